@@ -8,11 +8,13 @@
 // The colour set is js_set_color_a; the move is js_move_selection_a. Compare
 // Road/... with Bare/... of the same size: their difference is what the road
 // adds (goal: under 1 ms for one element); the sync step should grow linearly
-// with the selection and stay under 100 ms for 10,000. The model keeps what
-// it read of unchanged elements, so SyncStep/N (nothing changed between
-// steps) measures that road, and SyncStep/after_change_of_all the one after
-// a command that changed everything. SyncStep/part/... are the writer and
-// the decoding alone.
+// with the selection and stay under 100 ms for 10,000. A step over a drawing
+// that did not change at all sends what the step before sent (the engine
+// keeps it with the drawing's revision), so SyncStep/N (nothing changed
+// between steps) measures that; SyncStep/full/N is the same step made to
+// read the drawing (the model keeps what it read of unchanged elements),
+// and SyncStep/after_change_of_all the one after a command that changed
+// everything. SyncStep/part/... are the writer and the decoding alone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -138,6 +140,23 @@ BENCHMARK(BM_SyncStep)
     ->Name("SyncStep")
     ->Arg(1)
     ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_SyncStepFull(benchmark::State& state) {
+  Road& r = road();
+  r.select(state.range(0));
+  for (auto _ : state) {
+    r.engine->forgetSyncMemo();
+    r.engine->syncAfterEdit("commit");
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SyncStepFull)
+    ->Name("SyncStep/full")
+    ->Arg(1)
     ->Arg(1000)
     ->Arg(10000)
     ->Complexity(benchmark::oN)

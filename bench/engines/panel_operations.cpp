@@ -10,10 +10,12 @@
 //   the 10,000-shape drawing beside masterMoveSelection; Swatch/...: a swatch
 //   applied to them beside masterSwatchApply; Gesture/...: a panel opacity
 //   drag of 1,000 changes (begin, changes, end, the queue drained) beside one
-//   masterSetOpacity. Each followed by its undo. SyncStep/... is the sync
-//   step alone on the same selection, which the road runs after a change, and
-//   SelectionRead the frame's read of the selection: Road - Bare - SyncStep -
-//   SelectionRead is what the engine itself adds (goal under 1 ms).
+//   masterSetOpacity. Each followed by its undo. SyncStep/full/... is the
+//   sync step alone on the same selection made to read the drawing, as the
+//   road does after a change (SyncStep/... the step over an unchanged
+//   drawing, which sends what it sent before), and SelectionRead the frame's
+//   read of the selection: Road - Bare - SyncStep/full - SelectionRead is
+//   what the engine itself adds (goal under 1 ms).
 // - Lists/...: js_list_images_a and js_list_symbols_a on the 50 MB drawing
 //   with 100 embedded images and 200 symbols, beside serializeMaster alone
 //   (goal under 100 ms, and no text written: "serialized" counts the bytes
@@ -291,6 +293,16 @@ void BM_SyncStep(benchmark::State& state) {
   for (auto _ : state) b.engine->syncAfterEdit("commit");
 }
 BENCHMARK(BM_SyncStep)->Name("SyncStep")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_SyncStepFull(benchmark::State& state) {
+  Bench& b = shapes();
+  b.selectIds("s", state.range(0));
+  for (auto _ : state) {
+    b.engine->forgetSyncMemo();
+    b.engine->syncAfterEdit("commit");
+  }
+}
+BENCHMARK(BM_SyncStepFull)->Name("SyncStep/full")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // ---- the Links and Symbols palettes' lists on the 50 MB drawing ------------------------------------
 

@@ -138,7 +138,40 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   std::array<VXMPanelDecoder, 2> panel_decoders_;
   std::shared_ptr<const SVGSelectedPanel> panelFor(const VXMStrings& nids, size_t slot);
 
+  // What the last sync step read from the drawing and sent, with the model's
+  // revision it was read at (0: nothing held). A step that finds the same
+  // revision and paint family sends the same again without reading the
+  // drawing: the selection's nids, its description and its paint targets
+  // are all functions of the drawing. Kept only by a step during which the
+  // revision did not move; dropped by a direct publishSelection.
+  struct SyncMemo {
+    uint64_t revision = 0;
+    std::string family;
+    VXMStrings selection;
+    std::shared_ptr<const SVGSelectedPanel> panel;
+    bool paint_sent = false;
+    std::optional<std::string> fill, stroke;
+  };
+  SyncMemo sync_memo_;
+  // publishSelection's steps; with a memo, what it read and sent goes into it.
+  void publishSelectionTo(const std::shared_ptr<VXMDocManagerProtocol>& c, const VXMStrings& nids,
+                          SyncMemo* memo);
+  bool syncMemoHolds(uint64_t revision) const;
+  void sendSyncMemo(VXMDocManagerProtocol& c);
+  // publishSelectionTo of the selection read at the revision, kept in the
+  // memo when the revision did not move meanwhile.
+  void publishSelectionRecording(const std::shared_ptr<VXMDocManagerProtocol>& c, VXMStrings selection,
+                                 uint64_t revision);
+  uint64_t sync_steps_from_memo_ = 0;
+
  public:
+  // publishSelection of the model's selection, from the memo while it holds.
+  void republishSelection();
+  // Sync steps (and republishes) answered from the memo, and dropping it so
+  // that the next step reads the drawing (tests compare the two roads;
+  // benchmarks time both).
+  uint64_t syncStepsFromMemo() const { return sync_steps_from_memo_; }
+  void forgetSyncMemo() { sync_memo_ = SyncMemo(); }
 
   bool canUndo() const override;
   bool canRedo() const override;

@@ -107,7 +107,7 @@ void VXMSkiaEngine::switchPaint(VXMDone done) {
 
 void VXMSkiaEngine::js_sync_selection_color_a(VXMDone done) {
   road(std::move(done), [this](VXMDone done) {
-    publishSelection(model().masterSelectionNids());
+    republishSelection();
     vxm_complete(done);
   });
 }

@@ -243,17 +243,58 @@ void VXMSkiaEngine::resyncFromMaster(const std::string& reason, VXMDone done) {
 }
 
 void VXMSkiaEngine::syncAfterEdit(const std::string& reason) {
-  const VXMStrings selection = model_->masterSelectionNids();
+  const uint64_t revision = model_->masterRevision();
+  const bool from_memo = syncMemoHolds(revision);
+  VXMStrings selection = from_memo ? std::move(sync_memo_.selection) : model_->masterSelectionNids();
+  sync_memo_.revision = 0;
   const int64_t cursor = model_->undoCursor();
   std::string label = model_->undoLabel();
   if (label.empty()) label = "(unlabelled)";
   vxmDebugLog(reason, label + " step=" + std::to_string(cursor) + " sel=" + std::to_string(selection.size()));
-  if (std::shared_ptr<VXMDocManagerProtocol> c = controller()) {
+  std::shared_ptr<VXMDocManagerProtocol> c = controller();
+  if (c) {
     c->setUndoStackPointer(cursor);
     c->refreshDependentPalettes();
     if (c->editor_ready()) c->markDocumentEdited();
   }
-  publishSelection(selection);
+  // The controller's calls above may have changed the drawing; the memo
+  // holds only while nothing moved the revision since the step began.
+  if (from_memo && c && model_->masterRevision() == revision) {
+    sync_memo_.selection = std::move(selection);
+    sync_memo_.revision = revision;
+    sendSyncMemo(*c);
+    return;
+  }
+  publishSelectionRecording(c, std::move(selection), revision);
+}
+
+void VXMSkiaEngine::republishSelection() {
+  const uint64_t revision = model_->masterRevision();
+  std::shared_ptr<VXMDocManagerProtocol> c = controller();
+  if (c && syncMemoHolds(revision)) return sendSyncMemo(*c);
+  publishSelectionRecording(c, model_->masterSelectionNids(), revision);
+}
+
+bool VXMSkiaEngine::syncMemoHolds(uint64_t revision) const {
+  return revision != 0 && revision == sync_memo_.revision && sync_memo_.family == gpu_paint_family;
+}
+
+void VXMSkiaEngine::sendSyncMemo(VXMDocManagerProtocol& c) {
+  ++sync_steps_from_memo_;
+  c.applySelectedPanel(sync_memo_.panel);
+  if (sync_memo_.paint_sent) c.applyPaintSummary(sync_memo_.fill, sync_memo_.stroke);
+}
+
+void VXMSkiaEngine::publishSelectionRecording(const std::shared_ptr<VXMDocManagerProtocol>& c, VXMStrings selection,
+                                              uint64_t revision) {
+  SyncMemo memo;
+  sync_memo_ = SyncMemo();
+  publishSelectionTo(c, selection, &memo);
+  if (revision == 0 || !c || model_->masterRevision() != revision) return;
+  memo.revision = revision;
+  memo.family = gpu_paint_family;
+  memo.selection = std::move(selection);
+  sync_memo_ = std::move(memo);
 }
 
 std::shared_ptr<const SVGSelectedPanel> VXMSkiaEngine::panelFor(const VXMStrings& nids, size_t slot) {
@@ -267,6 +308,12 @@ std::shared_ptr<const SVGSelectedPanel> VXMSkiaEngine::panelFor(const VXMStrings
 }
 
 void VXMSkiaEngine::publishSelection(const VXMStrings& nids) {
+  sync_memo_ = SyncMemo();
+  publishSelectionTo(controller(), nids, nullptr);
+}
+
+void VXMSkiaEngine::publishSelectionTo(const std::shared_ptr<VXMDocManagerProtocol>& c, const VXMStrings& nids,
+                                       SyncMemo* memo) {
   std::shared_ptr<const SVGSelectedPanel> panel = panelFor(nids, 0);
   if (nids != lastLoggedSelectionNids) {
     lastLoggedSelectionNids = nids;
@@ -288,14 +335,20 @@ void VXMSkiaEngine::publishSelection(const VXMStrings& nids) {
     }
     vxmDebugLog("select", line);
   }
-  std::shared_ptr<VXMDocManagerProtocol> c = controller();
+  if (memo) memo->panel = panel;
   if (c) c->applySelectedPanel(panel);
   if (nids.empty() || !c) return;
   const VXMStrings targets = model_->masterPaintTargetNids(nids, gpu_paint_family);
   std::shared_ptr<const SVGSelectedPanel> paint = targets == nids ? panel : panelFor(targets, 1);
   if (!paint) return;
-  c->applyPaintSummary(paint->fill_mixed ? std::string("mixed") : paint->fillDisplay(),
-                       paint->stroke_mixed ? std::string("mixed") : paint->strokeDisplay());
+  std::optional<std::string> fill = paint->fill_mixed ? std::string("mixed") : paint->fillDisplay();
+  std::optional<std::string> stroke = paint->stroke_mixed ? std::string("mixed") : paint->strokeDisplay();
+  if (memo) {
+    memo->paint_sent = true;
+    memo->fill = fill;
+    memo->stroke = stroke;
+  }
+  c->applyPaintSummary(fill, stroke);
 }
 
 bool VXMSkiaEngine::canUndo() const { return model_->hasMaster() ? model_->canUndo() : true; }

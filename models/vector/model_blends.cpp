@@ -69,12 +69,13 @@ VXMStrings VXMSkiaModel::masterBlendRelease(const VXMStrings& nids) {
 
 json VXMSkiaModel::masterBlendCaps(const VXMStrings& nids) {
   if (!_master) return no_blend_caps();
+  const svgscene::Scene& scene = *_master;  // a query: the revision stays
   return vxm_guarded(no_blend_caps(), [&]() -> json {
     const std::vector<uint64_t> list = resolve(nids);
     if (list.empty()) return no_blend_caps();
-    const uint64_t group = svgscene::first_blend_group(*_master, list);
-    const svgscene::Node* node = group ? _master->find(group) : nullptr;
-    return {{"make", svgscene::has_two_blendables(*_master, list)},
+    const uint64_t group = svgscene::first_blend_group(scene, list);
+    const svgscene::Node* node = group ? scene.find(group) : nullptr;
+    return {{"make", svgscene::has_two_blendables(scene, list)},
             {"release", group != 0},
             {"steps", node ? svgscene::blend_steps_of(*node) : -1}};
   });
@@ -109,11 +110,12 @@ bool VXMSkiaModel::masterCropMarksRelease() {
 json VXMSkiaModel::masterCropMarksCaps(const VXMStrings& nids) {
   const json none = {{"make", false}, {"release", false}};
   if (!_master) return none;
+  const svgscene::Scene& scene = *_master;  // a query: the revision stays
   return vxm_guarded(none, [&]() -> json {
-    const std::vector<uint64_t> list = svgscene::outside_crop_marks(*_master, resolve(nids));
-    const svgscene::Rect box = list.empty() ? svgscene::Rect{} : vxm_crop_marks_bounds(*_master, list);
+    const std::vector<uint64_t> list = svgscene::outside_crop_marks(scene, resolve(nids));
+    const svgscene::Rect box = list.empty() ? svgscene::Rect{} : vxm_crop_marks_bounds(scene, list);
     const bool make = !box.empty() && std::isfinite(box.xmin) && std::isfinite(box.ymin) &&
                       std::isfinite(box.xmax) && std::isfinite(box.ymax);
-    return {{"make", make}, {"release", svgscene::find_crop_marks_group(_master->root()) != nullptr}};
+    return {{"make", make}, {"release", svgscene::find_crop_marks_group(scene.root()) != nullptr}};
   });
 }

@@ -41,6 +41,10 @@ class VXMSkiaModelCommands {
   // without node ids; null without a drawing or when writing fails.
   virtual VXMOptString serializeMasterForSave() const = 0;
   virtual VXMStrings masterSelectionNids() = 0;
+  // A stamp of the drawing: equal answers mean the same drawing with the same
+  // tree, selection and history, so whatever was read from it still holds.
+  // 0, by default and without a drawing, promises nothing.
+  virtual uint64_t masterRevision() const { return 0; }
   virtual std::string undoLabel() const = 0;
   virtual int64_t undoCursor() const = 0;
   virtual bool canUndo() const = 0;

@@ -70,5 +70,6 @@ VXMStrings VXMSkiaModel::masterResetBoundingBox(const VXMStrings& nids) {
 
 bool VXMSkiaModel::masterCanResetBoundingBox(const VXMStrings& nids) {
   if (!_master) return false;
-  return vxm_guarded(false, [&] { return svgscene::can_reset_bbox_selection(*_master, resolve(nids)); });
+  const svgscene::Scene& scene = *_master;  // a query: the revision stays
+  return vxm_guarded(false, [&] { return svgscene::can_reset_bbox_selection(scene, resolve(nids)); });
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "models/vector/extents.h"
 #include "models/vector/model_helpers.h"
@@ -141,7 +142,7 @@ bool VXMSkiaModel::masterSetRulerOrigin(double x, double y) {
 VXMPoint VXMSkiaModel::masterRulerOrigin() const {
   if (!_master) return {};
   return vxm_guarded(VXMPoint{}, [&] {
-    const Node* root = _master->svg_root();
+    const Node* root = std::as_const(*_master).svg_root();
     if (!root) return VXMPoint{};
     const std::string& v = root->attr("data-vxm-ruler-origin");
     double x = 0, y = 0;
@@ -238,12 +239,7 @@ VXMOptString VXMSkiaModel::masterLayerBBoxesJSON() {
 VXMStrings VXMSkiaModel::masterSelectionNids() {
   if (!_master) return {};
   VXMStrings out;
-  vxm_guarded_void([&] {
-    for (uint64_t nid : _master->selection()) {
-      std::string t = _nids->current_text(nid);
-      if (!t.empty()) out.push_back(std::move(t));
-    }
-  });
+  vxm_guarded_void([&] { out = _nids->current_texts(_master->selection()); });
   return out;
 }
 

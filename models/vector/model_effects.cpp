@@ -117,7 +117,8 @@ VXMStrings VXMSkiaModel::masterExpandAppearance(const VXMStrings& nids) {
 
 bool VXMSkiaModel::masterCanExpandAppearance(const VXMStrings& nids) {
   if (!_master) return false;
-  return vxm_guarded(false, [&] { return svgscene::can_expand_appearance(*_master, resolve(nids)); });
+  const svgscene::Scene& scene = *_master;  // a query: the revision stays
+  return vxm_guarded(false, [&] { return svgscene::can_expand_appearance(scene, resolve(nids)); });
 }
 
 bool VXMSkiaModel::masterFlattenTransparency(const VXMStrings& nids, const VXMOptString& background) {
@@ -130,5 +131,6 @@ bool VXMSkiaModel::masterFlattenTransparency(const VXMStrings& nids, const VXMOp
 
 bool VXMSkiaModel::masterCanFlattenTransparency(const VXMStrings& nids) {
   if (!_master) return false;
-  return vxm_guarded(false, [&] { return svgscene::can_flatten_transparency(*_master, resolve(nids)); });
+  const svgscene::Scene& scene = *_master;  // a query: the revision stays
+  return vxm_guarded(false, [&] { return svgscene::can_flatten_transparency(scene, resolve(nids)); });
 }

@@ -68,8 +68,9 @@ void VXMSkiaModel::masterClipCaps(const VXMStrings& nids, bool* make, bool* rele
   if (make) *make = false;
   if (release) *release = false;
   if (!_master) return;
+  const svgscene::Scene& scene = *_master;  // a query: the revision stays
   vxm_guarded_void([&] {
-    const svgscene::ClipCaps caps = svgscene::clip_caps(*_master, resolve(nids));
+    const svgscene::ClipCaps caps = svgscene::clip_caps(scene, resolve(nids));
     if (make) *make = caps.make;
     if (release) *release = caps.release;
   });

@@ -121,9 +121,10 @@ json VXMSkiaModel::masterGetMesh(const VXMStrings& nids, const VXMOptString& tar
 
 std::string VXMSkiaModel::masterMeshSeedFill(const VXMStrings& nids) {
   if (!_master) return "";
+  const svgscene::Scene& scene = *_master;  // a query: the revision stays
   return vxm_guarded<std::string>("", [&]() -> std::string {
     for (uint64_t nid : resolve(nids)) {
-      const Node* el = _master->find(nid);
+      const Node* el = scene.find(nid);
       if (!el || !el->is_element()) continue;
       // The first element decides.
       if (!is_shape(*el)) return "";

@@ -44,7 +44,7 @@ bool VXMSkiaModel::masterCanOutlineStroke(const VXMStrings& nids) {
   if (!_master) return false;
   return vxm_guarded(false, [&] {
     for (uint64_t nid : resolve(nids))
-      if (const Node* n = _master->find(nid); n && svgscene::can_outline_stroke(*n)) return true;
+      if (const Node* n = std::as_const(*_master).find(nid); n && svgscene::can_outline_stroke(*n)) return true;
     return false;
   });
 }

@@ -206,7 +206,7 @@ nlohmann::json VXMSkiaModel::masterPathfinderOperands() {
   return vxm_guarded(out, [&]() -> nlohmann::json {
     std::vector<const Node*> elements;
     for (uint64_t nid : _master->selection()) {
-      const Node* n = _master->find(nid);
+      const Node* n = std::as_const(*_master).find(nid);  // a query: the revision stays
       if (!n || !n->is_element() || n->attr(kDataNidAttr).empty()) continue;
       elements.push_back(n);
     }

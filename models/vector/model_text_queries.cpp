@@ -51,17 +51,19 @@ double VXMSkiaModel::masterFirstTextFontSize(const VXMStrings& nids) {
 
 bool VXMSkiaModel::masterSelectionIsAreaText(const VXMStrings& nids) {
   if (!_master) return false;
+  const svgscene::Scene& scene = *_master;  // a query: the revision stays
   return vxm_guarded(false, [&] {
-    const VXMTextTargets t = vxm_text_targets(*_master, resolve(nids));
-    return t.all.size() == 1 && t.texts.size() == 1 && vxm_is_area_text(_master->find(t.texts[0]));
+    const VXMTextTargets t = vxm_text_targets(scene, resolve(nids));
+    return t.all.size() == 1 && t.texts.size() == 1 && vxm_is_area_text(scene.find(t.texts[0]));
   });
 }
 
 bool VXMSkiaModel::masterSelectionIsTextOnPath(const VXMStrings& nids) {
   if (!_master) return false;
+  const svgscene::Scene& scene = *_master;  // a query: the revision stays
   return vxm_guarded(false, [&] {
-    const VXMTextTargets t = vxm_text_targets(*_master, resolve(nids));
-    return t.all.size() == 1 && t.texts.size() == 1 && has_text_path_child(*_master->find(t.texts[0]));
+    const VXMTextTargets t = vxm_text_targets(scene, resolve(nids));
+    return t.all.size() == 1 && t.texts.size() == 1 && has_text_path_child(*scene.find(t.texts[0]));
   });
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <unordered_set>
+#include <utility>
 
 #include "models/vector/area_text.h"
 #include "models/vector/extents.h"
@@ -73,7 +74,7 @@ VXMStrings VXMSkiaModel::masterPaintTargetNids(const VXMStrings& nids, const VXM
     const std::vector<uint64_t> found = _nids->resolve_each(nids);
     std::optional<VXMStrings> out;
     for (size_t i = 0; i < nids.size(); ++i) {
-      const Node* el = found[i] ? _master->find(found[i]) : nullptr;
+      const Node* el = found[i] ? std::as_const(*_master).find(found[i]) : nullptr;
       const Node* partner = el ? vxm_area_partner(*_master, *el) : nullptr;
       const bool is_text = el && el->tag == svgscene::kTagText;
       if (!partner || is_text == text_family) continue;

@@ -127,7 +127,7 @@ svgscene::IdAllocator& NidBook::ids() {
     return *ids_;
   }
   for (const Todo& t : id_todo_) {
-    Node* n = scene_.find(t.nid);
+    const Node* n = std::as_const(scene_).find(t.nid);
     if (!n) continue;
     if (!t.subtree) {
       if (n->is_element() && !n->attr("id").empty()) ids_->note_used(n->attr("id"));
@@ -153,7 +153,7 @@ void NidBook::learn(const Node& el) {
     return;
   }
   if (held_nid == el.nid) return;
-  const Node* held = scene_.find(held_nid);
+  const Node* held = std::as_const(scene_).find(held_nid);
   if (held && held->is_element() && held->attr(kDataNidAttr) == t)
     repeated_.insert(t);
   else
@@ -163,7 +163,7 @@ void NidBook::learn(const Node& el) {
 void NidBook::rebuild() {
   index_.clear();
   repeated_.clear();
-  svgscene::walk_preorder(scene_.root(), [&](const Node& n) {
+  svgscene::walk_preorder(std::as_const(scene_).root(), [&](const Node& n) {
     if (!n.is_element()) return Walk::Continue;
     const std::string& t = n.attr(kDataNidAttr);
     if (t.empty()) return Walk::Continue;
@@ -185,7 +185,7 @@ void NidBook::settle() {
     return;
   }
   for (const Todo& todo : learn_todo_) {
-    const Node* n = scene_.find(todo.nid);
+    const Node* n = std::as_const(scene_).find(todo.nid);
     if (!n) continue;
     if (!todo.subtree) {
       if (n->is_element()) learn(*n);
@@ -205,11 +205,13 @@ std::vector<uint64_t> NidBook::resolve(const std::vector<std::string>& texts) {
   // since changed which element carries which text. Inside an open
   // transaction the tree may differ from what the notices told: no reuse.
   const bool keep = texts.size() >= kMinKeptResolve && !scene_.in_transaction();
-  if (keep && last_valid_ && texts == last_texts_) return last_found_;
+  if (keep && last_valid_ && last_structure_ == std::as_const(scene_).structure_revision() && texts == last_texts_)
+    return last_found_;
   std::vector<uint64_t> out = resolve_afresh(texts);
   if (keep) {
     last_texts_ = texts;
     last_found_ = out;
+    last_structure_ = std::as_const(scene_).structure_revision();
     last_valid_ = true;
   }
   return out;
@@ -222,13 +224,18 @@ std::vector<uint64_t> NidBook::resolve_afresh(const std::vector<std::string>& te
 }
 
 std::vector<uint64_t> NidBook::resolve_each(const std::vector<std::string>& texts) {
+  // resolve's last answer, when it dropped nothing, is this one's too.
+  if (texts.size() >= kMinKeptResolve && !scene_.in_transaction() && last_valid_ &&
+      last_structure_ == std::as_const(scene_).structure_revision() && last_found_.size() == texts.size() &&
+      texts == last_texts_)
+    return last_found_;
   settle();
   if (!complete_) rebuild();
   std::vector<uint64_t> found(texts.size(), 0);
   auto look = [&](const std::string& t) -> uint64_t {
     const uint64_t held = index_.find(t);
     if (held == 0) return uint64_t(0);
-    const Node* n = scene_.find(held);
+    const Node* n = std::as_const(scene_).find(held);
     return n && n->is_element() && n->attr(kDataNidAttr) == t ? held : 0;
   };
   std::vector<size_t> pending;
@@ -251,7 +258,7 @@ uint64_t NidBook::resolve_one(std::string_view text) {
 }
 
 int64_t NidBook::next_number() {
-  last_valid_ = false;  // a text that named nothing may name this element
+  forget_last();  // a text that named nothing may name this element
   return ++largest_;
 }
 
@@ -294,8 +301,29 @@ std::vector<std::string> NidBook::texts_for(const std::vector<uint64_t>& nids) {
 }
 
 std::string NidBook::current_text(uint64_t nid) const {
-  const Node* n = scene_.find(nid);
+  const Node* n = std::as_const(scene_).find(nid);
   return n && n->is_element() ? n->attr(kDataNidAttr) : std::string();
+}
+
+std::vector<std::string> NidBook::current_texts(const std::vector<uint64_t>& nids) {
+  const svgscene::Scene& scene = scene_;
+  const bool keep = nids.size() >= kMinKeptResolve && !scene.in_transaction();
+  if (keep && last_texts_valid_ && last_texts_structure_ == scene.structure_revision() && nids == last_text_nids_)
+    return last_nid_texts_;
+  std::vector<std::string> out;
+  out.reserve(nids.size());
+  for (uint64_t nid : nids) {
+    const Node* n = scene.find(nid);
+    if (n && n->is_element())
+      if (const std::string& t = n->attr(kDataNidAttr); !t.empty()) out.push_back(t);
+  }
+  if (keep) {
+    last_text_nids_ = nids;
+    last_nid_texts_ = out;
+    last_texts_structure_ = scene.structure_revision();
+    last_texts_valid_ = true;
+  }
+  return out;
 }
 
 void NidBook::dedupe() {
@@ -311,7 +339,7 @@ void NidBook::dedupe() {
     if (repeated_.empty()) return;
   }
   largest_ = vxm_dedupe_nids(scene_.root(), largest_);
-  last_valid_ = false;
+  forget_last();
   rebuild();
 }
 
@@ -321,7 +349,7 @@ bool NidBook::locate(uint64_t nid, std::vector<size_t>& path, bool& in_defs) con
   path.clear();
   in_defs = false;
   if (!scene_.node_chain(nid, chain)) return false;
-  const Node* parent = &scene_.root();
+  const Node* parent = &std::as_const(scene_).root();
   for (const Node* n : chain) {
     if (parent->children.empty()) return false;
     path.push_back(size_t(n - parent->children.data()));
@@ -368,7 +396,7 @@ void NidBook::seed_unmarked() {
   for (const Todo& t : seed_todo_) {
     // A node an undo or a later edit removed again is skipped at once: the
     // index answers that, where locating it would search the whole tree.
-    if (!scene_.find(t.nid)) continue;
+    if (!std::as_const(scene_).find(t.nid)) continue;
     Keyed k{{}, false, t};
     if (locate(t.nid, k.path, k.in_defs)) keyed.push_back(std::move(k));
   }
@@ -414,7 +442,7 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
         case svgscene::kRemoveNodeChange:
         case svgscene::kInsertNodesChange:
         case svgscene::kReplaceNodeChange: {
-          last_valid_ = false;
+          forget_last();
           // The node and its parent: when the node is in the tree now, it
           // (and everything below it) has just entered.
           std::set<uint64_t> touched;
@@ -432,24 +460,24 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
           // leave nothing to learn.
           if (!c.for_each_attr_edit([&](uint64_t nid, std::string_view key) {
                 if (key == kDataNidAttr) {
-                  last_valid_ = false;
+                  forget_last();
                   if (complete_ && (learn_todo_.empty() || learn_todo_.back().nid != nid))
                     learn_todo_.push_back({nid, false});
                 } else if (key == "id") {
                   if (ids_) id_todo_.push_back({nid, false});
                 }
               }))
-            last_valid_ = false;
+            forget_last();
           break;
         case svgscene::kSetOrderedAttrsChange: {
-          last_valid_ = false;
+          forget_last();
           std::set<uint64_t> touched;
           c.collect_touched(touched);
           for (uint64_t n : touched) add(n, false);
           break;
         }
         default:
-          last_valid_ = false;  // a reorder changes which holder of a text comes first
+          forget_last();  // a reorder changes which holder of a text comes first
           break;
       }
     }

@@ -9,9 +9,9 @@
 // hold, a text several elements carry) is resolved by one walk of the
 // document for all such texts of a call, which also rebuilds the index.
 // A long list asked again outside any transaction (the steps of a live
-// preview) gets the last answer while nothing that could change it has
-// happened since: no notice but edits of attributes other than the texts,
-// no numbering.
+// preview, the selection at every sync step) gets the last answer while
+// nothing that could change it has happened since: no notice but edits of
+// attributes other than the texts, no numbering, no structural edit.
 //
 // Numbers handed out count up from the largest value found in the document,
 // and never go back down during the book's life: a number given to an
@@ -96,6 +96,11 @@ class NidBook {
   std::vector<std::string> texts_for(const std::vector<uint64_t>& nids);
   // The element's text as it stands ("" when it has none or is missing).
   std::string current_text(uint64_t nid) const;
+  // The texts of the nids that name elements carrying one, in order (the
+  // others dropped). A long list asked again outside any transaction (the
+  // selection at every sync step) gets the last answer while no notice,
+  // numbering or structural edit could have changed a text.
+  std::vector<std::string> current_texts(const std::vector<uint64_t>& nids);
 
   // Makes repeated texts unique (renumbering later holders).
   void dedupe();
@@ -145,10 +150,19 @@ class NidBook {
   std::vector<Todo> id_todo_;
   bool seeded_ = false;    // a full seeding walk ran; since then only seed_todo_ may lack texts
   // The last long list resolved outside a transaction and its answer; valid
-  // until a notice other than attribute edits (texts excepted), a numbering
-  // or a dedupe.
+  // until a notice other than attribute edits (texts excepted), a numbering,
+  // a dedupe or a structural edit of the tree.
   static constexpr size_t kMinKeptResolve = 64;
   std::vector<std::string> last_texts_;
   std::vector<uint64_t> last_found_;
+  uint64_t last_structure_ = 0;  // the scene's structure_revision then
   bool last_valid_ = false;
+  // The same for current_texts, also dropped by a structural edit of the
+  // tree (which moves no notice when made outside a transaction).
+  std::vector<uint64_t> last_text_nids_;
+  std::vector<std::string> last_nid_texts_;
+  uint64_t last_texts_structure_ = 0;
+  bool last_texts_valid_ = false;
+  // Both memos are dropped.
+  void forget_last() { last_valid_ = last_texts_valid_ = false; }
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "models/vector/model_helpers.h"
 #include "models/vector/model_internal.h"
@@ -227,15 +228,17 @@ void VXMSkiaModel::discardMaster() { installMaster(nullptr, {}); }
 
 VXMOptString VXMSkiaModel::serializeMaster() const {
   if (!_master) return std::nullopt;
-  return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString { return svgscene::serialize(_master->root()); });
+  const Scene& scene = *_master;  // a read: the revision stays
+  return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString { return svgscene::serialize(scene.root()); });
 }
 
 VXMOptString VXMSkiaModel::serializeMasterForSave() const {
   if (!_master) return std::nullopt;
+  const Scene& scene = *_master;
   return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString {
-    if (_pristine && _master->history().cursor() == 0 && !_previewTx) return _loadedText;
+    if (_pristine && scene.history().cursor() == 0 && !_previewTx) return _loadedText;
     std::string out;
-    svgscene::write_node(_master->root(), out, kDataNidAttr);
+    svgscene::write_node(scene.root(), out, kDataNidAttr);
     return out;
   });
 }
@@ -270,7 +273,12 @@ bool VXMSkiaModel::canUndo() const { return _master && _master->can_undo(); }
 bool VXMSkiaModel::canRedo() const { return _master && _master->can_redo(); }
 std::string VXMSkiaModel::undoLabel() const { return _master ? _master->undo_label() : std::string(); }
 std::string VXMSkiaModel::redoLabel() const { return _master ? _master->redo_label() : std::string(); }
-int64_t VXMSkiaModel::undoCursor() const { return _master ? int64_t(_master->history().cursor()) : 0; }
+int64_t VXMSkiaModel::undoCursor() const {
+  return _master ? int64_t(std::as_const(*_master).history().cursor()) : 0;
+}
+// The scene's revision (read through a const scene, as every query of the
+// sync step reads it, so that reading never renews it).
+uint64_t VXMSkiaModel::masterRevision() const { return _master ? std::as_const(*_master).revision() : 0; }
 bool VXMSkiaModel::isDirty() const { return _master && !_master->is_clean(); }
 
 void VXMSkiaModel::markClean() {

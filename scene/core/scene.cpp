@@ -1,6 +1,7 @@
 #include "scene/core/scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -36,7 +37,14 @@ bool inside(const Node& parent, const Node* child) {
 
 }  // namespace
 
+void Scene::renew_revision() {
+  static std::atomic<uint64_t> last{0};
+  revision_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  revision_read_ = false;
+}
+
 Scene::Scene(Document&& doc) : document_(std::move(doc)) {
+  renew_revision();
   rebuild_index();
   next_nid_ = max_nid(document_.root) + 1;
 }
@@ -57,6 +65,10 @@ Scene::Scene(Scene&& o) noexcept
   o.index_.clear();
   if (o.batch_) o.batch_->abandon();
   for (Transaction* t : open_txs_) t->scene_ = this;
+  structure_revision_ = o.structure_revision_ + 1;
+  ++o.structure_revision_;
+  renew_revision();
+  o.renew_revision();
 }
 
 Scene& Scene::operator=(Scene&& o) noexcept {
@@ -78,6 +90,10 @@ Scene& Scene::operator=(Scene&& o) noexcept {
     o.open_txs_.clear();
     o.index_.clear();
     for (Transaction* t : open_txs_) t->scene_ = this;
+    structure_revision_ = std::max(structure_revision_, o.structure_revision_) + 1;
+    ++o.structure_revision_;
+    renew_revision();
+    o.renew_revision();
   }
   return *this;
 }
@@ -88,6 +104,7 @@ Scene::~Scene() {
 }
 
 void Scene::flush_batch() {
+  touch();
   if (batch_) batch_->flush();
 }
 
@@ -161,6 +178,7 @@ void Scene::rebuild_index() {
 }
 
 void Scene::tree_changed() {
+  touch_structure();
   rebuild_index();
   wrap_cache_valid_ = false;
 }
@@ -211,6 +229,7 @@ void Scene::repoint_children(Node& parent, size_t from) {
 }
 
 void Scene::attach(Node& parent, size_t index, Node&& node, bool new_to_tree) {
+  touch_structure();
   index = std::min(index, parent.children.size());
   const Node* before = parent.children.data();
   parent.children.insert(parent.children.begin() + ptrdiff_t(index), std::move(node));
@@ -220,6 +239,7 @@ void Scene::attach(Node& parent, size_t index, Node&& node, bool new_to_tree) {
 }
 
 Node Scene::detach(Node& parent, size_t index, bool leaving_tree) {
+  touch_structure();
   wrap_cache_valid_ = false;
   Node n = std::move(parent.children[index]);
   parent.children.erase(parent.children.begin() + ptrdiff_t(index));
@@ -229,6 +249,7 @@ Node Scene::detach(Node& parent, size_t index, bool leaving_tree) {
 }
 
 Node Scene::swap_child(Node& parent, size_t index, Node&& node) {
+  touch_structure();
   wrap_cache_valid_ = false;
   Node old = std::move(parent.children[index]);
   unindex_subtree(old);
@@ -238,6 +259,7 @@ Node Scene::swap_child(Node& parent, size_t index, Node&& node) {
 }
 
 void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes) {
+  touch_structure();
   wrap_cache_valid_ = false;
   std::vector<Node> merged;
   merged.reserve(parent.children.size() + nodes.size());
@@ -255,6 +277,7 @@ void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector
 }
 
 std::vector<Node> Scene::detach_many(Node& parent, const std::vector<size_t>& positions) {
+  touch_structure();
   wrap_cache_valid_ = false;
   std::vector<Node> out, kept;
   out.reserve(positions.size());
@@ -392,21 +415,22 @@ bool Scene::chain_up(uint64_t nid, std::vector<uint64_t>& out) {
 Node* Scene::find(uint64_t nid) { return lookup(nid, nullptr); }
 
 Node* Scene::svg_root() {
+  touch();
+  return const_cast<Node*>(std::as_const(*this).svg_root());
+}
+
+const Node* Scene::svg_root() const {
   settle();
-  for (Node& c : document_.root.children)
+  for (const Node& c : document_.root.children)
     if (c.is_element() && c.tag == kTagSvg) return &c;
   return nullptr;
 }
 
-const Node* Scene::svg_root() const { return const_cast<Scene*>(this)->svg_root(); }
-
-const Node* Scene::find(uint64_t nid) const {
-  return const_cast<Scene*>(this)->lookup(nid, nullptr);
-}
+const Node* Scene::find(uint64_t nid) const { return lookup_to_read(nid, nullptr); }
 
 bool Scene::find_parent_and_index(uint64_t nid, uint64_t& parent_nid, size_t& index) const {
   Node* parent = nullptr;
-  Node* n = const_cast<Scene*>(this)->lookup(nid, &parent);
+  Node* n = lookup_to_read(nid, &parent);
   if (!n || !parent) return false;
   parent_nid = parent->nid;
   index = size_t(n - parent->children.data());
@@ -542,6 +566,7 @@ bool holds_children(const Node& n) {
 
 void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional<std::string> value) {
   if (!open_ || !scene_) return;
+  scene_->touch();
   const std::string name(name_in);  // the caller's text may live in the attribute list we edit
   Scene& s = *scene_;
   Node* node = s.lookup(nid, nullptr);
@@ -598,6 +623,7 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
 
 void Transaction::set_ordered_attrs(uint64_t nid, std::vector<Attr> attrs) {
   if (!open_ || !scene_) return;
+  scene_->touch();
   Node* node = scene_->lookup(nid, nullptr);
   if (!node) return;
   std::vector<Attr> before = node->attrs;
@@ -609,6 +635,7 @@ void Transaction::set_ordered_attrs(uint64_t nid, std::vector<Attr> attrs) {
 
 uint64_t Transaction::insert_node(uint64_t parent, size_t index, Node node) {
   if (!open_ || !scene_) return 0;
+  scene_->touch();
   Scene& s = *scene_;
   Node* p = s.lookup(parent, nullptr);
   // Only elements and the document hold children that are written out; a
@@ -804,6 +831,7 @@ void Transaction::set_selection_after(std::vector<uint64_t> nids) {
 }
 
 Transaction Scene::begin(std::string label, bool preview) {
+  touch();
   in_transaction_ = true;
   Transaction t;
   t.scene_ = this;
@@ -818,6 +846,7 @@ Transaction Scene::begin(std::string label, bool preview) {
 }
 
 void Scene::commit(Transaction& tx) {
+  touch();
   if (!tx.open_ || tx.scene_ != this) return;
   settle();
   if (!tx.pending_.empty()) run_area_frames(tx);
@@ -841,6 +870,7 @@ void Scene::commit_with_label(Transaction& tx, std::string label) {
 }
 
 void Scene::commit_untracked(Transaction& tx) {
+  touch();
   if (!tx.open_ || tx.scene_ != this) return;
   settle();
   tx.open_ = false;
@@ -861,6 +891,7 @@ ChangeSet Scene::commit_untracked_take(Transaction& tx) {
 }
 
 void Scene::rollback(Transaction& tx) {
+  touch();
   if (!tx.open_ || tx.scene_ != this) return;
   settle();
   tx.open_ = false;
@@ -876,6 +907,7 @@ void Scene::rollback(Transaction& tx) {
 // ---- history and observers -------------------------------------------------
 
 void Scene::undo() {
+  touch();
   settle();
   if (history_.cursor_ == 0) return;
   --history_.cursor_;
@@ -886,6 +918,7 @@ void Scene::undo() {
 }
 
 void Scene::redo() {
+  touch();
   settle();
   if (history_.cursor_ >= history_.entries_.size()) return;
   ChangeSet& entry = history_.entries_[history_.cursor_];
@@ -896,6 +929,7 @@ void Scene::redo() {
 }
 
 void Scene::clear_history() {
+  touch();
   history_.clear();
   selection_.clear();
 }

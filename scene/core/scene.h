@@ -135,10 +135,27 @@ class Scene {
 
   // Every way into the tree first applies an open run of batched moves
   // (NodeBatch), so that no reader sees the tree half way through one.
-  Document& document() { settle(); return document_; }
+  Document& document() { touch(); settle(); return document_; }
   const Document& document() const { settle(); return document_; }
-  Node& root() { settle(); return document_.root; }
+  Node& root() { touch(); settle(); return document_.root; }
   const Node& root() const { settle(); return document_.root; }
+
+  // A stamp of the tree, the selection and the history. It takes a new value
+  // after anything that could have changed them once it was read: every
+  // transaction edit, commit, rollback, undo and redo, set_selection,
+  // tree_changed, and every non-const way into the tree (document(), root(),
+  // svg_root(), find(), history()), whether or not the caller then writes
+  // (code that writes nodes directly holds a reference from one of those).
+  // Reads through a const Scene leave it alone. Values are unique in the
+  // process, across scenes, so an equal stamp means the same scene, unchanged.
+  uint64_t revision() const {
+    revision_read_ = true;
+    return revision_;
+  }
+  // A count of the tree's structural edits (nodes put in, taken out, moved or
+  // swapped, by transactions, history, batches or tree_changed): equal
+  // counts of one scene mean the same nodes under the same nids.
+  uint64_t structure_revision() const { return structure_revision_; }
 
   // The first element child of the document node whose tag is svg, or null.
   Node* svg_root();
@@ -174,7 +191,7 @@ class Scene {
   std::string redo_label() const { return history_.redo_label(); }
   bool is_clean() const { return history_.is_clean(); }
   void mark_clean() { history_.mark_clean(); }
-  History& history() { return history_; }
+  History& history() { touch(); return history_; }
   const History& history() const { return history_; }
   // Destroys every history entry and empties the selection; no notification.
   void clear_history();
@@ -185,7 +202,10 @@ class Scene {
   void notify_observers(const ChangeSet& cs, int kind);
 
   const std::vector<uint64_t>& selection() const { return selection_; }
-  void set_selection(std::vector<uint64_t> nids) { selection_ = std::move(nids); }
+  void set_selection(std::vector<uint64_t> nids) {
+    touch();
+    selection_ = std::move(nids);
+  }
   // True while any transaction begun on this scene is still open.
   bool in_transaction() const { return in_transaction_; }
 
@@ -193,6 +213,16 @@ class Scene {
   friend class Transaction;
   friend struct detail::TreeOps;
   friend class detail::StructBatch;
+
+  // A new revision, when the last one was read.
+  void touch() {
+    if (revision_read_) renew_revision();
+  }
+  void touch_structure() {
+    touch();
+    ++structure_revision_;
+  }
+  void renew_revision();
 
   // Applies the open batch of structural edits, if any.
   void settle() const {
@@ -213,9 +243,14 @@ class Scene {
     uint32_t count = 0;       // nodes in the tree carrying this nid
     bool parent_is_root = false;
   };
+  // The way to a node for writing (a new revision) and for reading.
   Node* lookup(uint64_t nid, Node** parent_out) {
+    touch();
+    return lookup_to_read(nid, parent_out);
+  }
+  Node* lookup_to_read(uint64_t nid, Node** parent_out) const {
     settle();
-    return lookup_index(nid, parent_out);
+    return const_cast<Scene*>(this)->lookup_index(nid, parent_out);
   }
   Node* lookup_index(uint64_t nid, Node** parent_out);
   Node* lookup_by_walk(uint64_t nid, Node** parent_out);
@@ -244,6 +279,9 @@ class Scene {
   void note_attr_key(std::string_view key);
 
   Document document_;
+  uint64_t revision_ = 0;
+  mutable bool revision_read_ = true;
+  uint64_t structure_revision_ = 0;
   History history_;
   uint64_t next_nid_ = 1;
   std::vector<UndoObserver*> observers_;

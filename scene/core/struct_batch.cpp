@@ -413,6 +413,7 @@ StructBatch::Where StructBatch::child_at(uint64_t parent, size_t index, const No
 void StructBatch::flush() {
   if (!scene_ || flushing_) return;
   Scene& s = *scene_;
+  s.touch_structure();
   if (handles_.empty()) {
     if (sink_)
       for (auto& c : recorded_) sink_->push(std::move(c));

@@ -105,5 +105,32 @@ TEST(PanelKeysWindow, AnOpacityDragIsOneStepAndUndoGivesTheBytesBack) {
   EXPECT_EQ(w.saved(), w.original);
 }
 
+// After an edit, once the window has settled (the palettes' deferred
+// refreshes, the undo titles and the capability queries of a new record read
+// the drawing), a sync step over the unchanged drawing answers from what the
+// step before sent: the same record reaches the panel.
+TEST(PanelKeysWindow, ASettledWindowsSyncStepOverAnUnchangedDrawingSendsTheSameRecord) {
+  PalettesScope scope;
+  PanelKeysWindow w;
+  scope.palettes->setActiveDoc(w.ctl);
+  scope.palettes->visible = {"Layers", "Links"};
+  w.key(Qt::Key_O);
+  ASSERT_EQ(w.selectedIds(), std::vector<std::string>{"r1"});
+  w.engine()->js_move_selection_a(3, 4, nullptr);
+  drain();
+  advance(0.5);
+  for (int settle = 0; settle < 2; ++settle) {
+    w.engine()->syncAfterEdit("commit");
+    advance(0.5);
+  }
+  const std::shared_ptr<const SVGSelectedPanel> record = w.ctl->svg_info_panel_sui_vm.svg_panel();
+  ASSERT_TRUE(record);
+  const uint64_t from_memo = w.engine()->syncStepsFromMemo();
+  w.engine()->syncAfterEdit("commit");
+  EXPECT_EQ(w.engine()->syncStepsFromMemo(), from_memo + 1) << "the step itself";
+  advance(0.5);
+  EXPECT_EQ(w.ctl->svg_info_panel_sui_vm.svg_panel(), record);
+}
+
 }  // namespace
 }  // namespace ctltest

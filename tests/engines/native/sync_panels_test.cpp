@@ -2,10 +2,15 @@
 // selection's elements changed: after random commands, undo, redo, direct
 // tree edits and selection changes, the record is the one the whole
 // description of a fresh writer gives, and what did not change is shared
-// with the record before.
+// with the record before. A step over a drawing that did not change at all
+// sends what the step before sent without reading it, and always what the
+// full road would.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "engines/drawing_test_util.h"
 #include "scene/paint/panel_json.h"
@@ -112,4 +117,156 @@ TEST(SyncPanels, OneChangedElementOfManyIsTheOnlyOneDecodedAgain) {
   ASSERT_TRUE(now[7].attributes && now[7].attributes->fill);
   EXPECT_EQ(*now[7].attributes->fill, "#123456");
   EXPECT_EQ(*d.controller->panels[2], *sync_panels_fresh(d));
+}
+
+namespace {
+
+// The drawing above with an area text, whose frame and text stand for each
+// other as paint targets depending on the paint family.
+const std::string kSyncMemoDrawing =
+    std::string(kSyncPanelsDrawing).replace(std::string(kSyncPanelsDrawing).rfind("</g>"), 4,
+                                            "<rect id=\"f\" x=\"300\" y=\"20\" width=\"100\" height=\"40\" "
+                                            "fill=\"none\" stroke=\"#999\" data-vxm-area-text=\"#at\"/>"
+                                            "<text id=\"at\" x=\"300\" y=\"36\" font-size=\"12\" fill=\"#222\" "
+                                            "data-vxm-area=\"100 40\" data-vxm-area-shape=\"#f\">Area</text></g>");
+
+// What the controller received in its calls of one sync step.
+struct SyncPanelsReceipt {
+  int64_t undo_pointer = -1;
+  int refreshes = 0, marks = 0;
+  std::shared_ptr<const SVGSelectedPanel> panel;
+  std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>> paint;
+  bool operator==(const SyncPanelsReceipt&) const = default;
+};
+
+SyncPanelsReceipt sync_panels_step(Drawing& d) {
+  RecordingController& c = *d.controller;
+  const size_t pointers = c.undo_pointers.size(), panels = c.panels.size(), paints = c.paint_summaries.size();
+  const int refreshes = c.palette_refreshes, marks = c.edited_marks;
+  d.engine->syncAfterEdit("commit");
+  SyncPanelsReceipt r;
+  EXPECT_EQ(c.undo_pointers.size(), pointers + 1);
+  EXPECT_EQ(c.panels.size(), panels + 1);
+  EXPECT_LE(c.paint_summaries.size(), paints + 1);
+  if (c.undo_pointers.size() > pointers) r.undo_pointer = c.undo_pointers.back();
+  if (c.panels.size() > panels) r.panel = c.panels.back();
+  if (c.paint_summaries.size() > paints) r.paint = c.paint_summaries.back();
+  r.refreshes = c.palette_refreshes - refreshes;
+  r.marks = c.edited_marks - marks;
+  return r;
+}
+
+// The panel record and paint summary a new engine over the drawing's
+// current text sends for the same selection and paint family: nothing of
+// the engine's or the model's memory of earlier steps takes part.
+SyncPanelsReceipt sync_panels_afresh(Drawing& d) {
+  const std::shared_ptr<svgscene::Scene> scene = d.model.masterScene();
+  VXMStrings texts;
+  for (uint64_t nid : std::as_const(*scene).selection())
+    if (const svgscene::Node* n = std::as_const(*scene).find(nid); n && !n->attr("data-vxm-nid").empty())
+      texts.push_back(n->attr("data-vxm-nid"));
+  Drawing fresh(d.model.serializeMaster().value_or(""));
+  fresh.selectNids(texts);
+  fresh.engine->gpu_paint_family = d.engine->gpu_paint_family;
+  return sync_panels_step(fresh);
+}
+
+}  // namespace
+
+// A step that finds the drawing unchanged sends what it sent before without
+// reading the drawing; whatever changed it in between (commands, undo, redo,
+// previews, direct tree writes, selections, numbering) makes the step read
+// it again. Every step is checked against a step of the full road right
+// after it: the same calls, the same record (by pointer), the same paint.
+TEST(SyncPanels, AStepOverAnUnchangedDrawingSendsWhatTheFullRoadSends) {
+  uint64_t from_memo = 0, full_after_change = 0;
+  for (uint32_t seed = 11; seed <= 15; ++seed) {
+    SCOPED_TRACE(seed);
+    Drawing d(kSyncMemoDrawing);
+    const std::vector<std::string> ids = {"a", "grp", "b", "c", "d", "e", "t", "u", "f", "at"};
+    std::mt19937 rng(seed);
+    auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+    const VXMStrings all = d.model.masterNidsForElementIds(ids);
+    for (int step = 0; step < 120; ++step) {
+      VXMStrings some;
+      for (size_t k = 1 + pick(3); k > 0; --k) some.push_back(all[pick(all.size())]);
+      const uint64_t some_id = d.model.masterNodeIdsForNids({some.front()}).front();
+      const int action = int(pick(20));
+      switch (action) {
+        case 0: d.model.masterSetColor(some, std::string(pick(2) ? "fill" : "stroke"), "#0a0b" + std::to_string(10 + pick(80))); break;
+        case 1: d.model.masterMoveSelection(some, double(pick(20)) - 10, double(pick(9)), false, std::string("Move")); break;
+        case 2: d.model.masterSetOpacity(some, double(pick(101))); break;
+        case 3: d.model.masterMoveSelection(d.model.masterNidsForElementIds({"grp"}), 3, -2, false, std::string("Move")); break;
+        case 4: d.model.masterScene()->find(some_id)->put_attr("stroke-linecap", pick(2) ? "round" : "square"); break;
+        case 5: {
+          // A direct write reached from the root, as numbering and id writes are.
+          auto* n = const_cast<svgscene::Node*>(find_element_id(d.model.masterScene()->root(), ids[pick(ids.size())]));
+          n->put_attr("fill", pick(2) ? "#102030" : "#405060");
+          break;
+        }
+        case 6: d.model.undo(); break;
+        case 7: d.model.redo(); break;
+        case 8: d.model.masterMovePreview(some, 5, 7); break;
+        case 9: d.model.masterTransformClearPreview(); break;
+        case 10: d.model.masterSetColorPreview(some, std::string("fill"), std::string("#00ee00")); break;
+        case 11: d.model.masterClearColorPreview(); break;
+        case 12: {
+          VXMStrings selection;
+          for (size_t k = 1 + pick(7); k > 0; --k) selection.push_back(all[pick(all.size())]);
+          d.selectNids(selection);
+          break;
+        }
+        case 13: d.engine->gpu_paint_family = pick(2) ? "text" : "shape"; break;
+        case 14: d.engine->publishSelection(some); break;
+        case 15: {
+          // The colour palette's republish of the selection, from the memo
+          // when it holds, then the same through the full road.
+          RecordingController& c = *d.controller;
+          d.engine->js_sync_selection_color_a(nullptr);
+          const std::shared_ptr<const SVGSelectedPanel> panel = c.panels.back();
+          const auto paint = c.paint_summaries.empty() ? std::nullopt : std::optional(c.paint_summaries.back());
+          d.engine->publishSelection(d.model.masterSelectionNids());
+          ASSERT_EQ(c.panels.back(), panel) << "step " << step;
+          ASSERT_EQ(c.paint_summaries.empty() ? std::nullopt : std::optional(c.paint_summaries.back()), paint);
+          break;
+        }
+        default: break;  // nothing: the next step may answer from the memo
+      }
+      const uint64_t memo_before = d.engine->syncStepsFromMemo();
+      const SyncPanelsReceipt got = sync_panels_step(d);
+      const bool answered_from_memo = d.engine->syncStepsFromMemo() > memo_before;
+      if (answered_from_memo) ++from_memo;
+      else if (action < 16) ++full_after_change;
+      d.engine->forgetSyncMemo();
+      const SyncPanelsReceipt full = sync_panels_step(d);
+      ASSERT_EQ(got, full) << "step " << step << " action " << action << (answered_from_memo ? " (memo)" : "");
+      ASSERT_TRUE(got.panel);
+      ASSERT_EQ(*got.panel, *sync_panels_fresh(d)) << "step " << step;
+      const SyncPanelsReceipt afresh = sync_panels_afresh(d);
+      ASSERT_TRUE(afresh.panel);
+      ASSERT_EQ(*got.panel, *afresh.panel) << "step " << step;
+      ASSERT_EQ(got.paint, afresh.paint) << "step " << step;
+    }
+  }
+  EXPECT_GT(from_memo, 100u);
+  EXPECT_GT(full_after_change, 200u);
+}
+
+// The memo trusts the revision: a write through a node reference taken
+// before the last step (a reference outliving the call that handed it out,
+// which nothing may keep) moves no stamp, and the comparison above is what
+// shows it.
+TEST(SyncPanels, AWriteThatMovesNoStampIsWhatTheComparisonCatches) {
+  Drawing d(kSyncPanelsDrawing);
+  d.select({"a", "b"});
+  svgscene::Node* held = d.model.masterScene()->find(d.model.masterNodeIdsForNids({d.nid("a")}).front());
+  sync_panels_step(d);
+  held->put_attr("opacity", "0.25");  // no way into the scene after the step's reads
+  const SyncPanelsReceipt stale = sync_panels_step(d);
+  EXPECT_EQ(d.engine->syncStepsFromMemo(), 1u);
+  d.engine->forgetSyncMemo();
+  const SyncPanelsReceipt full = sync_panels_step(d);
+  ASSERT_TRUE(stale.panel && full.panel);
+  EXPECT_NE(*stale.panel, *full.panel);
+  EXPECT_EQ(*full.panel, *sync_panels_fresh(d));
 }

@@ -1,7 +1,8 @@
 // A long list of node texts resolved again gets the earlier answer only
 // while that answer still holds: after random sequences of commands, undo,
-// redo, numbering, renumbering, previews and open transactions, the model
-// resolves every list as a book built afresh on the same tree does.
+// redo, numbering, renumbering, previews, open transactions and direct
+// structural edits, the model resolves every list as a book built afresh on
+// the same tree does, and reads the selection's texts as the tree holds them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +45,30 @@ VXMStrings nid_reuse_list(const svgscene::Scene& scene, std::mt19937& rng) {
   return texts;
 }
 
+// What the selection's texts are, read from the tree: the text of each
+// selected element that carries one.
+VXMStrings nid_reuse_selection_texts(const svgscene::Scene& scene) {
+  VXMStrings out;
+  for (uint64_t nid : scene.selection())
+    if (const svgscene::Node* n = scene.find(nid); n && n->is_element() && !n->attr("data-vxm-nid").empty())
+      out.push_back(n->attr("data-vxm-nid"));
+  return out;
+}
+
+// Every node of the tree by its scene nid (texts or not, elements or not),
+// repeated up to 70, and a nid that names nothing.
+std::vector<uint64_t> nid_reuse_selection(const svgscene::Scene& scene, std::mt19937& rng) {
+  std::vector<uint64_t> out;
+  svgscene::walk_preorder(scene.root(), [&](const svgscene::Node& n) {
+    out.push_back(n.nid);
+    return svgscene::Walk::Continue;
+  });
+  out.push_back(999999);
+  for (size_t i = 0; out.size() < 70; ++i) out.push_back(out[i]);
+  std::shuffle(out.begin(), out.end(), rng);
+  return out;
+}
+
 }  // namespace
 
 TEST(ModelNidReuse, RepeatedResolvesAnswerAsAFreshBook) {
@@ -64,7 +89,9 @@ TEST(ModelNidReuse, RepeatedResolvesAnswerAsAFreshBook) {
       VXMStrings some;
       for (size_t k = 1 + pick(3); k > 0 && !all.empty(); --k) some.push_back(all[pick(all.size())]);
       std::optional<svgscene::Transaction> open;
-      switch (pick(11)) {
+      // The selection is kept from the step before about half the time.
+      if (step == 0 || pick(2)) scene->set_selection(nid_reuse_selection(*scene, rng));
+      switch (pick(12)) {
         case 0: m->masterSetColor(some, std::string("fill"), "#00ff" + std::to_string(10 + pick(80))); break;
         case 1: m->masterDeleteSelection(some); break;
         case 2: m->undo(); break;
@@ -91,8 +118,20 @@ TEST(ModelNidReuse, RepeatedResolvesAnswerAsAFreshBook) {
           open->remove_node(nids.front());
           break;
         }
+        case 10: {
+          // A child taken out of the tree directly, with no notice.
+          svgscene::Node* layer = const_cast<svgscene::Node*>(vxmtest::by_id(*m, "L"));
+          if (!layer || layer->children.size() < 3) break;
+          layer->children.erase(layer->children.begin() + 1 + long(pick(layer->children.size() - 1)));
+          scene->tree_changed();
+          break;
+        }
         default: m->masterSeedUnmarkedNids(); break;
       }
+      // The selection's texts, asked twice (the second may be the kept answer).
+      const VXMStrings selected = nid_reuse_selection_texts(*scene);
+      EXPECT_EQ(m->masterSelectionNids(), selected);
+      EXPECT_EQ(m->masterSelectionNids(), selected);
       NidBook fresh(*scene);
       EXPECT_EQ(m->masterNodeIdsForNids(list), fresh.resolve(list));
       if (pick(2)) list = nid_reuse_list(*scene, rng);

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scene/core/attr_batch.h"
+#include "scene/core/node_batch.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+
+using namespace svgscene;
+
+namespace {
+
+const char* kRevisionDoc =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\">"
+    "<g id=\"layer\"><rect id=\"r\" width=\"3\" height=\"4\"/><circle id=\"c\" r=\"5\"/></g>"
+    "<g id=\"other\"/></svg>";
+
+uint64_t revision_nid_of(const Scene& s, const char* id) {
+  std::vector<const Node*> stack{&s.root()};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element() && n->attr("id") == id) return n->nid;
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+  return 0;
+}
+
+// A scene with one committed edit (so undo has something to do) and the
+// rect selected.
+struct RevisionScene {
+  Scene scene{parse_svg(kRevisionDoc)};
+  uint64_t rect = 0, circle = 0, layer = 0, other = 0;
+  RevisionScene() {
+    const Scene& view = scene;
+    rect = revision_nid_of(view, "r");
+    circle = revision_nid_of(view, "c");
+    layer = revision_nid_of(view, "layer");
+    other = revision_nid_of(view, "other");
+    Transaction tx = scene.begin("Fill");
+    tx.set_attr(rect, "fill", std::string("red"));
+    scene.commit(tx);
+    scene.set_selection({rect});
+  }
+};
+
+}  // namespace
+
+TEST(SceneRevision, EveryWayToWriteRenewsItAndReadsThroughAConstSceneDoNot) {
+  struct Case {
+    const char* name;
+    bool renews;
+    std::function<void(RevisionScene&)> act;
+  };
+  const std::vector<Case> cases = {
+      {"const find", false, [](RevisionScene& f) { (void)std::as_const(f.scene).find(f.rect); }},
+      {"const root and document", false,
+       [](RevisionScene& f) {
+         (void)std::as_const(f.scene).root();
+         (void)std::as_const(f.scene).document();
+         (void)std::as_const(f.scene).svg_root();
+       }},
+      {"parent, chain, selection, labels, const history", false,
+       [](RevisionScene& f) {
+         uint64_t p = 0;
+         size_t i = 0;
+         std::vector<const Node*> chain;
+         (void)f.scene.find_parent_and_index(f.rect, p, i);
+         (void)f.scene.node_chain(f.rect, chain);
+         (void)f.scene.selection();
+         (void)f.scene.undo_label();
+         (void)f.scene.can_undo();
+         (void)std::as_const(f.scene).history().cursor();
+       }},
+      {"begin and rollback of an empty transaction", true,
+       [](RevisionScene& f) {
+         Transaction tx = f.scene.begin("Nothing");
+         f.scene.rollback(tx);
+       }},
+      {"non-const find", true, [](RevisionScene& f) { (void)f.scene.find(f.rect); }},
+      {"non-const find of a missing nid", true, [](RevisionScene& f) { (void)f.scene.find(999999); }},
+      {"non-const root", true, [](RevisionScene& f) { (void)f.scene.root(); }},
+      {"non-const document", true, [](RevisionScene& f) { (void)f.scene.document(); }},
+      {"non-const svg root", true, [](RevisionScene& f) { (void)f.scene.svg_root(); }},
+      {"non-const history", true, [](RevisionScene& f) { (void)f.scene.history(); }},
+      {"set_selection to the same", true, [](RevisionScene& f) { f.scene.set_selection({f.rect}); }},
+      {"tree_changed", true, [](RevisionScene& f) { f.scene.tree_changed(); }},
+      {"undo", true, [](RevisionScene& f) { f.scene.undo(); }},
+      {"clear_history", true, [](RevisionScene& f) { f.scene.clear_history(); }},
+  };
+  for (const Case& c : cases) {
+    RevisionScene f;
+    const uint64_t before = f.scene.revision();
+    c.act(f);
+    EXPECT_EQ(f.scene.revision() != before, c.renews) << c.name;
+  }
+}
+
+// Every edit of an open transaction renews the revision at once, so a reader
+// between two edits of one transaction sees the second as a change too.
+TEST(SceneRevision, EachEditOfAnOpenTransactionAndEachStepOfHistoryRenewsIt) {
+  RevisionScene f;
+  Scene& s = f.scene;
+  std::vector<uint64_t> seen{s.revision()};
+  auto step = [&](const char* what, const std::function<void()>& act) {
+    act();
+    const uint64_t now = s.revision();
+    EXPECT_NE(now, seen.back()) << what;
+    seen.push_back(now);
+  };
+  Transaction tx = s.begin("Edits");
+  step("set_attr", [&] { tx.set_attr(f.circle, "fill", std::string("blue")); });
+  step("set_ordered_attrs", [&] { tx.set_ordered_attrs(f.circle, {}); });
+  step("insert_node", [&] {
+    Node n;
+    n.kind = NodeKind::Element;
+    n.name = "rect";
+    n.tag = tag_of("rect");
+    n.tail = "/>";
+    tx.insert_node(f.other, 0, std::move(n));
+  });
+  step("reorder_node", [&] { tx.reorder_node(f.rect, f.other, 0); });
+  step("remove_node", [&] { tx.remove_node(f.circle); });
+  step("attr batch", [&] {
+    AttrBatch batch(tx);
+    batch.set_attr(f.rect, "opacity", std::string("0.5"));
+  });
+  step("node batch", [&] {
+    NodeBatch batch(tx);
+    batch.reorder_node(f.rect, f.layer, 0);
+  });
+  step("commit", [&] { s.commit(tx); });
+  step("undo", [&] { s.undo(); });
+  step("redo", [&] { s.redo(); });
+  // Reads in between do not move it.
+  const uint64_t last = s.revision();
+  EXPECT_EQ(s.revision(), last);
+  (void)std::as_const(s).find(f.rect);
+  EXPECT_EQ(s.revision(), last);
+}
+
+TEST(SceneRevision, NoTwoScenesShareOneAndAMovedSceneTakesANewOne) {
+  Scene a(parse_svg(kRevisionDoc));
+  Scene b(parse_svg(kRevisionDoc));
+  const uint64_t ra = a.revision();
+  EXPECT_NE(ra, b.revision());
+  Scene moved(std::move(a));
+  EXPECT_NE(moved.revision(), ra);
+  EXPECT_NE(a.revision(), ra);
+  const uint64_t rm = moved.revision();
+  moved = std::move(b);
+  EXPECT_NE(moved.revision(), rm);
+}
