@@ -243,6 +243,14 @@ const ExpandAppearanceGolden kExpandAppearanceGolden[] = {
      "GaussianBlur in='SourceGraphic' stdDeviation='2'/></filter><filter id='n6' x='-50%' y='-50%' width='200%' heig"
      "ht='200%'><feGaussianBlur in='SourceGraphic' stdDeviation='2'/></filter></defs><g id='n5'><rect id='n4' fill='"
      "#000000' transform='translate(2,2)' opacity='1' filter='url(#n6)'/><rect id='t2'/></g></svg>"},
+    {"a chosen element inside a shadow removed before its turn is left out",
+     "<svg xmlns='http://www.w3.org/2000/svg'><rect id='t1' filter='url(#o)'/><defs><filter id='o'><feDropShadow>"
+     "<rect id='t2' filter='url(#i)'/></feDropShadow></filter><filter id='i'><feDropShadow dx='9'/></filter></defs>"
+     "</svg>",
+     "<svg xmlns='http://www.w3.org/2000/svg'><g id='n2'><rect id='n1' fill='#000000' transform='translate(2,2)' opa"
+     "city='1' filter='url(#n3)'/><rect id='t1'/></g><defs><filter id='i'><feDropShadow dx='9'/></filter><filter id="
+     "'n3' x='-50%' y='-50%' width='200%' height='200%'><feGaussianBlur in='SourceGraphic' stdDeviation='2'/></filte"
+     "r></defs></svg>"},
 };
 
 }  // namespace
