@@ -264,6 +264,8 @@ struct FilterPlan::Impl {
     auto it = ids.find(id);
     return it != ids.end() ? it->second : ids.emplace(std::string(id), IdEntry{}).first->second;
   }
+  // One lookup when the id is already a string.
+  IdEntry& entry(const std::string& id) { return ids.try_emplace(id).first->second; }
 
   bool before(const Slot& a, const Slot& b) const {
     return a.pos != b.pos ? a.pos < b.pos : a.minor < b.minor;
