@@ -126,15 +126,23 @@ svgscene::IdAllocator& NidBook::ids() {
     id_todo_.clear();
     return *ids_;
   }
+  // Only ids the allocator could hand out (its prefix, then anything) are
+  // noted: no other id can ever equal one of its candidates.
+  const std::string& prefix = ids_->prefix();
+  auto note = [&](const Node& e) {
+    if (!e.is_element()) return;
+    const std::string& id = e.attr("id");
+    if (id.size() > prefix.size() && id.starts_with(prefix)) ids_->note_used(id);
+  };
   for (const Todo& t : id_todo_) {
     const Node* n = std::as_const(scene_).find(t.nid);
     if (!n) continue;
     if (!t.subtree) {
-      if (n->is_element() && !n->attr("id").empty()) ids_->note_used(n->attr("id"));
+      note(*n);
       continue;
     }
     svgscene::walk_preorder(std::as_const(*n), [&](const Node& e) {
-      if (e.is_element() && !e.attr("id").empty()) ids_->note_used(e.attr("id"));
+      note(e);
       return svgscene::Walk::Continue;
     });
   }

@@ -114,8 +114,9 @@ class NidBook {
   // An element-id allocator kept for the scene's life: the ids of the
   // document are read once, and afterwards only those of what entered the
   // tree or was edited, so a command on a large drawing does not read every
-  // id again. Ids written outside the scene's notices must be handed out by
-  // it (or the book told through a change set).
+  // id again; of those, only ids with the allocator's prefix, the only ones
+  // its candidates can meet. Ids written outside the scene's notices must be
+  // handed out by it (or the book told through a change set).
   svgscene::IdAllocator& ids();
 
  private:

@@ -63,10 +63,8 @@ bool is_painted_tag(std::string_view local) {
 void count_filter_refs(const Node& top, bool with_top, FilterPlan& plan, int64_t sign) {
   walk_preorder(top, [&](const Node& n) {
     if (n.is_element() && (with_top || &n != &top))
-      if (const Attr* a = n.find_attr("filter")) {
-        const std::string id = filter_ref_id(a->value);
-        if (!id.empty()) plan.add_references(id, sign);
-      }
+      if (const Attr* a = n.find_attr("filter"))
+        if (const std::string_view id = filter_ref_view(a->value); !id.empty()) plan.add_references(id, sign);
     return Walk::Continue;
   });
 }
@@ -157,7 +155,7 @@ void recolor_shadow(Node& node, const std::string& color) {
 
 bool read_drop_shadow(FilterPlan& plan, const Node& node, DropShadowInfo& out) {
   if (!node.is_element()) return false;
-  const std::string id = filter_ref_id(node.attr("filter"));
+  const std::string_view id = filter_ref_view(node.attr("filter"));
   if (id.empty()) return false;
   const int32_t handle = plan.find(id);
   const Node* filter = plan.element(handle);
@@ -177,7 +175,7 @@ bool read_drop_shadow(FilterPlan& plan, const Node& node, DropShadowInfo& out) {
   info.color = color.empty() ? "#000000" : color;
   info.opacity = std::clamp(parse_double_or(primitive->attr("flood-opacity"), 1), 0.0, 1.0);
   info.filter_nid = plan.nid(handle);
-  info.filter_id = id;
+  info.filter_id = std::string(id);
   out = std::move(info);
   return true;
 }
@@ -200,7 +198,7 @@ bool can_expand_appearance(const Scene& scene, const std::vector<uint64_t>& nids
   std::optional<FilterPlan> plan;
   for (uint64_t nid : nids) {
     const Node* n = scene.find(nid);
-    if (!n || !n->is_element() || filter_ref_id(n->attr("filter")).empty()) continue;
+    if (!n || !n->is_element() || filter_ref_view(n->attr("filter")).empty()) continue;
     if (!plan) plan.emplace(scene);
     DropShadowInfo info;
     if (read_drop_shadow(*plan, *n, info)) return true;

@@ -11,6 +11,7 @@
 #include "scene/core/node_batch.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
+#include "scene/geometry/node_walk.h"
 #include "scene/paint/paint_server.h"
 #include "scene/structure/clip_mask.h"
 
@@ -22,7 +23,18 @@ using Attrs = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kRegionNames[] = {"x", "y", "width", "height"};
 
-bool is_filter(const Node& n) { return n.is_element() && local_name(n.name) == "filter"; }
+// Hashing that finds a std::string key from a string_view without a copy.
+struct FiltersIdHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Whether the attribute's local name is `local` (as Node::find_attr tells).
+bool filters_attr_named(const Attr& a, std::string_view local) {
+  const std::string_view q = a.name;
+  if (q.size() == local.size()) return q == local;
+  return q.size() > local.size() && q[q.size() - local.size() - 1] == ':' && q.ends_with(local);
+}
 
 std::string url_of(const std::string& id) { return "url(#" + id + ")"; }
 
@@ -94,14 +106,16 @@ void commit_or_rollback(Scene& scene, Transaction& tx) {
 
 // ---- shared routines -----------------------------------------------------------
 
-std::string filter_ref_id(std::string_view value) {
+std::string_view filter_ref_view(std::string_view value) {
   const size_t hash = value.find('#');
   if (hash == std::string_view::npos) return {};
   std::string_view id = value.substr(hash + 1);
   const size_t close = id.find(')');
   if (close != std::string_view::npos) id = id.substr(0, close);
-  return std::string(id);
+  return id;
 }
+
+std::string filter_ref_id(std::string_view value) { return std::string(filter_ref_view(value)); }
 
 uint64_t find_filter_by_id(const Scene& scene, std::string_view id) {
   if (id.empty()) return 0;
@@ -163,11 +177,18 @@ struct FilterPlan::Impl {
   struct Slot {
     int64_t pos = 0;    // place of the filter (new ones: the end of defs)
     int64_t end = 0;    // end of its subtree
-    int32_t minor = 0;  // 0 for a filter of the document, 1, 2, ... for new ones
+    int32_t minor = 0;  // 0 for a filter of the document, 1, 2, ... for new ones (their element's index + 1)
     uint64_t nid = 0;
-    Node element;       // a new filter
     bool alive = true;
     uint64_t inserted = 0;
+  };
+  // What the plan knows of one id: the filters carrying it in document
+  // order (the first inline, the others only when there are several) and
+  // how many elements name it.
+  struct IdEntry {
+    int32_t first = -1;
+    std::vector<int32_t> more;
+    int64_t references = 0;
   };
 
   const Scene& scene;
@@ -175,12 +196,12 @@ struct FilterPlan::Impl {
   int64_t defs_pos = -1;   // place of defs (a new one: just after the root element)
   int64_t defs_tail = -1;  // where new filters go
   std::vector<Slot> slots;  // the document's filters in document order, then the new ones
+  std::vector<Node> fresh;  // the new filters' elements, in the order added
   size_t existing = 0;
-  std::unordered_map<std::string, std::vector<int32_t>> by_id;  // in document order
-  std::vector<int32_t> removals;                                // removed filters of the document, in order
-  std::unordered_set<uint64_t> removed_nids;
+  std::unordered_map<std::string, IdEntry, FiltersIdHash, std::equal_to<>> ids;
+  std::vector<int32_t> removals;            // removed filters of the document, in order
+  std::unordered_set<uint64_t> removed_nids;  // every node of their subtrees
   std::unordered_map<uint64_t, int32_t> by_nid;
-  std::unordered_map<std::string, int64_t> references;  // elements naming each filter id
   int32_t added = 0;
 
   explicit Impl(const Scene& s) : scene(s), defs(find_defs(s)) {
@@ -205,27 +226,46 @@ struct FilterPlan::Impl {
       const Node& c = f.n->children[f.next++];
       const int64_t pos = 2 * counter++;
       int32_t slot = -1;
-      if (is_filter(c)) {
-        slot = int32_t(slots.size());
-        Slot x;
-        x.pos = x.end = pos;
-        x.nid = c.nid;
-        slots.push_back(std::move(x));
-        by_nid.emplace(c.nid, slot);
-        const std::string& id = c.attr("id");
-        if (!id.empty()) by_id[id].push_back(slot);
-      }
-      if (c.is_element())
-        if (const Attr* f = c.find_attr("filter")) {
-          std::string id = filter_ref_id(f->value);
-          if (!id.empty()) ++references[std::move(id)];
+      if (c.is_element()) {
+        // One scan of the attributes for both names.
+        const Attr* id_attr = nullptr;
+        const Attr* filter_attr = nullptr;
+        const bool filter_element = local_name(c.name) == "filter";
+        for (const Attr& a : c.attrs) {
+          if (filter_element && !id_attr && filters_attr_named(a, "id")) id_attr = &a;
+          if (!filter_attr && filters_attr_named(a, "filter")) filter_attr = &a;
         }
+        if (filter_element) {
+          slot = int32_t(slots.size());
+          Slot x;
+          x.pos = x.end = pos;
+          x.nid = c.nid;
+          slots.push_back(x);
+          by_nid.emplace(c.nid, slot);
+          if (id_attr && !id_attr->value.empty()) {
+            IdEntry& e = entry(id_attr->value);
+            if (e.first < 0)
+              e.first = slot;
+            else
+              e.more.push_back(slot);
+          }
+        }
+        if (filter_attr)
+          if (const std::string_view id = filter_ref_view(filter_attr->value); !id.empty()) ++entry(id).references;
+      }
       if (defs != 0 && c.nid == defs && defs_pos < 0) defs_pos = pos;
       if (defs == 0 && root_nid != 0 && c.nid == root_nid && defs_pos < 0) defs_pos = defs_tail = pos + 1;
       stack.push_back({&c, 0, slot});
     }
     existing = slots.size();
   }
+
+  IdEntry& entry(std::string_view id) {
+    auto it = ids.find(id);
+    return it != ids.end() ? it->second : ids.emplace(std::string(id), IdEntry{}).first->second;
+  }
+  // One lookup when the id is already a string.
+  IdEntry& entry(const std::string& id) { return ids.try_emplace(id).first->second; }
 
   bool before(const Slot& a, const Slot& b) const {
     return a.pos != b.pos ? a.pos < b.pos : a.minor < b.minor;
@@ -248,19 +288,26 @@ FilterPlan::~FilterPlan() = default;
 
 int32_t FilterPlan::find(std::string_view id) {
   if (id.empty()) return -1;
-  auto it = impl_->by_id.find(std::string(id));
-  if (it == impl_->by_id.end()) return -1;
-  std::vector<int32_t>& list = it->second;
-  size_t dead = 0;
-  while (dead < list.size() && !impl_->slots[size_t(list[dead])].alive) ++dead;
-  if (dead > 0) list.erase(list.begin(), list.begin() + ptrdiff_t(dead));
-  return list.empty() ? -1 : list.front();
+  auto it = impl_->ids.find(id);
+  if (it == impl_->ids.end()) return -1;
+  Impl::IdEntry& e = it->second;
+  const auto alive = [&](int32_t h) { return impl_->slots[size_t(h)].alive; };
+  // The first still alive; the dead ones before it are dropped.
+  while (e.first >= 0 && !alive(e.first)) {
+    if (e.more.empty()) {
+      e.first = -1;
+    } else {
+      e.first = e.more.front();
+      e.more.erase(e.more.begin());
+    }
+  }
+  return e.first;
 }
 
 const Node* FilterPlan::element(int32_t handle) const {
   if (handle < 0) return nullptr;
   const Impl::Slot& s = impl_->slots[size_t(handle)];
-  return size_t(handle) < impl_->existing ? impl_->scene.find(s.nid) : &s.element;
+  return size_t(handle) < impl_->existing ? impl_->scene.find(s.nid) : &impl_->fresh[size_t(s.minor - 1)];
 }
 
 uint64_t FilterPlan::nid(int32_t handle) const {
@@ -272,12 +319,12 @@ int32_t FilterPlan::handle_of(uint64_t nid) const {
   return it == impl_->by_nid.end() ? -1 : it->second;
 }
 
-int64_t FilterPlan::references(const std::string& id) const {
-  auto it = impl_->references.find(id);
-  return it == impl_->references.end() ? 0 : it->second;
+int64_t FilterPlan::references(std::string_view id) const {
+  auto it = impl_->ids.find(id);
+  return it == impl_->ids.end() ? 0 : it->second.references;
 }
 
-void FilterPlan::add_references(const std::string& id, int64_t delta) { impl_->references[id] += delta; }
+void FilterPlan::add_references(std::string_view id, int64_t delta) { impl_->entry(id).references += delta; }
 
 bool FilterPlan::alive(int32_t handle) const { return handle >= 0 && impl_->slots[size_t(handle)].alive; }
 
@@ -288,7 +335,16 @@ void FilterPlan::remove(int32_t handle) {
   s.alive = false;
   if (size_t(handle) < impl_->existing) {
     impl_->removals.push_back(handle);
-    impl_->removed_nids.insert(s.nid);
+    // Everything inside goes with it: its nodes answer removed_with_filter
+    // without a walk up from each node asked about.
+    if (const Node* f = impl_->scene.find(s.nid)) {
+      walk_preorder(*f, [&](const Node& n) {
+        impl_->removed_nids.insert(n.nid);
+        return Walk::Continue;
+      });
+    } else {
+      impl_->removed_nids.insert(s.nid);
+    }
     impl_->kill_inside(s);
   }
 }
@@ -299,26 +355,26 @@ int32_t FilterPlan::add(Node filter) {
   s.pos = s.end = m.defs_tail;
   s.minor = ++m.added;
   const std::string id = filter.attr("id");
-  s.element = std::move(filter);
+  m.fresh.push_back(std::move(filter));
   const int32_t handle = int32_t(m.slots.size());
-  m.slots.push_back(std::move(s));
+  m.slots.push_back(s);
   if (!id.empty()) {
-    std::vector<int32_t>& list = m.by_id[id];
-    auto at = std::upper_bound(list.begin(), list.end(), handle, [&](int32_t h, int32_t x) {
-      return m.before(m.slots[size_t(h)], m.slots[size_t(x)]);
-    });
-    list.insert(at, handle);
+    Impl::IdEntry& e = m.entry(id);
+    const auto earlier = [&](int32_t h, int32_t x) { return m.before(m.slots[size_t(h)], m.slots[size_t(x)]); };
+    if (e.first < 0) {
+      e.first = handle;
+    } else if (earlier(handle, e.first)) {
+      e.more.insert(e.more.begin(), e.first);
+      e.first = handle;
+    } else {
+      e.more.insert(std::upper_bound(e.more.begin(), e.more.end(), handle, earlier), handle);
+    }
   }
   return handle;
 }
 
 bool FilterPlan::removed_with_filter(uint64_t nid) const {
-  if (impl_->removed_nids.empty()) return false;
-  std::vector<const Node*> chain;
-  if (!impl_->scene.node_chain(nid, chain)) return false;
-  for (const Node* n : chain)
-    if (impl_->removed_nids.count(n->nid)) return true;
-  return false;
+  return !impl_->removed_nids.empty() && impl_->removed_nids.count(nid) != 0;
 }
 
 void FilterPlan::apply(Transaction& tx) {
@@ -331,7 +387,7 @@ void FilterPlan::apply(Transaction& tx) {
   std::vector<int32_t> handles;
   for (size_t i = m.existing; i < m.slots.size(); ++i) {
     if (!m.slots[i].alive) continue;
-    fresh.emplace_back(0, std::move(m.slots[i].element));
+    fresh.emplace_back(0, std::move(m.fresh[size_t(m.slots[i].minor - 1)]));
     handles.push_back(int32_t(i));
   }
   if (fresh.empty() || m.defs_tail < 0) return;

@@ -100,6 +100,8 @@ std::string image_effects_text(const ImageEffectsParams& params);
 // The id of a filter reference: after the first "#" up to the next ")" (or
 // the end); "" without "#". "url(#a_blur)" gives "a_blur".
 std::string filter_ref_id(std::string_view value);
+// The same, as a view into the value.
+std::string_view filter_ref_view(std::string_view value);
 // The first "filter" element (local name) in document order whose id is
 // exactly the text; 0 when none or when the id is empty.
 uint64_t find_filter_by_id(const Scene& scene, std::string_view id);
@@ -145,8 +147,8 @@ class FilterPlan {
   bool removed_with_filter(uint64_t nid) const;
   // How many elements name the id in their "filter" attribute (counted in
   // the plan's walk), and a change of that count the caller made.
-  int64_t references(const std::string& id) const;
-  void add_references(const std::string& id, int64_t delta);
+  int64_t references(std::string_view id) const;
+  void add_references(std::string_view id, int64_t delta);
 
   // Carries the plan out: the removed filters go (one pass per child list),
   // then the new ones are appended to defs in the order added (one pass).

@@ -3,6 +3,8 @@
 // areas, and Join paths' segment shapes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "scene/core/reader.h"
@@ -130,5 +132,62 @@ TEST(Pathfinder, RelativeSubpathStartsBecomeAbsolute) {
        }) {
     SCOPED_TRACE(row.piece);
     EXPECT_EQ(absolute_subpath_start(row.piece, row.origin), row.out);
+  }
+}
+
+namespace {
+
+// FNV-1a of the text: a compact stand-in for long path data.
+uint64_t pathfinder_text_hash(const std::string& text) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+std::string pathfinder_circle_d(double cx, double cy, double r) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "M%.6f %.6f A%.6f %.6f 0 1 0 %.6f %.6f A%.6f %.6f 0 1 0 %.6f %.6f Z", cx - r, cy, r, r,
+                cx + r, cy, r, r, cx - r, cy);
+  return buf;
+}
+
+}  // namespace
+
+// The union of many overlapping curved shapes (each boolean checked against
+// a polygon answer before its curves are kept) and of shapes whose curved
+// answer is refused (an operand that overlaps itself) keeps the path data it
+// has always had, to the byte.
+TEST(Pathfinder, UnionsKeepTheirPathBytes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> ds;
+    size_t size;
+    uint64_t hash;
+  };
+  std::vector<std::string> sunflower;
+  for (int i = 0; i < 120; ++i) {
+    const double a = i * 2.39996322973, r = 150 * std::sqrt((i + 0.5) / 120);
+    sunflower.push_back(pathfinder_circle_d(300 + r * std::cos(a), 300 + r * std::sin(a), 20));
+  }
+  const std::vector<Case> cases = {
+      {"sunflower of circles", sunflower, 7535, 13716814696217031560ull},
+      {"a self-overlapping curved loop and a circle",
+       {"M0 0 C100 0 100 100 0 100 C-50 100 150 -50 60 -20 Z", pathfinder_circle_d(40, 40, 15)},
+       10966,
+       10390452343096180107ull},
+      {"circles side by side and a far one",
+       {pathfinder_circle_d(0, 0, 10), pathfinder_circle_d(15, 0, 10), pathfinder_circle_d(100, 100, 5)},
+       800,
+       10839933383808217722ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BoolShape> shapes;
+    for (const std::string& d : c.ds) shapes.push_back({parse_path(d), false});
+    BoolTally tally;
+    const std::string d = path_to_d_exact(combine_shapes(shapes, ShapeMode::Unite, tally).path);
+    EXPECT_FALSE(tally.failed);
+    EXPECT_EQ(d.size(), c.size);
+    EXPECT_EQ(pathfinder_text_hash(d), c.hash);
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/core/writer.h"
+#include "scene/geometry/node_walk.h"
 #include "scene/paint/expand_appearance.h"
 #include "scene/paint/filters.h"
 #include "scene/structure/structure_test_util.h"
@@ -174,4 +175,99 @@ TEST(ExpandAppearance, ThePictureStaysAsItWas) {
     ASSERT_TRUE(expand_appearance(d.scene, {d.nid("a"), d.nid("b")}, std::ref(ids)).ok);
   });
   EXPECT_LE(changed, 40);
+}
+
+namespace {
+
+struct ExpandAppearanceGolden {
+  const char* name;
+  const char* before;  // the whole document; every element with an id "t..." is chosen
+  const char* after;   // the document after one expansion
+};
+
+// Each case expanded, undone and redone against text the command wrote
+// before its rewrite: the bytes, the ids and the order of everything new.
+const ExpandAppearanceGolden kExpandAppearanceGolden[] = {
+    {"shared shadow, one user left out, the other filter stays",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='ds'><feDropShadow dx='1' dy='-2' "
+     "stdDeviation='1.5' flood-color='blue' flood-opacity='0.25'/></filter><filter id='bl'><feGaussianBlur "
+     "stdDeviation='2'/></filter></defs><rect id='t1' filter='url(#ds)' width='4' height='4'/><rect id='keep' "
+     "filter='url(#ds)'/><circle id='t2' r='3' filter='url(#bl)'/></svg>",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='ds'><feDropShadow dx='1' dy='-2' stdDeviation='1.5' "
+     "flood-color='blue' flood-opacity='0.25'/></filter><filter id='bl'><feGaussianBlur stdDeviation='2'/></filter><"
+     "filter id='n3' x='-50%' y='-50%' width='200%' height='200%'><feGaussianBlur in='SourceGraphic' stdDeviation='1"
+     ".5'/></filter></defs><g id='n2'><rect id='n1' width='4' height='4' fill='blue' transform='translate(1,-2)' opa"
+     "city='0.25' filter='url(#n3)'/><rect id='t1' width='4' height='4'/></g><rect id='keep' filter='url(#ds)'/><cir"
+     "cle id='t2' r='3' filter='url(#bl)'/></svg>"},
+    {"every user chosen: the shadow goes; no blur, no offset",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='ds'><feDropShadow dx='0' dy='0' "
+     "stdDeviation='0'/></filter></defs><g id='t1' filter='url(#ds)' style='opacity:0.5'><path id='p' d='M0 0H1' "
+     "stroke='red' fill='none'/></g><ellipse id='t2' rx='1' ry='2' filter='url(#ds)' fill='green'/></svg>",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs></defs><g id='n3'><g id='n1' style='opacity:0.5'><path id='n2' d"
+     "='M0 0H1' stroke='#000000' fill='none'/></g><g id='t1' style='opacity:0.5'><path id='p' d='M0 0H1' stroke='red"
+     "' fill='none'/></g></g><g id='n5'><ellipse id='n4' rx='1' ry='2' fill='#000000' opacity='1'/><ellipse id='t2' "
+     "rx='1' ry='2' fill='green'/></g></svg>"},
+    {"a chosen element inside a chosen group, each with its own shadow",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='a'><feDropShadow dx='3'/></filter><filter "
+     "id='b'><feDropShadow dy='5' flood-color='#123456'/></filter></defs><g id='t1' filter='url(#a)'><rect "
+     "id='t2' filter='url(#b)' width='2' height='2'/><text id='x'>hi</text></g></svg>",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='b'><feDropShadow dy='5' flood-color='#123456'/></fil"
+     "ter><filter id='n5' x='-50%' y='-50%' width='200%' height='200%'><feGaussianBlur in='SourceGraphic' stdDeviati"
+     "on='2'/></filter><filter id='n8' x='-50%' y='-50%' width='200%' height='200%'><feGaussianBlur in='SourceGraphi"
+     "c' stdDeviation='2'/></filter></defs><g id='n4'><g id='n1' transform='translate(3,2)' opacity='1' filter='url("
+     "#n5)'><rect id='n2' filter='url(#b)' width='2' height='2' fill='#000000'/><text id='n3' fill='#000000'>hi</tex"
+     "t></g><g id='t1'><g id='n7'><rect id='n6' width='2' height='2' fill='#123456' transform='translate(2,5)' opaci"
+     "ty='1' filter='url(#n8)'/><rect id='t2' width='2' height='2'/></g><text id='x'>hi</text></g></g></svg>"},
+    {"the first of two filters with one id counts; a filter outside defs",
+     "<svg xmlns='http://www.w3.org/2000/svg'><g><filter id='d'><feDropShadow/></filter></g><defs><filter "
+     "id='d'><feGaussianBlur/></filter></defs><rect id='t1' filter='url(#d)'/></svg>",
+     "<svg xmlns='http://www.w3.org/2000/svg'><g></g><defs><filter id='d'><feGaussianBlur/></filter><filter id='n3' "
+     "x='-50%' y='-50%' width='200%' height='200%'><feGaussianBlur in='SourceGraphic' stdDeviation='2'/></filter></d"
+     "efs><g id='n2'><rect id='n1' fill='#000000' transform='translate(2,2)' opacity='1' filter='url(#n3)'/><rect id"
+     "='t1'/></g></svg>"},
+    {"no defs: one is made for the blurs",
+     "<svg xmlns='http://www.w3.org/2000/svg'><rect id='t1' filter='url(#s)' transform='scale(2)'/><filter "
+     "id='s'><feDropShadow stdDeviation='4'/></filter><rect id='t2' filter='url(#s)' fill='none' "
+     "stroke='#000'/></svg>",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='n3' x='-50%' y='-50%' width='200%' height='200%'><fe"
+     "GaussianBlur in='SourceGraphic' stdDeviation='4'/></filter><filter id='n6' x='-50%' y='-50%' width='200%' heig"
+     "ht='200%'><feGaussianBlur in='SourceGraphic' stdDeviation='4'/></filter></defs><g id='n2'><rect id='n1' transf"
+     "orm='scale(2) translate(2,2)' fill='#000000' opacity='1' filter='url(#n3)'/><rect id='t1' transform='scale(2)'"
+     "/></g><g id='n5'><rect id='n4' fill='none' stroke='#000000' transform='translate(2,2)' opacity='1' filter='url"
+     "(#n6)'/><rect id='t2' fill='none' stroke='#000'/></g></svg>"},
+    {"an element inside the shadow it leaves behind goes with it",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='o'><feDropShadow><rect id='t1' "
+     "filter='url(#i)'/></feDropShadow></filter><filter id='i'><feDropShadow dx='9'/></filter></defs><rect "
+     "id='t2' filter='url(#o)'/></svg>",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='n3' x='-50%' y='-50%' width='200%' height='200%'><fe"
+     "GaussianBlur in='SourceGraphic' stdDeviation='2'/></filter><filter id='n6' x='-50%' y='-50%' width='200%' heig"
+     "ht='200%'><feGaussianBlur in='SourceGraphic' stdDeviation='2'/></filter></defs><g id='n5'><rect id='n4' fill='"
+     "#000000' transform='translate(2,2)' opacity='1' filter='url(#n6)'/><rect id='t2'/></g></svg>"},
+    {"a chosen element inside a shadow removed before its turn is left out",
+     "<svg xmlns='http://www.w3.org/2000/svg'><rect id='t1' filter='url(#o)'/><defs><filter id='o'><feDropShadow>"
+     "<rect id='t2' filter='url(#i)'/></feDropShadow></filter><filter id='i'><feDropShadow dx='9'/></filter></defs>"
+     "</svg>",
+     "<svg xmlns='http://www.w3.org/2000/svg'><g id='n2'><rect id='n1' fill='#000000' transform='translate(2,2)' opa"
+     "city='1' filter='url(#n3)'/><rect id='t1'/></g><defs><filter id='i'><feDropShadow dx='9'/></filter><filter id="
+     "'n3' x='-50%' y='-50%' width='200%' height='200%'><feGaussianBlur in='SourceGraphic' stdDeviation='2'/></filte"
+     "r></defs></svg>"},
+};
+
+}  // namespace
+
+TEST(ExpandAppearance, GoldenDocumentsUndoAndRedo) {
+  for (const ExpandAppearanceGolden& row : kExpandAppearanceGolden) {
+    SCOPED_TRACE(row.name);
+    stest::Doc d(dq(row.before));
+    std::vector<uint64_t> chosen;
+    walk_preorder(std::as_const(d.scene.root()), [&](const Node& n) {
+      if (n.is_element() && n.attr("id").starts_with("t")) chosen.insert(chosen.begin(), n.nid);  // reversed
+      return Walk::Continue;
+    });
+    Ids ids;
+    ExpandResult res;
+    stest::expect_step(d.scene, "Expand Appearance", [&] { res = expand_appearance(d.scene, chosen, std::ref(ids)); });
+    ASSERT_TRUE(res.ok);
+    EXPECT_EQ(d.text(), dq(row.after));
+  }
 }
