@@ -1,8 +1,12 @@
 #include "canvas/core/pdf_text_rules.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <tuple>
 
+#include "gfx/canvas.h"
+#include "gfx/paint.h"
 #include "gfx/path.h"
 
 #include "scene/text/shaper.h"
@@ -205,4 +209,94 @@ std::vector<gfx::Rect> vxmPdfDashBoxes(const gfx::Path& dashed, double h) {
     }
   }
   return out;
+}
+
+void vxmPdfFillDashBoxes(gfx::Canvas* c, const std::vector<gfx::Rect>& boxes, const gfx::Rect& outlined, double h,
+                         double period, const gfx::Paint& paint) {
+  std::array<gfx::Path, 4> sides;  // top, bottom, left, right
+  for (gfx::Path& p : sides) p.setFillType(gfx::FillType::Winding);
+  const bool apart = outlined.width() >= 2 * period && outlined.height() >= 2 * period;
+  const double midX = (outlined.left + outlined.right) / 2;
+  for (const gfx::Rect& b : boxes) {
+    // A piece reaching the top or bottom row goes with that row: a corner's
+    // two pieces stay together.
+    const int side = !apart || b.top <= outlined.top + h ? 0
+                     : b.bottom >= outlined.bottom - h   ? 1
+                     : (b.left + b.right) / 2 < midX     ? 2
+                                                         : 3;
+    sides[size_t(side)].addRect(b);
+  }
+  for (const gfx::Path& p : sides)
+    if (!p.isEmpty()) c->drawPath(p, paint);
+}
+
+bool vxmPdfSplitRectsAtPixels(const std::vector<gfx::Rect>& rects, const gfx::Matrix& M, const gfx::Rect& clip,
+                              VXMPdfPixelParts* parts) {
+  *parts = VXMPdfPixelParts();
+  if (!M.isScaleTranslate() || !M.isFinite()) return false;
+  std::vector<gfx::Rect> device;
+  device.reserve(rects.size());
+  for (const gfx::Rect& r : rects) {
+    if (!r.isFinite() || r.isEmpty()) return false;
+    const gfx::Rect d = M.mapRect(r);
+    if (!d.isFinite() || std::fabs(d.left) > 1e7 || std::fabs(d.top) > 1e7 || std::fabs(d.right) > 1e7 ||
+        std::fabs(d.bottom) > 1e7)
+      return false;
+    if (d.right < clip.left || d.left > clip.right || d.bottom < clip.top || d.top > clip.bottom) continue;
+    device.push_back(d);
+  }
+  // Rectangles whose whole-pixel bounds meet: give up.
+  std::vector<gfx::Rect> bounds;
+  bounds.reserve(device.size());
+  for (const gfx::Rect& d : device)
+    bounds.push_back(gfx::Rect::LTRB(std::floor(d.left), std::floor(d.top), std::ceil(d.right), std::ceil(d.bottom)));
+  std::vector<size_t> order(bounds.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return bounds[a].top < bounds[b].top; });
+  size_t budget = 64 * order.size() + 64;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const gfx::Rect& a = bounds[order[i]];
+    for (size_t j = i + 1; j < order.size() && bounds[order[j]].top < a.bottom; ++j) {
+      if (budget-- == 0) return false;
+      const gfx::Rect& b = bounds[order[j]];
+      if (b.left < a.right && a.left < b.right) return false;
+    }
+  }
+  for (const gfx::Rect& d : device) {
+    const double L = std::ceil(d.left), T = std::ceil(d.top), R = std::floor(d.right), B = std::floor(d.bottom);
+    if (!(L < R && T < B)) {
+      parts->rims[0].push_back(d);  // no whole pixel inside
+      continue;
+    }
+    parts->cores.push_back(gfx::Rect::LTRB(L, T, R, B));
+    if (d.top < T) parts->rims[0].push_back(gfx::Rect::LTRB(d.left, d.top, d.right, T));
+    if (B < d.bottom) parts->rims[1].push_back(gfx::Rect::LTRB(d.left, B, d.right, d.bottom));
+    if (d.left < L) parts->rims[2].push_back(gfx::Rect::LTRB(d.left, T, L, B));
+    if (R < d.right) parts->rims[3].push_back(gfx::Rect::LTRB(R, T, d.right, B));
+  }
+  return true;
+}
+
+void vxmPdfFillRects(gfx::Canvas* c, const std::vector<gfx::Rect>& rects, const gfx::Paint& paint) {
+  if (rects.empty()) return;
+  VXMPdfPixelParts parts;
+  if (!vxmPdfSplitRectsAtPixels(rects, c->getTotalMatrix(), c->getDeviceClipBounds().outset(1, 1), &parts)) {
+    gfx::Path all;
+    all.setFillType(gfx::FillType::Winding);
+    for (const gfx::Rect& r : rects) all.addRect(r);
+    c->drawPath(all, paint);
+    return;
+  }
+  c->save();
+  c->resetMatrix();
+  auto fill = [&](const std::vector<gfx::Rect>& part) {
+    if (part.empty()) return;
+    gfx::Path p;
+    p.setFillType(gfx::FillType::Winding);
+    for (const gfx::Rect& r : part) p.addRect(r);
+    c->drawPath(p, paint);
+  };
+  fill(parts.cores);
+  for (const std::vector<gfx::Rect>& rim : parts.rims) fill(rim);
+  c->restore();
 }

@@ -14,6 +14,11 @@
 #include "gfx/geometry.h"
 
 namespace gfx {
+class Canvas;
+class Paint;
+}  // namespace gfx
+
+namespace gfx {
 class Path;
 }
 
@@ -105,3 +110,32 @@ std::vector<gfx::Rect> vxmPdfJoinLineRects(const std::vector<gfx::Rect>& rects);
 // the stroke, at a fraction of its cost. Empty when a piece of the outline
 // is not such a line.
 std::vector<gfx::Rect> vxmPdfDashBoxes(const gfx::Path& dashed, double h);
+
+// Dash boxes of the rectangle `outlined` (vxmPdfDashBoxes of its outline,
+// half width `h`) filled with `paint` side by side: the top and bottom rows
+// (each with the corners' pieces) and the left and right columns. A fill's
+// cost follows the area its shape spans, so four thin fills cost far less
+// than one fill spanning the whole frame. Pieces of one dash stay in one
+// fill, so no pixel is blended twice; an outline shorter than two dash
+// periods (`period`) on a side is filled at once.
+void vxmPdfFillDashBoxes(gfx::Canvas* c, const std::vector<gfx::Rect>& boxes, const gfx::Rect& outlined, double h,
+                         double period, const gfx::Paint& paint);
+
+// Rectangles filled together (winding) with `paint`, as one path of them
+// fills them, for less: under a matrix that only scales and moves, each
+// rectangle is split at whole device pixels into its core of whole pixels
+// (all cores in one fill the renderer blends without coverage) and its rims
+// (the partly covered rows above and below with the corners, the columns
+// left and right; one fill a side), and rectangles out of the clip are left
+// out. Each pixel is covered by one part only, as much as by the rectangle.
+// Rectangles whose pixels meet (where coverages would add in one fill) or a
+// turning matrix take the one path.
+void vxmPdfFillRects(gfx::Canvas* c, const std::vector<gfx::Rect>& rects, const gfx::Paint& paint);
+// The parts vxmPdfFillRects fills in device pixels: rectangles under M
+// reaching into `clip` (device pixels), split; false where it fills one path.
+struct VXMPdfPixelParts {
+  std::vector<gfx::Rect> cores;
+  std::vector<gfx::Rect> rims[4];  // rows above, rows below, columns left, columns right
+};
+bool vxmPdfSplitRectsAtPixels(const std::vector<gfx::Rect>& rects, const gfx::Matrix& M, const gfx::Rect& clip,
+                              VXMPdfPixelParts* parts);

@@ -289,17 +289,16 @@ void VXMSkiaView::drawPdfTextSelection(gfx::Canvas* c, const gfx::Matrix& M) {
     }
     return;
   }
-  gfx::Path all;
-  all.setFillType(gfx::FillType::Winding);
-  for (const gfx::Rect& r : rects) all.addRect(r);
+  // Most of a long selection's pixels are whole pixels inside its lines:
+  // filled without coverage, apart from the lines' partly covered rims.
   if (activeTool == "pdfhighlight") {
-    c->drawPath(all, vxmPdfFill(1, 1, 0, 0.45));
+    vxmPdfFillRects(c, rects, vxmPdfFill(1, 1, 0, 0.45));
   } else {
     const uint32_t accent = organizeAccent();
     gfx::Paint fill(accent);
     fill.setAlphaf(0.33);
     fill.setAntiAlias(true);
-    c->drawPath(all, fill);
+    vxmPdfFillRects(c, rects, fill);
   }
 }
 
@@ -351,17 +350,17 @@ void VXMSkiaView::drawPdfTextFrame(gfx::Canvas* c, const gfx::Matrix& M) {
     c->drawPath(memo.dashed, dashPaint);
   } else {
     // The dashes filled as the boxes their stroke covers (one fill of
-    // rectangles is far cheaper than stroking each dash), and only those near
-    // the view: a block taller than the view has most of them out of sight.
+    // rectangles is far cheaper than stroking each dash), a side at a time,
+    // and only those near the view: a block taller than the view has most of
+    // them out of sight.
     const gfx::Rect near = vis.empty() ? gfx::Rect::LTRB(-1e300, -1e300, 1e300, 1e300)
                                        : gfx::Rect::LTRB(vis.xmin, vis.ymin, vis.xmax, vis.ymax).outset(2 * u, 2 * u);
-    gfx::Path boxes;
-    boxes.setFillType(gfx::FillType::Winding);
+    std::vector<gfx::Rect> boxes;
     for (const gfx::Rect& b : memo.dashBoxes)
-      if (b.intersects(near)) boxes.addRect(b);
+      if (b.intersects(near)) boxes.push_back(b);
     gfx::Paint fill = dashPaint;
     fill.setStyle(gfx::PaintStyle::Fill);
-    c->drawPath(boxes, fill);
+    vxmPdfFillDashBoxes(c, boxes, memo.outlined, 0.75 * u, 8.5 * u, fill);
   }
   const double midY = (r.top + r.bottom) / 2;
   for (const double x : {r.left, r.right}) {

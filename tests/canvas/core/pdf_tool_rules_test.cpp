@@ -493,3 +493,117 @@ TEST(PdfTextFrame, DashBoxesDrawTheDashedStroke) {
   slanted.lineTo({10, 3});
   EXPECT_TRUE(vxmPdfDashBoxes(slanted, 1).empty());
 }
+
+// Rectangles filled split at whole pixels tint what one path of them tints:
+// selection lines and find hits at fractional zooms and offsets, on a
+// flipped matrix, thinner than a pixel and partly out of the surface. Lines
+// whose pixels meet, overlapping lines and a turned matrix take the one path.
+TEST(PdfSelectionFill, RectsSplitAtPixelsTintWhatOnePathTints) {
+  auto lines = [](double x, double y, double w, double h, double step, int count) {
+    std::vector<gfx::Rect> out;
+    for (int i = 0; i < count; ++i) out.push_back(gfx::Rect::XYWH(x + (i % 3) * 0.37, y + i * step, w - i * 1.3, h));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<gfx::Rect> rects;
+    gfx::Matrix matrix;
+    bool split;
+  } const cases[] = {
+      {"lines at 3.14", lines(6.2, 5.3, 150, 5.5, 7, 12), gfx::Matrix::Translate(0.41, 0.77) * gfx::Matrix::Scale(3.14, 3.14),
+       true},
+      {"lines at 1.37", lines(2.1, 3.9, 200, 5.5, 6.3, 20), gfx::Matrix::Translate(0.5, 0.25) * gfx::Matrix::Scale(1.37, 1.37),
+       true},
+      {"whole pixels", {gfx::Rect::LTRB(10, 10, 100, 30), gfx::Rect::LTRB(10, 40, 60, 60)}, gfx::Matrix(), true},
+      {"thinner than a pixel", {gfx::Rect::LTRB(10.2, 10.1, 10.7, 40.6), gfx::Rect::LTRB(20.3, 50.2, 200.9, 50.8)},
+       gfx::Matrix(), true},
+      {"flipped", lines(6.2, -90, 150, 5.5, 7, 12), gfx::Matrix::Translate(3.3, 10.6) * gfx::Matrix::Scale(2.21, -2.21),
+       true},
+      {"out of the surface", lines(-40.3, -20.6, 900, 5.5, 12, 40), gfx::Matrix::Translate(0.3, 0.6), true},
+      {"pixels meet", {gfx::Rect::LTRB(10.2, 10.2, 50.4, 20.7), gfx::Rect::LTRB(50.6, 10.2, 90.3, 20.7)}, gfx::Matrix(),
+       false},
+      {"overlapping", {gfx::Rect::LTRB(10.2, 10.2, 50.4, 20.7), gfx::Rect::LTRB(30.6, 15.2, 90.3, 30.7)}, gfx::Matrix(),
+       false},
+      {"turned", lines(6.2, 5.3, 150, 5.5, 7, 12), gfx::Matrix::Translate(60, 5) * gfx::Matrix::RotateDeg(20), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VXMPdfPixelParts parts;
+    const gfx::Rect clip = gfx::Rect::LTRB(-1, -1, 401, 261);
+    EXPECT_EQ(vxmPdfSplitRectsAtPixels(c.rects, c.matrix, clip, &parts), c.split);
+    if (c.split) {
+      EXPECT_LE(parts.cores.size(), c.rects.size());
+      for (const gfx::Rect& r : parts.cores)
+        EXPECT_TRUE(r.left == std::floor(r.left) && r.top == std::floor(r.top) && r.right == std::floor(r.right) &&
+                    r.bottom == std::floor(r.bottom));
+    }
+    auto surface = [&](auto&& draw) {
+      std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(400, 260);
+      gfx::Canvas* cv = s->getCanvas();
+      cv->clear(gfx::Color(0xfff4f0e8));
+      cv->concat(c.matrix);
+      gfx::Paint paint(gfx::Color4f{0.2f, 0.45f, 0.95f, 0.33f});
+      paint.setAntiAlias(true);
+      draw(cv, paint);
+      return s;
+    };
+    auto one = surface([&](gfx::Canvas* cv, const gfx::Paint& paint) {
+      gfx::Path p;
+      p.setFillType(gfx::FillType::Winding);
+      for (const gfx::Rect& r : c.rects) p.addRect(r);
+      cv->drawPath(p, paint);
+    });
+    auto split = surface([&](gfx::Canvas* cv, const gfx::Paint& paint) { vxmPdfFillRects(cv, c.rects, paint); });
+    const VXMPixelDiff d = vxmComparePixels(one.get(), split.get());
+    EXPECT_LE(d.worst, 1) << d.describe();
+  }
+}
+
+// The dash boxes filled a side at a time tint what one fill of them tints,
+// at the frame's sizes and zooms, down to an outline shorter than two dash
+// periods.
+TEST(PdfTextFrame, DashBoxesFilledBySideDrawAsOneFill) {
+  struct Case {
+    gfx::Rect rect;
+    double scale, dx, dy;
+  } const cases[] = {
+      {gfx::Rect::LTRB(10, 8, 150, 90), 1, 0, 0},
+      {gfx::Rect::LTRB(10.3, 7.6, 60.9, 41.2), 2.37, 0.41, 0.77},
+      {gfx::Rect::LTRB(4, 4, 9, 70), 1.5, 0.25, 0.5},
+      {gfx::Rect::LTRB(6, 5, 30, 22), 3.14, 0.3, 0.6},  // shorter than two periods
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << " x" << c.scale);
+    const double u = 1 / c.scale;
+    gfx::Path outline;
+    outline.addRect(c.rect);
+    gfx::Paint fill(gfx::Color4f{0.2f, 0.48f, 0.95f, 0.95f});
+    fill.setAntiAlias(true);
+    gfx::Paint stroke = fill;
+    stroke.setStyle(gfx::PaintStyle::Stroke);
+    stroke.setStrokeWidth(1.5 * u);
+    gfx::Path dashed;
+    gfx::StrokeRec rec = gfx::StrokeRec::Stroke(stroke.strokeStyle());
+    ASSERT_TRUE(gfx::makeDashPathEffect({5 * u, 3.5 * u}, 0)->filterPath(outline, &dashed, &rec));
+    const std::vector<gfx::Rect> boxes = vxmPdfDashBoxes(dashed, 0.75 * u);
+    ASSERT_FALSE(boxes.empty());
+    auto surface = [&](auto&& draw) {
+      std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(500, 300);
+      gfx::Canvas* cv = s->getCanvas();
+      cv->clear(gfx::Color(0xffffffff));
+      cv->translate(c.dx, c.dy);
+      cv->scale(c.scale, c.scale);
+      draw(cv);
+      return s;
+    };
+    auto once = surface([&](gfx::Canvas* cv) {
+      gfx::Path p;
+      p.setFillType(gfx::FillType::Winding);
+      for (const gfx::Rect& b : boxes) p.addRect(b);
+      cv->drawPath(p, fill);
+    });
+    auto sides = surface([&](gfx::Canvas* cv) { vxmPdfFillDashBoxes(cv, boxes, c.rect, 0.75 * u, 8.5 * u, fill); });
+    const VXMPixelDiff d = vxmComparePixels(once.get(), sides.get());
+    EXPECT_LE(d.worst, 1) << d.describe();
+  }
+}
