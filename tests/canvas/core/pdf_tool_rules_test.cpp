@@ -437,8 +437,9 @@ TEST(PdfFindHits, JoinedHitsDrawAsTheHits) {
 }
 
 // The boxes of a dashed rectangle fill what stroking its dashes draws, at
-// the selection frame's sizes, at fractional zooms and offsets; an outline
-// with a curve or a slanted line gives none.
+// the selection frame's sizes, at fractional zooms and offsets, and filled a
+// side at a time what one fill of them draws; an outline with a curve or a
+// slanted line gives none.
 TEST(PdfTextFrame, DashBoxesDrawTheDashedStroke) {
   struct Case {
     gfx::Rect rect;
@@ -448,6 +449,7 @@ TEST(PdfTextFrame, DashBoxesDrawTheDashedStroke) {
       {gfx::Rect::LTRB(10.3, 7.6, 60.9, 41.2), 2.37, 0.41, 0.77},
       {gfx::Rect::LTRB(4, 4, 9, 70), 1.5, 0.25, 0.5},  // narrower than a dash period
       {gfx::Rect::LTRB(20, 20, 21, 21), 3, 0.1, 0.1},  // smaller than a dash
+      {gfx::Rect::LTRB(6, 5, 30, 22), 3.14, 0.3, 0.6},  // shorter than two dash periods
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << " x" << c.scale);
@@ -483,6 +485,12 @@ TEST(PdfTextFrame, DashBoxesDrawTheDashedStroke) {
     });
     const VXMPixelDiff d = vxmComparePixels(stroked.get(), filled.get());
     EXPECT_LE(d.worst, 3) << d.describe();
+    // Filled a side at a time, they tint what one fill of them tints.
+    gfx::Paint fill = stroke;
+    fill.setStyle(gfx::PaintStyle::Fill);
+    auto sides = surface([&](gfx::Canvas* cv) { vxmPdfFillDashBoxes(cv, boxes, c.rect, 0.75 * u, 8.5 * u, fill); });
+    const VXMPixelDiff s = vxmComparePixels(filled.get(), sides.get());
+    EXPECT_LE(s.worst, 1) << s.describe();
   }
   gfx::Path curved;
   curved.moveTo({0, 0});
@@ -555,55 +563,6 @@ TEST(PdfSelectionFill, RectsSplitAtPixelsTintWhatOnePathTints) {
     });
     auto split = surface([&](gfx::Canvas* cv, const gfx::Paint& paint) { vxmPdfFillRects(cv, c.rects, paint); });
     const VXMPixelDiff d = vxmComparePixels(one.get(), split.get());
-    EXPECT_LE(d.worst, 1) << d.describe();
-  }
-}
-
-// The dash boxes filled a side at a time tint what one fill of them tints,
-// at the frame's sizes and zooms, down to an outline shorter than two dash
-// periods.
-TEST(PdfTextFrame, DashBoxesFilledBySideDrawAsOneFill) {
-  struct Case {
-    gfx::Rect rect;
-    double scale, dx, dy;
-  } const cases[] = {
-      {gfx::Rect::LTRB(10, 8, 150, 90), 1, 0, 0},
-      {gfx::Rect::LTRB(10.3, 7.6, 60.9, 41.2), 2.37, 0.41, 0.77},
-      {gfx::Rect::LTRB(4, 4, 9, 70), 1.5, 0.25, 0.5},
-      {gfx::Rect::LTRB(6, 5, 30, 22), 3.14, 0.3, 0.6},  // shorter than two periods
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << " x" << c.scale);
-    const double u = 1 / c.scale;
-    gfx::Path outline;
-    outline.addRect(c.rect);
-    gfx::Paint fill(gfx::Color4f{0.2f, 0.48f, 0.95f, 0.95f});
-    fill.setAntiAlias(true);
-    gfx::Paint stroke = fill;
-    stroke.setStyle(gfx::PaintStyle::Stroke);
-    stroke.setStrokeWidth(1.5 * u);
-    gfx::Path dashed;
-    gfx::StrokeRec rec = gfx::StrokeRec::Stroke(stroke.strokeStyle());
-    ASSERT_TRUE(gfx::makeDashPathEffect({5 * u, 3.5 * u}, 0)->filterPath(outline, &dashed, &rec));
-    const std::vector<gfx::Rect> boxes = vxmPdfDashBoxes(dashed, 0.75 * u);
-    ASSERT_FALSE(boxes.empty());
-    auto surface = [&](auto&& draw) {
-      std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(500, 300);
-      gfx::Canvas* cv = s->getCanvas();
-      cv->clear(gfx::Color(0xffffffff));
-      cv->translate(c.dx, c.dy);
-      cv->scale(c.scale, c.scale);
-      draw(cv);
-      return s;
-    };
-    auto once = surface([&](gfx::Canvas* cv) {
-      gfx::Path p;
-      p.setFillType(gfx::FillType::Winding);
-      for (const gfx::Rect& b : boxes) p.addRect(b);
-      cv->drawPath(p, fill);
-    });
-    auto sides = surface([&](gfx::Canvas* cv) { vxmPdfFillDashBoxes(cv, boxes, c.rect, 0.75 * u, 8.5 * u, fill); });
-    const VXMPixelDiff d = vxmComparePixels(once.get(), sides.get());
     EXPECT_LE(d.worst, 1) << d.describe();
   }
 }
