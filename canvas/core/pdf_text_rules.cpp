@@ -211,10 +211,9 @@ std::vector<gfx::Rect> vxmPdfDashBoxes(const gfx::Path& dashed, double h) {
   return out;
 }
 
-void vxmPdfFillDashBoxes(gfx::Canvas* c, const std::vector<gfx::Rect>& boxes, const gfx::Rect& outlined, double h,
-                         double period, const gfx::Paint& paint) {
-  std::array<gfx::Path, 4> sides;  // top, bottom, left, right
-  for (gfx::Path& p : sides) p.setFillType(gfx::FillType::Winding);
+std::array<std::vector<gfx::Rect>, 4> vxmPdfDashBoxSides(const std::vector<gfx::Rect>& boxes, const gfx::Rect& outlined,
+                                                         double h, double period) {
+  std::array<std::vector<gfx::Rect>, 4> sides;
   const bool apart = outlined.width() >= 2 * period && outlined.height() >= 2 * period;
   const double midX = (outlined.left + outlined.right) / 2;
   for (const gfx::Rect& b : boxes) {
@@ -224,10 +223,20 @@ void vxmPdfFillDashBoxes(gfx::Canvas* c, const std::vector<gfx::Rect>& boxes, co
                      : b.bottom >= outlined.bottom - h   ? 1
                      : (b.left + b.right) / 2 < midX     ? 2
                                                          : 3;
-    sides[size_t(side)].addRect(b);
+    sides[size_t(side)].push_back(b);
   }
-  for (const gfx::Path& p : sides)
-    if (!p.isEmpty()) c->drawPath(p, paint);
+  return sides;
+}
+
+void vxmPdfFillDashBoxes(gfx::Canvas* c, const std::vector<gfx::Rect>& boxes, const gfx::Rect& outlined, double h,
+                         double period, const gfx::Paint& paint) {
+  for (const std::vector<gfx::Rect>& side : vxmPdfDashBoxSides(boxes, outlined, h, period)) {
+    if (side.empty()) continue;
+    gfx::Path p;
+    p.setFillType(gfx::FillType::Winding);
+    for (const gfx::Rect& b : side) p.addRect(b);
+    c->drawPath(p, paint);
+  }
 }
 
 bool vxmPdfSplitRectsAtPixels(const std::vector<gfx::Rect>& rects, const gfx::Matrix& M, const gfx::Rect& clip,

@@ -5,6 +5,7 @@
 // glyph) pairs of the model's glyph tables; -1 means none.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -120,6 +121,9 @@ std::vector<gfx::Rect> vxmPdfDashBoxes(const gfx::Path& dashed, double h);
 // periods (`period`) on a side is filled at once.
 void vxmPdfFillDashBoxes(gfx::Canvas* c, const std::vector<gfx::Rect>& boxes, const gfx::Rect& outlined, double h,
                          double period, const gfx::Paint& paint);
+// The boxes of each of those fills: top, bottom, left, right.
+std::array<std::vector<gfx::Rect>, 4> vxmPdfDashBoxSides(const std::vector<gfx::Rect>& boxes, const gfx::Rect& outlined,
+                                                         double h, double period);
 
 // Rectangles filled together (winding) with `paint`, as one path of them
 // fills them, for less: under a matrix that only scales and moves, each
