@@ -239,73 +239,25 @@ void vxmPdfFillDashBoxes(gfx::Canvas* c, const std::vector<gfx::Rect>& boxes, co
   }
 }
 
-bool vxmPdfSplitRectsAtPixels(const std::vector<gfx::Rect>& rects, const gfx::Matrix& M, const gfx::Rect& clip,
-                              VXMPdfPixelParts* parts) {
-  *parts = VXMPdfPixelParts();
-  if (!M.isScaleTranslate() || !M.isFinite()) return false;
-  std::vector<gfx::Rect> device;
-  device.reserve(rects.size());
+std::vector<gfx::Rect> vxmPdfRectsInClip(const std::vector<gfx::Rect>& rects, const gfx::Matrix& M,
+                                         const gfx::Rect& clip) {
+  if (!M.isFinite()) return rects;
+  std::vector<gfx::Rect> out;
+  out.reserve(rects.size());
   for (const gfx::Rect& r : rects) {
-    if (!r.isFinite() || r.isEmpty()) return false;
     const gfx::Rect d = M.mapRect(r);
-    if (!d.isFinite() || std::fabs(d.left) > 1e7 || std::fabs(d.top) > 1e7 || std::fabs(d.right) > 1e7 ||
-        std::fabs(d.bottom) > 1e7)
-      return false;
-    if (d.right < clip.left || d.left > clip.right || d.bottom < clip.top || d.top > clip.bottom) continue;
-    device.push_back(d);
-  }
-  // Rectangles whose whole-pixel bounds meet: give up.
-  std::vector<gfx::Rect> bounds;
-  bounds.reserve(device.size());
-  for (const gfx::Rect& d : device)
-    bounds.push_back(gfx::Rect::LTRB(std::floor(d.left), std::floor(d.top), std::ceil(d.right), std::ceil(d.bottom)));
-  std::vector<size_t> order(bounds.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return bounds[a].top < bounds[b].top; });
-  size_t budget = 64 * order.size() + 64;
-  for (size_t i = 0; i < order.size(); ++i) {
-    const gfx::Rect& a = bounds[order[i]];
-    for (size_t j = i + 1; j < order.size() && bounds[order[j]].top < a.bottom; ++j) {
-      if (budget-- == 0) return false;
-      const gfx::Rect& b = bounds[order[j]];
-      if (b.left < a.right && a.left < b.right) return false;
-    }
-  }
-  for (const gfx::Rect& d : device) {
-    const double L = std::ceil(d.left), T = std::ceil(d.top), R = std::floor(d.right), B = std::floor(d.bottom);
-    if (!(L < R && T < B)) {
-      parts->rims[0].push_back(d);  // no whole pixel inside
+    // Kept unless surely out: a box that is not finite is the renderer's to judge.
+    if (d.isFinite() && (d.right < clip.left || d.left > clip.right || d.bottom < clip.top || d.top > clip.bottom))
       continue;
-    }
-    parts->cores.push_back(gfx::Rect::LTRB(L, T, R, B));
-    if (d.top < T) parts->rims[0].push_back(gfx::Rect::LTRB(d.left, d.top, d.right, T));
-    if (B < d.bottom) parts->rims[1].push_back(gfx::Rect::LTRB(d.left, B, d.right, d.bottom));
-    if (d.left < L) parts->rims[2].push_back(gfx::Rect::LTRB(d.left, T, L, B));
-    if (R < d.right) parts->rims[3].push_back(gfx::Rect::LTRB(R, T, d.right, B));
+    out.push_back(r);
   }
-  return true;
+  return out;
 }
 
 void vxmPdfFillRects(gfx::Canvas* c, const std::vector<gfx::Rect>& rects, const gfx::Paint& paint) {
-  if (rects.empty()) return;
-  VXMPdfPixelParts parts;
-  if (!vxmPdfSplitRectsAtPixels(rects, c->getTotalMatrix(), c->getDeviceClipBounds().outset(1, 1), &parts)) {
-    gfx::Path all;
-    all.setFillType(gfx::FillType::Winding);
-    for (const gfx::Rect& r : rects) all.addRect(r);
-    c->drawPath(all, paint);
-    return;
-  }
-  c->save();
-  c->resetMatrix();
-  auto fill = [&](const std::vector<gfx::Rect>& part) {
-    if (part.empty()) return;
-    gfx::Path p;
-    p.setFillType(gfx::FillType::Winding);
-    for (const gfx::Rect& r : part) p.addRect(r);
-    c->drawPath(p, paint);
-  };
-  fill(parts.cores);
-  for (const std::vector<gfx::Rect>& rim : parts.rims) fill(rim);
-  c->restore();
+  gfx::Path all;
+  all.setFillType(gfx::FillType::Winding);
+  for (const gfx::Rect& r : vxmPdfRectsInClip(rects, c->getTotalMatrix(), c->getDeviceClipBounds().outset(1, 1)))
+    all.addRect(r);
+  if (!all.isEmpty()) c->drawPath(all, paint);
 }

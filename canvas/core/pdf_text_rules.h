@@ -125,21 +125,11 @@ void vxmPdfFillDashBoxes(gfx::Canvas* c, const std::vector<gfx::Rect>& boxes, co
 std::array<std::vector<gfx::Rect>, 4> vxmPdfDashBoxSides(const std::vector<gfx::Rect>& boxes, const gfx::Rect& outlined,
                                                          double h, double period);
 
-// Rectangles filled together (winding) with `paint`, as one path of them
-// fills them, for less: under a matrix that only scales and moves, each
-// rectangle is split at whole device pixels into its core of whole pixels
-// (all cores in one fill the renderer blends without coverage) and its rims
-// (the partly covered rows above and below with the corners, the columns
-// left and right; one fill a side), and rectangles out of the clip are left
-// out. Each pixel is covered by one part only, as much as by the rectangle.
-// Rectangles whose pixels meet (where coverages would add in one fill) or a
-// turning matrix take the one path.
+// Rectangles filled together (winding) with `paint`, those out of the clip
+// left out: the renderer unites every rectangle of a path before it fills,
+// out of view or not.
 void vxmPdfFillRects(gfx::Canvas* c, const std::vector<gfx::Rect>& rects, const gfx::Paint& paint);
-// The parts vxmPdfFillRects fills in device pixels: rectangles under M
-// reaching into `clip` (device pixels), split; false where it fills one path.
-struct VXMPdfPixelParts {
-  std::vector<gfx::Rect> cores;
-  std::vector<gfx::Rect> rims[4];  // rows above, rows below, columns left, columns right
-};
-bool vxmPdfSplitRectsAtPixels(const std::vector<gfx::Rect>& rects, const gfx::Matrix& M, const gfx::Rect& clip,
-                              VXMPdfPixelParts* parts);
+// The rectangles whose device box under M reaches into `clip` (device
+// pixels); all of them when M is not finite.
+std::vector<gfx::Rect> vxmPdfRectsInClip(const std::vector<gfx::Rect>& rects, const gfx::Matrix& M,
+                                         const gfx::Rect& clip);

@@ -40,8 +40,7 @@ void VXMSkiaView::setPdfFindHighlightsAll(const std::vector<gfx::Rect>& all, con
 void VXMSkiaView::drawPdfFindHighlights(gfx::Canvas* c, const gfx::Matrix& M) {
   if ((pdfFindHighlightsAll.empty() && pdfFindHighlightsCurrent.empty()) || !pdfModel()) return;
   const double px = vxmPdfPixelWorld(M, 1);
-  // The hits out of view are left out; those in view are filled mostly as
-  // whole pixels.
+  // The hits out of view are left out.
   if (!pdfFindHighlightsAll.empty()) vxmPdfFillRects(c, pdfFindHighlightsJoined, vxmPdfFill(1.0, 0.86, 0.20, 0.38));
   if (!pdfFindHighlightsCurrent.empty()) {
     gfx::Path cur;

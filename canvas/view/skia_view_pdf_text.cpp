@@ -327,8 +327,6 @@ void VXMSkiaView::drawPdfTextSelection(gfx::Canvas* c, const gfx::Matrix& M) {
     }
     return;
   }
-  // Most of a long selection's pixels are whole pixels inside its lines:
-  // filled without coverage, apart from the lines' partly covered rims.
   if (activeTool == "pdfhighlight") {
     vxmPdfFillRects(c, rects, vxmPdfFill(1, 1, 0, 0.45));
   } else {

@@ -502,49 +502,30 @@ TEST(PdfTextFrame, DashBoxesDrawTheDashedStroke) {
   EXPECT_TRUE(vxmPdfDashBoxes(slanted, 1).empty());
 }
 
-// Rectangles filled split at whole pixels tint what one path of them tints:
-// selection lines and find hits at fractional zooms and offsets, on a
-// flipped matrix, thinner than a pixel and partly out of the surface. Lines
-// whose pixels meet, overlapping lines and a turned matrix take the one path.
-TEST(PdfSelectionFill, RectsSplitAtPixelsTintWhatOnePathTints) {
-  auto lines = [](double x, double y, double w, double h, double step, int count) {
-    std::vector<gfx::Rect> out;
-    for (int i = 0; i < count; ++i) out.push_back(gfx::Rect::XYWH(x + (i % 3) * 0.37, y + i * step, w - i * 1.3, h));
-    return out;
-  };
+// Rectangles out of the clip are left out of the fill, and the fill tints
+// what one path of all of them tints: selection lines running off the
+// surface at a fractional zoom, flipped and turned, and a rectangle that
+// only touches the clip's edge.
+TEST(PdfSelectionFill, RectsOutOfTheClipAreLeftOut) {
+  std::vector<gfx::Rect> lines;
+  for (int i = 0; i < 60; ++i) lines.push_back(gfx::Rect::XYWH(-30.3 + (i % 3) * 0.37, -20.6 + i * 7, 700 - i, 5.5));
   struct Case {
     const char* name;
     std::vector<gfx::Rect> rects;
     gfx::Matrix matrix;
-    bool split;
+    size_t kept;
   } const cases[] = {
-      {"lines at 3.14", lines(6.2, 5.3, 150, 5.5, 7, 12), gfx::Matrix::Translate(0.41, 0.77) * gfx::Matrix::Scale(3.14, 3.14),
-       true},
-      {"lines at 1.37", lines(2.1, 3.9, 200, 5.5, 6.3, 20), gfx::Matrix::Translate(0.5, 0.25) * gfx::Matrix::Scale(1.37, 1.37),
-       true},
-      {"whole pixels", {gfx::Rect::LTRB(10, 10, 100, 30), gfx::Rect::LTRB(10, 40, 60, 60)}, gfx::Matrix(), true},
-      {"thinner than a pixel", {gfx::Rect::LTRB(10.2, 10.1, 10.7, 40.6), gfx::Rect::LTRB(20.3, 50.2, 200.9, 50.8)},
-       gfx::Matrix(), true},
-      {"flipped", lines(6.2, -90, 150, 5.5, 7, 12), gfx::Matrix::Translate(3.3, 10.6) * gfx::Matrix::Scale(2.21, -2.21),
-       true},
-      {"out of the surface", lines(-40.3, -20.6, 900, 5.5, 12, 40), gfx::Matrix::Translate(0.3, 0.6), true},
-      {"pixels meet", {gfx::Rect::LTRB(10.2, 10.2, 50.4, 20.7), gfx::Rect::LTRB(50.6, 10.2, 90.3, 20.7)}, gfx::Matrix(),
-       false},
-      {"overlapping", {gfx::Rect::LTRB(10.2, 10.2, 50.4, 20.7), gfx::Rect::LTRB(30.6, 15.2, 90.3, 30.7)}, gfx::Matrix(),
-       false},
-      {"turned", lines(6.2, 5.3, 150, 5.5, 7, 12), gfx::Matrix::Translate(60, 5) * gfx::Matrix::RotateDeg(20), false},
+      {"lines at 1.37", lines, gfx::Matrix::Translate(0.5, 0.25) * gfx::Matrix::Scale(1.37, 1.37), 28},
+      {"flipped", lines, gfx::Matrix::Translate(3.3, 250.6) * gfx::Matrix::Scale(2.21, -2.21), 18},
+      {"turned", lines, gfx::Matrix::Translate(60, 5) * gfx::Matrix::RotateDeg(20), 44},
+      {"touching the edge", {gfx::Rect::LTRB(-20, 10, -0.5, 30), gfx::Rect::LTRB(-20, 10, -1.5, 30)}, gfx::Matrix(), 1},
+      {"not finite", lines, gfx::Matrix::Scale(std::nan(""), 1), 60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VXMPdfPixelParts parts;
-    const gfx::Rect clip = gfx::Rect::LTRB(-1, -1, 401, 261);
-    EXPECT_EQ(vxmPdfSplitRectsAtPixels(c.rects, c.matrix, clip, &parts), c.split);
-    if (c.split) {
-      EXPECT_LE(parts.cores.size(), c.rects.size());
-      for (const gfx::Rect& r : parts.cores)
-        EXPECT_TRUE(r.left == std::floor(r.left) && r.top == std::floor(r.top) && r.right == std::floor(r.right) &&
-                    r.bottom == std::floor(r.bottom));
-    }
+    const gfx::Rect clip = gfx::Rect::LTRB(0, 0, 400, 260).outset(1, 1);
+    EXPECT_EQ(vxmPdfRectsInClip(c.rects, c.matrix, clip).size(), c.kept);
+    if (!c.matrix.isFinite()) continue;
     auto surface = [&](auto&& draw) {
       std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(400, 260);
       gfx::Canvas* cv = s->getCanvas();
@@ -555,14 +536,14 @@ TEST(PdfSelectionFill, RectsSplitAtPixelsTintWhatOnePathTints) {
       draw(cv, paint);
       return s;
     };
-    auto one = surface([&](gfx::Canvas* cv, const gfx::Paint& paint) {
+    auto all = surface([&](gfx::Canvas* cv, const gfx::Paint& paint) {
       gfx::Path p;
       p.setFillType(gfx::FillType::Winding);
       for (const gfx::Rect& r : c.rects) p.addRect(r);
       cv->drawPath(p, paint);
     });
-    auto split = surface([&](gfx::Canvas* cv, const gfx::Paint& paint) { vxmPdfFillRects(cv, c.rects, paint); });
-    const VXMPixelDiff d = vxmComparePixels(one.get(), split.get());
+    auto culled = surface([&](gfx::Canvas* cv, const gfx::Paint& paint) { vxmPdfFillRects(cv, c.rects, paint); });
+    const VXMPixelDiff d = vxmComparePixels(all.get(), culled.get());
     EXPECT_LE(d.worst, 1) << d.describe();
   }
 }
