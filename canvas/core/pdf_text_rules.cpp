@@ -1,8 +1,12 @@
 #include "canvas/core/pdf_text_rules.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <tuple>
 
+#include "gfx/canvas.h"
+#include "gfx/paint.h"
 #include "gfx/path.h"
 
 #include "scene/text/shaper.h"
@@ -205,4 +209,55 @@ std::vector<gfx::Rect> vxmPdfDashBoxes(const gfx::Path& dashed, double h) {
     }
   }
   return out;
+}
+
+std::array<std::vector<gfx::Rect>, 4> vxmPdfDashBoxSides(const std::vector<gfx::Rect>& boxes, const gfx::Rect& outlined,
+                                                         double h, double period) {
+  std::array<std::vector<gfx::Rect>, 4> sides;
+  const bool apart = outlined.width() >= 2 * period && outlined.height() >= 2 * period;
+  const double midX = (outlined.left + outlined.right) / 2;
+  for (const gfx::Rect& b : boxes) {
+    // A piece reaching the top or bottom row goes with that row: a corner's
+    // two pieces stay together.
+    const int side = !apart || b.top <= outlined.top + h ? 0
+                     : b.bottom >= outlined.bottom - h   ? 1
+                     : (b.left + b.right) / 2 < midX     ? 2
+                                                         : 3;
+    sides[size_t(side)].push_back(b);
+  }
+  return sides;
+}
+
+void vxmPdfFillDashBoxes(gfx::Canvas* c, const std::vector<gfx::Rect>& boxes, const gfx::Rect& outlined, double h,
+                         double period, const gfx::Paint& paint) {
+  for (const std::vector<gfx::Rect>& side : vxmPdfDashBoxSides(boxes, outlined, h, period)) {
+    if (side.empty()) continue;
+    gfx::Path p;
+    p.setFillType(gfx::FillType::Winding);
+    for (const gfx::Rect& b : side) p.addRect(b);
+    c->drawPath(p, paint);
+  }
+}
+
+std::vector<gfx::Rect> vxmPdfRectsInClip(const std::vector<gfx::Rect>& rects, const gfx::Matrix& M,
+                                         const gfx::Rect& clip) {
+  if (!M.isFinite()) return rects;
+  std::vector<gfx::Rect> out;
+  out.reserve(rects.size());
+  for (const gfx::Rect& r : rects) {
+    const gfx::Rect d = M.mapRect(r);
+    // Kept unless surely out: a box that is not finite is the renderer's to judge.
+    if (d.isFinite() && (d.right < clip.left || d.left > clip.right || d.bottom < clip.top || d.top > clip.bottom))
+      continue;
+    out.push_back(r);
+  }
+  return out;
+}
+
+void vxmPdfFillRects(gfx::Canvas* c, const std::vector<gfx::Rect>& rects, const gfx::Paint& paint) {
+  gfx::Path all;
+  all.setFillType(gfx::FillType::Winding);
+  for (const gfx::Rect& r : vxmPdfRectsInClip(rects, c->getTotalMatrix(), c->getDeviceClipBounds().outset(1, 1)))
+    all.addRect(r);
+  if (!all.isEmpty()) c->drawPath(all, paint);
 }

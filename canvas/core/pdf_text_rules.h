@@ -5,6 +5,7 @@
 // glyph) pairs of the model's glyph tables; -1 means none.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,11 @@
 #include <vector>
 
 #include "gfx/geometry.h"
+
+namespace gfx {
+class Canvas;
+class Paint;
+}  // namespace gfx
 
 namespace gfx {
 class Path;
@@ -105,3 +111,25 @@ std::vector<gfx::Rect> vxmPdfJoinLineRects(const std::vector<gfx::Rect>& rects);
 // the stroke, at a fraction of its cost. Empty when a piece of the outline
 // is not such a line.
 std::vector<gfx::Rect> vxmPdfDashBoxes(const gfx::Path& dashed, double h);
+
+// Dash boxes of the rectangle `outlined` (vxmPdfDashBoxes of its outline,
+// half width `h`) filled with `paint` side by side: the top and bottom rows
+// (each with the corners' pieces) and the left and right columns. A fill's
+// cost follows the area its shape spans, so four thin fills cost far less
+// than one fill spanning the whole frame. Pieces of one dash stay in one
+// fill, so no pixel is blended twice; an outline shorter than two dash
+// periods (`period`) on a side is filled at once.
+void vxmPdfFillDashBoxes(gfx::Canvas* c, const std::vector<gfx::Rect>& boxes, const gfx::Rect& outlined, double h,
+                         double period, const gfx::Paint& paint);
+// The boxes of each of those fills: top, bottom, left, right.
+std::array<std::vector<gfx::Rect>, 4> vxmPdfDashBoxSides(const std::vector<gfx::Rect>& boxes, const gfx::Rect& outlined,
+                                                         double h, double period);
+
+// Rectangles filled together (winding) with `paint`, those out of the clip
+// left out: the renderer unites every rectangle of a path before it fills,
+// out of view or not.
+void vxmPdfFillRects(gfx::Canvas* c, const std::vector<gfx::Rect>& rects, const gfx::Paint& paint);
+// The rectangles whose device box under M reaches into `clip` (device
+// pixels); all of them when M is not finite.
+std::vector<gfx::Rect> vxmPdfRectsInClip(const std::vector<gfx::Rect>& rects, const gfx::Matrix& M,
+                                         const gfx::Rect& clip);

@@ -46,6 +46,17 @@ struct VXMPdfToolState {
     gfx::Path dashed;
     std::vector<gfx::Rect> dashBoxes;  // what the dashes' stroke covers; empty: stroke `dashed`
     bool valid = false;
+    // While the drag lasts, the sides' dashes in view drawn once at device
+    // pixels (each side's image and its whole-pixel origin), for the matrix
+    // they were drawn under.
+    struct Side {
+      gfx::ImageRef image;
+      int x = 0, y = 0;
+    };
+    std::vector<Side> sides;
+    gfx::Matrix sidesMatrix;
+    gfx::Rect sidesNear;
+    bool sidesValid = false;
   } pdfTextFrameMemo;
 
   // Typing sessions (skia_view_pdf_typing.cpp): the range the next

@@ -40,12 +40,8 @@ void VXMSkiaView::setPdfFindHighlightsAll(const std::vector<gfx::Rect>& all, con
 void VXMSkiaView::drawPdfFindHighlights(gfx::Canvas* c, const gfx::Matrix& M) {
   if ((pdfFindHighlightsAll.empty() && pdfFindHighlightsCurrent.empty()) || !pdfModel()) return;
   const double px = vxmPdfPixelWorld(M, 1);
-  if (!pdfFindHighlightsAll.empty()) {
-    gfx::Path all;
-    all.setFillType(gfx::FillType::Winding);
-    for (const gfx::Rect& r : pdfFindHighlightsJoined) all.addRect(r);
-    c->drawPath(all, vxmPdfFill(1.0, 0.86, 0.20, 0.38));
-  }
+  // The hits out of view are left out.
+  if (!pdfFindHighlightsAll.empty()) vxmPdfFillRects(c, pdfFindHighlightsJoined, vxmPdfFill(1.0, 0.86, 0.20, 0.38));
   if (!pdfFindHighlightsCurrent.empty()) {
     gfx::Path cur;
     cur.setFillType(gfx::FillType::Winding);

@@ -13,6 +13,7 @@
 #include "canvas/core/tool_ids.h"
 #include "canvas/view/skia_view.h"
 #include "canvas/view/skia_view_pdf_support.h"
+#include "gfx/surface.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
@@ -27,6 +28,43 @@ bool pdfTextSelectTool(const std::string& t) { return t == "text" || vxmToolIsPd
 
 double pdfTextSteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The dash boxes drawn a side at a time into images at whole device pixels
+// under M, kept in the memo; false (and nothing kept) where the matrix
+// turns or an image would be too large.
+bool pdfTextDrawDashSides(VXMPdfToolState::TextFrameMemo& memo, const std::vector<gfx::Rect>& boxes,
+                          const gfx::Matrix& M, const gfx::Rect& near, double h, double period,
+                          const gfx::Paint& fill) {
+  memo.sides.clear();
+  memo.sidesValid = false;
+  if (!M.isScaleTranslate() || !M.isFinite()) return false;
+  for (const std::vector<gfx::Rect>& side : vxmPdfDashBoxSides(boxes, memo.outlined, h, period)) {
+    if (side.empty()) continue;
+    gfx::Rect all = side.front();
+    for (const gfx::Rect& b : side) all = gfx::Rect::LTRB(std::min(all.left, b.left), std::min(all.top, b.top),
+                                                          std::max(all.right, b.right), std::max(all.bottom, b.bottom));
+    const gfx::Rect d = M.mapRect(all);
+    if (!d.isFinite() || d.width() > 16384 || d.height() > 16384) return memo.sides.clear(), false;
+    const int x0 = int(std::floor(d.left)) - 1, y0 = int(std::floor(d.top)) - 1;
+    const int w = int(std::ceil(d.right)) + 1 - x0, hgt = int(std::ceil(d.bottom)) + 1 - y0;
+    if (double(w) * hgt > double(4 << 20)) return memo.sides.clear(), false;
+    std::unique_ptr<gfx::Surface> surface = gfx::Surface::MakeRaster(w, hgt);
+    if (!surface) return memo.sides.clear(), false;
+    gfx::Canvas* sc = surface->getCanvas();
+    sc->clear(gfx::Color(0));
+    sc->translate(-x0, -y0);
+    sc->concat(M);
+    gfx::Path p;
+    p.setFillType(gfx::FillType::Winding);
+    for (const gfx::Rect& b : side) p.addRect(b);
+    sc->drawPath(p, fill);
+    memo.sides.push_back({surface->makeImageSnapshot(), x0, y0});
+  }
+  memo.sidesValid = true;
+  memo.sidesMatrix = M;
+  memo.sidesNear = near;
+  return true;
 }
 
 }  // namespace
@@ -289,17 +327,14 @@ void VXMSkiaView::drawPdfTextSelection(gfx::Canvas* c, const gfx::Matrix& M) {
     }
     return;
   }
-  gfx::Path all;
-  all.setFillType(gfx::FillType::Winding);
-  for (const gfx::Rect& r : rects) all.addRect(r);
   if (activeTool == "pdfhighlight") {
-    c->drawPath(all, vxmPdfFill(1, 1, 0, 0.45));
+    vxmPdfFillRects(c, rects, vxmPdfFill(1, 1, 0, 0.45));
   } else {
     const uint32_t accent = organizeAccent();
     gfx::Paint fill(accent);
     fill.setAlphaf(0.33);
     fill.setAntiAlias(true);
-    c->drawPath(all, fill);
+    vxmPdfFillRects(c, rects, fill);
   }
 }
 
@@ -334,6 +369,7 @@ void VXMSkiaView::drawPdfTextFrame(gfx::Canvas* c, const gfx::Matrix& M) {
     memo.band = band;
     memo.frame = vxmRectOf(m->textFrameRectInWorldForPageIndex(page, glyph));
     memo.unit = 0;
+    memo.sidesValid = false;
   }
   if (memo.frame == gfx::Rect{}) return;
   const gfx::Paint dashPaint = vxmPdfStroke(0.2, 0.48, 0.95, 0.95, 1.5 * u);
@@ -351,17 +387,30 @@ void VXMSkiaView::drawPdfTextFrame(gfx::Canvas* c, const gfx::Matrix& M) {
     c->drawPath(memo.dashed, dashPaint);
   } else {
     // The dashes filled as the boxes their stroke covers (one fill of
-    // rectangles is far cheaper than stroking each dash), and only those near
-    // the view: a block taller than the view has most of them out of sight.
+    // rectangles is far cheaper than stroking each dash), a side at a time,
+    // and only those near the view: a block taller than the view has most of
+    // them out of sight.
     const gfx::Rect near = vis.empty() ? gfx::Rect::LTRB(-1e300, -1e300, 1e300, 1e300)
                                        : gfx::Rect::LTRB(vis.xmin, vis.ymin, vis.xmax, vis.ymax).outset(2 * u, 2 * u);
-    gfx::Path boxes;
-    boxes.setFillType(gfx::FillType::Winding);
-    for (const gfx::Rect& b : memo.dashBoxes)
-      if (b.intersects(near)) boxes.addRect(b);
-    gfx::Paint fill = dashPaint;
-    fill.setStyle(gfx::PaintStyle::Fill);
-    c->drawPath(boxes, fill);
+    // While a drag lasts they are drawn once into an image a side, at whole
+    // device pixels, and those are laid on every frame.
+    if (!(memo.valid && memo.sidesValid && memo.sidesMatrix == M && memo.sidesNear == near)) {
+      std::vector<gfx::Rect> boxes;
+      for (const gfx::Rect& b : memo.dashBoxes)
+        if (b.intersects(near)) boxes.push_back(b);
+      gfx::Paint fill = dashPaint;
+      fill.setStyle(gfx::PaintStyle::Fill);
+      if (!memo.valid || !pdfTextDrawDashSides(memo, boxes, M, near, 0.75 * u, 8.5 * u, fill)) {
+        vxmPdfFillDashBoxes(c, boxes, memo.outlined, 0.75 * u, 8.5 * u, fill);
+        memo.sidesValid = false;
+      }
+    }
+    if (memo.valid && memo.sidesValid) {
+      c->save();
+      c->resetMatrix();
+      for (const TextFrameMemo::Side& side : memo.sides) c->drawImage(side.image, side.x, side.y);
+      c->restore();
+    }
   }
   const double midY = (r.top + r.bottom) / 2;
   for (const double x : {r.left, r.right}) {

@@ -1191,6 +1191,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
                                                         double* uy) const;
   pdfp::LayoutRect vxm_userRectToWorldLocked(int64_t pageIndex, const std::array<double, 4>& box) const;
   mutable std::map<int32_t, vxm_pdftext::GlyphTable> _glyphTables;
+  // The highlight boxes last asked of each kept table (by page id), dropped
+  // with the table: a drag asks for a range one end of which moved.
+  mutable std::map<int32_t, vxm_pdftext::HighlightBoxes> _highlightBoxesKept;
   mutable std::deque<int32_t> _glyphTablesOrder;
   int64_t _selAPage = -1, _selAGlyph = 0, _selBPage = -1, _selBGlyph = 0;
   int64_t _textCaretPage = -1, _textCaretIndex = -1;

@@ -69,11 +69,12 @@ const vxm_pdftext::GlyphTable* VXMPdfModel::vxm_glyphTableLocked(int64_t pageInd
   std::snprintf(detail, sizeof detail, "page %ld, %zu glyphs", static_cast<long>(pageIndex), table.glyphs.size());
   vxm_perf_end(start, "glyph table (lock held)", detail);
   auto inserted = _glyphTables.insert_or_assign(page, std::move(table)).first;
+  _highlightBoxesKept.erase(page);
   vxm_glyphTableTouch(page);
   while (_glyphTablesOrder.size() > kGlyphTablesKept) {
     const int32_t oldest = _glyphTablesOrder.front();
     _glyphTablesOrder.pop_front();
-    if (oldest != page) _glyphTables.erase(oldest);
+    if (oldest != page) _glyphTables.erase(oldest), _highlightBoxesKept.erase(oldest);
   }
   return &inserted->second;
 }
@@ -112,6 +113,7 @@ void VXMPdfModel::vxm_prewarmGlyphTables(const std::vector<int32_t>& pages)
       std::snprintf(detail, sizeof detail, "page id %d, %zu glyphs (bg)", page, table.glyphs.size());
       vxm_perf_end(start, "glyph table prewarm", detail);
       self->_glyphTables.insert_or_assign(page, std::move(table));
+      self->_highlightBoxesKept.erase(page);
       self->vxm_glyphTableTouch(page);
     }
   });
@@ -122,9 +124,11 @@ void VXMPdfModel::vxm_dropTextStateLocked(const std::vector<int32_t>& pageIds)
   if (pageIds.empty()) {
     _glyphTables.clear();
     _glyphTablesOrder.clear();
+    _highlightBoxesKept.clear();
   } else {
     for (int32_t p : pageIds) {
       _glyphTables.erase(p);
+      _highlightBoxesKept.erase(p);
       auto it = std::find(_glyphTablesOrder.begin(), _glyphTablesOrder.end(), p);
       if (it != _glyphTablesOrder.end()) _glyphTablesOrder.erase(it);
     }
@@ -349,9 +353,12 @@ std::vector<pdfp::LayoutRect> VXMPdfModel::highlightRectsForPageIndex(int64_t pa
   std::lock_guard<std::mutex> lock(_hold->mutex);
   const vxm_pdftext::GlyphTable* t = vxm_glyphTableLocked(pageIndex);
   if (!t || t->glyphs.empty()) return out;
-  for (const auto& box : vxm_pdftext::glyph_highlight_boxes(*t, glyphRange.location,
-                                                            glyphRange.location + glyphRange.length - 1))
-    out.push_back(vxm_userRectToWorldLocked(pageIndex, box));
+  // Answered from the boxes of the range asked before on this page.
+  vxm_pdftext::HighlightBoxes& kept = _highlightBoxesKept[_bands[static_cast<size_t>(pageIndex)].page_id];
+  const auto& boxes = vxm_pdftext::glyph_highlight_boxes_from(*t, glyphRange.location,
+                                                              glyphRange.location + glyphRange.length - 1, kept);
+  out.reserve(boxes.size());
+  for (const auto& box : boxes) out.push_back(vxm_userRectToWorldLocked(pageIndex, box));
   return out;
 }
 

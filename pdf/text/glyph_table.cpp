@@ -111,6 +111,24 @@ std::array<double, 4> glyph_page_box(const Glyph& g)
     return {x0, y0, x1, y1};
 }
 
+namespace {
+
+// Whether box R takes glyph j (page box B, size from the glyph); when it
+// does, R grows to hold it.
+bool highlight_box_takes(std::array<double, 4>& R, const std::array<double, 4>& B, const Glyph& glyph)
+{
+    const double g = std::max(0.5 * glyph.size, 1.0);
+    if (std::fabs((R[1] + R[3]) / 2 - (B[1] + B[3]) / 2) <= g && B[0] >= R[0] - g) {
+        R[2] = std::max(R[2], B[2]);
+        R[1] = std::min(R[1], B[1]);
+        R[3] = std::max(R[3], B[3]);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::array<double, 4>> glyph_highlight_boxes(const GlyphTable& t, uint64_t a, uint64_t b)
 {
     std::vector<std::array<double, 4>> out;
@@ -121,19 +139,72 @@ std::vector<std::array<double, 4>> glyph_highlight_boxes(const GlyphTable& t, ui
     const uint64_t hi = std::min(std::max(a, b), n - 1);
     for (uint64_t j = lo; j <= hi; ++j) {
         const auto B = glyph_page_box(t.glyphs[j]);
-        const double g = std::max(0.5 * t.glyphs[j].size, 1.0);
-        if (!out.empty()) {
-            auto& R = out.back();
-            if (std::fabs((R[1] + R[3]) / 2 - (B[1] + B[3]) / 2) <= g && B[0] >= R[0] - g) {
-                R[2] = std::max(R[2], B[2]);
-                R[1] = std::min(R[1], B[1]);
-                R[3] = std::max(R[3], B[3]);
-                continue;
-            }
-        }
+        if (!out.empty() && highlight_box_takes(out.back(), B, t.glyphs[j]))
+            continue;
         out.push_back(B);
     }
     return out;
+}
+
+const std::vector<std::array<double, 4>>& glyph_highlight_boxes_from(const GlyphTable& t, uint64_t a, uint64_t b,
+                                                                    HighlightBoxes& kept)
+{
+    const uint64_t n = t.glyphs.size();
+    const uint64_t lo = std::min(a, b);
+    if (n == 0 || lo >= n) {
+        kept = HighlightBoxes();
+        return kept.boxes;
+    }
+    const uint64_t hi = std::min(std::max(a, b), n - 1);
+    if (kept.valid && kept.lo == lo && kept.hi == hi)
+        return kept.boxes;
+    HighlightBoxes out;
+    out.valid = true;
+    out.lo = lo;
+    out.hi = hi;
+    const bool reuse = kept.valid && kept.hi < n && !kept.starts.empty() && kept.starts.size() == kept.boxes.size();
+    // Fold from the new start until a box begins where a kept box began.
+    uint64_t j = lo;
+    size_t join = kept.starts.size();
+    for (; j <= hi; ++j) {
+        const auto B = glyph_page_box(t.glyphs[j]);
+        if (!out.boxes.empty() && highlight_box_takes(out.boxes.back(), B, t.glyphs[j]))
+            continue;
+        if (reuse && j >= kept.lo && j <= kept.hi) {
+            const auto at = std::lower_bound(kept.starts.begin(), kept.starts.end(), j);
+            if (at != kept.starts.end() && *at == j) {
+                join = static_cast<size_t>(at - kept.starts.begin());
+                break;
+            }
+        }
+        out.boxes.push_back(B);
+        out.starts.push_back(j);
+    }
+    if (join < kept.starts.size()) {
+        // Kept boxes from `join` on are the fold's own up to the last one
+        // that begins by `hi`; that one is whole when the kept range ends at
+        // or before `hi` (and the fold goes on from its end), else it is
+        // folded again from its first glyph.
+        size_t last = join;
+        while (last + 1 < kept.starts.size() && kept.starts[last + 1] <= hi)
+            ++last;
+        const bool whole = kept.hi <= hi;
+        const size_t end = whole ? last + 1 : last;
+        out.boxes.insert(out.boxes.end(), kept.boxes.begin() + static_cast<std::ptrdiff_t>(join),
+                         kept.boxes.begin() + static_cast<std::ptrdiff_t>(end));
+        out.starts.insert(out.starts.end(), kept.starts.begin() + static_cast<std::ptrdiff_t>(join),
+                          kept.starts.begin() + static_cast<std::ptrdiff_t>(end));
+        j = whole ? kept.hi + 1 : kept.starts[last];
+        for (; j <= hi; ++j) {
+            const auto B = glyph_page_box(t.glyphs[j]);
+            if (!out.boxes.empty() && highlight_box_takes(out.boxes.back(), B, t.glyphs[j]))
+                continue;
+            out.boxes.push_back(B);
+            out.starts.push_back(j);
+        }
+    }
+    kept = std::move(out);
+    return kept.boxes;
 }
 
 bool faces_equal(const Face& a, const Face& b)

@@ -167,4 +167,22 @@ std::array<double, 4> glyph_page_box(const Glyph& g);
 // one per stretch of glyphs on a line.
 std::vector<std::array<double, 4>> glyph_highlight_boxes(const GlyphTable& table, uint64_t a, uint64_t b);
 
+// glyph_highlight_boxes of one range of a table with the first glyph of each
+// box, kept to answer the next range of the same table from it.
+struct HighlightBoxes {
+    bool valid = false;
+    uint64_t lo = 0;
+    uint64_t hi = 0;
+    std::vector<std::array<double, 4>> boxes;
+    std::vector<uint64_t> starts;
+};
+// Makes `kept` the boxes of glyphs a..b of `table` (as glyph_highlight_boxes,
+// box for box and bit for bit) and returns them. `kept` must be empty or hold
+// a range of this same table. A box begins with its first glyph alone, so
+// where the new range begins a box at a glyph that began one of the kept
+// boxes, the kept boxes follow from there: a drag that moves one end of the
+// range folds only the glyphs of the line it moves in.
+const std::vector<std::array<double, 4>>& glyph_highlight_boxes_from(const GlyphTable& table, uint64_t a, uint64_t b,
+                                                                    HighlightBoxes& kept);
+
 }  // namespace vxm_pdftext

@@ -437,8 +437,9 @@ TEST(PdfFindHits, JoinedHitsDrawAsTheHits) {
 }
 
 // The boxes of a dashed rectangle fill what stroking its dashes draws, at
-// the selection frame's sizes, at fractional zooms and offsets; an outline
-// with a curve or a slanted line gives none.
+// the selection frame's sizes, at fractional zooms and offsets, and filled a
+// side at a time what one fill of them draws; an outline with a curve or a
+// slanted line gives none.
 TEST(PdfTextFrame, DashBoxesDrawTheDashedStroke) {
   struct Case {
     gfx::Rect rect;
@@ -448,6 +449,7 @@ TEST(PdfTextFrame, DashBoxesDrawTheDashedStroke) {
       {gfx::Rect::LTRB(10.3, 7.6, 60.9, 41.2), 2.37, 0.41, 0.77},
       {gfx::Rect::LTRB(4, 4, 9, 70), 1.5, 0.25, 0.5},  // narrower than a dash period
       {gfx::Rect::LTRB(20, 20, 21, 21), 3, 0.1, 0.1},  // smaller than a dash
+      {gfx::Rect::LTRB(6, 5, 30, 22), 3.14, 0.3, 0.6},  // shorter than two dash periods
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << " x" << c.scale);
@@ -483,6 +485,12 @@ TEST(PdfTextFrame, DashBoxesDrawTheDashedStroke) {
     });
     const VXMPixelDiff d = vxmComparePixels(stroked.get(), filled.get());
     EXPECT_LE(d.worst, 3) << d.describe();
+    // Filled a side at a time, they tint what one fill of them tints.
+    gfx::Paint fill = stroke;
+    fill.setStyle(gfx::PaintStyle::Fill);
+    auto sides = surface([&](gfx::Canvas* cv) { vxmPdfFillDashBoxes(cv, boxes, c.rect, 0.75 * u, 8.5 * u, fill); });
+    const VXMPixelDiff s = vxmComparePixels(filled.get(), sides.get());
+    EXPECT_LE(s.worst, 1) << s.describe();
   }
   gfx::Path curved;
   curved.moveTo({0, 0});
@@ -492,4 +500,50 @@ TEST(PdfTextFrame, DashBoxesDrawTheDashedStroke) {
   slanted.moveTo({0, 0});
   slanted.lineTo({10, 3});
   EXPECT_TRUE(vxmPdfDashBoxes(slanted, 1).empty());
+}
+
+// Rectangles out of the clip are left out of the fill, and the fill tints
+// what one path of all of them tints: selection lines running off the
+// surface at a fractional zoom, flipped and turned, and a rectangle that
+// only touches the clip's edge.
+TEST(PdfSelectionFill, RectsOutOfTheClipAreLeftOut) {
+  std::vector<gfx::Rect> lines;
+  for (int i = 0; i < 60; ++i) lines.push_back(gfx::Rect::XYWH(-30.3 + (i % 3) * 0.37, -20.6 + i * 7, 700 - i, 5.5));
+  struct Case {
+    const char* name;
+    std::vector<gfx::Rect> rects;
+    gfx::Matrix matrix;
+    size_t kept;
+  } const cases[] = {
+      {"lines at 1.37", lines, gfx::Matrix::Translate(0.5, 0.25) * gfx::Matrix::Scale(1.37, 1.37), 28},
+      {"flipped", lines, gfx::Matrix::Translate(3.3, 250.6) * gfx::Matrix::Scale(2.21, -2.21), 18},
+      {"turned", lines, gfx::Matrix::Translate(60, 5) * gfx::Matrix::RotateDeg(20), 44},
+      {"touching the edge", {gfx::Rect::LTRB(-20, 10, -0.5, 30), gfx::Rect::LTRB(-20, 10, -1.5, 30)}, gfx::Matrix(), 1},
+      {"not finite", lines, gfx::Matrix::Scale(std::nan(""), 1), 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const gfx::Rect clip = gfx::Rect::LTRB(0, 0, 400, 260).outset(1, 1);
+    EXPECT_EQ(vxmPdfRectsInClip(c.rects, c.matrix, clip).size(), c.kept);
+    if (!c.matrix.isFinite()) continue;
+    auto surface = [&](auto&& draw) {
+      std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(400, 260);
+      gfx::Canvas* cv = s->getCanvas();
+      cv->clear(gfx::Color(0xfff4f0e8));
+      cv->concat(c.matrix);
+      gfx::Paint paint(gfx::Color4f{0.2f, 0.45f, 0.95f, 0.33f});
+      paint.setAntiAlias(true);
+      draw(cv, paint);
+      return s;
+    };
+    auto all = surface([&](gfx::Canvas* cv, const gfx::Paint& paint) {
+      gfx::Path p;
+      p.setFillType(gfx::FillType::Winding);
+      for (const gfx::Rect& r : c.rects) p.addRect(r);
+      cv->drawPath(p, paint);
+    });
+    auto culled = surface([&](gfx::Canvas* cv, const gfx::Paint& paint) { vxmPdfFillRects(cv, c.rects, paint); });
+    const VXMPixelDiff d = vxmComparePixels(all.get(), culled.get());
+    EXPECT_LE(d.worst, 1) << d.describe();
+  }
 }

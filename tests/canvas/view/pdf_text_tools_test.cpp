@@ -6,6 +6,7 @@
 
 #include "canvas/view/pdf_tool_test_support.h"
 #include "canvas/view/skia_view_pdf_support.h"
+#include "canvas/pixel_diff.h"
 
 namespace {
 
@@ -276,4 +277,39 @@ TEST_F(PdfTextToolTest, TheBlockFrameFollowsTheTextThroughADrag) {
   const gfx::Rect top = gfx::Rect::LTRB(moved.left, moved.top, moved.left + 50, moved.top + 6 * u);
   EXPECT_GT(pdfTextFrameBlueAround(*view, top), 60);
   mouse(QEvent::MouseButtonRelease, at(305 + 10 * 4, 406));
+}
+
+// Through a drag the frame's dashes are laid from images drawn once; the
+// frames then are those drawn directly once the drag ends, also after the
+// camera moves in the middle of the drag.
+TEST_F(PdfTextToolTest, TheFrameLaidThroughADragIsTheFrameDrawnAfterIt) {
+  tool("text");
+  pdf->setPageText(0, {100, 100}, "Hello world and more words\nfoo bar baz\nthird line here\nfourth line\nfifth");
+  ++pdf->revision;
+  auto pixels = [&] {
+    view->renderNow();
+    gfx::Surface* s = view->frameSurface();
+    std::vector<uint32_t> out;
+    for (int y = 0; y < s->height(); ++y)
+      for (int x = 0; x < s->width(); ++x) out.push_back(s->getPixel(x, y));
+    return out;
+  };
+  auto compare = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    const int w = view->frameSurface()->width(), h = view->frameSurface()->height();
+    return vxmComparePixelsWith(w, h, [&](int x, int y) { return a[size_t(y * w + x)]; },
+                                [&](int x, int y) { return b[size_t(y * w + x)]; });
+  };
+  for (const bool pan : {false, true}) {
+    SCOPED_TRACE(pan ? "panned in the drag" : "still camera");
+    mouse(QEvent::MouseButtonPress, glyph(1));
+    mouse(QEvent::MouseMove, glyph(4));
+    if (pan) view->panByViewDelta({7.5, 3.25});
+    mouse(QEvent::MouseMove, glyph(5));
+    const std::vector<uint32_t> during = pixels();
+    ASSERT_GT(pdfTextFrameBlueAround(*view, vxmRectOf(pdf->textFrameRectInWorldForPageIndex(0, 0))), 40);
+    mouse(QEvent::MouseButtonRelease, glyph(5));
+    ASSERT_FALSE(view->pdfTextDragging);
+    const VXMPixelDiff d = compare(during, pixels());
+    EXPECT_LE(d.worst, 1) << d.describe();
+  }
 }

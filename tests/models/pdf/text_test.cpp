@@ -69,6 +69,70 @@ TEST(PdfModelText, HitsOnUnrotatedAndRotatedBands)
     EXPECT_EQ(page, 7);
 }
 
+// Highlight rectangles answered while a selection is dragged (each from the
+// rectangles asked before) are those a model asked once gives, on a turned
+// page and with turned and upright lines.
+TEST(PdfModelText, HighlightRectsThroughADragAreThoseAskedOnce)
+{
+    std::string content = "BT /F1 10 Tf 12 TL 72 720 Td";
+    for (int line = 0; line < 12; ++line) content += " (line " + std::to_string(line) + " of words) '";
+    content += " ET BT /F1 9 Tf 0.8 0.6 -0.6 0.8 300 300 Tm (turned words here) Tj 0 -11 Td (and more) Tj ET";
+    content += " BT /F1 9 Tf 0 1 -1 0 500 200 Tm (upright words) Tj ET";
+    const std::string bytes = modeltest::text_pdf({{content}, {content, 90}, {content, 270}});
+    auto dragged = modeltest::open(bytes);
+    ASSERT_TRUE(dragged);
+    for (int64_t band = 0; band < 3; ++band) {
+        SCOPED_TRACE(band);
+        const uint64_t n = uint64_t(dragged->glyphCountForPageIndex(int(band)));
+        ASSERT_GT(n, 150u);
+        // Down from glyph 20 past the end and back, above it, and a jump.
+        std::vector<std::pair<uint64_t, uint64_t>> ranges;
+        for (uint64_t end = 21; end < n + 4; end += 7) ranges.push_back({20, end});
+        for (uint64_t end = n + 2; end > 24; end -= 5) ranges.push_back({20, end});
+        for (uint64_t start = 19; start + 1 > 1; start = start > 3 ? start - 3 : 0) ranges.push_back({start, 20});
+        ranges.push_back({n / 2, n - 1});
+        ranges.push_back({n / 2 + 1, n - 1});
+        for (const auto& [lo, hi] : ranges) {
+            SCOPED_TRACE(testing::Message() << lo << ".." << hi);
+            const VXMGlyphRange range{lo, hi - lo + 1};
+            auto once = modeltest::open(bytes);
+            const std::vector<pdfp::LayoutRect> want = once->highlightRectsForPageIndex(band, range);
+            const std::vector<pdfp::LayoutRect> got = dragged->highlightRectsForPageIndex(band, range);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].x, want[i].x);
+                EXPECT_EQ(got[i].y, want[i].y);
+                EXPECT_EQ(got[i].width, want[i].width);
+                EXPECT_EQ(got[i].height, want[i].height);
+            }
+        }
+    }
+    // Text typed above the first line makes the page's table anew, its
+    // glyphs first: the rectangles asked after it are the new glyphs' boxes,
+    // not the ones kept from before.
+    const VXMGlyphRange all{0, 100000};
+    const size_t before = dragged->highlightRectsForPageIndex(0, all).size();
+    std::string reason, character;
+    const pdfp::PageBand& b = dragged->bands()[0];
+    ASSERT_EQ(dragged->insertTextOnPageIndex(0, b.page.x + 100, b.page.y + 40, "Inserted here", 12, &reason,
+                                             &character), 1)
+        << reason;
+    const std::vector<pdfp::LayoutRect> after = dragged->highlightRectsForPageIndex(0, all);
+    std::vector<std::array<double, 4>> boxes;
+    dragged->vxm_withDocLocked([&] {
+        const vxm_pdftext::GlyphTable* t = dragged->vxm_glyphTableLocked(0);
+        ASSERT_TRUE(t);
+        boxes = vxm_pdftext::glyph_highlight_boxes(*t, 0, t->glyphs.size() - 1);
+    });
+    EXPECT_GT(boxes.size(), before);
+    ASSERT_EQ(after.size(), boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_DOUBLE_EQ(after[i].x, b.page.x + boxes[i][0]);
+        EXPECT_DOUBLE_EQ(after[i].width, boxes[i][2] - boxes[i][0]);
+        EXPECT_DOUBLE_EQ(after[i].y, b.page.y + 792 - boxes[i][3]);
+    }
+}
+
 TEST(PdfModelText, RangesCaretAndSelection)
 {
     auto model = modeltest::open(modeltest::text_pdf({{kHello}, {"BT /F1 10 Tf 72 700 Td (hyphen-) Tj 0 -12 Td (ated words) Tj ET"},

@@ -188,6 +188,74 @@ TEST(GlyphBoxes, HighlightBoxesMergePerLine)
     }
 }
 
+// The boxes of a range answered from the boxes of the range before are the
+// boxes folded afresh, bit for bit: drags that move either end, jumps,
+// reversed ends and ends past the table, over lines that run left to right,
+// right to left, downwards and turned, with lines close enough to join.
+TEST(GlyphBoxes, HighlightBoxesFromTheLastRangeAreTheBoxesFoldedAfresh)
+{
+    struct Direction {
+        const char* name;
+        double dir_x, dir_y, advance;
+    } const directions[] = {
+        {"left to right", 1, 0, 1}, {"right to left", 1, 0, -1}, {"downwards", 0, -1, 1},
+        {"turned", 0.8, 0.6, 1},    {"mixed", 0, 0, 0},
+    };
+    for (const Direction& d : directions) {
+        SCOPED_TRACE(d.name);
+        uint64_t seed = 0x9E3779B97F4A7C15ull;
+        auto next = [&seed](uint64_t n) {
+            seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+            return seed % n;
+        };
+        GlyphTable t;
+        for (int line = 0; line < 40; ++line) {
+            const Direction& dir = d.advance != 0 ? d : directions[next(4)];
+            const double size = 4 + double(next(8));
+            const double across = 700 - line * (size + double(next(3)) - 1);  // some lines close enough to join
+            const double start = double(next(30)) - (next(5) == 0 ? 40 : 0);
+            const int count = 1 + int(next(30));
+            for (int i = 0; i < count; ++i) {
+                Glyph g;
+                const double along = start + dir.advance * i * size * 0.6 + (next(6) == 0 ? 3 * size : 0);
+                g.x = along * dir.dir_x - across * dir.dir_y;
+                g.y = along * dir.dir_y + across * dir.dir_x;
+                g.advance = dir.advance * size * 0.6;
+                g.size = size;
+                g.dir_x = dir.dir_x;
+                g.dir_y = dir.dir_y;
+                g.text = "x";
+                t.glyphs.push_back(g);
+            }
+        }
+        const uint64_t n = t.glyphs.size();
+        vxm_pdftext::HighlightBoxes kept;
+        uint64_t anchor = next(n), focus = anchor;
+        for (int step = 0; step < 3000; ++step) {
+            switch (next(8)) {
+                case 0: anchor = next(n + 5), focus = next(n + 5); break;  // a jump, ends maybe past the table
+                case 1: std::swap(anchor, focus); break;
+                case 2: focus = next(n); break;
+                default: {  // a drag: the focus moves a little either way
+                    const int64_t f = int64_t(focus) + int64_t(next(41)) - 20;
+                    focus = uint64_t(std::clamp<int64_t>(f, 0, int64_t(n) + 2));
+                }
+            }
+            SCOPED_TRACE(testing::Message() << "step " << step << ": " << anchor << ".." << focus);
+            const auto fresh = vxm_pdftext::glyph_highlight_boxes(t, anchor, focus);
+            ASSERT_EQ(vxm_pdftext::glyph_highlight_boxes_from(t, anchor, focus, kept), fresh);
+            ASSERT_EQ(kept.starts.size(), fresh.size());
+        }
+    }
+    // Another table after an empty one, and an empty table.
+    GlyphTable one;
+    add_line(one, "abc", 0, 700, 10, 5, {});
+    vxm_pdftext::HighlightBoxes kept;
+    EXPECT_TRUE(vxm_pdftext::glyph_highlight_boxes_from(GlyphTable(), 0, 3, kept).empty());
+    EXPECT_EQ(vxm_pdftext::glyph_highlight_boxes_from(one, 2, 0, kept), vxm_pdftext::glyph_highlight_boxes(one, 0, 2));
+    EXPECT_TRUE(vxm_pdftext::glyph_highlight_boxes_from(one, 3, 9, kept).empty());
+}
+
 TEST(GlyphBoxes, OverprintedGlyphs)
 {
     struct Case {
