@@ -54,6 +54,7 @@ class QTimer;
 struct VXMViewLife;
 namespace gfx {
 class Canvas;
+class MarkStamps;
 class Surface;
 class Typeface;
 using TypefaceRef = std::shared_ptr<const Typeface>;
@@ -927,6 +928,14 @@ class VXMSkiaView : public QWidget,
   // Draws the handle lines and grips one by one, as many calls (the road the
   // level-by-level drawing is compared with in tests and benchmarks).
   bool peMarksOneByOne = false;
+  // Draws the grips level by level as paths rather than from their stamps
+  // (the road the stamps are compared with in tests and benchmarks).
+  bool peMarksByLevels = false;
+  // The grips' stamps (white square, blue square, handle circle) for the
+  // backing scale they were made at; the marks the last frame took from them.
+  std::shared_ptr<gfx::MarkStamps> peStamps_;
+  double peStampsScale_ = 0;
+  size_t peStampedMarks_ = 0;
   size_t peSelectedPointTotal() const;
   void peAnchorPressSelect(int seg, bool shift);
   bool peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive);

@@ -14,6 +14,7 @@
 #include "canvas/core/ghost.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/canvas.h"
+#include "gfx/mark_stamps.h"
 #include "gfx/path_effects.h"
 #include "models/vector/skia_model.h"
 #include "platform/tolvendi/logger.h"
@@ -986,6 +987,25 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   svgscene::Point mid;
   if (peMoveGripLocal(&mid)) gripMarks.push_back({peDevice(peAbs, mid), 0});
   const double half = 2.5 * bs;
+  // The grips come from stamps where the canvas allows (the pixels of drawing
+  // them one by one); else level by level as paths.
+  peStampedMarks_ = 0;
+  if (!peMarksOneByOne && !peMarksByLevels) {
+    if (!peStamps_ || peStampsScale_ != bs) {
+      peStamps_ = std::make_shared<gfx::MarkStamps>();
+      peStampsScale_ = bs;
+      const gfx::Rect box = gfx::Rect::LTRB(-half, -half, half, half);
+      for (const gfx::Paint& fill : {white, blue}) peStamps_->addKind({{false, box, fill}, {false, box, outline}});
+      peStamps_->addKind({{true, box, white}, {true, box, outline}});
+    }
+    std::vector<gfx::MarkStamps::Mark> stamped;
+    stamped.reserve(gripMarks.size());
+    for (const PathEditMark& m : gripMarks) stamped.push_back({m.c, m.kind});
+    if (peStamps_->draw(canvas, stamped)) {
+      peStampedMarks_ = stamped.size();
+      gripMarks.clear();
+    }
+  }
   std::vector<svgscene::Rect> gripBoxes;
   gripBoxes.reserve(gripMarks.size());
   const double gripReach = half + bs / 2 + 1;

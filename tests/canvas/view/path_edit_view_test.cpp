@@ -178,46 +178,60 @@ TEST_F(PathEditViewTest, GripsAreFivePointsAndHandlesHideForTwoAnchors) {
   EXPECT_FALSE(blue);
 }
 
-// A dense zigzag of curves: grips 12 device pixels apart at ratio 1 and
+// Dense zigzags of curves: grips 12 device pixels apart at ratio 1 and
 // handles 4 from their anchors, so grips and handle lines overlap their
-// neighbours; the frame drawn level by level equals the one drawn mark by mark.
-TEST_F(PathEditViewTest, GripsDrawnByLevelsMatchGripsDrawnOneByOne) {
-  std::string d = "M 10 170";
-  for (int i = 0; i < 60; ++i) {
-    const double x = 10 + i * 6;
-    d += " C " + std::to_string(x + 2) + " " + std::to_string(i % 2 ? 172 : 168) + " " + std::to_string(x + 4) +
-         " " + std::to_string(i % 2 ? 168 : 172) + " " + std::to_string(x + 6) + " 170";
-  }
-  bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
-                  "<path id=\"z\" d=\"" + d + "\" fill=\"none\" stroke=\"#000\"/></g></svg>",
-              800, 400);
-  vxmHidePageChrome(*view);
-  view->setActiveTool("directselect");
-  view->enterPathEditNode(el("z")->nid);
-  ASSERT_TRUE(view->pathEdit);
-  auto frame = [&](bool oneByOne) {
-    view->peMarksOneByOne = oneByOne;
-    view->renderNow();
-    gfx::Surface* s = view->frameSurface();
-    std::vector<uint32_t> px;
-    for (int y = 0; y < s->height(); ++y)
-      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
-    return px;
-  };
-  for (int pass = 0; pass < 3; ++pass) {
-    SCOPED_TRACE(pass);
-    if (pass == 1) view->peAnchorPressSelect(30, false);  // its handles show
-    if (pass == 2) view->peSelectAllAnchorsOfNode(el("z")->nid, true);
-    EXPECT_EQ(view->peHandlesVisible(), pass < 2);
-    const std::vector<uint32_t> byLevels = frame(false), oneByOne = frame(true);
-    ASSERT_EQ(byLevels.size(), oneByOne.size());
-    size_t differing = 0, chrome = 0;
-    for (size_t i = 0; i < byLevels.size(); ++i) {
-      differing += byLevels[i] != oneByOne[i];
-      chrome += (oneByOne[i] | 0xFF000000u) == kVXMChromeAccent;
+// neighbours, on whole units and on odd fractions of a unit under a camera
+// panned by a fraction of a pixel, running off the view's edges. The frames
+// drawn from stamps and level by level equal the one drawn mark by mark.
+TEST_F(PathEditViewTest, GripsFromStampsAndByLevelsMatchGripsDrawnOneByOne) {
+  for (const double step : {6.0, 6.137}) {
+    SCOPED_TRACE(step);
+    std::string d = "M -20.3 170.21";
+    for (int i = 0; i < 80; ++i) {
+      const double x = -20.3 + i * step, y = 170.21 + (i % 7) * 0.0371;
+      d += " C " + std::to_string(x + 2.013) + " " + std::to_string(i % 2 ? y + 2 : y - 2) + " " +
+           std::to_string(x + 4.1) + " " + std::to_string(i % 2 ? y - 2.07 : y + 2.07) + " " +
+           std::to_string(x + step) + " " + std::to_string(y + (i % 3) * 0.013);
     }
-    EXPECT_EQ(differing, 0u);
-    EXPECT_GT(chrome, 500u);  // the grips are drawn
+    bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
+                    "<path id=\"z\" d=\"" + d + "\" fill=\"none\" stroke=\"#000\"/></g></svg>",
+                800, 400);
+    vxmHidePageChrome(*view);
+    if (step != 6.0) view->panByViewDelta({0.37, -0.21});
+    view->setActiveTool("directselect");
+    view->enterPathEditNode(el("z")->nid);
+    ASSERT_TRUE(view->pathEdit);
+    enum Road { kStamps, kLevels, kOneByOne };
+    auto frame = [&](Road road) {
+      view->peMarksOneByOne = road == kOneByOne;
+      view->peMarksByLevels = road == kLevels;
+      view->renderNow();
+      EXPECT_EQ(view->peStampedMarks_ > 0, road == kStamps);
+      gfx::Surface* s = view->frameSurface();
+      std::vector<uint32_t> px;
+      for (int y = 0; y < s->height(); ++y)
+        for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
+      return px;
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+      SCOPED_TRACE(pass);
+      if (pass == 1) view->peAnchorPressSelect(30, false);  // its handles show
+      if (pass == 2) view->peSelectAllAnchorsOfNode(el("z")->nid, true);
+      EXPECT_EQ(view->peHandlesVisible(), pass < 2);
+      const std::vector<uint32_t> oneByOne = frame(kOneByOne);
+      for (Road road : {kStamps, kLevels}) {
+        SCOPED_TRACE(road == kStamps ? "stamps" : "levels");
+        const std::vector<uint32_t> px = frame(road);
+        ASSERT_EQ(px.size(), oneByOne.size());
+        size_t differing = 0, chrome = 0;
+        for (size_t i = 0; i < px.size(); ++i) {
+          differing += px[i] != oneByOne[i];
+          chrome += (oneByOne[i] | 0xFF000000u) == kVXMChromeAccent;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(chrome, 500u);  // the grips are drawn
+      }
+    }
   }
 }
 
