@@ -917,6 +917,7 @@ class VXMSkiaView : public QWidget,
   // Inside a brush stroke group (class "vxm-brush-stroke" with a spine).
   bool peInBrushStroke(uint64_t nid) const;
   void rebuildPEGripsFrom(const std::vector<RawSeg>& segs);
+  void peFeedPreviewGeometry();
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
   bool peHandleHitAtView(VXMViewPoint v) const;

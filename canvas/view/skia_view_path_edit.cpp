@@ -24,6 +24,7 @@
 #include "scene/geometry/brush.h"
 #include "scene/geometry/convert_to_path.h"
 #include "scene/geometry/element_geometry.h"
+#include "scene/geometry/gfx_bridge.h"
 #include "scene/geometry/path_data.h"
 #include "scene/geometry/path_measure.h"
 #include "scene/geometry/path_segments.h"
@@ -737,7 +738,23 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
     }
   rebuildPEGripsFrom(peDraft);
   previewEdited(*previewTx_);
+  peFeedPreviewGeometry();
   renderNow();
+}
+
+// The previewed path as the renderer would read it from the text the preview
+// wrote, built from the draft's segments when each command stands alone (the
+// stored form of drawings): the renderer then neither parses the 10,000
+// commands of a long path again nor builds their data on every event.
+void VXMSkiaView::peFeedPreviewGeometry() {
+  if (!renderer_ || !renderer_->pathCache || !renderer_->localBoundsCache || peSpineGroup || !pathEditNode) return;
+  const svgscene::Node* n = scene_ ? scene_->find(pathEditNode) : nullptr;
+  if (!n || n->tag != svgscene::kTagPath) return;
+  svgscene::PathData read;
+  if (!vxm_raw_segments_read_directly(peDraft, &read)) return;
+  const svgscene::Rect box = svgscene::path_bounds(read);
+  (*renderer_->localBoundsCache)[pathEditNode] = svgscene::LocalBounds{box, !box.empty()};
+  (*renderer_->pathCache)[pathEditNode] = svgscene::to_skpath(read, gfx::FillType::Winding);
 }
 
 bool VXMSkiaView::peCtrlHandleRetracts(int seg, int num) const {

@@ -16,6 +16,10 @@
 #include "canvas/view/tool_test_support.h"
 #include "gfx/surface.h"
 #include "scene/core/reader.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/gfx_bridge.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/render/renderer.h"
 #include "scene/core/scene.h"
 #include "scene/structure/symbols.h"
 
@@ -233,6 +237,37 @@ TEST_F(PathEditViewTest, GripsFromStampsAndByLevelsMatchGripsDrawnOneByOne) {
       }
     }
   }
+}
+
+// A previewed drag hands the renderer the path data of the new text without
+// its reading it: it must be what reading the text gives (the box too).
+TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
+  bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+              R"(<path id="a" d="M 20 150 C 20 120 80 120 80 150 Q 100 170 120 150 A 10 12 20 0 1 140 150 Z L 5 -0")"
+              R"( fill="none" stroke="#000"/></g></svg>)",
+              800, 400);
+  view->setActiveTool("directselect");
+  const uint64_t nid = el("a")->nid;
+  view->enterPathEditNode(nid);
+  ASSERT_TRUE(view->pathEdit);
+  for (int seg : {1, 2, 3}) {
+    SCOPED_TRACE(seg);
+    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(seg)];
+    view->peSeedAnchorDragSeg(seg, {g.end.x, g.end.y});
+    view->applyPathEditDraft(7.25, -3.125 * seg, false, false, false);
+    const svgscene::SceneRenderer* r = view->renderer();
+    ASSERT_TRUE(r && r->pathCache && r->localBoundsCache);
+    ASSERT_TRUE(r->pathCache->count(nid) && r->localBoundsCache->count(nid));
+    const gfx::Path fed = r->pathCache->at(nid);
+    const svgscene::PathData read = svgscene::node_path(*el("a"));
+    const gfx::Path want = svgscene::to_skpath(read);
+    EXPECT_EQ(fed.verbs(), want.verbs());
+    EXPECT_EQ(fed.points(), want.points());
+    EXPECT_EQ(fed.conicWeights(), want.conicWeights());
+    EXPECT_EQ(r->localBoundsCache->at(nid).box, svgscene::path_bounds(read));
+    view->commitPathEdit();
+  }
+  EXPECT_EQ(model->undoLabel(), "Move path point");
 }
 
 TEST(PathEditPdfView, ADragOfTwoAnchorsReportsTheirSegments) {
