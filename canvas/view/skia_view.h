@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -937,6 +938,18 @@ class VXMSkiaView : public QWidget,
   std::shared_ptr<gfx::MarkStamps> peStamps_;
   double peStampsScale_ = 0;
   size_t peStampedMarks_ = 0;
+  // Handle lines kept as pixels: the image, where it lies, the camera, view
+  // and scale it was drawn for and its lines (device end points, sorted);
+  // the lines of the last frame; the lines the last frame took from the image.
+  std::vector<std::pair<gfx::Point, gfx::Point>> peDrawKeptHandleLines(
+      gfx::Canvas* canvas, const std::vector<std::pair<gfx::Point, gfx::Point>>& segs,
+      const std::function<void(gfx::Canvas*, const std::vector<std::pair<gfx::Point, gfx::Point>>&)>& drawByLevels);
+  gfx::ImageRef peLineImage_;
+  gfx::Rect peLineImageArea_, peLineImageView_;
+  gfx::Matrix peLineImageM_;
+  double peLineImageScale_ = 0;
+  std::vector<std::array<double, 4>> peLineImageKeys_, pePrevLineKeys_;
+  size_t peKeptLines_ = 0;
   size_t peSelectedPointTotal() const;
   void peAnchorPressSelect(int seg, bool shift);
   bool peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive);

@@ -239,6 +239,57 @@ TEST_F(PathEditViewTest, GripsFromStampsAndByLevelsMatchGripsDrawnOneByOne) {
   }
 }
 
+// Handle lines that stay put are laid from their kept pixels: the frames of a
+// drag must look as the lines drawn one by one (the same colour laid in
+// another order: a rounding level where lines overlap), at any drag step.
+TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
+  std::string d = "M 5.3 100.7";
+  for (int i = 0; i < 200; ++i) {
+    const double x = 5.3 + i * 1.93;
+    d += " C " + std::to_string(x + 0.7) + " " + std::to_string(i % 2 ? 94.1 : 107.3) + " " +
+         std::to_string(x + 1.3) + " " + std::to_string(i % 2 ? 107.9 : 93.2) + " " + std::to_string(x + 1.93) +
+         " " + std::to_string(100.7 + (i % 5) * 0.31);
+  }
+  bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
+                  "<path id=\"z\" d=\"" + d + "\" fill=\"none\" stroke=\"#000\"/></g></svg>",
+              800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  view->peAnchorPressSelect(101, false);
+  ASSERT_TRUE(view->peHandlesVisible());
+  auto grabbed = [&](bool oneByOne) {
+    view->peMarksOneByOne = oneByOne;
+    view->renderNow();
+    gfx::Surface* s = view->frameSurface();
+    std::vector<uint32_t> px;
+    for (int y = 0; y < s->height(); ++y)
+      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
+    return px;
+  };
+  auto expectLikeOneByOne = [&](const std::string& step) {
+    const std::vector<uint32_t> kept = grabbed(false);
+    const size_t keptLines = view->peKeptLines_;
+    const std::vector<uint32_t> oneByOne = grabbed(true);
+    EXPECT_GE(keptLines, 256u) << step;
+    const int w = view->frameSurface()->width();
+    const VXMPixelDiff diff = vxmComparePixelsWith(
+        w, view->frameSurface()->height(), [&](int x, int y) { return kept[size_t(y) * size_t(w) + size_t(x)]; },
+        [&](int x, int y) { return oneByOne[size_t(y) * size_t(w) + size_t(x)]; });
+    EXPECT_LE(diff.worst, 1) << step << ": " << diff.describe();
+  };
+  expectLikeOneByOne("still");
+  const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[101];
+  view->peSeedAnchorDragSeg(101, {g.end.x, g.end.y});
+  for (int step = 1; step <= 3; ++step) {
+    view->applyPathEditDraft(3.3 * step, 2.1 * step, false, false, false);
+    expectLikeOneByOne("drag step " + std::to_string(step));
+  }
+  view->commitPathEdit();
+  EXPECT_EQ(model->undoLabel(), "Move path point");
+}
+
 // A previewed drag hands the renderer the path data of the new text without
 // its reading it: it must be what reading the text gives (the box too).
 TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
