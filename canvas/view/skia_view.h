@@ -930,8 +930,10 @@ class VXMSkiaView : public QWidget,
   // Draws the handle lines and grips one by one, as many calls (the road the
   // level-by-level drawing is compared with in tests and benchmarks).
   bool peMarksOneByOne = false;
-  // Draws the grips level by level as paths rather than from their stamps
-  // (the road the stamps are compared with in tests and benchmarks).
+  // Draws the path-edit chrome the plain way (the road the stamps, the kept
+  // handle lines and the kept move-all outline are compared with in tests):
+  // grips and handle lines level by level as paths, the outline read and
+  // flattened each frame.
   bool peMarksByLevels = false;
   // The grips' stamps (white square, blue square, handle circle) for the
   // backing scale they were made at; the marks the last frame took from them.
@@ -950,6 +952,12 @@ class VXMSkiaView : public QWidget,
   double peLineImageScale_ = 0;
   std::vector<std::array<double, 4>> peLineImageKeys_, pePrevLineKeys_;
   size_t peKeptLines_ = 0;
+  // The move-all outline in world units, for the path, scene state,
+  // tolerance and path matrix it was made for.
+  std::vector<std::vector<svgscene::Point>> peOutlineWorld_;
+  uint64_t peOutlineNode_ = 0, peOutlineChanges_ = ~uint64_t(0);
+  double peOutlineTol_ = 0;
+  svgscene::Mat3 peOutlineAbs_;
   size_t peSelectedPointTotal() const;
   void peAnchorPressSelect(int seg, bool shift);
   bool peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive);

@@ -1088,7 +1088,28 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   } else if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) {
     const svgscene::Node* n = scene_->find(pathEditNode);
     if (!n) return;
-    strokeOutline(svgscene::node_path(*n), peMoveAllDelta);
+    if (peMarksByLevels) return strokeOutline(svgscene::node_path(*n), peMoveAllDelta);
+    // The outline in world units is read and flattened once per path, scene
+    // state and tolerance; each frame only moves it (the same arithmetic).
+    const double tol = vxm_ghost_tolerance(M.a);
+    const uint64_t changes = sceneChangeCount();
+    if (!(peOutlineNode_ == pathEditNode && peOutlineChanges_ == changes && peOutlineTol_ == tol &&
+          peOutlineAbs_ == peAbs)) {
+      peOutlineWorld_ = svgscene::flatten_path(svgscene::node_path(*n), tol);
+      for (std::vector<svgscene::Point>& poly : peOutlineWorld_)
+        for (svgscene::Point& p : poly) p = peAbs.apply(p);
+      peOutlineNode_ = pathEditNode, peOutlineChanges_ = changes, peOutlineTol_ = tol, peOutlineAbs_ = peAbs;
+    }
+    gfx::Path out;
+    for (const std::vector<svgscene::Point>& poly : peOutlineWorld_)
+      for (size_t i = 0; i < poly.size(); ++i) {
+        const gfx::Point d = M.mapPoint({poly[i].x + peMoveAllDelta.x, poly[i].y + peMoveAllDelta.y});
+        if (i == 0)
+          out.moveTo(d);
+        else
+          out.lineTo(d);
+      }
+    canvas->drawPath(out, line);
   }
 }
 

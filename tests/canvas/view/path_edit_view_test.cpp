@@ -290,6 +290,44 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   EXPECT_EQ(model->undoLabel(), "Move path point");
 }
 
+// The move-all outline is flattened once and moved each frame: frames equal
+// the outline read and flattened each frame, also after an edit of the path
+// made during the gesture.
+TEST_F(PathEditViewTest, TheMoveAllOutlineIsMovedAndFollowsAnEdit) {
+  const uint64_t nid = el("c")->nid;
+  view->enterPathEditNode(nid);
+  ASSERT_TRUE(view->peSelectAllAnchorsOfNode(nid, true));
+  view->peMoveAll = true;
+  auto grabbed = [&](bool plain) {
+    view->peMarksByLevels = plain;
+    view->renderNow();
+    gfx::Surface* s = view->frameSurface();
+    std::vector<uint32_t> px;
+    for (int y = 0; y < s->height(); ++y)
+      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
+    return px;
+  };
+  const std::vector<uint32_t> still = grabbed(false);
+  for (int step = 0; step < 4; ++step) {
+    SCOPED_TRACE(step);
+    if (step == 2) {
+      svgscene::Scene& scene = *model->masterScene();
+      svgscene::Transaction tx = scene.begin("Edit");
+      tx.set_attr(nid, "d", std::string("M 20 150 C 20 100 90 100 90 150"));
+      scene.commit(tx);
+      vxmDrainMainQueue();
+    }
+    view->peMoveAllDelta = {12.5 + 7 * step, -3.25 * step};
+    const std::vector<uint32_t> moved = grabbed(false), plain = grabbed(true);
+    ASSERT_EQ(moved.size(), plain.size());
+    size_t differing = 0, fromStill = 0;
+    for (size_t i = 0; i < moved.size(); ++i) differing += moved[i] != plain[i], fromStill += moved[i] != still[i];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(fromStill, 100u);  // the outline shows moved
+  }
+  view->peMoveAll = false;
+}
+
 // A previewed drag hands the renderer the path data of the new text without
 // its reading it: it must be what reading the text gives (the box too).
 TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
