@@ -49,6 +49,15 @@ class PathEditViewTest : public VXMToolViewTest {
     vxmDrainMainQueue();
     EXPECT_EQ(*model->serializeMasterForSave(), loaded);
   }
+  // The pixels of a frame drawn now.
+  std::vector<uint32_t> framePixels() {
+    view->renderNow();
+    gfx::Surface* s = view->frameSurface();
+    std::vector<uint32_t> px;
+    for (int y = 0; y < s->height(); ++y)
+      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
+    return px;
+  }
   std::string loaded;
 };
 
@@ -209,12 +218,8 @@ TEST_F(PathEditViewTest, GripsFromStampsAndByLevelsMatchGripsDrawnOneByOne) {
     auto frame = [&](Road road) {
       view->peMarksOneByOne = road == kOneByOne;
       view->peMarksByLevels = road == kLevels;
-      view->renderNow();
+      const std::vector<uint32_t> px = framePixels();
       EXPECT_EQ(view->peStampedMarks_ > 0, road == kStamps);
-      gfx::Surface* s = view->frameSurface();
-      std::vector<uint32_t> px;
-      for (int y = 0; y < s->height(); ++y)
-        for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
       return px;
     };
     for (int pass = 0; pass < 3; ++pass) {
@@ -261,12 +266,7 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   ASSERT_TRUE(view->peHandlesVisible());
   auto grabbed = [&](bool oneByOne) {
     view->peMarksOneByOne = oneByOne;
-    view->renderNow();
-    gfx::Surface* s = view->frameSurface();
-    std::vector<uint32_t> px;
-    for (int y = 0; y < s->height(); ++y)
-      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
-    return px;
+    return framePixels();
   };
   auto expectLikeOneByOne = [&](const std::string& step) {
     const std::vector<uint32_t> kept = grabbed(false);
@@ -300,12 +300,7 @@ TEST_F(PathEditViewTest, TheMoveAllOutlineIsMovedAndFollowsAnEdit) {
   view->peMoveAll = true;
   auto grabbed = [&](bool plain) {
     view->peMarksByLevels = plain;
-    view->renderNow();
-    gfx::Surface* s = view->frameSurface();
-    std::vector<uint32_t> px;
-    for (int y = 0; y < s->height(); ++y)
-      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
-    return px;
+    return framePixels();
   };
   const std::vector<uint32_t> still = grabbed(false);
   for (int step = 0; step < 4; ++step) {
