@@ -81,8 +81,6 @@ uint32_t markStampsOver(uint32_t s, uint32_t d) {
 struct MarkStamps::Impl {
   std::vector<MarkStampsKind> kinds;
   std::unordered_map<uint64_t, MarkStampsStamp> stamps;
-  std::unique_ptr<Surface> atlas;
-  int atlasW = 0, atlasH = 0;
   size_t madeLast = 0;
 
   // Rasterises the stamps of the keys given (each with the centre of a mark
@@ -92,13 +90,10 @@ struct MarkStamps::Impl {
   bool make(int kind, const std::vector<std::pair<uint64_t, Point>>& todo) {
     const MarkStampsKind& k = kinds[size_t(kind)];
     constexpr int kCells = 48;
-    const int w = k.cellW * kCells, h = k.cellH * kCells;
-    if (!atlas || atlasW < w || atlasH < h) {
-      atlas = Surface::MakeRaster(std::max(w, atlasW), std::max(h, atlasH));
-      if (!atlas) return false;
-      atlasW = atlas->width();
-      atlasH = atlas->height();
-    }
+    // Only as many rows as the stamps fill; freed once they are cut out.
+    const int rows = int(std::min(todo.size(), size_t(kCells) * kCells) + kCells - 1) / kCells;
+    std::unique_ptr<Surface> atlas = Surface::MakeRaster(k.cellW * kCells, k.cellH * rows);
+    if (!atlas) return false;
     for (size_t first = 0; first < todo.size(); first += size_t(kCells) * kCells) {
       const size_t n = std::min(todo.size() - first, size_t(kCells) * kCells);
       Canvas* canvas = atlas->getCanvas();

@@ -323,6 +323,12 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   peMarqBase.clear();
   peMarqCoBase.clear();
   peCo.clear();
+  // What the chrome kept for the session (the stamps stay for the next one).
+  peLineImage_ = nullptr;
+  peLineImageKeys_.clear();
+  pePrevLineKeys_.clear();
+  peOutlineWorld_.clear();
+  peOutlineNode_ = 0;
   std::vector<uint64_t> sel;
   if (reselect) {
     if (object && scene_ && scene_->find(object)) sel.push_back(object);
