@@ -677,6 +677,65 @@ void CairoCanvas::emitRect(const Rect& r, const Matrix& m) {
   emitPath(p, m);
 }
 
+// The points of a path as emitPath hands them to Cairo (conics and quads as
+// cubics), given to out.moveTo / lineTo / curveTo / close.
+template <class Out>
+void forEachCairoPathVerb(const Path& path, const Matrix& m, Out& out) {
+  const auto& verbs = path.verbs();
+  const auto& pts = path.points();
+  const auto& weights = path.conicWeights();
+  size_t pi = 0, wi = 0;
+  Point last{};
+  std::vector<Point> quads;
+  double tol = -1;  // conic flattening tolerance, worked out on the first conic
+  for (Verb v : verbs) {
+    switch (v) {
+      case Verb::Move:
+        last = pts[pi++];
+        out.moveTo(last);
+        break;
+      case Verb::Line:
+        last = pts[pi++];
+        out.lineTo(last);
+        break;
+      case Verb::Quad: {
+        Point c = pts[pi], e = pts[pi + 1];
+        pi += 2;
+        Point c1 = last + (c - last) * (2.0 / 3.0), c2 = e + (c - e) * (2.0 / 3.0);
+        out.curveTo(c1, c2, e);
+        last = e;
+        break;
+      }
+      case Verb::Conic: {
+        Point c = pts[pi], e = pts[pi + 1];
+        pi += 2;
+        double w = wi < weights.size() ? weights[wi] : 1.0;
+        ++wi;
+        quads.clear();
+        if (tol < 0) tol = 0.1 / std::max(m.maxScale(), 1e-9);
+        Path::conicToQuads(last, c, e, w, tol, &quads);
+        Point from = last;
+        for (size_t q = 0; q + 1 < quads.size(); q += 2) {
+          Point qc = quads[q], qe = quads[q + 1];
+          Point c1 = from + (qc - from) * (2.0 / 3.0), c2 = qe + (qc - qe) * (2.0 / 3.0);
+          out.curveTo(c1, c2, qe);
+          from = qe;
+        }
+        last = e;
+        break;
+      }
+      case Verb::Cubic: {
+        Point a = pts[pi], b = pts[pi + 1], e = pts[pi + 2];
+        pi += 3;
+        out.curveTo(a, b, e);
+        last = e;
+        break;
+      }
+      case Verb::Close: out.close(); break;
+    }
+  }
+}
+
 void CairoCanvas::emitPath(const Path& path, const Matrix& m) {
   Rect db = m.mapRect(path.bounds());
   bool safe = db.isFinite() && std::fabs(db.left) < kMaxDeviceCoord && std::fabs(db.right) < kMaxDeviceCoord &&
@@ -700,59 +759,33 @@ void CairoCanvas::emitPath(const Path& path, const Matrix& m) {
     }
     return;
   }
-  const auto& verbs = path.verbs();
-  const auto& pts = path.points();
-  const auto& weights = path.conicWeights();
-  size_t pi = 0, wi = 0;
-  Point last{};
-  std::vector<Point> quads;
-  double tol = -1;  // conic flattening tolerance, worked out on the first conic
-  for (Verb v : verbs) {
-    switch (v) {
-      case Verb::Move:
-        last = pts[pi++];
-        cairo_move_to(cr_, last.x, last.y);
-        break;
-      case Verb::Line:
-        last = pts[pi++];
-        cairo_line_to(cr_, last.x, last.y);
-        break;
-      case Verb::Quad: {
-        Point c = pts[pi], e = pts[pi + 1];
-        pi += 2;
-        Point c1 = last + (c - last) * (2.0 / 3.0), c2 = e + (c - e) * (2.0 / 3.0);
-        cairo_curve_to(cr_, c1.x, c1.y, c2.x, c2.y, e.x, e.y);
-        last = e;
-        break;
-      }
-      case Verb::Conic: {
-        Point c = pts[pi], e = pts[pi + 1];
-        pi += 2;
-        double w = wi < weights.size() ? weights[wi] : 1.0;
-        ++wi;
-        quads.clear();
-        if (tol < 0) tol = 0.1 / std::max(m.maxScale(), 1e-9);
-        Path::conicToQuads(last, c, e, w, tol, &quads);
-        Point from = last;
-        for (size_t q = 0; q + 1 < quads.size(); q += 2) {
-          Point qc = quads[q], qe = quads[q + 1];
-          Point c1 = from + (qc - from) * (2.0 / 3.0), c2 = qe + (qc - qe) * (2.0 / 3.0);
-          cairo_curve_to(cr_, c1.x, c1.y, c2.x, c2.y, qe.x, qe.y);
-          from = qe;
-        }
-        last = e;
-        break;
-      }
-      case Verb::Cubic: {
-        Point a = pts[pi], b = pts[pi + 1], e = pts[pi + 2];
-        pi += 3;
-        cairo_curve_to(cr_, a.x, a.y, b.x, b.y, e.x, e.y);
-        last = e;
-        break;
-      }
-      case Verb::Close: cairo_close_path(cr_); break;
-    }
-  }
+  struct ToCairo {
+    cairo_t* cr;
+    void moveTo(Point p) { cairo_move_to(cr, p.x, p.y); }
+    void lineTo(Point p) { cairo_line_to(cr, p.x, p.y); }
+    void curveTo(Point a, Point b, Point e) { cairo_curve_to(cr, a.x, a.y, b.x, b.y, e.x, e.y); }
+    void close() { cairo_close_path(cr); }
+  } out{cr_};
+  forEachCairoPathVerb(path, m, out);
+}
+
+std::vector<Point> cairoPathPoints(const Path& path) {
+  struct Collect {
+    std::vector<Point> pts;
+    void moveTo(Point p) { pts.push_back(p); }
+    void lineTo(Point p) { pts.push_back(p); }
+    void curveTo(Point a, Point b, Point e) { pts.insert(pts.end(), {a, b, e}); }
+    void close() {}
+  } out;
+  forEachCairoPathVerb(path, Matrix(), out);
+  return out.pts;
+}
+
+bool CairoCanvas::drawsStraightToTarget() const {
+  if (vector_) return false;
+  for (const Level& l : levels_)
+    if (l.isLayer || !l.diffs.empty() || l.filter) return false;
+  return cairo_get_group_target(cr_) == cairo_get_target(cr_);
 }
 
 // Emits the geometry and paints it with the current source and operator.

@@ -25,6 +25,9 @@ class CairoCanvas final : public Canvas {
   void flushPending();
   // Closes every open save and layer (for page ends and surface teardown).
   void finish();
+  // True when draws land straight in the target's pixels: a raster target with
+  // no layer, difference clip or filter open (mark stamps write those pixels).
+  bool drawsStraightToTarget() const;
 
  protected:
   void onSave() override;
@@ -124,5 +127,8 @@ cairo_operator_t toCairoOperator(BlendMode mode);
 // Wraps an image's pixels without a copy; the surface keeps the image alive.
 // With shareInPdf, PDF output embeds the image once however often it is drawn.
 cairo_surface_t* cairoSurfaceForImage(const ImageRef& image, bool shareInPdf = true);
+// The points a path drawn under the identity matrix hands to Cairo, in order
+// (conics and quads as the cubics drawing gives them).
+std::vector<Point> cairoPathPoints(const Path& path);
 
 }  // namespace gfx

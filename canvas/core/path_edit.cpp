@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "scene/geometry/numfmt.h"
+#include "scene/geometry/path_data.h"
 
 namespace {
 
@@ -172,6 +173,43 @@ std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs) {
     }
   }
   return out;
+}
+
+bool vxm_raw_segments_read_directly(const std::vector<RawSeg>& segs, svgscene::PathData* out) {
+  std::vector<svgscene::PathCmd> cmds(segs.size());
+  for (size_t i = 0; i < segs.size(); ++i) {
+    const RawSeg& s = segs[i];
+    const std::vector<double>& v = s.nums;
+    size_t want = 0;
+    svgscene::PathCmd& c = cmds[i];
+    // The reader adds the origin of absolute commands (0) to each point, as
+    // here: -0 reads back as 0.
+    switch (s.cmd) {
+      case 'M': c.op = svgscene::PathOp::M, want = 2; break;
+      case 'L': c.op = svgscene::PathOp::L, want = 2; break;
+      case 'C': c.op = svgscene::PathOp::C, want = 6; break;
+      case 'Q': c.op = svgscene::PathOp::Q, want = 4; break;
+      case 'A': c.op = svgscene::PathOp::A, want = 7; break;
+      case 'Z': c.op = svgscene::PathOp::Z, want = 0; break;
+      default: return false;
+    }
+    if (v.size() != want) return false;
+    for (double n : v)
+      if (!std::isfinite(n)) return false;
+    if (s.cmd == 'A') {
+      c.rx = v[0], c.ry = v[1], c.rotation = v[2];
+      c.large_arc = v[3] != 0, c.sweep = v[4] != 0;
+      c.x = v[5] + 0.0, c.y = v[6] + 0.0;
+    } else if (want >= 2) {
+      c.x = v[0] + 0.0, c.y = v[1] + 0.0;
+      if (want >= 4) c.x2 = v[2] + 0.0, c.y2 = v[3] + 0.0;
+      if (want >= 6) c.x3 = v[4] + 0.0, c.y3 = v[5] + 0.0;
+    }
+  }
+  out->cmds = std::move(cmds);
+  out->ok = true;
+  out->error_offset = 0;
+  return true;
 }
 
 std::vector<VXMSegGeom> vxm_raw_seg_geometry(const std::vector<RawSeg>& segs) {

@@ -13,6 +13,10 @@
 
 #include "scene/geometry/geom.h"
 
+namespace svgscene {
+struct PathData;
+}
+
 struct RawSeg {
   char cmd = 0;  // M L H V C S Q T A Z, either case
   std::vector<double> nums;
@@ -26,6 +30,13 @@ std::vector<RawSeg> vxm_raw_segments_from_d(std::string_view d);
 // The commands as text: "M 10 20 L 30 40 Z" (numbers in their shortest exact
 // form, arc flags as 0 or 1).
 std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs);
+
+// The path data reading vxm_raw_segments_to_d(segs) gives, built straight
+// from the segments, for paths whose commands each stand alone: absolute M,
+// L, C, Q, A and Z with their count of finite numbers. False (out left
+// alone) for any other command: relative ones, H, V, S and T depend on the
+// commands before them.
+bool vxm_raw_segments_read_directly(const std::vector<RawSeg>& segs, svgscene::PathData* out);
 
 // Where each command lies, in the path's local coordinates: its start (the
 // current point before it), its end, and for C its two control points.

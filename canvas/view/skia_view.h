@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +55,7 @@ class QTimer;
 struct VXMViewLife;
 namespace gfx {
 class Canvas;
+class MarkStamps;
 class Surface;
 class Typeface;
 using TypefaceRef = std::shared_ptr<const Typeface>;
@@ -916,6 +918,7 @@ class VXMSkiaView : public QWidget,
   // Inside a brush stroke group (class "vxm-brush-stroke" with a spine).
   bool peInBrushStroke(uint64_t nid) const;
   void rebuildPEGripsFrom(const std::vector<RawSeg>& segs);
+  void peFeedPreviewGeometry();
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
   bool peHandleHitAtView(VXMViewPoint v) const;
@@ -927,6 +930,34 @@ class VXMSkiaView : public QWidget,
   // Draws the handle lines and grips one by one, as many calls (the road the
   // level-by-level drawing is compared with in tests and benchmarks).
   bool peMarksOneByOne = false;
+  // Draws the path-edit chrome the plain way (the road the stamps, the kept
+  // handle lines and the kept move-all outline are compared with in tests):
+  // grips and handle lines level by level as paths, the outline read and
+  // flattened each frame.
+  bool peMarksByLevels = false;
+  // The grips' stamps (white square, blue square, handle circle) for the
+  // backing scale they were made at; the marks the last frame took from them.
+  std::shared_ptr<gfx::MarkStamps> peStamps_;
+  double peStampsScale_ = 0;
+  size_t peStampedMarks_ = 0;
+  // Handle lines kept as pixels: the image, where it lies, the camera, view
+  // and scale it was drawn for and its lines (device end points, sorted);
+  // the lines of the last frame; the lines the last frame took from the image.
+  std::vector<std::pair<gfx::Point, gfx::Point>> peDrawKeptHandleLines(
+      gfx::Canvas* canvas, const std::vector<std::pair<gfx::Point, gfx::Point>>& segs,
+      const std::function<void(gfx::Canvas*, const std::vector<std::pair<gfx::Point, gfx::Point>>&)>& drawByLevels);
+  gfx::ImageRef peLineImage_;
+  gfx::Rect peLineImageArea_, peLineImageView_;
+  gfx::Matrix peLineImageM_;
+  double peLineImageScale_ = 0;
+  std::vector<std::array<double, 4>> peLineImageKeys_, pePrevLineKeys_;
+  size_t peKeptLines_ = 0;
+  // The move-all outline in world units, for the path, scene state,
+  // tolerance and path matrix it was made for.
+  std::vector<std::vector<svgscene::Point>> peOutlineWorld_;
+  uint64_t peOutlineNode_ = 0, peOutlineChanges_ = ~uint64_t(0);
+  double peOutlineTol_ = 0;
+  svgscene::Mat3 peOutlineAbs_;
   size_t peSelectedPointTotal() const;
   void peAnchorPressSelect(int seg, bool shift);
   bool peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive);

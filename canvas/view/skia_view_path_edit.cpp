@@ -6,6 +6,9 @@
 // chrome. The arithmetic is core/path_edit.h.
 #include <QMouseEvent>
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 
@@ -14,7 +17,9 @@
 #include "canvas/core/ghost.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/canvas.h"
+#include "gfx/mark_stamps.h"
 #include "gfx/path_effects.h"
+#include "gfx/surface.h"
 #include "models/vector/skia_model.h"
 #include "platform/tolvendi/logger.h"
 #include "scene/core/id_allocator.h"
@@ -23,6 +28,7 @@
 #include "scene/geometry/brush.h"
 #include "scene/geometry/convert_to_path.h"
 #include "scene/geometry/element_geometry.h"
+#include "scene/geometry/gfx_bridge.h"
 #include "scene/geometry/path_data.h"
 #include "scene/geometry/path_measure.h"
 #include "scene/geometry/path_segments.h"
@@ -317,6 +323,12 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   peMarqBase.clear();
   peMarqCoBase.clear();
   peCo.clear();
+  // What the chrome kept for the session (the stamps stay for the next one).
+  peLineImage_ = nullptr;
+  peLineImageKeys_.clear();
+  pePrevLineKeys_.clear();
+  peOutlineWorld_.clear();
+  peOutlineNode_ = 0;
   std::vector<uint64_t> sel;
   if (reselect) {
     if (object && scene_ && scene_->find(object)) sel.push_back(object);
@@ -736,7 +748,23 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
     }
   rebuildPEGripsFrom(peDraft);
   previewEdited(*previewTx_);
+  peFeedPreviewGeometry();
   renderNow();
+}
+
+// The previewed path as the renderer would read it from the text the preview
+// wrote, built from the draft's segments when each command stands alone (the
+// stored form of drawings): the renderer then neither parses the 10,000
+// commands of a long path again nor builds their data on every event.
+void VXMSkiaView::peFeedPreviewGeometry() {
+  if (!renderer_ || !renderer_->pathCache || !renderer_->localBoundsCache || peSpineGroup || !pathEditNode) return;
+  const svgscene::Node* n = scene_ ? scene_->find(pathEditNode) : nullptr;
+  if (!n || n->tag != svgscene::kTagPath) return;
+  svgscene::PathData read;
+  if (!vxm_raw_segments_read_directly(peDraft, &read)) return;
+  const svgscene::Rect box = svgscene::path_bounds(read);
+  (*renderer_->localBoundsCache)[pathEditNode] = svgscene::LocalBounds{box, !box.empty()};
+  (*renderer_->pathCache)[pathEditNode] = svgscene::to_skpath(read, gfx::FillType::Winding);
 }
 
 bool VXMSkiaView::peCtrlHandleRetracts(int seg, int num) const {
@@ -928,28 +956,41 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   // marks of one level share no pixel, so each level is one path of each
   // paint, with the pixels of drawing the marks one after the other.
   const double lineReach = bs / 2 + 1;
+  // Lines, each as one move and line, level by level.
+  auto drawLinesByLevels = [&](gfx::Canvas* c, const std::vector<std::pair<gfx::Point, gfx::Point>>& segs) {
+    std::vector<svgscene::Rect> boxes;
+    boxes.reserve(segs.size());
+    for (const auto& [a, b] : segs)
+      boxes.push_back({std::min(a.x, b.x) - lineReach, std::min(a.y, b.y) - lineReach,
+                       std::max(a.x, b.x) + lineReach, std::max(a.y, b.y) + lineReach});
+    const std::vector<int> levels = vxm_paint_levels(boxes);
+    std::vector<gfx::Path> byLevel;
+    for (size_t i = 0; i < levels.size(); ++i) {
+      if (size_t(levels[i]) >= byLevel.size()) byLevel.resize(size_t(levels[i]) + 1);
+      byLevel[size_t(levels[i])].moveTo(segs[i].first).lineTo(segs[i].second);
+    }
+    for (const gfx::Path& p : byLevel)
+      if (!p.isEmpty()) c->drawPath(p, line);
+  };
+  peKeptLines_ = 0;
   if (handles) {
     std::vector<std::pair<gfx::Point, gfx::Point>> segs;
-    std::vector<svgscene::Rect> boxes;
     for (const PELine& l : peLines) {
       const gfx::Point a = device(peAbs, l.handle), b = device(peAbs, l.anchor);
       if (std::max(a.x, b.x) < shown.left || std::min(a.x, b.x) > shown.right || std::max(a.y, b.y) < shown.top ||
           std::min(a.y, b.y) > shown.bottom)
         continue;
       segs.push_back({a, b});
-      boxes.push_back({std::min(a.x, b.x) - lineReach, std::min(a.y, b.y) - lineReach,
-                       std::max(a.x, b.x) + lineReach, std::max(a.y, b.y) + lineReach});
     }
-    if (peMarksOneByOne) boxes.clear();
-    const std::vector<int> levels = vxm_paint_levels(boxes);
-    std::vector<gfx::Path> byLevel;
-    for (size_t i = 0; i < segs.size() && peMarksOneByOne; ++i) canvas->drawLine(segs[i].first, segs[i].second, line);
-    for (size_t i = 0; i < levels.size(); ++i) {
-      if (size_t(levels[i]) >= byLevel.size()) byLevel.resize(size_t(levels[i]) + 1);
-      byLevel[size_t(levels[i])].moveTo(segs[i].first).lineTo(segs[i].second);
+    if (peMarksOneByOne) {
+      for (const auto& [a, b] : segs) canvas->drawLine(a, b, line);
+    } else if (peMarksByLevels) {
+      drawLinesByLevels(canvas, segs);
+    } else {
+      drawLinesByLevels(canvas, peDrawKeptHandleLines(canvas, segs, drawLinesByLevels));
     }
-    for (const gfx::Path& p : byLevel)
-      if (!p.isEmpty()) canvas->drawPath(p, line);
+  } else {
+    pePrevLineKeys_.clear();
   }
   // The grips in drawing order: kind 0 a white square, 1 a blue one, 2 a handle circle.
   struct PathEditMark {
@@ -986,6 +1027,25 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   svgscene::Point mid;
   if (peMoveGripLocal(&mid)) gripMarks.push_back({peDevice(peAbs, mid), 0});
   const double half = 2.5 * bs;
+  // The grips come from stamps where the canvas allows (the pixels of drawing
+  // them one by one); else level by level as paths.
+  peStampedMarks_ = 0;
+  if (!peMarksOneByOne && !peMarksByLevels) {
+    if (!peStamps_ || peStampsScale_ != bs) {
+      peStamps_ = std::make_shared<gfx::MarkStamps>();
+      peStampsScale_ = bs;
+      const gfx::Rect box = gfx::Rect::LTRB(-half, -half, half, half);
+      for (const gfx::Paint& fill : {white, blue}) peStamps_->addKind({{false, box, fill}, {false, box, outline}});
+      peStamps_->addKind({{true, box, white}, {true, box, outline}});
+    }
+    std::vector<gfx::MarkStamps::Mark> stamped;
+    stamped.reserve(gripMarks.size());
+    for (const PathEditMark& m : gripMarks) stamped.push_back({m.c, m.kind});
+    if (peStamps_->draw(canvas, stamped)) {
+      peStampedMarks_ = stamped.size();
+      gripMarks.clear();
+    }
+  }
   std::vector<svgscene::Rect> gripBoxes;
   gripBoxes.reserve(gripMarks.size());
   const double gripReach = half + bs / 2 + 1;
@@ -1034,8 +1094,99 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   } else if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) {
     const svgscene::Node* n = scene_->find(pathEditNode);
     if (!n) return;
-    strokeOutline(svgscene::node_path(*n), peMoveAllDelta);
+    if (peMarksByLevels) return strokeOutline(svgscene::node_path(*n), peMoveAllDelta);
+    // The outline in world units is read and flattened once per path, scene
+    // state and tolerance; each frame only moves it (the same arithmetic).
+    const double tol = vxm_ghost_tolerance(M.a);
+    const uint64_t changes = sceneChangeCount();
+    if (!(peOutlineNode_ == pathEditNode && peOutlineChanges_ == changes && peOutlineTol_ == tol &&
+          peOutlineAbs_ == peAbs)) {
+      peOutlineWorld_ = svgscene::flatten_path(svgscene::node_path(*n), tol);
+      for (std::vector<svgscene::Point>& poly : peOutlineWorld_)
+        for (svgscene::Point& p : poly) p = peAbs.apply(p);
+      peOutlineNode_ = pathEditNode, peOutlineChanges_ = changes, peOutlineTol_ = tol, peOutlineAbs_ = peAbs;
+    }
+    gfx::Path out;
+    for (const std::vector<svgscene::Point>& poly : peOutlineWorld_)
+      for (size_t i = 0; i < poly.size(); ++i) {
+        const gfx::Point d = M.mapPoint({poly[i].x + peMoveAllDelta.x, poly[i].y + peMoveAllDelta.y});
+        if (i == 0)
+          out.moveTo(d);
+        else
+          out.lineTo(d);
+      }
+    canvas->drawPath(out, line);
   }
+}
+
+// Handle lines that stay where they were from one frame to the next (all but
+// the dragged anchor's during a drag) are kept as the pixels of drawing them,
+// one image laid over the frame; answers the lines still to draw. The lines
+// share one colour, so laying them in another order changes a pixel by a
+// rounding level at most where lines overlap.
+std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLines(
+    gfx::Canvas* canvas, const std::vector<std::pair<gfx::Point, gfx::Point>>& segs,
+    const std::function<void(gfx::Canvas*, const std::vector<std::pair<gfx::Point, gfx::Point>>&)>& drawByLevels) {
+  using Key = std::array<double, 4>;
+  std::vector<std::pair<Key, size_t>> keyed(segs.size());
+  for (size_t i = 0; i < segs.size(); ++i)
+    keyed[i] = {{segs[i].first.x, segs[i].first.y, segs[i].second.x, segs[i].second.y}, i};
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<Key> keys(keyed.size());
+  for (size_t i = 0; i < keyed.size(); ++i) keys[i] = keyed[i].first;
+  const gfx::Matrix M = cameraMatrix();
+  const gfx::Rect view = gfx::Rect::WH(camera_.drawableW, camera_.drawableH);
+  const double bs = backingScale();
+  bool kept = peLineImage_ && peLineImageM_ == M && peLineImageView_ == view && peLineImageScale_ == bs &&
+              std::includes(keys.begin(), keys.end(), peLineImageKeys_.begin(), peLineImageKeys_.end());
+  if (!kept) {
+    peLineImage_ = nullptr;
+    peLineImageKeys_.clear();
+    std::vector<Key> stable;
+    std::set_intersection(keys.begin(), keys.end(), pePrevLineKeys_.begin(), pePrevLineKeys_.end(),
+                          std::back_inserter(stable));
+    // Worth an image only for many lines, drawn straight onto the frame.
+    if (stable.size() >= 256 && canvas->getTotalMatrix().isIdentity() && canvas->isClipRect()) {
+      std::vector<std::pair<gfx::Point, gfx::Point>> lines;
+      gfx::Rect area;
+      for (const Key& k : stable) {
+        lines.push_back({{k[0], k[1]}, {k[2], k[3]}});
+        area.join(gfx::Rect::LTRB(std::min(k[0], k[2]), std::min(k[1], k[3]), std::max(k[0], k[2]),
+                                  std::max(k[1], k[3]))
+                      .outset(bs + 2, bs + 2));
+      }
+      area = area.roundOut();
+      std::unique_ptr<gfx::Surface> layer;
+      if (area.intersect(view) && (layer = gfx::Surface::MakeRaster(int(area.width()), int(area.height())))) {
+        gfx::Canvas* c = layer->getCanvas();
+        c->clear(0);
+        c->translate(-area.left, -area.top);
+        drawByLevels(c, lines);
+        peLineImage_ = layer->makeImageSnapshot();
+        peLineImageArea_ = area;
+        peLineImageM_ = M;
+        peLineImageView_ = view;
+        peLineImageScale_ = bs;
+        peLineImageKeys_ = std::move(stable);
+        kept = peLineImage_ != nullptr;
+      }
+    }
+  }
+  pePrevLineKeys_ = keys;
+  if (!kept) return segs;
+  canvas->drawImage(peLineImage_, peLineImageArea_.left, peLineImageArea_.top);
+  peKeptLines_ = peLineImageKeys_.size();
+  // The lines the image does not hold (as many of each as there are more).
+  std::vector<std::pair<gfx::Point, gfx::Point>> rest;
+  size_t j = 0;
+  for (const auto& [k, i] : keyed) {
+    while (j < peLineImageKeys_.size() && peLineImageKeys_[j] < k) ++j;
+    if (j < peLineImageKeys_.size() && peLineImageKeys_[j] == k)
+      ++j;
+    else
+      rest.push_back(segs[i]);
+  }
+  return rest;
 }
 
 void VXMSkiaView::drawSwatchDropTarget(gfx::Canvas* canvas) {

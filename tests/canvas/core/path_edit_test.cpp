@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
+
+#include "scene/geometry/path_data.h"
 
 namespace {
 
@@ -41,6 +44,45 @@ TEST(PathEdit, CommandsAsWrittenAndTheirText) {
     EXPECT_EQ(letters, c.letters);
     EXPECT_EQ(vxm_raw_segments_to_d(segs), c.text);
   }
+}
+
+// Paths of self-standing commands are read straight from their segments,
+// with the commands reading their text gives; the others are left to the reader.
+TEST(PathEdit, SelfStandingCommandsReadStraightFromTheSegments) {
+  const char* direct[] = {
+      "M 0 0 L 10 10 L 20 0",
+      "M 0 0 10 10 20 0",                                          // implicit lines
+      "M 1.5 -0 C 0.1 0.2 -3e-5 4 5 6 Q 7 8 9 10 Z L 3 3 Z",       // -0, a line after Z
+      "M 0 0 A 5 6 30 1 0 10 0 A 5 5 0 0 1 20 0",                  // arcs and their flags
+      "M 123456.78901234567 0.1 L 1e-300 1e300",
+  };
+  for (const char* d : direct) {
+    SCOPED_TRACE(d);
+    const std::vector<RawSeg> segs = vxm_raw_segments_from_d(d);
+    svgscene::PathData read;
+    ASSERT_TRUE(vxm_raw_segments_read_directly(segs, &read));
+    const svgscene::PathData parsed = svgscene::parse_path(vxm_raw_segments_to_d(segs));
+    ASSERT_EQ(read.cmds.size(), parsed.cmds.size());
+    for (size_t i = 0; i < read.cmds.size(); ++i) {
+      EXPECT_EQ(read.cmds[i], parsed.cmds[i]) << i;
+      EXPECT_EQ(std::signbit(read.cmds[i].x), std::signbit(parsed.cmds[i].x)) << i;
+    }
+  }
+  for (const char* d : {"m 0 0 l 10 10", "M 0 0 H 10", "M 0 0 V 10", "M 0 0 C 1 1 2 2 3 3 S 4 4 5 5",
+                        "M 0 0 Q 1 1 2 2 T 4 4", "M 0 0 L 1 1 l 2 2"}) {
+    SCOPED_TRACE(d);
+    svgscene::PathData read;
+    read.cmds.resize(1);
+    EXPECT_FALSE(vxm_raw_segments_read_directly(vxm_raw_segments_from_d(d), &read));
+    EXPECT_EQ(read.cmds.size(), 1u);  // left alone
+  }
+  // Numbers that are not finite, or a wrong count of them, are left to the reader.
+  std::vector<RawSeg> odd = vxm_raw_segments_from_d("M 0 0 L 1 1");
+  odd[1].nums[0] = std::numeric_limits<double>::infinity();
+  svgscene::PathData read;
+  EXPECT_FALSE(vxm_raw_segments_read_directly(odd, &read));
+  odd[1].nums = {1};
+  EXPECT_FALSE(vxm_raw_segments_read_directly(odd, &read));
 }
 
 TEST(PathEdit, ClosedSubpathsAndRelativeCurves) {

@@ -16,6 +16,10 @@
 #include "canvas/view/tool_test_support.h"
 #include "gfx/surface.h"
 #include "scene/core/reader.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/gfx_bridge.h"
+#include "scene/geometry/path_measure.h"
+#include "scene/render/renderer.h"
 #include "scene/core/scene.h"
 #include "scene/structure/symbols.h"
 
@@ -44,6 +48,15 @@ class PathEditViewTest : public VXMToolViewTest {
     while (model->canUndo()) ASSERT_TRUE(model->undo());
     vxmDrainMainQueue();
     EXPECT_EQ(*model->serializeMasterForSave(), loaded);
+  }
+  // The pixels of a frame drawn now.
+  std::vector<uint32_t> framePixels() {
+    view->renderNow();
+    gfx::Surface* s = view->frameSurface();
+    std::vector<uint32_t> px;
+    for (int y = 0; y < s->height(); ++y)
+      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
+    return px;
   }
   std::string loaded;
 };
@@ -178,15 +191,69 @@ TEST_F(PathEditViewTest, GripsAreFivePointsAndHandlesHideForTwoAnchors) {
   EXPECT_FALSE(blue);
 }
 
-// A dense zigzag of curves: grips 12 device pixels apart at ratio 1 and
+// Dense zigzags of curves: grips 12 device pixels apart at ratio 1 and
 // handles 4 from their anchors, so grips and handle lines overlap their
-// neighbours; the frame drawn level by level equals the one drawn mark by mark.
-TEST_F(PathEditViewTest, GripsDrawnByLevelsMatchGripsDrawnOneByOne) {
-  std::string d = "M 10 170";
-  for (int i = 0; i < 60; ++i) {
-    const double x = 10 + i * 6;
-    d += " C " + std::to_string(x + 2) + " " + std::to_string(i % 2 ? 172 : 168) + " " + std::to_string(x + 4) +
-         " " + std::to_string(i % 2 ? 168 : 172) + " " + std::to_string(x + 6) + " 170";
+// neighbours, on whole units and on odd fractions of a unit under a camera
+// panned by a fraction of a pixel, running off the view's edges. The frames
+// drawn from stamps and level by level equal the one drawn mark by mark.
+TEST_F(PathEditViewTest, GripsFromStampsAndByLevelsMatchGripsDrawnOneByOne) {
+  for (const double step : {6.0, 6.137}) {
+    SCOPED_TRACE(step);
+    std::string d = "M -20.3 170.21";
+    for (int i = 0; i < 80; ++i) {
+      const double x = -20.3 + i * step, y = 170.21 + (i % 7) * 0.0371;
+      d += " C " + std::to_string(x + 2.013) + " " + std::to_string(i % 2 ? y + 2 : y - 2) + " " +
+           std::to_string(x + 4.1) + " " + std::to_string(i % 2 ? y - 2.07 : y + 2.07) + " " +
+           std::to_string(x + step) + " " + std::to_string(y + (i % 3) * 0.013);
+    }
+    bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
+                    "<path id=\"z\" d=\"" + d + "\" fill=\"none\" stroke=\"#000\"/></g></svg>",
+                800, 400);
+    vxmHidePageChrome(*view);
+    if (step != 6.0) view->panByViewDelta({0.37, -0.21});
+    view->setActiveTool("directselect");
+    view->enterPathEditNode(el("z")->nid);
+    ASSERT_TRUE(view->pathEdit);
+    enum Road { kStamps, kLevels, kOneByOne };
+    auto frame = [&](Road road) {
+      view->peMarksOneByOne = road == kOneByOne;
+      view->peMarksByLevels = road == kLevels;
+      const std::vector<uint32_t> px = framePixels();
+      EXPECT_EQ(view->peStampedMarks_ > 0, road == kStamps);
+      return px;
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+      SCOPED_TRACE(pass);
+      if (pass == 1) view->peAnchorPressSelect(30, false);  // its handles show
+      if (pass == 2) view->peSelectAllAnchorsOfNode(el("z")->nid, true);
+      EXPECT_EQ(view->peHandlesVisible(), pass < 2);
+      const std::vector<uint32_t> oneByOne = frame(kOneByOne);
+      for (Road road : {kStamps, kLevels}) {
+        SCOPED_TRACE(road == kStamps ? "stamps" : "levels");
+        const std::vector<uint32_t> px = frame(road);
+        ASSERT_EQ(px.size(), oneByOne.size());
+        size_t differing = 0, chrome = 0;
+        for (size_t i = 0; i < px.size(); ++i) {
+          differing += px[i] != oneByOne[i];
+          chrome += (oneByOne[i] | 0xFF000000u) == kVXMChromeAccent;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(chrome, 500u);  // the grips are drawn
+      }
+    }
+  }
+}
+
+// Handle lines that stay put are laid from their kept pixels: the frames of a
+// drag must look as the lines drawn one by one (the same colour laid in
+// another order: a rounding level where lines overlap), at any drag step.
+TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
+  std::string d = "M 5.3 100.7";
+  for (int i = 0; i < 200; ++i) {
+    const double x = 5.3 + i * 1.93;
+    d += " C " + std::to_string(x + 0.7) + " " + std::to_string(i % 2 ? 94.1 : 107.3) + " " +
+         std::to_string(x + 1.3) + " " + std::to_string(i % 2 ? 107.9 : 93.2) + " " + std::to_string(x + 1.93) +
+         " " + std::to_string(100.7 + (i % 5) * 0.31);
   }
   bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
                   "<path id=\"z\" d=\"" + d + "\" fill=\"none\" stroke=\"#000\"/></g></svg>",
@@ -195,30 +262,96 @@ TEST_F(PathEditViewTest, GripsDrawnByLevelsMatchGripsDrawnOneByOne) {
   view->setActiveTool("directselect");
   view->enterPathEditNode(el("z")->nid);
   ASSERT_TRUE(view->pathEdit);
-  auto frame = [&](bool oneByOne) {
+  view->peAnchorPressSelect(101, false);
+  ASSERT_TRUE(view->peHandlesVisible());
+  auto grabbed = [&](bool oneByOne) {
     view->peMarksOneByOne = oneByOne;
-    view->renderNow();
-    gfx::Surface* s = view->frameSurface();
-    std::vector<uint32_t> px;
-    for (int y = 0; y < s->height(); ++y)
-      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
-    return px;
+    return framePixels();
   };
-  for (int pass = 0; pass < 3; ++pass) {
-    SCOPED_TRACE(pass);
-    if (pass == 1) view->peAnchorPressSelect(30, false);  // its handles show
-    if (pass == 2) view->peSelectAllAnchorsOfNode(el("z")->nid, true);
-    EXPECT_EQ(view->peHandlesVisible(), pass < 2);
-    const std::vector<uint32_t> byLevels = frame(false), oneByOne = frame(true);
-    ASSERT_EQ(byLevels.size(), oneByOne.size());
-    size_t differing = 0, chrome = 0;
-    for (size_t i = 0; i < byLevels.size(); ++i) {
-      differing += byLevels[i] != oneByOne[i];
-      chrome += (oneByOne[i] | 0xFF000000u) == kVXMChromeAccent;
-    }
-    EXPECT_EQ(differing, 0u);
-    EXPECT_GT(chrome, 500u);  // the grips are drawn
+  auto expectLikeOneByOne = [&](const std::string& step) {
+    const std::vector<uint32_t> kept = grabbed(false);
+    const size_t keptLines = view->peKeptLines_;
+    const std::vector<uint32_t> oneByOne = grabbed(true);
+    EXPECT_GE(keptLines, 256u) << step;
+    const int w = view->frameSurface()->width();
+    const VXMPixelDiff diff = vxmComparePixelsWith(
+        w, view->frameSurface()->height(), [&](int x, int y) { return kept[size_t(y) * size_t(w) + size_t(x)]; },
+        [&](int x, int y) { return oneByOne[size_t(y) * size_t(w) + size_t(x)]; });
+    EXPECT_LE(diff.worst, 1) << step << ": " << diff.describe();
+  };
+  expectLikeOneByOne("still");
+  const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[101];
+  view->peSeedAnchorDragSeg(101, {g.end.x, g.end.y});
+  for (int step = 1; step <= 3; ++step) {
+    view->applyPathEditDraft(3.3 * step, 2.1 * step, false, false, false);
+    expectLikeOneByOne("drag step " + std::to_string(step));
   }
+  view->commitPathEdit();
+  EXPECT_EQ(model->undoLabel(), "Move path point");
+}
+
+// The move-all outline is flattened once and moved each frame: frames equal
+// the outline read and flattened each frame, also after an edit of the path
+// made during the gesture.
+TEST_F(PathEditViewTest, TheMoveAllOutlineIsMovedAndFollowsAnEdit) {
+  const uint64_t nid = el("c")->nid;
+  view->enterPathEditNode(nid);
+  ASSERT_TRUE(view->peSelectAllAnchorsOfNode(nid, true));
+  view->peMoveAll = true;
+  auto grabbed = [&](bool plain) {
+    view->peMarksByLevels = plain;
+    return framePixels();
+  };
+  const std::vector<uint32_t> still = grabbed(false);
+  for (int step = 0; step < 4; ++step) {
+    SCOPED_TRACE(step);
+    if (step == 2) {
+      svgscene::Scene& scene = *model->masterScene();
+      svgscene::Transaction tx = scene.begin("Edit");
+      tx.set_attr(nid, "d", std::string("M 20 150 C 20 100 90 100 90 150"));
+      scene.commit(tx);
+      vxmDrainMainQueue();
+    }
+    view->peMoveAllDelta = {12.5 + 7 * step, -3.25 * step};
+    const std::vector<uint32_t> moved = grabbed(false), plain = grabbed(true);
+    ASSERT_EQ(moved.size(), plain.size());
+    size_t differing = 0, fromStill = 0;
+    for (size_t i = 0; i < moved.size(); ++i) differing += moved[i] != plain[i], fromStill += moved[i] != still[i];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(fromStill, 100u);  // the outline shows moved
+  }
+  view->peMoveAll = false;
+}
+
+// A previewed drag hands the renderer the path data of the new text without
+// its reading it: it must be what reading the text gives (the box too).
+TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
+  bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+              R"(<path id="a" d="M 20 150 C 20 120 80 120 80 150 Q 100 170 120 150 A 10 12 20 0 1 140 150 Z L 5 -0")"
+              R"( fill="none" stroke="#000"/></g></svg>)",
+              800, 400);
+  view->setActiveTool("directselect");
+  const uint64_t nid = el("a")->nid;
+  view->enterPathEditNode(nid);
+  ASSERT_TRUE(view->pathEdit);
+  for (int seg : {1, 2, 3}) {
+    SCOPED_TRACE(seg);
+    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(seg)];
+    view->peSeedAnchorDragSeg(seg, {g.end.x, g.end.y});
+    view->applyPathEditDraft(7.25, -3.125 * seg, false, false, false);
+    const svgscene::SceneRenderer* r = view->renderer();
+    ASSERT_TRUE(r && r->pathCache && r->localBoundsCache);
+    ASSERT_TRUE(r->pathCache->count(nid) && r->localBoundsCache->count(nid));
+    const gfx::Path fed = r->pathCache->at(nid);
+    const svgscene::PathData read = svgscene::node_path(*el("a"));
+    const gfx::Path want = svgscene::to_skpath(read);
+    EXPECT_EQ(fed.verbs(), want.verbs());
+    EXPECT_EQ(fed.points(), want.points());
+    EXPECT_EQ(fed.conicWeights(), want.conicWeights());
+    EXPECT_EQ(r->localBoundsCache->at(nid).box, svgscene::path_bounds(read));
+    view->commitPathEdit();
+  }
+  EXPECT_EQ(model->undoLabel(), "Move path point");
 }
 
 TEST(PathEditPdfView, ADragOfTwoAnchorsReportsTheirSegments) {

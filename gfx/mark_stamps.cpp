@@ -1,0 +1,270 @@
+#include "gfx/mark_stamps.h"
+
+#include <cairo/cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include "gfx/cairo_canvas.h"
+#include "gfx/path.h"
+#include "gfx/surface.h"
+
+// Why a stamp gives the pixels of drawing the mark: Cairo turns every
+// coordinate into 24.8 fixed point (rounded to nearest, ties to even) and
+// rasterises from those integers alone, on a grid aligned with the pixels. A
+// mark's coordinates are its centre plus fixed offsets, so two marks whose
+// centres share the fractional pixel position up to which side of each
+// offset's rounding boundary they fall on hand Cairo the same integers up to
+// a shift by whole pixels, and get the same pixels shifted. The key of a mark
+// is therefore, per axis, floor(256 * frac) and the rounding interval of the
+// rest; centres closer than 1e-6 of a boundary (where the arithmetic building
+// the path could tip the rounding) are refused.
+
+namespace gfx {
+
+namespace {
+
+struct MarkStampsKind {
+  std::vector<MarkPart> parts;
+  // Rounding boundaries of the fractional part of 256 * centre, per axis.
+  std::vector<double> cutsX, cutsY;
+  // The cell a stamp is drawn in: its size and where the centre's pixel sits.
+  int cellW = 0, cellH = 0, originX = 0, originY = 0;
+};
+
+struct MarkStampsStamp {
+  int dx = 0, dy = 0;  // top left, relative to the centre's whole pixel
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;  // premultiplied
+};
+
+double markStampsFrac(double v) { return v - std::floor(v); }
+
+// Per-axis part of the key, or -1 when c sits so near a boundary that the
+// arithmetic building the path (a few roundings at the size of c) could tip it.
+int64_t markStampsAxisKey(double c, const std::vector<double>& cuts) {
+  const double v = markStampsFrac(c) * 256;  // exact: a power of two
+  const double q = std::floor(v), r = v - q;
+  const double guard = 256 * (std::fabs(c) + 1) * 1e-13;
+  for (double t : cuts)
+    if (std::fabs(r - t) < guard || std::fabs(r - t + 1) < guard || std::fabs(r - t - 1) < guard) return -1;
+  const auto idx = std::upper_bound(cuts.begin(), cuts.end(), r) - cuts.begin();
+  return int64_t(q) * int64_t(cuts.size() + 1) + idx;
+}
+
+Path markStampsPartPath(const MarkPart& p, Point c) {
+  Path path;
+  const Rect r = Rect::LTRB(c.x + p.box.left, c.y + p.box.top, c.x + p.box.right, c.y + p.box.bottom);
+  if (p.oval)
+    path.addOval(r);
+  else
+    path.addRect(r);
+  return path;
+}
+
+uint32_t markStampsOver(uint32_t s, uint32_t d) {
+  const uint32_t a = s >> 24;
+  if (a == 255) return s;
+  if (a == 0) return d;
+  uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    const uint32_t t = ((d >> sh) & 0xFF) * (255 - a) + 0x80;
+    out |= std::min<uint32_t>(((s >> sh) & 0xFF) + (((t >> 8) + t) >> 8), 255) << sh;
+  }
+  return out;
+}
+
+}  // namespace
+
+struct MarkStamps::Impl {
+  std::vector<MarkStampsKind> kinds;
+  std::unordered_map<uint64_t, MarkStampsStamp> stamps;
+  size_t madeLast = 0;
+
+  // Rasterises the stamps of the keys given (each with the centre of a mark
+  // that has it), kind by kind, many to an atlas: cells are far enough apart
+  // that no part reaches the next, so each cell holds what drawing its mark
+  // alone gives.
+  bool make(int kind, const std::vector<std::pair<uint64_t, Point>>& todo) {
+    const MarkStampsKind& k = kinds[size_t(kind)];
+    constexpr int kCells = 48;
+    // Only as many rows as the stamps fill; freed once they are cut out.
+    const int rows = int(std::min(todo.size(), size_t(kCells) * kCells) + kCells - 1) / kCells;
+    std::unique_ptr<Surface> atlas = Surface::MakeRaster(k.cellW * kCells, k.cellH * rows);
+    if (!atlas) return false;
+    for (size_t first = 0; first < todo.size(); first += size_t(kCells) * kCells) {
+      const size_t n = std::min(todo.size() - first, size_t(kCells) * kCells);
+      Canvas* canvas = atlas->getCanvas();
+      canvas->clear(0);
+      std::vector<Path> merged(k.parts.size());
+      for (size_t i = 0; i < n; ++i) {
+        const Point c = todo[first + i].second;
+        const Point at{double((int(i) % kCells) * k.cellW + k.originX) + markStampsFrac(c.x),
+                       double((int(i) / kCells) * k.cellH + k.originY) + markStampsFrac(c.y)};
+        for (size_t p = 0; p < k.parts.size(); ++p) merged[p].addPath(markStampsPartPath(k.parts[p], at), Matrix());
+      }
+      for (size_t p = 0; p < k.parts.size(); ++p) canvas->drawPath(merged[p], k.parts[p].paint);
+      const uint32_t* px = atlas->pixels();
+      const size_t stride = atlas->rowBytes() / 4;
+      for (size_t i = 0; i < n; ++i) {
+        const int x0 = (int(i) % kCells) * k.cellW, y0 = (int(i) / kCells) * k.cellH;
+        int l = k.cellW, t = k.cellH, r = -1, b = -1;
+        for (int y = 0; y < k.cellH; ++y)
+          for (int x = 0; x < k.cellW; ++x)
+            if (px[size_t(y0 + y) * stride + size_t(x0 + x)]) {
+              l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+            }
+        MarkStampsStamp s;
+        if (r >= 0) {
+          s.dx = l - k.originX;
+          s.dy = t - k.originY;
+          s.w = r - l + 1;
+          s.h = b - t + 1;
+          s.px.resize(size_t(s.w) * size_t(s.h));
+          for (int y = 0; y < s.h; ++y)
+            std::copy_n(px + size_t(y0 + t + y) * stride + size_t(x0 + l), s.w, s.px.begin() + y * s.w);
+        }
+        stamps[todo[first + i].first] = std::move(s);
+      }
+    }
+    return true;
+  }
+};
+
+MarkStamps::MarkStamps() : impl_(std::make_unique<Impl>()) {}
+MarkStamps::~MarkStamps() = default;
+
+int MarkStamps::addKind(std::vector<MarkPart> parts) {
+  MarkStampsKind k;
+  Rect reach = Rect::LTRB(0, 0, 0, 0);
+  std::vector<double> xs, ys;
+  for (const MarkPart& p : parts) {
+    const Paint& q = p.paint;
+    if (!p.box.isFinite() || q.isAntiAlias() || q.shader() || q.colorFilter() || q.imageFilter() ||
+        q.blendMode() != BlendMode::SrcOver || q.alphaf() != 1.f || !std::isfinite(q.strokeWidth()))
+      return -1;
+    const double out = (q.style() == PaintStyle::Fill ? 0 : q.strokeWidth() * std::max(1.0, q.strokeMiter())) + 2;
+    reach.join(p.box.sorted().outset(out, out));
+    for (const Point& pt : cairoPathPoints(markStampsPartPath(p, {0, 0}))) {
+      xs.push_back(markStampsFrac(0.5 - 256 * pt.x));
+      ys.push_back(markStampsFrac(0.5 - 256 * pt.y));
+    }
+  }
+  if (reach.width() > 256 || reach.height() > 256) return -1;
+  for (std::vector<double>* v : {&xs, &ys}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  k.cutsX = std::move(xs);
+  k.cutsY = std::move(ys);
+  k.originX = int(std::ceil(-reach.left)) + 1;
+  k.originY = int(std::ceil(-reach.top)) + 1;
+  k.cellW = k.originX + int(std::ceil(reach.right)) + 2;
+  k.cellH = k.originY + int(std::ceil(reach.bottom)) + 2;
+  k.parts = std::move(parts);
+  impl_->kinds.push_back(std::move(k));
+  return int(impl_->kinds.size()) - 1;
+}
+
+size_t MarkStamps::stampCount() const { return impl_->stamps.size(); }
+size_t MarkStamps::stampsMadeLastDraw() const { return impl_->madeLast; }
+
+bool MarkStamps::draw(Canvas* canvas, const std::vector<Mark>& marks) {
+  impl_->madeLast = 0;
+  auto* cc = dynamic_cast<CairoCanvas*>(canvas);
+  if (!cc || !cc->drawsStraightToTarget() || !canvas->getTotalMatrix().isIdentity()) return false;
+  cairo_t* cr = cc->cr();
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+    return false;
+  double offX = 0, offY = 0;
+  cairo_surface_get_device_offset(target, &offX, &offY);
+  if (offX != 0 || offY != 0) return false;
+  // The clip, as rectangles.
+  cairo_matrix_t saved;
+  cairo_get_matrix(cr, &saved);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+  cairo_set_matrix(cr, &saved);
+  std::vector<Rect> clips;
+  const bool clipOk = list->status == CAIRO_STATUS_SUCCESS;
+  for (int i = 0; clipOk && i < list->num_rectangles; ++i) {
+    const cairo_rectangle_t& r = list->rectangles[i];
+    clips.push_back(Rect::XYWH(r.x, r.y, r.width, r.height));
+  }
+  cairo_rectangle_list_destroy(list);
+  if (!clipOk) return false;
+  // Cairo rasterises a shape cut by a clip slightly differently from the
+  // whole shape, so only an unclipped target (its own edges aside) is written.
+  const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+  if (clips.size() != 1 || !clips[0].contains(Rect::WH(tw, th))) return false;
+
+  // Keys first. A mark whose centre sits on a rounding boundary is drawn
+  // through the canvas in its turn (kNoStamp).
+  constexpr uint64_t kNoStamp = ~uint64_t(0);
+  std::vector<uint64_t> keys(marks.size());
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const Mark& m = marks[i];
+    if (m.kind < 0 || size_t(m.kind) >= impl_->kinds.size() || !std::isfinite(m.c.x) || !std::isfinite(m.c.y) ||
+        std::fabs(m.c.x) > 1e6 || std::fabs(m.c.y) > 1e6)
+      return false;
+    const MarkStampsKind& k = impl_->kinds[size_t(m.kind)];
+    const int64_t kx = markStampsAxisKey(m.c.x, k.cutsX), ky = markStampsAxisKey(m.c.y, k.cutsY);
+    keys[i] = kx < 0 || ky < 0 ? kNoStamp : (uint64_t(m.kind) << 48) | (uint64_t(kx) << 24) | uint64_t(ky);
+  }
+  std::vector<std::vector<std::pair<uint64_t, Point>>> todo;
+  size_t missing = 0;
+  auto gather = [&] {
+    todo.assign(impl_->kinds.size(), {});
+    missing = 0;
+    for (size_t i = 0; i < marks.size(); ++i)
+      if (keys[i] != kNoStamp && impl_->stamps.try_emplace(keys[i]).second) {
+        todo[size_t(marks[i].kind)].push_back({keys[i], marks[i].c});
+        ++missing;
+      }
+  };
+  gather();
+  if (impl_->stamps.size() > kMaxStamps) {
+    impl_->stamps.clear();  // start afresh with what this draw needs
+    gather();
+  }
+  for (size_t k = 0; k < todo.size(); ++k)
+    if (!todo[k].empty() && !impl_->make(int(k), todo[k])) {
+      for (const auto& [key, c] : todo[k]) impl_->stamps.erase(key);
+      return false;
+    }
+  impl_->madeLast = missing;
+
+  cairo_surface_flush(target);
+  uint32_t* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target));
+  const size_t stride = size_t(cairo_image_surface_get_stride(target)) / 4;
+  if (!px) return false;
+  const Rect inside = Rect::WH(tw, th);
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (keys[i] == kNoStamp) {
+      cairo_surface_mark_dirty(target);
+      for (const MarkPart& part : impl_->kinds[size_t(marks[i].kind)].parts)
+        canvas->drawPath(markStampsPartPath(part, marks[i].c), part.paint);
+      cairo_surface_flush(target);
+      continue;
+    }
+    const MarkStampsStamp& s = impl_->stamps[keys[i]];
+    if (s.px.empty()) continue;
+    const int x0 = int(std::floor(marks[i].c.x)) + s.dx, y0 = int(std::floor(marks[i].c.y)) + s.dy;
+    const int l = std::max(x0, int(inside.left)), t = std::max(y0, int(inside.top));
+    const int r = std::min(x0 + s.w, int(inside.right)), b = std::min(y0 + s.h, int(inside.bottom));
+    for (int y = t; y < b; ++y) {
+      const uint32_t* src = s.px.data() + size_t(y - y0) * size_t(s.w) + size_t(l - x0);
+      uint32_t* dst = px + size_t(y) * stride + size_t(l);
+      for (int x = l; x < r; ++x, ++src, ++dst)
+        if (*src) *dst = markStampsOver(*src, *dst);
+    }
+  }
+  cairo_surface_mark_dirty(target);
+  return true;
+}
+
+}  // namespace gfx
