@@ -589,6 +589,12 @@ History& Doc::history(Doc& doc)
     return *doc.history_;
 }
 
+const History& Doc::read_history(const Doc& doc)
+{
+    static const History empty;
+    return doc.history_ ? *doc.history_ : empty;
+}
+
 bool Doc::is_dirty(const Doc& doc)
 {
     return doc.history_ && doc.history_->cursor != doc.history_->saved_mark;

@@ -221,6 +221,9 @@ public:
     // The edit history, created empty on first use.
     static History& history(Doc& doc);
     bool has_history() const { return history_ != nullptr; }
+    // The history for reading: the document's own, or an empty one while
+    // nothing has made it. Reading is no edit: a deferred open stays so.
+    static const History& read_history(const Doc& doc);
     // A history exists and its cursor differs from its saved mark.
     static bool is_dirty(const Doc& doc);
     // No history, or its cursor is 0.
