@@ -423,6 +423,14 @@ TEST(DeferredOpen, PageTreesReadFromTheBytesGiveQpdfsRows)
          true},
         {"an indirect crop box and rotation", tree("/CropBox 11 0 R /Rotate 10 0 R"), true},
         {"a reference to an object the file lacks", tree("/Resources << /Font << /F9 40 0 R >> >>"), true},
+        // The page's names go through qpdf (a direct value), and qpdf warns
+        // on the broken object 4: the whole open answers, warnings in order.
+        {"a page read through qpdf that warns",
+         pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /ExtGState << /G0 "
+                           "<< /CA 0.5 >> >> /Font << /F1 4 0 R >> >> >>",
+                           "<< /Broken [ 1 2 >> ) >>"}),
+         false},
         {"a /Parent naming another node", tree("", "/Parent 2 0 R"), false},
         {"a page listed twice", pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
                                                   "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
