@@ -219,9 +219,11 @@ void BM_LayoutSnapshotDecodeThroughTheTree1000(benchmark::State& state) {
 // counter gives page 1's height on screen in pixels, the size mutool draws below.
 int pdf_window_page_pixels = 1000;
 // From the bytes to the first frame; `reading_deferred` tells that the
-// model's open still had not read the file's other objects by then.
+// model's open still had not read the file's other objects by then, and
+// `pages_from_bytes` that it read the page rows from the bytes.
 void pdf_window_open_to_first_frame(benchmark::State& state, const std::string& bytes) {
   bool deferred = true;
+  bool from_bytes = true;
   for (auto _ : state) {
     state.PauseTiming();
     auto w = std::make_unique<PdfBenchWindow>(bytes);
@@ -235,12 +237,15 @@ void pdf_window_open_to_first_frame(benchmark::State& state, const std::string& 
     pdf_window_page_pixels = int(std::lround(792 * w->canvas->cameraMatrix().d));
     auto* calls = dynamic_cast<VXMPdfModelCalls*>(w->ctl->pdf_model.get());
     deferred = deferred && calls && calls->model() && calls->model()->openReadingDeferred();
+    if (calls && calls->model())
+      calls->model()->vxm_withDoc([&](pdfm::Doc& d) { from_bytes = from_bytes && d.pages_read_from_bytes(); });
     // The window and its model go while the clock is stopped.
     w.reset();
     state.ResumeTiming();
   }
   state.counters["page_height_px"] = pdf_window_page_pixels;
   state.counters["reading_deferred"] = deferred ? 1 : 0;
+  state.counters["pages_from_bytes"] = from_bytes ? 1 : 0;
 }
 
 void BM_PdfOpenToFirstFrame1000(benchmark::State& state) { pdf_window_open_to_first_frame(state, pdf_window_file()); }

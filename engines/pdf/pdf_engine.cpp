@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <limits>
+#include <system_error>
 
 #include "engines/core/pdf_layout_port.h"
 #include "engines/values/layout_snapshot.h"
@@ -108,15 +110,54 @@ std::optional<VXMPdfEngine::LayoutKey> VXMPdfEngine::layoutKey() const {
   return LayoutKey{m->contentRevision(), m->facingPageLayout(), m->coverPageLayout(), m->organizeGridColumns()};
 }
 
+std::optional<VXMLayoutSnapshot> vxm_layout_snapshot_of_rows(const VXMPdfLayoutRows& rows, int64_t currentPage,
+                                                             bool facingPages) {
+  // Each size as its text reads, as the JSON decoder reads the number.
+  auto number = [](const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    const std::from_chars_result r = std::from_chars(text.data(), end, out);
+    return r.ec == std::errc() && r.ptr == end;
+  };
+  VXMLayoutSnapshot snapshot;
+  snapshot.spreads.reserve(rows.spreads.size());
+  for (const VXMPdfLayoutRowSpread& s : rows.spreads) {
+    VXMLayoutSpread& spread = snapshot.spreads.emplace_back();
+    spread.id = s.id;
+    spread.pages.reserve(s.pages.size());
+    for (const VXMPdfLayoutRowPage& p : s.pages) {
+      VXMLayoutPage& page = spread.pages.emplace_back();
+      const std::optional<VXMLayoutPageSide> side = vxm_layout_page_side_from_raw(p.side);
+      if (!side || !number(p.widthText, page.widthPt) || !number(p.heightText, page.heightPt)) return std::nullopt;
+      page.id = p.id;
+      page.index = p.index;
+      page.name = p.name;
+      page.thumbnailRevision = p.thumbnailRevision;
+      page.side = *side;
+    }
+  }
+  snapshot.currentPageIndex = currentPage;
+  snapshot.facingPages = facingPages;
+  return snapshot;
+}
+
 void VXMPdfEngine::push_layout_snapshot() {
   std::shared_ptr<VXMPdfEngineCalls> m = model.lock();
   if (!m) return;
-  const std::string text = m->layoutSnapshotJSONWithCurrentPage(_currentPageIndex);
-  if (text.empty()) return;
+  // The model's rows when it gives them (no text to write and decode), else
+  // its text.
+  int64_t current = _currentPageIndex;
+  bool facing = false;
+  const std::shared_ptr<const VXMPdfLayoutRows> rows = m->layoutSnapshotRowsWithCurrentPage(current, facing);
+  std::string text;
+  if (!rows) {
+    text = m->layoutSnapshotJSONWithCurrentPage(_currentPageIndex);
+    if (text.empty()) return;
+  }
   const std::optional<LayoutKey> key = layoutKey();
   std::shared_ptr<VXMDocManagerProtocol> controller = gui_delegatex_store.lock();
   if (VXMPdfLayoutPort* port = layout_port(controller)) {
-    if (std::optional<VXMLayoutSnapshot> snapshot = VXMLayoutSnapshot::fromJSONText(text)) {
+    if (std::optional<VXMLayoutSnapshot> snapshot = rows ? vxm_layout_snapshot_of_rows(*rows, current, facing)
+                                                         : VXMLayoutSnapshot::fromJSONText(text)) {
       port->layout_changed(*snapshot);
     } else {
       tolvendi::ALog.log_warn("layout_changed: snapshot did not decode \u2014 keeping the previous one");

@@ -28,6 +28,14 @@
 #include "models/pdf/pdf_engine_calls.h"
 
 class VXMPasteboard;
+struct VXMLayoutSnapshot;
+
+// The layout snapshot of a model's rows with that current page and facing
+// flag: the value its JSON text decodes to. None when a size or side does
+// not read.
+std::optional<VXMLayoutSnapshot> vxm_layout_snapshot_of_rows(const VXMPdfLayoutRows& rows, int64_t currentPage,
+                                                             bool facingPages);
+
 class VXMPdfEngineCanvas;
 
 class VXMPdfEngine : public VXMEngineDefaults, public VXMPdfPageNavigation, public SVGInfoPanelVMProtocol {

@@ -25,6 +25,27 @@ struct VXMPdfPageChromeEntry {
 
 // The marked page text's attributes (the selection, else the glyph at the
 // caret), as the character palette reads them.
+// The layout snapshot as the model lays it out, the very fields its JSON text
+// carries (sizes as that text writes them): the engine reads it without the
+// text. Every page has no master, no margins, one column and no gutter.
+struct VXMPdfLayoutRowPage {
+  std::string id;
+  int64_t index = 0;
+  std::string name;
+  std::string widthText;
+  std::string heightText;
+  int64_t thumbnailRevision = 0;
+  // "left", "right" or "single".
+  const char* side = "single";
+};
+struct VXMPdfLayoutRowSpread {
+  std::string id;
+  std::vector<VXMPdfLayoutRowPage> pages;
+};
+struct VXMPdfLayoutRows {
+  std::vector<VXMPdfLayoutRowSpread> spreads;
+};
+
 struct VXMPdfTextAttributes {
   bool isText = true;
   std::string fontFamily;
@@ -72,6 +93,14 @@ class VXMPdfEngineCalls {
   virtual std::optional<std::string> pageSelfAtIndex(int64_t index) = 0;
   // The layout snapshot as JSON text with that current page ("" when none).
   virtual std::string layoutSnapshotJSONWithCurrentPage(int64_t currentPage) = 0;
+  // The spreads of that snapshot, with its current page (clamped as the text
+  // clamps it) and facing flag; null when the model gives only the text.
+  virtual std::shared_ptr<const VXMPdfLayoutRows> layoutSnapshotRowsWithCurrentPage(int64_t& currentPage,
+                                                                                     bool& facingPages) {
+    (void)currentPage;
+    (void)facingPages;
+    return nullptr;
+  }
 
   // Page commands: one step each; false when refused or nothing changed.
   virtual bool pageDuplicateAtIndex(int64_t index) = 0;

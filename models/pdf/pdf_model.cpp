@@ -297,7 +297,7 @@ void VXMPdfModel::vxm_finishNoteStep(const std::string& label) {
 std::vector<int32_t> VXMPdfModel::vxm_contentPagesOfStep(int64_t index) {
   std::vector<int32_t> pages;
   if (!_doc) return pages;
-  const pdfm::History& h = pdfm::Doc::history(*_doc);
+  const pdfm::History& h = pdfm::Doc::read_history(*_doc);
   if (index < 0 || index >= h.step_count()) return pages;
   for (const pdfm::Change& c : h.steps[size_t(index)].changes) {
     if (c.kind == pdfm::content_replace) {
@@ -315,7 +315,9 @@ std::vector<int32_t> VXMPdfModel::vxm_contentPagesOfStep(int64_t index) {
 
 void VXMPdfModel::vxm_publishHistoryReadLocked() {
   if (!_doc) return;
-  const pdfm::History& h = pdfm::Doc::history(*_doc);
+  // Reading the history must not finish a deferred open (the window asks
+  // for the undo titles as it opens).
+  const pdfm::History& h = pdfm::Doc::read_history(*_doc);
   auto snap = std::make_shared<VXMPdfHistorySnapshot>();
   snap->isDirty = pdfm::Doc::is_dirty(*_doc);
   snap->canUndo = h.cursor > 0;

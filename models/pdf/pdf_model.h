@@ -615,6 +615,8 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::optional<std::string> pageSelfAtIndex(int64_t index) override;
   int64_t pageIndexForSpread(int64_t spread, int64_t currentPage);
   std::string layoutSnapshotJSONWithCurrentPage(int64_t currentPage) override;
+  std::shared_ptr<const VXMPdfLayoutRows> layoutSnapshotRowsWithCurrentPage(int64_t& currentPage,
+                                                                            bool& facingPages) override;
   const std::vector<pdfp::PageBand>& bands() const { return _bands; }
   int32_t vxm_effectiveLayout() const { return _gridColumns > 0 ? pdfp::kLayoutGrid : _pageLayout; }
   int64_t vxm_effectiveGridColumns() const { return _gridColumns > 0 ? _gridColumns : 6; }
@@ -1132,6 +1134,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::shared_ptr<svgscene::Scene> placeholderScene();
   void dropPageRastersLocked(int32_t pageId);
   void prepareLayoutReadCacheLocked();
+  // The layout rows of the snapshot, built once per layout (under the layout read cache's lock).
+  void prepareLayoutRowsLocked();
+  int64_t clampedLayoutCurrentPage(int64_t currentPage) const;
 
   // ---- State ----
   std::unique_ptr<pdfm::Doc> _doc;
@@ -1161,6 +1166,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int64_t _layoutReadCacheGrid = -1;
   std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> _layoutReadChrome;
   std::vector<int64_t> _layoutReadFirstPages;
+  std::shared_ptr<const VXMPdfLayoutRows> _layoutReadRows;
   std::string _layoutReadJSONPrefix;
   std::optional<std::string> _layoutReadJSON;
   int64_t _layoutReadCurrentPage = -1;

@@ -81,6 +81,7 @@ void VXMPdfModel::prepareLayoutReadCacheLocked() {
     return;
   _layoutReadChrome.reset();
   _layoutReadFirstPages.clear();
+  _layoutReadRows.reset();
   _layoutReadJSONPrefix.clear();
   _layoutReadJSON.reset();
   _layoutReadCurrentPage = -1;
@@ -142,37 +143,71 @@ int64_t VXMPdfModel::pageIndexForSpread(int64_t spread, int64_t currentPage) {
   return _layoutReadFirstPages[size_t(spread)];
 }
 
-std::string VXMPdfModel::layoutSnapshotJSONWithCurrentPage(int64_t currentPage) {
-  if (!_doc) return {};
-  std::lock_guard<std::mutex> lock(_layoutReadCacheMutex);
+void VXMPdfModel::prepareLayoutRowsLocked() {
   prepareLayoutReadCacheLocked();
+  if (_layoutReadRows) return;
+  // The snapshot always describes the reading arrangement, also while the
+  // organise grid shows.
+  const std::vector<pdfp::PageBand> layout = _gridColumns > 0 ? pdfp::layout_pages(*_doc, _pageLayout, 6) : _bands;
+  auto rows = std::make_shared<VXMPdfLayoutRows>();
+  for (const std::vector<size_t>& row : pdfp::layout_rows(layout)) {
+    if (row.empty()) continue;
+    VXMPdfLayoutRowSpread& spread = rows->spreads.emplace_back();
+    spread.id = "pdfspread-" + std::to_string(layout[row[0]].position);
+    spread.pages.reserve(row.size());
+    for (size_t k = 0; k < row.size(); ++k) {
+      const pdfp::PageBand& b = layout[row[k]];
+      VXMPdfLayoutRowPage& page = spread.pages.emplace_back();
+      page.id = "p" + std::to_string(b.page_id);
+      page.index = b.position;
+      page.name = std::to_string(b.position + 1);
+      page.widthText = pdfc::format_number(b.page.width);
+      page.heightText = pdfc::format_number(b.page.height);
+      page.thumbnailRevision = contentRevisionForPageId(b.page_id);
+      page.side = row.size() == 1 ? "single" : (k == 0 ? "left" : "right");
+    }
+  }
+  _layoutReadRows = std::move(rows);
+}
+
+int64_t VXMPdfModel::clampedLayoutCurrentPage(int64_t currentPage) const {
   const int64_t count = int64_t(_bands.size());
   if (currentPage < 0) currentPage = 0;
   if (count > 0 && currentPage >= count) currentPage = count - 1;
+  return currentPage;
+}
+
+std::shared_ptr<const VXMPdfLayoutRows> VXMPdfModel::layoutSnapshotRowsWithCurrentPage(int64_t& currentPage,
+                                                                                      bool& facingPages) {
+  if (!_doc) return nullptr;
+  std::lock_guard<std::mutex> lock(_layoutReadCacheMutex);
+  prepareLayoutRowsLocked();
+  currentPage = clampedLayoutCurrentPage(currentPage);
+  facingPages = facingPageLayout();
+  return _layoutReadRows;
+}
+
+std::string VXMPdfModel::layoutSnapshotJSONWithCurrentPage(int64_t currentPage) {
+  if (!_doc) return {};
+  std::lock_guard<std::mutex> lock(_layoutReadCacheMutex);
+  prepareLayoutRowsLocked();
+  currentPage = clampedLayoutCurrentPage(currentPage);
   if (_layoutReadJSON && _layoutReadCurrentPage == currentPage) return *_layoutReadJSON;
   if (_layoutReadJSONPrefix.empty()) {
-    // The snapshot always describes the reading arrangement, also while the
-    // organise grid shows.
-    const std::vector<pdfp::PageBand> layout =
-        _gridColumns > 0 ? pdfp::layout_pages(*_doc, _pageLayout, 6) : _bands;
     std::string j = "{\"masters\":[],\"spreads\":[";
     bool firstSpread = true;
-    for (const std::vector<size_t>& row : pdfp::layout_rows(layout)) {
-      if (row.empty()) continue;
+    for (const VXMPdfLayoutRowSpread& spread : _layoutReadRows->spreads) {
       if (!firstSpread) j += ',';
       firstSpread = false;
-      j += "{\"id\":\"pdfspread-" + std::to_string(layout[row[0]].position) + "\",\"pages\":[";
-      for (size_t k = 0; k < row.size(); ++k) {
-        const pdfp::PageBand& b = layout[row[k]];
+      j += "{\"id\":\"" + spread.id + "\",\"pages\":[";
+      for (size_t k = 0; k < spread.pages.size(); ++k) {
+        const VXMPdfLayoutRowPage& page = spread.pages[k];
         if (k) j += ',';
-        j += "{\"id\":\"p" + std::to_string(b.page_id) + "\",\"index\":" + std::to_string(b.position) +
-             ",\"name\":";
-        append_json_string(std::to_string(b.position + 1), j);
-        j += ",\"widthPt\":" + pdfc::format_number(b.page.width) +
-             ",\"heightPt\":" + pdfc::format_number(b.page.height) +
-             ",\"thumbnailRevision\":" + std::to_string(contentRevisionForPageId(b.page_id)) +
-             ",\"masterId\":null,\"masterPrefix\":\"\",\"side\":\"" +
-             (row.size() == 1 ? "single" : (k == 0 ? "left" : "right")) +
+        j += "{\"id\":\"" + page.id + "\",\"index\":" + std::to_string(page.index) + ",\"name\":";
+        append_json_string(page.name, j);
+        j += ",\"widthPt\":" + page.widthText + ",\"heightPt\":" + page.heightText +
+             ",\"thumbnailRevision\":" + std::to_string(page.thumbnailRevision) +
+             ",\"masterId\":null,\"masterPrefix\":\"\",\"side\":\"" + page.side +
              "\",\"margins\":{\"top\":0,\"bottom\":0,\"inside\":0,\"outside\":0},\"columns\":1,\"gutterPt\":0}";
       }
       j += "]}";

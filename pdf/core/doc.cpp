@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "pdf/core/filters.h"
+#include "pdf/core/page_table.h"
 #include "pdf/core/qpdf.h"
 
 #include <qpdf/Buffer.hh>
@@ -281,9 +282,9 @@ bool object_header_at(const std::string& s, long long offset, int number, int ge
 // Every entry of the cross-reference table leads to its object: an object
 // stored plainly sits behind its own header; a compressed one lies in a
 // stream stored plainly.
-bool xref_entries_point_at_their_objects(QPDF& q, const std::string& bytes)
+bool xref_entries_point_at_their_objects(const std::map<QPDFObjGen, QPDFXRefEntry>& table,
+                                         const std::string& bytes)
 {
-    const std::map<QPDFObjGen, QPDFXRefEntry> table = q.getXRefTable();
     for (const auto& [og, entry] : table) {
         if (entry.getType() == 1) {
             if (!object_header_at(bytes, entry.getOffset(), og.getObj(), og.getGen()))
@@ -342,6 +343,7 @@ void Doc::close()
     open_warnings_.clear();
     open_notes_.clear();
     deferred_.reset();
+    pages_read_from_bytes_ = false;
     authored_security = SecurityState{};
     highest_source_object_ = 0;
     use_clock_ = 0;
@@ -424,6 +426,47 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
             }
         }
 
+        // A file read cleanly so far, whose every object can be found where
+        // the cross-reference data says, leaves the rest of its objects for
+        // later (settle_now): reading them then gives the same answers. Its
+        // page rows are read straight from the bytes when the tree is plain;
+        // qpdf parses each page the first time it is used.
+        take_warnings(*q, doc.open_warnings_, dropped);
+        std::map<QPDFObjGen, QPDFXRefEntry> xref;
+        int xref_sound = -1;
+        auto xref_points_at_objects = [&] {
+            if (xref_sound < 0) {
+                xref = q->getXRefTable();
+                xref_sound = xref_entries_point_at_their_objects(xref, doc.source());
+            }
+            return xref_sound == 1;
+        };
+        const bool may_skip = may_defer && !doc.encrypted_at_open && doc.open_warnings_.empty() &&
+                              dropped == 0 && doc.source().compare(0, 5, "%PDF-") == 0;
+        if (may_skip && xref_points_at_objects()) {
+            PlainPageTable plain =
+                read_plain_page_table(*q, doc.source(), xref, doc.limits.max_page_tree_depth);
+            if (q->anyWarnings()) {
+                // A page read through qpdf warned: the whole open answers,
+                // with its warnings in its own order.
+                std::shared_ptr<const std::string> same = doc.source_;
+                q.reset();
+                return open_bytes(doc, std::move(same), password, false);
+            }
+            if (plain.read) {
+                doc.rows = std::move(plain.rows);
+                doc.page_order.reserve(doc.rows.size());
+                for (size_t i = 0; i < doc.rows.size(); ++i)
+                    doc.page_order.push_back(static_cast<int32_t>(i));
+                doc.pages_read_from_bytes_ = true;
+                doc.deferred_ = std::make_unique<DeferredOpen>();
+                doc.deferred_->highest = hi;
+                doc.highest_source_object_ = bounded_object_number(hi);
+                doc.qpdf = std::move(q);
+                return {true, ""};
+            }
+        }
+
         // Pages: walk the tree ourselves first (bounded, cycle-safe); let
         // qpdf build its page cache only over a tree it can take.
         QPDFObjectHandle root = q->getRoot();
@@ -471,13 +514,10 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
             doc.rows.push_back(std::move(row));
         }
 
-        // A file read cleanly so far, whose every object can be found where
-        // the cross-reference data says, leaves the rest of its objects for
-        // later (settle_now): reading them then gives the same answers.
+        // Pages read through qpdf defer the rest alike.
         take_warnings(*q, doc.open_warnings_, dropped);
-        if (may_defer && !doc.encrypted_at_open && !rebuilt && doc.open_warnings_.empty() &&
-            dropped == 0 && doc.source().compare(0, 5, "%PDF-") == 0 &&
-            xref_entries_point_at_their_objects(*q, doc.source())) {
+        if (may_skip && !rebuilt && doc.open_warnings_.empty() && dropped == 0 &&
+            xref_points_at_objects()) {
             doc.deferred_ = std::make_unique<DeferredOpen>();
             doc.deferred_->highest = hi;
             doc.highest_source_object_ = bounded_object_number(hi);
@@ -547,6 +587,12 @@ History& Doc::history(Doc& doc)
     if (!doc.history_)
         doc.history_ = std::make_unique<History>();
     return *doc.history_;
+}
+
+const History& Doc::read_history(const Doc& doc)
+{
+    static const History empty;
+    return doc.history_ ? *doc.history_ : empty;
 }
 
 bool Doc::is_dirty(const Doc& doc)

@@ -134,6 +134,9 @@ public:
     }
     // The open deferred reading the rest of the file and has not done it yet.
     bool open_deferred_pending() const { return deferred_ != nullptr; }
+    // The open read the page rows straight from the file's bytes (a plain
+    // page tree; see open_deferred): qpdf parses each page when first used.
+    bool pages_read_from_bytes() const { return pages_read_from_bytes_; }
     // Security state authored since opening (change kind 10); written by the
     // full rebuild.
     SecurityState authored_security;
@@ -203,8 +206,10 @@ public:
     // highest_source_object, repaired, open_warnings and open_notes, happens
     // the first time one of them is asked, before any edit, or at
     // finish_open. Their answers are those of open(). The answer's message
-    // is never "recovered" here: ask repaired(). Any other file opens as
-    // open() opens it.
+    // is never "recovered" here: ask repaired(). When the page tree is plain
+    // as well (pdf/core/page_table.h), the rows are read from the bytes
+    // without qpdf parsing the pages, with the same objects, geometry and
+    // resource names. Any other file opens as open() opens it.
     static OpenResult open_deferred(Doc& doc, std::string bytes, const std::string& password);
     // Reads what a deferred open left unread; nothing otherwise.
     static void finish_open(const Doc& doc) { doc.settle(); }
@@ -216,6 +221,9 @@ public:
     // The edit history, created empty on first use.
     static History& history(Doc& doc);
     bool has_history() const { return history_ != nullptr; }
+    // The history for reading: the document's own, or an empty one while
+    // nothing has made it. Reading is no edit: a deferred open stays so.
+    static const History& read_history(const Doc& doc);
     // A history exists and its cursor differs from its saved mark.
     static bool is_dirty(const Doc& doc);
     // No history, or its cursor is 0.
@@ -305,6 +313,7 @@ private:
     mutable std::vector<std::string> open_warnings_;
     mutable std::vector<std::string> open_notes_;
     mutable std::unique_ptr<DeferredOpen> deferred_;
+    bool pages_read_from_bytes_ = false;
 
     std::unique_ptr<History> history_;
     uint64_t use_clock_ = 0;

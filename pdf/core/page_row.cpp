@@ -66,6 +66,15 @@ NameTable* PageNameTables::by_key(const std::string& key)
     return nullptr;
 }
 
+bool box_of_numbers(const double v[4], Box& out)
+{
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    out = Box{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+    return true;
+}
+
 bool read_box(const QPDFObjectHandle& array_in, Box& out)
 {
     QPDFObjectHandle array = array_in;
@@ -78,38 +87,39 @@ bool read_box(const QPDFObjectHandle& array_in, Box& out)
             if (!item.isNumber())
                 return false;
             v[i] = item.getNumericValue();
-            if (!std::isfinite(v[i]))
-                return false;
         }
-        out = Box{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
-                  std::max(v[1], v[3])};
-        return true;
+        return box_of_numbers(v, out);
     } catch (const std::exception&) {
         return false;
     }
+}
+
+int32_t normalise_rotation_integer(long long v)
+{
+    if (v % 90 != 0)
+        return 0;
+    long long r = v % 360;
+    if (r < 0)
+        r += 360;
+    return static_cast<int32_t>(r);
+}
+
+int32_t normalise_rotation_real(double d)
+{
+    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 1e15)
+        return 0;
+    return normalise_rotation_integer(static_cast<long long>(d));
 }
 
 int32_t normalise_rotation(const QPDFObjectHandle& rotate_in)
 {
     QPDFObjectHandle rotate = rotate_in;
     try {
-        long long v = 0;
-        if (rotate.isInteger()) {
-            v = rotate.getIntValue();
-        } else if (rotate.isReal()) {
-            double d = rotate.getNumericValue();
-            if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 1e15)
-                return 0;
-            v = static_cast<long long>(d);
-        } else {
-            return 0;
-        }
-        if (v % 90 != 0)
-            return 0;
-        long long r = v % 360;
-        if (r < 0)
-            r += 360;
-        return static_cast<int32_t>(r);
+        if (rotate.isInteger())
+            return normalise_rotation_integer(rotate.getIntValue());
+        if (rotate.isReal())
+            return normalise_rotation_real(rotate.getNumericValue());
+        return 0;
     } catch (const std::exception&) {
         return 0;
     }
@@ -153,18 +163,17 @@ void update_display_size(PageRow& row)
     row.height = h;
 }
 
-void read_page_geometry(PageRow& row)
+void set_page_geometry(PageRow& row, const Box* media_read, const Box* crop_read, int32_t rotation)
 {
-    Box media;
-    if (!read_box(inherited(row.page, "/MediaBox"), media) || !(media.width() > 0) ||
-        !(media.height() > 0))
-        media = kLetterBox;
+    Box media = kLetterBox;
+    if (media_read && media_read->width() > 0 && media_read->height() > 0)
+        media = *media_read;
     row.media_box = media;
 
     row.has_crop = false;
     row.crop_box = Box{};
-    Box crop;
-    if (read_box(inherited(row.page, "/CropBox"), crop)) {
+    if (crop_read) {
+        const Box& crop = *crop_read;
         Box clipped{std::max(crop.x0, media.x0), std::max(crop.y0, media.y0),
                     std::min(crop.x1, media.x1), std::min(crop.y1, media.y1)};
         if (clipped.width() > 0 && clipped.height() > 0) {
@@ -173,8 +182,17 @@ void read_page_geometry(PageRow& row)
         }
     }
     row.crop_in_use = row.has_crop;
-    row.rotation = normalise_rotation(inherited(row.page, "/Rotate"));
+    row.rotation = rotation;
     update_display_size(row);
+}
+
+void read_page_geometry(PageRow& row)
+{
+    Box media, crop;
+    const bool has_media = read_box(inherited(row.page, "/MediaBox"), media);
+    const bool has_crop = read_box(inherited(row.page, "/CropBox"), crop);
+    set_page_geometry(row, has_media ? &media : nullptr, has_crop ? &crop : nullptr,
+                      normalise_rotation(inherited(row.page, "/Rotate")));
 }
 
 void read_page_names(PageRow& row)

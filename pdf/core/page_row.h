@@ -197,6 +197,10 @@ void display_size(const PageRow& row, double* width, double* height);
 // Reads a page's geometry (media box, crop box, rotation, display size) from
 // its dictionary and ancestors into the row. Never throws.
 void read_page_geometry(PageRow& row);
+// Sets a row's geometry from what its attributes read as: the media box
+// (null when missing or malformed; a degenerate one also gives kLetterBox),
+// the crop box (null when missing or malformed) and the normalised rotation.
+void set_page_geometry(PageRow& row, const Box* media, const Box* crop, int32_t rotation);
 // Recomputes the display width/height from the media box and rotation.
 void update_display_size(PageRow& row);
 // Fills the seven resource name tables from the page and its ancestors.
@@ -206,8 +210,13 @@ void read_page_names(PageRow& row);
 // Normalised rotation for a /Rotate value: multiples of 90 reduce into
 // 0..270; anything else is 0.
 int32_t normalise_rotation(const QPDFObjectHandle& rotate);
+int32_t normalise_rotation_integer(long long value);
+int32_t normalise_rotation_real(double value);
 // A box array of four numbers, normalised; false when malformed.
 bool read_box(const QPDFObjectHandle& array, Box& out);
+// The box of four numbers read from an array, normalised; false when one is
+// not finite.
+bool box_of_numbers(const double v[4], Box& out);
 
 // Distances (top, left, bottom, right) between a page's media box and the
 // given crop box, measured on the page as displayed (after rotation).

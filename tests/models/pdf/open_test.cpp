@@ -220,3 +220,18 @@ TEST(PdfModelOpen, BlankDocuments)
         EXPECT_EQ(e.description, "pdf: a blank document needs a positive, finite page size.");
     }
 }
+
+// The window reads the undo state and titles as it opens: reading them must
+// leave a sound file's other objects unread, and answers as a fresh history.
+TEST(PdfModelOpen, ReadingTheHistoryLeavesTheOpenDeferred)
+{
+    auto model = modeltest::open(modeltest::pages_pdf(5));
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(model->openReadingDeferred());
+    model->vxm_refreshHistoryReadSnapshot();
+    EXPECT_FALSE(model->canUndo());
+    EXPECT_FALSE(model->isDirty());
+    EXPECT_EQ(model->undoLabel(), "");
+    EXPECT_TRUE(model->vxm_contentPagesOfStep(0).empty());
+    EXPECT_TRUE(model->openReadingDeferred());
+}

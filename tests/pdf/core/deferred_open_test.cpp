@@ -107,8 +107,28 @@ int deferred_open_tier_after_an_edit(pdfm::Doc& doc)
 
 struct DeferredOpenOutcome {
     bool deferred = false;
+    bool from_bytes = false;
     std::string mismatch;
 };
+
+// The first resource table entry of two rows that differs, or "".
+std::string deferred_open_names_differ(const pdfm::PageRow& x, const pdfm::PageRow& y)
+{
+    for (const char* key : {"/XObject", "/Font", "/ExtGState", "/ColorSpace", "/Shading", "/Pattern", "/Properties"}) {
+        const pdfm::NameTable& a = *const_cast<pdfm::PageRow&>(x).names.by_key(key);
+        const pdfm::NameTable& b = *const_cast<pdfm::PageRow&>(y).names.by_key(key);
+        if (a.size() != b.size())
+            return std::string(key) + " count";
+        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+            QPDFObjectHandle u = i->second.object, v = j->second.object;
+            if (i->first != j->first || i->second.ref != j->second.ref || i->second.direct != j->second.direct ||
+                u.isIndirect() != v.isIndirect() || u.getObjGen() != v.getObjGen() ||
+                (!u.isIndirect() && u.unparse() != v.unparse()))
+                return std::string(key) + " " + i->first;
+        }
+    }
+    return "";
+}
 
 // Opens the bytes both ways and names the first answer that differs.
 DeferredOpenOutcome deferred_open_compare(const DeferredOpenInput& in, bool with_save)
@@ -118,6 +138,7 @@ DeferredOpenOutcome deferred_open_compare(const DeferredOpenInput& in, bool with
     const pdfm::OpenResult a = pdfm::Doc::open(whole, in.bytes, in.password);
     const pdfm::OpenResult b = pdfm::Doc::open_deferred(lazy, in.bytes, in.password);
     out.deferred = lazy.open_deferred_pending();
+    out.from_bytes = lazy.pages_read_from_bytes();
     auto differ = [&](const std::string& what) {
         out.mismatch = in.name + ": " + what;
         return out;
@@ -148,9 +169,18 @@ DeferredOpenOutcome deferred_open_compare(const DeferredOpenInput& in, bool with
     for (size_t i = 0; i < whole.rows.size(); ++i) {
         const pdfm::PageRow &x = lazy.rows[i], &y = whole.rows[i];
         if (x.obj_num != y.obj_num || x.obj_gen != y.obj_gen || x.width != y.width || x.height != y.height ||
-            x.rotation != y.rotation)
+            x.rotation != y.rotation || !(x.media_box == y.media_box) || x.has_crop != y.has_crop ||
+            !(x.crop_box == y.crop_box) || x.crop_in_use != y.crop_in_use ||
+            x.page.getObjGen() != y.page.getObjGen())
             return differ("page row " + std::to_string(i));
     }
+    if (lazy.page_order != whole.page_order)
+        return differ("page order");
+    // Names last: reading them resolves objects, which the drawing and the
+    // answers above must not find done.
+    for (size_t i = 0; i < whole.rows.size(); ++i)
+        if (const std::string d = deferred_open_names_differ(lazy.rows[i], whole.rows[i]); !d.empty())
+            return differ("page row " + std::to_string(i) + " names " + d);
     if (lazy_page != deferred_open_first_page(whole))
         return differ("the first page's drawing");
     if (with_save) {
@@ -189,6 +219,7 @@ TEST(DeferredOpen, EveryCorpusFileAndSeedAnswersAsTheWholeOpen)
 
     std::atomic<size_t> next{0};
     std::atomic<int> deferred{0};
+    std::atomic<int> from_bytes{0};
     std::mutex lock;
     std::vector<std::string> mismatches;
     auto work = [&] {
@@ -201,6 +232,8 @@ TEST(DeferredOpen, EveryCorpusFileAndSeedAnswersAsTheWholeOpen)
             }
             if (o.deferred)
                 ++deferred;
+            if (o.from_bytes)
+                ++from_bytes;
             if (!o.mismatch.empty()) {
                 std::lock_guard<std::mutex> g(lock);
                 mismatches.push_back(o.mismatch);
@@ -216,7 +249,10 @@ TEST(DeferredOpen, EveryCorpusFileAndSeedAnswersAsTheWholeOpen)
         ADD_FAILURE() << m;
     // Most of the corpus is sound enough to take the short road.
     EXPECT_GT(deferred.load(), static_cast<int>(inputs.size()) / 3) << deferred << " of " << inputs.size();
-    std::cout << deferred << " of " << inputs.size() << " files deferred their reading\n";
+    // Most of those have a plain page tree, read without qpdf's parser.
+    EXPECT_GT(from_bytes.load(), deferred.load() / 2) << from_bytes << " of " << deferred;
+    std::cout << deferred << " of " << inputs.size() << " files deferred their reading, " << from_bytes
+              << " read their pages from the bytes\n";
 }
 
 TEST(DeferredOpen, DamageMetAfterTheOpenGivesTheWholeOpensAnswers)
@@ -308,4 +344,125 @@ TEST(DeferredOpen, MintingAndLiveObjectsWaitForTheWholeReading)
     EXPECT_FALSE(e.open_deferred_pending());
     EXPECT_EQ(e.qpdf->makeIndirectObject(QPDFObjectHandle::newDictionary()).getObjectID(), 41);
     EXPECT_EQ(e.highest_source_object(), 40);
+}
+
+namespace {
+
+// The same file with its objects stored in object streams.
+std::string deferred_open_in_object_streams(const std::string& pdf)
+{
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processMemoryFile("fixture", pdf.data(), pdf.size());
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.setStaticID(true);
+    w.setObjectStreamMode(qpdf_o_generate);
+    w.write();
+    std::shared_ptr<Buffer> b = w.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+}
+
+} // namespace
+
+// Page trees read from the bytes give the rows qpdf's walk gives: attributes
+// inherited over several levels, resource names merged up the tree (the
+// nearest first, null objects left out), every number form; a tree of any
+// other shape, or an object that does not read cleanly, goes through qpdf.
+TEST(DeferredOpen, PageTreesReadFromTheBytesGiveQpdfsRows)
+{
+    pdftest::Options inherit;
+    inherit.pages = 3;
+    inherit.inherit = true;
+    inherit.rotate = 90;
+    pdftest::Options cropped;
+    cropped.pages = 2;
+    cropped.rotate = 270;
+    cropped.crop = "[10 10 600 780]";
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const std::string content = pdftest::stream_obj("", "0 0 m 50 50 l S BT /F1 9 Tf 10 10 Td (x) Tj ET");
+    // 1 catalog, 2 root, 3 middle node, 4-5 pages, 6 font, 7 content, 8
+    // shared resources, 9 second font, 10 a null object, 11 a font dictionary.
+    auto tree = [&](const std::string& page4, const std::string& page5 = "",
+                    const std::string& middle_extra = "", const std::string& root_extra = "") {
+        return pdftest::raw_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 2 /MediaBox [0 0 500 600] " + root_extra + " >>",
+            "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 " + middle_extra + " >>",
+            "<< /Type /Page /Parent 3 0 R /Contents 7 0 R " + page4 + " >>",
+            "<< /Type /Page /Parent 3 0 R /Contents 7 0 R " + page5 + " >>",
+            font,
+            content,
+            "<< /Font << /F1 6 0 R /F2 9 0 R >> /XObject << /Gone 10 0 R >> >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+            "null",
+            "<< /F1 9 0 R /F3 6 0 R >>",
+        });
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool from_bytes;
+    };
+    const std::vector<Case> cases = {
+        {"attributes on the root node", pdftest::make_pdf(inherit), true},
+        {"crop boxes and rotation on the pages", pdftest::make_pdf(cropped), true},
+        {"attributes over three levels", tree("/CropBox [10.5 .5 -0.0 400.] /Rotate 90.0", "/MediaBox [0 0 300 200]",
+                                              "/Rotate -90 /CropBox [0 0 100 100]"),
+         true},
+        {"names merged up the tree, nearest first",
+         tree("/Resources << /Font << /F1 9 0 R >> >>", "/Resources 8 0 R", "/Resources << /Font 11 0 R >>",
+              "/Resources << /Font << /F4 6 0 R >> /ColorSpace << /Cs 9 0 R >> >>"),
+         true},
+        {"comments and strings inside a page",
+         tree("/PieceInfo << /X (a \\) (b) c) /H <41 42> /T true /N null >> % a comment\n /Rotate 180"), true},
+        {"rotations and boxes of odd forms", tree("/Rotate 45 /CropBox [0 0 10]", "/Rotate 90.5 /MediaBox [0 0 0 0]"),
+         true},
+        {"a crop box outside the media box", tree("/CropBox [600 700 900 900]", "/CropBox [1 2 3 (x)]"), true},
+        {"a direct resource value", tree("/Resources << /ExtGState << /G0 << /CA 0.5 >> >> /Font << /F1 6 0 R >> >>"),
+         true},
+        {"an indirect crop box and rotation", tree("/CropBox 11 0 R /Rotate 10 0 R"), true},
+        {"a reference to an object the file lacks", tree("/Resources << /Font << /F9 40 0 R >> >>"), true},
+        // The page's names go through qpdf (a direct value), and qpdf warns
+        // on the broken object 4: the whole open answers, warnings in order.
+        {"a page read through qpdf that warns",
+         pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /ExtGState << /G0 "
+                           "<< /CA 0.5 >> >> /Font << /F1 4 0 R >> >> >>",
+                           "<< /Broken [ 1 2 >> ) >>"}),
+         false},
+        {"a /Parent naming another node", tree("", "/Parent 2 0 R"), false},
+        {"a page listed twice", pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                  "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+                                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"}),
+         false},
+        {"a page without /Type", pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                   "<< /Parent 2 0 R /MediaBox [0 0 10 10] >>"}),
+         false},
+        {"no media box", pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                           "<< /Type /Page /Parent 2 0 R >>"}),
+         false},
+        {"an indirect media box", tree("/MediaBox 11 0 R"), false},
+        {"a media box of three numbers", tree("/MediaBox [0 0 10]"), false},
+        {"an escaped name", tree("/Resources << /Font << /F#31 6 0 R >> >>"), false},
+        {"a repeated key", tree("/Rotate 90 /Rotate 180"), false},
+        {"a direct kid", pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                           "<< /Type /Pages /Kids [<< /Type /Page /MediaBox [0 0 9 9] >>] /Count 1 >>"}),
+         false},
+        {"a root with a /Parent", tree("", "", "", "/Parent 3 0 R"), false},
+        {"a kid the file lacks", pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                   "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>",
+                                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"}),
+         false},
+        {"a number in another form", tree("/Rotate +90"), false},
+        {"pages in object streams", deferred_open_in_object_streams(pdftest::make_pdf(inherit)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DeferredOpenOutcome o = deferred_open_compare({c.name, c.bytes, ""}, true);
+        EXPECT_EQ(o.mismatch, "");
+        EXPECT_EQ(o.from_bytes, c.from_bytes);
+    }
 }
