@@ -21,7 +21,8 @@
 
 namespace svgscene {
 
-using IdMap = std::unordered_map<std::string, const Node*>;
+// Keys are views of the elements' own "id" values: the map lives only while the tree is unchanged.
+using IdMap = std::unordered_map<std::string_view, const Node*>;
 using WorldBoundsCache = std::unordered_map<uint64_t, SubtreeBounds>;
 
 // What an element draws, in its own user space, as drawing_bounds answers
@@ -101,6 +102,8 @@ struct Ctx {
   // Per draw: the clip rule and visibility a clip path hands its children.
   std::unordered_map<const Node*, std::pair<bool, bool>>* clipPropsCache = nullptr;
   bool cullEnabled = true;
+  // Brackets each element's calls with Canvas::markElement (its nid).
+  bool markElements = false;
   const Node* root = nullptr;
 
   // Guards of this implementation against runaway input: the depth of the
