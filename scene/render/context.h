@@ -21,8 +21,13 @@
 
 namespace svgscene {
 
-// Keys are views of the elements' own "id" values: the map lives only while the tree is unchanged.
-using IdMap = std::unordered_map<std::string_view, const Node*>;
+// The elements by "id", the first in document order winning: views of the
+// elements' own values, sorted (one allocation per draw in place of one per
+// element), valid only while the tree is unchanged.
+struct IdMap {
+  std::vector<std::pair<std::string_view, const Node*>> entries;
+  const Node* find(std::string_view id) const;
+};
 using WorldBoundsCache = std::unordered_map<uint64_t, SubtreeBounds>;
 
 // What an element draws, in its own user space, as drawing_bounds answers

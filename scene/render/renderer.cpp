@@ -45,6 +45,7 @@ const Node* findSvgRoot(const Node& node) {
 }
 
 void build_id_map(const Node& node, IdMap& map) {
+  map.entries.clear();
   std::vector<std::pair<const Node*, size_t>> stack{{&node, 0}};
   while (!stack.empty()) {
     auto& [n, i] = stack.back();
@@ -55,15 +56,23 @@ void build_id_map(const Node& node, IdMap& map) {
     const Node& c = n->children[i++];
     if (!c.is_element()) continue;
     const std::string& id = c.attr("id");
-    if (!id.empty()) map.emplace(std::string_view(id), &c);
+    if (!id.empty()) map.entries.emplace_back(std::string_view(id), &c);
     if (!c.children.empty()) stack.push_back({&c, 0});
   }
+  // Stable: of equal ids the first in document order comes first.
+  std::stable_sort(map.entries.begin(), map.entries.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const Node* IdMap::find(std::string_view id) const {
+  auto it = std::lower_bound(entries.begin(), entries.end(), id,
+                             [](const std::pair<std::string_view, const Node*>& e, std::string_view k) { return e.first < k; });
+  return it != entries.end() && it->first == id ? it->second : nullptr;
 }
 
 const Node* lookup_id(const Ctx& ctx, std::string_view id) {
   if (id.empty() || !ctx.ids) return nullptr;
-  auto it = ctx.ids->find(id);
-  return it == ctx.ids->end() ? nullptr : it->second;
+  return ctx.ids->find(id);
 }
 
 namespace {
@@ -1188,26 +1197,32 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
   return true;
 }
 
-void SceneRenderer::keep_edited(const EditRecording& rec) {
-  auto grow = [&](uint64_t nid, const Rect& box) {
-    if (box.empty()) return;
+void SceneRenderer::keep_drawn(const std::unordered_map<uint64_t, Rect>& bounds,
+                               const std::unordered_map<uint64_t, uint8_t>& flags) {
+  for (const auto& [nid, box] : bounds) {
+    if (box.empty()) continue;
     auto it = drawnBounds.find(nid);
     if (it == drawnBounds.end())
       drawnBounds.emplace(nid, box);
     else
       it->second.add_rect(box);
-  };
-  for (const auto& [nid, box] : rec.bounds) grow(nid, box);
-  for (const auto& [nid, f] : rec.flags) {
+  }
+  for (const auto& [nid, f] : flags) {
     const uint8_t keep = f & (kDrawnUnbounded | kDrawnUnknownBelow);
     if (keep) drawnFlags[nid] |= keep;
   }
+}
+
+void SceneRenderer::keep_edited(const EditRecording& rec) {
+  keep_drawn(rec.bounds, rec.flags);
   // The groups above a recorded element drew what it draws now too.
+  std::unordered_map<uint64_t, Rect> above;
   for (size_t i = 0; i < rec.recorded.size() && i < rec.above.size(); ++i) {
     const auto b = rec.bounds.find(rec.recorded[i]);
     if (b == rec.bounds.end()) continue;
-    for (uint64_t a : rec.above[i]) grow(a, b->second);
+    for (uint64_t a : rec.above[i]) above[a].add_rect(b->second);
   }
+  keep_drawn(above, {});
   pendingDirty.clear();
 }
 
@@ -1337,18 +1352,7 @@ DrawResult SceneRenderer::draw_patch(gfx::Canvas* canvas, const Rect& world) {
   track_ = &t;
   DrawResult r = draw(canvas, world);
   track_ = nullptr;
-  for (const auto& [nid, box] : t.bounds) {
-    if (box.empty()) continue;
-    auto it = drawnBounds.find(nid);
-    if (it == drawnBounds.end())
-      drawnBounds.emplace(nid, box);
-    else
-      it->second.add_rect(box);
-  }
-  for (const auto& [nid, f] : t.flags) {
-    const uint8_t keep = f & (kDrawnUnbounded | kDrawnUnknownBelow);
-    if (keep) drawnFlags[nid] |= keep;
-  }
+  keep_drawn(t.bounds, t.flags);
   pendingDirty.clear();
   return r;
 }

@@ -201,6 +201,8 @@ class SceneRenderer : public UndoObserver {
  private:
   // Adds where the element drew in the last full draw to the dirty region.
   void add_drawn_to_dirty(uint64_t nid);
+  // Grows the last full draw's records by what a later draw recorded.
+  void keep_drawn(const std::unordered_map<uint64_t, Rect>& bounds, const std::unordered_map<uint64_t, uint8_t>& flags);
   // Where a draw that is not a full draw records what it drew, when set.
   struct Track {
     std::unordered_map<uint64_t, Rect> bounds;

@@ -147,8 +147,18 @@ TEST(EditSplice, SplicedEditsReplayAsAFreshRecording) {
     // Kept: the edits are drawn; the drawn bounds of the recorded elements grow.
     r.keep_edited(e);
     EXPECT_TRUE(r.pendingDirty.empty());
-    for (uint64_t nid : e.recorded)
-      if (e.bounds.count(nid)) EXPECT_TRUE(r.drawnBounds.count(nid));
+    for (size_t i = 0; i < e.recorded.size(); ++i) {
+      const auto b = e.bounds.find(e.recorded[i]);
+      if (b == e.bounds.end() || b->second.empty()) continue;
+      EXPECT_TRUE(r.drawnBounds.count(e.recorded[i]));
+      // The groups above hold what it draws now.
+      for (uint64_t a : e.above[i]) {
+        ASSERT_TRUE(r.drawnBounds.count(a));
+        const Rect& g = r.drawnBounds.at(a);
+        EXPECT_TRUE(g.xmin <= b->second.xmin && g.ymin <= b->second.ymin && g.xmax >= b->second.xmax &&
+                    g.ymax >= b->second.ymax);
+      }
+    }
     scene->remove_observer(&r);
   }
 }
