@@ -63,7 +63,8 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
     VXMPerfScope scope("RECORD edited");
     gfx::PictureRecorder rec;
     r.strokeUnit = nonScalingStrokeUnit();
-    if (r.record_edited(rec.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7)), docPic_.rect, &edit))
+    if (r.record_edited(rec.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7)), docPic_.rect, &edit,
+                        gfx::Picture::kMaxSplices))
       spliced = vxmSpliceEdits(docPic_.current, rec.finishRecordingAsPicture(), edit.recorded);
     if (spliced) landing = edit.landing;
   }

@@ -1104,7 +1104,7 @@ bool frames_its_content(const Node& el) {
 
 }  // namespace
 
-bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRecording* out) {
+bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRecording* out, size_t most) {
   *out = EditRecording{};
   if (!canvas || !scene || !hasDrawn || dirtyUnknown || !recolorNids.empty()) return false;
   if (pendingDirty.empty()) return true;
@@ -1128,6 +1128,7 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
   std::vector<uint64_t> edited;
   std::vector<const Node*> chain;
   for (uint64_t nid : pendingDirty) {
+    if (picks.size() > 4 * most) return false;  // far too many, however they nest
     if (!scene->node_chain(nid, chain)) {
       if (scene->find(nid)) return false;
       continue;  // gone from the tree: its parent, also edited, tells
@@ -1155,6 +1156,7 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
         held = true;
     if (!held) kept.push_back(p);
   }
+  if (kept.size() > most) return false;
   DrawResult result;
   Track t;
   DrawFrame f(*this, canvas, &result, *root);

@@ -141,7 +141,8 @@ class SceneRenderer : public UndoObserver {
     std::unordered_map<uint64_t, Rect> bounds;
     std::unordered_map<uint64_t, uint8_t> flags;
   };
-  bool record_edited(gfx::Canvas* canvas, const Rect& world, EditRecording* out);
+  // most: the most elements it may record (more answer false before any drawing).
+  bool record_edited(gfx::Canvas* canvas, const Rect& world, EditRecording* out, size_t most = SIZE_MAX);
   void keep_edited(const EditRecording& rec);
   // Where an element drew in the last full draw, as an edit of it would
   // count it: unknown (it or what holds it cannot be bounded, or it draws

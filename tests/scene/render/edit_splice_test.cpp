@@ -106,6 +106,12 @@ TEST(EditSplice, SplicedEditsReplayAsAFreshRecording) {
     const gfx::PictureRef doc = editSpliceRecord(r, world, true);
     k.edit(*scene);
     SceneRenderer::EditRecording e;
+    if (k.recorded.size() > 1) {
+      // More elements than it may record: refused before drawing, nothing kept.
+      gfx::PictureRecorder few;
+      EXPECT_FALSE(r.record_edited(few.beginRecording(gfx::Rect::LTRB(-1e6, -1e6, 1e6, 1e6)), world, &e, 1));
+      EXPECT_FALSE(r.pendingDirty.empty());
+    }
     gfx::PictureRecorder rec;
     r.markElements = true;
     const bool ok = r.record_edited(rec.beginRecording(gfx::Rect::LTRB(-1e6, -1e6, 1e6, 1e6)), world, &e);
