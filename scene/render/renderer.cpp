@@ -1108,6 +1108,8 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
   *out = EditRecording{};
   if (!canvas || !scene || !hasDrawn || dirtyUnknown || !recolorNids.empty()) return false;
   if (pendingDirty.empty()) return true;
+  // Edits of more elements than that are taken as too many, however they nest.
+  if (pendingDirty.size() > most) return false;
   const Node* root = findSvgRoot(scene->root());
   if (!root || is_display_none(*root)) return false;
   {
@@ -1128,7 +1130,6 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
   std::vector<uint64_t> edited;
   std::vector<const Node*> chain;
   for (uint64_t nid : pendingDirty) {
-    if (picks.size() > 4 * most) return false;  // far too many, however they nest
     if (!scene->node_chain(nid, chain)) {
       if (scene->find(nid)) return false;
       continue;  // gone from the tree: its parent, also edited, tells

@@ -141,7 +141,8 @@ class SceneRenderer : public UndoObserver {
     std::unordered_map<uint64_t, Rect> bounds;
     std::unordered_map<uint64_t, uint8_t> flags;
   };
-  // most: the most elements it may record (more answer false before any drawing).
+  // most: the most elements it may record; more edited elements than that
+  // answer false before any drawing.
   bool record_edited(gfx::Canvas* canvas, const Rect& world, EditRecording* out, size_t most = SIZE_MAX);
   void keep_edited(const EditRecording& rec);
   // Where an element drew in the last full draw, as an edit of it would
