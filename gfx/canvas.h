@@ -4,6 +4,7 @@
 // drops draws whose geometry is not finite.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,10 @@ class Canvas {
   // A named marker for canvases that track them (pictures record them, raster
   // and PDF canvases ignore them).
   void drawAnnotation(const Rect& rect, const std::string& key);
+  // Brackets the calls that draw one element (key: its id): recording
+  // canvases keep where each element's calls begin and end, so that a later
+  // recording of that element alone can take their place; others ignore it.
+  void markElement(uint64_t key, bool begin) { onMarkElement(key, begin); }
 
  protected:
   // Hooks. State queries (getTotalMatrix, getDeviceClipBounds) already reflect
@@ -117,6 +122,7 @@ class Canvas {
   virtual void onDrawGlyphRun(const GlyphRun& run, const Paint& paint);
   virtual void onDrawPatch(const Point cubics[12], const Color colors[4], const Paint& paint) = 0;
   virtual void onDrawAnnotation(const Rect&, const std::string&) {}
+  virtual void onMarkElement(uint64_t, bool) {}
 
   // The device area given at construction.
   const Rect& deviceBounds() const { return device_; }

@@ -127,13 +127,53 @@ void Picture::play(Canvas* c, const Rect* area) const {
   if (!c) return;
   int base = c->save();
   const Matrix initial = c->getTotalMatrix();
-  for (size_t i = 0; i < ops_.size(); ++i) {
+  if (base_)
+    base_->playCalls(c, area, base, initial, 0, base_->ops_.size(), this);
+  else
+    playCalls(c, area, base, initial, 0, ops_.size(), nullptr);
+  c->restoreToCount(base);
+}
+
+namespace {
+
+bool touches(const Rect& b, const Rect& area) {
+  return b.left <= area.right && area.left <= b.right && b.top <= area.bottom && area.top <= b.bottom;
+}
+
+void joinRect(Rect& into, const Rect& r) {
+  into = Rect::LTRB(std::min(into.left, r.left), std::min(into.top, r.top), std::max(into.right, r.right),
+                    std::max(into.bottom, r.bottom));
+}
+
+}  // namespace
+
+void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
+                        const Picture* splicer) const {
+  size_t si = 0, gi = 0;
+  for (size_t i = from; i < to || (splicer && si < splicer->splices_.size() && splicer->splices_[si].at.begin == i);) {
+    if (splicer && si < splicer->splices_.size()) {
+      // Splices start at or after i: pairs stepped over held none that could show here.
+      while (si < splicer->splices_.size() && splicer->splices_[si].at.begin < i) ++si;
+      if (si < splicer->splices_.size() && splicer->splices_[si].at.begin == i) {
+        const Splice& s = splicer->splices_[si++];
+        if (!area || touches(s.reach, *area))
+          s.source->playCalls(c, area, base, initial, s.from.begin, s.from.end, nullptr);
+        i = s.at.end;
+        continue;
+      }
+    }
+    if (i >= to) break;
     const Op& op = ops_[i];
-    if (area && !(op.bounds.left <= area->right && area->left <= op.bounds.right && op.bounds.top <= area->bottom &&
-                  area->top <= op.bounds.bottom)) {
-      if (op.end) i = op.end;  // the whole pair draws nothing there
+    Rect bounds = op.bounds;
+    if (splicer && op.end) {
+      while (gi < splicer->grown_.size() && splicer->grown_[gi].first < i) ++gi;
+      if (gi < splicer->grown_.size() && splicer->grown_[gi].first == i) bounds = splicer->grown_[gi].second;
+    }
+    if (area && !touches(bounds, *area)) {
+      i = op.end ? op.end + 1 : i + 1;  // the whole pair draws nothing there
       continue;
     }
+    ++i;
     std::visit(
         [&](const auto& o) {
           using T = std::decay_t<decltype(o)>;
@@ -179,7 +219,71 @@ void Picture::play(Canvas* c, const Rect* area) const {
         },
         op.v);
   }
-  c->restoreToCount(base);
+}
+
+bool Picture::markedRange(uint64_t key, Mark* out) const {
+  const Picture& rec = base_ ? *base_ : *this;
+  auto it = rec.marks_.find(key);
+  if (it == rec.marks_.end() || it->second.begin == kAmbiguous || it->second.end == kAmbiguous) return false;
+  *out = it->second;
+  return true;
+}
+
+PictureRef Picture::spliced(const PictureRef& pic, std::vector<Splice> add) {
+  if (!pic) return nullptr;
+  const PictureRef rec = pic->base_ ? pic->base_ : pic;
+  std::vector<Splice> all = pic->base_ ? pic->splices_ : std::vector<Splice>{};
+  // Mark b lies wholly inside mark a (or is a): an element a holds drew inside a's calls.
+  auto inside = [](const Mark& b, const Mark& a) {
+    if (b.begin == a.begin && b.end == a.end && b.order == a.order) return true;
+    return a.begin < b.begin && b.end < a.end;
+  };
+  auto crosses = [](const Mark& b, const Mark& a) { return b.begin < a.end && a.begin < b.end; };
+  for (Splice& s : add) {
+    if (!s.source || s.at.end < s.at.begin || s.at.end > rec->ops_.size() || s.from.end < s.from.begin ||
+        s.from.end > s.source->ops_.size() || s.source->base_)
+      return nullptr;
+    s.reach = Op::kNowhere;
+    for (uint32_t i = s.from.begin; i < s.from.end; ++i) {
+      const Op& op = s.source->ops_[i];
+      if (std::holds_alternative<OpRestore>(op.v) || std::holds_alternative<OpConcat>(op.v) ||
+          std::holds_alternative<OpSetMatrix>(op.v) || std::holds_alternative<OpClipRect>(op.v) ||
+          std::holds_alternative<OpClipPath>(op.v))
+        continue;
+      joinRect(s.reach, op.bounds);
+    }
+    std::vector<Splice> kept;
+    for (Splice& old : all) {
+      if (inside(old.at, s.at)) continue;  // drawn over by the new one
+      if (inside(s.at, old.at) || crosses(s.at, old.at)) return nullptr;
+      kept.push_back(std::move(old));
+    }
+    kept.push_back(std::move(s));
+    all = std::move(kept);
+  }
+  if (all.size() > kMaxSplices) return nullptr;
+  std::sort(all.begin(), all.end(), [](const Splice& a, const Splice& b) {
+    return a.at.begin != b.at.begin ? a.at.begin < b.at.begin : a.at.order < b.at.order;
+  });
+  std::shared_ptr<Picture> out(new Picture(rec->cull_, {}));
+  out->base_ = rec;
+  // A replay of an area steps over save pairs that drew nothing there: the
+  // pairs that hold a splice now also draw what it draws.
+  for (size_t i = 0; i < rec->ops_.size(); ++i) {
+    const Op& op = rec->ops_[i];
+    if (!op.end) continue;
+    Rect grown = op.bounds;
+    bool any = false;
+    for (const Splice& s : all) {
+      if (i < s.at.begin && op.end >= s.at.end) {
+        joinRect(grown, s.reach);
+        any = true;
+      }
+    }
+    if (any) out->grown_.push_back({uint32_t(i), grown});
+  }
+  out->splices_ = std::move(all);
+  return out;
 }
 
 class PictureRecorder::RecordingCanvas final : public Canvas {
@@ -188,6 +292,8 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
 
   Rect cull_;
   std::vector<Picture::Op> ops;
+  std::unordered_map<uint64_t, Picture::Mark> marks;
+  uint32_t markOrder = 0;
 
  private:
   // One entry per open save level: whether it is a layer whose filter moves
@@ -290,6 +396,17 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
     push({std::move(o)}, reach(box, &p));
   }
   void onDrawAnnotation(const Rect& r, const std::string& key) override { ops.push_back({OpDrawAnnotation{r, key}}); }
+  void onMarkElement(uint64_t key, bool begin) override {
+    const uint32_t at = ops.size() < Picture::kAmbiguous ? uint32_t(ops.size()) : Picture::kAmbiguous;
+    if (begin) {
+      auto [it, fresh] = marks.try_emplace(key, Picture::Mark{at, Picture::kAmbiguous, markOrder++});
+      if (!fresh) it->second.begin = Picture::kAmbiguous;  // drawn twice
+    } else if (auto it = marks.find(key); it != marks.end() && it->second.end == Picture::kAmbiguous) {
+      it->second.end = at;
+    } else if (it != marks.end()) {
+      it->second.begin = Picture::kAmbiguous;
+    }
+  }
 };
 
 PictureRecorder::PictureRecorder() = default;
@@ -306,7 +423,9 @@ Canvas* PictureRecorder::getRecordingCanvas() { return canvas_.get(); }
 PictureRef PictureRecorder::finishRecordingAsPicture() {
   if (!canvas_) return nullptr;
   canvas_->restoreToCount(1);
-  auto pic = std::shared_ptr<const Picture>(new Picture(canvas_->cull_, std::move(canvas_->ops)));
+  auto* made = new Picture(canvas_->cull_, std::move(canvas_->ops));
+  made->marks_ = std::move(canvas_->marks);
+  auto pic = std::shared_ptr<const Picture>(made);
   canvas_.reset();
   return pic;
 }

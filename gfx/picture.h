@@ -1,7 +1,9 @@
 // Pictures: immutable recordings of canvas calls that replay onto any canvas.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "gfx/canvas.h"
@@ -25,12 +27,51 @@ class Picture {
   int approximateOpCount() const;
   size_t approximateBytesUsed() const;
 
+  // Where the calls of an element marked while recording (Canvas::markElement)
+  // begin and end, in the calls of the recording; order tells apart elements
+  // that drew nothing at the same place (their document order). False when it
+  // was not marked, or marked more than once (drawn again elsewhere). A
+  // spliced picture answers for the recording it splices into.
+  struct Mark {
+    uint32_t begin = 0, end = 0, order = 0;
+  };
+  bool markedRange(uint64_t key, Mark* out) const;
+  static constexpr uint32_t kAmbiguous = UINT32_MAX;  // of a mark's begin: marked twice
+
+  // The calls at the mark at of a picture's recording give way to the calls
+  // of one element (marked as from) of another recording, made in the same
+  // state. The calls at from must hold as many saves as restores.
+  struct Splice {
+    Mark at;
+    PictureRef source;
+    Mark from;
+    Rect reach;  // what the source's calls may touch (set by spliced)
+  };
+  // pic with the calls of each splice in place of its mark's. A spliced
+  // picture spliced again stays one level deep: marks refer to the first
+  // recording, and a splice replaces the earlier ones inside its mark. Null
+  // when a mark lies inside or across an earlier splice's, or when there
+  // would be more than kMaxSplices.
+  static PictureRef spliced(const PictureRef& pic, std::vector<Splice> splices);
+  static constexpr size_t kMaxSplices = 256;
+
  private:
   friend class PictureRecorder;
   Picture(Rect cull, std::vector<Op> ops);
+  Picture(const Picture&) = delete;
   void play(Canvas* canvas, const Rect* area) const;
+  // Replays calls [from, to) of this recording; splicer, when set, is the
+  // spliced picture whose splices and grown save pairs apply to them.
+  void playCalls(Canvas* canvas, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
+                 const Picture* splicer) const;
   Rect cull_;
   std::vector<Op> ops_;
+  std::unordered_map<uint64_t, Mark> marks_;
+  // Of a spliced picture: the recording, the splices in call order, and the
+  // save pairs of the recording that hold a splice, with its reach added.
+  PictureRef base_;
+  std::vector<Splice> splices_;
+  std::vector<std::pair<uint32_t, Rect>> grown_;
 };
 
 class PictureRecorder {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -102,7 +103,11 @@ struct ToolsCanvas {
     while (!stack.empty()) {
       const svgscene::Node* n = stack.back();
       stack.pop_back();
-      if (n->is_element() && n->name != "g" && n->name != "svg" && n->attr("id").rfind("s", 0) == 0)
+      // The drawing's shapes are "s" and their number; the ids the model
+      // seeds ("svg_…") also start with "s" and mark the clip paths' circles.
+      const std::string& id = n->attr("id");
+      if (n->is_element() && n->name != "g" && n->name != "svg" && id.size() > 1 && id[0] == 's' &&
+          std::isdigit(static_cast<unsigned char>(id[1])))
         all.push_back(n->attr("data-vxm-nid"));
       for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
     }

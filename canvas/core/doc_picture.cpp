@@ -56,8 +56,12 @@ bool VXMDocPicture::ensureCovering(svgscene::SceneRenderer* renderer, const svgs
   gfx::PictureRecorder recorder;
   gfx::Canvas* c = recorder.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7));
   renderer->strokeUnit = u;
+  // Each element's calls are marked, so that edits can be spliced in.
+  renderer->markElements = true;
   const svgscene::DrawResult res = renderer->draw(c, rec);
+  renderer->markElements = false;
   picture = recorder.finishRecordingAsPicture();
+  current = picture;
 
   char detail[160];
   std::snprintf(detail, sizeof detail, "%d shapes %d texts %d placed | rec %.0fx%.0f%s culled %ld", res.shapesDrawn,
@@ -73,4 +77,17 @@ bool VXMDocPicture::ensureCovering(svgscene::SceneRenderer* renderer, const svgs
   ++epoch;
   unsupportedCount = res.unsupportedCount;
   return true;
+}
+
+gfx::PictureRef vxmSpliceEdits(const gfx::PictureRef& document, const gfx::PictureRef& edits,
+                               const std::vector<uint64_t>& recorded) {
+  if (!document || !edits) return nullptr;
+  std::vector<gfx::Picture::Splice> splices;
+  for (uint64_t nid : recorded) {
+    gfx::Picture::Splice s;
+    if (!document->markedRange(nid, &s.at) || !edits->markedRange(nid, &s.from)) return nullptr;
+    s.source = edits;
+    splices.push_back(std::move(s));
+  }
+  return gfx::Picture::spliced(document, std::move(splices));
 }

@@ -41,11 +41,16 @@ class VXMDocPicture {
     gfx::PictureRef picture;
   };
   std::vector<Patch> patches;
+  // The whole document as it is now, when a recording says it: the picture
+  // itself, or after edits spliced into it the spliced picture (their
+  // patches replay it); null once a patch holds only a culled recording.
+  gfx::PictureRef current;
   double patchScale = 0;  // the camera scale the patches' clips were made for
   static constexpr size_t kMaxPatches = 64;
 
   void drop() {
     picture.reset();
+    current.reset();
     patches.clear();
   }
 
@@ -55,3 +60,9 @@ class VXMDocPicture {
   bool ensureCovering(svgscene::SceneRenderer* renderer, const svgscene::Rect& request, double unit, double now,
                       double gestureUntil);
 };
+
+// The document recording with the elements of edits (a recording of the
+// recorded elements alone, each marked) in place of their calls: null when
+// one of them is not marked once in both.
+gfx::PictureRef vxmSpliceEdits(const gfx::PictureRef& document, const gfx::PictureRef& edits,
+                               const std::vector<uint64_t>& recorded);

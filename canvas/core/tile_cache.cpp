@@ -136,32 +136,41 @@ gfx::ImageRef VXMTileCache::drawTile(int64_t tx, int64_t ty, const DrawBase& dra
   return surface->makeImageSnapshot();
 }
 
+namespace {
+
+// Runs job(0 … count - 1) on up to threads threads (this one among them):
+// each takes the next index until none is left.
+void tileCacheRunJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job) {
+  const std::size_t n = std::min<std::size_t>(std::size_t(std::clamp(threads, 1, VXMTileCache::kMaxThreads)), count);
+  if (n <= 1) {
+    for (std::size_t i = 0; i < count; ++i) job(i);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) job(i);
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(n - 1);
+  for (std::size_t k = 1; k < n; ++k) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: this one does the rest
+    }
+  }
+  work();
+  for (std::thread& t : workers) t.join();
+}
+
+}  // namespace
+
 bool VXMTileCache::rasterise(const std::vector<std::pair<int64_t, int64_t>>& want, const DrawBase& drawBase,
                              int threads) {
   std::vector<gfx::ImageRef> images(want.size());
-  const std::size_t n = std::min<std::size_t>(std::size_t(std::clamp(threads, 1, kMaxThreads)), want.size());
-  if (n <= 1) {
-    for (std::size_t i = 0; i < want.size(); ++i) images[i] = drawTile(want[i].first, want[i].second, drawBase);
-  } else {
-    // Each worker takes the next tile until none is left; the map is filled
-    // afterwards, on this thread.
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < want.size();)
-        images[i] = drawTile(want[i].first, want[i].second, drawBase);
-    };
-    std::vector<std::thread> workers;
-    workers.reserve(n - 1);
-    for (std::size_t k = 1; k < n; ++k) {
-      try {
-        workers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // fewer threads: this one does the rest
-      }
-    }
-    work();
-    for (std::thread& t : workers) t.join();
-  }
+  // The map is filled afterwards, on this thread.
+  tileCacheRunJobs(want.size(), threads,
+                   [&](std::size_t i) { images[i] = drawTile(want[i].first, want[i].second, drawBase); });
   bool all = true;
   for (std::size_t i = 0; i < want.size(); ++i) {
     if (!images[i]) {
@@ -212,7 +221,7 @@ gfx::Rect VXMTileCache::mendClipWorldRect(const gfx::Rect& world, double slack) 
       gfx::Rect::LTRB(std::floor(g.left), std::floor(g.top), std::ceil(g.right), std::ceil(g.bottom)));
 }
 
-int VXMTileCache::mendWorldRect(const gfx::Rect& world, double slack, const DrawBase& drawBase) {
+int VXMTileCache::mendWorldRect(const gfx::Rect& world, double slack, const DrawBase& drawBase, int threads) {
   if (!haveKey_ || world.isEmpty()) return 0;
   if (!world.isFinite()) {
     dropAll();
@@ -220,31 +229,39 @@ int VXMTileCache::mendWorldRect(const gfx::Rect& world, double slack, const Draw
   }
   const double T = kTileSize;
   const gfx::Matrix worldToGrid{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY};
+  gfx::Matrix gridToWorld;
+  if (!worldToGrid.invert(&gridToWorld)) return 0;
   const gfx::Rect clip = mendClipWorldRect(world, slack);
   const gfx::Rect g = worldToGrid.mapRect(clip);
-  int mended = 0;
-  for (auto it = tiles_.begin(); it != tiles_.end();) {
-    const int64_t tx = it->first.first, ty = it->first.second;
-    const gfx::Rect t = gfx::Rect::XYWH(double(tx) * T, double(ty) * T, T, T);
-    if (!t.intersects(g)) {
-      ++it;
-      continue;
-    }
-    auto surface = it->second.image ? gfx::Surface::MakeRaster(kTileSize, kTileSize) : nullptr;
-    if (!surface) {
-      it = tiles_.erase(it);
-      continue;
-    }
+  std::vector<std::map<std::pair<int64_t, int64_t>, Tile>::iterator> touched;
+  for (auto it = tiles_.begin(); it != tiles_.end(); ++it) {
+    const gfx::Rect t = gfx::Rect::XYWH(double(it->first.first) * T, double(it->first.second) * T, T, T);
+    if (t.intersects(g)) touched.push_back(it);
+  }
+  // Each tile is drawn again on a surface of its own (on the tile threads);
+  // the map is changed afterwards, on this thread.
+  std::vector<gfx::ImageRef> images(touched.size());
+  tileCacheRunJobs(touched.size(), threads, [&](std::size_t i) {
+    const int64_t tx = touched[i]->first.first, ty = touched[i]->first.second;
+    const gfx::ImageRef& old = touched[i]->second.image;
+    auto surface = old ? gfx::Surface::MakeRaster(kTileSize, kTileSize) : nullptr;
+    if (!surface) return;
     gfx::Canvas* c = surface->getCanvas();
-    c->drawImage(it->second.image, 0, 0);
+    c->drawImage(old, 0, 0);
     c->setMatrix(gfx::Matrix::Translate(-double(tx) * T, -double(ty) * T) * worldToGrid);
     c->clipRect(clip, false);
     gfx::Rect area = clip;
-    gfx::Matrix gridToWorld;
-    if (worldToGrid.invert(&gridToWorld) && area.intersect(gridToWorld.mapRect(t))) drawBase(c, area);
-    it->second.image = surface->makeImageSnapshot();
+    if (area.intersect(gridToWorld.mapRect(gfx::Rect::XYWH(double(tx) * T, double(ty) * T, T, T)))) drawBase(c, area);
+    images[i] = surface->makeImageSnapshot();
+  });
+  int mended = 0;
+  for (std::size_t i = 0; i < touched.size(); ++i) {
+    if (!images[i]) {
+      tiles_.erase(touched[i]);
+      continue;
+    }
+    touched[i]->second.image = std::move(images[i]);
     ++mended;
-    ++it;
   }
   mendedTotal_ += uint64_t(mended);
   return mended;

@@ -56,8 +56,8 @@ class VXMTileCache {
   // Redraws, in the cached tiles of the current key, the device pixels a world
   // rectangle covers: each such tile is drawn again under a clip to that
   // rectangle (grown by `slack` device pixels) and the rest of it kept.
-  // Answers how many tiles were mended.
-  int mendWorldRect(const gfx::Rect& world, double slack, const DrawBase& drawBase);
+  // Answers how many tiles were mended. threads: as for compose.
+  int mendWorldRect(const gfx::Rect& world, double slack, const DrawBase& drawBase, int threads = 1);
   // The clip mendWorldRect draws under: the world rectangle on the grid of
   // the current key, grown by slack and rounded out to whole pixels, in world
   // units again (what a fresh tile must redraw the same way).

@@ -35,6 +35,7 @@ namespace {
 constexpr double kMaxPatchShare = 0.25;
 }  // namespace
 
+
 void VXMSkiaView::documentEdited(bool pageChanged) {
   if (previewLayers_) {
     // The layers draw the open preview; its region waits for the preview's end.
@@ -52,8 +53,22 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
   const bool patchable = !pageChanged && !r.dirtyUnknown && docPic_.picture && !wireframe_ && !pixelPreview_ &&
                          M.isScaleTranslate() && M.a > 0 && docPic_.patches.size() < VXMDocPicture::kMaxPatches &&
                          (docPic_.patches.empty() || docPic_.patchScale == M.a);
+  // The edited elements recorded alone and spliced into the recording of the
+  // whole document, when it still says what the document is: no walk of the
+  // other elements. Else a culled recording of everything in the region.
   svgscene::Rect landing;
-  if (!patchable || !r.pending_bounds(&landing)) {
+  svgscene::SceneRenderer::EditRecording edit;
+  gfx::PictureRef spliced;
+  if (patchable && docPic_.current) {
+    VXMPerfScope scope("RECORD edited");
+    gfx::PictureRecorder rec;
+    r.strokeUnit = nonScalingStrokeUnit();
+    if (r.record_edited(rec.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7)), docPic_.rect, &edit,
+                        gfx::Picture::kMaxSplices))
+      spliced = vxmSpliceEdits(docPic_.current, rec.finishRecordingAsPicture(), edit.recorded);
+    if (spliced) landing = edit.landing;
+  }
+  if (!patchable || (!spliced && !r.pending_bounds(&landing))) {
     docPic_.drop();
     dropTilesOfEdits(pageChanged);
     return;
@@ -76,36 +91,54 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
     // A large region is drawn afresh, on the tile threads.
     const gfx::Rect device = M.mapRect(clip);
     if (device.width() * device.height() > kMaxPatchShare * camera_.drawableW * camera_.drawableH) {
-      docPic_.drop();
+      if (spliced) {
+        // The spliced recording is the document now: it is not recorded again.
+        r.keep_edited(edit);
+        docPic_.picture = docPic_.current = spliced;
+        docPic_.patches.clear();
+        ++docPic_.epoch;
+      } else {
+        docPic_.drop();
+      }
       tiles_.dropWorldRect(clip);
       if (limited)
         tiles_.dropOutsideWorldRect(area.empty() ? gfx::Rect()
                                                  : gfx::Rect::LTRB(area.xmin, area.ymin, area.xmax, area.ymax));
       return;
     }
-    const gfx::Rect cull = clip.outset(kSlack / M.a, kSlack / M.a);
-    gfx::PictureRecorder rec;
-    r.strokeUnit = nonScalingStrokeUnit();
-    {
+    gfx::PictureRef patch = spliced;
+    if (spliced) {
+      r.keep_edited(edit);
+      docPic_.current = spliced;
+    } else {
+      const gfx::Rect cull = clip.outset(kSlack / M.a, kSlack / M.a);
+      gfx::PictureRecorder rec;
+      r.strokeUnit = nonScalingStrokeUnit();
       VXMPerfScope scope("RECORD patch");
       r.draw_patch(rec.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7)),
                    svgscene::Rect{cull.left, cull.top, cull.right, cull.bottom});
+      patch = rec.finishRecordingAsPicture();
+      docPic_.current.reset();  // the patch holds only the region
     }
     // Earlier patches inside the new one's clip are wholly drawn over by it.
     std::vector<VXMDocPicture::Patch>& patches = docPic_.patches;
     patches.erase(std::remove_if(patches.begin(), patches.end(),
                                  [&](const VXMDocPicture::Patch& p) { return clip.contains(p.clip); }),
                   patches.end());
-    patches.push_back({clip, rec.finishRecordingAsPicture()});
+    patches.push_back({clip, patch});
     docPic_.patchScale = M.a;
     ++docPic_.epoch;  // what is cached against the picture (boxes, outlines) is stale
     // Inside the clip the new patch covers everything: a mended tile draws only it.
     const bool scenePresent = scene_ != nullptr;
     const gfx::PictureRef latest = patches.back().picture;
     VXMPerfScope scope("mend tiles");
-    tiles_.mendWorldRect(world, kSlack, [&](gfx::Canvas* c, const gfx::Rect& a) {
-      drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent, [&](const gfx::Rect& pa) { latest->playback(c, pa); });
-    });
+    tiles_.mendWorldRect(
+        world, kSlack,
+        [&](gfx::Canvas* c, const gfx::Rect& a) {
+          drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent,
+                         [&](const gfx::Rect& pa) { latest->playback(c, pa); });
+        },
+        tileDrawThreads());
   }
   if (limited)
     tiles_.dropOutsideWorldRect(area.empty() ? gfx::Rect() : gfx::Rect::LTRB(area.xmin, area.ymin, area.xmax, area.ymax));

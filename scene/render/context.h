@@ -21,7 +21,13 @@
 
 namespace svgscene {
 
-using IdMap = std::unordered_map<std::string, const Node*>;
+// The elements by "id", the first in document order winning: views of the
+// elements' own values, sorted (one allocation per draw in place of one per
+// element), valid only while the tree is unchanged.
+struct IdMap {
+  std::vector<std::pair<std::string_view, const Node*>> entries;
+  const Node* find(std::string_view id) const;
+};
 using WorldBoundsCache = std::unordered_map<uint64_t, SubtreeBounds>;
 
 // What an element draws, in its own user space, as drawing_bounds answers
@@ -101,6 +107,8 @@ struct Ctx {
   // Per draw: the clip rule and visibility a clip path hands its children.
   std::unordered_map<const Node*, std::pair<bool, bool>>* clipPropsCache = nullptr;
   bool cullEnabled = true;
+  // Brackets each element's calls with Canvas::markElement (its nid).
+  bool markElements = false;
   const Node* root = nullptr;
 
   // Guards of this implementation against runaway input: the depth of the

@@ -45,6 +45,7 @@ const Node* findSvgRoot(const Node& node) {
 }
 
 void build_id_map(const Node& node, IdMap& map) {
+  map.entries.clear();
   std::vector<std::pair<const Node*, size_t>> stack{{&node, 0}};
   while (!stack.empty()) {
     auto& [n, i] = stack.back();
@@ -55,15 +56,23 @@ void build_id_map(const Node& node, IdMap& map) {
     const Node& c = n->children[i++];
     if (!c.is_element()) continue;
     const std::string& id = c.attr("id");
-    if (!id.empty()) map.emplace(id, &c);
+    if (!id.empty()) map.entries.emplace_back(std::string_view(id), &c);
     if (!c.children.empty()) stack.push_back({&c, 0});
   }
+  // Stable: of equal ids the first in document order comes first.
+  std::stable_sort(map.entries.begin(), map.entries.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const Node* IdMap::find(std::string_view id) const {
+  auto it = std::lower_bound(entries.begin(), entries.end(), id,
+                             [](const std::pair<std::string_view, const Node*>& e, std::string_view k) { return e.first < k; });
+  return it != entries.end() && it->first == id ? it->second : nullptr;
 }
 
 const Node* lookup_id(const Ctx& ctx, std::string_view id) {
   if (id.empty() || !ctx.ids) return nullptr;
-  auto it = ctx.ids->find(std::string(id));
-  return it == ctx.ids->end() ? nullptr : it->second;
+  return ctx.ids->find(id);
 }
 
 namespace {
@@ -110,6 +119,7 @@ Ctx content_context(const Ctx& ctx) {
   sub.nodeMode = 0;
   sub.paintIntervals = nullptr;
   sub.cullEnabled = false;
+  sub.markElements = false;
   return sub;
 }
 
@@ -358,6 +368,15 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
     const bool in = ctx.nodeSet->count(el.nid) != 0;
     if (ctx.nodeMode == 1 ? in : (!in && is_leaf_tag(el.tag))) return;
   }
+  // Every call this element makes, culled or not, lies between its marks.
+  struct Marks {
+    gfx::Canvas* cv;
+    uint64_t nid;
+    ~Marks() {
+      if (cv) cv->markElement(nid, false);
+    }
+  } marks{ctx.markElements && el.nid != 0 ? ctx.canvas : nullptr, el.nid};
+  if (marks.cv) marks.cv->markElement(el.nid, true);
   if (ctx.paintIntervals) {
     auto it = ctx.paintIntervals->find(el.nid);
     if (it != ctx.paintIntervals->end() &&
@@ -941,6 +960,81 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const std::unordered_set<uin
   return draw(canvas, world, nodeSet, nodeMode, paintIntervals, paintFrom, paintTo);
 }
 
+namespace {
+
+// One draw call's context and the caches it lives on.
+struct DrawFrame {
+  IdMap ids;
+  WorldBoundsCache worldCache;
+  LayerBoundsCache layerCache;
+  std::unordered_map<const Node*, std::pair<bool, bool>> clipProps;
+  std::unordered_map<const Node*, std::unordered_set<const Node*>> usesHeld;
+  std::unordered_map<const Node*, uint32_t> inheritedColors;
+  Ctx ctx;
+  Style rootStyle;
+  Mat3 rootTransform;
+
+  DrawFrame(const SceneRenderer& r, gfx::Canvas* canvas, DrawResult* result, const Node& root) {
+    build_id_map(r.scene->root(), ids);
+    ctx.canvas = canvas;
+    ctx.result = result;
+    ctx.ids = &ids;
+    ctx.pathCache = r.pathCache.get();
+    ctx.imageCache = r.imageCache.get();
+    ctx.meshCache = r.meshCache.get();
+    ctx.localBoundsCache = r.localBoundsCache.get();
+    ctx.textCache = r.textCache.get();
+    ctx.baseDir = &r.baseDir;
+    ctx.placedGraphics = r.placedGraphics;
+    ctx.pdfOutput = r.pdfOutput;
+    ctx.wireframe = r.wireframe;
+    ctx.wireframeWidth = r.wireframeWidth;
+    ctx.strokeUnit = r.strokeUnit;
+    ctx.doubleTextFill = r.doubleTextFill;
+    ctx.gpuMesh = r.gpuMesh;
+    ctx.quality = r.quality;
+    ctx.markElements = r.markElements;
+    ctx.root = &r.scene->root();
+    ctx.useBudget = kMaxUseInstances;
+    ctx.cyclicUseBudget = kMaxCyclicUseInstances;
+    ctx.maskBudget = kMaxMaskApplications;
+    ctx.patternBudget = kMaxPatternTiles;
+    if (!r.recolorNids.empty() && r.recolorFn) {
+      ctx.recolorNids = &r.recolorNids;
+      ctx.recolorFn = &r.recolorFn;
+    }
+    std::vector<double> vbn = parse_number_list(root.attr("viewBox"));
+    if (vbn.size() == 4) {
+      ctx.viewportWidth = vbn[2];
+      ctx.viewportHeight = vbn[3];
+    } else {
+      ctx.viewportWidth = node_width(root, 0);
+      ctx.viewportHeight = node_height(root, 0);
+    }
+    ctx.rootViewportWidth = ctx.viewportWidth;
+    ctx.rootViewportHeight = ctx.viewportHeight;
+    ctx.layerBoundsCache = &layerCache;
+    ctx.clipPropsCache = &clipProps;
+    ctx.usesHeld = &usesHeld;
+    ctx.inheritedColors = &inheritedColors;
+    rootTransform = node_transform(root);
+    rootStyle = resolve_style(Style{}, root, length_basis(ctx));
+    ctx.rootFontSize = rootStyle.fontSize;
+  }
+  // Clips and culls to world (unless it is empty), as a draw of world does.
+  void cullTo(const Rect& world, bool culling) {
+    if (world.empty()) return;
+    ctx.canvas->clipRect(gfx::Rect::LTRB(float(world.xmin), float(world.ymin), float(world.xmax), float(world.ymax)),
+                         false);
+    if (culling) {
+      ctx.cullRect = &world;
+      ctx.worldBoundsCache = &worldCache;
+    }
+  }
+};
+
+}  // namespace
+
 DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std::unordered_set<uint64_t>* nodeSet,
                                int nodeMode, const PaintIntervals* paintIntervals, int32_t paintFrom,
                                int32_t paintTo) {
@@ -948,13 +1042,10 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   if (!canvas || !scene) return result;
   const Node* root = findSvgRoot(scene->root());
   if (!root) return result;
-  IdMap ids;
-  build_id_map(scene->root(), ids);
   bool full = nodeMode == 0 && !paintIntervals;
-  Ctx ctx;
-  ctx.canvas = canvas;
-  ctx.result = &result;
-  ctx.ids = &ids;
+  int sc = canvas->save();
+  DrawFrame f(*this, canvas, &result, *root);
+  Ctx& ctx = f.ctx;
   if (track_) {
     full = false;
     ctx.drawnBounds = &track_->bounds;
@@ -965,73 +1056,18 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
     ctx.drawnBounds = &drawnBounds;
     ctx.drawnFlags = &drawnFlags;
   }
-  ctx.pathCache = pathCache.get();
-  ctx.imageCache = imageCache.get();
-  ctx.meshCache = meshCache.get();
-  ctx.localBoundsCache = localBoundsCache.get();
-  ctx.textCache = textCache.get();
-  ctx.baseDir = &baseDir;
-  ctx.placedGraphics = placedGraphics;
-  ctx.pdfOutput = pdfOutput;
-  ctx.wireframe = wireframe;
-  ctx.wireframeWidth = wireframeWidth;
-  ctx.strokeUnit = strokeUnit;
-  ctx.doubleTextFill = doubleTextFill;
-  ctx.gpuMesh = gpuMesh;
-  ctx.quality = quality;
   ctx.nodeSet = nodeSet;
   ctx.nodeMode = nodeMode;
   ctx.paintIntervals = paintIntervals;
   ctx.paintFrom = paintFrom;
   ctx.paintTo = paintTo;
-  ctx.root = &scene->root();
-  ctx.useBudget = kMaxUseInstances;
-  ctx.cyclicUseBudget = kMaxCyclicUseInstances;
-  ctx.maskBudget = kMaxMaskApplications;
-  ctx.patternBudget = kMaxPatternTiles;
-  if (!recolorNids.empty() && recolorFn) {
-    ctx.recolorNids = &recolorNids;
-    ctx.recolorFn = &recolorFn;
-  }
-  double vb[4];
-  std::vector<double> vbn = parse_number_list(root->attr("viewBox"));
-  if (vbn.size() == 4) {
-    ctx.viewportWidth = vbn[2];
-    ctx.viewportHeight = vbn[3];
-  } else {
-    ctx.viewportWidth = node_width(*root, 0);
-    ctx.viewportHeight = node_height(*root, 0);
-  }
-  (void)vb;
-  ctx.rootViewportWidth = ctx.viewportWidth;
-  ctx.rootViewportHeight = ctx.viewportHeight;
-  int sc = canvas->save();
-  WorldBoundsCache worldCache;
-  LayerBoundsCache layerCache;
-  ctx.layerBoundsCache = &layerCache;
-  std::unordered_map<const Node*, std::pair<bool, bool>> clipProps;
-  ctx.clipPropsCache = &clipProps;
-  std::unordered_map<const Node*, std::unordered_set<const Node*>> usesHeld;
-  ctx.usesHeld = &usesHeld;
-  std::unordered_map<const Node*, uint32_t> inheritedColors;
-  ctx.inheritedColors = &inheritedColors;
-  if (!world.empty()) {
-    canvas->clipRect(gfx::Rect::LTRB(float(world.xmin), float(world.ymin), float(world.xmax), float(world.ymax)),
-                     false);
-    if (culling) {
-      ctx.cullRect = &world;
-      ctx.worldBoundsCache = &worldCache;
-    }
-  }
-  Mat3 rt = node_transform(*root);
-  if (!rt.is_identity()) canvas->concat(to_skmatrix(rt));
-  Style rs = resolve_style(Style{}, *root, length_basis(ctx));
-  ctx.rootFontSize = rs.fontSize;
+  f.cullTo(world, culling);
+  if (!f.rootTransform.is_identity()) canvas->concat(to_skmatrix(f.rootTransform));
   // The root composites as a group: its own "display", filter, clip path,
   // opacity and mask hold for the whole drawing (it is not counted as a
   // group).
   if (!is_display_none(*root)) {
-    draw_group(ctx, *root, rs, rt, 0);
+    draw_group(ctx, *root, f.rootStyle, f.rootTransform, 0);
     --result.groupsDrawn;
   }
   canvas->restoreToCount(sc);
@@ -1047,6 +1083,150 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
     }
   }
   return result;
+}
+
+namespace {
+
+// Whether what a group draws around its children (layer bounds, clip boxes,
+// filter regions) or which children draw depends on them: then an edit of a
+// child is recorded with the whole group. Only plain groups and links draw
+// nothing of their own.
+bool frames_its_content(const Node& el) {
+  const bool plain = el.tag == kTagG || el.tag == kTagSvg ||
+                     (el.tag == kTagOther && lower_ascii(local_name(el.name)) == "a");
+  if (!plain || el.tag == kTagSvg) return true;
+  gfx::BlendMode mode;
+  if (attr_set_not_none(el, "filter") || attr_set_not_none(el, "clip-path") || attr_set_not_none(el, "mask") ||
+      element_opacity(el) < 1 || blend_mode_of(el, mode) || has_unbounded_effects(el) || is_drawn_elsewhere(el))
+    return true;
+  return !el.attr("data-vxm-knockout").empty() || !el.attr("data-knockout").empty();
+}
+
+}  // namespace
+
+bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRecording* out, size_t most) {
+  *out = EditRecording{};
+  if (!canvas || !scene || !hasDrawn || dirtyUnknown || !recolorNids.empty()) return false;
+  if (pendingDirty.empty()) return true;
+  // Edits of more elements than that are taken as too many, however they nest.
+  if (pendingDirty.size() > most) return false;
+  const Node* root = findSvgRoot(scene->root());
+  if (!root || is_display_none(*root)) return false;
+  {
+    // The root's own compositing depends on everything it holds.
+    gfx::BlendMode mode;
+    if (attr_set_not_none(*root, "filter") || attr_set_not_none(*root, "clip-path") ||
+        attr_set_not_none(*root, "mask") || element_opacity(*root) < 1 || blend_mode_of(*root, mode))
+      return false;
+  }
+  // For each edited element, the element recorded in its place: its
+  // outermost ancestor that frames its content, else itself; and the plain
+  // groups above that one.
+  struct Pick {
+    const Node* node;
+    std::vector<const Node*> above;  // below the root, outermost first
+  };
+  std::vector<Pick> picks;
+  std::vector<uint64_t> edited;
+  std::vector<const Node*> chain;
+  for (uint64_t nid : pendingDirty) {
+    if (!scene->node_chain(nid, chain)) {
+      if (scene->find(nid)) return false;
+      continue;  // gone from the tree: its parent, also edited, tells
+    }
+    size_t r = 0;
+    while (r < chain.size() && chain[r] != root) ++r;
+    if (r + 1 >= chain.size()) return false;  // the root itself, or outside it
+    size_t pick = chain.size() - 1;
+    for (size_t i = r + 1; i + 1 < chain.size(); ++i)
+      if (frames_its_content(*chain[i])) {
+        pick = i;
+        break;
+      }
+    if (chain[pick]->nid == 0) return false;
+    edited.push_back(nid);
+    picks.push_back({chain[pick], std::vector<const Node*>(chain.begin() + long(r) + 1, chain.begin() + long(pick))});
+  }
+  // One recording for a pick another pick holds.
+  std::vector<Pick> kept;
+  for (const Pick& p : picks) {
+    bool held = false;
+    for (const Pick& q : picks)
+      if (&q != &p && (std::find(p.above.begin(), p.above.end(), q.node) != p.above.end() ||
+                       (q.node == p.node && &q < &p)))
+        held = true;
+    if (!held) kept.push_back(p);
+  }
+  if (kept.size() > most) return false;
+  DrawResult result;
+  Track t;
+  DrawFrame f(*this, canvas, &result, *root);
+  Ctx& ctx = f.ctx;
+  ctx.markElements = true;
+  ctx.drawnBounds = &t.bounds;
+  ctx.drawnFlags = &t.flags;
+  for (const Pick& p : kept) {
+    const int sc = canvas->save();
+    f.cullTo(world, culling);
+    Mat3 P = f.rootTransform;
+    Style style = f.rootStyle;
+    for (const Node* a : p.above) {
+      style = resolve_style(style, *a, length_basis(ctx));
+      P = affine_multiply(P, node_transform(*a));
+    }
+    if (!P.is_identity()) canvas->concat(to_skmatrix(P));
+    ctx.treeDepth = int(p.above.size());
+    draw_node(ctx, *p.node, style, P, 0);
+    ctx.treeDepth = 0;
+    canvas->restoreToCount(sc);
+    out->recorded.push_back(p.node->nid);
+    out->above.push_back({});
+    for (const Node* a : p.above)
+      if (a->nid != 0) out->above.back().push_back(a->nid);
+  }
+  auto unbounded = [&](uint64_t nid) {
+    const auto f = t.flags.find(nid);
+    return f != t.flags.end() && (f->second & (kDrawnUnbounded | kDrawnUnknownBelow));
+  };
+  for (uint64_t nid : out->recorded)
+    if (unbounded(nid)) return false;
+  for (uint64_t nid : edited) {
+    if (unbounded(nid)) return false;
+    const auto b = t.bounds.find(nid);
+    if (b != t.bounds.end()) out->landing.add_rect(b->second);
+  }
+  out->bounds = std::move(t.bounds);
+  out->flags = std::move(t.flags);
+  return true;
+}
+
+void SceneRenderer::keep_drawn(const std::unordered_map<uint64_t, Rect>& bounds,
+                               const std::unordered_map<uint64_t, uint8_t>& flags) {
+  for (const auto& [nid, box] : bounds) {
+    if (box.empty()) continue;
+    auto it = drawnBounds.find(nid);
+    if (it == drawnBounds.end())
+      drawnBounds.emplace(nid, box);
+    else
+      it->second.add_rect(box);
+  }
+  for (const auto& [nid, f] : flags) {
+    const uint8_t keep = f & (kDrawnUnbounded | kDrawnUnknownBelow);
+    if (keep) drawnFlags[nid] |= keep;
+  }
+}
+
+void SceneRenderer::keep_edited(const EditRecording& rec) {
+  keep_drawn(rec.bounds, rec.flags);
+  // The groups above a recorded element drew what it draws now too.
+  std::unordered_map<uint64_t, Rect> above;
+  for (size_t i = 0; i < rec.recorded.size() && i < rec.above.size(); ++i) {
+    const auto b = rec.bounds.find(rec.recorded[i]);
+    if (b == rec.bounds.end()) continue;
+    for (uint64_t a : rec.above[i]) above[a].add_rect(b->second);
+  }
+  keep_drawn(above, {});
+  pendingDirty.clear();
 }
 
 void SceneRenderer::on_change(const ChangeSet&, int, const std::set<uint64_t>& touched) {
@@ -1175,18 +1355,7 @@ DrawResult SceneRenderer::draw_patch(gfx::Canvas* canvas, const Rect& world) {
   track_ = &t;
   DrawResult r = draw(canvas, world);
   track_ = nullptr;
-  for (const auto& [nid, box] : t.bounds) {
-    if (box.empty()) continue;
-    auto it = drawnBounds.find(nid);
-    if (it == drawnBounds.end())
-      drawnBounds.emplace(nid, box);
-    else
-      it->second.add_rect(box);
-  }
-  for (const auto& [nid, f] : t.flags) {
-    const uint8_t keep = f & (kDrawnUnbounded | kDrawnUnknownBelow);
-    if (keep) drawnFlags[nid] |= keep;
-  }
+  keep_drawn(t.bounds, t.flags);
   pendingDirty.clear();
   return r;
 }

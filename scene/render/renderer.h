@@ -125,6 +125,26 @@ class SceneRenderer : public UndoObserver {
   // edited elements as drawn where they are now.
   bool pending_bounds(Rect* out);
   DrawResult draw_patch(gfx::Canvas* canvas, const Rect& world);
+  // Splicing into a recording of the last full draw instead: record_edited
+  // records, as a full draw of world would (the same calls, marked), the
+  // elements that hold every element edited since then: each edited element,
+  // or its outermost group whose drawing depends on what it holds (opacity,
+  // clip, mask, filter, blend, knockout). The recording holds one marked
+  // element per entry of recorded; landing is where the edited elements draw
+  // now. False when that cannot be known (unknown reach, an edit of the root
+  // or outside it, a recolour preview); nothing is kept either way until
+  // keep_edited takes the recording's bounds as draw_patch would.
+  struct EditRecording {
+    std::vector<uint64_t> recorded;
+    std::vector<std::vector<uint64_t>> above;  // per recorded element, the groups that hold it
+    Rect landing;
+    std::unordered_map<uint64_t, Rect> bounds;
+    std::unordered_map<uint64_t, uint8_t> flags;
+  };
+  // most: the most elements it may record; more edited elements than that
+  // answer false before any drawing.
+  bool record_edited(gfx::Canvas* canvas, const Rect& world, EditRecording* out, size_t most = SIZE_MAX);
+  void keep_edited(const EditRecording& rec);
   // Where an element drew in the last full draw, as an edit of it would
   // count it: unknown (it or what holds it cannot be bounded, or it draws
   // elsewhere too), nothing, or the box put in *box.
@@ -173,6 +193,8 @@ class SceneRenderer : public UndoObserver {
   double wireframeWidth = 1;
   bool gpuMesh = false;
   double strokeUnit = 1;
+  // Full draws bracket each element's calls (Canvas::markElement).
+  bool markElements = false;
   int quality = 1;
   bool doubleTextFill = false;
   std::unordered_set<uint64_t> recolorNids;
@@ -181,6 +203,8 @@ class SceneRenderer : public UndoObserver {
  private:
   // Adds where the element drew in the last full draw to the dirty region.
   void add_drawn_to_dirty(uint64_t nid);
+  // Grows the last full draw's records by what a later draw recorded.
+  void keep_drawn(const std::unordered_map<uint64_t, Rect>& bounds, const std::unordered_map<uint64_t, uint8_t>& flags);
   // Where a draw that is not a full draw records what it drew, when set.
   struct Track {
     std::unordered_map<uint64_t, Rect> bounds;

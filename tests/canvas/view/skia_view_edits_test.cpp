@@ -133,6 +133,15 @@ TEST_F(SkiaViewEditsTest, EditsNextToATileBoundaryShowWhatTheSceneDraws) {
                 num(bx - 31) + R"x(" y="130" width="30" height="40" fill="#101010" filter="url(#f)"/>)x";
        },
        "x", [](double bx) { return num(bx - 100); }},
+      // Inside a group that composites what it holds, over and under translucent shapes.
+      {"translucent shape of a faded group moved",
+       [](double bx) {
+         return R"x(<rect x=")x" + num(bx - 40) + R"x(" y="120" width="60" height="60" fill="#2080c0" fill-opacity="0.5"/>)x"
+                R"x(<g opacity="0.6"><rect x=")x" + num(bx - 50) + R"x(" y="135" width="30" height="30" fill="#c03030"/>)x"
+                R"x(<circle id="e" cx=")x" + num(bx - 12) + R"x(" cy="150" r="9" fill="#30a050" fill-opacity="0.7"/></g>)x"
+                R"x(<circle cx=")x" + num(bx) + R"x(" cy="150" r="20" fill="#8040c0" fill-opacity="0.4"/>)x";
+       },
+       "cx", [](double bx) { return num(bx + 14); }},
       // A marker draws beyond the end of its line.
       {"line with a marker moved",
        [](double bx) {
@@ -202,6 +211,10 @@ TEST_F(SkiaViewEditsTest, PlainEditMendsOnlyItsTiles) {
   EXPECT_LT(view->tiles().mendedTotal() - mended, uint64_t(cached));
   EXPECT_EQ(view->docPicture().picture.get(), picture);
   EXPECT_EQ(view->docPicture().patches.size(), 1u);
+  // The edited element was recorded alone and spliced into the recording.
+  ASSERT_TRUE(view->docPicture().current);
+  EXPECT_NE(view->docPicture().current.get(), picture);
+  EXPECT_EQ(view->docPicture().patches.back().picture, view->docPicture().current);
   expectShowsScene("recoloured");
   // Moved away and back by undo and redo: still what the scene draws.
   edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {

@@ -1,0 +1,194 @@
+// Edits recorded alone (record_edited) and spliced into the marked recording
+// of the whole drawing replay exactly as a fresh recording of the edited
+// drawing does: a shape inside plain groups alone, one inside a group that
+// composites what it holds with that whole group; edits whose reach cannot
+// be bounded are refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gfx/picture.h"
+#include "gfx/surface.h"
+#include "scene/geometry/attr_util.h"
+#include "scene/render/test_util.h"
+
+using namespace svgscene;
+
+namespace {
+
+const char* const kEditSpliceSvg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="150">
+<defs><clipPath id="c"><circle cx="60" cy="60" r="50"/></clipPath>
+<linearGradient id="lg"><stop offset="0" stop-color="gold"/><stop offset="1" stop-color="navy" stop-opacity="0.5"/></linearGradient>
+<filter id="bl"><feGaussianBlur stdDeviation="3"/></filter></defs>
+<rect id="under" x="0" y="0" width="200" height="150" fill="#eeeeee"/>
+<g id="plain" transform="translate(10 5)">
+  <g id="inner"><rect id="a" x="10" y="10" width="50" height="40" fill="url(#lg)"/>
+  <circle id="b1" cx="60" cy="40" r="25" fill="#3060c0" fill-opacity="0.5"/></g>
+</g>
+<g id="faded" opacity="0.6" clip-path="url(#c)">
+  <rect id="f1" x="20" y="30" width="80" height="50" fill="#c03030"/>
+  <path id="f2" d="M30 90 L100 20 L110 100 Z" fill="#30a050" fill-opacity="0.7" stroke="#101010" stroke-width="3"/>
+</g>
+<rect id="blurred" x="140" y="90" width="30" height="30" fill="#202020" filter="url(#bl)"/>
+<circle id="over" cx="120" cy="70" r="30" fill="#8040c0" fill-opacity="0.4"/>
+</svg>)svg";
+
+uint64_t editSpliceNid(Scene& s, const char* id) {
+  const Node* n = find_by_id(s.root(), id);
+  return n ? n->nid : 0;
+}
+
+gfx::PictureRef editSpliceRecord(SceneRenderer& r, const Rect& world, bool marks) {
+  gfx::PictureRecorder rec;
+  r.markElements = marks;
+  r.draw(rec.beginRecording(gfx::Rect::LTRB(-1e6, -1e6, 1e6, 1e6)), world);
+  r.markElements = false;
+  return rec.finishRecordingAsPicture();
+}
+
+std::unique_ptr<gfx::Surface> editSplicePlay(const gfx::PictureRef& pic) {
+  auto s = gfx::Surface::MakeRaster(400, 300);
+  s->getCanvas()->clear(0);
+  s->getCanvas()->scale(2, 2);
+  pic->playback(s->getCanvas());
+  return s;
+}
+
+struct EditSpliceCase {
+  const char* name;
+  std::function<void(Scene&)> edit;
+  bool recordable;
+  std::vector<const char*> recorded;  // ids of the elements recorded in place of their calls
+  Rect lands;                         // inside where the edited elements draw now
+};
+
+TEST(EditSplice, SplicedEditsReplayAsAFreshRecording) {
+  auto attr = [](const char* id, const char* name, const char* value) {
+    return [=](Scene& s) {
+      Transaction tx = s.begin("Edit");
+      tx.set_attr(editSpliceNid(s, id), name, std::string(value));
+      s.commit(tx);
+    };
+  };
+  const std::vector<EditSpliceCase> cases = {
+      {"gradient shape in plain groups recoloured", attr("a", "fill", "#ff8000"), true, {"a"}, {25, 20, 65, 50}},
+      {"translucent circle moved over others", attr("b1", "cx", "120"), true, {"b1"}, {110, 25, 150, 65}},
+      {"shape of a faded clipped group moved", attr("f1", "x", "50"), true, {"faded"}, {60, 40, 90, 70}},
+      {"stroke in a faded group widened", attr("f2", "stroke-width", "12"), true, {"faded"}, {30, 20, 100, 90}},
+      {"plain group moved", attr("plain", "transform", "translate(40 30)"), true, {"plain"}, {60, 50, 100, 80}},
+      {"shape removed",
+       [](Scene& s) {
+         Transaction tx = s.begin("Delete");
+         tx.remove_node(editSpliceNid(s, "b1"));
+         s.commit(tx);
+       },
+       true, {"inner"}, {}},
+      {"two shapes in different groups",
+       [](Scene& s) {
+         Transaction tx = s.begin("Edit");
+         tx.set_attr(editSpliceNid(s, "over"), "r", std::string("10"));
+         tx.set_attr(editSpliceNid(s, "f1"), "fill", std::string("#2020ff"));
+         s.commit(tx);
+       },
+       true, {"over", "faded"}, {115, 65, 125, 75}},
+      // A blur reaches beyond what can be bounded: the old road takes it.
+      {"blurred shape moved", attr("blurred", "x", "100"), false, {}, {}},
+  };
+  const Rect world{0, 0, 200, 150};
+  for (const EditSpliceCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto scene = rtest::make_scene(kEditSpliceSvg);
+    SceneRenderer r(scene.get());
+    scene->add_observer(&r);
+    const gfx::PictureRef doc = editSpliceRecord(r, world, true);
+    k.edit(*scene);
+    SceneRenderer::EditRecording e;
+    if (k.recorded.size() > 1) {
+      // More elements than it may record: refused before drawing, nothing kept.
+      gfx::PictureRecorder few;
+      EXPECT_FALSE(r.record_edited(few.beginRecording(gfx::Rect::LTRB(-1e6, -1e6, 1e6, 1e6)), world, &e, 1));
+      EXPECT_FALSE(r.pendingDirty.empty());
+    }
+    gfx::PictureRecorder rec;
+    r.markElements = true;
+    const bool ok = r.record_edited(rec.beginRecording(gfx::Rect::LTRB(-1e6, -1e6, 1e6, 1e6)), world, &e);
+    r.markElements = false;
+    const gfx::PictureRef edits = rec.finishRecordingAsPicture();
+    ASSERT_EQ(ok, k.recordable);
+    if (!ok) {
+      // Nothing was kept: the next full draw still adds where the edit lands.
+      EXPECT_FALSE(r.pendingDirty.empty());
+      scene->remove_observer(&r);
+      continue;
+    }
+    std::vector<uint64_t> want;
+    for (const char* id : k.recorded) want.push_back(editSpliceNid(*scene, id));
+    EXPECT_EQ(e.recorded.size(), want.size());
+    for (uint64_t nid : want) EXPECT_NE(std::find(e.recorded.begin(), e.recorded.end(), nid), e.recorded.end());
+    if (!k.lands.empty()) {
+      EXPECT_LE(e.landing.xmin, k.lands.xmin);
+      EXPECT_LE(e.landing.ymin, k.lands.ymin);
+      EXPECT_GE(e.landing.xmax, k.lands.xmax);
+      EXPECT_GE(e.landing.ymax, k.lands.ymax);
+    }
+    std::vector<gfx::Picture::Splice> splices;
+    for (uint64_t nid : e.recorded) {
+      gfx::Picture::Splice s;
+      ASSERT_TRUE(doc->markedRange(nid, &s.at));
+      ASSERT_TRUE(edits->markedRange(nid, &s.from));
+      s.source = edits;
+      splices.push_back(s);
+    }
+    const gfx::PictureRef spliced = gfx::Picture::spliced(doc, splices);
+    ASSERT_TRUE(spliced);
+    SceneRenderer fresh(scene.get());
+    auto a = editSplicePlay(spliced), b = editSplicePlay(editSpliceRecord(fresh, world, false));
+    int differing = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) differing += a->getPixel(x, y) != b->getPixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // Kept: the edits are drawn; the drawn bounds of the recorded elements grow.
+    r.keep_edited(e);
+    EXPECT_TRUE(r.pendingDirty.empty());
+    for (size_t i = 0; i < e.recorded.size(); ++i) {
+      const auto b = e.bounds.find(e.recorded[i]);
+      if (b == e.bounds.end() || b->second.empty()) continue;
+      EXPECT_TRUE(r.drawnBounds.count(e.recorded[i]));
+      // The groups above hold what it draws now.
+      for (uint64_t a : e.above[i]) {
+        ASSERT_TRUE(r.drawnBounds.count(a));
+        const Rect& g = r.drawnBounds.at(a);
+        EXPECT_TRUE(g.xmin <= b->second.xmin && g.ymin <= b->second.ymin && g.xmax >= b->second.xmax &&
+                    g.ymax >= b->second.ymax);
+      }
+    }
+    scene->remove_observer(&r);
+  }
+}
+
+// The root composites what it holds, and a recolour preview draws otherwise:
+// neither is recorded piecewise.
+TEST(EditSplice, RefusedWhereTheRootOrAPreviewDecides) {
+  for (const char* svg : {R"svg(<svg width="50" height="50" opacity="0.5"><rect id="a" width="10" height="10"/></svg>)svg",
+                          R"svg(<svg width="50" height="50"><rect id="a" width="10" height="10"/></svg>)svg"}) {
+    auto scene = rtest::make_scene(svg);
+    SceneRenderer r(scene.get());
+    scene->add_observer(&r);
+    const bool preview = std::string(svg).find("opacity") == std::string::npos;
+    if (preview)
+      r.set_recolor_preview({editSpliceNid(*scene, "a")}, [](uint32_t c) { return c; });
+    editSpliceRecord(r, Rect{0, 0, 50, 50}, true);
+    Transaction tx = scene->begin("Edit");
+    tx.set_attr(editSpliceNid(*scene, "a"), "x", std::string("20"));
+    scene->commit(tx);
+    SceneRenderer::EditRecording e;
+    gfx::PictureRecorder rec;
+    EXPECT_FALSE(r.record_edited(rec.beginRecording(gfx::Rect::LTRB(-1e6, -1e6, 1e6, 1e6)), Rect{0, 0, 50, 50}, &e));
+    scene->remove_observer(&r);
+  }
+}
+
+}  // namespace
