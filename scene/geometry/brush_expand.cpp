@@ -1,5 +1,7 @@
 #include "scene/geometry/brush_expand.h"
 
+#include "scene/geometry/aspect_ratio.h"
+
 #include <algorithm>
 #include <cctype>
 #include <unordered_map>
@@ -101,7 +103,7 @@ bool expand_one(const Node& use, ExpandContext& ctx, int32_t depth, Node& out, i
     if (!(h > 0)) h = target->attr_num("height", 0);
     const std::vector<double> vb = leading_number_list(target->attr("viewBox"));
     if (w > 0 && h > 0 && vb.size() == 4 && vb[2] > 0 && vb[3] > 0) {
-      const AspectRatio ar = parse_aspect_ratio(target->attr("preserveAspectRatio"));
+      const AspectRatio ar = parse_preserve_aspect_ratio(target->attr("preserveAspectRatio"));
       double sx = w / vb[2], sy = h / vb[3];
       if (!ar.none) sx = sy = ar.slice ? std::max(sx, sy) : std::min(sx, sy);
       const double tx = (w - vb[2] * sx) * ar.ax - sx * vb[0];
@@ -207,38 +209,6 @@ std::vector<double> leading_number_list(std::string_view text) {
     i = end;
   }
   return out;
-}
-
-AspectRatio parse_aspect_ratio(std::string_view text) {
-  AspectRatio ar;
-  const std::string t = trim_blanks(text);
-  std::vector<std::string_view> tokens;
-  std::string_view rest = t;
-  while (!rest.empty()) {
-    size_t b = 0;
-    while (b < rest.size() && blank(rest[b])) ++b;
-    size_t e = b;
-    while (e < rest.size() && !blank(rest[e])) ++e;
-    if (e > b) tokens.push_back(rest.substr(b, e - b));
-    rest = rest.substr(e);
-  }
-  size_t k = 0;
-  if (k < tokens.size() && tokens[k] == "defer") ++k;
-  if (k < tokens.size()) {
-    const std::string_view align = tokens[k++];
-    if (align == "none") {
-      ar.none = true;
-    } else if (align.size() > 3) {
-      const size_t y = align.find('Y');
-      if (y != std::string_view::npos) {
-        auto value = [](std::string_view s) { return s == "Min" ? 0.0 : s == "Max" ? 1.0 : 0.5; };
-        ar.ax = value(align.substr(1, y - 1));
-        ar.ay = value(align.substr(y + 1));
-      }
-    }
-  }
-  if (k < tokens.size() && tokens[k] == "slice") ar.slice = true;
-  return ar;
 }
 
 bool expand_use(const Node& use, const Node& root, int32_t depth, Node& out, int32_t& counter, CopyBudget* budget) {

@@ -24,13 +24,6 @@ struct ExpandBrushResult {
   std::string label;
 };
 
-// A parsed "preserveAspectRatio": alignment 0 (Min), 0.5 (Mid), 1 (Max).
-struct AspectRatio {
-  bool none = false;
-  bool slice = false;
-  double ax = 0.5, ay = 0.5;
-};
-
 // Depth of use-inside-use chains an expansion follows.
 inline constexpr int32_t kUseExpandDepth = 8;
 
@@ -51,7 +44,6 @@ std::string trim_blanks(std::string_view text);
 // first place where none can be read (the renderer's parse_number_list skips
 // such places instead).
 std::vector<double> leading_number_list(std::string_view text);
-AspectRatio parse_aspect_ratio(std::string_view text);
 
 // Builds in out the group that replaces a "use": the use's attributes but its
 // position, size, reference and transform; its transform, position and the

@@ -13,6 +13,7 @@
 #include "gfx/paint.h"
 #include "gfx/shader.h"
 #include "scene/core/node.h"
+#include "scene/geometry/aspect_ratio.h"
 #include "scene/geometry/geom.h"
 #include "scene/geometry/lengths.h"
 #include "scene/geometry/path_data.h"
@@ -218,11 +219,6 @@ gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string
 bool blend_mode_of(const Node& el, gfx::BlendMode& mode);
 void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth);
 Mat3 viewport_transform(const Node& svg);
-struct AspectRatio {
-  double ax = 0.5, ay = 0.5;
-  bool none = false, slice = false;
-};
-AspectRatio parse_preserve_aspect_ratio(std::string_view value);
 // The viewBox fit of (vx, vy, vw, vh) into w × h.
 Mat3 viewbox_fit(double vx, double vy, double vw, double vh, double w, double h, const AspectRatio& par);
 // Exactly four numbers with positive width and height.

@@ -1,6 +1,7 @@
 // Expand of brush strokes and uses, definitions referenced by markup, and
 // the spray.
 #include "scene/core/writer.h"
+#include "scene/geometry/aspect_ratio.h"
 #include "scene/geometry/brush_expand.h"
 #include "scene/geometry/copy_budget.h"
 #include "scene/geometry/spray.h"
@@ -115,7 +116,7 @@ TEST(ExpandBrush, NamesAndNumbers) {
   const Aspect aspects[] = {{"", false, false, 0.5, 0.5},        {"xMinYMax", false, false, 0, 1},
                             {"defer xMaxYMid slice", false, true, 1, 0.5}, {" none ", true, false, 0.5, 0.5}};
   for (const Aspect& a : aspects) {
-    const AspectRatio r = parse_aspect_ratio(a.text);
+    const AspectRatio r = parse_preserve_aspect_ratio(a.text);
     EXPECT_EQ(r.none, a.none) << a.text;
     EXPECT_EQ(r.slice, a.slice) << a.text;
     EXPECT_EQ(r.ax, a.ax) << a.text;
