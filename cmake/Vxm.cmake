@@ -68,7 +68,10 @@
 #   cmake/VxmGTestSuites.cmake): a process start costs 12-55 ms (the dynamic
 #   loader over about 120 shared libraries), paid then once per suite rather
 #   than once per test; so no test may leave state behind that breaks the
-#   next one. VXM_TEST_ENTRIES=test gives one entry per test.
+#   next one. VXM_TEST_ENTRIES=test gives one entry per test. `./dev test`
+#   runs two entries a job at once (TEST_JOBS), since many mostly wait; a
+#   test that keeps several processes busy itself sets PROCESSORS
+#   (tests/CMakeLists.txt).
 set(VXM_TEST_ENTRIES suite CACHE STRING
     "What one ctest entry runs of a GoogleTest program: a suite (one process for all its tests) or a test")
 set_property(CACHE VXM_TEST_ENTRIES PROPERTY STRINGS suite test)
