@@ -35,7 +35,12 @@
 #   QFINDTESTDATA or QTEST_MAIN).
 # - Test sources compile at -Og (the code under test keeps the build type's
 #   optimisation; -O0 compiles no faster); so do benchmark sources under CI,
-#   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE). With CI=true the build carries no
+#   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE).
+#   Under CI the libraries compile at -O1 (VXM_LIBRARY_OPTIMIZE=OFF): a
+#   third less compile time than -O2, for which the tests run only a little
+#   slower; developers' builds keep -O2, so their test runs still cover
+#   the optimisation a release has, and ./dev bench warns on a CI build.
+#   With CI=true the build carries no
 #   debug information (VXM_DEBUG_INFO=none): even line tables made objects six
 #   times larger and each test program about 100 MB, nearly all of it debug
 #   sections, which CI never reads; developers keep full debug information.
@@ -95,6 +100,8 @@ if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
   set(_vxm_bench_optimize_default OFF)
 endif()
 option(VXM_BENCH_OPTIMIZE "Compile benchmark sources at the build type's optimisation (OFF, CI's default: -Og)"
+       ${_vxm_bench_optimize_default})
+option(VXM_LIBRARY_OPTIMIZE "Compile library sources at the build type's optimisation (OFF, CI's default: -O1)"
        ${_vxm_bench_optimize_default})
 set(VXM_UNITY_BATCH ${_vxm_unity_batch_default} CACHE STRING
     "Test files compiled together in one batch (1: each file alone)")
@@ -225,6 +232,9 @@ function(vxm_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(NOT VXM_LIBRARY_OPTIMIZE)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+  endif()
   foreach(scope PRIVATE PUBLIC)
     if(scope STREQUAL PRIVATE)
       set(pkgs ${A_PKGS})
