@@ -92,17 +92,17 @@ set(VXM_BENCH_PCH_MIN_PROGRAMS 3 CACHE STRING
 set(_vxm_debug_default full)
 set(_vxm_library_batch_default 1)
 set(_vxm_unity_batch_default 8)
-set(_vxm_bench_optimize_default ON)
+set(_vxm_optimize_default ON)
 if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
   set(_vxm_debug_default none)
   set(_vxm_library_batch_default 16)
   set(_vxm_unity_batch_default 32)
-  set(_vxm_bench_optimize_default OFF)
+  set(_vxm_optimize_default OFF)
 endif()
 option(VXM_BENCH_OPTIMIZE "Compile benchmark sources at the build type's optimisation (OFF, CI's default: -Og)"
-       ${_vxm_bench_optimize_default})
+       ${_vxm_optimize_default})
 option(VXM_LIBRARY_OPTIMIZE "Compile library sources at the build type's optimisation (OFF, CI's default: -O1)"
-       ${_vxm_bench_optimize_default})
+       ${_vxm_optimize_default})
 set(VXM_UNITY_BATCH ${_vxm_unity_batch_default} CACHE STRING
     "Test files compiled together in one batch (1: each file alone)")
 set(VXM_LIBRARY_BATCH ${_vxm_library_batch_default} CACHE STRING
