@@ -37,8 +37,9 @@
 #   optimisation; -O0 compiles no faster); so do benchmark sources under CI,
 #   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE).
 #   Under CI the libraries compile at -O1 (VXM_LIBRARY_OPTIMIZE=OFF): 6-26%
-#   less compile time than -O2, for which the tests run about 11% slower; developers' builds keep -O2, so their test runs still cover
-#   the optimisation a release has, and ./dev bench warns on a CI build.
+#   less compile time than -O2, for which the tests run about 11% slower;
+#   developers' builds keep -O2, so their test runs still cover the
+#   optimisation a release has, and ./dev bench warns on a CI build.
 #   With CI=true the build carries no
 #   debug information (VXM_DEBUG_INFO=none): even line tables made objects six
 #   times larger and each test program about 100 MB, nearly all of it debug
