@@ -91,8 +91,10 @@ def exporter(program):
 
 
 def one(job):
-    program, svg, work, score = job
-    prefix = os.path.join(work, 'f%05d' % abs(hash(svg) % 100000))
+    # Named by the file's place in the list: names made from a hash of the
+    # path collided, and two workers then wrote and removed the same files.
+    program, index, svg, work, score = job
+    prefix = os.path.join(work, 'f%05d' % index)
     try:
         if not exporter(program).export(svg, prefix):
             return svg, 'export', None
@@ -149,7 +151,7 @@ def main():
     work = tempfile.mkdtemp(prefix='export-corpus-')
     try:
         with ThreadPoolExecutor(a.jobs) as pool:
-            results = list(pool.map(one, [(a.program, f, work, score) for f in files]))
+            results = list(pool.map(one, [(a.program, i, f, work, score) for i, f in enumerate(files)]))
     finally:
         for e in _exporters:
             e.close()
