@@ -35,7 +35,12 @@
 #   QFINDTESTDATA or QTEST_MAIN).
 # - Test sources compile at -Og (the code under test keeps the build type's
 #   optimisation; -O0 compiles no faster); so do benchmark sources under CI,
-#   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE). With CI=true the build carries no
+#   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE).
+#   Under CI the libraries compile at -O1 (VXM_LIBRARY_OPTIMIZE=OFF): 6-26%
+#   less compile time than -O2, for which the tests run about 11% slower;
+#   developers' builds keep -O2, so their test runs still cover the
+#   optimisation a release has, and ./dev bench warns on a CI build.
+#   With CI=true the build carries no
 #   debug information (VXM_DEBUG_INFO=none): even line tables made objects six
 #   times larger and each test program about 100 MB, nearly all of it debug
 #   sections, which CI never reads; developers keep full debug information.
@@ -68,7 +73,10 @@
 #   cmake/VxmGTestSuites.cmake): a process start costs 12-55 ms (the dynamic
 #   loader over about 120 shared libraries), paid then once per suite rather
 #   than once per test; so no test may leave state behind that breaks the
-#   next one. VXM_TEST_ENTRIES=test gives one entry per test.
+#   next one. VXM_TEST_ENTRIES=test gives one entry per test. `./dev test`
+#   runs two entries a job at once (TEST_JOBS), since many mostly wait; a
+#   test that keeps several processes busy itself sets PROCESSORS
+#   (tests/CMakeLists.txt).
 set(VXM_TEST_ENTRIES suite CACHE STRING
     "What one ctest entry runs of a GoogleTest program: a suite (one process for all its tests) or a test")
 set_property(CACHE VXM_TEST_ENTRIES PROPERTY STRINGS suite test)
@@ -84,15 +92,17 @@ set(VXM_BENCH_PCH_MIN_PROGRAMS 3 CACHE STRING
 set(_vxm_debug_default full)
 set(_vxm_library_batch_default 1)
 set(_vxm_unity_batch_default 8)
-set(_vxm_bench_optimize_default ON)
+set(_vxm_optimize_default ON)
 if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
   set(_vxm_debug_default none)
   set(_vxm_library_batch_default 16)
   set(_vxm_unity_batch_default 32)
-  set(_vxm_bench_optimize_default OFF)
+  set(_vxm_optimize_default OFF)
 endif()
 option(VXM_BENCH_OPTIMIZE "Compile benchmark sources at the build type's optimisation (OFF, CI's default: -Og)"
-       ${_vxm_bench_optimize_default})
+       ${_vxm_optimize_default})
+option(VXM_LIBRARY_OPTIMIZE "Compile library sources at the build type's optimisation (OFF, CI's default: -O1)"
+       ${_vxm_optimize_default})
 set(VXM_UNITY_BATCH ${_vxm_unity_batch_default} CACHE STRING
     "Test files compiled together in one batch (1: each file alone)")
 set(VXM_LIBRARY_BATCH ${_vxm_library_batch_default} CACHE STRING
@@ -222,6 +232,9 @@ function(vxm_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(NOT VXM_LIBRARY_OPTIMIZE)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+  endif()
   foreach(scope PRIVATE PUBLIC)
     if(scope STREQUAL PRIVATE)
       set(pkgs ${A_PKGS})

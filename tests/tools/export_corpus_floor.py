@@ -91,8 +91,9 @@ def exporter(program):
 
 
 def one(job):
+    # Named by the file's place in the list: names made from a hash of the
+    # path collided, and two workers then wrote and removed the same files.
     program, index, svg, work, score = job
-    # Named by the file's place in the list: two jobs never share a prefix.
     prefix = os.path.join(work, 'f%05d' % index)
     try:
         if not exporter(program).export(svg, prefix):
