@@ -36,10 +36,10 @@
 # - Test sources compile at -Og (the code under test keeps the build type's
 #   optimisation; -O0 compiles no faster); so do benchmark sources under CI,
 #   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE).
-#   Under CI the libraries compile at -O1 (VXM_LIBRARY_OPTIMIZE=OFF): 6-26%
-#   less compile time than -O2, for which the tests run about 11% slower;
-#   developers' builds keep -O2, so their test runs still cover the
-#   optimisation a release has, and ./dev bench warns on a CI build.
+#   Libraries keep the build type's optimisation under CI too, so CI tests
+#   the code a release ships: -O1 (VXM_LIBRARY_OPTIMIZE=OFF) compiles them
+#   6-26% faster, but the tests then run about 11% slower, and the two-core
+#   run gained at most half a minute; ./dev bench warns on such a build.
 #   With CI=true the build carries no
 #   debug information (VXM_DEBUG_INFO=none): even line tables made objects six
 #   times larger and each test program about 100 MB, nearly all of it debug
@@ -101,8 +101,7 @@ if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
 endif()
 option(VXM_BENCH_OPTIMIZE "Compile benchmark sources at the build type's optimisation (OFF, CI's default: -Og)"
        ${_vxm_optimize_default})
-option(VXM_LIBRARY_OPTIMIZE "Compile library sources at the build type's optimisation (OFF, CI's default: -O1)"
-       ${_vxm_optimize_default})
+option(VXM_LIBRARY_OPTIMIZE "Compile library sources at the build type's optimisation (OFF: -O1)" ON)
 set(VXM_UNITY_BATCH ${_vxm_unity_batch_default} CACHE STRING
     "Test files compiled together in one batch (1: each file alone)")
 set(VXM_LIBRARY_BATCH ${_vxm_library_batch_default} CACHE STRING
