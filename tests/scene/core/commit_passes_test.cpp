@@ -1,24 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <clocale>
 
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
+#include "scene/geometry/attr_util.h"
 
 using namespace svgscene;
 
 namespace {
 
 uint64_t commit_passes_nid_of(Scene& s, const char* id) {
-  std::vector<const Node*> stack{&s.root()};
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (n->is_element() && n->attr("id") == id) return n->nid;
-    for (const Node& c : n->children) stack.push_back(&c);
-  }
-  return 0;
+  const Node* n = find_by_id(std::as_const(s).root(), id);
+  return n ? n->nid : 0;
 }
 
 const std::string& attr(Scene& s, const char* id, const char* name) {

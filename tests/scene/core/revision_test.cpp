@@ -9,6 +9,7 @@
 #include "scene/core/node_batch.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
 
 using namespace svgscene;
 
@@ -20,14 +21,8 @@ const char* kRevisionDoc =
     "<g id=\"other\"/></svg>";
 
 uint64_t revision_nid_of(const Scene& s, const char* id) {
-  std::vector<const Node*> stack{&s.root()};
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (n->is_element() && n->attr("id") == id) return n->nid;
-    for (const Node& c : n->children) stack.push_back(&c);
-  }
-  return 0;
+  const Node* n = find_by_id(std::as_const(s).root(), id);
+  return n ? n->nid : 0;
 }
 
 // A scene with one committed edit (so undo has something to do) and the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <functional>
 #include <memory>
 #include <random>
@@ -8,6 +10,7 @@
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
+#include "scene/geometry/attr_util.h"
 
 using namespace svgscene;
 
@@ -30,14 +33,8 @@ Scene make(const std::string& text = kSceneDoc) { return Scene(parse_svg(text));
 std::string scene_text_of(const Scene& s) { return serialize(s.root()); }
 
 uint64_t scene_nid_of(Scene& s, const char* id) {
-  std::vector<const Node*> stack{&s.root()};
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (n->is_element() && n->attr("id") == id) return n->nid;
-    for (const Node& c : n->children) stack.push_back(&c);
-  }
-  return 0;
+  const Node* n = find_by_id(std::as_const(s).root(), id);
+  return n ? n->nid : 0;
 }
 
 Node scene_element(const std::string& name, std::vector<std::pair<std::string, std::string>> attrs = {}) {

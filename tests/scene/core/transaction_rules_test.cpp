@@ -4,6 +4,8 @@
 // cursor and the clean mark away from the end.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <algorithm>
 #include <functional>
 
@@ -24,14 +26,8 @@ const char* kTransactionRulesDoc =
     "</svg>";
 
 uint64_t transaction_rules_nid_of(const Scene& s, const char* id) {
-  std::vector<const Node*> stack{&s.root()};
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (n->is_element() && n->attr("id") == id) return n->nid;
-    for (const Node& c : n->children) stack.push_back(&c);
-  }
-  return 0;
+  const Node* n = find_by_id(std::as_const(s).root(), id);
+  return n ? n->nid : 0;
 }
 
 struct TransactionRulesRecorder : UndoObserver {
