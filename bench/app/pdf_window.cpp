@@ -136,16 +136,19 @@ void BM_PdfModelOpen1000(benchmark::State& state) {
 
 // The whole boot (open included) and the parts of it that read the model.
 void BM_PdfBootOnTopOfOpen1000(benchmark::State& state) {
-  double open = 0, whole = 0, report = 0, fonts = 0, signatures = 0, engine = 0;
+  // A deferred open's report finishes reading the file; the boot posts that
+  // report for later, so its time is counted apart and left out of the split.
+  double open = 0, whole = 0, report = 0, deferredReport = 0, fonts = 0, signatures = 0, engine = 0;
   for (auto _ : state) {
     VXMPdfModelError error;
     Clock::time_point t = Clock::now();
     std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(pdf_window_file(), &error);
     open += pdf_window_ms(Clock::now() - t);
     if (!model) return state.SkipWithError(error.description.c_str());
+    const bool deferred = model->openReadingDeferred();
     t = Clock::now();
     benchmark::DoNotOptimize(model->openReportJSON());
-    report += pdf_window_ms(Clock::now() - t);
+    (deferred ? deferredReport : report) += pdf_window_ms(Clock::now() - t);
     t = Clock::now();
     benchmark::DoNotOptimize(model->substitutedFontsJSON());
     fonts += pdf_window_ms(Clock::now() - t);
@@ -168,6 +171,7 @@ void BM_PdfBootOnTopOfOpen1000(benchmark::State& state) {
   state.counters["boot_whole_ms"] = whole / n;
   state.counters["boot_over_open_ms"] = (whole - open) / n;
   state.counters["open_report_ms"] = report / n;
+  state.counters["deferred_open_report_ms"] = deferredReport / n;
   state.counters["substituted_fonts_ms"] = fonts / n;
   state.counters["signatures_ms"] = signatures / n;
   state.counters["engine_and_layout_ms"] = engine / n;
