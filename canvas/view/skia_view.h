@@ -221,6 +221,13 @@ class VXMSkiaView : public QWidget,
   bool selectionEdgesHidden() const { return edgesHidden_; }
   // The selection's outlines came from their kept pixels in the last frame.
   bool selectionEdgesFromPixels() const { return selEdgeImage_ != nullptr; }
+  // How many boxes go in one stroked path when boxes stand in for the
+  // selection's outlines (0: all in one path).
+  void setSelectionEdgeBoxBatch(size_t boxes) {
+    selEdgeBoxBatch_ = boxes;
+    selEdgeValid_ = false;
+  }
+  size_t selectionEdgePathCount() const { return selEdgePaths_.size(); }
   void setPageMargin(double margin);
   void setGridConfig(double step, int subdivX, int subdivY, bool originMargin, double margin);
   void setWireframe(bool on);
@@ -1368,6 +1375,7 @@ class VXMSkiaView : public QWidget,
   uint64_t selEdgeEpoch_ = 0, selEdgeChanges_ = 0;
   double selEdgeCamA_ = 0, selEdgeCamE_ = 0, selEdgeCamF_ = 0;
   bool selEdgeValid_ = false, selEdgeBoxes_ = false;
+  size_t selEdgeBoxBatch_ = 256;
   // The outlines' pixels, once they were drawn unchanged two frames running.
   uint64_t selEdgeGen_ = 0, selEdgeDrawnGen_ = 0, selEdgeImageGen_ = 0;
   gfx::ImageRef selEdgeImage_;

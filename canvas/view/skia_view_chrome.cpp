@@ -36,6 +36,14 @@ gfx::Path chromePath(const std::vector<VXMPolyline>& lines) {
   return path;
 }
 
+// Whether every segment runs exactly along an axis.
+bool chromeUpright(const std::vector<VXMPolyline>& lines) {
+  for (const VXMPolyline& line : lines)
+    for (size_t i = 1; i < line.size(); ++i)
+      if (line[i].x != line[i - 1].x && line[i].y != line[i - 1].y) return false;
+  return true;
+}
+
 svgscene::Mat3 chromeMat3(const gfx::Matrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
 
 }  // namespace
@@ -84,8 +92,23 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
         scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
         [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); },
         {0, 0}, true, &selEdgeBoxes_);
+    // Cairo's cost for one stroke grows faster than its box count, so boxes
+    // that are all upright go in paths of a few hundred. They are hairlines
+    // of one opaque colour drawn without anti-aliasing, rounded to pixels box
+    // by box: each pixel is the colour or untouched whichever path covers it,
+    // and the pixels stay the same. One tilted box sends the whole path down
+    // Cairo's general stroker, which rounds otherwise, so such a colour stays
+    // one path; so do smooth outlines (their overlaps would blend twice).
     selEdgePaths_.clear();
-    for (const auto& [colour, lines] : groups) selEdgePaths_.emplace_back(colour, chromePath(lines));
+    for (const auto& [colour, lines] : groups) {
+      const size_t batch =
+          selEdgeBoxes_ && selEdgeBoxBatch_ > 0 && chromeUpright(lines) ? selEdgeBoxBatch_ : lines.size() + 1;
+      for (size_t i = 0; i < lines.size(); i += batch) {
+        const size_t end = lines.size() - i > batch ? i + batch : lines.size();
+        selEdgePaths_.emplace_back(colour,
+                                   chromePath({lines.begin() + ptrdiff_t(i), lines.begin() + ptrdiff_t(end)}));
+      }
+    }
     selEdgeEpoch_ = docPic_.epoch;
     selEdgeChanges_ = changes;
     selEdgeSel_ = nodes;

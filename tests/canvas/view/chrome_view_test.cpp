@@ -212,4 +212,62 @@ TEST_F(ChromeViewTest, AStillOutlineComesFromItsPixelsAndFollowsEdits) {
   EXPECT_TRUE(near(40, 155, accentish));
 }
 
+// Many selected elements are outlined by boxes, stroked a few hundred to a
+// path when all are upright; the frame has the pixels of one path holding
+// them all, where boxes overlap and cross the view's edge too. With tilted
+// boxes, and for the smooth outlines of a smaller selection, the outlines
+// stay one path.
+TEST_F(ChromeViewTest, BatchedSelectionBoxesKeepThePixelsOfOnePath) {
+  for (const bool tilted : {false, true}) {
+    std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)";
+    std::vector<std::string> ids;
+    for (int i = 0; i < 480; ++i) {
+      const std::string id = "b" + std::to_string(i);
+      const std::string rect = "<rect id=\"" + id + "\" x=\"" + std::to_string(-40.3 + (i % 32) * 27.7) +
+                               "\" y=\"" + std::to_string(-30.6 + (i / 32) * 19.1) +
+                               "\" width=\"31.4\" height=\"22.9\"" + (i % 7 == 0 && i >= 40 ? " rx=\"6\"" : "") +
+                               " fill=\"#ddd\"/>";
+      const std::string turn = "<g transform=\"rotate(" + std::to_string(9 + i % 40) + " 200 100)\">";
+      doc += tilted && i % 3 == 0 ? turn + rect + "</g>" : rect;
+      ids.push_back(id);
+    }
+    bindDrawing(doc + "</g></svg>", 800, 400);
+    vxmHidePageChrome(*view);
+    view->setBoundingBoxHidden(true);
+    // The stroked first frame and the third, laid from the kept pixels.
+    auto frames = [&](size_t count, size_t batch) {
+      view->applySelectionNids({});
+      view->setSelectionEdgeBoxBatch(batch);
+      std::vector<std::string> nids;
+      for (size_t i = 0; i < count; ++i)
+        nids.push_back(svgscene::find_element_by_id(*view->scene(), ids[i])->attr("data-vxm-nid"));
+      view->applySelectionNids(nids);
+      std::vector<std::vector<uint32_t>> out(2);
+      for (int f = 0; f < 3; ++f) {
+        if (f > 0) view->renderNow();
+        if (f == 1) continue;
+        gfx::Surface* s = view->frameSurface();
+        for (int y = 0; y < s->height(); ++y)
+          for (int x = 0; x < s->width(); ++x) out[f / 2].push_back(s->getPixel(x, y));
+      }
+      EXPECT_TRUE(view->selectionEdgesFromPixels());
+      return out;
+    };
+    for (const size_t count : {size_t(480), size_t(40)}) {
+      const auto whole = frames(count, 0);
+      EXPECT_EQ(view->selectionEdgePathCount(), 1u);
+      const auto untouched = std::count(whole[0].begin(), whole[0].end(), whole[0].front());
+      EXPECT_GT(whole[0].size() - size_t(untouched), 1000u) << count;  // outlines were drawn
+      for (const size_t batch : {size_t(1), size_t(7), size_t(256)}) {
+        const auto split = frames(count, batch);
+        const bool batched = !tilted && count == 480;
+        EXPECT_EQ(view->selectionEdgePathCount(), batched ? (count + batch - 1) / batch : 1u);
+        for (int f = 0; f < 2; ++f)
+          EXPECT_TRUE(split[f] == whole[f]) << (tilted ? "tilted, " : "upright, ") << count << " elements, " << batch
+                                            << " to a path, frame " << f * 2;
+      }
+    }
+  }
+}
+
 }  // namespace
