@@ -106,6 +106,9 @@ void vxm_sp_collect(const svgscene::Node& root, const std::vector<uint64_t>& sel
     svgscene::Mat3 world;
     bool excluded, sel;
   };
+  // Looked up for every element of the drawing: a sorted copy, not a scan.
+  std::vector<uint64_t> chosen(selection);
+  std::sort(chosen.begin(), chosen.end());
   std::vector<Item> stack{{&root, svgscene::Mat3(), false, false}};
   while (!stack.empty()) {
     const Item it = stack.back();
@@ -114,15 +117,17 @@ void vxm_sp_collect(const svgscene::Node& root, const std::vector<uint64_t>& sel
     if (n.is_element() && !it.excluded && n.attr("data-vxm-guide").empty() && n.attr("id").rfind("vxm_", 0) != 0) {
       std::vector<svgscene::Point>& to = it.sel ? selected : candidates;
       const size_t cap = it.sel ? kVXMSnapMaxSelectionPoints : kVXMSnapMaxCandidates;
-      for (const svgscene::Point& p : vxm_sp_anchor_points(n)) {
-        if (to.size() >= cap) break;
-        to.push_back(it.world.apply(p));
-      }
+      // A full list takes no more points: their anchors are not worked out.
+      if (to.size() < cap)
+        for (const svgscene::Point& p : vxm_sp_anchor_points(n)) {
+          if (to.size() >= cap) break;
+          to.push_back(it.world.apply(p));
+        }
     }
     for (auto c = n.children.rbegin(); c != n.children.rend(); ++c) {
       if (!c->is_element()) continue;
       const bool excluded = it.excluded || snapping_excluded_tag(svgscene::local_name(c->name));
-      const bool sel = it.sel || std::find(selection.begin(), selection.end(), c->nid) != selection.end();
+      const bool sel = it.sel || std::binary_search(chosen.begin(), chosen.end(), c->nid);
       stack.push_back({&*c, it.world * svgscene::node_transform(*c), excluded, sel});
     }
   }

@@ -72,4 +72,25 @@ TEST(Snapping, SnapPointsOfShapesOutsideDefinitionsAndGuides) {
   EXPECT_EQ(sel[3].y, -2);
 }
 
+// Past the candidate limit the walk still gathers the selection's points, and
+// a selection given in any order marks each of its elements.
+TEST(Snapping, SnapPointsPastTheCandidateLimit) {
+  std::string svg = R"~(<svg xmlns="http://www.w3.org/2000/svg">)~";
+  const int count = int(kVXMSnapMaxCandidates / 4) + 50;  // four corners each
+  for (int i = 0; i < count; ++i)
+    svg += "<rect id=\"r" + std::to_string(i) + "\" x=\"" + std::to_string(i) + "\" width=\"1\" height=\"1\"/>";
+  const svgscene::Document doc = svgscene::parse_svg(svg + "</svg>");
+  const uint64_t first = svgscene::find_element_by_id(doc.root, "r0")->nid;
+  const uint64_t last = svgscene::find_element_by_id(doc.root, "r" + std::to_string(count - 1))->nid;
+  ASSERT_LT(first, last);
+  std::vector<svgscene::Point> cand, sel;
+  vxm_sp_collect(doc.root, {last, first}, cand, sel);
+  ASSERT_EQ(cand.size(), kVXMSnapMaxCandidates);
+  EXPECT_EQ(cand.front().x, 1);  // the first rect is selected: the second one leads
+  EXPECT_EQ(cand.back().x, kVXMSnapMaxCandidates / 4);  // the last corner of rect 1000
+  ASSERT_EQ(sel.size(), 8u);
+  EXPECT_EQ(sel[0].x, 0);
+  EXPECT_EQ(sel[4].x, count - 1);
+}
+
 }  // namespace
