@@ -64,18 +64,6 @@ Path markStampsPartPath(const MarkPart& p, Point c) {
   return path;
 }
 
-uint32_t markStampsOver(uint32_t s, uint32_t d) {
-  const uint32_t a = s >> 24;
-  if (a == 255) return s;
-  if (a == 0) return d;
-  uint32_t out = 0;
-  for (int sh = 0; sh < 32; sh += 8) {
-    const uint32_t t = ((d >> sh) & 0xFF) * (255 - a) + 0x80;
-    out |= std::min<uint32_t>(((s >> sh) & 0xFF) + (((t >> 8) + t) >> 8), 255) << sh;
-  }
-  return out;
-}
-
 }  // namespace
 
 struct MarkStamps::Impl {
@@ -260,7 +248,10 @@ bool MarkStamps::draw(Canvas* canvas, const std::vector<Mark>& marks) {
       const uint32_t* src = s.px.data() + size_t(y - y0) * size_t(s.w) + size_t(l - x0);
       uint32_t* dst = px + size_t(y) * stride + size_t(l);
       for (int x = l; x < r; ++x, ++src, ++dst)
-        if (*src) *dst = markStampsOver(*src, *dst);
+        // Parts are opaque colours drawn without anti-aliasing, so a stamp's
+        // pixel is either untouched (0) or fully opaque: copying it is its
+        // source-over.
+        if (*src) *dst = *src;
     }
   }
   cairo_surface_mark_dirty(target);

@@ -1,5 +1,7 @@
 #include "pdf/core/doc.h"
 
+#include "pdf/core/pdf_chars.h"
+
 #include <algorithm>
 #include <limits>
 #include <set>
@@ -232,17 +234,6 @@ void take_warnings(QPDF& q, std::vector<std::string>& kept, size_t& dropped)
         else
             ++dropped;
     }
-}
-
-bool is_pdf_white(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-bool is_pdf_delimiter(char c)
-{
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
 }
 
 // The bytes at `offset` begin with the header "<number> <generation> obj" of

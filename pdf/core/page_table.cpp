@@ -1,5 +1,7 @@
 #include "pdf/core/page_table.h"
 
+#include "pdf/core/pdf_chars.h"
+
 #include <algorithm>
 #include <climits>
 #include <deque>
@@ -19,23 +21,6 @@ constexpr int kMaxNesting = 32;
 
 const char* const kResourceKeys[7] = {"/XObject", "/Font",    "/ExtGState", "/ColorSpace",
                                       "/Shading", "/Pattern", "/Properties"};
-
-// Character classes: 1 white space, 2 delimiter, 0 regular.
-struct CharClasses {
-    uint8_t of[256] = {};
-    constexpr CharClasses()
-    {
-        for (char c : {' ', '\n', '\r', '\t', '\f', '\0'})
-            of[static_cast<unsigned char>(c)] = 1;
-        for (char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
-            of[static_cast<unsigned char>(c)] = 2;
-    }
-};
-constexpr CharClasses kClasses;
-
-bool is_white(char c) { return kClasses.of[static_cast<unsigned char>(c)] == 1; }
-bool is_delimiter(char c) { return kClasses.of[static_cast<unsigned char>(c)] == 2; }
-bool is_regular(char c) { return kClasses.of[static_cast<unsigned char>(c)] == 0; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -173,7 +158,7 @@ private:
     {
         const size_t n = s_.size();
         while (i_ < n) {
-            if (is_white(s_[i_])) {
+            if (is_pdf_white(s_[i_])) {
                 ++i_;
             } else if (s_[i_] == '%') {
                 while (i_ < n && s_[i_] != '\n' && s_[i_] != '\r')
@@ -188,7 +173,7 @@ private:
     std::string_view run()
     {
         const size_t start = i_;
-        while (i_ < s_.size() && is_regular(s_[i_]))
+        while (i_ < s_.size() && is_pdf_regular(s_[i_]))
             ++i_;
         return std::string_view(s_).substr(start, i_ - start);
     }
@@ -241,7 +226,7 @@ private:
                 link(out, last, item);
             }
         }
-        if (is_delimiter(c))
+        if (is_pdf_delimiter(c))
             return kNone;
         const std::string_view t = run();
         if (t == "true" || t == "false") {
@@ -351,7 +336,7 @@ private:
                 ++i_;
                 return true;
             }
-            if (!is_hex(c) && !is_white(c))
+            if (!is_hex(c) && !is_pdf_white(c))
                 return false;
         }
         return false;
