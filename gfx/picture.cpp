@@ -59,6 +59,12 @@ struct Picture::Op {
 
 namespace {
 
+// Grows into to cover r, zero-area rectangles included (a hairline's bounds).
+void joinRect(Rect& into, const Rect& r) {
+  into = Rect::LTRB(std::min(into.left, r.left), std::min(into.top, r.top), std::max(into.right, r.right),
+                    std::max(into.bottom, r.bottom));
+}
+
 // A layer whose paint composites an empty content as nothing at all.
 bool layerOfNothingIsNothing(const OpSaveLayer& o) {
   if (o.backdrop) return false;
@@ -78,10 +84,6 @@ Picture::Picture(Rect cull, std::vector<Op> ops) : cull_(cull), ops_(std::move(o
     Rect reach = Op::kNowhere;
   };
   std::vector<Open> open;
-  auto join = [](Rect& into, const Rect& r) {
-    into = Rect::LTRB(std::min(into.left, r.left), std::min(into.top, r.top), std::max(into.right, r.right),
-                      std::max(into.bottom, r.bottom));
-  };
   for (size_t i = 0; i < ops_.size(); ++i) {
     Op& op = ops_[i];
     if (std::holds_alternative<OpSave>(op.v)) {
@@ -98,10 +100,10 @@ Picture::Picture(Rect cull, std::vector<Op> ops) : cull_(cull), ops_(std::move(o
         ops_[o.index].end = uint32_t(i);
         ops_[o.index].bounds = o.reach;
       }
-      if (!open.empty()) join(open.back().reach, o.reach);
+      if (!open.empty()) joinRect(open.back().reach, o.reach);
     } else if (!open.empty() && !std::holds_alternative<OpConcat>(op.v) && !std::holds_alternative<OpSetMatrix>(op.v) &&
                !std::holds_alternative<OpClipRect>(op.v) && !std::holds_alternative<OpClipPath>(op.v)) {
-      join(open.back().reach, op.bounds);
+      joinRect(open.back().reach, op.bounds);
     }
   }
 }
@@ -138,11 +140,6 @@ namespace {
 
 bool touches(const Rect& b, const Rect& area) {
   return b.left <= area.right && area.left <= b.right && b.top <= area.bottom && area.top <= b.bottom;
-}
-
-void joinRect(Rect& into, const Rect& r) {
-  into = Rect::LTRB(std::min(into.left, r.left), std::min(into.top, r.top), std::max(into.right, r.right),
-                    std::max(into.bottom, r.bottom));
 }
 
 }  // namespace

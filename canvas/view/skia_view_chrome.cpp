@@ -138,8 +138,7 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
     gfx::Rect area;
     for (const auto& entry : selEdgePaths_) {
       const gfx::Rect b = entry.second.bounds().outset(2 * backingScale() + 2, 2 * backingScale() + 2);
-      area = area.isEmpty() ? b : gfx::Rect::LTRB(std::min(area.left, b.left), std::min(area.top, b.top),
-                                                  std::max(area.right, b.right), std::max(area.bottom, b.bottom));
+      area.join(b);
     }
     area = area.roundOut();
     std::unique_ptr<gfx::Surface> layer;

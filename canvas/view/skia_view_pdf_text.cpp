@@ -42,8 +42,7 @@ bool pdfTextDrawDashSides(VXMPdfToolState::TextFrameMemo& memo, const std::vecto
   for (const std::vector<gfx::Rect>& side : vxmPdfDashBoxSides(boxes, memo.outlined, h, period)) {
     if (side.empty()) continue;
     gfx::Rect all = side.front();
-    for (const gfx::Rect& b : side) all = gfx::Rect::LTRB(std::min(all.left, b.left), std::min(all.top, b.top),
-                                                          std::max(all.right, b.right), std::max(all.bottom, b.bottom));
+    for (const gfx::Rect& b : side) all.join(b);
     const gfx::Rect d = M.mapRect(all);
     if (!d.isFinite() || d.width() > 16384 || d.height() > 16384) return memo.sides.clear(), false;
     const int x0 = int(std::floor(d.left)) - 1, y0 = int(std::floor(d.top)) - 1;

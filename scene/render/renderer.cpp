@@ -1087,6 +1087,14 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
 
 namespace {
 
+// Whether the element composites what it holds as one: a filter, clip, mask,
+// opacity or blend mode of its own.
+bool composites_its_content(const Node& el) {
+  gfx::BlendMode mode;
+  return attr_set_not_none(el, "filter") || attr_set_not_none(el, "clip-path") || attr_set_not_none(el, "mask") ||
+         element_opacity(el) < 1 || blend_mode_of(el, mode);
+}
+
 // Whether what a group draws around its children (layer bounds, clip boxes,
 // filter regions) or which children draw depends on them: then an edit of a
 // child is recorded with the whole group. Only plain groups and links draw
@@ -1095,10 +1103,7 @@ bool frames_its_content(const Node& el) {
   const bool plain = el.tag == kTagG || el.tag == kTagSvg ||
                      (el.tag == kTagOther && lower_ascii(local_name(el.name)) == "a");
   if (!plain || el.tag == kTagSvg) return true;
-  gfx::BlendMode mode;
-  if (attr_set_not_none(el, "filter") || attr_set_not_none(el, "clip-path") || attr_set_not_none(el, "mask") ||
-      element_opacity(el) < 1 || blend_mode_of(el, mode) || has_unbounded_effects(el) || is_drawn_elsewhere(el))
-    return true;
+  if (composites_its_content(el) || has_unbounded_effects(el) || is_drawn_elsewhere(el)) return true;
   return !el.attr("data-vxm-knockout").empty() || !el.attr("data-knockout").empty();
 }
 
@@ -1112,13 +1117,8 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
   if (pendingDirty.size() > most) return false;
   const Node* root = findSvgRoot(scene->root());
   if (!root || is_display_none(*root)) return false;
-  {
-    // The root's own compositing depends on everything it holds.
-    gfx::BlendMode mode;
-    if (attr_set_not_none(*root, "filter") || attr_set_not_none(*root, "clip-path") ||
-        attr_set_not_none(*root, "mask") || element_opacity(*root) < 1 || blend_mode_of(*root, mode))
-      return false;
-  }
+  // The root's own compositing depends on everything it holds.
+  if (composites_its_content(*root)) return false;
   // For each edited element, the element recorded in its place: its
   // outermost ancestor that frames its content, else itself; and the plain
   // groups above that one.
