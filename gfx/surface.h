@@ -50,4 +50,18 @@ class Surface {
   std::unique_ptr<Impl> impl_;
 };
 
+// The pixels of what draw(canvas) draws inside the device rectangle (x, y,
+// w, h): a transparent raster of that size whose canvas has (x, y) at its
+// origin. Null when the raster cannot be made.
+template <class Draw>
+ImageRef drawnImage(int x, int y, int w, int h, Draw&& draw) {
+  std::unique_ptr<Surface> surface = Surface::MakeRaster(w, h);
+  if (!surface) return nullptr;
+  Canvas* c = surface->getCanvas();
+  c->clear(Color(0));
+  c->translate(-x, -y);
+  draw(c);
+  return surface->makeImageSnapshot();
+}
+
 }  // namespace gfx

@@ -141,16 +141,12 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
       area.join(b);
     }
     area = area.roundOut();
-    std::unique_ptr<gfx::Surface> layer;
-    if (!area.intersect(view) || !(layer = gfx::Surface::MakeRaster(int(area.width()), int(area.height())))) {
+    if (area.intersect(view))
+      selEdgeImage_ = gfx::drawnImage(int(area.left), int(area.top), int(area.width()), int(area.height()), strokeEdges);
+    if (!selEdgeImage_) {
       strokeEdges(canvas);
       return;
     }
-    gfx::Canvas* c = layer->getCanvas();
-    c->clear(0);
-    c->translate(-area.left, -area.top);
-    strokeEdges(c);
-    selEdgeImage_ = layer->makeImageSnapshot();
     selEdgeImageGen_ = selEdgeGen_;
     selEdgeImageArea_ = area;
     selEdgeImageView_ = view;

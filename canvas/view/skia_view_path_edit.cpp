@@ -1156,13 +1156,9 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
                       .outset(bs + 2, bs + 2));
       }
       area = area.roundOut();
-      std::unique_ptr<gfx::Surface> layer;
-      if (area.intersect(view) && (layer = gfx::Surface::MakeRaster(int(area.width()), int(area.height())))) {
-        gfx::Canvas* c = layer->getCanvas();
-        c->clear(0);
-        c->translate(-area.left, -area.top);
-        drawByLevels(c, lines);
-        peLineImage_ = layer->makeImageSnapshot();
+      if (area.intersect(view) &&
+          (peLineImage_ = gfx::drawnImage(int(area.left), int(area.top), int(area.width()), int(area.height()),
+                                          [&](gfx::Canvas* c) { drawByLevels(c, lines); }))) {
         peLineImageArea_ = area;
         peLineImageM_ = M;
         peLineImageView_ = view;

@@ -48,17 +48,15 @@ bool pdfTextDrawDashSides(VXMPdfToolState::TextFrameMemo& memo, const std::vecto
     const int x0 = int(std::floor(d.left)) - 1, y0 = int(std::floor(d.top)) - 1;
     const int w = int(std::ceil(d.right)) + 1 - x0, hgt = int(std::ceil(d.bottom)) + 1 - y0;
     if (double(w) * hgt > double(4 << 20)) return memo.sides.clear(), false;
-    std::unique_ptr<gfx::Surface> surface = gfx::Surface::MakeRaster(w, hgt);
-    if (!surface) return memo.sides.clear(), false;
-    gfx::Canvas* sc = surface->getCanvas();
-    sc->clear(gfx::Color(0));
-    sc->translate(-x0, -y0);
-    sc->concat(M);
-    gfx::Path p;
-    p.setFillType(gfx::FillType::Winding);
-    for (const gfx::Rect& b : side) p.addRect(b);
-    sc->drawPath(p, fill);
-    memo.sides.push_back({surface->makeImageSnapshot(), x0, y0});
+    gfx::ImageRef image = gfx::drawnImage(x0, y0, w, hgt, [&](gfx::Canvas* sc) {
+      sc->concat(M);
+      gfx::Path p;
+      p.setFillType(gfx::FillType::Winding);
+      for (const gfx::Rect& b : side) p.addRect(b);
+      sc->drawPath(p, fill);
+    });
+    if (!image) return memo.sides.clear(), false;
+    memo.sides.push_back({std::move(image), x0, y0});
   }
   memo.sidesValid = true;
   memo.sidesMatrix = M;
