@@ -65,12 +65,15 @@ TEST(SignSelfSigned, CertificateAndStoredId)
     std::string error;
     const int64_t before = int64_t(std::time(nullptr));
     ASSERT_TRUE(pdfsig::create_self_signed(request, &info, &error, *store)) << error;
+    const int64_t after = int64_t(std::time(nullptr));
     EXPECT_EQ(info.name, "Ada Lovelace");
     EXPECT_EQ(info.issuer, "Ada Lovelace");
     EXPECT_EQ(info.email, "ada@example.org");
     EXPECT_TRUE(info.selfSigned);
     EXPECT_TRUE(info.usable);
-    EXPECT_NEAR(double(info.notBefore), double(before - 300), 2);
+    // Five minutes before the moment of making, however long the key took.
+    EXPECT_GE(info.notBefore, before - 300);
+    EXPECT_LE(info.notBefore, after - 300);
     EXPECT_NEAR(double(info.notAfter - info.notBefore), 30 * 86400 + 300, 2);
 
     std::vector<std::string> accounts;
