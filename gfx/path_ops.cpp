@@ -390,16 +390,13 @@ void measure(const std::vector<FlatContour>& flat, double* area, double* length)
   *length = len;
 }
 
-// True when the curved answer covers what the polygon answer covers: its
-// contours, flattened within tol, do not cross one another (so, wound by
-// nesting, both fill rules read it alike) and it encloses the polygon
-// answer's area, up to the slivers that flattening within checkTol leaves
-// along the outline. The polygon answer's contours do not overlap, so its
-// signed area is its area.
-bool agrees(const Path& curved, const Path& polygons, const Rect& bounds, double tol, double checkTol) {
-  std::vector<FlatContour> flatC, flatP;
-  flatten(curved, tol, &flatC);
-  if (!noCrossings(flatC)) return false;
+// True when the curved answer, flattened within tol (flatC), encloses the
+// polygon answer's area, up to the slivers that flattening within checkTol
+// leaves along the outline. Its contours must not cross (noCrossings), so
+// that, wound by nesting, both fill rules read it alike. The polygon answer's
+// contours do not overlap, so its signed area is its area.
+bool areaAgrees(const std::vector<FlatContour>& flatC, const Path& polygons, const Rect& bounds, double checkTol) {
+  std::vector<FlatContour> flatP;
   flatten(polygons, checkTol, &flatP);
   double areaC = 0, lenC = 0, areaP = 0, lenP = 0;
   measure(flatC, &areaC, &lenC);
@@ -409,7 +406,362 @@ bool agrees(const Path& curved, const Path& polygons, const Rect& bounds, double
   return std::fabs(areaC - areaP) <= allowed;
 }
 
+// True when the curved answer covers what the polygon answer covers: its
+// contours, flattened within tol, do not cross one another and it encloses
+// the polygon answer's area (areaAgrees).
+bool agrees(const Path& curved, const Path& polygons, const Rect& bounds, double tol, double checkTol) {
+  std::vector<FlatContour> flatC;
+  flatten(curved, tol, &flatC);
+  if (!noCrossings(flatC)) return false;
+  return areaAgrees(flatC, polygons, bounds, checkTol);
+}
+
+// Whether a point covered (or not) by each operand lies in the answer.
+bool inAnswer(PathOp op, bool a, bool b) {
+  switch (op) {
+    case PathOp::Union: return a || b;
+    case PathOp::Intersect: return a && b;
+    case PathOp::Difference: return a && !b;
+    case PathOp::ReverseDifference: return b && !a;
+    case PathOp::XOR:
+    default: return a != b;
+  }
+}
+
+// Where an edge of one of the three outlines (0 the answer, 1 and 2 the
+// operands) crosses a sampling line, and which way it winds there.
+struct LineCrossing {
+  uint32_t line;
+  int8_t dir;
+  uint8_t which;
+  double at;
+};
+
+// The length by which the answer's coverage and the coverage the operation
+// gives the operands differ, summed over the lines at lo + (i + 0.5) * step
+// (i below count) across y, or across x when alongX, times the step: the
+// area of the region where they differ, as those lines sample it.
+double sampledDifference(const std::vector<FlatContour>* flats[3], const bool evenOdd[3], PathOp op, bool alongX,
+                         double lo, double step, uint32_t count) {
+  std::vector<LineCrossing> crossings;
+  for (uint8_t w = 0; w < 3; ++w) {
+    for (const FlatContour& f : *flats[w]) {
+      const size_t n = f.pts.size();
+      if (n < 2) continue;
+      for (size_t i = 0; i < n; ++i) {
+        Point a = f.pts[i], b = f.pts[(i + 1) % n];
+        if (alongX) {
+          std::swap(a.x, a.y);
+          std::swap(b.x, b.y);
+        }
+        if (a.y == b.y) continue;
+        const int8_t dir = a.y < b.y ? 1 : -1;
+        const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+        // Lines with y0 <= y < y1: the half-open rule counts a shared vertex once.
+        const double first = std::ceil((y0 - lo) / step - 0.5), last = std::ceil((y1 - lo) / step - 0.5) - 1;
+        for (double k = std::max(first, 0.0); k <= last && k < count; ++k) {
+          const double y = lo + (k + 0.5) * step;
+          if (y < y0 || y >= y1) continue;
+          crossings.push_back({static_cast<uint32_t>(k), dir, w, a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)});
+        }
+      }
+    }
+  }
+  std::sort(crossings.begin(), crossings.end(), [](const LineCrossing& p, const LineCrossing& q) {
+    return p.line != q.line ? p.line < q.line : p.at < q.at;
+  });
+  double differing = 0;
+  int wind[3] = {0, 0, 0};
+  for (size_t i = 0; i < crossings.size(); ++i) {
+    const LineCrossing& c = crossings[i];
+    if (i == 0 || crossings[i - 1].line != c.line) wind[0] = wind[1] = wind[2] = 0;
+    wind[c.which] += c.dir;
+    if (i + 1 == crossings.size() || crossings[i + 1].line != c.line) continue;
+    auto covered = [&](int w) { return evenOdd[w] ? (wind[w] & 1) != 0 : wind[w] != 0; };
+    if (covered(0) != inAnswer(op, covered(1), covered(2))) differing += crossings[i + 1].at - c.at;
+  }
+  return differing * step;
+}
+
+// A cheaper test of the curved answer (flattened within tol as flatC, its
+// contours known not to cross) than the polygon answer: the operands,
+// flattened within checkTol, are sampled along rows and columns close enough
+// that a region slipping between them has less than a quarter of the
+// slivers' allowance, and the sampled area where coverage differs must stay
+// below half of it. False sends the caller to the polygon answer's test.
+bool sampledAgrees(const std::vector<FlatContour>& flatC, const Path& one, const Path& two, PathOp op,
+                   const Rect& bounds, double checkTol) {
+  if (one.isInverseFillType() || two.isInverseFillType()) return false;
+  std::vector<FlatContour> flatA, flatB;
+  flatten(one, checkTol, &flatA);
+  flatten(two, checkTol, &flatB);
+  double area = 0, lenC = 0, lenA = 0, lenB = 0;
+  measure(flatC, &area, &lenC);
+  measure(flatA, &area, &lenA);
+  measure(flatB, &area, &lenB);
+  const double allowed = 4 * checkTol * std::min(lenC, lenA + lenB);
+  const double step = std::sqrt(allowed) / 2;
+  if (!(step > 0) || !bounds.isFinite()) return false;
+  const double rows = std::ceil(bounds.height() / step), columns = std::ceil(bounds.width() / step);
+  constexpr double kMaxLines = 512;
+  if (!(rows <= kMaxLines && columns <= kMaxLines)) return false;
+  const std::vector<FlatContour>* flats[3] = {&flatC, &flatA, &flatB};
+  const bool evenOdd[3] = {false, one.isEvenOdd(), two.isEvenOdd()};
+  const uint32_t nRows = std::max<uint32_t>(8, static_cast<uint32_t>(rows));
+  const uint32_t nColumns = std::max<uint32_t>(8, static_cast<uint32_t>(columns));
+  const double rowStep = bounds.height() / nRows, columnStep = bounds.width() / nColumns;
+  if (rowStep > 0 && sampledDifference(flats, evenOdd, op, false, bounds.top, rowStep, nRows) > allowed / 2) return false;
+  if (columnStep > 0 && sampledDifference(flats, evenOdd, op, true, bounds.left, columnStep, nColumns) > allowed / 2)
+    return false;
+  return true;
+}
+
+// ---- many-operand unions
+
+// One contour of a union's operand: where it can reach and how it winds.
+struct UnionContour {
+  Contour contour;
+  Rect box;     // of its control points, which hold the curve
+  double area;  // signed, as polygonArea reads a polygon
+};
+
+// Twice the signed area a segment sweeps about o: the integral of
+// cross(P - o, P'), exact for lines, quadratics and cubics (Gauss-Legendre,
+// three nodes, is exact to degree five), close for conics.
+double sweptArea2(const Segment& s, Point o) {
+  if (s.verb == Verb::Line) return Point::cross(s.p[0] - o, s.p[1] - o);
+  static constexpr double kNode = 0.3872983346207417;  // sqrt(15) / 10
+  static constexpr double kT[3] = {0.5 - kNode, 0.5, 0.5 + kNode};
+  static constexpr double kW[3] = {5.0 / 18, 8.0 / 18, 5.0 / 18};
+  double a = 0;
+  for (int i = 0; i < 3; ++i) a += kW[i] * Point::cross(s.position(kT[i]) - o, s.derivative(kT[i]));
+  return a;
+}
+
+int pointsOf(Verb v) { return v == Verb::Line ? 2 : v == Verb::Cubic ? 4 : 3; }
+
+// The contours of a path, closed as filling closes them; those without
+// segments are dropped.
+void unionContours(const Path& path, std::vector<UnionContour>* out) {
+  std::vector<Contour> contours;
+  extractContours(path, true, &contours);
+  out->clear();
+  out->reserve(contours.size());
+  for (Contour& c : contours) {
+    if (c.segs.empty()) continue;
+    Rect box{c.start.x, c.start.y, c.start.x, c.start.y};
+    double area2 = 0;
+    for (const Segment& s : c.segs) {
+      for (int i = 1; i < pointsOf(s.verb); ++i) box.joinPoint(s.p[i]);
+      area2 += sweptArea2(s, c.start);
+    }
+    out->push_back({std::move(c), box, area2 / 2});
+  }
+}
+
+void appendContour(const Contour& c, Path* out) {
+  out->moveTo(c.start);
+  for (const Segment& s : c.segs) {
+    switch (s.verb) {
+      case Verb::Line: out->lineTo(s.p[1]); break;
+      case Verb::Quad: out->quadTo(s.p[1], s.p[2]); break;
+      case Verb::Conic: out->conicTo(s.p[1], s.p[2], s.weight); break;
+      case Verb::Cubic: out->cubicTo(s.p[1], s.p[2], s.p[3]); break;
+      default: break;
+    }
+  }
+  out->close();
+}
+
+// True when the control polygon of the contour is convex and turns once
+// around: then the contour is a convex curve that does not cross itself.
+bool convexControlPolygon(const Contour& c) {
+  std::vector<Point> pts{c.start};
+  for (const Segment& s : c.segs) {
+    if (s.verb == Verb::Conic && !(s.weight > 0)) return false;
+    for (int i = 1; i < pointsOf(s.verb); ++i)
+      if (!(s.p[i] == pts.back())) pts.push_back(s.p[i]);
+  }
+  while (pts.size() > 1 && pts.back() == pts.front()) pts.pop_back();
+  const size_t n = pts.size();
+  if (n < 3) return false;
+  int sign = 0;
+  double turning = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Point e1 = pts[(i + 1) % n] - pts[i], e2 = pts[(i + 2) % n] - pts[(i + 1) % n];
+    const double cr = Point::cross(e1, e2), d = Point::dot(e1, e2);
+    if (cr == 0) {
+      if (d < 0) return false;  // folds back onto itself
+      continue;
+    }
+    const int s = cr > 0 ? 1 : -1;
+    if (sign == 0) sign = s;
+    if (s != sign) return false;
+    turning += std::atan2(cr, d);
+  }
+  return sign != 0 && std::fabs(turning) < 3 * 3.14159265358979323846;
+}
+
+// An operand of a union step. Clean: its contours do not cross, and each winds
+// positive at even nesting depth and negative at odd, so that every fill rule
+// reads it alike and its contours can be taken apart by where they reach.
+struct UnionPiece {
+  Path path;
+  bool clean = false;
+};
+
+// A path of one convex contour is clean once it winds positive.
+UnionPiece unionInput(const Path& path) {
+  UnionPiece piece{path, false};
+  if (path.isInverseFillType() || !path.isFinite()) return piece;
+  std::vector<UnionContour> contours;
+  unionContours(path, &contours);
+  if (contours.size() != 1 || !(contours[0].area != 0) || !convexControlPolygon(contours[0].contour)) return piece;
+  Path out;
+  if (contours[0].area > 0) {
+    appendContour(contours[0].contour, &out);
+  } else {
+    appendReversed(contours[0].contour, &out);
+  }
+  out.setFillType(FillType::Winding);
+  return {std::move(out), true};
+}
+
+// Op's union, made clean: Op's contours do not cross and are wound by
+// nesting, outermost either way round; turned to wind positive outermost.
+bool cleanUnion(const Path& one, const Path& two, UnionPiece* out, size_t* booleans) {
+  ++*booleans;
+  Path r;
+  if (!Op(one, two, PathOp::Union, &r)) return false;
+  if (r.isInverseFillType()) {
+    *out = {std::move(r), false};
+    return true;
+  }
+  std::vector<UnionContour> contours;
+  unionContours(r, &contours);
+  // The contour of the largest area lies inside no other: it is outermost.
+  const UnionContour* largest = nullptr;
+  for (const UnionContour& c : contours)
+    if (!largest || std::fabs(c.area) > std::fabs(largest->area)) largest = &c;
+  if (largest && largest->area < 0) {
+    Path turned;
+    for (const UnionContour& c : contours) appendReversed(c.contour, &turned);
+    r = std::move(turned);
+  }
+  r.setFillType(FillType::Winding);
+  *out = {std::move(r), true};
+  return true;
+}
+
+bool boxesMeet(const Rect& a, const Rect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// Marks the contours of a whose bounds meet those of some contour of b, and
+// those of b likewise: a sweep along x over both lists.
+void markReaching(const std::vector<UnionContour>& a, const std::vector<UnionContour>& b, std::vector<char>* reachA,
+                  std::vector<char>* reachB) {
+  reachA->assign(a.size(), 0);
+  reachB->assign(b.size(), 0);
+  struct Entry {
+    double left;
+    uint32_t index;
+    bool fromB;
+  };
+  std::vector<Entry> order;
+  order.reserve(a.size() + b.size());
+  for (uint32_t i = 0; i < a.size(); ++i) order.push_back({a[i].box.left, i, false});
+  for (uint32_t i = 0; i < b.size(); ++i) order.push_back({b[i].box.left, i, true});
+  std::sort(order.begin(), order.end(), [](const Entry& p, const Entry& q) { return p.left < q.left; });
+  std::vector<uint32_t> activeA, activeB;
+  for (const Entry& e : order) {
+    const Rect& box = e.fromB ? b[e.index].box : a[e.index].box;
+    // Those ending before this one begins reach nothing further on.
+    auto prune = [&](std::vector<uint32_t>& active, const std::vector<UnionContour>& list) {
+      active.erase(std::remove_if(active.begin(), active.end(),
+                                  [&](uint32_t k) { return list[k].box.right < box.left; }),
+                   active.end());
+    };
+    prune(activeA, a);
+    prune(activeB, b);
+    if (e.fromB) {
+      for (uint32_t k : activeA)
+        if (boxesMeet(a[k].box, box)) (*reachA)[k] = (*reachB)[e.index] = 1;
+      activeB.push_back(e.index);
+    } else {
+      for (uint32_t k : activeB)
+        if (boxesMeet(b[k].box, box)) (*reachB)[k] = (*reachA)[e.index] = 1;
+      activeA.push_back(e.index);
+    }
+  }
+}
+
+// One step of the union. The contours of one clean operand that reach no
+// contour of the other keep their place in the result: the other operand
+// winds zero within their bounds, and the holes and outlines around them
+// that do reach stay with the rest (bounds of an enclosing contour hold
+// those inside it), so the rest's union winds there as its own contours did.
+bool unionStep(const UnionPiece& one, const UnionPiece& two, UnionPiece* out, size_t* booleans) {
+  if (!one.clean || !two.clean) return cleanUnion(one.path, two.path, out, booleans);
+  std::vector<UnionContour> a, b;
+  unionContours(one.path, &a);
+  unionContours(two.path, &b);
+  std::vector<char> reachA, reachB;
+  markReaching(a, b, &reachA, &reachB);
+  const bool allA = std::all_of(reachA.begin(), reachA.end(), [](char r) { return r != 0; });
+  const bool allB = std::all_of(reachB.begin(), reachB.end(), [](char r) { return r != 0; });
+  if (allA && allB) return cleanUnion(one.path, two.path, out, booleans);
+  Path restA, restB, result;
+  for (size_t i = 0; i < a.size(); ++i) appendContour(a[i].contour, reachA[i] ? &restA : &result);
+  for (size_t i = 0; i < b.size(); ++i)
+    if (reachB[i]) appendContour(b[i].contour, &restB);
+  if (!restA.isEmpty()) {
+    UnionPiece joined;
+    restA.setFillType(FillType::Winding);
+    restB.setFillType(FillType::Winding);
+    if (!cleanUnion(restA, restB, &joined, booleans)) return false;
+    result.addPath(joined.path);
+  }
+  for (size_t i = 0; i < b.size(); ++i)
+    if (!reachB[i]) appendContour(b[i].contour, &result);
+  result.setFillType(FillType::Winding);
+  *out = {std::move(result), true};
+  return true;
+}
+
 }  // namespace
+
+bool UnionAll(const std::vector<Path>& paths, Path* result, size_t* booleans) {
+  size_t count = 0;
+  if (booleans) *booleans = 0;
+  if (!result) return false;
+  if (paths.empty()) {
+    Path empty;
+    empty.setFillType(FillType::Winding);
+    *result = std::move(empty);
+    return true;
+  }
+  if (paths.size() == 1) return Simplify(paths.front(), result);
+  std::vector<UnionPiece> pieces;
+  pieces.reserve(paths.size());
+  for (const Path& p : paths) pieces.push_back(unionInput(p));
+  while (pieces.size() > 1) {
+    std::vector<UnionPiece> next;
+    next.reserve(pieces.size() / 2 + 1);
+    for (size_t i = 0; i + 1 < pieces.size(); i += 2) {
+      next.emplace_back();
+      if (!unionStep(pieces[i], pieces[i + 1], &next.back(), &count)) {
+        if (booleans) *booleans = count;
+        return false;
+      }
+    }
+    if (pieces.size() % 2) next.push_back(std::move(pieces.back()));
+    pieces = std::move(next);
+  }
+  if (booleans) *booleans = count;
+  *result = std::move(pieces.front().path);
+  return true;
+}
 
 bool Op(const Path& one, const Path& two, PathOp op, Path* result) {
   if (!result) return false;
@@ -439,18 +791,27 @@ bool Op(const Path& one, const Path& two, PathOp op, Path* result) {
     const Plan plan = planFor(op, one.isInverseFillType(), two.isInverseFillType());
     Path curved;
     if (any && curveOp(one, two, plan, bounds, &curved)) {
-      Path check;
-      if (!clipperOp(one, two, op, &check, kCheckCoarseness)) return false;
       Rect all = bounds;
       if (curved.countPoints() > 0) {
         Rect cb = curved.bounds();
         all.joinPoint({cb.left, cb.top});
         all.joinPoint({cb.right, cb.bottom});
       }
-      const double tol = booleanTolerance(bounds);
-      if (agrees(curved, check, all, tol, tol * kCheckCoarseness)) {
-        *result = std::move(curved);
-        return true;
+      const double tol = booleanTolerance(bounds), checkTol = tol * kCheckCoarseness;
+      std::vector<FlatContour> flatC;
+      flatten(curved, tol, &flatC);
+      if (noCrossings(flatC)) {
+        // Sampling settles most answers; the polygon answer's area, the rest.
+        bool agreed = sampledAgrees(flatC, one, two, op, all, checkTol);
+        if (!agreed) {
+          Path check;
+          if (!clipperOp(one, two, op, &check, kCheckCoarseness)) return false;
+          agreed = areaAgrees(flatC, check, all, checkTol);
+        }
+        if (agreed) {
+          *result = std::move(curved);
+          return true;
+        }
       }
     }
   }

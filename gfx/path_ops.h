@@ -2,6 +2,9 @@
 // and simplification into non-overlapping contours.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "gfx/path.h"
 
 namespace gfx {
@@ -25,6 +28,19 @@ enum class PathOp {
 // An empty result (e.g. a shape minus a shape covering it) answers true.
 // result may be one of the operands.
 bool Op(const Path& one, const Path& two, PathOp op, Path* result);
+
+// The union of paths, each filled by its own rule, made in balanced passes:
+// the first with the second, the third with the fourth and so on, then the
+// results of a pass in the same way. Where the contours of one operand of a
+// step cannot reach the other's (their bounds do not meet) they are carried
+// into the step's result as they are, and Op combines only the contours that
+// can; a step of operands that do not reach each other at all runs no Op. This
+// holds for operands known to be clean: results of earlier steps, and paths of
+// one convex contour. Others go to Op whole. The result is filled Winding (an
+// inverse-filled path gives an inverse result, as Op does); no paths give an
+// empty path. booleans, when given, is set to the number of Op calls made.
+// Returns false, leaving result unchanged, when a step fails.
+bool UnionAll(const std::vector<Path>& paths, Path* result, size_t* booleans = nullptr);
 
 // Resolves self-intersections and overlapping contours of path under its fill
 // rule into non-overlapping contours with the same coverage (fill type Winding,

@@ -48,6 +48,19 @@ PathData path_boolean(const PathData& a, const PathData& b, int op, bool a_even_
   return from_skpath(result);
 }
 
+PathData path_union_all(const std::vector<std::pair<const PathData*, bool>>& paths, size_t* booleans,
+                        bool* failed) {
+  std::vector<gfx::Path> operands;
+  operands.reserve(paths.size());
+  for (const auto& [path, even_odd] : paths) operands.push_back(to_skpath(*path, fill_of(even_odd)));
+  gfx::Path result;
+  size_t count = 0;
+  const bool ok = gfx::UnionAll(operands, &result, &count);
+  if (booleans) *booleans = count;
+  if (failed) *failed = !ok;
+  return ok ? from_skpath(result) : PathData();
+}
+
 gfx::StrokeJoin join_from_keyword(std::string_view keyword) {
   if (keyword == "round") return gfx::StrokeJoin::Round;
   if (keyword == "bevel") return gfx::StrokeJoin::Bevel;

@@ -8,7 +8,10 @@
 // result (no commands, ok true), which callers read as "no result".
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "gfx/stroke_style.h"
 #include "scene/geometry/path_data.h"
@@ -26,6 +29,15 @@ enum BooleanOp : int { kBooleanUnion = 0, kBooleanDifference = 1, kBooleanInters
 // failure.
 PathData path_boolean(const PathData& a, const PathData& b, int op, bool a_even_odd, bool b_even_odd,
                       bool* failed = nullptr);
+
+// The union of the paths, each filled by its rule (true: even-odd), made in
+// balanced passes by gfx::UnionAll: the first with the second, the third with
+// the fourth, and so on; contours of one operand of a step that cannot reach
+// the other's are carried into its result as they are. The result is
+// non-zero. booleans counts the pairwise booleans computed; failed as
+// path_boolean's.
+PathData path_union_all(const std::vector<std::pair<const PathData*, bool>>& paths, size_t* booleans,
+                        bool* failed);
 
 // Join of a keyword, compared exactly: "round", "bevel", and a miter join for
 // any other text ("square" and "miter" included).

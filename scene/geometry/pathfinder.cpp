@@ -203,16 +203,19 @@ BoolShape operand_area(const Node& node, BoolTally& tally) {
 
 BoolShape balanced_union(std::vector<BoolShape> pieces, BoolTally& tally) {
   if (pieces.empty()) return {};
-  while (pieces.size() > 1 && !tally.failed) {
-    std::vector<BoolShape> next;
-    next.reserve(pieces.size() / 2 + 1);
-    for (size_t i = 0; i + 1 < pieces.size(); i += 2)
-      next.push_back({counted_boolean(pieces[i], pieces[i + 1], kBooleanUnion, tally), false});
-    if (pieces.size() % 2) next.push_back(std::move(pieces.back()));
-    pieces = std::move(next);
+  if (pieces.size() == 1) return std::move(pieces.front());
+  std::vector<std::pair<const PathData*, bool>> paths;
+  paths.reserve(pieces.size());
+  for (const BoolShape& p : pieces) paths.emplace_back(&p.path, p.even_odd);
+  size_t booleans = 0;
+  bool failed = false;
+  PathData out = path_union_all(paths, &booleans, &failed);
+  tally.booleans += booleans;
+  if (failed) {
+    tally.failed = true;
+    return {};
   }
-  if (tally.failed) return {};
-  return std::move(pieces.front());
+  return {std::move(out), false};
 }
 
 std::vector<std::pair<std::string, std::string>> pathfinder_paint(const Node& node) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "gfx/path_ops.h"
 #include "path_test_util.h"
@@ -289,6 +290,114 @@ TEST(PathOps, SmallShapeBesideAFarReachingOne) {
     EXPECT_NEAR(r.bounds().width(), 10, 1e-6) << far;
     EXPECT_TRUE(r.contains(5, 5)) << far;
   }
+}
+
+
+// Operands the curve engine reads wrongly without crossing contours: a
+// non-zero operand of two nested circles wound alike is a disk, which the
+// engine reads as a ring. Only the coverage test stands between that ring
+// and the answer.
+TEST(PathOps, AnswersWithTheWrongCoverageAreRefused) {
+  Path disk = circle(0, 0, 50);
+  disk.addPath(circle(0, 0, 20));
+  struct Case {
+    const char* name;
+    Path other;
+    PathOp op;
+    double area;
+  } cases[] = {
+      {"union with a far square", rect(200, 200, 210, 210), PathOp::Union, std::numbers::pi * 2500 + 100},
+      {"less a far square", rect(200, 200, 210, 210), PathOp::Difference, std::numbers::pi * 2500},
+      {"within a larger square", rect(-60, -60, 60, 60), PathOp::Intersect, std::numbers::pi * 2500},
+      {"the square less it", rect(-60, -60, 60, 60), PathOp::ReverseDifference, 14400 - std::numbers::pi * 2500},
+      {"either but not both with a far circle", circle(200, 0, 10), PathOp::XOR, std::numbers::pi * 2600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Path r;
+    ASSERT_TRUE(Op(disk, c.other, c.op, &r));
+    EXPECT_EQ(r.contains(0, 0), c.op != PathOp::ReverseDifference);
+    EXPECT_NEAR(area(r), c.area, 3);  // the polygon answer, flattened within 0.01
+  }
+}
+
+// Many circles united: those that do not reach one another cost no boolean,
+// and what each step carries keeps its meaning (holes stay holes).
+TEST(PathOps, UnionAllCarriesContoursThatReachNothing) {
+  struct Case {
+    const char* name;
+    std::vector<Path> paths;
+    size_t booleans;
+    double area;
+    std::vector<Point> in, out;
+  };
+  // A frame of four bars around a hole from (10, 10) to (30, 30).
+  const std::vector<Path> frame{rect(0, 0, 40, 10), rect(0, 30, 40, 40), rect(0, 0, 10, 40), rect(30, 0, 40, 40)};
+  auto with = [](std::vector<Path> paths, std::initializer_list<Path> more) {
+    paths.insert(paths.end(), more.begin(), more.end());
+    return paths;
+  };
+  Path star;  // a pentagram: its centre is wound twice
+  for (int i = 0; i <= 5; ++i) {
+    const double a = i * 4 * std::numbers::pi / 5;
+    const Point p{300 + 50 * std::sin(a), 300 - 50 * std::cos(a)};
+    i == 0 ? star.moveTo(p) : star.lineTo(p);
+  }
+  star.close();
+  Path evenOddStar = star;
+  evenOddStar.setFillType(FillType::EvenOdd);
+  Path nested = circle(500, 0, 30);  // two circles wound alike, non-zero: a disk
+  nested.addPath(circle(500, 0, 10));
+  const double pi = std::numbers::pi;
+  const std::vector<Case> cases = {
+      {"circles apart", {circle(0, 0, 10), circle(100, 0, 10), circle(0, 100, 10), circle(100, 100, 10)}, 0,
+       4 * pi * 100, {{0, 0}, {100, 100}}, {{50, 50}}},
+      {"two overlapping, two apart",
+       {circle(0, 0, 10), circle(100, 0, 10), circle(15, 0, 10), circle(300, 0, 10)},
+       1,
+       3 * pi * 100 + (pi * 100 - (2 * 100 * std::acos(0.75) - 7.5 * std::sqrt(100 - 56.25) * 2)),
+       {{0, 0}, {7.5, 0}, {20, 0}, {300, 0}},
+       {{50, 0}}},
+      {"a frame and a circle in its hole", with(frame, {circle(20, 20, 5)}), 2, 1200 + pi * 25, {{20, 20}, {5, 5}},
+       {{12, 12}}},
+      {"a frame and a circle across its edge, far from its hole", with(frame, {circle(-10, 20, 15)}), 2,
+       1200 + pi * 225 - (2 * 225 * std::acos(10.0 / 15) - 10 * std::sqrt(225 - 100) * 2) / 2,
+       {{-10, 20}, {5, 20}},
+       {{20, 20}, {12, 28}}},
+      {"a wound-twice star apart from a circle", {star, circle(0, 0, 10)}, 1, -1, {{300, 300}, {0, 0}}, {}},
+      {"an even-odd star apart from a circle", {evenOddStar, circle(0, 0, 10)}, 1, -1, {{0, 0}}, {{300, 300}}},
+      {"nested circles wound alike apart from a circle", {nested, circle(0, 0, 10)}, 1, pi * 1000, {{500, 0}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Path r;
+    size_t booleans = 99;
+    ASSERT_TRUE(UnionAll(c.paths, &r, &booleans));
+    EXPECT_EQ(booleans, c.booleans);
+    if (c.area >= 0) EXPECT_NEAR(area(r), c.area, 1);  // polygon answers lose slivers
+    for (Point p : c.in) EXPECT_TRUE(r.contains(p.x, p.y)) << p.x << "," << p.y;
+    for (Point p : c.out) EXPECT_FALSE(r.contains(p.x, p.y)) << p.x << "," << p.y;
+    // Non-overlapping contours: both fill rules read the result alike.
+    Path eo = r;
+    eo.setFillType(FillType::EvenOdd);
+    EXPECT_NEAR(area(eo), area(r), 0.05);
+  }
+  // Each step's answer is the union of its two operands, as Op makes it.
+  std::vector<Path> spiral;
+  for (int i = 0; i < 60; ++i) {
+    const double a = i * 2.39996322973, d = 60 * std::sqrt((i + 0.5) / 60);
+    spiral.push_back(circle(d * std::cos(a), d * std::sin(a), 8));
+  }
+  Path all, stepwise = spiral[0];
+  ASSERT_TRUE(UnionAll(spiral, &all));
+  for (size_t i = 1; i < spiral.size(); ++i) ASSERT_TRUE(Op(stepwise, spiral[i], PathOp::Union, &stepwise));
+  EXPECT_NEAR(area(all), area(stepwise), 0.05);
+  Path none;
+  EXPECT_TRUE(UnionAll({}, &none));
+  EXPECT_TRUE(none.isEmpty());
+  Path bad;
+  bad.moveTo(0, 0).lineTo(std::numeric_limits<double>::infinity(), 0).lineTo(0, 1).close();
+  EXPECT_FALSE(UnionAll({circle(0, 0, 1), bad}, &none));
 }
 
 }  // namespace

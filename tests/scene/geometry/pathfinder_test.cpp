@@ -153,10 +153,10 @@ std::string pathfinder_circle_d(double cx, double cy, double r) {
 
 }  // namespace
 
-// The union of many overlapping curved shapes (each boolean checked against
-// a polygon answer before its curves are kept) and of shapes whose curved
-// answer is refused (an operand that overlaps itself) keeps the path data it
-// has always had, to the byte.
+// The union of many overlapping curved shapes (each boolean checked before
+// its curves are kept), of shapes whose curved answer is refused (an operand
+// that overlaps itself) and of shapes apart (carried without a boolean) keeps
+// its path data to the byte, and covers what the operands cover.
 TEST(Pathfinder, UnionsKeepTheirPathBytes) {
   struct Case {
     const char* name;
@@ -170,24 +170,48 @@ TEST(Pathfinder, UnionsKeepTheirPathBytes) {
     sunflower.push_back(pathfinder_circle_d(300 + r * std::cos(a), 300 + r * std::sin(a), 20));
   }
   const std::vector<Case> cases = {
-      {"sunflower of circles", sunflower, 7535, 13716814696217031560ull},
+      {"sunflower of circles", sunflower, 7550, 17900797211397161215ull},
       {"a self-overlapping curved loop and a circle",
        {"M0 0 C100 0 100 100 0 100 C-50 100 150 -50 60 -20 Z", pathfinder_circle_d(40, 40, 15)},
        10966,
        10390452343096180107ull},
       {"circles side by side and a far one",
        {pathfinder_circle_d(0, 0, 10), pathfinder_circle_d(15, 0, 10), pathfinder_circle_d(100, 100, 5)},
-       800,
-       10839933383808217722ull},
+       838,
+       18293158962537601959ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<BoolShape> shapes;
     for (const std::string& d : c.ds) shapes.push_back({parse_path(d), false});
     BoolTally tally;
-    const std::string d = path_to_d_exact(combine_shapes(shapes, ShapeMode::Unite, tally).path);
+    const PathData united = combine_shapes(shapes, ShapeMode::Unite, tally).path;
+    const std::string d = path_to_d_exact(united);
     EXPECT_FALSE(tally.failed);
     EXPECT_EQ(d.size(), c.size);
     EXPECT_EQ(pathfinder_text_hash(d), c.hash);
+    // The union covers a point when an operand does, away from the outlines.
+    const Rect box = path_bounds(united);
+    std::vector<Rect> bounds;
+    for (const BoolShape& s : shapes) bounds.push_back(path_bounds(s.path));
+    int checked = 0;
+    for (double y = box.ymin - 1.05; y < box.ymax + 1; y += 3.1) {
+      for (double x = box.xmin - 1.05; x < box.xmax + 1; x += 3.1) {
+        bool any = false, near = false;
+        for (size_t i = 0; i < shapes.size(); ++i) {
+          const BoolShape& s = shapes[i];
+          const Rect& b = bounds[i];
+          if (x < b.xmin - 1 || x > b.xmax + 1 || y < b.ymin - 1 || y > b.ymax + 1) continue;
+          const bool in = path_contains(s.path, {x, y}, false);
+          any = any || in;
+          for (double dx : {-0.1, 0.1})
+            for (double dy : {-0.1, 0.1}) near = near || path_contains(s.path, {x + dx, y + dy}, false) != in;
+        }
+        if (near) continue;
+        ++checked;
+        ASSERT_EQ(path_contains(united, {x, y}, false), any) << x << "," << y;
+      }
+    }
+    EXPECT_GT(checked, 100);
   }
 }
