@@ -241,7 +241,8 @@ void appendReversed(const Contour& c, Path* out) {
 // Winds each contour by its nesting depth (outermost positive, holes
 // negative, islands in holes positive again), so that the non-zero rule
 // reads the contours as the even-odd rule does. Contours must not cross.
-bool orientByNesting(const Path& in, double tol, Path* out) {
+// flatOut, when given, receives the result's contours flattened within tol.
+bool orientByNesting(const Path& in, double tol, Path* out, std::vector<FlatContour>* flatOut = nullptr) {
   std::vector<Contour> contours;
   extractContours(in, true, &contours);
   if (contours.size() > 500) return false;  // quadratic below; leave it to the polygons
@@ -262,6 +263,7 @@ bool orientByNesting(const Path& in, double tol, Path* out) {
     return in;
   };
   Path result;
+  if (flatOut) flatOut->clear();
   for (size_t i = 0; i < contours.size(); ++i) {
     const double area = polygonArea(polys[i]);
     if (area == 0 || polys[i].size() < 3) continue;
@@ -276,12 +278,20 @@ bool orientByNesting(const Path& in, double tol, Path* out) {
     for (size_t j = 0; j < contours.size(); ++j)
       if (j != i && polys[j].size() >= 3 && inside(polys[j], probe)) ++depth;
     const bool wantPositive = depth % 2 == 0;
-    if ((area > 0) == wantPositive) {
+    const bool kept = (area > 0) == wantPositive;
+    if (kept) {
       result.moveTo(contours[i].start);
       for (const Segment& s : contours[i].segs) s.appendRange(0, 1, &result);
       result.close();
     } else {
       appendReversed(contours[i], &result);
+    }
+    if (flatOut) {
+      FlatContour f;
+      f.pts = polys[i];
+      if (!kept) std::reverse(f.pts.begin(), f.pts.end());
+      f.closed = f.drawn = true;
+      flatOut->push_back(std::move(f));
     }
   }
   result.setFillType(in.fillType());
@@ -290,8 +300,10 @@ bool orientByNesting(const Path& in, double tol, Path* out) {
 }
 
 // The curve engine's answer for the plan, or false. It reads each operand
-// with the even-odd rule, so the caller checks the answer.
-bool curveOp(const Path& one, const Path& two, const Plan& plan, const Rect& bounds, Path* out) {
+// with the even-odd rule, so the caller checks the answer; flat receives the
+// answer flattened within booleanTolerance(bounds).
+bool curveOp(const Path& one, const Path& two, const Plan& plan, const Rect& bounds, Path* out,
+             std::vector<FlatContour>* flat) {
   // Work near unit size around the origin: the engine's tolerances are absolute.
   const double size = std::max(bounds.width(), bounds.height());
   if (!(size > 0) || !std::isfinite(size)) return false;
@@ -316,7 +328,7 @@ bool curveOp(const Path& one, const Path& two, const Plan& plan, const Rect& bou
     }
     Path p;
     if (!fromGeom(r, back, &p)) return false;
-    if (!orientByNesting(p, booleanTolerance(bounds), &p)) return false;
+    if (!orientByNesting(p, booleanTolerance(bounds), &p, flat)) return false;
     p.setFillType(plan.inverse ? FillType::InverseWinding : FillType::Winding);
     *out = std::move(p);
     return true;
@@ -384,7 +396,10 @@ void measure(const std::vector<FlatContour>& flat, double* area, double* length)
   double a = 0, len = 0;
   for (const FlatContour& f : flat) {
     a += polygonArea(f.pts);
-    for (size_t i = 0; i < f.pts.size(); ++i) len += Point::distance(f.pts[i], f.pts[(i + 1) % f.pts.size()]);
+    for (size_t i = 0; i < f.pts.size(); ++i) {
+      const Point d = f.pts[(i + 1) % f.pts.size()] - f.pts[i];
+      len += std::sqrt(d.x * d.x + d.y * d.y);
+    }
   }
   *area = std::fabs(a);
   *length = len;
@@ -790,16 +805,15 @@ bool Op(const Path& one, const Path& two, PathOp op, Path* result) {
     growBounds(two, &bounds, &any);
     const Plan plan = planFor(op, one.isInverseFillType(), two.isInverseFillType());
     Path curved;
-    if (any && curveOp(one, two, plan, bounds, &curved)) {
+    std::vector<FlatContour> flatC;
+    if (any && curveOp(one, two, plan, bounds, &curved, &flatC)) {
       Rect all = bounds;
       if (curved.countPoints() > 0) {
         Rect cb = curved.bounds();
         all.joinPoint({cb.left, cb.top});
         all.joinPoint({cb.right, cb.bottom});
       }
-      const double tol = booleanTolerance(bounds), checkTol = tol * kCheckCoarseness;
-      std::vector<FlatContour> flatC;
-      flatten(curved, tol, &flatC);
+      const double checkTol = booleanTolerance(bounds) * kCheckCoarseness;
       if (noCrossings(flatC)) {
         // Sampling settles most answers; the polygon answer's area, the rest.
         bool agreed = sampledAgrees(flatC, one, two, op, all, checkTol);
