@@ -452,51 +452,50 @@ struct LineCrossing {
   double at;
 };
 
-// The length by which the answer's coverage and the coverage the operation
-// gives the operands differ, summed over the lines at lo + (i + 0.5) * step
-// (i below count) across y, or across x when alongX, times the step: the
-// area of the region where they differ, as those lines sample it.
-double sampledDifference(const std::vector<FlatContour>* flats[3], const bool evenOdd[3], PathOp op, bool alongX,
-                         double lo, double step, uint32_t count) {
+// Lines across one axis at lo + (i + 0.5) * step, i below count, and where
+// the edges cross them.
+struct SampleLines {
+  double lo = 0, step = 0, inverse = 0;
+  uint32_t count = 0;
   std::vector<LineCrossing> crossings;
-  for (uint8_t w = 0; w < 3; ++w) {
-    for (const FlatContour& f : *flats[w]) {
-      const size_t n = f.pts.size();
-      if (n < 2) continue;
-      for (size_t i = 0; i < n; ++i) {
-        Point a = f.pts[i], b = f.pts[(i + 1) % n];
-        if (alongX) {
-          std::swap(a.x, a.y);
-          std::swap(b.x, b.y);
-        }
-        if (a.y == b.y) continue;
-        const int8_t dir = a.y < b.y ? 1 : -1;
-        const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-        // Lines with y0 <= y < y1: the half-open rule counts a shared vertex once.
-        const double first = std::ceil((y0 - lo) / step - 0.5), last = std::ceil((y1 - lo) / step - 0.5) - 1;
-        for (double k = std::max(first, 0.0); k <= last && k < count; ++k) {
-          const double y = lo + (k + 0.5) * step;
-          if (y < y0 || y >= y1) continue;
-          crossings.push_back({static_cast<uint32_t>(k), dir, w, a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)});
-        }
-      }
+
+  SampleLines(double from, double length, uint32_t n) : lo(from), step(length / n), inverse(n / length), count(n) {}
+
+  // An edge from (u0, v0) to (u1, v1), v across the lines, u along them. The
+  // half-open rule (v0 <= v < v1) counts a vertex two edges share once.
+  void add(double u0, double v0, double u1, double v1, uint8_t which) {
+    if (v0 == v1 || !(step > 0)) return;
+    const int8_t dir = v0 < v1 ? 1 : -1;
+    const double lowV = std::min(v0, v1), highV = std::max(v0, v1);
+    const double first = std::max(std::ceil((lowV - lo) * inverse - 0.5), 0.0);
+    const double last = std::min(std::ceil((highV - lo) * inverse - 0.5) - 1, double(count) - 1);
+    for (double k = first; k <= last; ++k) {
+      const double v = lo + (k + 0.5) * step;
+      if (v < lowV || v >= highV) continue;
+      crossings.push_back({static_cast<uint32_t>(k), dir, which, u0 + (v - v0) * (u1 - u0) / (v1 - v0)});
     }
   }
-  std::sort(crossings.begin(), crossings.end(), [](const LineCrossing& p, const LineCrossing& q) {
-    return p.line != q.line ? p.line < q.line : p.at < q.at;
-  });
-  double differing = 0;
-  int wind[3] = {0, 0, 0};
-  for (size_t i = 0; i < crossings.size(); ++i) {
-    const LineCrossing& c = crossings[i];
-    if (i == 0 || crossings[i - 1].line != c.line) wind[0] = wind[1] = wind[2] = 0;
-    wind[c.which] += c.dir;
-    if (i + 1 == crossings.size() || crossings[i + 1].line != c.line) continue;
-    auto covered = [&](int w) { return evenOdd[w] ? (wind[w] & 1) != 0 : wind[w] != 0; };
-    if (covered(0) != inAnswer(op, covered(1), covered(2))) differing += crossings[i + 1].at - c.at;
+
+  // The length by which the answer's coverage (outline 0) and the coverage
+  // the operation gives the operands (1 and 2) differ along the lines, times
+  // the step: the area where they differ, as the lines sample it.
+  double difference(const bool evenOdd[3], PathOp op) {
+    std::sort(crossings.begin(), crossings.end(), [](const LineCrossing& p, const LineCrossing& q) {
+      return p.line != q.line ? p.line < q.line : p.at < q.at;
+    });
+    double differing = 0;
+    int wind[3] = {0, 0, 0};
+    for (size_t i = 0; i < crossings.size(); ++i) {
+      const LineCrossing& c = crossings[i];
+      if (i == 0 || crossings[i - 1].line != c.line) wind[0] = wind[1] = wind[2] = 0;
+      wind[c.which] += c.dir;
+      if (i + 1 == crossings.size() || crossings[i + 1].line != c.line) continue;
+      auto covered = [&](int w) { return evenOdd[w] ? (wind[w] & 1) != 0 : wind[w] != 0; };
+      if (covered(0) != inAnswer(op, covered(1), covered(2))) differing += crossings[i + 1].at - c.at;
+    }
+    return differing * step;
   }
-  return differing * step;
-}
+};
 
 // A cheaper test of the curved answer (flattened within tol as flatC, its
 // contours known not to cross) than the polygon answer: the operands,
@@ -522,13 +521,20 @@ bool sampledAgrees(const std::vector<FlatContour>& flatC, const Path& one, const
   if (!(rows <= kMaxLines && columns <= kMaxLines)) return false;
   const std::vector<FlatContour>* flats[3] = {&flatC, &flatA, &flatB};
   const bool evenOdd[3] = {false, one.isEvenOdd(), two.isEvenOdd()};
-  const uint32_t nRows = std::max<uint32_t>(8, static_cast<uint32_t>(rows));
-  const uint32_t nColumns = std::max<uint32_t>(8, static_cast<uint32_t>(columns));
-  const double rowStep = bounds.height() / nRows, columnStep = bounds.width() / nColumns;
-  if (rowStep > 0 && sampledDifference(flats, evenOdd, op, false, bounds.top, rowStep, nRows) > allowed / 2) return false;
-  if (columnStep > 0 && sampledDifference(flats, evenOdd, op, true, bounds.left, columnStep, nColumns) > allowed / 2)
-    return false;
-  return true;
+  SampleLines rowLines(bounds.top, bounds.height(), std::max<uint32_t>(8, static_cast<uint32_t>(rows)));
+  SampleLines columnLines(bounds.left, bounds.width(), std::max<uint32_t>(8, static_cast<uint32_t>(columns)));
+  for (uint8_t w = 0; w < 3; ++w) {
+    for (const FlatContour& f : *flats[w]) {
+      const size_t n = f.pts.size();
+      if (n < 2) continue;
+      for (size_t i = 0; i < n; ++i) {
+        const Point a = f.pts[i], b = f.pts[i + 1 < n ? i + 1 : 0];
+        rowLines.add(a.x, a.y, b.x, b.y, w);
+        columnLines.add(a.y, a.x, b.y, b.x, w);
+      }
+    }
+  }
+  return rowLines.difference(evenOdd, op) <= allowed / 2 && columnLines.difference(evenOdd, op) <= allowed / 2;
 }
 
 // ---- many-operand unions
