@@ -292,6 +292,39 @@ Point evalConic(const Point p[3], double w, double t) {
 
 }  // namespace
 
+namespace detail {
+
+void joinTightBounds(const Segment& s, Rect* r) {
+  double t[2];
+  switch (s.verb) {
+    case Verb::Line: r->joinPoint(s.p[1]); break;
+    case Verb::Quad:
+      r->joinPoint(s.p[2]);
+      if (quadExtrema(s.p[0].x, s.p[1].x, s.p[2].x, t)) r->joinPoint(evalQuad(s.p, t[0]));
+      if (quadExtrema(s.p[0].y, s.p[1].y, s.p[2].y, t)) r->joinPoint(evalQuad(s.p, t[0]));
+      break;
+    case Verb::Conic: {
+      r->joinPoint(s.p[2]);
+      int n = conicExtrema(s.p[0].x, s.p[1].x, s.p[2].x, s.weight, t);
+      for (int i = 0; i < n; ++i) r->joinPoint(evalConic(s.p, s.weight, t[i]));
+      n = conicExtrema(s.p[0].y, s.p[1].y, s.p[2].y, s.weight, t);
+      for (int i = 0; i < n; ++i) r->joinPoint(evalConic(s.p, s.weight, t[i]));
+      break;
+    }
+    case Verb::Cubic: {
+      r->joinPoint(s.p[3]);
+      int n = cubicExtrema(s.p[0].x, s.p[1].x, s.p[2].x, s.p[3].x, t);
+      for (int i = 0; i < n; ++i) r->joinPoint(evalCubic(s.p, t[i]));
+      n = cubicExtrema(s.p[0].y, s.p[1].y, s.p[2].y, s.p[3].y, t);
+      for (int i = 0; i < n; ++i) r->joinPoint(evalCubic(s.p, t[i]));
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace detail
+
 Rect Path::tightBounds() const {
   if (pts_.empty()) return {};
   Rect r{pts_[0].x, pts_[0].y, pts_[0].x, pts_[0].y};

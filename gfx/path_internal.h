@@ -31,6 +31,10 @@ struct Contour {
   bool closed = false;
 };
 
+// Grows r to hold the segment's curve (its end point and the extremes
+// between; the start point is the caller's).
+void joinTightBounds(const Segment& s, Rect* r);
+
 // Splits a path into contours. A contour without drawing verbs (a lone move)
 // is kept with no segments, so callers can tell it apart from a dot.
 // With forceClosed every contour is treated as closed.

@@ -542,7 +542,7 @@ bool sampledAgrees(const std::vector<FlatContour>& flatC, const Path& one, const
 // One contour of a union's operand: where it can reach and how it winds.
 struct UnionContour {
   Contour contour;
-  Rect box;     // of its control points, which hold the curve
+  Rect box;     // of the curve itself: a contour inside another has bounds inside the other's
   double area;  // signed, as polygonArea reads a polygon
 };
 
@@ -573,7 +573,7 @@ void unionContours(const Path& path, std::vector<UnionContour>* out) {
     Rect box{c.start.x, c.start.y, c.start.x, c.start.y};
     double area2 = 0;
     for (const Segment& s : c.segs) {
-      for (int i = 1; i < pointsOf(s.verb); ++i) box.joinPoint(s.p[i]);
+      joinTightBounds(s, &box);
       area2 += sweptArea2(s, c.start);
     }
     out->push_back({std::move(c), box, area2 / 2});
@@ -611,7 +611,9 @@ bool convexControlPolygon(const Contour& c) {
   for (size_t i = 0; i < n; ++i) {
     const Point e1 = pts[(i + 1) % n] - pts[i], e2 = pts[(i + 2) % n] - pts[(i + 1) % n];
     const double cr = Point::cross(e1, e2), d = Point::dot(e1, e2);
-    if (cr == 0) {
+    // Within rounding of a straight line (a smooth join of two curves, turned
+    // or scaled) the turn counts as none.
+    if (std::fabs(cr) <= 1e-9 * (std::fabs(d) + std::fabs(cr))) {
       if (d < 0) return false;  // folds back onto itself
       continue;
     }
@@ -718,10 +720,12 @@ void markReaching(const std::vector<UnionContour>& a, const std::vector<UnionCon
 }
 
 // One step of the union. The contours of one clean operand that reach no
-// contour of the other keep their place in the result: the other operand
-// winds zero within their bounds, and the holes and outlines around them
-// that do reach stay with the rest (bounds of an enclosing contour hold
-// those inside it), so the rest's union winds there as its own contours did.
+// contour of the other (their bounds meet none of the other's) keep their
+// place in the result: the other operand winds zero within their bounds. A
+// contour that reaches takes every contour around it along (the bounds of an
+// enclosing contour hold those inside it), so what goes to Op is wound by
+// nesting as in its operand, and the union winds as it did where the carried
+// contours lie.
 bool unionStep(const UnionPiece& one, const UnionPiece& two, UnionPiece* out, size_t* booleans) {
   if (!one.clean || !two.clean) return cleanUnion(one.path, two.path, out, booleans);
   std::vector<UnionContour> a, b;

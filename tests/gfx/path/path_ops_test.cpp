@@ -349,7 +349,7 @@ TEST(PathOps, UnionAllCarriesContoursThatReachNothing) {
   Path nested = circle(500, 0, 30);  // two circles wound alike, non-zero: a disk
   nested.addPath(circle(500, 0, 10));
   const double pi = std::numbers::pi;
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"circles apart", {circle(0, 0, 10), circle(100, 0, 10), circle(0, 100, 10), circle(100, 100, 10)}, 0,
        4 * pi * 100, {{0, 0}, {100, 100}}, {{50, 50}}},
       {"two overlapping, two apart",
@@ -368,6 +368,29 @@ TEST(PathOps, UnionAllCarriesContoursThatReachNothing) {
       {"an even-odd star apart from a circle", {evenOddStar, circle(0, 0, 10)}, 1, -1, {{0, 0}}, {{300, 300}}},
       {"nested circles wound alike apart from a circle", {nested, circle(0, 0, 10)}, 1, pi * 1000, {{500, 0}}, {}},
   };
+  // An island in the frame's hole, a circle of cubics turned so that its
+  // control points stand past the hole (its curve does not), and later a
+  // small circle on the frame just past the hole, within the island's control
+  // points: the island must not go to the boolean without its hole. Far
+  // circles fill the passes so that the island and the frame are one operand
+  // by then.
+  Path turned;  // a circle of four cubics about (20, 20), radius 9.99
+  {
+    const double r = 9.99, k = 0.5522847498 * r;
+    turned.moveTo(20 + r, 20)
+        .cubicTo(20 + r, 20 + k, 20 + k, 20 + r, 20, 20 + r)
+        .cubicTo(20 - k, 20 + r, 20 - r, 20 + k, 20 - r, 20)
+        .cubicTo(20 - r, 20 - k, 20 - k, 20 - r, 20, 20 - r)
+        .cubicTo(20 + k, 20 - r, 20 + r, 20 - k, 20 + r, 20)
+        .close();
+    turned.transform(Matrix::RotateDeg(45, {20, 20}));
+  }
+  std::vector<Path> island = with(frame, {turned});
+  for (int i = 0; i < 3; ++i) island.push_back(circle(1000 + 30 * i, 1000, 10));
+  island.push_back(circle(30.35, 20, 0.1));
+  for (int i = 3; i < 10; ++i) island.push_back(circle(1000 + 30 * i, 1000, 10));
+  cases.push_back({"an island in a hole, and a shape reaching past the hole", island, 3, -1, {{20, 20}, {29, 20}},
+                   {{11, 11}}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Path r;
