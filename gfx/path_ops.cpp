@@ -461,18 +461,35 @@ struct SampleLines {
 
   SampleLines(double from, double length, uint32_t n) : lo(from), step(length / n), inverse(n / length), count(n) {}
 
-  // An edge from (u0, v0) to (u1, v1), v across the lines, u along them. The
-  // half-open rule (v0 <= v < v1) counts a vertex two edges share once.
-  void add(double u0, double v0, double u1, double v1, uint8_t which) {
-    if (v0 == v1 || !(step > 0)) return;
-    const int8_t dir = v0 < v1 ? 1 : -1;
-    const double lowV = std::min(v0, v1), highV = std::max(v0, v1);
-    const double first = std::max(std::ceil((lowV - lo) * inverse - 0.5), 0.0);
-    const double last = std::min(std::ceil((highV - lo) * inverse - 0.5) - 1, double(count) - 1);
-    for (double k = first; k <= last; ++k) {
-      const double v = lo + (k + 0.5) * step;
-      if (v < lowV || v >= highV) continue;
-      crossings.push_back({static_cast<uint32_t>(k), dir, which, u0 + (v - v0) * (u1 - u0) / (v1 - v0)});
+  // The edges of a closed polygon, read with x and y exchanged when acrossX
+  // (v across the lines, u along them). Each point is placed once between
+  // lines, and an edge crosses the lines between its two ends' places, so a
+  // vertex two edges share is counted once and every contour crosses each
+  // line as often up as down.
+  void addPolygon(const std::vector<Point>& pts, bool acrossX, uint8_t which) {
+    const size_t n = pts.size();
+    if (n < 2 || !(step > 0)) return;
+    auto v = [&](const Point& p) { return acrossX ? p.x : p.y; };
+    auto u = [&](const Point& p) { return acrossX ? p.y : p.x; };
+    auto place = [&](const Point& p) {
+      const double t = std::ceil((v(p) - lo) * inverse - 0.5);
+      return static_cast<int64_t>(std::clamp(t, 0.0, double(count)));  // lines below the point
+    };
+    int64_t first = place(pts[0]), from = first;
+    for (size_t i = 0; i < n; ++i) {
+      const Point& a = pts[i];
+      const Point& b = pts[i + 1 < n ? i + 1 : 0];
+      const int64_t to = i + 1 < n ? place(b) : first;
+      if (from != to) {
+        const int8_t dir = from < to ? 1 : -1;
+        const double u0 = u(a), v0 = v(a), du = u(b) - u0, dv = v(b) - v0;
+        const double uLo = std::min(u0, u0 + du), uHi = std::max(u0, u0 + du);
+        for (int64_t k = std::min(from, to); k < std::max(from, to); ++k) {
+          const double at = dv != 0 ? u0 + (lo + (double(k) + 0.5) * step - v0) * du / dv : u0;
+          crossings.push_back({static_cast<uint32_t>(k), dir, which, std::clamp(at, uLo, uHi)});
+        }
+      }
+      from = to;
     }
   }
 
@@ -525,13 +542,8 @@ bool sampledAgrees(const std::vector<FlatContour>& flatC, const Path& one, const
   SampleLines columnLines(bounds.left, bounds.width(), std::max<uint32_t>(8, static_cast<uint32_t>(columns)));
   for (uint8_t w = 0; w < 3; ++w) {
     for (const FlatContour& f : *flats[w]) {
-      const size_t n = f.pts.size();
-      if (n < 2) continue;
-      for (size_t i = 0; i < n; ++i) {
-        const Point a = f.pts[i], b = f.pts[i + 1 < n ? i + 1 : 0];
-        rowLines.add(a.x, a.y, b.x, b.y, w);
-        columnLines.add(a.y, a.x, b.y, b.x, w);
-      }
+      rowLines.addPolygon(f.pts, false, w);
+      columnLines.addPolygon(f.pts, true, w);
     }
   }
   return rowLines.difference(evenOdd, op) <= allowed / 2 && columnLines.difference(evenOdd, op) <= allowed / 2;
