@@ -84,6 +84,50 @@ TEST(Robustness, BooleanOpsAgreeWithPointSampling) {
   }
 }
 
+// Many-path unions of circles, turned ellipses, rings (two circles wound
+// against each other) and random paths, against point sampling: the carried
+// contours and the combined ones together cover what some operand covers.
+TEST(Robustness, UnionAllAgreesWithPointSampling) {
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<double> at(0, 100), radius(2, 15), turn(0, 180);
+  std::uniform_int_distribution<int> kind(0, 3), many(3, 24);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<Path> paths;
+    for (int i = many(rng); i > 0; --i) {
+      const Point c{at(rng), at(rng)};
+      const double r = radius(rng);
+      switch (kind(rng)) {
+        case 0: paths.push_back(test::circle(c.x, c.y, r)); break;
+        case 1: {
+          Path e;
+          e.addOval(Rect::LTRB(c.x - r, c.y - r / 2, c.x + r, c.y + r / 2));
+          paths.push_back(e.transformed(Matrix::RotateDeg(turn(rng), c)));
+          break;
+        }
+        case 2: {
+          Path ring = test::circle(c.x, c.y, r);
+          const Matrix flip = Matrix::Translate(c.x, c.y) * Matrix::Scale(1, -1) * Matrix::Translate(-c.x, -c.y);
+          ring.addPath(test::circle(c.x, c.y, r / 2).transformed(flip));  // wound the other way
+          paths.push_back(ring);
+          break;
+        }
+        default: paths.push_back(randomPath(rng, 100)); break;
+      }
+    }
+    Path r;
+    ASSERT_TRUE(UnionAll(paths, &r)) << round;
+    int wrong = 0;
+    for (int i = 0; i < 400; ++i) {
+      const double x = at(rng) * 1.2 - 10, y = at(rng) * 1.2 - 10;
+      bool any = false;
+      for (const Path& p : paths) any = any || p.contains(x, y);
+      if (any != r.contains(x, y)) ++wrong;
+    }
+    // Sample points may fall within the flattening tolerance of an edge.
+    EXPECT_LE(wrong, 2) << "round " << round;
+  }
+}
+
 TEST(Robustness, StrokeCoversTheCentreLine) {
   std::mt19937 rng(777);
   const StrokeCap caps[] = {StrokeCap::Butt, StrokeCap::Round, StrokeCap::Square};
