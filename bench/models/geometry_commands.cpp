@@ -3,7 +3,9 @@
 // command is timed with its commit and undo twice: through the model
 // (argument 1) and as the scene operation it calls, alone (argument 0); the
 // two figures give the model's overhead. Then the booleans: uniting 1,000
-// overlapping circles beside lib2geom uniting the same circles, and trim,
+// overlapping circles beside lib2geom uniting the same circles (both pair
+// them in balanced passes; "booleans" counts the pairwise booleans made, the
+// steps whose operands do not reach each other needing none), and trim,
 // divide and crop on 200 overlapping shapes with the number of booleans
 // they run; Apply Brush on 1,000 paths and pencil strokes of growing length.
 #include <benchmark/benchmark.h>
