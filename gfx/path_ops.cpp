@@ -471,9 +471,11 @@ struct SampleLines {
     if (n < 2 || !(step > 0)) return;
     auto v = [&](const Point& p) { return acrossX ? p.x : p.y; };
     auto u = [&](const Point& p) { return acrossX ? p.y : p.x; };
-    auto place = [&](const Point& p) {
+    // The number of lines below the point (not a number reads as none).
+    auto place = [&](const Point& p) -> int64_t {
       const double t = std::ceil((v(p) - lo) * inverse - 0.5);
-      return static_cast<int64_t>(std::clamp(t, 0.0, double(count)));  // lines below the point
+      if (!(t > 0)) return 0;
+      return t < count ? static_cast<int64_t>(t) : int64_t{count};
     };
     int64_t first = place(pts[0]), from = first;
     for (size_t i = 0; i < n; ++i) {
