@@ -453,13 +453,17 @@ struct LineCrossing {
 };
 
 // Lines across one axis at lo + (i + 0.5) * step, i below count, and where
-// the edges cross them.
+// the edges cross them, at most budget crossings (past it, full is set and
+// the lines say nothing).
 struct SampleLines {
   double lo = 0, step = 0, inverse = 0;
   uint32_t count = 0;
+  size_t budget = 0;
+  bool full = false;
   std::vector<LineCrossing> crossings;
 
-  SampleLines(double from, double length, uint32_t n) : lo(from), step(length / n), inverse(n / length), count(n) {}
+  SampleLines(double from, double length, uint32_t n, size_t most)
+      : lo(from), step(length / n), inverse(n / length), count(n), budget(most) {}
 
   // The edges of a closed polygon, read with x and y exchanged when acrossX
   // (v across the lines, u along them). Each point is placed once between
@@ -468,7 +472,7 @@ struct SampleLines {
   // line as often up as down.
   void addPolygon(const std::vector<Point>& pts, bool acrossX, uint8_t which) {
     const size_t n = pts.size();
-    if (n < 2 || !(step > 0)) return;
+    if (n < 2 || !(step > 0) || full) return;
     auto v = [&](const Point& p) { return acrossX ? p.x : p.y; };
     auto u = [&](const Point& p) { return acrossX ? p.y : p.x; };
     // The number of lines below the point (not a number reads as none).
@@ -486,6 +490,10 @@ struct SampleLines {
         const int8_t dir = from < to ? 1 : -1;
         const double u0 = u(a), v0 = v(a), du = u(b) - u0, dv = v(b) - v0;
         const double uLo = std::min(u0, u0 + du), uHi = std::max(u0, u0 + du);
+        if (crossings.size() + size_t(std::max(from, to) - std::min(from, to)) > budget) {
+          full = true;
+          return;
+        }
         for (int64_t k = std::min(from, to); k < std::max(from, to); ++k) {
           const double at = dv != 0 ? u0 + (lo + (double(k) + 0.5) * step - v0) * du / dv : u0;
           crossings.push_back({static_cast<uint32_t>(k), dir, which, std::clamp(at, uLo, uHi)});
@@ -540,14 +548,21 @@ bool sampledAgrees(const std::vector<FlatContour>& flatC, const Path& one, const
   if (!(rows <= kMaxLines && columns <= kMaxLines)) return false;
   const std::vector<FlatContour>* flats[3] = {&flatC, &flatA, &flatB};
   const bool evenOdd[3] = {false, one.isEvenOdd(), two.isEvenOdd()};
-  SampleLines rowLines(bounds.top, bounds.height(), std::max<uint32_t>(8, static_cast<uint32_t>(rows)));
-  SampleLines columnLines(bounds.left, bounds.width(), std::max<uint32_t>(8, static_cast<uint32_t>(columns)));
+  // Outlines that cross the lines far more often than their edges number
+  // (long zigzags) are left to the area test.
+  size_t edges = 0;
+  for (const auto* flat : flats)
+    for (const FlatContour& f : *flat) edges += f.pts.size();
+  const size_t most = 8 * edges + 4096;
+  SampleLines rowLines(bounds.top, bounds.height(), std::max<uint32_t>(8, static_cast<uint32_t>(rows)), most);
+  SampleLines columnLines(bounds.left, bounds.width(), std::max<uint32_t>(8, static_cast<uint32_t>(columns)), most);
   for (uint8_t w = 0; w < 3; ++w) {
     for (const FlatContour& f : *flats[w]) {
       rowLines.addPolygon(f.pts, false, w);
       columnLines.addPolygon(f.pts, true, w);
     }
   }
+  if (rowLines.full || columnLines.full) return false;
   return rowLines.difference(evenOdd, op) <= allowed / 2 && columnLines.difference(evenOdd, op) <= allowed / 2;
 }
 
