@@ -420,7 +420,10 @@ function(_vxm_unity_batches out name size_var)
   set(result "")
   set(batch 0)
   string(REGEX MATCHALL "[^\n]+" lines "${groups}")
+  set(${out}_GROUPS "")
   foreach(line IN LISTS lines)
+    string(REGEX REPLACE "\\|$" "" group "${line}")
+    list(APPEND ${out}_GROUPS "${group}")
     string(REPLACE "|" ";" files "${line}")
     set(content "")
     foreach(src IN LISTS files)
@@ -443,6 +446,7 @@ function(_vxm_unity_batches out name size_var)
   endforeach()
   set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
   set(${out} ${result} ${srcs} PARENT_SCOPE)
+  set(${out}_GROUPS "${${out}_GROUPS}" PARENT_SCOPE)
 endfunction()
 
 # _vxm_include_paths_header(TARGET): the folders' absolute paths
@@ -469,26 +473,72 @@ endfunction()
 
 # vxm_bench_programs(LAYER DIR dir LIBS targets...)
 # One Google Benchmark program per .cpp in DIR: bench/LAYER/foo.cpp becomes
-# LAYER_foo_bench in the build's bench/ folder. The programs of a folder with
-# VXM_BENCH_PCH_MIN_PROGRAMS or more share a precompiled header (the holder
-# compiles as they do, at the build type's optimisation); fewer pay more for
-# the header than it saves.
+# LAYER_foo_bench in the build's bench/ folder. A build whose benchmarks only
+# have to compile (VXM_BENCH_OPTIMIZE=OFF, CI's default) makes one program per
+# batch of the folder's files instead (VXM_UNITY_BATCH, formed as the test
+# programs' are): LAYER_batchN_bench, or LAYER_foo_bench for a batch of one
+# file; vxm_bench_program() names the program that holds a benchmark file.
+# The programs of a folder with VXM_BENCH_PCH_MIN_PROGRAMS or more share a
+# precompiled header (the holder compiles as they do); fewer pay more for the
+# header than it saves.
 function(vxm_bench_programs layer)
   cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  list(SORT srcs)
+  set(batches "")
   list(LENGTH srcs n)
-  foreach(src IN LISTS srcs)
-    get_filename_component(stem ${src} NAME_WE)
-    string(REGEX REPLACE "_bench$" "" stem ${stem})
-    set(name ${layer}_${stem}_bench)
-    add_executable(${name} ${src})
+  if(NOT VXM_BENCH_OPTIMIZE AND VXM_UNITY_BATCH GREATER 1 AND n GREATER 1)
+    _vxm_unity_batches(batches ${layer}_benches VXM_UNITY_BATCH ${srcs})
+    set(groups ${batches_GROUPS})
+  else()
+    set(groups ${srcs})
+  endif()
+  list(LENGTH groups programs)
+  set(batch 0)
+  foreach(group IN LISTS groups)
+    string(REPLACE "|" ";" files "${group}")
+    set(stems "")
+    foreach(src IN LISTS files)
+      get_filename_component(stem ${src} NAME_WE)
+      string(REGEX REPLACE "_bench$" "" stem ${stem})
+      list(APPEND stems ${stem})
+    endforeach()
+    list(LENGTH files count)
+    if(count EQUAL 1)
+      set(name ${layer}_${stems}_bench)
+    else()
+      set(name ${layer}_batch${batch}_bench)
+    endif()
+    set(sources ${files})
+    if(batches)
+      set(sources ${CMAKE_BINARY_DIR}/vxm_unity/${layer}_benches_${batch}.cpp ${files})
+    endif()
+    foreach(stem IN LISTS stems)
+      set_property(GLOBAL PROPERTY VXM_BENCH_PROGRAM_${layer}_${stem}_bench ${name})
+    endforeach()
+    add_executable(${name} ${sources})
+    if(batches)
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
     _vxm_bench_settings(${name} "${A_LIBS}")
     _vxm_include_paths_header(${name})
-    if(n GREATER_EQUAL VXM_BENCH_PCH_MIN_PROGRAMS)
+    if(programs GREATER_EQUAL VXM_BENCH_PCH_MIN_PROGRAMS)
       _vxm_shared_pch(${name} bench <benchmark/benchmark.h> ${A_LIBS})
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    math(EXPR batch "${batch} + 1")
   endforeach()
+endfunction()
+
+# vxm_bench_program(OUT NAME): the program that holds benchmark NAME
+# (LAYER_foo_bench, of bench/LAYER/foo.cpp): NAME itself, or the batch that
+# took it in (see vxm_bench_programs); empty when there is none.
+function(vxm_bench_program out name)
+  get_property(program GLOBAL PROPERTY VXM_BENCH_PROGRAM_${name})
+  if(program AND NOT TARGET ${program})
+    set(program "")
+  endif()
+  set(${out} "${program}" PARENT_SCOPE)
 endfunction()
 
 # What every benchmark program (and the holder of its precompiled header) gets.
