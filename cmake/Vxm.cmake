@@ -33,6 +33,12 @@
 #   the few that need another path of the clone from vxm_path_header; Qt's
 #   QT_TESTCASE_BUILDDIR/SOURCEDIR are taken off Qt6::Test, so never use
 #   QFINDTESTDATA or QTEST_MAIN).
+#   GCC uses a precompiled header only when it is the first file a compile
+#   reads, and says nothing otherwise: never -include another file ahead of
+#   it. Those headers reach a batched program from the first line of each
+#   batch (_vxm_prelude_add); a program that is not batched gets no
+#   precompiled header. tests/cmake/pch_used_test.py (ctest cmake_pch_used)
+#   checks from ninja's dependencies that every object given one used it.
 # - Test sources compile at -Og (the code under test keeps the build type's
 #   optimisation; -O0 compiles no faster); so do benchmark sources under CI,
 #   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE).
@@ -326,8 +332,13 @@ function(_vxm_test_exe name srcs libs)
   if(NOT srcs)
     return()
   endif()
-  _vxm_unity_batches(batches ${name} VXM_UNITY_BATCH ${srcs})
+  _vxm_unity_batches(batches ${name} VXM_UNITY_BATCH PRELUDE ${srcs})
   add_executable(${name} ${batches})
+  set(made ${batches})
+  list(FILTER made INCLUDE REGEX "^${CMAKE_BINARY_DIR}/vxm_unity/")
+  if(made)
+    _vxm_batch_preludes(${name} ${made})
+  endif()
   if(VXM_UNITY_BATCH GREATER 1)
     # In a batch a test file is an included file, so GCC would warn that each
     # test of a fixture kept in an anonymous namespace uses that namespace
@@ -336,7 +347,11 @@ function(_vxm_test_exe name srcs libs)
   endif()
   _vxm_test_settings(${name} "${libs}")
   _vxm_include_paths_header(${name})
-  _vxm_shared_pch(${name} test <gtest/gtest.h> ${libs})
+  # A program that is not batched reads its paths header first, with
+  # -include, so GCC would not look for a precompiled header after it.
+  if(made)
+    _vxm_shared_pch(${name} test <gtest/gtest.h> ${libs})
+  endif()
   # Text recognition runs OpenMP workers that spin while they wait: on a busy
   # machine (a parallel test run) one thread keeps them from starving each other.
   if(VXM_TEST_ENTRIES STREQUAL "test")
@@ -389,6 +404,11 @@ endfunction()
 # plain path order).
 function(_vxm_unity_batches out name size_var)
   set(srcs ${ARGN})
+  set(prelude OFF)
+  if(srcs MATCHES "^PRELUDE;")
+    list(POP_FRONT srcs)
+    set(prelude ON)
+  endif()
   set(size ${${size_var}})
   list(LENGTH srcs n)
   if(size LESS_EQUAL 1 OR n LESS 2)
@@ -426,6 +446,9 @@ function(_vxm_unity_batches out name size_var)
     list(APPEND ${out}_GROUPS "${group}")
     string(REPLACE "|" ";" files "${line}")
     set(content "")
+    if(prelude)
+      set(content "#include \"${name}_${batch}.prelude.h\"\n")
+    endif()
     foreach(src IN LISTS files)
       if(src)
         file(RELATIVE_PATH rel ${dir} ${src})
@@ -458,7 +481,38 @@ endfunction()
 function(_vxm_include_paths_header target)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vxm_test_paths.h CONTENT
        "#define VXM_FIXTURES_DIR \"${CMAKE_SOURCE_DIR}/tests/fixtures\"\n#define VXM_SHARED_DIR \"${VXM_SHARED_DIR}\"\n")
-  target_compile_options(${target} PRIVATE -include ${CMAKE_BINARY_DIR}/vxm_test_paths.h)
+  _vxm_prelude_add(${target} vxm_test_paths.h)
+endfunction()
+
+# _vxm_prelude_add(TARGET HEADER): HEADER (a file of the build folder) comes
+# ahead of every source of TARGET. A precompiled header is used only when it
+# is the first file a compile reads (GCC looks for it no more once any other
+# file, even one of macros alone, has been read), so a program whose files
+# compile in batches gets its headers from the first line of each batch
+# (vxm_unity/<batch>.prelude.h, which includes them by paths relative to
+# itself), after the -include of its precompiled header; any other program
+# gets them with -include.
+function(_vxm_prelude_add target header)
+  get_target_property(batched ${target} VXM_PRELUDE_BATCHES)
+  if(batched)
+    set_property(TARGET ${target} APPEND PROPERTY VXM_PRELUDE ${header})
+  else()
+    target_compile_options(${target} PRIVATE "SHELL:-include ${CMAKE_BINARY_DIR}/${header}")
+  endif()
+endfunction()
+
+# _vxm_batch_preludes(TARGET BATCHES...): the prelude of each batch source of
+# TARGET (vxm_unity/NAME_N.cpp -> NAME_N.prelude.h) holds TARGET's
+# VXM_PRELUDE headers as they stand at generation, after every folder has
+# added its own.
+function(_vxm_batch_preludes target)
+  set(headers "$<TARGET_PROPERTY:${target},VXM_PRELUDE>")
+  set(lines "$<$<BOOL:${headers}>:#include \"../$<JOIN:${headers},\"\n#include \"../>\"\n>")
+  foreach(batch IN LISTS ARGN)
+    string(REGEX REPLACE "\\.cpp$" ".prelude.h" prelude ${batch})
+    file(GENERATE OUTPUT ${prelude} CONTENT "// What ${target} includes ahead of its files.\n${lines}")
+  endforeach()
+  set_property(TARGET ${target} PROPERTY VXM_PRELUDE_BATCHES ON)
 endfunction()
 
 # What every test program (and the holder of its precompiled header) gets.
@@ -488,7 +542,7 @@ function(vxm_bench_programs layer)
   set(batches "")
   list(LENGTH srcs n)
   if(NOT VXM_BENCH_OPTIMIZE AND VXM_UNITY_BATCH GREATER 1 AND n GREATER 1)
-    _vxm_unity_batches(batches ${layer}_benches VXM_UNITY_BATCH ${srcs})
+    _vxm_unity_batches(batches ${layer}_benches VXM_UNITY_BATCH PRELUDE ${srcs})
     set(groups ${batches_GROUPS})
   else()
     set(groups ${srcs})
@@ -519,10 +573,11 @@ function(vxm_bench_programs layer)
     add_executable(${name} ${sources})
     if(batches)
       target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+      _vxm_batch_preludes(${name} ${CMAKE_BINARY_DIR}/vxm_unity/${layer}_benches_${batch}.cpp)
     endif()
     _vxm_bench_settings(${name} "${A_LIBS}")
     _vxm_include_paths_header(${name})
-    if(programs GREATER_EQUAL VXM_BENCH_PCH_MIN_PROGRAMS)
+    if(batches AND programs GREATER_EQUAL VXM_BENCH_PCH_MIN_PROGRAMS)
       _vxm_shared_pch(${name} bench <benchmark/benchmark.h> ${A_LIBS})
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
@@ -615,6 +670,6 @@ function(vxm_path_header name)
     file(GENERATE OUTPUT ${header} CONTENT "${text}")
   endif()
   foreach(t IN LISTS targets)
-    target_compile_options(${t} PRIVATE "SHELL:-include ${header}")
+    _vxm_prelude_add(${t} vxm_paths_${name}.h)
   endforeach()
 endfunction()
