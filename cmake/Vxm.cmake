@@ -46,6 +46,9 @@
 #   the code a release ships: -O1 (VXM_LIBRARY_OPTIMIZE=OFF) compiles them
 #   6-26% faster, but the tests then run about 11% slower, and the two-core
 #   run gained at most half a minute; ./dev bench warns on such a build.
+#   With CI=true GCC first collects its garbage at 1 GB of heap instead of
+#   128 MB (VXM_GCC_HEAP_MB): compiles take about 7% less CPU time and 15-30%
+#   more memory (at most about 2 GB for the largest test batch).
 #   With CI=true the build carries no
 #   debug information (VXM_DEBUG_INFO=none): even line tables made objects six
 #   times larger and each test program about 100 MB, nearly all of it debug
@@ -99,7 +102,9 @@ set(_vxm_debug_default full)
 set(_vxm_library_batch_default 1)
 set(_vxm_unity_batch_default 8)
 set(_vxm_optimize_default ON)
+set(_vxm_gcc_heap_default 0)
 if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
+  set(_vxm_gcc_heap_default 1024)
   set(_vxm_debug_default none)
   set(_vxm_library_batch_default 16)
   set(_vxm_unity_batch_default 32)
@@ -121,6 +126,15 @@ elseif(VXM_DEBUG_INFO STREQUAL "none")
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g0>)
 elseif(NOT VXM_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "VXM_DEBUG_INFO must be full, lines or none, not '${VXM_DEBUG_INFO}'")
+endif()
+set(VXM_GCC_HEAP_MB ${_vxm_gcc_heap_default} CACHE STRING
+    "MB of heap GCC fills before it first collects its garbage (ggc-min-heapsize; 0: GCC's own, at most 128 MB)")
+if(NOT VXM_GCC_HEAP_MB MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "VXM_GCC_HEAP_MB must be a number of MB, not '${VXM_GCC_HEAP_MB}'")
+endif()
+if(VXM_GCC_HEAP_MB GREATER 0 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  math(EXPR _vxm_gcc_heap_kb "${VXM_GCC_HEAP_MB} * 1024")
+  add_compile_options(--param=ggc-min-heapsize=${_vxm_gcc_heap_kb})
 endif()
 
 # The system's python3 first: it carries the packages deps/ installs (numpy,
