@@ -363,8 +363,11 @@ function(_vxm_test_exe name srcs libs)
   _vxm_test_settings(${name} "${libs}")
   _vxm_include_paths_header(${name})
   # A program that is not batched reads its paths header first, with
-  # -include, so GCC would not look for a precompiled header after it.
-  if(made)
+  # -include, so GCC would not look for a precompiled header after it. One
+  # named in VXM_TEST_PROGRAMS_WITHOUT_PCH gets flags later that the shared
+  # header was not made with (GCC would not use it).
+  get_property(without GLOBAL PROPERTY VXM_TEST_PROGRAMS_WITHOUT_PCH)
+  if(made AND NOT name IN_LIST without)
     _vxm_shared_pch(${name} test <gtest/gtest.h> ${libs})
   endif()
   # Text recognition runs OpenMP workers that spin while they wait: on a busy
@@ -546,7 +549,7 @@ endfunction()
 # have to compile (VXM_BENCH_OPTIMIZE=OFF, CI's default) makes one program per
 # batch of the folder's files instead (VXM_UNITY_BATCH, formed as the test
 # programs' are): LAYER_batchN_bench, or LAYER_foo_bench for a batch of one
-# file; vxm_bench_program() names the program that holds a benchmark file.
+# file; vxm_bench_program() names the programs that hold benchmark files.
 # The programs of a folder with VXM_BENCH_PCH_MIN_PROGRAMS or more share a
 # precompiled header (the holder compiles as they do); fewer pay more for the
 # header than it saves.
@@ -600,15 +603,21 @@ function(vxm_bench_programs layer)
   endforeach()
 endfunction()
 
-# vxm_bench_program(OUT NAME): the program that holds benchmark NAME
-# (LAYER_foo_bench, of bench/LAYER/foo.cpp): NAME itself, or the batch that
-# took it in (see vxm_bench_programs); empty when there is none.
-function(vxm_bench_program out name)
-  get_property(program GLOBAL PROPERTY VXM_BENCH_PROGRAM_${name})
-  if(program AND NOT TARGET ${program})
-    set(program "")
-  endif()
-  set(${out} "${program}" PARENT_SCOPE)
+# vxm_bench_program(OUT NAME...): the programs that hold benchmarks NAME
+# (LAYER_foo_bench, of bench/LAYER/foo.cpp), each once: NAME itself, or the
+# batch that took it in (see vxm_bench_programs); none for a benchmark that
+# is not built.
+function(vxm_bench_program out)
+  set(programs "")
+  foreach(name IN LISTS ARGN)
+    get_property(program GLOBAL PROPERTY VXM_BENCH_PROGRAM_${name})
+    if(program)
+      if(TARGET ${program} AND NOT program IN_LIST programs)
+        list(APPEND programs ${program})
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${programs}" PARENT_SCOPE)
 endfunction()
 
 # What every benchmark program (and the holder of its precompiled header) gets.

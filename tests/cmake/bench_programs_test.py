@@ -25,6 +25,8 @@ foreach(n lay_alpha_bench lay_beta_bench lay_gamma_bench lay_missing_bench)
   vxm_bench_program(p ${n})
   message(STATUS "holds ${n}=${p}")
 endforeach()
+vxm_bench_program(many lay_alpha_bench lay_missing_bench lay_gamma_bench lay_alpha_bench)
+message(STATUS "holds many=${many}")
 """
 
 # alpha and beta both define BM_Shared (external linkage): one program may
@@ -60,7 +62,7 @@ def build(options):
                                "-DVXM_PCH=OFF"] + options, capture_output=True, text=True, env=env, timeout=120)
         if conf.returncode != 0:
             raise AssertionError(conf.stdout + conf.stderr)
-        holds = dict(re.findall(r"holds (\w+)=(\w*)", conf.stdout))
+        holds = dict(re.findall(r"holds (\w+)=([\w;]*)", conf.stdout))
         made = subprocess.run(["cmake", "--build", out, "-j2"], capture_output=True, text=True, timeout=300)
         if made.returncode != 0:
             raise AssertionError(made.stdout + made.stderr)
@@ -73,9 +75,19 @@ def build(options):
         return holds, lists
 
 
+def held_once(holds, *names):
+    """What vxm_bench_program(OUT names...) should answer: each program once, in order."""
+    programs = []
+    for n in names:
+        if holds[n] and holds[n] not in programs:
+            programs.append(holds[n])
+    return ";".join(programs)
+
+
 class BenchProgramsTest(unittest.TestCase):
     def test_a_build_for_figures_makes_one_program_per_file(self):
         holds, lists = build(["-DVXM_BENCH_OPTIMIZE=ON", "-DVXM_UNITY_BATCH=32"])
+        self.assertEqual(holds.pop("many"), "lay_alpha_bench;lay_gamma_bench")
         self.assertEqual(holds, {"lay_alpha_bench": "lay_alpha_bench", "lay_beta_bench": "lay_beta_bench",
                                  "lay_gamma_bench": "lay_gamma_bench", "lay_missing_bench": ""})
         self.assertEqual(lists, {"lay_alpha_bench": ["alpha"], "lay_beta_bench": ["beta"],
@@ -83,6 +95,7 @@ class BenchProgramsTest(unittest.TestCase):
 
     def test_a_build_that_only_compiles_them_makes_one_program_per_batch(self):
         holds, lists = build(["-DVXM_BENCH_OPTIMIZE=OFF", "-DVXM_UNITY_BATCH=32"])
+        self.assertEqual(holds.pop("many"), held_once(holds, "lay_alpha_bench", "lay_gamma_bench"))
         self.assertEqual(holds.pop("lay_missing_bench"), "")
         # alpha and beta define the same BM_Shared: two programs. gamma joins
         # one of them, whose program is named after its batch; the other,
