@@ -10,7 +10,7 @@ cmake_pch.hxx itself (with the precompiled header they do not).
 import json
 import os
 import re
-import subprocess
+import struct
 import sys
 import unittest
 
@@ -19,17 +19,30 @@ PCH_INCLUDE = re.compile(r"-include (\S*/cmake_pch\.hxx)(?=\s)")
 
 
 def deps_by_object(build):
-    """{object: [its dependencies]} from ninja's log of them."""
-    out = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True, check=True).stdout
-    deps = {}
-    current = None
-    for line in out.splitlines():
-        if line and not line.startswith(" "):
-            current = line.split(":", 1)[0]
-            deps[current] = []
-        elif line.strip() and current is not None:
-            deps[current].append(line.strip())
-    return deps
+    """{object: [its dependencies]} from ninja's log of them (.ninja_deps,
+    read here rather than by `ninja -t deps`, which may rewrite a log that a
+    build beside this test is still writing). Its records: a path (its
+    number is its place among the paths), or an object's number, mtime and
+    the numbers of its dependencies; a later record of an object replaces
+    an earlier one, and a record cut short by a running build ends it."""
+    with open(os.path.join(build, ".ninja_deps"), "rb") as f:
+        data = f.read()
+    if not data.startswith(b"# ninjadeps\n") or struct.unpack_from("<i", data, 12)[0] != 4:
+        raise AssertionError("not a version 4 .ninja_deps")
+    paths, deps, pos = [], {}, 16
+    while pos + 4 <= len(data):
+        (size,) = struct.unpack_from("<I", data, pos)
+        is_deps, size = bool(size & 0x80000000), size & 0x7FFFFFFF
+        pos += 4
+        if pos + size > len(data):
+            break
+        record = data[pos:pos + size]
+        pos += size
+        if is_deps:
+            deps[struct.unpack_from("<i", record, 0)[0]] = struct.unpack_from(f"<{(size - 12) // 4}i", record, 12)
+        else:
+            paths.append(record[:-4].rstrip(b"\0").decode())
+    return {paths[o]: [paths[i] for i in ids if i < len(paths)] for o, ids in deps.items() if o < len(paths)}
 
 
 def objects_with_pch(build):
