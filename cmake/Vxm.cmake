@@ -11,7 +11,7 @@
 #   headers of VXM_PCH_STD, GoogleTest for tests, and the heavy outside headers
 #   that the libraries it links show in their own headers (qpdf, Qt,
 #   nlohmann::json). Benchmark programs (one file each) share one per
-#   folder of VXM_BENCH_PCH_MIN_PROGRAMS (3) programs or more; a folder with
+#   folder of VXM_BENCH_PCH_MIN_PROGRAMS (5) programs or more; a folder with
 #   fewer pays more for the header than it saves. Folders never call
 #   target_precompile_headers themselves. A library whose public headers
 #   include another heavy outside header names it in PUBLIC_PCH; Qt modules
@@ -96,7 +96,7 @@ endif()
 option(VXM_PCH "Precompile the heavy headers of each library and program" ON)
 set(VXM_PCH_MIN_SOURCES 8 CACHE STRING
     "The fewest translation units (sources, or batches) a library needs to get a precompiled header")
-set(VXM_BENCH_PCH_MIN_PROGRAMS 3 CACHE STRING
+set(VXM_BENCH_PCH_MIN_PROGRAMS 5 CACHE STRING
     "The fewest benchmark programs a folder needs for them to share a precompiled header")
 
 set(_vxm_debug_default full)
