@@ -11,7 +11,7 @@
 #   headers of VXM_PCH_STD, GoogleTest for tests, and the heavy outside headers
 #   that the libraries it links show in their own headers (qpdf, Qt,
 #   nlohmann::json). Benchmark programs (one file each) share one per
-#   folder of VXM_BENCH_PCH_MIN_PROGRAMS (3) programs or more; a folder with
+#   folder of VXM_BENCH_PCH_MIN_PROGRAMS (5) programs or more; a folder with
 #   fewer pays more for the header than it saves. Folders never call
 #   target_precompile_headers themselves. A library whose public headers
 #   include another heavy outside header names it in PUBLIC_PCH; Qt modules
@@ -33,13 +33,23 @@
 #   the few that need another path of the clone from vxm_path_header; Qt's
 #   QT_TESTCASE_BUILDDIR/SOURCEDIR are taken off Qt6::Test, so never use
 #   QFINDTESTDATA or QTEST_MAIN).
+#   GCC uses a precompiled header only when it is the first file a compile
+#   reads, and says nothing otherwise: never -include another file ahead of
+#   it. Those headers reach a batched program from the first line of each
+#   batch (_vxm_prelude_add); a program that is not batched gets no
+#   precompiled header. tests/cmake/pch_used_test.py (ctest cmake_pch_used)
+#   checks from ninja's dependencies that every object given one used it.
 # - Test sources compile at -Og (the code under test keeps the build type's
-#   optimisation; -O0 compiles no faster); so do benchmark sources under CI,
+#   optimisation; -O0 saved 2-20% of a test batch's compile, but what it
+#   costs the test run was not measured); so do benchmark sources under CI,
 #   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE).
 #   Libraries keep the build type's optimisation under CI too, so CI tests
 #   the code a release ships: -O1 (VXM_LIBRARY_OPTIMIZE=OFF) compiles them
 #   6-26% faster, but the tests then run about 11% slower, and the two-core
 #   run gained at most half a minute; ./dev bench warns on such a build.
+#   With CI=true GCC first collects its garbage at 1 GB of heap instead of
+#   128 MB (VXM_GCC_HEAP_MB): compiles take about 7% less CPU time and 15-30%
+#   more memory (at most about 2 GB for the largest test batch).
 #   With CI=true the build carries no
 #   debug information (VXM_DEBUG_INFO=none): even line tables made objects six
 #   times larger and each test program about 100 MB, nearly all of it debug
@@ -86,14 +96,16 @@ endif()
 option(VXM_PCH "Precompile the heavy headers of each library and program" ON)
 set(VXM_PCH_MIN_SOURCES 8 CACHE STRING
     "The fewest translation units (sources, or batches) a library needs to get a precompiled header")
-set(VXM_BENCH_PCH_MIN_PROGRAMS 3 CACHE STRING
+set(VXM_BENCH_PCH_MIN_PROGRAMS 5 CACHE STRING
     "The fewest benchmark programs a folder needs for them to share a precompiled header")
 
 set(_vxm_debug_default full)
 set(_vxm_library_batch_default 1)
 set(_vxm_unity_batch_default 8)
 set(_vxm_optimize_default ON)
+set(_vxm_gcc_heap_default 0)
 if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
+  set(_vxm_gcc_heap_default 1024)
   set(_vxm_debug_default none)
   set(_vxm_library_batch_default 16)
   set(_vxm_unity_batch_default 32)
@@ -115,6 +127,15 @@ elseif(VXM_DEBUG_INFO STREQUAL "none")
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g0>)
 elseif(NOT VXM_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "VXM_DEBUG_INFO must be full, lines or none, not '${VXM_DEBUG_INFO}'")
+endif()
+set(VXM_GCC_HEAP_MB ${_vxm_gcc_heap_default} CACHE STRING
+    "MB of heap GCC fills before it first collects its garbage (ggc-min-heapsize; 0: GCC's own, at most 128 MB)")
+if(NOT VXM_GCC_HEAP_MB MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "VXM_GCC_HEAP_MB must be a number of MB, not '${VXM_GCC_HEAP_MB}'")
+endif()
+if(VXM_GCC_HEAP_MB GREATER 0 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  math(EXPR _vxm_gcc_heap_kb "${VXM_GCC_HEAP_MB} * 1024")
+  add_compile_options(--param=ggc-min-heapsize=${_vxm_gcc_heap_kb})
 endif()
 
 # The system's python3 first: it carries the packages deps/ installs (numpy,
@@ -326,8 +347,13 @@ function(_vxm_test_exe name srcs libs)
   if(NOT srcs)
     return()
   endif()
-  _vxm_unity_batches(batches ${name} VXM_UNITY_BATCH ${srcs})
+  _vxm_unity_batches(batches ${name} VXM_UNITY_BATCH PRELUDE ${srcs})
   add_executable(${name} ${batches})
+  set(made ${batches})
+  list(FILTER made INCLUDE REGEX "^${CMAKE_BINARY_DIR}/vxm_unity/")
+  if(made)
+    _vxm_batch_preludes(${name} ${made})
+  endif()
   if(VXM_UNITY_BATCH GREATER 1)
     # In a batch a test file is an included file, so GCC would warn that each
     # test of a fixture kept in an anonymous namespace uses that namespace
@@ -336,7 +362,14 @@ function(_vxm_test_exe name srcs libs)
   endif()
   _vxm_test_settings(${name} "${libs}")
   _vxm_include_paths_header(${name})
-  _vxm_shared_pch(${name} test <gtest/gtest.h> ${libs})
+  # A program that is not batched reads its paths header first, with
+  # -include, so GCC would not look for a precompiled header after it. One
+  # named in VXM_TEST_PROGRAMS_WITHOUT_PCH gets flags later that the shared
+  # header was not made with (GCC would not use it).
+  get_property(without GLOBAL PROPERTY VXM_TEST_PROGRAMS_WITHOUT_PCH)
+  if(made AND NOT name IN_LIST without)
+    _vxm_shared_pch(${name} test <gtest/gtest.h> ${libs})
+  endif()
   # Text recognition runs OpenMP workers that spin while they wait: on a busy
   # machine (a parallel test run) one thread keeps them from starving each other.
   if(VXM_TEST_ENTRIES STREQUAL "test")
@@ -389,6 +422,11 @@ endfunction()
 # plain path order).
 function(_vxm_unity_batches out name size_var)
   set(srcs ${ARGN})
+  set(prelude OFF)
+  if(srcs MATCHES "^PRELUDE;")
+    list(POP_FRONT srcs)
+    set(prelude ON)
+  endif()
   set(size ${${size_var}})
   list(LENGTH srcs n)
   if(size LESS_EQUAL 1 OR n LESS 2)
@@ -420,9 +458,15 @@ function(_vxm_unity_batches out name size_var)
   set(result "")
   set(batch 0)
   string(REGEX MATCHALL "[^\n]+" lines "${groups}")
+  set(${out}_GROUPS "")
   foreach(line IN LISTS lines)
+    string(REGEX REPLACE "\\|$" "" group "${line}")
+    list(APPEND ${out}_GROUPS "${group}")
     string(REPLACE "|" ";" files "${line}")
     set(content "")
+    if(prelude)
+      set(content "#include \"${name}_${batch}.prelude.h\"\n")
+    endif()
     foreach(src IN LISTS files)
       if(src)
         file(RELATIVE_PATH rel ${dir} ${src})
@@ -443,6 +487,7 @@ function(_vxm_unity_batches out name size_var)
   endforeach()
   set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
   set(${out} ${result} ${srcs} PARENT_SCOPE)
+  set(${out}_GROUPS "${${out}_GROUPS}" PARENT_SCOPE)
 endfunction()
 
 # _vxm_include_paths_header(TARGET): the folders' absolute paths
@@ -454,7 +499,38 @@ endfunction()
 function(_vxm_include_paths_header target)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vxm_test_paths.h CONTENT
        "#define VXM_FIXTURES_DIR \"${CMAKE_SOURCE_DIR}/tests/fixtures\"\n#define VXM_SHARED_DIR \"${VXM_SHARED_DIR}\"\n")
-  target_compile_options(${target} PRIVATE -include ${CMAKE_BINARY_DIR}/vxm_test_paths.h)
+  _vxm_prelude_add(${target} vxm_test_paths.h)
+endfunction()
+
+# _vxm_prelude_add(TARGET HEADER): HEADER (a file of the build folder) comes
+# ahead of every source of TARGET. A precompiled header is used only when it
+# is the first file a compile reads (GCC looks for it no more once any other
+# file, even one of macros alone, has been read), so a program whose files
+# compile in batches gets its headers from the first line of each batch
+# (vxm_unity/<batch>.prelude.h, which includes them by paths relative to
+# itself), after the -include of its precompiled header; any other program
+# gets them with -include.
+function(_vxm_prelude_add target header)
+  get_target_property(batched ${target} VXM_PRELUDE_BATCHES)
+  if(batched)
+    set_property(TARGET ${target} APPEND PROPERTY VXM_PRELUDE ${header})
+  else()
+    target_compile_options(${target} PRIVATE "SHELL:-include ${CMAKE_BINARY_DIR}/${header}")
+  endif()
+endfunction()
+
+# _vxm_batch_preludes(TARGET BATCHES...): the prelude of each batch source of
+# TARGET (vxm_unity/NAME_N.cpp -> NAME_N.prelude.h) holds TARGET's
+# VXM_PRELUDE headers as they stand at generation, after every folder has
+# added its own.
+function(_vxm_batch_preludes target)
+  set(headers "$<TARGET_PROPERTY:${target},VXM_PRELUDE>")
+  set(lines "$<$<BOOL:${headers}>:#include \"../$<JOIN:${headers},\"\n#include \"../>\"\n>")
+  foreach(batch IN LISTS ARGN)
+    string(REGEX REPLACE "\\.cpp$" ".prelude.h" prelude ${batch})
+    file(GENERATE OUTPUT ${prelude} CONTENT "// What ${target} includes ahead of its files.\n${lines}")
+  endforeach()
+  set_property(TARGET ${target} PROPERTY VXM_PRELUDE_BATCHES ON)
 endfunction()
 
 # What every test program (and the holder of its precompiled header) gets.
@@ -469,26 +545,79 @@ endfunction()
 
 # vxm_bench_programs(LAYER DIR dir LIBS targets...)
 # One Google Benchmark program per .cpp in DIR: bench/LAYER/foo.cpp becomes
-# LAYER_foo_bench in the build's bench/ folder. The programs of a folder with
-# VXM_BENCH_PCH_MIN_PROGRAMS or more share a precompiled header (the holder
-# compiles as they do, at the build type's optimisation); fewer pay more for
-# the header than it saves.
+# LAYER_foo_bench in the build's bench/ folder. A build whose benchmarks only
+# have to compile (VXM_BENCH_OPTIMIZE=OFF, CI's default) makes one program per
+# batch of the folder's files instead (VXM_UNITY_BATCH, formed as the test
+# programs' are): LAYER_batchN_bench, or LAYER_foo_bench for a batch of one
+# file; vxm_bench_program() names the programs that hold benchmark files.
+# The programs of a folder with VXM_BENCH_PCH_MIN_PROGRAMS or more share a
+# precompiled header (the holder compiles as they do); fewer pay more for the
+# header than it saves.
 function(vxm_bench_programs layer)
   cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  list(SORT srcs)
+  set(batches "")
   list(LENGTH srcs n)
-  foreach(src IN LISTS srcs)
-    get_filename_component(stem ${src} NAME_WE)
-    string(REGEX REPLACE "_bench$" "" stem ${stem})
-    set(name ${layer}_${stem}_bench)
-    add_executable(${name} ${src})
+  if(NOT VXM_BENCH_OPTIMIZE AND VXM_UNITY_BATCH GREATER 1 AND n GREATER 1)
+    _vxm_unity_batches(batches ${layer}_benches VXM_UNITY_BATCH PRELUDE ${srcs})
+    set(groups ${batches_GROUPS})
+  else()
+    set(groups ${srcs})
+  endif()
+  list(LENGTH groups programs)
+  set(batch 0)
+  foreach(group IN LISTS groups)
+    string(REPLACE "|" ";" files "${group}")
+    set(stems "")
+    foreach(src IN LISTS files)
+      get_filename_component(stem ${src} NAME_WE)
+      string(REGEX REPLACE "_bench$" "" stem ${stem})
+      list(APPEND stems ${stem})
+    endforeach()
+    list(LENGTH files count)
+    if(count EQUAL 1)
+      set(name ${layer}_${stems}_bench)
+    else()
+      set(name ${layer}_batch${batch}_bench)
+    endif()
+    set(sources ${files})
+    if(batches)
+      set(sources ${CMAKE_BINARY_DIR}/vxm_unity/${layer}_benches_${batch}.cpp ${files})
+    endif()
+    foreach(stem IN LISTS stems)
+      set_property(GLOBAL PROPERTY VXM_BENCH_PROGRAM_${layer}_${stem}_bench ${name})
+    endforeach()
+    add_executable(${name} ${sources})
+    if(batches)
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+      _vxm_batch_preludes(${name} ${CMAKE_BINARY_DIR}/vxm_unity/${layer}_benches_${batch}.cpp)
+    endif()
     _vxm_bench_settings(${name} "${A_LIBS}")
     _vxm_include_paths_header(${name})
-    if(n GREATER_EQUAL VXM_BENCH_PCH_MIN_PROGRAMS)
+    if(batches AND programs GREATER_EQUAL VXM_BENCH_PCH_MIN_PROGRAMS)
       _vxm_shared_pch(${name} bench <benchmark/benchmark.h> ${A_LIBS})
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    math(EXPR batch "${batch} + 1")
   endforeach()
+endfunction()
+
+# vxm_bench_program(OUT NAME...): the programs that hold benchmarks NAME
+# (LAYER_foo_bench, of bench/LAYER/foo.cpp), each once: NAME itself, or the
+# batch that took it in (see vxm_bench_programs); none for a benchmark that
+# is not built.
+function(vxm_bench_program out)
+  set(programs "")
+  foreach(name IN LISTS ARGN)
+    get_property(program GLOBAL PROPERTY VXM_BENCH_PROGRAM_${name})
+    if(program)
+      if(TARGET ${program} AND NOT program IN_LIST programs)
+        list(APPEND programs ${program})
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${programs}" PARENT_SCOPE)
 endfunction()
 
 # What every benchmark program (and the holder of its precompiled header) gets.
@@ -565,6 +694,6 @@ function(vxm_path_header name)
     file(GENERATE OUTPUT ${header} CONTENT "${text}")
   endif()
   foreach(t IN LISTS targets)
-    target_compile_options(${t} PRIVATE "SHELL:-include ${header}")
+    _vxm_prelude_add(${t} vxm_paths_${name}.h)
   endforeach()
 endfunction()
