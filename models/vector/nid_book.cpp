@@ -446,10 +446,26 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
         case svgscene::kChangeSetKind:
           sets.push_back(static_cast<const svgscene::ChangeSet*>(&c));
           break;
+        case svgscene::kReplaceNodeChange:
+        case svgscene::kReplaceNodesChange:
+          forget_last();
+          // A swap in place: the node now under the parent (or inside the
+          // node now there, as a wrapped element is) has just entered.
+          c.for_each_replacement([&](uint64_t parent, uint64_t before, uint64_t after) {
+            auto entered = [&](uint64_t n) {
+              uint64_t p = 0;
+              size_t index = 0;
+              if (scene_.find_parent_and_index(n, p, index) && (p == parent || p == before || p == after))
+                add(n, true);
+            };
+            // In nid order, as the nodes of a change have always been learnt.
+            entered(std::min(before, after));
+            if (after != before) entered(std::max(before, after));
+          });
+          break;
         case svgscene::kInsertNodeChange:
         case svgscene::kRemoveNodeChange:
-        case svgscene::kInsertNodesChange:
-        case svgscene::kReplaceNodeChange: {
+        case svgscene::kInsertNodesChange: {
           forget_last();
           // The node and its parent: when the node is in the tree now, it
           // (and everything below it) has just entered.

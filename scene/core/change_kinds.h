@@ -184,12 +184,40 @@ class ReplaceNodeChange final : public Change {
     out.insert(after);
   }
   int kind() const override { return kReplaceNodeChange; }
+  bool for_each_replacement(const std::function<void(uint64_t, uint64_t, uint64_t)>& fn) const override {
+    fn(parent, before, after);
+    return true;
+  }
 
   uint64_t parent;
   uint64_t index;
   uint64_t before;  // the nid in the tree before the change
   uint64_t after;   // the nid in the tree after it
   std::vector<Node> held;  // the node outside the tree
+};
+
+// Many in-place swaps of one transaction as one record
+// (Transaction::replace_node_batched): the entries run in order on apply and
+// newest first on revert, each exactly as a ReplaceNodeChange would.
+class ReplaceNodesChange final : public Change {
+ public:
+  struct Entry {
+    uint64_t parent = 0;
+    uint64_t index = 0;
+    uint64_t before = 0;  // the nid in the tree before the swap
+    uint64_t after = 0;   // the nid in the tree after it
+    Node held;            // the node outside the tree
+  };
+  void apply(Scene& s) override;
+  void revert(Scene& s) override;
+  void collect_touched(std::set<uint64_t>& out) const override;
+  int kind() const override { return kReplaceNodesChange; }
+  bool for_each_replacement(const std::function<void(uint64_t, uint64_t, uint64_t)>& fn) const override {
+    for (const Entry& e : entries) fn(e.parent, e.before, e.after);
+    return true;
+  }
+
+  std::vector<Entry> entries;
 };
 
 // Several children inserted under one parent in one pass (Transaction::insert_nodes).

@@ -725,6 +725,36 @@ uint64_t Transaction::replace_node(uint64_t nid, Node node) {
   return id;
 }
 
+uint64_t Transaction::replace_node_batched(uint64_t nid, Node node) {
+  if (!open_ || !scene_) return 0;
+  if (node_merges_.count(nid)) return replace_node(nid, std::move(node));
+  Scene& s = *scene_;
+  Node* parent = nullptr;
+  Node* n = s.lookup(nid, &parent);
+  if (!n || !parent) return 0;
+  const size_t index = size_t(n - parent->children.data());
+  number_new_nodes(node, s.next_nid_);
+  const uint64_t id = node.nid;
+  forget_attr_merges_in(*n);
+  forget_attr_merges_in(node);
+  auto& list = pending_.changes();
+  ReplaceNodesChange* record = !list.empty() && list.back()->kind() == kReplaceNodesChange
+                                   ? static_cast<ReplaceNodesChange*>(list.back().get())
+                                   : nullptr;
+  if (!record) {
+    auto fresh = std::make_unique<ReplaceNodesChange>();
+    record = fresh.get();
+    pending_.push(std::move(fresh));
+  }
+  ReplaceNodesChange::Entry& e = record->entries.emplace_back();
+  e.parent = parent->nid;
+  e.index = index;
+  e.before = nid;
+  e.after = id;
+  e.held = detail::TreeOps::swap_child(s, *parent, index, std::move(node));
+  return id;
+}
+
 std::vector<uint64_t> Transaction::insert_nodes(uint64_t parent, std::vector<std::pair<size_t, Node>> nodes) {
   std::vector<uint64_t> ids;
   if (!open_ || !scene_ || nodes.empty()) return ids;

@@ -70,6 +70,13 @@ class Transaction {
   // new node's nid, 0 (nothing recorded) when the nid is not found or has no
   // parent.
   uint64_t replace_node(uint64_t nid, Node node);
+  // replace_node for commands that replace thousands of nodes: the same
+  // effect at once and the same answer, but consecutive calls are recorded
+  // as one change (one record for history, notices and the commit to walk;
+  // undo runs its swaps newest first), which ends where anything else is
+  // recorded after it. A node this transaction put into the tree is replaced
+  // as replace_node does it.
+  uint64_t replace_node_batched(uint64_t nid, Node node);
   // Inserts the nodes (moved in) under `parent` as insert_node would one
   // after another, each at its index in the final child list (ascending;
   // clamped to the list), in one pass over the children. Answers their nids

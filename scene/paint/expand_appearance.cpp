@@ -251,7 +251,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     erase_local(element, "filter");
     group.children.push_back(std::move(copy));
     group.children.push_back(std::move(element));
-    const uint64_t g = tx.replace_node(t, std::move(group));
+    const uint64_t g = tx.replace_node_batched(t, std::move(group));
     if (g == 0) {
       plan.remove(blur);
       continue;

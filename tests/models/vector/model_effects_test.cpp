@@ -158,6 +158,32 @@ TEST(ModelEffects, ExpandAppearanceAndFlattenTransparency) {
   expect_undo_all_restores(*m, kDrawing);
 }
 
+// The elements Expand Appearance puts into the tree are known to the model's
+// book: a later seeding gives the shadow copies texts, and the groups' texts
+// resolve after undo and redo.
+TEST(ModelEffects, ExpandedElementsAreLearntAndSeeded) {
+  auto m = loaded(kDrawing);
+  m->masterSeedUnmarkedNids();
+  const std::string a = nid_of(*m, "a"), c = nid_of(*m, "c");
+  ASSERT_TRUE(m->masterDropShadow({a, c}, 2, 2, 1, "#123456", 100, false));
+  const VXMStrings groups = m->masterExpandAppearance({a, c});
+  ASSERT_EQ(groups.size(), 2u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    m->masterSeedUnmarkedNids();
+    for (const std::string& g : groups) {
+      const svgscene::Node* group = by_nid(*m, g);
+      ASSERT_NE(group, nullptr);
+      ASSERT_EQ(group->children.size(), 2u);
+      const std::string& copy = group->children[0].attr("data-vxm-nid");
+      EXPECT_FALSE(copy.empty());
+      EXPECT_EQ(by_nid(*m, copy), &group->children[0]);
+    }
+    m->undo();
+    m->redo();
+  }
+}
+
 TEST(ModelMesh, ApplyReadSeedAndCorner) {
   auto m = loaded(kDrawing);
   const std::string s = nid_of(*m, "s"), a = nid_of(*m, "a");
