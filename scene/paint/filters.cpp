@@ -476,16 +476,20 @@ BlurResult set_blur(Scene& scene, uint64_t nid, const std::string& filter_id, do
 namespace {
 
 // Applies one new filter per target (replacing any filter with its id) and
-// points each target at it.
+// points each target at it. The filters differ only in their ids: the
+// markup is built once and copied with each id put in.
 FilterEditResult apply_filters(Scene& scene, Transaction& tx, const std::vector<uint64_t>& targets,
                            const std::vector<std::string>& ids, const std::function<Node(const std::string&)>& build) {
   FilterEditResult r;
   FilterPlan plan(scene);
   std::vector<int32_t> made;
   made.reserve(targets.size());
+  const Node model = build(ids.front());
   for (size_t i = 0; i < targets.size(); ++i) {
     plan.remove(plan.find(ids[i]));
-    made.push_back(plan.add(build(ids[i])));
+    Node filter = model;
+    filter.find_attr("id")->value = ids[i];
+    made.push_back(plan.add(std::move(filter)));
   }
   plan.apply(tx);
   {
