@@ -181,7 +181,7 @@ bool read_drop_shadow(FilterPlan& plan, const Node& node, DropShadowInfo& out) {
 }
 
 bool read_drop_shadow(const Scene& scene, const Node& node, DropShadowInfo& out) {
-  FilterPlan plan(scene);
+  FilterPlan plan(scene, false);
   return read_drop_shadow(plan, node, out);
 }
 
@@ -199,7 +199,7 @@ bool can_expand_appearance(const Scene& scene, const std::vector<uint64_t>& nids
   for (uint64_t nid : nids) {
     const Node* n = scene.find(nid);
     if (!n || !n->is_element() || filter_ref_view(n->attr("filter")).empty()) continue;
-    if (!plan) plan.emplace(scene);
+    if (!plan) plan.emplace(scene, false);
     DropShadowInfo info;
     if (read_drop_shadow(*plan, *n, info)) return true;
   }
