@@ -44,6 +44,10 @@ class Change {
   // nid and the nids of the node before and after each swap, and answers
   // true. False for every other change.
   virtual bool for_each_replacement(const std::function<void(uint64_t, uint64_t, uint64_t)>&) const { return false; }
+  // For a change that puts nodes under a parent or takes them out: calls fn
+  // with the parent's nid and the nid of each node, and answers true. False
+  // for every other change.
+  virtual bool for_each_placement(const std::function<void(uint64_t, uint64_t)>&) const { return false; }
 };
 
 // The changes of one transaction with its undo label and the selections

@@ -121,6 +121,10 @@ class InsertNodeChange final : public Change {
     out.insert(nid);
   }
   int kind() const override { return kInsertNodeChange; }
+  bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
+    fn(parent, nid);
+    return true;
+  }
 
   uint64_t parent;
   uint64_t index;
@@ -139,6 +143,10 @@ class RemoveNodeChange final : public Change {
     out.insert(nid);
   }
   int kind() const override { return kRemoveNodeChange; }
+  bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
+    fn(parent, nid);
+    return true;
+  }
 
   uint64_t parent;
   uint64_t index;
@@ -232,6 +240,10 @@ class InsertNodesChange final : public Change {
     out.insert(nids.begin(), nids.end());
   }
   int kind() const override { return kInsertNodesChange; }
+  bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
+    for (uint64_t n : nids) fn(parent, n);
+    return true;
+  }
 
   uint64_t parent;
   std::vector<size_t> positions;  // in the final child list, ascending
