@@ -466,7 +466,8 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
           break;
         case svgscene::kInsertNodeChange:
         case svgscene::kRemoveNodeChange:
-        case svgscene::kInsertNodesChange: {
+        case svgscene::kInsertNodesChange:
+        case svgscene::kRemoveNodesChange: {
           forget_last();
           // A node in the tree now under the parent (or under another node
           // of the change) has just entered with everything below it. The

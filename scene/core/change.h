@@ -26,6 +26,7 @@ enum ChangeKind : int {
   kInsertNodesChange = 7,
   kSetAttrsChange = 8,
   kReplaceNodesChange = 9,
+  kRemoveNodesChange = 10,
 };
 
 // One reversible edit. Changes find their nodes by nid each time they run.

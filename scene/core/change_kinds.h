@@ -251,4 +251,24 @@ class InsertNodesChange final : public Change {
   std::vector<Node> held;  // the subtrees while they are outside the tree
 };
 
+// Several children taken out of one parent in one pass
+// (Transaction::remove_children): an insertion run backwards, so undo puts
+// them back in one pass at the places they had.
+class RemoveNodesChange final : public Change {
+ public:
+  RemoveNodesChange(uint64_t parent, std::vector<size_t> positions, std::vector<uint64_t> nids)
+      : taken(parent, std::move(positions), std::move(nids), {}) {}
+  void apply(Scene& s) override { taken.revert(s); }
+  void revert(Scene& s) override { taken.apply(s); }
+  void collect_touched(std::set<uint64_t>& out) const override { taken.collect_touched(out); }
+  int kind() const override { return kRemoveNodesChange; }
+  bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
+    return taken.for_each_placement(fn);
+  }
+
+  // The children as an insertion of them would hold them: positions in the
+  // list that holds them, nids, and the subtrees while they are out.
+  InsertNodesChange taken;
+};
+
 }  // namespace svgscene

@@ -673,6 +673,33 @@ void Transaction::remove_node(uint64_t nid) {
   pending_.push(std::move(change));
 }
 
+bool Transaction::remove_children(uint64_t parent, const std::vector<uint64_t>& nids) {
+  if (!open_ || !scene_ || nids.empty()) return false;
+  Scene& s = *scene_;
+  Node* p = s.lookup(parent, nullptr);
+  if (!p) return false;
+  std::unordered_set<uint64_t> wanted(nids.begin(), nids.end());
+  if (wanted.size() != nids.size()) return false;
+  std::vector<size_t> positions;
+  std::vector<uint64_t> order;
+  positions.reserve(nids.size());
+  order.reserve(nids.size());
+  for (size_t i = 0; i < p->children.size(); ++i) {
+    const uint64_t nid = p->children[i].nid;
+    if (!wanted.count(nid)) continue;
+    positions.push_back(i);
+    order.push_back(nid);
+  }
+  // Every nid once, each carried by one child.
+  if (order.size() != nids.size() || std::unordered_set<uint64_t>(order.begin(), order.end()).size() != order.size())
+    return false;
+  for (size_t at : positions) forget_attr_merges_in(p->children[at]);
+  auto change = std::make_unique<RemoveNodesChange>(parent, std::move(positions), std::move(order));
+  change->apply(s);
+  pending_.push(std::move(change));
+  return true;
+}
+
 namespace {
 
 // Gives every node of the subtree without a nid a fresh one.

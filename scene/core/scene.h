@@ -64,6 +64,11 @@ class Transaction {
   // document node.
   uint64_t insert_node(uint64_t parent, size_t index, Node node);
   void remove_node(uint64_t nid);
+  // Takes the children with these nids out of `parent` as remove_node would
+  // one after another, in one pass over the children, recorded as one change
+  // (undo puts them back in one pass). False, nothing done, unless every nid
+  // names a different child of the parent and there is at least one.
+  bool remove_children(uint64_t parent, const std::vector<uint64_t>& nids);
   // Puts the node (moved in) in the place of the node with that nid, no
   // sibling moving, so a command that replaces many children of one parent
   // stays linear; nodes of the subtree with nid 0 get fresh nids. Answers the

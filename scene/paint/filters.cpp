@@ -383,8 +383,26 @@ bool FilterPlan::removed_with_filter(uint64_t nid) const {
 void FilterPlan::apply(Transaction& tx) {
   Impl& m = *impl_;
   if (!m.removals.empty()) {
-    NodeBatch batch(tx);
-    for (int32_t h : m.removals) batch.remove_node(m.slots[size_t(h)].nid);
+    // Filters that are all children of one element (defs, as a rule) go in
+    // one recorded pass; any others one by one in a batch.
+    std::vector<uint64_t> gone;
+    gone.reserve(m.removals.size());
+    uint64_t parent = 0;
+    for (int32_t h : m.removals) {
+      uint64_t p = 0;
+      size_t index = 0;
+      const uint64_t nid = m.slots[size_t(h)].nid;
+      if (!m.scene.find_parent_and_index(nid, p, index) || (parent != 0 && p != parent)) {
+        gone.clear();
+        break;
+      }
+      parent = p;
+      gone.push_back(nid);
+    }
+    if (gone.size() < 2 || !tx.remove_children(parent, gone)) {
+      NodeBatch batch(tx);
+      for (int32_t h : m.removals) batch.remove_node(m.slots[size_t(h)].nid);
+    }
   }
   std::vector<std::pair<size_t, Node>> fresh;
   std::vector<int32_t> handles;

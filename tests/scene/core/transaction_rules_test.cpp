@@ -555,3 +555,71 @@ TEST(BatchedReplacement, RollbackRestoresEverySwap) {
   EXPECT_EQ(serialize(s.root()), kTransactionRulesDoc);
   EXPECT_EQ(s.find(transaction_rules_nid_of(s, "r"))->attr("x"), "1");
 }
+
+// Taking several children out in one pass gives what remove_node gives one
+// by one: the tree, the touched sets, undo and redo, also after an edit of a
+// removed child and with a child put back by undo between its siblings. A
+// list that does not name distinct children of the parent does nothing.
+TEST(BatchedRemoval, ChildrenOfOneParentGoInOnePass) {
+  const char* doc =
+      "<svg><g id='p'><rect id='r0'/><rect id='r1' x='1'/><circle id='r2'/><rect id='r3'/><g id='r4'>"
+      "<rect id='deep'/></g></g><g id='q'/></svg>";
+  auto nids = [](const Scene& s, std::initializer_list<const char*> ids) {
+    std::vector<uint64_t> out;
+    for (const char* id : ids) out.push_back(transaction_rules_nid_of(s, id));
+    return out;
+  };
+  struct Run {
+    std::string edited, undone, redone;
+    std::vector<std::pair<int, std::set<uint64_t>>> notices;
+  };
+  auto run = [&](bool batched) {
+    Run out;
+    Scene s(parse_svg(doc));
+    TransactionRulesRecorder rec;
+    s.add_observer(&rec);
+    Transaction t = s.begin("remove");
+    t.set_attr(transaction_rules_nid_of(s, "r1"), "x", "5");
+    const std::vector<uint64_t> gone = nids(s, {"r4", "r1", "r3"});
+    if (batched) {
+      EXPECT_TRUE(t.remove_children(transaction_rules_nid_of(s, "p"), gone));
+    } else {
+      for (uint64_t n : gone) t.remove_node(n);
+    }
+    t.set_attr(transaction_rules_nid_of(s, "r2"), "r", "2");
+    out.edited = serialize(s.root());
+    s.commit(t);
+    s.undo();
+    out.undone = serialize(s.root());
+    s.redo();
+    out.redone = serialize(s.root());
+    s.undo();
+    s.remove_observer(&rec);
+    EXPECT_EQ(serialize(s.root()), out.undone);
+    out.notices = rec.calls;
+    return out;
+  };
+  const Run plain = run(false), batched = run(true);
+  EXPECT_EQ(batched.edited, plain.edited);
+  EXPECT_EQ(batched.edited, "<svg><g id='p'><rect id='r0'/><circle id='r2' r='2'/></g><g id='q'/></svg>");
+  EXPECT_EQ(batched.undone, doc);
+  EXPECT_EQ(batched.redone, batched.edited);
+  EXPECT_EQ(batched.notices, plain.notices);
+
+  struct Refusal {
+    const char* label;
+    const char* parent;
+    std::initializer_list<const char*> children;
+  };
+  for (const Refusal& r : {Refusal{"twice", "p", {"r1", "r1"}}, Refusal{"a grandchild", "p", {"r1", "deep"}},
+                           Refusal{"another parent's child", "q", {"r0"}}, Refusal{"none", "p", {}},
+                           Refusal{"no such parent", "nothing", {"r0"}}}) {
+    SCOPED_TRACE(r.label);
+    Scene s(parse_svg(doc));
+    Transaction t = s.begin("remove");
+    EXPECT_FALSE(t.remove_children(transaction_rules_nid_of(s, r.parent), nids(s, r.children)));
+    EXPECT_TRUE(t.changes().empty());
+    EXPECT_EQ(serialize(s.root()), doc);
+    s.rollback(t);
+  }
+}
