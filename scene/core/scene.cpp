@@ -715,19 +715,27 @@ void number_new_nodes(Node& top, uint64_t& next) {
 
 }  // namespace
 
-uint64_t Transaction::replace_node(uint64_t nid, Node node) {
-  if (!open_ || !scene_) return 0;
+Node* Transaction::replacement_place(uint64_t nid, Node& node, size_t& index) {
   Scene& s = *scene_;
   Node* parent = nullptr;
   Node* n = s.lookup(nid, &parent);
-  if (!n || !parent) return 0;
-  const size_t index = size_t(n - parent->children.data());
+  if (!n || !parent) return nullptr;
+  index = size_t(n - parent->children.data());
   number_new_nodes(node, s.next_nid_);
-  const uint64_t id = node.nid;
-  auto merge = node_merges_.find(nid);
-  Change* earlier = merge != node_merges_.end() ? merge->second : nullptr;
   forget_attr_merges_in(*n);
   forget_attr_merges_in(node);
+  return parent;
+}
+
+uint64_t Transaction::replace_node(uint64_t nid, Node node) {
+  if (!open_ || !scene_) return 0;
+  Scene& s = *scene_;
+  auto merge = node_merges_.find(nid);
+  Change* earlier = merge != node_merges_.end() ? merge->second : nullptr;
+  size_t index = 0;
+  Node* parent = replacement_place(nid, node, index);
+  if (!parent) return 0;
+  const uint64_t id = node.nid;
   if (earlier && id != nid) {
     // The node was put there by this transaction: that change now puts the
     // new node there, and the replaced one is dropped (nothing before this
@@ -756,14 +764,10 @@ uint64_t Transaction::replace_node_batched(uint64_t nid, Node node) {
   if (!open_ || !scene_) return 0;
   if (node_merges_.count(nid)) return replace_node(nid, std::move(node));
   Scene& s = *scene_;
-  Node* parent = nullptr;
-  Node* n = s.lookup(nid, &parent);
-  if (!n || !parent) return 0;
-  const size_t index = size_t(n - parent->children.data());
-  number_new_nodes(node, s.next_nid_);
+  size_t index = 0;
+  Node* parent = replacement_place(nid, node, index);
+  if (!parent) return 0;
   const uint64_t id = node.nid;
-  forget_attr_merges_in(*n);
-  forget_attr_merges_in(node);
   auto& list = pending_.changes();
   ReplaceNodesChange* record = !list.empty() && list.back()->kind() == kReplaceNodesChange
                                    ? static_cast<ReplaceNodesChange*>(list.back().get())

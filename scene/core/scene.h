@@ -115,6 +115,10 @@ class Transaction {
   // Forgets the node merges of a subtree that an edit moves elsewhere.
   void forget_node_merges_in(const Node& top);
   void forget_node_merges_under(uint64_t nid);
+  // The parent of the node a replacement takes the place of (null when it
+  // has none) with its index; the new subtree numbered, the merges of both
+  // forgotten.
+  Node* replacement_place(uint64_t nid, Node& node, size_t& index);
 
   Scene* scene_ = nullptr;
   ChangeSet pending_;

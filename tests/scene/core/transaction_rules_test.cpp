@@ -429,6 +429,27 @@ TEST(MergedNodeEdits, ReplacingANodeOfTheTransactionUpdatesItsChange) {
   }
 }
 
+namespace {
+
+// The texts of a transaction's tree as edited, after commit and undo, and
+// after redo.
+struct TransactionRulesTexts {
+  std::string edited, undone, redone;
+};
+
+TransactionRulesTexts transaction_rules_replay(Scene& s, Transaction& t) {
+  TransactionRulesTexts out;
+  out.edited = serialize(s.root());
+  s.commit(t);
+  s.undo();
+  out.undone = serialize(s.root());
+  s.redo();
+  out.redone = serialize(s.root());
+  return out;
+}
+
+}  // namespace
+
 // Batched replacement does what replace_node does, step for step: the same
 // tree, answers and touched sets after the edit, on undo and on redo, with
 // consecutive batched swaps kept as one recorded change. Each script runs
@@ -494,9 +515,8 @@ TEST(BatchedReplacement, AnswersAndReplaysAsSingleReplacements) {
   const Replace batched = [](Transaction& t, uint64_t nid, Node n) {
     return t.replace_node_batched(nid, std::move(n));
   };
-  struct Run {
+  struct Run : TransactionRulesTexts {
     std::vector<uint64_t> answers;
-    std::string edited, undone, redone;
     std::vector<std::pair<int, std::set<uint64_t>>> notices;
     size_t changes = 0;
   };
@@ -508,12 +528,7 @@ TEST(BatchedReplacement, AnswersAndReplaysAsSingleReplacements) {
     Transaction t = s.begin(c.label);
     out.answers = c.edit(s, t, rep);
     out.changes = t.changes().size();
-    out.edited = serialize(s.root());
-    s.commit(t);
-    s.undo();
-    out.undone = serialize(s.root());
-    s.redo();
-    out.redone = serialize(s.root());
+    static_cast<TransactionRulesTexts&>(out) = transaction_rules_replay(s, t);
     s.remove_observer(&rec);
     out.notices = rec.calls;
     return out;
@@ -569,8 +584,7 @@ TEST(BatchedRemoval, ChildrenOfOneParentGoInOnePass) {
     for (const char* id : ids) out.push_back(transaction_rules_nid_of(s, id));
     return out;
   };
-  struct Run {
-    std::string edited, undone, redone;
+  struct Run : TransactionRulesTexts {
     std::vector<std::pair<int, std::set<uint64_t>>> notices;
   };
   auto run = [&](bool batched) {
@@ -587,12 +601,7 @@ TEST(BatchedRemoval, ChildrenOfOneParentGoInOnePass) {
       for (uint64_t n : gone) t.remove_node(n);
     }
     t.set_attr(transaction_rules_nid_of(s, "r2"), "r", "2");
-    out.edited = serialize(s.root());
-    s.commit(t);
-    s.undo();
-    out.undone = serialize(s.root());
-    s.redo();
-    out.redone = serialize(s.root());
+    static_cast<TransactionRulesTexts&>(out) = transaction_rules_replay(s, t);
     s.undo();
     s.remove_observer(&rec);
     EXPECT_EQ(serialize(s.root()), out.undone);
