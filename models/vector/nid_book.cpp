@@ -1,6 +1,7 @@
 #include "models/vector/nid_book.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -446,19 +447,50 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
         case svgscene::kChangeSetKind:
           sets.push_back(static_cast<const svgscene::ChangeSet*>(&c));
           break;
+        case svgscene::kReplaceNodeChange:
+        case svgscene::kReplaceNodesChange:
+          forget_last();
+          // A swap in place: the node now under the parent (or inside the
+          // node now there, as a wrapped element is) has just entered.
+          c.for_each_replacement([&](uint64_t parent, uint64_t before, uint64_t after) {
+            auto entered = [&](uint64_t n) {
+              uint64_t p = 0;
+              size_t index = 0;
+              if (scene_.find_parent_and_index(n, p, index) && (p == parent || p == before || p == after))
+                add(n, true);
+            };
+            // In nid order, as the nodes of a change have always been learnt.
+            entered(std::min(before, after));
+            if (after != before) entered(std::max(before, after));
+          });
+          break;
         case svgscene::kInsertNodeChange:
         case svgscene::kRemoveNodeChange:
         case svgscene::kInsertNodesChange:
-        case svgscene::kReplaceNodeChange: {
+        case svgscene::kRemoveNodesChange: {
           forget_last();
-          // The node and its parent: when the node is in the tree now, it
-          // (and everything below it) has just entered.
-          std::set<uint64_t> touched;
-          c.collect_touched(touched);
-          for (uint64_t n : touched) {
-            uint64_t parent = 0;
+          // A node in the tree now under the parent (or under another node
+          // of the change) has just entered with everything below it. The
+          // change's own nodes are gathered only when one stands elsewhere.
+          std::vector<std::pair<uint64_t, uint64_t>> placed;
+          c.for_each_placement([&](uint64_t parent, uint64_t n) { placed.emplace_back(parent, n); });
+          std::sort(placed.begin(), placed.end(),
+                    [](const auto& a, const auto& b) { return a.second < b.second; });  // nid order, as ever
+          std::optional<std::set<uint64_t>> own;
+          for (size_t k = 0; k < placed.size(); ++k) {
+            const auto [parent, n] = placed[k];
+            if (k > 0 && placed[k - 1].second == n) continue;
+            uint64_t p = 0;
             size_t index = 0;
-            if (scene_.find_parent_and_index(n, parent, index) && touched.count(parent)) add(n, true);
+            if (!scene_.find_parent_and_index(n, p, index)) continue;
+            if (p != parent) {
+              if (!own) {
+                own.emplace();
+                for (const auto& [q, m] : placed) own->insert(m);
+              }
+              if (!own->count(p)) continue;
+            }
+            add(n, true);
           }
           break;
         }

@@ -272,20 +272,42 @@ void ReorderNodeChange::apply(Scene& s) { move_node(s, nid, from, to); }
 namespace {
 
 // Swaps the child carrying `out_nid` for the held node.
-void swap_held(Scene& s, uint64_t parent_nid, uint64_t index, uint64_t out_nid, std::vector<Node>& held) {
-  if (held.empty()) return;
+void swap_held(Scene& s, uint64_t parent_nid, uint64_t index, uint64_t out_nid, Node& held) {
   Node* p = TreeOps::find(s, parent_nid);
   if (!p) return;
   const size_t at = child_position(*p, index, out_nid);
   if (at >= p->children.size()) return;
-  Node old = TreeOps::swap_child(s, *p, at, std::move(held.front()));
-  held.front() = std::move(old);
+  Node old = TreeOps::swap_child(s, *p, at, std::move(held));
+  held = std::move(old);
+}
+
+void swap_held(Scene& s, uint64_t parent_nid, uint64_t index, uint64_t out_nid, std::vector<Node>& held) {
+  if (!held.empty()) swap_held(s, parent_nid, index, out_nid, held.front());
 }
 
 }  // namespace
 
 void ReplaceNodeChange::apply(Scene& s) { swap_held(s, parent, index, before, held); }
 void ReplaceNodeChange::revert(Scene& s) { swap_held(s, parent, index, after, held); }
+
+void ReplaceNodesChange::apply(Scene& s) {
+  for (Entry& e : entries) swap_held(s, e.parent, e.index, e.before, e.held);
+}
+
+void ReplaceNodesChange::revert(Scene& s) {
+  for (size_t i = entries.size(); i-- > 0;) {
+    Entry& e = entries[i];
+    swap_held(s, e.parent, e.index, e.after, e.held);
+  }
+}
+
+void ReplaceNodesChange::collect_touched(std::set<uint64_t>& out) const {
+  for (const Entry& e : entries) {
+    out.insert(e.parent);
+    out.insert(e.before);
+    out.insert(e.after);
+  }
+}
 
 void InsertNodesChange::apply(Scene& s) {
   if (held.size() != nids.size()) return;  // already in the tree

@@ -25,6 +25,8 @@ enum ChangeKind : int {
   kReplaceNodeChange = 6,
   kInsertNodesChange = 7,
   kSetAttrsChange = 8,
+  kReplaceNodesChange = 9,
+  kRemoveNodesChange = 10,
 };
 
 // One reversible edit. Changes find their nodes by nid each time they run.
@@ -39,6 +41,14 @@ class Change {
   // name of each attribute it sets or removes, and answers true. False for
   // every other change (which may touch anything of its nodes).
   virtual bool for_each_attr_edit(const std::function<void(uint64_t, std::string_view)>&) const { return false; }
+  // For a change of children swapped in place: calls fn with the parent's
+  // nid and the nids of the node before and after each swap, and answers
+  // true. False for every other change.
+  virtual bool for_each_replacement(const std::function<void(uint64_t, uint64_t, uint64_t)>&) const { return false; }
+  // For a change that puts nodes under a parent or takes them out: calls fn
+  // with the parent's nid and the nid of each node, and answers true. False
+  // for every other change.
+  virtual bool for_each_placement(const std::function<void(uint64_t, uint64_t)>&) const { return false; }
 };
 
 // The changes of one transaction with its undo label and the selections

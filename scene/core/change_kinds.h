@@ -121,6 +121,10 @@ class InsertNodeChange final : public Change {
     out.insert(nid);
   }
   int kind() const override { return kInsertNodeChange; }
+  bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
+    fn(parent, nid);
+    return true;
+  }
 
   uint64_t parent;
   uint64_t index;
@@ -139,6 +143,10 @@ class RemoveNodeChange final : public Change {
     out.insert(nid);
   }
   int kind() const override { return kRemoveNodeChange; }
+  bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
+    fn(parent, nid);
+    return true;
+  }
 
   uint64_t parent;
   uint64_t index;
@@ -184,12 +192,40 @@ class ReplaceNodeChange final : public Change {
     out.insert(after);
   }
   int kind() const override { return kReplaceNodeChange; }
+  bool for_each_replacement(const std::function<void(uint64_t, uint64_t, uint64_t)>& fn) const override {
+    fn(parent, before, after);
+    return true;
+  }
 
   uint64_t parent;
   uint64_t index;
   uint64_t before;  // the nid in the tree before the change
   uint64_t after;   // the nid in the tree after it
   std::vector<Node> held;  // the node outside the tree
+};
+
+// Many in-place swaps of one transaction as one record
+// (Transaction::replace_node_batched): the entries run in order on apply and
+// newest first on revert, each exactly as a ReplaceNodeChange would.
+class ReplaceNodesChange final : public Change {
+ public:
+  struct Entry {
+    uint64_t parent = 0;
+    uint64_t index = 0;
+    uint64_t before = 0;  // the nid in the tree before the swap
+    uint64_t after = 0;   // the nid in the tree after it
+    Node held;            // the node outside the tree
+  };
+  void apply(Scene& s) override;
+  void revert(Scene& s) override;
+  void collect_touched(std::set<uint64_t>& out) const override;
+  int kind() const override { return kReplaceNodesChange; }
+  bool for_each_replacement(const std::function<void(uint64_t, uint64_t, uint64_t)>& fn) const override {
+    for (const Entry& e : entries) fn(e.parent, e.before, e.after);
+    return true;
+  }
+
+  std::vector<Entry> entries;
 };
 
 // Several children inserted under one parent in one pass (Transaction::insert_nodes).
@@ -204,11 +240,35 @@ class InsertNodesChange final : public Change {
     out.insert(nids.begin(), nids.end());
   }
   int kind() const override { return kInsertNodesChange; }
+  bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
+    for (uint64_t n : nids) fn(parent, n);
+    return true;
+  }
 
   uint64_t parent;
   std::vector<size_t> positions;  // in the final child list, ascending
   std::vector<uint64_t> nids;
   std::vector<Node> held;  // the subtrees while they are outside the tree
+};
+
+// Several children taken out of one parent in one pass
+// (Transaction::remove_children): an insertion run backwards, so undo puts
+// them back in one pass at the places they had.
+class RemoveNodesChange final : public Change {
+ public:
+  RemoveNodesChange(uint64_t parent, std::vector<size_t> positions, std::vector<uint64_t> nids)
+      : taken(parent, std::move(positions), std::move(nids), {}) {}
+  void apply(Scene& s) override { taken.revert(s); }
+  void revert(Scene& s) override { taken.apply(s); }
+  void collect_touched(std::set<uint64_t>& out) const override { taken.collect_touched(out); }
+  int kind() const override { return kRemoveNodesChange; }
+  bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
+    return taken.for_each_placement(fn);
+  }
+
+  // The children as an insertion of them would hold them: positions in the
+  // list that holds them, nids, and the subtrees while they are out.
+  InsertNodesChange taken;
 };
 
 }  // namespace svgscene

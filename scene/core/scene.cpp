@@ -673,6 +673,33 @@ void Transaction::remove_node(uint64_t nid) {
   pending_.push(std::move(change));
 }
 
+bool Transaction::remove_children(uint64_t parent, const std::vector<uint64_t>& nids) {
+  if (!open_ || !scene_ || nids.empty()) return false;
+  Scene& s = *scene_;
+  Node* p = s.lookup(parent, nullptr);
+  if (!p) return false;
+  std::unordered_set<uint64_t> wanted(nids.begin(), nids.end());
+  if (wanted.size() != nids.size()) return false;
+  std::vector<size_t> positions;
+  std::vector<uint64_t> order;
+  positions.reserve(nids.size());
+  order.reserve(nids.size());
+  for (size_t i = 0; i < p->children.size(); ++i) {
+    const uint64_t nid = p->children[i].nid;
+    if (!wanted.count(nid)) continue;
+    positions.push_back(i);
+    order.push_back(nid);
+  }
+  // Every nid once, each carried by one child.
+  if (order.size() != nids.size() || std::unordered_set<uint64_t>(order.begin(), order.end()).size() != order.size())
+    return false;
+  for (size_t at : positions) forget_attr_merges_in(p->children[at]);
+  auto change = std::make_unique<RemoveNodesChange>(parent, std::move(positions), std::move(order));
+  change->apply(s);
+  pending_.push(std::move(change));
+  return true;
+}
+
 namespace {
 
 // Gives every node of the subtree without a nid a fresh one.
@@ -688,19 +715,27 @@ void number_new_nodes(Node& top, uint64_t& next) {
 
 }  // namespace
 
-uint64_t Transaction::replace_node(uint64_t nid, Node node) {
-  if (!open_ || !scene_) return 0;
+Node* Transaction::replacement_place(uint64_t nid, Node& node, size_t& index) {
   Scene& s = *scene_;
   Node* parent = nullptr;
   Node* n = s.lookup(nid, &parent);
-  if (!n || !parent) return 0;
-  const size_t index = size_t(n - parent->children.data());
+  if (!n || !parent) return nullptr;
+  index = size_t(n - parent->children.data());
   number_new_nodes(node, s.next_nid_);
-  const uint64_t id = node.nid;
-  auto merge = node_merges_.find(nid);
-  Change* earlier = merge != node_merges_.end() ? merge->second : nullptr;
   forget_attr_merges_in(*n);
   forget_attr_merges_in(node);
+  return parent;
+}
+
+uint64_t Transaction::replace_node(uint64_t nid, Node node) {
+  if (!open_ || !scene_) return 0;
+  Scene& s = *scene_;
+  auto merge = node_merges_.find(nid);
+  Change* earlier = merge != node_merges_.end() ? merge->second : nullptr;
+  size_t index = 0;
+  Node* parent = replacement_place(nid, node, index);
+  if (!parent) return 0;
+  const uint64_t id = node.nid;
   if (earlier && id != nid) {
     // The node was put there by this transaction: that change now puts the
     // new node there, and the replaced one is dropped (nothing before this
@@ -722,6 +757,32 @@ uint64_t Transaction::replace_node(uint64_t nid, Node node) {
   change->apply(s);
   node_merges_[id] = change.get();
   pending_.push(std::move(change));
+  return id;
+}
+
+uint64_t Transaction::replace_node_batched(uint64_t nid, Node node) {
+  if (!open_ || !scene_) return 0;
+  if (node_merges_.count(nid)) return replace_node(nid, std::move(node));
+  Scene& s = *scene_;
+  size_t index = 0;
+  Node* parent = replacement_place(nid, node, index);
+  if (!parent) return 0;
+  const uint64_t id = node.nid;
+  auto& list = pending_.changes();
+  ReplaceNodesChange* record = !list.empty() && list.back()->kind() == kReplaceNodesChange
+                                   ? static_cast<ReplaceNodesChange*>(list.back().get())
+                                   : nullptr;
+  if (!record) {
+    auto fresh = std::make_unique<ReplaceNodesChange>();
+    record = fresh.get();
+    pending_.push(std::move(fresh));
+  }
+  ReplaceNodesChange::Entry& e = record->entries.emplace_back();
+  e.parent = parent->nid;
+  e.index = index;
+  e.before = nid;
+  e.after = id;
+  e.held = detail::TreeOps::swap_child(s, *parent, index, std::move(node));
   return id;
 }
 

@@ -64,12 +64,24 @@ class Transaction {
   // document node.
   uint64_t insert_node(uint64_t parent, size_t index, Node node);
   void remove_node(uint64_t nid);
+  // Takes the children with these nids out of `parent` as remove_node would
+  // one after another, in one pass over the children, recorded as one change
+  // (undo puts them back in one pass). False, nothing done, unless every nid
+  // names a different child of the parent and there is at least one.
+  bool remove_children(uint64_t parent, const std::vector<uint64_t>& nids);
   // Puts the node (moved in) in the place of the node with that nid, no
   // sibling moving, so a command that replaces many children of one parent
   // stays linear; nodes of the subtree with nid 0 get fresh nids. Answers the
   // new node's nid, 0 (nothing recorded) when the nid is not found or has no
   // parent.
   uint64_t replace_node(uint64_t nid, Node node);
+  // replace_node for commands that replace thousands of nodes: the same
+  // effect at once and the same answer, but consecutive calls are recorded
+  // as one change (one record for history, notices and the commit to walk;
+  // undo runs its swaps newest first), which ends where anything else is
+  // recorded after it. A node this transaction put into the tree is replaced
+  // as replace_node does it.
+  uint64_t replace_node_batched(uint64_t nid, Node node);
   // Inserts the nodes (moved in) under `parent` as insert_node would one
   // after another, each at its index in the final child list (ascending;
   // clamped to the list), in one pass over the children. Answers their nids
@@ -103,6 +115,10 @@ class Transaction {
   // Forgets the node merges of a subtree that an edit moves elsewhere.
   void forget_node_merges_in(const Node& top);
   void forget_node_merges_under(uint64_t nid);
+  // The parent of the node a replacement takes the place of (null when it
+  // has none) with its index; the new subtree numbered, the merges of both
+  // forgotten.
+  Node* replacement_place(uint64_t nid, Node& node, size_t& index);
 
   Scene* scene_ = nullptr;
   ChangeSet pending_;

@@ -181,7 +181,7 @@ bool read_drop_shadow(FilterPlan& plan, const Node& node, DropShadowInfo& out) {
 }
 
 bool read_drop_shadow(const Scene& scene, const Node& node, DropShadowInfo& out) {
-  FilterPlan plan(scene);
+  FilterPlan plan(scene, false);
   return read_drop_shadow(plan, node, out);
 }
 
@@ -199,7 +199,7 @@ bool can_expand_appearance(const Scene& scene, const std::vector<uint64_t>& nids
   for (uint64_t nid : nids) {
     const Node* n = scene.find(nid);
     if (!n || !n->is_element() || filter_ref_view(n->attr("filter")).empty()) continue;
-    if (!plan) plan.emplace(scene);
+    if (!plan) plan.emplace(scene, false);
     DropShadowInfo info;
     if (read_drop_shadow(*plan, *n, info)) return true;
   }
@@ -210,22 +210,40 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   ExpandResult r;
   if (nids.empty()) return r;
   FilterPlan plan(scene);
-  std::vector<uint64_t> targets;
+  // Each target with the shadow it had before the command: it still holds
+  // when the element's reference finds the same filter at its turn (neither
+  // the element's "filter" nor any filter's content changes before then).
+  struct Target {
+    uint64_t nid;
+    DropShadowInfo shadow;
+    int32_t filter;
+  };
+  std::vector<Target> targets;
   for (uint64_t nid : sort_in_document_order(scene, nids)) {
     DropShadowInfo info;
-    if (const Node* n = scene.find(nid); n && read_drop_shadow(plan, *n, info)) targets.push_back(nid);
+    if (const Node* n = scene.find(nid); n && read_drop_shadow(plan, *n, info)) {
+      const int32_t filter = plan.handle_of(info.filter_nid);
+      targets.push_back({nid, std::move(info), filter});
+    }
   }
   if (targets.empty()) return r;
   auto next_id = [&] { return ids ? ids() : std::string(); };
 
   Transaction tx = scene.begin("Expand Appearance");
-  for (uint64_t t : targets) {
+  for (Target& target : targets) {
+    const uint64_t t = target.nid;
     if (plan.removed_with_filter(t)) continue;  // gone with a filter removed earlier
     const Node* node = scene.find(t);
+    if (!node) continue;
     DropShadowInfo shadow;
+    if (target.filter >= 0 && plan.find(filter_ref_view(node->attr("filter"))) == target.filter) {
+      shadow = std::move(target.shadow);
+    } else if (!read_drop_shadow(plan, *node, shadow)) {
+      continue;
+    }
     uint64_t parent = 0;
     size_t index = 0;
-    if (!node || !read_drop_shadow(plan, *node, shadow) || !scene.find_parent_and_index(t, parent, index)) continue;
+    if (!scene.find_parent_and_index(t, parent, index)) continue;
 
     Node copy = *node;
     reid_copy(copy, ids);
@@ -251,7 +269,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     erase_local(element, "filter");
     group.children.push_back(std::move(copy));
     group.children.push_back(std::move(element));
-    const uint64_t g = tx.replace_node(t, std::move(group));
+    const uint64_t g = tx.replace_node_batched(t, std::move(group));
     if (g == 0) {
       plan.remove(blur);
       continue;

@@ -119,7 +119,7 @@ std::string filter_ref_id(std::string_view value) { return std::string(filter_re
 
 uint64_t find_filter_by_id(const Scene& scene, std::string_view id) {
   if (id.empty()) return 0;
-  FilterPlan plan(scene);
+  FilterPlan plan(scene, false);
   return plan.nid(plan.find(id));
 }
 
@@ -204,7 +204,7 @@ struct FilterPlan::Impl {
   std::unordered_map<uint64_t, int32_t> by_nid;
   int32_t added = 0;
 
-  explicit Impl(const Scene& s) : scene(s), defs(find_defs(s)) {
+  Impl(const Scene& s, bool count_references) : scene(s), defs(find_defs(s)) {
     const Node* root_el = root_element(s);
     const uint64_t root_nid = root_el ? root_el->nid : 0;
     struct Frame {
@@ -231,9 +231,11 @@ struct FilterPlan::Impl {
         const Attr* id_attr = nullptr;
         const Attr* filter_attr = nullptr;
         const bool filter_element = local_name(c.name) == "filter";
-        for (const Attr& a : c.attrs) {
-          if (filter_element && !id_attr && filters_attr_named(a, "id")) id_attr = &a;
-          if (!filter_attr && filters_attr_named(a, "filter")) filter_attr = &a;
+        if (filter_element || count_references) {
+          for (const Attr& a : c.attrs) {
+            if (filter_element && !id_attr && filters_attr_named(a, "id")) id_attr = &a;
+            if (count_references && !filter_attr && filters_attr_named(a, "filter")) filter_attr = &a;
+          }
         }
         if (filter_element) {
           slot = int32_t(slots.size());
@@ -282,7 +284,8 @@ struct FilterPlan::Impl {
   }
 };
 
-FilterPlan::FilterPlan(const Scene& scene) : impl_(std::make_unique<Impl>(scene)) {}
+FilterPlan::FilterPlan(const Scene& scene, bool count_references)
+    : impl_(std::make_unique<Impl>(scene, count_references)) {}
 
 FilterPlan::~FilterPlan() = default;
 
@@ -380,8 +383,26 @@ bool FilterPlan::removed_with_filter(uint64_t nid) const {
 void FilterPlan::apply(Transaction& tx) {
   Impl& m = *impl_;
   if (!m.removals.empty()) {
-    NodeBatch batch(tx);
-    for (int32_t h : m.removals) batch.remove_node(m.slots[size_t(h)].nid);
+    // Filters that are all children of one element (defs, as a rule) go in
+    // one recorded pass; any others one by one in a batch.
+    std::vector<uint64_t> gone;
+    gone.reserve(m.removals.size());
+    uint64_t parent = 0;
+    for (int32_t h : m.removals) {
+      uint64_t p = 0;
+      size_t index = 0;
+      const uint64_t nid = m.slots[size_t(h)].nid;
+      if (!m.scene.find_parent_and_index(nid, p, index) || (parent != 0 && p != parent)) {
+        gone.clear();
+        break;
+      }
+      parent = p;
+      gone.push_back(nid);
+    }
+    if (gone.size() < 2 || !tx.remove_children(parent, gone)) {
+      NodeBatch batch(tx);
+      for (int32_t h : m.removals) batch.remove_node(m.slots[size_t(h)].nid);
+    }
   }
   std::vector<std::pair<size_t, Node>> fresh;
   std::vector<int32_t> handles;
@@ -476,16 +497,20 @@ BlurResult set_blur(Scene& scene, uint64_t nid, const std::string& filter_id, do
 namespace {
 
 // Applies one new filter per target (replacing any filter with its id) and
-// points each target at it.
+// points each target at it. The filters differ only in their ids: the
+// markup is built once and copied with each id put in.
 FilterEditResult apply_filters(Scene& scene, Transaction& tx, const std::vector<uint64_t>& targets,
                            const std::vector<std::string>& ids, const std::function<Node(const std::string&)>& build) {
   FilterEditResult r;
-  FilterPlan plan(scene);
+  FilterPlan plan(scene, false);
   std::vector<int32_t> made;
   made.reserve(targets.size());
+  const Node model = build(ids.front());
   for (size_t i = 0; i < targets.size(); ++i) {
     plan.remove(plan.find(ids[i]));
-    made.push_back(plan.add(build(ids[i])));
+    Node filter = model;
+    filter.find_attr("id")->value = ids[i];
+    made.push_back(plan.add(std::move(filter)));
   }
   plan.apply(tx);
   {
@@ -517,7 +542,7 @@ FilterEditResult set_drop_shadow(Scene& scene, const std::vector<uint64_t>& nids
   if (!params.remove)
     return apply_filters(scene, tx, targets, filter_ids,
                          [&](const std::string& id) { return drop_shadow_filter(id, params); });
-  FilterPlan plan(scene);
+  FilterPlan plan(scene, false);
   std::unordered_set<uint64_t> cleared;
   std::vector<uint64_t> clear;
   for (uint64_t t : targets) {
@@ -556,7 +581,7 @@ FilterEditResult set_image_effects(Scene& scene, const std::vector<uint64_t>& ni
   if (!p.remove && !neutral(p))
     return apply_filters(scene, tx, targets, filter_ids,
                          [&](const std::string& id) { return image_effects_filter(id, p); });
-  FilterPlan plan(scene);
+  FilterPlan plan(scene, false);
   std::unordered_set<uint64_t> cleared;
   std::vector<uint64_t> clear;
   for (size_t i = 0; i < targets.size(); ++i) {

@@ -124,8 +124,10 @@ Node build_component_transfer(const std::vector<std::pair<std::string, std::stri
 class FilterPlan {
  public:
   // New filters go to the end of the root element's first defs (made as the
-  // root's first child when there is none and a new filter remains).
-  explicit FilterPlan(const Scene& scene);
+  // root's first child when there is none and a new filter remains). Without
+  // count_references the walk reads only filter elements' attributes, and
+  // references() answers only the changes the caller made.
+  explicit FilterPlan(const Scene& scene, bool count_references = true);
   ~FilterPlan();
   FilterPlan(const FilterPlan&) = delete;
   FilterPlan& operator=(const FilterPlan&) = delete;

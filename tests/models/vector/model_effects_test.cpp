@@ -158,6 +158,50 @@ TEST(ModelEffects, ExpandAppearanceAndFlattenTransparency) {
   expect_undo_all_restores(*m, kDrawing);
 }
 
+// The elements the filter commands put into the tree are known to the
+// model's book: a later seeding gives the new filters and Expand
+// Appearance's shadow copies texts, and the groups' texts resolve, also
+// after undo and redo.
+TEST(ModelEffects, NewElementsAreLearntAndSeeded) {
+  auto m = loaded(kDrawing);
+  m->masterSeedUnmarkedNids();
+  const std::string a = nid_of(*m, "a"), c = nid_of(*m, "c");
+  ASSERT_TRUE(m->masterDropShadow({nid_of(*m, "b")}, 2, 2, 1, "#123456", 100, false));  // makes the defs
+  m->masterSeedUnmarkedNids();
+  ASSERT_TRUE(m->masterDropShadow({a, c}, 2, 2, 1, "#123456", 100, false));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    m->masterSeedUnmarkedNids();
+    for (const char* id : {"a", "c"}) {
+      const std::string ref = by_id(*m, id)->attr("filter");
+      ASSERT_TRUE(ref.starts_with("url(#")) << ref;
+      const svgscene::Node* filter = by_id(*m, ref.substr(5, ref.size() - 6));
+      ASSERT_NE(filter, nullptr);
+      const std::string& text = filter->attr("data-vxm-nid");
+      EXPECT_FALSE(text.empty());
+      EXPECT_EQ(by_nid(*m, text), filter);
+    }
+    m->undo();
+    m->redo();
+  }
+  const VXMStrings groups = m->masterExpandAppearance({a, c});
+  ASSERT_EQ(groups.size(), 2u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    m->masterSeedUnmarkedNids();
+    for (const std::string& g : groups) {
+      const svgscene::Node* group = by_nid(*m, g);
+      ASSERT_NE(group, nullptr);
+      ASSERT_EQ(group->children.size(), 2u);
+      const std::string& copy = group->children[0].attr("data-vxm-nid");
+      EXPECT_FALSE(copy.empty());
+      EXPECT_EQ(by_nid(*m, copy), &group->children[0]);
+    }
+    m->undo();
+    m->redo();
+  }
+}
+
 TEST(ModelMesh, ApplyReadSeedAndCorner) {
   auto m = loaded(kDrawing);
   const std::string s = nid_of(*m, "s"), a = nid_of(*m, "a");

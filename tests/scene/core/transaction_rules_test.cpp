@@ -428,3 +428,207 @@ TEST(MergedNodeEdits, ReplacingANodeOfTheTransactionUpdatesItsChange) {
     EXPECT_EQ(serialize(s.root()), kTransactionRulesDoc);
   }
 }
+
+namespace {
+
+// The texts of a transaction's tree as edited, after commit and undo, and
+// after redo.
+struct TransactionRulesTexts {
+  std::string edited, undone, redone;
+};
+
+TransactionRulesTexts transaction_rules_replay(Scene& s, Transaction& t) {
+  TransactionRulesTexts out;
+  out.edited = serialize(s.root());
+  s.commit(t);
+  s.undo();
+  out.undone = serialize(s.root());
+  s.redo();
+  out.redone = serialize(s.root());
+  return out;
+}
+
+}  // namespace
+
+// Batched replacement does what replace_node does, step for step: the same
+// tree, answers and touched sets after the edit, on undo and on redo, with
+// consecutive batched swaps kept as one recorded change. Each script runs
+// once with replace_node and once with replace_node_batched. A node the
+// batch put in and replaces again is swapped twice (replace_node folds the
+// two into one change), so its passing nid is among the touched.
+TEST(BatchedReplacement, AnswersAndReplaysAsSingleReplacements) {
+  using Replace = std::function<uint64_t(Transaction&, uint64_t, Node)>;
+  struct Case {
+    const char* label;
+    std::function<std::vector<uint64_t>(Scene&, Transaction&, const Replace&)> edit;
+    size_t batched_changes;
+    size_t passing = 0;  // nids that only the batched road touches
+  };
+  // The node wrapped in a new group, keeping its nid inside it.
+  auto wrapped = [](const Scene& s, uint64_t nid, int n) {
+    Node g = make_element("g", {{"w", std::to_string(n)}});
+    g.children.push_back(*s.find(nid));
+    return g;
+  };
+  auto line = [](int n) { return make_element("tspan", {{"n", std::to_string(n)}}); };
+  const std::vector<Case> cases = {
+      {"siblings wrapped one after another",
+       [&](Scene& s, Transaction& t, const Replace& rep) {
+         const uint64_t r = transaction_rules_nid_of(s, "r"), c = transaction_rules_nid_of(s, "c");
+         return std::vector<uint64_t>{rep(t, r, wrapped(s, r, 0)), rep(t, c, wrapped(s, c, 1))};
+       },
+       1},
+      {"a group wrapped, then an element inside it, then the new group replaced",
+       [&](Scene& s, Transaction& t, const Replace& rep) {
+         const uint64_t a = transaction_rules_nid_of(s, "a"), r = transaction_rules_nid_of(s, "r");
+         const uint64_t g = rep(t, a, wrapped(s, a, 0));
+         const uint64_t inner = rep(t, r, wrapped(s, r, 1));
+         return std::vector<uint64_t>{g, inner, rep(t, g, line(2))};
+       },
+       1, 1},
+      {"an attribute set between swaps, on a node that moves into a group",
+       [&](Scene& s, Transaction& t, const Replace& rep) {
+         const uint64_t r = transaction_rules_nid_of(s, "r"), c = transaction_rules_nid_of(s, "c");
+         t.set_attr(r, "x", "7");
+         const uint64_t g = rep(t, r, wrapped(s, r, 0));
+         t.set_attr(r, "x", "8");  // the wrapped element, same nid, new place
+         t.set_attr(r, "y", std::nullopt);
+         return std::vector<uint64_t>{g, rep(t, c, wrapped(s, c, 1))};
+       },
+       5},
+      {"a node this transaction inserted",
+       [&](Scene& s, Transaction& t, const Replace& rep) {
+         const uint64_t n = t.insert_node(transaction_rules_nid_of(s, "b"), 0, line(0));
+         const uint64_t m = rep(t, n, line(1));
+         return std::vector<uint64_t>{m, rep(t, m, line(2))};
+       },
+       1},
+      {"a missing node and the document's root",
+       [&](Scene& s, Transaction& t, const Replace& rep) {
+         const uint64_t svg = s.svg_root()->nid;
+         return std::vector<uint64_t>{rep(t, 999999, line(0)), rep(t, transaction_rules_nid_of(s, "c"), line(1)),
+                                      rep(t, svg, wrapped(s, svg, 2))};
+       },
+       1},
+  };
+  const Replace plain = [](Transaction& t, uint64_t nid, Node n) { return t.replace_node(nid, std::move(n)); };
+  const Replace batched = [](Transaction& t, uint64_t nid, Node n) {
+    return t.replace_node_batched(nid, std::move(n));
+  };
+  struct Run : TransactionRulesTexts {
+    std::vector<uint64_t> answers;
+    std::vector<std::pair<int, std::set<uint64_t>>> notices;
+    size_t changes = 0;
+  };
+  auto run = [](const Case& c, const Replace& rep) {
+    Run out;
+    Scene s(parse_svg(kTransactionRulesDoc));
+    TransactionRulesRecorder rec;
+    s.add_observer(&rec);
+    Transaction t = s.begin(c.label);
+    out.answers = c.edit(s, t, rep);
+    out.changes = t.changes().size();
+    static_cast<TransactionRulesTexts&>(out) = transaction_rules_replay(s, t);
+    s.remove_observer(&rec);
+    out.notices = rec.calls;
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Run a = run(c, plain);
+    const Run b = run(c, batched);
+    EXPECT_EQ(b.answers, a.answers);
+    EXPECT_EQ(b.edited, a.edited);
+    EXPECT_NE(b.edited, kTransactionRulesDoc);
+    EXPECT_EQ(b.undone, kTransactionRulesDoc);
+    EXPECT_EQ(b.redone, b.edited);
+    ASSERT_EQ(b.notices.size(), a.notices.size());
+    for (size_t i = 0; i < a.notices.size(); ++i) {
+      EXPECT_EQ(b.notices[i].first, a.notices[i].first);
+      EXPECT_TRUE(std::includes(b.notices[i].second.begin(), b.notices[i].second.end(), a.notices[i].second.begin(),
+                                a.notices[i].second.end()));
+      EXPECT_EQ(b.notices[i].second.size(), a.notices[i].second.size() + c.passing) << i;
+    }
+    EXPECT_EQ(b.changes, c.batched_changes);
+  }
+}
+
+// A rolled-back batch puts every swapped node back, and the record stays
+// apart from an attribute batch recorded after it.
+TEST(BatchedReplacement, RollbackRestoresEverySwap) {
+  Scene s(parse_svg(kTransactionRulesDoc));
+  Transaction t = s.begin("wrap");
+  for (const char* id : {"r", "c", "b"}) {
+    const uint64_t nid = transaction_rules_nid_of(s, id);
+    Node g = make_element("g", {});
+    g.children.push_back(*s.find(nid));
+    ASSERT_NE(t.replace_node_batched(nid, std::move(g)), 0u);
+  }
+  ASSERT_EQ(t.changes().size(), 1u);
+  EXPECT_EQ(t.changes().at(0).kind(), kReplaceNodesChange);
+  s.rollback(t);
+  EXPECT_EQ(serialize(s.root()), kTransactionRulesDoc);
+  EXPECT_EQ(s.find(transaction_rules_nid_of(s, "r"))->attr("x"), "1");
+}
+
+// Taking several children out in one pass gives what remove_node gives one
+// by one: the tree, the touched sets, undo and redo, also after an edit of a
+// removed child and with a child put back by undo between its siblings. A
+// list that does not name distinct children of the parent does nothing.
+TEST(BatchedRemoval, ChildrenOfOneParentGoInOnePass) {
+  const char* doc =
+      "<svg><g id='p'><rect id='r0'/><rect id='r1' x='1'/><circle id='r2'/><rect id='r3'/><g id='r4'>"
+      "<rect id='deep'/></g></g><g id='q'/></svg>";
+  auto nids = [](const Scene& s, std::initializer_list<const char*> ids) {
+    std::vector<uint64_t> out;
+    for (const char* id : ids) out.push_back(transaction_rules_nid_of(s, id));
+    return out;
+  };
+  struct Run : TransactionRulesTexts {
+    std::vector<std::pair<int, std::set<uint64_t>>> notices;
+  };
+  auto run = [&](bool batched) {
+    Run out;
+    Scene s(parse_svg(doc));
+    TransactionRulesRecorder rec;
+    s.add_observer(&rec);
+    Transaction t = s.begin("remove");
+    t.set_attr(transaction_rules_nid_of(s, "r1"), "x", "5");
+    const std::vector<uint64_t> gone = nids(s, {"r4", "r1", "r3"});
+    if (batched) {
+      EXPECT_TRUE(t.remove_children(transaction_rules_nid_of(s, "p"), gone));
+    } else {
+      for (uint64_t n : gone) t.remove_node(n);
+    }
+    t.set_attr(transaction_rules_nid_of(s, "r2"), "r", "2");
+    static_cast<TransactionRulesTexts&>(out) = transaction_rules_replay(s, t);
+    s.undo();
+    s.remove_observer(&rec);
+    EXPECT_EQ(serialize(s.root()), out.undone);
+    out.notices = rec.calls;
+    return out;
+  };
+  const Run plain = run(false), batched = run(true);
+  EXPECT_EQ(batched.edited, plain.edited);
+  EXPECT_EQ(batched.edited, "<svg><g id='p'><rect id='r0'/><circle id='r2' r='2'/></g><g id='q'/></svg>");
+  EXPECT_EQ(batched.undone, doc);
+  EXPECT_EQ(batched.redone, batched.edited);
+  EXPECT_EQ(batched.notices, plain.notices);
+
+  struct Refusal {
+    const char* label;
+    const char* parent;
+    std::initializer_list<const char*> children;
+  };
+  for (const Refusal& r : {Refusal{"twice", "p", {"r1", "r1"}}, Refusal{"a grandchild", "p", {"r1", "deep"}},
+                           Refusal{"another parent's child", "q", {"r0"}}, Refusal{"none", "p", {}},
+                           Refusal{"no such parent", "nothing", {"r0"}}}) {
+    SCOPED_TRACE(r.label);
+    Scene s(parse_svg(doc));
+    Transaction t = s.begin("remove");
+    EXPECT_FALSE(t.remove_children(transaction_rules_nid_of(s, r.parent), nids(s, r.children)));
+    EXPECT_TRUE(t.changes().empty());
+    EXPECT_EQ(serialize(s.root()), doc);
+    s.rollback(t);
+  }
+}

@@ -251,6 +251,15 @@ const ExpandAppearanceGolden kExpandAppearanceGolden[] = {
      "city='1' filter='url(#n3)'/><rect id='t1'/></g><defs><filter id='i'><feDropShadow dx='9'/></filter><filter id="
      "'n3' x='-50%' y='-50%' width='200%' height='200%'><feGaussianBlur in='SourceGraphic' stdDeviation='2'/></filte"
      "r></defs></svg>"},
+    {"a target whose shadow went with an earlier one's takes the next filter with its id",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='o'><feDropShadow><filter id='i'><feDropShadow "
+     "dx='9'/></filter></feDropShadow></filter><filter id='i'><feDropShadow dx='3' dy='0'/></filter></defs><rect "
+     "id='t1' filter='url(#o)'/><rect id='t2' filter='url(#i)'/></svg>",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='n3' x='-50%' y='-50%' width='200%' height='200%'><"
+     "feGaussianBlur in='SourceGraphic' stdDeviation='2'/></filter><filter id='n6' x='-50%' y='-50%' width='200%' "
+     "height='200%'><feGaussianBlur in='SourceGraphic' stdDeviation='2'/></filter></defs><g id='n2'><rect id='n1' "
+     "fill='#000000' transform='translate(2,2)' opacity='1' filter='url(#n3)'/><rect id='t1'/></g><g id='n5'><rect"
+     " id='n4' fill='#000000' transform='translate(3,0)' opacity='1' filter='url(#n6)'/><rect id='t2'/></g></svg>"},
 };
 
 }  // namespace

@@ -3,10 +3,13 @@
 // routines and the one-table lookup under duplicate and nested ids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "scene/core/writer.h"
+#include "scene/geometry/node_walk.h"
 #include "scene/paint/filters.h"
 #include "scene/paint/patterns.h"
 #include "scene/structure/structure_test_util.h"
@@ -250,4 +253,131 @@ TEST(Filters, OneTableGivesTheAnswersOfAWalk) {
   EXPECT_EQ(t.find("data-n='1'"), std::string::npos);
   EXPECT_NE(t.find("data-n='3'"), std::string::npos);
   EXPECT_EQ(t.find("id=\"dup\""), t.rfind("id=\"dup\""));
+}
+
+namespace {
+
+std::string filters_dq(std::string text) {
+  std::replace(text.begin(), text.end(), '\'', '"');
+  return text;
+}
+
+struct FiltersGolden {
+  const char* name;
+  bool image_effects;  // else a drop shadow
+  const char* before;  // the whole document; elements with an id "t..." are chosen in document order
+  const char* ids;     // the filter ids handed over, one character each
+  const char* after;   // the document after the command
+};
+
+// Each case run, undone and redone against text the list commands wrote
+// before their rewrite: the bytes, the ids and the order of everything new.
+const FiltersGolden kFiltersGolden[] = {
+    {"drop shadows, one replacing the filter an element uses, defs kept in place", false,
+     "<svg xmlns='http://www.w3.org/2000/svg'><g><rect id='t1' width='2' height='2'/></g><defs><filter id='b'>"
+     "<feDropShadow dx='9'/></filter></defs><circle id='t2' r='1' filter='url(#b)'/><path id='t3' d='M0 0'/></svg>",
+     "abc",
+     "<svg xmlns='http://www.w3.org/2000/svg'><g><rect id='t1' width='2' height='2' filter='url(#a)'/></g><defs><f"
+     "ilter id='a' x='-50%' y='-50%' width='200%' height='200%'><feDropShadow dx='4' dy='-2' stdDeviation='1.5' fl"
+     "ood-color='#000000' flood-opacity='0.5'/></filter><filter id='b' x='-50%' y='-50%' width='200%' height='200%"
+     "'><feDropShadow dx='4' dy='-2' stdDeviation='1.5' flood-color='#000000' flood-opacity='0.5'/></filter><filte"
+     "r id='c' x='-50%' y='-50%' width='200%' height='200%'><feDropShadow dx='4' dy='-2' stdDeviation='1.5' flood-"
+     "color='#000000' flood-opacity='0.5'/></filter></defs><circle id='t2' r='1' filter='url(#b)'/><path id='t3' d"
+     "='M0 0' filter='url(#c)'/></svg>"},
+    {"drop shadows with no defs: one is made first; a filter outside defs with a used id goes", false,
+     "<svg xmlns='http://www.w3.org/2000/svg'><filter id='a'><feGaussianBlur/></filter><rect id='t1' "
+     "style='fill:red'/><g id='t2'><rect id='in' filter='url(#a)'/></g></svg>",
+     "ab",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='a' x='-50%' y='-50%' width='200%' height='200%'><f"
+     "eDropShadow dx='4' dy='-2' stdDeviation='1.5' flood-color='#abcdef' flood-opacity='0.5'/></filter><filter id"
+     "='b' x='-50%' y='-50%' width='200%' height='200%'><feDropShadow dx='4' dy='-2' stdDeviation='1.5' flood-colo"
+     "r='#abcdef' flood-opacity='0.5'/></filter></defs><rect id='t1' style='fill:red' filter='url(#a)'/><g id='t2'"
+     " filter='url(#b)'><rect id='in' filter='url(#a)'/></g></svg>"},
+    {"image effects, every setting, on a duplicate target", true,
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs/><rect id='t1'/><rect id='t2' filter='url(#x)'/>"
+     "<defs><filter id='x'/></defs></svg>",
+     "xyz",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='x' color-interpolation-filters='sRGB' x='-50%' y='"
+     "-50%' width='200%' height='200%' data-vxm-imgfx='{&quot;grayscale&quot;:true,&quot;sepia&quot;:true,&quot;in"
+     "vert&quot;:true,&quot;brightness&quot;:0.25,&quot;contrast&quot;:-0.5,&quot;saturation&quot;:1,&quot;blur&qu"
+     "ot;:4}'><feComponentTransfer><feFuncR type='linear' slope='1' intercept='0.25'/><feFuncG type='linear' slope"
+     "='1' intercept='0.25'/><feFuncB type='linear' slope='1' intercept='0.25'/></feComponentTransfer><feComponent"
+     "Transfer><feFuncR type='linear' slope='0.33505821' intercept='0.33247089'/><feFuncG type='linear' slope='0.3"
+     "3505821' intercept='0.33247089'/><feFuncB type='linear' slope='0.33505821' intercept='0.33247089'/></feCompo"
+     "nentTransfer><feColorMatrix type='saturate' values='2'/><feColorMatrix type='matrix' values='0.21 0.72 0.07 "
+     "0 0 0.21 0.72 0.07 0 0 0.21 0.72 0.07 0 0 0 0 0 1 0'/><feColorMatrix type='matrix' values='0.393 0.769 0.189"
+     " 0 0 0.349 0.686 0.168 0 0 0.272 0.534 0.131 0 0 0 0 0 1 0'/><feComponentTransfer><feFuncR type='table' tabl"
+     "eValues='1 0'/><feFuncG type='table' tableValues='1 0'/><feFuncB type='table' tableValues='1 0'/></feCompone"
+     "ntTransfer><feGaussianBlur stdDeviation='4'/></filter><filter id='y' color-interpolation-filters='sRGB' x='-"
+     "50%' y='-50%' width='200%' height='200%' data-vxm-imgfx='{&quot;grayscale&quot;:true,&quot;sepia&quot;:true,"
+     "&quot;invert&quot;:true,&quot;brightness&quot;:0.25,&quot;contrast&quot;:-0.5,&quot;saturation&quot;:1,&quot"
+     ";blur&quot;:4}'><feComponentTransfer><feFuncR type='linear' slope='1' intercept='0.25'/><feFuncG type='linea"
+     "r' slope='1' intercept='0.25'/><feFuncB type='linear' slope='1' intercept='0.25'/></feComponentTransfer><feC"
+     "omponentTransfer><feFuncR type='linear' slope='0.33505821' intercept='0.33247089'/><feFuncG type='linear' sl"
+     "ope='0.33505821' intercept='0.33247089'/><feFuncB type='linear' slope='0.33505821' intercept='0.33247089'/><"
+     "/feComponentTransfer><feColorMatrix type='saturate' values='2'/><feColorMatrix type='matrix' values='0.21 0."
+     "72 0.07 0 0 0.21 0.72 0.07 0 0 0.21 0.72 0.07 0 0 0 0 0 1 0'/><feColorMatrix type='matrix' values='0.393 0.7"
+     "69 0.189 0 0 0.349 0.686 0.168 0 0 0.272 0.534 0.131 0 0 0 0 0 1 0'/><feComponentTransfer><feFuncR type='tab"
+     "le' tableValues='1 0'/><feFuncG type='table' tableValues='1 0'/><feFuncB type='table' tableValues='1 0'/></f"
+     "eComponentTransfer><feGaussianBlur stdDeviation='4'/></filter><filter id='z' color-interpolation-filters='sR"
+     "GB' x='-50%' y='-50%' width='200%' height='200%' data-vxm-imgfx='{&quot;grayscale&quot;:true,&quot;sepia&quo"
+     "t;:true,&quot;invert&quot;:true,&quot;brightness&quot;:0.25,&quot;contrast&quot;:-0.5,&quot;saturation&quot;"
+     ":1,&quot;blur&quot;:4}'><feComponentTransfer><feFuncR type='linear' slope='1' intercept='0.25'/><feFuncG typ"
+     "e='linear' slope='1' intercept='0.25'/><feFuncB type='linear' slope='1' intercept='0.25'/></feComponentTrans"
+     "fer><feComponentTransfer><feFuncR type='linear' slope='0.33505821' intercept='0.33247089'/><feFuncG type='li"
+     "near' slope='0.33505821' intercept='0.33247089'/><feFuncB type='linear' slope='0.33505821' intercept='0.3324"
+     "7089'/></feComponentTransfer><feColorMatrix type='saturate' values='2'/><feColorMatrix type='matrix' values="
+     "'0.21 0.72 0.07 0 0 0.21 0.72 0.07 0 0 0.21 0.72 0.07 0 0 0 0 0 1 0'/><feColorMatrix type='matrix' values='0"
+     ".393 0.769 0.189 0 0 0.349 0.686 0.168 0 0 0.272 0.534 0.131 0 0 0 0 0 1 0'/><feComponentTransfer><feFuncR t"
+     "ype='table' tableValues='1 0'/><feFuncG type='table' tableValues='1 0'/><feFuncB type='table' tableValues='1"
+     " 0'/></feComponentTransfer><feGaussianBlur stdDeviation='4'/></filter></defs><rect id='t1' filter='url(#z)'/"
+     "><rect id='t2' filter='url(#y)'/><defs></defs></svg>"},
+    {"image effects, brightness and a small blur, over an id held twice", true,
+     "<svg xmlns='http://www.w3.org/2000/svg'><g><filter id='q'/></g><defs><filter id='q'><feFlood/></filter>"
+     "</defs><rect id='t1' filter='url(#q)'/></svg>",
+     "q",
+     "<svg xmlns='http://www.w3.org/2000/svg'><g></g><defs><filter id='q'><feFlood/></filter><filter id='q' color-"
+     "interpolation-filters='sRGB' data-vxm-imgfx='{&quot;grayscale&quot;:false,&quot;sepia&quot;:false,&quot;inve"
+     "rt&quot;:false,&quot;brightness&quot;:-0.125,&quot;contrast&quot;:0,&quot;saturation&quot;:0,&quot;blur&quot"
+     ";:2}'><feComponentTransfer><feFuncR type='linear' slope='1' intercept='-0.125'/><feFuncG type='linear' slope"
+     "='1' intercept='-0.125'/><feFuncB type='linear' slope='1' intercept='-0.125'/></feComponentTransfer><feGauss"
+     "ianBlur stdDeviation='2'/></filter></defs><rect id='t1' filter='url(#q)'/></svg>"},
+};
+
+}  // namespace
+
+TEST(Filters, GoldenListCommandsUndoAndRedo) {
+  for (const FiltersGolden& row : kFiltersGolden) {
+    SCOPED_TRACE(row.name);
+    stest::Doc d(filters_dq(row.before));
+    std::vector<uint64_t> chosen;
+    walk_preorder(std::as_const(d.scene.root()), [&](const Node& n) {
+      if (n.is_element() && n.attr("id").starts_with("t")) chosen.push_back(n.nid);
+      return Walk::Continue;
+    });
+    std::vector<std::string> ids;
+    for (const char* c = row.ids; *c; ++c) ids.emplace_back(1, *c);
+    FilterEditResult res;
+    if (row.image_effects) {
+      ImageEffectsParams p;
+      if (std::string_view(row.ids).size() == 3) {
+        chosen.push_back(chosen.front());  // the first target again, with the last id
+        p.grayscale = p.sepia = p.invert = true;
+        p.brightness = 0.25;
+        p.contrast = -0.5;
+        p.saturation = 2;  // clamped to 1
+        p.blur = 4;
+      } else {
+        p.brightness = -0.125;
+        p.blur = 2;
+      }
+      stest::expect_step(d.scene, "Image Effects", [&] { res = set_image_effects(d.scene, chosen, p, ids); });
+    } else {
+      DropShadowParams p{4, -2, 1.5, std::string(ids.size() == 3 ? "" : "#abcdef"), 50, false};
+      stest::expect_step(d.scene, "Drop Shadow", [&] { res = set_drop_shadow(d.scene, chosen, p, ids); });
+    }
+    ASSERT_TRUE(res.ok);
+    EXPECT_EQ(res.filter_nids.size(), chosen.size());
+    EXPECT_EQ(d.text(), filters_dq(row.after));
+  }
 }
