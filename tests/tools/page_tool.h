@@ -100,12 +100,15 @@ inline std::unique_ptr<gfx::Surface> page_surface(double w, double h, double dpi
     return surface;
 }
 
-// Writes OUTDIR/page-N.png; false when it cannot be encoded or written.
+// Writes OUTDIR/page-N.png; false when it cannot be encoded or written. The
+// PNG is stored uncompressed and unfiltered: the scorer reads it once, right
+// away, and compressing its pages cost the corpus runs more than drawing them.
 inline bool write_page(gfx::Surface& surface, const std::string& outdir, int page)
 {
     std::vector<uint8_t> png;
     gfx::PngEncodeOptions enc;
-    enc.zlibLevel = 1;
+    enc.zlibLevel = 0;
+    enc.filterRows = false;
     if (!gfx::encodePNG(surface.peekPixels(), &png, enc))
         return false;
     const std::string path = outdir + "/page-" + std::to_string(page) + ".png";

@@ -84,10 +84,17 @@ def add_scoring_args(ap):
     ap.add_argument('--keep', help='keep the scoring output in this folder')
 
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The reference: mutool with the scorer's own options, its pages written as
+# PPM under .png names (the pixels of its PNG pages, RGB as those are, without
+# the deflate and inflate; the scorer reads a page by its content).
+MUTOOL = 'mutool draw -q -r {dpi} -F ppm -c rgb -o {outdir}/p%d.png ?-p ?{password} {pdf} {first}-{last}'
 # The second opinion: pdftoppm with the scorer's own options, its pages
 # written uncompressed (the same pixels as its PNG pages; see the script).
-PDFTOPPM = ('/bin/sh ' + shlex.quote(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'pdftoppm_pages.sh')) +
+PDFTOPPM = ('/bin/sh ' + shlex.quote(os.path.join(HERE, 'pdftoppm_pages.sh')) +
             ' {outdir} -q -r {dpi} -f {first} -l {last} ?-opw ?{password} ?-upw ?{password} {pdf}')
+# The scorer's runs start each render directly, not through a Python helper.
+DIRECT = os.path.join(HERE, 'pdfscore_direct.py')
 
 
 def run_scorer(scorer, out, a, programs, shown=4000, corpus=None):
@@ -96,9 +103,9 @@ def run_scorer(scorer, out, a, programs, shown=4000, corpus=None):
     python, tool, shared_corpus = scorer
     part = 'all' if corpus else 'shared'
     tail = ' --dpi {dpi} --pages {first}-{last} ?--password ?{password} {pdf} {outdir}'
-    cmd = [python, tool, '--corpus', corpus or shared_corpus, '--out', out, '--part', part, '--dpi', str(a.dpi),
-           '--max-pages', str(a.max_pages), '--jobs', str(a.jobs), '--renderers', 'mutool',
-           '--renderer', 'pdftoppm=' + PDFTOPPM]
+    cmd = [python, DIRECT, tool, '--corpus', corpus or shared_corpus, '--out', out, '--part', part,
+           '--dpi', str(a.dpi), '--max-pages', str(a.max_pages), '--jobs', str(a.jobs), '--renderers', '',
+           '--renderer', 'mutool=' + MUTOOL, '--renderer', 'pdftoppm=' + PDFTOPPM]
     for name, program in programs:
         cmd += ['--renderer', name + '=' + program + tail]
     env = dict(os.environ, VXM_RENDER_THREADS=os.environ.get('VXM_RENDER_THREADS', '1'))

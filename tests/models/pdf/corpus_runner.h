@@ -10,11 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pdf/pdf_test_tools.h"
@@ -43,7 +48,20 @@ struct CorpusRun {
 // Answers the number of files run; false results are reported as failures.
 inline size_t run_corpus_children(const CorpusRun& run)
 {
-    const std::vector<pdftest::CorpusEntry> entries = pdftest::read_corpus_manifest(corpus_dir());
+    // The largest files first: they take the longest, and one started last
+    // would be the run's tail while the other slots stand idle.
+    std::vector<pdftest::CorpusEntry> entries = pdftest::read_corpus_manifest(corpus_dir());
+    std::vector<std::pair<std::uintmax_t, size_t>> by_size;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::error_code unreadable;  // a missing file sorts last and fails in its child
+        const std::uintmax_t size = std::filesystem::file_size(corpus_dir() + entries[i].file, unreadable);
+        by_size.emplace_back(unreadable ? 0 : size, i);
+    }
+    std::stable_sort(by_size.begin(), by_size.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<pdftest::CorpusEntry> sorted;
+    for (const auto& [size, i] : by_size)
+        sorted.push_back(entries[i]);
+    entries.swap(sorted);
     struct Running {
         pid_t pid;
         std::string file;
@@ -51,6 +69,7 @@ inline size_t run_corpus_children(const CorpusRun& run)
     };
     std::vector<Running> running;
     std::vector<std::string> failed, hung;
+    std::vector<std::pair<double, std::string>> seconds;  // each file's, as it ended
     size_t next = 0, done = 0;
     auto wait_one = [&] {
         for (;;) {
@@ -71,6 +90,9 @@ inline size_t run_corpus_children(const CorpusRun& run)
                                                                             : " (failed)"));
                 }
                 ++done;
+                seconds.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                                   running[k].start).count(),
+                                     running[k].file);
                 running.erase(running.begin() + static_cast<long>(k));
                 return;
             }
@@ -112,6 +134,14 @@ inline size_t run_corpus_children(const CorpusRun& run)
     for (const std::string& f : hung)
         ADD_FAILURE() << f << " (over " << run.timeout_seconds << " s)";
     std::printf("%zu files, %zu failed, %zu hung\n", entries.size(), failed.size(), hung.size());
+    std::sort(seconds.begin(), seconds.end(), std::greater<>());
+    double total = 0;
+    for (const auto& s : seconds)
+        total += s.first;
+    std::printf("%.1f s of children; the slowest:", total);
+    for (size_t i = 0; i < seconds.size() && i < 5; ++i)
+        std::printf(" %s %.1f s%s", seconds[i].second.c_str(), seconds[i].first, i + 1 < 5 ? "," : "");
+    std::printf("\n");
     return done;
 }
 

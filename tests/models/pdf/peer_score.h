@@ -198,15 +198,17 @@ inline std::optional<std::vector<PeerScore>> peer_scores(const std::string& pdf,
       if (!fs::exists(ours)) std::ofstream(ours, std::ios::binary) << model_pngs[i];
       std::vector<std::string> args;
       std::string theirs;
+      // The peers write their pages as PPM: the pixels of their PNG pages
+      // (RGB, as those are), without the deflate and the scorer's inflate.
       if (peer == "mutool") {
-        theirs = dir + "/mutool" + page + ".png";
-        args = {"mutool", "draw", "-q", "-r", std::to_string(dpi), "-o", theirs};
+        theirs = dir + "/mutool" + page + ".ppm";
+        args = {"mutool", "draw", "-q", "-r", std::to_string(dpi), "-c", "rgb", "-o", theirs};
         if (!password.empty()) args.insert(args.end(), {"-p", password});
         args.insert(args.end(), {file, page});
       } else {
         const std::string base = dir + "/pdftoppm" + page;
-        theirs = base + ".png";
-        args = {"pdftoppm", "-q", "-r", std::to_string(dpi), "-png", "-f", page, "-l", page, "-singlefile"};
+        theirs = base + ".ppm";
+        args = {"pdftoppm", "-q", "-r", std::to_string(dpi), "-f", page, "-l", page, "-singlefile"};
         if (!password.empty()) args.insert(args.end(), {"-opw", password, "-upw", password});
         args.insert(args.end(), {file, base});
       }
