@@ -150,6 +150,9 @@ class VXMSkiaView : public QWidget,
   gfx::Matrix cameraMatrix() const;
   gfx::Point worldFromView(VXMViewPoint p) const { return camera_.worldFromView(p); }
   svgscene::Rect visibleWorldRect() const;
+  // What the document picture must cover for a frame of w x h drawable
+  // pixels under camera M: every tile it uses.
+  svgscene::Rect docPictureNeed(int w, int h, const gfx::Matrix& M) const;
   double nonScalingStrokeUnit() const;
   void setZoom(double zoom, VXMViewPoint pan);
   void zoomAroundView(VXMViewPoint view, double factor);
@@ -539,6 +542,11 @@ class VXMSkiaView : public QWidget,
   void ensureMovePreviewPictures();
   void clearMovePreviewPictures();
   size_t movePreviewPictureCount() const { return moveSelPics_.size() + moveRestPics_.size(); }
+  // The pictures of the unselected content are cut from the recording of the
+  // whole document where it still says what the document is (else, or with
+  // this off, they are recorded); how many of the last drag's were cut.
+  bool moveRestFromDocPicture = true;
+  size_t moveRestPicturesCut() const { return moveRestCut_; }
   // A live preview whose edit reaches far (skia_view_preview_layers.cpp) is
   // drawn in layers: what lies below, between and above the edited elements
   // is recorded once per gesture (the lowest part in tiles of its own, the
@@ -1384,6 +1392,8 @@ class VXMSkiaView : public QWidget,
   gfx::PictureRef outlinePic_;
   std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;
   bool movePreviewRecorded_ = false;
+  size_t moveRestCut_ = 0;
+  svgscene::Rect moveRestHeld_;  // the world the cut pictures hold; empty: all of it
   uint64_t outlinePicEpoch_ = 0;
   double outlinePicOW_ = 0;
 
