@@ -12,6 +12,7 @@
 #include "gfx/canvas.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
+#include "picture_replay.h"
 
 using namespace gfx;
 
@@ -62,21 +63,7 @@ PictureRef pictureOmitDrawing(const std::set<uint64_t>& skip, const std::functio
 }
 
 std::unique_ptr<Surface> pictureOmitPlay(const PictureRef& pic, const Rect* area = nullptr) {
-  auto s = Surface::MakeRaster(200, 160);
-  s->getCanvas()->clear(0xFFFFFFFF);
-  s->getCanvas()->translate(0.25, 0.5);
-  if (area)
-    pic->playback(s->getCanvas(), *area);
-  else
-    pic->playback(s->getCanvas());
-  return s;
-}
-
-int pictureOmitDiffering(const std::unique_ptr<Surface>& a, const std::unique_ptr<Surface>& b) {
-  int n = 0;
-  for (int y = 0; y < 160; ++y)
-    for (int x = 0; x < 200; ++x) n += a->getPixel(x, y) != b->getPixel(x, y);
-  return n;
+  return vxmTestPictureReplay(pic, area);
 }
 
 // Element 4 alone, recorded in the state group 2 leaves.
@@ -110,7 +97,7 @@ TEST(PictureOmit, LeavesOutTheMarkedElementsAsARecordingWithoutThem) {
     const PictureRef cut = Picture::omitting(doc, std::vector<uint64_t>(left.begin(), left.end()));
     ASSERT_TRUE(cut);
     const PictureRef without = pictureOmitDrawing(left);
-    EXPECT_EQ(pictureOmitDiffering(pictureOmitPlay(cut), pictureOmitPlay(without)), 0);
+    EXPECT_EQ(vxmTestPixelsDiffering(pictureOmitPlay(cut), pictureOmitPlay(without)), 0);
     for (const Rect& a : areas) {
       auto part = pictureOmitPlay(cut, &a), whole = pictureOmitPlay(without, &a);
       int differing = 0;
@@ -120,7 +107,7 @@ TEST(PictureOmit, LeavesOutTheMarkedElementsAsARecordingWithoutThem) {
     }
   }
   // The recording itself is untouched.
-  EXPECT_EQ(pictureOmitDiffering(pictureOmitPlay(doc), pictureOmitPlay(pictureOmitDrawing({}))), 0);
+  EXPECT_EQ(vxmTestPixelsDiffering(pictureOmitPlay(doc), pictureOmitPlay(pictureOmitDrawing({}))), 0);
 }
 
 TEST(PictureOmit, SplicedEditsGoWithWhatHoldsThemAndUnknownCallsAreRefused) {
@@ -138,7 +125,7 @@ TEST(PictureOmit, SplicedEditsGoWithWhatHoldsThemAndUnknownCallsAreRefused) {
     const PictureRef cut = Picture::omitting(spliced, std::vector<uint64_t>(k.left.begin(), k.left.end()));
     ASSERT_TRUE(cut);
     const PictureRef without = pictureOmitDrawing(k.left, pictureOmitFar);
-    EXPECT_EQ(pictureOmitDiffering(pictureOmitPlay(cut), pictureOmitPlay(without)), 0);
+    EXPECT_EQ(vxmTestPixelsDiffering(pictureOmitPlay(cut), pictureOmitPlay(without)), 0);
     const Rect far = Rect::LTRB(110, 30, 130, 50);  // around where it lands now, by area
     EXPECT_EQ(pictureOmitPlay(cut, &far)->getPixel(121, 41) != 0xFFFFFFFFu, k.farShows);
   }
@@ -154,7 +141,7 @@ TEST(PictureOmit, SplicedEditsGoWithWhatHoldsThemAndUnknownCallsAreRefused) {
   ASSERT_TRUE(group);
   EXPECT_FALSE(Picture::omitting(group, {4}));
   ASSERT_TRUE(Picture::omitting(group, {10}));  // what holds the splice takes it along
-  EXPECT_EQ(pictureOmitDiffering(pictureOmitPlay(Picture::omitting(group, {10})),
+  EXPECT_EQ(vxmTestPixelsDiffering(pictureOmitPlay(Picture::omitting(group, {10})),
                                  pictureOmitPlay(pictureOmitDrawing({10}))),
             0);
   // A key marked only by a splice's source (an element an edit added).
