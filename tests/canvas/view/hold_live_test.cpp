@@ -197,6 +197,7 @@ TEST_F(HoldLiveBandsTest, TheUnselectedContentCutFromTheDocumentDrawsAsItsRecord
     std::vector<std::string> ids;
     double dx, dy;
     int zoomOuts;  // the view leaves the recorded part of the document during the drag
+    const char* edited = nullptr;  // recoloured first: the edit is spliced into the document picture
   };
   std::vector<std::string> alternate;
   for (int i = 0; i < 24; i += 2) alternate.push_back("row" + std::to_string(i));
@@ -205,9 +206,19 @@ TEST_F(HoldLiveBandsTest, TheUnselectedContentCutFromTheDocumentDrawsAsItsRecord
       {{"m1", "m2"}, -30, 40, 0},  // two bands, over and under translucent shapes
       {alternate, -20, -60, 0},
       {{"m2"}, 60, -10, 8},         // zoomed out until the shape far off the page shows
+      {{"m1"}, 50, 30, 0, "over"},  // after an edit of a shape that stays
+      {{"m1"}, 50, 30, 0, "keep"},  // after an edit inside the moving shape's group: recorded
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::PrintToString(k.ids));
+    SCOPED_TRACE(::testing::PrintToString(k.ids) + (k.edited ? k.edited : ""));
+    if (k.edited) {
+      svgscene::Scene& scene = *model->masterScene();
+      svgscene::Transaction tx = scene.begin("Edit");
+      tx.set_attr(svgscene::find_by_id(scene.root(), k.edited)->nid, "fill", std::string("#10a0a0"));
+      scene.commit(tx);
+      vxmDrainMainQueue();  // the view hears of the edit
+      view->renderNow();
+    }
     std::vector<std::string> nids;
     for (const std::string& id : k.ids) nids.push_back(nidOf(id));
     view->applySelectionNids(nids);
@@ -224,7 +235,12 @@ TEST_F(HoldLiveBandsTest, TheUnselectedContentCutFromTheDocumentDrawsAsItsRecord
       view->renderNow();
     }
     ASSERT_TRUE(view->liveMoveInFlight());
-    EXPECT_GE(view->moveRestPicturesCut(), 2u);
+    // The faded group holding "keep" was spliced in whole: "m1" inside it has
+    // no known calls there, so both pictures are recorded.
+    if (k.edited && std::string(k.edited) == "keep")
+      EXPECT_EQ(view->moveRestPicturesCut(), 0u);
+    else
+      EXPECT_GE(view->moveRestPicturesCut(), 2u);
     const std::vector<uint32_t> cut = framePixels();
     // The same frame with the pictures recorded.
     view->moveRestFromDocPicture = false;
