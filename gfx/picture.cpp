@@ -226,16 +226,27 @@ bool Picture::markedRange(uint64_t key, Mark* out) const {
   return true;
 }
 
+namespace {
+
+// Mark b lies wholly inside mark a (or is a): an element a holds drew inside a's calls.
+bool markInside(const Picture::Mark& b, const Picture::Mark& a) {
+  if (b.begin == a.begin && b.end == a.end && b.order == a.order) return true;
+  return a.begin < b.begin && b.end < a.end;
+}
+bool marksCross(const Picture::Mark& b, const Picture::Mark& a) { return b.begin < a.end && a.begin < b.end; }
+// Call order; marks at one place in document order.
+bool markBefore(const Picture::Mark& a, const Picture::Mark& b) {
+  return a.begin != b.begin ? a.begin < b.begin : a.order < b.order;
+}
+
+}  // namespace
+
 PictureRef Picture::spliced(const PictureRef& pic, std::vector<Splice> add) {
   if (!pic) return nullptr;
   const PictureRef rec = pic->base_ ? pic->base_ : pic;
   std::vector<Splice> all = pic->base_ ? pic->splices_ : std::vector<Splice>{};
-  // Mark b lies wholly inside mark a (or is a): an element a holds drew inside a's calls.
-  auto inside = [](const Mark& b, const Mark& a) {
-    if (b.begin == a.begin && b.end == a.end && b.order == a.order) return true;
-    return a.begin < b.begin && b.end < a.end;
-  };
-  auto crosses = [](const Mark& b, const Mark& a) { return b.begin < a.end && a.begin < b.end; };
+  const auto inside = markInside;
+  const auto crosses = marksCross;
   for (Splice& s : add) {
     if (!s.source || s.at.end < s.at.begin || s.at.end > rec->ops_.size() || s.from.end < s.from.begin ||
         s.from.end > s.source->ops_.size() || s.source->base_)
@@ -259,9 +270,7 @@ PictureRef Picture::spliced(const PictureRef& pic, std::vector<Splice> add) {
     all = std::move(kept);
   }
   if (all.size() > kMaxSplices) return nullptr;
-  std::sort(all.begin(), all.end(), [](const Splice& a, const Splice& b) {
-    return a.at.begin != b.at.begin ? a.at.begin < b.at.begin : a.at.order < b.at.order;
-  });
+  std::sort(all.begin(), all.end(), [](const Splice& a, const Splice& b) { return markBefore(a.at, b.at); });
   std::shared_ptr<Picture> out(new Picture(rec->cull_, {}));
   out->base_ = rec;
   // A replay of an area steps over save pairs that drew nothing there: the
@@ -279,6 +288,61 @@ PictureRef Picture::spliced(const PictureRef& pic, std::vector<Splice> add) {
     }
     if (any) out->grown_.push_back({uint32_t(i), grown});
   }
+  out->splices_ = std::move(all);
+  return out;
+}
+
+PictureRef Picture::omitting(const PictureRef& pic, const std::vector<uint64_t>& keys) {
+  if (!pic) return nullptr;
+  const PictureRef rec = pic->base_ ? pic->base_ : pic;
+  std::vector<Mark> marks;
+  marks.reserve(keys.size());
+  for (uint64_t key : keys) {
+    const auto it = rec->marks_.find(key);
+    if (it == rec->marks_.end()) {
+      for (const Splice& s : pic->splices_)
+        if (s.source->marks_.count(key)) return nullptr;
+      continue;
+    }
+    if (it->second.begin == kAmbiguous || it->second.end == kAmbiguous) return nullptr;
+    // Kept even when it drew nothing: a splice may draw it now.
+    marks.push_back(it->second);
+  }
+  const auto before = markBefore;
+  const auto inside = markInside;
+  const auto crosses = marksCross;
+  std::sort(marks.begin(), marks.end(), before);
+  // Only the outermost ranges: the others lie inside them.
+  std::vector<Mark> outer;
+  outer.reserve(marks.size());
+  for (const Mark& m : marks) {
+    if (!outer.empty() && inside(m, outer.back())) continue;
+    if (!outer.empty() && crosses(m, outer.back())) return nullptr;
+    outer.push_back(m);
+  }
+  // A splice inside a left-out range goes with it; one that holds or crosses
+  // a left-out range would need the calls its source made for it.
+  std::vector<Splice> all;
+  for (const Splice& s : pic->base_ ? pic->splices_ : std::vector<Splice>{}) {
+    auto it = std::upper_bound(outer.begin(), outer.end(), s.at, before);
+    if (it != outer.begin()) --it;
+    bool dropped = false;
+    for (; it != outer.end() && it->begin <= s.at.end; ++it) {
+      if (inside(s.at, *it)) {
+        dropped = true;
+        break;
+      }
+      if (inside(*it, s.at) || crosses(*it, s.at)) return nullptr;
+    }
+    if (!dropped) all.push_back(s);
+  }
+  const PictureRef nothing(new Picture(rec->cull_, {}));
+  for (const Mark& m : outer) all.push_back({m, nothing, Mark{}, Op::kNowhere});
+  std::sort(all.begin(), all.end(), [](const Splice& a, const Splice& b) { return markBefore(a.at, b.at); });
+  std::shared_ptr<Picture> out(new Picture(rec->cull_, {}));
+  out->base_ = rec;
+  // Save pairs grown by the splices kept still hold at least what they draw.
+  if (pic->base_) out->grown_ = pic->grown_;
   out->splices_ = std::move(all);
   return out;
 }

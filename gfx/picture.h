@@ -55,6 +55,14 @@ class Picture {
   static PictureRef spliced(const PictureRef& pic, std::vector<Splice> splices);
   static constexpr size_t kMaxSplices = 256;
 
+  // pic without the calls of the marked elements keys (each whole range,
+  // what it holds included): what a recording that left those elements out
+  // would replay, when their holders draw the same either way. No call is
+  // copied. Keys never marked drew nothing and are passed over. Null when a
+  // key was marked twice, or lies inside or across a splice of pic (its
+  // calls there are not known), or is marked only by a splice's source.
+  static PictureRef omitting(const PictureRef& pic, const std::vector<uint64_t>& keys);
+
  private:
   friend class PictureRecorder;
   Picture(Rect cull, std::vector<Op> ops);

@@ -263,16 +263,28 @@ uint64_t vxm_orphan_area_frame_hit_at(const Node& root, svgscene::Point world) {
 void vxm_append_texts_in_rect(const Node& root, svgscene::TextEngine* engine, const Rect& world,
                               std::vector<uint64_t>& out) {
   if (world.empty()) return;
+  vxm_append_boxes_in_rect(vxm_text_world_boxes_shown(root, engine), world, out);
+}
+
+std::vector<std::pair<uint64_t, Rect>> vxm_text_world_boxes_shown(const Node& root, svgscene::TextEngine* engine) {
+  std::vector<std::pair<uint64_t, Rect>> boxes;
   text_boxes_walk(root, [&](const TextBoxesWalk& w) {
     if (w.hidden) return false;
     Rect local;
-    if (w.node->tag == svgscene::kTagText && vxm_text_local_box(root, *w.node, engine, &local)) {
-      const Rect b = text_boxes_mapped(w.world, local);
-      const bool touches = b.xmin <= world.xmax && b.xmax >= world.xmin && b.ymin <= world.ymax && b.ymax >= world.ymin;
-      if (touches && std::find(out.begin(), out.end(), w.node->nid) == out.end()) out.push_back(w.node->nid);
-    }
+    if (w.node->tag == svgscene::kTagText && vxm_text_local_box(root, *w.node, engine, &local))
+      boxes.emplace_back(w.node->nid, text_boxes_mapped(w.world, local));
     return true;
   });
+  return boxes;
+}
+
+void vxm_append_boxes_in_rect(const std::vector<std::pair<uint64_t, Rect>>& boxes, const Rect& world,
+                              std::vector<uint64_t>& out) {
+  if (world.empty()) return;
+  for (const auto& [nid, b] : boxes) {
+    const bool touches = b.xmin <= world.xmax && b.xmax >= world.xmin && b.ymin <= world.ymax && b.ymax >= world.ymin;
+    if (touches && std::find(out.begin(), out.end(), nid) == out.end()) out.push_back(nid);
+  }
 }
 
 void vxm_add_text_world_boxes(const Node& root, uint64_t nid, svgscene::TextEngine* engine, Rect& box) {

@@ -51,6 +51,13 @@ uint64_t vxm_orphan_area_frame_hit_at(const svgscene::Node& root, svgscene::Poin
 // Appends (once each) the visible texts whose world box touches the box.
 void vxm_append_texts_in_rect(const svgscene::Node& root, svgscene::TextEngine* engine, const svgscene::Rect& world,
                               std::vector<uint64_t>& out);
+// The same in two steps, for many boxes over one drawing (a marquee's moves):
+// the visible texts and their world boxes in document order, then those
+// touching the box appended (once each).
+std::vector<std::pair<uint64_t, svgscene::Rect>> vxm_text_world_boxes_shown(const svgscene::Node& root,
+                                                                           svgscene::TextEngine* engine);
+void vxm_append_boxes_in_rect(const std::vector<std::pair<uint64_t, svgscene::Rect>>& boxes,
+                              const svgscene::Rect& world, std::vector<uint64_t>& out);
 // The world boxes of every text at or below the node (all of them added).
 void vxm_add_text_world_boxes(const svgscene::Node& root, uint64_t nid, svgscene::TextEngine* engine,
                               svgscene::Rect& box);

@@ -721,6 +721,11 @@ void VXMSkiaView::drawBaseLayers(gfx::Canvas* c, const gfx::Matrix& T, const gfx
   c->restore();
 }
 
+svgscene::Rect VXMSkiaView::docPictureNeed(int w, int h, const gfx::Matrix& M) const {
+  const gfx::Rect tiled = VXMTileCache::tiledWorldRect(w, h, M);
+  return tiled.isEmpty() ? visibleWorldRect() : svgscene::Rect{tiled.left, tiled.top, tiled.right, tiled.bottom};
+}
+
 void VXMSkiaView::renderSceneIncremental() {
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   if (w < 1 || h < 1) return;
@@ -749,10 +754,7 @@ void VXMSkiaView::renderSceneIncremental() {
   if (previewLayers_ && !previewTx_) documentEdited(false);
   const bool layered = scenePresent && previewLayersActive();
   if (scenePresent && !layered) {
-    // The document picture covers every tile the frame uses.
-    const gfx::Rect tiled = VXMTileCache::tiledWorldRect(w, h, M);
-    const svgscene::Rect need = tiled.isEmpty() ? visibleWorldRect()
-                                                : svgscene::Rect{tiled.left, tiled.top, tiled.right, tiled.bottom};
+    const svgscene::Rect need = docPictureNeed(w, h, M);
     if (pixelPreview_)
       ensurePixelPreviewImage();
     // A recording is the renderer's full draw: it adds where edited elements land now.

@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -150,6 +151,9 @@ class VXMSkiaView : public QWidget,
   gfx::Matrix cameraMatrix() const;
   gfx::Point worldFromView(VXMViewPoint p) const { return camera_.worldFromView(p); }
   svgscene::Rect visibleWorldRect() const;
+  // What the document picture must cover for a frame of w x h drawable
+  // pixels under camera M: every tile it uses.
+  svgscene::Rect docPictureNeed(int w, int h, const gfx::Matrix& M) const;
   double nonScalingStrokeUnit() const;
   void setZoom(double zoom, VXMViewPoint pan);
   void zoomAroundView(VXMViewPoint view, double factor);
@@ -430,6 +434,9 @@ class VXMSkiaView : public QWidget,
   // the selection and the document picture's epoch.
   svgscene::Rect selectionWorldBBox() const;
   svgscene::Rect selectionWorldInkBBox() const;
+  // The same boxes of other elements.
+  svgscene::Rect worldBBoxOf(const std::vector<uint64_t>& nids) const;
+  svgscene::Rect worldInkBBoxOf(const std::vector<uint64_t>& nids) const;
   svgscene::Rect selectionCageBoxWorld() const;
   // Where drawing text lies, measured with the fonts the canvas draws (0 or
   // false for none): the text under a world point, the orphan area frame under
@@ -539,6 +546,11 @@ class VXMSkiaView : public QWidget,
   void ensureMovePreviewPictures();
   void clearMovePreviewPictures();
   size_t movePreviewPictureCount() const { return moveSelPics_.size() + moveRestPics_.size(); }
+  // The pictures of the unselected content are cut from the recording of the
+  // whole document where it still says what the document is (else, or with
+  // this off, they are recorded); how many of the last drag's were cut.
+  bool moveRestFromDocPicture = true;
+  size_t moveRestPicturesCut() const { return moveRestCut_; }
   // A live preview whose edit reaches far (skia_view_preview_layers.cpp) is
   // drawn in layers: what lies below, between and above the edited elements
   // is recorded once per gesture (the lowest part in tiles of its own, the
@@ -1346,6 +1358,9 @@ class VXMSkiaView : public QWidget,
   // Changes of the bound scene so far (raised before the view is told).
   uint64_t sceneChangeCount() const;
   mutable bool cageInkValid_ = false;
+  // Each element's share of the cage box, at a picture epoch and scene change count.
+  mutable std::unordered_map<uint64_t, svgscene::Rect> cageNidBoxes_;
+  mutable uint64_t cageNidEpoch_ = 0, cageNidChanges_ = 0;
   // The pending hold timer (1 move, 2 resize; 0 none) and the pointer as the view last saw it.
   QTimer* holdLiveTimer_ = nullptr;
   int holdLiveKind_ = 0;
@@ -1384,6 +1399,12 @@ class VXMSkiaView : public QWidget,
   gfx::PictureRef outlinePic_;
   std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;
   bool movePreviewRecorded_ = false;
+  size_t moveRestCut_ = 0;
+  // The shown texts' world boxes a selection marquee tests (per marquee and scene change).
+  std::vector<std::pair<uint64_t, svgscene::Rect>> marqTextBoxes_;
+  uint64_t marqTextBoxesChanges_ = 0;
+  bool marqTextBoxesValid_ = false;
+  svgscene::Rect moveRestHeld_;  // the world the cut pictures hold; empty: all of it
   uint64_t outlinePicEpoch_ = 0;
   double outlinePicOW_ = 0;
 

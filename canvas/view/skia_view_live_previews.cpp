@@ -8,6 +8,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "canvas/core/move_pictures.h"
 #include "canvas/core/scene_support.h"
 #include "canvas/core/transform_text.h"
 #include "canvas/view/skia_view.h"
@@ -20,6 +21,12 @@ namespace {
 
 constexpr int kHoldLiveMs = 500;
 constexpr double kHoldLiveSlack = 4;  // view points
+
+// Whether the world rectangle held lies around need (an empty need: no).
+bool liveMoveHolds(const svgscene::Rect& held, const svgscene::Rect& need) {
+  return !need.empty() && need.xmin >= held.xmin && need.ymin >= held.ymin && need.xmax <= held.xmax &&
+         need.ymax <= held.ymax;
+}
 
 }  // namespace
 
@@ -95,6 +102,7 @@ svgscene::Rect VXMSkiaView::liveResizeBoxWorld() const {
 void VXMSkiaView::clearMovePreviewPictures() {
   moveSelPics_.clear();
   moveRestPics_.clear();
+  moveRestHeld_ = {};
   movePreviewRecorded_ = false;
   liveLayers_.clear();
   moveTiles_.dropAll();
@@ -103,7 +111,6 @@ void VXMSkiaView::clearMovePreviewPictures() {
 void VXMSkiaView::ensureMovePreviewPictures() {
   if (movePreviewRecorded_ || !scene_ || !renderer_ || selection_.empty() || !moveDragIsLive()) return;
   movePreviewRecorded_ = true;
-  ensureDocPicture();
   const svgscene::Node& root = scene_->root();
   std::unordered_set<uint64_t> moving(selection_.begin(), selection_.end());
   for (uint64_t nid : selection_)
@@ -125,15 +132,38 @@ void VXMSkiaView::ensureMovePreviewPictures() {
                     &order, int32_t(from), int32_t(to));
     return rec.finishRecordingAsPicture();
   };
+  // The unselected content comes from the document recording while it is
+  // that of the scene as it is (no edit waits to be spliced in) and covers
+  // what the frame shows; it then holds only the recording's rectangle.
+  moveRestCut_ = 0;
+  const svgscene::Rect need = docPictureNeed(int(camera_.drawableW), int(camera_.drawableH), cameraMatrix());
+  const svgscene::Rect& held = docPic_.rect;
+  const bool covers = held.empty() || liveMoveHolds(held, need);
+  const gfx::PictureRef document = moveRestFromDocPicture && covers && renderer_->pendingDirty.empty() &&
+                                           !renderer_->dirtyUnknown && renderer_->recolorNids.empty()
+                                       ? docPic_.current
+                                       : nullptr;
+  auto rest = [&](uint32_t from, uint32_t to) -> gfx::PictureRef {
+    if (from >= to) return nullptr;
+    if (gfx::PictureRef cut = vxmMoveRestPicture(document, order, moving, from, to)) {
+      ++moveRestCut_;
+      return cut;
+    }
+    return record(1, from, to);
+  };
+  // What lies below a band reaches to its end: a band of several parts
+  // collapsed into one holds unselected content too (it draws below the
+  // selected content); an uncollapsed band holds none.
   uint32_t last = 0;
   bool anySelected = false;
   for (const VXMPaintBand& b : bands) {
-    moveRestPics_.push_back(record(1, last, b.first));
+    moveRestPics_.push_back(rest(last, b.last));
     moveSelPics_.push_back(record(2, b.first, b.last));
     anySelected = anySelected || moveSelPics_.back();
     last = b.last;
   }
-  moveRestPics_.push_back(record(1, last, 2147483647u));
+  moveRestPics_.push_back(rest(last, 2147483647u));
+  moveRestHeld_ = moveRestCut_ ? held : svgscene::Rect{};
   if (!anySelected) {
     moveSelPics_.clear();
     moveRestPics_.clear();
@@ -167,6 +197,13 @@ bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::
   if (moveSelPics_.empty()) return false;
   const gfx::Rect view = gfx::Rect::WH(w, h);
   if (liveLayers_.empty() || !(liveLayersCamera_ == M) || liveLayersDup_ != moveDuplicating) {
+    // Pictures cut from a recording of part of the document are cut again
+    // when the view leaves that part.
+    if (!moveRestHeld_.empty() && !liveMoveHolds(moveRestHeld_, docPictureNeed(w, h, M))) {
+      clearMovePreviewPictures();
+      ensureMovePreviewPictures();
+      if (moveSelPics_.empty()) return false;
+    }
     liveLayers_.clear();
     moveTiles_.dropAll();
     liveLayersCamera_ = M;

@@ -6,6 +6,7 @@
 // brackets take their presses once those tools are on the canvas.
 #include <QMouseEvent>
 #include <algorithm>
+#include <unordered_set>
 #include <chrono>
 #include <cmath>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "canvas/core/cage_hit.h"
 #include "canvas/core/scene_support.h"
 #include "canvas/core/tool_ids.h"
+#include "canvas/core/text_boxes.h"
 #include "canvas/view/skia_view.h"
 #include "platform/tolvendi/logger.h"
 #include "scene/core/scene.h"
@@ -147,6 +149,7 @@ void VXMSkiaView::directSelectionPress(QMouseEvent* e, gfx::Point w) {
       isolationGroup = 0;
     }
     marquee = true;
+    marqTextBoxesValid_ = false;
     marqStart = marqCur = w;
   }
   emitSelectionChanged();
@@ -303,6 +306,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     if (!shift) setToolSelection({});
     isolationGroup = 0;
     marquee = true;
+    marqTextBoxesValid_ = false;
     marqStart = marqCur = w;
   }
   emitSelectionChanged();
@@ -320,10 +324,18 @@ void VXMSkiaView::selectionMarqueeDragged(VXMViewPoint v, gfx::Point w) {
   r.add_point(marqStart.x, marqStart.y);
   r.add_point(marqCur.x, marqCur.y);
   std::vector<uint64_t> found = hit_->hit_test_rect(r, hitQuery(true, false, 1));
-  appendTextNodesInWorldRect(r, found);
+  // The texts' boxes hold for the whole marquee: measured at its first move.
+  if (!marqTextBoxesValid_ || marqTextBoxesChanges_ != sceneChangeCount()) {
+    marqTextBoxes_ = scene_ ? vxm_text_world_boxes_shown(scene_->root(), textMeasureEngine())
+                            : std::vector<std::pair<uint64_t, svgscene::Rect>>{};
+    marqTextBoxesChanges_ = sceneChangeCount();
+    marqTextBoxesValid_ = true;
+  }
+  vxm_append_boxes_in_rect(marqTextBoxes_, r, found);
   std::vector<uint64_t> sel = marqBase;
+  std::unordered_set<uint64_t> in(sel.begin(), sel.end());
   for (uint64_t id : found)
-    if (!contains(sel, id)) sel.push_back(id);
+    if (in.insert(id).second) sel.push_back(id);
   setToolSelection(std::move(sel));
   setNeedsRender();
 }

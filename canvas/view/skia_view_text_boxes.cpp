@@ -71,11 +71,15 @@ void VXMSkiaView::resolveTextFontFor(uint64_t nid, svgscene::TextFont& font, int
   if (scene_) vxm_resolve_font_chain(scene_->root(), nid, font, anchor);
 }
 
-svgscene::Rect VXMSkiaView::selectionWorldBBox() const {
+svgscene::Rect VXMSkiaView::selectionWorldBBox() const { return worldBBoxOf(selection_); }
+
+svgscene::Rect VXMSkiaView::selectionWorldInkBBox() const { return worldInkBBoxOf(selection_); }
+
+svgscene::Rect VXMSkiaView::worldBBoxOf(const std::vector<uint64_t>& nids) const {
   svgscene::Rect box;
   if (!scene_ || !renderer_) return box;
   svgscene::TextEngine* engine = textMeasureEngine();
-  for (uint64_t nid : selection_) {
+  for (uint64_t nid : nids) {
     box.add_rect(renderer_->subtree_world_bbox(nid));
     if (const svgscene::Node* n = scene_->find(nid))
       vxm_add_text_world_boxes_at(scene_->root(), *n, svgscene::world_transform(*scene_, nid), engine, box);
@@ -83,12 +87,12 @@ svgscene::Rect VXMSkiaView::selectionWorldBBox() const {
   return box;
 }
 
-svgscene::Rect VXMSkiaView::selectionWorldInkBBox() const {
+svgscene::Rect VXMSkiaView::worldInkBBoxOf(const std::vector<uint64_t>& nids) const {
   if (!scene_) return {};
   std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> located;
-  for (uint64_t nid : selection_)
+  for (uint64_t nid : nids)
     if (const svgscene::Node* n = scene_->find(nid)) located.emplace_back(n, svgscene::world_transform(*scene_, nid));
-  return vxm_selection_ink_box_at(located, selectionWorldBBox());
+  return vxm_selection_ink_box_at(located, worldBBoxOf(nids));
 }
 
 svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
@@ -98,7 +102,21 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   if (cageInkValid_ && hasPicture && cageInkEpoch_ == docPic_.epoch && cageInkChanges_ == changes &&
       cageInkSel_ == selection_)
     return cageInkBox_;
-  const svgscene::Rect box = selectionWorldInkBBox();
+  // The box is the union of each element's: between scene changes those are
+  // kept, so a selection that keeps changing (a marquee growing over the
+  // drawing) measures only the elements it adds.
+  if (!hasPicture || cageNidEpoch_ != docPic_.epoch || cageNidChanges_ != changes) {
+    cageNidBoxes_.clear();
+    cageNidEpoch_ = docPic_.epoch;
+    cageNidChanges_ = changes;
+  }
+  svgscene::Rect box;
+  for (uint64_t nid : selection_) {
+    auto it = cageNidBoxes_.find(nid);
+    if (it == cageNidBoxes_.end()) it = cageNidBoxes_.emplace(nid, worldInkBBoxOf({nid})).first;
+    box.add_rect(it->second);
+  }
+  if (!hasPicture) cageNidBoxes_.clear();
   if (box.empty()) {
     cageInkValid_ = false;
     return box;

@@ -61,4 +61,46 @@ TEST_F(TextPressTest, MarqueeCollectsTextsAndTheCageSpansThem) {
   EXPECT_EQ(view->worldBBoxForNode(nid("free")), view->selectionWorldBBox());
 }
 
+
+TEST_F(TextPressTest, AMarqueeMeasuresTextsOnceAndAgainAfterAnEdit) {
+  // The marquee grows over "free" in steps, shrinks off it, and after the
+  // text moves away (an edit during the marquee) no longer finds it.
+  const svgscene::Rect f = worldBox("free");
+  mouse(QEvent::MouseButtonPress, at(f.xmax + 20, f.ymax + 20));
+  mouse(QEvent::MouseMove, at(f.xmax + 10, f.ymax + 10));
+  EXPECT_TRUE(view->selection().empty());
+  mouse(QEvent::MouseMove, at(f.xmax - 2, f.ymax - 2));
+  EXPECT_EQ(view->selection(), std::vector<uint64_t>{nid("free")});
+  mouse(QEvent::MouseMove, at(f.xmax + 5, f.ymax + 5));
+  EXPECT_TRUE(view->selection().empty());
+  mouse(QEvent::MouseMove, at(f.xmin + 1, f.ymin + 1));
+  EXPECT_EQ(view->selection(), std::vector<uint64_t>{nid("free")});
+  // Over the text and the rect too: the cage spans both, as measured afresh.
+  mouse(QEvent::MouseMove, at(100, 100));
+  ASSERT_EQ(view->selection().size(), 2u);
+  EXPECT_EQ(view->selectionCageBoxWorld(), view->selectionWorldInkBBox());
+  svgscene::Scene& scene0 = *model->masterScene();
+  svgscene::Transaction tx0 = scene0.begin("Edit");
+  tx0.set_attr(nid("r"), "stroke", std::string("black"));
+  tx0.set_attr(nid("r"), "stroke-width", std::string("30"));
+  scene0.commit(tx0);
+  view->renderNow();
+  EXPECT_EQ(view->selectionCageBoxWorld(), view->selectionWorldInkBBox());
+  EXPECT_LT(view->selectionCageBoxWorld().xmin, -10);  // the wide stroke counts
+  mouse(QEvent::MouseMove, at(f.xmin + 1, f.ymin + 1));
+  EXPECT_EQ(view->selection(), std::vector<uint64_t>{nid("free")});
+  EXPECT_EQ(view->selectionCageBoxWorld(), view->selectionWorldInkBBox());
+  svgscene::Scene& scene = *model->masterScene();
+  svgscene::Transaction tx = scene.begin("Edit");
+  tx.set_attr(nid("free"), "x", std::string("20"));
+  tx.set_attr(nid("free"), "y", std::string("190"));
+  scene.commit(tx);
+  mouse(QEvent::MouseMove, at(f.xmin, f.ymin));
+  EXPECT_TRUE(view->selection().empty());
+  mouse(QEvent::MouseButtonRelease, at(f.xmin, f.ymin));
+  // A new marquee over the text's new place finds it.
+  drag(at(10, 199), at(22, 185));
+  EXPECT_EQ(view->selection(), std::vector<uint64_t>{nid("free")});
+}
+
 }  // namespace

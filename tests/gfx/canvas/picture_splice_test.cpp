@@ -11,6 +11,7 @@
 #include "gfx/canvas.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
+#include "picture_replay.h"
 
 using namespace gfx;
 
@@ -56,21 +57,11 @@ PictureRef pictureSpliceElement2(const std::function<void(Canvas*)>& draw2) {
 }
 
 std::unique_ptr<Surface> pictureSplicePlay(const PictureRef& pic, const Rect* area) {
-  auto s = Surface::MakeRaster(200, 160);
-  s->getCanvas()->clear(0xFFFFFFFF);
-  s->getCanvas()->translate(0.25, 0.5);
-  if (area)
-    pic->playback(s->getCanvas(), *area);
-  else
-    pic->playback(s->getCanvas());
-  return s;
+  return vxmTestPictureReplay(pic, area);
 }
 
 int pictureSpliceDiffering(const std::unique_ptr<Surface>& a, const std::unique_ptr<Surface>& b) {
-  int n = 0;
-  for (int y = 0; y < 160; ++y)
-    for (int x = 0; x < 200; ++x) n += a->getPixel(x, y) != b->getPixel(x, y);
-  return n;
+  return vxmTestPixelsDiffering(a, b);
 }
 
 PictureRef pictureSpliceOne(const PictureRef& doc, const PictureRef& element) {
