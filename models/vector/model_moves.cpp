@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "models/vector/area_text.h"
 #include "models/vector/extents.h"
@@ -30,7 +31,7 @@ Mat3 parent_world(const svgscene::Scene& scene, uint64_t nid) {
 }
 
 void prepend_text(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, std::string text) {
-  const Node* el = scene.find(nid);
+  const Node* el = std::as_const(scene).find(nid);
   if (!el || !el->is_element()) return;
   const std::string& old = el->attr("transform");
   if (!old.empty()) {
@@ -134,7 +135,7 @@ std::string vxm_transform_matrix_text(std::string_view kind, std::string_view ax
 void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                            const std::string& text) {
   for (uint64_t nid : nids) {
-    const Node* el = scene.find(nid);
+    const Node* el = std::as_const(scene).find(nid);
     std::string value = text;
     if (el && !el->attr("transform").empty()) {
       value += ' ';
@@ -165,7 +166,7 @@ VXMClones vxm_clone_in_place(svgscene::Scene& scene, svgscene::Transaction& tx, 
   };
   std::vector<Copy> copies;
   for (uint64_t nid : vxm_area_frames_first(scene, nids)) {
-    const Node* n = scene.find(nid);
+    const Node* n = std::as_const(scene).find(nid);
     uint64_t parent = 0;
     size_t index = 0;
     if (!n || !scene.find_parent_and_index(nid, parent, index)) continue;
@@ -177,7 +178,7 @@ VXMClones vxm_clone_in_place(svgscene::Scene& scene, svgscene::Transaction& tx, 
   for (Copy& c : copies) {
     vxm_remap_area_links(c.node, map);
     vxm_clone_external_clip_defs(tx, scene.root(), ids, c.node, map);
-    const Node* parent = scene.find(c.parent);
+    const Node* parent = std::as_const(scene).find(c.parent);
     const uint64_t inserted = tx.insert_node(c.parent, parent ? parent->children.size() : 0, std::move(c.node));
     if (inserted == 0) continue;
     out.targets.push_back(inserted);

@@ -50,7 +50,7 @@ bool VXMSkiaModel::masterSetTextAttr(const VXMStrings& nids, const VXMOptString&
       svgscene::Transaction tx = scene.begin(vxm_attr_undo_label(*attr));
       std::vector<uint64_t> moved;
       for (uint64_t nid : targets) {
-        const svgscene::Node* el = scene.find(nid);
+        const svgscene::Node* el = std::as_const(scene).find(nid);
         if (!el) continue;
         if (value && !vxm_is_area_text(el)) {
           vxm_keep_anchor_position(tx, scene, nid, *value);

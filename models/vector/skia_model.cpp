@@ -290,7 +290,7 @@ void VXMSkiaModel::resetUndo() {
   dropPreview();
   // Cleared after edits, the history can no longer lead back to the text
   // that was loaded.
-  if (_master->history().cursor() > 0) _pristine = false;
+  if (std::as_const(*_master).history().cursor() > 0) _pristine = false;
   _master->clear_history();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "scene/core/change_kinds.h"
@@ -85,7 +86,7 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   detail::TreeOps::note_attr_key(s, key);
 
   if (value && name.starts_with("se:")) {
-    if (Node* svg = s.svg_root()) {
+    if (const Node* svg = std::as_const(s).svg_root()) {
       const bool declared = std::any_of(svg->attrs.begin(), svg->attrs.end(),
                                         [](const Attr& a) { return a.name == "xmlns:se"; });
       if (!declared) {

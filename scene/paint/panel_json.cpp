@@ -520,11 +520,13 @@ class WorldTransforms {
   std::unordered_map<const Node*, Mat3> parents_;
 };
 
-// element_world_frame, with the element's own box when the caller has it.
-Rect world_frame(WorldTransforms& world, const Node& el, const Rect* own_known) {
+// element_world_frame, with the element's own box when the caller has it,
+// and its parent's world transform (WorldTransforms::parent_of's answer).
+Rect world_frame(WorldTransforms& world, const Node& el, const Rect* own_known, const Mat3* parent = nullptr) {
+  auto world_of = [&] { return parent ? *parent * node_transform(el) : world.of(el.nid); };
   Rect box;
   if (text_bbox(world.scene(), el, box)) {
-    const Rect r = map_box(box, world.of(el.nid));
+    const Rect r = map_box(box, world_of());
     if (!r.empty()) return r;
   }
   const std::string& area = el.attr("data-vxm-area");
@@ -543,12 +545,12 @@ Rect world_frame(WorldTransforms& world, const Node& el, const Rect* own_known) 
     Rect local;
     local.add_point(x, y);
     local.add_point(x + std::max(w, 1.0), y + std::max(h, 1.0));
-    const Rect r = map_box(local, world.of(el.nid));
+    const Rect r = map_box(local, world_of());
     if (!r.empty()) return r;
   }
   const Rect own = own_known ? *own_known : own_box(el);
   if (own.empty()) return Rect{};
-  const Mat3 m = world.of(el.nid);
+  const Mat3 m = world_of();
   Rect r = map_box(own, m);
   const double det = m.determinant();
   const double grow = vxm_scaled_stroke_width(el, det == 0 ? 1 : std::sqrt(std::fabs(det)));
@@ -636,10 +638,15 @@ struct PanelDescriptionCache::Impl {
     std::string box_frame;  // write_frame of values.box
     Rect frame;       // world_frame
     uint64_t used = 0;
+    // The element's change stamp and the scene's stamp epoch when the entry
+    // was last proven against the element: while both hold, it still is.
+    uint64_t stamp = 0;
+    uint64_t epoch = 0;
   };
   std::unordered_map<uint64_t, Entry> entries;
   uint64_t calls = 0;
   size_t misses = 0;
+  size_t compared = 0;
 };
 
 PanelDescriptionCache::PanelDescriptionCache() : impl_(std::make_unique<Impl>()) {}
@@ -647,6 +654,7 @@ PanelDescriptionCache::~PanelDescriptionCache() = default;
 void PanelDescriptionCache::clear() { impl_->entries.clear(); }
 size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
 size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
+size_t PanelDescriptionCache::last_compared() const { return impl_->compared; }
 
 namespace {
 
@@ -726,9 +734,37 @@ struct Piece {
   Rect frame;
 };
 
-void piece_of(Piece& p, WorldTransforms& world, const Node& el, PanelDescriptionCache::Impl* cache) {
+void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el) {
+  e.values.el = &el;  // the element as it stands (the entry outlives this call)
+  p.values = &e.values;
+  p.entry = &e;
+  p.text = e.text.get();
+  p.frame = e.frame;
+}
+
+// epoch: the scene's stamp epoch. An entry proven at this epoch against
+// the element's current stamp is taken as it stands; any other is proven
+// by the element's key and its parent's transform.
+void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
+              PanelDescriptionCache::Impl* cache) {
+  const bool keepable = cache && el.tag != kTagText && local_name(el.name) != "text";
+  // An entry proven at this epoch also holds the parent's transform as it
+  // still is: no ancestor was edited since.
+  const Mat3* proven_parent = nullptr;
+  if (keepable) {
+    auto it = cache->entries.find(el.nid);
+    if (it != cache->entries.end() && it->second.epoch == epoch) {
+      if (el.stamp != 0 && it->second.stamp == el.stamp) {
+        it->second.used = cache->calls;
+        take_entry(p, it->second, el);
+        return;
+      }
+      proven_parent = &it->second.parent;
+    }
+  }
   Mat3 parent;
-  if (!cache || el.tag == kTagText || local_name(el.name) == "text" || !world.parent_of(el.nid, parent)) {
+  if (proven_parent) parent = *proven_parent;
+  if (!keepable || (!proven_parent && !world.parent_of(el.nid, parent))) {
     p.own_values = read_values(el);
     describe_element_with_box(p.own_text, el, p.own_values.box);
     p.values = &p.own_values;
@@ -738,6 +774,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, PanelDescription
   }
   PanelDescriptionCache::Impl::Entry& e = cache->entries[el.nid];
   e.used = cache->calls;
+  ++cache->compared;
   const bool same_parent = same_bits(e.parent, parent);
   const KeyChange change = key_change(e.key, el);
   if (!same_parent || change != KeyChange::None) {
@@ -759,13 +796,11 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, PanelDescription
     e.text->clear();
     describe_element_with_box(*e.text, el, e.values.box, &e.box_frame);
     e.serial = next_piece_serial();
-    if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box);
+    if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box, &parent);
   }
-  e.values.el = &el;  // the element as it stands (the entry outlives this call)
-  p.values = &e.values;
-  p.entry = &e;
-  p.text = e.text.get();
-  p.frame = e.frame;
+  e.stamp = el.stamp;
+  e.epoch = epoch;
+  take_entry(p, e, el);
 }
 
 // With parts, the list is written empty into parts->text and its pieces
@@ -777,8 +812,10 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   if (cache) {
     ++cache->calls;
     cache->misses = 0;
+    cache->compared = 0;
   }
-  for (size_t i = 0; i < els.size(); ++i) piece_of(pieces[i], world, *els[i], cache);
+  const uint64_t epoch = scene.stamp_epoch();
+  for (size_t i = 0; i < els.size(); ++i) piece_of(pieces[i], world, *els[i], epoch, cache);
   std::vector<const Values*> vals;
   vals.reserve(els.size());
   size_t bytes = 1024;
