@@ -100,6 +100,7 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   std::optional<Attr> before, after;
   int32_t position = 0;
   detail::attr_edit_states(*node, name, key, std::move(value), before, after, position);
+  detail::TreeOps::note_attrs_written(s, *node, key);
 
   // The open record must be the transaction's last change: anything recorded
   // after it took effect later, so this edit starts a new record.

@@ -59,10 +59,7 @@ void Scene::renew_epoch_now() {
   epoch_read_ = false;
 }
 
-void Scene::stamp_for_edit(Node& n) {
-  n.stamp = next_scene_stamp();
-  if (!n.children.empty()) renew_epoch();
-}
+void Scene::stamp_for_edit(Node& n) { n.stamp = next_scene_stamp(); }
 
 Scene::Scene(Document&& doc) : document_(std::move(doc)) {
   renew_revision();
@@ -512,6 +509,8 @@ std::vector<Node> TreeOps::detach_many(Scene& s, Node& parent, const std::vector
 
 void TreeOps::note_attr_key(Scene& s, std::string_view key) { s.note_attr_key(key); }
 
+void TreeOps::note_attrs_written(Scene& s, const Node& n, std::string_view key) { s.note_attrs_written(n, key); }
+
 bool TreeOps::within(Scene& s, const Node* candidate, const Node& node) {
   // Walk up from the candidate through its ancestors.
   const Node* cur = candidate;
@@ -630,6 +629,7 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
   std::optional<Attr> before, after;
   int32_t position = 0;
   detail::attr_edit_states(*node, name, key, std::move(value), before, after, position, earlier == nullptr);
+  s.note_attrs_written(*node, key);
 
   if (earlier) {
     if (detail::same_attr_state(earlier->before, after)) {
@@ -660,6 +660,7 @@ void Transaction::set_ordered_attrs(uint64_t nid, std::vector<Attr> attrs) {
   Node* node = scene_->lookup(nid, nullptr);
   if (!node) return;
   std::vector<Attr> before = node->attrs;
+  scene_->note_attrs_written(*node, {});
   node->attrs = std::move(attrs);
   attr_changes_.erase(nid);
   scene_->wrap_cache_valid_ = false;

@@ -160,8 +160,9 @@ class Scene {
   // edit reaches a node (each change, batch, undo and redo) gives it a new
   // stamp; this epoch takes a new value after what could change a node
   // without that: a structural edit (nodes put in, taken out, moved,
-  // swapped; tree_changed), an edit of a node that has children (its
-  // transform reaches its descendants) and every non-const way into the
+  // swapped; tree_changed), a change of the transform (or the whole
+  // attribute list) of a node that has children, which reaches its
+  // descendants' world, and every non-const way into the
   // tree from outside (document(), root(), svg_root(), find(), history()),
   // whose caller may write any node directly. So while the epoch keeps its
   // value, a node whose stamp is unchanged has the same name, attributes and
@@ -249,9 +250,15 @@ class Scene {
   }
   void renew_epoch_now();
   void renew_revision();
-  // The node was reached for an edit: a new stamp, and a new epoch when
-  // the edit may reach its descendants.
+  // The node was reached for an edit: a new stamp.
   void stamp_for_edit(Node& n);
+  // An attribute of the node was set (key: its local name) or its whole
+  // list replaced (key empty). A node's transform reaches its descendants'
+  // world, so a change that may have moved it on a node with children moves
+  // the stamp epoch.
+  void note_attrs_written(const Node& n, std::string_view key) {
+    if (!n.children.empty() && (key.empty() || key == "transform")) renew_epoch();
+  }
 
   // Applies the open batch of structural edits, if any.
   void settle() const {

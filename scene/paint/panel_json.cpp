@@ -682,6 +682,17 @@ void element_key(std::string& out, const Node& el) {
 // anything else (tag, name, the attribute list, a geometry value).
 enum class KeyChange { None, Values, Frame, All };
 
+// The values (Values) that the changed attributes reach, for a change that
+// is not All: the fill, stroke and opacity alone are read again
+// (refresh_values), anything else (kEditOther) reads them all. A change of
+// the transform alone reaches none.
+enum ValueEdit : unsigned { kEditFill = 1, kEditStroke = 2, kEditOpacity = 4, kEditOther = 8 };
+
+struct KeyDiff {
+  KeyChange change = KeyChange::None;
+  unsigned edits = 0;  // ValueEdit bits
+};
+
 bool read_key_part(std::string_view& rest, std::string_view& part) {
   uint32_t n = 0;
   if (rest.size() < sizeof n) return false;
@@ -692,26 +703,40 @@ bool read_key_part(std::string_view& rest, std::string_view& part) {
   return true;
 }
 
-KeyChange key_change(const std::string& key, const Node& el) {
+KeyDiff key_change(const std::string& key, const Node& el) {
   static constexpr std::string_view kGeometry[] = {"d",  "x",  "y",  "width", "height", "rx", "ry",    "r",
                                                    "cx", "cy", "x1", "y1",    "x2",     "y2", "points"};
   static constexpr std::string_view kFrame[] = {"transform", "stroke", "stroke-width", "data-vxm-stroke-align"};
   auto listed = [](const auto& names, std::string_view local) {
     return std::find(std::begin(names), std::end(names), local) != std::end(names);
   };
+  const KeyDiff all{KeyChange::All, kEditOther};
   std::string_view rest = key, part;
-  if (rest.size() < sizeof el.tag || std::memcmp(rest.data(), &el.tag, sizeof el.tag) != 0) return KeyChange::All;
+  if (rest.size() < sizeof el.tag || std::memcmp(rest.data(), &el.tag, sizeof el.tag) != 0) return all;
   rest.remove_prefix(sizeof el.tag);
-  if (!read_key_part(rest, part) || part != el.name) return KeyChange::All;
-  KeyChange change = KeyChange::None;
+  if (!read_key_part(rest, part) || part != el.name) return all;
+  KeyDiff diff;
   for (const Attr& a : el.attrs) {
-    if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return KeyChange::All;
+    if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return all;
     if (part == a.value) continue;
     const std::string_view local = local_name(a.name);
-    if (listed(kGeometry, local)) return KeyChange::All;
-    change = std::max(change, listed(kFrame, local) ? KeyChange::Frame : KeyChange::Values);
+    if (listed(kGeometry, local)) return all;
+    diff.change = std::max(diff.change, listed(kFrame, local) ? KeyChange::Frame : KeyChange::Values);
+    if (local == "fill") diff.edits |= kEditFill;
+    else if (local == "stroke") diff.edits |= kEditStroke;
+    else if (local == "opacity") diff.edits |= kEditOpacity;
+    else if (local != "transform") diff.edits |= kEditOther;
   }
-  return rest.empty() ? change : KeyChange::All;
+  return rest.empty() ? diff : all;
+}
+
+// read_values's answer for an element whose values were v before a change
+// reaching only the members in edits (no kEditOther).
+void refresh_values(Values& v, const Node& el, unsigned edits) {
+  v.el = &el;
+  if (edits & kEditFill) v.fill = el.attr("fill");
+  if (edits & kEditStroke) v.stroke = el.attr("stroke");
+  if (edits & kEditOpacity) v.opacity = opacity_percent(el, ValueAttrs(el));
 }
 
 // Serials of the cache's pieces of text, unique in the process (so a
@@ -776,7 +801,8 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   e.used = cache->calls;
   ++cache->compared;
   const bool same_parent = same_bits(e.parent, parent);
-  const KeyChange change = key_change(e.key, el);
+  const KeyDiff diff = key_change(e.key, el);
+  const KeyChange change = diff.change;
   if (!same_parent || change != KeyChange::None) {
     // What the change cannot reach is kept: the geometry unless a value it
     // is read from changed, the frame too unless its transform, stroke or
@@ -788,9 +814,11 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
       e.values = read_values(el);
       e.box_frame.clear();
       write_frame(e.box_frame, e.values.box);
-    } else {
+    } else if (diff.edits & kEditOther) {
       const Values before = std::move(e.values);
       e.values = read_values(el, &before);
+    } else {
+      refresh_values(e.values, el, diff.edits);
     }
     if (!e.text || e.text.use_count() != 1) e.text = std::make_shared<std::string>();
     e.text->clear();

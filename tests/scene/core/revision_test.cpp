@@ -154,8 +154,8 @@ TEST(SceneRevision, NoTwoScenesShareOneAndAMovedSceneTakesANewOne) {
 
 // Node change stamps and the scene's stamp epoch: every edit renews the stamp
 // of each node it reaches and nothing else's; the epoch moves exactly for
-// what a stamp cannot show (structure, an edit of a node with children, a
-// way into the tree for writing from outside).
+// what a stamp cannot show (structure, the transform of a node with
+// children, a way into the tree for writing from outside).
 TEST(SceneStamps, EditsRenewTheEditedNodesStampAndTheEpochMovesForWhatStampsCannotShow) {
   struct Case {
     const char* name;
@@ -204,8 +204,27 @@ TEST(SceneStamps, EditsRenewTheEditedNodesStampAndTheEpochMovesForWhatStampsCann
          f.scene.rollback(tx);
        }},
       {"undo of a leaf edit", true, false, false, [](RevisionScene& f) { f.scene.undo(); }},
-      {"an edit of a node with children", false, false, true,
+      {"the transform of a node with children", false, false, true,
        [&](RevisionScene& f) { edit(f, f.layer, "transform", "translate(1 2)"); }},
+      {"a batched transform of a node with children", false, false, true,
+       [](RevisionScene& f) {
+         Transaction tx = f.scene.begin("Batch");
+         {
+           AttrBatch batch(tx);
+           batch.set_attr(f.layer, "transform", std::string("scale(2)"));
+         }
+         f.scene.commit(tx);
+       }},
+      {"the whole attribute list of a node with children", false, false, true,
+       [](RevisionScene& f) {
+         Transaction tx = f.scene.begin("Attrs");
+         tx.set_ordered_attrs(f.layer, {});
+         f.scene.commit(tx);
+       }},
+      {"another attribute of a node with children", false, false, false,
+       [&](RevisionScene& f) { edit(f, f.layer, "fill", "red"); }},
+      {"the transform of a leaf", true, false, false,
+       [&](RevisionScene& f) { edit(f, f.rect, "transform", "translate(1 2)"); }},
       {"a node put in", false, false, true,
        [](RevisionScene& f) {
          Transaction tx = f.scene.begin("Insert");
@@ -240,6 +259,24 @@ TEST(SceneStamps, EditsRenewTheEditedNodesStampAndTheEpochMovesForWhatStampsCann
     EXPECT_EQ(view.find(f.circle)->stamp != circle, c.circle_renewed) << c.name;
     EXPECT_EQ(view.stamp_epoch() != epoch, c.epoch_moves) << c.name;
   }
+  // Undo and redo of a group's transform move it too.
+  RevisionScene f;
+  edit(f, f.layer, "transform", "translate(1 2)");
+  const uint64_t after_edit = f.scene.stamp_epoch();
+  f.scene.undo();
+  const uint64_t after_undo = f.scene.stamp_epoch();
+  EXPECT_NE(after_undo, after_edit);
+  f.scene.redo();
+  EXPECT_NE(f.scene.stamp_epoch(), after_undo);
+  Transaction tx = f.scene.begin("Batch");
+  {
+    AttrBatch batch(tx);
+    batch.set_attr(f.layer, "transform", std::string("scale(3)"));
+  }
+  f.scene.commit(tx);
+  const uint64_t after_batch = f.scene.stamp_epoch();
+  f.scene.undo();
+  EXPECT_NE(f.scene.stamp_epoch(), after_batch);
 }
 
 TEST(SceneStamps, EveryNodeOfAnyScenesTreeHoldsItsOwnStamp) {

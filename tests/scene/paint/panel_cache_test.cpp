@@ -147,9 +147,10 @@ TEST(PanelDescriptionCache, ReadsAgainOnlyWhatChanged) {
   EXPECT_EQ(cache.last_misses(), 0u);
   EXPECT_EQ(cache.last_compared(), 0u);  // every kept element proven by its stamp
 
-  // compared: the kept elements proven by comparing. An edit of a leaf
-  // renews only its stamp; an edit of an element with children moves the
-  // scene's epoch, so every kept element is compared.
+  // compared: the kept elements proven by comparing. An edit renews only
+  // its element's stamp, unless it sets the transform of an element with
+  // children: that moves the scene's epoch, so every kept element is
+  // compared.
   const size_t kept = sel.size() - 1;
   struct Case {
     const char* what;
@@ -166,7 +167,7 @@ TEST(PanelDescriptionCache, ReadsAgainOnlyWhatChanged) {
       {"an attribute no description lists still counts", "l1", "data-x", "1", 1, 1},
       {"an inner group's transform reaches its children", "g2", "transform", "scale(3)", 3, kept},
       {"the outer group's transform reaches every descendant", "g1", "transform", "translate(1 1)", 6, kept},
-      {"the text is never kept", "t1", "fill", "blue", 0, kept},
+      {"the text is never kept", "t1", "fill", "blue", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,6 +204,39 @@ TEST(PanelDescriptionCache, ReadsAgainOnlyWhatChanged) {
     EXPECT_EQ(describe(), selected_panel_json(d.scene, sel, false));
     EXPECT_EQ(cache.last_misses(), 1u);
     EXPECT_EQ(cache.last_compared(), kept);
+  }
+}
+
+// A change of one value of one of two equal elements is read again, so the
+// members the two share ("mixed" or not) follow, and its undo reads back
+// the first text; for each kind of value the cache reads again on its own.
+TEST(PanelDescriptionCache, OneChangedValueOfTwoEqualElementsShows) {
+  stest::Doc d(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\">"
+      "<rect id='a' width='5' height='5' fill='#123456' stroke='red' opacity='0.5' stroke-width='2'/>"
+      "<rect id='b' x='9' width='5' height='5' fill='#123456' stroke='red' opacity='0.5' stroke-width='2'/>"
+      "</svg>");
+  const std::vector<uint64_t> sel{d.nid("a"), d.nid("b")};
+  PanelDescriptionCache cache;
+  auto describe = [&] { return selected_panel_json(d.scene, sel, false, &cache); };
+  const std::string first = describe();
+  ASSERT_EQ(first, selected_panel_json(d.scene, sel, false));
+  const std::pair<const char*, const char*> edits[] = {
+      {"fill", "blue"},         {"stroke", "blue"},          {"opacity", "0.25"},
+      {"transform", "scale(2)"}, {"stroke-width", "7"},       {"style", "opacity:0.75"},
+      {"stroke-linecap", "round"}, {"data-vxm-blend", "multiply"},
+  };
+  for (const auto& [name, value] : edits) {
+    SCOPED_TRACE(name);
+    Transaction tx = d.scene.begin("Edit");
+    tx.set_attr(d.nid("a"), name, std::string(value));
+    d.scene.commit(tx);
+    const std::string changed = describe();
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed, selected_panel_json(d.scene, sel, false));
+    EXPECT_EQ(cache.last_misses(), 1u);
+    d.scene.undo();
+    EXPECT_EQ(describe(), first);
   }
 }
 
