@@ -139,9 +139,9 @@ void centre_move(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid
   const Node* el = std::as_const(scene).find(nid);
   if (!el) return;
   if (el->tag != svgscene::kTagG) {
-    const svgscene::MoveResult r = svgscene::translate_node(scene.root(), tx, nid, dx, dy);
+    const svgscene::MoveResult r = svgscene::translate_node(std::as_const(scene).root(), tx, nid, dx, dy);
     if (!r.moved.empty() || r.fallback.empty()) {
-      svgscene::translate_paint_servers(scene.root(), tx, r.moved, dx, dy);
+      svgscene::translate_paint_servers(std::as_const(scene).root(), tx, r.moved, dx, dy);
       return;
     }
   }

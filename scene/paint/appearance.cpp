@@ -82,7 +82,7 @@ bool is_compositing_name(std::string_view name) {
 
 void set_attr_strip_style(Transaction& tx, uint64_t nid, std::string_view name, const std::optional<std::string>& value) {
   tx.set_attr(nid, name, value);
-  if (const Node* el = tx.scene()->find(nid)) strip_style_property(tx, *el, trim_lower(name));
+  if (const Node* el = std::as_const(*tx.scene()).find(nid)) strip_style_property(tx, *el, trim_lower(name));
 }
 
 AttrEditResult set_attr_all(Scene& scene, const std::vector<uint64_t>& ids, std::string_view name,
