@@ -74,10 +74,12 @@ VXMStrings VXMSkiaModel::masterPaintTargetNids(const VXMStrings& nids, const VXM
     const std::vector<uint64_t> found = _nids->resolve_each(nids);
     std::optional<VXMStrings> out;
     for (size_t i = 0; i < nids.size(); ++i) {
+      // Only an element of the other family than the paint's is taken over
+      // by its partner, so only those are looked up.
       const Node* el = found[i] ? std::as_const(*_master).find(found[i]) : nullptr;
-      const Node* partner = el ? vxm_area_partner(*_master, *el) : nullptr;
-      const bool is_text = el && el->tag == svgscene::kTagText;
-      if (!partner || is_text == text_family) continue;
+      if (!el || (el->tag == svgscene::kTagText) == text_family) continue;
+      const Node* partner = vxm_area_partner(*_master, *el);
+      if (!partner) continue;
       std::string p = _nids->current_text(partner->nid);
       if (p.empty()) continue;
       if (!out) out = nids;
