@@ -682,10 +682,11 @@ void element_key(std::string& out, const Node& el) {
 // anything else (tag, name, the attribute list, a geometry value).
 enum class KeyChange { None, Values, Frame, All };
 
-// The values (Values) that the changed attributes reach, for a change that
-// is not All: the fill, stroke and opacity alone are read again
-// (refresh_values), anything else (kEditOther) reads them all. A change of
-// the transform alone reaches none.
+// The values (Values) that the changed attributes reach: the fill, stroke
+// and opacity alone are read again (refresh_values), anything else
+// (kEditOther) reads them all. A change of the transform alone reaches
+// none; one of a geometry value (All without kEditOther) the box and the
+// closed test. A different attribute list is All with kEditOther.
 enum ValueEdit : unsigned { kEditFill = 1, kEditStroke = 2, kEditOpacity = 4, kEditOther = 8 };
 
 struct KeyDiff {
@@ -720,7 +721,10 @@ KeyDiff key_change(const std::string& key, const Node& el) {
     if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return all;
     if (part == a.value) continue;
     const std::string_view local = local_name(a.name);
-    if (listed(kGeometry, local)) return all;
+    if (listed(kGeometry, local)) {  // the box and the closed test too
+      diff.change = KeyChange::All;
+      continue;
+    }
     diff.change = std::max(diff.change, listed(kFrame, local) ? KeyChange::Frame : KeyChange::Values);
     if (local == "fill") diff.edits |= kEditFill;
     else if (local == "stroke") diff.edits |= kEditStroke;
@@ -752,8 +756,13 @@ bool same_bits(const Mat3& x, const Mat3& y) { return std::memcmp(&x, &y, sizeof
 // description text and its world frame.
 struct Piece {
   const Values* values = nullptr;
-  Values own_values;     // when not taken from the cache
-  std::string own_text;
+  // When not taken from the cache (made only then: a description of many
+  // kept elements builds no values of its own).
+  struct Own {
+    Values values;
+    std::string text;
+  };
+  std::unique_ptr<Own> own;
   const std::string* text = nullptr;
   const PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
   Rect frame;
@@ -790,11 +799,12 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   Mat3 parent;
   if (proven_parent) parent = *proven_parent;
   if (!keepable || (!proven_parent && !world.parent_of(el.nid, parent))) {
-    p.own_values = read_values(el);
-    describe_element_with_box(p.own_text, el, p.own_values.box);
-    p.values = &p.own_values;
-    p.text = &p.own_text;
-    p.frame = world_frame(world, el, &p.own_values.box);
+    p.own = std::make_unique<Piece::Own>();
+    p.own->values = read_values(el);
+    describe_element_with_box(p.own->text, el, p.own->values.box);
+    p.values = &p.own->values;
+    p.text = &p.own->text;
+    p.frame = world_frame(world, el, &p.own->values.box);
     return;
   }
   PanelDescriptionCache::Impl::Entry& e = cache->entries[el.nid];
@@ -811,7 +821,14 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     element_key(e.key, el);
     e.parent = parent;
     if (change == KeyChange::All) {
-      e.values = read_values(el);
+      if (diff.edits & kEditOther) {
+        e.values = read_values(el);
+      } else {
+        refresh_values(e.values, el, diff.edits);
+        const PathData path = node_path(el);
+        e.values.box = path_bounds(path);
+        e.values.closed = geometry_closed(path);
+      }
       e.box_frame.clear();
       write_frame(e.box_frame, e.values.box);
     } else if (diff.edits & kEditOther) {
@@ -874,7 +891,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
       if (p.entry)
         parts->elements.push_back({p.entry->serial, p.entry->text});
       else
-        parts->elements.push_back({0, std::make_shared<const std::string>(std::move(p.own_text))});
+        parts->elements.push_back({0, std::make_shared<const std::string>(std::move(p.own->text))});
       continue;
     }
     if (i) list += ',';

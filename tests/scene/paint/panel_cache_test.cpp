@@ -225,6 +225,7 @@ TEST(PanelDescriptionCache, OneChangedValueOfTwoEqualElementsShows) {
       {"fill", "blue"},         {"stroke", "blue"},          {"opacity", "0.25"},
       {"transform", "scale(2)"}, {"stroke-width", "7"},       {"style", "opacity:0.75"},
       {"stroke-linecap", "round"}, {"data-vxm-blend", "multiply"},
+      {"x", "30"},                 {"width", "9"},
   };
   for (const auto& [name, value] : edits) {
     SCOPED_TRACE(name);
