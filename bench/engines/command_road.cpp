@@ -166,7 +166,10 @@ BENCHMARK(BM_SyncStepFull)
 // selected elements (the command itself untimed): a fill colour, which
 // leaves each element's geometry and frame as they were (argument 0), or a
 // move, which moves every frame (argument 1); or after a fill colour of one
-// of them (argument 2). The two states alternate, so no description of the
+// of them (argument 2; the colour also links or unlinks the library's
+// swatch on every element of that colour, so more than one element
+// changes), or after an opacity of one of them (argument 3, exactly one
+// element changed). The two states alternate, so no description of the
 // previous state of a changed element is ever of use; compare with
 // SyncStep/10000, after which nothing changed.
 void BM_SyncAfterChange(benchmark::State& state) {
@@ -174,13 +177,15 @@ void BM_SyncAfterChange(benchmark::State& state) {
   r.select(10000);
   const VXMStrings sel = r.selection();
   const bool move = state.range(0) == 1;
-  const VXMStrings targets = state.range(0) == 2 ? VXMStrings(sel.begin(), sel.begin() + 1) : sel;
+  const bool opacity = state.range(0) == 3;
+  const VXMStrings targets = state.range(0) >= 2 ? VXMStrings(sel.begin(), sel.begin() + 1) : sel;
   const uint64_t steps = uint64_t(r.model.undoCursor());
   int i = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const bool changed = move ? !r.model.masterMoveSelection(sel, ++i % 2 ? 1 : -1, 0, false, "Move").empty()
-                              : r.model.masterSetColor(targets, "fill", ++i % 2 ? "FF0000" : "00FF00");
+    const bool changed = move      ? !r.model.masterMoveSelection(sel, ++i % 2 ? 1 : -1, 0, false, "Move").empty()
+                         : opacity ? r.model.masterSetOpacity(targets, ++i % 2 ? 40 : 60)
+                                   : r.model.masterSetColor(targets, "fill", ++i % 2 ? "FF0000" : "00FF00");
     if (!changed) state.SkipWithError("the command changed nothing");
     r.select(10000);  // a command on one element selects it
     state.ResumeTiming();
@@ -193,6 +198,7 @@ BENCHMARK(BM_SyncAfterChange)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(12);
 

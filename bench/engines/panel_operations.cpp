@@ -15,7 +15,11 @@
 //   road does after a change (SyncStep/... the step over an unchanged
 //   drawing, which sends what it sent before), and SelectionRead the frame's
 //   read of the selection: Road - Bare - SyncStep/full - SelectionRead is
-//   what the engine itself adds (goal under 1 ms).
+//   what the engine itself adds (goal under 1 ms). Added/... run the bare
+//   command and the road of each of the three in pairs within one
+//   iteration and report the medians (bare_ms, road_ms, added_ms = the
+//   median of road - bare over the pairs): the figure to read for "the
+//   engine adds".
 // - Lists/...: js_list_images_a and js_list_symbols_a on the 50 MB drawing
 //   with 100 embedded images and 200 symbols, beside serializeMaster alone
 //   (goal under 100 ms, and no text written: "serialized" counts the bytes
@@ -27,11 +31,14 @@
 //   markup and the drawing's copy are all it holds).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -277,6 +284,111 @@ void BM_GestureBare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GestureBare)->Name("Gesture/bare")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// ---- the engine's share, measured in pairs -------------------------------------------------------
+
+// The calling thread's CPU time in milliseconds.
+double pair_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double pair_median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Each iteration runs the bare model command and the engine's road on the
+// same selection, one right after the other (which goes first alternates),
+// each followed by its undo. The counters are the medians over the pairs of
+// the bare command's and the road's CPU time and of their difference, so
+// the load of the machine, which moves both alike, mostly cancels out.
+template <typename BareRun, typename RoadRun>
+void run_in_pairs(benchmark::State& state, BareRun bare, RoadRun road) {
+  std::vector<double> bares, roads, added;
+  bool road_first = false;
+  auto timed = [](auto& run) {
+    const double start = pair_cpu_ms();
+    run();
+    return pair_cpu_ms() - start;
+  };
+  for (auto _ : state) {
+    double b = 0, r = 0;
+    if (road_first) {
+      r = timed(road);
+      b = timed(bare);
+    } else {
+      b = timed(bare);
+      r = timed(road);
+    }
+    road_first = !road_first;
+    bares.push_back(b);
+    roads.push_back(r);
+    added.push_back(r - b);
+  }
+  state.counters["bare_ms"] = pair_median(bares);
+  state.counters["road_ms"] = pair_median(roads);
+  state.counters["added_ms"] = pair_median(added);
+}
+
+void BM_AgainPaired(benchmark::State& state) {
+  Bench& b = shapes();
+  b.selectIds("s", state.range(0));
+  const VXMStrings sel = b.selection();
+  b.engine->last_transform = VXMSkiaEngine::VXMLastTransform::move(1, 0, false);
+  run_in_pairs(
+      state,
+      [&] {
+        b.model.masterMoveSelection(sel, 1, 0, false, "Move");
+        b.model.undo();
+      },
+      [&] {
+        b.engine->js_transform_again_a(nullptr);
+        if (!b.model.undo()) state.SkipWithError("Transform Again changed nothing");
+      });
+}
+BENCHMARK(BM_AgainPaired)->Name("Added/again")->Arg(10000)->Iterations(31)->Unit(benchmark::kMillisecond);
+
+void BM_SwatchPaired(benchmark::State& state) {
+  Bench& b = shapes();
+  b.selectIds("s", state.range(0));
+  const VXMStrings sel = b.selection();
+  run_in_pairs(
+      state,
+      [&] {
+        b.model.masterSwatchApply(sel, "fill", "sw1", "#336699");
+        b.model.undo();
+      },
+      [&] {
+        b.engine->js_swatch_apply_a("fill", "sw1", "#336699", nullptr);
+        if (!b.model.undo()) state.SkipWithError("the swatch changed nothing");
+      });
+}
+BENCHMARK(BM_SwatchPaired)->Name("Added/swatch")->Arg(10000)->Iterations(31)->Unit(benchmark::kMillisecond);
+
+void BM_GesturePaired(benchmark::State& state) {
+  Bench& b = shapes();
+  b.selectIds("s", state.range(0));
+  const VXMStrings sel = b.selection();
+  SVGInfoPanelVMProtocol& panel = *b.engine;
+  run_in_pairs(
+      state,
+      [&] {
+        b.model.masterSetOpacity(sel, 89);
+        b.model.undo();
+      },
+      [&] {
+        panel.svg_begin_undo("opacity");
+        for (int i = 0; i < 1000; ++i) panel.svg_change_attribute("opacity", 10 + i % 80, false);
+        panel.svg_end_undo();
+        platform::MainQueue::shared().drain();
+        if (!b.model.undo()) state.SkipWithError("the gesture changed nothing");
+      });
+}
+BENCHMARK(BM_GesturePaired)->Name("Added/gesture")->Arg(10000)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 // The frame's read of the selection (masterSelectionNids), which every road
 // makes after reaching the main thread.

@@ -1,6 +1,7 @@
 // Align, advanced selection and guides.
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "models/vector/area_text.h"
 #include "models/vector/model_helpers.h"
@@ -67,7 +68,7 @@ std::optional<VXMStrings> VXMSkiaModel::masterSelectAdvanced(const VXMOptString&
     const std::string what = *criterion == "paint" ? std::string("fillstroke") : *criterion;
     std::vector<const Node*> candidates;
     for (const svgscene::LayerInfo& l : svgscene::list_layers(*_master)) {
-      const Node* g = _master->find(l.nid);
+      const Node* g = std::as_const(*_master).find(l.nid);
       if (!g || vxm_is_guides_layer(*g) || !l.visible || l.locked) continue;
       for (const Node& c : g->children)
         if (vxm_is_selectable(c)) candidates.push_back(&c);
@@ -87,7 +88,7 @@ std::optional<VXMStrings> VXMSkiaModel::masterSelectAdvanced(const VXMOptString&
         if (vxm_is_moveto_only_path(*c)) matching.push_back(c->nid);
     } else {
       const std::vector<std::string> props = vxm_select_same_props(what);
-      const Node* ref = current.empty() ? nullptr : _master->find(current.front());
+      const Node* ref = current.empty() ? nullptr : std::as_const(*_master).find(current.front());
       if (props.empty() || !ref) return std::nullopt;
       for (const Node* c : candidates)
         if (vxm_same_props(*c, *ref, props)) matching.push_back(c->nid);
@@ -99,7 +100,7 @@ std::optional<VXMStrings> VXMSkiaModel::masterSelectAdvanced(const VXMOptString&
 bool VXMSkiaModel::masterCreateGuide(const VXMOptString& orientation, double coord) {
   if (!_master || !orientation || !std::isfinite(coord)) return false;
   return vxm_guarded(false, [&] {
-    if (!_master->svg_root()) return false;
+    if (!std::as_const(*_master).svg_root()) return false;
     double w = 0, h = 0;
     guide_page(*_master, w, h);
     svgscene::IdAllocator& ids = _nids->ids();
@@ -111,7 +112,7 @@ bool VXMSkiaModel::masterCreateGuide(const VXMOptString& orientation, double coo
 bool VXMSkiaModel::masterMoveGuideId(const VXMOptString& guideId, double coord) {
   if (!_master || !guideId || !std::isfinite(coord)) return false;
   return vxm_guarded(false, [&] {
-    const Node* guide = svgscene::find_by_id(_master->root(), *guideId);
+    const Node* guide = svgscene::find_by_id(std::as_const(*_master).root(), *guideId);
     if (!guide) return false;
     dropPreview();
     return svgscene::guide_move(*_master, guide->nid, coord);
@@ -122,7 +123,7 @@ int64_t VXMSkiaModel::masterMakeGuidesFromSelection(const VXMStrings& nids) {
   if (!_master) return 0;
   return vxm_guarded<int64_t>(0, [&]() -> int64_t {
     const std::vector<uint64_t> list = resolve(nids);
-    if (list.empty() || !_master->svg_root()) return 0;
+    if (list.empty() || !std::as_const(*_master).svg_root()) return 0;
     double w = 0, h = 0;
     guide_page(*_master, w, h);
     svgscene::IdAllocator& ids = _nids->ids();

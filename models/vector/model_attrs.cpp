@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "models/vector/model_helpers.h"
@@ -86,7 +87,7 @@ bool VXMSkiaModel::masterSetColor(const VXMStrings& nids, const VXMOptString& ta
     std::vector<uint64_t> texts;
     if (paint == svgscene::PaintTarget::Fill)
       for (uint64_t nid : list)
-        if (const svgscene::Node* el = _master->find(nid); el && svgscene::local_name(el->name) == "text")
+        if (const svgscene::Node* el = std::as_const(*_master).find(nid); el && svgscene::local_name(el->name) == "text")
           texts.push_back(nid);
     std::function<void(svgscene::Transaction&)> clear_fills;
     if (!texts.empty())

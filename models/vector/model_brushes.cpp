@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -284,7 +285,7 @@ VXMOptString VXMSkiaModel::masterDefineBrushJSON(const VXMStrings& nids) {
     size_t used = 0;
     Rect box;
     for (uint64_t nid : list) {
-      const Node* n = _master->find(nid);
+      const Node* n = std::as_const(*_master).find(nid);
       if (!n) continue;
       ++used;
       Node copy = *n;
@@ -300,7 +301,7 @@ VXMOptString VXMSkiaModel::masterDefineBrushJSON(const VXMStrings& nids) {
     const bool empty = box.empty();
     json out = {{"markup", combined},
                 {"markups", markups},
-                {"defs", svgscene::referenced_defs_markup(_master->root(), combined, kDefsBudget)},
+                {"defs", svgscene::referenced_defs_markup(std::as_const(*_master).root(), combined, kDefsBudget)},
                 {"x", empty ? 0.0 : box.xmin},
                 {"y", empty ? 0.0 : box.ymin},
                 {"w", empty ? 0.0 : box.width()},
@@ -315,7 +316,7 @@ VXMOptString VXMSkiaModel::masterDefineHatchJSON(const VXMStrings& nids) { retur
 VXMOptString VXMSkiaModel::masterDefsMarkupForMarkup(const VXMOptString& markup) {
   if (!_master || !markup || markup->empty()) return std::nullopt;
   return vxm_guarded(VXMOptString{}, [&]() -> VXMOptString {
-    std::string text = svgscene::referenced_defs_markup(_master->root(), *markup, kDefsBudget);
+    std::string text = svgscene::referenced_defs_markup(std::as_const(*_master).root(), *markup, kDefsBudget);
     if (text.empty()) return std::nullopt;
     return text;
   });
@@ -348,7 +349,7 @@ std::optional<VXMStrings> VXMSkiaModel::masterApplyBrushToSelection(const VXMStr
     };
     std::vector<Made> made;
     for (uint64_t nid : list) {
-      const Node* n = _master->find(nid);
+      const Node* n = std::as_const(*_master).find(nid);
       if (!n || !n->is_element()) continue;
       uint64_t parent = 0;
       size_t index = 0;
@@ -408,7 +409,7 @@ std::optional<VXMStrings> VXMSkiaModel::masterUpdateBrushOnSelection(const VXMSt
     for (const std::string& text : nids) {
       const std::vector<uint64_t> one = resolve({text});
       if (one.empty()) continue;
-      const Node* n = _master->find(one.front());
+      const Node* n = std::as_const(*_master).find(one.front());
       if (n && is_brush_stroke(*n) && n->attr("data-vxm-brush-id") == id) matching.push_back(text);
     }
     if (matching.empty()) return std::nullopt;
@@ -429,7 +430,7 @@ std::optional<VXMStrings> VXMSkiaModel::masterRemoveBrushFromSelection(const VXM
     const svgscene::StrokePaint paint = svgscene::stroke_paint_of(style);
     std::vector<std::pair<uint64_t, Node>> paths;
     for (uint64_t nid : list) {
-      const Node* n = _master->find(nid);
+      const Node* n = std::as_const(*_master).find(nid);
       svgscene::BrushRef ref;
       if (!n || !is_brush_stroke(*n) || !svgscene::read_brush_ref(*n, ref)) continue;
       uint64_t parent = 0;
@@ -473,7 +474,7 @@ std::optional<VXMStrings> VXMSkiaModel::masterApplyHatchToSelection(const VXMStr
     const std::string stored = stored_definition(*hatchJSON, tile);
     std::vector<svgscene::HatchItem> items;
     for (uint64_t nid : resolve(nids)) {
-      const Node* n = _master->find(nid);
+      const Node* n = std::as_const(*_master).find(nid);
       if (!n || !n->is_element()) continue;
       svgscene::HatchItem item;
       item.nid = nid;
@@ -512,7 +513,7 @@ std::optional<VXMStrings> VXMSkiaModel::masterRemoveHatchFromSelection(const VXM
   return vxm_guarded(std::optional<VXMStrings>{}, [&]() -> std::optional<VXMStrings> {
     std::vector<uint64_t> groups;
     for (uint64_t nid : resolve(nids))
-      if (const Node* n = _master->find(nid); n && !n->attr("data-vxm-hatch-src").empty()) groups.push_back(nid);
+      if (const Node* n = std::as_const(*_master).find(nid); n && !n->attr("data-vxm-hatch-src").empty()) groups.push_back(nid);
     if (groups.empty()) return std::nullopt;
     dropPreview();
     const svgscene::HatchRemoveResult r = svgscene::remove_hatch(*_master, groups);
@@ -529,7 +530,7 @@ VXMOptString VXMSkiaModel::masterHatchDefForSelection(const VXMStrings& nids) {
     for (const std::string& text : nids) {
       const std::vector<uint64_t> one = resolve({text});
       if (one.empty()) return std::nullopt;
-      const Node* n = _master->find(one.front());
+      const Node* n = std::as_const(*_master).find(one.front());
       if (!n || n->attr("data-vxm-hatch-src").empty()) return std::nullopt;
       const std::string& def = n->attr("data-vxm-hatch-def");
       if (def.empty() || (common && *common != def)) return std::nullopt;

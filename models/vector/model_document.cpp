@@ -112,7 +112,7 @@ bool VXMSkiaModel::masterSetResolution(double width, double height) {
   if (!_master) return false;
   return vxm_guarded(false, [&] {
     dropPreview();
-    const Node* root = _master->svg_root();
+    const Node* root = std::as_const(*_master).svg_root();
     if (!root) return false;
     if (root->attr_num("width", 0) == width && root->attr_num("height", 0) == height) return false;
     const uint64_t nid = root->nid;
@@ -128,7 +128,7 @@ bool VXMSkiaModel::masterSetRulerOrigin(double x, double y) {
   if (!_master) return false;
   return vxm_guarded(false, [&] {
     dropPreview();
-    const Node* root = _master->svg_root();
+    const Node* root = std::as_const(*_master).svg_root();
     if (!std::isfinite(x) || !std::isfinite(y) || !root) return false;
     const std::string value = fmt_g(x) + "," + fmt_g(y);
     if (root->attr("data-vxm-ruler-origin") == value) return false;
@@ -163,14 +163,14 @@ VXMOptString VXMSkiaModel::masterPageToSelection(const VXMStrings& nids) {
     const std::vector<uint64_t> list = resolve(nids);
     if (list.empty()) return std::nullopt;
     const Rect b = vxm_selection_visual_box(*_master, list);
-    const Node* root = _master->svg_root();
+    const Node* root = std::as_const(*_master).svg_root();
     if (b.empty() || !root) return std::nullopt;
     const uint64_t root_nid = root->nid;
     svgscene::Transaction tx = _master->begin("Set Page to Selection");
     if (b.xmin != 0 || b.ymin != 0) {
       std::vector<uint64_t> children;
       for (const svgscene::LayerInfo& l : svgscene::list_layers(*_master)) {
-        const Node* g = _master->find(l.nid);
+        const Node* g = std::as_const(*_master).find(l.nid);
         if (!g || !l.visible || vxm_is_guides_layer(*g)) continue;
         for (const Node& c : g->children)
           if (vxm_is_selectable(c)) children.push_back(c.nid);
@@ -178,7 +178,7 @@ VXMOptString VXMSkiaModel::masterPageToSelection(const VXMStrings& nids) {
       vxm_move_elements(*_master, tx, children, -b.xmin, -b.ymin);
     }
     const double w = std::max(std::round(b.width()), 1.0), h = std::max(std::round(b.height()), 1.0);
-    const Node* r = _master->find(root_nid);
+    const Node* r = std::as_const(*_master).find(root_nid);
     if (r && (r->attr_num("width", 0) != w || r->attr_num("height", 0) != h)) {
       tx.set_attr(root_nid, "width", fmt_g(w));
       tx.set_attr(root_nid, "height", fmt_g(h));

@@ -1,5 +1,6 @@
 // Nudge, delete, duplicate, and the clipboard as SVG text.
 #include <cmath>
+#include <utility>
 
 #include "models/vector/area_text.h"
 #include "models/vector/extents.h"
@@ -135,12 +136,12 @@ std::vector<Node> paste_candidates(const std::string& text) {
 // geometry cannot be rewritten) takes a translation, anything else is
 // rewritten with its paint servers.
 void centre_move(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double dx, double dy) {
-  const Node* el = scene.find(nid);
+  const Node* el = std::as_const(scene).find(nid);
   if (!el) return;
   if (el->tag != svgscene::kTagG) {
-    const svgscene::MoveResult r = svgscene::translate_node(scene.root(), tx, nid, dx, dy);
+    const svgscene::MoveResult r = svgscene::translate_node(std::as_const(scene).root(), tx, nid, dx, dy);
     if (!r.moved.empty() || r.fallback.empty()) {
-      svgscene::translate_paint_servers(scene.root(), tx, r.moved, dx, dy);
+      svgscene::translate_paint_servers(std::as_const(scene).root(), tx, r.moved, dx, dy);
       return;
     }
   }
@@ -200,7 +201,7 @@ VXMStrings VXMSkiaModel::masterDuplicateSelection(const VXMStrings& nids, double
     };
     std::vector<Copy> copies;
     for (uint64_t nid : ordered) {
-      const Node* n = _master->find(nid);
+      const Node* n = std::as_const(*_master).find(nid);
       uint64_t parent = 0;
       size_t index = 0;
       if (!n || !_master->find_parent_and_index(nid, parent, index)) continue;
@@ -210,8 +211,8 @@ VXMStrings VXMSkiaModel::masterDuplicateSelection(const VXMStrings& nids, double
     }
     for (Copy& c : copies) {
       vxm_remap_area_links(c.node, map);
-      vxm_clone_external_clip_defs(tx, _master->root(), ids, c.node, map);
-      const Node* parent = _master->find(c.parent);
+      vxm_clone_external_clip_defs(tx, std::as_const(*_master).root(), ids, c.node, map);
+      const Node* parent = std::as_const(*_master).find(c.parent);
       tx.insert_node(c.parent, parent ? parent->children.size() : 0, std::move(c.node));
     }
     if (offsetX != 0 || offsetY != 0) vxm_move_elements(*_master, tx, ordered, offsetX, offsetY);
@@ -226,14 +227,14 @@ VXMOptString VXMSkiaModel::masterCopySelectionSVG(const VXMStrings& nids) {
     if (list.empty()) return std::nullopt;
     std::string elements;
     for (uint64_t nid : vxm_area_frames_first(*_master, list)) {
-      const Node* n = _master->find(nid);
+      const Node* n = std::as_const(*_master).find(nid);
       if (!n) continue;
       Node copy = *n;
       vxm_strip_data_nids(copy);
       svgscene::write_node(copy, elements);
     }
     if (elements.empty()) return std::nullopt;
-    const std::string defs = svgscene::referenced_defs_markup(_master->root(), elements, kCopyDefsBudget);
+    const std::string defs = svgscene::referenced_defs_markup(std::as_const(*_master).root(), elements, kCopyDefsBudget);
     if (!defs.empty()) elements = "<defs>" + defs + "</defs>" + elements;
     return vxm_wrap_svg_fragment(elements);
   });
@@ -285,7 +286,7 @@ VXMStrings VXMSkiaModel::pasteText(const std::string& svg, const VXMOptString& c
   if (!placed) {
     parent = vxm_resolve_layer(*_master, currentLayer.value_or(""), _currentLayer);
     if (parent == 0) return {};
-    const Node* layer = _master->find(parent);
+    const Node* layer = std::as_const(*_master).find(parent);
     index = place == "back" || !layer ? 0 : layer->children.size();
   }
   dropPreview();
@@ -310,7 +311,7 @@ VXMStrings VXMSkiaModel::pasteText(const std::string& svg, const VXMOptString& c
   if (centerAt && place == "top") {
     svgscene::Rect box;
     for (uint64_t nid : pasted)
-      if (const Node* n = _master->find(nid)) box.add_rect(vxm_subtree_visual_box(*_master, *n));
+      if (const Node* n = std::as_const(*_master).find(nid)) box.add_rect(vxm_subtree_visual_box(*_master, *n));
     if (!box.empty()) {
       const double dx = centerAt->x - (box.xmin + box.xmax) / 2;
       const double dy = centerAt->y - (box.ymin + box.ymax) / 2;

@@ -18,7 +18,7 @@ VXMStrings VXMSkiaModel::masterGroup(const VXMStrings& nids, const VXMOptString&
     if (list.empty()) return {};
     uint64_t container = vxm_resolve_layer(*_master, currentLayer.value_or(""), _currentLayer);
     if (container == 0)
-      if (const svgscene::Node* svg = _master->svg_root()) container = svg->nid;
+      if (const svgscene::Node* svg = std::as_const(*_master).svg_root()) container = svg->nid;
     if (container == 0) return {};
     const std::string id = _nids->ids().next();
     dropPreview();

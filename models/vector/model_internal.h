@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>  // std::as_const: queries read the drawing through a const scene
 
 namespace svgscene {
 class Scene;

@@ -124,7 +124,7 @@ std::string VXMSkiaModel::masterMeshSeedFill(const VXMStrings& nids) {
   const svgscene::Scene& scene = *_master;  // a query: the revision stays
   return vxm_guarded<std::string>("", [&]() -> std::string {
     for (uint64_t nid : resolve(nids)) {
-      const Node* el = scene.find(nid);
+      const Node* el = std::as_const(scene).find(nid);
       if (!el || !el->is_element()) continue;
       // The first element decides.
       if (!is_shape(*el)) return "";

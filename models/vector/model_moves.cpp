@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "models/vector/area_text.h"
 #include "models/vector/extents.h"
@@ -30,7 +31,7 @@ Mat3 parent_world(const svgscene::Scene& scene, uint64_t nid) {
 }
 
 void prepend_text(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, std::string text) {
-  const Node* el = scene.find(nid);
+  const Node* el = std::as_const(scene).find(nid);
   if (!el || !el->is_element()) return;
   const std::string& old = el->attr("transform");
   if (!old.empty()) {
@@ -69,7 +70,7 @@ void vxm_prepend_translate(svgscene::Scene& scene, svgscene::Transaction& tx, ui
 
 std::vector<uint64_t> vxm_move_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double dx,
                                        double dy) {
-  MoveResult r = svgscene::translate_node(scene.root(), tx, nid, dx, dy);
+  MoveResult r = svgscene::translate_node(std::as_const(scene).root(), tx, nid, dx, dy);
   if (r.moved.empty()) {
     if (!r.fallback.empty()) vxm_prepend_translate(scene, tx, nid, dx, dy);
     return {};
@@ -85,12 +86,12 @@ void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const 
     std::vector<uint64_t> m = vxm_move_element(scene, tx, nid, dx, dy);
     moved.insert(moved.end(), m.begin(), m.end());
   }
-  svgscene::translate_paint_servers(scene.root(), tx, moved, dx, dy);
+  svgscene::translate_paint_servers(std::as_const(scene).root(), tx, moved, dx, dy);
 }
 
 std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double a,
                                         double b, double px, double py, const Mat3& m) {
-  MoveResult r = svgscene::bake_scale(scene.root(), tx, nid, a, b, px, py);
+  MoveResult r = svgscene::bake_scale(std::as_const(scene).root(), tx, nid, a, b, px, py);
   if (r.moved.empty()) {
     if (!r.fallback.empty() && !m.is_identity()) prepend_text(scene, tx, nid, svgscene::matrix_string(m));
     return {};
@@ -134,7 +135,7 @@ std::string vxm_transform_matrix_text(std::string_view kind, std::string_view ax
 void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                            const std::string& text) {
   for (uint64_t nid : nids) {
-    const Node* el = scene.find(nid);
+    const Node* el = std::as_const(scene).find(nid);
     std::string value = text;
     if (el && !el->attr("transform").empty()) {
       value += ' ';
@@ -165,7 +166,7 @@ VXMClones vxm_clone_in_place(svgscene::Scene& scene, svgscene::Transaction& tx, 
   };
   std::vector<Copy> copies;
   for (uint64_t nid : vxm_area_frames_first(scene, nids)) {
-    const Node* n = scene.find(nid);
+    const Node* n = std::as_const(scene).find(nid);
     uint64_t parent = 0;
     size_t index = 0;
     if (!n || !scene.find_parent_and_index(nid, parent, index)) continue;
@@ -176,8 +177,8 @@ VXMClones vxm_clone_in_place(svgscene::Scene& scene, svgscene::Transaction& tx, 
   VXMClones out;
   for (Copy& c : copies) {
     vxm_remap_area_links(c.node, map);
-    vxm_clone_external_clip_defs(tx, scene.root(), ids, c.node, map);
-    const Node* parent = scene.find(c.parent);
+    vxm_clone_external_clip_defs(tx, std::as_const(scene).root(), ids, c.node, map);
+    const Node* parent = std::as_const(scene).find(c.parent);
     const uint64_t inserted = tx.insert_node(c.parent, parent ? parent->children.size() : 0, std::move(c.node));
     if (inserted == 0) continue;
     out.targets.push_back(inserted);

@@ -55,10 +55,10 @@ bool VXMSkiaModel::masterSwitchPaint(const VXMStrings& nids) {
     svgscene::Transaction tx = _master->begin("Switch fill and stroke");
     size_t switched = 0;
     for (uint64_t nid : list) {
-      const Node* target = _master->find(nid);
+      const Node* target = std::as_const(*_master).find(nid);
       if (!target) continue;
       for (uint64_t leaf : paint_leaves(*target)) {
-        const Node* el = _master->find(leaf);
+        const Node* el = std::as_const(*_master).find(leaf);
         if (!el) continue;
         const std::optional<std::string> fill = el->attr_opt("fill"), stroke = el->attr_opt("stroke");
         if (!fill && !stroke) continue;
@@ -85,7 +85,7 @@ bool VXMSkiaModel::masterSwitchPaint(const VXMStrings& nids) {
 bool VXMSkiaModel::masterEyedropperApply(const VXMOptString& source, const VXMStrings& toNids) {
   if (!_master || !source) return false;
   return vxm_guarded(false, [&] {
-    const Node* src = source->empty() ? nullptr : _master->find(_nids->resolve_one(*source));
+    const Node* src = source->empty() ? nullptr : std::as_const(*_master).find(_nids->resolve_one(*source));
     if (!src) return false;
     const std::vector<uint64_t> targets = resolve(toNids);
     if (targets.empty()) return false;
@@ -103,10 +103,10 @@ bool VXMSkiaModel::masterEyedropperApply(const VXMOptString& source, const VXMSt
     dropPreview();
     svgscene::Transaction tx = _master->begin("Eyedropper");
     for (uint64_t nid : targets) {
-      const Node* target = _master->find(nid);
+      const Node* target = std::as_const(*_master).find(nid);
       if (!target) continue;
       for (uint64_t leaf : paint_leaves(*target)) {
-        const Node* el = _master->find(leaf);
+        const Node* el = std::as_const(*_master).find(leaf);
         if (!el) continue;
         for (const Property& p : properties) {
           if (!p.enabled) continue;
@@ -135,10 +135,10 @@ bool VXMSkiaModel::masterEyedropperApplyBackgroundFill(const VXMOptString& colou
     dropPreview();
     svgscene::Transaction tx = _master->begin("Eyedropper");
     for (uint64_t nid : targets) {
-      const Node* target = _master->find(nid);
+      const Node* target = std::as_const(*_master).find(nid);
       if (!target) continue;
       for (uint64_t leaf : paint_leaves(*target)) {
-        const Node* el = _master->find(leaf);
+        const Node* el = std::as_const(*_master).find(leaf);
         if (!el) continue;
         if (_edFill && !takes_no_fill(*el)) tx.set_attr(leaf, "fill", fill);
         if (_edStroke) tx.set_attr(leaf, "stroke", std::string("none"));

@@ -68,7 +68,7 @@ VXMStrings VXMSkiaModel::masterExpandSelection(const VXMStrings& nids, bool outl
     // Brush strokes are expanded as artwork; everything else as shapes.
     std::vector<uint64_t> brushes, plain;
     for (uint64_t nid : list) {
-      const Node* n = _master->find(nid);
+      const Node* n = std::as_const(*_master).find(nid);
       if (!n) continue;
       const size_t before = brushes.size();
       svgscene::collect_brush_groups(*n, brushes);
@@ -131,7 +131,7 @@ bool VXMSkiaModel::masterSmoothPaths(const VXMStrings& nids) {
     svgscene::Transaction tx = _master->begin("Smooth");
     bool set = false;
     for (uint64_t nid : list) {
-      const Node* n = _master->find(nid);
+      const Node* n = std::as_const(*_master).find(nid);
       if (!n || n->tag != svgscene::kTagPath) continue;
       const std::string& d = n->attr("d");
       if (d.empty()) continue;
@@ -157,7 +157,7 @@ bool VXMSkiaModel::masterAddAnchorPoints(const VXMStrings& nids) {
     svgscene::Transaction tx = _master->begin("Add Anchor Points");
     bool set = false;
     for (uint64_t nid : list) {
-      const Node* n = _master->find(nid);
+      const Node* n = std::as_const(*_master).find(nid);
       if (!n || n->tag != svgscene::kTagPath) continue;
       const std::string normal = svgscene::normalize_path_d(n->attr("d"));
       if (normal.empty()) continue;

@@ -3,6 +3,7 @@
 // the operand report of the pathfinder palette.
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -86,7 +87,7 @@ VXMStrings VXMSkiaModel::masterPathfinder(const VXMStrings& nids, const VXMOptSt
     if (!svgscene::pathfinder_d(result.path, d) || d.empty()) return {};
 
     dropPreview();
-    const Node* style = _master->find(style_nid);
+    const Node* style = std::as_const(*_master).find(style_nid);
     if (!style) return {};
     svgscene::Transaction tx = _master->begin("Pathfinder " + *op);
     uint64_t result_nid = 0;
@@ -138,7 +139,7 @@ VXMStrings VXMSkiaModel::masterPathfinderEx(const VXMStrings& nids, const VXMOpt
     std::vector<std::vector<std::pair<std::string, std::string>>> paints;
     std::vector<std::string> fills;
     for (uint64_t nid : operands) {
-      const Node* node = _master->find(nid);
+      const Node* node = std::as_const(*_master).find(nid);
       paints.push_back(svgscene::pathfinder_paint(*node));
       fills.push_back(svgscene::pathfinder_property(*node, "fill"));
     }

@@ -2,6 +2,7 @@
 // or a brush stroke along it while a brush is active, redrawing the one
 // selected path or brush stroke when there is one) and Create path.
 #include <cmath>
+#include <utility>
 
 #include "models/vector/model_helpers.h"
 #include "models/vector/model_internal.h"
@@ -69,7 +70,7 @@ uint64_t VXMSkiaModel::redrawTarget() const {
   const std::vector<uint64_t>& selection = _master->selection();
   if (selection.size() != 1) return 0;
   const uint64_t nid = selection.front();
-  const Node* n = _master->find(nid);
+  const Node* n = std::as_const(*_master).find(nid);
   if (!n || !n->is_element()) return 0;
   const bool brush = n->tag == svgscene::kTagG && svgscene::has_class_word(*n, "vxm-brush-stroke");
   if (n->tag != svgscene::kTagPath && !brush) return 0;
@@ -94,7 +95,7 @@ VXMOptString VXMSkiaModel::masterPencilStroke(const std::vector<VXMPoint>& point
     if (redraw != 0 && !_master->find_parent_and_index(redraw, parent, index)) redraw = 0;
     if (redraw == 0) {
       parent = vxm_resolve_layer(*_master, currentLayer.value_or(""), _currentLayer);
-      const Node* layer = parent ? _master->find(parent) : nullptr;
+      const Node* layer = parent ? std::as_const(*_master).find(parent) : nullptr;
       if (!layer) return std::nullopt;
       index = layer->children.size();
     }
@@ -137,7 +138,7 @@ VXMOptString VXMSkiaModel::masterPencilStroke(const std::vector<VXMPoint>& point
     if (redrawing) {
       options.replace_nid = redraw;
       options.label = "Redraw";
-      const Node* old = _master->find(redraw);
+      const Node* old = std::as_const(*_master).find(redraw);
       if (old && old->tag == svgscene::kTagPath) {
         for (const svgscene::Attr& a : old->attrs) {
           const std::string_view name = a.name;
@@ -164,7 +165,7 @@ VXMOptString VXMSkiaModel::masterCreatePath(const VXMOptString& pathData, const 
                         true);
     attrs.emplace_back("style", "pointer-events:inherit");
     dropPreview();
-    const Node* layer_node = _master->find(layer);
+    const Node* layer_node = std::as_const(*_master).find(layer);
     svgscene::Transaction tx = _master->begin("Create path");
     const uint64_t path =
         tx.insert_node(layer, layer_node ? layer_node->children.size() : 0, svgscene::make_path_node(attrs));

@@ -25,7 +25,7 @@ std::string preview_colour(const std::string& value) {
 void paint_preview(svgscene::AttrBatch& batch, const svgscene::Scene& scene, uint64_t nid, const char* attr,
                    const std::string& colour) {
   std::vector<const Node*> stack;
-  if (const Node* top = scene.find(nid)) stack.push_back(top);
+  if (const Node* top = std::as_const(scene).find(nid)) stack.push_back(top);
   const bool fill = std::string_view(attr) == "fill";
   while (!stack.empty()) {
     const Node* n = stack.back();
@@ -58,7 +58,7 @@ bool VXMSkiaModel::masterSetNonScalingStroke(const VXMStrings& nids, bool on) {
     if (!on) {
       bool any = false;
       for (uint64_t nid : list)
-        if (const Node* el = _master->find(nid); el && !el->attr("vector-effect").empty()) any = true;
+        if (const Node* el = std::as_const(*_master).find(nid); el && !el->attr("vector-effect").empty()) any = true;
       if (!any) return false;
     }
     dropPreview();
@@ -105,11 +105,11 @@ bool VXMSkiaModel::masterSetTextAttrPreview(const VXMStrings& nids, const VXMOpt
     const std::vector<uint64_t> list = resolve(nids);
     std::vector<uint64_t> texts;
     for (uint64_t nid : list)
-      if (const Node* el = _master->find(nid); el && svgscene::local_name(el->name) == "text") texts.push_back(nid);
+      if (const Node* el = std::as_const(*_master).find(nid); el && svgscene::local_name(el->name) == "text") texts.push_back(nid);
     if (texts.empty()) return false;
     svgscene::Transaction tx = _master->begin("font-preview", true);
     for (uint64_t nid : textOnly ? texts : list)
-      if (_master->find(nid)) svgscene::set_attr_strip_style(tx, nid, *attr, *value);
+      if (std::as_const(*_master).find(nid)) svgscene::set_attr_strip_style(tx, nid, *attr, *value);
     // An attribute that changes the layout re-lays the texts (area text
     // flows again in its frame) inside the preview.
     if (!tx.changes().empty() && is_layout_attr(*attr)) vxm_relayout_texts(*_master, tx, texts);

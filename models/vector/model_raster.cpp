@@ -1,6 +1,7 @@
 // The rasterize plan, replacing a selection by its picture, and image links.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
@@ -84,10 +85,10 @@ json VXMSkiaModel::masterRasterizePlan(const VXMStrings& nids) {
   return vxm_guarded<json>(nullptr, [&]() -> json {
     const std::vector<uint64_t> list = resolve(nids);
     if (list.empty()) return nullptr;
-    const Node* root = _master->svg_root();
+    const Node* root = std::as_const(*_master).svg_root();
     svgscene::Rect region;
     for (uint64_t nid : list)
-      if (const Node* n = _master->find(nid)) region.add_rect(vxm_ink_box(*_master, *n));
+      if (const Node* n = std::as_const(*_master).find(nid)) region.add_rect(vxm_ink_box(*_master, *n));
     if (region.empty()) {
       if (!root) return nullptr;
       const double w = root->attr_num("width", 612), h = root->attr_num("height", 792);
@@ -110,8 +111,8 @@ json VXMSkiaModel::masterRasterizePlan(const VXMStrings& nids) {
         cur = parent;
       }
     }
-    Node doc = shallow_copy(_master->root());
-    for (const Node& c : _master->root().children)
+    Node doc = shallow_copy(std::as_const(*_master).root());
+    for (const Node& c : std::as_const(*_master).root().children)
       doc.children.push_back(&c == root ? pruned_copy(c, keep, ancestors) : c);
     Node* svg = nullptr;
     for (Node& c : doc.children)
@@ -171,7 +172,7 @@ VXMStrings VXMSkiaModel::masterReplaceSelectionWithImage(const VXMStrings& nids,
     svgscene::Transaction tx = _master->begin("Rasterize");
     // The image names its picture with the xlink prefix: make sure the
     // document declares it, or the saved file is not well-formed XML.
-    if (const Node* root = _master->svg_root();
+    if (const Node* root = std::as_const(*_master).svg_root();
         root && !std::any_of(root->attrs.begin(), root->attrs.end(),
                              [](const svgscene::Attr& a) { return a.name == "xmlns:xlink"; }))
       tx.set_attr(root->nid, "xmlns:xlink", std::string(kXlinkNamespace));
@@ -193,7 +194,7 @@ VXMStrings VXMSkiaModel::masterReplaceSelectionWithImage(const VXMStrings& nids,
 bool VXMSkiaModel::imageLinkStep(const VXMOptString& elementId, const std::string& label,
                                  const std::function<void(svgscene::Transaction&, const Node&)>& edit) {
   if (!elementId || elementId->empty()) return false;
-  const Node* el = svgscene::find_by_id(_master->root(), *elementId);
+  const Node* el = svgscene::find_by_id(std::as_const(*_master).root(), *elementId);
   if (!el) return false;
   dropPreview();
   svgscene::Transaction tx = _master->begin(label);

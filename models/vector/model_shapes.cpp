@@ -1,5 +1,6 @@
 // Shape creation, select all and element ids.
 #include <cmath>
+#include <utility>
 
 #include "models/vector/model_helpers.h"
 #include "models/vector/model_internal.h"
@@ -70,7 +71,7 @@ std::string vxm_star_d(double cx, double cy, double r1, double r2, int64_t tips,
 VXMOptString VXMSkiaModel::insertShape(uint64_t layer, const std::string& label, Node element) {
   dropPreview();
   svgscene::Transaction tx = _master->begin(label);
-  const Node* group = _master->find(layer);
+  const Node* group = std::as_const(*_master).find(layer);
   const uint64_t nid = tx.insert_node(layer, group ? group->children.size() : 0, std::move(element));
   if (nid == 0) {
     _master->rollback(tx);
@@ -171,14 +172,14 @@ VXMStrings VXMSkiaModel::masterSelectAllNids(const VXMOptString& layer) {
   return vxm_guarded<VXMStrings>({}, [&] {
     const uint64_t target = vxm_resolve_layer(*_master, layer.value_or(""), _currentLayer);
     _nids->dedupe();
-    const Node* root = _master->svg_root();
+    const Node* root = std::as_const(*_master).svg_root();
     if (!root) return VXMStrings{};
     std::vector<uint64_t> picked;
     auto take = [&](const Node& n) {
       if (vxm_is_selectable(n)) picked.push_back(n.nid);
     };
     if (target != 0) {
-      if (const Node* g = _master->find(target))
+      if (const Node* g = std::as_const(*_master).find(target))
         for (const Node& c : g->children) take(c);
       std::vector<uint64_t> layers;
       for (const svgscene::LayerInfo& l : svgscene::list_layers(*_master)) layers.push_back(l.nid);

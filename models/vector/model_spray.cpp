@@ -1,5 +1,6 @@
 // Spray strokes and erase strokes.
 #include <cmath>
+#include <utility>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -89,7 +90,7 @@ VXMOptString VXMSkiaModel::masterSprayStroke(const std::vector<VXMPoint>& points
     std::vector<svgscene::SprayDot> dots;
     for (const VXMPoint& pt : points) svgscene::spray_dots(p, random, used, dots, pt.x, pt.y, width);
     if (dots.empty()) return std::nullopt;
-    const svgscene::Node* group = _master->find(target);
+    const svgscene::Node* group = std::as_const(*_master).find(target);
     svgscene::IdAllocator& ids = _nids->ids();
     dropPreview();
     const svgscene::SprayResult r =
@@ -124,7 +125,7 @@ bool VXMSkiaModel::masterEraseStroke(const std::vector<VXMPoint>& points, double
 
     std::vector<uint64_t> candidates;
     for (const svgscene::LayerInfo& l : svgscene::list_layers(*_master)) {
-      const svgscene::Node* g = _master->find(l.nid);
+      const svgscene::Node* g = std::as_const(*_master).find(l.nid);
       if (!g || !l.visible || l.locked || vxm_is_guides_layer(*g)) continue;
       vxm_collect_selectable(*g, candidates);
     }
@@ -136,7 +137,7 @@ bool VXMSkiaModel::masterEraseStroke(const std::vector<VXMPoint>& points, double
     std::vector<uint64_t> made;
     for (uint64_t nid : candidates) {
       if (!overlaps(svgscene::node_world_bounds(*_master, nid), reach)) continue;
-      const svgscene::Node* el = _master->find(nid);
+      const svgscene::Node* el = std::as_const(*_master).find(nid);
       if (!el || el->tag == svgscene::kTagLine || vxm_attr_or_style(*el, "fill") == "none") continue;
       const svgscene::PathData shape = svgscene::node_path(*el);
       if (shape.empty()) continue;

@@ -3,6 +3,7 @@
 // shape as a path or as a symbol with one instance.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "models/vector/model_helpers.h"
 #include "models/vector/model_internal.h"
@@ -78,7 +79,7 @@ VXMStrings VXMSkiaModel::masterSymbolCreate(const VXMStrings& nids) {
 bool VXMSkiaModel::masterSymbolDelete(const VXMOptString& symbolId) {
   if (!_master || !symbolId || symbolId->empty()) return false;
   return vxm_guarded(false, [&] {
-    const Node* symbol = first_symbol_with_id(_master->root(), *symbolId);
+    const Node* symbol = first_symbol_with_id(std::as_const(*_master).root(), *symbolId);
     if (!symbol) return false;
     dropPreview();
     return svgscene::delete_symbol(*_master, symbol->nid);
@@ -135,7 +136,7 @@ VXMOptString VXMSkiaModel::masterPlaceShapePath(const VXMOptString& pathData, do
     attrs.emplace_back("style", "pointer-events:inherit");
     dropPreview();
     svgscene::Transaction tx = _master->begin("Place Symbol");
-    const Node* layer_node = _master->find(layer);
+    const Node* layer_node = std::as_const(*_master).find(layer);
     const uint64_t path =
         tx.insert_node(layer, layer_node ? layer_node->children.size() : 0, svgscene::make_path_node(attrs));
     tx.set_selection_after({path});
@@ -190,14 +191,14 @@ VXMStrings VXMSkiaModel::masterPlaceLibrarySymbol(const VXMOptString& pathData, 
     dropPreview();
     svgscene::Transaction tx = _master->begin("Place Symbol");
     if (const uint64_t defs = svgscene::find_defs(*_master)) {
-      const Node* defs_node = _master->find(defs);
+      const Node* defs_node = std::as_const(*_master).find(defs);
       tx.insert_node(defs, defs_node ? defs_node->children.size() : 0, std::move(symbol));
     } else {
       Node defs_node = svgscene::make_element("defs", {});
       defs_node.children.push_back(std::move(symbol));
       tx.insert_node(root->nid, 0, std::move(defs_node));
     }
-    const Node* layer_node = _master->find(layer);
+    const Node* layer_node = std::as_const(*_master).find(layer);
     const uint64_t instance = tx.insert_node(layer, layer_node ? layer_node->children.size() : 0, std::move(use));
     tx.set_selection_after({instance});
     if (!vxm_commit_if_changed(*_master, tx)) return {};

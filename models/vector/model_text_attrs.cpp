@@ -26,7 +26,7 @@ bool set_font_attr(svgscene::Scene& scene, const VXMTextTargets& t, const std::v
                    const std::vector<std::string>& keys) {
   svgscene::Transaction tx = scene.begin(vxm_attr_undo_label(attr));
   for (uint64_t nid : targets)
-    if (scene.find(nid)) svgscene::set_attr_strip_style(tx, nid, attr, value);
+    if (std::as_const(scene).find(nid)) svgscene::set_attr_strip_style(tx, nid, attr, value);
   vxm_clear_run_overrides(scene, tx, t.texts, keys);
   if (!tx.changes().empty()) vxm_relayout_texts(scene, tx, t.texts);
   const bool any = !tx.changes().empty();
@@ -50,7 +50,7 @@ bool VXMSkiaModel::masterSetTextAttr(const VXMStrings& nids, const VXMOptString&
       svgscene::Transaction tx = scene.begin(vxm_attr_undo_label(*attr));
       std::vector<uint64_t> moved;
       for (uint64_t nid : targets) {
-        const svgscene::Node* el = scene.find(nid);
+        const svgscene::Node* el = std::as_const(scene).find(nid);
         if (!el) continue;
         if (value && !vxm_is_area_text(el)) {
           vxm_keep_anchor_position(tx, scene, nid, *value);

@@ -81,7 +81,7 @@ VXMOptString VXMSkiaModel::masterCreateTextOnPathForNid(const VXMOptString& nid,
     if (newShapeId) tx.set_attr(shape, "id", shapeId);
     tx.set_attr(shape, "fill", std::string("none"));
     tx.set_attr(shape, "stroke", std::string("none"));
-    const Node* group = scene.find(layer);
+    const Node* group = std::as_const(scene).find(layer);
     const uint64_t created = tx.insert_node(layer, group ? group->children.size() : 0, std::move(text));
     if (created == 0) {
       scene.rollback(tx);
@@ -129,7 +129,7 @@ std::string area_size(double w, double h) {
 // Inserts the frame and its text at the end of the parent: the text's nid, 0
 // when an insert failed.
 uint64_t insert_pair(svgscene::Transaction& tx, const svgscene::Scene& scene, uint64_t parent, Node frame, Node text) {
-  const Node* p = scene.find(parent);
+  const Node* p = std::as_const(scene).find(parent);
   const size_t n = p ? p->children.size() : 0;
   if (tx.insert_node(parent, n, std::move(frame)) == 0) return 0;
   return tx.insert_node(parent, n + 1, std::move(text));
@@ -264,7 +264,7 @@ bool VXMSkiaModel::masterThreadLinkFromNid(const VXMOptString& from, const VXMOp
   if (!_master || !from || from->empty() || !to || to->empty()) return false;
   return vxm_guarded(false, [&] {
     const uint64_t a = _nids->resolve_one(*from), b = _nids->resolve_one(*to);
-    if (!a || !b || a == b || !_master->find(a) || !_master->find(b)) return false;
+    if (!a || !b || a == b || !std::as_const(*_master).find(a) || !std::as_const(*_master).find(b)) return false;
     dropPreview();
     svgscene::TextEditor ed(_master.get(), a);
     if (!ed.isArea()) return false;

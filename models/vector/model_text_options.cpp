@@ -118,7 +118,7 @@ void apply_char_options(svgscene::Transaction& tx, const svgscene::Scene& scene,
   if (o.hscale) tx.set_attr(nid, "data-vxm-hscale", scale_value(*o.hscale));
   if (o.vscale) tx.set_attr(nid, "data-vxm-vscale", scale_value(*o.vscale));
   if (!o.underline && !o.strike && !o.super && !o.sub && !o.caps) return;
-  const svgscene::Node* el = scene.find(nid);
+  const svgscene::Node* el = std::as_const(scene).find(nid);
   if (!el) return;
   if (o.underline || o.strike) {
     std::vector<std::string> tokens = split_tokens(vxm_style_or_attr(*el, "text-decoration"));

@@ -44,7 +44,7 @@ double VXMSkiaModel::masterFirstTextFontSize(const VXMStrings& nids) {
   return vxm_guarded(0.0, [&] {
     const VXMTextTargets t = vxm_text_targets(*_master, resolve(nids));
     if (!t.any()) return 0.0;
-    const double size = _master->find(t.texts[0])->attr_num("font-size", 0);
+    const double size = std::as_const(*_master).find(t.texts[0])->attr_num("font-size", 0);
     return std::isfinite(size) && size > 0 ? size : 0.0;
   });
 }
@@ -72,9 +72,9 @@ nlohmann::json VXMSkiaModel::masterTextOnPathOptions(const VXMStrings& nids) {
   return vxm_guarded(nlohmann::json(nullptr), [&]() -> nlohmann::json {
     VXMTextOnPath found;
     if (!vxm_text_on_path_target(*_master, resolve(nids), found)) return nullptr;
-    const Node* path = found.path ? _master->find(found.path) : nullptr;
+    const Node* path = found.path ? std::as_const(*_master).find(found.path) : nullptr;
     const double len = vxm_path_length(path);
-    const Node& tp = *_master->find(found.textPath);
+    const Node& tp = *std::as_const(*_master).find(found.textPath);
     double start = 0;
     if (const std::string& v = tp.attr("startOffset"); !v.empty()) start = path_offset(v, len);
     if (!std::isfinite(start)) start = 0;
@@ -126,7 +126,7 @@ nlohmann::json VXMSkiaModel::masterTextAttrs(const VXMStrings& nids) {
   vxm_guarded_void([&] {
     const VXMTextTargets t = vxm_text_targets(*_master, resolve(nids));
     if (!t.any()) return;
-    const Node& el = *_master->find(t.texts[0]);
+    const Node& el = *std::as_const(*_master).find(t.texts[0]);
     r["isText"] = 1;
     std::string sample = svgscene::text_content_of(el);
     if (sample.size() > 512) {
@@ -192,7 +192,7 @@ nlohmann::json VXMSkiaModel::masterTextAttrs(const VXMStrings& nids) {
       const bool bold = el.attr("font-weight") == "bold", italic = el.attr("font-style") == "italic";
       const std::string vars = vxm_attr_or_style(el, "font-variation-settings");
       for (size_t i = 1; i < t.texts.size(); ++i) {
-        const Node& o = *_master->find(t.texts[i]);
+        const Node& o = *std::as_const(*_master).find(t.texts[i]);
         if (o.attr("font-family") != family) r["familyMixed"] = 1;
         const double ofs = o.attr_num("font-size", 0);
         if (!(ofs == fs || (std::isnan(ofs) && std::isnan(fs)))) r["sizeMixed"] = 1;
@@ -213,7 +213,7 @@ nlohmann::json VXMSkiaModel::masterTextCharReport(const VXMStrings& nids) {
     if (!t.any()) return out;
     svgscene::CharStyle result;
     for (size_t i = 0; i < t.texts.size(); ++i) {
-      const svgscene::CharStyle report = svgscene::text_char_summary(*_master->find(t.texts[i]));
+      const svgscene::CharStyle report = svgscene::text_char_summary(*std::as_const(*_master).find(t.texts[i]));
       if (i == 0) {
         result = report;
         continue;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "models/vector/model_internal.h"
@@ -80,7 +81,7 @@ VXMStrings VXMSkiaModel::masterTraceSelectedImage(const VXMStrings& nids, const 
   return vxm_guarded<VXMStrings>({}, [&]() -> VXMStrings {
     uint64_t image = 0;
     for (uint64_t nid : resolve(nids)) {
-      const Node* n = _master->find(nid);
+      const Node* n = std::as_const(*_master).find(nid);
       if (n && n->is_element() && svgscene::local_name(n->name) == "image") {
         image = nid;
         break;
@@ -130,7 +131,7 @@ json VXMSkiaModel::masterMosaicTarget(const VXMStrings& nids) {
   return vxm_guarded<json>(nullptr, [&]() -> json {
     for (uint64_t nid : resolve(nids)) {
       if (!svgscene::is_mosaic_target(*_master, nid)) continue;
-      const svgscene::Rect box = world_image_box(*_master, *_master->find(nid));
+      const svgscene::Rect box = world_image_box(*_master, *std::as_const(*_master).find(nid));
       if (box.empty()) return nullptr;
       return {{"width", box.width()}, {"height", box.height()}};
     }
@@ -149,7 +150,7 @@ VXMStrings VXMSkiaModel::masterObjectMosaic(const VXMStrings& nids, int64_t tile
         break;
       }
     if (target == 0) return {};
-    const Node& image = *_master->find(target);
+    const Node& image = *std::as_const(*_master).find(target);
     const svgscene::Rect box = svgscene::image_box(image);
     if (box.empty()) return {};
     svgscene::MosaicParams p;
@@ -179,7 +180,7 @@ VXMStrings VXMSkiaModel::masterObjectMosaic(const VXMStrings& nids, int64_t tile
                                                       world.apply(corners[i])));
         tile.cmds.push_back(svgscene::point_command(svgscene::PathOp::Z, {}));
         const svgscene::ColorSample s =
-            svgscene::average_image_color(*_master, *_master->find(target), tile, false, step, "");
+            svgscene::average_image_color(*_master, *std::as_const(*_master).find(target), tile, false, step, "");
         if (!s.ok) {
           colours.emplace_back();
           continue;

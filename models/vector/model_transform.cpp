@@ -74,10 +74,12 @@ VXMStrings VXMSkiaModel::masterPaintTargetNids(const VXMStrings& nids, const VXM
     const std::vector<uint64_t> found = _nids->resolve_each(nids);
     std::optional<VXMStrings> out;
     for (size_t i = 0; i < nids.size(); ++i) {
+      // Only an element of the other family than the paint's is taken over
+      // by its partner, so only those are looked up.
       const Node* el = found[i] ? std::as_const(*_master).find(found[i]) : nullptr;
-      const Node* partner = el ? vxm_area_partner(*_master, *el) : nullptr;
-      const bool is_text = el && el->tag == svgscene::kTagText;
-      if (!partner || is_text == text_family) continue;
+      if (!el || (el->tag == svgscene::kTagText) == text_family) continue;
+      const Node* partner = vxm_area_partner(*_master, *el);
+      if (!partner) continue;
       std::string p = _nids->current_text(partner->nid);
       if (p.empty()) continue;
       if (!out) out = nids;
@@ -90,7 +92,7 @@ VXMStrings VXMSkiaModel::masterPaintTargetNids(const VXMStrings& nids, const VXM
 bool VXMSkiaModel::masterIsAreaTextWithFrame(const VXMOptString& nid) {
   if (!_master || !nid || nid->empty()) return false;
   return vxm_guarded(false, [&] {
-    const Node* el = _master->find(_nids->resolve_one(*nid));
+    const Node* el = std::as_const(*_master).find(_nids->resolve_one(*nid));
     return el && el->tag == svgscene::kTagText && vxm_area_partner(*_master, *el) != nullptr;
   });
 }
@@ -98,7 +100,7 @@ bool VXMSkiaModel::masterIsAreaTextWithFrame(const VXMOptString& nid) {
 VXMOptString VXMSkiaModel::masterAreaTextBox(const VXMOptString& nid) {
   if (!_master || !nid || nid->empty()) return std::nullopt;
   return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString {
-    const Node* el = _master->find(_nids->resolve_one(*nid));
+    const Node* el = std::as_const(*_master).find(_nids->resolve_one(*nid));
     if (!el || el->tag != svgscene::kTagText || el->attr("data-vxm-area").empty()) return std::nullopt;
     double w = 0, h = 0;
     area_size(el->attr("data-vxm-area"), w, h);
@@ -212,9 +214,9 @@ VXMStrings VXMSkiaModel::masterTransformCommit(const VXMStrings& nids, const VXM
         rewritten.insert(rewritten.end(), r.begin(), r.end());
       }
       if (!rewritten.empty() && svgscene::scale_strokes())
-        svgscene::scale_stroke_widths(_master->root(), tx, rewritten, std::sqrt(std::fabs(a * b)));
+        svgscene::scale_stroke_widths(std::as_const(*_master).root(), tx, rewritten, std::sqrt(std::fabs(a * b)));
       if (!rewritten.empty() && svgscene::transform_pattern_tiles())
-        svgscene::transform_fill_patterns(_master->root(), tx, rewritten, m);
+        svgscene::transform_fill_patterns(std::as_const(*_master).root(), tx, rewritten, m);
     } else {
       const std::string text = vxm_transform_matrix_text(*kind, axis_text, sx, sy, angle, pivot.x, pivot.y);
       if (text.empty() && !copy) {
@@ -288,7 +290,7 @@ VXMStrings VXMSkiaModel::masterTransformEach(const VXMStrings& nids, double scal
     std::unordered_set<uint64_t> done;
     size_t counted = 0;
     for (uint64_t nid : list) {
-      const Node* el = _master->find(nid);
+      const Node* el = std::as_const(*_master).find(nid);
       if (!el || done.count(nid)) continue;
       const svgscene::Rect box = vxm_element_bounds(*_master, *el);
       if (box.empty() || (box.width() == 0 && box.height() == 0)) continue;
@@ -330,7 +332,7 @@ VXMStrings VXMSkiaModel::masterSetRotationAngle(const VXMStrings& nids, double a
     dropPreview();
     const std::vector<uint64_t> list = resolve(nids);
     if (list.empty()) return {};
-    const Node* el = _master->find(list.front());
+    const Node* el = std::as_const(*_master).find(list.front());
     if (!el) return {};
     const svgscene::Rect local = svgscene::path_bounds(svgscene::node_path(*el));
     if (local.empty()) return {};
@@ -357,7 +359,7 @@ VXMStrings VXMSkiaModel::masterResetTransform(const VXMStrings& nids) {
     if (list.empty()) return {};
     svgscene::Transaction tx = _master->begin("Reset Transformation");
     for (uint64_t nid : vxm_area_frames_first(*_master, list)) {
-      const Node* el = _master->find(nid);
+      const Node* el = std::as_const(*_master).find(nid);
       if (el && !el->attr("transform").empty()) tx.set_attr(nid, "transform", std::nullopt);
     }
     return finishSelectionStep(tx, list, false);

@@ -1,6 +1,7 @@
 // Hide, show, lock and unlock; element-id lookups.
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "models/vector/model_helpers.h"
 #include "models/vector/model_internal.h"
@@ -41,7 +42,7 @@ std::vector<uint64_t> VXMSkiaModel::elementIds(const VXMStrings& ids) const {
     if (!id.empty()) first.emplace(id, 0);
   size_t missing = first.size();
   if (missing == 0) return {};
-  svgscene::walk_preorder(_master->root(), [&](const Node& n) {
+  svgscene::walk_preorder(std::as_const(*_master).root(), [&](const Node& n) {
     if (!n.is_element()) return Walk::Continue;
     auto it = first.find(n.attr("id"));
     if (it != first.end() && it->second == 0) {
@@ -89,7 +90,7 @@ bool VXMSkiaModel::masterShowAll() {
     dropPreview();
     svgscene::Transaction tx = _master->begin("Show All");
     for (uint64_t nid : hidden)
-      if (const Node* el = _master->find(nid)) show_element(tx, *el);
+      if (const Node* el = std::as_const(*_master).find(nid)) show_element(tx, *el);
     return vxm_commit_if_changed(*_master, tx);
   });
 }
@@ -99,7 +100,7 @@ bool VXMSkiaModel::setElementsVisible(const std::vector<uint64_t>& nids, bool vi
   dropPreview();
   svgscene::Transaction tx = _master->begin(label);
   for (uint64_t nid : nids) {
-    const Node* el = _master->find(nid);
+    const Node* el = std::as_const(*_master).find(nid);
     if (!el) continue;
     if (visible)
       show_element(tx, *el);

@@ -295,17 +295,30 @@ std::string NidBook::text_of(Node& el) {
   return number(el);
 }
 
+// An element that has its text is read through a const scene; only one that
+// must be numbered is reached for writing.
 std::string NidBook::text_for(uint64_t nid) {
+  const Node* seen = std::as_const(scene_).find(nid);
+  if (!seen || !seen->is_element()) return {};
+  if (const svgscene::Attr* a = seen->find_attr(kDataNidAttr); a && !a->value.empty()) return a->value;
   Node* n = scene_.find(nid);
-  if (!n || !n->is_element()) return {};
-  return text_of(*n);
+  return n ? text_of(*n) : std::string();
 }
 
 std::vector<std::string> NidBook::texts_for(const std::vector<uint64_t>& nids) {
   std::vector<std::string> out;
   out.reserve(nids.size());
-  for (uint64_t nid : nids)
-    if (Node* n = scene_.find(nid)) out.push_back(n->is_element() ? text_of(*n) : std::string());
+  for (uint64_t nid : nids) {
+    const Node* seen = std::as_const(scene_).find(nid);
+    if (!seen) continue;
+    if (!seen->is_element()) {
+      out.emplace_back();
+    } else if (const svgscene::Attr* a = seen->find_attr(kDataNidAttr); a && !a->value.empty()) {
+      out.push_back(a->value);
+    } else if (Node* n = scene_.find(nid)) {
+      out.push_back(text_of(*n));
+    }
+  }
   return out;
 }
 

@@ -46,7 +46,7 @@ void vxm_clear_run_overrides(svgscene::Scene& scene, svgscene::Transaction& tx, 
                              const std::vector<std::string>& keys) {
   if (keys.empty()) return;
   for (uint64_t nid : texts) {
-    const Node* text = scene.find(nid);
+    const Node* text = std::as_const(scene).find(nid);
     if (!text || !text->is_element()) continue;
     {
       // Texts the editor loads lose the keys through it, so area text is

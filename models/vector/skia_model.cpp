@@ -77,7 +77,7 @@ class VXMSkiaModel::Watcher : public svgscene::UndoObserver {
   void on_change(const svgscene::ChangeSet& cs, int kind, const std::set<uint64_t>&) override {
     model_._nids->note_change(cs);
     if (kind != svgscene::kNoticeCommit) return;
-    const svgscene::History& h = scene_.history();
+    const svgscene::History& h = std::as_const(scene_).history();
     const bool tracked = h.cursor() > 0 && &h.entries()[h.cursor() - 1] == &cs;
     if (!tracked) model_._pristine = false;
   }
@@ -290,7 +290,7 @@ void VXMSkiaModel::resetUndo() {
   dropPreview();
   // Cleared after edits, the history can no longer lead back to the text
   // that was loaded.
-  if (_master->history().cursor() > 0) _pristine = false;
+  if (std::as_const(*_master).history().cursor() > 0) _pristine = false;
   _master->clear_history();
 }
 

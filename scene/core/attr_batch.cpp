@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "scene/core/change_kinds.h"
@@ -85,7 +86,7 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   detail::TreeOps::note_attr_key(s, key);
 
   if (value && name.starts_with("se:")) {
-    if (Node* svg = s.svg_root()) {
+    if (const Node* svg = std::as_const(s).svg_root()) {
       const bool declared = std::any_of(svg->attrs.begin(), svg->attrs.end(),
                                         [](const Attr& a) { return a.name == "xmlns:se"; });
       if (!declared) {
@@ -99,6 +100,7 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   std::optional<Attr> before, after;
   int32_t position = 0;
   detail::attr_edit_states(*node, name, key, std::move(value), before, after, position);
+  detail::TreeOps::note_attrs_written(s, *node, key);
 
   // The open record must be the transaction's last change: anything recorded
   // after it took effect later, so this edit starts a new record.

@@ -145,12 +145,18 @@ using detail::TreeOps;
 
 void SetAttrChange::apply(Scene& s) {
   TreeOps::note_attr_key(s, key);
-  if (Node* n = TreeOps::find(s, nid)) detail::put_attr_state(*n, key, after, position);
+  if (Node* n = TreeOps::find(s, nid)) {
+    TreeOps::note_attrs_written(s, *n, key);
+    detail::put_attr_state(*n, key, after, position);
+  }
 }
 
 void SetAttrChange::revert(Scene& s) {
   TreeOps::note_attr_key(s, key);
-  if (Node* n = TreeOps::find(s, nid)) detail::put_attr_state(*n, key, before, position);
+  if (Node* n = TreeOps::find(s, nid)) {
+    TreeOps::note_attrs_written(s, *n, key);
+    detail::put_attr_state(*n, key, before, position);
+  }
 }
 
 namespace {
@@ -172,7 +178,9 @@ void put_entries(Scene& s, std::vector<SetAttrsChange::Entry>& entries, bool for
       last = e.nid;
       looked = true;
     }
-    if (node) detail::put_attr_state(*node, e.key, pick(e), e.position);
+    if (!node) continue;
+    TreeOps::note_attrs_written(s, *node, e.key);
+    detail::put_attr_state(*node, e.key, pick(e), e.position);
   }
 }
 
@@ -198,12 +206,18 @@ void SetAttrsChange::collect_touched(std::set<uint64_t>& out) const {
 
 void SetOrderedAttrsChange::apply(Scene& s) {
   TreeOps::note_attr_key(s, "id");
-  if (Node* n = TreeOps::find(s, nid)) n->attrs = after;
+  if (Node* n = TreeOps::find(s, nid)) {
+    TreeOps::note_attrs_written(s, *n, {});
+    n->attrs = after;
+  }
 }
 
 void SetOrderedAttrsChange::revert(Scene& s) {
   TreeOps::note_attr_key(s, "id");
-  if (Node* n = TreeOps::find(s, nid)) n->attrs = before;
+  if (Node* n = TreeOps::find(s, nid)) {
+    TreeOps::note_attrs_written(s, *n, {});
+    n->attrs = before;
+  }
 }
 
 namespace {

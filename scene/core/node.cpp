@@ -74,6 +74,7 @@ void copy_fields(Node& d, const Node& s) {
   d.attrs = s.attrs;
   d.tail = s.tail;
   d.nid = s.nid;
+  d.stamp = s.stamp;
 }
 
 void copy_children(Node& dst, const Node& src) {

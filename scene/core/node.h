@@ -78,6 +78,10 @@ struct Node {
   std::vector<Attr> attrs;
   std::string tail;      // from the end of the last attribute (or the name) through ">"
   uint64_t nid = 0;      // node id; 0 = none
+  // Change stamp, kept by the scene that holds the node (see
+  // Scene::stamp_epoch): a value unique in the process, renewed whenever the
+  // node is reached for an edit; 0 until a scene stamps it.
+  uint64_t stamp = 0;
   std::vector<Node> children;
 
   Node() = default;

@@ -37,15 +37,34 @@ bool inside(const Node& parent, const Node* child) {
 
 }  // namespace
 
+namespace {
+
+// Revisions, stamp epochs and node stamps all come from one count, so no
+// two are equal anywhere in the process. first_scene_stamps reserves n.
+std::atomic<uint64_t> g_scene_stamps{0};
+
+uint64_t next_scene_stamp() { return g_scene_stamps.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+uint64_t first_scene_stamps(uint64_t n) { return g_scene_stamps.fetch_add(n, std::memory_order_relaxed) + 1; }
+
+}  // namespace
+
 void Scene::renew_revision() {
-  static std::atomic<uint64_t> last{0};
-  revision_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  revision_ = next_scene_stamp();
   revision_read_ = false;
 }
 
+void Scene::renew_epoch_now() {
+  epoch_ = next_scene_stamp();
+  epoch_read_ = false;
+}
+
+void Scene::stamp_for_edit(Node& n) { n.stamp = next_scene_stamp(); }
+
 Scene::Scene(Document&& doc) : document_(std::move(doc)) {
   renew_revision();
-  rebuild_index();
+  renew_epoch_now();
+  rebuild_index(true);
   next_nid_ = max_nid(document_.root) + 1;
 }
 
@@ -69,6 +88,8 @@ Scene::Scene(Scene&& o) noexcept
   ++o.structure_revision_;
   renew_revision();
   o.renew_revision();
+  renew_epoch_now();
+  o.renew_epoch_now();
 }
 
 Scene& Scene::operator=(Scene&& o) noexcept {
@@ -94,6 +115,8 @@ Scene& Scene::operator=(Scene&& o) noexcept {
     ++o.structure_revision_;
     renew_revision();
     o.renew_revision();
+    renew_epoch_now();
+    o.renew_epoch_now();
   }
   return *this;
 }
@@ -138,7 +161,7 @@ uint64_t Scene::max_nid(const Node& root) {
   return m;
 }
 
-void Scene::rebuild_index() {
+void Scene::rebuild_index(bool stamp) {
   size_t count = 0;
   {
     std::vector<const Node*> stack{&document_.root};
@@ -152,6 +175,8 @@ void Scene::rebuild_index() {
   }
   index_.clear();
   index_.reserve(count);
+  uint64_t next_stamp = stamp ? first_scene_stamps(count + 1) : 0;
+  if (stamp) document_.root.stamp = next_stamp++;
   struct Frame {
     Node* n;
     size_t i;
@@ -165,6 +190,7 @@ void Scene::rebuild_index() {
     }
     Node* p = f.n;
     Node& c = p->children[f.i++];
+    if (stamp) c.stamp = next_stamp++;
     IndexEntry& e = index_[c.nid];
     if (++e.count == 1) {
       e.node = &c;
@@ -179,7 +205,7 @@ void Scene::rebuild_index() {
 
 void Scene::tree_changed() {
   touch_structure();
-  rebuild_index();
+  rebuild_index(true);
   wrap_cache_valid_ = false;
 }
 
@@ -188,6 +214,7 @@ void Scene::index_subtree(Node& top, Node* parent) {
   while (!stack.empty()) {
     auto [n, p] = stack.back();
     stack.pop_back();
+    n->stamp = next_scene_stamp();
     IndexEntry& e = index_[n->nid];
     if (++e.count == 1) {
       e.node = n;
@@ -412,10 +439,13 @@ bool Scene::chain_up(uint64_t nid, std::vector<uint64_t>& out) {
   }
 }
 
-Node* Scene::find(uint64_t nid) { return lookup(nid, nullptr); }
+Node* Scene::find(uint64_t nid) {
+  touch_from_outside();
+  return lookup(nid, nullptr);
+}
 
 Node* Scene::svg_root() {
-  touch();
+  touch_from_outside();
   return const_cast<Node*>(std::as_const(*this).svg_root());
 }
 
@@ -478,6 +508,8 @@ std::vector<Node> TreeOps::detach_many(Scene& s, Node& parent, const std::vector
 }
 
 void TreeOps::note_attr_key(Scene& s, std::string_view key) { s.note_attr_key(key); }
+
+void TreeOps::note_attrs_written(Scene& s, const Node& n, std::string_view key) { s.note_attrs_written(n, key); }
 
 bool TreeOps::within(Scene& s, const Node* candidate, const Node& node) {
   // Walk up from the candidate through its ancestors.
@@ -575,7 +607,7 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
   s.note_attr_key(key);
 
   if (value && name.starts_with("se:")) {
-    if (Node* svg = s.svg_root()) {
+    if (const Node* svg = std::as_const(s).svg_root()) {
       bool declared = std::any_of(svg->attrs.begin(), svg->attrs.end(),
                                   [](const Attr& a) { return a.name == "xmlns:se"; });
       if (!declared) {
@@ -597,6 +629,7 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
   std::optional<Attr> before, after;
   int32_t position = 0;
   detail::attr_edit_states(*node, name, key, std::move(value), before, after, position, earlier == nullptr);
+  s.note_attrs_written(*node, key);
 
   if (earlier) {
     if (detail::same_attr_state(earlier->before, after)) {
@@ -627,6 +660,7 @@ void Transaction::set_ordered_attrs(uint64_t nid, std::vector<Attr> attrs) {
   Node* node = scene_->lookup(nid, nullptr);
   if (!node) return;
   std::vector<Attr> before = node->attrs;
+  scene_->note_attrs_written(*node, {});
   node->attrs = std::move(attrs);
   attr_changes_.erase(nid);
   scene_->wrap_cache_valid_ = false;
@@ -1075,7 +1109,7 @@ void Scene::run_area_frames(Transaction& tx) {
   std::unordered_map<const Node*, std::unordered_set<std::string_view>> ids_by_parent;
   for (uint64_t nid : touched) {
     Node* parent = nullptr;
-    Node* x = lookup(nid, &parent);
+    Node* x = lookup_to_read(nid, &parent);
     if (!x || !x->is_element()) continue;
     if (is_area_text(*x)) cand_set.insert(x);
     const std::string& id = x->attr("id");
@@ -1115,7 +1149,7 @@ void Scene::run_area_frames(Transaction& tx) {
     if (!back.empty() && strip_hash(back) != t->attr("id")) continue;
     Node* tp = nullptr;
     Node* fp = nullptr;
-    if (lookup(t->nid, &tp) != t || lookup(f->nid, &fp) != f || !tp || tp != fp) continue;
+    if (lookup_to_read(t->nid, &tp) != t || lookup_to_read(f->nid, &fp) != f || !tp || tp != fp) continue;
     if (!touched.count(t->nid) && !touched.count(f->nid)) continue;
 
     const std::string& area = t->attr("data-vxm-area");
@@ -1238,7 +1272,7 @@ void Scene::run_text_wrap(Transaction& tx) {
   bool all_exist = true;
   for (uint64_t nid : touched) {
     if (nid == 0) continue;
-    if (!lookup(nid, nullptr)) {
+    if (!lookup_to_read(nid, nullptr)) {
       all_exist = false;
       break;
     }
@@ -1249,10 +1283,10 @@ void Scene::run_text_wrap(Transaction& tx) {
   std::unordered_set<uint64_t> inner_touched;
   for (uint64_t nid : touched) {
     Node* parent = nullptr;
-    if (nid == 0 || !lookup(nid, &parent)) continue;
+    if (nid == 0 || !lookup_to_read(nid, &parent)) continue;
     while (parent && parent != &document_.root && inner_touched.insert(parent->nid).second) {
       Node* up = nullptr;
-      if (lookup(parent->nid, &up) != parent) break;
+      if (lookup_to_read(parent->nid, &up) != parent) break;
       parent = up;
     }
   }
@@ -1269,7 +1303,7 @@ void Scene::run_text_wrap(Transaction& tx) {
       } else {
         // The target and its ancestor elements, up to the top.
         Node* parent = nullptr;
-        Node* cur = lookup(target, &parent);
+        Node* cur = lookup_to_read(target, &parent);
         while (cur && cur->is_element()) {
           if (touched.count(cur->nid)) {
             hit = true;
@@ -1277,7 +1311,7 @@ void Scene::run_text_wrap(Transaction& tx) {
           }
           if (!parent || parent == &document_.root) break;
           cur = parent;
-          if (lookup(cur->nid, &parent) != cur) break;
+          if (lookup_to_read(cur->nid, &parent) != cur) break;
         }
       }
       if (hit) break;

@@ -151,9 +151,9 @@ class Scene {
 
   // Every way into the tree first applies an open run of batched moves
   // (NodeBatch), so that no reader sees the tree half way through one.
-  Document& document() { touch(); settle(); return document_; }
+  Document& document() { touch_from_outside(); settle(); return document_; }
   const Document& document() const { settle(); return document_; }
-  Node& root() { touch(); settle(); return document_.root; }
+  Node& root() { touch_from_outside(); settle(); return document_.root; }
   const Node& root() const { settle(); return document_.root; }
 
   // A stamp of the tree, the selection and the history. It takes a new value
@@ -172,6 +172,22 @@ class Scene {
   // swapped, by transactions, history, batches or tree_changed): equal
   // counts of one scene mean the same nodes under the same nids.
   uint64_t structure_revision() const { return structure_revision_; }
+  // What a node's change stamp (Node::stamp) does not show. Every way an
+  // edit reaches a node (each change, batch, undo and redo) gives it a new
+  // stamp; this epoch takes a new value after what could change a node
+  // without that: a structural edit (nodes put in, taken out, moved,
+  // swapped; tree_changed), a change of the transform (or the whole
+  // attribute list) of a node that has children, which reaches its
+  // descendants' world, and every non-const way into the
+  // tree from outside (document(), root(), svg_root(), find(), history()),
+  // whose caller may write any node directly. So while the epoch keeps its
+  // value, a node whose stamp is unchanged has the same name, attributes and
+  // children, under the same ancestors with the same attributes. Values are
+  // unique in the process, like the revision.
+  uint64_t stamp_epoch() const {
+    epoch_read_ = true;
+    return epoch_;
+  }
 
   // The first element child of the document node whose tag is svg, or null.
   Node* svg_root();
@@ -207,7 +223,7 @@ class Scene {
   std::string redo_label() const { return history_.redo_label(); }
   bool is_clean() const { return history_.is_clean(); }
   void mark_clean() { history_.mark_clean(); }
-  History& history() { touch(); return history_; }
+  History& history() { touch_from_outside(); return history_; }
   const History& history() const { return history_; }
   // Destroys every history entry and empties the selection; no notification.
   void clear_history();
@@ -236,9 +252,29 @@ class Scene {
   }
   void touch_structure() {
     touch();
+    renew_epoch();
     ++structure_revision_;
   }
+  // A non-const way into the tree from outside the scene's own edits.
+  void touch_from_outside() {
+    touch();
+    renew_epoch();
+  }
+  // A new stamp epoch, when the last one was read.
+  void renew_epoch() {
+    if (epoch_read_) renew_epoch_now();
+  }
+  void renew_epoch_now();
   void renew_revision();
+  // The node was reached for an edit: a new stamp.
+  void stamp_for_edit(Node& n);
+  // An attribute of the node was set (key: its local name) or its whole
+  // list replaced (key empty). A node's transform reaches its descendants'
+  // world, so a change that may have moved it on a node with children moves
+  // the stamp epoch.
+  void note_attrs_written(const Node& n, std::string_view key) {
+    if (!n.children.empty() && (key.empty() || key == "transform")) renew_epoch();
+  }
 
   // Applies the open batch of structural edits, if any.
   void settle() const {
@@ -262,7 +298,9 @@ class Scene {
   // The way to a node for writing (a new revision) and for reading.
   Node* lookup(uint64_t nid, Node** parent_out) {
     touch();
-    return lookup_to_read(nid, parent_out);
+    Node* n = lookup_to_read(nid, parent_out);
+    if (n) stamp_for_edit(*n);
+    return n;
   }
   Node* lookup_to_read(uint64_t nid, Node** parent_out) const {
     settle();
@@ -274,7 +312,8 @@ class Scene {
   // against the live tree; false when the node is absent or a nid on the way
   // is carried by several nodes.
   bool chain_up(uint64_t nid, std::vector<uint64_t>& out);
-  void rebuild_index();
+  // With stamp, every node of the tree also takes a new stamp.
+  void rebuild_index(bool stamp = false);
   void index_subtree(Node& n, Node* parent);
   void unindex_subtree(const Node& n);
   void repoint_children(Node& parent, size_t from);
@@ -298,6 +337,8 @@ class Scene {
   uint64_t revision_ = 0;
   mutable bool revision_read_ = true;
   uint64_t structure_revision_ = 0;
+  uint64_t epoch_ = 0;
+  mutable bool epoch_read_ = true;
   History history_;
   uint64_t next_nid_ = 1;
   std::vector<UndoObserver*> observers_;

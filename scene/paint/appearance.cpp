@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
@@ -81,7 +82,7 @@ bool is_compositing_name(std::string_view name) {
 
 void set_attr_strip_style(Transaction& tx, uint64_t nid, std::string_view name, const std::optional<std::string>& value) {
   tx.set_attr(nid, name, value);
-  if (const Node* el = tx.scene()->find(nid)) strip_style_property(tx, *el, trim_lower(name));
+  if (const Node* el = std::as_const(*tx.scene()).find(nid)) strip_style_property(tx, *el, trim_lower(name));
 }
 
 AttrEditResult set_attr_all(Scene& scene, const std::vector<uint64_t>& ids, std::string_view name,
@@ -145,12 +146,12 @@ AttrEditResult set_stroke_align(Scene& scene, const std::vector<uint64_t>& ids, 
 AttrEditResult set_knockout_group(Scene& scene, const std::vector<uint64_t>& ids, bool on) {
   std::vector<uint64_t> groups;
   for (uint64_t n : ids)
-    if (const Node* el = scene.find(n); el && el->is_element() && local_name(el->name) == "g") groups.push_back(n);
+    if (const Node* el = std::as_const(scene).find(n); el && el->is_element() && local_name(el->name) == "g") groups.push_back(n);
   if (groups.empty()) return {};
   Transaction tx = scene.begin("Knockout Group");
   for (uint64_t g : groups) {
     tx.set_attr(g, "data-vxm-knockout", on ? std::optional<std::string>("1") : std::nullopt);
-    if (const Node* el = scene.find(g); el && !el->attr("data-knockout").empty())
+    if (const Node* el = std::as_const(scene).find(g); el && !el->attr("data-knockout").empty())
       tx.set_attr(g, "data-knockout", std::nullopt);
   }
   return commit_result(scene, tx);
@@ -184,7 +185,7 @@ AttrEditResult set_blend_mode(Scene& scene, const std::vector<uint64_t>& ids, st
   if (kept.empty()) return {};
   Transaction tx = scene.begin("Blend Mode");
   for (uint64_t n : kept) {
-    const Node* el = scene.find(n);
+    const Node* el = std::as_const(scene).find(n);
     if (!el || blend_mode_of(*el) == m) continue;
     StyleDeclList decls = parse_style_decls(el->attr("style"));
     std::erase_if(decls, [](const auto& d) { return d.first == "mix-blend-mode"; });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "scene/core/attr_batch.h"
 #include "scene/core/scene.h"
@@ -151,7 +152,7 @@ RecolorResult recolor_nodes(Scene& scene, const std::vector<uint64_t>& nids, con
     if (!done.insert(t).second) continue;
     bool changed = false;
     for (const char* attr : {"fill", "stroke"}) {
-      const Node* el = scene.find(t);
+      const Node* el = std::as_const(scene).find(t);
       if (!el) break;
       const std::optional<std::string> paint = el->attr_opt(attr);
       if (!paint) continue;

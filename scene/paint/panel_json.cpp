@@ -520,11 +520,13 @@ class WorldTransforms {
   std::unordered_map<const Node*, Mat3> parents_;
 };
 
-// element_world_frame, with the element's own box when the caller has it.
-Rect world_frame(WorldTransforms& world, const Node& el, const Rect* own_known) {
+// element_world_frame, with the element's own box when the caller has it,
+// and its parent's world transform (WorldTransforms::parent_of's answer).
+Rect world_frame(WorldTransforms& world, const Node& el, const Rect* own_known, const Mat3* parent = nullptr) {
+  auto world_of = [&] { return parent ? *parent * node_transform(el) : world.of(el.nid); };
   Rect box;
   if (text_bbox(world.scene(), el, box)) {
-    const Rect r = map_box(box, world.of(el.nid));
+    const Rect r = map_box(box, world_of());
     if (!r.empty()) return r;
   }
   const std::string& area = el.attr("data-vxm-area");
@@ -543,12 +545,12 @@ Rect world_frame(WorldTransforms& world, const Node& el, const Rect* own_known) 
     Rect local;
     local.add_point(x, y);
     local.add_point(x + std::max(w, 1.0), y + std::max(h, 1.0));
-    const Rect r = map_box(local, world.of(el.nid));
+    const Rect r = map_box(local, world_of());
     if (!r.empty()) return r;
   }
   const Rect own = own_known ? *own_known : own_box(el);
   if (own.empty()) return Rect{};
-  const Mat3 m = world.of(el.nid);
+  const Mat3 m = world_of();
   Rect r = map_box(own, m);
   const double det = m.determinant();
   const double grow = vxm_scaled_stroke_width(el, det == 0 ? 1 : std::sqrt(std::fabs(det)));
@@ -636,10 +638,15 @@ struct PanelDescriptionCache::Impl {
     std::string box_frame;  // write_frame of values.box
     Rect frame;       // world_frame
     uint64_t used = 0;
+    // The element's change stamp and the scene's stamp epoch when the entry
+    // was last proven against the element: while both hold, it still is.
+    uint64_t stamp = 0;
+    uint64_t epoch = 0;
   };
   std::unordered_map<uint64_t, Entry> entries;
   uint64_t calls = 0;
   size_t misses = 0;
+  size_t compared = 0;
 };
 
 PanelDescriptionCache::PanelDescriptionCache() : impl_(std::make_unique<Impl>()) {}
@@ -647,6 +654,7 @@ PanelDescriptionCache::~PanelDescriptionCache() = default;
 void PanelDescriptionCache::clear() { impl_->entries.clear(); }
 size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
 size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
+size_t PanelDescriptionCache::last_compared() const { return impl_->compared; }
 
 namespace {
 
@@ -674,6 +682,18 @@ void element_key(std::string& out, const Node& el) {
 // anything else (tag, name, the attribute list, a geometry value).
 enum class KeyChange { None, Values, Frame, All };
 
+// The values (Values) that the changed attributes reach: the fill, stroke
+// and opacity alone are read again (refresh_values), anything else
+// (kEditOther) reads them all. A change of the transform alone reaches
+// none; one of a geometry value (All without kEditOther) the box and the
+// closed test. A different attribute list is All with kEditOther.
+enum ValueEdit : unsigned { kEditFill = 1, kEditStroke = 2, kEditOpacity = 4, kEditOther = 8 };
+
+struct KeyDiff {
+  KeyChange change = KeyChange::None;
+  unsigned edits = 0;  // ValueEdit bits
+};
+
 bool read_key_part(std::string_view& rest, std::string_view& part) {
   uint32_t n = 0;
   if (rest.size() < sizeof n) return false;
@@ -684,26 +704,43 @@ bool read_key_part(std::string_view& rest, std::string_view& part) {
   return true;
 }
 
-KeyChange key_change(const std::string& key, const Node& el) {
+KeyDiff key_change(const std::string& key, const Node& el) {
   static constexpr std::string_view kGeometry[] = {"d",  "x",  "y",  "width", "height", "rx", "ry",    "r",
                                                    "cx", "cy", "x1", "y1",    "x2",     "y2", "points"};
   static constexpr std::string_view kFrame[] = {"transform", "stroke", "stroke-width", "data-vxm-stroke-align"};
   auto listed = [](const auto& names, std::string_view local) {
     return std::find(std::begin(names), std::end(names), local) != std::end(names);
   };
+  const KeyDiff all{KeyChange::All, kEditOther};
   std::string_view rest = key, part;
-  if (rest.size() < sizeof el.tag || std::memcmp(rest.data(), &el.tag, sizeof el.tag) != 0) return KeyChange::All;
+  if (rest.size() < sizeof el.tag || std::memcmp(rest.data(), &el.tag, sizeof el.tag) != 0) return all;
   rest.remove_prefix(sizeof el.tag);
-  if (!read_key_part(rest, part) || part != el.name) return KeyChange::All;
-  KeyChange change = KeyChange::None;
+  if (!read_key_part(rest, part) || part != el.name) return all;
+  KeyDiff diff;
   for (const Attr& a : el.attrs) {
-    if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return KeyChange::All;
+    if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return all;
     if (part == a.value) continue;
     const std::string_view local = local_name(a.name);
-    if (listed(kGeometry, local)) return KeyChange::All;
-    change = std::max(change, listed(kFrame, local) ? KeyChange::Frame : KeyChange::Values);
+    if (listed(kGeometry, local)) {  // the box and the closed test too
+      diff.change = KeyChange::All;
+      continue;
+    }
+    diff.change = std::max(diff.change, listed(kFrame, local) ? KeyChange::Frame : KeyChange::Values);
+    if (local == "fill") diff.edits |= kEditFill;
+    else if (local == "stroke") diff.edits |= kEditStroke;
+    else if (local == "opacity") diff.edits |= kEditOpacity;
+    else if (local != "transform") diff.edits |= kEditOther;
   }
-  return rest.empty() ? change : KeyChange::All;
+  return rest.empty() ? diff : all;
+}
+
+// read_values's answer for an element whose values were v before a change
+// reaching only the members in edits (no kEditOther).
+void refresh_values(Values& v, const Node& el, unsigned edits) {
+  v.el = &el;
+  if (edits & kEditFill) v.fill = el.attr("fill");
+  if (edits & kEditStroke) v.stroke = el.attr("stroke");
+  if (edits & kEditOpacity) v.opacity = opacity_percent(el, ValueAttrs(el));
 }
 
 // Serials of the cache's pieces of text, unique in the process (so a
@@ -719,27 +756,63 @@ bool same_bits(const Mat3& x, const Mat3& y) { return std::memcmp(&x, &y, sizeof
 // description text and its world frame.
 struct Piece {
   const Values* values = nullptr;
-  Values own_values;     // when not taken from the cache
-  std::string own_text;
+  // When not taken from the cache (made only then: a description of many
+  // kept elements builds no values of its own).
+  struct Own {
+    Values values;
+    std::string text;
+  };
+  std::unique_ptr<Own> own;
   const std::string* text = nullptr;
   const PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
   Rect frame;
 };
 
-void piece_of(Piece& p, WorldTransforms& world, const Node& el, PanelDescriptionCache::Impl* cache) {
+void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el) {
+  e.values.el = &el;  // the element as it stands (the entry outlives this call)
+  p.values = &e.values;
+  p.entry = &e;
+  p.text = e.text.get();
+  p.frame = e.frame;
+}
+
+// epoch: the scene's stamp epoch. An entry proven at this epoch against
+// the element's current stamp is taken as it stands; any other is proven
+// by the element's key and its parent's transform.
+void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
+              PanelDescriptionCache::Impl* cache) {
+  const bool keepable = cache && el.tag != kTagText && local_name(el.name) != "text";
+  // An entry proven at this epoch also holds the parent's transform as it
+  // still is: no ancestor was edited since.
+  const Mat3* proven_parent = nullptr;
+  if (keepable) {
+    auto it = cache->entries.find(el.nid);
+    if (it != cache->entries.end() && it->second.epoch == epoch) {
+      if (el.stamp != 0 && it->second.stamp == el.stamp) {
+        it->second.used = cache->calls;
+        take_entry(p, it->second, el);
+        return;
+      }
+      proven_parent = &it->second.parent;
+    }
+  }
   Mat3 parent;
-  if (!cache || el.tag == kTagText || local_name(el.name) == "text" || !world.parent_of(el.nid, parent)) {
-    p.own_values = read_values(el);
-    describe_element_with_box(p.own_text, el, p.own_values.box);
-    p.values = &p.own_values;
-    p.text = &p.own_text;
-    p.frame = world_frame(world, el, &p.own_values.box);
+  if (proven_parent) parent = *proven_parent;
+  if (!keepable || (!proven_parent && !world.parent_of(el.nid, parent))) {
+    p.own = std::make_unique<Piece::Own>();
+    p.own->values = read_values(el);
+    describe_element_with_box(p.own->text, el, p.own->values.box);
+    p.values = &p.own->values;
+    p.text = &p.own->text;
+    p.frame = world_frame(world, el, &p.own->values.box);
     return;
   }
   PanelDescriptionCache::Impl::Entry& e = cache->entries[el.nid];
   e.used = cache->calls;
+  ++cache->compared;
   const bool same_parent = same_bits(e.parent, parent);
-  const KeyChange change = key_change(e.key, el);
+  const KeyDiff diff = key_change(e.key, el);
+  const KeyChange change = diff.change;
   if (!same_parent || change != KeyChange::None) {
     // What the change cannot reach is kept: the geometry unless a value it
     // is read from changed, the frame too unless its transform, stroke or
@@ -748,24 +821,31 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, PanelDescription
     element_key(e.key, el);
     e.parent = parent;
     if (change == KeyChange::All) {
-      e.values = read_values(el);
+      if (diff.edits & kEditOther) {
+        e.values = read_values(el);
+      } else {
+        refresh_values(e.values, el, diff.edits);
+        const PathData path = node_path(el);
+        e.values.box = path_bounds(path);
+        e.values.closed = geometry_closed(path);
+      }
       e.box_frame.clear();
       write_frame(e.box_frame, e.values.box);
-    } else {
+    } else if (diff.edits & kEditOther) {
       const Values before = std::move(e.values);
       e.values = read_values(el, &before);
+    } else {
+      refresh_values(e.values, el, diff.edits);
     }
     if (!e.text || e.text.use_count() != 1) e.text = std::make_shared<std::string>();
     e.text->clear();
     describe_element_with_box(*e.text, el, e.values.box, &e.box_frame);
     e.serial = next_piece_serial();
-    if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box);
+    if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box, &parent);
   }
-  e.values.el = &el;  // the element as it stands (the entry outlives this call)
-  p.values = &e.values;
-  p.entry = &e;
-  p.text = e.text.get();
-  p.frame = e.frame;
+  e.stamp = el.stamp;
+  e.epoch = epoch;
+  take_entry(p, e, el);
 }
 
 // With parts, the list is written empty into parts->text and its pieces
@@ -777,8 +857,10 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   if (cache) {
     ++cache->calls;
     cache->misses = 0;
+    cache->compared = 0;
   }
-  for (size_t i = 0; i < els.size(); ++i) piece_of(pieces[i], world, *els[i], cache);
+  const uint64_t epoch = scene.stamp_epoch();
+  for (size_t i = 0; i < els.size(); ++i) piece_of(pieces[i], world, *els[i], epoch, cache);
   std::vector<const Values*> vals;
   vals.reserve(els.size());
   size_t bytes = 1024;
@@ -809,7 +891,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
       if (p.entry)
         parts->elements.push_back({p.entry->serial, p.entry->text});
       else
-        parts->elements.push_back({0, std::make_shared<const std::string>(std::move(p.own_text))});
+        parts->elements.push_back({0, std::make_shared<const std::string>(std::move(p.own->text))});
       continue;
     }
     if (i) list += ',';

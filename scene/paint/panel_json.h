@@ -36,8 +36,13 @@ class Scene;
 // written again. An entry is used only while its element still has the same
 // name, tag and attributes (names and values, in order) and its parent the
 // same world transform, which is everything such an entry was read from, so
-// the text is the same as without it, however the tree was changed (through
-// transactions or not). Text elements, whose box depends on their content,
+// the text is the same as without it. That is proven in O(1) while the
+// element's change stamp and the scene's stamp epoch are those of the last
+// proof (Scene::stamp_epoch), else by comparing the attributes and the
+// parent's transform, which also catches a change made outside transactions
+// through any non-const way into the tree; only a write through a node
+// pointer kept from before the last description, with no way into the tree
+// taken since, goes unseen. Text elements, whose box depends on their content,
 // are never kept. Entries not used by the last few calls are dropped, so it
 // holds about one selection's worth.
 class PanelDescriptionCache {
@@ -51,6 +56,9 @@ class PanelDescriptionCache {
   size_t size() const;
   // Elements of the last call that were read again rather than taken from the cache.
   size_t last_misses() const;
+  // Elements of the last call that the cache held but had to prove
+  // unchanged by comparing (their stamp or the scene's epoch had moved).
+  size_t last_compared() const;
 
   struct Impl;
 

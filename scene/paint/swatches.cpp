@@ -98,7 +98,7 @@ std::string upper(std::string s) {
 void drop_links(Scene& scene, AttrBatch& batch, const std::vector<uint64_t>& sel, const char* prop) {
   const std::string link = link_name(prop);
   for (uint64_t n : sel)
-    if (const Node* el = scene.find(n))
+    if (const Node* el = std::as_const(scene).find(n))
       for_each_painted_leaf(*el, [&](uint64_t leaf) { batch.set_attr(leaf, link, std::nullopt); });
 }
 
@@ -299,7 +299,7 @@ bool swatch_apply(Scene& scene, const std::vector<uint64_t>& nids, PaintTarget t
     drop_links(scene, batch, sel, prop);
     const std::string link = link_name(prop);
     for (uint64_t t : targets) {
-      const Node* el = scene.find(t);
+      const Node* el = std::as_const(scene).find(t);
       if (!el || !el->is_element()) continue;
       const std::string& current = el->attr(prop);
       const bool match =

@@ -252,10 +252,12 @@ TEST(SyncPanels, AStepOverAnUnchangedDrawingSendsWhatTheFullRoadSends) {
   EXPECT_GT(full_after_change, 200u);
 }
 
-// The memo trusts the revision: a write through a node reference taken
-// before the last step (a reference outliving the call that handed it out,
-// which nothing may keep) moves no stamp, and the comparison above is what
-// shows it.
+// The memo trusts the revision and the description the elements' change
+// stamps: a write through a node reference taken before the last step (a
+// reference outliving the call that handed it out, which nothing may keep)
+// moves neither, and the comparison with the uncached description above is
+// what shows it. Any way into the scene for writing taken afterwards makes
+// the full road read the element again.
 TEST(SyncPanels, AWriteThatMovesNoStampIsWhatTheComparisonCatches) {
   Drawing d(kSyncPanelsDrawing);
   d.select({"a", "b"});
@@ -265,8 +267,12 @@ TEST(SyncPanels, AWriteThatMovesNoStampIsWhatTheComparisonCatches) {
   const SyncPanelsReceipt stale = sync_panels_step(d);
   EXPECT_EQ(d.engine->syncStepsFromMemo(), 1u);
   d.engine->forgetSyncMemo();
+  const SyncPanelsReceipt stamped = sync_panels_step(d);
+  ASSERT_TRUE(stale.panel && stamped.panel);
+  EXPECT_EQ(*stamped.panel, *stale.panel);
+  EXPECT_NE(*stale.panel, *sync_panels_fresh(d));
+  (void)d.model.masterScene()->root();
   const SyncPanelsReceipt full = sync_panels_step(d);
-  ASSERT_TRUE(stale.panel && full.panel);
-  EXPECT_NE(*stale.panel, *full.panel);
+  ASSERT_TRUE(full.panel);
   EXPECT_EQ(*full.panel, *sync_panels_fresh(d));
 }

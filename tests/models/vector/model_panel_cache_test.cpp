@@ -3,7 +3,9 @@
 // of commands, undo and redo it is the text a fresh description gives.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <vector>
 
 #include "models/vector/model_test_util.h"
 #include "scene/paint/panel_json.h"
@@ -57,5 +59,51 @@ TEST(ModelPanelCache, DescriptionsAfterRandomCommandsEqualAFreshOne) {
       ASSERT_EQ(*cached, svgscene::selected_panel_json(*scene, m->masterNodeIdsForNids(selection), false))
           << "step " << step;
     }
+  }
+}
+
+// The commands that change only leaves' attributes, and their undo and redo,
+// read the drawing through a const scene: the scene's stamp epoch stays, so
+// the next description proves every other element unchanged by its stamp
+// alone. A structural command moves it.
+TEST(ModelPanelCache, CommandsOnLeavesKeepTheStampEpoch) {
+  struct Case {
+    const char* name;
+    bool epoch_moves;
+    std::function<void(VXMSkiaModel&, const VXMStrings&)> run;
+  };
+  const std::vector<Case> cases = {
+      {"fill colour", false, [](VXMSkiaModel& m, const VXMStrings& n) { m.masterSetColor(n, "fill", "#00ff00"); }},
+      {"stroke colour", false, [](VXMSkiaModel& m, const VXMStrings& n) { m.masterSetColor(n, "stroke", "#0000ff"); }},
+      {"opacity", false, [](VXMSkiaModel& m, const VXMStrings& n) { m.masterSetOpacity(n, 40); }},
+      {"move", false, [](VXMSkiaModel& m, const VXMStrings& n) { m.masterMoveSelection(n, 3, 4, false, "Move"); }},
+      {"stroke width", false,
+       [](VXMSkiaModel& m, const VXMStrings& n) { m.masterSetStrokeAttr(n, "stroke-width", "4"); }},
+      {"swatch", false, [](VXMSkiaModel& m, const VXMStrings& n) { m.masterSwatchApply(n, "fill", "sw1", "#336699"); }},
+      {"undo and redo", false,
+       [](VXMSkiaModel& m, const VXMStrings& n) {
+         m.masterSetOpacity(n, 20);
+         m.undo();
+         m.redo();
+       }},
+      {"a group moved (its members rewritten)", false,
+       [](VXMSkiaModel& m, const VXMStrings&) {
+         m.masterMoveSelection(m.masterNidsForElementIds({"grp"}), 3, -2, false, "Move");
+       }},
+      {"a copy moved", true, [](VXMSkiaModel& m, const VXMStrings& n) { m.masterMoveSelection(n, 1, 1, true, "Copy"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = vxmtest::loaded(kModelPanelCacheDrawing);
+    const VXMStrings nids = m->masterNidsForElementIds({"a", "d"});
+    // The first move numbers every element still without a text, once, by
+    // writing the tree directly.
+    m->masterMoveSelection(m->masterNidsForElementIds({"e"}), 0, 1, false, "Move");
+    const svgscene::Scene& scene = *m->masterScene();
+    const uint64_t epoch = scene.stamp_epoch();
+    const int64_t steps = m->undoCursor();
+    c.run(*m, nids);
+    ASSERT_GT(m->undoCursor(), steps);
+    EXPECT_EQ(scene.stamp_epoch() != epoch, c.epoch_moves);
   }
 }

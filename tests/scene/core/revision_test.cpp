@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -149,4 +150,161 @@ TEST(SceneRevision, NoTwoScenesShareOneAndAMovedSceneTakesANewOne) {
   const uint64_t rm = moved.revision();
   moved = std::move(b);
   EXPECT_NE(moved.revision(), rm);
+}
+
+// Node change stamps and the scene's stamp epoch: every edit renews the stamp
+// of each node it reaches and nothing else's; the epoch moves exactly for
+// what a stamp cannot show (structure, the transform of a node with
+// children, a way into the tree for writing from outside).
+TEST(SceneStamps, EditsRenewTheEditedNodesStampAndTheEpochMovesForWhatStampsCannotShow) {
+  struct Case {
+    const char* name;
+    bool rect_renewed;
+    bool circle_renewed;
+    bool epoch_moves;
+    std::function<void(RevisionScene&)> act;
+  };
+  auto edit = [](RevisionScene& f, uint64_t nid, const char* name, const char* value) {
+    Transaction tx = f.scene.begin("Edit");
+    tx.set_attr(nid, name, std::string(value));
+    f.scene.commit(tx);
+  };
+  const std::vector<Case> cases = {
+      {"const reads", false, false, false,
+       [](RevisionScene& f) {
+         const Scene& view = f.scene;
+         (void)view.find(f.rect);
+         (void)view.root();
+         (void)view.svg_root();
+         (void)view.history().cursor();
+         std::vector<const Node*> chain;
+         (void)view.node_chain(f.rect, chain);
+       }},
+      {"set_selection", false, false, false, [](RevisionScene& f) { f.scene.set_selection({f.circle}); }},
+      {"set_attr of a leaf", true, false, false, [&](RevisionScene& f) { edit(f, f.rect, "fill", "blue"); }},
+      {"set_ordered_attrs of a leaf", false, true, false,
+       [](RevisionScene& f) {
+         Transaction tx = f.scene.begin("Attrs");
+         tx.set_ordered_attrs(f.circle, {});
+         f.scene.commit(tx);
+       }},
+      {"attr batch on a leaf", true, false, false,
+       [](RevisionScene& f) {
+         Transaction tx = f.scene.begin("Batch");
+         {
+           AttrBatch batch(tx);
+           batch.set_attr(f.rect, "opacity", std::string("0.5"));
+         }
+         f.scene.commit(tx);
+       }},
+      {"rollback of a leaf edit", false, true, false,
+       [](RevisionScene& f) {
+         Transaction tx = f.scene.begin("Gone");
+         tx.set_attr(f.circle, "fill", std::string("green"));
+         f.scene.rollback(tx);
+       }},
+      {"undo of a leaf edit", true, false, false, [](RevisionScene& f) { f.scene.undo(); }},
+      {"the transform of a node with children", false, false, true,
+       [&](RevisionScene& f) { edit(f, f.layer, "transform", "translate(1 2)"); }},
+      {"a batched transform of a node with children", false, false, true,
+       [](RevisionScene& f) {
+         Transaction tx = f.scene.begin("Batch");
+         {
+           AttrBatch batch(tx);
+           batch.set_attr(f.layer, "transform", std::string("scale(2)"));
+         }
+         f.scene.commit(tx);
+       }},
+      {"the whole attribute list of a node with children", false, false, true,
+       [](RevisionScene& f) {
+         Transaction tx = f.scene.begin("Attrs");
+         tx.set_ordered_attrs(f.layer, {});
+         f.scene.commit(tx);
+       }},
+      {"another attribute of a node with children", false, false, false,
+       [&](RevisionScene& f) { edit(f, f.layer, "fill", "red"); }},
+      {"the transform of a leaf", true, false, false,
+       [&](RevisionScene& f) { edit(f, f.rect, "transform", "translate(1 2)"); }},
+      {"a node put in", false, false, true,
+       [](RevisionScene& f) {
+         Transaction tx = f.scene.begin("Insert");
+         Node n;
+         n.kind = NodeKind::Element;
+         n.name = "rect";
+         n.tag = tag_of("rect");
+         n.tail = "/>";
+         tx.insert_node(f.other, 0, std::move(n));
+         f.scene.commit(tx);
+       }},
+      {"a node moved", false, true, true,
+       [](RevisionScene& f) {
+         Transaction tx = f.scene.begin("Move");
+         tx.reorder_node(f.circle, f.other, 0);
+         f.scene.commit(tx);
+       }},
+      {"non-const find", false, true, true, [](RevisionScene& f) { (void)f.scene.find(f.circle); }},
+      {"non-const root", false, false, true, [](RevisionScene& f) { (void)f.scene.root(); }},
+      {"non-const document", false, false, true, [](RevisionScene& f) { (void)f.scene.document(); }},
+      {"non-const svg root", false, false, true, [](RevisionScene& f) { (void)f.scene.svg_root(); }},
+      {"non-const history", false, false, true, [](RevisionScene& f) { (void)f.scene.history(); }},
+      {"tree_changed", true, true, true, [](RevisionScene& f) { f.scene.tree_changed(); }},
+  };
+  for (const Case& c : cases) {
+    RevisionScene f;
+    const Scene& view = f.scene;
+    const uint64_t rect = view.find(f.rect)->stamp, circle = view.find(f.circle)->stamp;
+    const uint64_t epoch = view.stamp_epoch();
+    c.act(f);
+    EXPECT_EQ(view.find(f.rect)->stamp != rect, c.rect_renewed) << c.name;
+    EXPECT_EQ(view.find(f.circle)->stamp != circle, c.circle_renewed) << c.name;
+    EXPECT_EQ(view.stamp_epoch() != epoch, c.epoch_moves) << c.name;
+  }
+  // Undo and redo of a group's transform move it too.
+  RevisionScene f;
+  edit(f, f.layer, "transform", "translate(1 2)");
+  const uint64_t after_edit = f.scene.stamp_epoch();
+  f.scene.undo();
+  const uint64_t after_undo = f.scene.stamp_epoch();
+  EXPECT_NE(after_undo, after_edit);
+  f.scene.redo();
+  EXPECT_NE(f.scene.stamp_epoch(), after_undo);
+  Transaction tx = f.scene.begin("Batch");
+  {
+    AttrBatch batch(tx);
+    batch.set_attr(f.layer, "transform", std::string("scale(3)"));
+  }
+  f.scene.commit(tx);
+  const uint64_t after_batch = f.scene.stamp_epoch();
+  f.scene.undo();
+  EXPECT_NE(f.scene.stamp_epoch(), after_batch);
+}
+
+TEST(SceneStamps, EveryNodeOfAnyScenesTreeHoldsItsOwnStamp) {
+  Scene a(parse_svg(kRevisionDoc));
+  Scene b(parse_svg(kRevisionDoc));
+  std::vector<uint64_t> stamps;
+  for (const Scene* s : {&a, &b}) {
+    std::vector<const Node*> stack{&s->root()};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      stamps.push_back(n->stamp);
+      for (const Node& c : n->children) stack.push_back(&c);
+    }
+  }
+  EXPECT_EQ(std::count(stamps.begin(), stamps.end(), 0u), 0);
+  std::sort(stamps.begin(), stamps.end());
+  EXPECT_EQ(std::adjacent_find(stamps.begin(), stamps.end()), stamps.end());
+  EXPECT_NE(a.stamp_epoch(), b.stamp_epoch());
+
+  // A copy of a node put into the tree, its stamp copied with it, takes a
+  // stamp of its own.
+  const uint64_t rect = revision_nid_of(a, "r");
+  Node copy = *std::as_const(a).find(rect);
+  copy.nid = 0;
+  Transaction tx = a.begin("Paste");
+  const uint64_t pasted = tx.insert_node(revision_nid_of(a, "other"), 0, std::move(copy));
+  a.commit(tx);
+  ASSERT_NE(pasted, 0u);
+  EXPECT_NE(std::as_const(a).find(pasted)->stamp, std::as_const(a).find(rect)->stamp);
 }

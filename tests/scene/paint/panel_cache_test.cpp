@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -144,22 +145,29 @@ TEST(PanelDescriptionCache, ReadsAgainOnlyWhatChanged) {
   EXPECT_EQ(cache.last_misses(), sel.size() - 1);  // every element but the text, first time
   describe();
   EXPECT_EQ(cache.last_misses(), 0u);
+  EXPECT_EQ(cache.last_compared(), 0u);  // every kept element proven by its stamp
 
+  // compared: the kept elements proven by comparing. An edit renews only
+  // its element's stamp, unless it sets the transform of an element with
+  // children: that moves the scene's epoch, so every kept element is
+  // compared.
+  const size_t kept = sel.size() - 1;
   struct Case {
     const char* what;
     const char* id;
     const char* attr;
     const char* value;
     size_t misses;
+    size_t compared;
   };
   const Case cases[] = {
-      {"a leaf's fill", "r1", "fill", "blue", 1},
-      {"an id", "c1", "id", "renamed", 1},
-      {"a path's data", "p1", "d", "M0 0 L3 3", 1},
-      {"an attribute no description lists still counts", "l1", "data-x", "1", 1},
-      {"an inner group's transform reaches its children", "g2", "transform", "scale(3)", 3},
-      {"the outer group's transform reaches every descendant", "g1", "transform", "translate(1 1)", 6},
-      {"the text is never kept", "t1", "fill", "blue", 0},
+      {"a leaf's fill", "r1", "fill", "blue", 1, 1},
+      {"an id", "c1", "id", "renamed", 1, 1},
+      {"a path's data", "p1", "d", "M0 0 L3 3", 1, 1},
+      {"an attribute no description lists still counts", "l1", "data-x", "1", 1, 1},
+      {"an inner group's transform reaches its children", "g2", "transform", "scale(3)", 3, kept},
+      {"the outer group's transform reaches every descendant", "g1", "transform", "translate(1 1)", 6, kept},
+      {"the text is never kept", "t1", "fill", "blue", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,10 +176,68 @@ TEST(PanelDescriptionCache, ReadsAgainOnlyWhatChanged) {
     d.scene.commit(tx);
     const std::string text = describe();
     EXPECT_EQ(cache.last_misses(), c.misses);
+    EXPECT_EQ(cache.last_compared(), c.compared);
     EXPECT_EQ(text, selected_panel_json(d.scene, sel, false));
     d.scene.undo();
     EXPECT_EQ(describe(), selected_panel_json(d.scene, sel, false));
     EXPECT_EQ(cache.last_misses(), c.misses);
+    EXPECT_EQ(cache.last_compared(), c.compared);
+    describe();
+    EXPECT_EQ(cache.last_compared(), 0u);
+  }
+
+  // A write straight on the tree through a way in taken after the last
+  // description is compared for, however it was reached.
+  const struct {
+    const char* what;
+    std::function<Node*()> reach;
+  } direct[] = {
+      {"find", [&] { return d.scene.find(d.nid("r1")); }},
+      // the non-const root, as code that walks the tree to write reaches it
+      {"root", [&] { return const_cast<Node*>(find_by_id(d.scene.root(), "r1")); }},
+  };
+  for (const auto& w : direct) {
+    SCOPED_TRACE(w.what);
+    Node* r1 = w.reach();
+    ASSERT_NE(r1, nullptr);
+    r1->put_attr("fill", std::string("#0000") + (r1->attr("fill") == "#000011" ? "22" : "11"));
+    EXPECT_EQ(describe(), selected_panel_json(d.scene, sel, false));
+    EXPECT_EQ(cache.last_misses(), 1u);
+    EXPECT_EQ(cache.last_compared(), kept);
+  }
+}
+
+// A change of one value of one of two equal elements is read again, so the
+// members the two share ("mixed" or not) follow, and its undo reads back
+// the first text; for each kind of value the cache reads again on its own.
+TEST(PanelDescriptionCache, OneChangedValueOfTwoEqualElementsShows) {
+  stest::Doc d(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\">"
+      "<rect id='a' width='5' height='5' fill='#123456' stroke='red' opacity='0.5' stroke-width='2'/>"
+      "<rect id='b' x='9' width='5' height='5' fill='#123456' stroke='red' opacity='0.5' stroke-width='2'/>"
+      "</svg>");
+  const std::vector<uint64_t> sel{d.nid("a"), d.nid("b")};
+  PanelDescriptionCache cache;
+  auto describe = [&] { return selected_panel_json(d.scene, sel, false, &cache); };
+  const std::string first = describe();
+  ASSERT_EQ(first, selected_panel_json(d.scene, sel, false));
+  const std::pair<const char*, const char*> edits[] = {
+      {"fill", "blue"},         {"stroke", "blue"},          {"opacity", "0.25"},
+      {"transform", "scale(2)"}, {"stroke-width", "7"},       {"style", "opacity:0.75"},
+      {"stroke-linecap", "round"}, {"data-vxm-blend", "multiply"},
+      {"x", "30"},                 {"width", "9"},
+  };
+  for (const auto& [name, value] : edits) {
+    SCOPED_TRACE(name);
+    Transaction tx = d.scene.begin("Edit");
+    tx.set_attr(d.nid("a"), name, std::string(value));
+    d.scene.commit(tx);
+    const std::string changed = describe();
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed, selected_panel_json(d.scene, sel, false));
+    EXPECT_EQ(cache.last_misses(), 1u);
+    d.scene.undo();
+    EXPECT_EQ(describe(), first);
   }
 }
 
