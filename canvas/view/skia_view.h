@@ -1566,8 +1566,22 @@ class VXMSkiaView : public QWidget,
   // answers whether it is; false leaves the preview to documentEdited.
   bool previewInLayers(const std::set<uint64_t>& touched);
   bool composePreviewLayers(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  // The one edited path of a layered preview drawn over its kept pixels: only
+  // the rows its changed segments reach are drawn again. False when it must
+  // be drawn whole (the pixels are then kept for the next frame).
+  bool drawPreviewBandMended(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M,
+                             const svgscene::Rect& world);
   void clearPreviewLayers();
   std::shared_ptr<VXMPreviewLayers> previewLayers_;
+
+ public:
+  // Tests: the edited path of a layered preview is drawn whole every frame.
+  bool previewBandWhole = false;
+  // Rows of the view the last layered frame drew the edited path into (all
+  // of them when it was drawn whole), for tests.
+  int previewBandRowsDrawn_ = 0;
+
+ private:
 
   // PDF pages and the frame (skia_view_pdf_lanes.cpp). The fast lane
   // declines on this machine (no glyph lane): false, and a trace event on a
