@@ -228,6 +228,12 @@ class VXMSkiaView : public QWidget,
     selEdgeValid_ = false;
   }
   size_t selectionEdgePathCount() const { return selEdgePaths_.size(); }
+  // Tests: path editing strokes its outline whole every frame rather than
+  // in the rows where it or what lies under it changed.
+  bool edgeRowsWhole = false;
+  // Rows of the view the outline was stroked in by the last frame of path
+  // editing (all of them when stroked whole), for tests.
+  int edgeRowsDrawn_ = 0;
   void setPageMargin(double margin);
   void setGridConfig(double step, int subdivX, int subdivY, bool originMargin, double margin);
   void setWireframe(bool on);
@@ -1380,6 +1386,13 @@ class VXMSkiaView : public QWidget,
   uint64_t selEdgeGen_ = 0, selEdgeDrawnGen_ = 0, selEdgeImageGen_ = 0;
   gfx::ImageRef selEdgeImage_;
   gfx::Rect selEdgeImageArea_, selEdgeImageView_;
+  // Path editing's outline as rows of the frame: the pixels under it and
+  // with it, and the outline they were stroked from (skia_view_chrome.cpp).
+  std::vector<uint32_t> edgeRowsUnder_, edgeRowsOver_;
+  std::vector<std::pair<uint32_t, gfx::Path>> edgeRowsPaths_;
+  int edgeRowsW_ = 0, edgeRowsH_ = 0;
+  bool edgeRowsValid_ = false;
+  bool drawEdgesByRows(gfx::Canvas* canvas, const std::function<void(gfx::Canvas*)>& strokeEdges);
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
   std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;

@@ -4,6 +4,7 @@
 // (core/chrome.h holds the arithmetic).
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "canvas/core/chrome.h"
 #include "canvas/core/ghost.h"
@@ -45,6 +46,46 @@ bool chromeUpright(const std::vector<VXMPolyline>& lines) {
 }
 
 svgscene::Mat3 chromeMat3(const gfx::Matrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+
+// The rows of the view (top, bottom; merged) where two outlines of lines
+// differ: the points between their common start and their common end, with
+// the unchanged point on each side, grown by reach. False when they cannot
+// be compared so (another count or order of colours, curves).
+bool chromeChangedRows(const std::vector<std::pair<uint32_t, gfx::Path>>& was,
+                       const std::vector<std::pair<uint32_t, gfx::Path>>& now, double reach, int h,
+                       std::vector<std::pair<int, int>>* rows) {
+  if (was.size() != now.size()) return false;
+  rows->clear();
+  for (size_t k = 0; k < now.size(); ++k) {
+    if (was[k].first != now[k].first) return false;
+    const gfx::Path& a = was[k].second;
+    const gfx::Path& b = now[k].second;
+    if (a.countPoints() != a.countVerbs() || b.countPoints() != b.countVerbs()) return false;
+    const std::vector<gfx::Verb>& va = a.verbs();
+    const std::vector<gfx::Verb>& vb = b.verbs();
+    const std::vector<gfx::Point>& pa = a.points();
+    const std::vector<gfx::Point>& pb = b.points();
+    const size_t na = va.size(), nb = vb.size(), n = std::min(na, nb);
+    size_t head = 0;
+    while (head < n && va[head] == vb[head] && pa[head] == pb[head]) ++head;
+    if (head == na && na == nb) continue;
+    size_t tail = 0;
+    while (tail < n - head && va[na - 1 - tail] == vb[nb - 1 - tail] && pa[na - 1 - tail] == pb[nb - 1 - tail]) ++tail;
+    double top = 1e300, bottom = -1e300;
+    auto take = [&](const std::vector<gfx::Point>& p, size_t from, size_t to) {
+      for (size_t i = from; i < to && i < p.size(); ++i) top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
+    };
+    const size_t from = head > 0 ? head - 1 : 0;
+    take(pa, from, na - tail + 1);
+    take(pb, from, nb - tail + 1);
+    if (!(top <= bottom)) continue;
+    const double t = std::floor(top - reach), u = std::ceil(bottom + reach);
+    if (!std::isfinite(t) || !std::isfinite(u)) return false;
+    if (u <= 0 || t >= h) continue;
+    rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -121,6 +162,7 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   auto strokeEdges = [&](gfx::Canvas* c) {
     for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
   };
+  if (pathEdit && drawEdgesByRows(canvas, strokeEdges)) return;
   // Outlines that stay as they are (an anchor marquee over a long path, a
   // still selection) are kept as pixels once they were drawn unchanged two
   // frames running: one image over the frame in place of stroking thousands
@@ -152,6 +194,78 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
     selEdgeImageView_ = view;
   }
   canvas->drawImage(selEdgeImage_, selEdgeImageArea_.left, selEdgeImageArea_.top);
+}
+
+// Path editing redraws its outline every frame while the path changes under
+// a drag. The frame is kept as rows of pixels under the outline and with it:
+// a row where neither the outline nor what lies under it changed is the kept
+// row with the outline; the others are stroked again across the whole width
+// of the view, culled to the view as the whole outline is, which gives the
+// pixels stroking it whole gives (see drawPreviewBandMended).
+bool VXMSkiaView::drawEdgesByRows(gfx::Canvas* canvas, const std::function<void(gfx::Canvas*)>& strokeEdges) {
+  gfx::Surface* surface = cpuSurface_.get();
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (!surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || selEdgeBoxes_) {
+    edgeRowsValid_ = false;
+    return false;
+  }
+  uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t), width = size_t(w);
+  auto row = [&](std::vector<uint32_t>& kept, int y) { return kept.data() + size_t(y) * width; };
+  auto frameRow = [&](int y) { return px + size_t(y) * stride; };
+  // A hairline of one backing pixel: half of it, anti-aliasing and rounding.
+  const double reach = backingScale() + 2;
+  std::vector<std::pair<int, int>> rows;
+  bool whole = edgeRowsWhole || !edgeRowsValid_ || edgeRowsW_ != w || edgeRowsH_ != h ||
+               !chromeChangedRows(edgeRowsPaths_, selEdgePaths_, reach, h, &rows);
+  std::vector<char> dirty;
+  int count = 0;
+  if (!whole) {
+    dirty.assign(size_t(h), 0);
+    for (const auto& r : rows) std::fill(dirty.begin() + r.first, dirty.begin() + r.second, 1);
+    for (int y = 0; y < h; ++y) {
+      if (!dirty[size_t(y)] && !std::equal(frameRow(y), frameRow(y) + width, row(edgeRowsUnder_, y)))
+        dirty[size_t(y)] = 1;
+      count += dirty[size_t(y)];
+    }
+    whole = count * 2 > h;
+  }
+  if (whole) {
+    edgeRowsUnder_.resize(width * size_t(h));
+    edgeRowsOver_.resize(width * size_t(h));
+    for (int y = 0; y < h; ++y) std::copy_n(frameRow(y), width, row(edgeRowsUnder_, y));
+    strokeEdges(canvas);
+    for (int y = 0; y < h; ++y) std::copy_n(frameRow(y), width, row(edgeRowsOver_, y));
+    edgeRowsPaths_ = selEdgePaths_;
+    edgeRowsW_ = w, edgeRowsH_ = h;
+    edgeRowsValid_ = true;
+    edgeRowsDrawn_ = h;
+    return true;
+  }
+  const gfx::Rect viewClip = canvas->getDeviceClipBounds();
+  for (int y = 0; y < h;) {
+    if (!dirty[size_t(y)]) {
+      std::copy_n(row(edgeRowsOver_, y), width, frameRow(y));
+      ++y;
+      continue;
+    }
+    int end = y;
+    while (end < h && dirty[size_t(end)]) ++end;
+    for (int r = y; r < end; ++r) std::copy_n(frameRow(r), width, row(edgeRowsUnder_, r));
+    canvas->save();
+    canvas->clipRect(gfx::Rect::LTRB(0, y, w, end));
+    canvas->setStrokeCullArea(&viewClip);
+    strokeEdges(canvas);
+    canvas->setStrokeCullArea(nullptr);
+    canvas->restore();
+    for (int r = y; r < end; ++r) std::copy_n(frameRow(r), width, row(edgeRowsOver_, r));
+    y = end;
+  }
+  if (!rows.empty()) edgeRowsPaths_ = selEdgePaths_;
+  edgeRowsDrawn_ = count;
+  return true;
 }
 
 void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {

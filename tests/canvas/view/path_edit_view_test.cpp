@@ -290,6 +290,56 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   EXPECT_EQ(model->undoLabel(), "Move path point");
 }
 
+// The edited path's outline is stroked again only in the rows where it, or
+// what lies under it, changed: each frame of a drag is the frame with the
+// outline stroked whole, pixel for pixel. The path's wide stroke changes
+// rows the outline's change does not reach.
+TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedWhole) {
+  std::string d = "M 5.3 60.7";
+  for (int row = 0; row < 3; ++row)
+    for (int i = 0; i < 60; ++i) {
+      const double x = row % 2 ? 375.3 - i * 6.1 : 9.3 + i * 6.1, dir = row % 2 ? -6.1 : 6.1;
+      const double y = 60.7 + row * 40;
+      d += " C " + std::to_string(x - dir * 0.6) + " " + std::to_string(y - 9.3) + " " +
+           std::to_string(x - dir * 0.3) + " " + std::to_string(y + 8.1) + " " + std::to_string(x) + " " +
+           std::to_string(y + (i % 3) * 0.37);
+    }
+  bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
+                  "<path id=\"z\" d=\"" +
+                  d + "\" fill=\"none\" stroke=\"#8a8\" stroke-width=\"24\"/></g></svg>",
+              800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  const int h = view->frameSurface() ? view->frameSurface()->height() : 0;
+  std::vector<uint32_t> last = framePixels();
+  const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[90];
+  view->peSeedAnchorDragSeg(90, {g.end.x, g.end.y});
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    view->applyPathEditDraft(3.3 * step, -2.1 * step, false, false, false);  // draws the frame
+    const int rows = view->edgeRowsDrawn_;
+    std::vector<uint32_t> mended;
+    gfx::Surface* s = view->frameSurface();
+    for (int y = 0; y < s->height(); ++y)
+      for (int x = 0; x < s->width(); ++x) mended.push_back(s->getPixel(x, y));
+    view->edgeRowsWhole = true;
+    const std::vector<uint32_t> whole = framePixels();
+    view->edgeRowsWhole = false;
+    ASSERT_EQ(mended.size(), whole.size());
+    size_t differing = 0, changed = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += mended[i] != whole[i], changed += whole[i] != last[i];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(changed, 50u);  // the drag, or the rect, shows
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, h / 2);
+    last = whole;
+  }
+  view->commitPathEdit();
+  EXPECT_EQ(model->undoLabel(), "Move path point");
+}
+
 // The move-all outline is flattened once and moved each frame: frames equal
 // the outline read and flattened each frame, also after an edit of the path
 // made during the gesture.
