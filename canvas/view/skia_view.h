@@ -39,6 +39,7 @@
 #include "canvas/view/view_properties.h"
 #include "gfx/path.h"
 #include "scene/geometry/geom.h"
+#include "scene/geometry/path_data.h"
 
 class VXMSkiaMasterProviding;
 class VXMPdfCanvasCalls;
@@ -932,6 +933,12 @@ class VXMSkiaView : public QWidget,
   bool peInBrushStroke(uint64_t nid) const;
   void rebuildPEGripsFrom(const std::vector<RawSeg>& segs);
   void peFeedPreviewGeometry();
+  // The previewed path's data as peFeedPreviewGeometry built it, for its
+  // outline, while the element's text is the text it was built for; else null.
+  const svgscene::PathData* peEdgeGeometryOf(const svgscene::Node& el) const;
+  svgscene::PathData peEdgeGeometry_;
+  std::string peEdgeGeometryD_;
+  uint64_t peEdgeGeometryNid_ = 0;
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
   bool peHandleHitAtView(VXMViewPoint v) const;

@@ -132,7 +132,7 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
     const auto groups = vxm_selection_edges(
         scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
         [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); },
-        {0, 0}, true, &selEdgeBoxes_);
+        {0, 0}, true, &selEdgeBoxes_, [this](const svgscene::Node& el) { return peEdgeGeometryOf(el); });
     // Cairo's cost for one stroke grows faster than its box count, so boxes
     // that are all upright go in paths of a few hundred. They are hairlines
     // of one opaque colour drawn without anti-aliasing, rounded to pixels box

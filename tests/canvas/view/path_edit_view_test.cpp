@@ -338,6 +338,17 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
   }
   view->commitPathEdit();
   EXPECT_EQ(model->undoLabel(), "Move path point");
+  // The outline read from the drag's segments gives way to the text once
+  // the text is another: it follows an edit of the path's data.
+  svgscene::Scene& scene = *model->masterScene();
+  svgscene::Transaction tx = scene.begin("Edit");
+  tx.set_attr(el("z")->nid, "d", std::string("M 20 20 L 380 20"));
+  scene.commit(tx);
+  vxmDrainMainQueue();
+  framePixels();
+  const gfx::Point on = view->cameraMatrix().mapPoint({110, 20});
+  const uint32_t px = view->frameSurface()->getPixel(int(on.x), int(on.y));
+  EXPECT_GT(int(px & 0xFF), int((px >> 16) & 0xFF) + 40) << std::hex << px;  // the accent over the green stroke
 }
 
 // The move-all outline is flattened once and moved each frame: frames equal
