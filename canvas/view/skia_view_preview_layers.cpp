@@ -4,7 +4,9 @@
 // the scene each frame, between pictures of the rest recorded once per
 // gesture. The lowest picture (everything under the edited elements) goes
 // into tiles of its own, the ones between and above are rasterised once per
-// camera. The document picture and its tiles are left as they were; the
+// camera. A drag on one long path draws that path again only in the rows its
+// changed segments reach, over the pixels kept from the last frame
+// (drawPreviewBandMended). The document picture and its tiles are left as they were; the
 // renderer keeps the dirty region of the previews, and once the preview is
 // over that region is patched or redrawn as any edit is.
 //
