@@ -395,11 +395,7 @@ TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
   const uint64_t nid = el("a")->nid;
   view->enterPathEditNode(nid);
   ASSERT_TRUE(view->pathEdit);
-  for (int seg : {1, 2, 3}) {
-    SCOPED_TRACE(seg);
-    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(seg)];
-    view->peSeedAnchorDragSeg(seg, {g.end.x, g.end.y});
-    view->applyPathEditDraft(7.25, -3.125 * seg, false, false, false);
+  auto expectFedAsRead = [&] {
     const svgscene::SceneRenderer* r = view->renderer();
     ASSERT_TRUE(r && r->pathCache && r->localBoundsCache);
     ASSERT_TRUE(r->pathCache->count(nid) && r->localBoundsCache->count(nid));
@@ -410,9 +406,35 @@ TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
     EXPECT_EQ(fed.points(), want.points());
     EXPECT_EQ(fed.conicWeights(), want.conicWeights());
     EXPECT_EQ(r->localBoundsCache->at(nid).box, svgscene::path_bounds(read));
+    // The outline reads the same data.
+    const svgscene::PathData* outline = view->peEdgeGeometryOf(*el("a"));
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(svgscene::to_skpath(*outline).points(), want.points());
+  };
+  for (int seg : {1, 2, 3}) {
+    SCOPED_TRACE(seg);
+    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(seg)];
+    view->peSeedAnchorDragSeg(seg, {g.end.x, g.end.y});
+    view->applyPathEditDraft(7.25, -3.125 * seg, false, false, false);
+    expectFedAsRead();
     view->commitPathEdit();
   }
   EXPECT_EQ(model->undoLabel(), "Move path point");
+  // So does the preview of turning selected anchors.
+  view->setActiveTool("xrotate");
+  view->peSelected = {1, 2};
+  ASSERT_TRUE(view->xformPointsAvailable());
+  const QPointF p = at(60, 100);
+  mouse(QEvent::MouseButtonPress, p);
+  for (const QPointF& step : {QPointF(-10, 10), QPointF(-14.5, 19.25)}) {
+    const std::string was = el("a")->attr("d");
+    mouse(QEvent::MouseMove, p + step);
+    ASSERT_TRUE(view->previewOpen());
+    EXPECT_NE(el("a")->attr("d"), was);
+    expectFedAsRead();
+  }
+  mouse(QEvent::MouseButtonRelease, p + QPointF(-14.5, 19.25));
+  EXPECT_FALSE(view->previewOpen());
 }
 
 TEST(PathEditPdfView, ADragOfTwoAnchorsReportsTheirSegments) {
