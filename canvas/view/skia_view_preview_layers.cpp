@@ -33,12 +33,16 @@
 #include "scene/render/renderer.h"
 #include "scene/render/style.h"
 
-// The pixels of the view after the lowest picture and the one edited path,
-// kept from the last frame, and what that path was then.
+// The pixels of the view after the lowest picture and the first band of
+// edited elements, kept from the last frame, and what they were drawn from.
 struct VXMPreviewBandKept {
   bool valid = false;
   gfx::Matrix camera;
   int w = 0, h = 0;
+  uint64_t changes = 0;  // the scene's change counter then
+  int quality = 0;       // the renderer's display quality then
+  // Of one edited path whose rows can be mended:
+  bool mendable = false;
   std::string look;  // the path's attributes but its data
   double reach = 0;  // device pixels its paint reaches out of its segments
   gfx::Path path;
@@ -422,14 +426,45 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
   VXMPreviewLayers* L = previewLayers_.get();
   VXMPreviewBandKept& K = L->kept;
   gfx::Surface* surface = cpuSurface_.get();
-  const uint64_t nid = L->live.size() == 1 ? *L->live.begin() : 0;
-  const svgscene::Node* el = nid && scene_ ? scene_->find(nid) : nullptr;
-  if (!el || L->bands.size() != 1 || L->touched.size() != 1 || *L->touched.begin() != nid ||
-      !surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h ||
+  if (!surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h ||
       !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
       !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || !renderer_->pathCache) {
     K.valid = false;
     return false;
+  }
+  uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  const uint64_t changes = sceneChangeCount();
+  auto keep = [&] {
+    K.pixels.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) std::copy_n(px + size_t(y) * stride, size_t(w), K.pixels.data() + size_t(y) * size_t(w));
+    K.camera = M, K.w = w, K.h = h;
+    K.changes = changes;
+    K.quality = renderer_->quality;
+    K.valid = true;
+  };
+  const bool same = !previewBandWhole && K.valid && K.camera == M && K.w == w && K.h == h &&
+                    K.quality == renderer_->quality;
+  // Nothing changed since the last frame (a frame drawn again): its pixels.
+  if (same && K.changes == changes) {
+    for (int y = 0; y < h; ++y) std::copy_n(K.pixels.data() + size_t(y) * size_t(w), size_t(w), px + size_t(y) * stride);
+    previewBandRowsDrawn_ = 0;
+    return true;
+  }
+  const uint64_t nid = L->live.size() == 1 ? *L->live.begin() : 0;
+  const svgscene::Node* el = nid && scene_ ? scene_->find(nid) : nullptr;
+  if (!el || L->bands.size() != 1 || L->touched.size() != 1 || *L->touched.begin() != nid) {
+    {
+      VXMPerfScope scope("draw previewed elements");
+      canvas->save();
+      canvas->concat(M);
+      renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
+      canvas->restore();
+    }
+    previewBandRowsDrawn_ = h;
+    keep();
+    K.mendable = false;
+    return true;
   }
   // Rows drawn again cull long strokes to the view, as the whole frame does:
   // a stroke cut into other runs may cover a pixel a level differently.
@@ -450,13 +485,10 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
   const auto cached = renderer_->pathCache->find(nid);
   std::vector<std::pair<int, int>> rows;
   int drawn = 0;
-  const bool mend = !previewBandWhole && K.valid && K.camera == M && K.w == w && K.h == h && K.look == look &&
-                    cached != renderer_->pathCache->end() &&
+  const bool mend = same && K.mendable && K.look == look && cached != renderer_->pathCache->end() &&
                     previewLayersChangedRows(K.path, cached->second, device, K.reach, h, &rows);
   if (mend)
     for (const auto& r : rows) drawn += r.second - r.first;
-  uint32_t* px = surface->pixels();
-  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
   if (!mend || drawn * 2 > h) {
     // Drawn whole, and kept when the next frame can mend it.
     {
@@ -464,16 +496,15 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
       draw(nullptr);
     }
     previewBandRowsDrawn_ = h;
+    keep();
     double reach = 0;
     const auto now = renderer_->pathCache->find(nid);
-    K.valid = now != renderer_->pathCache->end() && previewLayersMendableReach(*scene_, *el, device, &reach);
-    if (!K.valid) return true;
-    K.camera = M, K.w = w, K.h = h;
-    K.look = std::move(look);
-    K.reach = reach;
-    K.path = now->second;
-    K.pixels.resize(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) std::copy_n(px + size_t(y) * stride, size_t(w), K.pixels.data() + size_t(y) * size_t(w));
+    K.mendable = now != renderer_->pathCache->end() && previewLayersMendableReach(*scene_, *el, device, &reach);
+    if (K.mendable) {
+      K.look = std::move(look);
+      K.reach = reach;
+      K.path = now->second;
+    }
     return true;
   }
   VXMPerfScope scope("mend previewed elements");
@@ -491,6 +522,7 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
       std::copy_n(px + size_t(y) * stride, size_t(w), K.pixels.data() + size_t(y) * size_t(w));
   }
   K.path = cached->second;
+  K.changes = changes;
   previewBandRowsDrawn_ = drawn;
   return true;
 }

@@ -222,6 +222,9 @@ TEST_F(PreviewLayersViewTest, AGradientManyShapesShareDrawsTheirNewLookEachFrame
     mouse(QEvent::MouseMove, p + s);
     ASSERT_TRUE(view->previewOpen());
     EXPECT_TRUE(view->previewLayersActive());
+    EXPECT_EQ(view->previewBandRowsDrawn_, view->frameSurface()->height());  // the moved end: drawn
+    view->renderNow();
+    EXPECT_EQ(view->previewBandRowsDrawn_, 0);  // nothing changed: the kept pixels
     expectFullRedrawLooksTheSame("gradient end moved by " + std::to_string(s.x()));
   }
   mouse(QEvent::MouseButtonRelease, p + QPointF(-40, 30));
