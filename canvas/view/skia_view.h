@@ -229,12 +229,14 @@ class VXMSkiaView : public QWidget,
     selEdgeValid_ = false;
   }
   size_t selectionEdgePathCount() const { return selEdgePaths_.size(); }
-  // Tests: path editing strokes its outline whole every frame rather than
-  // in the rows where it or what lies under it changed.
-  bool edgeRowsWhole = false;
+  // Tests: path editing's outline and the transform ghost are stroked whole
+  // every frame rather than in the rows where they or what lies under them changed.
+  bool keptRowsWhole = false;
   // Rows of the view the outline was stroked in by the last frame of path
   // editing (all of them when stroked whole), for tests.
   int edgeRowsDrawn_ = 0;
+  // Rows the transform ghost was stroked in by the last frame, for tests.
+  int ghostRowsDrawn_ = 0;
   void setPageMargin(double margin);
   void setGridConfig(double step, int subdivX, int subdivY, bool originMargin, double margin);
   void setWireframe(bool on);
@@ -1393,13 +1395,21 @@ class VXMSkiaView : public QWidget,
   uint64_t selEdgeGen_ = 0, selEdgeDrawnGen_ = 0, selEdgeImageGen_ = 0;
   gfx::ImageRef selEdgeImage_;
   gfx::Rect selEdgeImageArea_, selEdgeImageView_;
-  // Path editing's outline as rows of the frame: the pixels under it and
-  // with it, and the outline they were stroked from (skia_view_chrome.cpp).
-  std::vector<uint32_t> edgeRowsUnder_, edgeRowsOver_;
-  std::vector<std::pair<uint32_t, gfx::Path>> edgeRowsPaths_;
-  int edgeRowsW_ = 0, edgeRowsH_ = 0;
-  bool edgeRowsValid_ = false;
-  bool drawEdgesByRows(gfx::Canvas* canvas, const std::function<void(gfx::Canvas*)>& strokeEdges);
+  // Chrome stroked over the frame kept as rows of it: the pixels under it
+  // and with it, and the paths they were stroked from (skia_view_chrome.cpp).
+  struct KeptRows {
+    std::vector<uint32_t> under, over;
+    std::vector<std::pair<uint32_t, gfx::Path>> paths;
+    int w = 0, h = 0;
+    bool valid = false;
+  };
+  // Strokes paths (by stroke) over the frame where they or what lies under
+  // them changed since the last call with kept (reach: device pixels a
+  // stroke reaches out of its lines); *drawn counts the rows stroked. False
+  // when the canvas is not the frame's, unclipped and unmoved.
+  bool drawKeptRows(gfx::Canvas* canvas, KeptRows& kept, const std::vector<std::pair<uint32_t, gfx::Path>>& paths,
+                    double reach, bool whole, const std::function<void(gfx::Canvas*)>& stroke, int* drawn);
+  KeptRows edgeRows_, ghostRows_;
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
   std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;

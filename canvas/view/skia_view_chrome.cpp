@@ -162,7 +162,11 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   auto strokeEdges = [&](gfx::Canvas* c) {
     for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
   };
-  if (pathEdit && drawEdgesByRows(canvas, strokeEdges)) return;
+  // A hairline of one backing pixel reaches half of it, plus anti-aliasing and rounding.
+  if (pathEdit && !selEdgeBoxes_ &&
+      drawKeptRows(canvas, edgeRows_, selEdgePaths_, backingScale() + 2, keptRowsWhole, strokeEdges, &edgeRowsDrawn_))
+    return;
+  edgeRows_.valid = false;
   // Outlines that stay as they are (an anchor marquee over a long path, a
   // still selection) are kept as pixels once they were drawn unchanged two
   // frames running: one image over the frame in place of stroking thousands
@@ -197,74 +201,73 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
 }
 
 // Path editing redraws its outline every frame while the path changes under
-// a drag. The frame is kept as rows of pixels under the outline and with it:
+// a drag, the transform ghost while nothing changes between frames. The
+// frame is kept as rows of pixels under the outline and with it:
 // a row where neither the outline nor what lies under it changed is the kept
 // row with the outline; the others are stroked again across the whole width
 // of the view, culled to the view as the whole outline is, which gives the
 // pixels stroking it whole gives (see drawPreviewBandMended).
-bool VXMSkiaView::drawEdgesByRows(gfx::Canvas* canvas, const std::function<void(gfx::Canvas*)>& strokeEdges) {
+bool VXMSkiaView::drawKeptRows(gfx::Canvas* canvas, KeptRows& K,
+                               const std::vector<std::pair<uint32_t, gfx::Path>>& paths, double reach, bool whole,
+                               const std::function<void(gfx::Canvas*)>& stroke, int* drawn) {
   gfx::Surface* surface = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   if (!surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h ||
       !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
-      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || selEdgeBoxes_) {
-    edgeRowsValid_ = false;
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h))) {
+    K.valid = false;
     return false;
   }
   uint32_t* px = surface->pixels();
   const size_t stride = surface->rowBytes() / sizeof(uint32_t), width = size_t(w);
   auto row = [&](std::vector<uint32_t>& kept, int y) { return kept.data() + size_t(y) * width; };
   auto frameRow = [&](int y) { return px + size_t(y) * stride; };
-  // A hairline of one backing pixel: half of it, anti-aliasing and rounding.
-  const double reach = backingScale() + 2;
   std::vector<std::pair<int, int>> rows;
-  bool whole = edgeRowsWhole || !edgeRowsValid_ || edgeRowsW_ != w || edgeRowsH_ != h ||
-               !chromeChangedRows(edgeRowsPaths_, selEdgePaths_, reach, h, &rows);
+  whole = whole || !K.valid || K.w != w || K.h != h || !chromeChangedRows(K.paths, paths, reach, h, &rows);
   std::vector<char> dirty;
   int count = 0;
   if (!whole) {
     dirty.assign(size_t(h), 0);
     for (const auto& r : rows) std::fill(dirty.begin() + r.first, dirty.begin() + r.second, 1);
     for (int y = 0; y < h; ++y) {
-      if (!dirty[size_t(y)] && !std::equal(frameRow(y), frameRow(y) + width, row(edgeRowsUnder_, y)))
-        dirty[size_t(y)] = 1;
+      if (!dirty[size_t(y)] && !std::equal(frameRow(y), frameRow(y) + width, row(K.under, y))) dirty[size_t(y)] = 1;
       count += dirty[size_t(y)];
     }
     whole = count * 2 > h;
   }
   if (whole) {
-    edgeRowsUnder_.resize(width * size_t(h));
-    edgeRowsOver_.resize(width * size_t(h));
-    for (int y = 0; y < h; ++y) std::copy_n(frameRow(y), width, row(edgeRowsUnder_, y));
-    strokeEdges(canvas);
-    for (int y = 0; y < h; ++y) std::copy_n(frameRow(y), width, row(edgeRowsOver_, y));
-    edgeRowsPaths_ = selEdgePaths_;
-    edgeRowsW_ = w, edgeRowsH_ = h;
-    edgeRowsValid_ = true;
-    edgeRowsDrawn_ = h;
+    K.under.resize(width * size_t(h));
+    K.over.resize(width * size_t(h));
+    for (int y = 0; y < h; ++y) std::copy_n(frameRow(y), width, row(K.under, y));
+    stroke(canvas);
+    for (int y = 0; y < h; ++y) std::copy_n(frameRow(y), width, row(K.over, y));
+    K.paths = paths;
+    K.w = w, K.h = h;
+    K.valid = true;
+    *drawn = h;
     return true;
   }
   const gfx::Rect viewClip = canvas->getDeviceClipBounds();
   for (int y = 0; y < h;) {
     if (!dirty[size_t(y)]) {
-      std::copy_n(row(edgeRowsOver_, y), width, frameRow(y));
+      std::copy_n(row(K.over, y), width, frameRow(y));
       ++y;
       continue;
     }
     int end = y;
     while (end < h && dirty[size_t(end)]) ++end;
-    for (int r = y; r < end; ++r) std::copy_n(frameRow(r), width, row(edgeRowsUnder_, r));
+    for (int r = y; r < end; ++r) std::copy_n(frameRow(r), width, row(K.under, r));
     canvas->save();
     canvas->clipRect(gfx::Rect::LTRB(0, y, w, end));
     canvas->setStrokeCullArea(&viewClip);
-    strokeEdges(canvas);
+    stroke(canvas);
     canvas->setStrokeCullArea(nullptr);
     canvas->restore();
-    for (int r = y; r < end; ++r) std::copy_n(frameRow(r), width, row(edgeRowsOver_, r));
+    for (int r = y; r < end; ++r) std::copy_n(frameRow(r), width, row(K.over, r));
     y = end;
   }
-  if (!rows.empty()) edgeRowsPaths_ = selEdgePaths_;
-  edgeRowsDrawn_ = count;
+  if (!rows.empty()) K.paths = paths;
+  *drawn = count;
   return true;
 }
 

@@ -324,9 +324,9 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
     gfx::Surface* s = view->frameSurface();
     for (int y = 0; y < s->height(); ++y)
       for (int x = 0; x < s->width(); ++x) mended.push_back(s->getPixel(x, y));
-    view->edgeRowsWhole = true;
+    view->keptRowsWhole = true;
     const std::vector<uint32_t> whole = framePixels();
-    view->edgeRowsWhole = false;
+    view->keptRowsWhole = false;
     ASSERT_EQ(mended.size(), whole.size());
     size_t differing = 0, changed = 0;
     for (size_t i = 0; i < whole.size(); ++i) differing += mended[i] != whole[i], changed += whole[i] != last[i];
