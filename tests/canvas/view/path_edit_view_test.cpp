@@ -52,11 +52,7 @@ class PathEditViewTest : public VXMToolViewTest {
   // The pixels of a frame drawn now.
   std::vector<uint32_t> framePixels() {
     view->renderNow();
-    gfx::Surface* s = view->frameSurface();
-    std::vector<uint32_t> px;
-    for (int y = 0; y < s->height(); ++y)
-      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
-    return px;
+    return vxmFramePixels(*view);
   }
   std::string loaded;
 };
@@ -320,10 +316,7 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
     SCOPED_TRACE(step);
     view->applyPathEditDraft(3.3 * step, -2.1 * step, false, false, false);  // draws the frame
     const int rows = view->edgeRowsDrawn_;
-    std::vector<uint32_t> mended;
-    gfx::Surface* s = view->frameSurface();
-    for (int y = 0; y < s->height(); ++y)
-      for (int x = 0; x < s->width(); ++x) mended.push_back(s->getPixel(x, y));
+    const std::vector<uint32_t> mended = vxmFramePixels(*view);
     view->keptRowsWhole = true;
     const std::vector<uint32_t> whole = framePixels();
     view->keptRowsWhole = false;

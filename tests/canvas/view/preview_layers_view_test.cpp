@@ -170,12 +170,7 @@ TEST_F(PreviewLayersViewTest, AnEditedPathDrawnOnlyWhereItChangedIsTheFrameDrawn
     const QPointF p = at(c.anchor.x(), c.anchor.y());
     mouse(QEvent::MouseButtonPress, p);
     gfx::Surface* s = view->frameSurface();
-    auto pixels = [&] {
-      std::vector<uint32_t> px;
-      for (int y = 0; y < s->height(); ++y)
-        for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
-      return px;
-    };
+    auto pixels = [&] { return vxmFramePixels(*view); };
     // The first frame of the gesture draws the path whole.
     mouse(QEvent::MouseMove, p + QPointF(7, 5));
     ASSERT_TRUE(view->previewLayersActive());

@@ -265,12 +265,7 @@ TEST_F(XformToolsViewTest, AGhostStrokedOnlyWhereItChangedIsTheGhostStrokedWhole
   selectRect();
   view->setActiveTool("xrotate");
   gfx::Surface* s = view->frameSurface();
-  auto pixels = [&] {
-    std::vector<uint32_t> px;
-    for (int y = 0; y < s->height(); ++y)
-      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
-    return px;
-  };
+  auto pixels = [&] { return vxmFramePixels(*view); };
   // The frame drawn last against the same frame with the ghost stroked whole.
   auto expectWhole = [&](const char* step, bool someRows) {
     SCOPED_TRACE(step);
