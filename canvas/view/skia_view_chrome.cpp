@@ -295,6 +295,10 @@ void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {
 }
 
 void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
+  // The rows kept for path editing's outline and the transform ghost are let
+  // go once they are not drawn.
+  if (!pathEdit && !edgeRows_.under.empty()) edgeRows_ = KeptRows{};
+  if (!gestureGhost && !ghostRows_.under.empty()) ghostRows_ = KeptRows{};
   if (!scene_) return;
   drawTextFrameEdges(canvas);
   drawSelectionEdges(canvas);
