@@ -1670,7 +1670,7 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   }
   Path culled;
   if (!vector_ && g.kind == Geometry::Stroke && strokeCullingEnabled()) {
-    if (const Path* p = cullStrokeToClip(*g.path, getTotalMatrix(), getDeviceClipBounds(), g.stroke, &culled))
+    if (const Path* p = cullStrokeToClip(*g.path, getTotalMatrix(), strokeCullBounds(), g.stroke, &culled))
       g.path = p;
   }
   draw(g, paint);

@@ -71,6 +71,16 @@ class Canvas {
   bool isClipRect() const { return stack_.back().clipIsRect || isClipEmpty(); }
   // True when a local rectangle certainly lies outside the clip.
   bool quickReject(const Rect& localRect) const;
+  // While set, long strokes are culled to this device rectangle rather than
+  // to the clip (see cullStrokeToClip). A caller that strokes again under a
+  // narrower clip gives the clip of the first drawing: the same segments are
+  // stroked, and the pixels inside the narrower clip are the first ones.
+  void setStrokeCullArea(const Rect* deviceArea) {
+    hasStrokeCullArea_ = deviceArea != nullptr;
+    if (deviceArea) strokeCullArea_ = *deviceArea;
+  }
+  // The rectangle long strokes are culled to: the set area, else the clip bounds.
+  Rect strokeCullBounds() const { return hasStrokeCullArea_ ? strokeCullArea_ : getDeviceClipBounds(); }
 
   // Drawing.
   void drawPaint(const Paint& paint);  // fills the whole clip
@@ -144,6 +154,8 @@ class Canvas {
 
   Rect device_;
   std::vector<State> stack_;
+  bool hasStrokeCullArea_ = false;
+  Rect strokeCullArea_;
 };
 
 }  // namespace gfx

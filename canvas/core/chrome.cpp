@@ -112,7 +112,8 @@ std::unordered_map<uint64_t, ChromeLocated> chrome_locate(const svgscene::Node& 
 
 std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
-    const VXMFallbackBox& fallback, svgscene::Point offset, bool allowBoxes, bool* boxesUsed) {
+    const VXMFallbackBox& fallback, svgscene::Point offset, bool allowBoxes, bool* boxesUsed,
+    const VXMEdgeGeometry& geometry) {
   const std::unordered_map<uint64_t, ChromeLocated> located = chrome_locate(root, nodes);
   size_t count = 0;
   for (const auto& [nid, at] : located)
@@ -132,7 +133,10 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
       auto [e, w] = stack.back();
       stack.pop_back();
       if (vxm_is_shape_tag(e->tag)) {
-        const svgscene::PathData path = svgscene::node_path(*e);
+        svgscene::PathData read;
+        const svgscene::PathData* given = geometry ? geometry(*e) : nullptr;
+        if (!given) read = svgscene::node_path(*e);
+        const svgscene::PathData& path = given ? *given : read;
         if (boxes) {
           const svgscene::Rect b = path.empty() ? svgscene::Rect() : svgscene::path_bounds(path);
           if (!b.empty()) quad(out, w, b);

@@ -14,6 +14,7 @@
 
 namespace svgscene {
 struct Node;
+struct PathData;
 class Scene;
 }  // namespace svgscene
 
@@ -38,10 +39,13 @@ inline constexpr size_t kVXMEdgeBoxLimit = 400;
 // and uses by their fallback box, the path a textPath refers to included;
 // every world point is moved by offset, then mapped by m. *boxesUsed tells
 // whether the boxes stood in.
+// geometry, when set, may answer the path data of a shape in place of
+// reading it from its attributes (null: read them).
+using VXMEdgeGeometry = std::function<const svgscene::PathData*(const svgscene::Node& el)>;
 std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
     const VXMFallbackBox& fallback, svgscene::Point offset = {0, 0}, bool allowBoxes = true,
-    bool* boxesUsed = nullptr);
+    bool* boxesUsed = nullptr, const VXMEdgeGeometry& geometry = {});
 // The nine handle squares of a box (left, middle, right × top, middle,
 // bottom; the centre is index 4), side `side`.
 std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side);

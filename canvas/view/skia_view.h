@@ -40,6 +40,7 @@
 #include "canvas/view/view_properties.h"
 #include "gfx/path.h"
 #include "scene/geometry/geom.h"
+#include "scene/geometry/path_data.h"
 
 class VXMSkiaMasterProviding;
 class VXMPdfCanvasCalls;
@@ -232,6 +233,14 @@ class VXMSkiaView : public QWidget,
     selEdgeValid_ = false;
   }
   size_t selectionEdgePathCount() const { return selEdgePaths_.size(); }
+  // Tests: path editing's outline and the transform ghost are stroked whole
+  // every frame rather than in the rows where they or what lies under them changed.
+  bool keptRowsWhole = false;
+  // Rows of the view the outline was stroked in by the last frame of path
+  // editing (all of them when stroked whole), for tests.
+  int edgeRowsDrawn_ = 0;
+  // Rows the transform ghost was stroked in by the last frame, for tests.
+  int ghostRowsDrawn_ = 0;
   void setPageMargin(double margin);
   void setGridConfig(double step, int subdivX, int subdivY, bool originMargin, double margin);
   void setWireframe(bool on);
@@ -938,6 +947,12 @@ class VXMSkiaView : public QWidget,
   bool peInBrushStroke(uint64_t nid) const;
   void rebuildPEGripsFrom(const std::vector<RawSeg>& segs);
   void peFeedPreviewGeometry();
+  // The previewed path's data as peFeedPreviewGeometry built it, for its
+  // outline, while the element's text is the text it was built for; else null.
+  const svgscene::PathData* peEdgeGeometryOf(const svgscene::Node& el) const;
+  svgscene::PathData peEdgeGeometry_;
+  std::string peEdgeGeometryD_;
+  uint64_t peEdgeGeometryNid_ = 0;
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
   bool peHandleHitAtView(VXMViewPoint v) const;
@@ -1395,6 +1410,21 @@ class VXMSkiaView : public QWidget,
   uint64_t selEdgeGen_ = 0, selEdgeDrawnGen_ = 0, selEdgeImageGen_ = 0;
   gfx::ImageRef selEdgeImage_;
   gfx::Rect selEdgeImageArea_, selEdgeImageView_;
+  // Chrome stroked over the frame kept as rows of it: the pixels under it
+  // and with it, and the paths they were stroked from (skia_view_chrome.cpp).
+  struct KeptRows {
+    std::vector<uint32_t> under, over;
+    std::vector<std::pair<uint32_t, gfx::Path>> paths;
+    int w = 0, h = 0;
+    bool valid = false;
+  };
+  // Strokes paths (by stroke) over the frame where they or what lies under
+  // them changed since the last call with kept (reach: device pixels a
+  // stroke reaches out of its lines); *drawn counts the rows stroked. False
+  // when the canvas is not the frame's, unclipped and unmoved.
+  bool drawKeptRows(gfx::Canvas* canvas, KeptRows& kept, const std::vector<std::pair<uint32_t, gfx::Path>>& paths,
+                    double reach, bool whole, const std::function<void(gfx::Canvas*)>& stroke, int* drawn);
+  KeptRows edgeRows_, ghostRows_;
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
   std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;
@@ -1587,8 +1617,22 @@ class VXMSkiaView : public QWidget,
   // answers whether it is; false leaves the preview to documentEdited.
   bool previewInLayers(const std::set<uint64_t>& touched);
   bool composePreviewLayers(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  // The one edited path of a layered preview drawn over its kept pixels: only
+  // the rows its changed segments reach are drawn again. False when it must
+  // be drawn whole (the pixels are then kept for the next frame).
+  bool drawPreviewBandMended(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M,
+                             const svgscene::Rect& world);
   void clearPreviewLayers();
   std::shared_ptr<VXMPreviewLayers> previewLayers_;
+
+ public:
+  // Tests: the edited path of a layered preview is drawn whole every frame.
+  bool previewBandWhole = false;
+  // Rows of the view the last layered frame drew the edited path into (all
+  // of them when it was drawn whole), for tests.
+  int previewBandRowsDrawn_ = 0;
+
+ private:
 
   // PDF pages and the frame (skia_view_pdf_lanes.cpp). The fast lane
   // declines on this machine (no glyph lane): false, and a trace event on a

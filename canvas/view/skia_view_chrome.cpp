@@ -4,6 +4,7 @@
 // (core/chrome.h holds the arithmetic).
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "canvas/core/chrome.h"
 #include "canvas/core/ghost.h"
@@ -45,6 +46,46 @@ bool chromeUpright(const std::vector<VXMPolyline>& lines) {
 }
 
 svgscene::Mat3 chromeMat3(const gfx::Matrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+
+// The rows of the view (top, bottom; merged) where two outlines of lines
+// differ: the points between their common start and their common end, with
+// the unchanged point on each side, grown by reach. False when they cannot
+// be compared so (another count or order of colours, curves).
+bool chromeChangedRows(const std::vector<std::pair<uint32_t, gfx::Path>>& was,
+                       const std::vector<std::pair<uint32_t, gfx::Path>>& now, double reach, int h,
+                       std::vector<std::pair<int, int>>* rows) {
+  if (was.size() != now.size()) return false;
+  rows->clear();
+  for (size_t k = 0; k < now.size(); ++k) {
+    if (was[k].first != now[k].first) return false;
+    const gfx::Path& a = was[k].second;
+    const gfx::Path& b = now[k].second;
+    if (a.countPoints() != a.countVerbs() || b.countPoints() != b.countVerbs()) return false;
+    const std::vector<gfx::Verb>& va = a.verbs();
+    const std::vector<gfx::Verb>& vb = b.verbs();
+    const std::vector<gfx::Point>& pa = a.points();
+    const std::vector<gfx::Point>& pb = b.points();
+    const size_t na = va.size(), nb = vb.size(), n = std::min(na, nb);
+    size_t head = 0;
+    while (head < n && va[head] == vb[head] && pa[head] == pb[head]) ++head;
+    if (head == na && na == nb) continue;
+    size_t tail = 0;
+    while (tail < n - head && va[na - 1 - tail] == vb[nb - 1 - tail] && pa[na - 1 - tail] == pb[nb - 1 - tail]) ++tail;
+    double top = 1e300, bottom = -1e300;
+    auto take = [&](const std::vector<gfx::Point>& p, size_t from, size_t to) {
+      for (size_t i = from; i < to && i < p.size(); ++i) top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
+    };
+    const size_t from = head > 0 ? head - 1 : 0;
+    take(pa, from, na - tail + 1);
+    take(pb, from, nb - tail + 1);
+    if (!(top <= bottom)) continue;
+    const double t = std::floor(top - reach), u = std::ceil(bottom + reach);
+    if (!std::isfinite(t) || !std::isfinite(u)) return false;
+    if (u <= 0 || t >= h) continue;
+    rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -91,7 +132,7 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
     const auto groups = vxm_selection_edges(
         scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
         [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); },
-        {0, 0}, true, &selEdgeBoxes_);
+        {0, 0}, true, &selEdgeBoxes_, [this](const svgscene::Node& el) { return peEdgeGeometryOf(el); });
     // Cairo's cost for one stroke grows faster than its box count, so boxes
     // that are all upright go in paths of a few hundred. They are hairlines
     // of one opaque colour drawn without anti-aliasing, rounded to pixels box
@@ -121,6 +162,11 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   auto strokeEdges = [&](gfx::Canvas* c) {
     for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
   };
+  // A hairline of one backing pixel reaches half of it, plus anti-aliasing and rounding.
+  if (pathEdit && !selEdgeBoxes_ &&
+      drawKeptRows(canvas, edgeRows_, selEdgePaths_, backingScale() + 2, keptRowsWhole, strokeEdges, &edgeRowsDrawn_))
+    return;
+  edgeRows_.valid = false;
   // Outlines that stay as they are (an anchor marquee over a long path, a
   // still selection) are kept as pixels once they were drawn unchanged two
   // frames running: one image over the frame in place of stroking thousands
@@ -154,6 +200,77 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   canvas->drawImage(selEdgeImage_, selEdgeImageArea_.left, selEdgeImageArea_.top);
 }
 
+// Path editing redraws its outline every frame while the path changes under
+// a drag, the transform ghost while nothing changes between frames. The
+// frame is kept as rows of pixels under the outline and with it:
+// a row where neither the outline nor what lies under it changed is the kept
+// row with the outline; the others are stroked again across the whole width
+// of the view, culled to the view as the whole outline is, which gives the
+// pixels stroking it whole gives (see drawPreviewBandMended).
+bool VXMSkiaView::drawKeptRows(gfx::Canvas* canvas, KeptRows& K,
+                               const std::vector<std::pair<uint32_t, gfx::Path>>& paths, double reach, bool whole,
+                               const std::function<void(gfx::Canvas*)>& stroke, int* drawn) {
+  gfx::Surface* surface = cpuSurface_.get();
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (!surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h))) {
+    K.valid = false;
+    return false;
+  }
+  uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t), width = size_t(w);
+  auto row = [&](std::vector<uint32_t>& kept, int y) { return kept.data() + size_t(y) * width; };
+  auto frameRow = [&](int y) { return px + size_t(y) * stride; };
+  std::vector<std::pair<int, int>> rows;
+  whole = whole || !K.valid || K.w != w || K.h != h || !chromeChangedRows(K.paths, paths, reach, h, &rows);
+  std::vector<char> dirty;
+  int count = 0;
+  if (!whole) {
+    dirty.assign(size_t(h), 0);
+    for (const auto& r : rows) std::fill(dirty.begin() + r.first, dirty.begin() + r.second, 1);
+    for (int y = 0; y < h; ++y) {
+      if (!dirty[size_t(y)] && !std::equal(frameRow(y), frameRow(y) + width, row(K.under, y))) dirty[size_t(y)] = 1;
+      count += dirty[size_t(y)];
+    }
+    whole = count * 2 > h;
+  }
+  if (whole) {
+    K.under.resize(width * size_t(h));
+    K.over.resize(width * size_t(h));
+    for (int y = 0; y < h; ++y) std::copy_n(frameRow(y), width, row(K.under, y));
+    stroke(canvas);
+    for (int y = 0; y < h; ++y) std::copy_n(frameRow(y), width, row(K.over, y));
+    K.paths = paths;
+    K.w = w, K.h = h;
+    K.valid = true;
+    *drawn = h;
+    return true;
+  }
+  const gfx::Rect viewClip = canvas->getDeviceClipBounds();
+  for (int y = 0; y < h;) {
+    if (!dirty[size_t(y)]) {
+      std::copy_n(row(K.over, y), width, frameRow(y));
+      ++y;
+      continue;
+    }
+    int end = y;
+    while (end < h && dirty[size_t(end)]) ++end;
+    for (int r = y; r < end; ++r) std::copy_n(frameRow(r), width, row(K.under, r));
+    canvas->save();
+    canvas->clipRect(gfx::Rect::LTRB(0, y, w, end));
+    canvas->setStrokeCullArea(&viewClip);
+    stroke(canvas);
+    canvas->setStrokeCullArea(nullptr);
+    canvas->restore();
+    for (int r = y; r < end; ++r) std::copy_n(frameRow(r), width, row(K.over, r));
+    y = end;
+  }
+  if (!rows.empty()) K.paths = paths;
+  *drawn = count;
+  return true;
+}
+
 void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {
   const gfx::Matrix M = cameraMatrix();
   const double bs = backingScale();
@@ -178,6 +295,10 @@ void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {
 }
 
 void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
+  // The rows kept for path editing's outline and the transform ghost are let
+  // go once they are not drawn.
+  if (!pathEdit && !edgeRows_.under.empty()) edgeRows_ = KeptRows{};
+  if (!gestureGhost && !ghostRows_.under.empty()) ghostRows_ = KeptRows{};
   if (!scene_) return;
   drawTextFrameEdges(canvas);
   drawSelectionEdges(canvas);

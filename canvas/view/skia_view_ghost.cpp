@@ -75,12 +75,19 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
     xformGhostValid_ = true;
   }
   const auto outlines = vxm_ghost_map(xformGhostShapes_, ghostMat3(C) * ghostMat3(G));
-  gfx::Path path;
+  std::vector<std::pair<uint32_t, gfx::Path>> paths(1);
+  gfx::Path& path = paths[0].second;
   for (const auto& line : outlines) {
     path.moveTo({line[0].x, line[0].y});
     for (size_t i = 1; i < line.size(); ++i) path.lineTo({line[i].x, line[i].y});
   }
-  if (!path.isEmpty()) canvas->drawPath(path, paint);
+  // A frame drawn again with the same ghost over the same pixels keeps its rows.
+  auto stroke = [&](gfx::Canvas* c) { c->drawPath(path, paint); };
+  if (path.isEmpty())
+    ghostRows_.valid = false;
+  else if (!drawKeptRows(canvas, ghostRows_, paths, paint.strokeWidth() + 2, keptRowsWhole, stroke,
+                             &ghostRowsDrawn_))
+    stroke(canvas);
   const gfx::Point pivot = gestureGhostPivotWorld();
   if (xformTool && xformKind == "reflect" && xformMoved) {
     const double t = xformReflect * M_PI / 180;

@@ -757,6 +757,7 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
 // stored form of drawings): the renderer then neither parses the 10,000
 // commands of a long path again nor builds their data on every event.
 void VXMSkiaView::peFeedPreviewGeometry() {
+  peEdgeGeometryNid_ = 0;
   if (!renderer_ || !renderer_->pathCache || !renderer_->localBoundsCache || peSpineGroup || !pathEditNode) return;
   const svgscene::Node* n = scene_ ? scene_->find(pathEditNode) : nullptr;
   if (!n || n->tag != svgscene::kTagPath) return;
@@ -765,6 +766,16 @@ void VXMSkiaView::peFeedPreviewGeometry() {
   const svgscene::Rect box = svgscene::path_bounds(read);
   (*renderer_->localBoundsCache)[pathEditNode] = svgscene::LocalBounds{box, !box.empty()};
   (*renderer_->pathCache)[pathEditNode] = svgscene::to_skpath(read, gfx::FillType::Winding);
+  // The outline reads the same data while the path's text is this one.
+  peEdgeGeometry_ = std::move(read);
+  peEdgeGeometryD_ = n->attr("d");
+  peEdgeGeometryNid_ = pathEditNode;
+}
+
+const svgscene::PathData* VXMSkiaView::peEdgeGeometryOf(const svgscene::Node& el) const {
+  return pathEdit && el.nid != 0 && el.nid == peEdgeGeometryNid_ && el.attr("d") == peEdgeGeometryD_
+             ? &peEdgeGeometry_
+             : nullptr;
 }
 
 bool VXMSkiaView::peCtrlHandleRetracts(int seg, int num) const {

@@ -4,7 +4,9 @@
 // the scene each frame, between pictures of the rest recorded once per
 // gesture. The lowest picture (everything under the edited elements) goes
 // into tiles of its own, the ones between and above are rasterised once per
-// camera. The document picture and its tiles are left as they were; the
+// camera. A drag on one long path draws that path again only in the rows its
+// changed segments reach, over the pixels kept from the last frame
+// (drawPreviewBandMended). The document picture and its tiles are left as they were; the
 // renderer keeps the dirty region of the previews, and once the preview is
 // over that region is patched or redrawn as any edit is.
 //
@@ -22,11 +24,30 @@
 #include "canvas/core/scene_support.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/picture.h"
+#include "gfx/surface.h"
 #include "platform/core/perf_trace.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/gfx_bridge.h"
 #include "scene/paint/paint_server.h"
 #include "scene/render/renderer.h"
 #include "scene/render/style.h"
+
+// The pixels of the view after the lowest picture and the first band of
+// edited elements, kept from the last frame, and what they were drawn from.
+struct VXMPreviewBandKept {
+  bool valid = false;
+  gfx::Matrix camera;
+  int w = 0, h = 0;
+  uint64_t changes = 0;  // the scene's change counter then
+  int quality = 0;       // the renderer's display quality then
+  // Of one edited path whose rows can be mended:
+  bool mendable = false;
+  std::string look;  // the path's attributes but its data
+  double reach = 0;  // device pixels its paint reaches out of its segments
+  gfx::Path path;
+  std::vector<uint32_t> pixels;
+};
 
 struct VXMPreviewLayers {
   std::set<uint64_t> touched;            // what the gesture's previews change
@@ -38,6 +59,7 @@ struct VXMPreviewLayers {
   gfx::Matrix camera;
   bool haveCamera = false;
   VXMTileCache tiles;                    // rest[0] over the paper
+  VXMPreviewBandKept kept;
 };
 
 namespace {
@@ -91,6 +113,140 @@ void previewLayersCollectUsers(const svgscene::Node& n, const std::unordered_set
     }
   }
   for (const svgscene::Node& c : n.children) previewLayersCollectUsers(c, ids, out);
+}
+
+// The path's attributes but its data: what else its pixels depend on.
+std::string previewLayersLook(const svgscene::Node& n) {
+  std::string look;
+  for (const svgscene::Attr& a : n.attrs) {
+    if (a.name == "d") continue;
+    look += a.name;
+    look += '\x1F';
+    look += a.value;
+    look += '\x1E';
+  }
+  return look;
+}
+
+bool previewLayersHasProperty(const svgscene::Node& n, const char* name) {
+  const std::optional<std::string> v = svgscene::style_property(n, name);
+  if (!v) return false;
+  const std::string t = svgscene::lower_ascii(svgscene::trim(*v));
+  return !t.empty() && t != "none";
+}
+
+// How far, in device pixels, the path's paint reaches out of the control
+// points of its segments (m maps its units to the device), or false when an
+// edit of some segments may change pixels away from them: a dash (later
+// dashes move), markers, a paint server (its box may follow the path), a
+// clip, mask or filter on it or above it, a stroke that does not scale, a
+// stroke aligned inside or outside, an opacity of its own, a stroke width
+// relative to the viewport.
+bool previewLayersMendableReach(const svgscene::Scene& scene, const svgscene::Node& el, const gfx::Matrix& m,
+                                double* reach) {
+  const svgscene::Node* root = scene.svg_root();
+  if (el.tag != svgscene::kTagPath || !m.isFinite()) return false;
+  std::vector<const svgscene::Node*> chain;
+  if (!scene.node_chain(el.nid, chain) || chain.empty() || chain.back() != &el) return false;
+  for (const svgscene::Node* a : chain) {
+    // Only plain groups above it: no viewport of an inner svg clips it.
+    const std::string tag = previewLayersLocal(*a);
+    if (a->is_element() && a != &el && a != root && tag != "g" && tag != "a") return false;
+    for (const char* name : {"clip-path", "mask", "filter"})
+      if (previewLayersHasProperty(*a, name)) return false;
+  }
+  for (const char* name : {"marker", "marker-start", "marker-mid", "marker-end", "vector-effect"})
+    if (previewLayersHasProperty(el, name)) return false;
+  if (!svgscene::trim(el.attr("data-vxm-stroke-align")).empty()) return false;
+  if (const std::optional<std::string> o = svgscene::style_property(el, "opacity")) {
+    const std::string t = svgscene::trim(*o);
+    if (!t.empty() && t != "1" && t != "1.0" && t != "100%") return false;
+  }
+  // Resolved against two viewports: a width that follows the viewport differs.
+  svgscene::Style small, large;
+  for (const svgscene::Node* a : chain) {
+    small = svgscene::resolve_style(small, *a, svgscene::LengthBasis{1, 1, 16, 16, 1, 1});
+    large = svgscene::resolve_style(large, *a, svgscene::LengthBasis{5000, 7000, 16, 16, 5000, 7000});
+  }
+  if (small.strokeWidth != large.strokeWidth || !small.dashArray.empty() || !large.dashArray.empty() ||
+      !small.fillRef.empty() || !small.strokeRef.empty() || !small.markerStart.empty() ||
+      !small.markerMid.empty() || !small.markerEnd.empty())
+    return false;
+  double out = 0;
+  if (!small.strokeNone && small.strokeWidth > 0) {
+    double corner = 1;
+    if (small.lineCap == 2) corner = std::sqrt(2.0);
+    if (small.lineJoin == 0) corner = std::max(corner, small.miterLimit);
+    out = 0.5 * small.strokeWidth * corner * m.maxScale();
+  }
+  // Anti-aliasing and the flattening of curves.
+  out += 2;
+  if (!std::isfinite(out)) return false;
+  *reach = out;
+  return true;
+}
+
+// The rows of the view (top, bottom) that the segments changed from one
+// path to the other can paint in: their control points, old and new, with
+// the segment's start point, mapped by m and grown by reach. False when the
+// paths do not have the same commands.
+bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const gfx::Matrix& m, double reach,
+                              int h, std::vector<std::pair<int, int>>* rows) {
+  if (was.verbs() != now.verbs() || was.points().size() != now.points().size() ||
+      was.conicWeights() != now.conicWeights())
+    return false;
+  const std::vector<gfx::Point>& a = was.points();
+  const std::vector<gfx::Point>& b = now.points();
+  auto same = [&](size_t i) { return a[i].x == b[i].x && a[i].y == b[i].y; };
+  rows->clear();
+  // The points each segment draws from: its start and its own points.
+  auto add = [&](size_t first, size_t count, size_t start) {
+    double top = 1e300, bottom = -1e300;
+    auto take = [&](size_t i) {
+      for (const gfx::Point& p : {m.mapPoint(a[i]), m.mapPoint(b[i])}) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    };
+    take(start);
+    for (size_t i = first; i < first + count; ++i) take(i);
+    if (!(top <= bottom)) return;
+    const double t = std::floor(top - reach), u = std::ceil(bottom + reach);
+    if (u <= 0 || t >= h) return;
+    rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
+  };
+  size_t pi = 0, contour = 0;
+  for (gfx::Verb v : now.verbs()) {
+    size_t n = 0;
+    switch (v) {
+      case gfx::Verb::Move: n = 1; break;
+      case gfx::Verb::Line: n = 1; break;
+      case gfx::Verb::Quad:
+      case gfx::Verb::Conic: n = 2; break;
+      case gfx::Verb::Cubic: n = 3; break;
+      case gfx::Verb::Close: n = 0; break;
+    }
+    if (pi + n > a.size()) return false;
+    if (v == gfx::Verb::Move) {
+      contour = pi;
+      if (!same(pi)) add(pi, 1, pi);  // a dot or cap of a lone point
+    } else if (v == gfx::Verb::Close) {
+      if (pi > 0 && (!same(pi - 1) || !same(contour))) add(contour, 1, pi - 1);
+    } else if (pi > 0) {
+      bool changed = !same(pi - 1);
+      for (size_t i = pi; i < pi + n && !changed; ++i) changed = !same(i);
+      if (changed) add(pi, n, pi - 1);
+    }
+    pi += n;
+  }
+  // Sorted and merged.
+  std::sort(rows->begin(), rows->end());
+  size_t k = 0;
+  for (size_t i = 0; i < rows->size(); ++i) {
+    if (k > 0 && (*rows)[i].first <= (*rows)[k - 1].second)
+      (*rows)[k - 1].second = std::max((*rows)[k - 1].second, (*rows)[i].second);
+    else
+      (*rows)[k++] = (*rows)[i];
+  }
+  rows->resize(k);
+  return true;
 }
 
 }  // namespace
@@ -232,13 +388,17 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
   const svgscene::Rect world{shown.left, shown.top, shown.right, shown.bottom};
   renderer_->strokeUnit = nonScalingStrokeUnit();
   for (size_t i = 0; i < L->bands.size(); ++i) {
-    canvas->save();
-    canvas->concat(M);
-    {
-      VXMPerfScope scope("draw previewed elements");
-      renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[i].first), int32_t(L->bands[i].last));
+    if (i > 0 || !drawPreviewBandMended(canvas, w, h, M, world)) {
+      canvas->save();
+      canvas->concat(M);
+      {
+        VXMPerfScope scope("draw previewed elements");
+        renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[i].first),
+                        int32_t(L->bands[i].last));
+      }
+      canvas->restore();
+      previewBandRowsDrawn_ = h;
     }
-    canvas->restore();
     if (i < L->layers.size()) {
       const LiveMoveLayer& layer = L->layers[i];
       if (layer.image) {
@@ -251,5 +411,118 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
       }
     }
   }
+  return true;
+}
+
+// Cairo's anti-aliased coverage of a pixel depends a little on every edge the
+// rasteriser meets along the pixel's row inside the clip, not only on the
+// edges near the pixel. So the rows an edit reaches are drawn again across
+// the whole width of the view (under a clip to those rows, the whole path,
+// as every frame draws it): each row then meets the same edges as a frame
+// drawn whole, and gets the same pixels. The rows it does not reach are the
+// kept pixels of the last frame.
+bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M,
+                                        const svgscene::Rect& world) {
+  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewBandKept& K = L->kept;
+  gfx::Surface* surface = cpuSurface_.get();
+  if (!surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || !renderer_->pathCache) {
+    K.valid = false;
+    return false;
+  }
+  uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  const uint64_t changes = sceneChangeCount();
+  auto keep = [&] {
+    K.pixels.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) std::copy_n(px + size_t(y) * stride, size_t(w), K.pixels.data() + size_t(y) * size_t(w));
+    K.camera = M, K.w = w, K.h = h;
+    K.changes = changes;
+    K.quality = renderer_->quality;
+    K.valid = true;
+  };
+  const bool same = !previewBandWhole && K.valid && K.camera == M && K.w == w && K.h == h &&
+                    K.quality == renderer_->quality;
+  // Nothing changed since the last frame (a frame drawn again): its pixels.
+  if (same && K.changes == changes) {
+    for (int y = 0; y < h; ++y) std::copy_n(K.pixels.data() + size_t(y) * size_t(w), size_t(w), px + size_t(y) * stride);
+    previewBandRowsDrawn_ = 0;
+    return true;
+  }
+  const uint64_t nid = L->live.size() == 1 ? *L->live.begin() : 0;
+  const svgscene::Node* el = nid && scene_ ? scene_->find(nid) : nullptr;
+  if (!el || L->bands.size() != 1 || L->touched.size() != 1 || *L->touched.begin() != nid) {
+    {
+      VXMPerfScope scope("draw previewed elements");
+      canvas->save();
+      canvas->concat(M);
+      renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
+      canvas->restore();
+    }
+    previewBandRowsDrawn_ = h;
+    keep();
+    K.mendable = false;
+    return true;
+  }
+  // Rows drawn again cull long strokes to the view, as the whole frame does:
+  // a stroke cut into other runs may cover a pixel a level differently.
+  const gfx::Rect viewClip = canvas->getDeviceClipBounds();
+  auto draw = [&](const gfx::Rect* rows) {
+    canvas->save();
+    if (rows) {
+      canvas->clipRect(*rows);
+      canvas->setStrokeCullArea(&viewClip);
+    }
+    canvas->concat(M);
+    renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
+    canvas->setStrokeCullArea(nullptr);
+    canvas->restore();
+  };
+  const gfx::Matrix device = M * svgscene::to_skmatrix(svgscene::world_transform(*scene_, nid));
+  std::string look = previewLayersLook(*el);
+  const auto cached = renderer_->pathCache->find(nid);
+  std::vector<std::pair<int, int>> rows;
+  int drawn = 0;
+  const bool mend = same && K.mendable && K.look == look && cached != renderer_->pathCache->end() &&
+                    previewLayersChangedRows(K.path, cached->second, device, K.reach, h, &rows);
+  if (mend)
+    for (const auto& r : rows) drawn += r.second - r.first;
+  if (!mend || drawn * 2 > h) {
+    // Drawn whole, and kept when the next frame can mend it.
+    {
+      VXMPerfScope scope("draw previewed elements");
+      draw(nullptr);
+    }
+    previewBandRowsDrawn_ = h;
+    keep();
+    double reach = 0;
+    const auto now = renderer_->pathCache->find(nid);
+    K.mendable = now != renderer_->pathCache->end() && previewLayersMendableReach(*scene_, *el, device, &reach);
+    if (K.mendable) {
+      K.look = std::move(look);
+      K.reach = reach;
+      K.path = now->second;
+    }
+    return true;
+  }
+  VXMPerfScope scope("mend previewed elements");
+  // The kept rows, then the changed ones drawn over the lowest picture.
+  size_t next = 0;
+  for (int y = 0; y < h; ++y) {
+    while (next < rows.size() && rows[next].second <= y) ++next;
+    if (next < rows.size() && rows[next].first <= y) continue;
+    std::copy_n(K.pixels.data() + size_t(y) * size_t(w), size_t(w), px + size_t(y) * stride);
+  }
+  for (const auto& r : rows) {
+    const gfx::Rect strip = gfx::Rect::LTRB(0, r.first, w, r.second);
+    draw(&strip);
+    for (int y = r.first; y < r.second; ++y)
+      std::copy_n(px + size_t(y) * stride, size_t(w), K.pixels.data() + size_t(y) * size_t(w));
+  }
+  K.path = cached->second;
+  K.changes = changes;
+  previewBandRowsDrawn_ = drawn;
   return true;
 }

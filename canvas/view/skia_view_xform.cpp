@@ -329,7 +329,8 @@ void VXMSkiaView::applyXformPointsPreview() {
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("xformpoints-preview", true));
   previewTransactionOpen = true;
-  if (!peSelected.empty() && !xfPtsBase.empty()) {
+  const bool drafted = !peSelected.empty() && !xfPtsBase.empty();
+  if (drafted) {
     peDraft = vxm_xform_selected_anchors(xfPtsBase, peSelected, peInv * G * peAbs);
     if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft));
     rebuildPEGripsFrom(peDraft);
@@ -342,6 +343,7 @@ void VXMSkiaView::applyXformPointsPreview() {
     vxm_pe_build_grips(c.draft, &c.grips, &c.lines);
   }
   previewEdited(*previewTx_);
+  if (drafted) peFeedPreviewGeometry();
   renderNow();
 }
 

@@ -52,11 +52,7 @@ class PathEditViewTest : public VXMToolViewTest {
   // The pixels of a frame drawn now.
   std::vector<uint32_t> framePixels() {
     view->renderNow();
-    gfx::Surface* s = view->frameSurface();
-    std::vector<uint32_t> px;
-    for (int y = 0; y < s->height(); ++y)
-      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
-    return px;
+    return vxmFramePixels(*view);
   }
   std::string loaded;
 };
@@ -290,6 +286,64 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   EXPECT_EQ(model->undoLabel(), "Move path point");
 }
 
+// The edited path's outline is stroked again only in the rows where it, or
+// what lies under it, changed: each frame of a drag is the frame with the
+// outline stroked whole, pixel for pixel. The path's wide stroke changes
+// rows the outline's change does not reach.
+TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedWhole) {
+  std::string d = "M 5.3 60.7";
+  for (int row = 0; row < 3; ++row)
+    for (int i = 0; i < 60; ++i) {
+      const double x = row % 2 ? 375.3 - i * 6.1 : 9.3 + i * 6.1, dir = row % 2 ? -6.1 : 6.1;
+      const double y = 60.7 + row * 40;
+      d += " C " + std::to_string(x - dir * 0.6) + " " + std::to_string(y - 9.3) + " " +
+           std::to_string(x - dir * 0.3) + " " + std::to_string(y + 8.1) + " " + std::to_string(x) + " " +
+           std::to_string(y + (i % 3) * 0.37);
+    }
+  bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
+                  "<path id=\"z\" d=\"" +
+                  d + "\" fill=\"none\" stroke=\"#8a8\" stroke-width=\"24\"/></g></svg>",
+              800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  const int h = view->frameSurface() ? view->frameSurface()->height() : 0;
+  std::vector<uint32_t> last = framePixels();
+  const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[90];
+  view->peSeedAnchorDragSeg(90, {g.end.x, g.end.y});
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    view->applyPathEditDraft(3.3 * step, -2.1 * step, false, false, false);  // draws the frame
+    const int rows = view->edgeRowsDrawn_;
+    const std::vector<uint32_t> mended = vxmFramePixels(*view);
+    view->keptRowsWhole = true;
+    const std::vector<uint32_t> whole = framePixels();
+    view->keptRowsWhole = false;
+    ASSERT_EQ(mended.size(), whole.size());
+    size_t differing = 0, changed = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += mended[i] != whole[i], changed += whole[i] != last[i];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(changed, 50u);  // the drag, or the rect, shows
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, h / 2);
+    last = whole;
+  }
+  view->commitPathEdit();
+  EXPECT_EQ(model->undoLabel(), "Move path point");
+  // The outline read from the drag's segments gives way to the text once
+  // the text is another: it follows an edit of the path's data.
+  svgscene::Scene& scene = *model->masterScene();
+  svgscene::Transaction tx = scene.begin("Edit");
+  tx.set_attr(el("z")->nid, "d", std::string("M 20 20 L 380 20"));
+  scene.commit(tx);
+  vxmDrainMainQueue();
+  framePixels();
+  const gfx::Point on = view->cameraMatrix().mapPoint({110, 20});
+  const uint32_t px = view->frameSurface()->getPixel(int(on.x), int(on.y));
+  EXPECT_GT(int(px & 0xFF), int((px >> 16) & 0xFF) + 40) << std::hex << px;  // the accent over the green stroke
+}
+
 // The move-all outline is flattened once and moved each frame: frames equal
 // the outline read and flattened each frame, also after an edit of the path
 // made during the gesture.
@@ -334,11 +388,7 @@ TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
   const uint64_t nid = el("a")->nid;
   view->enterPathEditNode(nid);
   ASSERT_TRUE(view->pathEdit);
-  for (int seg : {1, 2, 3}) {
-    SCOPED_TRACE(seg);
-    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(seg)];
-    view->peSeedAnchorDragSeg(seg, {g.end.x, g.end.y});
-    view->applyPathEditDraft(7.25, -3.125 * seg, false, false, false);
+  auto expectFedAsRead = [&] {
     const svgscene::SceneRenderer* r = view->renderer();
     ASSERT_TRUE(r && r->pathCache && r->localBoundsCache);
     ASSERT_TRUE(r->pathCache->count(nid) && r->localBoundsCache->count(nid));
@@ -349,9 +399,35 @@ TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
     EXPECT_EQ(fed.points(), want.points());
     EXPECT_EQ(fed.conicWeights(), want.conicWeights());
     EXPECT_EQ(r->localBoundsCache->at(nid).box, svgscene::path_bounds(read));
+    // The outline reads the same data.
+    const svgscene::PathData* outline = view->peEdgeGeometryOf(*el("a"));
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(svgscene::to_skpath(*outline).points(), want.points());
+  };
+  for (int seg : {1, 2, 3}) {
+    SCOPED_TRACE(seg);
+    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(seg)];
+    view->peSeedAnchorDragSeg(seg, {g.end.x, g.end.y});
+    view->applyPathEditDraft(7.25, -3.125 * seg, false, false, false);
+    expectFedAsRead();
     view->commitPathEdit();
   }
   EXPECT_EQ(model->undoLabel(), "Move path point");
+  // So does the preview of turning selected anchors.
+  view->setActiveTool("xrotate");
+  view->peSelected = {1, 2};
+  ASSERT_TRUE(view->xformPointsAvailable());
+  const QPointF p = at(60, 100);
+  mouse(QEvent::MouseButtonPress, p);
+  for (const QPointF& step : {QPointF(-10, 10), QPointF(-14.5, 19.25)}) {
+    const std::string was = el("a")->attr("d");
+    mouse(QEvent::MouseMove, p + step);
+    ASSERT_TRUE(view->previewOpen());
+    EXPECT_NE(el("a")->attr("d"), was);
+    expectFedAsRead();
+  }
+  mouse(QEvent::MouseButtonRelease, p + QPointF(-14.5, 19.25));
+  EXPECT_FALSE(view->previewOpen());
 }
 
 TEST(PathEditPdfView, ADragOfTwoAnchorsReportsTheirSegments) {

@@ -7,6 +7,7 @@
 // patched road and show the same.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,14 @@ namespace {
 
 // A zigzag across the whole page, shapes under and over it, and a gradient
 // four rects across the page share.
-std::string previewLayersDoc(const char* pathWrapOpen, const char* pathWrapClose, const char* pathD) {
+std::string previewLayersDoc(const char* pathWrapOpen, const char* pathWrapClose, const std::string& pathD,
+                             const char* pathLook = R"x(fill="none" stroke="#103060" stroke-width="6")x") {
   return std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"><defs>)x"
                      R"x(<linearGradient id="shared"><stop offset="0" stop-color="#f80"/><stop offset="1" stop-color="#08f"/></linearGradient>)x"
                      R"x(</defs><g id="layer1"><title>Layer 1</title>)x"
                      R"x(<rect x="10" y="10" width="380" height="280" fill="#dde8f0"/>)x"
                      R"x(<circle cx="120" cy="140" r="50" fill="#c03030"/>)x") +
-         pathWrapOpen + R"x(<path id="long" fill="none" stroke="#103060" stroke-width="6" d=")x" + pathD + "\"/>" +
+         pathWrapOpen + R"x(<path id="long" )x" + pathLook + R"x( d=")x" + pathD + "\"/>" +
          pathWrapClose +
          R"x(<rect id="over" x="200" y="60" width="80" height="160" fill="#30a050" opacity="0.8"/>)x"
          R"x(<rect id="g1" x="20" y="20" width="60" height="40" fill="url(#shared)"/>)x"
@@ -95,6 +97,113 @@ TEST_F(PreviewLayersViewTest, AnAnchorDragAcrossThePageShowsWhatAFullRedrawShows
   undoToLoaded();
 }
 
+// Rows of cubics 10 units long with handles 4 units off the row, over
+// x0 … x0 + 160, 20 units apart: rows rows running down from y = 40, or up
+// from y = 260; 16 curves a row.
+std::string previewLayersSerpentine(double x0, bool up, bool start, int rows = 12) {
+  std::string d;
+  char buf[128];
+  for (int k = 0; k < rows; ++k) {
+    const int row = up ? 11 - k : k;
+    const double y = 40 + row * 20;
+    const bool right = (k % 2 == 0) != up;
+    const double from = right ? x0 : x0 + 160, dir = right ? 10 : -10;
+    std::snprintf(buf, sizeof buf, "%s%g,%g", start && k == 0 ? "M" : "L", from, y);
+    d += buf;
+    for (int i = 0; i < 16; ++i) {
+      const double x = from + i * dir;
+      std::snprintf(buf, sizeof buf, " C%g,%g %g,%g %g,%g", x + dir * 0.3, y - 4, x + dir * 0.7, y + 4, x + dir, y);
+      d += buf;
+    }
+  }
+  return d;
+}
+
+// The one edited path of a layered drag is drawn again only in the rows its
+// moved segments reach, over the kept pixels of the others: each frame must
+// be the frame drawn whole, pixel for pixel, with strokes whose miters and
+// caps reach across the rows drawn, a filled closed path whose closing line
+// moves with its first anchor, and a view that shows only part of the path.
+TEST_F(PreviewLayersViewTest, AnEditedPathDrawnOnlyWhereItChangedIsTheFrameDrawnWhole) {
+  struct Case {
+    const char* name;
+    std::string d;
+    const char* look;
+    QPointF anchor;  // world
+    QPointF pan;     // view points
+  };
+  const std::string open = previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false);
+  // Two rows of sharp teeth (60 lines each) whose miters reach 7 times half
+  // the width out of their tips.
+  std::string teeth;
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i <= 60; ++i)
+      teeth += (i == 0 ? (row == 0 ? "M" : " L") : " L") + std::to_string(30 + 5.6 * i) + "," +
+               std::to_string(100 * (row + 1) + (i % 2 ? 20 : 0));
+  const Case cases[] = {
+      {"miter joins", teeth, R"x(fill="none" stroke="#103060" stroke-width="6" stroke-miterlimit="10")x",
+       {30 + 5.6 * 30, 100}, {}},
+      {"smooth joins", open, R"x(fill="none" stroke="#103060" stroke-width="6")x", {110, 140}, {}},
+      // Ending at (210, 60): the closing line to the first anchor reaches
+      // rows its first curve does not.
+      {"filled and closed, its first anchor",
+       previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false, 11) + " Z",
+       R"x(fill="#e0c040" fill-opacity="0.7" stroke="#103060" stroke-width="3" stroke-linejoin="round")x"
+       R"x( stroke-linecap="square")x",
+       {30, 40}, {}},
+      {"running off the view", open, R"x(fill="none" stroke="#601030" stroke-width="2.5")x", {290, 200},
+       {-250, -180}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(previewLayersDoc("", "", c.d, c.look));
+    if (c.pan != QPointF()) {
+      view->panByViewDelta({c.pan.x(), c.pan.y()});
+      vxmSettleAndRender(*view);
+    }
+    view->setActiveTool("directselect");
+    view->enterPathEditNode(el("long")->nid);
+    ASSERT_TRUE(view->pathEdit);
+    // The path's outline is chrome laid from its kept pixels on a frame
+    // drawn again unchanged (within a level of stroking it): not compared here.
+    view->setSelectionEdgesHidden(true);
+    const QPointF p = at(c.anchor.x(), c.anchor.y());
+    mouse(QEvent::MouseButtonPress, p);
+    gfx::Surface* s = view->frameSurface();
+    auto pixels = [&] { return vxmFramePixels(*view); };
+    // The first frame of the gesture draws the path whole.
+    mouse(QEvent::MouseMove, p + QPointF(7, 5));
+    ASSERT_TRUE(view->previewLayersActive());
+    EXPECT_EQ(view->previewBandRowsDrawn_, s->height());
+    std::vector<uint32_t> before = pixels();
+    for (const QPointF& step : {QPointF(13, -9), QPointF(-4, 17), QPointF(-4.5, 17.25)}) {
+      mouse(QEvent::MouseMove, p + step);  // draws the frame
+      ASSERT_TRUE(view->previewLayersActive());
+      const int rows = view->previewBandRowsDrawn_;
+      const std::vector<uint32_t> mended = pixels();
+      view->previewBandWhole = true;
+      view->renderNow();
+      view->previewBandWhole = false;
+      const std::vector<uint32_t> whole = pixels();
+      ASSERT_EQ(mended.size(), whole.size());
+      size_t differing = 0, moved = 0;
+      for (size_t i = 0; i < whole.size(); ++i) differing += mended[i] != whole[i];
+      for (size_t i = 0; i < before.size(); ++i) moved += before[i] != whole[i];
+      EXPECT_EQ(differing, 0u) << step.x();
+      // Only some rows were drawn, and the drag shows.
+      EXPECT_GT(rows, 0) << step.x();
+      EXPECT_LT(rows, s->height() / 3) << step.x();
+      EXPECT_GT(moved, 20u) << step.x();
+      before = whole;
+    }
+    mouse(QEvent::MouseButtonRelease, p + QPointF(-4.5, 17.25));
+    vxmDrainMainQueue();
+    EXPECT_EQ(model->undoLabel(), "Move path point");
+    expectFullRedrawLooksTheSame("released");
+    undoToLoaded();
+  }
+}
+
 // A press held still opens no preview and no layers.
 TEST_F(PreviewLayersViewTest, AGradientManyShapesShareDrawsTheirNewLookEachFrame) {
   load(previewLayersDoc("", "", kPreviewLayersZigzag));
@@ -108,6 +217,9 @@ TEST_F(PreviewLayersViewTest, AGradientManyShapesShareDrawsTheirNewLookEachFrame
     mouse(QEvent::MouseMove, p + s);
     ASSERT_TRUE(view->previewOpen());
     EXPECT_TRUE(view->previewLayersActive());
+    EXPECT_EQ(view->previewBandRowsDrawn_, view->frameSurface()->height());  // the moved end: drawn
+    view->renderNow();
+    EXPECT_EQ(view->previewBandRowsDrawn_, 0);  // nothing changed: the kept pixels
     expectFullRedrawLooksTheSame("gradient end moved by " + std::to_string(s.x()));
   }
   mouse(QEvent::MouseButtonRelease, p + QPointF(-40, 30));

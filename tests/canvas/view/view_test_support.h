@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "canvas/pixel_diff.h"
 #include "canvas/view/qt_env.h"
@@ -56,6 +57,16 @@ inline void vxmShowProxied(VXMSkiaView& v, std::shared_ptr<VXMSkiaMasterProvidin
 inline void vxmHidePageChrome(VXMSkiaView& v) {
   v.setArtboardHidden(true);
   v.setPageTilingHidden(true);
+}
+
+// The pixels of the frame the view drew last, row by row (none without a frame).
+inline std::vector<uint32_t> vxmFramePixels(const VXMSkiaView& v) {
+  std::vector<uint32_t> px;
+  gfx::Surface* s = v.frameSurface();
+  if (!s) return px;
+  for (int y = 0; y < s->height(); ++y)
+    for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
+  return px;
 }
 
 // What the view shows now (its grabbed pixels) against a reference surface.

@@ -258,6 +258,47 @@ TEST_F(XformToolsViewTest, PivotMarkerAndReflectAxisAreDrawn) {
   undoToLoaded();
 }
 
+// The rotate ghost is stroked only in the rows where it, or the pixels under
+// it, changed: a new angle, a frame drawn again, the cage hidden mid-drag.
+// Each frame is the frame with the ghost stroked whole.
+TEST_F(XformToolsViewTest, AGhostStrokedOnlyWhereItChangedIsTheGhostStrokedWhole) {
+  selectRect();
+  view->setActiveTool("xrotate");
+  gfx::Surface* s = view->frameSurface();
+  auto pixels = [&] { return vxmFramePixels(*view); };
+  // The frame drawn last against the same frame with the ghost stroked whole.
+  auto expectWhole = [&](const char* step, bool someRows) {
+    SCOPED_TRACE(step);
+    const int rows = view->ghostRowsDrawn_;
+    const std::vector<uint32_t> kept = pixels();
+    view->keptRowsWhole = true;
+    view->renderNow();
+    view->keptRowsWhole = false;
+    EXPECT_TRUE(pixels() == kept);
+    if (someRows) {
+      EXPECT_GT(rows, 0);
+      EXPECT_LT(rows, s->height());
+    } else {
+      EXPECT_EQ(rows, 0);
+    }
+  };
+  const QPointF a = at(300, 200), b = at(280, 230);
+  mouse(QEvent::MouseButtonPress, a);
+  mouse(QEvent::MouseMove, at(296, 205));
+  mouse(QEvent::MouseMove, at(294, 206));
+  ASSERT_TRUE(view->gestureGhost);
+  expectWhole("a new angle", true);
+  view->renderNow();
+  expectWhole("drawn again", false);
+  view->setBoundingBoxHidden(true);
+  const std::vector<uint32_t> shown = pixels();
+  view->renderNow();
+  EXPECT_FALSE(pixels() == shown);
+  expectWhole("the cage hidden", true);
+  mouse(QEvent::MouseButtonRelease, b);
+  EXPECT_FALSE(view->gestureGhost);
+}
+
 TEST_F(XformToolsViewTest, MeasureSnapsToVerticesOnly) {
   view->setActiveTool("measure");
   std::vector<double> got;

@@ -205,3 +205,75 @@ TEST(StrokeCull, KeepsWhatCanShowAndLeavesShortPathsAlone) {
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out->countVerbs(), 0);
 }
+
+// Rows of a long stroke drawn again under a clip to those rows, with the
+// stroke culled to the first drawing's clip: the same segments are stroked,
+// and each row spans the whole width, so the pixels are those of the first
+// drawing. Culled to the narrow clip instead, the rows of sharp teeth
+// (miters overlapping their neighbours) are cut into other runs and some
+// pixels come out a level off.
+TEST(StrokeCull, RowsDrawnAgainUnderTheFirstCullAreaKeepTheirPixels) {
+  // Two rows of 60 teeth; the middle tip of the first one lifted.
+  auto teeth = [](Point lift) {
+    Path p;
+    for (int row = 0; row < 2; ++row)
+      for (int i = 0; i <= 60; ++i) {
+        Point q{30 + 5.6 * i, 100.0 * (row + 1) + (i % 2 ? 20 : 0)};
+        if (row == 0 && i == 30) q += lift;
+        if (row == 0 && i == 0)
+          p.moveTo(q);
+        else
+          p.lineTo(q);
+      }
+    return p;
+  };
+  Paint paint(0xFF103060);
+  paint.setAntiAlias(true);
+  paint.setStyle(PaintStyle::Stroke);
+  paint.setStrokeWidth(6);
+  paint.setStrokeMiter(10);
+  const Matrix m = Matrix::Scale(2, 2);
+  const int w = 800, h = 480;
+  auto draw = [&](Surface* s, const Path& p, const Rect* rows, bool firstCull) {
+    Canvas* c = s->getCanvas();
+    const Rect whole = c->getDeviceClipBounds();
+    c->save();
+    if (rows) {
+      c->clipRect(*rows);
+      c->clear(0xFFDDE8F0);
+      if (firstCull) c->setStrokeCullArea(&whole);
+    }
+    c->concat(m);
+    c->drawPath(p, paint);
+    c->setStrokeCullArea(nullptr);
+    c->restore();
+  };
+  int offByCut = 0;
+  for (const Point lift : {Point{6.5, 4.5}, Point{-2, 8.5}, Point{-2.25, 8.625}}) {
+    SCOPED_TRACE(lift.x);
+    // The rows the old and new tooth reach, its miter included.
+    const Rect rows = Rect::LTRB(0, 150, w, 300);
+    auto first = Surface::MakeRaster(w, h);
+    first->getCanvas()->clear(0xFFDDE8F0);
+    draw(first.get(), teeth(lift), nullptr, false);
+    for (const bool firstCull : {true, false}) {
+      auto mended = Surface::MakeRaster(w, h);
+      mended->getCanvas()->clear(0xFFDDE8F0);
+      draw(mended.get(), teeth({0, 0}), nullptr, false);
+      draw(mended.get(), teeth(lift), &rows, firstCull);
+      int differing = 0, inked = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          differing += first->getPixel(x, y) != mended->getPixel(x, y);
+          inked += y >= 150 && y < 300 && first->getPixel(x, y) != 0xFFDDE8F0;
+        }
+      if (firstCull) {
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inked, 3000);
+      } else {
+        offByCut += differing;
+      }
+    }
+  }
+  EXPECT_GT(offByCut, 0);  // the fixture shows what the first drawing's cull area mends
+}
