@@ -625,7 +625,15 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
   bool filterPushed = false;
   if (!ctx.wireframe && attr_set_not_none(el, "filter")) filterPushed = push_filter_layer(ctx, el, box);
   int clipSave = -1;
-  if (const Node* clip = clip_path_of(ctx, el)) {
+  const Node* clip = clip_path_of(ctx, el);
+  // A clip in the units of the group's box, or a mask (whose region is in
+  // them unless told otherwise), moves with what the group holds: an edit of
+  // one child changes what the others show.
+  if (ctx.drawnFlags && el.nid != 0 &&
+      ((clip && lower_ascii(trim(clip->attr("clipPathUnits"))) == "objectboundingbox") ||
+       attr_set_not_none(el, "mask")))
+    (*ctx.drawnFlags)[el.nid] |= kDrawnFollowsBox;
+  if (clip) {
     clipSave = cv.save();
     applyClip(ctx, *clip, box);
     ++ctx.result->clipsApplied;
@@ -1073,6 +1081,8 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   canvas->restoreToCount(sc);
   if (full) {
     hasDrawn = true;
+    followsBox_ = std::any_of(drawnFlags.begin(), drawnFlags.end(),
+                              [](const auto& f) { return (f.second & kDrawnFollowsBox) != 0; });
     drawnAreaLimited = ctx.cullRect != nullptr;
     drawnArea = drawnAreaLimited ? world : Rect{};
     // Where the elements edited since the last full draw land now.
@@ -1148,13 +1158,13 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
     picks.push_back({chain[pick], std::vector<const Node*>(chain.begin() + long(r) + 1, chain.begin() + long(pick))});
   }
   // One recording for a pick another pick holds.
+  std::unordered_set<const Node*> picked;
+  for (const Pick& p : picks) picked.insert(p.node);
   std::vector<Pick> kept;
+  std::unordered_set<const Node*> recorded;
   for (const Pick& p : picks) {
-    bool held = false;
-    for (const Pick& q : picks)
-      if (&q != &p && (std::find(p.above.begin(), p.above.end(), q.node) != p.above.end() ||
-                       (q.node == p.node && &q < &p)))
-        held = true;
+    bool held = !recorded.insert(p.node).second;
+    for (const Node* a : p.above) held = held || picked.count(a) != 0;
     if (!held) kept.push_back(p);
   }
   if (kept.size() > most) return false;
@@ -1211,8 +1221,9 @@ void SceneRenderer::keep_drawn(const std::unordered_map<uint64_t, Rect>& bounds,
       it->second.add_rect(box);
   }
   for (const auto& [nid, f] : flags) {
-    const uint8_t keep = f & (kDrawnUnbounded | kDrawnUnknownBelow);
+    const uint8_t keep = f & (kDrawnUnbounded | kDrawnUnknownBelow | kDrawnFollowsBox);
     if (keep) drawnFlags[nid] |= keep;
+    if (keep & kDrawnFollowsBox) followsBox_ = true;
   }
 }
 
@@ -1243,9 +1254,17 @@ void SceneRenderer::on_change(const ChangeSet&, int, const std::set<uint64_t>& t
     dirtyUnknown = true;
     return;
   }
+  std::vector<const Node*> chain;
   for (uint64_t nid : touched) {
     add_drawn_to_dirty(nid);
     pendingDirty.insert(nid);
+    // A group whose clip or mask follows its box changes as a whole.
+    if (!followsBox_ || !scene || !scene->node_chain(nid, chain)) continue;
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+      const auto f = drawnFlags.find(chain[i]->nid);
+      if (chain[i]->nid == 0 || f == drawnFlags.end() || !(f->second & kDrawnFollowsBox)) continue;
+      if (pendingDirty.insert(chain[i]->nid).second) add_drawn_to_dirty(chain[i]->nid);
+    }
   }
   limit_dirty_area();
 }

@@ -92,6 +92,7 @@ enum DrawnFlag : uint8_t {
   kDrawnCulled = 1,        // outside the drawn area: it drew nothing there
   kDrawnUnbounded = 2,     // what its subtree drew has no known bounds
   kDrawnUnknownBelow = 4,  // an edit of it or inside it may change pixels anywhere
+  kDrawnFollowsBox = 8,    // its clip or mask follows what it holds: an edit inside redraws all of it
 };
 
 class SceneRenderer : public UndoObserver {
@@ -212,6 +213,8 @@ class SceneRenderer : public UndoObserver {
   };
   Track* track_ = nullptr;
   void limit_dirty_area();
+  // Some element of the drawn records is flagged kDrawnFollowsBox.
+  bool followsBox_ = false;
 };
 
 }  // namespace svgscene
