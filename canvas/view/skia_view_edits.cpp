@@ -7,6 +7,7 @@
 // Edits of unknown reach drop the picture and the tiles they may touch.
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "canvas/view/skia_view.h"
 #include "gfx/picture.h"
@@ -75,6 +76,14 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
   }
   const bool limited = r.dirtyAreaLimited;
   const svgscene::Rect area = r.dirtyArea;
+  // Spliced edits of many elements: their own boxes, old and new, rather
+  // than the one rectangle around them all.
+  std::vector<gfx::Rect> boxes;
+  if (spliced && !r.dirtyBoxesFull && r.dirtyBoxes.size() + edit.landings.size() <= r.kMaxDirtyBoxes) {
+    boxes.reserve(r.dirtyBoxes.size() + edit.landings.size());
+    for (const svgscene::Rect& b : r.dirtyBoxes) boxes.push_back(gfx::Rect::LTRB(b.xmin, b.ymin, b.xmax, b.ymax));
+    for (const svgscene::Rect& b : edit.landings) boxes.push_back(gfx::Rect::LTRB(b.xmin, b.ymin, b.xmax, b.ymax));
+  }
   svgscene::Rect dirty = r.take_dirty();
   dirty.add_rect(landing);
   if (!dirty.empty()) {
@@ -100,7 +109,22 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
       } else {
         docPic_.drop();
       }
-      tiles_.dropWorldRect(clip);
+      if (spliced && !boxes.empty()) {
+        // Only the elements' boxes are drawn again, in the tiles they leave
+        // mostly as they were; the tiles they mostly cover are drawn afresh.
+        constexpr double kDropShare = 0.6;
+        const bool scenePresent = scene_ != nullptr;
+        VXMPerfScope scope("mend tiles");
+        tiles_.mendWorldRects(
+            boxes, kSlack,
+            [&](gfx::Canvas* c, const gfx::Rect& a) {
+              drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent,
+                             [&](const gfx::Rect& pa) { spliced->playback(c, pa); });
+            },
+            tileDrawThreads(), kDropShare);
+      } else {
+        tiles_.dropWorldRect(clip);
+      }
       if (limited)
         tiles_.dropOutsideWorldRect(area.empty() ? gfx::Rect()
                                                  : gfx::Rect::LTRB(area.xmin, area.ymin, area.xmax, area.ymax));

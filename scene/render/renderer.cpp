@@ -1203,7 +1203,10 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
   for (uint64_t nid : edited) {
     if (unbounded(nid)) return false;
     const auto b = t.bounds.find(nid);
-    if (b != t.bounds.end()) out->landing.add_rect(b->second);
+    if (b != t.bounds.end() && !b->second.empty()) {
+      out->landing.add_rect(b->second);
+      out->landings.push_back(b->second);
+    }
   }
   out->bounds = std::move(t.bounds);
   out->flags = std::move(t.flags);
@@ -1278,6 +1281,13 @@ void SceneRenderer::add_drawn_to_dirty(uint64_t nid) {
       return;
     case kReachBox:
       dirtyRect.add_rect(box);
+      if (box.empty() || dirtyBoxesFull) return;
+      if (dirtyBoxes.size() < kMaxDirtyBoxes) {
+        dirtyBoxes.push_back(box);
+      } else {
+        dirtyBoxes.clear();
+        dirtyBoxesFull = true;
+      }
       return;
     default:
       return;
@@ -1341,6 +1351,8 @@ void SceneRenderer::invalidate(uint64_t nid) {
 Rect SceneRenderer::take_dirty() {
   Rect r = dirtyRect;
   dirtyRect = Rect{};
+  dirtyBoxes.clear();
+  dirtyBoxesFull = false;
   dirtyUnknown = false;
   dirtyAreaLimited = false;
   dirtyArea = Rect{};

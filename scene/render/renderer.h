@@ -139,6 +139,7 @@ class SceneRenderer : public UndoObserver {
     std::vector<uint64_t> recorded;
     std::vector<std::vector<uint64_t>> above;  // per recorded element, the groups that hold it
     Rect landing;
+    std::vector<Rect> landings;  // the boxes landing joins, one per edited element that draws
     std::unordered_map<uint64_t, Rect> bounds;
     std::unordered_map<uint64_t, uint8_t> flags;
   };
@@ -176,6 +177,11 @@ class SceneRenderer : public UndoObserver {
   // anything when dirtyUnknown; and, when dirtyAreaLimited, anything outside
   // dirtyArea (there the drawn bounds were not kept).
   Rect dirtyRect;
+  // The boxes dirtyRect joins, one per element, while there are at most
+  // kMaxDirtyBoxes (dirtyBoxesFull past that).
+  std::vector<Rect> dirtyBoxes;
+  bool dirtyBoxesFull = false;
+  static constexpr size_t kMaxDirtyBoxes = 8192;
   bool dirtyUnknown = false;
   bool dirtyAreaLimited = false;
   Rect dirtyArea;

@@ -293,6 +293,13 @@ TEST_F(SkiaViewEditsTest, ManyElementsEditedInOneStepShowWhatTheSceneDraws) {
   model->masterScene()->redo();
   vxmDrainMainQueue();
   expectShowsScene("redone");
+  // Sparse boxes spread over the view: the tiles they touch are mended
+  // under a clip to the boxes, not drawn afresh.
+  const uint64_t mended = view->tiles().mendedTotal();
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) { shift(tx, root, "f", 80, "y", 3); });
+  EXPECT_GT(view->tiles().mendedTotal(), mended);
+  EXPECT_TRUE(view->docPicture().current && view->docPicture().current->isSpliced());
+  expectShowsScene("sparse boxes moved");
   // One small shape of the clipped group moved far: the group's box, and so
   // its clip, grows over shapes that did not move.
   edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
