@@ -962,6 +962,27 @@ SceneRenderer::SceneRenderer(Scene* s)
 
 SceneRenderer::~SceneRenderer() = default;
 
+const IdMap& SceneRenderer::shared_ids() const {
+  const Node& root = scene->root();
+  if (!ids_ || idsScene_ != scene || idsRoot_ != &root || idsStructure_ != scene->structure_revision()) {
+    if (!ids_) ids_ = std::make_unique<IdMap>();
+    IdMap& m = *ids_;
+    build_id_map(root, m);
+    // Copies of the ids, so that rewriting an element's attributes (which
+    // may move its values) leaves the keys in place.
+    m.keys.clear();
+    m.keys.reserve(m.entries.size());
+    for (auto& e : m.entries) {
+      m.keys.emplace_back(e.first);
+      e.first = m.keys.back();
+    }
+    idsScene_ = scene;
+    idsRoot_ = &root;
+    idsStructure_ = scene->structure_revision();
+  }
+  return *ids_;
+}
+
 DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const std::unordered_set<uint64_t>* nodeSet, int nodeMode,
                                const Rect& world, const PaintIntervals* paintIntervals, int32_t paintFrom,
                                int32_t paintTo) {
@@ -972,7 +993,6 @@ namespace {
 
 // One draw call's context and the caches it lives on.
 struct DrawFrame {
-  IdMap ids;
   WorldBoundsCache worldCache;
   LayerBoundsCache layerCache;
   std::unordered_map<const Node*, std::pair<bool, bool>> clipProps;
@@ -983,10 +1003,9 @@ struct DrawFrame {
   Mat3 rootTransform;
 
   DrawFrame(const SceneRenderer& r, gfx::Canvas* canvas, DrawResult* result, const Node& root) {
-    build_id_map(r.scene->root(), ids);
     ctx.canvas = canvas;
     ctx.result = result;
-    ctx.ids = &ids;
+    ctx.ids = &r.shared_ids();
     ctx.pathCache = r.pathCache.get();
     ctx.imageCache = r.imageCache.get();
     ctx.meshCache = r.meshCache.get();
@@ -1243,7 +1262,27 @@ void SceneRenderer::keep_edited(const EditRecording& rec) {
   pendingDirty.clear();
 }
 
-void SceneRenderer::on_change(const ChangeSet&, int, const std::set<uint64_t>& touched) {
+namespace {
+
+// Whether a change only rewrites attributes other than "id".
+bool keeps_ids(const Change& c) {
+  if (c.kind() == kChangeSetKind) {
+    const auto& set = static_cast<const ChangeSet&>(c);
+    for (size_t i = 0; i < set.size(); ++i)
+      if (!keeps_ids(set.at(i))) return false;
+    return true;
+  }
+  bool keeps = true;
+  const bool attrs = c.for_each_attr_edit([&](uint64_t, std::string_view name) {
+    keeps = keeps && name != "id" && !(name.size() > 3 && name.substr(name.size() - 3) == ":id");
+  });
+  return attrs && keeps;
+}
+
+}  // namespace
+
+void SceneRenderer::on_change(const ChangeSet& changes, int, const std::set<uint64_t>& touched) {
+  if (!keeps_ids(changes)) ids_.reset();
   if (touched.empty()) return;
   if (meshCache) meshCache->clear();
   if (textCache) textCache->clear();
@@ -1341,6 +1380,7 @@ void SceneRenderer::limit_dirty_area() {
 }
 
 void SceneRenderer::invalidate(uint64_t nid) {
+  ids_.reset();
   if (pathCache) pathCache->erase(nid);
   if (imageCache) imageCache->erase(nid);
   if (localBoundsCache) localBoundsCache->erase(nid);

@@ -20,6 +20,8 @@
 
 namespace svgscene {
 
+struct IdMap;
+
 // Supplies pictures of placed graphics (such as PDF pages) by key and scale.
 class PlacedGraphicProvider {
  public:
@@ -221,6 +223,19 @@ class SceneRenderer : public UndoObserver {
   void limit_dirty_area();
   // Some element of the drawn records is flagged kDrawnFollowsBox.
   bool followsBox_ = false;
+
+ public:
+  // The elements by id for a draw: kept from draw to draw while the tree
+  // keeps its nodes (the scene's structure revision) and no edit has set or
+  // removed an "id" since it was made (on_change tells). Like the other
+  // caches here, it does not see ids written into the tree directly.
+  const IdMap& shared_ids() const;
+
+ private:
+  mutable std::unique_ptr<IdMap> ids_;
+  mutable const Scene* idsScene_ = nullptr;
+  mutable const Node* idsRoot_ = nullptr;
+  mutable uint64_t idsStructure_ = 0;
 };
 
 }  // namespace svgscene
