@@ -86,6 +86,13 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
   }
   svgscene::Rect dirty = r.take_dirty();
   dirty.add_rect(landing);
+  // Draws the base layer of a mended tile with pic as the document.
+  const bool scenePresent = scene_ != nullptr;
+  auto baseOf = [&](const gfx::PictureRef& pic) -> VXMTileCache::DrawBase {
+    return [this, scenePresent, pic](gfx::Canvas* c, const gfx::Rect& a) {
+      drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent, [&](const gfx::Rect& pa) { pic->playback(c, pa); });
+    };
+  };
   if (!dirty.empty()) {
     const gfx::Rect world = gfx::Rect::LTRB(dirty.xmin, dirty.ymin, dirty.xmax, dirty.ymax);
     // Two device pixels of slack for anti-aliasing; the recording reaches two further.
@@ -113,15 +120,8 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
         // Only the elements' boxes are drawn again, in the tiles they leave
         // mostly as they were; the tiles they mostly cover are drawn afresh.
         constexpr double kDropShare = 0.6;
-        const bool scenePresent = scene_ != nullptr;
         VXMPerfScope scope("mend tiles");
-        tiles_.mendWorldRects(
-            boxes, kSlack,
-            [&](gfx::Canvas* c, const gfx::Rect& a) {
-              drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent,
-                             [&](const gfx::Rect& pa) { spliced->playback(c, pa); });
-            },
-            tileDrawThreads(), kDropShare);
+        tiles_.mendWorldRects(boxes, kSlack, baseOf(spliced), tileDrawThreads(), kDropShare);
       } else {
         tiles_.dropWorldRect(clip);
       }
@@ -153,16 +153,8 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
     docPic_.patchScale = M.a;
     ++docPic_.epoch;  // what is cached against the picture (boxes, outlines) is stale
     // Inside the clip the new patch covers everything: a mended tile draws only it.
-    const bool scenePresent = scene_ != nullptr;
-    const gfx::PictureRef latest = patches.back().picture;
     VXMPerfScope scope("mend tiles");
-    tiles_.mendWorldRect(
-        world, kSlack,
-        [&](gfx::Canvas* c, const gfx::Rect& a) {
-          drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent,
-                         [&](const gfx::Rect& pa) { latest->playback(c, pa); });
-        },
-        tileDrawThreads());
+    tiles_.mendWorldRect(world, kSlack, baseOf(patches.back().picture), tileDrawThreads());
   }
   if (limited)
     tiles_.dropOutsideWorldRect(area.empty() ? gfx::Rect() : gfx::Rect::LTRB(area.xmin, area.ymin, area.xmax, area.ymax));

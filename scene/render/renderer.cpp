@@ -972,9 +972,12 @@ const IdMap& SceneRenderer::shared_ids() const {
     // may move its values) leaves the keys in place.
     m.keys.clear();
     m.keys.reserve(m.entries.size());
+    m.idOf.clear();
+    m.idOf.reserve(m.entries.size());
     for (auto& e : m.entries) {
       m.keys.emplace_back(e.first);
       e.first = m.keys.back();
+      m.idOf.emplace(e.second, e.first);
     }
     idsScene_ = scene;
     idsRoot_ = &root;
@@ -1262,27 +1265,22 @@ void SceneRenderer::keep_edited(const EditRecording& rec) {
   pendingDirty.clear();
 }
 
-namespace {
-
-// Whether a change only rewrites attributes other than "id".
-bool keeps_ids(const Change& c) {
-  if (c.kind() == kChangeSetKind) {
-    const auto& set = static_cast<const ChangeSet&>(c);
-    for (size_t i = 0; i < set.size(); ++i)
-      if (!keeps_ids(set.at(i))) return false;
-    return true;
+void SceneRenderer::on_change(const ChangeSet&, int, const std::set<uint64_t>& touched) {
+  // The kept ids hold while every touched element still has the id it had.
+  // (The change set itself is not read: an observer told before this one may
+  // have changed it.)
+  if (ids_) {
+    const Scene* s = scene;
+    for (uint64_t nid : touched) {
+      const Node* n = s ? s->find(nid) : nullptr;
+      const auto kept = n ? ids_->idOf.find(n) : ids_->idOf.end();
+      const std::string_view was = kept == ids_->idOf.end() ? std::string_view() : kept->second;
+      if (!n || n->attr("id") != was) {
+        ids_.reset();
+        break;
+      }
+    }
   }
-  bool keeps = true;
-  const bool attrs = c.for_each_attr_edit([&](uint64_t, std::string_view name) {
-    keeps = keeps && name != "id" && !(name.size() > 3 && name.substr(name.size() - 3) == ":id");
-  });
-  return attrs && keeps;
-}
-
-}  // namespace
-
-void SceneRenderer::on_change(const ChangeSet& changes, int, const std::set<uint64_t>& touched) {
-  if (!keeps_ids(changes)) ids_.reset();
   if (touched.empty()) return;
   if (meshCache) meshCache->clear();
   if (textCache) textCache->clear();

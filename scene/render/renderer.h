@@ -226,9 +226,9 @@ class SceneRenderer : public UndoObserver {
 
  public:
   // The elements by id for a draw: kept from draw to draw while the tree
-  // keeps its nodes (the scene's structure revision) and no edit has set or
-  // removed an "id" since it was made (on_change tells). Like the other
-  // caches here, it does not see ids written into the tree directly.
+  // keeps its nodes (the scene's structure revision) and every element an
+  // edit touched keeps its "id" (on_change checks). Like the other caches
+  // here, it does not see ids written into the tree directly.
   const IdMap& shared_ids() const;
 
  private:

@@ -90,6 +90,15 @@ class SkiaViewEditsTest : public VXMBoundViewTest {
         [&](int x, int y) { return ref->getPixel(x, y); });
     EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
   }
+  // After an edit: undone and redone, still what the scene draws.
+  void expectUndoAndRedoShowScene() {
+    model->masterScene()->undo();
+    vxmDrainMainQueue();
+    expectShowsScene("undone");
+    model->masterScene()->redo();
+    vxmDrainMainQueue();
+    expectShowsScene("redone");
+  }
 
 };
 
@@ -224,12 +233,7 @@ TEST_F(SkiaViewEditsTest, PlainEditMendsOnlyItsTiles) {
     tx.set_attr(nidOf(root, "e"), "x", std::string("230"));
   });
   expectShowsScene("moved");
-  model->masterScene()->undo();
-  vxmDrainMainQueue();
-  expectShowsScene("undone");
-  model->masterScene()->redo();
-  vxmDrainMainQueue();
-  expectShowsScene("redone");
+  expectUndoAndRedoShowScene();
   EXPECT_EQ(view->tiles().lastStats().rasterised, 0);
 }
 
@@ -287,12 +291,7 @@ TEST_F(SkiaViewEditsTest, ManyElementsEditedInOneStepShowWhatTheSceneDraws) {
   ASSERT_TRUE(view->docPicture().current);
   EXPECT_TRUE(view->docPicture().current->isSpliced());
   expectShowsScene("moved");
-  model->masterScene()->undo();
-  vxmDrainMainQueue();
-  expectShowsScene("undone");
-  model->masterScene()->redo();
-  vxmDrainMainQueue();
-  expectShowsScene("redone");
+  expectUndoAndRedoShowScene();
   // Sparse boxes spread over the view: the tiles they touch are mended
   // under a clip to the boxes, not drawn afresh.
   const uint64_t mended = view->tiles().mendedTotal();

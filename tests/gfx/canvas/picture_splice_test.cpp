@@ -235,6 +235,20 @@ PictureRef pictureSpliceMany(bool after, const std::vector<int>* only = nullptr)
   return rec.finishRecordingAsPicture();
 }
 
+// The splices of the elements keys from a recording of them (marked) into doc.
+std::vector<Picture::Splice> pictureSpliceManySplices(const PictureRef& doc, const PictureRef& edits,
+                                                      const std::vector<int>& keys) {
+  std::vector<Picture::Splice> out;
+  for (int key : keys) {
+    Picture::Splice sp;
+    EXPECT_TRUE(doc->markedRange(uint64_t(key), &sp.at));
+    EXPECT_TRUE(edits->markedRange(uint64_t(key), &sp.from));
+    sp.source = edits;
+    out.push_back(sp);
+  }
+  return out;
+}
+
 TEST(PictureSplice, ManyElementsSplicedAtOnceReplayAsTheChangedDrawing) {
   std::vector<int> edited;
   for (int g = 0; g < 24; ++g)
@@ -242,15 +256,7 @@ TEST(PictureSplice, ManyElementsSplicedAtOnceReplayAsTheChangedDrawing) {
       if (k % 4 != 3) edited.push_back(1000 + g * 100 + k);
   ASSERT_GT(edited.size(), 256u);
   const PictureRef doc = pictureSpliceMany(false), changed = pictureSpliceMany(true);
-  const PictureRef edits = pictureSpliceMany(true, &edited);
-  std::vector<Picture::Splice> splices;
-  for (int key : edited) {
-    Picture::Splice sp;
-    ASSERT_TRUE(doc->markedRange(uint64_t(key), &sp.at));
-    ASSERT_TRUE(edits->markedRange(uint64_t(key), &sp.from));
-    sp.source = edits;
-    splices.push_back(sp);
-  }
+  std::vector<Picture::Splice> splices = pictureSpliceManySplices(doc, pictureSpliceMany(true, &edited), edited);
   // Given in reverse order: the splices are laid in call order.
   std::reverse(splices.begin(), splices.end());
   const PictureRef spliced = Picture::spliced(doc, splices);
@@ -296,16 +302,7 @@ TEST(PictureSplice, ManyElementsSplicedAtOnceReplayAsTheChangedDrawing) {
   std::vector<int> kept;
   for (size_t i = 0; i < edited.size(); ++i)
     if ((edited.size() - 1 - i) % 2 == 1) kept.push_back(edited[i]);
-  const PictureRef keptEdits = pictureSpliceMany(true, &kept);
-  std::vector<Picture::Splice> direct;
-  for (int key : kept) {
-    Picture::Splice sp;
-    ASSERT_TRUE(doc->markedRange(uint64_t(key), &sp.at));
-    ASSERT_TRUE(keptEdits->markedRange(uint64_t(key), &sp.from));
-    sp.source = keptEdits;
-    direct.push_back(sp);
-  }
-  const PictureRef once = Picture::spliced(doc, direct);
+  const PictureRef once = Picture::spliced(doc, pictureSpliceManySplices(doc, pictureSpliceMany(true, &kept), kept));
   ASSERT_TRUE(once);
   for (const Rect& a : areas) {
     auto p = play(twice, &a), q = play(once, nullptr);
