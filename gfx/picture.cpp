@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <variant>
 
 namespace gfx {
@@ -244,9 +245,13 @@ bool markBefore(const Picture::Mark& a, const Picture::Mark& b) {
 PictureRef Picture::spliced(const PictureRef& pic, std::vector<Splice> add) {
   if (!pic) return nullptr;
   const PictureRef rec = pic->base_ ? pic->base_ : pic;
-  std::vector<Splice> all = pic->base_ ? pic->splices_ : std::vector<Splice>{};
   const auto inside = markInside;
   const auto crosses = marksCross;
+  // The splices so far in call order. They neither cross nor hold one
+  // another, so the calls of those that draw something follow one another.
+  std::map<std::pair<uint32_t, uint32_t>, Splice> all;
+  if (pic->base_)
+    for (const Splice& s : pic->splices_) all.emplace(std::make_pair(s.at.begin, s.at.order), s);
   for (Splice& s : add) {
     if (!s.source || s.at.end < s.at.begin || s.at.end > rec->ops_.size() || s.from.end < s.from.begin ||
         s.from.end > s.source->ops_.size() || s.source->base_)
@@ -260,35 +265,35 @@ PictureRef Picture::spliced(const PictureRef& pic, std::vector<Splice> add) {
         continue;
       joinRect(s.reach, op.bounds);
     }
-    std::vector<Splice> kept;
-    for (Splice& old : all) {
-      if (inside(old.at, s.at)) continue;  // drawn over by the new one
-      if (inside(s.at, old.at) || crosses(s.at, old.at)) return nullptr;
-      kept.push_back(std::move(old));
+    // What begins before s and could hold or cross it: the last earlier
+    // splice that spans calls (one of no calls ends where it begins).
+    auto it = all.lower_bound({s.at.begin, 0});
+    for (auto back = it; back != all.begin();) {
+      --back;
+      const Mark& old = back->second.at;
+      if (old.end == old.begin) continue;
+      if (inside(s.at, old) || crosses(s.at, old)) return nullptr;
+      break;
     }
-    kept.push_back(std::move(s));
-    all = std::move(kept);
+    // What begins inside s: drawn over by it, unless it holds or crosses s.
+    while (it != all.end() && (it->first.first < s.at.end || it->first.first == s.at.begin)) {
+      const Mark& old = it->second.at;
+      if (inside(old, s.at)) {
+        it = all.erase(it);
+        continue;
+      }
+      if (inside(s.at, old) || crosses(s.at, old)) return nullptr;
+      ++it;
+    }
+    const std::pair<uint32_t, uint32_t> key{s.at.begin, s.at.order};
+    all.insert_or_assign(key, std::move(s));
   }
   if (all.size() > kMaxSplices) return nullptr;
-  std::sort(all.begin(), all.end(), [](const Splice& a, const Splice& b) { return markBefore(a.at, b.at); });
   std::shared_ptr<Picture> out(new Picture(rec->cull_, {}));
   out->base_ = rec;
-  // A replay of an area steps over save pairs that drew nothing there: the
-  // pairs that hold a splice now also draw what it draws.
-  for (size_t i = 0; i < rec->ops_.size(); ++i) {
-    const Op& op = rec->ops_[i];
-    if (!op.end) continue;
-    Rect grown = op.bounds;
-    bool any = false;
-    for (const Splice& s : all) {
-      if (i < s.at.begin && op.end >= s.at.end) {
-        joinRect(grown, s.reach);
-        any = true;
-      }
-    }
-    if (any) out->grown_.push_back({uint32_t(i), grown});
-  }
-  out->splices_ = std::move(all);
+  out->splices_.reserve(all.size());
+  for (auto& [key, s] : all) out->splices_.push_back(std::move(s));
+  out->grown_ = grownPairs(*rec, out->splices_);
   return out;
 }
 
@@ -345,6 +350,51 @@ PictureRef Picture::omitting(const PictureRef& pic, const std::vector<uint64_t>&
   if (pic->base_) out->grown_ = pic->grown_;
   out->splices_ = std::move(all);
   return out;
+}
+
+std::vector<std::pair<uint32_t, Rect>> Picture::grownPairs(const Picture& rec, const std::vector<Splice>& splices) {
+  // A replay of an area steps over save pairs that drew nothing there: the
+  // pairs that hold a splice now also draw what it draws. One sweep over the
+  // calls: a splice adds its reach to the innermost open pair that holds it,
+  // and a pair that closes hands what it gathered to the one around it.
+  struct Open {
+    uint32_t index, end;
+    Rect reach;
+    bool any;
+  };
+  std::vector<Open> open;
+  std::vector<std::pair<uint32_t, Rect>> grown;
+  auto close = [&] {
+    Open o = open.back();
+    open.pop_back();
+    if (!o.any) return;
+    grown.push_back({o.index, o.reach});
+    if (!open.empty()) {
+      joinRect(open.back().reach, o.reach);
+      open.back().any = true;
+    }
+  };
+  size_t si = 0;
+  const size_t n = rec.ops_.size();
+  for (size_t i = 0; i < n; ++i) {
+    while (!open.empty() && open.back().end < i) close();
+    // Splices beginning here lie inside the pairs opened before this call.
+    for (; si < splices.size() && splices[si].at.begin <= i; ++si) {
+      const Splice& s = splices[si];
+      if (s.at.begin < i) continue;
+      for (size_t k = open.size(); k-- > 0;)
+        if (open[k].end >= s.at.end) {
+          joinRect(open[k].reach, s.reach);
+          open[k].any = true;
+          break;
+        }
+    }
+    const Op& op = rec.ops_[i];
+    if (op.end) open.push_back({uint32_t(i), op.end, op.bounds, false});
+  }
+  while (!open.empty()) close();
+  std::sort(grown.begin(), grown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return grown;
 }
 
 class PictureRecorder::RecordingCanvas final : public Canvas {

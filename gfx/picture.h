@@ -53,7 +53,9 @@ class Picture {
   // when a mark lies inside or across an earlier splice's, or when there
   // would be more than kMaxSplices.
   static PictureRef spliced(const PictureRef& pic, std::vector<Splice> splices);
-  static constexpr size_t kMaxSplices = 256;
+  // Whether this picture is a recording with splices laid over it.
+  bool isSpliced() const { return base_ != nullptr; }
+  static constexpr size_t kMaxSplices = 4096;
 
   // pic without the calls of the marked elements keys (each whole range,
   // what it holds included): what a recording that left those elements out
@@ -72,6 +74,9 @@ class Picture {
   // spliced picture whose splices and grown save pairs apply to them.
   void playCalls(Canvas* canvas, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
                  const Picture* splicer) const;
+  // The save pairs of rec that hold one of splices (in call order), each with
+  // what it encloses draws grown by their reach, in call order.
+  static std::vector<std::pair<uint32_t, Rect>> grownPairs(const Picture& rec, const std::vector<Splice>& splices);
   Rect cull_;
   std::vector<Op> ops_;
   std::unordered_map<uint64_t, Mark> marks_;

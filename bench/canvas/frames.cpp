@@ -181,11 +181,12 @@ void BM_RsvgConvert(benchmark::State& state) {
 
 }  // namespace
 
+// The CPU figures count every thread: tiles are drawn on the tile threads too.
 #define SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_FirstFrame) SIZES->Iterations(3);
+BENCHMARK(BM_FirstFrame) SIZES->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_PanDrag) SIZES->MinTime(2);
 BENCHMARK(BM_ZoomStepInGesture) SIZES;
 BENCHMARK(BM_ZoomStepSettled) SIZES->Iterations(6);
-BENCHMARK(BM_FrameAfterEdit) SIZES->Iterations(5);
-BENCHMARK(BM_FrameAfterGroupEdit) SIZES->Iterations(5);
+BENCHMARK(BM_FrameAfterEdit) SIZES->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_FrameAfterGroupEdit) SIZES->Iterations(5)->MeasureProcessCPUTime();
 BENCHMARK(BM_RsvgConvert) SIZES->UseManualTime()->Iterations(3);

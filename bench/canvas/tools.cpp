@@ -344,7 +344,8 @@ BENCHMARK(BM_CursorAndPressHit) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Unit(benchmark:
 BENCHMARK(BM_MoveDragStart) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5);
 BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
 BENCHMARK(BM_MoveSnapEvent) TOOLS_SIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MoveCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3);
+// CPU time of every thread: the tiles are drawn on the tile threads too.
+BENCHMARK(BM_MoveCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES;
 BENCHMARK(BM_TransformGhostFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
 BENCHMARK(BM_LiveResizeFrame) TOOLS_SIZES3(1) TOOLS_SIZES3(1000);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "gfx/path.h"
 #include "gfx/surface.h"
 
 namespace {
@@ -261,6 +262,85 @@ int VXMTileCache::mendWorldRect(const gfx::Rect& world, double slack, const Draw
       continue;
     }
     touched[i]->second.image = std::move(images[i]);
+    ++mended;
+  }
+  mendedTotal_ += uint64_t(mended);
+  return mended;
+}
+
+int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double slack, const DrawBase& drawBase,
+                                 int threads, double dropShare) {
+  if (!haveKey_ || world.empty()) return 0;
+  const double T = kTileSize;
+  const gfx::Matrix worldToGrid{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY};
+  gfx::Matrix gridToWorld;
+  if (!worldToGrid.invert(&gridToWorld)) return 0;
+  // Each rectangle on the grid, grown by slack and rounded out to whole pixels.
+  std::vector<gfx::Rect> grid;
+  grid.reserve(world.size());
+  for (const gfx::Rect& w : world) {
+    if (w.isEmpty()) continue;
+    if (!w.isFinite()) {
+      dropAll();
+      return 0;
+    }
+    const gfx::Rect g = worldToGrid.mapRect(w).outset(slack, slack);
+    grid.push_back(gfx::Rect::LTRB(std::floor(g.left), std::floor(g.top), std::ceil(g.right), std::ceil(g.bottom)));
+  }
+  struct Job {
+    std::map<std::pair<int64_t, int64_t>, Tile>::iterator tile;
+    gfx::Path clip;  // world units
+    gfx::Rect area;  // world units
+  };
+  std::vector<Job> jobs;
+  for (auto it = tiles_.begin(); it != tiles_.end();) {
+    const gfx::Rect t = gfx::Rect::XYWH(double(it->first.first) * T, double(it->first.second) * T, T, T);
+    Job job{it, gfx::Path(), gfx::Rect()};
+    double covered = 0;
+    bool any = false;
+    for (const gfx::Rect& g : grid) {
+      gfx::Rect part = g;
+      if (!part.intersect(t)) continue;
+      covered += part.width() * part.height();
+      const gfx::Rect w = gridToWorld.mapRect(part);
+      job.clip.addRect(w);
+      if (any)
+        job.area.join(w);
+      else
+        job.area = w;
+      any = true;
+    }
+    if (!any) {
+      ++it;
+    } else if (covered > dropShare * T * T) {
+      it = tiles_.erase(it);
+    } else {
+      jobs.push_back(std::move(job));
+      ++it;
+    }
+  }
+  // As mendWorldRect: each tile on a surface of its own, the map changed afterwards.
+  std::vector<gfx::ImageRef> images(jobs.size());
+  tileCacheRunJobs(jobs.size(), threads, [&](std::size_t i) {
+    const Job& job = jobs[i];
+    const int64_t tx = job.tile->first.first, ty = job.tile->first.second;
+    const gfx::ImageRef& old = job.tile->second.image;
+    auto surface = old ? gfx::Surface::MakeRaster(kTileSize, kTileSize) : nullptr;
+    if (!surface) return;
+    gfx::Canvas* c = surface->getCanvas();
+    c->drawImage(old, 0, 0);
+    c->setMatrix(gfx::Matrix::Translate(-double(tx) * T, -double(ty) * T) * worldToGrid);
+    c->clipPath(job.clip, false);
+    drawBase(c, job.area);
+    images[i] = surface->makeImageSnapshot();
+  });
+  int mended = 0;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (!images[i]) {
+      tiles_.erase(jobs[i].tile);
+      continue;
+    }
+    jobs[i].tile->second.image = std::move(images[i]);
     ++mended;
   }
   mendedTotal_ += uint64_t(mended);

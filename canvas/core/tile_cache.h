@@ -58,6 +58,12 @@ class VXMTileCache {
   // rectangle (grown by `slack` device pixels) and the rest of it kept.
   // Answers how many tiles were mended. threads: as for compose.
   int mendWorldRect(const gfx::Rect& world, double slack, const DrawBase& drawBase, int threads = 1);
+  // The same for the union of many world rectangles (the boxes of many
+  // edited elements): each cached tile they touch is drawn again under a
+  // clip to those of them it meets, or, where they cover more than dropShare
+  // of it, dropped to be drawn afresh. Answers how many tiles were mended.
+  int mendWorldRects(const std::vector<gfx::Rect>& world, double slack, const DrawBase& drawBase, int threads,
+                     double dropShare);
   // The clip mendWorldRect draws under: the world rectangle on the grid of
   // the current key, grown by slack and rounded out to whole pixels, in world
   // units again (what a fresh tile must redraw the same way).

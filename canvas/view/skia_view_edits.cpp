@@ -7,6 +7,7 @@
 // Edits of unknown reach drop the picture and the tiles they may touch.
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "canvas/view/skia_view.h"
 #include "gfx/picture.h"
@@ -75,8 +76,23 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
   }
   const bool limited = r.dirtyAreaLimited;
   const svgscene::Rect area = r.dirtyArea;
+  // Spliced edits of many elements: their own boxes, old and new, rather
+  // than the one rectangle around them all.
+  std::vector<gfx::Rect> boxes;
+  if (spliced && !r.dirtyBoxesFull && r.dirtyBoxes.size() + edit.landings.size() <= r.kMaxDirtyBoxes) {
+    boxes.reserve(r.dirtyBoxes.size() + edit.landings.size());
+    for (const svgscene::Rect& b : r.dirtyBoxes) boxes.push_back(gfx::Rect::LTRB(b.xmin, b.ymin, b.xmax, b.ymax));
+    for (const svgscene::Rect& b : edit.landings) boxes.push_back(gfx::Rect::LTRB(b.xmin, b.ymin, b.xmax, b.ymax));
+  }
   svgscene::Rect dirty = r.take_dirty();
   dirty.add_rect(landing);
+  // Draws the base layer of a mended tile with pic as the document.
+  const bool scenePresent = scene_ != nullptr;
+  auto baseOf = [&](const gfx::PictureRef& pic) -> VXMTileCache::DrawBase {
+    return [this, scenePresent, pic](gfx::Canvas* c, const gfx::Rect& a) {
+      drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent, [&](const gfx::Rect& pa) { pic->playback(c, pa); });
+    };
+  };
   if (!dirty.empty()) {
     const gfx::Rect world = gfx::Rect::LTRB(dirty.xmin, dirty.ymin, dirty.xmax, dirty.ymax);
     // Two device pixels of slack for anti-aliasing; the recording reaches two further.
@@ -100,7 +116,15 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
       } else {
         docPic_.drop();
       }
-      tiles_.dropWorldRect(clip);
+      if (spliced && !boxes.empty()) {
+        // Only the elements' boxes are drawn again, in the tiles they leave
+        // mostly as they were; the tiles they mostly cover are drawn afresh.
+        constexpr double kDropShare = 0.6;
+        VXMPerfScope scope("mend tiles");
+        tiles_.mendWorldRects(boxes, kSlack, baseOf(spliced), tileDrawThreads(), kDropShare);
+      } else {
+        tiles_.dropWorldRect(clip);
+      }
       if (limited)
         tiles_.dropOutsideWorldRect(area.empty() ? gfx::Rect()
                                                  : gfx::Rect::LTRB(area.xmin, area.ymin, area.xmax, area.ymax));
@@ -129,16 +153,8 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
     docPic_.patchScale = M.a;
     ++docPic_.epoch;  // what is cached against the picture (boxes, outlines) is stale
     // Inside the clip the new patch covers everything: a mended tile draws only it.
-    const bool scenePresent = scene_ != nullptr;
-    const gfx::PictureRef latest = patches.back().picture;
     VXMPerfScope scope("mend tiles");
-    tiles_.mendWorldRect(
-        world, kSlack,
-        [&](gfx::Canvas* c, const gfx::Rect& a) {
-          drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent,
-                         [&](const gfx::Rect& pa) { latest->playback(c, pa); });
-        },
-        tileDrawThreads());
+    tiles_.mendWorldRect(world, kSlack, baseOf(patches.back().picture), tileDrawThreads());
   }
   if (limited)
     tiles_.dropOutsideWorldRect(area.empty() ? gfx::Rect() : gfx::Rect::LTRB(area.xmin, area.ymin, area.xmax, area.ymax));

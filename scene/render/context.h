@@ -27,6 +27,11 @@ namespace svgscene {
 // element), valid only while the tree is unchanged.
 struct IdMap {
   std::vector<std::pair<std::string_view, const Node*>> entries;
+  // When set, the keys view these copies instead of the elements' values
+  // (a map kept across draws, whose elements' attributes may be rewritten).
+  std::vector<std::string> keys;
+  // With keys: the id each element had when the map was made.
+  std::unordered_map<const Node*, std::string_view> idOf;
   const Node* find(std::string_view id) const;
 };
 using WorldBoundsCache = std::unordered_map<uint64_t, SubtreeBounds>;

@@ -625,7 +625,15 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
   bool filterPushed = false;
   if (!ctx.wireframe && attr_set_not_none(el, "filter")) filterPushed = push_filter_layer(ctx, el, box);
   int clipSave = -1;
-  if (const Node* clip = clip_path_of(ctx, el)) {
+  const Node* clip = clip_path_of(ctx, el);
+  // A clip in the units of the group's box, or a mask (whose region is in
+  // them unless told otherwise), moves with what the group holds: an edit of
+  // one child changes what the others show.
+  if (ctx.drawnFlags && el.nid != 0 &&
+      ((clip && lower_ascii(trim(clip->attr("clipPathUnits"))) == "objectboundingbox") ||
+       attr_set_not_none(el, "mask")))
+    (*ctx.drawnFlags)[el.nid] |= kDrawnFollowsBox;
+  if (clip) {
     clipSave = cv.save();
     applyClip(ctx, *clip, box);
     ++ctx.result->clipsApplied;
@@ -954,6 +962,30 @@ SceneRenderer::SceneRenderer(Scene* s)
 
 SceneRenderer::~SceneRenderer() = default;
 
+const IdMap& SceneRenderer::shared_ids() const {
+  const Node& root = scene->root();
+  if (!ids_ || idsScene_ != scene || idsRoot_ != &root || idsStructure_ != scene->structure_revision()) {
+    if (!ids_) ids_ = std::make_unique<IdMap>();
+    IdMap& m = *ids_;
+    build_id_map(root, m);
+    // Copies of the ids, so that rewriting an element's attributes (which
+    // may move its values) leaves the keys in place.
+    m.keys.clear();
+    m.keys.reserve(m.entries.size());
+    m.idOf.clear();
+    m.idOf.reserve(m.entries.size());
+    for (auto& e : m.entries) {
+      m.keys.emplace_back(e.first);
+      e.first = m.keys.back();
+      m.idOf.emplace(e.second, e.first);
+    }
+    idsScene_ = scene;
+    idsRoot_ = &root;
+    idsStructure_ = scene->structure_revision();
+  }
+  return *ids_;
+}
+
 DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const std::unordered_set<uint64_t>* nodeSet, int nodeMode,
                                const Rect& world, const PaintIntervals* paintIntervals, int32_t paintFrom,
                                int32_t paintTo) {
@@ -964,7 +996,6 @@ namespace {
 
 // One draw call's context and the caches it lives on.
 struct DrawFrame {
-  IdMap ids;
   WorldBoundsCache worldCache;
   LayerBoundsCache layerCache;
   std::unordered_map<const Node*, std::pair<bool, bool>> clipProps;
@@ -975,10 +1006,9 @@ struct DrawFrame {
   Mat3 rootTransform;
 
   DrawFrame(const SceneRenderer& r, gfx::Canvas* canvas, DrawResult* result, const Node& root) {
-    build_id_map(r.scene->root(), ids);
     ctx.canvas = canvas;
     ctx.result = result;
-    ctx.ids = &ids;
+    ctx.ids = &r.shared_ids();
     ctx.pathCache = r.pathCache.get();
     ctx.imageCache = r.imageCache.get();
     ctx.meshCache = r.meshCache.get();
@@ -1073,6 +1103,8 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   canvas->restoreToCount(sc);
   if (full) {
     hasDrawn = true;
+    followsBox_ = std::any_of(drawnFlags.begin(), drawnFlags.end(),
+                              [](const auto& f) { return (f.second & kDrawnFollowsBox) != 0; });
     drawnAreaLimited = ctx.cullRect != nullptr;
     drawnArea = drawnAreaLimited ? world : Rect{};
     // Where the elements edited since the last full draw land now.
@@ -1148,13 +1180,13 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
     picks.push_back({chain[pick], std::vector<const Node*>(chain.begin() + long(r) + 1, chain.begin() + long(pick))});
   }
   // One recording for a pick another pick holds.
+  std::unordered_set<const Node*> picked;
+  for (const Pick& p : picks) picked.insert(p.node);
   std::vector<Pick> kept;
+  std::unordered_set<const Node*> recorded;
   for (const Pick& p : picks) {
-    bool held = false;
-    for (const Pick& q : picks)
-      if (&q != &p && (std::find(p.above.begin(), p.above.end(), q.node) != p.above.end() ||
-                       (q.node == p.node && &q < &p)))
-        held = true;
+    bool held = !recorded.insert(p.node).second;
+    for (const Node* a : p.above) held = held || picked.count(a) != 0;
     if (!held) kept.push_back(p);
   }
   if (kept.size() > most) return false;
@@ -1193,7 +1225,10 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
   for (uint64_t nid : edited) {
     if (unbounded(nid)) return false;
     const auto b = t.bounds.find(nid);
-    if (b != t.bounds.end()) out->landing.add_rect(b->second);
+    if (b != t.bounds.end() && !b->second.empty()) {
+      out->landing.add_rect(b->second);
+      out->landings.push_back(b->second);
+    }
   }
   out->bounds = std::move(t.bounds);
   out->flags = std::move(t.flags);
@@ -1211,8 +1246,9 @@ void SceneRenderer::keep_drawn(const std::unordered_map<uint64_t, Rect>& bounds,
       it->second.add_rect(box);
   }
   for (const auto& [nid, f] : flags) {
-    const uint8_t keep = f & (kDrawnUnbounded | kDrawnUnknownBelow);
+    const uint8_t keep = f & (kDrawnUnbounded | kDrawnUnknownBelow | kDrawnFollowsBox);
     if (keep) drawnFlags[nid] |= keep;
+    if (keep & kDrawnFollowsBox) followsBox_ = true;
   }
 }
 
@@ -1230,6 +1266,21 @@ void SceneRenderer::keep_edited(const EditRecording& rec) {
 }
 
 void SceneRenderer::on_change(const ChangeSet&, int, const std::set<uint64_t>& touched) {
+  // The kept ids hold while every touched element still has the id it had.
+  // (The change set itself is not read: an observer told before this one may
+  // have changed it.)
+  if (ids_) {
+    const Scene* s = scene;
+    for (uint64_t nid : touched) {
+      const Node* n = s ? s->find(nid) : nullptr;
+      const auto kept = n ? ids_->idOf.find(n) : ids_->idOf.end();
+      const std::string_view was = kept == ids_->idOf.end() ? std::string_view() : kept->second;
+      if (!n || n->attr("id") != was) {
+        ids_.reset();
+        break;
+      }
+    }
+  }
   if (touched.empty()) return;
   if (meshCache) meshCache->clear();
   if (textCache) textCache->clear();
@@ -1243,9 +1294,17 @@ void SceneRenderer::on_change(const ChangeSet&, int, const std::set<uint64_t>& t
     dirtyUnknown = true;
     return;
   }
+  std::vector<const Node*> chain;
   for (uint64_t nid : touched) {
     add_drawn_to_dirty(nid);
     pendingDirty.insert(nid);
+    // A group whose clip or mask follows its box changes as a whole.
+    if (!followsBox_ || !scene || !scene->node_chain(nid, chain)) continue;
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+      const auto f = drawnFlags.find(chain[i]->nid);
+      if (chain[i]->nid == 0 || f == drawnFlags.end() || !(f->second & kDrawnFollowsBox)) continue;
+      if (pendingDirty.insert(chain[i]->nid).second) add_drawn_to_dirty(chain[i]->nid);
+    }
   }
   limit_dirty_area();
 }
@@ -1259,6 +1318,13 @@ void SceneRenderer::add_drawn_to_dirty(uint64_t nid) {
       return;
     case kReachBox:
       dirtyRect.add_rect(box);
+      if (box.empty() || dirtyBoxesFull) return;
+      if (dirtyBoxes.size() < kMaxDirtyBoxes) {
+        dirtyBoxes.push_back(box);
+      } else {
+        dirtyBoxes.clear();
+        dirtyBoxesFull = true;
+      }
       return;
     default:
       return;
@@ -1312,6 +1378,7 @@ void SceneRenderer::limit_dirty_area() {
 }
 
 void SceneRenderer::invalidate(uint64_t nid) {
+  ids_.reset();
   if (pathCache) pathCache->erase(nid);
   if (imageCache) imageCache->erase(nid);
   if (localBoundsCache) localBoundsCache->erase(nid);
@@ -1322,6 +1389,8 @@ void SceneRenderer::invalidate(uint64_t nid) {
 Rect SceneRenderer::take_dirty() {
   Rect r = dirtyRect;
   dirtyRect = Rect{};
+  dirtyBoxes.clear();
+  dirtyBoxesFull = false;
   dirtyUnknown = false;
   dirtyAreaLimited = false;
   dirtyArea = Rect{};

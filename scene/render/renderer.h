@@ -20,6 +20,8 @@
 
 namespace svgscene {
 
+struct IdMap;
+
 // Supplies pictures of placed graphics (such as PDF pages) by key and scale.
 class PlacedGraphicProvider {
  public:
@@ -92,6 +94,7 @@ enum DrawnFlag : uint8_t {
   kDrawnCulled = 1,        // outside the drawn area: it drew nothing there
   kDrawnUnbounded = 2,     // what its subtree drew has no known bounds
   kDrawnUnknownBelow = 4,  // an edit of it or inside it may change pixels anywhere
+  kDrawnFollowsBox = 8,    // its clip or mask follows what it holds: an edit inside redraws all of it
 };
 
 class SceneRenderer : public UndoObserver {
@@ -138,6 +141,7 @@ class SceneRenderer : public UndoObserver {
     std::vector<uint64_t> recorded;
     std::vector<std::vector<uint64_t>> above;  // per recorded element, the groups that hold it
     Rect landing;
+    std::vector<Rect> landings;  // the boxes landing joins, one per edited element that draws
     std::unordered_map<uint64_t, Rect> bounds;
     std::unordered_map<uint64_t, uint8_t> flags;
   };
@@ -175,6 +179,11 @@ class SceneRenderer : public UndoObserver {
   // anything when dirtyUnknown; and, when dirtyAreaLimited, anything outside
   // dirtyArea (there the drawn bounds were not kept).
   Rect dirtyRect;
+  // The boxes dirtyRect joins, one per element, while there are at most
+  // kMaxDirtyBoxes (dirtyBoxesFull past that).
+  std::vector<Rect> dirtyBoxes;
+  bool dirtyBoxesFull = false;
+  static constexpr size_t kMaxDirtyBoxes = 8192;
   bool dirtyUnknown = false;
   bool dirtyAreaLimited = false;
   Rect dirtyArea;
@@ -212,6 +221,21 @@ class SceneRenderer : public UndoObserver {
   };
   Track* track_ = nullptr;
   void limit_dirty_area();
+  // Some element of the drawn records is flagged kDrawnFollowsBox.
+  bool followsBox_ = false;
+
+ public:
+  // The elements by id for a draw: kept from draw to draw while the tree
+  // keeps its nodes (the scene's structure revision) and every element an
+  // edit touched keeps its "id" (on_change checks). Like the other caches
+  // here, it does not see ids written into the tree directly.
+  const IdMap& shared_ids() const;
+
+ private:
+  mutable std::unique_ptr<IdMap> ids_;
+  mutable const Scene* idsScene_ = nullptr;
+  mutable const Node* idsRoot_ = nullptr;
+  mutable uint64_t idsStructure_ = 0;
 };
 
 }  // namespace svgscene

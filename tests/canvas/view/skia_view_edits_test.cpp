@@ -10,15 +10,18 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "canvas/pixel_diff.h"
 #include "canvas/view/view_test_support.h"
 #include "canvas/view/skia_view.h"
+#include "gfx/picture.h"
 #include "gfx/surface.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/render/renderer.h"
 
 namespace {
@@ -86,6 +89,15 @@ class SkiaViewEditsTest : public VXMBoundViewTest {
         w, h, [&](int x, int y) { return uint32_t(img.pixel(x, y)); },
         [&](int x, int y) { return ref->getPixel(x, y); });
     EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
+  }
+  // After an edit: undone and redone, still what the scene draws.
+  void expectUndoAndRedoShowScene() {
+    model->masterScene()->undo();
+    vxmDrainMainQueue();
+    expectShowsScene("undone");
+    model->masterScene()->redo();
+    vxmDrainMainQueue();
+    expectShowsScene("redone");
   }
 
 };
@@ -221,13 +233,86 @@ TEST_F(SkiaViewEditsTest, PlainEditMendsOnlyItsTiles) {
     tx.set_attr(nidOf(root, "e"), "x", std::string("230"));
   });
   expectShowsScene("moved");
-  model->masterScene()->undo();
-  vxmDrainMainQueue();
-  expectShowsScene("undone");
-  model->masterScene()->redo();
-  vxmDrainMainQueue();
-  expectShowsScene("redone");
+  expectUndoAndRedoShowScene();
   EXPECT_EQ(view->tiles().lastStats().rasterised, 0);
+}
+
+
+// Edits of hundreds of elements in one step, spread over the view: spliced
+// into the recording at once, they show what the scene draws, through undo
+// and redo too. Shapes overlap translucently, some sit in a faded group,
+// some under a blur, and some in groups clipped or masked in their own
+// bounding box, whose clip or mask follows what the group holds.
+TEST_F(SkiaViewEditsTest, ManyElementsEditedInOneStepShowWhatTheSceneDraws) {
+  std::string body =
+      R"x(<defs><clipPath id="obb" clipPathUnits="objectBoundingBox"><circle cx="0.5" cy="0.5" r="0.5"/></clipPath>)x"
+      R"x(<filter id="bl" x="-1" y="-1" width="3" height="3"><feGaussianBlur stdDeviation="4"/></filter>)x"
+      R"x(<linearGradient id="fade"><stop offset="0" stop-color="white"/><stop offset="1" stop-color="black"/></linearGradient>)x"
+      R"x(<mask id="m" maskContentUnits="objectBoundingBox" x="-1" y="-1" width="3" height="3">)x"
+      R"x(<rect width="1" height="1" fill="url(#fade)"/></mask></defs>)x"
+      R"x(<rect x="20" y="20" width="360" height="260" fill="#e0e0f0"/>)x";
+  body += R"x(<g id="plain">)x";
+  for (int i = 0; i < 200; ++i)
+    body += "<circle id=\"p" + std::to_string(i) + "\" cx=\"" + num(30 + (i % 20) * 17) + "\" cy=\"" +
+            num(30 + (i / 20) * 24) + "\" r=\"9\" fill=\"#3060c0\" fill-opacity=\"0.45\"/>";
+  body += R"x(</g><g id="faded" opacity="0.6">)x";
+  for (int i = 0; i < 80; ++i)
+    body += "<rect id=\"f" + std::to_string(i) + "\" x=\"" + num(40 + (i % 10) * 33) + "\" y=\"" +
+            num(50 + (i / 10) * 28) + "\" width=\"14\" height=\"10\" fill=\"#c03030\"/>";
+  body += R"x(</g><rect x="180" y="120" width="40" height="40" fill="#101010" filter="url(#bl)"/>)x";
+  body += R"x(<g id="clipped" clip-path="url(#obb)">)x";
+  for (int i = 0; i < 30; ++i)
+    body += "<rect id=\"c" + std::to_string(i) + "\" x=\"" + num(120 + (i % 6) * 20) + "\" y=\"" +
+            num(90 + (i / 6) * 20) + "\" width=\"18\" height=\"18\" fill=\"#30a050\" fill-opacity=\"0.8\"/>";
+  body += R"x(<rect id="corner" x="230" y="180" width="6" height="6" fill="#202020"/></g>)x";
+  body += R"x(<g id="masked" mask="url(#m)"><rect x="40" y="200" width="120" height="50" fill="#2060a0"/>)x"
+          R"x(<rect id="mcorner" x="160" y="245" width="5" height="5" fill="#2060a0"/></g>)x";
+  body += R"x(<circle cx="200" cy="150" r="70" fill="#8040c0" fill-opacity="0.3"/>)x";
+  ASSERT_TRUE(model->loadMasterSVG(doc(body)));
+  view->renderNow();
+  view->zoomToWorldRect(svgscene::Rect{10, 10, 390, 290});
+  vxmSettleAndRender(*view);
+  expectShowsScene("before");
+  auto shift = [&](svgscene::Transaction& tx, const svgscene::Node& root, const char* prefix, int count,
+                   const char* attr, double by) {
+    for (int i = 0; i < count; ++i) {
+      const std::string id = prefix + std::to_string(i);
+      const svgscene::Node* n = svgscene::find_by_id(root, id);
+      ASSERT_TRUE(n);
+      tx.set_attr(n->nid, attr, num(std::stod(n->attr(attr)) + by));
+    }
+  };
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+    shift(tx, root, "p", 200, "cx", 6);
+    shift(tx, root, "f", 80, "y", 4);
+    shift(tx, root, "c", 30, "x", -5);
+  });
+  // More elements than a few hundred, spliced into the recording rather than recorded again.
+  ASSERT_TRUE(view->docPicture().current);
+  EXPECT_TRUE(view->docPicture().current->isSpliced());
+  expectShowsScene("moved");
+  expectUndoAndRedoShowScene();
+  // Sparse boxes spread over the view: the tiles they touch are mended
+  // under a clip to the boxes, not drawn afresh.
+  const uint64_t mended = view->tiles().mendedTotal();
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) { shift(tx, root, "f", 80, "y", 3); });
+  EXPECT_GT(view->tiles().mendedTotal(), mended);
+  EXPECT_TRUE(view->docPicture().current && view->docPicture().current->isSpliced());
+  expectShowsScene("sparse boxes moved");
+  // One small shape of the clipped group moved far: the group's box, and so
+  // its clip, grows over shapes that did not move.
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+    tx.set_attr(svgscene::find_by_id(root, "corner")->nid, "x", std::string("300"));
+  });
+  expectShowsScene("clip follows the group's box");
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+    tx.set_attr(svgscene::find_by_id(root, "mcorner")->nid, "x", std::string("330"));
+  });
+  expectShowsScene("mask follows the group's box");
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+    tx.set_attr(svgscene::find_by_id(root, "faded")->nid, "opacity", std::string("0.9"));
+  });
+  expectShowsScene("group faded less");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // calls draw), and splices that cannot be told apart are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -181,6 +182,126 @@ TEST(PictureSplice, SplicesAgainReplaceTheEarlierAndRefuseWhatCannotBeToldApart)
   Picture::Mark m;
   EXPECT_FALSE(drawnTwice->markedRange(7, &m));
   EXPECT_FALSE(drawnTwice->markedRange(8, &m));
+}
+
+
+// Many elements of nested save pairs spliced at once (more than a few
+// hundred): some moved far below every group, so that a replay by area must
+// take the outer pair and the group's pair for them, some recoloured, some
+// inside layers.
+void pictureSpliceManyElement(Canvas* c, int g, int k, bool after) {
+  const bool edited = k % 4 != 3;
+  double x = (k * 13) % 70, y = (k * 7) % 36;
+  uint32_t color = 0xFF000000u | uint32_t(0x102030 * (k + 1) + 0x40 * g);
+  if (after && edited) {
+    if (k % 4 == 0) y += 260 - (g / 6) * 48;  // far below every group, in its own row
+    if (k % 4 == 1) color = 0xC0E04020u;
+    if (k % 4 == 2) x += 5;
+  }
+  Paint p(color);
+  p.setAntiAlias(true);
+  c->drawOval(Rect::LTRB(x, y, x + 9, y + 7), p);
+}
+
+PictureRef pictureSpliceMany(bool after, const std::vector<int>* only = nullptr) {
+  PictureRecorder rec;
+  Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  c->save();
+  c->translate(3, 2);
+  for (int g = 0; g < 24; ++g) {
+    c->save();
+    c->translate((g % 6) * 95, (g / 6) * 48);
+    if (g % 3 == 0) c->saveLayerAlphaf(nullptr, 0.7);
+    for (int k = 0; k < 16; ++k) {
+      const int key = 1000 + g * 100 + k;
+      if (only && std::find(only->begin(), only->end(), key) == only->end()) continue;
+      c->markElement(uint64_t(key), true);
+      pictureSpliceManyElement(c, g, k, after);
+      c->markElement(uint64_t(key), false);
+    }
+    if (g % 3 == 0) c->restore();
+    c->restore();
+  }
+  c->restore();
+  return rec.finishRecordingAsPicture();
+}
+
+// The splices of the elements keys from a recording of them (marked) into doc.
+std::vector<Picture::Splice> pictureSpliceManySplices(const PictureRef& doc, const PictureRef& edits,
+                                                      const std::vector<int>& keys) {
+  std::vector<Picture::Splice> out;
+  for (int key : keys) {
+    Picture::Splice sp;
+    EXPECT_TRUE(doc->markedRange(uint64_t(key), &sp.at));
+    EXPECT_TRUE(edits->markedRange(uint64_t(key), &sp.from));
+    sp.source = edits;
+    out.push_back(sp);
+  }
+  return out;
+}
+
+TEST(PictureSplice, ManyElementsSplicedAtOnceReplayAsTheChangedDrawing) {
+  std::vector<int> edited;
+  for (int g = 0; g < 24; ++g)
+    for (int k = 0; k < 16; ++k)
+      if (k % 4 != 3) edited.push_back(1000 + g * 100 + k);
+  ASSERT_GT(edited.size(), 256u);
+  const PictureRef doc = pictureSpliceMany(false), changed = pictureSpliceMany(true);
+  std::vector<Picture::Splice> splices = pictureSpliceManySplices(doc, pictureSpliceMany(true, &edited), edited);
+  // Given in reverse order: the splices are laid in call order.
+  std::reverse(splices.begin(), splices.end());
+  const PictureRef spliced = Picture::spliced(doc, splices);
+  ASSERT_TRUE(spliced);
+  auto play = [](const PictureRef& pic, const Rect* area) {
+    auto s = Surface::MakeRaster(600, 400);
+    s->getCanvas()->clear(0xFFFFFFFF);
+    if (area)
+      pic->playback(s->getCanvas(), *area);
+    else
+      pic->playback(s->getCanvas());
+    return s;
+  };
+  auto whole = play(changed, nullptr);
+  auto all = play(spliced, nullptr);
+  int inked = 0, differing = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 600; ++x) {
+      differing += all->getPixel(x, y) != whole->getPixel(x, y);
+      inked += y > 240 && whole->getPixel(x, y) != 0xFFFFFFFFu;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(inked, 1000);  // the far moves landed below the groups
+  const Rect areas[] = {Rect::LTRB(0, 240, 600, 400), Rect::LTRB(190, 250, 300, 330), Rect::LTRB(100, 40, 220, 90),
+                        Rect::LTRB(0, 0, 600, 240)};
+  for (const Rect& a : areas) {
+    auto part = play(spliced, &a);
+    int off = 0;
+    for (int y = int(a.top) + 2; y < int(a.bottom) - 2; ++y)
+      for (int x = int(a.left) + 2; x < int(a.right) - 2; ++x) off += part->getPixel(x, y) != whole->getPixel(x, y);
+    EXPECT_EQ(off, 0) << a.left << "," << a.top;
+  }
+  // Spliced again with half of them back as they were: the rest stays.
+  std::vector<Picture::Splice> back;
+  for (size_t i = 0; i < splices.size(); i += 2) {
+    Picture::Splice sp = splices[i];
+    sp.source = doc;
+    ASSERT_TRUE(doc->markedRange(uint64_t(edited[edited.size() - 1 - i]), &sp.from));
+    back.push_back(sp);
+  }
+  const PictureRef twice = Picture::spliced(spliced, back);
+  ASSERT_TRUE(twice);
+  std::vector<int> kept;
+  for (size_t i = 0; i < edited.size(); ++i)
+    if ((edited.size() - 1 - i) % 2 == 1) kept.push_back(edited[i]);
+  const PictureRef once = Picture::spliced(doc, pictureSpliceManySplices(doc, pictureSpliceMany(true, &kept), kept));
+  ASSERT_TRUE(once);
+  for (const Rect& a : areas) {
+    auto p = play(twice, &a), q = play(once, nullptr);
+    int off = 0;
+    for (int y = int(a.top) + 2; y < int(a.bottom) - 2; ++y)
+      for (int x = int(a.left) + 2; x < int(a.right) - 2; ++x) off += p->getPixel(x, y) != q->getPixel(x, y);
+    EXPECT_EQ(off, 0) << a.left << "," << a.top;
+  }
 }
 
 }  // namespace

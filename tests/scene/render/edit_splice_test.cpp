@@ -191,4 +191,54 @@ TEST(EditSplice, RefusedWhereTheRootOrAPreviewDecides) {
   }
 }
 
+
+// The elements by id are kept from draw to draw: edits that give, take or
+// move ids (an id rewritten, an element removed and put back) must show in
+// the next draw of the same renderer as in a fresh one's, and an edit of
+// other attributes of a referenced element too.
+TEST(EditSplice, ReferencesFollowEditsOfIds) {
+  const char* svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="60" height="40">
+<defs><linearGradient id="g1"><stop id="st" offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient>
+<linearGradient id="g0"><stop offset="0" stop-color="green"/></linearGradient></defs>
+<rect id="r" x="5" y="5" width="50" height="30" fill="url(#g2) #808080"/>
+<rect id="q" x="20" y="10" width="20" height="20" fill="url(#g1)"/></svg>)svg";
+  auto scene = rtest::make_scene(svg);
+  SceneRenderer r(scene.get());
+  scene->add_observer(&r);
+  auto same = [&](const char* step) {
+    gfx::PictureRecorder a, b;
+    r.draw(a.beginRecording(gfx::Rect::LTRB(-1e6, -1e6, 1e6, 1e6)), Rect{});
+    SceneRenderer fresh(scene.get());
+    fresh.draw(b.beginRecording(gfx::Rect::LTRB(-1e6, -1e6, 1e6, 1e6)), Rect{});
+    auto x = editSplicePlay(a.finishRecordingAsPicture()), y = editSplicePlay(b.finishRecordingAsPicture());
+    int differing = 0, grey = 0;
+    for (int j = 0; j < 80; ++j)
+      for (int i = 0; i < 120; ++i) {
+        differing += x->getPixel(i, j) != y->getPixel(i, j);
+        grey += y->getPixel(i, j) == 0xFF808080u;
+      }
+    EXPECT_EQ(differing, 0) << step;
+    return grey;
+  };
+  auto edit = [&](const std::function<void(Transaction&)>& f) {
+    Transaction tx = scene->begin("Edit");
+    f(tx);
+    scene->commit(tx);
+  };
+  EXPECT_GT(same("first"), 1000);  // #g2 is missing: the fallback colour
+  edit([&](Transaction& tx) { tx.set_attr(editSpliceNid(*scene, "g1"), "id", std::string("g2")); });
+  EXPECT_EQ(same("id given"), 0);
+  edit([&](Transaction& tx) { tx.set_attr(editSpliceNid(*scene, "st"), "stop-color", std::string("yellow")); });
+  same("stop recoloured");
+  const uint64_t g2 = editSpliceNid(*scene, "g2");
+  edit([&](Transaction& tx) { tx.remove_node(g2); });
+  EXPECT_GT(same("removed"), 1000);
+  scene->undo();
+  EXPECT_EQ(same("put back"), 0);
+  scene->undo();
+  scene->undo();
+  EXPECT_GT(same("id back"), 1000);
+  scene->remove_observer(&r);
+}
+
 }  // namespace
