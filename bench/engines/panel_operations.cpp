@@ -217,14 +217,42 @@ Bench& shapes() {
   return b;
 }
 
+// One command and its undo, through the engine's road and as the bare model
+// command; the single runs and the paired runs below share them.
+void again_road(Bench& b, benchmark::State& state) {
+  b.engine->js_transform_again_a(nullptr);
+  if (!b.model.undo()) state.SkipWithError("Transform Again changed nothing");
+}
+void again_bare(Bench& b, const VXMStrings& sel) {
+  b.model.masterMoveSelection(sel, 1, 0, false, "Move");
+  b.model.undo();
+}
+void swatch_road(Bench& b, benchmark::State& state) {
+  b.engine->js_swatch_apply_a("fill", "sw1", "#336699", nullptr);
+  if (!b.model.undo()) state.SkipWithError("the swatch changed nothing");
+}
+void swatch_bare(Bench& b, const VXMStrings& sel) {
+  b.model.masterSwatchApply(sel, "fill", "sw1", "#336699");
+  b.model.undo();
+}
+void gesture_road(Bench& b, benchmark::State& state) {
+  SVGInfoPanelVMProtocol& panel = *b.engine;
+  panel.svg_begin_undo("opacity");
+  for (int i = 0; i < 1000; ++i) panel.svg_change_attribute("opacity", 10 + i % 80, false);
+  panel.svg_end_undo();
+  platform::MainQueue::shared().drain();
+  if (!b.model.undo()) state.SkipWithError("the gesture changed nothing");
+}
+void gesture_bare(Bench& b, const VXMStrings& sel) {
+  b.model.masterSetOpacity(sel, 89);
+  b.model.undo();
+}
+
 void BM_AgainRoad(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
   b.engine->last_transform = VXMSkiaEngine::VXMLastTransform::move(1, 0, false);
-  for (auto _ : state) {
-    b.engine->js_transform_again_a(nullptr);
-    if (!b.model.undo()) state.SkipWithError("Transform Again changed nothing");
-  }
+  for (auto _ : state) again_road(b, state);
 }
 BENCHMARK(BM_AgainRoad)->Name("Again/road")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -232,20 +260,14 @@ void BM_AgainBare(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
   const VXMStrings sel = b.selection();
-  for (auto _ : state) {
-    b.model.masterMoveSelection(sel, 1, 0, false, "Move");
-    b.model.undo();
-  }
+  for (auto _ : state) again_bare(b, sel);
 }
 BENCHMARK(BM_AgainBare)->Name("Again/bare")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_SwatchRoad(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
-  for (auto _ : state) {
-    b.engine->js_swatch_apply_a("fill", "sw1", "#336699", nullptr);
-    if (!b.model.undo()) state.SkipWithError("the swatch changed nothing");
-  }
+  for (auto _ : state) swatch_road(b, state);
 }
 BENCHMARK(BM_SwatchRoad)->Name("Swatch/road")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -253,24 +275,14 @@ void BM_SwatchBare(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
   const VXMStrings sel = b.selection();
-  for (auto _ : state) {
-    b.model.masterSwatchApply(sel, "fill", "sw1", "#336699");
-    b.model.undo();
-  }
+  for (auto _ : state) swatch_bare(b, sel);
 }
 BENCHMARK(BM_SwatchBare)->Name("Swatch/bare")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_GestureRoad(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
-  SVGInfoPanelVMProtocol& panel = *b.engine;
-  for (auto _ : state) {
-    panel.svg_begin_undo("opacity");
-    for (int i = 0; i < 1000; ++i) panel.svg_change_attribute("opacity", 10 + i % 80, false);
-    panel.svg_end_undo();
-    platform::MainQueue::shared().drain();
-    if (!b.model.undo()) state.SkipWithError("the gesture changed nothing");
-  }
+  for (auto _ : state) gesture_road(b, state);
 }
 BENCHMARK(BM_GestureRoad)->Name("Gesture/road")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -278,10 +290,7 @@ void BM_GestureBare(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
   const VXMStrings sel = b.selection();
-  for (auto _ : state) {
-    b.model.masterSetOpacity(sel, 89);
-    b.model.undo();
-  }
+  for (auto _ : state) gesture_bare(b, sel);
 }
 BENCHMARK(BM_GestureBare)->Name("Gesture/bare")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -339,16 +348,7 @@ void BM_AgainPaired(benchmark::State& state) {
   b.selectIds("s", state.range(0));
   const VXMStrings sel = b.selection();
   b.engine->last_transform = VXMSkiaEngine::VXMLastTransform::move(1, 0, false);
-  run_in_pairs(
-      state,
-      [&] {
-        b.model.masterMoveSelection(sel, 1, 0, false, "Move");
-        b.model.undo();
-      },
-      [&] {
-        b.engine->js_transform_again_a(nullptr);
-        if (!b.model.undo()) state.SkipWithError("Transform Again changed nothing");
-      });
+  run_in_pairs(state, [&] { again_bare(b, sel); }, [&] { again_road(b, state); });
 }
 BENCHMARK(BM_AgainPaired)->Name("Added/again")->Arg(10000)->Iterations(31)->Unit(benchmark::kMillisecond);
 
@@ -356,16 +356,7 @@ void BM_SwatchPaired(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
   const VXMStrings sel = b.selection();
-  run_in_pairs(
-      state,
-      [&] {
-        b.model.masterSwatchApply(sel, "fill", "sw1", "#336699");
-        b.model.undo();
-      },
-      [&] {
-        b.engine->js_swatch_apply_a("fill", "sw1", "#336699", nullptr);
-        if (!b.model.undo()) state.SkipWithError("the swatch changed nothing");
-      });
+  run_in_pairs(state, [&] { swatch_bare(b, sel); }, [&] { swatch_road(b, state); });
 }
 BENCHMARK(BM_SwatchPaired)->Name("Added/swatch")->Arg(10000)->Iterations(31)->Unit(benchmark::kMillisecond);
 
@@ -373,20 +364,7 @@ void BM_GesturePaired(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
   const VXMStrings sel = b.selection();
-  SVGInfoPanelVMProtocol& panel = *b.engine;
-  run_in_pairs(
-      state,
-      [&] {
-        b.model.masterSetOpacity(sel, 89);
-        b.model.undo();
-      },
-      [&] {
-        panel.svg_begin_undo("opacity");
-        for (int i = 0; i < 1000; ++i) panel.svg_change_attribute("opacity", 10 + i % 80, false);
-        panel.svg_end_undo();
-        platform::MainQueue::shared().drain();
-        if (!b.model.undo()) state.SkipWithError("the gesture changed nothing");
-      });
+  run_in_pairs(state, [&] { gesture_bare(b, sel); }, [&] { gesture_road(b, state); });
 }
 BENCHMARK(BM_GesturePaired)->Name("Added/gesture")->Arg(10000)->Iterations(31)->Unit(benchmark::kMillisecond);
 
