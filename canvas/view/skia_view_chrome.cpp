@@ -251,7 +251,6 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
         L = SelBoxLayer{};
         return false;
       }
-      L.surface->getCanvas()->clear(gfx::Color(0));
       fresh.clear();
       now.clear();
       for (const VXMPolyline& line : selBoxLines_)
