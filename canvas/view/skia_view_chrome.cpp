@@ -123,7 +123,10 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
       if (std::find(nodes.begin(), nodes.end(), c.nid) == nodes.end()) nodes.push_back(c.nid);
     if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) return;
   }
-  if (nodes.empty()) return;
+  if (nodes.empty()) {
+    if (selBoxLayer_.surface) selBoxLayer_ = SelBoxLayer{};  // let the kept boxes' pixels go
+    return;
+  }
   const gfx::Matrix M = cameraMatrix();
   const bool hasPicture = docPic_.picture != nullptr;
   const uint64_t changes = sceneChangeCount();
