@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -225,7 +226,7 @@ class VXMSkiaView : public QWidget,
   bool guidesHidden() const { return guidesHidden_; }
   bool selectionEdgesHidden() const { return edgesHidden_; }
   // The selection's outlines came from their kept pixels in the last frame.
-  bool selectionEdgesFromPixels() const { return selEdgeImage_ != nullptr; }
+  bool selectionEdgesFromPixels() const { return selEdgeImage_ != nullptr || selBoxLayer_.image != nullptr; }
   // How many boxes go in one stroked path when boxes stand in for the
   // selection's outlines (0: all in one path).
   void setSelectionEdgeBoxBatch(size_t boxes) {
@@ -233,6 +234,15 @@ class VXMSkiaView : public QWidget,
     selEdgeValid_ = false;
   }
   size_t selectionEdgePathCount() const { return selEdgePaths_.size(); }
+  // Tests: boxes of one colour standing in for a changed selection's outlines
+  // are all stroked again rather than only those the kept layer lacks.
+  void setSelectionBoxLayerKept(bool kept) {
+    selBoxLayerKept_ = kept;
+    selBoxLayer_ = SelBoxLayer{};
+    selEdgeValid_ = false;
+  }
+  // Boxes the last frame stroked into the kept layer of selection boxes.
+  size_t selectionBoxesStroked() const { return selBoxLayer_.stroked; }
   // Tests: path editing's outline and the transform ghost are stroked whole
   // every frame rather than in the rows where they or what lies under them changed.
   bool keptRowsWhole = false;
@@ -529,6 +539,7 @@ class VXMSkiaView : public QWidget,
   void drawTextBaselines(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawChrome(gfx::Canvas* canvas);
   void drawSelectionEdges(gfx::Canvas* canvas);
+  bool drawSelectionBoxLayer(gfx::Canvas* canvas);
   void drawMarquees(gfx::Canvas* canvas);
   void drawGhost(gfx::Canvas* canvas);
   // Smart guides and point snapping of a move drag (skia_view_snapping.cpp):
@@ -1410,6 +1421,21 @@ class VXMSkiaView : public QWidget,
   uint64_t selEdgeGen_ = 0, selEdgeDrawnGen_ = 0, selEdgeImageGen_ = 0;
   gfx::ImageRef selEdgeImage_;
   gfx::Rect selEdgeImageArea_, selEdgeImageView_;
+  // Boxes of one opaque colour, all upright, standing in for the selection's
+  // outlines: the lines of the current selection, and a layer of the view's
+  // size holding the strokes of the boxes it lists (skia_view_chrome.cpp).
+  std::vector<VXMPolyline> selBoxLines_;
+  uint32_t selBoxColour_ = 0;
+  bool selBoxOne_ = false, selBoxLayerKept_ = true;
+  struct SelBoxLayer {
+    std::shared_ptr<gfx::Surface> surface;
+    std::unordered_set<std::string> lines;
+    uint32_t colour = 0;
+    uint64_t epoch = 0, changes = 0, gen = 0;
+    double camA = 0, camE = 0, camF = 0;
+    size_t batch = 0, stroked = 0;
+    gfx::ImageRef image;
+  } selBoxLayer_;
   // Chrome stroked over the frame kept as rows of it: the pixels under it
   // and with it, and the paths they were stroked from (skia_view_chrome.cpp).
   struct KeptRows {

@@ -123,7 +123,10 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
       if (std::find(nodes.begin(), nodes.end(), c.nid) == nodes.end()) nodes.push_back(c.nid);
     if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) return;
   }
-  if (nodes.empty()) return;
+  if (nodes.empty()) {
+    if (selBoxLayer_.surface) selBoxLayer_ = SelBoxLayer{};  // let the kept boxes' pixels go
+    return;
+  }
   const gfx::Matrix M = cameraMatrix();
   const bool hasPicture = docPic_.picture != nullptr;
   const uint64_t changes = sceneChangeCount();
@@ -150,6 +153,10 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
                                    chromePath({lines.begin() + ptrdiff_t(i), lines.begin() + ptrdiff_t(end)}));
       }
     }
+    selBoxOne_ = selEdgeBoxes_ && groups.size() == 1 && (groups.front().first >> 24) == 0xFF &&
+                 chromeUpright(groups.front().second);
+    selBoxLines_ = selBoxOne_ ? groups.front().second : std::vector<VXMPolyline>{};
+    selBoxColour_ = selBoxOne_ ? groups.front().first : 0;
     selEdgeEpoch_ = docPic_.epoch;
     selEdgeChanges_ = changes;
     selEdgeSel_ = nodes;
@@ -167,6 +174,8 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
       drawKeptRows(canvas, edgeRows_, selEdgePaths_, backingScale() + 2, keptRowsWhole, strokeEdges, &edgeRowsDrawn_))
     return;
   edgeRows_.valid = false;
+  if (!selBoxOne_ || !selBoxLayerKept_) selBoxLayer_ = SelBoxLayer{};
+  if (selBoxOne_ && selBoxLayerKept_ && drawSelectionBoxLayer(canvas)) return;
   // Outlines that stay as they are (an anchor marquee over a long path, a
   // still selection) are kept as pixels once they were drawn unchanged two
   // frames running: one image over the frame in place of stroking thousands
@@ -198,6 +207,84 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
     selEdgeImageView_ = view;
   }
   canvas->drawImage(selEdgeImage_, selEdgeImageArea_.left, selEdgeImageArea_.top);
+}
+
+// A marquee that grows over many elements adds boxes to the selection frame
+// by frame. Upright hairline boxes of one opaque colour drawn without
+// anti-aliasing set each pixel to the colour or leave it, box by box, however
+// they are split into paths (see the batches above). So the boxes stroked
+// for the last selection are kept in a layer of the view's size, and only
+// the boxes it lacks are stroked into it; the layer's pixels, the colour or
+// nothing, laid over the frame are the pixels of stroking all of them. A
+// selection that lost a box, another colour, camera or scene starts the layer
+// again. False when the frame cannot take the layer (it is then stroked).
+bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
+  SelBoxLayer& L = selBoxLayer_;
+  L.stroked = 0;
+  if (!selEdgeValid_ || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect()) {
+    L = SelBoxLayer{};
+    return false;
+  }
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  const gfx::Matrix M = cameraMatrix();
+  auto key = [](const VXMPolyline& line) {
+    return std::string(reinterpret_cast<const char*>(line.data()), line.size() * sizeof(svgscene::Point));
+  };
+  if (L.gen != selEdgeGen_ || !L.image) {
+    const bool same = L.surface && L.surface->width() == w && L.surface->height() == h &&
+                      L.colour == selBoxColour_ && L.epoch == selEdgeEpoch_ && L.changes == selEdgeChanges_ &&
+                      L.camA == M.a && L.camE == M.e && L.camF == M.f && L.batch == selEdgeBoxBatch_;
+    std::vector<const VXMPolyline*> fresh;
+    std::unordered_set<std::string> now;
+    now.reserve(selBoxLines_.size());
+    size_t kept = 0;
+    for (const VXMPolyline& line : selBoxLines_) {
+      std::string k = key(line);
+      if (same && L.lines.count(k)) {
+        if (now.insert(std::move(k)).second) ++kept;
+        continue;
+      }
+      if (now.insert(std::move(k)).second) fresh.push_back(&line);
+    }
+    if (!same || kept != L.lines.size()) {
+      // A box went (or nothing is kept): every box is stroked afresh.
+      L = SelBoxLayer{};
+      L.surface = gfx::Surface::MakeRaster(w, h);
+      if (!L.surface) {
+        L = SelBoxLayer{};
+        return false;
+      }
+      fresh.clear();
+      now.clear();
+      for (const VXMPolyline& line : selBoxLines_)
+        if (now.insert(key(line)).second) fresh.push_back(&line);
+      L.colour = selBoxColour_, L.epoch = selEdgeEpoch_, L.changes = selEdgeChanges_;
+      L.camA = M.a, L.camE = M.e, L.camF = M.f, L.batch = selEdgeBoxBatch_;
+    }
+    const gfx::Paint paint = chromeStroke(L.colour, backingScale(), false);
+    const size_t batch = L.batch > 0 ? L.batch : fresh.size() + 1;
+    gfx::Canvas* c = L.surface->getCanvas();
+    for (size_t i = 0; i < fresh.size(); i += batch) {
+      gfx::Path path;
+      for (size_t j = i; j < fresh.size() && j < i + batch; ++j) {
+        const VXMPolyline& line = *fresh[j];
+        if (line.empty()) continue;
+        path.moveTo({line[0].x, line[0].y});
+        for (size_t q = 1; q < line.size(); ++q) path.lineTo({line[q].x, line[q].y});
+      }
+      c->drawPath(path, paint);
+    }
+    L.stroked = fresh.size();
+    L.lines = std::move(now);
+    L.gen = selEdgeGen_;
+    L.image = L.surface->makeImageSnapshot();
+    if (!L.image) {
+      L = SelBoxLayer{};
+      return false;
+    }
+  }
+  canvas->drawImage(L.image, 0, 0);
+  return true;
 }
 
 // Path editing redraws its outline every frame while the path changes under

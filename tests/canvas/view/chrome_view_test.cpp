@@ -270,4 +270,73 @@ TEST_F(ChromeViewTest, BatchedSelectionBoxesKeepThePixelsOfOnePath) {
   }
 }
 
+// A selection of boxes that grows (a marquee over many elements) strokes
+// only the boxes it gained; the frames have the pixels of stroking every box,
+// where boxes overlap, cross the view's edge and come in another order. A
+// selection that lost boxes, and a second layer colour, stroke them all.
+TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
+  std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)";
+  for (int i = 0; i < 960; ++i) {
+    if (i == 950) doc += R"(</g><g id="layer2" data-vxm-color="#0F0">)";
+    doc += "<rect id=\"b" + std::to_string(i) + "\" x=\"" + std::to_string(-40.3 + (i % 40) * 11.3) + "\" y=\"" +
+           std::to_string(-30.6 + (i / 40) * 9.7) + "\" width=\"31.4\" height=\"22.9\" fill=\"#ddd\"/>";
+  }
+  bindDrawing(doc + "</g></svg>", 800, 400);
+  vxmHidePageChrome(*view);
+  view->setBoundingBoxHidden(true);
+  auto nidsOf = [&](const std::vector<int>& order) {
+    std::vector<std::string> nids;
+    for (int i : order)
+      nids.push_back(svgscene::find_element_by_id(*view->scene(), "b" + std::to_string(i))->attr("data-vxm-nid"));
+    return nids;
+  };
+  auto range = [](int from, int to, int step = 1) {
+    std::vector<int> out;
+    for (int i = from; i < to; i += step) out.push_back(i);
+    return out;
+  };
+  // Each step: the selection and how many boxes the kept layer strokes for it.
+  struct Step {
+    std::vector<int> order;
+    size_t stroked;
+  };
+  std::vector<int> grown = range(0, 900, 2);
+  for (int i : range(1, 900, 2)) grown.insert(grown.begin(), i);  // the old boxes are no prefix
+  const std::vector<Step> steps = {
+      {range(0, 900, 2), 450}, {grown, 450}, {range(0, 950), 50}, {range(0, 950), 0},
+      {range(0, 800), 800},  // lost boxes
+      {range(0, 960), 0},    // two colours: stroked as before
+      {range(0, 940), 940},  {range(0, 949), 9},
+  };
+  auto run = [&](bool kept) {
+    view->setSelectionBoxLayerKept(kept);
+    view->applySelectionNids({});
+    std::vector<std::vector<uint32_t>> frames;
+    auto grab = [&] {
+      gfx::Surface* f = view->frameSurface();
+      std::vector<uint32_t>& px = frames.emplace_back();
+      for (int y = 0; y < f->height(); ++y)
+        for (int x = 0; x < f->width(); ++x) px.push_back(f->getPixel(x, y));
+    };
+    // The frame the selection draws, then a still one.
+    for (const Step& s : steps) {
+      view->applySelectionNids(nidsOf(s.order));
+      if (kept) EXPECT_EQ(view->selectionBoxesStroked(), s.stroked) << "step " << frames.size() / 2;
+      grab();
+      view->renderNow();
+      if (kept) EXPECT_EQ(view->selectionBoxesStroked(), 0u);
+      grab();
+    }
+    return frames;
+  };
+  const auto stroked = run(false);
+  const auto kept = run(true);
+  ASSERT_EQ(kept.size(), stroked.size());
+  for (size_t k = 0; k < kept.size(); ++k) {
+    const auto untouched = std::count(stroked[k].begin(), stroked[k].end(), stroked[k].front());
+    EXPECT_GT(stroked[k].size() - size_t(untouched), 1000u) << k;  // outlines were drawn
+    EXPECT_TRUE(kept[k] == stroked[k]) << "step " << k / 2 << (k % 2 ? ", still" : "");
+  }
+}
+
 }  // namespace
