@@ -27,13 +27,15 @@ gfx::Paint chromeStroke(uint32_t colour, double width, bool antiAlias) {
   return p;
 }
 
+void chromeAddLine(gfx::Path& path, const VXMPolyline& line) {
+  if (line.empty()) return;
+  path.moveTo({line[0].x, line[0].y});
+  for (size_t i = 1; i < line.size(); ++i) path.lineTo({line[i].x, line[i].y});
+}
+
 gfx::Path chromePath(const std::vector<VXMPolyline>& lines) {
   gfx::Path path;
-  for (const VXMPolyline& line : lines) {
-    if (line.empty()) continue;
-    path.moveTo({line[0].x, line[0].y});
-    for (size_t i = 1; i < line.size(); ++i) path.lineTo({line[i].x, line[i].y});
-  }
+  for (const VXMPolyline& line : lines) chromeAddLine(path, line);
   return path;
 }
 
@@ -234,17 +236,20 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
     const bool same = L.surface && L.surface->width() == w && L.surface->height() == h &&
                       L.colour == selBoxColour_ && L.epoch == selEdgeEpoch_ && L.changes == selEdgeChanges_ &&
                       L.camA == M.a && L.camE == M.e && L.camF == M.f && L.batch == selEdgeBoxBatch_;
-    std::vector<const VXMPolyline*> fresh;
+    // Each box once, and whether the layer holds it already.
+    std::vector<const VXMPolyline*> fresh, all;
     std::unordered_set<std::string> now;
     now.reserve(selBoxLines_.size());
     size_t kept = 0;
     for (const VXMPolyline& line : selBoxLines_) {
       std::string k = key(line);
-      if (same && L.lines.count(k)) {
-        if (now.insert(std::move(k)).second) ++kept;
-        continue;
-      }
-      if (now.insert(std::move(k)).second) fresh.push_back(&line);
+      const bool held = same && L.lines.count(k);
+      if (!now.insert(std::move(k)).second) continue;
+      all.push_back(&line);
+      if (held)
+        ++kept;
+      else
+        fresh.push_back(&line);
     }
     if (!same || kept != L.lines.size()) {
       // A box went (or nothing is kept): every box is stroked afresh.
@@ -254,10 +259,7 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
         L = SelBoxLayer{};
         return false;
       }
-      fresh.clear();
-      now.clear();
-      for (const VXMPolyline& line : selBoxLines_)
-        if (now.insert(key(line)).second) fresh.push_back(&line);
+      fresh = std::move(all);
       L.colour = selBoxColour_, L.epoch = selEdgeEpoch_, L.changes = selEdgeChanges_;
       L.camA = M.a, L.camE = M.e, L.camF = M.f, L.batch = selEdgeBoxBatch_;
     }
@@ -266,12 +268,7 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
     gfx::Canvas* c = L.surface->getCanvas();
     for (size_t i = 0; i < fresh.size(); i += batch) {
       gfx::Path path;
-      for (size_t j = i; j < fresh.size() && j < i + batch; ++j) {
-        const VXMPolyline& line = *fresh[j];
-        if (line.empty()) continue;
-        path.moveTo({line[0].x, line[0].y});
-        for (size_t q = 1; q < line.size(); ++q) path.lineTo({line[q].x, line[q].y});
-      }
+      for (size_t j = i; j < fresh.size() && j < i + batch; ++j) chromeAddLine(path, *fresh[j]);
       c->drawPath(path, paint);
     }
     L.stroked = fresh.size();
