@@ -76,12 +76,15 @@ Scene::Scene(Scene&& o) noexcept
       selection_(std::move(o.selection_)),
       in_transaction_(o.in_transaction_),
       index_(std::move(o.index_)),
+      text_elements_(o.text_elements_),
+      text_count_lost_(o.text_count_lost_),
       wrap_cache_valid_(o.wrap_cache_valid_),
       wrap_containers_(std::move(o.wrap_containers_)),
       wrap_target_nids_(std::move(o.wrap_target_nids_)),
       open_txs_(std::move(o.open_txs_)) {
   o.open_txs_.clear();
   o.index_.clear();
+  o.text_elements_ = 0;
   if (o.batch_) o.batch_->abandon();
   for (Transaction* t : open_txs_) t->scene_ = this;
   structure_revision_ = o.structure_revision_ + 1;
@@ -104,12 +107,15 @@ Scene& Scene::operator=(Scene&& o) noexcept {
     selection_ = std::move(o.selection_);
     in_transaction_ = o.in_transaction_;
     index_ = std::move(o.index_);
+    text_elements_ = o.text_elements_;
+    text_count_lost_ = o.text_count_lost_;
     wrap_cache_valid_ = o.wrap_cache_valid_;
     wrap_containers_ = std::move(o.wrap_containers_);
     wrap_target_nids_ = std::move(o.wrap_target_nids_);
     open_txs_ = std::move(o.open_txs_);
     o.open_txs_.clear();
     o.index_.clear();
+    o.text_elements_ = 0;
     for (Transaction* t : open_txs_) t->scene_ = this;
     structure_revision_ = std::max(structure_revision_, o.structure_revision_) + 1;
     ++o.structure_revision_;
@@ -175,6 +181,8 @@ void Scene::rebuild_index(bool stamp) {
   }
   index_.clear();
   index_.reserve(count);
+  text_elements_ = 0;
+  text_count_lost_ = false;
   uint64_t next_stamp = stamp ? first_scene_stamps(count + 1) : 0;
   if (stamp) document_.root.stamp = next_stamp++;
   struct Frame {
@@ -191,6 +199,7 @@ void Scene::rebuild_index(bool stamp) {
     Node* p = f.n;
     Node& c = p->children[f.i++];
     if (stamp) c.stamp = next_stamp++;
+    if (is_text_element(c)) ++text_elements_;
     IndexEntry& e = index_[c.nid];
     if (++e.count == 1) {
       e.node = &c;
@@ -215,6 +224,7 @@ void Scene::index_subtree(Node& top, Node* parent) {
     auto [n, p] = stack.back();
     stack.pop_back();
     n->stamp = next_scene_stamp();
+    if (is_text_element(*n)) ++text_elements_;
     IndexEntry& e = index_[n->nid];
     if (++e.count == 1) {
       e.node = n;
@@ -232,6 +242,7 @@ void Scene::unindex_subtree(const Node& top) {
   while (!stack.empty()) {
     const Node* n = stack.back();
     stack.pop_back();
+    if (is_text_element(*n)) uncount_text_element();
     auto it = index_.find(n->nid);
     if (it != index_.end()) {
       if (--it->second.count == 0)
@@ -1096,6 +1107,7 @@ const Node* first_element_with_id(const Node& root, std::string_view id) {
 }  // namespace
 
 void Scene::run_area_frames(Transaction& tx) {
+  if (!may_hold_text()) return;  // no area text, so no frame to follow one
   std::set<uint64_t> touched;
   tx.pending_.collect_touched(touched);
   if (touched.empty()) return;
@@ -1226,7 +1238,7 @@ void Scene::note_attr_key(std::string_view key) {
 
 void Scene::run_text_wrap(Transaction& tx) {
   WrapReflowHook hook = current_hook();
-  if (!hook) return;
+  if (!hook || !may_hold_text()) return;  // every wrap container is a text
 
   if (!wrap_cache_valid_) {
     wrap_containers_.clear();

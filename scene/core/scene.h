@@ -317,6 +317,16 @@ class Scene {
   void index_subtree(Node& n, Node* parent);
   void unindex_subtree(const Node& n);
   void repoint_children(Node& parent, size_t from);
+  // The count of text elements in the tree, kept with the index: the
+  // commit's area-frame pass has nothing to do in a tree without one.
+  static bool is_text_element(const Node& n) { return n.tag == kTagText && n.is_element(); }
+  void uncount_text_element() {
+    if (text_elements_ == 0)
+      text_count_lost_ = true;  // out of step with the tree: no longer trusted until a rebuild
+    else
+      --text_elements_;
+  }
+  bool may_hold_text() const { return text_elements_ != 0 || text_count_lost_; }
   // Structural edits that keep the index current.
   void attach(Node& parent, size_t index, Node&& node, bool new_to_tree);
   Node detach(Node& parent, size_t index, bool leaving_tree);
@@ -347,6 +357,8 @@ class Scene {
 
   std::unordered_map<uint64_t, IndexEntry> index_;
   std::vector<const IndexEntry*> chain_;  // scratch of lookup()
+  size_t text_elements_ = 0;
+  bool text_count_lost_ = false;
 
   // Wrap containers and the element each target id names, found by one
   // walk and kept until an edit could change them (structure, "id",

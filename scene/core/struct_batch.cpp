@@ -512,6 +512,7 @@ void StructBatch::flush() {
     while (!stack.empty()) {
       Node* n = stack.back();
       stack.pop_back();
+      if (Scene::is_text_element(*n)) ++s.text_elements_;
       for (Node& c : n->children) {
         set_entry(c, *n);
         stack.push_back(&c);

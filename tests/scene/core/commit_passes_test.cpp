@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 #include <clocale>
 
+#include "scene/core/node_batch.h"
 #include "scene/core/reader.h"
+#include "scene/core/struct_batch.h"
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
 #include "scene/geometry/attr_util.h"
@@ -132,6 +135,91 @@ TEST(AreaFrames, SkippedCases) {
     set(s, c.touch, "data-x", "1");
     EXPECT_EQ(s.find(f)->attr("x"), "999") << c.name;
   }
+}
+
+// The pass skips trees that hold no text; an area text that comes into such
+// a tree by any road is still followed by its frame.
+TEST(AreaFrames, TextThatEntersATreeWithoutTextIsFollowed) {
+  const char* kPair =
+      "<g id='pair'><text id='t' x='10' y='20' data-vxm-area='200,100' data-vxm-area-shape='#f'>hi</text>"
+      "<rect id='f' x='10.5' y='20.5' width='199' height='99' data-vxm-area-text='t'/></g>";
+  const std::string with_pair = std::string("<svg><g id='layer'><rect id='r'/>") + kPair + "</g></svg>";
+  struct Case {
+    const char* name;
+    std::function<void(Scene&)> bring;  // leaves the pair in the tree, the frame in step
+  };
+  // The pair as a detached subtree, numbered from `first` (0: unnumbered).
+  auto detached_pair = [&](uint64_t first) {
+    Scene from(parse_svg(std::string("<svg>") + kPair + "</svg>"));
+    Node pair = from.svg_root()->children[0];
+    std::vector<Node*> stack{&pair};
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      n->nid = first == 0 ? 0 : first++;
+      for (Node& c : n->children) stack.push_back(&c);
+    }
+    return pair;
+  };
+  const Case cases[] = {
+      {"inserted in a subtree",
+       [&](Scene& s) {
+         Node pair = detached_pair(0);
+         Transaction t = s.begin("Insert");
+         t.insert_node(commit_passes_nid_of(s, "layer"), 9, std::move(pair));
+         s.commit(t);
+       }},
+      {"removed and put back by undo",
+       [&](Scene& s) {
+         s = Scene(parse_svg(with_pair));
+         Transaction t = s.begin("Delete");
+         t.remove_node(commit_passes_nid_of(s, "pair"));
+         s.commit(t);
+         s.undo();
+       }},
+      {"removed and put back by an undo replayed as one batch",
+       [&](Scene& s) {
+         const size_t saved = detail::g_batch_min_edits;
+         detail::g_batch_min_edits = 1;
+         s = Scene(parse_svg(with_pair));
+         Transaction t = s.begin("Delete");
+         {
+           NodeBatch b(t);
+           b.remove_node(commit_passes_nid_of(s, "r"));
+           b.remove_node(commit_passes_nid_of(s, "pair"));
+         }
+         s.commit(t);
+         s.undo();
+         detail::g_batch_min_edits = saved;
+       }},
+      {"written in directly, then announced",
+       [&](Scene& s) {
+         s.svg_root()->children.push_back(detached_pair(1000));
+         s.tree_changed();
+       }},
+      {"moved in with its scene",
+       [&](Scene& s) {
+         Scene other(parse_svg(with_pair));
+         s = std::move(other);
+       }},
+  };
+  for (const Case& c : cases) {
+    Scene s(parse_svg("<svg><g id='layer'><rect id='r'/></g></svg>"));
+    c.bring(s);
+    ASSERT_NE(commit_passes_nid_of(s, "t"), 0u) << c.name;
+    set(s, "t", "x", "40");
+    EXPECT_EQ(attr(s, "f", "x"), "40.5") << c.name;
+  }
+  // Taking the only text out and bringing it back keeps the count in step.
+  Scene s(parse_svg(with_pair));
+  Transaction t = s.begin("Delete");
+  t.remove_node(commit_passes_nid_of(s, "pair"));
+  s.commit(t);
+  s.undo();
+  s.redo();
+  s.undo();
+  set(s, "t", "x", "41");
+  EXPECT_EQ(attr(s, "f", "x"), "41.5");
 }
 
 TEST(TextWrap, HookRunsForAffectedContainers) {
