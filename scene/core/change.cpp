@@ -1,6 +1,10 @@
 #include "scene/core/change.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "scene/core/change_kinds.h"
 #include "scene/core/scene.h"
@@ -18,12 +22,107 @@ void ChangeSet::collect_touched(std::set<uint64_t>& out) const {
   for (const auto& c : changes_) c->collect_touched(out);
 }
 
+// ---- freeing dropped steps -------------------------------------------------
+
+namespace {
+
+// Set once the disposer is destroyed at exit: later steps are freed at once.
+std::atomic<bool> g_disposer_gone{false};
+
+// Frees the change sets handed to it on a thread of its own: the steps a
+// command cuts from the history can hold the nodes of thousands of
+// elements, which the command need not wait for. At exit it frees what is
+// still queued before the process ends.
+class StepDisposer {
+ public:
+  ~StepDisposer() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    g_disposer_gone = true;
+  }
+
+  // False when no thread can be had; the caller then frees the steps.
+  bool put(std::vector<ChangeSet>& steps) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stop_) return false;
+    if (!worker_.joinable()) {
+      try {
+        worker_ = std::thread([this] { run(); });
+      } catch (...) {
+        return false;
+      }
+    }
+    for (ChangeSet& cs : steps) queue_.push_back(std::move(cs));
+    steps.clear();
+    wake_.notify_one();
+    return true;
+  }
+
+  void wait_idle() {
+    std::unique_lock<std::mutex> lock(mu_);
+    idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    while (true) {
+      wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and everything is freed
+      std::vector<ChangeSet> doomed = std::move(queue_);
+      queue_.clear();
+      busy_ = true;
+      lock.unlock();
+      doomed.clear();
+      lock.lock();
+      busy_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::vector<ChangeSet> queue_;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+StepDisposer& step_disposer() {
+  static StepDisposer d;
+  return d;
+}
+
+// Hands the entries [from, to) to the disposer and erases them.
+void dispose_entries(std::vector<ChangeSet>& entries, size_t from, size_t to) {
+  if (from >= to) return;
+  std::vector<ChangeSet> steps;
+  steps.reserve(to - from);
+  for (size_t i = from; i < to; ++i) steps.push_back(std::move(entries[i]));
+  entries.erase(entries.begin() + ptrdiff_t(from), entries.begin() + ptrdiff_t(to));
+  if (!g_disposer_gone && step_disposer().put(steps)) return;
+  steps.clear();
+}
+
+}  // namespace
+
+namespace detail {
+void wait_for_dropped_steps() {
+  if (!g_disposer_gone) step_disposer().wait_idle();
+}
+}  // namespace detail
+
 // ---- History ---------------------------------------------------------------
 
 ChangeSet& History::push(ChangeSet&& cs) {
   if (cursor_ < entries_.size()) {
     if (mark_ > int64_t(cursor_)) mark_ = -1;
-    while (entries_.size() > cursor_) entries_.pop_back();
+    dispose_entries(entries_, cursor_, entries_.size());
   }
   entries_.push_back(std::move(cs));
   cursor_ = entries_.size();
@@ -33,7 +132,7 @@ ChangeSet& History::push(ChangeSet&& cs) {
 
 void History::drop_oldest(uint64_t drop) {
   drop = std::min<uint64_t>(drop, entries_.size());
-  entries_.erase(entries_.begin(), entries_.begin() + ptrdiff_t(drop));
+  dispose_entries(entries_, 0, size_t(drop));
   cursor_ = cursor_ < drop ? 0 : cursor_ - drop;
   mark_ = (mark_ < 0 || uint64_t(mark_) < drop) ? -1 : mark_ - int64_t(drop);
 }

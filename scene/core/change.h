@@ -89,6 +89,9 @@ class ChangeSet final : public Change {
 };
 
 // The committed steps of a scene with the undo cursor and the clean mark.
+// Steps that a new commit cuts (the redo tail) or the depth limit drops are
+// freed on a thread of their own, so that the commit does not wait for the
+// nodes they hold; clear() and destruction free at once.
 class History {
  public:
   // Moves the change set in, cuts the redo tail, enforces the depth limit;
@@ -123,5 +126,10 @@ class History {
   uint64_t max_depth_ = 0;
   int64_t mark_ = 0;
 };
+
+namespace detail {
+// Returns once every step cut or dropped from any history so far is freed.
+void wait_for_dropped_steps();
+}  // namespace detail
 
 }  // namespace svgscene

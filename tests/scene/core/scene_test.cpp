@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
@@ -516,6 +517,62 @@ TEST(History, RedoTailIsCutByNewCommit) {
   EXPECT_EQ(s.history().size(), 2u);
   EXPECT_EQ(s.undo_label(), "step 3");
   EXPECT_EQ(s.redo_label(), "");
+}
+
+namespace {
+// A change that only tells when, and on which thread, it is freed.
+class SceneTestFreedChange final : public Change {
+ public:
+  struct Log {
+    int freed = 0;
+    std::thread::id last_thread;
+  };
+  explicit SceneTestFreedChange(Log& log) : log_(log) {}
+  ~SceneTestFreedChange() override {
+    ++log_.freed;
+    log_.last_thread = std::this_thread::get_id();
+  }
+  void apply(Scene&) override {}
+  void revert(Scene&) override {}
+  void collect_touched(std::set<uint64_t>&) const override {}
+  int kind() const override { return 99; }
+
+ private:
+  Log& log_;
+};
+
+ChangeSet scene_test_freed_step(const char* label, SceneTestFreedChange::Log& log) {
+  ChangeSet cs(label);
+  cs.push(std::make_unique<SceneTestFreedChange>(log));
+  return cs;
+}
+}  // namespace
+
+// A cut redo tail and steps over the depth limit are freed, on the
+// disposer's thread; what the history still holds is freed with it.
+TEST(History, CutAndDroppedStepsAreFreedOffTheCommit) {
+  SceneTestFreedChange::Log cut, dropped, kept;
+  {
+    Scene s = make();
+    s.history().push(scene_test_freed_step("dropped", dropped));
+    s.history().push(scene_test_freed_step("kept", kept));
+    s.history().push(scene_test_freed_step("cut", cut));
+    s.undo();
+    commit_x(s, 1);  // cuts "cut"
+    EXPECT_EQ(s.undo_label(), "step 1");
+    s.history().set_max_depth(2);  // drops "dropped"
+    EXPECT_EQ(s.history().size(), 2u);
+    detail::wait_for_dropped_steps();
+    EXPECT_EQ(cut.freed, 1);
+    EXPECT_EQ(dropped.freed, 1);
+    EXPECT_NE(cut.last_thread, std::this_thread::get_id());
+    EXPECT_NE(dropped.last_thread, std::this_thread::get_id());
+    EXPECT_EQ(kept.freed, 0);
+    s.undo();
+    EXPECT_EQ(s.undo_label(), "kept");
+  }
+  EXPECT_EQ(kept.freed, 1);
+  EXPECT_EQ(kept.last_thread, std::this_thread::get_id());
 }
 
 TEST(History, CleanMark) {
