@@ -90,7 +90,7 @@ BENCHMARK(BM_PrepareWithStyles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 struct CountingObserver : UndoObserver {
   size_t touched = 0;
-  void on_change(const ChangeSet&, int, const std::set<uint64_t>& t) override { touched += t.size(); }
+  void on_change(const ChangeSet&, int, const TouchedNids& t) override { touched += t.size(); }
 };
 
 // One attribute edit with its commit and its undo, on nodes spread over the

@@ -3,7 +3,7 @@
 #include "canvas/view/skia_view.h"
 #include "platform/core/main_queue.h"
 
-void ViewRepaintObserver::on_change(const svgscene::ChangeSet&, int, const std::set<uint64_t>&) {
+void ViewRepaintObserver::on_change(const svgscene::ChangeSet&, int, const svgscene::TouchedNids&) {
   const std::shared_ptr<VXMViewLife> now = view_.lock();
   if (!now) return;
   now->sceneChanges.fetch_add(1, std::memory_order_relaxed);

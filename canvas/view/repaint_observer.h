@@ -24,7 +24,7 @@ struct VXMViewLife {
 class ViewRepaintObserver : public svgscene::UndoObserver {
  public:
   explicit ViewRepaintObserver(std::weak_ptr<VXMViewLife> view) : view_(std::move(view)) {}
-  void on_change(const svgscene::ChangeSet& changes, int kind, const std::set<uint64_t>& touched) override;
+  void on_change(const svgscene::ChangeSet& changes, int kind, const svgscene::TouchedNids& touched) override;
 
  private:
   std::weak_ptr<VXMViewLife> view_;

@@ -71,6 +71,7 @@ namespace svgscene {
 struct Node;
 class Scene;
 class Transaction;
+class TouchedNids;
 class TextEditor;
 class SceneRenderer;
 class HitIndex;
@@ -1641,7 +1642,7 @@ class VXMSkiaView : public QWidget,
   void dropTilesOfEdits(bool pageChanged);
   // The preview's edit (touched: the nodes it changed) drawn in layers:
   // answers whether it is; false leaves the preview to documentEdited.
-  bool previewInLayers(const std::set<uint64_t>& touched);
+  bool previewInLayers(const svgscene::TouchedNids& touched);
   bool composePreviewLayers(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
   // The one edited path of a layered preview drawn over its kept pixels: only
   // the rows its changed segments reach are drawn again. False when it must

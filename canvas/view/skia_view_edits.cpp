@@ -162,8 +162,7 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
 
 void VXMSkiaView::previewEdited(const svgscene::Transaction& tx) {
   if (!renderer_) return dropDocument();
-  std::set<uint64_t> touched;
-  tx.changes().collect_touched(touched);
+  const svgscene::TouchedNids touched = tx.changes().touched();
   renderer_->on_change(tx.changes(), svgscene::kNoticeCommit, touched);
   if (previewInLayers(touched)) {
     ++docPic_.epoch;  // what is cached against the picture (selection outlines) is stale

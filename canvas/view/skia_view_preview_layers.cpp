@@ -255,7 +255,7 @@ bool VXMSkiaView::previewLayersActive() const { return previewLayers_ != nullptr
 
 void VXMSkiaView::clearPreviewLayers() { previewLayers_.reset(); }
 
-bool VXMSkiaView::previewInLayers(const std::set<uint64_t>& touched) {
+bool VXMSkiaView::previewInLayers(const svgscene::TouchedNids& touched) {
   if (previewLayers_) {
     if (std::includes(previewLayers_->touched.begin(), previewLayers_->touched.end(), touched.begin(), touched.end()))
       return true;
@@ -341,7 +341,7 @@ bool VXMSkiaView::previewInLayers(const std::set<uint64_t>& touched) {
   if (bands.size() > kPreviewLayersMaxBands) return false;
 
   auto L = std::make_shared<VXMPreviewLayers>();
-  L->touched = touched;
+  L->touched = std::set<uint64_t>(touched.begin(), touched.end());
   L->live = std::move(live);
   L->order = std::move(order);
   L->bands = std::move(bands);

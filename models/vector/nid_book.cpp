@@ -524,9 +524,9 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
           break;
         case svgscene::kSetOrderedAttrsChange: {
           forget_last();
-          std::set<uint64_t> touched;
+          std::vector<uint64_t> touched;
           c.collect_touched(touched);
-          for (uint64_t n : touched) add(n, false);
+          for (uint64_t n : svgscene::TouchedNids(std::move(touched))) add(n, false);
           break;
         }
         default:

@@ -74,7 +74,7 @@ class VXMSkiaModel::Watcher : public svgscene::UndoObserver {
   Watcher(VXMSkiaModel& model, Scene& scene) : model_(model), scene_(scene) { scene_.add_observer(this); }
   ~Watcher() override { scene_.remove_observer(this); }
 
-  void on_change(const svgscene::ChangeSet& cs, int kind, const std::set<uint64_t>&) override {
+  void on_change(const svgscene::ChangeSet& cs, int kind, const svgscene::TouchedNids&) override {
     model_._nids->note_change(cs);
     if (kind != svgscene::kNoticeCommit) return;
     const svgscene::History& h = std::as_const(scene_).history();

@@ -18,9 +18,22 @@ void ChangeSet::apply(Scene& scene) { detail::replay(scene, changes_, true); }
 
 void ChangeSet::revert(Scene& scene) { detail::replay(scene, changes_, false); }
 
-void ChangeSet::collect_touched(std::set<uint64_t>& out) const {
+void ChangeSet::collect_touched(std::vector<uint64_t>& out) const {
   for (const auto& c : changes_) c->collect_touched(out);
 }
+
+TouchedNids ChangeSet::touched() const {
+  std::vector<uint64_t> nids;
+  collect_touched(nids);
+  return TouchedNids(std::move(nids));
+}
+
+TouchedNids::TouchedNids(std::vector<uint64_t> nids) : nids_(std::move(nids)) {
+  if (!std::is_sorted(nids_.begin(), nids_.end())) std::sort(nids_.begin(), nids_.end());
+  nids_.erase(std::unique(nids_.begin(), nids_.end()), nids_.end());
+}
+
+bool TouchedNids::contains(uint64_t nid) const { return std::binary_search(nids_.begin(), nids_.end(), nid); }
 
 // ---- freeing dropped steps -------------------------------------------------
 
@@ -293,12 +306,12 @@ void SetAttrsChange::revert(Scene& s) {
   put_entries(s, entries, false, [](const Entry& e) -> const std::optional<Attr>& { return e.before; });
 }
 
-void SetAttrsChange::collect_touched(std::set<uint64_t>& out) const {
+void SetAttrsChange::collect_touched(std::vector<uint64_t>& out) const {
   bool first = true;
   uint64_t last = 0;
   for (const Entry& e : entries) {
     if (e.cancelled || (!first && e.nid == last)) continue;
-    out.insert(last = e.nid);
+    out.push_back(last = e.nid);
     first = false;
   }
 }
@@ -414,11 +427,12 @@ void ReplaceNodesChange::revert(Scene& s) {
   }
 }
 
-void ReplaceNodesChange::collect_touched(std::set<uint64_t>& out) const {
+void ReplaceNodesChange::collect_touched(std::vector<uint64_t>& out) const {
+  out.reserve(out.size() + 3 * entries.size());
   for (const Entry& e : entries) {
-    out.insert(e.parent);
-    out.insert(e.before);
-    out.insert(e.after);
+    out.push_back(e.parent);
+    out.push_back(e.before);
+    out.push_back(e.after);
   }
 }
 

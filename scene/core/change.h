@@ -29,13 +29,34 @@ enum ChangeKind : int {
   kRemoveNodesChange = 10,
 };
 
+// The nids a change set touched, ascending, each once.
+class TouchedNids {
+ public:
+  using const_iterator = std::vector<uint64_t>::const_iterator;
+  TouchedNids() = default;
+  // Sorts the nids and drops repeats.
+  explicit TouchedNids(std::vector<uint64_t> nids);
+
+  const_iterator begin() const { return nids_.begin(); }
+  const_iterator end() const { return nids_.end(); }
+  size_t size() const { return nids_.size(); }
+  bool empty() const { return nids_.empty(); }
+  bool contains(uint64_t nid) const;
+  size_t count(uint64_t nid) const { return contains(nid) ? 1 : 0; }
+  const std::vector<uint64_t>& nids() const { return nids_; }
+
+ private:
+  std::vector<uint64_t> nids_;
+};
+
 // One reversible edit. Changes find their nodes by nid each time they run.
 class Change {
  public:
   virtual ~Change() = default;
   virtual void apply(Scene& scene) = 0;
   virtual void revert(Scene& scene) = 0;
-  virtual void collect_touched(std::set<uint64_t>& out) const = 0;
+  // Appends the nids of the nodes the change touches (repeats allowed).
+  virtual void collect_touched(std::vector<uint64_t>& out) const = 0;
   virtual int kind() const = 0;
   // For a change of single attributes: calls fn with the nid and the local
   // name of each attribute it sets or removes, and answers true. False for
@@ -64,7 +85,9 @@ class ChangeSet final : public Change {
 
   void apply(Scene& scene) override;   // in recording order
   void revert(Scene& scene) override;  // newest first
-  void collect_touched(std::set<uint64_t>& out) const override;
+  void collect_touched(std::vector<uint64_t>& out) const override;
+  // What every change of the set touched.
+  TouchedNids touched() const;
   int kind() const override { return kChangeSetKind; }
 
   const std::string& label() const { return label_; }

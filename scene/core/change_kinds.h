@@ -52,7 +52,7 @@ class SetAttrChange final : public Change {
         position(position) {}
   void apply(Scene& s) override;
   void revert(Scene& s) override;
-  void collect_touched(std::set<uint64_t>& out) const override { out.insert(nid); }
+  void collect_touched(std::vector<uint64_t>& out) const override { out.push_back(nid); }
   int kind() const override { return kSetAttrChange; }
   bool for_each_attr_edit(const std::function<void(uint64_t, std::string_view)>& fn) const override {
     fn(nid, key);
@@ -82,7 +82,7 @@ class SetAttrsChange final : public Change {
   };
   void apply(Scene& s) override;
   void revert(Scene& s) override;
-  void collect_touched(std::set<uint64_t>& out) const override;
+  void collect_touched(std::vector<uint64_t>& out) const override;
   int kind() const override { return kSetAttrsChange; }
   bool for_each_attr_edit(const std::function<void(uint64_t, std::string_view)>& fn) const override {
     for (const Entry& e : entries)
@@ -101,7 +101,7 @@ class SetOrderedAttrsChange final : public Change {
       : nid(nid), before(std::move(before)), after(std::move(after)) {}
   void apply(Scene& s) override;
   void revert(Scene& s) override;
-  void collect_touched(std::set<uint64_t>& out) const override { out.insert(nid); }
+  void collect_touched(std::vector<uint64_t>& out) const override { out.push_back(nid); }
   int kind() const override { return kSetOrderedAttrsChange; }
 
   uint64_t nid;
@@ -117,9 +117,9 @@ class InsertNodeChange final : public Change {
   }
   void apply(Scene& s) override;
   void revert(Scene& s) override;
-  void collect_touched(std::set<uint64_t>& out) const override {
-    out.insert(parent);
-    out.insert(nid);
+  void collect_touched(std::vector<uint64_t>& out) const override {
+    out.push_back(parent);
+    out.push_back(nid);
   }
   int kind() const override { return kInsertNodeChange; }
   bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
@@ -139,9 +139,9 @@ class RemoveNodeChange final : public Change {
       : parent(parent), index(index), nid(nid) {}
   void apply(Scene& s) override;
   void revert(Scene& s) override;
-  void collect_touched(std::set<uint64_t>& out) const override {
-    out.insert(parent);
-    out.insert(nid);
+  void collect_touched(std::vector<uint64_t>& out) const override {
+    out.push_back(parent);
+    out.push_back(nid);
   }
   int kind() const override { return kRemoveNodeChange; }
   bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
@@ -166,10 +166,10 @@ class ReorderNodeChange final : public Change {
       : nid(nid), from(from), to(to) {}
   void apply(Scene& s) override;
   void revert(Scene& s) override;
-  void collect_touched(std::set<uint64_t>& out) const override {
-    out.insert(nid);
-    out.insert(from.parent);
-    out.insert(to.parent);
+  void collect_touched(std::vector<uint64_t>& out) const override {
+    out.push_back(nid);
+    out.push_back(from.parent);
+    out.push_back(to.parent);
   }
   int kind() const override { return kReorderNodeChange; }
 
@@ -187,10 +187,10 @@ class ReplaceNodeChange final : public Change {
   }
   void apply(Scene& s) override;
   void revert(Scene& s) override;
-  void collect_touched(std::set<uint64_t>& out) const override {
-    out.insert(parent);
-    out.insert(before);
-    out.insert(after);
+  void collect_touched(std::vector<uint64_t>& out) const override {
+    out.push_back(parent);
+    out.push_back(before);
+    out.push_back(after);
   }
   int kind() const override { return kReplaceNodeChange; }
   bool for_each_replacement(const std::function<void(uint64_t, uint64_t, uint64_t)>& fn) const override {
@@ -219,7 +219,7 @@ class ReplaceNodesChange final : public Change {
   };
   void apply(Scene& s) override;
   void revert(Scene& s) override;
-  void collect_touched(std::set<uint64_t>& out) const override;
+  void collect_touched(std::vector<uint64_t>& out) const override;
   int kind() const override { return kReplaceNodesChange; }
   bool for_each_replacement(const std::function<void(uint64_t, uint64_t, uint64_t)>& fn) const override {
     for (const Entry& e : entries) fn(e.parent, e.before, e.after);
@@ -236,9 +236,9 @@ class InsertNodesChange final : public Change {
       : parent(parent), positions(std::move(positions)), nids(std::move(nids)), held(std::move(nodes)) {}
   void apply(Scene& s) override;
   void revert(Scene& s) override;
-  void collect_touched(std::set<uint64_t>& out) const override {
-    out.insert(parent);
-    out.insert(nids.begin(), nids.end());
+  void collect_touched(std::vector<uint64_t>& out) const override {
+    out.push_back(parent);
+    out.insert(out.end(), nids.begin(), nids.end());
   }
   int kind() const override { return kInsertNodesChange; }
   bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
@@ -261,7 +261,7 @@ class RemoveNodesChange final : public Change {
       : taken(parent, std::move(positions), std::move(nids), {}) {}
   void apply(Scene& s) override { taken.revert(s); }
   void revert(Scene& s) override { taken.apply(s); }
-  void collect_touched(std::set<uint64_t>& out) const override { taken.collect_touched(out); }
+  void collect_touched(std::vector<uint64_t>& out) const override { taken.collect_touched(out); }
   int kind() const override { return kRemoveNodesChange; }
   bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
     return taken.for_each_placement(fn);

@@ -1050,8 +1050,7 @@ void Scene::remove_observer(UndoObserver* o) {
 
 void Scene::notify_observers(const ChangeSet& cs, int kind) {
   if (observers_.empty()) return;
-  std::set<uint64_t> touched;
-  cs.collect_touched(touched);
+  const TouchedNids touched = cs.touched();
   // An observer may remove itself while being told.
   std::vector<UndoObserver*> list = observers_;
   for (UndoObserver* o : list) {
@@ -1108,8 +1107,7 @@ const Node* first_element_with_id(const Node& root, std::string_view id) {
 
 void Scene::run_area_frames(Transaction& tx) {
   if (!may_hold_text()) return;  // no area text, so no frame to follow one
-  std::set<uint64_t> touched;
-  tx.pending_.collect_touched(touched);
+  const TouchedNids touched = tx.pending_.touched();
   if (touched.empty()) return;
 
   // Only an area text that was touched, or whose frame was touched, can need
@@ -1278,8 +1276,7 @@ void Scene::run_text_wrap(Transaction& tx) {
   }
   if (wrap_containers_.empty()) return;
 
-  std::set<uint64_t> touched;
-  tx.pending_.collect_touched(touched);
+  const TouchedNids touched = tx.pending_.touched();
   if (touched.empty()) return;
   bool all_exist = true;
   for (uint64_t nid : touched) {

@@ -35,7 +35,7 @@ enum ChangeNotice : int {
 class UndoObserver {
  public:
   virtual ~UndoObserver() = default;
-  virtual void on_change(const ChangeSet& changes, int kind, const std::set<uint64_t>& touched) = 0;
+  virtual void on_change(const ChangeSet& changes, int kind, const TouchedNids& touched) = 0;
 };
 
 // Namespace URI declared for the "se" prefix.

@@ -1265,7 +1265,7 @@ void SceneRenderer::keep_edited(const EditRecording& rec) {
   pendingDirty.clear();
 }
 
-void SceneRenderer::on_change(const ChangeSet&, int, const std::set<uint64_t>& touched) {
+void SceneRenderer::on_change(const ChangeSet&, int, const TouchedNids& touched) {
   // The kept ids hold while every touched element still has the id it had.
   // (The change set itself is not read: an observer told before this one may
   // have changed it.)

@@ -114,7 +114,7 @@ class SceneRenderer : public UndoObserver {
 
   // Edits add where the touched elements drew in the last full draw to the
   // dirty region, and the next full draw adds where they land now.
-  void on_change(const ChangeSet& changes, int kind, const std::set<uint64_t>& touched) override;
+  void on_change(const ChangeSet& changes, int kind, const TouchedNids& touched) override;
   void invalidate(uint64_t nid);
   // Hands out the dirty rectangle and starts a new region (dirtyUnknown and
   // the dirty area too).

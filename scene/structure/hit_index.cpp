@@ -179,7 +179,7 @@ void HitIndex::refit(uint32_t entry) const {
   }
 }
 
-void HitIndex::on_change(const ChangeSet&, int, const std::set<uint64_t>& touched) {
+void HitIndex::on_change(const ChangeSet&, int, const TouchedNids& touched) {
   if (!built_) {
     rebuild_ = true;
     return;

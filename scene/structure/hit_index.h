@@ -70,7 +70,7 @@ class HitIndex : public UndoObserver {
   // once. Only use_target is read.
   std::vector<uint64_t> hit_test_rect(const Rect& world, const HitQuery& q) const;
 
-  void on_change(const ChangeSet& changes, int kind, const std::set<uint64_t>& touched) override;
+  void on_change(const ChangeSet& changes, int kind, const TouchedNids& touched) override;
 
   const std::vector<HitEntry>& entries() const {
     refresh();

@@ -164,7 +164,7 @@ std::string ProxyWriteBack::stats_line() const {
 
 // ---- Commits ---------------------------------------------------------------------------
 
-void ProxyWriteBack::on_change(const svgscene::ChangeSet& changes, int kind, const std::set<uint64_t>& touched) {
+void ProxyWriteBack::on_change(const svgscene::ChangeSet& changes, int kind, const svgscene::TouchedNids& touched_nids) {
   if (suspended_ || !doc_ || !scene_) return;
   if (kind != svgscene::kNoticeCommit) {
     try {
@@ -176,6 +176,7 @@ void ProxyWriteBack::on_change(const svgscene::ChangeSet& changes, int kind, con
     return;
   }
   ++stats_.seen;
+  const std::set<uint64_t> touched(touched_nids.begin(), touched_nids.end());
   const std::string label = changes.label().empty() ? "Edit" : changes.label();
 
   // The user's redo steps and saved mark are set aside while the commit is

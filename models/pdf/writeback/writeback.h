@@ -67,7 +67,7 @@ class ProxyWriteBack final : public svgscene::UndoObserver {
   ProxyWriteBack(const ProxyWriteBack&) = delete;
   ProxyWriteBack& operator=(const ProxyWriteBack&) = delete;
 
-  void on_change(const svgscene::ChangeSet& changes, int kind, const std::set<uint64_t>& touched) override;
+  void on_change(const svgscene::ChangeSet& changes, int kind, const svgscene::TouchedNids& touched) override;
 
   // "seen=.. committed=.. refused=.. noop=..", the non-zero edit counters,
   // "reconciles=..", then last_refusal="..." once there was one.

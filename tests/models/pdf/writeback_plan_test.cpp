@@ -38,7 +38,7 @@ const char* kScene = R"svg(<svg xmlns="http://www.w3.org/2000/svg">
 
 struct Recorder : svgscene::UndoObserver {
   std::set<uint64_t> touched;
-  void on_change(const svgscene::ChangeSet&, int, const std::set<uint64_t>& t) override { touched = t; }
+  void on_change(const svgscene::ChangeSet&, int, const svgscene::TouchedNids& t) override { touched = std::set<uint64_t>(t.begin(), t.end()); }
 };
 
 struct Fixture {

@@ -35,7 +35,7 @@ constexpr const char* kDrawing =
 
 struct Touched : UndoObserver {
   std::vector<std::set<uint64_t>> seen;
-  void on_change(const ChangeSet&, int, const std::set<uint64_t>& t) override { seen.push_back(t); }
+  void on_change(const ChangeSet&, int, const TouchedNids& t) override { seen.emplace_back(t.begin(), t.end()); }
 };
 
 struct Edit {

@@ -42,7 +42,7 @@ Node element(const std::string& name, const std::string& id, std::vector<Node> c
 
 struct Recorder : UndoObserver {
   std::vector<std::set<uint64_t>> touched;
-  void on_change(const ChangeSet&, int, const std::set<uint64_t>& t) override { touched.push_back(t); }
+  void on_change(const ChangeSet&, int, const TouchedNids& t) override { touched.emplace_back(t.begin(), t.end()); }
 };
 
 }  // namespace

@@ -90,7 +90,7 @@ std::string describe(const ChangeSet& cs) {
 
 struct BatchTouched : UndoObserver {
   std::vector<std::set<uint64_t>> seen;
-  void on_change(const ChangeSet&, int, const std::set<uint64_t>& t) override { seen.push_back(t); }
+  void on_change(const ChangeSet&, int, const TouchedNids& t) override { seen.emplace_back(t.begin(), t.end()); }
 };
 
 void clear_nids(Node& n) {

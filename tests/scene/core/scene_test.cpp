@@ -63,8 +63,8 @@ struct SceneRecorder : UndoObserver {
     std::set<uint64_t> touched;
   };
   std::vector<Call> calls;
-  void on_change(const ChangeSet& cs, int kind, const std::set<uint64_t>& touched) override {
-    calls.push_back({kind, cs.label(), touched});
+  void on_change(const ChangeSet& cs, int kind, const TouchedNids& touched) override {
+    calls.push_back({kind, cs.label(), std::set<uint64_t>(touched.begin(), touched.end())});
   }
 };
 
@@ -478,7 +478,7 @@ TEST(Transactions, ObserverMayLeaveWhileBeingTold) {
   struct Leaver : UndoObserver {
     Scene* s;
     int calls = 0;
-    void on_change(const ChangeSet&, int, const std::set<uint64_t>&) override {
+    void on_change(const ChangeSet&, int, const TouchedNids&) override {
       ++calls;
       s->remove_observer(this);
     }
@@ -534,7 +534,7 @@ class SceneTestFreedChange final : public Change {
   }
   void apply(Scene&) override {}
   void revert(Scene&) override {}
-  void collect_touched(std::set<uint64_t>&) const override {}
+  void collect_touched(std::vector<uint64_t>&) const override {}
   int kind() const override { return 99; }
 
  private:

@@ -32,8 +32,10 @@ uint64_t transaction_rules_nid_of(const Scene& s, const char* id) {
 
 struct TransactionRulesRecorder : UndoObserver {
   std::vector<std::pair<int, std::set<uint64_t>>> calls;
-  void on_change(const ChangeSet&, int kind, const std::set<uint64_t>& touched) override {
-    calls.push_back({kind, touched});
+  void on_change(const ChangeSet&, int kind, const TouchedNids& touched) override {
+    // Observers are handed each nid once, ascending.
+    EXPECT_EQ(std::adjacent_find(touched.begin(), touched.end(), std::greater_equal<uint64_t>()), touched.end());
+    calls.push_back({kind, std::set<uint64_t>(touched.begin(), touched.end())});
   }
 };
 
