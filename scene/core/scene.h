@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scene/core/change.h"
+#include "scene/core/nid_map.h"
 #include "scene/core/node.h"
 
 namespace svgscene {
@@ -355,7 +356,7 @@ class Scene {
   std::vector<uint64_t> selection_;
   bool in_transaction_ = false;
 
-  std::unordered_map<uint64_t, IndexEntry> index_;
+  detail::NidMap<IndexEntry> index_;
   std::vector<const IndexEntry*> chain_;  // scratch of lookup()
   size_t text_elements_ = 0;
   bool text_count_lost_ = false;

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+#include <utility>
+
+#include "scene/core/nid_map.h"
+
+using svgscene::detail::NidMap;
+
+namespace {
+
+void nid_map_expect_same(NidMap<int>& map, const std::unordered_map<uint64_t, int>& want, uint64_t key_space,
+                         const char* when) {
+  ASSERT_EQ(map.size(), want.size()) << when;
+  for (uint64_t k = 0; k < key_space; ++k) {
+    auto it = map.find(k);
+    auto w = want.find(k);
+    ASSERT_EQ(it != map.end(), w != want.end()) << when << " key " << k;
+    if (it != map.end()) {
+      EXPECT_EQ(it->first, k) << when;
+      EXPECT_EQ(it->second, w->second) << when << " key " << k;
+    }
+  }
+}
+
+}  // namespace
+
+// Random inserts, updates and erases over a small key space (long probe
+// runs that wrap round the table, erases inside them, growth) answer as
+// std::unordered_map does after every step.
+TEST(NidMap, AnswersAsAnUnorderedMap) {
+  for (uint64_t key_space : {8ull, 40ull, 300ull}) {
+    std::mt19937_64 rng(key_space);
+    NidMap<int> map;
+    std::unordered_map<uint64_t, int> want;
+    for (int step = 0; step < 3000; ++step) {
+      const uint64_t k = rng() % key_space;
+      const int op = int(rng() % 3);
+      if (op == 0) {
+        auto it = map.find(k);
+        if (it != map.end()) map.erase(it);
+        want.erase(k);
+      } else {
+        map[k] = step;
+        want[k] = step;
+      }
+      nid_map_expect_same(map, want, key_space, "after a step");
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    // Empty it again, then refill: erased slots leave no gaps behind.
+    for (uint64_t k = 0; k < key_space; ++k)
+      if (auto it = map.find(k); it != map.end()) map.erase(it);
+    want.clear();
+    nid_map_expect_same(map, want, key_space, "emptied");
+    for (uint64_t k = 0; k < key_space; k += 3) map[k] = want[k] = int(k);
+    nid_map_expect_same(map, want, key_space, "refilled");
+  }
+}
+
+TEST(NidMap, DefaultsMovesAndAt) {
+  NidMap<int> map;
+  EXPECT_EQ(map.find(7), map.end());  // an empty table has no slots to probe
+  EXPECT_EQ(map[7], 0);               // a new key gets the default value
+  map[0] = 5;                         // nid 0 is a key like any other
+  map.reserve(1000);
+  EXPECT_EQ(map.count(0), 1u);
+  EXPECT_EQ(map.at(0), 5);
+  EXPECT_THROW(map.at(8), std::out_of_range);
+  NidMap<int> moved(std::move(map));
+  EXPECT_EQ(moved.size(), 2u);
+  EXPECT_EQ(map.size(), 0u);
+  EXPECT_EQ(map.find(0), map.end());
+  map = std::move(moved);
+  EXPECT_EQ(map.at(7), 0);
+  map.clear();
+  EXPECT_TRUE(map.empty());
+  EXPECT_EQ(map.count(7), 0u);
+}
