@@ -22,6 +22,12 @@ void ChangeSet::collect_touched(std::vector<uint64_t>& out) const {
   for (const auto& c : changes_) c->collect_touched(out);
 }
 
+size_t ChangeSet::weight() const {
+  size_t w = 0;
+  for (const auto& c : changes_) w += c->weight();
+  return w;
+}
+
 TouchedNids ChangeSet::touched() const {
   std::vector<uint64_t> nids;
   collect_touched(nids);
@@ -111,9 +117,20 @@ StepDisposer& step_disposer() {
   return d;
 }
 
-// Hands the entries [from, to) to the disposer and erases them.
+// Steps lighter than this are freed at once: waking the thread would cost
+// more than freeing them.
+constexpr size_t kDisposeWeight = 256;
+
+// Hands the entries [from, to) to the disposer (or frees them, when they are
+// light) and erases them.
 void dispose_entries(std::vector<ChangeSet>& entries, size_t from, size_t to) {
   if (from >= to) return;
+  size_t weight = 0;
+  for (size_t i = from; i < to && weight < kDisposeWeight; ++i) weight += entries[i].weight();
+  if (weight < kDisposeWeight) {
+    entries.erase(entries.begin() + ptrdiff_t(from), entries.begin() + ptrdiff_t(to));
+    return;
+  }
   std::vector<ChangeSet> steps;
   steps.reserve(to - from);
   for (size_t i = from; i < to; ++i) steps.push_back(std::move(entries[i]));

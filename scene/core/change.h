@@ -58,6 +58,10 @@ class Change {
   // Appends the nids of the nodes the change touches (repeats allowed).
   virtual void collect_touched(std::vector<uint64_t>& out) const = 0;
   virtual int kind() const = 0;
+  // A rough measure of the work of freeing the change (about one per node or
+  // attribute state it holds), which decides whether a dropped step is
+  // freed at once or handed to the history's freeing thread.
+  virtual size_t weight() const { return 1; }
   // For a change of single attributes: calls fn with the nid and the local
   // name of each attribute it sets or removes, and answers true. False for
   // every other change (which may touch anything of its nodes).
@@ -89,6 +93,7 @@ class ChangeSet final : public Change {
   // What every change of the set touched.
   TouchedNids touched() const;
   int kind() const override { return kChangeSetKind; }
+  size_t weight() const override;
 
   const std::string& label() const { return label_; }
   void set_label(std::string label) { label_ = std::move(label); }

@@ -44,6 +44,13 @@ void attr_edit_states(const Node& node, const std::string& name, const std::stri
 
 }  // namespace detail
 
+// What freeing held subtrees costs, roughly: each node with its children.
+inline size_t held_weight(const std::vector<Node>& held) {
+  size_t w = 0;
+  for (const Node& n : held) w += 1 + n.children.size();
+  return w;
+}
+
 class SetAttrChange final : public Change {
  public:
   SetAttrChange(uint64_t nid, std::string key, std::optional<Attr> before,
@@ -84,6 +91,7 @@ class SetAttrsChange final : public Change {
   void revert(Scene& s) override;
   void collect_touched(std::vector<uint64_t>& out) const override;
   int kind() const override { return kSetAttrsChange; }
+  size_t weight() const override { return entries.size(); }
   bool for_each_attr_edit(const std::function<void(uint64_t, std::string_view)>& fn) const override {
     for (const Entry& e : entries)
       if (!e.cancelled) fn(e.nid, e.key);
@@ -122,6 +130,7 @@ class InsertNodeChange final : public Change {
     out.push_back(nid);
   }
   int kind() const override { return kInsertNodeChange; }
+  size_t weight() const override { return held_weight(held); }
   bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
     fn(parent, nid);
     return true;
@@ -144,6 +153,7 @@ class RemoveNodeChange final : public Change {
     out.push_back(nid);
   }
   int kind() const override { return kRemoveNodeChange; }
+  size_t weight() const override { return held_weight(held); }
   bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
     fn(parent, nid);
     return true;
@@ -193,6 +203,7 @@ class ReplaceNodeChange final : public Change {
     out.push_back(after);
   }
   int kind() const override { return kReplaceNodeChange; }
+  size_t weight() const override { return held_weight(held); }
   bool for_each_replacement(const std::function<void(uint64_t, uint64_t, uint64_t)>& fn) const override {
     fn(parent, before, after);
     return true;
@@ -221,6 +232,7 @@ class ReplaceNodesChange final : public Change {
   void revert(Scene& s) override;
   void collect_touched(std::vector<uint64_t>& out) const override;
   int kind() const override { return kReplaceNodesChange; }
+  size_t weight() const override { return 2 * entries.size(); }
   bool for_each_replacement(const std::function<void(uint64_t, uint64_t, uint64_t)>& fn) const override {
     for (const Entry& e : entries) fn(e.parent, e.before, e.after);
     return true;
@@ -241,6 +253,7 @@ class InsertNodesChange final : public Change {
     out.insert(out.end(), nids.begin(), nids.end());
   }
   int kind() const override { return kInsertNodesChange; }
+  size_t weight() const override { return nids.size() + held_weight(held); }
   bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
     for (uint64_t n : nids) fn(parent, n);
     return true;
@@ -263,6 +276,7 @@ class RemoveNodesChange final : public Change {
   void revert(Scene& s) override { taken.apply(s); }
   void collect_touched(std::vector<uint64_t>& out) const override { taken.collect_touched(out); }
   int kind() const override { return kRemoveNodesChange; }
+  size_t weight() const override { return taken.weight(); }
   bool for_each_placement(const std::function<void(uint64_t, uint64_t)>& fn) const override {
     return taken.for_each_placement(fn);
   }

@@ -527,7 +527,7 @@ class SceneTestFreedChange final : public Change {
     int freed = 0;
     std::thread::id last_thread;
   };
-  explicit SceneTestFreedChange(Log& log) : log_(log) {}
+  SceneTestFreedChange(Log& log, size_t weight) : log_(log), weight_(weight) {}
   ~SceneTestFreedChange() override {
     ++log_.freed;
     log_.last_thread = std::this_thread::get_id();
@@ -536,22 +536,34 @@ class SceneTestFreedChange final : public Change {
   void revert(Scene&) override {}
   void collect_touched(std::vector<uint64_t>&) const override {}
   int kind() const override { return 99; }
+  size_t weight() const override { return weight_; }
 
  private:
   Log& log_;
+  size_t weight_;
 };
 
-ChangeSet scene_test_freed_step(const char* label, SceneTestFreedChange::Log& log) {
+// A step as heavy as the freeing of `weight` nodes.
+ChangeSet scene_test_freed_step(const char* label, SceneTestFreedChange::Log& log, size_t weight = 100000) {
   ChangeSet cs(label);
-  cs.push(std::make_unique<SceneTestFreedChange>(log));
+  cs.push(std::make_unique<SceneTestFreedChange>(log, weight));
   return cs;
 }
 }  // namespace
 
-// A cut redo tail and steps over the depth limit are freed, on the
-// disposer's thread; what the history still holds is freed with it.
+// A heavy cut redo tail and heavy steps over the depth limit are freed on
+// the disposer's thread, light ones at once; what the history still holds
+// is freed with it.
 TEST(History, CutAndDroppedStepsAreFreedOffTheCommit) {
-  SceneTestFreedChange::Log cut, dropped, kept;
+  SceneTestFreedChange::Log cut, dropped, kept, light;
+  {
+    Scene s = make();
+    s.history().push(scene_test_freed_step("light", light, 3));
+    s.undo();
+    commit_x(s, 0);
+    EXPECT_EQ(light.freed, 1);  // before any wait
+    EXPECT_EQ(light.last_thread, std::this_thread::get_id());
+  }
   {
     Scene s = make();
     s.history().push(scene_test_freed_step("dropped", dropped));
