@@ -476,6 +476,7 @@ void InsertNodesChange::revert(Scene& s) {
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a] < at[b]; });
   std::vector<size_t> sorted;
+  sorted.reserve(order.size());
   for (size_t i : order) sorted.push_back(at[i]);
   std::vector<Node> out = TreeOps::detach_many(s, *p, sorted);
   held.resize(out.size());
