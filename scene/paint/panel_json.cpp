@@ -623,6 +623,45 @@ bool all_same_text(const std::vector<const Values*>& vals, std::string Values::*
   return true;
 }
 
+// What a several-element description says of its elements' values
+// together: the common values and whether they differ.
+struct Summary {
+  bool same_kind = false;  // every element has the first one's local name
+  bool fill_mixed = false, stroke_mixed = false;
+  std::optional<double> opacity;  // the common opacity
+  std::string blend;
+  bool knockout_group = false;
+  std::optional<bool> knockout;
+  std::optional<double> width, miter;
+  std::optional<std::string> dash;
+  std::string cap, join, align;
+  bool all_closed = true;
+  std::optional<bool> non_scaling;
+};
+
+Summary summarise(const std::vector<const Values*>& vals) {
+  Summary s;
+  const Values& first = *vals.front();
+  s.same_kind = all_same(vals, [](const Values& v) { return local_name(v.el->name); });
+  s.fill_mixed = !all_same_text(vals, &Values::fill);
+  for (const Values* v : vals) s.fill_mixed = s.fill_mixed || v->mixed_fill;
+  s.stroke_mixed = !all_same_text(vals, &Values::stroke);
+  if (all_same(vals, [](const Values& v) { return v.opacity; })) s.opacity = first.opacity;
+  s.blend = all_same_text(vals, &Values::blend) ? first.blend : "mixed";
+  s.knockout_group = all_same(vals, [](const Values& v) { return local_name(v.el->name) == "g"; }) &&
+                     local_name(first.el->name) == "g";
+  if (all_same(vals, [](const Values& v) { return v.knockout; })) s.knockout = first.knockout;
+  if (all_same(vals, [](const Values& v) { return v.width; })) s.width = first.width;
+  if (all_same_text(vals, &Values::dash)) s.dash = first.dash;
+  s.cap = all_same_text(vals, &Values::cap) ? first.cap : "mixed";
+  s.join = all_same_text(vals, &Values::join) ? first.join : "mixed";
+  if (all_same(vals, [](const Values& v) { return v.miter; })) s.miter = first.miter;
+  s.align = all_same_text(vals, &Values::align) ? first.align : "mixed";
+  for (const Values* v : vals) s.all_closed = s.all_closed && v->closed;
+  if (all_same_text(vals, &Values::vector_effect)) s.non_scaling = first.vector_effect == "non-scaling-stroke";
+  return s;
+}
+
 }  // namespace
 
 struct PanelDescriptionCache::Impl {
@@ -642,16 +681,59 @@ struct PanelDescriptionCache::Impl {
     // was last proven against the element: while both hold, it still is.
     uint64_t stamp = 0;
     uint64_t epoch = 0;
+    // Renewed whenever values is read again (never 0).
+    uint64_t values_serial = 0;
   };
-  std::unordered_map<uint64_t, Entry> entries;
+  // The entry of an element, or null. While the entry's epoch is the
+  // scene's, values.el is the element itself: nodes stay where they are
+  // until a structural edit, which moves the epoch.
+  Entry* find(uint64_t nid) {
+    if (nid < slots.size()) return slots[nid];
+    if (nid < kFlatNids) return nullptr;
+    auto it = entries.find(nid);
+    return it == entries.end() ? nullptr : &it->second;
+  }
+  Entry& make(uint64_t nid) {
+    Entry& e = entries[nid];
+    if (nid < kFlatNids) {
+      if (nid >= slots.size()) slots.resize(std::max<size_t>(nid + 1, slots.size() * 2), nullptr);
+      slots[nid] = &e;
+    }
+    return e;
+  }
+  void drop_unused() {
+    for (auto it = entries.begin(); it != entries.end();) {
+      if (it->second.used == calls) {
+        ++it;
+        continue;
+      }
+      if (it->first < slots.size()) slots[it->first] = nullptr;
+      it = entries.erase(it);
+    }
+  }
+
+  // Nids below this are found through slots (scenes number their nodes
+  // from 1 up), others in entries alone.
+  static constexpr uint64_t kFlatNids = uint64_t(1) << 22;
+  std::unordered_map<uint64_t, Entry> entries;  // the entries (their addresses stay)
+  std::vector<Entry*> slots;                    // entries by nid
   uint64_t calls = 0;
   size_t misses = 0;
   size_t compared = 0;
+  // The last several-element description's elements' value serials and
+  // what it said of their values: the same serials in the same order say
+  // the same again.
+  std::vector<uint64_t> summary_of;
+  Summary summary;
 };
 
 PanelDescriptionCache::PanelDescriptionCache() : impl_(std::make_unique<Impl>()) {}
 PanelDescriptionCache::~PanelDescriptionCache() = default;
-void PanelDescriptionCache::clear() { impl_->entries.clear(); }
+void PanelDescriptionCache::clear() {
+  impl_->entries.clear();
+  impl_->slots.clear();
+  impl_->summary_of.clear();
+}
 size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
 size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
 size_t PanelDescriptionCache::last_compared() const { return impl_->compared; }
@@ -779,21 +861,23 @@ void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el)
 // epoch: the scene's stamp epoch. An entry proven at this epoch against
 // the element's current stamp is taken as it stands; any other is proven
 // by the element's key and its parent's transform.
+// found: the element's entry when the caller looked it up (else it is
+// looked up here).
 void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
-              PanelDescriptionCache::Impl* cache) {
+              PanelDescriptionCache::Impl* cache, PanelDescriptionCache::Impl::Entry* found = nullptr) {
   const bool keepable = cache && el.tag != kTagText && local_name(el.name) != "text";
   // An entry proven at this epoch also holds the parent's transform as it
   // still is: no ancestor was edited since.
   const Mat3* proven_parent = nullptr;
   if (keepable) {
-    auto it = cache->entries.find(el.nid);
-    if (it != cache->entries.end() && it->second.epoch == epoch) {
-      if (el.stamp != 0 && it->second.stamp == el.stamp) {
-        it->second.used = cache->calls;
-        take_entry(p, it->second, el);
+    PanelDescriptionCache::Impl::Entry* known = found ? found : cache->find(el.nid);
+    if (known && known->epoch == epoch) {
+      if (el.stamp != 0 && known->stamp == el.stamp) {
+        known->used = cache->calls;
+        take_entry(p, *known, el);
         return;
       }
-      proven_parent = &it->second.parent;
+      proven_parent = &known->parent;
     }
   }
   Mat3 parent;
@@ -807,7 +891,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     p.frame = world_frame(world, el, &p.own->values.box);
     return;
   }
-  PanelDescriptionCache::Impl::Entry& e = cache->entries[el.nid];
+  PanelDescriptionCache::Impl::Entry& e = cache->make(el.nid);
   e.used = cache->calls;
   ++cache->compared;
   const bool same_parent = same_bits(e.parent, parent);
@@ -818,6 +902,8 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     // is read from changed, the frame too unless its transform, stroke or
     // parent did.
     ++cache->misses;
+    // A change of the transform or of the parent alone leaves the values.
+    if (change == KeyChange::All || diff.edits != 0 || e.values_serial == 0) e.values_serial = next_piece_serial();
     element_key(e.key, el);
     e.parent = parent;
     if (change == KeyChange::All) {
@@ -850,7 +936,10 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
 
 // With parts, the list is written empty into parts->text and its pieces
 // handed over in parts->elements.
-void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els, IdLookup& ids,
+// found[i]: the cache's entry of els[i] as describe_selection found it (or
+// null); epoch the scene's stamp epoch it read.
+void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els,
+                   const std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch, IdLookup& ids,
                    PanelDescriptionCache::Impl* cache, PanelDescriptionParts* parts) {
   std::vector<Piece> pieces(els.size());
   WorldTransforms world(scene);
@@ -859,8 +948,8 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
     cache->misses = 0;
     cache->compared = 0;
   }
-  const uint64_t epoch = scene.stamp_epoch();
-  for (size_t i = 0; i < els.size(); ++i) piece_of(pieces[i], world, *els[i], epoch, cache);
+  for (size_t i = 0; i < els.size(); ++i)
+    piece_of(pieces[i], world, *els[i], epoch, cache, i < found.size() ? found[i] : nullptr);
   std::vector<const Values*> vals;
   vals.reserve(els.size());
   size_t bytes = 1024;
@@ -870,13 +959,35 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   }
   out.reserve(out.size() + bytes);
   const Node& first = *els.front();
-  const std::string_view first_local = local_name(first.name);
+
+  // The summary of the last description holds while the same values of
+  // the same elements are listed in the same order.
+  bool memo = cache != nullptr;
+  for (const Piece& p : pieces) memo = memo && p.entry;
+  const Summary* summary = nullptr;
+  Summary fresh;
+  if (memo && cache->summary_of.size() == pieces.size()) {
+    size_t i = 0;
+    while (i < pieces.size() && pieces[i].entry->values_serial == cache->summary_of[i]) ++i;
+    if (i == pieces.size()) summary = &cache->summary;
+  }
+  if (!summary) {
+    fresh = summarise(vals);
+    summary = &fresh;
+    if (cache) cache->summary_of.clear();
+    if (memo) {
+      cache->summary_of.reserve(pieces.size());
+      for (const Piece& p : pieces) cache->summary_of.push_back(p.entry->values_serial);
+      cache->summary = std::move(fresh);
+      summary = &cache->summary;
+    }
+  }
+  const Summary& sum = *summary;
 
   JsonObject o(out);
   o.flag("has_selection", true);
   o.key("multiselected") += std::to_string(els.size());
-  const bool same_kind = all_same(vals, [](const Values& v) { return local_name(v.el->name); });
-  o.num("blur", same_kind ? blur_of(first, ids) : 0);
+  o.num("blur", sum.same_kind ? blur_of(first, ids) : 0);
   std::string& list = o.key("svgMultiElements");
   list += '[';
   Rect frame;
@@ -899,38 +1010,27 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   }
   list += ']';
   if (!frame.empty()) o.frame("svgMultiElementsFrame", frame);
-  bool fill_mixed = !all_same_text(vals, &Values::fill);
-  for (const Values* v : vals) fill_mixed = fill_mixed || v->mixed_fill;
-  const bool stroke_mixed = !all_same_text(vals, &Values::stroke);
-  o.flag("fill_mixed", fill_mixed);
-  o.flag("stroke_mixed", stroke_mixed);
-  if (!fill_mixed) paint_member(o, "fill_paint", first, "fill", ids);
-  if (!stroke_mixed) paint_member(o, "stroke_paint", first, "stroke", ids);
-  const bool same_opacity = all_same(vals, [](const Values& v) { return v.opacity; });
-  if (same_opacity) o.num("opacity", vals[0]->opacity);
-  o.flag("opacity_mixed", !same_opacity);
-  o.str("blend", all_same_text(vals, &Values::blend) ? vals[0]->blend : "mixed");
-  o.flag("knockoutGroup", all_same(vals, [](const Values& v) { return local_name(v.el->name) == "g"; }) &&
-                              first_local == "g");
-  if (all_same(vals, [](const Values& v) { return v.knockout; })) o.flag("knockout", vals[0]->knockout);
-  const bool same_width = all_same(vals, [](const Values& v) { return v.width; });
-  if (same_width) o.num("strokeWidth", vals[0]->width);
-  o.flag("strokeWidth_mixed", !same_width);
-  if (all_same_text(vals, &Values::dash)) o.str("strokeStyle", vals[0]->dash);
-  o.str("strokeLinecap", all_same_text(vals, &Values::cap) ? vals[0]->cap : "mixed");
-  o.str("strokeLinejoin", all_same_text(vals, &Values::join) ? vals[0]->join : "mixed");
-  const bool same_miter = all_same(vals, [](const Values& v) { return v.miter; });
-  if (same_miter) o.num("strokeMiterlimit", vals[0]->miter);
-  o.flag("strokeMiterlimit_mixed", !same_miter);
-  o.str("strokeAlign", all_same_text(vals, &Values::align) ? vals[0]->align : "mixed");
-  bool all_closed = true;
-  for (const Values* v : vals) all_closed = all_closed && v->closed;
-  o.flag("strokeAlignClosed", all_closed);
-  if (all_same_text(vals, &Values::vector_effect))
-    o.flag("nonScalingStroke", vals[0]->vector_effect == "non-scaling-stroke");
+  o.flag("fill_mixed", sum.fill_mixed);
+  o.flag("stroke_mixed", sum.stroke_mixed);
+  if (!sum.fill_mixed) paint_member(o, "fill_paint", first, "fill", ids);
+  if (!sum.stroke_mixed) paint_member(o, "stroke_paint", first, "stroke", ids);
+  if (sum.opacity) o.num("opacity", *sum.opacity);
+  o.flag("opacity_mixed", !sum.opacity);
+  o.str("blend", sum.blend);
+  o.flag("knockoutGroup", sum.knockout_group);
+  if (sum.knockout) o.flag("knockout", *sum.knockout);
+  if (sum.width) o.num("strokeWidth", *sum.width);
+  o.flag("strokeWidth_mixed", !sum.width);
+  if (sum.dash) o.str("strokeStyle", *sum.dash);
+  o.str("strokeLinecap", sum.cap);
+  o.str("strokeLinejoin", sum.join);
+  if (sum.miter) o.num("strokeMiterlimit", *sum.miter);
+  o.flag("strokeMiterlimit_mixed", !sum.miter);
+  o.str("strokeAlign", sum.align);
+  o.flag("strokeAlignClosed", sum.all_closed);
+  if (sum.non_scaling) o.flag("nonScalingStroke", *sum.non_scaling);
   o.close();
-  if (cache && cache->entries.size() > 2 * els.size() + 64)
-    std::erase_if(cache->entries, [&](const auto& kv) { return kv.second.used != cache->calls; });
+  if (cache && cache->entries.size() > 2 * els.size() + 64) cache->drop_unused();
 }
 
 }  // namespace
@@ -964,15 +1064,28 @@ void describe_selection(std::string& out, const Scene& scene, const std::vector<
                         PanelDescriptionCache::Impl* cache, PanelDescriptionParts* parts) {
   std::vector<const Node*> els;
   els.reserve(nids.size());
-  for (uint64_t n : nids)
-    if (const Node* el = scene.find(n); el && el->is_element()) els.push_back(el);
+  // An element the cache proved at this epoch is where the cache saw it;
+  // the others are looked up in the scene.
+  const uint64_t epoch = scene.stamp_epoch();
+  std::vector<PanelDescriptionCache::Impl::Entry*> found;
+  if (cache && nids.size() > 1) found.reserve(nids.size());
+  for (uint64_t n : nids) {
+    PanelDescriptionCache::Impl::Entry* e = cache && nids.size() > 1 ? cache->find(n) : nullptr;
+    if (e && e->epoch == epoch && e->values.el && e->values.el->nid == n) {
+      els.push_back(e->values.el);
+      found.push_back(e);
+    } else if (const Node* el = scene.find(n); el && el->is_element()) {
+      els.push_back(el);
+      if (cache && nids.size() > 1) found.push_back(e);
+    }
+  }
   if (els.empty()) {
     out = R"({"has_selection":false,"multiselected":0})";
     return;
   }
   IdLookup ids(scene.root());
   if (els.size() == 1) write_single(out, scene, *els[0], path_edit, ids);
-  else write_several(out, scene, els, ids, cache, parts);
+  else write_several(out, scene, els, found, epoch, ids, cache, parts);
 }
 
 }  // namespace
