@@ -429,9 +429,18 @@ void paint_member(JsonObject& o, const char* key, const Node& el, const char* na
   if (describe_paint_with(text, el, name, ids)) o.key(key) += text;
 }
 
-// With box_frame, that text (write_frame of the box) stands for the box.
-void describe_element_with_box(std::string& out, const Node& el, const Rect& box,
-                               const std::string* box_frame = nullptr) {
+// The box's members as write_frame writes them.
+void box_numbers(std::array<std::string, 4>& out, const Rect& box) {
+  const double v[4] = {box.xmin, box.ymin, box.width(), box.height()};
+  for (size_t i = 0; i < 4; ++i) {
+    out[i].clear();
+    append_panel_num(out[i], v[i]);
+  }
+}
+
+// The element's record (PanelElementRecord), written over rec. With
+// box_known, rec's box numbers are already those of box.
+void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bool box_known = false) {
   static constexpr std::pair<std::string_view, std::string_view> kAttrs[] = {
       {"id", "id"},
       {"fill", "fill"},
@@ -464,17 +473,28 @@ void describe_element_with_box(std::string& out, const Node& el, const Rect& box
         break;
       }
   }
-  JsonObject o(out);
-  o.str("tag", local_name(el.name));
-  JsonObject attrs(o.key("attributes"));
-  for (size_t k = 0; k < kCount; ++k)
-    if (found[k]) attrs.str(kAttrs[k].second, found[k]->value);
-  if (!box.empty()) {
-    if (box_frame) attrs.key("boundingBox") += *box_frame;
-    else attrs.frame("boundingBox", box);
+  rec.tag.assign(local_name(el.name));
+  size_t n = 0;
+  for (size_t k = 0; k < kCount; ++k) {
+    if (!found[k]) continue;
+    if (n == rec.attributes.size()) rec.attributes.emplace_back();
+    rec.attributes[n].first = kAttrs[k].second;
+    rec.attributes[n].second = found[k]->value;
+    ++n;
   }
-  attrs.close();
-  o.close();
+  rec.attributes.resize(n);
+  rec.has_box = !box.empty();
+  if (!rec.has_box) {
+    for (std::string& b : rec.box) b.clear();
+  } else if (!box_known) {
+    box_numbers(rec.box, box);
+  }
+}
+
+void describe_element_with_box(std::string& out, const Node& el, const Rect& box) {
+  PanelElementRecord rec;
+  record_element(rec, el, box);
+  append_panel_element(out, rec);
 }
 
 // World transforms of the elements of one description: world_transform's
@@ -670,11 +690,14 @@ struct PanelDescriptionCache::Impl {
     std::string key;  // the element's tag, name and attributes (element_key)
     Mat3 parent;      // the parent's world transform
     Values values;    // el: the element of the last use
-    // describe_element_with_box, and its serial (panel_parts.h); written
-    // again in place unless a reader still holds it
-    std::shared_ptr<std::string> text;
+    // The element's record and its serial (panel_parts.h); written again in
+    // place unless a reader still holds it. text is its description text,
+    // written when a description in text first needs it (text_serial: the
+    // serial it was written for).
+    std::shared_ptr<PanelElementRecord> record;
     uint64_t serial = 0;
-    std::string box_frame;  // write_frame of values.box
+    std::shared_ptr<std::string> text;
+    uint64_t text_serial = 0;
     Rect frame;       // world_frame
     uint64_t used = 0;
     // The element's change stamp and the scene's stamp epoch when the entry
@@ -835,18 +858,17 @@ uint64_t next_piece_serial() {
 bool same_bits(const Mat3& x, const Mat3& y) { return std::memcmp(&x, &y, sizeof(Mat3)) == 0; }
 
 // One element of a several-element description: its values, its
-// description text and its world frame.
+// description's record and its world frame.
 struct Piece {
   const Values* values = nullptr;
   // When not taken from the cache (made only then: a description of many
   // kept elements builds no values of its own).
   struct Own {
     Values values;
-    std::string text;
+    std::shared_ptr<PanelElementRecord> record = std::make_shared<PanelElementRecord>();
   };
   std::unique_ptr<Own> own;
-  const std::string* text = nullptr;
-  const PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
+  PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
   Rect frame;
 };
 
@@ -854,8 +876,18 @@ void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el)
   e.values.el = &el;  // the element as it stands (the entry outlives this call)
   p.values = &e.values;
   p.entry = &e;
-  p.text = e.text.get();
   p.frame = e.frame;
+}
+
+// The description text of an entry's record, written once per serial.
+const std::string& entry_text(PanelDescriptionCache::Impl::Entry& e) {
+  if (!e.text || e.text_serial != e.serial) {
+    if (!e.text || e.text.use_count() != 1) e.text = std::make_shared<std::string>();
+    e.text->clear();
+    append_panel_element(*e.text, *e.record);
+    e.text_serial = e.serial;
+  }
+  return *e.text;
 }
 
 // epoch: the scene's stamp epoch. An entry proven at this epoch against
@@ -885,13 +917,12 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   if (!keepable || (!proven_parent && !world.parent_of(el.nid, parent))) {
     p.own = std::make_unique<Piece::Own>();
     p.own->values = read_values(el);
-    describe_element_with_box(p.own->text, el, p.own->values.box);
+    record_element(*p.own->record, el, p.own->values.box);
     p.values = &p.own->values;
-    p.text = &p.own->text;
     p.frame = world_frame(world, el, &p.own->values.box);
     return;
   }
-  PanelDescriptionCache::Impl::Entry& e = cache->make(el.nid);
+  PanelDescriptionCache::Impl::Entry& e = found ? *found : cache->make(el.nid);
   e.used = cache->calls;
   ++cache->compared;
   const bool same_parent = same_bits(e.parent, parent);
@@ -902,10 +933,12 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     // is read from changed, the frame too unless its transform, stroke or
     // parent did.
     ++cache->misses;
-    // A change of the transform or of the parent alone leaves the values.
-    if (change == KeyChange::All || diff.edits != 0 || e.values_serial == 0) e.values_serial = next_piece_serial();
+    // The values change with a value's attribute or the closed test (a
+    // change of the transform, the parent or the box alone leaves them).
+    bool values_changed = diff.edits != 0 || e.values_serial == 0 || !e.record;
     element_key(e.key, el);
     e.parent = parent;
+    const bool box_known = change != KeyChange::All && e.record;
     if (change == KeyChange::All) {
       if (diff.edits & kEditOther) {
         e.values = read_values(el);
@@ -913,19 +946,21 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
         refresh_values(e.values, el, diff.edits);
         const PathData path = node_path(el);
         e.values.box = path_bounds(path);
-        e.values.closed = geometry_closed(path);
+        const bool closed = geometry_closed(path);
+        values_changed = values_changed || closed != e.values.closed;
+        e.values.closed = closed;
       }
-      e.box_frame.clear();
-      write_frame(e.box_frame, e.values.box);
     } else if (diff.edits & kEditOther) {
       const Values before = std::move(e.values);
       e.values = read_values(el, &before);
     } else {
       refresh_values(e.values, el, diff.edits);
     }
-    if (!e.text || e.text.use_count() != 1) e.text = std::make_shared<std::string>();
-    e.text->clear();
-    describe_element_with_box(*e.text, el, e.values.box, &e.box_frame);
+    if (values_changed) e.values_serial = next_piece_serial();
+    if (!e.record || e.record.use_count() != 1) {
+      e.record = e.record ? std::make_shared<PanelElementRecord>(*e.record) : std::make_shared<PanelElementRecord>();
+    }
+    record_element(*e.record, el, e.values.box, box_known);
     e.serial = next_piece_serial();
     if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box, &parent);
   }
@@ -955,7 +990,7 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   size_t bytes = 1024;
   for (const Piece& p : pieces) {
     vals.push_back(p.values);
-    if (!parts) bytes += p.text->size() + 1;
+    if (!parts) bytes += (p.entry ? entry_text(*p.entry).size() : 128) + 1;
   }
   out.reserve(out.size() + bytes);
   const Node& first = *els.front();
@@ -997,16 +1032,17 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   }
   for (size_t i = 0; i < els.size(); ++i) {
     frame.add_rect(pieces[i].frame);
+    Piece& p = pieces[i];
     if (parts) {
-      Piece& p = pieces[i];
       if (p.entry)
-        parts->elements.push_back({p.entry->serial, p.entry->text});
+        parts->elements.push_back({p.entry->serial, nullptr, p.entry->record});
       else
-        parts->elements.push_back({0, std::make_shared<const std::string>(std::move(p.own->text))});
+        parts->elements.push_back({0, nullptr, std::move(p.own->record)});
       continue;
     }
     if (i) list += ',';
-    list += *pieces[i].text;
+    if (p.entry) list += entry_text(*p.entry);
+    else append_panel_element(list, *p.own->record);
   }
   list += ']';
   if (!frame.empty()) o.frame("svgMultiElementsFrame", frame);
@@ -1047,6 +1083,21 @@ void write_frame(std::string& out, const Rect& box) {
 }
 
 void describe_element(std::string& out, const Node& el) { describe_element_with_box(out, el, own_box(el)); }
+
+void append_panel_element(std::string& out, const PanelElementRecord& rec) {
+  JsonObject o(out);
+  o.str("tag", rec.tag);
+  JsonObject attrs(o.key("attributes"));
+  for (const auto& [key, value] : rec.attributes) attrs.str(key, value);
+  if (rec.has_box) {
+    static constexpr std::string_view kBoxKeys[4] = {"x", "y", "width", "height"};
+    JsonObject box(attrs.key("boundingBox"));
+    for (size_t i = 0; i < 4; ++i) box.key(kBoxKeys[i]) += rec.box[i];
+    box.close();
+  }
+  attrs.close();
+  o.close();
+}
 
 Rect element_world_frame(const Scene& scene, const Node& el) {
   WorldTransforms world(scene);
