@@ -438,10 +438,9 @@ void box_numbers(std::array<std::string, 4>& out, const Rect& box) {
   }
 }
 
-// The element's record (PanelElementRecord), written over rec. With
-// box_known, rec's box numbers are already those of box.
-void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bool box_known = false) {
-  static constexpr std::pair<std::string_view, std::string_view> kAttrs[] = {
+// The attributes an element's description lists, in order, by local name
+// and key.
+constexpr std::pair<std::string_view, std::string_view> kListedAttrs[] = {
       {"id", "id"},
       {"fill", "fill"},
       {"stroke", "stroke"},
@@ -459,16 +458,26 @@ void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bo
       {"x1", "x1"},
       {"y1", "y1"},
       {"x2", "x2"},
-      {"y2", "y2"},
-  };
+    {"y2", "y2"},
+};
+
+bool listed_attr(std::string_view local) {
+  for (const auto& a : kListedAttrs)
+    if (a.first == local) return true;
+  return false;
+}
+
+// The element's record (PanelElementRecord), written over rec. With
+// box_known, rec's box numbers are already those of box.
+void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bool box_known = false) {
   // One pass over the element's attributes finds the first of each local
   // name, as find_attr would.
-  constexpr size_t kCount = std::size(kAttrs);
+  constexpr size_t kCount = std::size(kListedAttrs);
   const Attr* found[kCount] = {};
   for (const Attr& a : el.attrs) {
     const std::string_view local = local_name(a.name);
     for (size_t k = 0; k < kCount; ++k)
-      if (kAttrs[k].first == local) {
+      if (kListedAttrs[k].first == local) {
         if (!found[k]) found[k] = &a;
         break;
       }
@@ -478,7 +487,7 @@ void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bo
   for (size_t k = 0; k < kCount; ++k) {
     if (!found[k]) continue;
     if (n == rec.attributes.size()) rec.attributes.emplace_back();
-    rec.attributes[n].first = kAttrs[k].second;
+    rec.attributes[n].first = kListedAttrs[k].second;
     rec.attributes[n].second = found[k]->value;
     ++n;
   }
@@ -748,6 +757,7 @@ struct PanelDescriptionCache::Impl {
   // the same again.
   std::vector<uint64_t> summary_of;
   Summary summary;
+  PanelElementRecord scratch;  // a record written to compare with an entry's
 };
 
 PanelDescriptionCache::PanelDescriptionCache() : impl_(std::make_unique<Impl>()) {}
@@ -797,6 +807,7 @@ enum ValueEdit : unsigned { kEditFill = 1, kEditStroke = 2, kEditOpacity = 4, kE
 struct KeyDiff {
   KeyChange change = KeyChange::None;
   unsigned edits = 0;  // ValueEdit bits
+  bool listed = false;  // an attribute the description lists changed
 };
 
 bool read_key_part(std::string_view& rest, std::string_view& part) {
@@ -816,7 +827,7 @@ KeyDiff key_change(const std::string& key, const Node& el) {
   auto listed = [](const auto& names, std::string_view local) {
     return std::find(std::begin(names), std::end(names), local) != std::end(names);
   };
-  const KeyDiff all{KeyChange::All, kEditOther};
+  const KeyDiff all{KeyChange::All, kEditOther, true};
   std::string_view rest = key, part;
   if (rest.size() < sizeof el.tag || std::memcmp(rest.data(), &el.tag, sizeof el.tag) != 0) return all;
   rest.remove_prefix(sizeof el.tag);
@@ -826,6 +837,7 @@ KeyDiff key_change(const std::string& key, const Node& el) {
     if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return all;
     if (part == a.value) continue;
     const std::string_view local = local_name(a.name);
+    diff.listed = diff.listed || listed_attr(local);
     if (listed(kGeometry, local)) {  // the box and the closed test too
       diff.change = KeyChange::All;
       continue;
@@ -957,11 +969,23 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
       refresh_values(e.values, el, diff.edits);
     }
     if (values_changed) e.values_serial = next_piece_serial();
-    if (!e.record || e.record.use_count() != 1) {
-      e.record = e.record ? std::make_shared<PanelElementRecord>(*e.record) : std::make_shared<PanelElementRecord>();
+    // The record (and so its serial) stays unless it reads differently: a
+    // listed attribute, the attribute list or the box changed, and the
+    // record written again is not the same.
+    if (!e.record) {
+      e.record = std::make_shared<PanelElementRecord>();
+      record_element(*e.record, el, e.values.box);
+      e.serial = next_piece_serial();
+    } else if (!box_known || diff.listed) {
+      PanelElementRecord& fresh = cache->scratch;
+      if (box_known) fresh.box = e.record->box;
+      record_element(fresh, el, e.values.box, box_known);
+      if (!(fresh == *e.record)) {
+        if (e.record.use_count() == 1) std::swap(fresh, *e.record);
+        else e.record = std::make_shared<PanelElementRecord>(std::move(fresh));
+        e.serial = next_piece_serial();
+      }
     }
-    record_element(*e.record, el, e.values.box, box_known);
-    e.serial = next_piece_serial();
     if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box, &parent);
   }
   e.stamp = el.stamp;

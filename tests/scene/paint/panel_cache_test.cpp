@@ -328,6 +328,15 @@ TEST(PanelDescriptionCache, PiecesKeepTheirSerialUntilTheirElementChanges) {
   EXPECT_EQ(third.elements[0].record.get(), buffer);
   EXPECT_EQ(third.elements[0].joined(), held);
   EXPECT_EQ(third.joined(), selected_panel_json(d.scene, sel, false));
+  // A value the record does not list (the opacity) changes the description
+  // but keeps the record and its serial.
+  Transaction tx2 = d.scene.begin("Opacity");
+  tx2.set_attr(d.nid("r1"), "opacity", std::string("0.5"));
+  d.scene.commit(tx2);
+  const PanelDescriptionParts fourth = selected_panel_parts(d.scene, sel, false, &cache);
+  EXPECT_EQ(fourth.elements[0].serial, third.elements[0].serial);
+  EXPECT_EQ(fourth.joined(), selected_panel_json(d.scene, sel, false));
+  EXPECT_NE(fourth.joined(), third.joined());
   // A cache of another drawing never hands out the same serial.
   PanelDescriptionCache other;
   EXPECT_NE(selected_panel_parts(d.scene, sel, false, &other).elements[1].serial, third.elements[1].serial);
