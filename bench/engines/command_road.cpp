@@ -224,12 +224,16 @@ BENCHMARK(BM_PanelDecode)->Name("SyncStep/part/panel_decode")->Arg(10000)->Unit(
 
 // The sync step's decoding of the description in pieces, after none, one or
 // all of the 10,000 pieces changed (argument 0, 1, 2; a changed piece is a
-// new serial and text, made untimed): compare with panel_decode, the whole
-// text's decoding.
+// new serial and record, made untimed): compare with panel_decode, the whole
+// text's decoding, and with argument 3, all 10,000 changed and handed over
+// as their description texts (the road before records).
 void BM_PanelDecodePieces(benchmark::State& state) {
   Road& r = road();
   r.select(10000);
   svgscene::PanelDescriptionParts parts = *r.model.selectedPanelPartsForNids(r.selection(), false);
+  const bool as_text = state.range(0) == 3;
+  if (as_text)
+    for (svgscene::PanelDescriptionPiece& p : parts.elements) p = {p.serial, std::make_shared<std::string>(p.joined())};
   VXMPanelDecoder decoder;
   decoder.decode(parts);
   const size_t changing = state.range(0) == 0 ? 0 : state.range(0) == 1 ? 1 : parts.elements.size();
@@ -238,8 +242,14 @@ void BM_PanelDecodePieces(benchmark::State& state) {
     state.PauseTiming();
     for (size_t i = 0; i < changing; ++i) {
       svgscene::PanelDescriptionPiece& p = parts.elements[i];
-      const std::string& t = *p.text;
-      p = {++serial, std::make_shared<const std::string>(t.back() == ' ' ? t.substr(0, t.size() - 1) : t + " ")};
+      if (as_text) {
+        const std::string& t = *p.text;
+        p = {++serial, std::make_shared<const std::string>(t.back() == ' ' ? t.substr(0, t.size() - 1) : t + " ")};
+      } else {
+        auto record = std::make_shared<svgscene::PanelElementRecord>(*p.record);
+        record->tag = record->tag.back() == ' ' ? record->tag.substr(0, record->tag.size() - 1) : record->tag + " ";
+        p = {++serial, nullptr, std::move(record)};
+      }
     }
     state.ResumeTiming();
     benchmark::DoNotOptimize(decoder.decode(parts));
@@ -251,6 +261,7 @@ BENCHMARK(BM_PanelDecodePieces)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMicrosecond);
 
 // The peer of panel_decode: nlohmann's DOM of the same text, which the record

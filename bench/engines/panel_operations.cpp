@@ -19,7 +19,11 @@
 //   command and the road of each of the three in pairs within one
 //   iteration and report the medians (bare_ms, road_ms, added_ms = the
 //   median of road - bare over the pairs): the figure to read for "the
-//   engine adds".
+//   engine adds". Added/.../fresh:0 repeats the same command, so the sync
+//   step proves each element unchanged since the step before;
+//   Added/.../fresh:1 alternates two values (a move either way, two colours,
+//   two last opacities), so each step describes and decodes every element
+//   again, as after commands in use.
 // - Lists/...: js_list_images_a and js_list_symbols_a on the 50 MB drawing
 //   with 100 embedded images and 200 symbols, beside serializeMaster alone
 //   (goal under 100 ms, and no text written: "serialized" counts the bytes
@@ -219,32 +223,39 @@ Bench& shapes() {
 
 // One command and its undo, through the engine's road and as the bare model
 // command; the single runs and the paired runs below share them.
-void again_road(Bench& b, benchmark::State& state) {
+// With other (the paired runs' "fresh" cases), the command's other value:
+// a move the other way, another colour, another last opacity, so the sync
+// step finds every element changed since the step before (as in use, where
+// each command gives new values), not back at the values that step saw.
+void again_road(Bench& b, benchmark::State& state, bool other = false) {
+  b.engine->last_transform = VXMSkiaEngine::VXMLastTransform::move(other ? -1 : 1, 0, false);
   b.engine->js_transform_again_a(nullptr);
   if (!b.model.undo()) state.SkipWithError("Transform Again changed nothing");
 }
-void again_bare(Bench& b, const VXMStrings& sel) {
-  b.model.masterMoveSelection(sel, 1, 0, false, "Move");
+void again_bare(Bench& b, const VXMStrings& sel, bool other = false) {
+  b.model.masterMoveSelection(sel, other ? -1 : 1, 0, false, "Move");
   b.model.undo();
 }
-void swatch_road(Bench& b, benchmark::State& state) {
-  b.engine->js_swatch_apply_a("fill", "sw1", "#336699", nullptr);
+const char* swatch_colour(bool other) { return other ? "#996633" : "#336699"; }
+void swatch_road(Bench& b, benchmark::State& state, bool other = false) {
+  b.engine->js_swatch_apply_a("fill", "sw1", swatch_colour(other), nullptr);
   if (!b.model.undo()) state.SkipWithError("the swatch changed nothing");
 }
-void swatch_bare(Bench& b, const VXMStrings& sel) {
-  b.model.masterSwatchApply(sel, "fill", "sw1", "#336699");
+void swatch_bare(Bench& b, const VXMStrings& sel, bool other = false) {
+  b.model.masterSwatchApply(sel, "fill", "sw1", swatch_colour(other));
   b.model.undo();
 }
-void gesture_road(Bench& b, benchmark::State& state) {
+// The gesture's 1,000 changes end at 49, or at 50 for the other value.
+void gesture_road(Bench& b, benchmark::State& state, bool other = false) {
   SVGInfoPanelVMProtocol& panel = *b.engine;
   panel.svg_begin_undo("opacity");
-  for (int i = 0; i < 1000; ++i) panel.svg_change_attribute("opacity", 10 + i % 80, false);
+  for (int i = 0; i < 1000; ++i) panel.svg_change_attribute("opacity", 10 + i % 80 + (other && i == 999), false);
   panel.svg_end_undo();
   platform::MainQueue::shared().drain();
   if (!b.model.undo()) state.SkipWithError("the gesture changed nothing");
 }
-void gesture_bare(Bench& b, const VXMStrings& sel) {
-  b.model.masterSetOpacity(sel, 89);
+void gesture_bare(Bench& b, const VXMStrings& sel, bool other = false) {
+  b.model.masterSetOpacity(sel, other ? 50 : 49);
   b.model.undo();
 }
 
@@ -315,13 +326,19 @@ double pair_median(std::vector<double> v) {
 // each followed by its undo. The counters are the medians over the pairs of
 // the bare command's and the road's CPU time and of their difference, so
 // the load of the machine, which moves both alike, mostly cancels out.
+// The runs take whether to use the command's other value: with fresh
+// (argument 1) each iteration alternates, so every road's sync step meets
+// values it has not described; without, every iteration repeats the same
+// command, which the description proves unchanged element by element.
 template <typename BareRun, typename RoadRun>
 void run_in_pairs(benchmark::State& state, BareRun bare, RoadRun road) {
   std::vector<double> bares, roads, added;
   bool road_first = false;
-  auto timed = [](auto& run) {
+  const bool fresh = state.range(1) == 1;
+  bool other = false;
+  auto timed = [&](auto& run) {
     const double start = pair_cpu_ms();
-    run();
+    run(other);
     return pair_cpu_ms() - start;
   };
   for (auto _ : state) {
@@ -334,6 +351,7 @@ void run_in_pairs(benchmark::State& state, BareRun bare, RoadRun road) {
       r = timed(road);
     }
     road_first = !road_first;
+    if (fresh) other = !other;
     bares.push_back(b);
     roads.push_back(r);
     added.push_back(r - b);
@@ -347,26 +365,45 @@ void BM_AgainPaired(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
   const VXMStrings sel = b.selection();
-  b.engine->last_transform = VXMSkiaEngine::VXMLastTransform::move(1, 0, false);
-  run_in_pairs(state, [&] { again_bare(b, sel); }, [&] { again_road(b, state); });
+  run_in_pairs(state, [&](bool other) { again_bare(b, sel, other); }, [&](bool other) { again_road(b, state, other); });
 }
-BENCHMARK(BM_AgainPaired)->Name("Added/again")->Arg(10000)->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgainPaired)
+    ->Name("Added/again")
+    ->ArgNames({"", "fresh"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Iterations(31)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SwatchPaired(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
   const VXMStrings sel = b.selection();
-  run_in_pairs(state, [&] { swatch_bare(b, sel); }, [&] { swatch_road(b, state); });
+  run_in_pairs(state, [&](bool other) { swatch_bare(b, sel, other); },
+               [&](bool other) { swatch_road(b, state, other); });
 }
-BENCHMARK(BM_SwatchPaired)->Name("Added/swatch")->Arg(10000)->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwatchPaired)
+    ->Name("Added/swatch")
+    ->ArgNames({"", "fresh"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Iterations(31)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GesturePaired(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
   const VXMStrings sel = b.selection();
-  run_in_pairs(state, [&] { gesture_bare(b, sel); }, [&] { gesture_road(b, state); });
+  run_in_pairs(state, [&](bool other) { gesture_bare(b, sel, other); },
+               [&](bool other) { gesture_road(b, state, other); });
 }
-BENCHMARK(BM_GesturePaired)->Name("Added/gesture")->Arg(10000)->Iterations(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GesturePaired)
+    ->Name("Added/gesture")
+    ->ArgNames({"", "fresh"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Iterations(31)
+    ->Unit(benchmark::kMillisecond);
 
 // The frame's read of the selection (masterSelectionNids), which every road
 // makes after reaching the main thread.

@@ -52,6 +52,24 @@ class VXMJsonDoc::Reader {
     return true;
   }
 
+  // The whole text as one JSON number.
+  bool whole_number(VXMJsonNode& out) { return p_ != end_ && number(out) && p_ == end_; }
+
+  // Whether every byte of 0x80 or above starts a well-formed UTF-8 sequence
+  // (the check a string's text gets).
+  bool whole_utf8() {
+    while (p_ != end_) {
+      if (static_cast<unsigned char>(*p_) < 0x80) {
+        ++p_;
+        continue;
+      }
+      const size_t n = utf8_length();
+      if (n == 0) return false;
+      p_ += n;
+    }
+    return true;
+  }
+
  private:
   void skip_blanks() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
@@ -333,6 +351,25 @@ class VXMJsonDoc::Reader {
   const char* p_;
   const char* end_;
 };
+
+namespace {
+// Only a reader's number and UTF-8 checks run on it, which never touch it.
+VXMJsonDoc& json_doc_unused() {
+  static VXMJsonDoc unused;
+  return unused;
+}
+}  // namespace
+
+bool VXMJsonDoc::read_number(std::string_view text, VXMJsonNode& out) {
+  out = VXMJsonNode{};
+  Reader reader(json_doc_unused(), text);
+  return reader.whole_number(out);
+}
+
+bool VXMJsonDoc::well_formed_utf8(std::string_view text) {
+  Reader reader(json_doc_unused(), text);
+  return reader.whole_utf8();
+}
 
 VXMJsonNode& VXMJsonDoc::new_node() {
   if (used_ == kBlock) {

@@ -72,6 +72,13 @@ class VXMJsonDoc {
   // The top-level value; none before a successful read.
   const VXMJsonNode* root() const { return root_; }
 
+  // The node that the text, one JSON number and nothing else, reads to
+  // inside a document; false when the text is not one (or is one this
+  // reader leaves to a full parser).
+  static bool read_number(std::string_view text, VXMJsonNode& out);
+  // Whether the text is well-formed UTF-8, as a read checks a string's text.
+  static bool well_formed_utf8(std::string_view text);
+
  private:
   class Reader;
 

@@ -33,13 +33,13 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
     return decodeWhole(parts);
   }
   for (const svgscene::PanelDescriptionPiece& piece : parts.elements)
-    if (!piece.text) return decodeWhole(parts);
+    if (!piece.text && !piece.record) return decodeWhole(parts);
   const bool same_head = head_panel_ && list_at_ == parts.list_at && head_ == parts.text;
   const bool aligned = panel_ && !serials_.empty() && serials_.size() == panel_->svgMultiElements.size();
   // Whether the piece is the one the last record's element i was read from.
   auto same_as = [&](size_t i, const svgscene::PanelDescriptionPiece& piece) {
     if (piece.serial != 0) return serials_[i] == piece.serial;
-    return serials_[i] == 0 && unnamed_[i] == *piece.text;
+    return serials_[i] == 0 && unnamed_[i] == piece.joined();
   };
   if (same_head && aligned && serials_.size() == count) {
     bool same = true;
@@ -74,7 +74,7 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
   for (size_t i = 0; i < count; ++i) {
     const svgscene::PanelDescriptionPiece& piece = parts.elements[i];
     serials[i] = piece.serial;
-    if (piece.serial == 0) unnamed[i] = *piece.text;
+    if (piece.serial == 0) unnamed[i] = piece.joined();
     const SVGElement* kept = nullptr;
     if (aligned && i < serials_.size() && same_as(i, piece)) {
       kept = &panel_->svgMultiElements[i];
@@ -85,7 +85,8 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
       out.push_back(*kept);
       continue;
     }
-    std::optional<SVGElement> element = SVGElement::fromJSONText(*piece.text, &doc);
+    std::optional<SVGElement> element =
+        piece.text ? SVGElement::fromJSONText(*piece.text, &doc) : SVGElement::fromRecord(*piece.record);
     // A piece that is not an object empties the whole list (or, not being
     // JSON, fails the whole text): the whole text decides.
     if (!element) return decodeWhole(parts);

@@ -1,6 +1,7 @@
 #include "engines/panel/selected_panel.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <clocale>
 #include <cmath>
@@ -382,6 +383,62 @@ std::optional<SVGElement> SVGElement::fromJSONText(const std::string& text, VXMJ
   json parsed = json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
   return SVGElement(parsed);
+}
+
+std::optional<SVGElement> SVGElement::fromRecord(const svgscene::PanelElementRecord& record) {
+  // The record's description read as its text would be, from nodes made
+  // here: a root, its tag and attributes, the listed attributes, the box
+  // and its four numbers.
+  constexpr size_t kFixed = 8, kListed = 18;  // a description lists at most 18 attributes
+  if (record.attributes.size() > kListed) {
+    std::string text;
+    svgscene::append_panel_element(text, record);
+    return fromJSONText(text);
+  }
+  if (!VXMJsonDoc::well_formed_utf8(record.tag)) return std::nullopt;
+  std::array<VXMJsonNode, kFixed + kListed> nodes;
+  VXMJsonNode& root = nodes[0];
+  VXMJsonNode& tag = nodes[1];
+  VXMJsonNode& attributes = nodes[2];
+  root.kind = VXMJsonNode::Kind::Object;
+  root.size = 2;
+  root.first = &tag;
+  tag.kind = VXMJsonNode::Kind::String;
+  tag.key = "tag";
+  tag.text = record.tag;
+  tag.next = &attributes;
+  attributes.kind = VXMJsonNode::Kind::Object;
+  attributes.key = "attributes";
+  size_t used = kFixed;
+  const VXMJsonNode** link = &attributes.first;
+  for (const auto& [key, value] : record.attributes) {
+    if (!VXMJsonDoc::well_formed_utf8(value)) return std::nullopt;
+    VXMJsonNode& m = nodes[used++];
+    m.kind = VXMJsonNode::Kind::String;
+    m.key = key;
+    m.text = value;
+    *link = &m;
+    link = &m.next;
+    ++attributes.size;
+  }
+  if (record.has_box) {
+    static constexpr std::string_view kBoxKeys[4] = {"x", "y", "width", "height"};
+    VXMJsonNode& box = nodes[3];
+    box.kind = VXMJsonNode::Kind::Object;
+    box.key = "boundingBox";
+    box.size = 4;
+    *link = &box;
+    const VXMJsonNode** member = &box.first;
+    for (size_t i = 0; i < 4; ++i) {
+      VXMJsonNode& number = nodes[4 + i];
+      if (!VXMJsonDoc::read_number(record.box[i], number)) return std::nullopt;
+      number.key = kBoxKeys[i];
+      *member = &number;
+      member = &number.next;
+    }
+    ++attributes.size;
+  }
+  return SVGElement(root);
 }
 
 bool SVGElement::operator==(const SVGElement& other) const {

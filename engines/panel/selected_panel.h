@@ -19,6 +19,7 @@
 #include "engines/panel/json_doc.h"
 #include "engines/panel/paint_box.h"
 #include "engines/values/gradient_payload.h"
+#include "scene/paint/panel_parts.h"
 
 struct VXMPanelRect {
   double x = 0;
@@ -58,6 +59,10 @@ struct SVGElement {
   // One element's description text: none when it does not parse or is not
   // an object. A reader of many texts may hand in one document to reuse.
   static std::optional<SVGElement> fromJSONText(const std::string& text, VXMJsonDoc* reuse = nullptr);
+  // The element that the record's description text reads to, without the
+  // text: none where fromJSONText would give none (a text of it that is
+  // not well-formed UTF-8).
+  static std::optional<SVGElement> fromRecord(const svgscene::PanelElementRecord& record);
 
   // Compares the attributes by value.
   bool operator==(const SVGElement& other) const;

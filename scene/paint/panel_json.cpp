@@ -429,10 +429,18 @@ void paint_member(JsonObject& o, const char* key, const Node& el, const char* na
   if (describe_paint_with(text, el, name, ids)) o.key(key) += text;
 }
 
-// With box_frame, that text (write_frame of the box) stands for the box.
-void describe_element_with_box(std::string& out, const Node& el, const Rect& box,
-                               const std::string* box_frame = nullptr) {
-  static constexpr std::pair<std::string_view, std::string_view> kAttrs[] = {
+// The box's members as write_frame writes them.
+void box_numbers(std::array<std::string, 4>& out, const Rect& box) {
+  const double v[4] = {box.xmin, box.ymin, box.width(), box.height()};
+  for (size_t i = 0; i < 4; ++i) {
+    out[i].clear();
+    append_panel_num(out[i], v[i]);
+  }
+}
+
+// The attributes an element's description lists, in order, by local name
+// and key.
+constexpr std::pair<std::string_view, std::string_view> kListedAttrs[] = {
       {"id", "id"},
       {"fill", "fill"},
       {"stroke", "stroke"},
@@ -450,31 +458,52 @@ void describe_element_with_box(std::string& out, const Node& el, const Rect& box
       {"x1", "x1"},
       {"y1", "y1"},
       {"x2", "x2"},
-      {"y2", "y2"},
-  };
+    {"y2", "y2"},
+};
+
+bool listed_attr(std::string_view local) {
+  for (const auto& a : kListedAttrs)
+    if (a.first == local) return true;
+  return false;
+}
+
+// The element's record (PanelElementRecord), written over rec. With
+// box_known, rec's box numbers are already those of box.
+void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bool box_known = false) {
   // One pass over the element's attributes finds the first of each local
   // name, as find_attr would.
-  constexpr size_t kCount = std::size(kAttrs);
+  constexpr size_t kCount = std::size(kListedAttrs);
   const Attr* found[kCount] = {};
   for (const Attr& a : el.attrs) {
     const std::string_view local = local_name(a.name);
     for (size_t k = 0; k < kCount; ++k)
-      if (kAttrs[k].first == local) {
+      if (kListedAttrs[k].first == local) {
         if (!found[k]) found[k] = &a;
         break;
       }
   }
-  JsonObject o(out);
-  o.str("tag", local_name(el.name));
-  JsonObject attrs(o.key("attributes"));
-  for (size_t k = 0; k < kCount; ++k)
-    if (found[k]) attrs.str(kAttrs[k].second, found[k]->value);
-  if (!box.empty()) {
-    if (box_frame) attrs.key("boundingBox") += *box_frame;
-    else attrs.frame("boundingBox", box);
+  rec.tag.assign(local_name(el.name));
+  size_t n = 0;
+  for (size_t k = 0; k < kCount; ++k) {
+    if (!found[k]) continue;
+    if (n == rec.attributes.size()) rec.attributes.emplace_back();
+    rec.attributes[n].first = kListedAttrs[k].second;
+    rec.attributes[n].second = found[k]->value;
+    ++n;
   }
-  attrs.close();
-  o.close();
+  rec.attributes.resize(n);
+  rec.has_box = !box.empty();
+  if (!rec.has_box) {
+    for (std::string& b : rec.box) b.clear();
+  } else if (!box_known) {
+    box_numbers(rec.box, box);
+  }
+}
+
+void describe_element_with_box(std::string& out, const Node& el, const Rect& box) {
+  PanelElementRecord rec;
+  record_element(rec, el, box);
+  append_panel_element(out, rec);
 }
 
 // World transforms of the elements of one description: world_transform's
@@ -623,6 +652,45 @@ bool all_same_text(const std::vector<const Values*>& vals, std::string Values::*
   return true;
 }
 
+// What a several-element description says of its elements' values
+// together: the common values and whether they differ.
+struct Summary {
+  bool same_kind = false;  // every element has the first one's local name
+  bool fill_mixed = false, stroke_mixed = false;
+  std::optional<double> opacity;  // the common opacity
+  std::string blend;
+  bool knockout_group = false;
+  std::optional<bool> knockout;
+  std::optional<double> width, miter;
+  std::optional<std::string> dash;
+  std::string cap, join, align;
+  bool all_closed = true;
+  std::optional<bool> non_scaling;
+};
+
+Summary summarise(const std::vector<const Values*>& vals) {
+  Summary s;
+  const Values& first = *vals.front();
+  s.same_kind = all_same(vals, [](const Values& v) { return local_name(v.el->name); });
+  s.fill_mixed = !all_same_text(vals, &Values::fill);
+  for (const Values* v : vals) s.fill_mixed = s.fill_mixed || v->mixed_fill;
+  s.stroke_mixed = !all_same_text(vals, &Values::stroke);
+  if (all_same(vals, [](const Values& v) { return v.opacity; })) s.opacity = first.opacity;
+  s.blend = all_same_text(vals, &Values::blend) ? first.blend : "mixed";
+  s.knockout_group = all_same(vals, [](const Values& v) { return local_name(v.el->name) == "g"; }) &&
+                     local_name(first.el->name) == "g";
+  if (all_same(vals, [](const Values& v) { return v.knockout; })) s.knockout = first.knockout;
+  if (all_same(vals, [](const Values& v) { return v.width; })) s.width = first.width;
+  if (all_same_text(vals, &Values::dash)) s.dash = first.dash;
+  s.cap = all_same_text(vals, &Values::cap) ? first.cap : "mixed";
+  s.join = all_same_text(vals, &Values::join) ? first.join : "mixed";
+  if (all_same(vals, [](const Values& v) { return v.miter; })) s.miter = first.miter;
+  s.align = all_same_text(vals, &Values::align) ? first.align : "mixed";
+  for (const Values* v : vals) s.all_closed = s.all_closed && v->closed;
+  if (all_same_text(vals, &Values::vector_effect)) s.non_scaling = first.vector_effect == "non-scaling-stroke";
+  return s;
+}
+
 }  // namespace
 
 struct PanelDescriptionCache::Impl {
@@ -631,27 +699,74 @@ struct PanelDescriptionCache::Impl {
     std::string key;  // the element's tag, name and attributes (element_key)
     Mat3 parent;      // the parent's world transform
     Values values;    // el: the element of the last use
-    // describe_element_with_box, and its serial (panel_parts.h); written
-    // again in place unless a reader still holds it
-    std::shared_ptr<std::string> text;
+    // The element's record and its serial (panel_parts.h); written again in
+    // place unless a reader still holds it. text is its description text,
+    // written when a description in text first needs it (text_serial: the
+    // serial it was written for).
+    std::shared_ptr<PanelElementRecord> record;
     uint64_t serial = 0;
-    std::string box_frame;  // write_frame of values.box
+    std::shared_ptr<std::string> text;
+    uint64_t text_serial = 0;
     Rect frame;       // world_frame
     uint64_t used = 0;
     // The element's change stamp and the scene's stamp epoch when the entry
     // was last proven against the element: while both hold, it still is.
     uint64_t stamp = 0;
     uint64_t epoch = 0;
+    // Renewed whenever values is read again (never 0).
+    uint64_t values_serial = 0;
   };
-  std::unordered_map<uint64_t, Entry> entries;
+  // The entry of an element, or null. While the entry's epoch is the
+  // scene's, values.el is the element itself: nodes stay where they are
+  // until a structural edit, which moves the epoch.
+  Entry* find(uint64_t nid) {
+    if (nid < slots.size()) return slots[nid];
+    if (nid < kFlatNids) return nullptr;
+    auto it = entries.find(nid);
+    return it == entries.end() ? nullptr : &it->second;
+  }
+  Entry& make(uint64_t nid) {
+    Entry& e = entries[nid];
+    if (nid < kFlatNids) {
+      if (nid >= slots.size()) slots.resize(std::max<size_t>(nid + 1, slots.size() * 2), nullptr);
+      slots[nid] = &e;
+    }
+    return e;
+  }
+  void drop_unused() {
+    for (auto it = entries.begin(); it != entries.end();) {
+      if (it->second.used == calls) {
+        ++it;
+        continue;
+      }
+      if (it->first < slots.size()) slots[it->first] = nullptr;
+      it = entries.erase(it);
+    }
+  }
+
+  // Nids below this are found through slots (scenes number their nodes
+  // from 1 up), others in entries alone.
+  static constexpr uint64_t kFlatNids = uint64_t(1) << 22;
+  std::unordered_map<uint64_t, Entry> entries;  // the entries (their addresses stay)
+  std::vector<Entry*> slots;                    // entries by nid
   uint64_t calls = 0;
   size_t misses = 0;
   size_t compared = 0;
+  // The last several-element description's elements' value serials and
+  // what it said of their values: the same serials in the same order say
+  // the same again.
+  std::vector<uint64_t> summary_of;
+  Summary summary;
+  PanelElementRecord scratch;  // a record written to compare with an entry's
 };
 
 PanelDescriptionCache::PanelDescriptionCache() : impl_(std::make_unique<Impl>()) {}
 PanelDescriptionCache::~PanelDescriptionCache() = default;
-void PanelDescriptionCache::clear() { impl_->entries.clear(); }
+void PanelDescriptionCache::clear() {
+  impl_->entries.clear();
+  impl_->slots.clear();
+  impl_->summary_of.clear();
+}
 size_t PanelDescriptionCache::size() const { return impl_->entries.size(); }
 size_t PanelDescriptionCache::last_misses() const { return impl_->misses; }
 size_t PanelDescriptionCache::last_compared() const { return impl_->compared; }
@@ -692,6 +807,7 @@ enum ValueEdit : unsigned { kEditFill = 1, kEditStroke = 2, kEditOpacity = 4, kE
 struct KeyDiff {
   KeyChange change = KeyChange::None;
   unsigned edits = 0;  // ValueEdit bits
+  bool listed = false;  // an attribute the description lists changed
 };
 
 bool read_key_part(std::string_view& rest, std::string_view& part) {
@@ -711,7 +827,7 @@ KeyDiff key_change(const std::string& key, const Node& el) {
   auto listed = [](const auto& names, std::string_view local) {
     return std::find(std::begin(names), std::end(names), local) != std::end(names);
   };
-  const KeyDiff all{KeyChange::All, kEditOther};
+  const KeyDiff all{KeyChange::All, kEditOther, true};
   std::string_view rest = key, part;
   if (rest.size() < sizeof el.tag || std::memcmp(rest.data(), &el.tag, sizeof el.tag) != 0) return all;
   rest.remove_prefix(sizeof el.tag);
@@ -721,6 +837,7 @@ KeyDiff key_change(const std::string& key, const Node& el) {
     if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return all;
     if (part == a.value) continue;
     const std::string_view local = local_name(a.name);
+    diff.listed = diff.listed || listed_attr(local);
     if (listed(kGeometry, local)) {  // the box and the closed test too
       diff.change = KeyChange::All;
       continue;
@@ -753,18 +870,17 @@ uint64_t next_piece_serial() {
 bool same_bits(const Mat3& x, const Mat3& y) { return std::memcmp(&x, &y, sizeof(Mat3)) == 0; }
 
 // One element of a several-element description: its values, its
-// description text and its world frame.
+// description's record and its world frame.
 struct Piece {
   const Values* values = nullptr;
   // When not taken from the cache (made only then: a description of many
   // kept elements builds no values of its own).
   struct Own {
     Values values;
-    std::string text;
+    std::shared_ptr<PanelElementRecord> record = std::make_shared<PanelElementRecord>();
   };
   std::unique_ptr<Own> own;
-  const std::string* text = nullptr;
-  const PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
+  PanelDescriptionCache::Impl::Entry* entry = nullptr;  // when taken from the cache
   Rect frame;
 };
 
@@ -772,28 +888,40 @@ void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el)
   e.values.el = &el;  // the element as it stands (the entry outlives this call)
   p.values = &e.values;
   p.entry = &e;
-  p.text = e.text.get();
   p.frame = e.frame;
+}
+
+// The description text of an entry's record, written once per serial.
+const std::string& entry_text(PanelDescriptionCache::Impl::Entry& e) {
+  if (!e.text || e.text_serial != e.serial) {
+    if (!e.text || e.text.use_count() != 1) e.text = std::make_shared<std::string>();
+    e.text->clear();
+    append_panel_element(*e.text, *e.record);
+    e.text_serial = e.serial;
+  }
+  return *e.text;
 }
 
 // epoch: the scene's stamp epoch. An entry proven at this epoch against
 // the element's current stamp is taken as it stands; any other is proven
 // by the element's key and its parent's transform.
+// found: the element's entry when the caller looked it up (else it is
+// looked up here).
 void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
-              PanelDescriptionCache::Impl* cache) {
+              PanelDescriptionCache::Impl* cache, PanelDescriptionCache::Impl::Entry* found = nullptr) {
   const bool keepable = cache && el.tag != kTagText && local_name(el.name) != "text";
   // An entry proven at this epoch also holds the parent's transform as it
   // still is: no ancestor was edited since.
   const Mat3* proven_parent = nullptr;
   if (keepable) {
-    auto it = cache->entries.find(el.nid);
-    if (it != cache->entries.end() && it->second.epoch == epoch) {
-      if (el.stamp != 0 && it->second.stamp == el.stamp) {
-        it->second.used = cache->calls;
-        take_entry(p, it->second, el);
+    PanelDescriptionCache::Impl::Entry* known = found ? found : cache->find(el.nid);
+    if (known && known->epoch == epoch) {
+      if (el.stamp != 0 && known->stamp == el.stamp) {
+        known->used = cache->calls;
+        take_entry(p, *known, el);
         return;
       }
-      proven_parent = &it->second.parent;
+      proven_parent = &known->parent;
     }
   }
   Mat3 parent;
@@ -801,13 +929,12 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
   if (!keepable || (!proven_parent && !world.parent_of(el.nid, parent))) {
     p.own = std::make_unique<Piece::Own>();
     p.own->values = read_values(el);
-    describe_element_with_box(p.own->text, el, p.own->values.box);
+    record_element(*p.own->record, el, p.own->values.box);
     p.values = &p.own->values;
-    p.text = &p.own->text;
     p.frame = world_frame(world, el, &p.own->values.box);
     return;
   }
-  PanelDescriptionCache::Impl::Entry& e = cache->entries[el.nid];
+  PanelDescriptionCache::Impl::Entry& e = found ? *found : cache->make(el.nid);
   e.used = cache->calls;
   ++cache->compared;
   const bool same_parent = same_bits(e.parent, parent);
@@ -818,8 +945,12 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     // is read from changed, the frame too unless its transform, stroke or
     // parent did.
     ++cache->misses;
+    // The values change with a value's attribute or the closed test (a
+    // change of the transform, the parent or the box alone leaves them).
+    bool values_changed = diff.edits != 0 || e.values_serial == 0 || !e.record;
     element_key(e.key, el);
     e.parent = parent;
+    const bool box_known = change != KeyChange::All && e.record;
     if (change == KeyChange::All) {
       if (diff.edits & kEditOther) {
         e.values = read_values(el);
@@ -827,20 +958,34 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
         refresh_values(e.values, el, diff.edits);
         const PathData path = node_path(el);
         e.values.box = path_bounds(path);
-        e.values.closed = geometry_closed(path);
+        const bool closed = geometry_closed(path);
+        values_changed = values_changed || closed != e.values.closed;
+        e.values.closed = closed;
       }
-      e.box_frame.clear();
-      write_frame(e.box_frame, e.values.box);
     } else if (diff.edits & kEditOther) {
       const Values before = std::move(e.values);
       e.values = read_values(el, &before);
     } else {
       refresh_values(e.values, el, diff.edits);
     }
-    if (!e.text || e.text.use_count() != 1) e.text = std::make_shared<std::string>();
-    e.text->clear();
-    describe_element_with_box(*e.text, el, e.values.box, &e.box_frame);
-    e.serial = next_piece_serial();
+    if (values_changed) e.values_serial = next_piece_serial();
+    // The record (and so its serial) stays unless it reads differently: a
+    // listed attribute, the attribute list or the box changed, and the
+    // record written again is not the same.
+    if (!e.record) {
+      e.record = std::make_shared<PanelElementRecord>();
+      record_element(*e.record, el, e.values.box);
+      e.serial = next_piece_serial();
+    } else if (!box_known || diff.listed) {
+      PanelElementRecord& fresh = cache->scratch;
+      if (box_known) fresh.box = e.record->box;
+      record_element(fresh, el, e.values.box, box_known);
+      if (!(fresh == *e.record)) {
+        if (e.record.use_count() == 1) std::swap(fresh, *e.record);
+        else e.record = std::make_shared<PanelElementRecord>(std::move(fresh));
+        e.serial = next_piece_serial();
+      }
+    }
     if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box, &parent);
   }
   e.stamp = el.stamp;
@@ -850,7 +995,10 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
 
 // With parts, the list is written empty into parts->text and its pieces
 // handed over in parts->elements.
-void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els, IdLookup& ids,
+// found[i]: the cache's entry of els[i] as describe_selection found it (or
+// null); epoch the scene's stamp epoch it read.
+void write_several(std::string& out, const Scene& scene, const std::vector<const Node*>& els,
+                   const std::vector<PanelDescriptionCache::Impl::Entry*>& found, uint64_t epoch, IdLookup& ids,
                    PanelDescriptionCache::Impl* cache, PanelDescriptionParts* parts) {
   std::vector<Piece> pieces(els.size());
   WorldTransforms world(scene);
@@ -859,24 +1007,46 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
     cache->misses = 0;
     cache->compared = 0;
   }
-  const uint64_t epoch = scene.stamp_epoch();
-  for (size_t i = 0; i < els.size(); ++i) piece_of(pieces[i], world, *els[i], epoch, cache);
+  for (size_t i = 0; i < els.size(); ++i)
+    piece_of(pieces[i], world, *els[i], epoch, cache, i < found.size() ? found[i] : nullptr);
   std::vector<const Values*> vals;
   vals.reserve(els.size());
   size_t bytes = 1024;
   for (const Piece& p : pieces) {
     vals.push_back(p.values);
-    if (!parts) bytes += p.text->size() + 1;
+    if (!parts) bytes += (p.entry ? entry_text(*p.entry).size() : 128) + 1;
   }
   out.reserve(out.size() + bytes);
   const Node& first = *els.front();
-  const std::string_view first_local = local_name(first.name);
+
+  // The summary of the last description holds while the same values of
+  // the same elements are listed in the same order.
+  bool memo = cache != nullptr;
+  for (const Piece& p : pieces) memo = memo && p.entry;
+  const Summary* summary = nullptr;
+  Summary fresh;
+  if (memo && cache->summary_of.size() == pieces.size()) {
+    size_t i = 0;
+    while (i < pieces.size() && pieces[i].entry->values_serial == cache->summary_of[i]) ++i;
+    if (i == pieces.size()) summary = &cache->summary;
+  }
+  if (!summary) {
+    fresh = summarise(vals);
+    summary = &fresh;
+    if (cache) cache->summary_of.clear();
+    if (memo) {
+      cache->summary_of.reserve(pieces.size());
+      for (const Piece& p : pieces) cache->summary_of.push_back(p.entry->values_serial);
+      cache->summary = std::move(fresh);
+      summary = &cache->summary;
+    }
+  }
+  const Summary& sum = *summary;
 
   JsonObject o(out);
   o.flag("has_selection", true);
   o.key("multiselected") += std::to_string(els.size());
-  const bool same_kind = all_same(vals, [](const Values& v) { return local_name(v.el->name); });
-  o.num("blur", same_kind ? blur_of(first, ids) : 0);
+  o.num("blur", sum.same_kind ? blur_of(first, ids) : 0);
   std::string& list = o.key("svgMultiElements");
   list += '[';
   Rect frame;
@@ -886,51 +1056,41 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
   }
   for (size_t i = 0; i < els.size(); ++i) {
     frame.add_rect(pieces[i].frame);
+    Piece& p = pieces[i];
     if (parts) {
-      Piece& p = pieces[i];
       if (p.entry)
-        parts->elements.push_back({p.entry->serial, p.entry->text});
+        parts->elements.push_back({p.entry->serial, nullptr, p.entry->record});
       else
-        parts->elements.push_back({0, std::make_shared<const std::string>(std::move(p.own->text))});
+        parts->elements.push_back({0, nullptr, std::move(p.own->record)});
       continue;
     }
     if (i) list += ',';
-    list += *pieces[i].text;
+    if (p.entry) list += entry_text(*p.entry);
+    else append_panel_element(list, *p.own->record);
   }
   list += ']';
   if (!frame.empty()) o.frame("svgMultiElementsFrame", frame);
-  bool fill_mixed = !all_same_text(vals, &Values::fill);
-  for (const Values* v : vals) fill_mixed = fill_mixed || v->mixed_fill;
-  const bool stroke_mixed = !all_same_text(vals, &Values::stroke);
-  o.flag("fill_mixed", fill_mixed);
-  o.flag("stroke_mixed", stroke_mixed);
-  if (!fill_mixed) paint_member(o, "fill_paint", first, "fill", ids);
-  if (!stroke_mixed) paint_member(o, "stroke_paint", first, "stroke", ids);
-  const bool same_opacity = all_same(vals, [](const Values& v) { return v.opacity; });
-  if (same_opacity) o.num("opacity", vals[0]->opacity);
-  o.flag("opacity_mixed", !same_opacity);
-  o.str("blend", all_same_text(vals, &Values::blend) ? vals[0]->blend : "mixed");
-  o.flag("knockoutGroup", all_same(vals, [](const Values& v) { return local_name(v.el->name) == "g"; }) &&
-                              first_local == "g");
-  if (all_same(vals, [](const Values& v) { return v.knockout; })) o.flag("knockout", vals[0]->knockout);
-  const bool same_width = all_same(vals, [](const Values& v) { return v.width; });
-  if (same_width) o.num("strokeWidth", vals[0]->width);
-  o.flag("strokeWidth_mixed", !same_width);
-  if (all_same_text(vals, &Values::dash)) o.str("strokeStyle", vals[0]->dash);
-  o.str("strokeLinecap", all_same_text(vals, &Values::cap) ? vals[0]->cap : "mixed");
-  o.str("strokeLinejoin", all_same_text(vals, &Values::join) ? vals[0]->join : "mixed");
-  const bool same_miter = all_same(vals, [](const Values& v) { return v.miter; });
-  if (same_miter) o.num("strokeMiterlimit", vals[0]->miter);
-  o.flag("strokeMiterlimit_mixed", !same_miter);
-  o.str("strokeAlign", all_same_text(vals, &Values::align) ? vals[0]->align : "mixed");
-  bool all_closed = true;
-  for (const Values* v : vals) all_closed = all_closed && v->closed;
-  o.flag("strokeAlignClosed", all_closed);
-  if (all_same_text(vals, &Values::vector_effect))
-    o.flag("nonScalingStroke", vals[0]->vector_effect == "non-scaling-stroke");
+  o.flag("fill_mixed", sum.fill_mixed);
+  o.flag("stroke_mixed", sum.stroke_mixed);
+  if (!sum.fill_mixed) paint_member(o, "fill_paint", first, "fill", ids);
+  if (!sum.stroke_mixed) paint_member(o, "stroke_paint", first, "stroke", ids);
+  if (sum.opacity) o.num("opacity", *sum.opacity);
+  o.flag("opacity_mixed", !sum.opacity);
+  o.str("blend", sum.blend);
+  o.flag("knockoutGroup", sum.knockout_group);
+  if (sum.knockout) o.flag("knockout", *sum.knockout);
+  if (sum.width) o.num("strokeWidth", *sum.width);
+  o.flag("strokeWidth_mixed", !sum.width);
+  if (sum.dash) o.str("strokeStyle", *sum.dash);
+  o.str("strokeLinecap", sum.cap);
+  o.str("strokeLinejoin", sum.join);
+  if (sum.miter) o.num("strokeMiterlimit", *sum.miter);
+  o.flag("strokeMiterlimit_mixed", !sum.miter);
+  o.str("strokeAlign", sum.align);
+  o.flag("strokeAlignClosed", sum.all_closed);
+  if (sum.non_scaling) o.flag("nonScalingStroke", *sum.non_scaling);
   o.close();
-  if (cache && cache->entries.size() > 2 * els.size() + 64)
-    std::erase_if(cache->entries, [&](const auto& kv) { return kv.second.used != cache->calls; });
+  if (cache && cache->entries.size() > 2 * els.size() + 64) cache->drop_unused();
 }
 
 }  // namespace
@@ -948,6 +1108,21 @@ void write_frame(std::string& out, const Rect& box) {
 
 void describe_element(std::string& out, const Node& el) { describe_element_with_box(out, el, own_box(el)); }
 
+void append_panel_element(std::string& out, const PanelElementRecord& rec) {
+  JsonObject o(out);
+  o.str("tag", rec.tag);
+  JsonObject attrs(o.key("attributes"));
+  for (const auto& [key, value] : rec.attributes) attrs.str(key, value);
+  if (rec.has_box) {
+    static constexpr std::string_view kBoxKeys[4] = {"x", "y", "width", "height"};
+    JsonObject box(attrs.key("boundingBox"));
+    for (size_t i = 0; i < 4; ++i) box.key(kBoxKeys[i]) += rec.box[i];
+    box.close();
+  }
+  attrs.close();
+  o.close();
+}
+
 Rect element_world_frame(const Scene& scene, const Node& el) {
   WorldTransforms world(scene);
   return world_frame(world, el, nullptr);
@@ -964,15 +1139,28 @@ void describe_selection(std::string& out, const Scene& scene, const std::vector<
                         PanelDescriptionCache::Impl* cache, PanelDescriptionParts* parts) {
   std::vector<const Node*> els;
   els.reserve(nids.size());
-  for (uint64_t n : nids)
-    if (const Node* el = scene.find(n); el && el->is_element()) els.push_back(el);
+  // An element the cache proved at this epoch is where the cache saw it;
+  // the others are looked up in the scene.
+  const uint64_t epoch = scene.stamp_epoch();
+  std::vector<PanelDescriptionCache::Impl::Entry*> found;
+  if (cache && nids.size() > 1) found.reserve(nids.size());
+  for (uint64_t n : nids) {
+    PanelDescriptionCache::Impl::Entry* e = cache && nids.size() > 1 ? cache->find(n) : nullptr;
+    if (e && e->epoch == epoch && e->values.el && e->values.el->nid == n) {
+      els.push_back(e->values.el);
+      found.push_back(e);
+    } else if (const Node* el = scene.find(n); el && el->is_element()) {
+      els.push_back(el);
+      if (cache && nids.size() > 1) found.push_back(e);
+    }
+  }
   if (els.empty()) {
     out = R"({"has_selection":false,"multiselected":0})";
     return;
   }
   IdLookup ids(scene.root());
   if (els.size() == 1) write_single(out, scene, *els[0], path_edit, ids);
-  else write_several(out, scene, els, ids, cache, parts);
+  else write_several(out, scene, els, found, epoch, ids, cache, parts);
 }
 
 }  // namespace

@@ -3,21 +3,54 @@
 // data (no scene types): the model interface carries it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace svgscene {
 
-// One listed element's description. serial names the text: the writer's
-// cache hands out the same serial again only while its element is
-// unchanged, and no two texts anywhere share a serial; 0 names nothing (an
-// element the cache does not keep), so only its text tells.
+// What one listed element's description text ({"tag":..,"attributes":{..}})
+// says, as plain values, so that a reader in the same process takes them
+// without writing and parsing the text.
+struct PanelElementRecord {
+  std::string tag;
+  // The listed attributes the element has, in the description's order,
+  // under their keys ("text_anchor" for text-anchor; keys are static text).
+  std::vector<std::pair<std::string_view, std::string>> attributes;
+  // The box of its own geometry ("boundingBox": x, y, width, height), each
+  // number as the text writes it; has_box is false when the box is empty.
+  bool has_box = false;
+  std::array<std::string, 4> box;
+
+  bool operator==(const PanelElementRecord&) const = default;
+};
+
+// Appends the record's description text.
+void append_panel_element(std::string& out, const PanelElementRecord& record);
+
+// One listed element's description: its text, or (from a writer in the
+// same process) its record, which stands for the text append_panel_element
+// writes. serial names the description: the writer's cache hands out the
+// same serial again only while its element is unchanged, and no two
+// descriptions anywhere share a serial; 0 names nothing (an element the
+// cache does not keep), so only its text or record tells.
 struct PanelDescriptionPiece {
   uint64_t serial = 0;
   std::shared_ptr<const std::string> text;
+  std::shared_ptr<const PanelElementRecord> record;
+
+  // The description text.
+  std::string joined() const {
+    if (text) return *text;
+    std::string out;
+    if (record) append_panel_element(out, *record);
+    return out;
+  }
 };
 
 // text is the whole description with the several-element list written
@@ -35,13 +68,15 @@ struct PanelDescriptionParts {
   std::string joined() const {
     if (list_at == std::string::npos) return text;
     size_t bytes = text.size() + elements.size();
-    for (const PanelDescriptionPiece& e : elements) bytes += e.text->size();
+    for (const PanelDescriptionPiece& e : elements) bytes += e.text ? e.text->size() : 64;
     std::string out;
     out.reserve(bytes);
     out.append(text, 0, list_at);
     for (size_t i = 0; i < elements.size(); ++i) {
       if (i) out += ',';
-      out += *elements[i].text;
+      const PanelDescriptionPiece& e = elements[i];
+      if (e.text) out += *e.text;
+      else if (e.record) append_panel_element(out, *e.record);
     }
     out.append(text, list_at, std::string::npos);
     return out;

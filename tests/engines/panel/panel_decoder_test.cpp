@@ -3,7 +3,10 @@
 // pieces that changed are decoded again.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,5 +120,64 @@ TEST(PanelDescriptionParts, WhatTheListDoesNotReadIsDecidedByTheWholeText) {
     expect_whole_road(warmed.decode(k.parts), k.parts);
     // Read again after a failure or a fallback: still the whole text's record.
     expect_whole_road(warmed.decode(k.parts), k.parts);
+  }
+}
+
+// A record stands for its text: decoded directly, it gives the element its
+// text gives, or nothing where the text reads to nothing or needs the full
+// parser; in a description, the decoder's record is the whole text's.
+TEST(PanelDecoder, RecordsDecodeAsTheirText) {
+  using Record = svgscene::PanelElementRecord;
+  auto record = [](std::vector<std::pair<std::string_view, std::string>> attrs, bool box = false,
+                   std::array<std::string, 4> numbers = {"1", "2.5", "-0", "0.333333"}) {
+    Record r;
+    r.tag = "rect";
+    r.attributes = std::move(attrs);
+    r.has_box = box;
+    if (box) r.box = std::move(numbers);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    Record record;
+    bool direct;  // fromRecord answers (else the text decides)
+  };
+  const Case cases[] = {
+      {"plain", record({{"id", "r1"}, {"fill", "#ff0000"}, {"stroke-width", "2.5"}, {"rx", "3"}}), true},
+      {"box", record({{"id", "r1"}}, true), true},
+      {"whole numbers in the box", record({}, true, {"100", "-7", "0", "12"}), true},
+      {"escapes", record({{"id", "a\"b\\c\n\t\x01"}, {"style", std::string("x\0y", 3)}}), true},
+      {"non-ASCII", record({{"font-family", "Grotesk \xC3\xA9\xE2\x82\xAC"}, {"text_anchor", "middle"}}), true},
+      {"numbers as text", record({{"cx", "1e3"}, {"cy", " 4"}, {"x1", "nan"}, {"font-size", "12px"}}), true},
+      {"invalid UTF-8 in a value", record({{"id", "bad\xC3"}}), false},
+      {"a surrogate in a value", record({{"fill", "\xED\xA0\x80"}}), false},
+      {"a box number beyond 64 bits", record({}, true, {"100000000000000000000000", "0", "1", "1"}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    svgscene::append_panel_element(text, c.record);
+    const std::optional<SVGElement> direct = SVGElement::fromRecord(c.record);
+    const std::optional<SVGElement> read = SVGElement::fromJSONText(text);
+    EXPECT_EQ(direct.has_value(), c.direct);
+    if (direct) {
+      ASSERT_TRUE(read);
+      EXPECT_EQ(*direct, *read);
+      // The box to the bit (-0 reads as the integer 0).
+      const auto box_bits = [](const SVGElement& e) {
+        const VXMPanelRect r = e.attributes->frame_attr.value_or(VXMPanelRect{});
+        return std::array<bool, 4>{std::signbit(r.x), std::signbit(r.y), std::signbit(r.width), std::signbit(r.height)};
+      };
+      EXPECT_EQ(box_bits(*direct), box_bits(*read));
+    }
+    // In a description, beside a piece of text, the record always decodes
+    // to what the whole text does (nothing, for a text that does not read).
+    const auto shared = std::make_shared<const Record>(c.record);
+    auto parts = decoder_parts({decoder_piece("a", "red"), Piece{++decoder_serials, nullptr, shared}});
+    VXMPanelDecoder decoder;
+    expect_whole_road(decoder.decode(parts), parts);
+    // Decoded again with a new serial (so read again, not kept).
+    parts.elements[1].serial = ++decoder_serials;
+    expect_whole_road(decoder.decode(parts), parts);
   }
 }

@@ -295,37 +295,48 @@ TEST(PanelDescriptionCache, CorpusDrawingsAfterEditsOfEachKind) {
   EXPECT_TRUE(bad.empty()) << bad.size() << " differ, first " << bad.front();
 }
 
-// The description in pieces names each kept element's text by a serial that
-// stays while the element is unchanged; a piece a reader still holds is never
-// written over, and one let go is written again in place.
+// The description in pieces hands over each element's record (no text) and
+// names each kept element's record by a serial that stays while the element
+// is unchanged; a record a reader still holds is never written over, and one
+// let go is written again in place.
 TEST(PanelDescriptionCache, PiecesKeepTheirSerialUntilTheirElementChanges) {
   stest::Doc d(kPanelCacheDrawing);
   const std::vector<uint64_t> sel = {d.nid("r1"), d.nid("c1"), d.nid("t1"), d.nid("l1")};
   PanelDescriptionCache cache;
   const PanelDescriptionParts first = selected_panel_parts(d.scene, sel, false, &cache);
   ASSERT_EQ(first.elements.size(), 4u);
+  for (const PanelDescriptionPiece& piece : first.elements) EXPECT_TRUE(piece.record && !piece.text);
   EXPECT_EQ(first.elements[2].serial, 0u);  // the text is not kept, so it has none
-  const std::string held = *first.elements[0].text;
+  const std::string held = first.elements[0].joined();
 
   Transaction tx = d.scene.begin("Edit");
   tx.set_attr(d.nid("r1"), "fill", std::string("blue"));
   d.scene.commit(tx);
   PanelDescriptionParts second = selected_panel_parts(d.scene, sel, false, &cache);
-  EXPECT_EQ(*first.elements[0].text, held) << "a piece still held was written over";
+  EXPECT_EQ(first.elements[0].joined(), held) << "a piece still held was written over";
   EXPECT_NE(second.elements[0].serial, first.elements[0].serial);
   EXPECT_NE(second.elements[0].serial, 0u);
   EXPECT_EQ(second.elements[1].serial, first.elements[1].serial);
   EXPECT_EQ(second.elements[3].serial, first.elements[3].serial);
   EXPECT_EQ(second.joined(), selected_panel_json(d.scene, sel, false));
 
-  // Let go of, the changed piece is written again into the same text.
-  const std::string* buffer = second.elements[0].text.get();
+  // Let go of, the changed piece is written again into the same record.
+  const PanelElementRecord* buffer = second.elements[0].record.get();
   second = PanelDescriptionParts{};
   d.scene.undo();
   const PanelDescriptionParts third = selected_panel_parts(d.scene, sel, false, &cache);
-  EXPECT_EQ(third.elements[0].text.get(), buffer);
-  EXPECT_EQ(*third.elements[0].text, held);
+  EXPECT_EQ(third.elements[0].record.get(), buffer);
+  EXPECT_EQ(third.elements[0].joined(), held);
   EXPECT_EQ(third.joined(), selected_panel_json(d.scene, sel, false));
+  // A value the record does not list (the opacity) changes the description
+  // but keeps the record and its serial.
+  Transaction tx2 = d.scene.begin("Opacity");
+  tx2.set_attr(d.nid("r1"), "opacity", std::string("0.5"));
+  d.scene.commit(tx2);
+  const PanelDescriptionParts fourth = selected_panel_parts(d.scene, sel, false, &cache);
+  EXPECT_EQ(fourth.elements[0].serial, third.elements[0].serial);
+  EXPECT_EQ(fourth.joined(), selected_panel_json(d.scene, sel, false));
+  EXPECT_NE(fourth.joined(), third.joined());
   // A cache of another drawing never hands out the same serial.
   PanelDescriptionCache other;
   EXPECT_NE(selected_panel_parts(d.scene, sel, false, &other).elements[1].serial, third.elements[1].serial);
