@@ -365,6 +365,7 @@ void VXMSkiaView::refreshPlacedGraphics() {
 
 void VXMSkiaView::dropDocument() {
   clearPreviewLayers();
+  keptPic_ = KeptPicture();
   docPic_.drop();
   outlinePic_.reset();
   tiles_.dropAll();
@@ -838,6 +839,7 @@ void VXMSkiaView::renderSceneIncremental() {
     canvas->restore();
   }
   canvas->restoreToCount(base);
+  if (scenePresent && !live && !layered) noteCachesShown();
   {
     VXMPerfScope scope("present (flush+commit)");
     repaint();
