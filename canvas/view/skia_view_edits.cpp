@@ -152,7 +152,7 @@ void VXMSkiaView::patchEdits(bool pageChanged) {
   const bool scenePresent = scene_ != nullptr;
   auto baseOf = [&](const gfx::PictureRef& pic) -> VXMTileCache::DrawBase {
     return [this, scenePresent, pic](gfx::Canvas* c, const gfx::Rect& a) {
-      drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent, [&](const gfx::Rect& pa) { pic->playback(c, pa); });
+      drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent, [&](const gfx::Rect& pa) { pic->playbackCovered(c, pa); });
     };
   };
   if (!dirty.empty()) {
