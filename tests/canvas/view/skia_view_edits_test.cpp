@@ -243,6 +243,16 @@ TEST_F(SkiaViewEditsTest, PlainEditMendsOnlyItsTiles) {
 }
 
 
+// Adds by to the attribute attr of the elements prefix0 … prefix(count - 1).
+void editsShift(svgscene::Transaction& tx, const svgscene::Node& root, const char* prefix, int count,
+                const char* attr, double by) {
+  for (int i = 0; i < count; ++i) {
+    const svgscene::Node* n = svgscene::find_by_id(root, prefix + std::to_string(i));
+    ASSERT_TRUE(n);
+    tx.set_attr(n->nid, attr, num(std::stod(n->attr(attr)) + by));
+  }
+}
+
 // Edits of hundreds of elements in one step, spread over the view: spliced
 // into the recording at once, they show what the scene draws, through undo
 // and redo too. Shapes overlap translucently, some sit in a faded group,
@@ -278,19 +288,10 @@ TEST_F(SkiaViewEditsTest, ManyElementsEditedInOneStepShowWhatTheSceneDraws) {
   view->zoomToWorldRect(svgscene::Rect{10, 10, 390, 290});
   vxmSettleAndRender(*view);
   expectShowsScene("before");
-  auto shift = [&](svgscene::Transaction& tx, const svgscene::Node& root, const char* prefix, int count,
-                   const char* attr, double by) {
-    for (int i = 0; i < count; ++i) {
-      const std::string id = prefix + std::to_string(i);
-      const svgscene::Node* n = svgscene::find_by_id(root, id);
-      ASSERT_TRUE(n);
-      tx.set_attr(n->nid, attr, num(std::stod(n->attr(attr)) + by));
-    }
-  };
   edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
-    shift(tx, root, "p", 200, "cx", 6);
-    shift(tx, root, "f", 80, "y", 4);
-    shift(tx, root, "c", 30, "x", -5);
+    editsShift(tx, root, "p", 200, "cx", 6);
+    editsShift(tx, root, "f", 80, "y", 4);
+    editsShift(tx, root, "c", 30, "x", -5);
   });
   // More elements than a few hundred, spliced into the recording rather than recorded again.
   ASSERT_TRUE(view->docPicture().current);
@@ -300,7 +301,7 @@ TEST_F(SkiaViewEditsTest, ManyElementsEditedInOneStepShowWhatTheSceneDraws) {
   // Sparse boxes spread over the view: the tiles they touch are mended
   // under a clip to the boxes, not drawn afresh.
   const uint64_t mended = view->tiles().mendedTotal();
-  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) { shift(tx, root, "f", 80, "y", 3); });
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) { editsShift(tx, root, "f", 80, "y", 3); });
   EXPECT_GT(view->tiles().mendedTotal(), mended);
   EXPECT_TRUE(view->docPicture().current && view->docPicture().current->isSpliced());
   expectShowsScene("sparse boxes moved");
@@ -337,15 +338,6 @@ std::string generationsDoc() {
   return doc(body);
 }
 
-void generationsShift(svgscene::Transaction& tx, const svgscene::Node& root, const char* prefix, int count,
-                      const char* attr, double by) {
-  for (int i = 0; i < count; ++i) {
-    const svgscene::Node* n = svgscene::find_by_id(root, prefix + std::to_string(i));
-    ASSERT_TRUE(n);
-    tx.set_attr(n->nid, attr, num(std::stod(n->attr(attr)) + by));
-  }
-}
-
 VXMPixelDiff generationsDiff(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) {
     VXMPixelDiff d;
@@ -368,8 +360,8 @@ TEST_F(SkiaViewEditsTest, UndoAndRedoShowTheTilesOfTheStateTheyReturnTo) {
   const QImage a = frame();
   expectShowsScene("before");
   edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
-    generationsShift(tx, root, "p", 60, "cx", 7);
-    generationsShift(tx, root, "f", 20, "y", 5);
+    editsShift(tx, root, "p", 60, "cx", 7);
+    editsShift(tx, root, "f", 20, "y", 5);
   });
   const QImage b = frame();
   expectShowsScene("moved");
@@ -448,7 +440,7 @@ TEST_F(SkiaViewEditsTest, AKeptStateIsNotShownAfterWhatMakesItStale) {
     {
       svgscene::Scene& s = *model->masterScene();
       svgscene::Transaction tx = s.begin("Move");
-      generationsShift(tx, s.root(), "p", 60, "cx", 40);  // past their own width
+      editsShift(tx, s.root(), "p", 60, "cx", 40);  // past their own width
       s.commit(tx);
     }
     if (between.withTheEdit) between.act();
