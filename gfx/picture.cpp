@@ -430,7 +430,17 @@ size_t Picture::coverIn(const Rect& area, const Picture* splicer) const {
             m = m * o.m;
           } else if constexpr (std::is_same_v<T, OpSetMatrix>) {
             m = o.m;
-          } else if constexpr (std::is_same_v<T, OpClipRect> || std::is_same_v<T, OpClipPath>) {
+          } else if constexpr (std::is_same_v<T, OpClipRect>) {
+            // A clip holding the area (a recording's cull) changes nothing there.
+            Matrix inv;
+            bool holds = o.op == ClipOp::Intersect && m.invert(&inv);
+            for (const Point& pt : {Point{a.left, a.top}, Point{a.right, a.top}, Point{a.right, a.bottom},
+                                    Point{a.left, a.bottom}}) {
+              const Point p = holds ? inv.mapPoint(pt) : Point{};
+              holds = holds && p.x >= o.r.left && p.x <= o.r.right && p.y >= o.r.top && p.y <= o.r.bottom;
+            }
+            if (!holds) clean = false;
+          } else if constexpr (std::is_same_v<T, OpClipPath>) {
             clean = false;
           } else if constexpr (std::is_same_v<T, OpDrawRect> || std::is_same_v<T, OpDrawOval> ||
                                std::is_same_v<T, OpDrawRoundRect> || std::is_same_v<T, OpDrawPath>) {

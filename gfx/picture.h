@@ -26,7 +26,8 @@ class Picture {
   void playback(Canvas* canvas, const Rect& area) const;
   // As playback(canvas, area), without the draws that the topmost opaque
   // fill covering all of area hides: a solid colour at full alpha, normal
-  // blend, no shader or filter, under no layer or clip of the picture, whose
+  // blend, no shader or filter, under no layer of the picture nor a clip
+  // that does not hold area (a recording's cull does), whose
   // shape (a rectangle, an oval, a rounded rectangle or one convex contour)
   // holds area grown by a device pixel. Every pixel the canvas draws in
   // area is that colour once it is drawn, so where the canvas's clip keeps

@@ -111,6 +111,13 @@ TEST(PictureCover, AnAreaIsReplayedFromTheTopmostOpaqueFillThatCoversIt) {
          c->drawCircle({110, 60}, 20, pictureCoverAA(0x80FF0000));
          c->drawOval(Rect::LTRB(35, 15, 165, 135), pictureCoverAA(0xFF20C040));
        }},
+      {"under a clip that holds the area", true,
+       [&](Canvas* c) {
+         c->save();
+         c->clipRect(Rect::LTRB(50, 30, 150, 120));
+         c->drawRect(Rect::LTRB(55, 35, 145, 115), solid);
+         c->restore();
+       }},
       {"translucent", false, [&](Canvas* c) { c->drawRect(Rect::LTRB(55, 35, 145, 115), pictureCoverAA(0xF04060A0)); }},
       {"a gradient", false,
        [&](Canvas* c) {
