@@ -146,7 +146,7 @@ bool touches(const Rect& b, const Rect& area) {
 }  // namespace
 
 void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
-                        const Picture* splicer) const {
+                        const Picture* splicer, size_t cut) const {
   size_t si = 0, gi = 0;
   for (size_t i = from; i < to || (splicer && si < splicer->splices_.size() && splicer->splices_[si].at.begin == i);) {
     if (splicer && si < splicer->splices_.size()) {
@@ -154,7 +154,7 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
       while (si < splicer->splices_.size() && splicer->splices_[si].at.begin < i) ++si;
       if (si < splicer->splices_.size() && splicer->splices_[si].at.begin == i) {
         const Splice& s = splicer->splices_[si++];
-        if (!area || touches(s.reach, *area))
+        if ((!area || touches(s.reach, *area)) && i >= cut)
           s.source->playCalls(c, area, base, initial, s.from.begin, s.from.end, nullptr);
         i = s.at.end;
         continue;
@@ -167,10 +167,11 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
       while (gi < splicer->grown_.size() && splicer->grown_[gi].first < i) ++gi;
       if (gi < splicer->grown_.size() && splicer->grown_[gi].first == i) bounds = splicer->grown_[gi].second;
     }
-    if (area && !touches(bounds, *area)) {
+    if ((area && !touches(bounds, *area)) || (op.end && op.end < cut)) {
       i = op.end ? op.end + 1 : i + 1;  // the whole pair draws nothing there
       continue;
     }
+    const bool hidden = i < cut;
     ++i;
     std::visit(
         [&](const auto& o) {
@@ -178,6 +179,11 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
           if constexpr (std::is_same_v<T, OpSave>) {
             c->save();
           } else if constexpr (std::is_same_v<T, OpSaveLayer>) {
+            // A layer closed before the cut composites nothing that shows.
+            if (hidden) {
+              c->save();
+              return;
+            }
             SaveLayerRec rec;
             rec.bounds = o.hasBounds ? &o.bounds : nullptr;
             rec.paint = o.hasPaint ? &o.paint : nullptr;
@@ -193,6 +199,8 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
             c->clipRect(o.r, o.op, o.aa);
           } else if constexpr (std::is_same_v<T, OpClipPath>) {
             c->clipPath(o.p, o.op, o.aa);
+          } else if (hidden) {
+            // A draw under the covering fill.
           } else if constexpr (std::is_same_v<T, OpDrawPaint>) {
             c->drawPaint(o.paint);
           } else if constexpr (std::is_same_v<T, OpDrawRect>) {
@@ -217,6 +225,255 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
         },
         op.v);
   }
+}
+
+namespace {
+
+// Whether the four points lie in the convex polygon poly (either turn).
+bool pictureInConvex(const std::vector<Point>& poly, const Point (&q)[4]) {
+  const size_t n = poly.size();
+  double turn = 0;
+  for (size_t i = 0; i < n && turn == 0; ++i) {
+    const Point& a = poly[i];
+    const Point& b = poly[(i + 1) % n];
+    const Point& d = poly[(i + 2) % n];
+    turn = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
+  }
+  if (turn == 0) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const Point& a = poly[i];
+    const Point& b = poly[(i + 1) % n];
+    for (const Point& p : q)
+      if (((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) * turn < 0) return false;
+  }
+  return true;
+}
+
+// Whether the points, in order and closed, make a convex polygon turning
+// once: every turn one way (or none), and x and y each change direction at
+// most twice around it.
+bool pictureConvexPolygon(const std::vector<Point>& pts) {
+  const size_t n = pts.size();
+  if (n < 3) return false;
+  double sign = 0;
+  int xFlips = 0, yFlips = 0;
+  double lastDx = 0, lastDy = 0;
+  for (size_t i = 0; i <= n; ++i) {
+    const Point& a = pts[i % n];
+    const Point& b = pts[(i + 1) % n];
+    const Point& d = pts[(i + 2) % n];
+    const double cross = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
+    if (cross != 0) {
+      if (sign == 0)
+        sign = cross;
+      else if ((cross > 0) != (sign > 0))
+        return false;
+    }
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (i < n) {
+      if (dx != 0) {
+        if (lastDx != 0 && (dx > 0) != (lastDx > 0)) ++xFlips;
+        lastDx = dx;
+      }
+      if (dy != 0) {
+        if (lastDy != 0 && (dy > 0) != (lastDy > 0)) ++yFlips;
+        lastDy = dy;
+      }
+    }
+  }
+  return sign != 0 && xFlips <= 2 && yFlips <= 2;
+}
+
+// Whether the fill of path holds the four points: one closed or open
+// contour whose points, control points included, make a convex polygon, so
+// that every curve bulges out of the chord between its ends and the polygon
+// of the ends lies inside the fill.
+bool pictureConvexPathHolds(const Path& path, const Point (&q)[4]) {
+  if (path.isInverseFillType()) return false;
+  Path::Iter it(path);
+  Verb verb;
+  Point pts[4];
+  double weight = 1;
+  std::vector<Point> all, ends;
+  bool moved = false, closed = false;
+  while (it.next(&verb, pts, &weight)) {
+    if (closed) return false;
+    switch (verb) {
+      case Verb::Move:
+        if (moved) return false;
+        moved = true;
+        all.push_back(pts[0]);
+        ends.push_back(pts[0]);
+        break;
+      case Verb::Line:
+        all.push_back(pts[1]);
+        ends.push_back(pts[1]);
+        break;
+      case Verb::Quad:
+      case Verb::Conic:
+        if (verb == Verb::Conic && !(weight > 0)) return false;
+        all.push_back(pts[1]);
+        all.push_back(pts[2]);
+        ends.push_back(pts[2]);
+        break;
+      case Verb::Cubic:
+        all.push_back(pts[1]);
+        all.push_back(pts[2]);
+        all.push_back(pts[3]);
+        ends.push_back(pts[3]);
+        break;
+      case Verb::Close:
+        closed = true;
+        break;
+    }
+  }
+  // The closing point repeats the first.
+  auto dropRepeat = [](std::vector<Point>& v) {
+    while (v.size() > 1 && v.back().x == v.front().x && v.back().y == v.front().y) v.pop_back();
+  };
+  dropRepeat(all);
+  dropRepeat(ends);
+  return ends.size() >= 3 && pictureConvexPolygon(all) && pictureInConvex(ends, q);
+}
+
+// Whether a draw paints every point of the quad q (in its own space) with
+// one opaque colour that hides what lies below.
+template <typename T>
+bool pictureDrawCovers(const T& o, const Point (&q)[4]) {
+  const Paint& p = o.paint;
+  if (p.style() != PaintStyle::Fill || p.shader() || p.colorFilter() || p.imageFilter() || !(p.alphaf() >= 1) ||
+      (p.blendMode() != BlendMode::SrcOver && p.blendMode() != BlendMode::Src))
+    return false;
+  auto inRect = [&](const Rect& r) {
+    for (const Point& pt : q)
+      if (!(pt.x >= r.left && pt.x <= r.right && pt.y >= r.top && pt.y <= r.bottom)) return false;
+    return true;
+  };
+  if constexpr (std::is_same_v<T, OpDrawRect>) {
+    return inRect(o.r);
+  } else if constexpr (std::is_same_v<T, OpDrawRoundRect>) {
+    // The rectangle between the corners' arcs.
+    const double rx = std::max(0.0, o.rx), ry = std::max(0.0, o.ry);
+    return inRect(Rect::LTRB(o.r.left + rx, o.r.top + ry, o.r.right - rx, o.r.bottom - ry));
+  } else if constexpr (std::is_same_v<T, OpDrawOval>) {
+    const double cx = (o.r.left + o.r.right) / 2, cy = (o.r.top + o.r.bottom) / 2;
+    const double rx = (o.r.right - o.r.left) / 2, ry = (o.r.bottom - o.r.top) / 2;
+    if (!(rx > 0) || !(ry > 0)) return false;
+    for (const Point& pt : q) {
+      const double u = (pt.x - cx) / rx, v = (pt.y - cy) / ry;
+      if (!(u * u + v * v <= 1)) return false;
+    }
+    return true;
+  } else if constexpr (std::is_same_v<T, OpDrawPath>) {
+    return pictureConvexPathHolds(o.p, q);
+  } else {
+    return false;
+  }
+}
+
+}  // namespace
+
+size_t Picture::coveringCall(const Rect& area) const {
+  return base_ ? base_->coverIn(area, this) : coverIn(area, nullptr);
+}
+
+size_t Picture::coverIn(const Rect& area, const Picture* splicer) const {
+  if (area.isEmpty() || !area.isFinite()) return 0;
+  // A hair larger, so that rounding in the caller's mapping cannot leave an
+  // edge pixel of area partly outside the fill.
+  const double eps = 1e-9 * std::max({1.0, std::fabs(area.left), std::fabs(area.right), std::fabs(area.top),
+                                      std::fabs(area.bottom)});
+  const Rect a = area.outset(eps, eps);
+  struct Level {
+    Matrix m;
+    bool clean;
+  };
+  std::vector<Level> stack;
+  Matrix m;
+  bool clean = true;  // no layer and no clip of the picture in force
+  size_t best = 0, si = 0, gi = 0;
+  for (size_t i = 0; i < ops_.size();) {
+    if (splicer) {
+      // Calls a splice replaces are not known here: stepped over whole
+      // (they hold as many saves as restores).
+      while (si < splicer->splices_.size() && splicer->splices_[si].at.begin < i) ++si;
+      if (si < splicer->splices_.size() && splicer->splices_[si].at.begin == i) {
+        i = splicer->splices_[si++].at.end;
+        continue;
+      }
+    }
+    const Op& op = ops_[i];
+    Rect bounds = op.bounds;
+    if (splicer && op.end) {
+      while (gi < splicer->grown_.size() && splicer->grown_[gi].first < i) ++gi;
+      if (gi < splicer->grown_.size() && splicer->grown_[gi].first == i) bounds = splicer->grown_[gi].second;
+    }
+    if (!touches(bounds, a)) {
+      i = op.end ? op.end + 1 : i + 1;
+      continue;
+    }
+    std::visit(
+        [&](const auto& o) {
+          using T = std::decay_t<decltype(o)>;
+          if constexpr (std::is_same_v<T, OpSave>) {
+            stack.push_back({m, clean});
+          } else if constexpr (std::is_same_v<T, OpSaveLayer>) {
+            stack.push_back({m, clean});
+            clean = false;
+          } else if constexpr (std::is_same_v<T, OpRestore>) {
+            if (!stack.empty()) {
+              m = stack.back().m;
+              clean = stack.back().clean;
+              stack.pop_back();
+            }
+          } else if constexpr (std::is_same_v<T, OpConcat>) {
+            m = m * o.m;
+          } else if constexpr (std::is_same_v<T, OpSetMatrix>) {
+            m = o.m;
+          } else if constexpr (std::is_same_v<T, OpClipRect>) {
+            // A clip holding the area (a recording's cull) changes nothing there.
+            Matrix inv;
+            bool holds = o.op == ClipOp::Intersect && m.invert(&inv);
+            for (const Point& pt : {Point{a.left, a.top}, Point{a.right, a.top}, Point{a.right, a.bottom},
+                                    Point{a.left, a.bottom}}) {
+              const Point p = holds ? inv.mapPoint(pt) : Point{};
+              holds = holds && p.x >= o.r.left && p.x <= o.r.right && p.y >= o.r.top && p.y <= o.r.bottom;
+            }
+            if (!holds) clean = false;
+          } else if constexpr (std::is_same_v<T, OpClipPath>) {
+            clean = false;
+          } else if constexpr (std::is_same_v<T, OpDrawRect> || std::is_same_v<T, OpDrawOval> ||
+                               std::is_same_v<T, OpDrawRoundRect> || std::is_same_v<T, OpDrawPath>) {
+            Matrix inv;
+            if (!clean || !m.invert(&inv)) return;
+            const Point q[4] = {inv.mapPoint({a.left, a.top}), inv.mapPoint({a.right, a.top}),
+                                inv.mapPoint({a.right, a.bottom}), inv.mapPoint({a.left, a.bottom})};
+            if (pictureDrawCovers(o, q)) best = i;
+          }
+        },
+        op.v);
+    ++i;
+  }
+  return best;
+}
+
+void Picture::playbackCovered(Canvas* c, const Rect& area) const {
+  if (!c) return;
+  // The fill must hold every pixel area reaches into: area grown by a
+  // device pixel's extent in picture space.
+  Matrix inv;
+  size_t cut = 0;
+  if (c->getTotalMatrix().invert(&inv)) {
+    const double px = std::max(std::hypot(inv.a, inv.b), std::hypot(inv.c, inv.d)) * 1.5;
+    if (std::isfinite(px)) cut = coveringCall(area.outset(px, px));
+  }
+  int base = c->save();
+  const Matrix initial = c->getTotalMatrix();
+  if (base_)
+    base_->playCalls(c, &area, base, initial, 0, base_->ops_.size(), this, cut);
+  else
+    playCalls(c, &area, base, initial, 0, ops_.size(), nullptr, cut);
+  c->restoreToCount(base);
 }
 
 bool Picture::markedRange(uint64_t key, Mark* out) const {

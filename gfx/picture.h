@@ -24,6 +24,18 @@ class Picture {
   // every save, matrix and clip call: what lands inside area is the same as a
   // full playback, what lands outside may be missing.
   void playback(Canvas* canvas, const Rect& area) const;
+  // As playback(canvas, area), without the draws that the topmost opaque
+  // fill covering all of area hides: a solid colour at full alpha, normal
+  // blend, no shader or filter, under no layer of the picture nor a clip
+  // that does not hold area (a recording's cull does), whose
+  // shape (a rectangle, an oval, a rounded rectangle or one convex contour)
+  // holds area grown by a device pixel. Every pixel the canvas draws in
+  // area is that colour once it is drawn, so where the canvas's clip keeps
+  // to area the pixels are those of playback(canvas, area).
+  void playbackCovered(Canvas* canvas, const Rect& area) const;
+  // The index of that fill's call (in the recording a spliced picture
+  // splices into), 0 when none covers area.
+  size_t coveringCall(const Rect& area) const;
   int approximateOpCount() const;
   size_t approximateBytesUsed() const;
 
@@ -72,8 +84,12 @@ class Picture {
   void play(Canvas* canvas, const Rect* area) const;
   // Replays calls [from, to) of this recording; splicer, when set, is the
   // spliced picture whose splices and grown save pairs apply to them.
+  // Calls before cut draw nothing: only the saves, matrices and clips in
+  // force at cut are replayed.
   void playCalls(Canvas* canvas, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
-                 const Picture* splicer) const;
+                 const Picture* splicer, size_t cut = 0) const;
+  // coveringCall of this recording, with splicer's splices.
+  size_t coverIn(const Rect& area, const Picture* splicer) const;
   // The save pairs of rec that hold one of splices (in call order), each with
   // what it encloses draws grown by their reach, in call order.
   static std::vector<std::pair<uint32_t, Rect>> grownPairs(const Picture& rec, const std::vector<Splice>& splices);

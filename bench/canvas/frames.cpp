@@ -1,7 +1,7 @@
 // Frames of the canvas widget (offscreen) on the 10,000-shape drawing, at
 // 1920 x 1080 and 3840 x 2160 device pixels: a pan drag, zoom steps inside a
 // gesture and settled, the first frame, and the frames after an edit of one
-// shape and of a whole group. BM_RsvgConvert draws the same file with rsvg-convert at the same size
+// shape (and after its undo) and of a whole group. BM_RsvgConvert draws the same file with rsvg-convert at the same size
 // for scale (its start-up measured on a tiny file and taken off).
 #include <benchmark/benchmark.h>
 
@@ -140,6 +140,33 @@ void frameAfterEdit(benchmark::State& state, Pick pick, const char* attr, const 
   }
 }
 
+// The frame after the undo of a one-shape edit (the fill of child 42 of
+// the first group): from the undo to the presented frame.
+void BM_FrameAfterUndo(benchmark::State& state) {
+  Canvas c(int(state.range(0)), int(state.range(1)));
+  c.view->renderNow();
+  svgscene::Scene* scene = c.view->scene();
+  const std::vector<const svgscene::Node*> groups = shapeGroups(*scene->svg_root());
+  if (groups.empty() || groups[0]->children.size() < 43) {
+    state.SkipWithError("the drawing lacks its groups");
+    return;
+  }
+  const uint64_t nid = groups[0]->children[42].nid;
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto tx = scene->begin("Edit");
+    tx.set_attr(nid, "fill", std::string(i++ % 2 ? "#ff0000" : "#00ff00"));
+    scene->commit(tx);
+    platform::MainQueue::shared().drain();
+    platform::MainQueue::shared().drain();
+    state.ResumeTiming();
+    scene->undo();
+    platform::MainQueue::shared().drain();  // masterSceneMutated
+    platform::MainQueue::shared().drain();  // the render
+  }
+}
+
 // The fill of one shape (child 42 of the first group).
 void BM_FrameAfterEdit(benchmark::State& state) {
   frameAfterEdit(
@@ -188,5 +215,6 @@ BENCHMARK(BM_PanDrag) SIZES->MinTime(2);
 BENCHMARK(BM_ZoomStepInGesture) SIZES;
 BENCHMARK(BM_ZoomStepSettled) SIZES->Iterations(6);
 BENCHMARK(BM_FrameAfterEdit) SIZES->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_FrameAfterUndo) SIZES->Iterations(5)->MeasureProcessCPUTime();
 BENCHMARK(BM_FrameAfterGroupEdit) SIZES->Iterations(5)->MeasureProcessCPUTime();
 BENCHMARK(BM_RsvgConvert) SIZES->UseManualTime()->Iterations(3);

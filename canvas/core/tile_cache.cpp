@@ -96,6 +96,7 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
       }
     }
     tiles_.clear();
+    ++changes_;
   }
   key_ = key;
   haveKey_ = true;
@@ -196,13 +197,44 @@ void VXMTileCache::evict(std::size_t keep) {
 }
 
 void VXMTileCache::dropAll() {
+  dropShown();
+  kept_ = Generation();
+}
+
+void VXMTileCache::dropShown() {
   tiles_.clear();
   haveKey_ = false;
+  ++changes_;
+}
+
+void VXMTileCache::keepGeneration(uint64_t token) {
+  kept_ = Generation();
+  if (token == 0) return;
+  kept_.token = token;
+  kept_.key = key_;
+  kept_.haveKey = haveKey_;
+  // The tiles of the last frame only: at most one view's worth.
+  for (const auto& [pos, tile] : tiles_)
+    if (tile.used == frame_) kept_.tiles.emplace(pos, tile);
+}
+
+bool VXMTileCache::swapGeneration(uint64_t token, uint64_t shownToken) {
+  if (token == 0 || kept_.token != token) return false;
+  Generation back = std::move(kept_);
+  keepGeneration(shownToken);
+  tiles_ = std::move(back.tiles);
+  key_ = back.key;
+  haveKey_ = back.haveKey;
+  // They are this frame's tiles for eviction.
+  for (auto& [pos, tile] : tiles_) tile.used = frame_;
+  ++changes_;
+  return true;
 }
 
 void VXMTileCache::dropWorldRect(const gfx::Rect& world) {
   if (!haveKey_ || world.isEmpty()) return;
-  if (!world.isFinite()) return dropAll();
+  if (!world.isFinite()) return dropShown();
+  ++changes_;
   const double T = kTileSize;
   // Two device pixels of slack for anti-aliasing and rounding.
   const gfx::Rect g = gfx::Matrix{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY}.mapRect(world).outset(2, 2);
@@ -225,9 +257,10 @@ gfx::Rect VXMTileCache::mendClipWorldRect(const gfx::Rect& world, double slack) 
 int VXMTileCache::mendWorldRect(const gfx::Rect& world, double slack, const DrawBase& drawBase, int threads) {
   if (!haveKey_ || world.isEmpty()) return 0;
   if (!world.isFinite()) {
-    dropAll();
+    dropShown();
     return 0;
   }
+  ++changes_;
   const double T = kTileSize;
   const gfx::Matrix worldToGrid{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY};
   gfx::Matrix gridToWorld;
@@ -271,6 +304,7 @@ int VXMTileCache::mendWorldRect(const gfx::Rect& world, double slack, const Draw
 int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double slack, const DrawBase& drawBase,
                                  int threads, double dropShare) {
   if (!haveKey_ || world.empty()) return 0;
+  ++changes_;
   const double T = kTileSize;
   const gfx::Matrix worldToGrid{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY};
   gfx::Matrix gridToWorld;
@@ -281,7 +315,7 @@ int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double sla
   for (const gfx::Rect& w : world) {
     if (w.isEmpty()) continue;
     if (!w.isFinite()) {
-      dropAll();
+      dropShown();
       return 0;
     }
     const gfx::Rect g = worldToGrid.mapRect(w).outset(slack, slack);
@@ -349,7 +383,8 @@ int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double sla
 
 void VXMTileCache::dropOutsideWorldRect(const gfx::Rect& world) {
   if (!haveKey_) return;
-  if (world.isEmpty() || !world.isFinite()) return dropAll();
+  if (world.isEmpty() || !world.isFinite()) return dropShown();
+  ++changes_;
   const double T = kTileSize;
   // The same two device pixels of slack, inwards.
   const gfx::Rect g = gfx::Matrix{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY}.mapRect(world).outset(-2, -2);

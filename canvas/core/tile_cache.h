@@ -50,7 +50,21 @@ class VXMTileCache {
   // mapped back to world units: what the document picture must cover.
   static gfx::Rect tiledWorldRect(int width, int height, const gfx::Matrix& camera);
 
+  // Drops every tile, the kept generation too.
   void dropAll();
+  // Drops the shown tiles only.
+  void dropShown();
+  // Keeps the tiles of the last frame (and the key) as the other generation,
+  // for token (0 keeps none), in place of the one kept before.
+  void keepGeneration(uint64_t token);
+  // When the kept generation is that of token (not 0): shows its tiles and
+  // keeps the shown ones as the other generation for shownToken (0: none).
+  bool swapGeneration(uint64_t token, uint64_t shownToken);
+  uint64_t keptToken() const { return kept_.token; }
+  std::size_t keptTileCount() const { return kept_.tiles.size(); }
+  // Raised by every change of the shown tiles but drawing the ones a frame
+  // lacks: drops, mends, a new key, a swap.
+  uint64_t changeCount() const { return changes_; }
   // Drops the tiles of the current key that touch a world rectangle.
   void dropWorldRect(const gfx::Rect& world);
   // Redraws, in the cached tiles of the current key, the device pixels a world
@@ -97,6 +111,14 @@ class VXMTileCache {
   Key key_;
   bool haveKey_ = false;
   std::map<std::pair<int64_t, int64_t>, Tile> tiles_;
+  struct Generation {
+    uint64_t token = 0;
+    Key key;
+    bool haveKey = false;
+    std::map<std::pair<int64_t, int64_t>, Tile> tiles;
+  };
+  Generation kept_;
+  uint64_t changes_ = 0;
   uint64_t frame_ = 0;
   uint64_t mendedTotal_ = 0;
   Stats stats_;

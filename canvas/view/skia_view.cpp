@@ -365,6 +365,7 @@ void VXMSkiaView::refreshPlacedGraphics() {
 
 void VXMSkiaView::dropDocument() {
   clearPreviewLayers();
+  keptPic_ = KeptPicture();
   docPic_.drop();
   outlinePic_.reset();
   tiles_.dropAll();
@@ -669,7 +670,11 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
       drawPixelPreviewBase(c, a);
     } else if (pic) {
       VXMPerfScope scope("replay doc picture");
-      pic->playback(c, a);
+      // What an opaque fill over the whole area hides is passed over.
+      if (wireframe_)
+        pic->playback(c, a);
+      else
+        pic->playbackCovered(c, a);
     } else if (renderer_) {
       renderer_->draw(c, svgscene::Rect{a.left, a.top, a.right, a.bottom});
     }
@@ -681,7 +686,7 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
     if (!a.intersect(patch.clip)) continue;
     c->save();
     c->clipRect(patch.clip, false);
-    drawBaseLayers(c, T, a, scenePresent, [&](const gfx::Rect& pa) { patch.picture->playback(c, pa); });
+    drawBaseLayers(c, T, a, scenePresent, [&](const gfx::Rect& pa) { patch.picture->playbackCovered(c, pa); });
     c->restore();
   }
 }
@@ -838,6 +843,7 @@ void VXMSkiaView::renderSceneIncremental() {
     canvas->restore();
   }
   canvas->restoreToCount(base);
+  if (scenePresent && !live && !layered) noteCachesShown();
   {
     VXMPerfScope scope("present (flush+commit)");
     repaint();

@@ -278,6 +278,10 @@ class VXMSkiaView : public QWidget,
   int renderCount() const { return renderCount_; }
   const VXMTileCache& tiles() const { return tiles_; }
   const VXMDocPicture& docPicture() const { return docPic_; }
+  // The scene content token the picture and tiles show (0: unknown), and
+  // how many times an undo or redo showed a kept generation again.
+  uint64_t shownContentState() const { return shown_.state; }
+  uint64_t generationsShownAgain() const { return generationsShownAgain_; }
   // The last presented frame's pixels (premultiplied ARGB32), null before one.
   gfx::Surface* frameSurface() const { return cpuSurface_.get(); }
   // Tests: when set and answering true, the next surface allocation fails.
@@ -1378,6 +1382,32 @@ class VXMSkiaView : public QWidget,
   VXMCamera camera_;
   VXMPageModel pageModel_;
   VXMDocPicture docPic_;
+  // Generations of the picture and tiles by the scene's content token
+  // (skia_view_edits.cpp): what they show after the last edit or frame that
+  // left nothing pending, and the other generation kept for an undo or redo.
+  struct ShownCaches {
+    uint64_t state = 0;  // 0: not known
+    uint64_t tileChanges = 0, picEpoch = 0;
+    const void* picture = nullptr;
+    size_t patches = 0;
+    uint64_t fullDraws = 0;
+  };
+  ShownCaches shown_;
+  struct KeptPicture {
+    uint64_t state = 0;
+    VXMDocPicture picture;
+    uint64_t fullDraws = 0;  // the renderer's full draws when it was kept
+  };
+  KeptPicture keptPic_;
+  uint64_t generationsShownAgain_ = 0;
+  // Notes what the caches show now, when nothing is pending.
+  void noteCachesShown();
+  // Whether the caches are still what noteCachesShown saw.
+  bool cachesAsShown() const;
+  // At an edit: the shown caches kept for their state, or, when the edit
+  // returns to the kept state, that generation shown again (answers true).
+  bool keepOrSwapGeneration(bool pageChanged);
+  void patchEdits(bool pageChanged);
   // The cage box cached for a selection at a document picture epoch.
   mutable svgscene::Rect cageInkBox_;
   mutable std::vector<uint64_t> cageInkSel_;

@@ -22,7 +22,7 @@ void VXMSkiaView::dropTilesOfEdits(bool pageChanged) {
   const svgscene::Rect area = r.dirtyArea;
   const svgscene::Rect dirty = r.take_dirty();
   if (unknown || pageChanged) {
-    tiles_.dropAll();
+    tiles_.dropShown();
     return;
   }
   if (!dirty.empty()) tiles_.dropWorldRect(gfx::Rect::LTRB(dirty.xmin, dirty.ymin, dirty.xmax, dirty.ymax));
@@ -37,12 +37,74 @@ constexpr double kMaxPatchShare = 0.25;
 }  // namespace
 
 
+// While edits wait (the renderer holds them), what was noted stays: the
+// caches still show it until they change, and cachesAsShown sees that.
+void VXMSkiaView::noteCachesShown() {
+  if (!scene_ || !renderer_) {
+    shown_ = ShownCaches();
+    return;
+  }
+  const svgscene::SceneRenderer& r = *renderer_;
+  if (previewLayers_ || previewTx_ || !r.pendingDirty.empty() || r.dirtyUnknown || !r.dirtyRect.empty() ||
+      r.dirtyAreaLimited || !r.recolorNids.empty())
+    return;
+  // Every edit the renderer was told of is in the picture and the tiles.
+  shown_.state = scene_->content_state();
+  shown_.tileChanges = tiles_.changeCount();
+  shown_.picEpoch = docPic_.epoch;
+  shown_.picture = docPic_.picture.get();
+  shown_.patches = docPic_.patches.size();
+  shown_.fullDraws = r.fullDraws;
+}
+
+bool VXMSkiaView::cachesAsShown() const {
+  return shown_.state != 0 && renderer_ && shown_.tileChanges == tiles_.changeCount() &&
+         shown_.picEpoch == docPic_.epoch && shown_.picture == docPic_.picture.get() &&
+         shown_.patches == docPic_.patches.size() && shown_.fullDraws == renderer_->fullDraws;
+}
+
+// The renderer's records only grow between full draws, so while there was
+// none since a generation was shown they still hold where its elements
+// drew: showing it again and forgetting the edits back to it keeps the dirty
+// region of later edits whole.
+bool VXMSkiaView::keepOrSwapGeneration(bool pageChanged) {
+  if (!scene_ || !cachesAsShown()) return false;
+  svgscene::SceneRenderer& r = *renderer_;
+  const uint64_t now = scene_->content_state();
+  if (now == shown_.state && !pageChanged) {
+    // Edits that came back to what is shown (an undo and its redo at once).
+    r.forget_edits();
+    return true;
+  }
+  if (now != 0 && !pageChanged && keptPic_.state == now && tiles_.keptToken() == now &&
+      keptPic_.fullDraws == r.fullDraws) {
+    VXMDocPicture back = std::move(keptPic_.picture);
+    keptPic_ = {shown_.state, std::move(docPic_), r.fullDraws};
+    docPic_ = std::move(back);
+    // What is cached against the picture's epoch is measured again.
+    docPic_.epoch = std::max(docPic_.epoch, keptPic_.picture.epoch) + 1;
+    tiles_.swapGeneration(now, shown_.state);
+    r.forget_edits();
+    outlinePic_.reset();
+    ++generationsShownAgain_;
+    return true;
+  }
+  keptPic_ = {shown_.state, docPic_, r.fullDraws};
+  tiles_.keepGeneration(shown_.state);
+  return false;
+}
+
 void VXMSkiaView::documentEdited(bool pageChanged) {
   if (previewLayers_) {
     // The layers draw the open preview; its region waits for the preview's end.
     if (previewTx_ && !pageChanged) return;
     clearPreviewLayers();
   }
+  if (!keepOrSwapGeneration(pageChanged)) patchEdits(pageChanged);
+  noteCachesShown();
+}
+
+void VXMSkiaView::patchEdits(bool pageChanged) {
   outlinePic_.reset();
   if (!renderer_) {
     docPic_.drop();
@@ -90,7 +152,7 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
   const bool scenePresent = scene_ != nullptr;
   auto baseOf = [&](const gfx::PictureRef& pic) -> VXMTileCache::DrawBase {
     return [this, scenePresent, pic](gfx::Canvas* c, const gfx::Rect& a) {
-      drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent, [&](const gfx::Rect& pa) { pic->playback(c, pa); });
+      drawBaseLayers(c, c->getTotalMatrix(), a, scenePresent, [&](const gfx::Rect& pa) { pic->playbackCovered(c, pa); });
     };
   };
   if (!dirty.empty()) {
@@ -101,7 +163,7 @@ void VXMSkiaView::documentEdited(bool pageChanged) {
     if (clip.isEmpty()) {
       // No tiles yet: nothing to mend, the next recording draws it all.
       docPic_.drop();
-      tiles_.dropAll();
+      tiles_.dropShown();
       return;
     }
     // A large region is drawn afresh, on the tile threads.

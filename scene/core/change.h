@@ -101,6 +101,13 @@ class ChangeSet final : public Change {
   const std::vector<uint64_t>& sel_after() const { return sel_after_; }
   void set_sel_before(std::vector<uint64_t> s) { sel_before_ = std::move(s); }
   void set_sel_after(std::vector<uint64_t> s) { sel_after_ = std::move(s); }
+  // The scene's content tokens (Scene::content_state) before and after the step.
+  uint64_t state_before() const { return state_before_; }
+  uint64_t state_after() const { return state_after_; }
+  void set_states(uint64_t before, uint64_t after) {
+    state_before_ = before;
+    state_after_ = after;
+  }
 
   bool empty() const { return changes_.empty(); }
   size_t size() const { return changes_.size(); }
@@ -114,6 +121,8 @@ class ChangeSet final : public Change {
   std::string label_;
   std::vector<uint64_t> sel_before_;
   std::vector<uint64_t> sel_after_;
+  uint64_t state_before_ = 0;
+  uint64_t state_after_ = 0;
 };
 
 // The committed steps of a scene with the undo cursor and the clean mark.

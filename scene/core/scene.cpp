@@ -62,6 +62,7 @@ void Scene::renew_epoch_now() {
 void Scene::stamp_for_edit(Node& n) { n.stamp = next_scene_stamp(); }
 
 Scene::Scene(Document&& doc) : document_(std::move(doc)) {
+  content_state_ = next_scene_stamp();
   renew_revision();
   renew_epoch_now();
   rebuild_index(true);
@@ -75,6 +76,7 @@ Scene::Scene(Scene&& o) noexcept
       observers_(std::move(o.observers_)),
       selection_(std::move(o.selection_)),
       in_transaction_(o.in_transaction_),
+      content_state_(o.content_state_),
       index_(std::move(o.index_)),
       text_elements_(o.text_elements_),
       text_count_lost_(o.text_count_lost_),
@@ -85,6 +87,7 @@ Scene::Scene(Scene&& o) noexcept
   o.open_txs_.clear();
   o.index_.clear();
   o.text_elements_ = 0;
+  o.content_state_ = next_scene_stamp();
   if (o.batch_) o.batch_->abandon();
   for (Transaction* t : open_txs_) t->scene_ = this;
   structure_revision_ = o.structure_revision_ + 1;
@@ -113,6 +116,8 @@ Scene& Scene::operator=(Scene&& o) noexcept {
     wrap_containers_ = std::move(o.wrap_containers_);
     wrap_target_nids_ = std::move(o.wrap_target_nids_);
     open_txs_ = std::move(o.open_txs_);
+    content_state_ = o.content_state_;
+    o.content_state_ = next_scene_stamp();
     o.open_txs_.clear();
     o.index_.clear();
     o.text_elements_ = 0;
@@ -212,7 +217,22 @@ void Scene::rebuild_index(bool stamp) {
   }
 }
 
+uint64_t Scene::content_state() const {
+  for (const Transaction* t : open_txs_)
+    if (!t->pending_.empty()) return 0;
+  return content_state_;
+}
+
+void Scene::restamp_history() {
+  content_state_ = next_scene_stamp();
+  std::vector<ChangeSet>& entries = history_.entries_;
+  std::vector<uint64_t> at(entries.size() + 1);
+  for (size_t k = 0; k < at.size(); ++k) at[k] = k == history_.cursor_ ? content_state_ : next_scene_stamp();
+  for (size_t k = 0; k < entries.size(); ++k) entries[k].set_states(at[k], at[k + 1]);
+}
+
 void Scene::tree_changed() {
+  restamp_history();
   touch_structure();
   rebuild_index(true);
   wrap_cache_valid_ = false;
@@ -555,6 +575,7 @@ Transaction::Transaction(Transaction&& o) noexcept
       pending_(std::move(o.pending_)),
       scratch_(o.scratch_),
       open_(o.open_),
+      state_at_begin_(o.state_at_begin_),
       sel_before_(std::move(o.sel_before_)),
       attr_changes_(std::move(o.attr_changes_)),
       node_merges_(std::move(o.node_merges_)) {
@@ -572,6 +593,7 @@ Transaction& Transaction::operator=(Transaction&& o) noexcept {
     pending_ = std::move(o.pending_);
     scratch_ = o.scratch_;
     open_ = o.open_;
+    state_at_begin_ = o.state_at_begin_;
     sel_before_ = std::move(o.sel_before_);
     attr_changes_ = std::move(o.attr_changes_);
     node_merges_ = std::move(o.node_merges_);
@@ -946,6 +968,7 @@ Transaction Scene::begin(std::string label, bool preview) {
   t.pending_.set_sel_after(selection_);
   t.scratch_ = preview;
   t.open_ = true;
+  t.state_at_begin_ = content_state_;
   t.sel_before_ = selection_;
   register_open(&t);
   return t;
@@ -963,7 +986,10 @@ void Scene::commit(Transaction& tx) {
   tx.node_merges_.clear();
   in_transaction_ = !open_txs_.empty();
   if (tx.pending_.empty()) return;
+  const uint64_t before = content_state_;
+  content_state_ = next_scene_stamp();
   ChangeSet& entry = history_.push(std::move(tx.pending_));
+  entry.set_states(before, content_state_);
   tx.pending_ = ChangeSet();
   selection_ = entry.sel_after();
   notify_observers(entry, kNoticeCommit);
@@ -985,6 +1011,7 @@ void Scene::commit_untracked(Transaction& tx) {
   tx.node_merges_.clear();
   in_transaction_ = !open_txs_.empty();
   if (tx.pending_.empty()) return;
+  restamp_history();
   selection_ = tx.pending_.sel_after();
   notify_observers(tx.pending_, kNoticeCommit);
 }
@@ -1006,6 +1033,8 @@ void Scene::rollback(Transaction& tx) {
   tx.node_merges_.clear();
   in_transaction_ = !open_txs_.empty();
   tx.pending_.revert(*this);
+  // Back where it began, unless something else changed the tree meanwhile.
+  if (!tx.pending_.empty() && content_state_ != tx.state_at_begin_) restamp_history();
   selection_ = tx.sel_before_;
   if (!tx.pending_.empty()) notify_observers(tx.pending_, kNoticeUndo);
 }
@@ -1019,6 +1048,7 @@ void Scene::undo() {
   --history_.cursor_;
   ChangeSet& entry = history_.entries_[history_.cursor_];
   entry.revert(*this);
+  content_state_ = entry.state_before();
   selection_ = entry.sel_before();
   notify_observers(entry, kNoticeUndo);
 }
@@ -1030,6 +1060,7 @@ void Scene::redo() {
   ChangeSet& entry = history_.entries_[history_.cursor_];
   ++history_.cursor_;
   entry.apply(*this);
+  content_state_ = entry.state_after();
   selection_ = entry.sel_after();
   notify_observers(entry, kNoticeRedo);
 }

@@ -125,6 +125,7 @@ class Transaction {
   ChangeSet pending_;
   bool scratch_ = false;
   bool open_ = false;
+  uint64_t state_at_begin_ = 0;  // the scene's content token when it began
   std::vector<uint64_t> sel_before_;
   // nid -> attribute key -> this transaction's change of that attribute.
   std::unordered_map<uint64_t, std::unordered_map<std::string, SetAttrChange*>> attr_changes_;
@@ -189,6 +190,19 @@ class Scene {
     epoch_read_ = true;
     return epoch_;
   }
+
+  // A token of the tree's content as the observers are told of it, so that
+  // what was drawn for one may be shown again. A commit gives it a new
+  // value; undo and redo give back the value the tree had at that history
+  // position. A change outside the history (an untracked commit,
+  // tree_changed, a rollback after other changes) gives every position a
+  // new value, since none holds what it held; a rollback with nothing else
+  // changed since its transaction began gives back the value it began at.
+  // So equal tokens of one scene mean the same content. 0 while an open
+  // transaction holds edits not yet committed. Nodes written directly
+  // (through document(), root(), find()) are not seen, as observers do not
+  // see them. Values are unique in the process, like the revision.
+  uint64_t content_state() const;
 
   // The first element child of the document node whose tag is svg, or null.
   Node* svg_root();
@@ -338,6 +352,8 @@ class Scene {
   // Takes out the children at the positions (ascending) in one pass.
   std::vector<Node> detach_many(Node& parent, const std::vector<size_t>& positions);
 
+  // A change outside the history: new content tokens for every position.
+  void restamp_history();
   void run_area_frames(Transaction& tx);
   void run_text_wrap(Transaction& tx);
   // Called for every attribute change made or replayed; edits of the keys
@@ -350,6 +366,7 @@ class Scene {
   uint64_t structure_revision_ = 0;
   uint64_t epoch_ = 0;
   mutable bool epoch_read_ = true;
+  uint64_t content_state_ = 0;
   History history_;
   uint64_t next_nid_ = 1;
   std::vector<UndoObserver*> observers_;

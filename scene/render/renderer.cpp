@@ -1081,6 +1081,7 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
     ctx.drawnBounds = &track_->bounds;
     ctx.drawnFlags = &track_->flags;
   } else if (full) {
+    ++fullDraws;
     drawnBounds.clear();
     drawnFlags.clear();
     ctx.drawnBounds = &drawnBounds;
@@ -1395,6 +1396,11 @@ Rect SceneRenderer::take_dirty() {
   dirtyAreaLimited = false;
   dirtyArea = Rect{};
   return r;
+}
+
+void SceneRenderer::forget_edits() {
+  pendingDirty.clear();
+  take_dirty();
 }
 
 bool SceneRenderer::pending_bounds(Rect* out) {

@@ -127,6 +127,12 @@ class SceneRenderer : public UndoObserver {
   // the last full draw's records, grows them by what it draws and counts the
   // edited elements as drawn where they are now.
   bool pending_bounds(Rect* out);
+  // Forgets the edits since the last full draw or patch and the dirty
+  // region: the caller shows again what was drawn for the content they
+  // return to (an undo to a state shown before). Sound only while the drawn
+  // records still hold that content's boxes: no full draw since it was
+  // shown (fullDraws unchanged), since records only grow between full draws.
+  void forget_edits();
   DrawResult draw_patch(gfx::Canvas* canvas, const Rect& world);
   // Splicing into a recording of the last full draw instead: record_edited
   // records, as a full draw of world would (the same calls, marked), the
@@ -175,6 +181,7 @@ class SceneRenderer : public UndoObserver {
   bool drawnAreaLimited = false;
   Rect drawnArea;
   bool hasDrawn = false;
+  uint64_t fullDraws = 0;  // full draws so far (each starts the records afresh)
   // The region the edits since the last take_dirty changed: dirtyRect, or
   // anything when dirtyUnknown; and, when dirtyAreaLimited, anything outside
   // dirtyArea (there the drawn bounds were not kept).

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "canvas/pixel_diff.h"
 #include "canvas/view/view_test_support.h"
@@ -89,6 +90,10 @@ class SkiaViewEditsTest : public VXMBoundViewTest {
         w, h, [&](int x, int y) { return uint32_t(img.pixel(x, y)); },
         [&](int x, int y) { return ref->getPixel(x, y); });
     EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
+  }
+  QImage frame() {
+    vxmSettleAndRender(*view);
+    return view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }
   // After an edit: undone and redone, still what the scene draws.
   void expectUndoAndRedoShowScene() {
@@ -238,6 +243,16 @@ TEST_F(SkiaViewEditsTest, PlainEditMendsOnlyItsTiles) {
 }
 
 
+// Adds by to the attribute attr of the elements prefix0 … prefix(count - 1).
+void editsShift(svgscene::Transaction& tx, const svgscene::Node& root, const char* prefix, int count,
+                const char* attr, double by) {
+  for (int i = 0; i < count; ++i) {
+    const svgscene::Node* n = svgscene::find_by_id(root, prefix + std::to_string(i));
+    ASSERT_TRUE(n);
+    tx.set_attr(n->nid, attr, num(std::stod(n->attr(attr)) + by));
+  }
+}
+
 // Edits of hundreds of elements in one step, spread over the view: spliced
 // into the recording at once, they show what the scene draws, through undo
 // and redo too. Shapes overlap translucently, some sit in a faded group,
@@ -273,19 +288,10 @@ TEST_F(SkiaViewEditsTest, ManyElementsEditedInOneStepShowWhatTheSceneDraws) {
   view->zoomToWorldRect(svgscene::Rect{10, 10, 390, 290});
   vxmSettleAndRender(*view);
   expectShowsScene("before");
-  auto shift = [&](svgscene::Transaction& tx, const svgscene::Node& root, const char* prefix, int count,
-                   const char* attr, double by) {
-    for (int i = 0; i < count; ++i) {
-      const std::string id = prefix + std::to_string(i);
-      const svgscene::Node* n = svgscene::find_by_id(root, id);
-      ASSERT_TRUE(n);
-      tx.set_attr(n->nid, attr, num(std::stod(n->attr(attr)) + by));
-    }
-  };
   edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
-    shift(tx, root, "p", 200, "cx", 6);
-    shift(tx, root, "f", 80, "y", 4);
-    shift(tx, root, "c", 30, "x", -5);
+    editsShift(tx, root, "p", 200, "cx", 6);
+    editsShift(tx, root, "f", 80, "y", 4);
+    editsShift(tx, root, "c", 30, "x", -5);
   });
   // More elements than a few hundred, spliced into the recording rather than recorded again.
   ASSERT_TRUE(view->docPicture().current);
@@ -295,7 +301,7 @@ TEST_F(SkiaViewEditsTest, ManyElementsEditedInOneStepShowWhatTheSceneDraws) {
   // Sparse boxes spread over the view: the tiles they touch are mended
   // under a clip to the boxes, not drawn afresh.
   const uint64_t mended = view->tiles().mendedTotal();
-  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) { shift(tx, root, "f", 80, "y", 3); });
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) { editsShift(tx, root, "f", 80, "y", 3); });
   EXPECT_GT(view->tiles().mendedTotal(), mended);
   EXPECT_TRUE(view->docPicture().current && view->docPicture().current->isSpliced());
   expectShowsScene("sparse boxes moved");
@@ -313,6 +319,152 @@ TEST_F(SkiaViewEditsTest, ManyElementsEditedInOneStepShowWhatTheSceneDraws) {
     tx.set_attr(svgscene::find_by_id(root, "faded")->nid, "opacity", std::string("0.9"));
   });
   expectShowsScene("group faded less");
+}
+
+// A document of translucent overlapping shapes spread over the view, some in
+// a faded group, one blurred: "p0" … "p59" and "f0" … "f19".
+std::string generationsDoc() {
+  std::string body = R"x(<defs><filter id="gb" x="-1" y="-1" width="3" height="3">)x"
+                     R"x(<feGaussianBlur stdDeviation="3"/></filter></defs>)x"
+                     R"x(<rect x="20" y="20" width="360" height="260" fill="#e8e0d0"/>)x";
+  for (int i = 0; i < 60; ++i)
+    body += "<circle id=\"p" + std::to_string(i) + "\" cx=\"" + num(30 + (i % 10) * 36) + "\" cy=\"" +
+            num(30 + (i / 10) * 45) + "\" r=\"16\" fill=\"#3060c0\" fill-opacity=\"0.5\"/>";
+  body += R"x(<g id="faded" opacity="0.7">)x";
+  for (int i = 0; i < 20; ++i)
+    body += "<rect id=\"f" + std::to_string(i) + "\" x=\"" + num(40 + (i % 5) * 70) + "\" y=\"" +
+            num(60 + (i / 5) * 60) + "\" width=\"40\" height=\"24\" fill=\"#c03030\"/>";
+  body += R"x(</g><rect x="190" y="140" width="30" height="30" fill="#102010" filter="url(#gb)"/>)x";
+  return doc(body);
+}
+
+VXMPixelDiff generationsDiff(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) {
+    VXMPixelDiff d;
+    d.sizeMismatch = true;
+    return d;
+  }
+  return vxmComparePixelsWith(
+      a.width(), a.height(), [&](int x, int y) { return uint32_t(a.pixel(x, y)); },
+      [&](int x, int y) { return uint32_t(b.pixel(x, y)); });
+}
+
+// Undo and redo return the document to a state it showed: the picture and
+// tiles of that state are shown again, drawing no tile, the same pixels as
+// then; a new edit keeps the state it leaves, and edits after a swap still
+// find where the swapped elements are.
+TEST_F(SkiaViewEditsTest, UndoAndRedoShowTheTilesOfTheStateTheyReturnTo) {
+  ASSERT_TRUE(model->loadMasterSVG(generationsDoc()));
+  view->renderNow();
+  view->zoomToWorldRect(svgscene::Rect{10, 10, 390, 290});
+  const QImage a = frame();
+  expectShowsScene("before");
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+    editsShift(tx, root, "p", 60, "cx", 7);
+    editsShift(tx, root, "f", 20, "y", 5);
+  });
+  const QImage b = frame();
+  expectShowsScene("moved");
+  ASSERT_GT(generationsDiff(a, b).worst, 48) << "the edit shows";
+  uint64_t again = view->generationsShownAgain();
+  auto step = [&](const char* name, bool undo, const QImage& want) {
+    if (undo)
+      model->masterScene()->undo();
+    else
+      model->masterScene()->redo();
+    vxmDrainMainQueue();
+    const QImage got = frame();
+    EXPECT_EQ(view->generationsShownAgain(), ++again) << name;
+    EXPECT_EQ(view->tiles().lastStats().rasterised, 0) << name;
+    const VXMPixelDiff d = generationsDiff(got, want);
+    EXPECT_TRUE(d.exact()) << name << ": " << d.describe();
+    expectShowsScene(name);
+  };
+  step("undone", true, a);
+  step("redone", false, b);
+  step("undone again", true, a);
+  // A new edit from the first state: that state is kept, the moved one lost.
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+    tx.set_attr(svgscene::find_by_id(root, "p12")->nid, "fill", std::string("#20a040"));
+  });
+  const QImage c = frame();
+  expectShowsScene("recoloured");
+  EXPECT_EQ(view->generationsShownAgain(), again);
+  step("recolour undone", true, a);
+  step("recolour redone", false, c);
+  // The renderer still knows where the shapes the swaps brought back lie.
+  edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+    tx.set_attr(svgscene::find_by_id(root, "p12")->nid, "cx", std::string("200"));
+    tx.set_attr(svgscene::find_by_id(root, "f7")->nid, "x", std::string("10"));
+  });
+  expectShowsScene("moved after the swaps");
+  EXPECT_EQ(view->generationsShownAgain(), again);
+}
+
+// What happens between an edit and its undo may leave the kept state
+// unshowable: then the undo draws as before, and shows what dropping every
+// cache and drawing again shows (also after a later edit of the shapes it
+// moved back).
+TEST_F(SkiaViewEditsTest, AKeptStateIsNotShownAfterWhatMakesItStale) {
+  struct Between {
+    const char* name;
+    bool withTheEdit;  // done before the view hears of the edit
+    std::function<void()> act;
+  };
+  auto untracked = [&] {
+    svgscene::Scene& s = *model->masterScene();
+    svgscene::Transaction tx = s.begin("Layer");
+    tx.set_attr(svgscene::find_by_id(s.root(), "f3")->nid, "fill", std::string("#00c0c0"));
+    s.commit_untracked(tx);
+  };
+  const std::vector<Between> cases = {
+      {"an edit outside the history", false, [&] { untracked(), vxmDrainMainQueue(); }},
+      {"an edit outside the history heard with the step", true, untracked},
+      {"the grid shown", false, [&] { view->setGridVisible(true), view->renderNow(); }},
+      {"zoomed out and back: the drawing recorded again", false,
+       [&] {
+         view->zoomToWorldRect(svgscene::Rect{-3000, -3000, 3400, 3300});
+         vxmSettleAndRender(*view);
+         view->zoomToWorldRect(svgscene::Rect{10, 10, 390, 290});
+         vxmSettleAndRender(*view);
+       }},
+  };
+  for (const Between& between : cases) {
+    SCOPED_TRACE(between.name);
+    view->setGridVisible(false);
+    ASSERT_TRUE(model->loadMasterSVG(generationsDoc()));
+    view->renderNow();
+    view->zoomToWorldRect(svgscene::Rect{10, 10, 390, 290});
+    vxmSettleAndRender(*view);
+    const uint64_t again = view->generationsShownAgain();
+    {
+      svgscene::Scene& s = *model->masterScene();
+      svgscene::Transaction tx = s.begin("Move");
+      editsShift(tx, s.root(), "p", 60, "cx", 40);  // past their own width
+      s.commit(tx);
+    }
+    if (between.withTheEdit) between.act();
+    vxmDrainMainQueue();
+    vxmSettleAndRender(*view);
+    if (!between.withTheEdit) between.act();
+    auto expectDrawnAfresh = [&](const char* step) {
+      const QImage got = frame();
+      view->refreshPlacedGraphics();  // drops the picture and every tile
+      const VXMPixelDiff d = generationsDiff(got, frame());
+      EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
+    };
+    model->masterScene()->undo();
+    vxmDrainMainQueue();
+    expectDrawnAfresh("undone");
+    EXPECT_EQ(view->generationsShownAgain(), again);
+    // (A mended tile and a fresh one draw the grid's lines a little apart.)
+    view->setGridVisible(false);
+    edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+      tx.set_attr(svgscene::find_by_id(root, "p4")->nid, "cy", std::string("250"));
+    });
+    expectDrawnAfresh("a moved-back shape moved again");
+  }
+  view->setGridVisible(false);
 }
 
 }  // namespace

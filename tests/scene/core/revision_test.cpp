@@ -308,3 +308,101 @@ TEST(SceneStamps, EveryNodeOfAnyScenesTreeHoldsItsOwnStamp) {
   ASSERT_NE(pasted, 0u);
   EXPECT_NE(std::as_const(a).find(pasted)->stamp, std::as_const(a).find(rect)->stamp);
 }
+
+// The content token: a history position gives back its token, anything else
+// that changes the tree takes a fresh one, and an open transaction with edits
+// has none.
+TEST(SceneContentState, UndoAndRedoGiveBackEachPositionsTokenAndOtherChangesANewOne) {
+  RevisionScene f;
+  Scene& s = f.scene;
+  const uint64_t afterFill = s.content_state();
+  ASSERT_NE(afterFill, 0u);
+  auto edit = [&](const char* value) {
+    Transaction tx = s.begin("Width");
+    tx.set_attr(f.rect, "width", std::string(value));
+    EXPECT_EQ(s.content_state(), 0u) << "an open transaction holds edits";
+    s.commit(tx);
+    return s.content_state();
+  };
+  const uint64_t w7 = edit("7");
+  const uint64_t w8 = edit("8");
+  EXPECT_NE(w7, afterFill);
+  EXPECT_NE(w8, w7);
+  s.undo();
+  EXPECT_EQ(s.content_state(), w7);
+  s.undo();
+  EXPECT_EQ(s.content_state(), afterFill);
+  s.redo();
+  EXPECT_EQ(s.content_state(), w7);
+  s.redo();
+  EXPECT_EQ(s.content_state(), w8);
+  s.redo();  // nothing to redo
+  EXPECT_EQ(s.content_state(), w8);
+
+  // The same bytes by another road are not the same position.
+  s.undo();
+  const uint64_t again = edit("8");
+  EXPECT_NE(again, w8);
+  EXPECT_FALSE(s.can_redo());
+  s.undo();
+  EXPECT_EQ(s.content_state(), w7);
+
+  // An open transaction without edits leaves it; an empty commit too.
+  {
+    Transaction tx = s.begin("Nothing");
+    EXPECT_EQ(s.content_state(), w7);
+    s.commit(tx);
+    EXPECT_EQ(s.content_state(), w7);
+  }
+  // A rollback with nothing else changed gives back the token it began at.
+  {
+    Transaction tx = s.begin("Preview", true);
+    tx.set_attr(f.rect, "width", std::string("9"));
+    EXPECT_EQ(s.content_state(), 0u);
+    s.rollback(tx);
+  }
+  EXPECT_EQ(s.content_state(), w7);
+  // Changes outside the history: a new token for the tree and for every
+  // position, since none holds what it held.
+  std::vector<uint64_t> seen{afterFill, w7, w8, again};
+  auto everyPositionNew = [&](const char* what) {
+    std::vector<uint64_t> now{s.content_state()};
+    const uint64_t cursor = std::as_const(s).history().cursor();
+    while (s.can_undo()) s.undo(), now.push_back(s.content_state());
+    while (std::as_const(s).history().cursor() < cursor) s.redo();
+    for (uint64_t t : now) {
+      EXPECT_NE(t, 0u) << what;
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), t), 0) << what;
+    }
+    seen.insert(seen.end(), now.begin(), now.end());
+  };
+  {
+    Transaction tx = s.begin("Untracked");
+    tx.set_attr(f.rect, "width", std::string("10"));
+    s.commit_untracked(tx);
+  }
+  everyPositionNew("untracked commit");
+  s.tree_changed();
+  everyPositionNew("tree changed");
+  {
+    Transaction open = s.begin("Preview", true);
+    open.set_attr(f.rect, "width", std::string("11"));
+    Transaction other = s.begin("Other");
+    other.set_attr(f.circle, "r", std::string("6"));
+    s.commit(other);
+    s.rollback(open);
+  }
+  everyPositionNew("rollback after another commit");
+  // Undo and redo still agree with themselves.
+  const uint64_t top = s.content_state();
+  s.undo();
+  const uint64_t below = s.content_state();
+  s.redo();
+  EXPECT_EQ(s.content_state(), top);
+  s.undo();
+  EXPECT_EQ(s.content_state(), below);
+
+  Scene moved(std::move(s));
+  EXPECT_EQ(moved.content_state(), below) << "the content moves with its token";
+  EXPECT_NE(s.content_state(), below);
+}

@@ -1,0 +1,219 @@
+// Replaying an area from the topmost opaque fill that covers it: what lies
+// below is passed over and the pixels stay those of a full replay; fills that
+// do not hide what is below (translucent, shaded, in a layer, clipped,
+// stroked, concave, too small, replaced by a splice) are no cover.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "gfx/canvas.h"
+#include "gfx/picture.h"
+#include "gfx/shader.h"
+#include "gfx/surface.h"
+#include "picture_replay.h"
+
+using namespace gfx;
+
+namespace {
+
+const Rect kPictureCoverArea = Rect::LTRB(60, 40, 140, 110);
+
+Paint pictureCoverAA(Color c) {
+  Paint p(c);
+  p.setAntiAlias(true);
+  return p;
+}
+
+// Translucent shapes, a faded layer and a clipped group below; the case's
+// draw (marked as element 7); a translucent circle and a stroke above.
+PictureRef pictureCoverDrawing(const std::function<void(Canvas*)>& cover, const std::function<void(Canvas*)>& extra = nullptr) {
+  PictureRecorder rec;
+  Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  c->drawRect(Rect::LTRB(0, 0, 200, 160), Paint(0xC0E0D8C0));
+  c->drawCircle({90, 70}, 50, pictureCoverAA(0x8030A0C0));
+  c->saveLayerAlphaf(nullptr, 0.5);
+  c->drawOval(Rect::LTRB(40, 30, 160, 120), pictureCoverAA(0xFFC02060));
+  c->restore();
+  c->save();
+  c->clipRect(Rect::LTRB(70, 50, 130, 100), true);
+  c->rotate(15, 100, 75);
+  c->drawRect(Rect::LTRB(50, 30, 150, 120), pictureCoverAA(0xC0208040));
+  c->restore();
+  c->markElement(7, true);
+  cover(c);
+  c->markElement(7, false);
+  if (extra) extra(c);
+  c->drawCircle({120, 60}, 30, pictureCoverAA(0x602040E0));
+  Paint line = pictureCoverAA(0xFF101010);
+  line.setStyle(PaintStyle::Stroke);
+  line.setStrokeWidth(3);
+  c->drawLine({50, 100}, {150, 50}, line);
+  return rec.finishRecordingAsPicture();
+}
+
+std::unique_ptr<Surface> pictureCoverPlay(const PictureRef& pic, bool covered) {
+  auto s = Surface::MakeRaster(200, 160);
+  s->getCanvas()->clear(0xFFFFFFFF);
+  s->getCanvas()->clipRect(kPictureCoverArea);
+  if (covered)
+    pic->playbackCovered(s->getCanvas(), kPictureCoverArea);
+  else
+    pic->playback(s->getCanvas(), kPictureCoverArea);
+  return s;
+}
+
+Path pictureCoverTriangle() {
+  Path p;
+  p.setFillType(FillType::EvenOdd);
+  p.moveTo(0, 0).lineTo(250, 20).lineTo(80, 200).close();
+  return p;
+}
+
+// A circle of four cubics about (100, 75); only the square of its ends is
+// known to be inside it.
+Path pictureCoverCircle(double r) {
+  const double k = 0.5523 * r, cx = 100, cy = 75;
+  Path p;
+  p.moveTo(cx + r, cy)
+      .cubicTo(cx + r, cy + k, cx + k, cy + r, cx, cy + r)
+      .cubicTo(cx - k, cy + r, cx - r, cy + k, cx - r, cy)
+      .cubicTo(cx - r, cy - k, cx - k, cy - r, cx, cy - r)
+      .cubicTo(cx + k, cy - r, cx + r, cy - k, cx + r, cy)
+      .close();
+  return p;
+}
+
+TEST(PictureCover, AnAreaIsReplayedFromTheTopmostOpaqueFillThatCoversIt) {
+  struct Case {
+    const char* name;
+    bool covers;
+    std::function<void(Canvas*)> draw;
+  };
+  const Paint solid = pictureCoverAA(0xFF4060A0);
+  const std::vector<Case> cases = {
+      {"a rectangle", true, [&](Canvas* c) { c->drawRect(Rect::LTRB(55, 35, 145, 115), solid); }},
+      {"an oval", true, [&](Canvas* c) { c->drawOval(Rect::LTRB(35, 15, 165, 135), solid); }},
+      {"a rounded rectangle", true, [&](Canvas* c) { c->drawRoundRect(Rect::LTRB(50, 30, 150, 120), 8, 8, solid); }},
+      {"a triangle path", true, [&](Canvas* c) { c->drawPath(pictureCoverTriangle(), solid); }},
+      {"a circle of curves", true, [&](Canvas* c) { c->drawPath(pictureCoverCircle(80), solid); }},
+      {"a turned rectangle", true,
+       [&](Canvas* c) {
+         c->save();
+         c->rotate(30, 100, 75);
+         c->drawRect(Rect::LTRB(20, -10, 180, 160), solid);
+         c->restore();
+       }},
+      {"one of several, the highest", true,
+       [&](Canvas* c) {
+         c->drawRect(Rect::LTRB(0, 0, 200, 160), solid);
+         c->drawCircle({110, 60}, 20, pictureCoverAA(0x80FF0000));
+         c->drawOval(Rect::LTRB(35, 15, 165, 135), pictureCoverAA(0xFF20C040));
+       }},
+      {"under a clip that holds the area", true,
+       [&](Canvas* c) {
+         c->save();
+         c->clipRect(Rect::LTRB(50, 30, 150, 120));
+         c->drawRect(Rect::LTRB(55, 35, 145, 115), solid);
+         c->restore();
+       }},
+      {"translucent", false, [&](Canvas* c) { c->drawRect(Rect::LTRB(55, 35, 145, 115), pictureCoverAA(0xF04060A0)); }},
+      {"a gradient", false,
+       [&](Canvas* c) {
+         Paint p = solid;
+         p.setShader(Shader::MakeLinearGradient({60, 0}, {140, 0}, {Color4f{1, 0, 0, 1}, Color4f{0, 0, 1, 1}}, {},
+                                                TileMode::Clamp));
+         c->drawRect(Rect::LTRB(55, 35, 145, 115), p);
+       }},
+      {"too small", false, [&](Canvas* c) { c->drawRect(Rect::LTRB(62, 35, 145, 115), solid); }},
+      {"a circle of curves too small", false, [&](Canvas* c) { c->drawPath(pictureCoverCircle(52), solid); }},
+      {"in a layer", false,
+       [&](Canvas* c) {
+         c->saveLayerAlphaf(nullptr, 0.7);
+         c->drawRect(Rect::LTRB(55, 35, 145, 115), solid);
+         c->restore();
+       }},
+      {"clipped", false,
+       [&](Canvas* c) {
+         c->save();
+         c->clipRect(Rect::LTRB(55, 35, 100, 115));
+         c->drawRect(Rect::LTRB(55, 35, 145, 115), solid);
+         c->restore();
+       }},
+      {"stroked", false,
+       [&](Canvas* c) {
+         Paint p = solid;
+         p.setStyle(PaintStyle::Stroke);
+         p.setStrokeWidth(200);
+         c->drawRect(Rect::LTRB(55, 35, 145, 115), p);
+       }},
+      {"concave around the area's middle", false,
+       [&](Canvas* c) {
+         Path u;
+         u.moveTo(40, 20).lineTo(160, 20).lineTo(160, 130).lineTo(110, 130).lineTo(100, 70).lineTo(90, 130)
+             .lineTo(40, 130).close();
+         c->drawPath(u, solid);
+       }},
+      {"blended another way", false,
+       [&](Canvas* c) {
+         Paint p = solid;
+         p.setBlendMode(BlendMode::Multiply);
+         c->drawRect(Rect::LTRB(55, 35, 145, 115), p);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const PictureRef pic = pictureCoverDrawing(k.draw);
+    const size_t cut = pic->coveringCall(kPictureCoverArea);
+    EXPECT_EQ(cut != 0, k.covers);
+    EXPECT_EQ(vxmTestPixelsDiffering(pictureCoverPlay(pic, true), pictureCoverPlay(pic, false)), 0);
+  }
+  // The highest of several covers is the cut.
+  const PictureRef two = pictureCoverDrawing([&](Canvas* c) { c->drawRect(Rect::LTRB(0, 0, 200, 160), solid); },
+                                             [&](Canvas* c) { c->drawRect(Rect::LTRB(55, 35, 145, 115), solid); });
+  const PictureRef one = pictureCoverDrawing([&](Canvas* c) { c->drawRect(Rect::LTRB(0, 0, 200, 160), solid); });
+  EXPECT_GT(two->coveringCall(kPictureCoverArea), one->coveringCall(kPictureCoverArea));
+}
+
+// In a spliced picture the calls a splice stands for are not known: a cover
+// replaced by a translucent edit is no cover, a cover below an edit still cuts
+// it off, and the replay stays that of the whole spliced picture.
+TEST(PictureCover, SplicedEditsAreNeitherCoversNorDrawnBelowOne) {
+  const Paint solid = pictureCoverAA(0xFF4060A0);
+  auto edited = [](const std::function<void(Canvas*)>& draw) {
+    PictureRecorder rec;
+    Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+    c->markElement(7, true);
+    draw(c);
+    c->markElement(7, false);
+    return rec.finishRecordingAsPicture();
+  };
+  auto splice = [](const PictureRef& doc, const PictureRef& edit) {
+    Picture::Splice s;
+    EXPECT_TRUE(doc->markedRange(7, &s.at));
+    EXPECT_TRUE(edit->markedRange(7, &s.from));
+    s.source = edit;
+    return Picture::spliced(doc, {s});
+  };
+  // The cover itself edited to a translucent fill.
+  const PictureRef doc = pictureCoverDrawing([&](Canvas* c) { c->drawRect(Rect::LTRB(55, 35, 145, 115), solid); });
+  ASSERT_NE(doc->coveringCall(kPictureCoverArea), 0u);
+  const PictureRef faded = splice(doc, edited([](Canvas* c) { c->drawRect(Rect::LTRB(55, 35, 145, 115), pictureCoverAA(0x804060A0)); }));
+  ASSERT_TRUE(faded);
+  EXPECT_EQ(faded->coveringCall(kPictureCoverArea), 0u);
+  EXPECT_EQ(vxmTestPixelsDiffering(pictureCoverPlay(faded, true), pictureCoverPlay(faded, false)), 0);
+  // An edit below a cover that comes after it.
+  const PictureRef below = pictureCoverDrawing([](Canvas* c) { c->drawCircle({100, 75}, 20, pictureCoverAA(0xFF00FF00)); },
+                                               [&](Canvas* c) { c->drawRect(Rect::LTRB(55, 35, 145, 115), solid); });
+  const PictureRef moved = splice(below, edited([](Canvas* c) { c->drawCircle({90, 60}, 25, pictureCoverAA(0xFFFF00FF)); }));
+  ASSERT_TRUE(moved);
+  EXPECT_NE(moved->coveringCall(kPictureCoverArea), 0u);
+  EXPECT_EQ(vxmTestPixelsDiffering(pictureCoverPlay(moved, true), pictureCoverPlay(moved, false)), 0);
+  // An edit that becomes the cover is not seen as one (its calls are the splice's).
+  const PictureRef grown = splice(below, edited([&](Canvas* c) { c->drawRect(Rect::LTRB(0, 0, 200, 160), solid); }));
+  ASSERT_TRUE(grown);
+  EXPECT_EQ(vxmTestPixelsDiffering(pictureCoverPlay(grown, true), pictureCoverPlay(grown, false)), 0);
+}
+
+}  // namespace
