@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 #include "pdf/colour/color_spec.h"
@@ -21,6 +22,44 @@ size_t fixed_text(T value, int p, char* buf, size_t cap)
         return 0;
     *r.ptr = 0;
     return static_cast<size_t>(r.ptr - buf);
+}
+
+// The text fixed_text writes for a float at precision 2, 4 or 6, by integer
+// arithmetic (the general conversion took most of a page of outlined text's
+// projection); 0 when the value is too large or lies exactly halfway between
+// two texts, for fixed_text to write. The scaled value is exact: 24 bits of
+// mantissa times 5^p fit a double.
+size_t scaled_fixed_text(float value, int p, char* buf)
+{
+    static constexpr double kScales[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    if (p < 0 || p > 6)
+        return 0;
+    const double scaled = std::fabs(static_cast<double>(value) * kScales[p]);
+    if (!(scaled < 4503599627370496.0))  // 2^52
+        return 0;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (fraction == 0.5)
+        return 0;
+    uint64_t n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count <= p)
+        digits[count++] = '0';
+    size_t len = 0;
+    if (std::signbit(value))
+        buf[len++] = '-';
+    for (int i = count - 1; i >= p; --i)
+        buf[len++] = digits[i];
+    buf[len++] = '.';
+    for (int i = p - 1; i >= 0; --i)
+        buf[len++] = digits[i];
+    buf[len] = 0;
+    return len;
 }
 
 }  // namespace
@@ -49,9 +88,12 @@ void xml_escape_append(std::string& out, std::string_view text)
 {
     // Runs without a character to escape are copied whole.
     while (!text.empty()) {
-        const size_t at = text.find_first_of("&<>\"");
+        // A plain loop: find_first_of asks memchr about every character.
+        size_t at = 0;
+        while (at < text.size() && text[at] != '&' && text[at] != '<' && text[at] != '>' && text[at] != '"')
+            ++at;
         out.append(text.substr(0, at));
-        if (at == std::string_view::npos)
+        if (at == text.size())
             return;
         switch (text[at]) {
         case '&':
@@ -282,9 +324,10 @@ void append_outline_number(std::string& out, float value)
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     size_t decimals = 9;
     if (r.ec == std::errc()) {
-        const std::string_view shortest(buf, static_cast<size_t>(r.ptr - buf));
-        const size_t dot = shortest.find('.');
-        decimals = dot == std::string_view::npos ? 0 : shortest.size() - dot - 1;
+        const char* dot = r.ptr;
+        while (dot > buf && dot[-1] != '.')
+            --dot;
+        decimals = dot == buf ? 0 : static_cast<size_t>(r.ptr - dot);
     }
     int precision = 9;
     for (int p : {2, 4, 6})
@@ -292,7 +335,9 @@ void append_outline_number(std::string& out, float value)
             precision = p;
             break;
         }
-    size_t len = fixed_text(value, precision, buf, sizeof buf);
+    size_t len = scaled_fixed_text(value, precision, buf);
+    if (len == 0)
+        len = fixed_text(value, precision, buf, sizeof buf);
     // Trailing zeros and a bare point go (every text here has a point).
     while (len > 0 && buf[len - 1] == '0')
         --len;

@@ -224,6 +224,15 @@ TEST(SvgText, OutlineNumbersAreSinglePrecision)
         pdfp::append_outline_number(s, c.value);
         EXPECT_EQ(s, c.text);
     }
+    // Halfway values (131072.125 lies between two texts at two decimals),
+    // values too large to scale, the smallest ones and negative zero.
+    for (float v : {131072.125f, -131072.125f, 0.125f, 2.5f, 16.000002f, 1023.99994f, 8388607.5f, 1e13f, 1e20f,
+                    3.4e38f, 1e-30f, 1e-45f, -0.0f, -0.004f, 0.005f, 2.5e-7f}) {
+        SCOPED_TRACE(v);
+        std::string s;
+        pdfp::append_outline_number(s, v);
+        EXPECT_EQ(s, reference_outline(v));
+    }
     std::string d;
     const float v[6] = {1, 2, 3, 4, 5.5f, 6};
     pdfp::append_outline_cubic(d, v);
