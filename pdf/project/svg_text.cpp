@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 
 #include "pdf/colour/color_spec.h"
@@ -60,6 +61,41 @@ size_t scaled_fixed_text(float value, int p, char* buf)
         buf[len++] = digits[i];
     buf[len] = 0;
     return len;
+}
+
+// Whether a number of at most p decimals (p of 2, 4 or 6) reads back as the
+// finite float `value`: whether the interval of the reals that round to it
+// (its ends included when its significand is even, as the reader rounds
+// halfway cases to even) holds a multiple of 10^-p. That is the case exactly
+// when its shortest round-trip text has at most p decimals (a float's
+// interval is far narrower than 10^-p wherever such a multiple could lie
+// beside a shorter text), found without writing that text.
+bool reads_back_at(float value, int p)
+{
+    static constexpr uint64_t kFives[] = {1, 5, 25, 125, 625, 3125, 15625};
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint32_t field = bits >> 23 & 0xFF, fraction = bits & 0x7FFFFF;
+    if (field == 0 && fraction == 0)
+        return true;
+    const uint64_t m = field == 0 ? fraction : (fraction | 0x800000);
+    // The interval in units of 2^(exponent - 2): the gap below a power of two
+    // is half the gap above it.
+    const bool narrow_below = fraction == 0 && field > 1;
+    const uint64_t lo = (4 * m - (narrow_below ? 1 : 2)) * kFives[p], hi = (4 * m + 2) * kFives[p];
+    const bool ends = (m & 1) == 0;
+    // Scaled by 10^p the multiples are the integers, and the ends are lo and
+    // hi times 2^shift.
+    const int shift = (field == 0 ? 1 : static_cast<int>(field)) - 152 + p;
+    if (shift >= 0)
+        return true;  // integer ends at least three apart
+    if (shift <= -63)
+        return false;  // hi is below 2^40: only 0 lies under it, and 0 lies below lo
+    const uint64_t unit = uint64_t(1) << -shift;
+    uint64_t first = lo / unit * unit;
+    if (first < lo || (!ends && first == lo))
+        first += unit;
+    return ends ? first <= hi : first < hi;
 }
 
 }  // namespace
@@ -318,20 +354,11 @@ void append_outline_number(std::string& out, float value)
         out += '0';
         return;
     }
-    // The first of the precisions 2, 4, 6, 9 that reads back is the first not
-    // below the shortest round-trip text's decimals (9 past them all).
+    // The first of the precisions 2, 4, 6, 9 that reads back (9 past them all).
     char buf[96];
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    size_t decimals = 9;
-    if (r.ec == std::errc()) {
-        const char* dot = r.ptr;
-        while (dot > buf && dot[-1] != '.')
-            --dot;
-        decimals = dot == buf ? 0 : static_cast<size_t>(r.ptr - dot);
-    }
     int precision = 9;
     for (int p : {2, 4, 6})
-        if (decimals <= static_cast<size_t>(p)) {
+        if (reads_back_at(value, p)) {
             precision = p;
             break;
         }

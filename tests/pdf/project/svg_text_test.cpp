@@ -141,6 +141,24 @@ TEST(SvgText, NumbersMatchTheRulesOnRandomValues)
     }
 }
 
+// Below a power of two the floats lie twice as close as above it, and the
+// ends of the interval that reads back count only for an even significand.
+TEST(SvgText, OutlineNumbersAroundPowersOfTwo)
+{
+    for (int k = -30; k <= 40; ++k) {
+        const float power = std::ldexp(1.0f, k);
+        float v = power;
+        for (int i = 0; i < 3; ++i)
+            v = std::nextafter(v, 0.0f);
+        for (int i = 0; i < 7; ++i, v = std::nextafter(v, 2 * power))
+            for (const float signed_v : {v, -v}) {
+                std::string s;
+                pdfp::append_outline_number(s, signed_v);
+                ASSERT_EQ(s, reference_outline(signed_v)) << signed_v;
+            }
+    }
+}
+
 TEST(SvgText, NumbersIgnoreADecimalCommaLocale)
 {
     const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
