@@ -1029,8 +1029,12 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::optional<std::string> pageThumbnailPNG(int64_t pageIndex, int64_t longSide) override;
   // The page at `dpi` as PNG bytes; none past 20,000 pixels a side. Drawn
   // and encoded in bands of rows: the bytes do not depend on the band height.
+  // The export writes every row filter at zlib level 6; a caller that only
+  // reads the pixels back (a comparison) may ask for cheaper encoding: the
+  // same pixels either way.
   std::optional<std::string> pageExportPNG(int64_t pageIndex, double dpi);
-  std::optional<std::string> vxm_pageExportPNG(int64_t pageIndex, double dpi, int bandRows);
+  std::optional<std::string> vxm_pageExportPNG(int64_t pageIndex, double dpi, int bandRows, int zlibLevel = 6,
+                                               bool filterRows = true);
   // The band's page recorded at `scale` (or so that its longer side is
   // `longSide` pixels, when above 0), its pixel size in the outputs; null
   // for no page or a size outside 1..maxSide (the lock held).

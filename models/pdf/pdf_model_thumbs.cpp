@@ -103,7 +103,8 @@ std::optional<std::string> VXMPdfModel::pageExportPNG(int64_t pageIndex, double 
   return vxm_pageExportPNG(pageIndex, dpi, kExportBandRows);
 }
 
-std::optional<std::string> VXMPdfModel::vxm_pageExportPNG(int64_t pageIndex, double dpi, int bandRows) {
+std::optional<std::string> VXMPdfModel::vxm_pageExportPNG(int64_t pageIndex, double dpi, int bandRows, int zlibLevel,
+                                                          bool filterRows) {
   if (pageIndex < 0 || !_doc || !_hold || !(dpi > 0) || !std::isfinite(dpi) || bandRows < 1) return std::nullopt;
   if (pageIndex >= int64_t(_bands.size())) return std::nullopt;
   gfx::PictureRef picture;
@@ -114,7 +115,10 @@ std::optional<std::string> VXMPdfModel::vxm_pageExportPNG(int64_t pageIndex, dou
   }
   if (!picture) return std::nullopt;
   std::vector<uint8_t> png;
-  std::unique_ptr<gfx::PngRowWriter> writer = gfx::PngRowWriter::Make(w, h, &png);
+  gfx::PngEncodeOptions encoding;
+  encoding.zlibLevel = zlibLevel;
+  encoding.filterRows = filterRows;
+  std::unique_ptr<gfx::PngRowWriter> writer = gfx::PngRowWriter::Make(w, h, &png, encoding);
   if (!writer) return std::nullopt;
   const int rows = std::min(bandRows, h);
   std::unique_ptr<gfx::Surface> band = gfx::Surface::MakeRaster(w, rows);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 
 #include "pdf/colour/color_spec.h"
@@ -21,6 +23,79 @@ size_t fixed_text(T value, int p, char* buf, size_t cap)
         return 0;
     *r.ptr = 0;
     return static_cast<size_t>(r.ptr - buf);
+}
+
+// The text fixed_text writes for a float at precision 2, 4 or 6, by integer
+// arithmetic (the general conversion took most of a page of outlined text's
+// projection); 0 when the value is too large or lies exactly halfway between
+// two texts, for fixed_text to write. The scaled value is exact: 24 bits of
+// mantissa times 5^p fit a double.
+size_t scaled_fixed_text(float value, int p, char* buf)
+{
+    static constexpr double kScales[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    if (p < 0 || p > 6)
+        return 0;
+    const double scaled = std::fabs(static_cast<double>(value) * kScales[p]);
+    if (!(scaled < 4503599627370496.0))  // 2^52
+        return 0;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (fraction == 0.5)
+        return 0;
+    uint64_t n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count <= p)
+        digits[count++] = '0';
+    size_t len = 0;
+    if (std::signbit(value))
+        buf[len++] = '-';
+    for (int i = count - 1; i >= p; --i)
+        buf[len++] = digits[i];
+    buf[len++] = '.';
+    for (int i = p - 1; i >= 0; --i)
+        buf[len++] = digits[i];
+    buf[len] = 0;
+    return len;
+}
+
+// Whether a number of at most p decimals (p of 2, 4 or 6) reads back as the
+// finite float `value`: whether the interval of the reals that round to it
+// (its ends included when its significand is even, as the reader rounds
+// halfway cases to even) holds a multiple of 10^-p. That is the case exactly
+// when its shortest round-trip text has at most p decimals (a float's
+// interval is far narrower than 10^-p wherever such a multiple could lie
+// beside a shorter text), found without writing that text.
+bool reads_back_at(float value, int p)
+{
+    static constexpr uint64_t kFives[] = {1, 5, 25, 125, 625, 3125, 15625};
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint32_t field = bits >> 23 & 0xFF, fraction = bits & 0x7FFFFF;
+    if (field == 0 && fraction == 0)
+        return true;
+    const uint64_t m = field == 0 ? fraction : (fraction | 0x800000);
+    // The interval in units of 2^(exponent - 2): the gap below a power of two
+    // is half the gap above it.
+    const bool narrow_below = fraction == 0 && field > 1;
+    const uint64_t lo = (4 * m - (narrow_below ? 1 : 2)) * kFives[p], hi = (4 * m + 2) * kFives[p];
+    const bool ends = (m & 1) == 0;
+    // Scaled by 10^p the multiples are the integers, and the ends are lo and
+    // hi times 2^shift.
+    const int shift = (field == 0 ? 1 : static_cast<int>(field)) - 152 + p;
+    if (shift >= 0)
+        return true;  // integer ends at least three apart
+    if (shift <= -63)
+        return false;  // hi is below 2^40: only 0 lies under it, and 0 lies below lo
+    const uint64_t unit = uint64_t(1) << -shift;
+    uint64_t first = lo / unit * unit;
+    if (first < lo || (!ends && first == lo))
+        first += unit;
+    return ends ? first <= hi : first < hi;
 }
 
 }  // namespace
@@ -49,9 +124,12 @@ void xml_escape_append(std::string& out, std::string_view text)
 {
     // Runs without a character to escape are copied whole.
     while (!text.empty()) {
-        const size_t at = text.find_first_of("&<>\"");
+        // A plain loop: find_first_of asks memchr about every character.
+        size_t at = 0;
+        while (at < text.size() && text[at] != '&' && text[at] != '<' && text[at] != '>' && text[at] != '"')
+            ++at;
         out.append(text.substr(0, at));
-        if (at == std::string_view::npos)
+        if (at == text.size())
             return;
         switch (text[at]) {
         case '&':
@@ -276,23 +354,17 @@ void append_outline_number(std::string& out, float value)
         out += '0';
         return;
     }
-    // The first of the precisions 2, 4, 6, 9 that reads back is the first not
-    // below the shortest round-trip text's decimals (9 past them all).
+    // The first of the precisions 2, 4, 6, 9 that reads back (9 past them all).
     char buf[96];
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    size_t decimals = 9;
-    if (r.ec == std::errc()) {
-        const std::string_view shortest(buf, static_cast<size_t>(r.ptr - buf));
-        const size_t dot = shortest.find('.');
-        decimals = dot == std::string_view::npos ? 0 : shortest.size() - dot - 1;
-    }
     int precision = 9;
     for (int p : {2, 4, 6})
-        if (decimals <= static_cast<size_t>(p)) {
+        if (reads_back_at(value, p)) {
             precision = p;
             break;
         }
-    size_t len = fixed_text(value, precision, buf, sizeof buf);
+    size_t len = scaled_fixed_text(value, precision, buf);
+    if (len == 0)
+        len = fixed_text(value, precision, buf, sizeof buf);
     // Trailing zeros and a bare point go (every text here has a point).
     while (len > 0 && buf[len - 1] == '0')
         --len;

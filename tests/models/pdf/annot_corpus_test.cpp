@@ -41,6 +41,14 @@ void record(const std::string& line)
     }
 }
 
+// The first page as the model exports it at 72 dpi, stored without
+// compression: the scorer only reads its pixels, and deflating pages of
+// scans and photographs took most of this run's time.
+std::optional<std::string> annot_corpus_first_page(VXMPdfModel& model)
+{
+    return model.vxm_pageExportPNG(0, 72, VXMPdfModel::kExportBandRows, 0, false);
+}
+
 size_t inventory_count(VXMPdfModel& model)
 {
     size_t n = 0;
@@ -113,7 +121,7 @@ TEST(PdfAnnotModelCorpus, OneFile)
     // A note, saved as an appended revision and read back.
     if (model->pageCount() == 0)
         return;
-    const std::optional<std::string> shown_before = model->pageExportPNG(0, 72);
+    const std::optional<std::string> shown_before = annot_corpus_first_page(*model);
     const int64_t note = model->addNoteAtPageIndex(0, 10, 10, "corpus note");
     if (note <= 0) {
         record("note refused");
@@ -138,7 +146,7 @@ TEST(PdfAnnotModelCorpus, OneFile)
     // reader agreeing passes), wherever they drew the opened one so. A peer
     // is asked only while no other has agreed, and the opened page only when
     // the saved one was not drawn alike (some pages take a peer seconds).
-    const std::optional<std::string> shown = model->pageExportPNG(0, 72);
+    const std::optional<std::string> shown = annot_corpus_first_page(*model);
     if (!shown || !shown_before) {
         record("peers no export");
         return;

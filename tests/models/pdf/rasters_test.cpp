@@ -208,6 +208,22 @@ TEST(PdfModelRasters, ExportInBandsGivesTheSameBytes)
     EXPECT_EQ(png_size(*whole), (std::pair<uint32_t, uint32_t>(612, 792)));
     EXPECT_EQ(model->vxm_pageExportPNG(0, 72, 7), whole);
     EXPECT_EQ(model->pageExportPNG(0, 72), whole);
+    // Stored without compression or row filters: other bytes, the same pixels.
+    const std::optional<std::string> stored = model->vxm_pageExportPNG(0, 72, 7, 0, false);
+    ASSERT_TRUE(stored);
+    EXPECT_GT(stored->size(), 612u * 792 * 4);
+    const auto pixels = [](const std::string& png) {
+        gfx::ImageRef image = gfx::Image::MakeFromEncoded(gfx::Data::MakeWithCopy(png.data(), png.size()));
+        gfx::PixmapView view;
+        std::vector<uint32_t> out;
+        if (image && image->peekPixels(&view))
+            for (int y = 0; y < view.height; ++y)
+                out.insert(out.end(), view.row(y), view.row(y) + view.width);
+        return out;
+    };
+    const std::vector<uint32_t> expected = pixels(*whole);
+    ASSERT_EQ(expected.size(), 612u * 792);
+    EXPECT_TRUE(pixels(*stored) == expected);
     // The picture really is drawn: a blank page encodes differently.
     auto blank = modeltest::open(projtest::pages_pdf({projtest::sized(612, 792)}));
     EXPECT_NE(blank->pageExportPNG(0, 72), whole);

@@ -141,6 +141,24 @@ TEST(SvgText, NumbersMatchTheRulesOnRandomValues)
     }
 }
 
+// Below a power of two the floats lie twice as close as above it, and the
+// ends of the interval that reads back count only for an even significand.
+TEST(SvgText, OutlineNumbersAroundPowersOfTwo)
+{
+    for (int k = -30; k <= 40; ++k) {
+        const float power = std::ldexp(1.0f, k);
+        float v = power;
+        for (int i = 0; i < 3; ++i)
+            v = std::nextafter(v, 0.0f);
+        for (int i = 0; i < 7; ++i, v = std::nextafter(v, 2 * power))
+            for (const float signed_v : {v, -v}) {
+                std::string s;
+                pdfp::append_outline_number(s, signed_v);
+                ASSERT_EQ(s, reference_outline(signed_v)) << signed_v;
+            }
+    }
+}
+
 TEST(SvgText, NumbersIgnoreADecimalCommaLocale)
 {
     const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
@@ -223,6 +241,15 @@ TEST(SvgText, OutlineNumbersAreSinglePrecision)
         std::string s;
         pdfp::append_outline_number(s, c.value);
         EXPECT_EQ(s, c.text);
+    }
+    // Halfway values (131072.125 lies between two texts at two decimals),
+    // values too large to scale, the smallest ones and negative zero.
+    for (float v : {131072.125f, -131072.125f, 0.125f, 2.5f, 16.000002f, 1023.99994f, 8388607.5f, 1e13f, 1e20f,
+                    3.4e38f, 1e-30f, 1e-45f, -0.0f, -0.004f, 0.005f, 2.5e-7f}) {
+        SCOPED_TRACE(v);
+        std::string s;
+        pdfp::append_outline_number(s, v);
+        EXPECT_EQ(s, reference_outline(v));
     }
     std::string d;
     const float v[6] = {1, 2, 3, 4, 5.5f, 6};
