@@ -251,6 +251,12 @@ class VXMSkiaView : public QWidget,
   int edgeRowsDrawn_ = 0;
   // Rows the transform ghost was stroked in by the last frame, for tests.
   int ghostRowsDrawn_ = 0;
+  // The transform ghost's own pen (false: Cairo's stroke, for tests), the
+  // threads it draws its bands of rows on (0: the processors this process
+  // may use), and the bands its last stroke was cut into (0: not the pen).
+  bool ghostPen = true;
+  int ghostBandThreads = 0;
+  int ghostBands_ = 0;
   void setPageMargin(double margin);
   void setGridConfig(double step, int subdivX, int subdivY, bool originMargin, double margin);
   void setWireframe(bool on);
@@ -524,6 +530,11 @@ class VXMSkiaView : public QWidget,
   // The selection's outlines moved by the gesture, the reflect axis and the
   // pivot marker, in the accent colour (device pixels).
   void drawTransformGhost(gfx::Canvas* canvas);
+  // Lays the ghost's outlines (device pixels) width wide into the frame's
+  // rows the clip spans, in bands on several threads (core/ghost_pen.h);
+  // false when the canvas is not the frame's, unmoved and clipped to rows
+  // across its whole width (Cairo strokes them then).
+  bool strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vector<svgscene::Point>>& lines, double width);
   // The editing chrome over the tiles (skia_view_chrome.cpp): guides, then
   // selection edges, box and handles, marquees and the other tools' chrome;
   // the move ghost while a move drag has moved.

@@ -1,12 +1,21 @@
 // The transform ghost of a resize, rotate or transform-tool drag that is not
 // shown live: the selection's outlines moved by the gesture's matrix, the
 // reflection axis across the view and the pivot marker (core/ghost.h).
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "canvas/core/ghost.h"
+#include "canvas/core/ghost_pen.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/canvas.h"
 #include "gfx/path_effects.h"
+#include "gfx/surface.h"
 #include "scene/core/scene.h"
 
 namespace {
@@ -37,7 +46,76 @@ VXMGhostGesture ghostGestureOf(const VXMToolState& t) {
   return g;
 }
 
+// The processors this process may run on (asked once).
+int ghostUsableCores() {
+  static const int cores = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return int(CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+  }();
+  return cores;
+}
+
+// Runs job(0 … count - 1) on up to threads threads (this one among them):
+// each takes the next index until none is left.
+void ghostRunJobs(size_t count, int threads, const std::function<void(size_t)>& job) {
+  const size_t n = std::min(size_t(std::max(threads, 1)), count);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < count;) job(i);
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(n > 0 ? n - 1 : 0);
+  for (size_t k = 1; k < n; ++k) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: this one does the rest
+    }
+  }
+  work();
+  for (std::thread& t : workers) t.join();
+}
+
 }  // namespace
+
+// Cairo strokes a thousand outlines as one long walk of its rasteriser over
+// every row's edges (40-50 ms a frame). The ghost is chrome, not the
+// document: its pen (core/ghost_pen.h) lays the outlines straight into the
+// frame's rows, in bands of rows on several threads. A pixel's coverage
+// depends on the pixel and the outlines alone, so rows stroked again by the
+// kept-rows road (under a clip to them) and bands on any count of threads
+// give the pixels of one stroke over the whole frame.
+bool VXMSkiaView::strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vector<svgscene::Point>>& lines,
+                                 double width) {
+  ghostBands_ = 0;
+  gfx::Surface* surface = cpuSurface_.get();
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (!ghostPen || !surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect())
+    return false;
+  // The rows of a clip across the whole width (all of them, unclipped).
+  const gfx::Rect clip = canvas->getDeviceClipBounds();
+  if (clip.isEmpty()) return true;
+  if (clip.left != 0 || clip.right != w || clip.top < 0 || clip.bottom > h || clip.top != std::floor(clip.top) ||
+      clip.bottom != std::floor(clip.bottom))
+    return false;
+  const int top = int(clip.top), height = int(clip.bottom) - top;
+  const int threads = std::max(1, ghostBandThreads > 0 ? ghostBandThreads : ghostUsableCores());
+  // A few bands a thread, so that the dense rows of the outline do not all
+  // fall to one; none thinner than 32 rows.
+  const int bands = std::clamp(height / 32, 1, 4 * threads);
+  uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  ghostRunJobs(size_t(bands), threads, [&](size_t b) {
+    const int from = top + int(int64_t(height) * int64_t(b) / bands);
+    const int to = top + int(int64_t(height) * int64_t(b + 1) / bands);
+    vxm_ghost_pen(lines, width, kGhostAccent, px, stride, w, from, to);
+  });
+  ghostBands_ = bands;
+  return true;
+}
 
 gfx::Matrix VXMSkiaView::gestureGhostMatrixWorld() const {
   const svgscene::Mat3 m = vxm_gesture_matrix(ghostGestureOf(*this));
@@ -82,7 +160,9 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
     for (size_t i = 1; i < line.size(); ++i) path.lineTo({line[i].x, line[i].y});
   }
   // A frame drawn again with the same ghost over the same pixels keeps its rows.
-  auto stroke = [&](gfx::Canvas* c) { c->drawPath(path, paint); };
+  auto stroke = [&](gfx::Canvas* c) {
+    if (!strokeGhostPen(c, outlines, paint.strokeWidth())) c->drawPath(path, paint);
+  };
   if (path.isEmpty())
     ghostRows_.valid = false;
   else if (!drawKeptRows(canvas, ghostRows_, paths, paint.strokeWidth() + 2, keptRowsWhole, stroke,
