@@ -226,7 +226,11 @@ class VXMSkiaView : public QWidget,
   bool guidesHidden() const { return guidesHidden_; }
   bool selectionEdgesHidden() const { return edgesHidden_; }
   // The selection's outlines came from their kept pixels in the last frame.
-  bool selectionEdgesFromPixels() const { return selEdgeImage_ != nullptr || selBoxLayer_.image != nullptr; }
+  bool selectionEdgesFromPixels() const {
+    return selEdgeImage_ != nullptr || selBoxLayer_.image != nullptr || selBoxLayer_.direct;
+  }
+  // Whether the last frame copied the kept selection boxes straight into its pixels.
+  bool selectionBoxesCopied() const { return selBoxLayer_.direct; }
   // How many boxes go in one stroked path when boxes stand in for the
   // selection's outlines (0: all in one path).
   void setSelectionEdgeBoxBatch(size_t boxes) {
@@ -1445,6 +1449,11 @@ class VXMSkiaView : public QWidget,
     uint64_t epoch = 0, changes = 0, gen = 0;
     double camA = 0, camE = 0, camF = 0;
     size_t batch = 0, stroked = 0;
+    // Per row of the layer, the runs [from, to) of its set pixels.
+    std::vector<std::vector<std::pair<int, int>>> runs;
+    // Whether the last frame took the runs straight into its pixels (else
+    // it laid the layer's image, made when first needed, over the frame).
+    bool direct = false;
     gfx::ImageRef image;
   } selBoxLayer_;
   // Chrome stroked over the frame kept as rows of it: the pixels under it
