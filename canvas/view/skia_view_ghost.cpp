@@ -159,15 +159,19 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
     path.moveTo({line[0].x, line[0].y});
     for (size_t i = 1; i < line.size(); ++i) path.lineTo({line[i].x, line[i].y});
   }
-  // A frame drawn again with the same ghost over the same pixels keeps its rows.
-  auto stroke = [&](gfx::Canvas* c) {
-    if (!strokeGhostPen(c, outlines, paint.strokeWidth())) c->drawPath(path, paint);
-  };
-  if (path.isEmpty())
+  // The pen lays the outlines into the frame's rows at once. Elsewhere Cairo
+  // strokes them; a frame drawn again with the same ghost over the same
+  // pixels then keeps its rows.
+  auto stroke = [&](gfx::Canvas* c) { c->drawPath(path, paint); };
+  if (path.isEmpty()) {
     ghostRows_.valid = false;
-  else if (!drawKeptRows(canvas, ghostRows_, paths, paint.strokeWidth() + 2, keptRowsWhole, stroke,
-                             &ghostRowsDrawn_))
+  } else if (strokeGhostPen(canvas, outlines, paint.strokeWidth())) {
+    if (!ghostRows_.under.empty()) ghostRows_ = KeptRows{};
+    ghostRowsDrawn_ = int(camera_.drawableH);
+  } else if (!drawKeptRows(canvas, ghostRows_, paths, paint.strokeWidth() + 2, keptRowsWhole, stroke,
+                           &ghostRowsDrawn_)) {
     stroke(canvas);
+  }
   const gfx::Point pivot = gestureGhostPivotWorld();
   if (xformTool && xformKind == "reflect" && xformMoved) {
     const double t = xformReflect * M_PI / 180;
