@@ -67,8 +67,12 @@ void vxm_ghost_pen(const std::vector<std::vector<svgscene::Point>>& lines, doubl
   };
   for (const auto& line : lines) {
     bool finite = true;
-    for (const svgscene::Point& p : line) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
-    if (!finite) continue;
+    double ymin = 1e300, ymax = -1e300;
+    for (const svgscene::Point& p : line) {
+      finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+      ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
+    }
+    if (!finite || ymax < top - reach - 1 || ymin > bottom + reach + 1) continue;
     for (size_t i = 1; i < line.size(); ++i) {
       svgscene::Point p = line[i - 1], q = line[i];
       if (p == q) continue;  // its neighbours' ends cover the join

@@ -257,7 +257,8 @@ class VXMSkiaView : public QWidget,
   int ghostRowsDrawn_ = 0;
   // The transform ghost's own pen (false: Cairo's stroke, for tests), the
   // threads it draws its bands of rows on (0: the processors this process
-  // may use), and the bands its last stroke was cut into (0: not the pen).
+  // may use, up to the tile threads' limit), and the bands its last stroke
+  // was cut into (0: not the pen).
   bool ghostPen = true;
   int ghostBandThreads = 0;
   int ghostBands_ = 0;

@@ -84,9 +84,8 @@ void ghostRunJobs(size_t count, int threads, const std::function<void(size_t)>& 
 // every row's edges (40-50 ms a frame). The ghost is chrome, not the
 // document: its pen (core/ghost_pen.h) lays the outlines straight into the
 // frame's rows, in bands of rows on several threads. A pixel's coverage
-// depends on the pixel and the outlines alone, so rows stroked again by the
-// kept-rows road (under a clip to them) and bands on any count of threads
-// give the pixels of one stroke over the whole frame.
+// depends on the pixel and the outlines alone, so bands on any count of
+// threads give the pixels of laying every outline over the whole frame.
 bool VXMSkiaView::strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vector<svgscene::Point>>& lines,
                                  double width) {
   ghostBands_ = 0;
@@ -102,7 +101,8 @@ bool VXMSkiaView::strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vec
       clip.bottom != std::floor(clip.bottom))
     return false;
   const int top = int(clip.top), height = int(clip.bottom) - top;
-  const int threads = std::max(1, ghostBandThreads > 0 ? ghostBandThreads : ghostUsableCores());
+  const int threads =
+      std::max(1, ghostBandThreads > 0 ? ghostBandThreads : std::min(ghostUsableCores(), VXMTileCache::kMaxThreads));
   // A few bands a thread, so that the dense rows of the outline do not all
   // fall to one; none thinner than 32 rows.
   const int bands = std::clamp(height / 32, 1, 4 * threads);
