@@ -4,10 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <functional>
-#include <system_error>
 #include <thread>
 
 #include "canvas/core/ghost.h"
@@ -57,27 +54,6 @@ int ghostUsableCores() {
   return cores;
 }
 
-// Runs job(0 … count - 1) on up to threads threads (this one among them):
-// each takes the next index until none is left.
-void ghostRunJobs(size_t count, int threads, const std::function<void(size_t)>& job) {
-  const size_t n = std::min(size_t(std::max(threads, 1)), count);
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < count;) job(i);
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(n > 0 ? n - 1 : 0);
-  for (size_t k = 1; k < n; ++k) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: this one does the rest
-    }
-  }
-  work();
-  for (std::thread& t : workers) t.join();
-}
-
 }  // namespace
 
 // Cairo strokes a thousand outlines as one long walk of its rasteriser over
@@ -108,7 +84,7 @@ bool VXMSkiaView::strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vec
   const int bands = std::clamp(height / 32, 1, 4 * threads);
   uint32_t* px = surface->pixels();
   const size_t stride = surface->rowBytes() / sizeof(uint32_t);
-  ghostRunJobs(size_t(bands), threads, [&](size_t b) {
+  VXMTileCache::runJobs(size_t(bands), threads, [&](size_t b) {
     const int from = top + int(int64_t(height) * int64_t(b) / bands);
     const int to = top + int(int64_t(height) * int64_t(b + 1) / bands);
     vxm_ghost_pen(lines, width, kGhostAccent, px, stride, w, from, to);
