@@ -266,11 +266,14 @@ void BM_TransformGhostFrame(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     const double d = 10 + (i++ % 30) * 3.0;
-    if (rotate)
+    // A resize step draws its frame as the move arrives (one frame an event,
+    // as the user gets it); the rotation is set as a ring's drag sets it.
+    if (rotate) {
       c.view->curAngle = d;
-    else
+      c.view->renderNow();
+    } else {
       c.mouse(QEvent::MouseMove, grip + QPointF(d, 0));
-    c.view->renderNow();
+    }
   }
   TOOLS_FPS;
   c.view->resizing = c.view->rotating = c.view->gestureGhost = false;
@@ -347,7 +350,8 @@ BENCHMARK(BM_MoveSnapEvent) TOOLS_SIZES->Unit(benchmark::kMicrosecond);
 // CPU time of every thread: the tiles are drawn on the tile threads too.
 BENCHMARK(BM_MoveCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES;
-BENCHMARK(BM_TransformGhostFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
+// CPU time of every thread: the ghost is stroked in bands on several threads.
+BENCHMARK(BM_TransformGhostFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiveResizeFrame) TOOLS_SIZES3(1) TOOLS_SIZES3(1000);
 BENCHMARK(BM_SelectAllNids) TOOLS_SIZES->Iterations(5);
 BENCHMARK(BM_PenPreviewFrame) TOOLS_SIZES;

@@ -167,6 +167,10 @@ void tileCacheRunJobs(std::size_t count, int threads, const std::function<void(s
 
 }  // namespace
 
+void VXMTileCache::runJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job) {
+  tileCacheRunJobs(count, threads, job);
+}
+
 bool VXMTileCache::rasterise(const std::vector<std::pair<int64_t, int64_t>>& want, const DrawBase& drawBase,
                              int threads) {
   std::vector<gfx::ImageRef> images(want.size());

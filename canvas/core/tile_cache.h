@@ -45,6 +45,10 @@ class VXMTileCache {
   bool compose(gfx::Canvas* device, int width, int height, const gfx::Matrix& camera, bool allowScaled,
                const DrawBase& drawBase, int threads = 1);
   static constexpr int kMaxThreads = 8;
+  // Runs job(0 … count - 1) on up to threads threads (at most kMaxThreads,
+  // the calling one among them), each taking the next index until none is
+  // left: the tiles' threads, for other work cut into parts.
+  static void runJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job);
 
   // The device rectangle (whole tiles) compose will cover for this camera,
   // mapped back to world units: what the document picture must cover.

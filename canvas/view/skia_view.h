@@ -227,7 +227,11 @@ class VXMSkiaView : public QWidget,
   bool guidesHidden() const { return guidesHidden_; }
   bool selectionEdgesHidden() const { return edgesHidden_; }
   // The selection's outlines came from their kept pixels in the last frame.
-  bool selectionEdgesFromPixels() const { return selEdgeImage_ != nullptr || selBoxLayer_.image != nullptr; }
+  bool selectionEdgesFromPixels() const {
+    return selEdgeImage_ != nullptr || selBoxLayer_.image != nullptr || selBoxLayer_.direct;
+  }
+  // Whether the last frame copied the kept selection boxes straight into its pixels.
+  bool selectionBoxesCopied() const { return selBoxLayer_.direct; }
   // How many boxes go in one stroked path when boxes stand in for the
   // selection's outlines (0: all in one path).
   void setSelectionEdgeBoxBatch(size_t boxes) {
@@ -252,6 +256,13 @@ class VXMSkiaView : public QWidget,
   int edgeRowsDrawn_ = 0;
   // Rows the transform ghost was stroked in by the last frame, for tests.
   int ghostRowsDrawn_ = 0;
+  // The transform ghost's own pen (false: Cairo's stroke, for tests), the
+  // threads it draws its bands of rows on (0: the processors this process
+  // may use, up to the tile threads' limit), and the bands its last stroke
+  // was cut into (0: not the pen).
+  bool ghostPen = true;
+  int ghostBandThreads = 0;
+  int ghostBands_ = 0;
   void setPageMargin(double margin);
   void setGridConfig(double step, int subdivX, int subdivY, bool originMargin, double margin);
   void setWireframe(bool on);
@@ -529,6 +540,11 @@ class VXMSkiaView : public QWidget,
   // The selection's outlines moved by the gesture, the reflect axis and the
   // pivot marker, in the accent colour (device pixels).
   void drawTransformGhost(gfx::Canvas* canvas);
+  // Lays the ghost's outlines (device pixels) width wide into the frame's
+  // rows the clip spans, in bands on several threads (core/ghost_pen.h);
+  // false when the canvas is not the frame's, unmoved and clipped to rows
+  // across its whole width (Cairo strokes them then).
+  bool strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vector<svgscene::Point>>& lines, double width);
   // The editing chrome over the tiles (skia_view_chrome.cpp): guides, then
   // selection edges, box and handles, marquees and the other tools' chrome;
   // the move ghost while a move drag has moved.
@@ -1465,6 +1481,11 @@ class VXMSkiaView : public QWidget,
     uint64_t epoch = 0, changes = 0, gen = 0;
     double camA = 0, camE = 0, camF = 0;
     size_t batch = 0, stroked = 0;
+    // Per row of the layer, the runs [from, to) of its set pixels.
+    std::vector<std::vector<std::pair<int, int>>> runs;
+    // Whether the last frame took the runs straight into its pixels (else
+    // it laid the layer's image, made when first needed, over the frame).
+    bool direct = false;
     gfx::ImageRef image;
   } selBoxLayer_;
   // Chrome stroked over the frame kept as rows of it: the pixels under it

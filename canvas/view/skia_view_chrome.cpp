@@ -232,7 +232,7 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
   auto key = [](const VXMPolyline& line) {
     return std::string(reinterpret_cast<const char*>(line.data()), line.size() * sizeof(svgscene::Point));
   };
-  if (L.gen != selEdgeGen_ || !L.image) {
+  if (L.gen != selEdgeGen_ || !L.surface) {
     const bool same = L.surface && L.surface->width() == w && L.surface->height() == h &&
                       L.colour == selBoxColour_ && L.epoch == selEdgeEpoch_ && L.changes == selEdgeChanges_ &&
                       L.camA == M.a && L.camE == M.e && L.camF == M.f && L.batch == selEdgeBoxBatch_;
@@ -262,23 +262,76 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
       fresh = std::move(all);
       L.colour = selBoxColour_, L.epoch = selEdgeEpoch_, L.changes = selEdgeChanges_;
       L.camA = M.a, L.camE = M.e, L.camF = M.f, L.batch = selEdgeBoxBatch_;
+      L.runs.assign(size_t(h), {});
     }
     const gfx::Paint paint = chromeStroke(L.colour, backingScale(), false);
     const size_t batch = L.batch > 0 ? L.batch : fresh.size() + 1;
     gfx::Canvas* c = L.surface->getCanvas();
+    double top = 1e300, bottom = -1e300;
     for (size_t i = 0; i < fresh.size(); i += batch) {
       gfx::Path path;
-      for (size_t j = i; j < fresh.size() && j < i + batch; ++j) chromeAddLine(path, *fresh[j]);
+      for (size_t j = i; j < fresh.size() && j < i + batch; ++j) {
+        chromeAddLine(path, *fresh[j]);
+        for (const svgscene::Point& p : *fresh[j]) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+      }
       c->drawPath(path, paint);
     }
     L.stroked = fresh.size();
     L.lines = std::move(now);
     L.gen = selEdgeGen_;
-    L.image = L.surface->makeImageSnapshot();
-    if (!L.image) {
-      L = SelBoxLayer{};
-      return false;
+    L.image = nullptr;
+    // The rows the new boxes reach (a hairline of one backing pixel, and
+    // rounding), read again into runs of the layer's pixels that are set:
+    // everything else in the layer is clear.
+    const double reach = backingScale() + 2;
+    int from = 0, to = fresh.empty() ? 0 : h;
+    if (!fresh.empty() && std::isfinite(top) && std::isfinite(bottom)) {
+      from = int(std::clamp(std::floor(top - reach), 0.0, double(h)));
+      to = int(std::clamp(std::ceil(bottom + reach) + 1, 0.0, double(h)));
     }
+    const uint32_t* px = L.surface->pixels();
+    const size_t stride = L.surface->rowBytes() / sizeof(uint32_t);
+    for (int y = from; y < to; ++y) {
+      const uint32_t* row = px + size_t(y) * stride;
+      std::vector<std::pair<int, int>>& runs = L.runs[size_t(y)];
+      runs.clear();
+      for (int x = 0; x < w;) {
+        if (!row[x]) {
+          ++x;
+          continue;
+        }
+        const int start = x;
+        while (x < w && row[x]) ++x;
+        runs.push_back({start, x});
+      }
+    }
+  }
+  // Over the frame's own pixels, the set runs are copied: each is the
+  // opaque colour, which is what laying the layer over them gives; the
+  // clear pixels leave the frame alone.
+  gfx::Surface* frame = cpuSurface_.get();
+  const gfx::Rect clip = canvas->getDeviceClipBounds();
+  L.direct = frame && canvas == frame->getCanvas() && frame->width() == w && frame->height() == h &&
+             clip.left == std::floor(clip.left) && clip.top == std::floor(clip.top) &&
+             clip.right == std::floor(clip.right) && clip.bottom == std::floor(clip.bottom);
+  if (L.direct) {
+    if (clip.isEmpty()) return true;
+    uint32_t* dst = frame->pixels();
+    const uint32_t* src = L.surface->pixels();
+    const size_t dstStride = frame->rowBytes() / sizeof(uint32_t), srcStride = L.surface->rowBytes() / sizeof(uint32_t);
+    const int left = std::max(0, int(clip.left)), right = std::min(w, int(clip.right));
+    for (int y = std::max(0, int(clip.top)); y < std::min(h, int(clip.bottom)); ++y)
+      for (const auto& [a, b] : L.runs[size_t(y)]) {
+        const int x0 = std::max(a, left), x1 = std::min(b, right);
+        if (x0 < x1) std::copy(src + size_t(y) * srcStride + x0, src + size_t(y) * srcStride + x1,
+                               dst + size_t(y) * dstStride + x0);
+      }
+    return true;
+  }
+  if (!L.image) L.image = L.surface->makeImageSnapshot();
+  if (!L.image) {
+    L = SelBoxLayer{};
+    return false;
   }
   canvas->drawImage(L.image, 0, 0);
   return true;

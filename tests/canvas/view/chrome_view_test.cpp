@@ -308,6 +308,7 @@ TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
       {range(0, 960), 0},    // two colours: stroked as before
       {range(0, 940), 940},  {range(0, 949), 9},
   };
+  int copied = 0;  // frames that copied the kept boxes into their pixels
   auto run = [&](bool kept) {
     view->setSelectionBoxLayerKept(kept);
     view->applySelectionNids({});
@@ -322,15 +323,19 @@ TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
     for (const Step& s : steps) {
       view->applySelectionNids(nidsOf(s.order));
       if (kept) EXPECT_EQ(view->selectionBoxesStroked(), s.stroked) << "step " << frames.size() / 2;
+      copied += view->selectionBoxesCopied();
       grab();
       view->renderNow();
       if (kept) EXPECT_EQ(view->selectionBoxesStroked(), 0u);
+      copied += view->selectionBoxesCopied();
       grab();
     }
     return frames;
   };
   const auto stroked = run(false);
+  EXPECT_EQ(copied, 0);
   const auto kept = run(true);
+  EXPECT_EQ(copied, 14) << "every frame of one colour";
   ASSERT_EQ(kept.size(), stroked.size());
   for (size_t k = 0; k < kept.size(); ++k) {
     const auto untouched = std::count(stroked[k].begin(), stroked[k].end(), stroked[k].front());

@@ -3,6 +3,9 @@
 // marker at the fixed point; the document itself stays as it was.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "canvas/view/skia_view.h"
 #include "canvas/view/tool_test_support.h"
 #include "gfx/surface.h"
@@ -78,6 +81,108 @@ TEST_F(GhostViewTest, TheOutlineFollowsAnEditMadeDuringTheGesture) {
   view->renderNow();
   EXPECT_TRUE(accentNear(140, 110)) << "the top edge where the rect is now";
   EXPECT_FALSE(accentNear(140, 10)) << "nothing where it was";
+}
+
+// Many crossing outlines (tilted rects, circles, a long polyline, some off
+// the view) under a resize and a rotate ghost. The ghost's pen gives the same
+// pixels on any count of threads, and looks as Cairo's stroke of them does:
+// nearly every pixel Cairo's stroke colours mostly is the pen's, and the pen touches
+// no pixel more than one away from one Cairo's stroke touches.
+class GhostBandsTest : public VXMToolViewTest {};
+
+TEST_F(GhostBandsTest, ThePenDrawsTheOutlinesOnAnyCountOfThreads) {
+  std::string svg = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300">)x"
+                    R"x(<g id="layer1"><title>Layer 1</title>)x";
+  for (int i = 0; i < 90; ++i) {
+    const std::string x = std::to_string(-40 + (i * 37) % 430), y = std::to_string(-30 + (i * 53) % 330);
+    if (i % 3 == 0)
+      svg += "<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"" + std::to_string(8 + i % 40) + "\" fill=\"#0a0\"/>";
+    else
+      svg += "<rect x=\"" + x + "\" y=\"" + y + "\" width=\"" + std::to_string(30 + (i * 7) % 90) +
+             "\" height=\"" + std::to_string(20 + (i * 11) % 70) + "\" transform=\"rotate(" +
+             std::to_string((i * 13) % 90) + " " + x + " " + y + ")\" fill=\"#c00\"/>";
+  }
+  svg += R"x(<polyline points="0,0 400,300 0,300 400,0 200,-50 200,350" fill="none" stroke="#000"/>)x";
+  svg += "</g></svg>";
+  bindDrawing(svg, 900, 700);
+  view->setActiveTool("select");
+  view->applySelectionNids(model->masterSelectAllNids(std::nullopt));
+  ASSERT_EQ(view->selection().size(), 91u);
+  struct Case {
+    const char* name;
+    bool rotate;
+    double at;
+  };
+  const Case cases[] = {{"resize", false, 1.37}, {"rotate", true, 33.3}};
+  const int w = view->frameSurface()->width(), h = view->frameSurface()->height();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const svgscene::Rect b = view->selectionCageBoxWorld();
+    view->gestureGhost = false;
+    view->renderNow();
+    const std::vector<uint32_t> under = vxmFramePixels(*view);
+    view->gestureGhost = true;
+    if (k.rotate) {
+      view->rotating = true;
+      view->curAngle = k.at;
+      view->rotCx = (b.xmin + b.xmax) / 2, view->rotCy = (b.ymin + b.ymax) / 2;
+    } else {
+      view->resizing = true;
+      view->curSx = k.at, view->curSy = 1 / k.at, view->curAX = b.xmin, view->curAY = b.ymin;
+    }
+    view->keptRowsWhole = true;
+    auto frame = [&](bool pen, int threads) {
+      view->ghostPen = pen;
+      view->ghostBandThreads = threads;
+      view->renderNow();
+      return vxmFramePixels(*view);
+    };
+    const std::vector<uint32_t> cairo = frame(false, 0);
+    EXPECT_EQ(view->ghostBands_, 0);
+    const std::vector<uint32_t> one = frame(true, 1);
+    EXPECT_EQ(view->ghostBands_, 4);
+    for (int threads : {2, 3, 8}) {
+      SCOPED_TRACE(threads);
+      EXPECT_TRUE(frame(true, threads) == one);
+      EXPECT_EQ(view->ghostBands_, std::min(h / 32, 4 * threads));
+    }
+    // The look: the pen's pixels against Cairo's, both over the same frame.
+    auto blue = [](uint32_t p) {
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, bl = p & 0xFF;
+      return bl - std::max(r, g);
+    };
+    int strong = 0, missed = 0, touched = 0, stray = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t i = size_t(y) * size_t(w) + size_t(x);
+        // Mostly covered by Cairo: the accent stands out of what lies under.
+        if (blue(cairo[i]) - blue(under[i]) > 120) {
+          ++strong;
+          missed += blue(one[i]) - blue(under[i]) < 60;
+        }
+        if (one[i] == under[i]) continue;
+        ++touched;
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx) {
+            const int xx = x + dx, yy = y + dy;
+            if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+            const size_t j = size_t(yy) * size_t(w) + size_t(xx);
+            near = cairo[j] != under[j];
+          }
+        stray += !near;
+      }
+    EXPECT_GT(strong, 2000);
+    EXPECT_GT(touched, strong);
+    // Where two lines each cover part of one pixel, the pen gives it the
+    // larger part and Cairo the union: a few such pixels come out lighter.
+    EXPECT_LE(missed, strong / 1000) << "of " << strong;
+    EXPECT_EQ(stray, 0) << "of " << touched;
+    view->keptRowsWhole = false;
+    view->ghostPen = true;
+    view->ghostBandThreads = 0;
+    view->resizing = view->rotating = view->gestureGhost = false;
+  }
 }
 
 }  // namespace

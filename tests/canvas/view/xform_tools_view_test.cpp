@@ -258,10 +258,12 @@ TEST_F(XformToolsViewTest, PivotMarkerAndReflectAxisAreDrawn) {
   undoToLoaded();
 }
 
-// The rotate ghost is stroked only in the rows where it, or the pixels under
-// it, changed: a new angle, a frame drawn again, the cage hidden mid-drag.
-// Each frame is the frame with the ghost stroked whole.
+// Stroked by Cairo (the ghost's pen off), the rotate ghost is stroked only in
+// the rows where it, or the pixels under it, changed: a new angle, a frame
+// drawn again, the cage hidden mid-drag. Each frame is the frame with the
+// ghost stroked whole.
 TEST_F(XformToolsViewTest, AGhostStrokedOnlyWhereItChangedIsTheGhostStrokedWhole) {
+  view->ghostPen = false;
   selectRect();
   view->setActiveTool("xrotate");
   gfx::Surface* s = view->frameSurface();
