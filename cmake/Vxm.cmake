@@ -22,7 +22,11 @@
 #   another folder.
 # - Test (and benchmark) programs that link the same libraries share one
 #   precompiled header (REUSE_FROM a holder made for them): a new test
-#   folder costs no new one. A program may add definitions of its own; one
+#   folder costs no new one. As for a library, the header is made only when
+#   the programs sharing it compile VXM_PCH_MIN_SOURCES batches or more
+#   (counted once every folder is read): the header of a test holder costs
+#   6-17 s of CPU and saves each batch 1-4 s, so a holder of a few batches
+#   lost 3-14 s. A program may add definitions of its own; one
 #   that changes what the precompiled headers depend on (a macro the outside
 #   headers test, -f or -m options) gets GCC's "precompiled header ... not
 #   used" warning and compiles slowly: give such a program its own LIBS list.
@@ -95,7 +99,7 @@ if(NOT VXM_TEST_ENTRIES MATCHES "^(suite|test)$")
 endif()
 option(VXM_PCH "Precompile the heavy headers of each library and program" ON)
 set(VXM_PCH_MIN_SOURCES 8 CACHE STRING
-    "The fewest translation units (sources, or batches) a library needs to get a precompiled header")
+    "The fewest translation units (sources, or batches) a library, or the programs sharing one, need to get a precompiled header")
 set(VXM_BENCH_PCH_MIN_PROGRAMS 5 CACHE STRING
     "The fewest benchmark programs a folder needs for them to share a precompiled header")
 
@@ -228,9 +232,40 @@ function(_vxm_shared_pch target kind framework)
     set_target_properties(${holder} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     cmake_language(CALL _vxm_${kind}_settings ${holder} "${libs}")
     _vxm_pch_of_deps(inherited ${libs})
-    _vxm_precompile(${holder} ${framework} ${VXM_PCH_STD} ${inherited})
+    set_property(TARGET ${holder} PROPERTY VXM_PCH_HEADERS ${framework} ${VXM_PCH_STD} ${inherited})
+    get_property(holders GLOBAL PROPERTY VXM_PCH_HOLDERS)
+    if(NOT holders)
+      cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vxm_shared_pch_finish)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VXM_PCH_HOLDERS ${holder})
   endif()
-  target_precompile_headers(${target} REUSE_FROM ${holder})
+  set_property(TARGET ${holder} APPEND PROPERTY VXM_PCH_USERS ${target})
+endfunction()
+
+# _vxm_shared_pch_finish(): at the end of the top folder, when every program
+# has its sources, each holder whose programs compile VXM_PCH_MIN_SOURCES
+# batches or more makes its precompiled header and they use it; fewer pay
+# more for the header than it saves them (the header of a test holder takes
+# 6-17 s, and saves a batch 1-4 s).
+function(_vxm_shared_pch_finish)
+  get_property(holders GLOBAL PROPERTY VXM_PCH_HOLDERS)
+  foreach(holder IN LISTS holders)
+    get_target_property(users ${holder} VXM_PCH_USERS)
+    set(units 0)
+    foreach(user IN LISTS users)
+      get_target_property(srcs ${user} SOURCES)
+      list(FILTER srcs INCLUDE REGEX "/vxm_unity/[^/]*\\.cpp$")
+      list(LENGTH srcs n)
+      math(EXPR units "${units} + ${n}")
+    endforeach()
+    if(units GREATER_EQUAL VXM_PCH_MIN_SOURCES)
+      get_target_property(headers ${holder} VXM_PCH_HEADERS)
+      _vxm_precompile(${holder} ${headers})
+      foreach(user IN LISTS users)
+        target_precompile_headers(${user} REUSE_FROM ${holder})
+      endforeach()
+    endif()
+  endforeach()
 endfunction()
 
 # vxm_library(NAME [DIR dir] [DEPS targets...] [PKGS modules...] [PUBLIC_PKGS modules...]
