@@ -44,8 +44,11 @@
 #   precompiled header. tests/cmake/pch_used_test.py (ctest cmake_pch_used)
 #   checks from ninja's dependencies that every object given one used it.
 # - Test sources compile at -Og (the code under test keeps the build type's
-#   optimisation; -O0 saved 2-20% of a test batch's compile, but what it
-#   costs the test run was not measured); so do benchmark sources under CI,
+#   optimisation). -O0 compiles the test batches only 6% faster (837 -> 789
+#   CPU-s), and the inline code of the libraries' headers that a test file
+#   compiles then runs at -O0 wherever the linker keeps the test's copy: the
+#   path-operation corpus run took 317 s instead of 33, the text-editing one
+#   273 s instead of 57. So do benchmark sources under CI,
 #   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE).
 #   Libraries keep the build type's optimisation under CI too, so CI tests
 #   the code a release ships: -O1 (VXM_LIBRARY_OPTIMIZE=OFF) compiles them
