@@ -6,8 +6,9 @@
 # minutes as the application grows; measure with `./dev build-report`.
 #
 # - Every library (of VXM_PCH_MIN_SOURCES translation units or more: sources,
-#   or batches when it compiles in batches) and every test
-#   program made by the helpers below gets a precompiled header: the standard
+#   or batches when it compiles in batches) and every batched test program
+#   made by the helpers below (whose holder, see below, has as many batches)
+#   gets a precompiled header: the standard
 #   headers of VXM_PCH_STD, GoogleTest for tests, and the heavy outside headers
 #   that the libraries it links show in their own headers (qpdf, Qt,
 #   nlohmann::json). Benchmark programs (one file each) share one per
