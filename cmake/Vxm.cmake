@@ -6,8 +6,9 @@
 # minutes as the application grows; measure with `./dev build-report`.
 #
 # - Every library (of VXM_PCH_MIN_SOURCES translation units or more: sources,
-#   or batches when it compiles in batches) and every test
-#   program made by the helpers below gets a precompiled header: the standard
+#   or batches when it compiles in batches) and every batched test program
+#   made by the helpers below (whose holder, see below, has as many batches)
+#   gets a precompiled header: the standard
 #   headers of VXM_PCH_STD, GoogleTest for tests, and the heavy outside headers
 #   that the libraries it links show in their own headers (qpdf, Qt,
 #   nlohmann::json). Benchmark programs (one file each) share one per
@@ -22,7 +23,11 @@
 #   another folder.
 # - Test (and benchmark) programs that link the same libraries share one
 #   precompiled header (REUSE_FROM a holder made for them): a new test
-#   folder costs no new one. A program may add definitions of its own; one
+#   folder costs no new one. As for a library, the header is made only when
+#   the programs sharing it compile VXM_PCH_MIN_SOURCES batches or more
+#   (counted once every folder is read): the header of a test holder costs
+#   6-17 s of CPU and saves each batch 1-4 s, so a holder of a few batches
+#   lost 3-14 s. A program may add definitions of its own; one
 #   that changes what the precompiled headers depend on (a macro the outside
 #   headers test, -f or -m options) gets GCC's "precompiled header ... not
 #   used" warning and compiles slowly: give such a program its own LIBS list.
@@ -40,8 +45,11 @@
 #   precompiled header. tests/cmake/pch_used_test.py (ctest cmake_pch_used)
 #   checks from ninja's dependencies that every object given one used it.
 # - Test sources compile at -Og (the code under test keeps the build type's
-#   optimisation; -O0 saved 2-20% of a test batch's compile, but what it
-#   costs the test run was not measured); so do benchmark sources under CI,
+#   optimisation). -O0 compiles the test batches only 6% faster (837 -> 789
+#   CPU-s), and the inline code of the libraries' headers that a test file
+#   compiles then runs at -O0 wherever the linker keeps the test's copy: the
+#   path-operation corpus run took 317 s instead of 33, the text-editing one
+#   273 s instead of 57. So do benchmark sources under CI,
 #   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE).
 #   Libraries keep the build type's optimisation under CI too, so CI tests
 #   the code a release ships: -O1 (VXM_LIBRARY_OPTIMIZE=OFF) compiles them
@@ -95,7 +103,7 @@ if(NOT VXM_TEST_ENTRIES MATCHES "^(suite|test)$")
 endif()
 option(VXM_PCH "Precompile the heavy headers of each library and program" ON)
 set(VXM_PCH_MIN_SOURCES 8 CACHE STRING
-    "The fewest translation units (sources, or batches) a library needs to get a precompiled header")
+    "The fewest translation units (sources, or batches) a library, or the programs sharing one, need to get a precompiled header")
 set(VXM_BENCH_PCH_MIN_PROGRAMS 5 CACHE STRING
     "The fewest benchmark programs a folder needs for them to share a precompiled header")
 
@@ -228,9 +236,40 @@ function(_vxm_shared_pch target kind framework)
     set_target_properties(${holder} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     cmake_language(CALL _vxm_${kind}_settings ${holder} "${libs}")
     _vxm_pch_of_deps(inherited ${libs})
-    _vxm_precompile(${holder} ${framework} ${VXM_PCH_STD} ${inherited})
+    set_property(TARGET ${holder} PROPERTY VXM_PCH_HEADERS ${framework} ${VXM_PCH_STD} ${inherited})
+    get_property(holders GLOBAL PROPERTY VXM_PCH_HOLDERS)
+    if(NOT holders)
+      cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vxm_shared_pch_finish)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VXM_PCH_HOLDERS ${holder})
   endif()
-  target_precompile_headers(${target} REUSE_FROM ${holder})
+  set_property(TARGET ${holder} APPEND PROPERTY VXM_PCH_USERS ${target})
+endfunction()
+
+# _vxm_shared_pch_finish(): at the end of the top folder, when every program
+# has its sources, each holder whose programs compile VXM_PCH_MIN_SOURCES
+# batches or more makes its precompiled header and they use it; fewer pay
+# more for the header than it saves them (the header of a test holder takes
+# 6-17 s, and saves a batch 1-4 s).
+function(_vxm_shared_pch_finish)
+  get_property(holders GLOBAL PROPERTY VXM_PCH_HOLDERS)
+  foreach(holder IN LISTS holders)
+    get_target_property(users ${holder} VXM_PCH_USERS)
+    set(units 0)
+    foreach(user IN LISTS users)
+      get_target_property(srcs ${user} SOURCES)
+      list(FILTER srcs INCLUDE REGEX "/vxm_unity/[^/]*\\.cpp$")
+      list(LENGTH srcs n)
+      math(EXPR units "${units} + ${n}")
+    endforeach()
+    if(units GREATER_EQUAL VXM_PCH_MIN_SOURCES)
+      get_target_property(headers ${holder} VXM_PCH_HEADERS)
+      _vxm_precompile(${holder} ${headers})
+      foreach(user IN LISTS users)
+        target_precompile_headers(${user} REUSE_FROM ${holder})
+      endforeach()
+    endif()
+  endforeach()
 endfunction()
 
 # vxm_library(NAME [DIR dir] [DEPS targets...] [PKGS modules...] [PUBLIC_PKGS modules...]
@@ -434,35 +473,14 @@ function(_vxm_unity_batches out name size_var)
     return()
   endif()
   list(SORT srcs)
-  set(groups "")
-  if(VXM_PYTHON3)
-    execute_process(COMMAND ${VXM_PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py ${size} ${srcs}
-                    OUTPUT_VARIABLE groups RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-      message(WARNING "cmake/unity_batches.py failed (${rc}): ${name} is batched in path order")
-      set(groups "")
-    endif()
-  endif()
-  if(NOT groups)
-    set(count 0)
-    foreach(src IN LISTS srcs)
-      if(count EQUAL size)
-        string(APPEND groups "\n")
-        set(count 0)
-      endif()
-      string(APPEND groups "${src}|")
-      math(EXPR count "${count} + 1")
-    endforeach()
-  endif()
+  _vxm_batch_groups(groups ${name} ${size} ${srcs})
   set(dir ${CMAKE_BINARY_DIR}/vxm_unity)
   set(result "")
   set(batch 0)
-  string(REGEX MATCHALL "[^\n]+" lines "${groups}")
   set(${out}_GROUPS "")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "\\|$" "" group "${line}")
+  foreach(group IN LISTS groups)
     list(APPEND ${out}_GROUPS "${group}")
-    string(REPLACE "|" ";" files "${line}")
+    string(REPLACE "|" ";" files "${group}")
     set(content "")
     if(prelude)
       set(content "#include \"${name}_${batch}.prelude.h\"\n")
@@ -488,6 +506,40 @@ function(_vxm_unity_batches out name size_var)
   set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
   set(${out} ${result} ${srcs} PARENT_SCOPE)
   set(${out}_GROUPS "${${out}_GROUPS}" PARENT_SCOPE)
+endfunction()
+
+# _vxm_batch_groups(OUT NAME SIZE srcs...): the batches of at most SIZE of
+# the (sorted) srcs, each one entry of OUT with its files separated by '|',
+# as cmake/unity_batches.py forms them (without python, in path order).
+function(_vxm_batch_groups out name size)
+  set(srcs ${ARGN})
+  set(groups "")
+  if(VXM_PYTHON3)
+    execute_process(COMMAND ${VXM_PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/unity_batches.py ${size} ${srcs}
+                    OUTPUT_VARIABLE groups RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(WARNING "cmake/unity_batches.py failed (${rc}): ${name} is batched in path order")
+      set(groups "")
+    endif()
+  endif()
+  if(NOT groups)
+    set(count 0)
+    foreach(src IN LISTS srcs)
+      if(count EQUAL size)
+        string(APPEND groups "\n")
+        set(count 0)
+      endif()
+      string(APPEND groups "${src}|")
+      math(EXPR count "${count} + 1")
+    endforeach()
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${groups}")
+  set(result "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "\\|$" "" group "${line}")
+    list(APPEND result "${group}")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
 # _vxm_include_paths_header(TARGET): the folders' absolute paths

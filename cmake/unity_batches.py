@@ -151,7 +151,9 @@ def defined_entries(src):
     for t in _TOKEN.findall(strip_code(src)):
         at_namespace = "o" not in stack
         if t == "{":
-            if at_namespace and stmt and (stmt[0] == "namespace" or stmt[:2] == ["extern", "@"]):
+            # A namespace or an `extern "C" {` block; not the body of a
+            # function declared `extern "C" int f(...) {`.
+            if at_namespace and stmt and (stmt[0] == "namespace" or stmt == ["extern", "@"]):
                 stack.append("n")
             else:
                 if at_namespace:

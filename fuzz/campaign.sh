@@ -79,7 +79,7 @@ keep_finding() {
   cp "$min" "$seeds/$kind-$sum"
   rm -f "$min"
   echo "fuzz: $name found a fault; its input is saved as ${seeds#"$root"/}/$kind-$sum"
-  echo "fuzz: fix it, then check with: $(basename "$exe")_seeds $seeds (built by ./dev build)"
+  echo "fuzz: fix it, then check with: ./dev build && ctest --test-dir build -R '^fuzz_seeds\\.$name\$' --output-on-failure"
 }
 
 run_campaign() {

@@ -24,14 +24,14 @@
 
 namespace {
 
-constexpr size_t kMaxObjects = 12;
+constexpr size_t kAnnotMaxObjects = 12;
 constexpr size_t kMaxRowsEdited = 4;
 
-std::string document(const std::string& input)
+std::string annot_document(const std::string& input)
 {
     std::vector<std::string> pieces;
     size_t at = 0;
-    while (pieces.size() <= kMaxObjects) {
+    while (pieces.size() <= kAnnotMaxObjects) {
         const size_t end = input.find("endobj", at);
         pieces.push_back(input.substr(at, end == std::string::npos ? std::string::npos : end - at));
         if (end == std::string::npos)
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     pdfm::Doc doc;
     doc.limits.max_decoded_stream = 1u << 20;
-    if (!pdfm::Doc::open(doc, document(vxmfuzz::bytes(data, size)), "").ok)
+    if (!pdfm::Doc::open(doc, annot_document(vxmfuzz::bytes(data, size)), "").ok)
         return 0;
     const int32_t row = doc.row_at(0);
     if (row < 0)

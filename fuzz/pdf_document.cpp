@@ -18,8 +18,8 @@
 namespace {
 
 // Bounds kept small so that one input never holds much memory or time.
-constexpr uint64_t kMaxDecodedStream = 8u << 20;
-constexpr size_t kMaxPages = 64;
+constexpr uint64_t kDocumentMaxDecodedStream = 8u << 20;
+constexpr size_t kDocumentMaxPages = 64;
 
 // What a page must show after a save: its rotation and its parsed content
 // (null when it did not parse, or parsed only because its content breaks off
@@ -46,7 +46,7 @@ void check_saved(const pdfm::SaveResult& saved, const std::vector<PageState>& ex
   FUZZ_CHECK_MSG(saved.report.tier == tier || (tier == 2 && saved.report.tier == 3),
                  "tier " + std::to_string(saved.report.tier));
   pdfm::Doc back;
-  back.limits.max_decoded_stream = kMaxDecodedStream;
+  back.limits.max_decoded_stream = kDocumentMaxDecodedStream;
   pdfm::OpenResult opened = pdfm::Doc::open(back, saved.bytes, "");
   FUZZ_CHECK_MSG(opened.ok, "a saved file does not open: " + opened.message);
   std::vector<int32_t> rows = live_rows(back);
@@ -67,7 +67,7 @@ void check_saved(const pdfm::SaveResult& saved, const std::vector<PageState>& ex
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pdfm::Doc doc;
-  doc.limits.max_decoded_stream = kMaxDecodedStream;
+  doc.limits.max_decoded_stream = kDocumentMaxDecodedStream;
   pdfm::OpenResult opened = pdfm::Doc::open(doc, vxmfuzz::bytes(data, size), "");
   if (!opened.ok) {
     FUZZ_CHECK(!opened.message.empty() && !doc.is_open());
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<int32_t> rows = live_rows(doc);
   FUZZ_CHECK(static_cast<int32_t>(rows.size()) == doc.live_page_count());
-  if (rows.empty() || rows.size() > kMaxPages) return 0;
+  if (rows.empty() || rows.size() > kDocumentMaxPages) return 0;
 
   std::vector<PageState> opened_pages;
   for (int32_t r : rows) {

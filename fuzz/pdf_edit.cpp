@@ -27,7 +27,7 @@ constexpr size_t kMaxObjectsEdited = 6;
 constexpr int32_t kMaxOps = 4096;
 
 // A one-page document around the content.
-std::string document(const std::string& content)
+std::string edit_document(const std::string& content)
 {
     using vxmfuzz::stream_object;
     return vxmfuzz::pdf_file({
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     pdfm::Doc doc;
     doc.limits.max_decoded_stream = 1u << 20;
-    if (!pdfm::Doc::open(doc, document(vxmfuzz::bytes(data, size)), "").ok)
+    if (!pdfm::Doc::open(doc, edit_document(vxmfuzz::bytes(data, size)), "").ok)
         return 0;
     pdfw::Prepared p;
     pdfw::WbResult r;

@@ -28,14 +28,14 @@
 
 namespace {
 
-constexpr size_t kMaxObjects = 14;
+constexpr size_t kInteractiveMaxObjects = 14;
 constexpr size_t kMaxFieldsFilled = 6;
 
-std::string document(const std::string& input)
+std::string interactive_document(const std::string& input)
 {
     std::vector<std::string> pieces;
     size_t at = 0;
-    while (pieces.size() <= kMaxObjects + 1) {
+    while (pieces.size() <= kInteractiveMaxObjects + 1) {
         const size_t end = input.find("endobj", at);
         pieces.push_back(input.substr(at, end == std::string::npos ? std::string::npos : end - at));
         if (end == std::string::npos)
@@ -68,7 +68,7 @@ bool valid_utf8(const std::string& s)
     return true;
 }
 
-void check_edit(pdfm::Doc& doc, const pdfform::FillResult& r, int32_t steps_before, size_t overrides_before)
+void check_fill(pdfm::Doc& doc, const pdfform::FillResult& r, int32_t steps_before, size_t overrides_before)
 {
     auto& history = pdfm::Doc::history(doc);
     if (!r.ok) {
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     pdfm::Doc doc;
     doc.limits.max_decoded_stream = 1u << 20;
-    if (!pdfm::Doc::open(doc, document(vxmfuzz::bytes(data, size)), "").ok)
+    if (!pdfm::Doc::open(doc, interactive_document(vxmfuzz::bytes(data, size)), "").ok)
         return 0;
 
     for (int32_t page = 0; page < doc.live_page_count(); ++page)
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case pdfform::FieldKind::pushbutton: r = pdfform::push_button(doc, f.name); break;
         default: continue;
         }
-        check_edit(doc, r, steps, overrides);
+        check_fill(doc, r, steps, overrides);
     }
     // What the fills left must read again.
     (void)pdfform::read(doc);

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int kSide = 48;  // the longer side of a page drawn, in pixels
-constexpr size_t kMaxPages = 4;
-constexpr uint64_t kMaxDecodedStream = 8u << 20;
+constexpr size_t kRenderMaxPages = 4;
+constexpr uint64_t kRenderMaxDecodedStream = 8u << 20;
 constexpr uint64_t kCacheBudget = 16u << 20;
 
 pdfi::detail::RenderBudgets fuzz_budgets() {
@@ -66,10 +66,10 @@ std::vector<uint32_t> draw(pdfm::Doc& doc, int row, int* width, int* height) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input = vxmfuzz::bytes(data, size);
   pdfm::Doc doc;
-  doc.limits.max_decoded_stream = kMaxDecodedStream;
+  doc.limits.max_decoded_stream = kRenderMaxDecodedStream;
   doc.render_cache_budget = kCacheBudget;
   if (!pdfm::Doc::open(doc, input, "").ok) return 0;
-  const size_t pages = std::min(doc.page_order.size(), kMaxPages);
+  const size_t pages = std::min(doc.page_order.size(), kRenderMaxPages);
   for (size_t i = 0; i < pages; ++i) {
     const int row = doc.page_order[i];
     int w = 0, h = 0;

@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr int32_t kMaxPages = 3;
+constexpr int32_t kTextMaxPages = 3;
 
-std::string document(const std::string& content, const std::string& to_unicode)
+std::string text_document(const std::string& content, const std::string& to_unicode)
 {
     using vxmfuzz::stream_object;
     return vxmfuzz::pdf_file({
@@ -103,7 +103,7 @@ void check_document(const std::string& bytes)
     doc.limits.max_decoded_stream = 1 << 22;
     if (!pdfm::Doc::open(doc, bytes, "").ok)
         return;
-    const int32_t pages = std::min<int32_t>(static_cast<int32_t>(doc.rows.size()), kMaxPages);
+    const int32_t pages = std::min<int32_t>(static_cast<int32_t>(doc.rows.size()), kTextMaxPages);
     for (int32_t row = 0; row < pages; ++row) {
         const pdft::PageText runs = pdft::extract_page_runs(doc, row, nullptr);
         int64_t glyphs = 0;
@@ -139,10 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check_cmap(pdft::read_truetype_cmap(data + 1, size - 1, pdft::CmapPriority::render));
         break;
     case 2:
-        check_document(document(rest, "beginbfchar <0001> <0041> <0002> <00660069> endbfchar"));
+        check_document(text_document(rest, "beginbfchar <0001> <0041> <0002> <00660069> endbfchar"));
         break;
     case 3:
-        check_document(document("BT /F2 12 Tf 10 10 Td <0001000200030004000a> Tj [<0001> -200 <0002>] TJ ET", rest));
+        check_document(text_document("BT /F2 12 Tf 10 10 Td <0001000200030004000a> Tj [<0001> -200 <0002>] TJ ET", rest));
         break;
     default:
         check_document(rest);

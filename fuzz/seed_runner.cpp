@@ -2,9 +2,11 @@
 // every file of the folders (or the files) given on its command line through
 // the target once, in name order, and fails when a check fails or when there
 // was nothing to run.
+#include "fuzz/seed_runner.h"
+
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,11 +15,11 @@
 
 #include "fuzz/check.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
 namespace fs = std::filesystem;
 
-int main(int argc, char** argv) {
+namespace vxmfuzz {
+
+int run_seeds(TestOneInput target, int argc, char** argv) {
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     fs::path p = argv[i];
@@ -44,12 +46,28 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot read %s\n", p.c_str());
       return 2;
     }
-    vxmfuzz::set_input_name(p.string());
+    set_input_name(p.string());
     // A zero-size vector's data() may be null; libFuzzer never passes null.
     static const uint8_t kEmpty = 0;
     const uint8_t* data = bytes.empty() ? &kEmpty : reinterpret_cast<const uint8_t*>(bytes.data());
-    LLVMFuzzerTestOneInput(data, bytes.size());
+    target(data, bytes.size());
   }
   std::printf("%zu inputs passed\n", files.size());
   return 0;
 }
+
+int run_seed_program(const SeedTarget* targets, size_t count, int argc, char** argv) {
+  if (argc >= 2) {
+    for (size_t i = 0; i < count; ++i) {
+      if (std::strcmp(argv[1], targets[i].name) == 0) return run_seeds(targets[i].run, argc - 1, argv + 1);
+    }
+    std::fprintf(stderr, "no fuzz target %s here; this program holds:", argv[1]);
+  } else {
+    std::fprintf(stderr, "usage: %s TARGET FILE-OR-FOLDER...; targets:", argc > 0 ? argv[0] : "program");
+  }
+  for (size_t i = 0; i < count; ++i) std::fprintf(stderr, " %s", targets[i].name);
+  std::fprintf(stderr, "\n");
+  return 2;
+}
+
+}  // namespace vxmfuzz

@@ -12,6 +12,9 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from fixture_build import configure_and_build  # noqa: E402
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 PROJECT = """cmake_minimum_required(VERSION 3.25)
@@ -57,15 +60,8 @@ def build(options):
             with open(os.path.join(src, "bench", name), "w") as f:
                 f.write(text)
         out = os.path.join(d, "build")
-        env = dict(os.environ, CI="false")
-        conf = subprocess.run(["cmake", "-S", src, "-B", out, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-                               "-DVXM_PCH=OFF"] + options, capture_output=True, text=True, env=env, timeout=120)
-        if conf.returncode != 0:
-            raise AssertionError(conf.stdout + conf.stderr)
-        holds = dict(re.findall(r"holds (\w+)=([\w;]*)", conf.stdout))
-        made = subprocess.run(["cmake", "--build", out, "-j2"], capture_output=True, text=True, timeout=300)
-        if made.returncode != 0:
-            raise AssertionError(made.stdout + made.stderr)
+        configured = configure_and_build(src, out, options)
+        holds = dict(re.findall(r"holds (\w+)=([\w;]*)", configured))
         lists = {}
         for program in sorted(os.listdir(os.path.join(out, "bench"))):
             path = os.path.join(out, "bench", program)

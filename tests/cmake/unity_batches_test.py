@@ -43,6 +43,7 @@ class DefinedNamesTest(unittest.TestCase):
             bool operator==(const A& a, const A& b) { return true; }
             class Shape { int width = 0; void draw(); };
             void run() { struct Local {}; auto l = [] { int deep = 0; }; }
+            extern "C" int c_run(const char* d) { int local = 0; return local; }
             template <> struct std::hash<Key> { size_t operator()(const Key&) const; };
             TEST(ShapeTest, Draws) { EXPECT_TRUE(true); }
             INSTANTIATE_TEST_SUITE_P(All, ShapeTest, ::testing::Values(1, 2));
