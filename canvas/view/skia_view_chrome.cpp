@@ -383,6 +383,7 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   // go once they are not drawn.
   if (!pathEdit && !edgeRows_.under.empty()) edgeRows_ = KeptRows{};
   if (!gestureGhost && !ghostRows_.under.empty()) ghostRows_ = KeptRows{};
+  if (!pathEdit && peGripLayer_.surface) peGripLayer_ = PEGripLayer{};
   if (!scene_) return;
   drawTextFrameEdges(canvas);
   drawSelectionEdges(canvas);

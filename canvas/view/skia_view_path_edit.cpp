@@ -462,7 +462,19 @@ bool VXMSkiaView::peMoveGripLocal(svgscene::Point* local) const {
   } else {
     const svgscene::Node* n = scene_->find(pathEditNode);
     if (!n) return false;
-    path = svgscene::node_path(*n);
+    // Read once per text (a long path's is read again only when it changed).
+    const std::string& d = n->attr("d");
+    if (d != peMoveGripD_ || peMoveGripD_.empty()) {
+      const svgscene::PathData* fed = peEdgeGeometryOf(*n);
+      const svgscene::PathData read = fed ? svgscene::PathData{} : svgscene::node_path(*n);
+      const svgscene::PathData& p = fed ? *fed : read;
+      const svgscene::Rect b = p.empty() ? svgscene::Rect{} : svgscene::path_bounds(p);
+      peMoveGripFound_ = !b.empty();
+      if (peMoveGripFound_) peMoveGripAt_ = {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
+      peMoveGripD_ = d;
+    }
+    if (peMoveGripFound_) *local = peMoveGripAt_;
+    return peMoveGripFound_;
   }
   if (path.empty()) return false;
   const svgscene::Rect b = svgscene::path_bounds(path);
@@ -1008,7 +1020,6 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     gfx::Point c;
     int kind;
   };
-  std::vector<PathEditMark> gripMarks;
   // Which segments are selected, by index.
   auto marks = [](const std::vector<int>& selected) {
     std::vector<char> m;
@@ -1021,38 +1032,36 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   };
   auto marked = [](const std::vector<char>& m, int s) { return s >= 0 && size_t(s) < m.size() && m[size_t(s)]; };
   const std::vector<char> selectedSegs = marks(peSelected);
-  for (const PEGrip& g : peGrips) {
-    if (g.ctrl && !handles) continue;
-    const gfx::Point c = device(peAbs, g.pos);
-    if (!shown.contains(c)) continue;
-    gripMarks.push_back({c, g.ctrl ? 2 : marked(selectedSegs, g.seg) ? 1 : 0});
-  }
-  for (const PECompanion& co : peCo) {
-    const std::vector<char> coSelected = marks(co.selected);
-    for (const PEGrip& g : co.grips) {
-      if (g.ctrl) continue;
-      const gfx::Point c = device(co.abs, g.pos);
-      if (shown.contains(c)) gripMarks.push_back({c, marked(coSelected, g.seg) ? 1 : 0});
-    }
+  std::vector<PEGripMark> grips;
+  grips.reserve(peGrips.size() + 1);
+  for (const PEGrip& g : peGrips)
+    if (!g.ctrl || handles) grips.push_back({g.pos, g.ctrl ? 2 : marked(selectedSegs, g.seg) ? 1 : 0, 0});
+  for (size_t k = 0; k < peCo.size(); ++k) {
+    const std::vector<char> coSelected = marks(peCo[k].selected);
+    for (const PEGrip& g : peCo[k].grips)
+      if (!g.ctrl) grips.push_back({g.pos, marked(coSelected, g.seg) ? 1 : 0, int32_t(k + 1)});
   }
   svgscene::Point mid;
-  if (peMoveGripLocal(&mid)) gripMarks.push_back({peDevice(peAbs, mid), 0});
+  if (peMoveGripLocal(&mid)) grips.push_back({mid, 0, 0});
   const double half = 2.5 * bs;
-  // The grips come from stamps where the canvas allows (the pixels of drawing
-  // them one by one); else level by level as paths.
+  std::vector<PathEditMark> gripMarks;
+  // The grips that stay put come from a kept layer, the others are stamped
+  // over it; else every grip is stamped, or drawn level by level as paths.
   peStampedMarks_ = 0;
-  if (!peMarksOneByOne && !peMarksByLevels) {
-    if (!peStamps_ || peStampsScale_ != bs) {
-      peStamps_ = std::make_shared<gfx::MarkStamps>();
-      peStampsScale_ = bs;
-      const gfx::Rect box = gfx::Rect::LTRB(-half, -half, half, half);
-      for (const gfx::Paint& fill : {white, blue}) peStamps_->addKind({{false, box, fill}, {false, box, outline}});
-      peStamps_->addKind({{true, box, white}, {true, box, outline}});
+  const bool layered = peGripLayerKept && !peMarksOneByOne && !peMarksByLevels && peDrawGripLayer(canvas, grips, shown);
+  if (!layered) {
+    if (peGripLayerKept) peGripLayer_ = PEGripLayer{};
+    gripMarks.reserve(grips.size());
+    for (const PEGripMark& g : grips) {
+      const gfx::Point c = device(g.source ? peCo[size_t(g.source - 1)].abs : peAbs, g.pos);
+      if (shown.contains(c)) gripMarks.push_back({c, g.kind});
     }
+  }
+  if (!layered && !peMarksOneByOne && !peMarksByLevels) {
     std::vector<gfx::MarkStamps::Mark> stamped;
     stamped.reserve(gripMarks.size());
     for (const PathEditMark& m : gripMarks) stamped.push_back({m.c, m.kind});
-    if (peStamps_->draw(canvas, stamped)) {
+    if (peGripStamps()->draw(canvas, stamped)) {
       peStampedMarks_ = stamped.size();
       gripMarks.clear();
     }
@@ -1128,6 +1137,123 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
       }
     canvas->drawPath(out, line);
   }
+}
+
+// The grips' stamps for the backing scale: a white square, a blue one and a
+// handle circle, 5 points wide, each outlined in the accent.
+gfx::MarkStamps* VXMSkiaView::peGripStamps() {
+  const double bs = backingScale();
+  if (!peStamps_ || peStampsScale_ != bs) {
+    peStamps_ = std::make_shared<gfx::MarkStamps>();
+    peStampsScale_ = bs;
+    const double half = 2.5 * bs;
+    const gfx::Rect box = gfx::Rect::LTRB(-half, -half, half, half);
+    const gfx::Paint white(0xFFFFFFFF), blue(kVXMChromeAccent), outline = pathEditStroke(bs, false);
+    for (const gfx::Paint& fill : {white, blue}) peStamps_->addKind({{false, box, fill}, {false, box, outline}});
+    peStamps_->addKind({{true, box, white}, {true, box, outline}});
+  }
+  return peStamps_.get();
+}
+
+// Grips are opaque marks drawn without anti-aliasing, so stamping them sets
+// each pixel to the last grip over it or leaves it. The grips that stay put
+// from frame to frame (all but the dragged anchor's during a drag) are kept
+// stamped in a layer of the view's size; each frame lays the layer's set
+// pixels over the frame and stamps the grips it leaves out over it. That is
+// the pixels of stamping every grip in its turn, except where a grip drawn
+// over the layer overlaps a later grip: it is then on top. A grip the layer
+// holds that changes (another place or kind), another camera, view, scale
+// or path matrix, or another number of grips makes the layer again, leaving
+// out the grips that moved since the last frame. False, with nothing drawn,
+// when the frame's canvas is not the view's raster, unclipped and unmoved.
+bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown) {
+  gfx::Surface* frame = cpuSurface_.get();
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (!frame || canvas != frame->getCanvas() || frame->width() != w || frame->height() != h ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)))
+    return false;
+  PEGripLayer& L = peGripLayer_;
+  const gfx::Matrix M = cameraMatrix();
+  const double bs = backingScale();
+  std::vector<svgscene::Mat3> mats{peAbs};
+  for (const PECompanion& co : peCo) mats.push_back(co.abs);
+  const bool comparable = L.surface && L.w == w && L.h == h && L.M == M && L.scale == bs && L.mats == mats &&
+                          L.grips.size() == grips.size() && L.last.size() == grips.size();
+  bool kept = comparable;
+  for (size_t i = 0; kept && i < grips.size(); ++i) kept = L.live[i] || grips[i] == L.grips[i];
+  auto centre = [&](const PEGripMark& g) {
+    const svgscene::Point p = mats[size_t(g.source)].apply(g.pos);
+    return M.mapPoint({p.x, p.y});
+  };
+  gfx::MarkStamps* stamps = peGripStamps();
+  L.made = 0;
+  if (!kept) {
+    // Left out: the grips that moved since the last frame (a grip that only
+    // changed its kind goes into the layer).
+    std::vector<char> live(grips.size(), 0);
+    if (comparable)
+      for (size_t i = 0; i < grips.size(); ++i) live[i] = !(grips[i].pos == L.last[i].pos);
+    std::shared_ptr<gfx::Surface> surface = L.surface && L.w == w && L.h == h ? L.surface : nullptr;
+    if (surface)
+      surface->getCanvas()->clear(0);
+    else
+      surface = gfx::Surface::MakeRaster(w, h);
+    L = PEGripLayer{};
+    if (!surface) return false;
+    std::vector<gfx::MarkStamps::Mark> marks;
+    for (size_t i = 0; i < grips.size(); ++i) {
+      if (live[i]) continue;
+      const gfx::Point c = centre(grips[i]);
+      if (shown.contains(c)) marks.push_back({c, grips[i].kind});
+    }
+    if (!stamps->draw(surface->getCanvas(), marks)) return false;
+    // The set pixels as runs along the rows.
+    const uint32_t* px = surface->pixels();
+    const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = px + size_t(y) * stride;
+      for (int x = 0; x < w;) {
+        if (!row[x]) {
+          ++x;
+          continue;
+        }
+        int end = x + 1;
+        while (end < w && row[end]) ++end;
+        L.runs.push_back({uint32_t(y), uint32_t(x), uint32_t(end - x)});
+        x = end;
+      }
+    }
+    L.surface = std::move(surface);
+    L.grips = grips;
+    L.live = std::move(live);
+    L.mats = mats;
+    L.M = M, L.scale = bs, L.w = w, L.h = h;
+    L.made = marks.size();
+  }
+  {
+    uint32_t* dst = frame->pixels();
+    const uint32_t* src = L.surface->pixels();
+    const size_t dstStride = frame->rowBytes() / sizeof(uint32_t), srcStride = L.surface->rowBytes() / sizeof(uint32_t);
+    for (const PEGripLayer::Run& r : L.runs)
+      std::copy_n(src + r.y * srcStride + r.x, r.n, dst + r.y * dstStride + r.x);
+  }
+  std::vector<gfx::MarkStamps::Mark> over;
+  size_t held = 0;
+  for (size_t i = 0; i < grips.size(); ++i) {
+    if (!L.live[i]) {
+      ++held;
+      continue;
+    }
+    const gfx::Point c = centre(grips[i]);
+    if (shown.contains(c)) over.push_back({c, grips[i].kind});
+  }
+  // Laid over the layer already, the grips it holds are stamped again with
+  // the others should the canvas refuse the stamps (the same pixels).
+  L.last = grips;
+  if (!stamps->draw(canvas, over)) return false;
+  peStampedMarks_ = held + over.size();
+  return true;
 }
 
 // Handle lines that stay where they were from one frame to the next (all but
