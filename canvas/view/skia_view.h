@@ -964,6 +964,13 @@ class VXMSkiaView : public QWidget,
   svgscene::PathData peEdgeGeometry_;
   std::string peEdgeGeometryD_;
   uint64_t peEdgeGeometryNid_ = 0;
+  // The edited path's outline flattened by curve, kept from frame to frame
+  // so that a drag flattens only the curves it changed (null for other
+  // elements); peOutlineMemoKept off flattens it whole, for the tests.
+  svgscene::FlattenMemo* peOutlineMemoOf(const svgscene::Node& el);
+  std::shared_ptr<svgscene::FlattenMemo> peOutlineMemo_;
+  uint64_t peOutlineMemoNid_ = 0;
+  bool peOutlineMemoKept = true;
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
   bool peHandleHitAtView(VXMViewPoint v) const;

@@ -790,6 +790,13 @@ const svgscene::PathData* VXMSkiaView::peEdgeGeometryOf(const svgscene::Node& el
              : nullptr;
 }
 
+svgscene::FlattenMemo* VXMSkiaView::peOutlineMemoOf(const svgscene::Node& el) {
+  if (!pathEdit || el.nid == 0 || el.nid != pathEditNode || !peOutlineMemoKept) return nullptr;
+  if (!peOutlineMemo_ || peOutlineMemoNid_ != el.nid) peOutlineMemo_ = std::make_shared<svgscene::FlattenMemo>();
+  peOutlineMemoNid_ = el.nid;
+  return peOutlineMemo_.get();
+}
+
 bool VXMSkiaView::peCtrlHandleRetracts(int seg, int num) const {
   svgscene::Point anchor, handle;
   if (!vxm_pe_handle_anchor(peRaw, seg, num == 2 ? 2 : 1, &anchor, &handle)) return false;

@@ -1,6 +1,7 @@
 #include "scene/geometry/path_measure.h"
 
 #include <cmath>
+#include <functional>
 
 namespace svgscene {
 
@@ -180,6 +181,96 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
     }
   }
   emit();
+  return out;
+}
+
+std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol, FlattenMemo* memo) {
+  if (!memo) return flatten_path(path, tol);
+  if (!(tol > 0)) tol = 0.25;
+  // The same steps as flatten_path. A curve's points depend on its command,
+  // its start and the tolerance alone while the budget stays above 2; it does
+  // while the points come to less than half of it, in this call and in the
+  // one that kept them (a memo is kept only then).
+  FlattenMemo next;
+  next.tolerance = tol;
+  next.entries.reserve(path.cmds.size());
+  next.points.reserve(memo->points.size());
+  const bool same = memo->tolerance == tol;
+  std::vector<std::vector<Point>> out;
+  std::vector<Point> poly;
+  size_t budget = kFlattenBudget;
+  std::vector<CubicSeg> segs;
+  Point cur{0, 0}, start{0, 0};
+  auto emit = [&]() {
+    if (poly.size() >= 2) out.push_back(std::move(poly));
+    poly.clear();
+  };
+  auto ensure_start = [&]() {
+    if (poly.empty()) poly.push_back(cur);
+  };
+  // A curve's points: kept ones, or flattened now; either way kept for the next call.
+  auto curve = [&](size_t i, const PathCmd& c, const std::function<void()>& flatten) {
+    const size_t at = poly.size();
+    const FlattenMemo::Entry* was = same && i < memo->entries.size() ? &memo->entries[i] : nullptr;
+    if (was && was->cmd == c && was->from == cur) {
+      poly.insert(poly.end(), memo->points.begin() + ptrdiff_t(was->first),
+                  memo->points.begin() + ptrdiff_t(was->first + was->count));
+      budget = was->count < budget ? budget - was->count : 0;
+      ++next.reused;
+    } else {
+      flatten();
+    }
+    next.entries.push_back({c, cur, next.points.size(), poly.size() - at});
+    next.points.insert(next.points.end(), poly.begin() + ptrdiff_t(at), poly.end());
+  };
+  for (size_t i = 0; i < path.cmds.size(); ++i) {
+    const PathCmd& c = path.cmds[i];
+    switch (c.op) {
+      case PathOp::M:
+        emit();
+        cur = start = {c.x, c.y};
+        poly.push_back(cur);
+        next.entries.push_back({c, cur, next.points.size(), 0});
+        break;
+      case PathOp::L:
+        ensure_start();
+        cur = {c.x, c.y};
+        poly.push_back(cur);
+        next.entries.push_back({c, cur, next.points.size(), 0});
+        break;
+      case PathOp::Q:
+        ensure_start();
+        curve(i, c, [&] { flatten_cubic(quad_cubic(cur, {c.x, c.y}, {c.x2, c.y2}), tol, 0, poly, budget); });
+        cur = {c.x2, c.y2};
+        break;
+      case PathOp::C:
+        ensure_start();
+        curve(i, c, [&] { flatten_cubic({cur, {c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}}, tol, 0, poly, budget); });
+        cur = {c.x3, c.y3};
+        break;
+      case PathOp::A:
+        ensure_start();
+        curve(i, c, [&] {
+          segs.clear();
+          arc_to_cubics(cur, c.large_arc, c.sweep, {c.x, c.y}, segs, c.rx, c.ry, c.rotation);
+          for (const CubicSeg& s : segs) flatten_cubic(s, tol, 0, poly, budget);
+        });
+        cur = {c.x, c.y};
+        break;
+      case PathOp::Z:
+        ensure_start();
+        if (!(cur == start)) poly.push_back(start);
+        cur = start;
+        next.entries.push_back({c, cur, next.points.size(), 0});
+        break;
+    }
+  }
+  emit();
+  if (next.points.size() >= kFlattenBudget / 2) {
+    *memo = FlattenMemo{};
+    return flatten_path(path, tol);
+  }
+  *memo = std::move(next);
   return out;
 }
 

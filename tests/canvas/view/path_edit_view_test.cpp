@@ -283,10 +283,10 @@ TEST_F(PathEditViewTest, GripsKeptInALayerAreTheGripsStampedInTurn) {
   view->peSeedAnchorDragSeg(1, {g1.end.x, g1.end.y});
   // Step 1 makes the layer (the companion came in since the last frame),
   // step 2 makes it again without the grips that moved, step 3 keeps it;
-  // the pan of step 4 starts again.
+  // the pan of step 4 (by whole device pixels) starts again.
   for (int step = 1; step <= 6; ++step) {
     SCOPED_TRACE(step);
-    if (step == 4) view->panByViewDelta({3.5, -1.25});
+    if (step == 4) view->panByViewDelta({3, -1});
     const auto [layered, inTurn] = dragStep(4.25 * step, 2.5 * step);
     EXPECT_EQ(differing(layered, inTurn), 0u);
     if (step == 3 || step == 6) {
@@ -405,14 +405,25 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
     SCOPED_TRACE(step);
     view->applyPathEditDraft(3.3 * step, -2.1 * step, false, false, false);  // draws the frame
     const int rows = view->edgeRowsDrawn_;
+    // The outline flattened only where the drag changed curves (the two at the anchor).
+    ASSERT_TRUE(view->peOutlineMemo_);
+    EXPECT_EQ(view->peOutlineMemo_->reused, 178u);
     const std::vector<uint32_t> mended = vxmFramePixels(*view);
     view->keptRowsWhole = true;
     const std::vector<uint32_t> whole = framePixels();
     view->keptRowsWhole = false;
+    // And flattened whole.
+    view->peOutlineMemoKept = false;
+    view->setSelectionBoxLayerKept(true);  // the outline is read again
+    const std::vector<uint32_t> plain = framePixels();
+    view->peOutlineMemoKept = true;
     ASSERT_EQ(mended.size(), whole.size());
-    size_t differing = 0, changed = 0;
-    for (size_t i = 0; i < whole.size(); ++i) differing += mended[i] != whole[i], changed += whole[i] != last[i];
+    ASSERT_EQ(plain.size(), whole.size());
+    size_t differing = 0, changed = 0, unlikePlain = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+      differing += mended[i] != whole[i], changed += whole[i] != last[i], unlikePlain += plain[i] != whole[i];
     EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(unlikePlain, 0u);
     EXPECT_GT(changed, 50u);  // the drag, or the rect, shows
     EXPECT_GT(rows, 0);
     EXPECT_LT(rows, h / 2);
