@@ -1035,6 +1035,11 @@ class VXMSkiaView : public QWidget,
       gfx::Canvas* canvas, const std::vector<std::pair<gfx::Point, gfx::Point>>& segs,
       const std::function<void(gfx::Canvas*, const std::vector<std::pair<gfx::Point, gfx::Point>>&)>& drawByLevels);
   gfx::ImageRef peLineImage_;
+  // Its pixels, and the runs of each row where they are set, laid over the
+  // frame one by one; peLineLayerByRuns off lays the image whole, for the tests.
+  std::shared_ptr<gfx::Surface> peLineLayer_;
+  std::vector<PEGripLayer::Run> peLineRuns_;
+  bool peLineLayerByRuns = true;
   gfx::Rect peLineImageArea_, peLineImageView_;
   gfx::Matrix peLineImageM_;
   double peLineImageScale_ = 0;

@@ -325,6 +325,8 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   peCo.clear();
   // What the chrome kept for the session (the stamps stay for the next one).
   peLineImage_ = nullptr;
+  peLineLayer_.reset();
+  peLineRuns_.clear();
   peLineImageKeys_.clear();
   pePrevLineKeys_.clear();
   peOutlineWorld_.clear();
@@ -1285,6 +1287,7 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
               std::includes(keys.begin(), keys.end(), peLineImageKeys_.begin(), peLineImageKeys_.end());
   if (!kept) {
     peLineImage_ = nullptr;
+    peLineLayer_.reset();
     peLineImageKeys_.clear();
     std::vector<Key> stable;
     std::set_intersection(keys.begin(), keys.end(), pePrevLineKeys_.begin(), pePrevLineKeys_.end(),
@@ -1300,9 +1303,33 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
                       .outset(bs + 2, bs + 2));
       }
       area = area.roundOut();
-      if (area.intersect(view) &&
-          (peLineImage_ = gfx::drawnImage(int(area.left), int(area.top), int(area.width()), int(area.height()),
-                                          [&](gfx::Canvas* c) { drawByLevels(c, lines); }))) {
+      peLineRuns_.clear();
+      std::shared_ptr<gfx::Surface> layer =
+          area.intersect(view) ? gfx::Surface::MakeRaster(int(area.width()), int(area.height())) : nullptr;
+      if (layer) {
+        gfx::Canvas* c = layer->getCanvas();
+        c->clear(gfx::Color(0));
+        c->translate(-area.left, -area.top);
+        drawByLevels(c, lines);
+        peLineImage_ = layer->makeImageSnapshot();
+        // Its set pixels as runs along the rows, in the frame's coordinates.
+        const uint32_t* px = layer->pixels();
+        const size_t stride = layer->rowBytes() / sizeof(uint32_t);
+        const int lw = layer->width(), lh = layer->height();
+        for (int y = 0; y < lh; ++y)
+          for (int x = 0; x < lw;) {
+            if (!px[size_t(y) * stride + size_t(x)]) {
+              ++x;
+              continue;
+            }
+            int end = x + 1;
+            while (end < lw && px[size_t(y) * stride + size_t(end)]) ++end;
+            peLineRuns_.push_back({uint32_t(y), uint32_t(x), uint32_t(end - x)});
+            x = end;
+          }
+        peLineLayer_ = std::move(layer);
+      }
+      if (peLineImage_) {
         peLineImageArea_ = area;
         peLineImageM_ = M;
         peLineImageView_ = view;
@@ -1314,7 +1341,38 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
   }
   pePrevLineKeys_ = keys;
   if (!kept) return segs;
-  canvas->drawImage(peLineImage_, peLineImageArea_.left, peLineImageArea_.top);
+  gfx::Surface* frame = cpuSurface_.get();
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (peLineLayerByRuns && peLineLayer_ && frame && canvas == frame->getCanvas() && frame->width() == w &&
+      frame->height() == h && canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() &&
+      canvas->getDeviceClipBounds() == view && view.contains(peLineImageArea_)) {
+    // The image laid source-over pixel by pixel where it is set, with the
+    // arithmetic of laying it whole (each channel plus the frame's times one
+    // less the image's alpha, rounded, at most 255).
+    uint32_t* dst = frame->pixels();
+    const uint32_t* src = peLineLayer_->pixels();
+    const size_t dstStride = frame->rowBytes() / sizeof(uint32_t), srcStride = peLineLayer_->rowBytes() / sizeof(uint32_t);
+    const size_t x0 = size_t(peLineImageArea_.left), y0 = size_t(peLineImageArea_.top);
+    for (const PEGripLayer::Run& r : peLineRuns_) {
+      const uint32_t* s = src + r.y * srcStride + r.x;
+      uint32_t* d = dst + (y0 + r.y) * dstStride + x0 + r.x;
+      for (uint32_t i = 0; i < r.n; ++i) {
+        const uint32_t a = s[i] >> 24;
+        if (a == 255) {
+          d[i] = s[i];
+          continue;
+        }
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const uint32_t t = ((d[i] >> shift) & 0xFF) * (255 - a) + 0x80;
+          out |= std::min(((s[i] >> shift) & 0xFF) + (((t >> 8) + t) >> 8), 255u) << shift;
+        }
+        d[i] = out;
+      }
+    }
+  } else {
+    canvas->drawImage(peLineImage_, peLineImageArea_.left, peLineImageArea_.top);
+  }
   peKeptLines_ = peLineImageKeys_.size();
   // The lines the image does not hold (as many of each as there are more).
   std::vector<std::pair<gfx::Point, gfx::Point>> rest;

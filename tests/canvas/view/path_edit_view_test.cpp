@@ -330,7 +330,8 @@ TEST_F(PathEditViewTest, GripsKeptInALayerAreTheGripsStampedInTurn) {
 
 // Handle lines that stay put are laid from their kept pixels: the frames of a
 // drag must look as the lines drawn one by one (the same colour laid in
-// another order: a rounding level where lines overlap), at any drag step.
+// another order: a rounding level where lines overlap), at any drag step;
+// laid pixel by pixel they are the kept image laid whole.
 TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   std::string d = "M 5.3 100.7";
   for (int i = 0; i < 200; ++i) {
@@ -356,6 +357,10 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   auto expectLikeOneByOne = [&](const std::string& step) {
     const std::vector<uint32_t> kept = grabbed(false);
     const size_t keptLines = view->peKeptLines_;
+    // The kept lines laid pixel by pixel are the kept image laid whole.
+    view->peLineLayerByRuns = false;
+    EXPECT_EQ(grabbed(false), kept) << step;
+    view->peLineLayerByRuns = true;
     const std::vector<uint32_t> oneByOne = grabbed(true);
     EXPECT_GE(keptLines, 256u) << step;
     const int w = view->frameSurface()->width();
