@@ -113,7 +113,7 @@ std::unordered_map<uint64_t, ChromeLocated> chrome_locate(const svgscene::Node& 
 std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
     const VXMFallbackBox& fallback, svgscene::Point offset, bool allowBoxes, bool* boxesUsed,
-    const VXMEdgeGeometry& geometry) {
+    const VXMEdgeGeometry& geometry, const VXMEdgeMemo& memo) {
   const std::unordered_map<uint64_t, ChromeLocated> located = chrome_locate(root, nodes);
   size_t count = 0;
   for (const auto& [nid, at] : located)
@@ -142,7 +142,7 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
           if (!b.empty()) quad(out, w, b);
         } else {
           const svgscene::Mat3 t = shifted * w;
-          for (const VXMPolyline& line : svgscene::flatten_path(path, tol)) {
+          for (const VXMPolyline& line : svgscene::flatten_path(path, tol, memo ? memo(*e) : nullptr)) {
             if (line.empty()) continue;
             VXMPolyline& p = out.emplace_back();
             for (const svgscene::Point& q : line) p.push_back(t.apply(q));

@@ -15,6 +15,7 @@
 namespace svgscene {
 struct Node;
 struct PathData;
+struct FlattenMemo;
 class Scene;
 }  // namespace svgscene
 
@@ -41,11 +42,15 @@ inline constexpr size_t kVXMEdgeBoxLimit = 400;
 // whether the boxes stood in.
 // geometry, when set, may answer the path data of a shape in place of
 // reading it from its attributes (null: read them).
+// memo, when set, may answer where a shape's flattening is kept from one
+// call to the next (null: none), so that only its changed curves are
+// flattened again.
 using VXMEdgeGeometry = std::function<const svgscene::PathData*(const svgscene::Node& el)>;
+using VXMEdgeMemo = std::function<svgscene::FlattenMemo*(const svgscene::Node& el)>;
 std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
     const VXMFallbackBox& fallback, svgscene::Point offset = {0, 0}, bool allowBoxes = true,
-    bool* boxesUsed = nullptr, const VXMEdgeGeometry& geometry = {});
+    bool* boxesUsed = nullptr, const VXMEdgeGeometry& geometry = {}, const VXMEdgeMemo& memo = {});
 // The nine handle squares of a box (left, middle, right × top, middle,
 // bottom; the centre is index 4), side `side`.
 std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side);

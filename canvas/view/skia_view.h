@@ -985,6 +985,13 @@ class VXMSkiaView : public QWidget,
   svgscene::PathData peEdgeGeometry_;
   std::string peEdgeGeometryD_;
   uint64_t peEdgeGeometryNid_ = 0;
+  // The edited path's outline flattened by curve, kept from frame to frame
+  // so that a drag flattens only the curves it changed (null for other
+  // elements); peOutlineMemoKept off flattens it whole, for the tests.
+  svgscene::FlattenMemo* peOutlineMemoOf(const svgscene::Node& el);
+  std::shared_ptr<svgscene::FlattenMemo> peOutlineMemo_;
+  uint64_t peOutlineMemoNid_ = 0;
+  bool peOutlineMemoKept = true;
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
   bool peHandleHitAtView(VXMViewPoint v) const;
@@ -1006,6 +1013,42 @@ class VXMSkiaView : public QWidget,
   std::shared_ptr<gfx::MarkStamps> peStamps_;
   double peStampsScale_ = 0;
   size_t peStampedMarks_ = 0;
+  gfx::MarkStamps* peGripStamps();
+  // One grip as drawn: where it lies in the units of the path it belongs
+  // to (0 the edited path, 1 + k companion k), and its kind (0 a white
+  // square, 1 a blue one, 2 a handle circle).
+  struct PEGripMark {
+    svgscene::Point pos;
+    int32_t kind = 0, source = 0;
+    bool operator==(const PEGripMark&) const = default;
+  };
+  // The grips that stayed put kept as a layer of the view's size: the
+  // pixels stamping them gives (opaque or untouched), as runs of rows, for
+  // the camera, view, scale and path matrices it was made for, with the
+  // grips it was made from, the grips of the last frame and those left out
+  // of it (drawn over it each frame: the ones that moved). Made again once a
+  // grip it holds changes.
+  struct PEGripLayer {
+    std::shared_ptr<gfx::Surface> surface;
+    struct Run {
+      uint32_t y, x, n;
+    };
+    std::vector<Run> runs;
+    std::vector<PEGripMark> grips, last;  // as made, as last drawn
+    std::vector<char> live;
+    std::vector<svgscene::Mat3> mats;
+    gfx::Matrix M;
+    double scale = 0;
+    int w = 0, h = 0;
+    size_t made = 0;  // grips stamped into it by the last frame
+  } peGripLayer_;
+  // Tests: every grip is stamped onto the frame in its turn, as before the layer.
+  bool peGripLayerKept = true;
+  bool peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown);
+  // The move grip's place (the middle of the path's box), for the text it was found for.
+  mutable std::string peMoveGripD_;
+  mutable svgscene::Point peMoveGripAt_;
+  mutable bool peMoveGripFound_ = false;
   // Handle lines kept as pixels: the image, where it lies, the camera, view
   // and scale it was drawn for and its lines (device end points, sorted);
   // the lines of the last frame; the lines the last frame took from the image.
@@ -1013,6 +1056,11 @@ class VXMSkiaView : public QWidget,
       gfx::Canvas* canvas, const std::vector<std::pair<gfx::Point, gfx::Point>>& segs,
       const std::function<void(gfx::Canvas*, const std::vector<std::pair<gfx::Point, gfx::Point>>&)>& drawByLevels);
   gfx::ImageRef peLineImage_;
+  // Its pixels, and the runs of each row where they are set, laid over the
+  // frame one by one; peLineLayerByRuns off lays the image whole, for the tests.
+  std::shared_ptr<gfx::Surface> peLineLayer_;
+  std::vector<PEGripLayer::Run> peLineRuns_;
+  bool peLineLayerByRuns = true;
   gfx::Rect peLineImageArea_, peLineImageView_;
   gfx::Matrix peLineImageM_;
   double peLineImageScale_ = 0;

@@ -15,6 +15,7 @@
 #include "gfx/path_effects.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
+#include "scene/geometry/path_measure.h"
 #include "scene/structure/guides.h"
 
 namespace {
@@ -137,7 +138,8 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
     const auto groups = vxm_selection_edges(
         scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
         [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); },
-        {0, 0}, true, &selEdgeBoxes_, [this](const svgscene::Node& el) { return peEdgeGeometryOf(el); });
+        {0, 0}, true, &selEdgeBoxes_, [this](const svgscene::Node& el) { return peEdgeGeometryOf(el); },
+        [this](const svgscene::Node& el) { return peOutlineMemoOf(el); });
     // Cairo's cost for one stroke grows faster than its box count, so boxes
     // that are all upright go in paths of a few hundred. They are hairlines
     // of one opaque colour drawn without anti-aliasing, rounded to pixels box
@@ -436,6 +438,8 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   // go once they are not drawn.
   if (!pathEdit && !edgeRows_.under.empty()) edgeRows_ = KeptRows{};
   if (!gestureGhost && !ghostRows_.under.empty()) ghostRows_ = KeptRows{};
+  if (!pathEdit && peGripLayer_.surface) peGripLayer_ = PEGripLayer{};
+  if (!pathEdit && peOutlineMemo_) peOutlineMemo_.reset();
   if (!scene_) return;
   drawTextFrameEdges(canvas);
   drawSelectionEdges(canvas);

@@ -325,6 +325,8 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   peCo.clear();
   // What the chrome kept for the session (the stamps stay for the next one).
   peLineImage_ = nullptr;
+  peLineLayer_.reset();
+  peLineRuns_.clear();
   peLineImageKeys_.clear();
   pePrevLineKeys_.clear();
   peOutlineWorld_.clear();
@@ -462,7 +464,19 @@ bool VXMSkiaView::peMoveGripLocal(svgscene::Point* local) const {
   } else {
     const svgscene::Node* n = scene_->find(pathEditNode);
     if (!n) return false;
-    path = svgscene::node_path(*n);
+    // Read once per text (a long path's is read again only when it changed).
+    const std::string& d = n->attr("d");
+    if (d != peMoveGripD_ || peMoveGripD_.empty()) {
+      const svgscene::PathData* fed = peEdgeGeometryOf(*n);
+      const svgscene::PathData read = fed ? svgscene::PathData{} : svgscene::node_path(*n);
+      const svgscene::PathData& p = fed ? *fed : read;
+      const svgscene::Rect b = p.empty() ? svgscene::Rect{} : svgscene::path_bounds(p);
+      peMoveGripFound_ = !b.empty();
+      if (peMoveGripFound_) peMoveGripAt_ = {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
+      peMoveGripD_ = d;
+    }
+    if (peMoveGripFound_) *local = peMoveGripAt_;
+    return peMoveGripFound_;
   }
   if (path.empty()) return false;
   const svgscene::Rect b = svgscene::path_bounds(path);
@@ -778,6 +792,13 @@ const svgscene::PathData* VXMSkiaView::peEdgeGeometryOf(const svgscene::Node& el
              : nullptr;
 }
 
+svgscene::FlattenMemo* VXMSkiaView::peOutlineMemoOf(const svgscene::Node& el) {
+  if (!pathEdit || el.nid == 0 || el.nid != pathEditNode || !peOutlineMemoKept) return nullptr;
+  if (!peOutlineMemo_ || peOutlineMemoNid_ != el.nid) peOutlineMemo_ = std::make_shared<svgscene::FlattenMemo>();
+  peOutlineMemoNid_ = el.nid;
+  return peOutlineMemo_.get();
+}
+
 bool VXMSkiaView::peCtrlHandleRetracts(int seg, int num) const {
   svgscene::Point anchor, handle;
   if (!vxm_pe_handle_anchor(peRaw, seg, num == 2 ? 2 : 1, &anchor, &handle)) return false;
@@ -1008,7 +1029,6 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     gfx::Point c;
     int kind;
   };
-  std::vector<PathEditMark> gripMarks;
   // Which segments are selected, by index.
   auto marks = [](const std::vector<int>& selected) {
     std::vector<char> m;
@@ -1021,38 +1041,36 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   };
   auto marked = [](const std::vector<char>& m, int s) { return s >= 0 && size_t(s) < m.size() && m[size_t(s)]; };
   const std::vector<char> selectedSegs = marks(peSelected);
-  for (const PEGrip& g : peGrips) {
-    if (g.ctrl && !handles) continue;
-    const gfx::Point c = device(peAbs, g.pos);
-    if (!shown.contains(c)) continue;
-    gripMarks.push_back({c, g.ctrl ? 2 : marked(selectedSegs, g.seg) ? 1 : 0});
-  }
-  for (const PECompanion& co : peCo) {
-    const std::vector<char> coSelected = marks(co.selected);
-    for (const PEGrip& g : co.grips) {
-      if (g.ctrl) continue;
-      const gfx::Point c = device(co.abs, g.pos);
-      if (shown.contains(c)) gripMarks.push_back({c, marked(coSelected, g.seg) ? 1 : 0});
-    }
+  std::vector<PEGripMark> grips;
+  grips.reserve(peGrips.size() + 1);
+  for (const PEGrip& g : peGrips)
+    if (!g.ctrl || handles) grips.push_back({g.pos, g.ctrl ? 2 : marked(selectedSegs, g.seg) ? 1 : 0, 0});
+  for (size_t k = 0; k < peCo.size(); ++k) {
+    const std::vector<char> coSelected = marks(peCo[k].selected);
+    for (const PEGrip& g : peCo[k].grips)
+      if (!g.ctrl) grips.push_back({g.pos, marked(coSelected, g.seg) ? 1 : 0, int32_t(k + 1)});
   }
   svgscene::Point mid;
-  if (peMoveGripLocal(&mid)) gripMarks.push_back({peDevice(peAbs, mid), 0});
+  if (peMoveGripLocal(&mid)) grips.push_back({mid, 0, 0});
   const double half = 2.5 * bs;
-  // The grips come from stamps where the canvas allows (the pixels of drawing
-  // them one by one); else level by level as paths.
+  std::vector<PathEditMark> gripMarks;
+  // The grips that stay put come from a kept layer, the others are stamped
+  // over it; else every grip is stamped, or drawn level by level as paths.
   peStampedMarks_ = 0;
-  if (!peMarksOneByOne && !peMarksByLevels) {
-    if (!peStamps_ || peStampsScale_ != bs) {
-      peStamps_ = std::make_shared<gfx::MarkStamps>();
-      peStampsScale_ = bs;
-      const gfx::Rect box = gfx::Rect::LTRB(-half, -half, half, half);
-      for (const gfx::Paint& fill : {white, blue}) peStamps_->addKind({{false, box, fill}, {false, box, outline}});
-      peStamps_->addKind({{true, box, white}, {true, box, outline}});
+  const bool layered = peGripLayerKept && !peMarksOneByOne && !peMarksByLevels && peDrawGripLayer(canvas, grips, shown);
+  if (!layered) {
+    if (peGripLayerKept) peGripLayer_ = PEGripLayer{};
+    gripMarks.reserve(grips.size());
+    for (const PEGripMark& g : grips) {
+      const gfx::Point c = device(g.source ? peCo[size_t(g.source - 1)].abs : peAbs, g.pos);
+      if (shown.contains(c)) gripMarks.push_back({c, g.kind});
     }
+  }
+  if (!layered && !peMarksOneByOne && !peMarksByLevels) {
     std::vector<gfx::MarkStamps::Mark> stamped;
     stamped.reserve(gripMarks.size());
     for (const PathEditMark& m : gripMarks) stamped.push_back({m.c, m.kind});
-    if (peStamps_->draw(canvas, stamped)) {
+    if (peGripStamps()->draw(canvas, stamped)) {
       peStampedMarks_ = stamped.size();
       gripMarks.clear();
     }
@@ -1130,6 +1148,123 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   }
 }
 
+// The grips' stamps for the backing scale: a white square, a blue one and a
+// handle circle, 5 points wide, each outlined in the accent.
+gfx::MarkStamps* VXMSkiaView::peGripStamps() {
+  const double bs = backingScale();
+  if (!peStamps_ || peStampsScale_ != bs) {
+    peStamps_ = std::make_shared<gfx::MarkStamps>();
+    peStampsScale_ = bs;
+    const double half = 2.5 * bs;
+    const gfx::Rect box = gfx::Rect::LTRB(-half, -half, half, half);
+    const gfx::Paint white(0xFFFFFFFF), blue(kVXMChromeAccent), outline = pathEditStroke(bs, false);
+    for (const gfx::Paint& fill : {white, blue}) peStamps_->addKind({{false, box, fill}, {false, box, outline}});
+    peStamps_->addKind({{true, box, white}, {true, box, outline}});
+  }
+  return peStamps_.get();
+}
+
+// Grips are opaque marks drawn without anti-aliasing, so stamping them sets
+// each pixel to the last grip over it or leaves it. The grips that stay put
+// from frame to frame (all but the dragged anchor's during a drag) are kept
+// stamped in a layer of the view's size; each frame lays the layer's set
+// pixels over the frame and stamps the grips it leaves out over it. That is
+// the pixels of stamping every grip in its turn, except where a grip drawn
+// over the layer overlaps a later grip: it is then on top. A grip the layer
+// holds that changes (another place or kind), another camera, view, scale
+// or path matrix, or another number of grips makes the layer again, leaving
+// out the grips that moved since the last frame. False, with nothing drawn,
+// when the frame's canvas is not the view's raster, unclipped and unmoved.
+bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown) {
+  gfx::Surface* frame = cpuSurface_.get();
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (!frame || canvas != frame->getCanvas() || frame->width() != w || frame->height() != h ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)))
+    return false;
+  PEGripLayer& L = peGripLayer_;
+  const gfx::Matrix M = cameraMatrix();
+  const double bs = backingScale();
+  std::vector<svgscene::Mat3> mats{peAbs};
+  for (const PECompanion& co : peCo) mats.push_back(co.abs);
+  const bool comparable = L.surface && L.w == w && L.h == h && L.M == M && L.scale == bs && L.mats == mats &&
+                          L.grips.size() == grips.size() && L.last.size() == grips.size();
+  bool kept = comparable;
+  for (size_t i = 0; kept && i < grips.size(); ++i) kept = L.live[i] || grips[i] == L.grips[i];
+  auto centre = [&](const PEGripMark& g) {
+    const svgscene::Point p = mats[size_t(g.source)].apply(g.pos);
+    return M.mapPoint({p.x, p.y});
+  };
+  gfx::MarkStamps* stamps = peGripStamps();
+  L.made = 0;
+  if (!kept) {
+    // Left out: the grips that moved since the last frame (a grip that only
+    // changed its kind goes into the layer).
+    std::vector<char> live(grips.size(), 0);
+    if (comparable)
+      for (size_t i = 0; i < grips.size(); ++i) live[i] = !(grips[i].pos == L.last[i].pos);
+    std::shared_ptr<gfx::Surface> surface = L.surface && L.w == w && L.h == h ? L.surface : nullptr;
+    if (surface)
+      surface->getCanvas()->clear(0);
+    else
+      surface = gfx::Surface::MakeRaster(w, h);
+    L = PEGripLayer{};
+    if (!surface) return false;
+    std::vector<gfx::MarkStamps::Mark> marks;
+    for (size_t i = 0; i < grips.size(); ++i) {
+      if (live[i]) continue;
+      const gfx::Point c = centre(grips[i]);
+      if (shown.contains(c)) marks.push_back({c, grips[i].kind});
+    }
+    if (!stamps->draw(surface->getCanvas(), marks)) return false;
+    // The set pixels as runs along the rows.
+    const uint32_t* px = surface->pixels();
+    const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = px + size_t(y) * stride;
+      for (int x = 0; x < w;) {
+        if (!row[x]) {
+          ++x;
+          continue;
+        }
+        int end = x + 1;
+        while (end < w && row[end]) ++end;
+        L.runs.push_back({uint32_t(y), uint32_t(x), uint32_t(end - x)});
+        x = end;
+      }
+    }
+    L.surface = std::move(surface);
+    L.grips = grips;
+    L.live = std::move(live);
+    L.mats = mats;
+    L.M = M, L.scale = bs, L.w = w, L.h = h;
+    L.made = marks.size();
+  }
+  {
+    uint32_t* dst = frame->pixels();
+    const uint32_t* src = L.surface->pixels();
+    const size_t dstStride = frame->rowBytes() / sizeof(uint32_t), srcStride = L.surface->rowBytes() / sizeof(uint32_t);
+    for (const PEGripLayer::Run& r : L.runs)
+      std::copy_n(src + r.y * srcStride + r.x, r.n, dst + r.y * dstStride + r.x);
+  }
+  std::vector<gfx::MarkStamps::Mark> over;
+  size_t held = 0;
+  for (size_t i = 0; i < grips.size(); ++i) {
+    if (!L.live[i]) {
+      ++held;
+      continue;
+    }
+    const gfx::Point c = centre(grips[i]);
+    if (shown.contains(c)) over.push_back({c, grips[i].kind});
+  }
+  // Laid over the layer already, the grips it holds are stamped again with
+  // the others should the canvas refuse the stamps (the same pixels).
+  L.last = grips;
+  if (!stamps->draw(canvas, over)) return false;
+  peStampedMarks_ = held + over.size();
+  return true;
+}
+
 // Handle lines that stay where they were from one frame to the next (all but
 // the dragged anchor's during a drag) are kept as the pixels of drawing them,
 // one image laid over the frame; answers the lines still to draw. The lines
@@ -1152,6 +1287,7 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
               std::includes(keys.begin(), keys.end(), peLineImageKeys_.begin(), peLineImageKeys_.end());
   if (!kept) {
     peLineImage_ = nullptr;
+    peLineLayer_.reset();
     peLineImageKeys_.clear();
     std::vector<Key> stable;
     std::set_intersection(keys.begin(), keys.end(), pePrevLineKeys_.begin(), pePrevLineKeys_.end(),
@@ -1167,9 +1303,33 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
                       .outset(bs + 2, bs + 2));
       }
       area = area.roundOut();
-      if (area.intersect(view) &&
-          (peLineImage_ = gfx::drawnImage(int(area.left), int(area.top), int(area.width()), int(area.height()),
-                                          [&](gfx::Canvas* c) { drawByLevels(c, lines); }))) {
+      peLineRuns_.clear();
+      std::shared_ptr<gfx::Surface> layer =
+          area.intersect(view) ? gfx::Surface::MakeRaster(int(area.width()), int(area.height())) : nullptr;
+      if (layer) {
+        gfx::Canvas* c = layer->getCanvas();
+        c->clear(gfx::Color(0));
+        c->translate(-area.left, -area.top);
+        drawByLevels(c, lines);
+        peLineImage_ = layer->makeImageSnapshot();
+        // Its set pixels as runs along the rows, in the frame's coordinates.
+        const uint32_t* px = layer->pixels();
+        const size_t stride = layer->rowBytes() / sizeof(uint32_t);
+        const int lw = layer->width(), lh = layer->height();
+        for (int y = 0; y < lh; ++y)
+          for (int x = 0; x < lw;) {
+            if (!px[size_t(y) * stride + size_t(x)]) {
+              ++x;
+              continue;
+            }
+            int end = x + 1;
+            while (end < lw && px[size_t(y) * stride + size_t(end)]) ++end;
+            peLineRuns_.push_back({uint32_t(y), uint32_t(x), uint32_t(end - x)});
+            x = end;
+          }
+        peLineLayer_ = std::move(layer);
+      }
+      if (peLineImage_) {
         peLineImageArea_ = area;
         peLineImageM_ = M;
         peLineImageView_ = view;
@@ -1181,7 +1341,38 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
   }
   pePrevLineKeys_ = keys;
   if (!kept) return segs;
-  canvas->drawImage(peLineImage_, peLineImageArea_.left, peLineImageArea_.top);
+  gfx::Surface* frame = cpuSurface_.get();
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (peLineLayerByRuns && peLineLayer_ && frame && canvas == frame->getCanvas() && frame->width() == w &&
+      frame->height() == h && canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() &&
+      canvas->getDeviceClipBounds() == view && view.contains(peLineImageArea_)) {
+    // The image laid source-over pixel by pixel where it is set, with the
+    // arithmetic of laying it whole (each channel plus the frame's times one
+    // less the image's alpha, rounded, at most 255).
+    uint32_t* dst = frame->pixels();
+    const uint32_t* src = peLineLayer_->pixels();
+    const size_t dstStride = frame->rowBytes() / sizeof(uint32_t), srcStride = peLineLayer_->rowBytes() / sizeof(uint32_t);
+    const size_t x0 = size_t(peLineImageArea_.left), y0 = size_t(peLineImageArea_.top);
+    for (const PEGripLayer::Run& r : peLineRuns_) {
+      const uint32_t* s = src + r.y * srcStride + r.x;
+      uint32_t* d = dst + (y0 + r.y) * dstStride + x0 + r.x;
+      for (uint32_t i = 0; i < r.n; ++i) {
+        const uint32_t a = s[i] >> 24;
+        if (a == 255) {
+          d[i] = s[i];
+          continue;
+        }
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const uint32_t t = ((d[i] >> shift) & 0xFF) * (255 - a) + 0x80;
+          out |= std::min(((s[i] >> shift) & 0xFF) + (((t >> 8) + t) >> 8), 255u) << shift;
+        }
+        d[i] = out;
+      }
+    }
+  } else {
+    canvas->drawImage(peLineImage_, peLineImageArea_.left, peLineImageArea_.top);
+  }
   peKeptLines_ = peLineImageKeys_.size();
   // The lines the image does not hold (as many of each as there are more).
   std::vector<std::pair<gfx::Point, gfx::Point>> rest;

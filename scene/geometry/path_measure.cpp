@@ -128,8 +128,13 @@ Rect path_bounds(const PathData& path) {
   return r;
 }
 
-std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
-  if (!(tol > 0)) tol = 0.25;
+namespace {
+
+// The steps of flattening: each curve's points are appended by
+// curve(index, command, start, poly, budget, flatten), where flatten()
+// flattens it into poly.
+template <class Curve>
+std::vector<std::vector<Point>> flatten_steps(const PathData& path, double tol, Curve&& curve) {
   std::vector<std::vector<Point>> out;
   std::vector<Point> poly;
   size_t budget = kFlattenBudget;
@@ -142,7 +147,8 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
   auto ensure_start = [&]() {
     if (poly.empty()) poly.push_back(cur);  // drawing before any move starts at the current point
   };
-  for (const PathCmd& c : path.cmds) {
+  for (size_t i = 0; i < path.cmds.size(); ++i) {
+    const PathCmd& c = path.cmds[i];
     switch (c.op) {
       case PathOp::M:
         emit();
@@ -156,22 +162,25 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
         break;
       case PathOp::Q:
         ensure_start();
-        flatten_cubic(quad_cubic(cur, {c.x, c.y}, {c.x2, c.y2}), tol, 0, poly, budget);
+        curve(i, c, cur, poly, budget,
+              [&] { flatten_cubic(quad_cubic(cur, {c.x, c.y}, {c.x2, c.y2}), tol, 0, poly, budget); });
         cur = {c.x2, c.y2};
         break;
       case PathOp::C:
         ensure_start();
-        flatten_cubic({cur, {c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}}, tol, 0, poly, budget);
+        curve(i, c, cur, poly, budget,
+              [&] { flatten_cubic({cur, {c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}}, tol, 0, poly, budget); });
         cur = {c.x3, c.y3};
         break;
-      case PathOp::A: {
+      case PathOp::A:
         ensure_start();
-        segs.clear();
-        arc_to_cubics(cur, c.large_arc, c.sweep, {c.x, c.y}, segs, c.rx, c.ry, c.rotation);
-        for (const CubicSeg& s : segs) flatten_cubic(s, tol, 0, poly, budget);
+        curve(i, c, cur, poly, budget, [&] {
+          segs.clear();
+          arc_to_cubics(cur, c.large_arc, c.sweep, {c.x, c.y}, segs, c.rx, c.ry, c.rotation);
+          for (const CubicSeg& s : segs) flatten_cubic(s, tol, 0, poly, budget);
+        });
         cur = {c.x, c.y};
         break;
-      }
       case PathOp::Z:
         ensure_start();
         if (!(cur == start)) poly.push_back(start);
@@ -180,6 +189,51 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
     }
   }
   emit();
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
+  if (!(tol > 0)) tol = 0.25;
+  return flatten_steps(path, tol, [](size_t, const PathCmd&, Point, std::vector<Point>&, size_t&,
+                                     const auto& flatten) { flatten(); });
+}
+
+std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol, FlattenMemo* memo) {
+  if (!memo) return flatten_path(path, tol);
+  if (!(tol > 0)) tol = 0.25;
+  // A curve's points depend on its command, its start and the tolerance
+  // alone while the budget stays above 2; it does while the points come to
+  // less than half of it, in this call and in the one that kept them (a
+  // memo is kept only then). Entries go by command index (only curves'
+  // are filled).
+  FlattenMemo next;
+  next.tolerance = tol;
+  next.entries.resize(path.cmds.size());
+  next.points.reserve(memo->points.size());
+  const bool same = memo->tolerance == tol;
+  std::vector<std::vector<Point>> out =
+      flatten_steps(path, tol, [&](size_t i, const PathCmd& c, Point from, std::vector<Point>& poly,
+                                   size_t& budget, const auto& flatten) {
+        const size_t at = poly.size();
+        const FlattenMemo::Entry* was = same && i < memo->entries.size() ? &memo->entries[i] : nullptr;
+        if (was && was->cmd == c && was->from == from) {
+          poly.insert(poly.end(), memo->points.begin() + ptrdiff_t(was->first),
+                      memo->points.begin() + ptrdiff_t(was->first + was->count));
+          budget = was->count < budget ? budget - was->count : 0;
+          ++next.reused;
+        } else {
+          flatten();
+        }
+        next.entries[i] = {c, from, next.points.size(), poly.size() - at};
+        next.points.insert(next.points.end(), poly.begin() + ptrdiff_t(at), poly.end());
+      });
+  if (next.points.size() >= kFlattenBudget / 2) {
+    *memo = FlattenMemo{};
+    return flatten_path(path, tol);
+  }
+  *memo = std::move(next);
   return out;
 }
 

@@ -20,6 +20,23 @@ Rect path_bounds(const PathData& path);
 // at its start point. A tolerance <= 0 means 0.25.
 std::vector<std::vector<Point>> flatten_path(const PathData& path, double tolerance);
 
+// The points each curve of a path flattened to, by command, kept from one
+// flattening of a path to the next: a command that is the same and starts
+// from the same point as in the last call takes its points from here. The
+// result is the plain flattening's, point for point.
+struct FlattenMemo {
+  struct Entry {
+    PathCmd cmd;
+    Point from;
+    size_t first = 0, count = 0;  // its points in `points`
+  };
+  double tolerance = 0;
+  std::vector<Entry> entries;
+  std::vector<Point> points;
+  size_t reused = 0;  // curves the last call took from the memo
+};
+std::vector<std::vector<Point>> flatten_path(const PathData& path, double tolerance, FlattenMemo* memo);
+
 // Point-in-path test; even_odd selects the even-odd rule, else non-zero.
 bool path_contains(const PathData& path, Point p, bool even_odd);
 

@@ -7,6 +7,7 @@
 // a drag of two anchors is reported with their segment numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -240,9 +241,97 @@ TEST_F(PathEditViewTest, GripsFromStampsAndByLevelsMatchGripsDrawnOneByOne) {
   }
 }
 
+// The grips that stay put during a drag come from a kept layer and the
+// dragged ones are stamped over it: each frame is the frame with every grip
+// stamped in its turn, pixel for pixel, through drag steps, a pan (the layer
+// is made again), a new selection and a companion's grips. Only where a
+// dragged grip lands on a later one does it differ: the dragged grip is then
+// on top, and nothing outside its square changes.
+TEST_F(PathEditViewTest, GripsKeptInALayerAreTheGripsStampedInTurn) {
+  bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+              R"(<path id="a" d="M 40 60 C 40 30 100 30 100 60 C 100 90 160 90 160 60 L 220 60 L 220 120")"
+              R"( fill="none" stroke="#000"/><path id="b" d="M 250 50 L 300 50" fill="none" stroke="#000"/></g></svg>)",
+              800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("a")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  ASSERT_TRUE(view->peAddCompanionNode(el("b")->nid));
+  const double bs = view->backingScale();
+  const int w = view->frameSurface()->width();
+  // The frame as drawn, and the same frame with every grip stamped in its turn.
+  auto frames = [&] {
+    std::pair<std::vector<uint32_t>, std::vector<uint32_t>> out;
+    out.first = vxmFramePixels(*view);
+    EXPECT_GT(view->peStampedMarks_, 0u);
+    view->peGripLayerKept = false;
+    out.second = framePixels();
+    view->peGripLayerKept = true;
+    return out;
+  };
+  auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  auto liveGrips = [&] { return std::count(view->peGripLayer_.live.begin(), view->peGripLayer_.live.end(), 1); };
+  auto dragStep = [&](double dx, double dy) {
+    view->applyPathEditDraft(dx, dy, false, false, false);  // draws the frame
+    return frames();
+  };
+  const VXMSegGeom g1 = vxm_raw_seg_geometry(view->peRaw)[1];
+  view->peSeedAnchorDragSeg(1, {g1.end.x, g1.end.y});
+  // Step 1 makes the layer (the companion came in since the last frame),
+  // step 2 makes it again without the grips that moved, step 3 keeps it;
+  // the pan of step 4 (by whole device pixels) starts again.
+  for (int step = 1; step <= 6; ++step) {
+    SCOPED_TRACE(step);
+    if (step == 4) view->panByViewDelta({3, -1});
+    const auto [layered, inTurn] = dragStep(4.25 * step, 2.5 * step);
+    EXPECT_EQ(differing(layered, inTurn), 0u);
+    if (step == 3 || step == 6) {
+      EXPECT_EQ(view->peGripLayer_.made, 0u);
+      EXPECT_EQ(liveGrips(), 4);  // the anchor, its two handles and the move grip
+    }
+  }
+  view->commitPathEdit();
+  EXPECT_EQ(model->undoLabel(), "Move path point");
+  // Another anchor selected (grips change colour), then dragged onto the
+  // later anchor below it.
+  view->peAnchorPressSelect(3, false);
+  view->renderNow();
+  {
+    const auto [layered, inTurn] = frames();
+    EXPECT_EQ(differing(layered, inTurn), 0u);
+  }
+  const VXMSegGeom g3 = vxm_raw_seg_geometry(view->peRaw)[3];
+  const VXMSegGeom g4 = vxm_raw_seg_geometry(view->peRaw)[4];
+  view->peSeedAnchorDragSeg(3, {g3.end.x, g3.end.y});
+  dragStep(0, 20);
+  const auto [layered, inTurn] = dragStep(g4.end.x - g3.end.x, g4.end.y - g3.end.y);
+  EXPECT_EQ(liveGrips(), 1);
+  const gfx::Point c = view->cameraMatrix().mapPoint({g4.end.x, g4.end.y});
+  auto at = [&](const std::vector<uint32_t>& px, gfx::Point p) {
+    return px[size_t(std::floor(p.y)) * size_t(w) + size_t(std::floor(p.x))] | 0xFF000000u;
+  };
+  EXPECT_EQ(at(layered, c), kVXMChromeAccent);  // the dragged, selected anchor on top
+  EXPECT_EQ(at(inTurn, c), 0xFFFFFFFFu);        // in its turn, under the later white one
+  const double reach = 2.5 * bs + bs / 2 + 1;
+  size_t inside = 0, outside = 0;
+  for (size_t i = 0; i < layered.size(); ++i) {
+    if (layered[i] == inTurn[i]) continue;
+    const double x = double(i % size_t(w)) + 0.5, y = double(i / size_t(w)) + 0.5;
+    (std::fabs(x - c.x) <= reach && std::fabs(y - c.y) <= reach ? inside : outside)++;
+  }
+  EXPECT_GT(inside, 0u);
+  EXPECT_EQ(outside, 0u);
+  view->commitPathEdit();
+}
+
 // Handle lines that stay put are laid from their kept pixels: the frames of a
 // drag must look as the lines drawn one by one (the same colour laid in
-// another order: a rounding level where lines overlap), at any drag step.
+// another order: a rounding level where lines overlap), at any drag step;
+// laid pixel by pixel they are the kept image laid whole.
 TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   std::string d = "M 5.3 100.7";
   for (int i = 0; i < 200; ++i) {
@@ -260,6 +349,7 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   ASSERT_TRUE(view->pathEdit);
   view->peAnchorPressSelect(101, false);
   ASSERT_TRUE(view->peHandlesVisible());
+  view->peGripLayerKept = false;  // the dragged grips stay in their turn (dense grips overlap)
   auto grabbed = [&](bool oneByOne) {
     view->peMarksOneByOne = oneByOne;
     return framePixels();
@@ -267,6 +357,10 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   auto expectLikeOneByOne = [&](const std::string& step) {
     const std::vector<uint32_t> kept = grabbed(false);
     const size_t keptLines = view->peKeptLines_;
+    // The kept lines laid pixel by pixel are the kept image laid whole.
+    view->peLineLayerByRuns = false;
+    EXPECT_EQ(grabbed(false), kept) << step;
+    view->peLineLayerByRuns = true;
     const std::vector<uint32_t> oneByOne = grabbed(true);
     EXPECT_GE(keptLines, 256u) << step;
     const int w = view->frameSurface()->width();
@@ -316,14 +410,25 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
     SCOPED_TRACE(step);
     view->applyPathEditDraft(3.3 * step, -2.1 * step, false, false, false);  // draws the frame
     const int rows = view->edgeRowsDrawn_;
+    // The outline flattened only where the drag changed curves (the two at the anchor).
+    ASSERT_TRUE(view->peOutlineMemo_);
+    EXPECT_EQ(view->peOutlineMemo_->reused, 178u);
     const std::vector<uint32_t> mended = vxmFramePixels(*view);
     view->keptRowsWhole = true;
     const std::vector<uint32_t> whole = framePixels();
     view->keptRowsWhole = false;
+    // And flattened whole.
+    view->peOutlineMemoKept = false;
+    view->setSelectionBoxLayerKept(true);  // the outline is read again
+    const std::vector<uint32_t> plain = framePixels();
+    view->peOutlineMemoKept = true;
     ASSERT_EQ(mended.size(), whole.size());
-    size_t differing = 0, changed = 0;
-    for (size_t i = 0; i < whole.size(); ++i) differing += mended[i] != whole[i], changed += whole[i] != last[i];
+    ASSERT_EQ(plain.size(), whole.size());
+    size_t differing = 0, changed = 0, unlikePlain = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+      differing += mended[i] != whole[i], changed += whole[i] != last[i], unlikePlain += plain[i] != whole[i];
     EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(unlikePlain, 0u);
     EXPECT_GT(changed, 50u);  // the drag, or the rect, shows
     EXPECT_GT(rows, 0);
     EXPECT_LT(rows, h / 2);

@@ -66,6 +66,42 @@ TEST(PathFlatten, Polylines) {
   EXPECT_EQ(polys[0].back(), (Point{5, 5}));
 }
 
+// A flattening kept by curve gives the plain flattening of the edited path,
+// point for point, and flattens again only the curves an edit changed or
+// moved the start of.
+TEST(PathFlatten, AMemoGivesThePlainFlatteningOfEachEdit) {
+  const char* base = "M 0 0 C 0 10 10 10 10 0 Q 15 -8 20 0 A 6 4 30 0 1 32 0 C 32 9 40 9 40 0 Z M 50 0 L 60 5 C 61 9 70 9 70 0";
+  struct Case {
+    const char* name;
+    const char* d;
+    double tol;
+    size_t reused;  // of the base's five curves
+  };
+  const Case cases[] = {
+      {"the same path", base, 0.1, 5},
+      {"a cubic's handle moved", "M 0 0 C 0 10 10 12 10 0 Q 15 -8 20 0 A 6 4 30 0 1 32 0 C 32 9 40 9 40 0 Z M 50 0 L 60 5 C 61 9 70 9 70 0", 0.1, 4},
+      {"an anchor moved: the curve ending and the curve starting there",
+       "M 0 0 C 0 10 10 10 11 1 Q 15 -8 20 0 A 6 4 30 0 1 32 0 C 32 9 40 9 40 0 Z M 50 0 L 60 5 C 61 9 70 9 70 0", 0.1, 3},
+      {"the start moved", "M 1 0 C 0 10 10 10 10 0 Q 15 -8 20 0 A 6 4 30 0 1 32 0 C 32 9 40 9 40 0 Z M 50 0 L 60 5 C 61 9 70 9 70 0", 0.1, 4},
+      {"a line before a curve moved", "M 0 0 C 0 10 10 10 10 0 Q 15 -8 20 0 A 6 4 30 0 1 32 0 C 32 9 40 9 40 0 Z M 50 0 L 61 5 C 61 9 70 9 70 0", 0.1, 4},
+      {"a command put in: the later ones sit at other indexes",
+       "M 0 0 L 0 -1 C 0 10 10 10 10 0 Q 15 -8 20 0 A 6 4 30 0 1 32 0 C 32 9 40 9 40 0 Z M 50 0 L 60 5 C 61 9 70 9 70 0", 0.1, 0},
+      {"another tolerance", base, 0.05, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlattenMemo memo;
+    flatten_path(parse_path(base), 0.1, &memo);
+    EXPECT_EQ(memo.reused, 0u);
+    const PathData edited = parse_path(c.d);
+    EXPECT_EQ(flatten_path(edited, c.tol, &memo), flatten_path(edited, c.tol));
+    EXPECT_EQ(memo.reused, c.reused);
+    // Kept again for the next call: the same path takes all of it.
+    EXPECT_EQ(flatten_path(edited, c.tol, &memo), flatten_path(edited, c.tol));
+    EXPECT_EQ(memo.reused, 5u);
+  }
+}
+
 TEST(PathContains, FillRules) {
   PathData square = parse_path("M0 0 L 10 0 L 10 10 L 0 10 Z");
   EXPECT_TRUE(path_contains(square, {5, 5}, false));
