@@ -1,6 +1,7 @@
 // Filter effects (blur, drop shadow, image effects and reading the image
 // effects back), Expand Appearance and Flatten Transparency.
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "models/vector/model_internal.h"
 #include "models/vector/nid_book.h"
@@ -29,11 +30,15 @@ json neutral_image_filter() {
 bool VXMSkiaModel::filterIds(const std::vector<uint64_t>& nids, const std::string& prefix, const std::string& suffix,
                              std::vector<std::string>& out) const {
   out.clear();
+  out.reserve(nids.size());
   for (uint64_t nid : nids) {
-    const Node* el = _master->find(nid);
-    const std::string id = el ? el->attr("id") : std::string();
+    const Node* el = std::as_const(*_master).find(nid);
+    if (!el) return false;
+    const std::string& id = el->attr("id");
     if (id.empty()) return false;
-    out.push_back(prefix + id + suffix);
+    std::string& text = out.emplace_back();
+    text.reserve(prefix.size() + id.size() + suffix.size());
+    text.append(prefix).append(id).append(suffix);
   }
   return true;
 }

@@ -26,6 +26,7 @@ void AttrBatch::finish() {
   live_ = 0;
   entries_.clear();
   names_.clear();
+  last_name_ = nullptr;
   if (!rec || !tx_.open_) return;
   auto& list = tx_.pending_.changes();
   for (size_t i = list.size(); i-- > 0;) {
@@ -50,7 +51,8 @@ void AttrBatch::open_record() {
       for (size_t i = 0; i < last->entries.size(); ++i) {
         const SetAttrsChange::Entry& e = last->entries[i];
         if (e.cancelled) continue;
-        entries_[Key{e.nid, name_number(e.key)}] = uint32_t(i);
+        const uint32_t name = name_number(e.key);
+        entries_[name][e.nid] = uint32_t(i);
         ++live_;
       }
       last->recorder = this;
@@ -67,9 +69,15 @@ void AttrBatch::open_record() {
 }
 
 uint32_t AttrBatch::name_number(const std::string& key) {
+  if (last_name_ && *last_name_ == key) return last_number_;
   auto it = names_.find(key);
-  if (it == names_.end()) it = names_.emplace(key, uint32_t(names_.size())).first;
-  return it->second;
+  if (it == names_.end()) {
+    it = names_.emplace(key, uint32_t(names_.size())).first;
+    entries_.emplace_back();
+  }
+  last_name_ = &it->first;  // keys of an unordered_map stay where they are
+  last_number_ = it->second;
+  return last_number_;
 }
 
 void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<std::string> value) {
@@ -105,16 +113,17 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   // The open record must be the transaction's last change: anything recorded
   // after it took effect later, so this edit starts a new record.
   open_record();
-  const Key k{nid, name_number(key)};
-  auto found = entries_.find(k);
-  if (found != entries_.end()) {
+  const uint32_t name_no = name_number(key);
+  detail::NidMap<uint32_t>& of_name = entries_[name_no];
+  auto found = of_name.find(nid);
+  if (found != of_name.end()) {
     // A later edit of an attribute this record already changed.
     SetAttrsChange::Entry& earlier = record_->entries[found->second];
     if (detail::same_attr_state(earlier.before, after)) {
       detail::put_attr_state(*node, key, earlier.before, earlier.position);
       earlier.cancelled = true;
       --live_;
-      entries_.erase(found);
+      of_name.erase(found);
     } else {
       detail::put_attr_state(*node, key, after, earlier.position);
       earlier.after = std::move(after);
@@ -127,7 +136,7 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   record_->entries.push_back({nid, std::move(key), std::move(before), std::move(after), position, false});
   ++live_;
   const SetAttrsChange::Entry& e = record_->entries.back();
-  entries_[k] = uint32_t(record_->entries.size() - 1);
+  of_name[nid] = uint32_t(record_->entries.size() - 1);
   detail::put_attr_state(*node, e.key, e.after, e.position);
 }
 

@@ -33,6 +33,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "scene/core/nid_map.h"
 
 namespace svgscene {
 
@@ -59,21 +62,16 @@ class AttrBatch {
   void open_record();
   uint32_t name_number(const std::string& key);
 
-  struct Key {
-    uint64_t nid;
-    uint32_t name;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const { return size_t((k.nid * 0x9E3779B97F4A7C15ull) ^ k.name); }
-  };
-
   Transaction& tx_;
   SetAttrsChange* record_ = nullptr;  // the open record, last among the transaction's changes
   size_t live_ = 0;                   // entries of the record not cancelled
-  // Attribute names of the batch, numbered; (nid, name number) -> entry.
+  // Attribute names of the batch, numbered (the last one asked for
+  // answered first: a batch mostly edits one or two names); per name
+  // number, nid -> entry.
   std::unordered_map<std::string, uint32_t> names_;
-  std::unordered_map<Key, uint32_t, KeyHash> entries_;
+  const std::string* last_name_ = nullptr;
+  uint32_t last_number_ = 0;
+  std::vector<detail::NidMap<uint32_t>> entries_;
 };
 
 namespace detail {

@@ -198,10 +198,17 @@ void History::retire_all() {
 
 namespace detail {
 
+size_t attr_index_of(const Node& node, std::string_view key) {
+  // No local name holds a colon.
+  if (key.find(':') != std::string_view::npos) return node.attrs.size();
+  for (size_t i = 0; i < node.attrs.size(); ++i)
+    if (has_local_name(node.attrs[i].name, key)) return i;
+  return node.attrs.size();
+}
+
 void put_attr_state(Node& node, const std::string& key, const std::optional<Attr>& state,
                     int32_t position) {
-  auto it = std::find_if(node.attrs.begin(), node.attrs.end(),
-                         [&](const Attr& a) { return local_name(a.name) == key; });
+  auto it = node.attrs.begin() + ptrdiff_t(attr_index_of(node, key));
   if (state) {
     if (it != node.attrs.end()) {
       *it = *state;
@@ -227,13 +234,10 @@ void attr_edit_states(const Node& node, const std::string& name, const std::stri
   after.reset();
   position = int32_t(node.attrs.size());
   const Attr* found = nullptr;
-  for (size_t i = 0; i < node.attrs.size(); ++i) {
-    if (local_name(node.attrs[i].name) == key) {
-      found = &node.attrs[i];
-      if (keepBefore) before = node.attrs[i];
-      position = int32_t(i);
-      break;
-    }
+  if (const size_t i = attr_index_of(node, key); i < node.attrs.size()) {
+    found = &node.attrs[i];
+    if (keepBefore) before = node.attrs[i];
+    position = int32_t(i);
   }
   if (!value) return;
   if (found) {

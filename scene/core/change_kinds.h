@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scene/core/change.h"
@@ -27,6 +28,9 @@ struct TreeOps {
   static bool within(Scene& s, const Node* candidate, const Node& node);
 };
 
+// The index of the first attribute whose local name is `key`, or the
+// attribute count.
+size_t attr_index_of(const Node& node, std::string_view key);
 // Puts an attribute state (present or absent) on the node by local name.
 void put_attr_state(Node& node, const std::string& key, const std::optional<Attr>& state,
                     int32_t position);

@@ -138,19 +138,8 @@ double c_strtod(const char* text, char** end) {
   return std::strtod(text, end);
 }
 
-namespace {
-
-// local_name(qname) == local, without searching qname for its last colon
-// (that search was a fifth of resolving 10,000 node ids): a local name never
-// holds a colon, so the qualified name must end with `local`, right after a
-// colon or as a whole.
-inline bool has_local_name(std::string_view qname, std::string_view local) {
-  if (qname.size() == local.size()) return qname == local;
-  return qname.size() > local.size() && qname[qname.size() - local.size() - 1] == ':' && qname.ends_with(local);
-}
-
-}  // namespace
-
+// has_local_name is find_attr's test: searching each qualified name for its
+// last colon was a fifth of resolving 10,000 node ids.
 const Attr* Node::find_attr(std::string_view local) const {
   if (local.find(':') != std::string_view::npos) return nullptr;  // no local name holds one
   for (const Attr& a : attrs)

@@ -140,6 +140,13 @@ struct Document {
 
 // The part of a qualified name after its last colon.
 std::string_view local_name(std::string_view qname);
+// local_name(qname) == local for a `local` that holds no colon, without
+// searching qname for its last colon: the qualified name must end with
+// `local`, right after a colon or as a whole.
+inline bool has_local_name(std::string_view qname, std::string_view local) {
+  if (qname.size() == local.size()) return qname == local;
+  return qname.size() > local.size() && qname[qname.size() - local.size() - 1] == ':' && qname.ends_with(local);
+}
 // Element id of a qualified element name by the element-name table.
 int32_t tag_of(std::string_view qname);
 

@@ -376,6 +376,13 @@ int32_t FilterPlan::add(Node filter) {
   return handle;
 }
 
+void FilterPlan::reserve(size_t more_filters) {
+  Impl& m = *impl_;
+  m.ids.reserve(m.ids.size() + more_filters);
+  m.slots.reserve(m.slots.size() + more_filters);
+  m.fresh.reserve(m.fresh.size() + more_filters);
+}
+
 bool FilterPlan::removed_with_filter(uint64_t nid) const {
   return !impl_->removed_nids.empty() && impl_->removed_nids.count(nid) != 0;
 }
@@ -506,6 +513,7 @@ FilterEditResult apply_filters(Scene& scene, Transaction& tx, const std::vector<
   std::vector<int32_t> made;
   made.reserve(targets.size());
   const Node model = build(ids.front());
+  plan.reserve(targets.size());
   for (size_t i = 0; i < targets.size(); ++i) {
     plan.remove(plan.find(ids[i]));
     Node filter = model;

@@ -145,6 +145,8 @@ class FilterPlan {
   void remove(int32_t handle);
   // A new filter (its "id" among its attributes) at the end of defs.
   int32_t add(Node filter);
+  // Room for that many more add() calls without growing.
+  void reserve(size_t more_filters);
   // Whether the node lies inside a filter the plan removes (so it is gone).
   bool removed_with_filter(uint64_t nid) const;
   // How many elements name the id in their "filter" attribute (counted in

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "scene/core/change_kinds.h"
 #include "scene/core/id_allocator.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
@@ -46,8 +47,9 @@ TEST(Names, TagTable) {
 }
 
 TEST(Attributes, LookupMatchesTheLocalNameExactly) {
-  // find_attr compares without searching each name for its colon; the
-  // answer is the first attribute whose local_name equals the one asked.
+  // find_attr and the edits' attribute search compare without searching
+  // each name for its colon; the answer is the first attribute whose
+  // local_name equals the one asked.
   const char* names[] = {"href", "xlink:href", "a:b:href", ":href", "ahref", "href:", "hre", "", "x:", "xhref"};
   const char* asked[] = {"href", "ref", "xlink:href", "", "x", "hre", "b:href"};
   for (const char* name : names) {
@@ -58,8 +60,10 @@ TEST(Attributes, LookupMatchesTheLocalNameExactly) {
     a.value = "v";
     a.hasValue = true;
     n.attrs.push_back(a);
-    for (const char* local : asked)
+    for (const char* local : asked) {
       EXPECT_EQ(n.find_attr(local) != nullptr, local_name(name) == local) << name << " / " << local;
+      EXPECT_EQ(detail::attr_index_of(n, local), local_name(name) == local ? 0u : 1u) << name << " / " << local;
+    }
   }
 }
 
