@@ -97,11 +97,15 @@ void VXMPdfModel::vxm_prewarmGlyphTables(const std::vector<int32_t>& pages)
       if (!_glyphTables.count(p)) missing.push_back(p);
   }
   if (missing.empty()) return;
-  std::weak_ptr<VXMPdfModel> weak = weak_from_this();
-  platform::GlobalQueue::shared(platform::QualityOfService::utility).async([weak, missing] {
-    std::shared_ptr<VXMPdfModel> self = weak.lock();
-    if (!self) return;
-    std::shared_ptr<VXMPdfDocHold> hold = self->_hold;
+  // The task keeps the hold, not the model: a task that held the last
+  // reference would destroy the model, its document and its parse queue on
+  // the pool's thread, after the owner let go — at the end of a process while
+  // the libraries' statics are being torn down. The model is alive while the
+  // hold still names a document: its destructor clears that under the lock
+  // before any member goes.
+  VXMPdfModel* self = this;
+  std::shared_ptr<VXMPdfDocHold> hold = _hold;
+  platform::GlobalQueue::shared(platform::QualityOfService::utility).async([self, hold, missing] {
     for (int32_t page : missing) {
       std::lock_guard<std::mutex> lock(hold->mutex);
       if (!hold->doc) return;

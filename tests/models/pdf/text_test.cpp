@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "models/pdf/model_test_util.h"
@@ -199,6 +203,31 @@ TEST(PdfModelText, TableCacheKeepsThe32MostRecent)
     EXPECT_EQ(model->glyphCountForPageIndex(1), 4);
     EXPECT_EQ(model->glyphTableCount(), 32u);
     EXPECT_EQ(model->glyphCountForPageIndex(99), 0);
+}
+
+// A background prewarming task must never own the model: one that held the
+// last reference would destroy the model and its document on the pool's thread
+// after the owner let go, at the end of a process while its statics go.
+TEST(PdfModelText, PrewarmingNeverKeepsTheModelAlive)
+{
+    std::vector<TextPage> pages(40, TextPage{"BT /F1 10 Tf 72 700 Td (page) Tj ET"});
+    auto model = modeltest::open(modeltest::text_pdf(pages));
+    ASSERT_TRUE(model);
+    const std::weak_ptr<VXMPdfModel> weak = model;
+    ASSERT_TRUE(model->ensurePagesProjectedInWorldX(0, 0, 1e6, 1e6, true));  // prewarms their tables
+    // While the document is locked the task waits on the lock; a task that
+    // took the model shows as a second owner.
+    long owners = 0;
+    model->vxm_withDocLocked([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (owners < 2 && std::chrono::steady_clock::now() < end) {
+            owners = std::max(owners, weak.use_count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_EQ(owners, 1);
+    model.reset();
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST(PdfModelText, AttributesAndEditingFace)
