@@ -691,7 +691,7 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
   }
 }
 
-void VXMSkiaView::drawBaseLayers(gfx::Canvas* c, const gfx::Matrix& T, const gfx::Rect& area, bool scenePresent,
+void VXMSkiaView::drawBaseLayers(gfx::Canvas* c, gfx::Matrix T, const gfx::Rect& area, bool scenePresent,
                                  const std::function<void(const gfx::Rect&)>& document) const {
   c->save();
   c->resetMatrix();

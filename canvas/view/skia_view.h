@@ -1355,8 +1355,9 @@ class VXMSkiaView : public QWidget,
   void renderSceneIncremental();
   gfx::Surface* acquireFrameSurface(int width, int height);
   // Background, the chrome under the paper, paper and grid, then the
-  // document drawn by the function (under the single-page clip).
-  void drawBaseLayers(gfx::Canvas* canvas, const gfx::Matrix& T, const gfx::Rect& worldArea, bool scenePresent,
+  // document drawn by the function (under the single-page clip). T is taken
+  // by value: callers pass the canvas's own matrix, which this changes.
+  void drawBaseLayers(gfx::Canvas* canvas, gfx::Matrix T, const gfx::Rect& worldArea, bool scenePresent,
                       const std::function<void(const gfx::Rect&)>& document) const;
   // content: draw this picture (or, when null, nothing) as the document.
   void drawBase(gfx::Canvas* canvas, const gfx::Rect& worldArea, bool scenePresent,

@@ -457,12 +457,58 @@ TEST_F(SkiaViewEditsTest, AKeptStateIsNotShownAfterWhatMakesItStale) {
     vxmDrainMainQueue();
     expectDrawnAfresh("undone");
     EXPECT_EQ(view->generationsShownAgain(), again);
-    // (A mended tile and a fresh one draw the grid's lines a little apart.)
-    view->setGridVisible(false);
     edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
       tx.set_attr(svgscene::find_by_id(root, "p4")->nid, "cy", std::string("250"));
     });
     expectDrawnAfresh("a moved-back shape moved again");
+  }
+  view->setGridVisible(false);
+}
+
+// With the grid shown, the tiles an edit mends show the grid's lines as a
+// tile drawn afresh does: at zooms where the lines fall between pixels, for
+// an edit inside one tile and one across a tile edge, and for a spliced
+// edit of many elements.
+TEST_F(SkiaViewEditsTest, TheGridInAMendedTileIsTheGridOfAFreshOne) {
+  struct GridCase {
+    const char* name;
+    svgscene::Rect zoom;
+    double step;
+    int subdiv;
+    bool acrossTheEdge;
+    bool many;
+  };
+  const std::vector<GridCase> cases = {
+      {"lines between pixels, inside a tile", {121.3, 97.1, 283.9, 206.7}, 7.3, 3, false, false},
+      {"lines between pixels, across a tile edge", {121.3, 97.1, 283.9, 206.7}, 7.3, 3, true, false},
+      {"zoomed in, across a tile edge", {171.7, 131.9, 231.3, 172.2}, 3.1, 4, true, false},
+      {"zoomed out, across a tile edge", {-40.7, -33.3, 447.9, 331.1}, 11.7, 2, true, false},
+      {"many elements moved", {10.3, 10.9, 390.1, 290.3}, 6.7, 3, false, true},
+  };
+  for (const GridCase& gc : cases) {
+    SCOPED_TRACE(gc.name);
+    view->setGridVisible(true);
+    view->setGridConfig(gc.step, gc.subdiv, gc.subdiv, false, 0);
+    ASSERT_TRUE(model->loadMasterSVG(generationsDoc()));
+    view->renderNow();
+    view->zoomToWorldRect(gc.zoom);
+    vxmSettleAndRender(*view);
+    const double bx = tileBoundaryX();
+    edit([&](svgscene::Transaction& tx, const svgscene::Node& root) {
+      if (gc.many) {
+        editsShift(tx, root, "p", 60, "cx", 7.7);
+        return;
+      }
+      const uint64_t nid = svgscene::find_by_id(root, "p24")->nid;
+      tx.set_attr(nid, "cx", num(gc.acrossTheEdge ? bx - 2.3 : bx - 40.3));
+      tx.set_attr(nid, "r", "5.3");
+    });
+    const QImage got = frame();
+    view->refreshPlacedGraphics();  // drops the picture and every tile
+    const VXMPixelDiff d = generationsDiff(got, frame());
+    // The circle's edge may round a few levels apart on a pixel where the
+    // patch meets a tile; a grid line missing or moved is 25 levels or more.
+    EXPECT_LE(d.worst, 8) << d.describe();
   }
   view->setGridVisible(false);
 }
