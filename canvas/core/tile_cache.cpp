@@ -1,5 +1,8 @@
 #include "canvas/core/tile_cache.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -407,6 +410,10 @@ int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double sla
   return mended;
 }
 
+namespace {
+constexpr int kLaterNice = 5;
+}  // namespace
+
 struct VXMTileCache::Later {
   Key key;
   std::vector<MendJob> jobs;
@@ -430,6 +437,9 @@ int VXMTileCache::redrawWorldRectsLater(const std::vector<gfx::Rect>& world, dou
   Later* L = later.get();
   try {
     L->thread = std::thread([L, threads, drawBase = std::move(drawBase), done = std::move(done)] {
+      // Below the caller's threads (the threads it starts inherit this): the
+      // frames the caller draws meanwhile come first.
+      setpriority(PRIO_PROCESS, id_t(gettid()), getpriority(PRIO_PROCESS, id_t(gettid())) + kLaterNice);
       tileCacheRunJobs(L->jobs.size(), threads, [&](std::size_t i) {
         if (!L->cancelled.load()) L->images[i] = drawMend(L->key, L->jobs[i], drawBase);
       });

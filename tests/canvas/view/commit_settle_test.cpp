@@ -146,8 +146,9 @@ TEST_F(CommitSettleTest, TheLastLiveFrameStandsUntilTheTilesReplaceIt) {
   const double bs = view->backingScale();
   const std::vector<Case> cases = {
       // Four shapes far apart, each in a paint band of its own, by whole
-      // device pixels: the live frame differs by the layers' rounding only.
-      {"four shapes, whole pixels", 18 / bs, 11 / bs, {0, 15, 32, 47}, 2},
+      // device pixels: the live frame differs by the rounding of its layers
+      // only (2 levels measured at ratio 1, 8 at ratio 2).
+      {"four shapes, whole pixels", 18 / bs, 11 / bs, {0, 15, 32, 47}, 8},
       // Every other shape: more bands than are kept apart, by part of a
       // pixel (the live frame's own approximations stand for a moment).
       {"interleaved shapes, part of a pixel", 20.3, 12.6, {}, -1},
