@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/canvas/canvas_bench.h"
@@ -234,6 +235,40 @@ void BM_MoveCommitAndUndo(benchmark::State& state) {
   }
 }
 
+// The release of a live move of 1,000 objects: until the frame it shows (the
+// last live frame, while the tiles are drawn again off the main thread), or
+// until the tiles replaced it (settled); with the tiles drawn before the
+// frame as the road without it (from live frame off).
+void BM_LiveMoveCommit(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.selectShapes(1000);
+  const bool settled = state.range(2) != 0;
+  c.view->settleFromLiveFrame = state.range(3) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QPointF p = c.onSelection();
+    c.mouse(QEvent::MouseButtonPress, p);
+    c.view->holdLiveArmed = true;
+    c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
+    c.mouse(QEvent::MouseMove, p + QPointF(10, 5));
+    c.view->renderNow();
+    state.ResumeTiming();
+    c.mouse(QEvent::MouseButtonRelease, p + QPointF(10, 5));
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    while (settled && c.view->tiles().pendingWork()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      platform::MainQueue::shared().drain();
+    }
+    if (settled) c.view->renderNow();
+    state.PauseTiming();
+    c.model->undo();
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    state.ResumeTiming();
+  }
+}
+
 // Frames of a marquee drawn across the whole drawing (it selects as it goes).
 void BM_MarqueeFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
@@ -349,6 +384,10 @@ BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
 BENCHMARK(BM_MoveSnapEvent) TOOLS_SIZES->Unit(benchmark::kMicrosecond);
 // CPU time of every thread: the tiles are drawn on the tile threads too.
 BENCHMARK(BM_MoveCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_LiveMoveCommit)
+    ->Args({1920, 1080, 0, 1})->Args({1920, 1080, 1, 1})->Args({1920, 1080, 0, 0})
+    ->Args({3840, 2160, 0, 1})->Args({3840, 2160, 1, 1})->Args({3840, 2160, 0, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES;
 // CPU time of every thread: the ghost is stroked in bands on several threads.
 BENCHMARK(BM_TransformGhostFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->MeasureProcessCPUTime();

@@ -1,5 +1,8 @@
 #include "canvas/core/tile_cache.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -38,6 +41,7 @@ gfx::Rect VXMTileCache::tiledWorldRect(int width, int height, const gfx::Matrix&
 
 bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx::Matrix& m, bool allowScaled,
                            const DrawBase& drawBase, int threads) {
+  cancelPending();
   stats_ = {};
   if (!device || !usable(m) || width < 1 || height < 1) return false;
   ++frame_;
@@ -125,16 +129,37 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
   return true;
 }
 
-gfx::ImageRef VXMTileCache::drawTile(int64_t tx, int64_t ty, const DrawBase& drawBase) const {
+gfx::ImageRef VXMTileCache::drawTile(const Key& key, int64_t tx, int64_t ty, const DrawBase& drawBase) {
   const int64_t T = kTileSize;
   auto surface = gfx::Surface::MakeRaster(kTileSize, kTileSize);
   if (!surface) return nullptr;
-  const gfx::Matrix worldToGrid{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY};
+  const gfx::Matrix worldToGrid{key.scale, 0, 0, key.scale, key.phaseX, key.phaseY};
   gfx::Matrix gridToWorld;
   if (!worldToGrid.invert(&gridToWorld)) return nullptr;
   gfx::Canvas* c = surface->getCanvas();
   c->setMatrix(gfx::Matrix::Translate(-double(tx * T), -double(ty * T)) * worldToGrid);
   drawBase(c, gridToWorld.mapRect(gfx::Rect::XYWH(double(tx * T), double(ty * T), double(T), double(T))));
+  return surface->makeImageSnapshot();
+}
+
+struct VXMTileCache::MendJob {
+  Pos pos;
+  gfx::ImageRef old;  // null: drawn afresh
+  gfx::Path clip;     // world units
+  gfx::Rect area;     // world units
+};
+
+gfx::ImageRef VXMTileCache::drawMend(const Key& key, const MendJob& job, const DrawBase& drawBase) {
+  if (!job.old) return drawTile(key, job.pos.first, job.pos.second, drawBase);
+  const double T = kTileSize;
+  auto surface = gfx::Surface::MakeRaster(kTileSize, kTileSize);
+  if (!surface) return nullptr;
+  const gfx::Matrix worldToGrid{key.scale, 0, 0, key.scale, key.phaseX, key.phaseY};
+  gfx::Canvas* c = surface->getCanvas();
+  c->drawImage(job.old, 0, 0);
+  c->setMatrix(gfx::Matrix::Translate(-double(job.pos.first) * T, -double(job.pos.second) * T) * worldToGrid);
+  c->clipPath(job.clip, false);
+  drawBase(c, job.area);
   return surface->makeImageSnapshot();
 }
 
@@ -176,7 +201,7 @@ bool VXMTileCache::rasterise(const std::vector<std::pair<int64_t, int64_t>>& wan
   std::vector<gfx::ImageRef> images(want.size());
   // The map is filled afterwards, on this thread.
   tileCacheRunJobs(want.size(), threads,
-                   [&](std::size_t i) { images[i] = drawTile(want[i].first, want[i].second, drawBase); });
+                   [&](std::size_t i) { images[i] = drawTile(key_, want[i].first, want[i].second, drawBase); });
   bool all = true;
   for (std::size_t i = 0; i < want.size(); ++i) {
     if (!images[i]) {
@@ -206,12 +231,14 @@ void VXMTileCache::dropAll() {
 }
 
 void VXMTileCache::dropShown() {
+  cancelPending();
   tiles_.clear();
   haveKey_ = false;
   ++changes_;
 }
 
 void VXMTileCache::keepGeneration(uint64_t token) {
+  cancelPending();
   kept_ = Generation();
   if (token == 0) return;
   kept_.token = token;
@@ -223,6 +250,7 @@ void VXMTileCache::keepGeneration(uint64_t token) {
 }
 
 bool VXMTileCache::swapGeneration(uint64_t token, uint64_t shownToken) {
+  cancelPending();
   if (token == 0 || kept_.token != token) return false;
   Generation back = std::move(kept_);
   keepGeneration(shownToken);
@@ -236,6 +264,7 @@ bool VXMTileCache::swapGeneration(uint64_t token, uint64_t shownToken) {
 }
 
 void VXMTileCache::dropWorldRect(const gfx::Rect& world) {
+  cancelPending();
   if (!haveKey_ || world.isEmpty()) return;
   if (!world.isFinite()) return dropShown();
   ++changes_;
@@ -259,6 +288,7 @@ gfx::Rect VXMTileCache::mendClipWorldRect(const gfx::Rect& world, double slack) 
 }
 
 int VXMTileCache::mendWorldRect(const gfx::Rect& world, double slack, const DrawBase& drawBase, int threads) {
+  cancelPending();
   if (!haveKey_ || world.isEmpty()) return 0;
   if (!world.isFinite()) {
     dropShown();
@@ -305,14 +335,12 @@ int VXMTileCache::mendWorldRect(const gfx::Rect& world, double slack, const Draw
   return mended;
 }
 
-int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double slack, const DrawBase& drawBase,
-                                 int threads, double dropShare) {
-  if (!haveKey_ || world.empty()) return 0;
-  ++changes_;
+bool VXMTileCache::mendJobs(const std::vector<gfx::Rect>& world, double slack, double dropShare, bool afresh,
+                            std::vector<MendJob>* jobs) {
   const double T = kTileSize;
   const gfx::Matrix worldToGrid{key_.scale, 0, 0, key_.scale, key_.phaseX, key_.phaseY};
   gfx::Matrix gridToWorld;
-  if (!worldToGrid.invert(&gridToWorld)) return 0;
+  if (!worldToGrid.invert(&gridToWorld)) return false;
   // Each rectangle on the grid, grown by slack and rounded out to whole pixels.
   std::vector<gfx::Rect> grid;
   grid.reserve(world.size());
@@ -320,20 +348,14 @@ int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double sla
     if (w.isEmpty()) continue;
     if (!w.isFinite()) {
       dropShown();
-      return 0;
+      return false;
     }
     const gfx::Rect g = worldToGrid.mapRect(w).outset(slack, slack);
     grid.push_back(gfx::Rect::LTRB(std::floor(g.left), std::floor(g.top), std::ceil(g.right), std::ceil(g.bottom)));
   }
-  struct Job {
-    std::map<std::pair<int64_t, int64_t>, Tile>::iterator tile;
-    gfx::Path clip;  // world units
-    gfx::Rect area;  // world units
-  };
-  std::vector<Job> jobs;
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     const gfx::Rect t = gfx::Rect::XYWH(double(it->first.first) * T, double(it->first.second) * T, T, T);
-    Job job{it, gfx::Path(), gfx::Rect()};
+    MendJob job{it->first, it->second.image, gfx::Path(), gfx::Rect()};
     double covered = 0;
     bool any = false;
     for (const gfx::Rect& g : grid) {
@@ -350,42 +372,117 @@ int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double sla
     }
     if (!any) {
       ++it;
-    } else if (covered > dropShare * T * T) {
-      it = tiles_.erase(it);
-    } else {
-      jobs.push_back(std::move(job));
-      ++it;
+      continue;
     }
+    if (covered > dropShare * T * T) {
+      if (!afresh) {
+        it = tiles_.erase(it);
+        continue;
+      }
+      job.old.reset();
+    }
+    if (job.old || afresh) jobs->push_back(std::move(job));
+    ++it;
   }
+  return true;
+}
+
+int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double slack, const DrawBase& drawBase,
+                                 int threads, double dropShare) {
+  cancelPending();
+  if (!haveKey_ || world.empty()) return 0;
+  ++changes_;
+  std::vector<MendJob> jobs;
+  if (!mendJobs(world, slack, dropShare, false, &jobs)) return 0;
   // As mendWorldRect: each tile on a surface of its own, the map changed afterwards.
   std::vector<gfx::ImageRef> images(jobs.size());
-  tileCacheRunJobs(jobs.size(), threads, [&](std::size_t i) {
-    const Job& job = jobs[i];
-    const int64_t tx = job.tile->first.first, ty = job.tile->first.second;
-    const gfx::ImageRef& old = job.tile->second.image;
-    auto surface = old ? gfx::Surface::MakeRaster(kTileSize, kTileSize) : nullptr;
-    if (!surface) return;
-    gfx::Canvas* c = surface->getCanvas();
-    c->drawImage(old, 0, 0);
-    c->setMatrix(gfx::Matrix::Translate(-double(tx) * T, -double(ty) * T) * worldToGrid);
-    c->clipPath(job.clip, false);
-    drawBase(c, job.area);
-    images[i] = surface->makeImageSnapshot();
-  });
+  tileCacheRunJobs(jobs.size(), threads, [&](std::size_t i) { images[i] = drawMend(key_, jobs[i], drawBase); });
   int mended = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!images[i]) {
-      tiles_.erase(jobs[i].tile);
+      tiles_.erase(jobs[i].pos);
       continue;
     }
-    jobs[i].tile->second.image = std::move(images[i]);
+    tiles_[jobs[i].pos].image = std::move(images[i]);
     ++mended;
   }
   mendedTotal_ += uint64_t(mended);
   return mended;
 }
 
+namespace {
+constexpr int kLaterNice = 5;
+}  // namespace
+
+struct VXMTileCache::Later {
+  Key key;
+  std::vector<MendJob> jobs;
+  std::vector<gfx::ImageRef> images;
+  std::atomic<bool> cancelled{false}, finished{false};
+  std::thread thread;
+};
+
+int VXMTileCache::redrawWorldRectsLater(const std::vector<gfx::Rect>& world, double slack, DrawBase drawBase,
+                                        int threads, std::function<void()> done) {
+  cancelPending();
+  if (!haveKey_ || world.empty()) return 0;
+  ++changes_;
+  auto later = std::make_unique<Later>();
+  // Every touched tile afresh (a share below 0).
+  if (!mendJobs(world, slack, -1, true, &later->jobs) || later->jobs.empty()) return 0;
+  // The tiles leave the cache now: nothing shows them stale meanwhile.
+  for (const MendJob& job : later->jobs) tiles_.erase(job.pos);
+  later->key = key_;
+  later->images.resize(later->jobs.size());
+  Later* L = later.get();
+  try {
+    L->thread = std::thread([L, threads, drawBase = std::move(drawBase), done = std::move(done)] {
+      // Below the caller's threads (the threads it starts inherit this): the
+      // frames the caller draws meanwhile come first.
+      setpriority(PRIO_PROCESS, id_t(gettid()), getpriority(PRIO_PROCESS, id_t(gettid())) + kLaterNice);
+      tileCacheRunJobs(L->jobs.size(), threads, [&](std::size_t i) {
+        if (!L->cancelled.load()) L->images[i] = drawMend(L->key, L->jobs[i], drawBase);
+      });
+      if (L->cancelled.load()) return;
+      L->finished.store(true);
+      if (done) done();
+    });
+  } catch (const std::system_error&) {
+    return 0;  // no thread: the tiles are missing, compose draws them
+  }
+  const int count = int(L->jobs.size());
+  later_ = std::move(later);
+  return count;
+}
+
+int VXMTileCache::installFinished() {
+  if (!later_ || !later_->finished.load()) return 0;
+  later_->thread.join();
+  std::unique_ptr<Later> L = std::move(later_);
+  // Every change of the cache cancels the work first, so its key still holds.
+  if (!haveKey_ || !(L->key == key_)) return 0;
+  int installed = 0;
+  for (std::size_t i = 0; i < L->jobs.size(); ++i) {
+    if (!L->images[i]) continue;
+    tiles_[L->jobs[i].pos] = {std::move(L->images[i]), frame_};
+    ++installed;
+  }
+  mendedTotal_ += uint64_t(installed);
+  return installed;
+}
+
+void VXMTileCache::cancelPending() {
+  if (!later_) return;
+  later_->cancelled.store(true);
+  if (later_->thread.joinable()) later_->thread.join();
+  later_.reset();
+}
+
+VXMTileCache::VXMTileCache() = default;
+VXMTileCache::~VXMTileCache() { cancelPending(); }
+
 void VXMTileCache::dropOutsideWorldRect(const gfx::Rect& world) {
+  cancelPending();
   if (!haveKey_) return;
   if (world.isEmpty() || !world.isFinite()) return dropShown();
   ++changes_;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,32 @@ class VXMTileCache {
   // of it, dropped to be drawn afresh. Answers how many tiles were mended.
   int mendWorldRects(const std::vector<gfx::Rect>& world, double slack, const DrawBase& drawBase, int threads,
                      double dropShare);
+  // The tiles the world rectangles touch drawn again off the caller's
+  // thread, for a frame that shows something else meanwhile: they leave the
+  // cache at once and are drawn afresh (so exactly as a fresh frame draws
+  // them) on a thread of the cache's own, with up to threads threads under
+  // it. drawBase runs there while the caller goes on, so it must only read
+  // what it holds itself (copies, finished pictures). done is called on that
+  // thread once every tile is drawn (not when cancelled); installFinished,
+  // on the caller's thread, then puts them in. Every other call that
+  // changes or composes the cache first cancels the work (joining its
+  // threads): those tiles are then missing, and compose draws them as any
+  // missing tile. Answers how many tiles are to be drawn (none: no work
+  // started, done is never called).
+  int redrawWorldRectsLater(const std::vector<gfx::Rect>& world, double slack, DrawBase drawBase, int threads,
+                            std::function<void()> done);
+  // Work of redrawWorldRectsLater under way or finished but not installed.
+  bool pendingWork() const { return later_ != nullptr; }
+  // Once the work is finished: its tiles go into the cache (as this frame's
+  // tiles) and it is over. Answers how many went in; 0 while it runs.
+  int installFinished();
+  // Stops the work and waits for its threads; its tiles stay missing.
+  void cancelPending();
+
+  VXMTileCache();
+  VXMTileCache(const VXMTileCache&) = delete;
+  VXMTileCache& operator=(const VXMTileCache&) = delete;
+  ~VXMTileCache();
   // The clip mendWorldRect draws under: the world rectangle on the grid of
   // the current key, grown by slack and rounded out to whole pixels, in world
   // units again (what a fresh tile must redraw the same way).
@@ -104,10 +131,20 @@ class VXMTileCache {
     gfx::ImageRef image;
     uint64_t used = 0;
   };
+  using Pos = std::pair<int64_t, int64_t>;
+  struct MendJob;  // a tile to draw again
+  struct Later;    // the work of redrawWorldRectsLater
   void evict(std::size_t keep);
-  // Draws tile (tx, ty) of the current key; null when no surface could be made.
-  // Touches no member but key_ (read): the worker threads call it.
-  gfx::ImageRef drawTile(int64_t tx, int64_t ty, const DrawBase& drawBase) const;
+  // Draws tile (tx, ty) of key; null when no surface could be made. Touches
+  // no member: the worker threads call it.
+  static gfx::ImageRef drawTile(const Key& key, int64_t tx, int64_t ty, const DrawBase& drawBase);
+  static gfx::ImageRef drawMend(const Key& key, const MendJob& job, const DrawBase& drawBase);
+  // The tiles the union of world rectangles touches, each to be mended, or
+  // (more than dropShare of it covered) dropped, or with afresh, drawn
+  // afresh; false when nothing can be mended (every tile was dropped for a
+  // rectangle that is not finite).
+  bool mendJobs(const std::vector<gfx::Rect>& world, double slack, double dropShare, bool afresh,
+                std::vector<MendJob>* jobs);
   // Draws and keeps the tiles at want, on up to threads threads; answers
   // whether every one could be drawn.
   bool rasterise(const std::vector<std::pair<int64_t, int64_t>>& want, const DrawBase& drawBase, int threads);
@@ -122,6 +159,7 @@ class VXMTileCache {
     std::map<std::pair<int64_t, int64_t>, Tile> tiles;
   };
   Generation kept_;
+  std::unique_ptr<Later> later_;
   uint64_t changes_ = 0;
   uint64_t frame_ = 0;
   uint64_t mendedTotal_ = 0;

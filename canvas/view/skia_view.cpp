@@ -92,6 +92,8 @@ VXMSkiaView::VXMSkiaView(QWidget* parent) : QWidget(parent), life_(std::make_sha
 }
 
 VXMSkiaView::~VXMSkiaView() {
+  // Tiles still drawn off the main thread: their threads end here.
+  tiles_.cancelPending();
   life_->view = nullptr;
   stopListeningForPageProjection();
   unbind();
@@ -691,35 +693,65 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
   }
 }
 
+VXMSkiaView::BaseLayerSettings VXMSkiaView::baseLayerSettings(bool copyPages) const {
+  BaseLayerSettings s;
+  if (copyPages) {
+    s.ownPages = std::make_shared<const VXMPageModel>(pageModel_);
+    s.pages = s.ownPages.get();
+  } else {
+    s.pages = &pageModel_;
+  }
+  s.bs = camera_.backingScale > 0 ? camera_.backingScale : 1;
+  s.document = gfx::Rect::XYWH(camera_.wx, camera_.wy, camera_.ww, camera_.wh);
+  s.background = pdfModel() ? 0xFFF0F0F0 : 0xFFFFFFFF;
+  s.single = singlePageActive();
+  s.transparency = showTransparency_;
+  s.artboardHidden = artboardHidden_;
+  s.grid = showGrid_;
+  s.gridStep = gridStep_;
+  s.gridMargin = gridMargin_;
+  s.gridSubdivX = gridSubdivX_;
+  s.gridSubdivY = gridSubdivY_;
+  s.gridOriginMargin = gridOriginMargin_;
+  return s;
+}
+
 void VXMSkiaView::drawBaseLayers(gfx::Canvas* c, gfx::Matrix T, const gfx::Rect& area, bool scenePresent,
                                  const std::function<void(const gfx::Rect&)>& document) const {
+  drawBaseLayersWith(baseLayerSettings(false), c, T, area, scenePresent, document);
+}
+
+void VXMSkiaView::drawBaseLayersWith(const BaseLayerSettings& s, gfx::Canvas* c, gfx::Matrix T,
+                                     const gfx::Rect& area, bool scenePresent,
+                                     const std::function<void(const gfx::Rect&)>& document) {
+  const VXMPageModel& pages = *s.pages;
   c->save();
   c->resetMatrix();
-  c->clear(pdfModel() ? 0xFFF0F0F0 : 0xFFFFFFFF);
-  drawBaseUnderPaper(c, T, area, scenePresent);
+  c->clear(s.background);
+  drawBaseUnderPaper(s, c, T, area, scenePresent);
   c->restore();
   if (!scenePresent) return;
   gfx::Paint paper(0xFFFFFFFF);
-  if (!showTransparency_) {
-    if (pageModel_.pages.empty()) {
-      c->drawRect(gfx::Rect::XYWH(camera_.wx, camera_.wy, camera_.ww, camera_.wh), paper);
+  if (!s.transparency) {
+    if (pages.pages.empty()) {
+      c->drawRect(s.document, paper);
     } else {
-      for (size_t i : pageModel_.pageBandIndex.query(area.top, area.bottom)) {
-        const VXMPageChrome& p = pageModel_.pages[i];
-        if (singlePageActive() && p.spreadIndex != pageModel_.curSpread) continue;
+      for (size_t i : pages.pageBandIndex.query(area.top, area.bottom)) {
+        const VXMPageChrome& p = pages.pages[i];
+        if (s.single && p.spreadIndex != pages.curSpread) continue;
         c->drawRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), paper);
       }
     }
   }
   c->save();
   c->resetMatrix();
-  drawBaseGrid(c, T, area);
+  drawBaseGrid(s, c, T, area);
   c->restore();
   c->save();
-  const int32_t cs = pageModel_.curSpread;
-  if (singlePageActive() && cs >= 0 && size_t(cs) < pageModel_.spreadFirstPages.size() &&
-      pageModel_.spreadFirstPages[size_t(cs)] < pageModel_.pages.size()) {
-    const VXMPageChrome& p = pageModel_.pages[pageModel_.spreadFirstPages[size_t(cs)]];
+  const int32_t cs = pages.curSpread;
+  if (s.single && cs >= 0 && size_t(cs) < pages.spreadFirstPages.size() &&
+      pages.spreadFirstPages[size_t(cs)] < pages.pages.size()) {
+    const VXMPageChrome& p = pages.pages[pages.spreadFirstPages[size_t(cs)]];
     c->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
   }
   document(area);
@@ -787,8 +819,25 @@ void VXMSkiaView::renderSceneIncremental() {
   // A live move replaces the document with its band pictures (the lowest in the tiles).
   if (scenePresent && pendingMove && dragMoved && !pixelPreview_ && !wireframe_) ensureMovePreviewPictures();
   const bool live = scenePresent && pendingMove && liveMoveInFlight();
+  // A committed live move's last frame stands until its tiles are drawn
+  // again; anything else on the screen (a pan, a zoom, another road) cancels
+  // that work and the tiles are drawn here.
+  if (tiles_.pendingWork()) tiles_.installFinished();
+  bool settling = false;
+  if (settleFrame_) {
+    settling = scenePresent && tiles_.pendingWork() && !live && !layered && !pixelPreview_ && !wireframe_ &&
+               settleCamera_ == M && settleFrame_->width() == w && settleFrame_->height() == h;
+    if (!settling) {
+      tiles_.cancelPending();
+      settleFrame_.reset();
+    }
+  }
+  gfx::Paint copy;
+  copy.setBlendMode(gfx::BlendMode::Src);
+  if (settling) canvas->drawImage(settleFrame_, 0, 0, {}, &copy);
   const bool composed =
-      live      ? composeLiveMove(canvas, w, h, M)
+      settling  ? true
+      : live    ? composeLiveMove(canvas, w, h, M)
       : layered ? composePreviewLayers(canvas, w, h, M)
                 : tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
                             [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },

@@ -592,6 +592,15 @@ class VXMSkiaView : public QWidget,
   // this off, they are recorded); how many of the last drag's were cut.
   bool moveRestFromDocPicture = true;
   size_t moveRestPicturesCut() const { return moveRestCut_; }
+  // The commit of a live move (skia_view_commit_settle.cpp): the last live
+  // frame stands while the tiles the commit touched are drawn again off the
+  // main thread, and the tiles replace it once they are all drawn. With this
+  // off they are drawn before the next frame. settlingFromLiveFrame: that
+  // frame stands now. settleTileHook (tests): called on the drawing threads
+  // before each tile.
+  bool settleFromLiveFrame = true;
+  bool settlingFromLiveFrame() const { return settleFrame_ != nullptr; }
+  std::function<void()> settleTileHook;
   // A live preview whose edit reaches far (skia_view_preview_layers.cpp) is
   // drawn in layers: what lies below, between and above the edited elements
   // is recorded once per gesture (the lowest part in tiles of its own, the
@@ -1359,6 +1368,24 @@ class VXMSkiaView : public QWidget,
   // by value: callers pass the canvas's own matrix, which this changes.
   void drawBaseLayers(gfx::Canvas* canvas, gfx::Matrix T, const gfx::Rect& worldArea, bool scenePresent,
                       const std::function<void(const gfx::Rect&)>& document) const;
+  // What the base layer reads of the view. On the main thread it points at
+  // the view's page records; a copy (copyPages) owns its own, for drawing
+  // while the view goes on.
+  struct BaseLayerSettings {
+    const VXMPageModel* pages = nullptr;
+    std::shared_ptr<const VXMPageModel> ownPages;
+    double bs = 1;
+    gfx::Rect document;  // the camera's document rectangle
+    uint32_t background = 0xFFFFFFFF;
+    bool single = false, transparency = false, artboardHidden = false, grid = false;
+    double gridStep = 10, gridMargin = 0;
+    int gridSubdivX = 1, gridSubdivY = 1;
+    bool gridOriginMargin = false;
+  };
+  BaseLayerSettings baseLayerSettings(bool copyPages) const;
+  static void drawBaseLayersWith(const BaseLayerSettings& s, gfx::Canvas* canvas, gfx::Matrix T,
+                                 const gfx::Rect& worldArea, bool scenePresent,
+                                 const std::function<void(const gfx::Rect&)>& document);
   // content: draw this picture (or, when null, nothing) as the document.
   void drawBase(gfx::Canvas* canvas, const gfx::Rect& worldArea, bool scenePresent,
                 const gfx::PictureRef* content = nullptr);
@@ -1383,15 +1410,17 @@ class VXMSkiaView : public QWidget,
   VXMTileCache moveTiles_;
   // The base layer's chrome in device pixels under T (world to the tile's or
   // frame's pixels): separators, checkerboard and page shadows under the
-  // paper, the grid over it. Safe on the tile threads (reads only).
-  void drawBaseUnderPaper(gfx::Canvas* canvas, const gfx::Matrix& T, const gfx::Rect& worldArea,
-                          bool scenePresent) const;
-  void drawBaseGrid(gfx::Canvas* canvas, const gfx::Matrix& T, const gfx::Rect& worldArea) const;
+  // paper, the grid over it. Safe on the tile threads (reads only s).
+  static void drawBaseUnderPaper(const BaseLayerSettings& s, gfx::Canvas* canvas, const gfx::Matrix& T,
+                                 const gfx::Rect& worldArea, bool scenePresent);
+  static void drawBaseGrid(const BaseLayerSettings& s, gfx::Canvas* canvas, const gfx::Matrix& T,
+                           const gfx::Rect& worldArea);
   // The pages the page chrome visits in a world area (the current spread's
   // only in single-page display), and their rectangles (the document
   // rectangle when there are no page records).
   std::vector<size_t> chromePageIndexes(const gfx::Rect& world) const;
   std::vector<gfx::Rect> chromePageRects(const gfx::Rect& world) const;
+  static std::vector<gfx::Rect> basePageRects(const BaseLayerSettings& s, const gfx::Rect& world);
   gfx::Rect visibleChromeWorldRect() const;
   gfx::TypefaceRef pageLabelTypeface();
   gfx::TypefaceRef pageLabelFace_;
@@ -1472,7 +1501,21 @@ class VXMSkiaView : public QWidget,
   // At an edit: the shown caches kept for their state, or, when the edit
   // returns to the kept state, that generation shown again (answers true).
   bool keepOrSwapGeneration(bool pageChanged);
-  void patchEdits(bool pageChanged);
+  // later: a large spliced edit's tiles are drawn off the main thread (the
+  // commit of a live move) while its last live frame stands.
+  void patchEdits(bool pageChanged, bool later = false);
+  // Keeps the live frame before a live move's commit; answers whether it did.
+  bool keepLiveFrameForCommit();
+  // On the main thread, once the tiles drawn off it are done.
+  void settleFinished();
+  // Draws a tile's base layer with pic as the document, from copies of the
+  // view's settings (safe off the main thread while the view goes on).
+  VXMTileCache::DrawBase settleDrawBase(const gfx::PictureRef& pic, bool scenePresent) const;
+  // Called on the drawing thread when the tiles are done: hops to the main thread.
+  std::function<void()> settleDone() const;
+  gfx::ImageRef settleFrame_;
+  gfx::Matrix settleCamera_;
+  bool settleLater_ = false;  // the next edit is the kept frame's commit
   // The cage box cached for a selection at a document picture epoch.
   mutable svgscene::Rect cageInkBox_;
   mutable std::vector<uint64_t> cageInkSel_;

@@ -95,16 +95,24 @@ bool VXMSkiaView::keepOrSwapGeneration(bool pageChanged) {
 }
 
 void VXMSkiaView::documentEdited(bool pageChanged) {
+  // The kept live frame's commit: its tiles are drawn off the main thread.
+  const bool later = settleLater_;
+  settleLater_ = false;
   if (previewLayers_) {
     // The layers draw the open preview; its region waits for the preview's end.
     if (previewTx_ && !pageChanged) return;
     clearPreviewLayers();
   }
-  if (!keepOrSwapGeneration(pageChanged)) patchEdits(pageChanged);
+  if (!keepOrSwapGeneration(pageChanged)) patchEdits(pageChanged, later);
+  if (!tiles_.pendingWork()) settleFrame_.reset();
   noteCachesShown();
 }
 
-void VXMSkiaView::patchEdits(bool pageChanged) {
+void VXMSkiaView::patchEdits(bool pageChanged, bool later) {
+  // Tiles still drawn for a commit are superseded by any other edit that
+  // changes something (one that comes back to what is shown does not),
+  // before anything is recorded.
+  if (!later) tiles_.cancelPending();
   outlinePic_.reset();
   if (!renderer_) {
     docPic_.drop();
@@ -178,6 +186,19 @@ void VXMSkiaView::patchEdits(bool pageChanged) {
       } else {
         docPic_.drop();
       }
+      const auto dropOutside = [&] {
+        if (limited)
+          tiles_.dropOutsideWorldRect(area.empty() ? gfx::Rect()
+                                                   : gfx::Rect::LTRB(area.xmin, area.ymin, area.xmax, area.ymax));
+      };
+      if (spliced && !boxes.empty() && later) {
+        // Off the main thread, while the commit's live frame stands: the
+        // tiles the boxes touch, afresh.
+        dropOutside();
+        tiles_.redrawWorldRectsLater(boxes, kSlack, settleDrawBase(spliced, scenePresent), tileDrawThreads(),
+                                     settleDone());
+        return;
+      }
       if (spliced && !boxes.empty()) {
         // Only the elements' boxes are drawn again, in the tiles they leave
         // mostly as they were; the tiles they mostly cover are drawn afresh.
@@ -187,9 +208,7 @@ void VXMSkiaView::patchEdits(bool pageChanged) {
       } else {
         tiles_.dropWorldRect(clip);
       }
-      if (limited)
-        tiles_.dropOutsideWorldRect(area.empty() ? gfx::Rect()
-                                                 : gfx::Rect::LTRB(area.xmin, area.ymin, area.xmax, area.ymax));
+      dropOutside();
       return;
     }
     gfx::PictureRef patch = spliced;

@@ -44,38 +44,46 @@ std::vector<size_t> VXMSkiaView::chromePageIndexes(const gfx::Rect& world) const
 }
 
 std::vector<gfx::Rect> VXMSkiaView::chromePageRects(const gfx::Rect& world) const {
+  return basePageRects(baseLayerSettings(false), world);
+}
+
+std::vector<gfx::Rect> VXMSkiaView::basePageRects(const BaseLayerSettings& s, const gfx::Rect& world) {
+  const VXMPageModel& pages = *s.pages;
   std::vector<gfx::Rect> out;
-  if (pageModel_.pages.empty()) {
-    out.push_back(gfx::Rect::XYWH(camera_.wx, camera_.wy, camera_.ww, camera_.wh));
+  if (pages.pages.empty()) {
+    out.push_back(s.document);
     return out;
   }
-  for (size_t i : chromePageIndexes(world)) {
-    const VXMPageChrome& p = pageModel_.pages[i];
+  for (size_t i : pages.pageBandIndex.query(world.top, world.bottom)) {
+    if (i >= pages.pages.size()) continue;
+    const VXMPageChrome& p = pages.pages[i];
+    if (s.single && p.spreadIndex != pages.curSpread) continue;
     out.push_back(gfx::Rect::XYWH(p.x, p.y, p.w, p.h));
   }
   return out;
 }
 
-void VXMSkiaView::drawBaseUnderPaper(gfx::Canvas* c, const gfx::Matrix& T, const gfx::Rect& area,
-                                     bool scenePresent) const {
-  const double bs = camera_.backingScale > 0 ? camera_.backingScale : 1;
+void VXMSkiaView::drawBaseUnderPaper(const BaseLayerSettings& s, gfx::Canvas* c, const gfx::Matrix& T,
+                                     const gfx::Rect& area, bool scenePresent) {
+  const VXMPageModel& pages = *s.pages;
+  const double bs = s.bs;
   const gfx::Rect device = T.mapRect(area);
   if (scenePresent) {
     const double margin = T.a > 0 ? 4 * bs / T.a : 0;
     std::vector<size_t> separators;
-    for (size_t q : pageModel_.separatorBandIndex.query(area.top - margin, area.bottom + margin))
-      separators.push_back(pageModel_.separatorBandIndex.bands()[q].index);
-    vxmDrawSpreadSeparators(c, vxm_separator_bands(pageModel_, separators, T, bs), device, bs);
+    for (size_t q : pages.separatorBandIndex.query(area.top - margin, area.bottom + margin))
+      separators.push_back(pages.separatorBandIndex.bands()[q].index);
+    vxmDrawSpreadSeparators(c, vxm_separator_bands(pages, separators, T, bs), device, bs);
   }
-  if (showTransparency_) vxmDrawTransparencyChecker(c, T, bs, device);
-  if (scenePresent && !artboardHidden_) vxmDrawPageShadows(c, chromePageRects(area), T, bs);
+  if (s.transparency) vxmDrawTransparencyChecker(c, T, bs, device);
+  if (scenePresent && !s.artboardHidden) vxmDrawPageShadows(c, basePageRects(s, area), T, bs);
 }
 
-void VXMSkiaView::drawBaseGrid(gfx::Canvas* c, const gfx::Matrix& T, const gfx::Rect& area) const {
-  if (!showGrid_) return;
-  const double bs = camera_.backingScale > 0 ? camera_.backingScale : 1;
-  VXMGridOptions grid{gridStep_, gridSubdivX_, gridSubdivY_, gridOriginMargin_, gridMargin_};
-  vxmDrawGrid(c, gfx::Rect::XYWH(camera_.wx, camera_.wy, camera_.ww, camera_.wh), grid, T, bs, T.mapRect(area));
+void VXMSkiaView::drawBaseGrid(const BaseLayerSettings& s, gfx::Canvas* c, const gfx::Matrix& T,
+                               const gfx::Rect& area) {
+  if (!s.grid) return;
+  VXMGridOptions grid{s.gridStep, s.gridSubdivX, s.gridSubdivY, s.gridOriginMargin, s.gridMargin};
+  vxmDrawGrid(c, s.document, grid, T, s.bs, T.mapRect(area));
 }
 
 void VXMSkiaView::drawPageBorder(gfx::Canvas* canvas, const gfx::Matrix& M) {

@@ -349,6 +349,7 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
   }
   bool redraw = false;
   if (pendingMove && dragMoved) {
+    keepLiveFrameForCommit();
     if (e->modifiers() & Qt::AltModifier)
       commitDuplicateMove();
     else

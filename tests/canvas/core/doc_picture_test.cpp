@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "canvas/core/tile_cache.h"
 #include "canvas/pixel_diff.h"
@@ -169,6 +172,54 @@ TEST(TileCache, DroppingOutsideAWorldRectKeepsTheTilesWhollyInside) {
   EXPECT_EQ(tiles.tileCount(), 2u);
   tiles.dropOutsideWorldRect(gfx::Rect{});
   EXPECT_EQ(tiles.tileCount(), 0u);
+}
+
+TEST(TileCache, TilesDrawnLaterAreLeftOutUntilInAndAnyOtherCallCancelsThem) {
+  // 4 x 2 tiles; the drawing's colour says which tiles are drawn anew.
+  auto s = gfx::Surface::MakeRaster(1024, 512);
+  const gfx::Matrix m{1, 0, 0, 1, 0, 0};
+  auto fill = [](uint32_t colour) {
+    return [colour](gfx::Canvas* c, const gfx::Rect&) { c->drawPaint(gfx::Paint(colour)); };
+  };
+  // Spans tiles (0, 0), (1, 0), (0, 1) and (1, 1).
+  const std::vector<gfx::Rect> boxes = {gfx::Rect::LTRB(200, 200, 300, 300), gfx::Rect::LTRB(10, 10, 20, 20)};
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(step);
+    VXMTileCache tiles;
+    tiles.compose(s->getCanvas(), 1024, 512, m, false, fill(0xFFFFFFFF));
+    std::atomic<int> done{0};
+    ASSERT_EQ(tiles.redrawWorldRectsLater(boxes, 2, fill(0xFF0000FF), 2, [&] { ++done; }), 4);
+    EXPECT_TRUE(tiles.pendingWork());
+    EXPECT_EQ(tiles.tileCount(), 4u);  // the touched ones are out at once
+    if (step == 0) {
+      // Once done, they go in: nothing is drawn by the next frame.
+      while (!done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_EQ(tiles.installFinished(), 4);
+      EXPECT_FALSE(tiles.pendingWork());
+      ASSERT_TRUE(tiles.compose(s->getCanvas(), 1024, 512, m, false, fill(0xFF00FF00)));
+      EXPECT_EQ(tiles.lastStats().rasterised, 0);
+      EXPECT_EQ(s->getPixel(250, 250), 0xFF0000FFu);  // drawn later, whole
+      EXPECT_EQ(s->getPixel(300, 100), 0xFF0000FFu);
+      EXPECT_EQ(s->getPixel(700, 100), 0xFFFFFFFFu);  // untouched
+    } else if (step == 1) {
+      // A frame in between cancels the work and draws them itself.
+      ASSERT_TRUE(tiles.compose(s->getCanvas(), 1024, 512, m, false, fill(0xFF00FF00)));
+      EXPECT_FALSE(tiles.pendingWork());
+      EXPECT_EQ(tiles.lastStats().rasterised, 4);
+      EXPECT_EQ(s->getPixel(250, 250), 0xFF00FF00u);
+      EXPECT_EQ(tiles.installFinished(), 0);
+    } else {
+      // So does a drop; the tiles stay missing.
+      tiles.dropWorldRect(gfx::Rect::LTRB(900, 10, 910, 20));
+      EXPECT_FALSE(tiles.pendingWork());
+      EXPECT_EQ(tiles.tileCount(), 3u);
+    }
+  }
+  // No tile touched, no work (done is never called).
+  VXMTileCache tiles;
+  tiles.compose(s->getCanvas(), 1024, 512, m, false, fill(0xFFFFFFFF));
+  EXPECT_EQ(tiles.redrawWorldRectsLater({gfx::Rect::LTRB(5000, 10, 5010, 20)}, 2, fill(0xFF0000FF), 2, nullptr), 0);
+  EXPECT_FALSE(tiles.pendingWork());
 }
 
 }  // namespace
