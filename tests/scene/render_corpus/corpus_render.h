@@ -128,11 +128,49 @@ inline bool decode_png(const std::string& path, std::vector<uint32_t>& px, int& 
   return codec->decode(px.data(), size_t(w) * 4) != gfx::DecodeResult::Error;
 }
 
+// Per channel, the least and greatest value of each pixel's 3×3
+// neighbourhood (the part inside the picture) in planes of `c` interleaved
+// channels: a pass along the rows, then one across them.
+inline void neighbourhood_ranges(const std::vector<int16_t>& p, int w, int h, int c, std::vector<int16_t>& lo,
+                                 std::vector<int16_t>& hi) {
+  const size_t row = size_t(w) * c;
+  std::vector<int16_t> rowLo(p.size()), rowHi(p.size());
+  for (int y = 0; y < h; ++y) {
+    const int16_t* s = &p[size_t(y) * row];
+    int16_t* l = &rowLo[size_t(y) * row];
+    int16_t* u = &rowHi[size_t(y) * row];
+    for (size_t k = 0; k < row; ++k) {
+      int16_t mn = s[k], mx = s[k];
+      if (k >= size_t(c)) {
+        mn = std::min(mn, s[k - c]);
+        mx = std::max(mx, s[k - c]);
+      }
+      if (k + c < row) {
+        mn = std::min(mn, s[k + c]);
+        mx = std::max(mx, s[k + c]);
+      }
+      l[k] = mn;
+      u[k] = mx;
+    }
+  }
+  lo.resize(p.size());
+  hi.resize(p.size());
+  for (int y = 0; y < h; ++y) {
+    const size_t above = size_t(std::max(y - 1, 0)) * row, at = size_t(y) * row,
+                 below = size_t(std::min(y + 1, h - 1)) * row;
+    for (size_t k = 0; k < row; ++k) {
+      lo[at + k] = std::min({rowLo[above + k], rowLo[at + k], rowLo[below + k]});
+      hi[at + k] = std::max({rowHi[above + k], rowHi[at + k], rowHi[below + k]});
+    }
+  }
+}
+
 // "The same picture up to anti-aliasing": both images over white and over
 // black (six channels), a pixel unexplained when a channel lies more than the
 // tolerance outside the 3×3 neighbourhood range of the other image, checked
 // both ways; passes with at most 0.03% unexplained at 32 and 1% at 16.
 inline bool same_picture(const uint32_t* a, const uint32_t* b, int w, int h) {
+  if (w <= 0 || h <= 0 || std::equal(a, a + size_t(w) * h, b)) return true;
   auto planes = [&](const uint32_t* p) {
     std::vector<int16_t> out(size_t(w) * h * 6);
     for (size_t i = 0; i < size_t(w) * h; ++i) {
@@ -149,27 +187,9 @@ inline bool same_picture(const uint32_t* a, const uint32_t* b, int w, int h) {
     return out;
   };
   std::vector<int16_t> pa = planes(a), pb = planes(b);
-  auto ranges = [&](const std::vector<int16_t>& p, std::vector<int16_t>& lo, std::vector<int16_t>& hi) {
-    lo.assign(p.size(), 0);
-    hi.assign(p.size(), 0);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        for (int c = 0; c < 6; ++c) {
-          int16_t mn = 32767, mx = -32768;
-          for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-              int xx = std::clamp(x + dx, 0, w - 1), yy = std::clamp(y + dy, 0, h - 1);
-              int16_t v = p[(size_t(yy) * w + xx) * 6 + c];
-              mn = std::min(mn, v);
-              mx = std::max(mx, v);
-            }
-          lo[(size_t(y) * w + x) * 6 + c] = mn;
-          hi[(size_t(y) * w + x) * 6 + c] = mx;
-        }
-  };
   std::vector<int16_t> loA, hiA, loB, hiB;
-  ranges(pa, loA, hiA);
-  ranges(pb, loB, hiB);
+  neighbourhood_ranges(pa, w, h, 6, loA, hiA);
+  neighbourhood_ranges(pb, w, h, 6, loB, hiB);
   auto count = [&](int tol) {
     int64_t n = 0;
     for (size_t i = 0; i < size_t(w) * h; ++i) {
