@@ -201,17 +201,22 @@ class CachedCompare:
         return dict(answer)
 
 
+def metric_is_repeated(tool):
+    """True when the tool's metric is the one CachedCompare repeats."""
+    try:
+        return metric_digest(tool) == METRIC_SHA256 and all(
+            getattr(tool, name) == value for name, value in METRIC_CONSTANTS.items())
+    except (AttributeError, OSError, TypeError):
+        return False
+
+
 def use_cached_compare(tool):
     """Replaces tool.compare by a CachedCompare when the tool's metric is the
     one it repeats; True when replaced."""
-    try:
-        same = metric_digest(tool) == METRIC_SHA256 and all(
-            getattr(tool, name) == value for name, value in METRIC_CONSTANTS.items())
-    except (AttributeError, OSError, TypeError):
-        same = False
-    if same:
-        tool.compare = CachedCompare(tool)
-    return same
+    if not metric_is_repeated(tool):
+        return False
+    tool.compare = CachedCompare(tool)
+    return True
 
 
 def main(argv):

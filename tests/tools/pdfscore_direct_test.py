@@ -169,6 +169,30 @@ class CachedComparison(unittest.TestCase):
         self.assertIsInstance(same.compare, pdfscore_direct.CachedCompare)
 
 
+class PageScoreOrder(unittest.TestCase):
+    def test_lines_follow_the_pairs(self):
+        # Pairs of two candidates against three references, interleaved as a
+        # corpus child sends them (peer after peer): page_score.py scores a
+        # candidate's pairs together and answers in the pairs' order.
+        import tempfile
+        import page_score
+        _, (page, moved, recoloured, _) = cached_compare_pages()[0]
+        _, (_, cropped, padded, _) = cached_compare_pages()[1]
+        with tempfile.TemporaryDirectory() as d:
+            names = {}
+            for name, image in (('a', recoloured), ('b', moved), ('r1', page), ('r2', cropped), ('r3', padded)):
+                names[name] = os.path.join(d, name + '.png')
+                TOOL.Image.fromarray(image).save(names[name])
+            pairs = [('a', 'r1'), ('b', 'r1'), ('a', 'r2'), ('b', 'r2'), ('b', 'r3'), ('a', 'r3')]
+            images = [names[n] for pair in pairs for n in pair]
+            want = []
+            for c, r in pairs:
+                m = TOOL.compare(TOOL.load_rgb(names[c]), TOOL.load_rgb(names[r]), 72)
+                want.append(f"{m['structure']:.4f} {m['colour']:.4f} {1 if TOOL.page_pass(m, page_score.THRESHOLDS) else 0}")
+            self.assertGreater(len(set(want)), 2)  # the pairs score apart
+            self.assertEqual(page_score.score_lines(TOOL, 72, images), want)
+
+
 def main():
     global TOOL
     if len(sys.argv) != 2:
