@@ -40,8 +40,8 @@ TEST(PictureCompare, NeighbourhoodRangesMatchADirectScan) {
                        Size{64, 48, 6}, Size{33, 17, 3}}) {
     std::vector<int16_t> p(size_t(s.w) * s.h * s.c);
     for (int16_t& v : p) v = int16_t(int(rng() % 511) - 255);
-    std::vector<int16_t> lo, hi, wantLo, wantHi;
-    corpus::neighbourhood_ranges(p, s.w, s.h, s.c, lo, hi);
+    std::vector<int16_t> lo(p.size()), hi(p.size()), wantLo, wantHi;
+    corpus::neighbourhood_ranges(p.data(), s.w, s.h, s.c, lo.data(), hi.data());
     picture_compare_direct_ranges(p, s.w, s.h, s.c, wantLo, wantHi);
     EXPECT_EQ(lo, wantLo) << s.w << "x" << s.h << "x" << s.c;
     EXPECT_EQ(hi, wantHi) << s.w << "x" << s.h << "x" << s.c;

@@ -130,37 +130,42 @@ inline bool decode_png(const std::string& path, std::vector<uint32_t>& px, int& 
 
 // Per channel, the least and greatest value of each pixel's 3×3
 // neighbourhood (the part inside the picture) in planes of `c` interleaved
-// channels: a pass along the rows, then one across them.
-inline void neighbourhood_ranges(const std::vector<int16_t>& p, int w, int h, int c, std::vector<int16_t>& lo,
-                                 std::vector<int16_t>& hi) {
-  const size_t row = size_t(w) * c;
-  std::vector<int16_t> rowLo(p.size()), rowHi(p.size());
-  for (int y = 0; y < h; ++y) {
-    const int16_t* s = &p[size_t(y) * row];
-    int16_t* l = &rowLo[size_t(y) * row];
-    int16_t* u = &rowHi[size_t(y) * row];
+// channels, w × h pixels: a pass along the rows, then one across them.
+// (Written with plain loops and pointers: test code compiles at -Og, where
+// std::min and vector indexing stay calls.)
+inline void neighbourhood_ranges(const int16_t* p, int w, int h, int c, int16_t* lo, int16_t* hi) {
+  const size_t row = size_t(w) * size_t(c), n = row * size_t(h), step = size_t(c);
+  std::unique_ptr<int16_t[]> rowLo(new int16_t[n]), rowHi(new int16_t[n]);
+  for (size_t at = 0; at < n; at += row) {
+    const int16_t* s = p + at;
+    int16_t* l = rowLo.get() + at;
+    int16_t* u = rowHi.get() + at;
     for (size_t k = 0; k < row; ++k) {
       int16_t mn = s[k], mx = s[k];
-      if (k >= size_t(c)) {
-        mn = std::min(mn, s[k - c]);
-        mx = std::max(mx, s[k - c]);
+      if (k >= step) {
+        const int16_t v = s[k - step];
+        mn = v < mn ? v : mn;
+        mx = v > mx ? v : mx;
       }
-      if (k + c < row) {
-        mn = std::min(mn, s[k + c]);
-        mx = std::max(mx, s[k + c]);
+      if (k + step < row) {
+        const int16_t v = s[k + step];
+        mn = v < mn ? v : mn;
+        mx = v > mx ? v : mx;
       }
       l[k] = mn;
       u[k] = mx;
     }
   }
-  lo.resize(p.size());
-  hi.resize(p.size());
   for (int y = 0; y < h; ++y) {
-    const size_t above = size_t(std::max(y - 1, 0)) * row, at = size_t(y) * row,
-                 below = size_t(std::min(y + 1, h - 1)) * row;
+    const size_t at = size_t(y) * row, above = y > 0 ? at - row : at, below = y + 1 < h ? at + row : at;
+    const int16_t *l0 = rowLo.get() + above, *l1 = rowLo.get() + at, *l2 = rowLo.get() + below;
+    const int16_t *u0 = rowHi.get() + above, *u1 = rowHi.get() + at, *u2 = rowHi.get() + below;
+    int16_t* l = lo + at;
+    int16_t* u = hi + at;
     for (size_t k = 0; k < row; ++k) {
-      lo[at + k] = std::min({rowLo[above + k], rowLo[at + k], rowLo[below + k]});
-      hi[at + k] = std::max({rowHi[above + k], rowHi[at + k], rowHi[below + k]});
+      const int16_t mn = l0[k] < l1[k] ? l0[k] : l1[k], mx = u0[k] > u1[k] ? u0[k] : u1[k];
+      l[k] = l2[k] < mn ? l2[k] : mn;
+      u[k] = u2[k] > mx ? u2[k] : mx;
     }
   }
 }
@@ -171,39 +176,41 @@ inline void neighbourhood_ranges(const std::vector<int16_t>& p, int w, int h, in
 // both ways; passes with at most 0.03% unexplained at 32 and 1% at 16.
 inline bool same_picture(const uint32_t* a, const uint32_t* b, int w, int h) {
   if (w <= 0 || h <= 0 || std::equal(a, a + size_t(w) * h, b)) return true;
-  auto planes = [&](const uint32_t* p) {
-    std::vector<int16_t> out(size_t(w) * h * 6);
-    for (size_t i = 0; i < size_t(w) * h; ++i) {
-      uint32_t c = p[i];
-      int al = c >> 24, r = (c >> 16) & 255, g = (c >> 8) & 255, bl = c & 255;
-      int16_t* o = &out[i * 6];
+  const size_t pixels = size_t(w) * size_t(h), n = pixels * 6;
+  auto planes = [&](const uint32_t* px) {
+    std::unique_ptr<int16_t[]> out(new int16_t[n]);
+    int16_t* o = out.get();
+    for (size_t i = 0; i < pixels; ++i, o += 6) {
+      const uint32_t c = px[i];
+      const int al = int(c >> 24), r = int((c >> 16) & 255), g = int((c >> 8) & 255), bl = int(c & 255);
       o[0] = int16_t(r);
       o[1] = int16_t(g);
       o[2] = int16_t(bl);
-      o[3] = int16_t(std::min(255, r + 255 - al));
-      o[4] = int16_t(std::min(255, g + 255 - al));
-      o[5] = int16_t(std::min(255, bl + 255 - al));
+      o[3] = int16_t(r + 255 - al < 255 ? r + 255 - al : 255);
+      o[4] = int16_t(g + 255 - al < 255 ? g + 255 - al : 255);
+      o[5] = int16_t(bl + 255 - al < 255 ? bl + 255 - al : 255);
     }
     return out;
   };
-  std::vector<int16_t> pa = planes(a), pb = planes(b);
-  std::vector<int16_t> loA, hiA, loB, hiB;
-  neighbourhood_ranges(pa, w, h, 6, loA, hiA);
-  neighbourhood_ranges(pb, w, h, 6, loB, hiB);
-  auto count = [&](int tol) {
-    int64_t n = 0;
-    for (size_t i = 0; i < size_t(w) * h; ++i) {
-      bool bad = false;
-      for (int c = 0; c < 6 && !bad; ++c) {
-        size_t k = i * 6 + c;
-        if (pa[k] < loB[k] - tol || pa[k] > hiB[k] + tol || pb[k] < loA[k] - tol || pb[k] > hiA[k] + tol) bad = true;
-      }
-      n += bad;
+  const std::unique_ptr<int16_t[]> pa = planes(a), pb = planes(b);
+  std::unique_ptr<int16_t[]> loA(new int16_t[n]), hiA(new int16_t[n]), loB(new int16_t[n]), hiB(new int16_t[n]);
+  neighbourhood_ranges(pa.get(), w, h, 6, loA.get(), hiA.get());
+  neighbourhood_ranges(pb.get(), w, h, 6, loB.get(), hiB.get());
+  // A pixel's largest excess over the other image's range, of its channels
+  // both ways: unexplained at a tolerance below it.
+  int64_t over32 = 0, over16 = 0;
+  for (size_t i = 0; i < n; i += 6) {
+    int excess = 0;
+    for (size_t k = i; k < i + 6; ++k) {
+      const int e0 = loB[k] - pa[k], e1 = pa[k] - hiB[k], e2 = loA[k] - pb[k], e3 = pb[k] - hiA[k];
+      const int e01 = e0 > e1 ? e0 : e1, e23 = e2 > e3 ? e2 : e3, e = e01 > e23 ? e01 : e23;
+      excess = e > excess ? e : excess;
     }
-    return n;
-  };
-  double total = double(w) * h;
-  return count(32) <= 0.0003 * total && count(16) <= 0.01 * total;
+    over32 += excess > 32;
+    over16 += excess > 16;
+  }
+  const double total = double(pixels);
+  return over32 <= 0.0003 * total && over16 <= 0.01 * total;
 }
 
 // The test ids of a list file, one a line.
