@@ -232,7 +232,9 @@ def main(argv):
     spec.loader.exec_module(pdfscore)
     tool_run_cmd = pdfscore.run_cmd
     pdfscore.run_cmd = lambda argv, timeout: run_cmd_served(argv, timeout, tool_run_cmd)
-    use_cached_compare(pdfscore)
+    if not use_cached_compare(pdfscore):
+        print('pdfscore_direct: the scoring tool has another metric than CachedCompare repeats; '
+              'its own compare is used', file=sys.stderr)
     # The workers must inherit the replaced function: forked, not started afresh.
     multiprocessing.set_start_method('fork', force=True)
     sys.argv = [tool] + argv[1:]
