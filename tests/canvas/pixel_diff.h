@@ -46,12 +46,25 @@ VXMPixelDiff vxmComparePixelsWith(int width, int height, PixelA a, PixelB b) {
   return d;
 }
 
+// A surface's pixels read in place, pixel after pixel: the surface is flushed
+// once, not once a pixel as getPixel does. Valid until it is drawn on again;
+// x and y must lie inside it.
+struct VXMSurfacePixels {
+  const uint32_t* pixels = nullptr;
+  size_t stride = 0;  // pixels from one row to the next
+  uint32_t operator()(int x, int y) const { return pixels[size_t(y) * stride + size_t(x)]; }
+};
+
+inline VXMSurfacePixels vxmSurfacePixels(gfx::Surface* s) {
+  const gfx::PixmapView v = s->peekPixels();
+  return {v.pixels, v.rowBytes / 4};
+}
+
 inline VXMPixelDiff vxmComparePixels(gfx::Surface* a, gfx::Surface* b) {
   if (a->width() != b->width() || a->height() != b->height()) {
     VXMPixelDiff d;
     d.sizeMismatch = true;
     return d;
   }
-  return vxmComparePixelsWith(a->width(), a->height(), [&](int x, int y) { return a->getPixel(x, y); },
-                              [&](int x, int y) { return b->getPixel(x, y); });
+  return vxmComparePixelsWith(a->width(), a->height(), vxmSurfacePixels(a), vxmSurfacePixels(b));
 }

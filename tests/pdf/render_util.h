@@ -4,6 +4,7 @@
 //
 //   pdftest::have(renderer)            the renderer is installed
 //   pdftest::draw(renderer, pdf, page, dpi)  one page as RGB pixels
+//   pdftest::draw_pages(pdf, pages, dpi)     several pages, one mutool run
 //   pdftest::differing_pixels(a, b)    how many pixels differ
 
 #include "pdf/pdf_test_tools.h"
@@ -116,6 +117,49 @@ inline Raster draw(Renderer renderer, const std::string& pdf, int page, int dpi,
 }
 
 // Pixels whose colour differs; every pixel when the sizes differ.
+// Pages `pages` (1-based, each once) of the file drawn by mutool at `dpi` in
+// one run (a run costs about as much to start as to draw a small page), one
+// raster a page in their order; a page that run did not draw is drawn alone.
+inline std::vector<Raster> draw_pages(const std::string& pdf, const std::vector<int>& pages, int dpi,
+                                      const std::string& password = "")
+{
+    std::vector<Raster> drawn(pages.size());
+    char in_name[] = "/tmp/vxm_draw_XXXXXX";
+    const int fd = mkstemp(in_name);
+    if (fd >= 0) {
+        close(fd);
+        {
+            std::ofstream f(in_name, std::ios::binary);
+            f << pdf;
+        }
+        const std::string base = std::string(in_name) + "_out";
+        std::string list;
+        for (const int page : pages)
+            list += (list.empty() ? "" : ",") + std::to_string(page);
+        std::vector<std::string> args = {"mutool", "draw", "-q", "-c", "rgb", "-r", std::to_string(dpi),
+                                         "-F", "pnm", "-o", base + "%d.pnm"};
+        if (!password.empty())
+            args.insert(args.end(), {"-p", password});
+        args.insert(args.end(), {in_name, list});
+        const bool ran = run(args) == 0;
+        for (size_t k = 0; k < pages.size(); ++k) {
+            const std::string out = base + std::to_string(pages[k]) + ".pnm";
+            if (ran) {
+                std::ifstream f(out, std::ios::binary);
+                std::ostringstream ss;
+                ss << f.rdbuf();
+                drawn[k] = parse_ppm(ss.str());
+            }
+            std::remove(out.c_str());
+        }
+        std::remove(in_name);
+    }
+    for (size_t k = 0; k < pages.size(); ++k)
+        if (drawn[k].empty())
+            drawn[k] = draw(Renderer::mutool, pdf, pages[k], dpi, password);
+    return drawn;
+}
+
 inline size_t differing_pixels(const Raster& a, const Raster& b)
 {
     if (a.width != b.width || a.height != b.height)

@@ -24,6 +24,10 @@ import select
 import socket
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdfscore_direct  # noqa: E402
+
 THRESHOLDS = (0.95, 0.98)
 
 
@@ -39,11 +43,21 @@ def load_scorer(path):
 
 
 def score_lines(pdfscore, dpi, images):
-    """One "structure colour pass" line per (candidate, reference) pair."""
-    lines = []
-    for i in range(0, len(images), 2):
-        m = pdfscore.compare(pdfscore.load_rgb(images[i]), pdfscore.load_rgb(images[i + 1]), dpi)
-        lines.append(f"{m['structure']:.4f} {m['colour']:.4f} {1 if pdfscore.page_pass(m, THRESHOLDS) else 0}")
+    """One "structure colour pass" line per (candidate, reference) pair, in
+    the pairs' order. The pairs of one candidate (a page scored against each
+    peer) are scored one after the other, the candidate read once and, while
+    the scorer's metric is the one pdfscore_direct repeats, its part of the
+    metric worked out once."""
+    pairs = [(images[i], images[i + 1]) for i in range(0, len(images), 2)]
+    compare = pdfscore_direct.CachedCompare(pdfscore, kept=2) if pdfscore_direct.metric_is_repeated(pdfscore) \
+        else pdfscore.compare
+    lines = [None] * len(pairs)
+    candidate = (None, None)
+    for k in sorted(range(len(pairs)), key=lambda k: (pairs[k][0], k)):
+        if candidate[0] != pairs[k][0]:
+            candidate = (pairs[k][0], pdfscore.load_rgb(pairs[k][0]))
+        m = compare(candidate[1], pdfscore.load_rgb(pairs[k][1]), dpi)
+        lines[k] = f"{m['structure']:.4f} {m['colour']:.4f} {1 if pdfscore.page_pass(m, THRESHOLDS) else 0}"
     return lines
 
 

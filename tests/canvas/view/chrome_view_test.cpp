@@ -169,9 +169,10 @@ TEST_F(ChromeViewTest, AStillOutlineComesFromItsPixelsAndFollowsEdits) {
   auto pixels = [&](bool render = true) {
     if (render) view->renderNow();
     gfx::Surface* s = view->frameSurface();
+    const VXMSurfacePixels at = vxmSurfacePixels(s);
     std::vector<uint32_t> px;
     for (int y = 0; y < s->height(); ++y)
-      for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
+      for (int x = 0; x < s->width(); ++x) px.push_back(at(x, y));
     return px;
   };
   auto select = [&](const char* id) {
@@ -247,8 +248,9 @@ TEST_F(ChromeViewTest, BatchedSelectionBoxesKeepThePixelsOfOnePath) {
         if (f > 0) view->renderNow();
         if (f == 1) continue;
         gfx::Surface* s = view->frameSurface();
+        const VXMSurfacePixels at = vxmSurfacePixels(s);
         for (int y = 0; y < s->height(); ++y)
-          for (int x = 0; x < s->width(); ++x) out[f / 2].push_back(s->getPixel(x, y));
+          for (int x = 0; x < s->width(); ++x) out[f / 2].push_back(at(x, y));
       }
       EXPECT_TRUE(view->selectionEdgesFromPixels());
       return out;
@@ -316,8 +318,9 @@ TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
     auto grab = [&] {
       gfx::Surface* f = view->frameSurface();
       std::vector<uint32_t>& px = frames.emplace_back();
+      const VXMSurfacePixels at = vxmSurfacePixels(f);
       for (int y = 0; y < f->height(); ++y)
-        for (int x = 0; x < f->width(); ++x) px.push_back(f->getPixel(x, y));
+        for (int x = 0; x < f->width(); ++x) px.push_back(at(x, y));
     };
     // The frame the selection draws, then a still one.
     for (const Step& s : steps) {

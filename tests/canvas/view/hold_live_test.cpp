@@ -181,9 +181,10 @@ class HoldLiveBandsTest : public HoldLiveStackTest {
   }
   std::vector<uint32_t> framePixels() {
     gfx::Surface* f = view->frameSurface();
+    const VXMSurfacePixels at = vxmSurfacePixels(f);
     std::vector<uint32_t> px;
     for (int j = 0; j < f->height(); ++j)
-      for (int i = 0; i < f->width(); ++i) px.push_back(f->getPixel(i, j));
+      for (int i = 0; i < f->width(); ++i) px.push_back(at(i, j));
     return px;
   }
   std::string nidOf(const std::string& id) const {

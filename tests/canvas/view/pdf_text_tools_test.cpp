@@ -289,9 +289,10 @@ TEST_F(PdfTextToolTest, TheFrameLaidThroughADragIsTheFrameDrawnAfterIt) {
   auto pixels = [&] {
     view->renderNow();
     gfx::Surface* s = view->frameSurface();
+    const VXMSurfacePixels at = vxmSurfacePixels(s);
     std::vector<uint32_t> out;
     for (int y = 0; y < s->height(); ++y)
-      for (int x = 0; x < s->width(); ++x) out.push_back(s->getPixel(x, y));
+      for (int x = 0; x < s->width(); ++x) out.push_back(at(x, y));
     return out;
   };
   auto compare = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {

@@ -11,16 +11,18 @@
 namespace {
 
 bool all_transparent(gfx::Surface* s) {
+  const VXMSurfacePixels at = vxmSurfacePixels(s);
   for (int y = 0; y < s->height(); ++y)
     for (int x = 0; x < s->width(); ++x)
-      if (s->getPixel(x, y) != 0) return false;
+      if (at(x, y) != 0) return false;
   return true;
 }
 
 int count_colour(gfx::Surface* s, uint32_t colour) {
+  const VXMSurfacePixels at = vxmSurfacePixels(s);
   int n = 0;
   for (int y = 0; y < s->height(); ++y)
-    for (int x = 0; x < s->width(); ++x) n += s->getPixel(x, y) == colour;
+    for (int x = 0; x < s->width(); ++x) n += at(x, y) == colour;
   return n;
 }
 

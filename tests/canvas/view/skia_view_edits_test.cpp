@@ -87,8 +87,7 @@ class SkiaViewEditsTest : public VXMBoundViewTest {
     QImage img = view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(img.width(), w);
     const VXMPixelDiff d = vxmComparePixelsWith(
-        w, h, [&](int x, int y) { return uint32_t(img.pixel(x, y)); },
-        [&](int x, int y) { return ref->getPixel(x, y); });
+        w, h, [&](int x, int y) { return uint32_t(img.pixel(x, y)); }, vxmSurfacePixels(ref.get()));
     EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
   }
   QImage frame() {

@@ -73,15 +73,16 @@ long blockyMismatches(gfx::Surface* frame, gfx::Surface* ref) {
       if (std::abs(int((p >> sh) & 0xFF) - int((q >> sh) & 0xFF)) > 8) return false;
     return true;
   };
+  const VXMSurfacePixels frameAt = vxmSurfacePixels(frame), refAt = vxmSurfacePixels(ref);
   long bad = 0;
   for (int y = 0; y < frame->height(); ++y)
     for (int x = 0; x < frame->width(); ++x) {
-      const uint32_t p = frame->getPixel(x, y);
+      const uint32_t p = frameAt(x, y);
       bool found = false;
       for (int dy = -1; dy <= 1 && !found; ++dy)
         for (int dx = -1; dx <= 1 && !found; ++dx) {
           const int u = x + dx, v = y + dy;
-          if (u >= 0 && v >= 0 && u < ref->width() && v < ref->height()) found = near(p, ref->getPixel(u, v));
+          if (u >= 0 && v >= 0 && u < ref->width() && v < ref->height()) found = near(p, refAt(u, v));
         }
       bad += !found;
     }

@@ -64,8 +64,10 @@ inline std::vector<uint32_t> vxmFramePixels(const VXMSkiaView& v) {
   std::vector<uint32_t> px;
   gfx::Surface* s = v.frameSurface();
   if (!s) return px;
+  const VXMSurfacePixels at = vxmSurfacePixels(s);
+  px.reserve(size_t(s->width()) * size_t(s->height()));
   for (int y = 0; y < s->height(); ++y)
-    for (int x = 0; x < s->width(); ++x) px.push_back(s->getPixel(x, y));
+    for (int x = 0; x < s->width(); ++x) px.push_back(at(x, y));
   return px;
 }
 
@@ -78,8 +80,7 @@ inline VXMPixelDiff vxmShownVersus(VXMSkiaView& v, gfx::Surface* ref) {
     return d;
   }
   return vxmComparePixelsWith(
-      img.width(), img.height(), [&](int x, int y) { return uint32_t(img.pixel(x, y)); },
-      [&](int x, int y) { return ref->getPixel(x, y); });
+      img.width(), img.height(), [&](int x, int y) { return uint32_t(img.pixel(x, y)); }, vxmSurfacePixels(ref));
 }
 
 // A test holding a model loaded from SVG text and a shown view bound to it.

@@ -130,8 +130,10 @@ TEST(PdfAnnotModelCorpus, OneFile)
     std::optional<std::string> saved = model->assembleDataWithError(&error);
     ASSERT_TRUE(saved) << error.debugDescription;
     record(model->lastSaveReport().substr(0, model->lastSaveReport().find(' ')));
-    if (pdftest::have_tool("qpdf") && pdftest::qpdf_check(original, password) != 2) {
-        EXPECT_NE(pdftest::qpdf_check(*saved, password), 2) << "qpdf --check reports errors";
+    // (The original is checked only when the save has errors: qpdf reads
+    // the whole file, and most saves check clean.)
+    if (pdftest::have_tool("qpdf") && pdftest::qpdf_check(*saved, password) == 2) {
+        EXPECT_EQ(pdftest::qpdf_check(original, password), 2) << "qpdf --check reports errors the original has not";
     }
     auto again = VXMPdfModel::initWithData(*saved, password, &error);
     ASSERT_TRUE(again) << error.debugDescription;

@@ -207,8 +207,11 @@ TEST(PdfEditCorpus, OneFile)
     if (run.history().first > 0) {
         const std::string saved = run.bytes();
         // A save keeps what the file holds: it checks clean when the file did.
-        if (pdftest::have_tool("qpdf") && pdftest::qpdf_check(original, run.password) != 2) {
-            EXPECT_NE(pdftest::qpdf_check(saved, run.password), 2) << "qpdf --check reports errors";
+        // (The original is checked only when the save has errors: qpdf reads
+        // the whole file, and most saves check clean.)
+        if (pdftest::have_tool("qpdf") && pdftest::qpdf_check(saved, run.password) == 2) {
+            EXPECT_EQ(pdftest::qpdf_check(original, run.password), 2)
+                << "qpdf --check reports errors the original has not";
         }
         auto again = VXMPdfModel::initWithData(saved, run.password, &error);
         ASSERT_TRUE(again) << error.debugDescription;

@@ -321,30 +321,44 @@ TEST(PdfCorpus, SavedPagesDrawLikeTheOriginal) {
                 continue;
             }
             res.drawn = true;
-            if (pdftest::differing_pixels(original, pdftest::draw(mutool, bytes, 1, kPictureDpi, e.password)) != 0)
+            // Drawn again, in a run with the last page: the first page as
+            // the first run drew it, the last page its reference.
+            const int last = static_cast<int>(doc.page_order.size());
+            const std::vector<int> ends = last > 1 ? std::vector<int>{1, last} : std::vector<int>{1};
+            const std::vector<pdftest::Raster> again = pdftest::draw_pages(bytes, ends, kPictureDpi, e.password);
+            if (pdftest::differing_pixels(original, again[0]) != 0)
                 res.faults.push_back("mutool draws the original differently twice");
-            auto check = [&](const char* what, const pdfm::SaveResult& saved, int page, const pdftest::Raster& want) {
-                if (!saved.ok) {
-                    res.faults.push_back(std::string(what) + ": " + saved.message);
-                    return;
-                }
-                const pdftest::Raster got = pdftest::draw(mutool, saved.bytes, page, kPictureDpi, e.password);
+            auto compare = [&](const char* what, const pdftest::Raster& got, const pdftest::Raster& want) {
                 const size_t differ = pdftest::differing_pixels(want, got);
                 if (got.empty() || differ != 0)
                     res.faults.push_back(std::string(what) + ": " + std::to_string(differ) + " pixel(s) differ" +
                                          (got.empty() ? " (not drawn)" : ""));
             };
+            auto check = [&](const char* what, const pdfm::SaveResult& saved, int page, const pdftest::Raster& want) {
+                if (!saved.ok) {
+                    res.faults.push_back(std::string(what) + ": " + saved.message);
+                    return;
+                }
+                compare(what, pdftest::draw(mutool, saved.bytes, page, kPictureDpi, e.password), want);
+            };
             pdfm::SaveOptions full;
             full.rewrite = true;
             const pdfm::SaveResult rebuilt = pdfm::Doc::assemble(doc, 2, full);
-            check("full rebuild", rebuilt, 1, original);
-            const int last = static_cast<int>(doc.page_order.size());
+            const std::vector<pdftest::Raster> got =
+                rebuilt.ok ? pdftest::draw_pages(rebuilt.bytes, ends, kPictureDpi, e.password)
+                           : std::vector<pdftest::Raster>(ends.size());
+            auto check_rebuilt = [&](const char* what, size_t k, const pdftest::Raster& want) {
+                if (!rebuilt.ok)
+                    res.faults.push_back(std::string(what) + ": " + rebuilt.message);
+                else
+                    compare(what, got[k], want);
+            };
+            check_rebuilt("full rebuild", 0, original);
             if (last > 1) {
-                const pdftest::Raster want = pdftest::draw(mutool, bytes, last, kPictureDpi, e.password);
-                if (want.empty())
+                if (again[1].empty())
                     res.notes.push_back("mutool cannot draw its last page");
                 else
-                    check("full rebuild, last page", rebuilt, last, want);
+                    check_rebuilt("full rebuild, last page", 1, again[1]);
             }
             // The original with page 1 turned by qpdf is what the turned
             // page must look like (mutool's own turning of a drawing lands

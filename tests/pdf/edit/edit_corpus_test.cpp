@@ -75,11 +75,68 @@ void segmentation_is_well_formed(const pdfc::Segmentation& s, int32_t row, const
     EXPECT_EQ(at, s.op_count) << where;
 }
 
+// The original file's pages drawn by mutool, for the comparisons after its
+// edits: the first page asked for and every later one up to `last` in one
+// run (a run costs about as much to start as to draw a page), each read
+// when asked; a page that run did not draw is drawn alone.
+class EditCorpusOriginals {
+public:
+    EditCorpusOriginals(const std::string& bytes, const std::string& password, int last)
+        : bytes_(bytes), password_(password), last_(last)
+    {
+    }
+    ~EditCorpusOriginals()
+    {
+        if (dir_.empty())
+            return;
+        for (int p = first_; p <= last_; ++p)
+            std::remove(page_file(p).c_str());
+        rmdir(dir_.c_str());
+    }
+    EditCorpusOriginals(const EditCorpusOriginals&) = delete;
+    EditCorpusOriginals& operator=(const EditCorpusOriginals&) = delete;
+
+    // Page `page` (from 1).
+    pdftest::Picture picture(int page)
+    {
+        if (first_ == 0 && page <= last_) {
+            first_ = page;
+            char name[] = "/tmp/vxm_pdf_pages_XXXXXX";
+            if (mkdtemp(name)) {
+                dir_ = name;
+                const pdftest::TempFile in(bytes_);
+                std::vector<std::string> args{"mutool", "draw", "-q", "-r", std::to_string(kDrawDpi), "-o",
+                                              dir_ + "/p%d.ppm"};
+                if (!password_.empty())
+                    args.insert(args.end(), {"-p", password_});
+                args.insert(args.end(), {in.path(), std::to_string(first_) + "-" + std::to_string(last_)});
+                pdftest::run(args);
+            }
+        }
+        if (!dir_.empty() && page >= first_ && page <= last_) {
+            const pdftest::Picture drawn = pdftest::read_ppm(pdftest::read_file(page_file(page)));
+            std::remove(page_file(page).c_str());
+            if (drawn.ok())
+                return drawn;
+        }
+        return pdftest::render_page("mutool", bytes_, kDrawDpi, page, password_);
+    }
+
+private:
+    std::string page_file(int page) const { return dir_ + "/p" + std::to_string(page) + ".ppm"; }
+
+    const std::string& bytes_;
+    const std::string& password_;
+    int last_;
+    int first_ = 0;
+    std::string dir_;
+};
+
 // The page of the edited document (saved as a revision) drawn beside the
 // original page: no pixel may differ outside the edited object's rectangle.
-void compare_outside(const pdftest::CorpusEntry& e, const std::string& bytes, pdfm::Doc& doc, int page,
+void compare_outside(const pdftest::CorpusEntry& e, pdfm::Doc& doc, int page,
                      const std::string& key, const std::vector<pdfw::ObjectRecord>& records, const char* what,
-                     pdftest::Picture& original, Outcome& o)
+                     EditCorpusOriginals& originals, pdftest::Picture& original, Outcome& o)
 {
     auto record = std::find_if(records.begin(), records.end(), [&](const pdfw::ObjectRecord& r) { return r.oid == key; });
     if (record == records.end()) {
@@ -92,7 +149,7 @@ void compare_outside(const pdftest::CorpusEntry& e, const std::string& bytes, pd
         return;
     }
     if (!original.ok())
-        original = pdftest::render_page("mutool", bytes, kDrawDpi, page + 1, e.password);
+        original = originals.picture(page + 1);
     const pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
     const pdftest::Picture edited =
         saved.ok ? pdftest::render_page("mutool", saved.bytes, kDrawDpi, page + 1, e.password) : pdftest::Picture{};
@@ -138,6 +195,7 @@ void run_file(const pdftest::CorpusEntry& e, Outcome& o)
     o.opened = true;
     std::function<pdfw::WbResult()> kept;
     const int pages = std::min<int>(kPagesPerFile, static_cast<int>(doc.page_order.size()));
+    EditCorpusOriginals originals(bytes, e.password, pages);
     for (int p = 0; p < pages; ++p) {
         const int32_t row = doc.row_at(p);
         const std::string where = e.file + " page " + std::to_string(p + 1);
@@ -168,7 +226,7 @@ void run_file(const pdftest::CorpusEntry& e, Outcome& o)
                 continue;
             }
             ++o.results[std::string(what) + " accepted"];
-            compare_outside(e, bytes, doc, p, key, records, what, original, o);
+            compare_outside(e, doc, p, key, records, what, originals, original, o);
             // Every edit is taken back; the first accepted one of the file is
             // made again at the end and saved.
             pdfm::History& h = pdfm::Doc::history(doc);

@@ -86,11 +86,11 @@ bool first_word(const pdft::PageText& text, std::string& key, pdfw::TextReplace&
     return false;
 }
 
-std::string pdftotext_page(const std::string& bytes, const std::string& password, int page)
+std::string pdftotext_page(const std::string& bytes, const std::string& password, int first, int last = 0)
 {
     pdftest::TempFile in(bytes), out("", ".txt");
-    std::vector<std::string> args = {"pdftotext", "-q", "-enc", "UTF-8", "-f", std::to_string(page), "-l",
-                                     std::to_string(page)};
+    std::vector<std::string> args = {"pdftotext", "-q", "-enc", "UTF-8", "-f", std::to_string(first), "-l",
+                                     std::to_string(last ? last : first)};
     if (!password.empty()) {
         args.push_back("-upw");
         args.push_back(password);
@@ -98,6 +98,25 @@ std::string pdftotext_page(const std::string& bytes, const std::string& password
     args.push_back(in.path());
     args.push_back(out.path());
     return pdftest::run(args) == 0 ? pdftest::read_file(out.path()) : "";
+}
+
+// pdftotext's text of each of the pages first..last (from 1): one run over
+// the range, whose pages each end in a form feed, or a run a page when that
+// run fails or its pages cannot be told apart.
+std::vector<std::string> text_edit_corpus_page_texts(const std::string& bytes, const std::string& password,
+                                                     int first, int last)
+{
+    const size_t count = static_cast<size_t>(last - first + 1);
+    std::vector<std::string> pages;
+    const std::string all = pdftotext_page(bytes, password, first, last);
+    for (size_t at = 0, end; (end = all.find('\f', at)) != std::string::npos; at = end + 1)
+        pages.push_back(all.substr(at, end + 1 - at));
+    if (pages.size() == count && all.back() == '\f')
+        return pages;
+    pages.clear();
+    for (int p = first; p <= last; ++p)
+        pages.push_back(pdftotext_page(bytes, password, p));
+    return pages;
 }
 
 bool has_word(const std::string& text, const std::string& word)
@@ -152,12 +171,17 @@ void text_edit_corpus_run_file(const pdftest::CorpusEntry& e, TextEditCorpusOutc
         o.original_rc = pdftest::qpdf_check(bytes, e.password);
     if (!peers)
         return;
+    const int first = edited.front().first, last = edited.back().first;
+    const std::vector<std::string> before = text_edit_corpus_page_texts(bytes, e.password, first, last);
+    std::vector<std::string> after;
     for (const auto& [p, word] : edited) {
-        if (!has_word(pdftotext_page(bytes, e.password, p), word))
+        if (!has_word(before[static_cast<size_t>(p - first)], word))
             continue;
         ++o.shown;
+        if (after.empty())
+            after = text_edit_corpus_page_texts(saved.bytes, e.password, first, last);
         const std::string rev(word.rbegin(), word.rend());
-        if (has_word(pdftotext_page(saved.bytes, e.password, p), rev))
+        if (has_word(after[static_cast<size_t>(p - first)], rev))
             ++o.reversed_shown;
         else
             o.missing.push_back("page " + std::to_string(p) + " " + word);

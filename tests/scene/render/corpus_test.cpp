@@ -36,9 +36,17 @@ constexpr Floor kSuiteFloors[] = {
 
 std::string corpus_dir() { return std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests"; }
 
-// Renders every id and answers which pass.
+// Renders every id and answers which pass. Both tests draw the in-scope
+// files: each id is drawn and compared once a process.
 std::vector<char> render_and_compare(const std::vector<std::string>& ids) {
-  std::vector<char> passed = corpus::passes(corpus_dir(), ids);
+  static std::map<std::string, char> known;
+  std::vector<std::string> fresh;
+  for (const std::string& id : ids)
+    if (!known.count(id)) fresh.push_back(id);
+  const std::vector<char> drawn = corpus::passes(corpus_dir(), fresh);
+  for (size_t i = 0; i < fresh.size(); ++i) known[fresh[i]] = drawn[i];
+  std::vector<char> passed;
+  for (const std::string& id : ids) passed.push_back(known.at(id));
   if (std::getenv("VXM_CORPUS_LIST_FAILURES"))
     for (size_t i = 0; i < ids.size(); ++i)
       if (!passed[i]) std::printf("fail %s\n", ids[i].c_str());

@@ -128,62 +128,89 @@ inline bool decode_png(const std::string& path, std::vector<uint32_t>& px, int& 
   return codec->decode(px.data(), size_t(w) * 4) != gfx::DecodeResult::Error;
 }
 
+// Per channel, the least and greatest value of each pixel's 3×3
+// neighbourhood (the part inside the picture) in planes of `c` interleaved
+// channels, w × h pixels: a pass along the rows, then one across them.
+// (Written with plain loops and pointers: test code compiles at -Og, where
+// std::min and vector indexing stay calls.)
+inline void neighbourhood_ranges(const int16_t* p, int w, int h, int c, int16_t* lo, int16_t* hi) {
+  const size_t row = size_t(w) * size_t(c), n = row * size_t(h), step = size_t(c);
+  std::unique_ptr<int16_t[]> rowLo(new int16_t[n]), rowHi(new int16_t[n]);
+  for (size_t at = 0; at < n; at += row) {
+    const int16_t* s = p + at;
+    int16_t* l = rowLo.get() + at;
+    int16_t* u = rowHi.get() + at;
+    for (size_t k = 0; k < row; ++k) {
+      int16_t mn = s[k], mx = s[k];
+      if (k >= step) {
+        const int16_t v = s[k - step];
+        mn = v < mn ? v : mn;
+        mx = v > mx ? v : mx;
+      }
+      if (k + step < row) {
+        const int16_t v = s[k + step];
+        mn = v < mn ? v : mn;
+        mx = v > mx ? v : mx;
+      }
+      l[k] = mn;
+      u[k] = mx;
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    const size_t at = size_t(y) * row, above = y > 0 ? at - row : at, below = y + 1 < h ? at + row : at;
+    const int16_t *l0 = rowLo.get() + above, *l1 = rowLo.get() + at, *l2 = rowLo.get() + below;
+    const int16_t *u0 = rowHi.get() + above, *u1 = rowHi.get() + at, *u2 = rowHi.get() + below;
+    int16_t* l = lo + at;
+    int16_t* u = hi + at;
+    for (size_t k = 0; k < row; ++k) {
+      const int16_t mn = l0[k] < l1[k] ? l0[k] : l1[k], mx = u0[k] > u1[k] ? u0[k] : u1[k];
+      l[k] = l2[k] < mn ? l2[k] : mn;
+      u[k] = u2[k] > mx ? u2[k] : mx;
+    }
+  }
+}
+
 // "The same picture up to anti-aliasing": both images over white and over
 // black (six channels), a pixel unexplained when a channel lies more than the
 // tolerance outside the 3×3 neighbourhood range of the other image, checked
 // both ways; passes with at most 0.03% unexplained at 32 and 1% at 16.
 inline bool same_picture(const uint32_t* a, const uint32_t* b, int w, int h) {
-  auto planes = [&](const uint32_t* p) {
-    std::vector<int16_t> out(size_t(w) * h * 6);
-    for (size_t i = 0; i < size_t(w) * h; ++i) {
-      uint32_t c = p[i];
-      int al = c >> 24, r = (c >> 16) & 255, g = (c >> 8) & 255, bl = c & 255;
-      int16_t* o = &out[i * 6];
+  if (w <= 0 || h <= 0 || std::equal(a, a + size_t(w) * h, b)) return true;
+  const size_t pixels = size_t(w) * size_t(h), n = pixels * 6;
+  auto planes = [&](const uint32_t* px) {
+    std::unique_ptr<int16_t[]> out(new int16_t[n]);
+    int16_t* o = out.get();
+    for (size_t i = 0; i < pixels; ++i, o += 6) {
+      const uint32_t c = px[i];
+      const int al = int(c >> 24), r = int((c >> 16) & 255), g = int((c >> 8) & 255), bl = int(c & 255);
       o[0] = int16_t(r);
       o[1] = int16_t(g);
       o[2] = int16_t(bl);
-      o[3] = int16_t(std::min(255, r + 255 - al));
-      o[4] = int16_t(std::min(255, g + 255 - al));
-      o[5] = int16_t(std::min(255, bl + 255 - al));
+      o[3] = int16_t(r + 255 - al < 255 ? r + 255 - al : 255);
+      o[4] = int16_t(g + 255 - al < 255 ? g + 255 - al : 255);
+      o[5] = int16_t(bl + 255 - al < 255 ? bl + 255 - al : 255);
     }
     return out;
   };
-  std::vector<int16_t> pa = planes(a), pb = planes(b);
-  auto ranges = [&](const std::vector<int16_t>& p, std::vector<int16_t>& lo, std::vector<int16_t>& hi) {
-    lo.assign(p.size(), 0);
-    hi.assign(p.size(), 0);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        for (int c = 0; c < 6; ++c) {
-          int16_t mn = 32767, mx = -32768;
-          for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-              int xx = std::clamp(x + dx, 0, w - 1), yy = std::clamp(y + dy, 0, h - 1);
-              int16_t v = p[(size_t(yy) * w + xx) * 6 + c];
-              mn = std::min(mn, v);
-              mx = std::max(mx, v);
-            }
-          lo[(size_t(y) * w + x) * 6 + c] = mn;
-          hi[(size_t(y) * w + x) * 6 + c] = mx;
-        }
-  };
-  std::vector<int16_t> loA, hiA, loB, hiB;
-  ranges(pa, loA, hiA);
-  ranges(pb, loB, hiB);
-  auto count = [&](int tol) {
-    int64_t n = 0;
-    for (size_t i = 0; i < size_t(w) * h; ++i) {
-      bool bad = false;
-      for (int c = 0; c < 6 && !bad; ++c) {
-        size_t k = i * 6 + c;
-        if (pa[k] < loB[k] - tol || pa[k] > hiB[k] + tol || pb[k] < loA[k] - tol || pb[k] > hiA[k] + tol) bad = true;
-      }
-      n += bad;
+  const std::unique_ptr<int16_t[]> pa = planes(a), pb = planes(b);
+  std::unique_ptr<int16_t[]> loA(new int16_t[n]), hiA(new int16_t[n]), loB(new int16_t[n]), hiB(new int16_t[n]);
+  neighbourhood_ranges(pa.get(), w, h, 6, loA.get(), hiA.get());
+  neighbourhood_ranges(pb.get(), w, h, 6, loB.get(), hiB.get());
+  // A pixel's largest excess over the other image's range, of its channels
+  // both ways: unexplained at a tolerance below it.
+  int64_t over32 = 0, over16 = 0;
+  for (size_t i = 0; i < n; i += 6) {
+    int excess = 0;
+    for (size_t k = i; k < i + 6; ++k) {
+      const int e0 = loB[k] - pa[k], e1 = pa[k] - hiB[k], e2 = loA[k] - pb[k], e3 = pb[k] - hiA[k];
+      const int e01 = e0 > e1 ? e0 : e1, e23 = e2 > e3 ? e2 : e3, e = e01 > e23 ? e01 : e23;
+      excess = e > excess ? e : excess;
     }
-    return n;
-  };
-  double total = double(w) * h;
-  return count(32) <= 0.0003 * total && count(16) <= 0.01 * total;
+    over32 += excess > 32;
+    over16 += excess > 16;
+  }
+  const double total = double(pixels);
+  return over32 <= 0.0003 * total && over16 <= 0.01 * total;
 }
 
 // The test ids of a list file, one a line.
