@@ -1171,14 +1171,18 @@ cairo_pattern_t* CairoCanvas::shadedGradient(const Shader& s, float alpha, const
                                              const ColorFilter* cf) {
   int x0, y0, w, h;
   if (!shadingArea(deviceRect, &x0, &y0, &w, &h)) return nullptr;
+  const Matrix toDevice = getTotalMatrix() * s.localMatrix();
   Matrix toShader;
-  if (!(getTotalMatrix() * s.localMatrix()).invert(&toShader) || !toShader.isFinite()) return nullptr;
+  if (!toDevice.invert(&toShader) || !toShader.isFinite()) return nullptr;
   unsigned char* data = nullptr;
   cairo_surface_t* img = pooledImage(CAIRO_FORMAT_ARGB32, w, h, &data);
   if (!img) return nullptr;
   auto* px = reinterpret_cast<uint32_t*>(data);
   const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(img)) / 4;
-  shadeGradient(s, alpha, toShader, x0, y0, w, h, px, stride);
+  if (!shadeGradient(s, alpha, toDevice, x0, y0, w, h, px, stride)) {
+    cairo_surface_destroy(img);
+    return nullptr;
+  }
   if (cf)
     for (int y = 0; y < h; ++y) cf->filterPixels(px + y * stride, w);
   cairo_surface_mark_dirty(img);
@@ -1203,8 +1207,9 @@ bool CairoCanvas::drawShadedGradient(const Geometry& g, const Paint& paint, cons
   if (!s.localMatrix().invert(&invLocal) || !patternMatrixSafe(s.localMatrix()) || !patternMatrixSafe(m) ||
       !patternMatrixSafe(m * s.localMatrix()))
     return false;
+  const Matrix toDevice = m * s.localMatrix();
   Matrix toShader;
-  if (!(m * s.localMatrix()).invert(&toShader) || !toShader.isFinite()) return false;
+  if (!toDevice.invert(&toShader) || !toShader.isFinite()) return false;
   int x0, y0, w, h;
   if (!shadingArea(deviceRect, &x0, &y0, &w, &h)) return false;
 
@@ -1237,7 +1242,12 @@ bool CairoCanvas::drawShadedGradient(const Geometry& g, const Paint& paint, cons
   }
   auto* px = reinterpret_cast<uint32_t*>(data);
   const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(img)) / 4;
-  shadeGradient(s, paint.alphaf(), toShader, x0, y0, w, h, px, stride, maskData, static_cast<size_t>(maskStride));
+  if (!shadeGradient(s, paint.alphaf(), toDevice, x0, y0, w, h, px, stride, maskData,
+                     static_cast<size_t>(maskStride))) {
+    cairo_surface_destroy(img);
+    cairo_surface_destroy(mask);
+    return false;
+  }
   if (const ColorFilter* cf = paint.colorFilter().get())
     for (int y = 0; y < h; ++y) cf->filterPixels(px + y * stride, w);
   cairo_surface_mark_dirty(img);

@@ -51,13 +51,28 @@ class Ramp {
       while (seg + 1 < segs_.size() && segs_[seg].t1 < t) ++seg;
       first_[c] = static_cast<uint32_t>(seg);
     }
-    // The table: exact colours at the cells' ends. A cell with a hard stop
-    // inside or at an end is looked up exactly; elsewhere the colours are
-    // piecewise linear in t before premultiplication, which interpolating
-    // between the ends follows to a small fraction of a level.
-    for (int c = 0; c <= kCells; ++c) table_[c] = exact(static_cast<double>(c) / kCells);
-    // A change of colour over less than two cells (a hard stop above all)
-    // would be smeared across the cell, so the cells it touches are exact.
+    // The table: exact colours at the cells' ends. Within a segment the
+    // colours are linear in t before premultiplication, which interpolating
+    // between the ends follows to a small fraction of a level; a cell holding
+    // a stop (a bend, or a hard stop's jump) is looked up exactly, and so are
+    // the cells a segment narrower than two cells touches.
+    // Entries keep 8 bits of fraction per channel (alpha and green in one
+    // word's halves, red and blue in the other's), so the interpolated colour
+    // is rounded once.
+    for (int c = 0; c <= kCells; ++c) {
+      float a, r, g, b;
+      channels(static_cast<double>(c) / kCells, &a, &r, &g, &b);
+      const auto fixed = [](float v) { return static_cast<uint64_t>(std::max(v, 0.f) * 256.f + 0.5f); };
+      // A colour kept at most its alpha: rounding is monotonic.
+      const uint64_t a16 = fixed(a);
+      ag_[c] = a16 << 32 | std::min(fixed(g), a16);
+      rb_[c] = std::min(fixed(r), a16) << 32 | std::min(fixed(b), a16);
+    }
+    for (size_t i = 0; i < pos.size(); ++i) {
+      const int c = std::clamp(static_cast<int>(pos[i] * kCells), 0, kCells - 1);
+      exactCell_[c] = 1;
+      if (c > 0) exactCell_[c - 1] = 1;
+    }
     for (size_t i = 1; i < pos.size() && i < cols.size(); ++i) {
       if (pos[i] - pos[i - 1] >= 2.0 / kCells || cols[i] == cols[i - 1]) continue;
       const int c0 = std::clamp(static_cast<int>(pos[i - 1] * kCells) - 1, 0, kCells - 1);
@@ -67,16 +82,16 @@ class Ramp {
   }
 
   // The colour at u = t * 65536 (t in [0, 1]): interpolated between the
-  // table's entries with 8 bits of fraction, both channel pairs at once;
-  // exact in marked cells.
+  // table's entries with 8 bits of fraction, two channels at once; exact in
+  // marked cells.
   inline uint32_t at(int32_t u, double t) const {
     const int32_t c = std::min(u >> 8, kCells - 1);
     if (exactCell_[c]) return exact(t);
-    const uint32_t f = static_cast<uint32_t>(u - (c << 8)), g = 256 - f;
-    const uint32_t e0 = table_[c], e1 = table_[c + 1];
-    const uint32_t rb = (((e0 & 0xFF00FFu) * g + (e1 & 0xFF00FFu) * f + 0x800080u) >> 8) & 0xFF00FFu;
-    const uint32_t ag = (((e0 >> 8) & 0xFF00FFu) * g + ((e1 >> 8) & 0xFF00FFu) * f + 0x800080u) & 0xFF00FF00u;
-    return ag | rb;
+    const uint64_t f = static_cast<uint64_t>(u - (c << 8)), g = 256 - f;
+    constexpr uint64_t kHalf = uint64_t(1) << 15 | uint64_t(1) << 47;
+    const uint64_t ag = (ag_[c] * g + ag_[c + 1] * f + kHalf) >> 16;
+    const uint64_t rb = (rb_[c] * g + rb_[c + 1] * f + kHalf) >> 16;
+    return static_cast<uint32_t>((ag >> 32) << 24 | (rb >> 32) << 16 | (ag & 0xFF) << 8 | (rb & 0xFF));
   }
 
   // The segment when there is only one and it spans [0, 1].
@@ -88,13 +103,8 @@ class Ramp {
   // [0, 1] and f in [0, 1], so each channel stays within its end colours' range
   // but for rounding; the integer minimum keeps colour at most alpha.
   uint32_t exact(double t) const {
-    const int cell = std::min(static_cast<int>(t * kCells), kCells - 1);
-    size_t i = first_[cell];
-    while (t > segs_[i].t1 && i + 1 < segs_.size()) ++i;
-    const Segment& s = segs_[i];
-    const float f = static_cast<float>(std::min(std::max((t - s.t0) * s.inv, 0.0), 1.0));
-    const float a = s.a0 + f * s.da;
-    const float r = a * (s.r0 + f * s.dr), g = a * (s.g0 + f * s.dg), b = a * (s.b0 + f * s.db);
+    float a, r, g, b;
+    channels(t, &a, &r, &g, &b);
     const uint32_t a8 = static_cast<uint32_t>(static_cast<int>(std::max(a + 0.5f, 0.f)));
     const auto channel = [a8](float v) {
       return std::min(static_cast<uint32_t>(static_cast<int>(std::max(v + 0.5f, 0.f))), a8);
@@ -103,10 +113,23 @@ class Ramp {
   }
 
  private:
+  // The premultiplied channels at t in [0, 1], in [0, 255].
+  void channels(double t, float* a, float* r, float* g, float* b) const {
+    const int cell = std::min(static_cast<int>(t * kCells), kCells - 1);
+    size_t i = first_[cell];
+    while (t > segs_[i].t1 && i + 1 < segs_.size()) ++i;
+    const Segment& s = segs_[i];
+    const float f = static_cast<float>(std::min(std::max((t - s.t0) * s.inv, 0.0), 1.0));
+    *a = s.a0 + f * s.da;
+    *r = *a * (s.r0 + f * s.dr);
+    *g = *a * (s.g0 + f * s.dg);
+    *b = *a * (s.b0 + f * s.db);
+  }
+
   static constexpr int kCells = 256;
   std::vector<Segment> segs_;
   std::array<uint32_t, kCells> first_{};
-  std::array<uint32_t, kCells + 1> table_{};
+  std::array<uint64_t, kCells + 1> ag_{}, rb_{};
   std::array<uint8_t, kCells> exactCell_{};
 };
 
@@ -205,10 +228,18 @@ bool isShadedGradient(const Shader& s) {
          s.kind() == Shader::Kind::TwoPointConical;
 }
 
-bool shadeGradient(const Shader& s, float alpha, const Matrix& m, int x0, int y0, int w, int h, uint32_t* pixels,
-                   size_t stride, const uint8_t* coverage, size_t coverageStride) {
+bool shadeGradient(const Shader& s, float alpha, const Matrix& toDevice, int x0, int y0, int w, int h,
+                   uint32_t* pixels, size_t stride, const uint8_t* coverage, size_t coverageStride) {
   using namespace gradient_shade;
   if (!isShadedGradient(s) || s.colors().empty() || w <= 0 || h <= 0) return false;
+  // A device point p maps to the shader's space as L^-1 (p - T), T being the
+  // matrix's translation: p - T is the same for a canvas shifted by whole
+  // pixels (a tile) wherever the shifted translation is exact, and L^-1 is
+  // the same for every shift.
+  const double det = toDevice.a * toDevice.d - toDevice.b * toDevice.c;
+  const Matrix m{toDevice.d / det, -toDevice.b / det, -toDevice.c / det, toDevice.a / det, 0, 0};
+  const double ox = toDevice.e, oy = toDevice.f;
+  if (!m.isFinite() || !std::isfinite(ox) || !std::isfinite(oy)) return false;
   const Ramp ramp(s, alpha);
   const TileMode mode = s.tileX();
   switch (s.kind()) {
@@ -218,11 +249,11 @@ bool shadeGradient(const Shader& s, float alpha, const Matrix& m, int x0, int y0
       const Point p0 = s.p0(), d = s.p1() - s.p0();
       const double len2 = d.x * d.x + d.y * d.y;
       const double kx = (m.a * d.x + m.b * d.y) / len2, ky = (m.c * d.x + m.d * d.y) / len2;
-      const double k0 = ((m.e - p0.x) * d.x + (m.f - p0.y) * d.y) / len2;
+      const double k0 = -(p0.x * d.x + p0.y * d.y) / len2;
       shadeArea(ramp, mode, x0, y0, w, h, pixels, stride, coverage, coverageStride,
                 [&](double px0, double py, int n, double* t) {
-                  const double row = ky * py + k0;
-                  for (int i = 0; i < n; ++i) t[i] = kx * (px0 + i) + row;
+                  const double row = ky * (py - oy) + k0;
+                  for (int i = 0; i < n; ++i) t[i] = kx * ((px0 + i) - ox) + row;
                 });
       return true;
     }
@@ -231,9 +262,9 @@ bool shadeGradient(const Shader& s, float alpha, const Matrix& m, int x0, int y0
       const double inv = 1 / s.r0();
       shadeArea(ramp, mode, x0, y0, w, h, pixels, stride, coverage, coverageStride,
                 [&](double px0, double py, int n, double* t) {
-                  const double rx = m.c * py + m.e - c.x, ry = m.d * py + m.f - c.y;
+                  const double rx = m.c * (py - oy) - c.x, ry = m.d * (py - oy) - c.y;
                   for (int i = 0; i < n; ++i) {
-                    const double x = m.a * (px0 + i) + rx, y = m.b * (px0 + i) + ry;
+                    const double x = m.a * ((px0 + i) - ox) + rx, y = m.b * ((px0 + i) - ox) + ry;
                     t[i] = std::sqrt(x * x + y * y) * inv;
                   }
                 });
@@ -255,9 +286,9 @@ bool shadeGradient(const Shader& s, float alpha, const Matrix& m, int x0, int y0
     auto ok = [&](double t) { return decal ? t >= 0 && t <= 1 : t * dr >= -r1; };
     shadeArea(ramp, mode, x0, y0, w, h, pixels, stride, coverage, coverageStride,
               [&](double px0, double py, int n, double* t) {
-                const double rx = m.c * py + m.e - c1.x, ry = m.d * py + m.f - c1.y;
+                const double rx = m.c * (py - oy) - c1.x, ry = m.d * (py - oy) - c1.y;
                 for (int i = 0; i < n; ++i) {
-                  const double x = m.a * (px0 + i) + rx, y = m.b * (px0 + i) + ry;
+                  const double x = m.a * ((px0 + i) - ox) + rx, y = m.b * ((px0 + i) - ox) + ry;
                   const double b = x * cdx + y * cdy + r1 * dr, c = x * x + y * y - r1 * r1;
                   if constexpr (linear) {
                     const double u = c / (2 * b);
