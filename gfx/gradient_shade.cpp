@@ -31,6 +31,11 @@ class Ramp {
     const auto& cols = s.colors();
     const auto& pos = s.positions();
     const float k = std::clamp(std::isfinite(alpha) ? alpha : 0.f, 0.f, 1.f) * 255.f;
+    scale_ = k;
+    if (!cols.empty()) {
+      front_ = cols.front();
+      back_ = cols.back();
+    }
     for (size_t i = 1; i < pos.size() && i < cols.size(); ++i) {
       const double t0 = pos[i - 1], t1 = pos[i];
       // A segment of no width is a hard stop: each side takes its own colour.
@@ -43,6 +48,7 @@ class Ramp {
       const Color4f c = cols.empty() ? Color4f{} : cols.back();
       segs_.push_back({0, 1, 0, c.a * k, 0, c.r, 0, c.g, 0, c.b, 0});
     }
+    twoStops_ = pos.size() == 2 && segs_.size() == 1 && segs_[0].t0 == 0 && segs_[0].t1 == 1;
     // first_[k]: the first segment reaching k / kCells, where the search for
     // any parameter in that cell starts.
     size_t seg = 0;
@@ -94,10 +100,8 @@ class Ramp {
     return static_cast<uint32_t>((ag >> 32) << 24 | (rb >> 32) << 16 | (ag & 0xFF) << 8 | (rb & 0xFF));
   }
 
-  // The segment when there is only one and it spans [0, 1].
-  const Segment* onlySegment() const {
-    return segs_.size() == 1 && segs_[0].t0 == 0 && segs_[0].t1 == 1 ? &segs_[0] : nullptr;
-  }
+  // The segment when the gradient is two stops, at 0 and 1.
+  const Segment* onlySegment() const { return twoStops_ ? &segs_[0] : nullptr; }
 
   // The exact colour at t in [0, 1], premultiplied ARGB32. Stop colours lie in
   // [0, 1] and f in [0, 1], so each channel stays within its end colours' range
@@ -115,6 +119,16 @@ class Ramp {
  private:
   // The premultiplied channels at t in [0, 1], in [0, 255].
   void channels(double t, float* a, float* r, float* g, float* b) const {
+    // At and past the ends, the end stops' own colours: a hard stop at 0 or 1
+    // shows its outer colour over the padded area.
+    if (!(t > 0) || t >= 1) {
+      const Color4f& c = t >= 1 ? back_ : front_;
+      *a = c.a * scale_;
+      *r = *a * c.r;
+      *g = *a * c.g;
+      *b = *a * c.b;
+      return;
+    }
     const int cell = std::min(static_cast<int>(t * kCells), kCells - 1);
     size_t i = first_[cell];
     while (t > segs_[i].t1 && i + 1 < segs_.size()) ++i;
@@ -127,6 +141,9 @@ class Ramp {
   }
 
   static constexpr int kCells = 256;
+  float scale_ = 0;
+  bool twoStops_ = false;
+  Color4f front_{}, back_{};
   std::vector<Segment> segs_;
   std::array<uint32_t, kCells> first_{};
   std::array<uint64_t, kCells + 1> ag_{}, rb_{};

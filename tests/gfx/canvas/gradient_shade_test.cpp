@@ -70,6 +70,15 @@ std::vector<GradientShadeCase> gradientShadeCases() {
                      return Shader::MakeLinearGradient({10, 0}, {110, 0}, {kGsRed, kGsGreen, kGsBlue, kGsRed},
                                                        {0, 0.4f, 0.4f, 1}, TileMode::Clamp);
                    }});
+  // A hard stop at an end: the padded area beyond it shows the outer stop.
+  cases.push_back({"hard stop at the start", [] {
+                     return Shader::MakeLinearGradient({40, 0}, {100, 0}, {kGsRed, kGsGreen, kGsHalfWhite, kGsBlue},
+                                                       {0, 0, 0.9f, 1}, TileMode::Clamp);
+                   }});
+  cases.push_back({"hard stop at the end", [] {
+                     return Shader::MakeRadialGradient({60, 50}, 30, {kGsRed, kGsGreen, kGsBlue}, {0, 1, 1},
+                                                       TileMode::Clamp);
+                   }});
   cases.push_back({"hard stops repeated", [] {
                      return Shader::MakeRadialGradient({60, 50}, 30, {kGsRed, kGsRed, kGsBlue, kGsBlue},
                                                        {0, 0.5f, 0.5f, 1}, TileMode::Repeat);
