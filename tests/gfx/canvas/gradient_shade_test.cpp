@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/canvas.h"
+#include "gfx/color_filter.h"
 #include "gfx/gradient_shade.h"
 #include "gfx/picture.h"
 #include "gfx/shader.h"
@@ -374,5 +375,44 @@ TEST(GradientShade, TilesDifferOnlyWhereTheGeometryDoes) {
     SCOPED_TRACE(tile);
     const int geometry = gradientShadeTilesDiffering(solid, tile);
     EXPECT_LE(gradientShadeTilesDiffering(shaded, tile), geometry + geometry / 4 + 4);
+  }
+}
+
+// Blend modes on each road, under a scale and a shift: through the coverage
+// mask (multiply, screen) and blended on pixels (source and destination-in,
+// which act outside the shape too, and hue), with a colour filter too: the
+// shaded pixels are the source on every one, in place and close to the
+// raster library's gradients.
+TEST(GradientShade, EveryBlendRoadTakesTheShadedPixels) {
+  const BlendMode modes[] = {BlendMode::Multiply, BlendMode::Screen, BlendMode::Src, BlendMode::DstIn,
+                             BlendMode::Hue};
+  const ShaderRef shader = Shader::MakeTwoPointConical({50, 45}, 0, {60, 50}, 40, {kGsRed, kGsHalfWhite, kGsBlue},
+                                                       {}, TileMode::Mirror);
+  for (BlendMode mode : modes) {
+    for (bool filtered : {false, true}) {
+      SCOPED_TRACE(static_cast<int>(mode) * 2 + filtered);
+      std::unique_ptr<Surface> out[2];
+      for (int ours = 0; ours < 2; ++ours) {
+        setGradientShading(ours != 0);
+        out[ours] = Surface::MakeRaster(120, 100);
+        Canvas* c = out[ours]->getCanvas();
+        c->clear(0xFF60A040);
+        c->drawRect(Rect::LTRB(0, 0, 60, 100), Paint(0x80202080));
+        Paint p;
+        p.setAntiAlias(true);
+        p.setShader(shader);
+        p.setBlendMode(mode);
+        if (filtered) p.setColorFilter(ColorFilter::MakeLinearToSRGBGamma());
+        c->translate(12.5, 6.25);
+        c->scale(0.8, 0.85);
+        c->drawOval(Rect::LTRB(10, 8, 110, 90), p);
+        setGradientShading(true);
+      }
+      const GradientShadeDiff d = gradientShadeCompare(*out[1], *out[0]);
+      EXPECT_EQ(d.invalid, 0);
+      // Hue takes the source's hue, which a level's difference turns far
+      // round where a colour is nearly grey: at most 1% of the oval there.
+      EXPECT_LE(d.over1, mode == BlendMode::Hue ? 65 : 20) << "max " << d.maxDiff;
+    }
   }
 }
