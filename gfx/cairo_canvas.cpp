@@ -6,9 +6,11 @@
 #include <string>
 
 #include "gfx/glyph_masks.h"
+#include "gfx/gradient_shade.h"
 #include "gfx/image_filter.h"
 #include "gfx/noise.h"
 #include "gfx/path_ops.h"
+#include "gfx/pixel_pool.h"
 #include "gfx/picture.h"
 #include "gfx/stroke.h"
 #include "gfx/typeface.h"
@@ -1102,6 +1104,180 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
   return out;
 }
 
+namespace {
+
+const cairo_user_data_key_t kPooledPixelsKey{};
+
+struct PooledPixels {
+  void* data;
+  size_t bytes;
+};
+
+void freePooledPixels(void* p) {
+  auto* px = static_cast<PooledPixels*>(p);
+  pixelPoolFree(px->data, px->bytes);
+  delete px;
+}
+
+}  // namespace
+
+namespace {
+
+// An image over pooled pixels, which go back to the pool when Cairo lets the
+// image go.
+cairo_surface_t* pooledImage(cairo_format_t format, int w, int h, unsigned char** data) {
+  const int stride = cairo_format_stride_for_width(format, w);
+  const size_t bytes = static_cast<size_t>(stride) * h;
+  *data = static_cast<unsigned char*>(pixelPoolAllocate(bytes));
+  cairo_surface_t* img = cairo_image_surface_create_for_data(*data, format, w, h, stride);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    pixelPoolFree(*data, bytes);
+    return nullptr;
+  }
+  auto* keep = new PooledPixels{*data, bytes};
+  if (cairo_surface_set_user_data(img, &kPooledPixelsKey, keep, freePooledPixels) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    freePooledPixels(keep);
+    return nullptr;
+  }
+  return img;
+}
+
+}  // namespace
+
+bool CairoCanvas::shadingArea(const Rect& deviceRect, int* x0, int* y0, int* w, int* h) {
+  // Pixels are shaded at the target's own pixel centres: an image target (or
+  // a layer of one) one pixel to the device unit, at a whole-pixel offset.
+  if (vector_ || rasterScale_ != 1 || deviceRect.isEmpty() || !deviceRect.isFinite()) return false;
+  cairo_surface_t* target = cairo_get_group_target(cr_);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  double ox = 0, oy = 0, dsx = 1, dsy = 1;
+  cairo_surface_get_device_scale(target, &dsx, &dsy);
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  if (dsx != 1 || dsy != 1 || ox != std::floor(ox) || oy != std::floor(oy)) return false;
+  const Rect r = deviceRect.roundOut();
+  if (r.width() * r.height() > kMaxRasterPixels || std::fabs(r.left) > kMaxDeviceCoord ||
+      std::fabs(r.top) > kMaxDeviceCoord || r.width() > kMaxLayerSide || r.height() > kMaxLayerSide)
+    return false;
+  *x0 = static_cast<int>(r.left);
+  *y0 = static_cast<int>(r.top);
+  *w = static_cast<int>(r.width());
+  *h = static_cast<int>(r.height());
+  return true;
+}
+
+cairo_pattern_t* CairoCanvas::shadedGradient(const Shader& s, float alpha, const Rect& deviceRect,
+                                             const ColorFilter* cf) {
+  int x0, y0, w, h;
+  if (!shadingArea(deviceRect, &x0, &y0, &w, &h)) return nullptr;
+  const Matrix toDevice = getTotalMatrix() * s.localMatrix();
+  Matrix toShader;
+  if (!toDevice.invert(&toShader) || !toShader.isFinite()) return nullptr;
+  unsigned char* data = nullptr;
+  cairo_surface_t* img = pooledImage(CAIRO_FORMAT_ARGB32, w, h, &data);
+  if (!img) return nullptr;
+  auto* px = reinterpret_cast<uint32_t*>(data);
+  const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(img)) / 4;
+  if (!shadeGradient(s, alpha, toDevice, x0, y0, w, h, px, stride)) {
+    cairo_surface_destroy(img);
+    return nullptr;
+  }
+  if (cf)
+    for (int y = 0; y < h; ++y) cf->filterPixels(px + y * stride, w);
+  cairo_surface_mark_dirty(img);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(img);
+  cairo_surface_destroy(img);
+  cairo_matrix_t pm = toCairo(Matrix::Translate(-x0, -y0));  // device -> image pixels
+  cairo_pattern_set_matrix(p, &pm);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+  cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+  return p;
+}
+
+bool CairoCanvas::drawShadedGradient(const Geometry& g, const Paint& paint, const Rect& deviceRect) {
+  const Shader& s = *paint.shader();
+  const BlendMode mode = paint.blendMode();
+  if (!gradientShadingEnabled() || needsCoverageLerp(mode) || nonSeparable(mode) || mode == BlendMode::Clear)
+    return false;
+  // The checks the raster library's own gradient pattern makes: where they
+  // fail nothing is drawn, and the other road says so.
+  Matrix invLocal;
+  const Matrix& m = getTotalMatrix();
+  if (!s.localMatrix().invert(&invLocal) || !patternMatrixSafe(s.localMatrix()) || !patternMatrixSafe(m) ||
+      !patternMatrixSafe(m * s.localMatrix()))
+    return false;
+  const Matrix toDevice = m * s.localMatrix();
+  Matrix toShader;
+  if (!toDevice.invert(&toShader) || !toShader.isFinite()) return false;
+  int x0, y0, w, h;
+  if (!shadingArea(deviceRect, &x0, &y0, &w, &h)) return false;
+
+  // Coverage of the geometry over the area, unclipped (the composite clips).
+  unsigned char* maskData = nullptr;
+  cairo_surface_t* mask = pooledImage(CAIRO_FORMAT_A8, w, h, &maskData);
+  if (!mask) return false;
+  const int maskStride = cairo_image_surface_get_stride(mask);
+  std::memset(maskData, 0, static_cast<size_t>(maskStride) * h);
+  cairo_surface_set_device_offset(mask, -x0, -y0);
+  cairo_t* maskCr = cairo_create(mask);
+  std::swap(cr_, maskCr);
+  cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+  const bool drawn = emitCoverage(g);
+  std::swap(cr_, maskCr);
+  cairo_destroy(maskCr);
+  cairo_surface_flush(mask);
+  cairo_surface_set_device_offset(mask, 0, 0);
+  if (!drawn) {
+    cairo_surface_destroy(mask);
+    return true;
+  }
+
+  unsigned char* data = nullptr;
+  cairo_surface_t* img = pooledImage(CAIRO_FORMAT_ARGB32, w, h, &data);
+  if (!img) {
+    cairo_surface_destroy(mask);
+    return false;
+  }
+  auto* px = reinterpret_cast<uint32_t*>(data);
+  const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(img)) / 4;
+  if (!shadeGradient(s, paint.alphaf(), toDevice, x0, y0, w, h, px, stride, maskData,
+                     static_cast<size_t>(maskStride))) {
+    cairo_surface_destroy(img);
+    cairo_surface_destroy(mask);
+    return false;
+  }
+  if (const ColorFilter* cf = paint.colorFilter().get())
+    for (int y = 0; y < h; ++y) cf->filterPixels(px + y * stride, w);
+  cairo_surface_mark_dirty(img);
+
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_set_source_surface(cr_, img, x0, y0);
+  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+  cairo_set_operator(cr_, toCairoOperator(mode));
+  cairo_mask_surface(cr_, mask, x0, y0);
+  cairo_restore(cr_);
+  cairo_surface_destroy(img);
+  cairo_surface_destroy(mask);
+  return true;
+}
+
+void CairoCanvas::setSource(const Source& src) {
+  if (!src.deviceSpace) {
+    cairo_set_source(cr_, src.pattern);
+    return;
+  }
+  // Cairo ties a source to the user space in force when it is set: under the
+  // identity its image lands on the device pixels by a whole-pixel shift.
+  cairo_matrix_t cur;
+  cairo_get_matrix(cr_, &cur);
+  cairo_identity_matrix(cr_);
+  cairo_set_source(cr_, src.pattern);
+  cairo_set_matrix(cr_, &cur);
+}
+
 CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& deviceRect) {
   Source src;
   const Shader* sh = paint.shader().get();
@@ -1137,6 +1313,13 @@ CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& devi
     case Shader::Kind::Linear:
     case Shader::Kind::Radial:
     case Shader::Kind::TwoPointConical: {
+      if (gradientShadingEnabled()) {
+        if (cairo_pattern_t* shaded = shadedGradient(*sh, alpha, deviceRect, cf)) {
+          src.pattern = shaded;
+          src.deviceSpace = true;
+          return src;
+        }
+      }
       if (sh->kind() == Shader::Kind::Linear)
         p = cairo_pattern_create_linear(sh->p0().x, sh->p0().y, sh->p1().x, sh->p1().y);
       else if (sh->kind() == Shader::Kind::Radial)
@@ -1399,6 +1582,7 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
   }
   Rect deviceRect = drawBounds(g);
   if (deviceRect.isEmpty()) return;
+  if (!sourceOverride && shader && isShadedGradient(*shader) && drawShadedGradient(g, paint, deviceRect)) return;
   Source src;
   if (sourceOverride) {
     src.pattern = sourceOverride;
@@ -1423,7 +1607,7 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
   }
   cairo_save(cr_);
   if ((needsCoverageLerp(mode) || nonSeparable(mode)) && !vector_ &&
-      softwareBlend(src.pattern, m, src.extraAlpha, mode, g, deviceRect)) {
+      softwareBlend(src.pattern, src.deviceSpace ? Matrix() : m, src.extraAlpha, mode, g, deviceRect)) {
     // done on pixels
   } else if (needsCoverageLerp(mode) && g.kind == Geometry::Fill) {
     // Clip to the shape, then paint: Cairo blends through the clip's coverage.
@@ -1435,7 +1619,7 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
       else cairo_rectangle(cr_, g.rect.left, g.rect.top, g.rect.width(), g.rect.height());
       cairo_set_fill_rule(cr_, g.fill == FillType::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
       cairo_clip(cr_);
-      cairo_set_source(cr_, src.pattern);
+      setSource(src);
       cairo_set_operator(cr_, toCairoOperator(mode));
       cairo_paint_with_alpha(cr_, src.extraAlpha);
     }
@@ -1455,7 +1639,7 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
     if (setCTM(m)) {
       if (src.extraAlpha < 1) {
         cairo_push_group(cr_);
-        cairo_set_source(cr_, src.pattern);
+        setSource(src);
         cairo_identity_matrix(cr_);
         cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
         cairo_mask(cr_, mask);
@@ -1463,7 +1647,7 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
         cairo_set_operator(cr_, toCairoOperator(mode));
         cairo_paint_with_alpha(cr_, src.extraAlpha);
       } else {
-        cairo_set_source(cr_, src.pattern);
+        setSource(src);
         cairo_identity_matrix(cr_);
         cairo_set_operator(cr_, toCairoOperator(mode));
         cairo_mask(cr_, mask);
@@ -1472,7 +1656,7 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
     cairo_pattern_destroy(mask);
   } else if (src.extraAlpha < 1) {
     if (setCTM(m)) {
-      cairo_set_source(cr_, src.pattern);
+      setSource(src);
       cairo_set_operator(cr_, toCairoOperator(mode));
       if (g.kind == Geometry::PaintAll) {
         cairo_paint_with_alpha(cr_, src.extraAlpha);
@@ -1495,7 +1679,7 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
           cairo_pattern_set_matrix(mask, &id);
           cairo_push_group(cr_);
           setCTM(m);
-          cairo_set_source(cr_, src.pattern);
+          setSource(src);
           cairo_identity_matrix(cr_);
           cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
           cairo_mask(cr_, mask);
@@ -1513,7 +1697,7 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
   } else {
     // The common case: one Cairo fill, stroke or paint.
     if (setCTM(m)) {
-      cairo_set_source(cr_, src.pattern);
+      setSource(src);
       cairo_set_operator(cr_, toCairoOperator(mode));
       emitCoverage(g);
     }

@@ -86,6 +86,7 @@ class CairoCanvas final : public Canvas {
   struct Source {
     cairo_pattern_t* pattern = nullptr;
     double extraAlpha = 1;  // alpha still to apply (not folded into the pattern)
+    bool deviceSpace = false;  // the pattern's matrix maps device space, not user space
   };
 
   bool matrixUsable(const Matrix& m);
@@ -99,6 +100,18 @@ class CairoCanvas final : public Canvas {
   void draw(const Geometry& g, const Paint& paint, cairo_pattern_t* sourceOverride = nullptr);
   Source makeSource(const Paint& paint, const Rect& deviceRect);
   cairo_pattern_t* rasterizeShader(const Shader& s, float alpha, const Rect& deviceRect);
+  // A gradient's own pixels over deviceRect, as a pattern in device space;
+  // null where the target or the area does not allow it.
+  cairo_pattern_t* shadedGradient(const Shader& s, float alpha, const Rect& deviceRect, const ColorFilter* cf);
+  // Fills, strokes or paints a gradient from its own pixels through one
+  // coverage mask, in one composite; false (nothing drawn) where the paint,
+  // the target or the area does not allow it.
+  bool drawShadedGradient(const Geometry& g, const Paint& paint, const Rect& deviceRect);
+  // The whole device pixels of deviceRect when gradients can be shaded for
+  // the current target at its own pixel centres.
+  bool shadingArea(const Rect& deviceRect, int* x0, int* y0, int* w, int* h);
+  // Sets the source for the current matrix (a device-space one under the identity).
+  void setSource(const Source& src);
   cairo_pattern_t* rasterizePattern(cairo_pattern_t* p, const Matrix& ctm, const Rect& deviceRect,
                                     const ColorFilter* cf, double alpha);
   cairo_pattern_t* picturePattern(const Shader& s);

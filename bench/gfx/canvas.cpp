@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "gfx/canvas.h"
+#include "gfx/gradient_shade.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
 
@@ -167,8 +168,39 @@ void BM_Gradient(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kSize * kSize);
 }
 
+// Curved and concave shapes filled with two-stop gradients, as drawings hold
+// them (a linear one at an angle, a radial one with its focus off centre), by
+// the canvas's own shading (0) and by Cairo's gradient patterns (1), in the
+// same run.
+void BM_GradientShapes(benchmark::State& st) {
+  auto s = Surface::MakeRaster(kSize, kSize);
+  const std::vector<Color4f> two = {{0.9f, 0.5f, 0.1f, 1}, {0.1f, 0.1f, 0.5f, 0.6f}};
+  Paint linear, focal;
+  linear.setAntiAlias(true);
+  focal.setAntiAlias(true);
+  linear.setShader(Shader::MakeLinearGradient({40, 60}, {470, 420}, two, {}, TileMode::Clamp));
+  focal.setShader(Shader::MakeTwoPointConical({200, 220}, 0, {256, 256}, 240, two, {}, TileMode::Clamp));
+  Path star;
+  star.moveTo(30, 480);
+  star.lineTo(256, 20);
+  star.lineTo(482, 480);
+  star.lineTo(10, 180);
+  star.lineTo(502, 180);
+  star.close();
+  star.setFillType(FillType::EvenOdd);
+  setGradientShading(st.range(0) == 0);
+  for (auto _ : st) {
+    Canvas* c = s->getCanvas();
+    c->drawOval(Rect::LTRB(20, 30, 490, 470), linear);
+    c->drawPath(star, focal);
+  }
+  setGradientShading(true);
+  st.SetLabel(st.range(0) == 0 ? "shaded" : "cairo");
+}
+
 }  // namespace
 
+BENCHMARK(BM_GradientShapes)->Arg(0)->Arg(1);
 BENCHMARK(BM_FillPath_Gfx)->Arg(100)->Arg(1000);
 BENCHMARK(BM_FillPath_Cairo)->Arg(100)->Arg(1000);
 BENCHMARK(BM_StrokePath_Gfx)->Arg(100)->Arg(1000);
