@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "scene/core/change_kinds.h"
+#include "scene/core/small_stack.h"
 #include "scene/core/struct_batch.h"
 
 namespace svgscene {
@@ -239,10 +240,10 @@ void Scene::tree_changed() {
 }
 
 void Scene::index_subtree(Node& top, Node* parent) {
-  std::vector<std::pair<Node*, Node*>> stack{{&top, parent}};
+  detail::SmallStack<std::pair<Node*, Node*>> stack;
+  stack.push({&top, parent});
   while (!stack.empty()) {
-    auto [n, p] = stack.back();
-    stack.pop_back();
+    auto [n, p] = stack.pop();
     n->stamp = next_scene_stamp();
     if (is_text_element(*n)) ++text_elements_;
     IndexEntry& e = index_[n->nid];
@@ -253,15 +254,15 @@ void Scene::index_subtree(Node& top, Node* parent) {
     } else {
       e.node = nullptr;
     }
-    for (Node& c : n->children) stack.push_back({&c, n});
+    for (Node& c : n->children) stack.push({&c, n});
   }
 }
 
 void Scene::unindex_subtree(const Node& top) {
-  std::vector<const Node*> stack{&top};
+  detail::SmallStack<const Node*> stack;
+  stack.push(&top);
   while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
+    const Node* n = stack.pop();
     if (is_text_element(*n)) uncount_text_element();
     auto it = index_.find(n->nid);
     if (it != index_.end()) {
@@ -270,7 +271,7 @@ void Scene::unindex_subtree(const Node& top) {
       else
         it->second.node = nullptr;
     }
-    for (const Node& c : n->children) stack.push_back(&c);
+    for (const Node& c : n->children) stack.push(&c);
   }
 }
 
