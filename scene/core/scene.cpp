@@ -242,9 +242,19 @@ void Scene::tree_changed() {
 void Scene::index_subtree(Node& top, Node* parent) {
   detail::SmallStack<std::pair<Node*, Node*>> stack;
   stack.push({&top, parent});
+  // Stamps are taken from the process-wide count in blocks: one atomic add
+  // per node fenced every store to a new node's (cold) memory, which was
+  // most of the cost of indexing a large subtree. Stamps left over in the
+  // last block are never handed out, so every stamp stays unique.
+  constexpr uint64_t kStampBlock = 64;
+  uint64_t stamp = 0, stamps_end = 0;
   while (!stack.empty()) {
     auto [n, p] = stack.pop();
-    n->stamp = next_scene_stamp();
+    if (stamp == stamps_end) {
+      stamp = first_scene_stamps(kStampBlock);
+      stamps_end = stamp + kStampBlock;
+    }
+    n->stamp = stamp++;
     if (is_text_element(*n)) ++text_elements_;
     IndexEntry& e = index_[n->nid];
     if (++e.count == 1) {
