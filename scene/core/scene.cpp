@@ -330,6 +330,17 @@ Node Scene::swap_child(Node& parent, size_t index, Node&& node) {
 void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes) {
   touch_structure();
   wrap_cache_valid_ = false;
+  if (!nodes.empty() && positions.front() >= parent.children.size()) {
+    // All of them after the last child (new filters at the end of defs, as
+    // a rule): appended where they are, the other children left in place.
+    const Node* before = parent.children.data();
+    const size_t from = parent.children.size();
+    parent.children.reserve(from + nodes.size());
+    for (Node& n : nodes) parent.children.push_back(std::move(n));
+    for (size_t at = from; at < parent.children.size(); ++at) index_subtree(parent.children[at], &parent);
+    if (parent.children.data() != before) repoint_children(parent, 0);
+    return;
+  }
   std::vector<Node> merged;
   merged.reserve(parent.children.size() + nodes.size());
   size_t from = 0;
@@ -348,6 +359,21 @@ void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector
 std::vector<Node> Scene::detach_many(Node& parent, const std::vector<size_t>& positions) {
   touch_structure();
   wrap_cache_valid_ = false;
+  const size_t count = parent.children.size();
+  bool tail = !positions.empty() && positions.size() <= count && positions.front() == count - positions.size();
+  for (size_t i = 0; tail && i < positions.size(); ++i) tail = positions[i] == positions.front() + i;
+  if (tail) {
+    // The last children, one after another: taken off the end, the others
+    // left in place.
+    std::vector<Node> out;
+    out.reserve(positions.size());
+    for (size_t at = positions.front(); at < count; ++at) {
+      out.push_back(std::move(parent.children[at]));
+      unindex_subtree(out.back());
+    }
+    parent.children.erase(parent.children.begin() + ptrdiff_t(positions.front()), parent.children.end());
+    return out;
+  }
   std::vector<Node> out, kept;
   out.reserve(positions.size());
   kept.reserve(parent.children.size());
