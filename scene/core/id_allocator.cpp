@@ -1,5 +1,6 @@
 #include "scene/core/id_allocator.h"
 
+#include <string_view>
 #include <vector>
 
 #include "scene/core/scene.h"
@@ -32,8 +33,20 @@ std::string IdAllocator::next() {
   while (true) {
     ++counter_;
     std::string candidate = prefix_ + std::to_string(counter_);
-    if (used_.insert(candidate).second) return candidate;
+    if (!used_.count(candidate)) return candidate;
   }
+}
+
+bool IdAllocator::spent(const std::string& id) const {
+  if (id.size() <= prefix_.size() || id.size() - prefix_.size() > 18 || !id.starts_with(prefix_)) return false;
+  const std::string_view digits = std::string_view(id).substr(prefix_.size());
+  if (digits[0] < '1' || digits[0] > '9') return false;  // "0", "01", signs: never a candidate's text
+  int64_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  return v <= counter_;
 }
 
 }  // namespace svgscene

@@ -20,12 +20,22 @@ class IdAllocator {
 
   std::string next();
   const std::string& prefix() const { return prefix_; }
-  bool is_used(const std::string& id) const { return used_.count(id) != 0; }
+  // Whether next() will never hand the id out: one of the document's, one
+  // noted, or one it handed out already.
+  bool is_used(const std::string& id) const { return spent(id) || used_.count(id) != 0; }
   // Counts an id that entered the document after the snapshot, so that a
   // long-lived allocator never hands it out.
-  void note_used(const std::string& id) { used_.insert(id); }
+  void note_used(const std::string& id) {
+    if (!spent(id)) used_.insert(id);
+  }
 
  private:
+  // The count only goes up, so a candidate it has passed (the prefix and a
+  // number up to the count, written as next() writes it) never comes again
+  // and needs no entry: a command that makes thousands of ids, and the
+  // notes of them when they enter the tree, stay out of the set.
+  bool spent(const std::string& id) const;
+
   std::string prefix_;
   std::unordered_set<std::string> used_;
   int64_t counter_ = 0;

@@ -120,8 +120,14 @@ class NidMap {
 
  private:
   size_t home(uint64_t key) const {
-    // Fibonacci hashing: node ids are dense, and their high bits spread.
-    return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    // Node ids are handed out in runs (a subtree put into the tree takes
+    // consecutive ones, in document order), and the runs are what commands
+    // index, look up and unindex together. Each run of eight keys that
+    // differ only in their low three bits keeps its order in eight
+    // neighbouring slots, a few cache lines instead of eight misses; the
+    // runs themselves are spread by Fibonacci hashing.
+    const uint64_t run = ((key >> 3) * 0x9E3779B97F4A7C15ull) >> 32;
+    return size_t((run << 3) | (key & 7)) & mask_;
   }
 
   void rehash(size_t cap) {

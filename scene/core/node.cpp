@@ -7,6 +7,8 @@
 #include <xlocale.h>
 #endif
 
+#include "scene/core/small_stack.h"
+
 namespace svgscene {
 
 std::string_view local_name(std::string_view qname) {
@@ -82,17 +84,16 @@ void copy_children(Node& dst, const Node& src) {
     dst.children.clear();
     return;
   }
-  std::vector<std::pair<Node*, const Node*>> work;
-  work.emplace_back(&dst, &src);
+  detail::SmallStack<std::pair<Node*, const Node*>> work;
+  work.push({&dst, &src});
   while (!work.empty()) {
-    auto [d, s] = work.back();
-    work.pop_back();
+    auto [d, s] = work.pop();
     d->children.clear();
     d->children.reserve(s->children.size());
     for (const Node& c : s->children) {
       Node& nc = d->children.emplace_back();
       copy_fields(nc, c);
-      if (!c.children.empty()) work.emplace_back(&nc, &c);
+      if (!c.children.empty()) work.push({&nc, &c});
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "scene/core/change_kinds.h"
+#include "scene/core/small_stack.h"
 #include "scene/core/struct_batch.h"
 
 namespace svgscene {
@@ -239,11 +240,21 @@ void Scene::tree_changed() {
 }
 
 void Scene::index_subtree(Node& top, Node* parent) {
-  std::vector<std::pair<Node*, Node*>> stack{{&top, parent}};
+  detail::SmallStack<std::pair<Node*, Node*>> stack;
+  stack.push({&top, parent});
+  // Stamps are taken from the process-wide count in blocks: one atomic add
+  // per node fenced every store to a new node's (cold) memory, which was
+  // most of the cost of indexing a large subtree. Stamps left over in the
+  // last block are never handed out, so every stamp stays unique.
+  constexpr uint64_t kStampBlock = 64;
+  uint64_t stamp = 0, stamps_end = 0;
   while (!stack.empty()) {
-    auto [n, p] = stack.back();
-    stack.pop_back();
-    n->stamp = next_scene_stamp();
+    auto [n, p] = stack.pop();
+    if (stamp == stamps_end) {
+      stamp = first_scene_stamps(kStampBlock);
+      stamps_end = stamp + kStampBlock;
+    }
+    n->stamp = stamp++;
     if (is_text_element(*n)) ++text_elements_;
     IndexEntry& e = index_[n->nid];
     if (++e.count == 1) {
@@ -253,15 +264,15 @@ void Scene::index_subtree(Node& top, Node* parent) {
     } else {
       e.node = nullptr;
     }
-    for (Node& c : n->children) stack.push_back({&c, n});
+    for (Node& c : n->children) stack.push({&c, n});
   }
 }
 
 void Scene::unindex_subtree(const Node& top) {
-  std::vector<const Node*> stack{&top};
+  detail::SmallStack<const Node*> stack;
+  stack.push(&top);
   while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
+    const Node* n = stack.pop();
     if (is_text_element(*n)) uncount_text_element();
     auto it = index_.find(n->nid);
     if (it != index_.end()) {
@@ -270,7 +281,7 @@ void Scene::unindex_subtree(const Node& top) {
       else
         it->second.node = nullptr;
     }
-    for (const Node& c : n->children) stack.push_back(&c);
+    for (const Node& c : n->children) stack.push(&c);
   }
 }
 
@@ -319,6 +330,17 @@ Node Scene::swap_child(Node& parent, size_t index, Node&& node) {
 void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes) {
   touch_structure();
   wrap_cache_valid_ = false;
+  if (!nodes.empty() && positions.front() >= parent.children.size()) {
+    // All of them after the last child (new filters at the end of defs, as
+    // a rule): appended where they are, the other children left in place.
+    const Node* before = parent.children.data();
+    const size_t from = parent.children.size();
+    parent.children.reserve(from + nodes.size());
+    for (Node& n : nodes) parent.children.push_back(std::move(n));
+    for (size_t at = from; at < parent.children.size(); ++at) index_subtree(parent.children[at], &parent);
+    if (parent.children.data() != before) repoint_children(parent, 0);
+    return;
+  }
   std::vector<Node> merged;
   merged.reserve(parent.children.size() + nodes.size());
   size_t from = 0;
@@ -337,6 +359,21 @@ void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector
 std::vector<Node> Scene::detach_many(Node& parent, const std::vector<size_t>& positions) {
   touch_structure();
   wrap_cache_valid_ = false;
+  const size_t count = parent.children.size();
+  bool tail = !positions.empty() && positions.size() <= count && positions.front() == count - positions.size();
+  for (size_t i = 0; tail && i < positions.size(); ++i) tail = positions[i] == positions.front() + i;
+  if (tail) {
+    // The last children, one after another: taken off the end, the others
+    // left in place.
+    std::vector<Node> out;
+    out.reserve(positions.size());
+    for (size_t at = positions.front(); at < count; ++at) {
+      out.push_back(std::move(parent.children[at]));
+      unindex_subtree(out.back());
+    }
+    parent.children.erase(parent.children.begin() + ptrdiff_t(positions.front()), parent.children.end());
+    return out;
+  }
   std::vector<Node> out, kept;
   out.reserve(positions.size());
   kept.reserve(parent.children.size());

@@ -2,7 +2,7 @@
 // is safe to visit.
 #pragma once
 
-#include <vector>
+#include "scene/core/small_stack.h"
 
 namespace svgscene {
 
@@ -12,14 +12,14 @@ enum class Walk { Continue, SkipChildren, Stop };
 // to go on, skip the node's children, or stop. N is Node or const Node.
 template <typename N, typename Fn>
 void walk_preorder(N& top, Fn&& fn) {
-  std::vector<N*> stack{&top};
+  detail::SmallStack<N*> stack;
+  stack.push(&top);
   while (!stack.empty()) {
-    N* n = stack.back();
-    stack.pop_back();
+    N* n = stack.pop();
     const Walk w = fn(*n);
     if (w == Walk::Stop) return;
     if (w == Walk::SkipChildren) continue;
-    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push(&*it);
   }
 }
 

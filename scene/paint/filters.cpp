@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "scene/core/attr_batch.h"
+#include "scene/core/nid_map.h"
 #include "scene/core/node_batch.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
@@ -200,8 +201,8 @@ struct FilterPlan::Impl {
   size_t existing = 0;
   std::unordered_map<std::string, IdEntry, FiltersIdHash, std::equal_to<>> ids;
   std::vector<int32_t> removals;            // removed filters of the document, in order
-  std::unordered_set<uint64_t> removed_nids;  // every node of their subtrees
-  std::unordered_map<uint64_t, int32_t> by_nid;
+  detail::NidMap<bool> removed_nids;  // every node of their subtrees
+  detail::NidMap<int32_t> by_nid;     // the document's filters by nid (the first one with it)
   int32_t added = 0;
 
   Impl(const Scene& s, bool count_references) : scene(s), defs(find_defs(s)) {
@@ -243,7 +244,7 @@ struct FilterPlan::Impl {
           x.pos = x.end = pos;
           x.nid = c.nid;
           slots.push_back(x);
-          by_nid.emplace(c.nid, slot);
+          if (!by_nid.count(c.nid)) by_nid[c.nid] = slot;
           if (id_attr && !id_attr->value.empty()) {
             IdEntry& e = entry(id_attr->value);
             if (e.first < 0)
@@ -342,22 +343,22 @@ void FilterPlan::remove(int32_t handle) {
     // without a walk up from each node asked about.
     if (const Node* f = impl_->scene.find(s.nid)) {
       walk_preorder(*f, [&](const Node& n) {
-        impl_->removed_nids.insert(n.nid);
+        impl_->removed_nids[n.nid] = true;
         return Walk::Continue;
       });
     } else {
-      impl_->removed_nids.insert(s.nid);
+      impl_->removed_nids[s.nid] = true;
     }
     impl_->kill_inside(s);
   }
 }
 
-int32_t FilterPlan::add(Node filter) {
+int32_t FilterPlan::add(Node filter, bool listed) {
   Impl& m = *impl_;
   Impl::Slot s;
   s.pos = s.end = m.defs_tail;
   s.minor = ++m.added;
-  const std::string id = filter.attr("id");
+  const std::string id = listed ? filter.attr("id") : std::string();
   m.fresh.push_back(std::move(filter));
   const int32_t handle = int32_t(m.slots.size());
   m.slots.push_back(s);
@@ -376,9 +377,9 @@ int32_t FilterPlan::add(Node filter) {
   return handle;
 }
 
-void FilterPlan::reserve(size_t more_filters) {
+void FilterPlan::reserve(size_t more_filters, bool listed) {
   Impl& m = *impl_;
-  m.ids.reserve(m.ids.size() + more_filters);
+  if (listed) m.ids.reserve(m.ids.size() + more_filters);
   m.slots.reserve(m.slots.size() + more_filters);
   m.fresh.reserve(m.fresh.size() + more_filters);
 }
@@ -513,12 +514,17 @@ FilterEditResult apply_filters(Scene& scene, Transaction& tx, const std::vector<
   std::vector<int32_t> made;
   made.reserve(targets.size());
   const Node model = build(ids.front());
-  plan.reserve(targets.size());
+  // With every id different (each element's own, as a rule) no new filter's
+  // id is asked for again: the plan need not list them.
+  std::vector<std::string_view> sorted(ids.begin(), ids.begin() + ptrdiff_t(targets.size()));
+  std::sort(sorted.begin(), sorted.end());
+  const bool distinct = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+  plan.reserve(targets.size(), !distinct);
   for (size_t i = 0; i < targets.size(); ++i) {
     plan.remove(plan.find(ids[i]));
     Node filter = model;
     filter.find_attr("id")->value = ids[i];
-    made.push_back(plan.add(std::move(filter)));
+    made.push_back(plan.add(std::move(filter), !distinct));
   }
   plan.apply(tx);
   {

@@ -143,10 +143,12 @@ class FilterPlan {
   // Still there as the plan stands.
   bool alive(int32_t handle) const;
   void remove(int32_t handle);
-  // A new filter (its "id" among its attributes) at the end of defs.
-  int32_t add(Node filter);
-  // Room for that many more add() calls without growing.
-  void reserve(size_t more_filters);
+  // A new filter (its "id" among its attributes) at the end of defs. With
+  // listed false, find() never answers it: for a caller that asks for none
+  // of its new filters' ids again, which saves listing thousands of them.
+  int32_t add(Node filter, bool listed = true);
+  // Room for that many more add() calls (with that listed) without growing.
+  void reserve(size_t more_filters, bool listed = true);
   // Whether the node lies inside a filter the plan removes (so it is gone).
   bool removed_with_filter(uint64_t nid) const;
   // How many elements name the id in their "filter" attribute (counted in

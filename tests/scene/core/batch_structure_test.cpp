@@ -126,3 +126,68 @@ TEST(BatchStructure, InsertManyInOnePass) {
   s.rollback(t2);
   EXPECT_EQ(serialize_document(s.root()), after);
 }
+
+// Children put after the last one and the last children taken out again (the
+// new filters of a command at the end of defs, and their undo) keep the
+// other children where they are: every lookup stays right whether or not the
+// child list had room, and undo and redo give the texts back exactly.
+TEST(BatchStructure, AppendingAndTakingOffTheEnd) {
+  for (const bool room : {false, true}) {
+    SCOPED_TRACE(room ? "the child list has room" : "the child list grows");
+    Scene s(parse_svg(kDoc));
+    const uint64_t g = nid_of(s, "g");
+    if (room) {
+      s.find(g)->children.reserve(16);
+      s.tree_changed();
+    }
+    auto expect_children = [&](std::vector<std::string> ids) {
+      const Node* parent = s.find(g);
+      ASSERT_NE(parent, nullptr);
+      ASSERT_EQ(parent->children.size(), ids.size());
+      for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(ids[i]);
+        uint64_t p = 0;
+        size_t index = 0;
+        ASSERT_TRUE(s.find_parent_and_index(nid_of(s, ids[i]), p, index));
+        EXPECT_EQ(p, g);
+        EXPECT_EQ(index, i);
+        EXPECT_EQ(s.find(nid_of(s, ids[i])), &parent->children[i]);
+      }
+    };
+    Transaction t = s.begin("Append");
+    std::vector<std::pair<size_t, Node>> nodes;
+    nodes.emplace_back(3, element("g", "n0", [] {
+      std::vector<Node> kids;
+      kids.push_back(element("path", "n0a"));
+      return kids;
+    }()));
+    nodes.emplace_back(99, element("path", "n1"));
+    const std::vector<uint64_t> ids = t.insert_nodes(g, std::move(nodes));
+    ASSERT_EQ(ids.size(), 2u);
+    s.commit(t);
+    const std::string after = "<svg><g id=\"g\"><rect id=\"a\"/><rect id=\"b\"/><rect id=\"c\"/><g id=\"n0\">"
+                              "<path id=\"n0a\"/></g><path id=\"n1\"/></g></svg>";
+    EXPECT_EQ(serialize_document(s.root()), after);
+    expect_children({"a", "b", "c", "n0", "n1"});
+    EXPECT_NE(s.find(nid_of(s, "n0a")), nullptr);
+    s.undo();
+    EXPECT_EQ(serialize_document(s.root()), kDoc);
+    for (uint64_t id : ids) EXPECT_EQ(s.find(id), nullptr);
+    expect_children({"a", "b", "c"});
+    s.redo();
+    EXPECT_EQ(serialize_document(s.root()), after);
+    expect_children({"a", "b", "c", "n0", "n1"});
+
+    // The last two children out in one pass, then back.
+    Transaction r = s.begin("Remove");
+    ASSERT_TRUE(r.remove_children(g, {nid_of(s, "n0"), nid_of(s, "n1")}));
+    s.commit(r);
+    EXPECT_EQ(serialize_document(s.root()), kDoc);
+    EXPECT_EQ(s.find(ids[0]), nullptr);
+    expect_children({"a", "b", "c"});
+    s.undo();
+    EXPECT_EQ(serialize_document(s.root()), after);
+    expect_children({"a", "b", "c", "n0", "n1"});
+    EXPECT_NE(s.find(nid_of(s, "n0a")), nullptr);
+  }
+}

@@ -4,6 +4,7 @@
 #include <random>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "scene/core/nid_map.h"
 
@@ -11,10 +12,10 @@ using svgscene::detail::NidMap;
 
 namespace {
 
-void nid_map_expect_same(NidMap<int>& map, const std::unordered_map<uint64_t, int>& want, uint64_t key_space,
-                         const char* when) {
+void nid_map_expect_same(NidMap<int>& map, const std::unordered_map<uint64_t, int>& want,
+                         const std::vector<uint64_t>& keys, const char* when) {
   ASSERT_EQ(map.size(), want.size()) << when;
-  for (uint64_t k = 0; k < key_space; ++k) {
+  for (uint64_t k : keys) {
     auto it = map.find(k);
     auto w = want.find(k);
     ASSERT_EQ(it != map.end(), w != want.end()) << when << " key " << k;
@@ -27,16 +28,30 @@ void nid_map_expect_same(NidMap<int>& map, const std::unordered_map<uint64_t, in
 
 }  // namespace
 
-// Random inserts, updates and erases over a small key space (long probe
-// runs that wrap round the table, erases inside them, growth) answer as
-// std::unordered_map does after every step.
+// Random inserts, updates and erases (long probe runs that wrap round the
+// table, erases inside them, growth) answer as std::unordered_map does after
+// every step: over small dense key spaces, and over runs of consecutive keys
+// far apart (the runs share neighbouring slots, so runs whose homes meet
+// make long probe sequences), the top of the key range included.
 TEST(NidMap, AnswersAsAnUnorderedMap) {
-  for (uint64_t key_space : {8ull, 40ull, 300ull}) {
-    std::mt19937_64 rng(key_space);
+  std::vector<std::vector<uint64_t>> spaces;
+  for (uint64_t n : {uint64_t(8), uint64_t(40), uint64_t(300)}) {
+    std::vector<uint64_t> keys;
+    for (uint64_t k = 0; k < n; ++k) keys.push_back(k);
+    spaces.push_back(std::move(keys));
+  }
+  {
+    std::vector<uint64_t> keys;
+    for (uint64_t base : {uint64_t(0), (uint64_t(1) << 20) + 5, (uint64_t(1) << 33) + 3, (uint64_t(1) << 35) + 3, ~uint64_t(0) - 40})
+      for (uint64_t k = 0; k < 30; ++k) keys.push_back(base + k);
+    spaces.push_back(std::move(keys));
+  }
+  for (const std::vector<uint64_t>& keys : spaces) {
+    std::mt19937_64 rng(keys.size());
     NidMap<int> map;
     std::unordered_map<uint64_t, int> want;
     for (int step = 0; step < 3000; ++step) {
-      const uint64_t k = rng() % key_space;
+      const uint64_t k = keys[rng() % keys.size()];
       const int op = int(rng() % 3);
       if (op == 0) {
         auto it = map.find(k);
@@ -46,16 +61,16 @@ TEST(NidMap, AnswersAsAnUnorderedMap) {
         map[k] = step;
         want[k] = step;
       }
-      nid_map_expect_same(map, want, key_space, "after a step");
+      nid_map_expect_same(map, want, keys, "after a step");
       if (::testing::Test::HasFatalFailure()) return;
     }
     // Empty it again, then refill: erased slots leave no gaps behind.
-    for (uint64_t k = 0; k < key_space; ++k)
+    for (uint64_t k : keys)
       if (auto it = map.find(k); it != map.end()) map.erase(it);
     want.clear();
-    nid_map_expect_same(map, want, key_space, "emptied");
-    for (uint64_t k = 0; k < key_space; k += 3) map[k] = want[k] = int(k);
-    nid_map_expect_same(map, want, key_space, "refilled");
+    nid_map_expect_same(map, want, keys, "emptied");
+    for (size_t i = 0; i < keys.size(); i += 3) map[keys[i]] = want[keys[i]] = int(i);
+    nid_map_expect_same(map, want, keys, "refilled");
   }
 }
 

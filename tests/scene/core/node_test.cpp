@@ -162,6 +162,17 @@ TEST(IdAllocator, SkipsUsedIdsAndUsesNonce) {
   IdAllocator b(plain);
   EXPECT_EQ(b.next(), "svg_2");
 
+  // Handed out, noted or read: never again. Ids past the count (and texts
+  // that are not a candidate's, such as "svg_01") still count once noted.
+  for (const char* id : {"svg_2", "svg_6", "svg_04", "svg_7x"}) b.note_used(id);
+  for (const char* id : {"svg_1", "svg_2", "svg_3", "svg_6", "svg_04", "svg_7x"}) EXPECT_TRUE(b.is_used(id)) << id;
+  for (const char* id : {"svg_4", "svg_7", "svg_", "svg_0", "svg_-4"}) EXPECT_FALSE(b.is_used(id)) << id;
+  EXPECT_EQ(b.next(), "svg_4");
+  EXPECT_EQ(b.next(), "svg_5");
+  EXPECT_EQ(b.next(), "svg_7");
+  b.note_used("svg_5");
+  EXPECT_TRUE(b.is_used("svg_5"));
+
   Scene nonce(parse_svg("<?xml?><svg nonce='abc'><g id='svg_abc_1'/></svg>"));
   IdAllocator c(nonce);
   EXPECT_EQ(c.prefix(), "svg_abc_");
