@@ -716,7 +716,7 @@ struct PanelDescriptionCache::Impl {
     std::shared_ptr<PanelElementRecord> record;
     uint64_t serial = 0;
     // How the record came from the one of the serial before (base_serial,
-    // 0 when unknown): the fields in which they differ.
+    // 0 when unknown): the fields in which the two may differ.
     uint64_t base_serial = 0;
     uint32_t changed = 0;
     std::shared_ptr<std::string> text;
