@@ -461,6 +461,9 @@ constexpr std::pair<std::string_view, std::string_view> kListedAttrs[] = {
     {"y2", "y2"},
 };
 
+// A record field mask that stands for any change of the record.
+constexpr uint32_t kPanelRecordUnknown = ~uint32_t(0);
+
 constexpr bool listed_under_record_keys() {
   if (std::size(kListedAttrs) != kPanelRecordKeys.size()) return false;
   for (size_t k = 0; k < kPanelRecordKeys.size(); ++k)
@@ -508,6 +511,57 @@ void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bo
   } else if (!box_known) {
     box_numbers(rec.box, box);
   }
+}
+
+// Brings up to date the record held names, written from the element when
+// it had the same tag and attribute names: the listed attributes in fields
+// and, with box, the box (its numbers written through numbers). Answers the
+// fields that now read differently (0: none, and the record is left as it
+// is), or kPanelRecordUnknown, leaving it too, when the record does not list
+// those attributes where the element has them. A record a reader holds is
+// copied first.
+uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, const Node& el, uint32_t fields, const Rect* box,
+                        std::array<std::string, 4>& numbers) {
+  constexpr size_t kCount = std::size(kListedAttrs);
+  const Attr* found[kCount] = {};
+  if (fields) {
+    for (const Attr& a : el.attrs) {
+      const std::string_view local = local_name(a.name);
+      for (size_t k = 0; k < kCount; ++k)
+        if (kListedAttrs[k].first == local) {
+          if (!found[k]) found[k] = &a;
+          break;
+        }
+    }
+  }
+  const PanelElementRecord& rec = *held;
+  size_t slot[kCount] = {};
+  uint32_t changed = 0;
+  for (size_t k = 0; k < kCount; ++k) {
+    if (!(fields & (uint32_t(1) << k))) continue;
+    size_t i = 0;
+    while (i < rec.attributes.size() && rec.attributes[i].first != kListedAttrs[k].second) ++i;
+    if ((i < rec.attributes.size()) != (found[k] != nullptr)) return kPanelRecordUnknown;
+    if (!found[k] || rec.attributes[i].second == found[k]->value) continue;
+    slot[k] = i;
+    changed |= uint32_t(1) << k;
+  }
+  const bool has_box = box && !box->empty();
+  if (box) {
+    if (has_box) box_numbers(numbers, *box);
+    if (has_box != rec.has_box || (has_box && numbers != rec.box)) changed |= kPanelRecordBox;
+  }
+  if (!changed) return 0;
+  if (held.use_count() != 1) held = std::make_shared<PanelElementRecord>(rec);
+  PanelElementRecord& out = *held;
+  for (size_t k = 0; k < kCount; ++k)
+    if (changed & (uint32_t(1) << k)) out.attributes[slot[k]].second = found[k]->value;
+  if (changed & kPanelRecordBox) {
+    out.has_box = has_box;
+    if (has_box) std::swap(out.box, numbers);
+    else for (std::string& b : out.box) b.clear();
+  }
+  return changed;
 }
 
 void describe_element_with_box(std::string& out, const Node& el, const Rect& box) {
@@ -818,9 +872,6 @@ enum class KeyChange { None, Values, Frame, All };
 // closed test. A different attribute list is All with kEditOther.
 enum ValueEdit : unsigned { kEditFill = 1, kEditStroke = 2, kEditOpacity = 4, kEditOther = 8 };
 
-// A record field mask that stands for any change of the record.
-constexpr uint32_t kPanelRecordUnknown = ~uint32_t(0);
-
 struct KeyDiff {
   KeyChange change = KeyChange::None;
   unsigned edits = 0;  // ValueEdit bits
@@ -1008,21 +1059,16 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
       e.record = std::make_shared<PanelElementRecord>();
       record_element(*e.record, el, e.values.box);
       renew_record(e, kPanelRecordUnknown);
-    } else if (!diff.listed) {
-      // The tag and every listed attribute are as they were: only the box
-      // can read differently, and only when the geometry changed.
-      if (!box_known) {
-        std::array<std::string, 4>& numbers = cache->scratch.box;
-        const bool has_box = !e.values.box.empty();
-        if (has_box) box_numbers(numbers, e.values.box);
-        if (has_box != e.record->has_box || (has_box && numbers != e.record->box)) {
-          if (e.record.use_count() != 1) e.record = std::make_shared<PanelElementRecord>(*e.record);
-          e.record->has_box = has_box;
-          if (has_box) std::swap(e.record->box, numbers);
-          else for (std::string& b : e.record->box) b.clear();
-          renew_record(e, kPanelRecordBox);
-        }
-      }
+    } else if (const uint32_t changed =
+                   diff.fields == kPanelRecordUnknown
+                       ? kPanelRecordUnknown
+                       : refresh_record(e.record, el, diff.fields, box_known ? nullptr : &e.values.box,
+                                        cache->scratch.box);
+               changed != kPanelRecordUnknown) {
+      // The tag and the attribute names are as they were: only the listed
+      // attributes whose values changed and, after the geometry, the box
+      // can read differently, and only those are written again.
+      if (changed) renew_record(e, changed);
     } else {
       PanelElementRecord& fresh = cache->scratch;
       if (box_known) fresh.box = e.record->box;
@@ -1030,10 +1076,7 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
       if (!(fresh == *e.record)) {
         if (e.record.use_count() == 1) std::swap(fresh, *e.record);
         else e.record = std::make_shared<PanelElementRecord>(std::move(fresh));
-        // It can differ only in the fields of the listed attributes that
-        // changed, and in the box when the geometry did.
-        renew_record(e, diff.fields == kPanelRecordUnknown ? kPanelRecordUnknown
-                                                            : diff.fields | (box_known ? 0 : kPanelRecordBox));
+        renew_record(e, kPanelRecordUnknown);
       }
     }
     if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box, &parent);
