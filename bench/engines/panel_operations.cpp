@@ -17,7 +17,9 @@
 //   read of the selection: Road - Bare - SyncStep/full - SelectionRead is
 //   what the engine itself adds (goal under 1 ms). Added/... run the bare
 //   command and the road of each of the three in pairs within one
-//   iteration and report the medians (bare_ms, road_ms, added_ms = the
+//   iteration, on 1, 10, 100, 1,000 and 10,000 selected elements (one table,
+//   from which the fixed part and the part per element are fitted), and
+//   report the medians (bare_ms, road_ms, added_ms = the
 //   median of road - bare over the pairs): the figure to read for "the
 //   engine adds". Added/.../fresh:0 repeats the same command, so the sync
 //   step proves each element unchanged since the step before;
@@ -361,19 +363,24 @@ void run_in_pairs(benchmark::State& state, BareRun bare, RoadRun road) {
   state.counters["added_ms"] = pair_median(added);
 }
 
+// The table of the paired cases: 1, 10, 100, 1,000 and 10,000 selected
+// elements, each with the same values repeated and with values that
+// alternate, so that the engine's fixed part and its part per element can
+// be fitted from added_ms (the gesture's 1,000 changes end in one command,
+// so its figure divided by 1,000 is the cost per change).
+void paired_table(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"", "fresh"})->Iterations(31);
+  for (int64_t n : {1, 10, 100, 1000, 10000})
+    for (int64_t fresh : {0, 1}) b->Args({n, fresh});
+}
+
 void BM_AgainPaired(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
   const VXMStrings sel = b.selection();
   run_in_pairs(state, [&](bool other) { again_bare(b, sel, other); }, [&](bool other) { again_road(b, state, other); });
 }
-BENCHMARK(BM_AgainPaired)
-    ->Name("Added/again")
-    ->ArgNames({"", "fresh"})
-    ->Args({10000, 0})
-    ->Args({10000, 1})
-    ->Iterations(31)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgainPaired)->Name("Added/again")->Apply(paired_table)->Unit(benchmark::kMillisecond);
 
 void BM_SwatchPaired(benchmark::State& state) {
   Bench& b = shapes();
@@ -382,13 +389,7 @@ void BM_SwatchPaired(benchmark::State& state) {
   run_in_pairs(state, [&](bool other) { swatch_bare(b, sel, other); },
                [&](bool other) { swatch_road(b, state, other); });
 }
-BENCHMARK(BM_SwatchPaired)
-    ->Name("Added/swatch")
-    ->ArgNames({"", "fresh"})
-    ->Args({10000, 0})
-    ->Args({10000, 1})
-    ->Iterations(31)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwatchPaired)->Name("Added/swatch")->Apply(paired_table)->Unit(benchmark::kMillisecond);
 
 void BM_GesturePaired(benchmark::State& state) {
   Bench& b = shapes();
@@ -397,13 +398,7 @@ void BM_GesturePaired(benchmark::State& state) {
   run_in_pairs(state, [&](bool other) { gesture_bare(b, sel, other); },
                [&](bool other) { gesture_road(b, state, other); });
 }
-BENCHMARK(BM_GesturePaired)
-    ->Name("Added/gesture")
-    ->ArgNames({"", "fresh"})
-    ->Args({10000, 0})
-    ->Args({10000, 1})
-    ->Iterations(31)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GesturePaired)->Name("Added/gesture")->Apply(paired_table)->Unit(benchmark::kMillisecond);
 
 // The frame's read of the selection (masterSelectionNids), which every road
 // makes after reaching the main thread.

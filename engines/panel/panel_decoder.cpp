@@ -10,6 +10,7 @@ void VXMPanelDecoder::reset() {
   serials_.clear();
   unnamed_.clear();
   last_decoded_ = 0;
+  last_patched_ = 0;
 }
 
 std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decodeWhole(const svgscene::PanelDescriptionParts& parts) {
@@ -69,7 +70,7 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
     for (size_t k = 0; k < serials_.size(); ++k)
       if (serials_[k] != 0) earlier.emplace(serials_[k], k);
   }
-  size_t decoded = 0;
+  size_t decoded = 0, patched = 0;
   VXMJsonDoc doc;
   for (size_t i = 0; i < count; ++i) {
     const svgscene::PanelDescriptionPiece& piece = parts.elements[i];
@@ -85,8 +86,22 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
       out.push_back(*kept);
       continue;
     }
-    std::optional<SVGElement> element =
-        piece.text ? SVGElement::fromJSONText(*piece.text, &doc) : SVGElement::fromRecord(*piece.record);
+    // A record that says how it came from one the last record's element
+    // was read from: only the fields that changed are read again.
+    const SVGElement* base = nullptr;
+    if (piece.record && piece.base != 0 && aligned) {
+      if (i < serials_.size() && serials_[i] == piece.base) base = &panel_->svgMultiElements[i];
+      else if (auto it = earlier.find(piece.base); it != earlier.end()) base = &panel_->svgMultiElements[it->second];
+    }
+    std::optional<SVGElement> element;
+    if (piece.text) {
+      element = SVGElement::fromJSONText(*piece.text, &doc);
+    } else if (base) {
+      element = SVGElement::fromRecordChanges(*base, *piece.record, piece.changed);
+      ++patched;
+    } else {
+      element = SVGElement::fromRecord(*piece.record);
+    }
     // A piece that is not an object empties the whole list (or, not being
     // JSON, fails the whole text): the whole text decides.
     if (!element) return decodeWhole(parts);
@@ -102,5 +117,6 @@ std::shared_ptr<const SVGSelectedPanel> VXMPanelDecoder::decode(const svgscene::
   unnamed_ = std::move(unnamed);
   panel_ = std::move(record);
   last_decoded_ = decoded;
+  last_patched_ = patched;
   return panel_;
 }

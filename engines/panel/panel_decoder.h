@@ -22,6 +22,10 @@ class VXMPanelDecoder {
   void reset();
   // Listed elements the last decode read from their text (the others were kept).
   size_t last_decoded() const { return last_decoded_; }
+  // Of those, the ones read over the element the last record held of their
+  // base (panel_parts.h): in the fields that changed only, where the
+  // element allows.
+  size_t last_patched() const { return last_patched_; }
 
  private:
   std::shared_ptr<const SVGSelectedPanel> decodeWhole(const svgscene::PanelDescriptionParts& parts);
@@ -37,4 +41,5 @@ class VXMPanelDecoder {
   std::vector<uint64_t> serials_;
   std::vector<std::string> unnamed_;
   size_t last_decoded_ = 0;
+  size_t last_patched_ = 0;
 };

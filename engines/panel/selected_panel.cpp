@@ -185,34 +185,63 @@ std::vector<SVGElement> elements(const J* v) {
 
 // ---- the records ------------------------------------------------------------------------
 
+// Bits of the fields read_attributes reads: one for each key a record
+// lists its attributes under (the field or fields read from it), and the
+// box.
+constexpr uint32_t field_of(std::string_view key) {
+  for (size_t k = 0; k < svgscene::kPanelRecordKeys.size(); ++k)
+    if (svgscene::kPanelRecordKeys[k] == key) return uint32_t(1) << k;
+  throw "not a record key";
+}
+struct Field {
+  static constexpr uint32_t id = field_of("id"), fill = field_of("fill"), stroke = field_of("stroke"),
+                            transform = field_of("transform"), style = field_of("style"),
+                            text_anchor = field_of("text_anchor"), font_family = field_of("font-family"),
+                            font_weight = field_of("font-weight"), font_size = field_of("font-size"),
+                            stroke_width = field_of("stroke-width"), rx = field_of("rx"), ry = field_of("ry"),
+                            cx = field_of("cx"), cy = field_of("cy"), x1 = field_of("x1"), y1 = field_of("y1"),
+                            x2 = field_of("x2"), y2 = field_of("y2");
+};
+
+// The fields in `fields` of the attributes read from j; every field when
+// all are asked for. Each field is read from its own key alone (the frame
+// from the box, or without one from "x", "y", "width" and "height", which
+// no record lists), so fields read from a record's changed keys over those
+// read from its base record give what reading the whole record gives.
 template <typename J>
-void read_attributes(SVGAttributes& a, const J& j) {
-  a.id = text_of(j, "id");
-  a.stroke = text_of(j, "stroke");
-  a.fill = text_of(j, "fill");
-  a.font_weight = text_of(j, "font-weight");
-  a.stroke_width = int_value_rounded(j, "stroke-width");
-  a.stroke_width_exact = clamped_double_value(j, "stroke-width");
-  a.transform = text_of(j, "transform");
-  if (const J* box = member(j, "boundingBox"); box && box->is_object()) {
-    a.frame_attr = rect_of(*box);
-  } else {
-    std::optional<double> x = number_value(member(j, "x")), y = number_value(member(j, "y")),
-                          w = number_value(member(j, "width")), h = number_value(member(j, "height"));
-    if (x && y && w && h) a.frame_attr = VXMPanelRect{*x, *y, *w, *h};
+void read_attributes(SVGAttributes& a, const J& j, uint32_t fields = svgscene::kPanelRecordFields) {
+  const auto wants = [&](uint32_t field) { return (fields & field) != 0; };
+  if (wants(Field::id)) a.id = text_of(j, "id");
+  if (wants(Field::stroke)) a.stroke = text_of(j, "stroke");
+  if (wants(Field::fill)) a.fill = text_of(j, "fill");
+  if (wants(Field::font_weight)) a.font_weight = text_of(j, "font-weight");
+  if (wants(Field::stroke_width)) {
+    a.stroke_width = int_value_rounded(j, "stroke-width");
+    a.stroke_width_exact = clamped_double_value(j, "stroke-width");
   }
-  a.rx = int_value_rounded(j, "rx");
-  a.ry = int_value_rounded(j, "ry");
-  a.cx = int_value_rounded(j, "cx");
-  a.cy = int_value_rounded(j, "cy");
-  a.x1 = int_value_rounded(j, "x1");
-  a.y1 = int_value_rounded(j, "y1");
-  a.x2 = int_value_rounded(j, "x2");
-  a.y2 = int_value_rounded(j, "y2");
-  a.font_family = text_of(j, "font-family");
-  a.font_size = int_value_rounded(j, "font-size");
-  a.text_anchor = text_of(j, "text_anchor");
-  a.style = text_of(j, "style");
+  if (wants(Field::transform)) a.transform = text_of(j, "transform");
+  if (fields & svgscene::kPanelRecordBox) {
+    a.frame_attr.reset();
+    if (const J* box = member(j, "boundingBox"); box && box->is_object()) {
+      a.frame_attr = rect_of(*box);
+    } else {
+      std::optional<double> x = number_value(member(j, "x")), y = number_value(member(j, "y")),
+                            w = number_value(member(j, "width")), h = number_value(member(j, "height"));
+      if (x && y && w && h) a.frame_attr = VXMPanelRect{*x, *y, *w, *h};
+    }
+  }
+  if (wants(Field::rx)) a.rx = int_value_rounded(j, "rx");
+  if (wants(Field::ry)) a.ry = int_value_rounded(j, "ry");
+  if (wants(Field::cx)) a.cx = int_value_rounded(j, "cx");
+  if (wants(Field::cy)) a.cy = int_value_rounded(j, "cy");
+  if (wants(Field::x1)) a.x1 = int_value_rounded(j, "x1");
+  if (wants(Field::y1)) a.y1 = int_value_rounded(j, "y1");
+  if (wants(Field::x2)) a.x2 = int_value_rounded(j, "x2");
+  if (wants(Field::y2)) a.y2 = int_value_rounded(j, "y2");
+  if (wants(Field::font_family)) a.font_family = text_of(j, "font-family");
+  if (wants(Field::font_size)) a.font_size = int_value_rounded(j, "font-size");
+  if (wants(Field::text_anchor)) a.text_anchor = text_of(j, "text_anchor");
+  if (wants(Field::style)) a.style = text_of(j, "style");
 }
 
 template <typename J>
@@ -385,60 +414,122 @@ std::optional<SVGElement> SVGElement::fromJSONText(const std::string& text, VXMJ
   return SVGElement(parsed);
 }
 
+namespace {
+
+// Nodes made from a record, read as its description text would be: a root,
+// its tag and attributes, the listed attributes in `fields` and, when the
+// box is in them, the box and its four numbers.
+class RecordNodes {
+ public:
+  static constexpr size_t kListed = svgscene::kPanelRecordKeys.size();
+
+  // False when a text of them is not well-formed UTF-8 or a box number is
+  // one the reader leaves to a full parser (as the text would read to none
+  // or need the full parser).
+  bool build(const svgscene::PanelElementRecord& record, uint32_t fields) {
+    if (!VXMJsonDoc::well_formed_utf8(record.tag)) return false;
+    VXMJsonNode& root = nodes_[0];
+    VXMJsonNode& tag = nodes_[1];
+    VXMJsonNode& attributes = nodes_[2];
+    root.kind = VXMJsonNode::Kind::Object;
+    root.size = 2;
+    root.first = &tag;
+    tag.kind = VXMJsonNode::Kind::String;
+    tag.key = "tag";
+    tag.text = record.tag;
+    tag.next = &attributes;
+    attributes.kind = VXMJsonNode::Kind::Object;
+    attributes.key = "attributes";
+    size_t used = kFixed;
+    const VXMJsonNode** link = &attributes.first;
+    const bool every = (fields & svgscene::kPanelRecordFields) == svgscene::kPanelRecordFields;
+    for (const auto& [key, value] : record.attributes) {
+      if (!every && !(fields & field_of_key(key))) continue;
+      if (!VXMJsonDoc::well_formed_utf8(value)) return false;
+      VXMJsonNode& m = nodes_[used++];
+      m.kind = VXMJsonNode::Kind::String;
+      m.key = key;
+      m.text = value;
+      *link = &m;
+      link = &m.next;
+      ++attributes.size;
+    }
+    if (record.has_box && (fields & svgscene::kPanelRecordBox)) {
+      static constexpr std::string_view kBoxKeys[4] = {"x", "y", "width", "height"};
+      VXMJsonNode& box = nodes_[3];
+      box.kind = VXMJsonNode::Kind::Object;
+      box.key = "boundingBox";
+      box.size = 4;
+      *link = &box;
+      const VXMJsonNode** member = &box.first;
+      for (size_t i = 0; i < 4; ++i) {
+        VXMJsonNode& number = nodes_[4 + i];
+        if (!VXMJsonDoc::read_number(record.box[i], number)) return false;
+        number.key = kBoxKeys[i];
+        *member = &number;
+        member = &number.next;
+      }
+      ++attributes.size;
+    }
+    return true;
+  }
+  const VXMJsonNode& root() const { return nodes_[0]; }
+  const VXMJsonNode& attributes() const { return nodes_[2]; }
+
+ private:
+  static constexpr size_t kFixed = 8;
+  // The field of a key (none for a key that is not listed).
+  static uint32_t field_of_key(std::string_view key) {
+    for (size_t k = 0; k < kListed; ++k)
+      if (svgscene::kPanelRecordKeys[k] == key) return uint32_t(1) << k;
+    return 0;
+  }
+  std::array<VXMJsonNode, kFixed + kListed> nodes_;
+};
+
+}  // namespace
+
 std::optional<SVGElement> SVGElement::fromRecord(const svgscene::PanelElementRecord& record) {
-  // The record's description read as its text would be, from nodes made
-  // here: a root, its tag and attributes, the listed attributes, the box
-  // and its four numbers.
-  constexpr size_t kFixed = 8, kListed = 18;  // a description lists at most 18 attributes
-  if (record.attributes.size() > kListed) {
+  // A description lists at most one attribute under each key.
+  if (record.attributes.size() > RecordNodes::kListed) {
     std::string text;
     svgscene::append_panel_element(text, record);
     return fromJSONText(text);
   }
-  if (!VXMJsonDoc::well_formed_utf8(record.tag)) return std::nullopt;
-  std::array<VXMJsonNode, kFixed + kListed> nodes;
-  VXMJsonNode& root = nodes[0];
-  VXMJsonNode& tag = nodes[1];
-  VXMJsonNode& attributes = nodes[2];
-  root.kind = VXMJsonNode::Kind::Object;
-  root.size = 2;
-  root.first = &tag;
-  tag.kind = VXMJsonNode::Kind::String;
-  tag.key = "tag";
-  tag.text = record.tag;
-  tag.next = &attributes;
-  attributes.kind = VXMJsonNode::Kind::Object;
-  attributes.key = "attributes";
-  size_t used = kFixed;
-  const VXMJsonNode** link = &attributes.first;
-  for (const auto& [key, value] : record.attributes) {
-    if (!VXMJsonDoc::well_formed_utf8(value)) return std::nullopt;
-    VXMJsonNode& m = nodes[used++];
-    m.kind = VXMJsonNode::Kind::String;
-    m.key = key;
-    m.text = value;
-    *link = &m;
-    link = &m.next;
-    ++attributes.size;
-  }
-  if (record.has_box) {
-    static constexpr std::string_view kBoxKeys[4] = {"x", "y", "width", "height"};
-    VXMJsonNode& box = nodes[3];
-    box.kind = VXMJsonNode::Kind::Object;
-    box.key = "boundingBox";
-    box.size = 4;
-    *link = &box;
-    const VXMJsonNode** member = &box.first;
-    for (size_t i = 0; i < 4; ++i) {
-      VXMJsonNode& number = nodes[4 + i];
-      if (!VXMJsonDoc::read_number(record.box[i], number)) return std::nullopt;
-      number.key = kBoxKeys[i];
-      *member = &number;
-      member = &number.next;
+  RecordNodes nodes;
+  if (!nodes.build(record, svgscene::kPanelRecordFields)) return std::nullopt;
+  return SVGElement(nodes.root());
+}
+
+std::optional<SVGElement> SVGElement::fromRecordChanges(const SVGElement& before,
+                                                        const svgscene::PanelElementRecord& record, uint32_t changed) {
+  // Only the fields of the listed keys and the box are read again; an
+  // element that is not what a record of the same tag reads to is read
+  // whole.
+  if (changed == 0 || (changed & ~svgscene::kPanelRecordFields) || !before.attributes || !before.children.empty() ||
+      before.text || before.tag != record.tag || record.attributes.size() > RecordNodes::kListed)
+    return fromRecord(record);
+  std::optional<SVGElement> out(before);
+  auto attributes = std::make_shared<SVGAttributes>(*before.attributes);
+  if (changed == svgscene::kPanelRecordBox) {
+    // The box alone (a move), read as rect_of reads its four numbers.
+    attributes->frame_attr.reset();
+    if (record.has_box) {
+      double v[4];
+      VXMJsonNode number;
+      for (size_t i = 0; i < 4; ++i) {
+        if (!VXMJsonDoc::read_number(record.box[i], number)) return std::nullopt;
+        v[i] = number.as_double();
+      }
+      attributes->frame_attr = VXMPanelRect{v[0], v[1], v[2], v[3]};
     }
-    ++attributes.size;
+  } else {
+    RecordNodes nodes;
+    if (!nodes.build(record, changed)) return std::nullopt;
+    read_attributes(*attributes, nodes.attributes(), changed);
   }
-  return SVGElement(root);
+  out->attributes = std::move(attributes);
+  return out;
 }
 
 bool SVGElement::operator==(const SVGElement& other) const {

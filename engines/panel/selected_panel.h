@@ -63,6 +63,11 @@ struct SVGElement {
   // text: none where fromJSONText would give none (a text of it that is
   // not well-formed UTF-8).
   static std::optional<SVGElement> fromRecord(const svgscene::PanelElementRecord& record);
+  // fromRecord's answer for a record that differs from the record `before`
+  // was read from only in the fields `changed` (panel_parts.h's mask): the
+  // fields read again, the others taken from before.
+  static std::optional<SVGElement> fromRecordChanges(const SVGElement& before,
+                                                     const svgscene::PanelElementRecord& record, uint32_t changed);
 
   // Compares the attributes by value.
   bool operator==(const SVGElement& other) const;

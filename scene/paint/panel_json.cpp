@@ -461,10 +461,23 @@ constexpr std::pair<std::string_view, std::string_view> kListedAttrs[] = {
     {"y2", "y2"},
 };
 
-bool listed_attr(std::string_view local) {
-  for (const auto& a : kListedAttrs)
-    if (a.first == local) return true;
-  return false;
+// A record field mask that stands for any change of the record.
+constexpr uint32_t kPanelRecordUnknown = ~uint32_t(0);
+
+constexpr bool listed_under_record_keys() {
+  if (std::size(kListedAttrs) != kPanelRecordKeys.size()) return false;
+  for (size_t k = 0; k < kPanelRecordKeys.size(); ++k)
+    if (kListedAttrs[k].second != kPanelRecordKeys[k]) return false;
+  return true;
+}
+static_assert(listed_under_record_keys(), "a record lists its attributes under kPanelRecordKeys, in that order");
+
+// The record field (panel_parts.h) of an attribute the description lists,
+// by its local name; 0 for one it does not list.
+uint32_t listed_field(std::string_view local) {
+  for (size_t k = 0; k < std::size(kListedAttrs); ++k)
+    if (kListedAttrs[k].first == local) return uint32_t(1) << k;
+  return 0;
 }
 
 // The element's record (PanelElementRecord), written over rec. With
@@ -498,6 +511,57 @@ void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bo
   } else if (!box_known) {
     box_numbers(rec.box, box);
   }
+}
+
+// Brings up to date the record held names, written from the element when
+// it had the same tag and attribute names: the listed attributes in fields
+// and, with box, the box (its numbers written through numbers). Answers the
+// fields that now read differently (0: none, and the record is left as it
+// is), or kPanelRecordUnknown, leaving it too, when the record does not list
+// those attributes where the element has them. A record a reader holds is
+// copied first.
+uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, const Node& el, uint32_t fields, const Rect* box,
+                        std::array<std::string, 4>& numbers) {
+  constexpr size_t kCount = std::size(kListedAttrs);
+  const Attr* found[kCount] = {};
+  if (fields) {
+    for (const Attr& a : el.attrs) {
+      const std::string_view local = local_name(a.name);
+      for (size_t k = 0; k < kCount; ++k)
+        if (kListedAttrs[k].first == local) {
+          if (!found[k]) found[k] = &a;
+          break;
+        }
+    }
+  }
+  const PanelElementRecord& rec = *held;
+  size_t slot[kCount] = {};
+  uint32_t changed = 0;
+  for (size_t k = 0; k < kCount; ++k) {
+    if (!(fields & (uint32_t(1) << k))) continue;
+    size_t i = 0;
+    while (i < rec.attributes.size() && rec.attributes[i].first != kListedAttrs[k].second) ++i;
+    if ((i < rec.attributes.size()) != (found[k] != nullptr)) return kPanelRecordUnknown;
+    if (!found[k] || rec.attributes[i].second == found[k]->value) continue;
+    slot[k] = i;
+    changed |= uint32_t(1) << k;
+  }
+  const bool has_box = box && !box->empty();
+  if (box) {
+    if (has_box) box_numbers(numbers, *box);
+    if (has_box != rec.has_box || (has_box && numbers != rec.box)) changed |= kPanelRecordBox;
+  }
+  if (!changed) return 0;
+  if (held.use_count() != 1) held = std::make_shared<PanelElementRecord>(rec);
+  PanelElementRecord& out = *held;
+  for (size_t k = 0; k < kCount; ++k)
+    if (changed & (uint32_t(1) << k)) out.attributes[slot[k]].second = found[k]->value;
+  if (changed & kPanelRecordBox) {
+    out.has_box = has_box;
+    if (has_box) std::swap(out.box, numbers);
+    else for (std::string& b : out.box) b.clear();
+  }
+  return changed;
 }
 
 void describe_element_with_box(std::string& out, const Node& el, const Rect& box) {
@@ -705,6 +769,10 @@ struct PanelDescriptionCache::Impl {
     // serial it was written for).
     std::shared_ptr<PanelElementRecord> record;
     uint64_t serial = 0;
+    // How the record came from the one of the serial before (base_serial,
+    // 0 when unknown): the fields in which the two may differ.
+    uint64_t base_serial = 0;
+    uint32_t changed = 0;
     std::shared_ptr<std::string> text;
     uint64_t text_serial = 0;
     Rect frame;       // world_frame
@@ -808,6 +876,9 @@ struct KeyDiff {
   KeyChange change = KeyChange::None;
   unsigned edits = 0;  // ValueEdit bits
   bool listed = false;  // an attribute the description lists changed
+  // The record fields (panel_parts.h) of the listed attributes that
+  // changed (kPanelRecordUnknown: the tag, name or attribute list did).
+  uint32_t fields = 0;
 };
 
 bool read_key_part(std::string_view& rest, std::string_view& part) {
@@ -827,7 +898,7 @@ KeyDiff key_change(const std::string& key, const Node& el) {
   auto listed = [](const auto& names, std::string_view local) {
     return std::find(std::begin(names), std::end(names), local) != std::end(names);
   };
-  const KeyDiff all{KeyChange::All, kEditOther, true};
+  const KeyDiff all{KeyChange::All, kEditOther, true, kPanelRecordUnknown};
   std::string_view rest = key, part;
   if (rest.size() < sizeof el.tag || std::memcmp(rest.data(), &el.tag, sizeof el.tag) != 0) return all;
   rest.remove_prefix(sizeof el.tag);
@@ -837,7 +908,10 @@ KeyDiff key_change(const std::string& key, const Node& el) {
     if (!read_key_part(rest, part) || part != a.name || !read_key_part(rest, part)) return all;
     if (part == a.value) continue;
     const std::string_view local = local_name(a.name);
-    diff.listed = diff.listed || listed_attr(local);
+    if (const uint32_t field = listed_field(local)) {
+      diff.listed = true;
+      diff.fields |= field;
+    }
     if (listed(kGeometry, local)) {  // the box and the closed test too
       diff.change = KeyChange::All;
       continue;
@@ -889,6 +963,15 @@ void take_entry(Piece& p, PanelDescriptionCache::Impl::Entry& e, const Node& el)
   p.values = &e.values;
   p.entry = &e;
   p.frame = e.frame;
+}
+
+// A new serial for an entry whose record changed in the fields changed
+// (kPanelRecordUnknown: in what is not known).
+void renew_record(PanelDescriptionCache::Impl::Entry& e, uint32_t changed) {
+  const bool known = changed != kPanelRecordUnknown && e.serial != 0;
+  e.base_serial = known ? e.serial : 0;
+  e.changed = known ? changed : 0;
+  e.serial = next_piece_serial();
 }
 
 // The description text of an entry's record, written once per serial.
@@ -975,15 +1058,25 @@ void piece_of(Piece& p, WorldTransforms& world, const Node& el, uint64_t epoch,
     if (!e.record) {
       e.record = std::make_shared<PanelElementRecord>();
       record_element(*e.record, el, e.values.box);
-      e.serial = next_piece_serial();
-    } else if (!box_known || diff.listed) {
+      renew_record(e, kPanelRecordUnknown);
+    } else if (const uint32_t changed =
+                   diff.fields == kPanelRecordUnknown
+                       ? kPanelRecordUnknown
+                       : refresh_record(e.record, el, diff.fields, box_known ? nullptr : &e.values.box,
+                                        cache->scratch.box);
+               changed != kPanelRecordUnknown) {
+      // The tag and the attribute names are as they were: only the listed
+      // attributes whose values changed and, after the geometry, the box
+      // can read differently, and only those are written again.
+      if (changed) renew_record(e, changed);
+    } else {
       PanelElementRecord& fresh = cache->scratch;
       if (box_known) fresh.box = e.record->box;
       record_element(fresh, el, e.values.box, box_known);
       if (!(fresh == *e.record)) {
         if (e.record.use_count() == 1) std::swap(fresh, *e.record);
         else e.record = std::make_shared<PanelElementRecord>(std::move(fresh));
-        e.serial = next_piece_serial();
+        renew_record(e, kPanelRecordUnknown);
       }
     }
     if (!same_parent || change != KeyChange::Values) e.frame = world_frame(world, el, &e.values.box, &parent);
@@ -1059,7 +1152,8 @@ void write_several(std::string& out, const Scene& scene, const std::vector<const
     Piece& p = pieces[i];
     if (parts) {
       if (p.entry)
-        parts->elements.push_back({p.entry->serial, nullptr, p.entry->record});
+        parts->elements.push_back(
+            {p.entry->serial, nullptr, p.entry->record, p.entry->base_serial, p.entry->changed});
       else
         parts->elements.push_back({0, nullptr, std::move(p.own->record)});
       continue;

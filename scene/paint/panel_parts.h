@@ -33,16 +33,32 @@ struct PanelElementRecord {
 // Appends the record's description text.
 void append_panel_element(std::string& out, const PanelElementRecord& record);
 
+// The keys a record's attributes are listed under, in the order they are
+// listed. A set of a record's fields is a mask: bit i for the attribute
+// under kPanelRecordKeys[i], kPanelRecordBox for the box.
+inline constexpr std::array<std::string_view, 18> kPanelRecordKeys = {
+    "id",           "fill", "stroke", "transform", "style", "text_anchor", "font-family", "font-weight", "font-size",
+    "stroke-width", "rx",   "ry",     "cx",        "cy",    "x1",          "y1",          "x2",          "y2"};
+inline constexpr uint32_t kPanelRecordBox = uint32_t(1) << kPanelRecordKeys.size();
+inline constexpr uint32_t kPanelRecordFields = (kPanelRecordBox << 1) - 1;
+
 // One listed element's description: its text, or (from a writer in the
 // same process) its record, which stands for the text append_panel_element
 // writes. serial names the description: the writer's cache hands out the
 // same serial again only while its element is unchanged, and no two
 // descriptions anywhere share a serial; 0 names nothing (an element the
 // cache does not keep), so only its text or record tells.
+// A record may also say how it came from an earlier one: base is that
+// record's serial and changed a mask of the fields in which they may
+// differ (every field in which they do differ, perhaps more), so a reader
+// that holds what it read from base need read only those fields again;
+// base 0 says nothing.
 struct PanelDescriptionPiece {
   uint64_t serial = 0;
   std::shared_ptr<const std::string> text;
   std::shared_ptr<const PanelElementRecord> record;
+  uint64_t base = 0;
+  uint32_t changed = 0;
 
   // The description text.
   std::string joined() const {

@@ -181,3 +181,80 @@ TEST(PanelDecoder, RecordsDecodeAsTheirText) {
     expect_whole_road(decoder.decode(parts), parts);
   }
 }
+
+// A record that names the record it came from and the fields that changed
+// is read only in those fields, over the element read from that record;
+// whatever the fields, the record is the one the whole text gives, and a
+// text that reads to none, or a base the decoder does not hold, leaves the
+// record to be read whole.
+TEST(PanelDecoder, ChangedFieldsReadOverTheBaseGiveTheWholeTextsRecord) {
+  using Record = svgscene::PanelElementRecord;
+  auto field = [](std::string_view key) {
+    for (size_t k = 0; k < svgscene::kPanelRecordKeys.size(); ++k)
+      if (svgscene::kPanelRecordKeys[k] == key) return uint32_t(1) << k;
+    return uint32_t(0);
+  };
+  const uint32_t box = svgscene::kPanelRecordBox;
+  auto record = [](std::vector<std::pair<std::string_view, std::string>> attrs, bool has_box = true,
+                   std::array<std::string, 4> numbers = {"10", "20.5", "30", "40"}, std::string tag = "circle") {
+    Record r;
+    r.tag = std::move(tag);
+    r.attributes = std::move(attrs);
+    r.has_box = has_box;
+    if (has_box) r.box = std::move(numbers);
+    return r;
+  };
+  const Record base = record({{"id", "c"}, {"fill", "#336699"}, {"stroke-width", "2"}, {"rx", "3"}, {"cx", "15"}});
+  struct Case {
+    const char* what;
+    Record now;
+    uint32_t changed;
+    bool patched;  // read in its changed fields (else the whole text decides)
+  };
+  const Case cases[] = {
+      {"moved", record(base.attributes, true, {"11", "20.5", "30", "40.25"}), box, true},
+      {"moved with its centre",
+       record({{"id", "c"}, {"fill", "#336699"}, {"stroke-width", "2"}, {"rx", "3"}, {"cx", "16.6"}}, true,
+              {"11", "20", "30", "40"}),
+       field("cx") | box, true},
+      {"the box gone", record(base.attributes, false), box, true},
+      {"a new fill", record({{"id", "c"}, {"fill", "#996633"}, {"stroke-width", "2"}, {"rx", "3"}, {"cx", "15"}}),
+       field("fill"), true},
+      {"the fill gone", record({{"id", "c"}, {"stroke-width", "2"}, {"rx", "3"}, {"cx", "15"}}), field("fill"), true},
+      {"a stroke added", record({{"id", "c"}, {"fill", "#336699"}, {"stroke", "red"}, {"stroke-width", "2"}, {"rx", "3"}, {"cx", "15"}}),
+       field("stroke"), true},
+      {"a stroke width exact and rounded",
+       record({{"id", "c"}, {"fill", "#336699"}, {"stroke-width", "2.6"}, {"rx", "3"}, {"cx", "15"}}),
+       field("stroke-width"), true},
+      {"a corner that is no number", record({{"id", "c"}, {"fill", "#336699"}, {"stroke-width", "2"}, {"rx", "big"}, {"cx", "15"}}),
+       field("rx"), true},
+      {"more fields named than changed", record(base.attributes, true, {"1", "2", "3", "4"}),
+       svgscene::kPanelRecordFields, true},
+      {"a changed value that is not UTF-8", record({{"id", "c\xC3"}, {"fill", "#336699"}, {"stroke-width", "2"}, {"rx", "3"}, {"cx", "15"}}),
+       field("id"), false},
+      {"a box number beyond 64 bits", record(base.attributes, true, {"100000000000000000000000", "0", "1", "1"}), box,
+       false},
+      {"another tag", record(base.attributes, true, {"10", "20.5", "30", "40"}, "ellipse"), box, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool known_base : {true, false}) {
+      SCOPED_TRACE(known_base ? "the decoder holds the base" : "a base the decoder never read");
+      VXMPanelDecoder decoder;
+      const Piece other = decoder_piece("a", "red");
+      const uint64_t base_serial = ++decoder_serials;
+      auto first = decoder_parts({other, Piece{base_serial, nullptr, std::make_shared<const Record>(base)}});
+      expect_whole_road(decoder.decode(first), first);
+      Piece changed{++decoder_serials, nullptr, std::make_shared<const Record>(c.now)};
+      changed.base = known_base ? base_serial : ++decoder_serials;
+      changed.changed = c.changed;
+      auto second = decoder_parts({other, changed});
+      expect_whole_road(decoder.decode(second), second);
+      EXPECT_EQ(decoder.last_patched(), known_base && c.patched ? 1u : 0u);
+      // Read again under a new serial from the same base: the same record.
+      changed.serial = ++decoder_serials;
+      auto third = decoder_parts({other, changed});
+      expect_whole_road(decoder.decode(third), third);
+    }
+  }
+}

@@ -5,9 +5,11 @@
 // read again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -340,4 +342,84 @@ TEST(PanelDescriptionCache, PiecesKeepTheirSerialUntilTheirElementChanges) {
   // A cache of another drawing never hands out the same serial.
   PanelDescriptionCache other;
   EXPECT_NE(selected_panel_parts(d.scene, sel, false, &other).elements[1].serial, third.elements[1].serial);
+}
+
+namespace {
+
+// The record fields (panel_parts.h) in which two records differ.
+uint32_t panel_cache_differing_fields(const PanelElementRecord& a, const PanelElementRecord& b) {
+  auto value = [](const PanelElementRecord& r, std::string_view key) -> std::optional<std::string> {
+    for (const auto& [k, v] : r.attributes)
+      if (k == key) return v;
+    return std::nullopt;
+  };
+  uint32_t fields = 0;
+  for (size_t k = 0; k < kPanelRecordKeys.size(); ++k)
+    if (value(a, kPanelRecordKeys[k]) != value(b, kPanelRecordKeys[k])) fields |= uint32_t(1) << k;
+  if (a.has_box != b.has_box || (a.has_box && a.box != b.box)) fields |= kPanelRecordBox;
+  return fields;
+}
+
+uint32_t panel_cache_field(std::string_view key) {
+  for (size_t k = 0; k < kPanelRecordKeys.size(); ++k)
+    if (kPanelRecordKeys[k] == key) return uint32_t(1) << k;
+  return 0;
+}
+
+}  // namespace
+
+// A record written again after an edit names the record it came from and
+// the fields in which the two may differ: every field in which they do, and
+// for a move or a paint change no more than the box or the paint, so that a
+// reader reads only those again; a change of the attribute list names none.
+TEST(PanelDescriptionCache, AChangedRecordNamesItsBaseAndTheFieldsThatMayDiffer) {
+  struct Case {
+    const char* what;
+    const char* id;
+    const char* name;
+    const char* value;
+    uint32_t fields;  // what the piece names; 0: no base
+  };
+  const Case cases[] = {
+      {"a path's geometry", "p1", "d", "M0 0 L20 20 L30 0 Z", kPanelRecordBox},
+      {"a rectangle moved", "r1", "x", "5", kPanelRecordBox},
+      {"a polygon's points", "pg", "points", "1,1 12,0 5,9", kPanelRecordBox},
+      {"a fill", "r1", "fill", "blue", panel_cache_field("fill")},
+      {"a stroke width", "r1", "stroke-width", "4", panel_cache_field("stroke-width")},
+      {"a circle moved", "c1", "cx", "50", panel_cache_field("cx") | kPanelRecordBox},
+      {"a transform added", "pg", "transform", "translate(4 4)", 0},
+      {"a transform changed", "pg", "transform", "translate(5 4)", panel_cache_field("transform")},
+      {"a listed attribute added", "l1", "fill", "red", 0},
+      {"an attribute removed", "r1", "stroke", nullptr, 0},
+  };
+  stest::Doc d(kPanelCacheDrawing);
+  const std::vector<uint64_t> sel = {d.nid("r1"), d.nid("c1"), d.nid("p1"), d.nid("l1"), d.nid("pg")};
+  PanelDescriptionCache cache;
+  PanelDescriptionParts before = selected_panel_parts(d.scene, sel, false, &cache);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t at = size_t(std::find(sel.begin(), sel.end(), d.nid(c.id)) - sel.begin());
+    const PanelElementRecord was = *before.elements[at].record;
+    const uint64_t was_serial = before.elements[at].serial;
+    std::vector<uint64_t> serials;
+    for (const PanelDescriptionPiece& p : before.elements) serials.push_back(p.serial);
+    before = PanelDescriptionParts{};  // let go, so the cache may write in place
+    Transaction tx = d.scene.begin("Edit");
+    tx.set_attr(d.nid(c.id), c.name, c.value ? std::optional<std::string>(c.value) : std::nullopt);
+    d.scene.commit(tx);
+    PanelDescriptionParts now = selected_panel_parts(d.scene, sel, false, &cache);
+    EXPECT_EQ(now.joined(), selected_panel_json(d.scene, sel, false));
+    const PanelDescriptionPiece& piece = now.elements[at];
+    ASSERT_NE(piece.serial, was_serial);
+    if (c.fields == 0) {
+      EXPECT_EQ(piece.base, 0u);
+    } else {
+      EXPECT_EQ(piece.base, was_serial);
+      EXPECT_EQ(piece.changed, c.fields);
+      EXPECT_EQ(panel_cache_differing_fields(was, *piece.record) & ~piece.changed, 0u);
+    }
+    for (size_t i = 0; i < sel.size(); ++i)
+      if (i != at) EXPECT_EQ(now.elements[i].serial, serials[i]) << "unchanged element " << i;
+    before = std::move(now);
+  }
 }
