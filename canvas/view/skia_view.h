@@ -1744,11 +1744,20 @@ class VXMSkiaView : public QWidget,
   // answers whether it is; false leaves the preview to documentEdited.
   bool previewInLayers(const svgscene::TouchedNids& touched);
   bool composePreviewLayers(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  // How the first band of a layered preview is drawn this frame: from the
+  // kept pixels of every row (nothing changed), of the rows outside `rows`
+  // (drawn again), or whole. Decided before the tiles are laid, so that the
+  // tiles are laid only under the rows drawn again.
+  struct PreviewBandPlan {
+    enum Kind { Unusable, Whole, KeptAll, Mend } kind = Unusable;
+    std::vector<std::pair<int, int>> rows;  // Mend: the rows drawn again (top, bottom)
+  };
+  PreviewBandPlan previewBandPlan(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
   // The one edited path of a layered preview drawn over its kept pixels: only
   // the rows its changed segments reach are drawn again. False when it must
   // be drawn whole (the pixels are then kept for the next frame).
   bool drawPreviewBandMended(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M,
-                             const svgscene::Rect& world);
+                             const svgscene::Rect& world, const PreviewBandPlan& plan);
   void clearPreviewLayers();
   std::shared_ptr<VXMPreviewLayers> previewLayers_;
 
