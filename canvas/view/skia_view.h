@@ -1065,6 +1065,11 @@ class VXMSkiaView : public QWidget,
   gfx::Matrix peLineImageM_;
   double peLineImageScale_ = 0;
   std::vector<std::array<double, 4>> peLineImageKeys_, pePrevLineKeys_;
+  // The last frame's lines, and their places sorted (with their indices):
+  // a frame that moves a few lines moves only those in the sorted list.
+  std::vector<std::pair<gfx::Point, gfx::Point>> peLineSegsPrev_;
+  std::vector<std::pair<std::array<double, 4>, size_t>> peLineKeyed_;
+  size_t peLinesResorted_ = 0;  // lines moved in the sorted list by the last frame (all: sorted afresh)
   size_t peKeptLines_ = 0;
   // The move-all outline in world units, for the path, scene state,
   // tolerance and path matrix it was made for.

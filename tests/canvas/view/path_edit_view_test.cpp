@@ -373,7 +373,17 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[101];
   view->peSeedAnchorDragSeg(101, {g.end.x, g.end.y});
   for (int step = 1; step <= 3; ++step) {
+    view->peMarksOneByOne = false;
     view->applyPathEditDraft(3.3 * step, 2.1 * step, false, false, false);
+    // The step's frame moved only the dragged anchor's two lines in the
+    // sorted list; sorting afresh gives the same list, and the same frame.
+    EXPECT_EQ(view->peLinesResorted_, 2u) << step;
+    const auto moved = view->peLineKeyed_;
+    const std::vector<uint32_t> frame = framePixels();
+    view->peLineKeyed_.clear();
+    EXPECT_EQ(framePixels(), frame) << step;
+    EXPECT_EQ(view->peLinesResorted_, view->peLineKeyed_.size()) << step;
+    EXPECT_EQ(view->peLineKeyed_, moved) << step;
     expectLikeOneByOne("drag step " + std::to_string(step));
   }
   view->commitPathEdit();
