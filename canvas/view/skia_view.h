@@ -991,6 +991,9 @@ class VXMSkiaView : public QWidget,
   svgscene::FlattenMemo* peOutlineMemoOf(const svgscene::Node& el);
   std::shared_ptr<svgscene::FlattenMemo> peOutlineMemo_;
   uint64_t peOutlineMemoNid_ = 0;
+  // The text the last preview wrote for the edited path, by command: a drag
+  // event writes again only the commands it changed.
+  VXMRawTextMemo peDraftText_;
   bool peOutlineMemoKept = true;
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;

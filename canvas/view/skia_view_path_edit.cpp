@@ -331,6 +331,7 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   pePrevLineKeys_.clear();
   peLineSegsPrev_.clear();
   peLineKeyed_.clear();
+  peDraftText_ = VXMRawTextMemo{};
   peOutlineWorld_.clear();
   peOutlineNode_ = 0;
   std::vector<uint64_t> sel;
@@ -755,7 +756,7 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("pathedit-preview", true));
   previewTransactionOpen = true;
-  if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft));
+  if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &peDraftText_));
   if (!peDragCtrl)
     for (PECompanion& c : peCo) {
       if (c.selected.empty()) continue;

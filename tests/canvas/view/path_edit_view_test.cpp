@@ -525,6 +525,12 @@ TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
     view->peSeedAnchorDragSeg(seg, {g.end.x, g.end.y});
     view->applyPathEditDraft(7.25, -3.125 * seg, false, false, false);
     expectFedAsRead();
+    // A second event writes again only the commands the anchor's move changes.
+    view->applyPathEditDraft(-6.5, 4.75 * seg, false, false, false);
+    expectFedAsRead();
+    EXPECT_EQ(el("a")->attr("d"), vxm_raw_segments_to_d(view->peDraft));
+    EXPECT_GT(view->peDraftText_.rewritten, 0u);
+    EXPECT_LE(view->peDraftText_.rewritten, 3u);
     view->commitPathEdit();
   }
   EXPECT_EQ(model->undoLabel(), "Move path point");
