@@ -540,13 +540,24 @@ void VXMSkiaView::peSelectAnchorsInWorldRect(const svgscene::Rect& r, bool addit
     if (pathEdit) peSelected.clear();
     for (PECompanion& c : peCo) c.selected.clear();
   }
+  // Each anchor inside joins the selection once, after what it holds; the
+  // segments held are marked by index (a marquee over 10,000 anchors).
   auto take = [&](const std::vector<PEGrip>& grips, const svgscene::Mat3& abs, std::vector<int>& sel) {
+    int top = -1;
+    for (const PEGrip& g : grips) top = std::max(top, g.seg);
+    std::vector<char> held(size_t(top + 1), 0);
+    auto hold = [&](int seg) {
+      const bool was = held[size_t(seg)];
+      held[size_t(seg)] = 1;
+      return !was;
+    };
+    for (int s : sel)
+      if (s >= 0 && s <= top) hold(s);
     for (const PEGrip& g : grips) {
       if (g.ctrl) continue;
       const svgscene::Point w = abs.apply(g.pos);
-      if (w.x >= r.xmin && w.x <= r.xmax && w.y >= r.ymin && w.y <= r.ymax &&
-          std::find(sel.begin(), sel.end(), g.seg) == sel.end())
-        sel.push_back(g.seg);
+      if (!(w.x >= r.xmin && w.x <= r.xmax && w.y >= r.ymin && w.y <= r.ymax)) continue;
+      if (g.seg >= 0 ? hold(g.seg) : std::find(sel.begin(), sel.end(), g.seg) == sel.end()) sel.push_back(g.seg);
     }
   };
   if (pathEdit) take(peGrips, peAbs, peSelected);

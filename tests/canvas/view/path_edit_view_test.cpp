@@ -188,6 +188,33 @@ TEST_F(PathEditViewTest, GripsAreFivePointsAndHandlesHideForTwoAnchors) {
   EXPECT_FALSE(blue);
 }
 
+// A marquee adds each anchor inside once, in path order, after the anchors
+// already selected (and a selected number that names no anchor).
+TEST_F(PathEditViewTest, AMarqueeAddsEachAnchorInsideOnceAfterTheSelection) {
+  bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+              R"(<path id="m" d="M 0 50 L 10 50 L 20 50 L 30 50 Z M 40 50 L 50 50 L 60 50" fill="none" stroke="#000"/>)"
+              R"(</g></svg>)",
+              800, 400);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("m")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  const struct {
+    std::vector<int> base;
+    double from, to;
+    std::vector<int> want;
+  } cases[] = {
+      {{}, 5, 45, {1, 2, 3, 5}},
+      {{3, 99, 1}, 5, 45, {3, 99, 1, 2, 5}},
+      {{6, -1}, -5, 65, {6, -1, 0, 1, 2, 3, 5, 7}},
+      {{2}, 100, 200, {2}},
+  };
+  for (const auto& c : cases) {
+    view->peSelected = c.base;
+    view->peSelectAnchorsInWorldRect({c.from, 40, c.to, 60}, true);
+    EXPECT_EQ(view->peSelected, c.want) << c.from << " " << c.to;
+  }
+}
+
 // Dense zigzags of curves: grips 12 device pixels apart at ratio 1 and
 // handles 4 from their anchors, so grips and handle lines overlap their
 // neighbours, on whole units and on odd fractions of a unit under a camera
