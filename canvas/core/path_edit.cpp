@@ -158,20 +158,54 @@ std::vector<RawSeg> vxm_raw_segments_from_d(std::string_view d) {
   return out;
 }
 
+namespace {
+
+void pathEditAppendSeg(std::string& out, const RawSeg& s) {
+  if (!out.empty()) out.push_back(' ');
+  out.push_back(s.cmd);
+  const bool arc = s.cmd == 'A' || s.cmd == 'a';
+  for (size_t k = 0; k < s.nums.size(); ++k) {
+    out.push_back(' ');
+    if (arc && (k == 3 || k == 4))
+      out.push_back(s.nums[k] != 0 ? '1' : '0');
+    else
+      out += svgscene::fmt_num(s.nums[k]);
+  }
+}
+
+}  // namespace
+
 std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs) {
   std::string out;
-  for (const RawSeg& s : segs) {
-    if (!out.empty()) out.push_back(' ');
-    out.push_back(s.cmd);
-    const bool arc = s.cmd == 'A' || s.cmd == 'a';
-    for (size_t k = 0; k < s.nums.size(); ++k) {
-      out.push_back(' ');
-      if (arc && (k == 3 || k == 4))
-        out.push_back(s.nums[k] != 0 ? '1' : '0');
-      else
-        out += svgscene::fmt_num(s.nums[k]);
+  for (const RawSeg& s : segs) pathEditAppendSeg(out, s);
+  return out;
+}
+
+std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, VXMRawTextMemo* memo) {
+  if (!memo) return vxm_raw_segments_to_d(segs);
+  const bool comparable = memo->segs.size() == memo->starts.size();
+  std::string out;
+  out.reserve(memo->text.size() + 64);
+  std::vector<size_t> starts(segs.size());
+  size_t rewritten = 0;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    // A command's text is its letter and numbers, after one space from the one before.
+    const size_t at = out.size() + (out.empty() ? 0 : 1);
+    if (comparable && i < memo->segs.size() && segs[i] == memo->segs[i]) {
+      const size_t from = memo->starts[i];
+      const size_t to = i + 1 < memo->starts.size() ? memo->starts[i + 1] - 1 : memo->text.size();
+      if (!out.empty()) out.push_back(' ');
+      out.append(memo->text, from, to - from);
+    } else {
+      pathEditAppendSeg(out, segs[i]);
+      ++rewritten;
     }
+    starts[i] = at;
   }
+  memo->segs = segs;
+  memo->text = out;
+  memo->starts = std::move(starts);
+  memo->rewritten = rewritten;
   return out;
 }
 

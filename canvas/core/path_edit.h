@@ -30,6 +30,16 @@ std::vector<RawSeg> vxm_raw_segments_from_d(std::string_view d);
 // The commands as text: "M 10 20 L 30 40 Z" (numbers in their shortest exact
 // form, arc flags as 0 or 1).
 std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs);
+// The same text, writing again only the commands that differ from those the
+// memo holds (the last segments written through it); the others are copied
+// from its text. A drag's preview rewrites a long path's text on every event.
+struct VXMRawTextMemo {
+  std::vector<RawSeg> segs;
+  std::string text;
+  std::vector<size_t> starts;  // where each command's text starts
+  size_t rewritten = 0;        // commands the last call wrote again
+};
+std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, VXMRawTextMemo* memo);
 
 // The path data reading vxm_raw_segments_to_d(segs) gives, built straight
 // from the segments, for paths whose commands each stand alone: absolute M,

@@ -1000,6 +1000,9 @@ class VXMSkiaView : public QWidget,
   svgscene::FlattenMemo* peOutlineMemoOf(const svgscene::Node& el);
   std::shared_ptr<svgscene::FlattenMemo> peOutlineMemo_;
   uint64_t peOutlineMemoNid_ = 0;
+  // The text the last preview wrote for the edited path, by command: a drag
+  // event writes again only the commands it changed.
+  VXMRawTextMemo peDraftText_;
   bool peOutlineMemoKept = true;
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
@@ -1074,6 +1077,11 @@ class VXMSkiaView : public QWidget,
   gfx::Matrix peLineImageM_;
   double peLineImageScale_ = 0;
   std::vector<std::array<double, 4>> peLineImageKeys_, pePrevLineKeys_;
+  // The last frame's lines, and their places sorted (with their indices):
+  // a frame that moves a few lines moves only those in the sorted list.
+  std::vector<std::pair<gfx::Point, gfx::Point>> peLineSegsPrev_;
+  std::vector<std::pair<std::array<double, 4>, size_t>> peLineKeyed_;
+  size_t peLinesResorted_ = 0;  // lines moved in the sorted list by the last frame (all: sorted afresh)
   size_t peKeptLines_ = 0;
   // The move-all outline in world units, for the path, scene state,
   // tolerance and path matrix it was made for.
@@ -1787,11 +1795,20 @@ class VXMSkiaView : public QWidget,
   // answers whether it is; false leaves the preview to documentEdited.
   bool previewInLayers(const svgscene::TouchedNids& touched);
   bool composePreviewLayers(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  // How the first band of a layered preview is drawn this frame: from the
+  // kept pixels of every row (nothing changed), of the rows outside `rows`
+  // (drawn again), or whole. Decided before the tiles are laid, so that the
+  // tiles are laid only under the rows drawn again.
+  struct PreviewBandPlan {
+    enum Kind { Unusable, Whole, KeptAll, Mend } kind = Unusable;
+    std::vector<std::pair<int, int>> rows;  // Mend: the rows drawn again (top, bottom)
+  };
+  PreviewBandPlan previewBandPlan(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
   // The one edited path of a layered preview drawn over its kept pixels: only
   // the rows its changed segments reach are drawn again. False when it must
   // be drawn whole (the pixels are then kept for the next frame).
   bool drawPreviewBandMended(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M,
-                             const svgscene::Rect& world);
+                             const svgscene::Rect& world, const PreviewBandPlan& plan);
   void clearPreviewLayers();
   std::shared_ptr<VXMPreviewLayers> previewLayers_;
 

@@ -329,6 +329,9 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   peLineRuns_.clear();
   peLineImageKeys_.clear();
   pePrevLineKeys_.clear();
+  peLineSegsPrev_.clear();
+  peLineKeyed_.clear();
+  peDraftText_ = VXMRawTextMemo{};
   peOutlineWorld_.clear();
   peOutlineNode_ = 0;
   std::vector<uint64_t> sel;
@@ -537,13 +540,24 @@ void VXMSkiaView::peSelectAnchorsInWorldRect(const svgscene::Rect& r, bool addit
     if (pathEdit) peSelected.clear();
     for (PECompanion& c : peCo) c.selected.clear();
   }
+  // Each anchor inside joins the selection once, after what it holds; the
+  // segments held are marked by index (a marquee over 10,000 anchors).
   auto take = [&](const std::vector<PEGrip>& grips, const svgscene::Mat3& abs, std::vector<int>& sel) {
+    int top = -1;
+    for (const PEGrip& g : grips) top = std::max(top, g.seg);
+    std::vector<char> held(size_t(top + 1), 0);
+    auto hold = [&](int seg) {
+      const bool was = held[size_t(seg)];
+      held[size_t(seg)] = 1;
+      return !was;
+    };
+    for (int s : sel)
+      if (s >= 0 && s <= top) hold(s);
     for (const PEGrip& g : grips) {
       if (g.ctrl) continue;
       const svgscene::Point w = abs.apply(g.pos);
-      if (w.x >= r.xmin && w.x <= r.xmax && w.y >= r.ymin && w.y <= r.ymax &&
-          std::find(sel.begin(), sel.end(), g.seg) == sel.end())
-        sel.push_back(g.seg);
+      if (!(w.x >= r.xmin && w.x <= r.xmax && w.y >= r.ymin && w.y <= r.ymax)) continue;
+      if (g.seg >= 0 ? hold(g.seg) : std::find(sel.begin(), sel.end(), g.seg) == sel.end()) sel.push_back(g.seg);
     }
   };
   if (pathEdit) take(peGrips, peAbs, peSelected);
@@ -753,7 +767,7 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("pathedit-preview", true));
   previewTransactionOpen = true;
-  if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft));
+  if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &peDraftText_));
   if (!peDragCtrl)
     for (PECompanion& c : peCo) {
       if (c.selected.empty()) continue;
@@ -1023,6 +1037,8 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     }
   } else {
     pePrevLineKeys_.clear();
+    peLineSegsPrev_.clear();
+    peLineKeyed_.clear();
   }
   // The grips in drawing order: kind 0 a white square, 1 a blue one, 2 a handle circle.
   struct PathEditMark {
@@ -1274,10 +1290,43 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
     gfx::Canvas* canvas, const std::vector<std::pair<gfx::Point, gfx::Point>>& segs,
     const std::function<void(gfx::Canvas*, const std::vector<std::pair<gfx::Point, gfx::Point>>&)>& drawByLevels) {
   using Key = std::array<double, 4>;
-  std::vector<std::pair<Key, size_t>> keyed(segs.size());
-  for (size_t i = 0; i < segs.size(); ++i)
-    keyed[i] = {{segs[i].first.x, segs[i].first.y, segs[i].second.x, segs[i].second.y}, i};
-  std::sort(keyed.begin(), keyed.end());
+  auto keyOf = [](const std::pair<gfx::Point, gfx::Point>& l) {
+    return Key{l.first.x, l.first.y, l.second.x, l.second.y};
+  };
+  // The lines sorted by place, then index. When all but a few are where they
+  // were in the last frame's list, those few are taken out and merged in at
+  // their new places: the order sorting afresh gives.
+  std::vector<std::pair<Key, size_t>>& keyed = peLineKeyed_;
+  std::vector<size_t> moved;
+  bool resort = keyed.size() != segs.size() || peLineSegsPrev_.size() != segs.size();
+  for (size_t i = 0; !resort && i < segs.size(); ++i) {
+    const auto& a = segs[i];
+    const auto& b = peLineSegsPrev_[i];
+    if (a.first.x == b.first.x && a.first.y == b.first.y && a.second.x == b.second.x && a.second.y == b.second.y)
+      continue;
+    moved.push_back(i);
+    const Key k = keyOf(a);
+    resort = moved.size() > 64 || !std::all_of(k.begin(), k.end(), [](double v) { return std::isfinite(v); });
+  }
+  if (resort) {
+    keyed.resize(segs.size());
+    for (size_t i = 0; i < segs.size(); ++i) keyed[i] = {keyOf(segs[i]), i};
+    std::sort(keyed.begin(), keyed.end());
+    peLinesResorted_ = segs.size();
+  } else if (!moved.empty()) {
+    std::vector<char> out(segs.size(), 0);
+    for (size_t i : moved) out[i] = 1;
+    keyed.erase(std::remove_if(keyed.begin(), keyed.end(), [&](const auto& e) { return out[e.second] != 0; }),
+                keyed.end());
+    const size_t mid = keyed.size();
+    for (size_t i : moved) keyed.push_back({keyOf(segs[i]), i});
+    std::sort(keyed.begin() + std::ptrdiff_t(mid), keyed.end());
+    std::inplace_merge(keyed.begin(), keyed.begin() + std::ptrdiff_t(mid), keyed.end());
+    peLinesResorted_ = moved.size();
+  } else {
+    peLinesResorted_ = 0;
+  }
+  peLineSegsPrev_ = segs;
   std::vector<Key> keys(keyed.size());
   for (size_t i = 0; i < keyed.size(); ++i) keys[i] = keyed[i].first;
   const gfx::Matrix M = cameraMatrix();
@@ -1339,7 +1388,7 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
       }
     }
   }
-  pePrevLineKeys_ = keys;
+  pePrevLineKeys_.swap(keys);
   if (!kept) return segs;
   gfx::Surface* frame = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
@@ -1353,6 +1402,13 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
     const uint32_t* src = peLineLayer_->pixels();
     const size_t dstStride = frame->rowBytes() / sizeof(uint32_t), srcStride = peLineLayer_->rowBytes() / sizeof(uint32_t);
     const size_t x0 = size_t(peLineImageArea_.left), y0 = size_t(peLineImageArea_.top);
+    // Two channels at a time, 16 bits each: a channel times 255 - alpha plus
+    // 0x80 stays under 2^16, and the sum of two channels under 2^9.
+    auto scaled = [](uint32_t x, uint32_t k) {
+      const uint32_t t = (x & 0x00FF00FFu) * k + 0x00800080u;
+      return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    };
+    auto saturated = [](uint32_t x) { return (x | (0x01000100u - ((x >> 8) & 0x00010001u))) & 0x00FF00FFu; };
     for (const PEGripLayer::Run& r : peLineRuns_) {
       const uint32_t* s = src + r.y * srcStride + r.x;
       uint32_t* d = dst + (y0 + r.y) * dstStride + x0 + r.x;
@@ -1362,12 +1418,9 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
           d[i] = s[i];
           continue;
         }
-        uint32_t out = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-          const uint32_t t = ((d[i] >> shift) & 0xFF) * (255 - a) + 0x80;
-          out |= std::min(((s[i] >> shift) & 0xFF) + (((t >> 8) + t) >> 8), 255u) << shift;
-        }
-        d[i] = out;
+        const uint32_t k = 255 - a;
+        d[i] = saturated((s[i] & 0x00FF00FFu) + scaled(d[i], k)) |
+               saturated(((s[i] >> 8) & 0x00FF00FFu) + scaled(d[i] >> 8, k)) << 8;
       }
     }
   } else {

@@ -379,16 +379,30 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
   }
   const gfx::PictureRef lowest = L->rest.empty() ? nullptr : L->rest.front();
   const bool scenePresent = scene_ != nullptr;
-  if (!L->tiles.compose(canvas, w, h, M, false,
-                        [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent, &lowest); },
-                        tileDrawThreads()))
-    return false;
+  // Rows the first band takes from its kept pixels are copied over what the
+  // tiles lay there, so the tiles are laid only over the rows drawn again
+  // (none when nothing changed: the last frame laid them with this camera).
+  const PreviewBandPlan plan = L->bands.empty() ? PreviewBandPlan{} : previewBandPlan(canvas, w, h, M);
+  if (plan.kind != PreviewBandPlan::KeptAll) {
+    canvas->save();
+    if (plan.kind == PreviewBandPlan::Mend) {
+      int top = h, bottom = 0;
+      for (const auto& r : plan.rows) top = std::min(top, r.first), bottom = std::max(bottom, r.second);
+      canvas->clipRect(gfx::Rect::LTRB(0, top, w, std::max(top, bottom)));
+    }
+    const bool laid =
+        L->tiles.compose(canvas, w, h, M, false,
+                         [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent, &lowest); },
+                         tileDrawThreads());
+    canvas->restore();
+    if (!laid) return false;
+  }
   gfx::Matrix inv;
   const gfx::Rect shown = M.invert(&inv) ? inv.mapRect(view.outset(2, 2)) : gfx::Rect();
   const svgscene::Rect world{shown.left, shown.top, shown.right, shown.bottom};
   renderer_->strokeUnit = nonScalingStrokeUnit();
   for (size_t i = 0; i < L->bands.size(); ++i) {
-    if (i > 0 || !drawPreviewBandMended(canvas, w, h, M, world)) {
+    if (i > 0 || !drawPreviewBandMended(canvas, w, h, M, world, plan)) {
       canvas->save();
       canvas->concat(M);
       {
@@ -421,8 +435,9 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
 // as every frame draws it): each row then meets the same edges as a frame
 // drawn whole, and gets the same pixels. The rows it does not reach are the
 // kept pixels of the last frame.
-bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M,
-                                        const svgscene::Rect& world) {
+VXMSkiaView::PreviewBandPlan VXMSkiaView::previewBandPlan(gfx::Canvas* canvas, int w, int h,
+                                                          const gfx::Matrix& M) {
+  PreviewBandPlan plan;
   VXMPreviewLayers* L = previewLayers_.get();
   VXMPreviewBandKept& K = L->kept;
   gfx::Surface* surface = cpuSurface_.get();
@@ -430,8 +445,39 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
       !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
       !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || !renderer_->pathCache) {
     K.valid = false;
-    return false;
+    return plan;
   }
+  plan.kind = PreviewBandPlan::Whole;
+  const bool same = !previewBandWhole && K.valid && K.camera == M && K.w == w && K.h == h &&
+                    K.quality == renderer_->quality;
+  // Nothing changed since the last frame (a frame drawn again): its pixels.
+  if (same && K.changes == sceneChangeCount()) {
+    plan.kind = PreviewBandPlan::KeptAll;
+    return plan;
+  }
+  const uint64_t nid = L->live.size() == 1 ? *L->live.begin() : 0;
+  const svgscene::Node* el = nid && scene_ ? scene_->find(nid) : nullptr;
+  if (!el || L->bands.size() != 1 || L->touched.size() != 1 || *L->touched.begin() != nid) return plan;
+  if (!same || !K.mendable || K.look != previewLayersLook(*el)) return plan;
+  const auto cached = renderer_->pathCache->find(nid);
+  if (cached == renderer_->pathCache->end()) return plan;
+  const gfx::Matrix device = M * svgscene::to_skmatrix(svgscene::world_transform(*scene_, nid));
+  std::vector<std::pair<int, int>> rows;
+  if (!previewLayersChangedRows(K.path, cached->second, device, K.reach, h, &rows)) return plan;
+  int drawn = 0;
+  for (const auto& r : rows) drawn += r.second - r.first;
+  if (drawn * 2 > h) return plan;
+  plan.kind = PreviewBandPlan::Mend;
+  plan.rows = std::move(rows);
+  return plan;
+}
+
+bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M,
+                                        const svgscene::Rect& world, const PreviewBandPlan& plan) {
+  if (plan.kind == PreviewBandPlan::Unusable) return false;
+  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewBandKept& K = L->kept;
+  gfx::Surface* surface = cpuSurface_.get();
   uint32_t* px = surface->pixels();
   const size_t stride = surface->rowBytes() / sizeof(uint32_t);
   const uint64_t changes = sceneChangeCount();
@@ -443,10 +489,7 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
     K.quality = renderer_->quality;
     K.valid = true;
   };
-  const bool same = !previewBandWhole && K.valid && K.camera == M && K.w == w && K.h == h &&
-                    K.quality == renderer_->quality;
-  // Nothing changed since the last frame (a frame drawn again): its pixels.
-  if (same && K.changes == changes) {
+  if (plan.kind == PreviewBandPlan::KeptAll) {
     for (int y = 0; y < h; ++y) std::copy_n(K.pixels.data() + size_t(y) * size_t(w), size_t(w), px + size_t(y) * stride);
     previewBandRowsDrawn_ = 0;
     return true;
@@ -481,15 +524,7 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
     canvas->restore();
   };
   const gfx::Matrix device = M * svgscene::to_skmatrix(svgscene::world_transform(*scene_, nid));
-  std::string look = previewLayersLook(*el);
-  const auto cached = renderer_->pathCache->find(nid);
-  std::vector<std::pair<int, int>> rows;
-  int drawn = 0;
-  const bool mend = same && K.mendable && K.look == look && cached != renderer_->pathCache->end() &&
-                    previewLayersChangedRows(K.path, cached->second, device, K.reach, h, &rows);
-  if (mend)
-    for (const auto& r : rows) drawn += r.second - r.first;
-  if (!mend || drawn * 2 > h) {
+  if (plan.kind == PreviewBandPlan::Whole) {
     // Drawn whole, and kept when the next frame can mend it.
     {
       VXMPerfScope scope("draw previewed elements");
@@ -501,13 +536,15 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
     const auto now = renderer_->pathCache->find(nid);
     K.mendable = now != renderer_->pathCache->end() && previewLayersMendableReach(*scene_, *el, device, &reach);
     if (K.mendable) {
-      K.look = std::move(look);
+      K.look = previewLayersLook(*el);
       K.reach = reach;
       K.path = now->second;
     }
     return true;
   }
   VXMPerfScope scope("mend previewed elements");
+  const std::vector<std::pair<int, int>>& rows = plan.rows;
+  int drawn = 0;
   // The kept rows, then the changed ones drawn over the lowest picture.
   size_t next = 0;
   for (int y = 0; y < h; ++y) {
@@ -518,10 +555,11 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
   for (const auto& r : rows) {
     const gfx::Rect strip = gfx::Rect::LTRB(0, r.first, w, r.second);
     draw(&strip);
+    drawn += r.second - r.first;
     for (int y = r.first; y < r.second; ++y)
       std::copy_n(px + size_t(y) * stride, size_t(w), K.pixels.data() + size_t(y) * size_t(w));
   }
-  K.path = cached->second;
+  K.path = renderer_->pathCache->find(nid)->second;
   K.changes = changes;
   previewBandRowsDrawn_ = drawn;
   return true;

@@ -332,7 +332,7 @@ void VXMSkiaView::applyXformPointsPreview() {
   const bool drafted = !peSelected.empty() && !xfPtsBase.empty();
   if (drafted) {
     peDraft = vxm_xform_selected_anchors(xfPtsBase, peSelected, peInv * G * peAbs);
-    if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft));
+    if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &peDraftText_));
     rebuildPEGripsFrom(peDraft);
   }
   for (size_t i = 0; i < peCo.size() && i < xfCoBase.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -44,6 +45,36 @@ TEST(PathEdit, CommandsAsWrittenAndTheirText) {
     EXPECT_EQ(letters, c.letters);
     EXPECT_EQ(vxm_raw_segments_to_d(segs), c.text);
   }
+}
+
+// Text written through a memo is the plain text of each edit in turn, with
+// only the commands that changed written again.
+TEST(PathEdit, TextThroughAMemoIsThePlainTextOfEachEdit) {
+  VXMRawTextMemo memo;
+  std::vector<RawSeg> segs = vxm_raw_segments_from_d("M 0 0 C 1 2 3 4 5 6 L 7 8 A 5 5 0 1 0 9 9 Z");
+  struct Step {
+    const char* name;
+    std::function<void(std::vector<RawSeg>&)> edit;
+    size_t rewritten;
+  };
+  const Step steps[] = {
+      {"first", [](std::vector<RawSeg>&) {}, 5},
+      {"the same", [](std::vector<RawSeg>&) {}, 0},
+      {"a handle", [](std::vector<RawSeg>& v) { v[1].nums[2] = 3.25; }, 1},
+      {"the first command", [](std::vector<RawSeg>& v) { v[0].nums[0] = -1e-7; }, 1},
+      {"an arc flag and the last", [](std::vector<RawSeg>& v) { v[3].nums[4] = 1, v[4].cmd = 'z'; }, 2},
+      {"a command put in", [](std::vector<RawSeg>& v) { v.insert(v.begin() + 2, RawSeg{'L', {1.5, 2.5}}); }, 4},
+      {"the last taken out", [](std::vector<RawSeg>& v) { v.pop_back(); }, 0},
+      {"none", [](std::vector<RawSeg>& v) { v.clear(); }, 0},
+      {"again", [](std::vector<RawSeg>& v) { v = vxm_raw_segments_from_d("M 1 1 L 2 2"); }, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.edit(segs);
+    EXPECT_EQ(vxm_raw_segments_to_d(segs, &memo), vxm_raw_segments_to_d(segs));
+    EXPECT_EQ(memo.rewritten, step.rewritten);
+  }
+  EXPECT_EQ(vxm_raw_segments_to_d(segs, nullptr), "M 1 1 L 2 2");
 }
 
 // Paths of self-standing commands are read straight from their segments,

@@ -188,6 +188,33 @@ TEST_F(PathEditViewTest, GripsAreFivePointsAndHandlesHideForTwoAnchors) {
   EXPECT_FALSE(blue);
 }
 
+// A marquee adds each anchor inside once, in path order, after the anchors
+// already selected (and a selected number that names no anchor).
+TEST_F(PathEditViewTest, AMarqueeAddsEachAnchorInsideOnceAfterTheSelection) {
+  bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+              R"(<path id="m" d="M 0 50 L 10 50 L 20 50 L 30 50 Z M 40 50 L 50 50 L 60 50" fill="none" stroke="#000"/>)"
+              R"(</g></svg>)",
+              800, 400);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("m")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  const struct {
+    std::vector<int> base;
+    double from, to;
+    std::vector<int> want;
+  } cases[] = {
+      {{}, 5, 45, {1, 2, 3, 5}},
+      {{3, 99, 1}, 5, 45, {3, 99, 1, 2, 5}},
+      {{6, -1}, -5, 65, {6, -1, 0, 1, 2, 3, 5, 7}},
+      {{2}, 100, 200, {2}},
+  };
+  for (const auto& c : cases) {
+    view->peSelected = c.base;
+    view->peSelectAnchorsInWorldRect({c.from, 40, c.to, 60}, true);
+    EXPECT_EQ(view->peSelected, c.want) << c.from << " " << c.to;
+  }
+}
+
 // Dense zigzags of curves: grips 12 device pixels apart at ratio 1 and
 // handles 4 from their anchors, so grips and handle lines overlap their
 // neighbours, on whole units and on odd fractions of a unit under a camera
@@ -373,7 +400,17 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
   const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[101];
   view->peSeedAnchorDragSeg(101, {g.end.x, g.end.y});
   for (int step = 1; step <= 3; ++step) {
+    view->peMarksOneByOne = false;
     view->applyPathEditDraft(3.3 * step, 2.1 * step, false, false, false);
+    // The step's frame moved only the dragged anchor's two lines in the
+    // sorted list; sorting afresh gives the same list, and the same frame.
+    EXPECT_EQ(view->peLinesResorted_, 2u) << step;
+    const auto moved = view->peLineKeyed_;
+    const std::vector<uint32_t> frame = framePixels();
+    view->peLineKeyed_.clear();
+    EXPECT_EQ(framePixels(), frame) << step;
+    EXPECT_EQ(view->peLinesResorted_, view->peLineKeyed_.size()) << step;
+    EXPECT_EQ(view->peLineKeyed_, moved) << step;
     expectLikeOneByOne("drag step " + std::to_string(step));
   }
   view->commitPathEdit();
@@ -515,6 +552,12 @@ TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
     view->peSeedAnchorDragSeg(seg, {g.end.x, g.end.y});
     view->applyPathEditDraft(7.25, -3.125 * seg, false, false, false);
     expectFedAsRead();
+    // A second event writes again only the commands the anchor's move changes.
+    view->applyPathEditDraft(-6.5, 4.75 * seg, false, false, false);
+    expectFedAsRead();
+    EXPECT_EQ(el("a")->attr("d"), vxm_raw_segments_to_d(view->peDraft));
+    EXPECT_GT(view->peDraftText_.rewritten, 0u);
+    EXPECT_LE(view->peDraftText_.rewritten, 3u);
     view->commitPathEdit();
   }
   EXPECT_EQ(model->undoLabel(), "Move path point");

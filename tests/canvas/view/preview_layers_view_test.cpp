@@ -181,6 +181,10 @@ TEST_F(PreviewLayersViewTest, AnEditedPathDrawnOnlyWhereItChangedIsTheFrameDrawn
       ASSERT_TRUE(view->previewLayersActive());
       const int rows = view->previewBandRowsDrawn_;
       const std::vector<uint32_t> mended = pixels();
+      // Drawn again unchanged: every row kept, no tile laid, the same frame.
+      view->renderNow();
+      EXPECT_EQ(view->previewBandRowsDrawn_, 0) << step.x();
+      EXPECT_TRUE(pixels() == mended) << step.x();
       view->previewBandWhole = true;
       view->renderNow();
       view->previewBandWhole = false;
