@@ -55,6 +55,9 @@
 #   the code a release ships: -O1 (VXM_LIBRARY_OPTIMIZE=OFF) compiles them
 #   6-26% faster, but the tests then run about 11% slower, and the two-core
 #   run gained at most half a minute; ./dev bench warns on such a build.
+#   The compiler is GCC: clang++-16 at the same flags compiled the test
+#   batches 40-110% slower (its -Og is -O1) for the same library batches, 26%
+#   more in all over the measured steps (cmake/README.md).
 #   With CI=true GCC first collects its garbage at 1 GB of heap instead of
 #   128 MB (VXM_GCC_HEAP_MB): compiles take about 7% less CPU time and 15-30%
 #   more memory (at most about 2 GB for the largest test batch).
@@ -71,7 +74,9 @@
 #   a test program's files in batches of VXM_UNITY_BATCH (32 when CI=true at
 #   the first configure, else 8), every library's in batches of
 #   VXM_LIBRARY_BATCH (16 when CI=true, else 1, so that a developer's one-line
-#   change recompiles one file; a batch of 16 takes 10-30 s). The batches
+#   change recompiles one file; a batch of 16 takes 10-30 s), or of its own
+#   BATCH_SIZE when batching (app, engines, models: 32, 9-20% less CPU time
+#   than batches of 16). The batches
 #   follow path order, except that cmake/unity_batches.py never puts two files
 #   that define one name at namespace scope (a helper in an anonymous
 #   namespace, a static, a constant, a type) into one batch (the same
