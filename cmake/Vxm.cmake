@@ -55,6 +55,9 @@
 #   the code a release ships: -O1 (VXM_LIBRARY_OPTIMIZE=OFF) compiles them
 #   6-26% faster, but the tests then run about 11% slower, and the two-core
 #   run gained at most half a minute; ./dev bench warns on such a build.
+#   The compiler is GCC: clang++-16 at the same flags compiled the test
+#   batches 40-110% slower (its -Og is -O1) for the same library batches, 26%
+#   more in all over the measured steps (cmake/README.md).
 #   With CI=true GCC first collects its garbage at 1 GB of heap instead of
 #   128 MB (VXM_GCC_HEAP_MB): compiles take about 7% less CPU time and 15-30%
 #   more memory (at most about 2 GB for the largest test batch).
@@ -71,7 +74,9 @@
 #   a test program's files in batches of VXM_UNITY_BATCH (32 when CI=true at
 #   the first configure, else 8), every library's in batches of
 #   VXM_LIBRARY_BATCH (16 when CI=true, else 1, so that a developer's one-line
-#   change recompiles one file; a batch of 16 takes 10-30 s). The batches
+#   change recompiles one file; a batch of 16 takes 10-30 s), or of its own
+#   BATCH_SIZE when batching (app, engines, models: 32, 9-20% less CPU time
+#   than batches of 16). The batches
 #   follow path order, except that cmake/unity_batches.py never puts two files
 #   that define one name at namespace scope (a helper in an anonymous
 #   namespace, a static, a constant, a type) into one batch (the same
@@ -273,15 +278,21 @@ function(_vxm_shared_pch_finish)
 endfunction()
 
 # vxm_library(NAME [DIR dir] [DEPS targets...] [PKGS modules...] [PUBLIC_PKGS modules...]
-#             [PUBLIC_PCH headers...] [BATCH])
+#             [PUBLIC_PCH headers...] [BATCH [BATCH_SIZE n]])
 # Builds a static library from every .cpp under DIR (default: NAME), recursively.
 # Headers are included as "NAME/header.h" from the source root. PKGS are
 # pkg-config modules used only inside the library; PUBLIC_PKGS appear in its headers.
 # PUBLIC_PCH: heavy outside headers its own headers include (<nlohmann/json.hpp>),
 # precompiled for it and for everything that links it (see "Build time" above).
 # BATCH: its sources compile in batches of VXM_LIBRARY_BATCH (see above).
+# BATCH_SIZE: batches of n instead, whenever VXM_LIBRARY_BATCH is above 1 (a
+# library whose batches of 16 spend much of their time on what they share).
 function(vxm_library name)
-  cmake_parse_arguments(A "BATCH" "DIR" "DEPS;PKGS;PUBLIC_PKGS;PUBLIC_PCH" ${ARGN})
+  cmake_parse_arguments(A "BATCH" "DIR;BATCH_SIZE" "DEPS;PKGS;PUBLIC_PKGS;PUBLIC_PCH" ${ARGN})
+  set(batch_size ${VXM_LIBRARY_BATCH})
+  if(A_BATCH_SIZE AND VXM_LIBRARY_BATCH GREATER 1)
+    set(batch_size ${A_BATCH_SIZE})
+  endif()
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_SOURCE_DIR}/${name})
   endif()
@@ -317,17 +328,27 @@ function(vxm_library name)
   set_property(TARGET ${name} PROPERTY VXM_PUBLIC_PCH ${public})
   # A precompiled header costs as much as several translation units: a library
   # of few sources, or of few batches, compiles faster without its own (its
-  # programs still get theirs).
-  list(LENGTH srcs units)
-  if(A_BATCH AND VXM_LIBRARY_BATCH GREATER 1)
-    math(EXPR units "(${units} + ${VXM_LIBRARY_BATCH} - 1) / ${VXM_LIBRARY_BATCH}")
-  endif()
-  if(units GREATER_EQUAL VXM_PCH_MIN_SOURCES)
-    _vxm_precompile(${name} ${VXM_PCH_STD} ${public})
-  endif()
-  if(A_BATCH AND VXM_LIBRARY_BATCH GREATER 1)
+  # programs still get theirs). A batched library decides once its batches
+  # are formed (_vxm_library_batches).
+  if(A_BATCH AND batch_size GREATER 1)
+    set_property(TARGET ${name} PROPERTY VXM_BATCH_SIZE ${batch_size})
     # At the end of the folder's CMakeLists.txt, when its source properties are set.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL _vxm_library_batches ${name})")
+  else()
+    list(LENGTH srcs units)
+    _vxm_library_pch(${name} ${units})
+  endif()
+endfunction()
+
+# _vxm_library_pch(NAME UNITS): library NAME's own precompiled header, when it
+# compiles UNITS (sources or batches) of VXM_PCH_MIN_SOURCES or more.
+function(_vxm_library_pch name units)
+  if(units GREATER_EQUAL VXM_PCH_MIN_SOURCES)
+    get_target_property(public ${name} VXM_PUBLIC_PCH)
+    if(NOT public)
+      set(public "")
+    endif()
+    _vxm_precompile(${name} ${VXM_PCH_STD} ${public})
   endif()
 endfunction()
 
@@ -352,11 +373,18 @@ function(_vxm_library_batches name)
       list(APPEND batched ${src})
     endif()
   endforeach()
+  list(FILTER srcs INCLUDE REGEX "\\.(cpp|c)$")
+  list(LENGTH srcs units)
   list(LENGTH batched n)
   if(n LESS 2)
+    _vxm_library_pch(${name} ${units})
     return()
   endif()
-  _vxm_unity_batches(batches ${name} VXM_LIBRARY_BATCH ${batched})
+  get_target_property(batch_size ${name} VXM_BATCH_SIZE)
+  _vxm_unity_batches(batches ${name} batch_size ${batched})
+  list(LENGTH batches_GROUPS groups)
+  math(EXPR units "${units} - ${n} + ${groups}")
+  _vxm_library_pch(${name} ${units})
   list(REMOVE_ITEM batches ${batched})
   target_sources(${name} PRIVATE ${batches})
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)

@@ -146,15 +146,22 @@ def defined_entries(src):
     (name, what it names): the same using-declaration in two files of a batch
     declares the same thing twice, which C++ allows at namespace scope."""
     names = set()
-    stack = []  # 'n' for a namespace or extern "C" block, 'o' for any other brace
+    # 'n' for a namespace or extern "C" block, 'o' for any other brace, and
+    # for a brace opened inside parentheses (a braced argument, a lambda
+    # passed to a call) the statement it interrupts, which goes on after it.
+    stack = []
     stmt = []
     for t in _TOKEN.findall(strip_code(src)):
-        at_namespace = "o" not in stack
+        at_namespace = all(s == "n" for s in stack)
         if t == "{":
             # A namespace or an `extern "C" {` block; not the body of a
             # function declared `extern "C" int f(...) {`.
             if at_namespace and stmt and (stmt[0] == "namespace" or stmt == ["extern", "@"]):
                 stack.append("n")
+            elif at_namespace and stmt.count("(") > stmt.count(")"):
+                # `BENCHMARK(f)->Args({1, 2})->Args({3, 4});`: no body, and
+                # what follows the brace still belongs to the statement.
+                stack.append(stmt)
             else:
                 if at_namespace:
                     name = _defined_name(stmt, True)
@@ -163,9 +170,8 @@ def defined_entries(src):
                 stack.append("o")
             stmt = []
         elif t == "}":
-            if stack:
-                stack.pop()
-            stmt = []
+            top = stack.pop() if stack else None
+            stmt = top + ["@"] if isinstance(top, list) else []
         elif t == ";":
             if at_namespace:
                 name = _defined_name(stmt, False)

@@ -45,6 +45,8 @@ QApplication& app() {
     const std::string home = std::filesystem::temp_directory_path() / "vxm-chrome-bench";
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    // A batch program holds several benchmark files: they share one application.
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     return new QApplication(argc, argv);
   }();
   return *a;

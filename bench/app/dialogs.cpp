@@ -32,12 +32,14 @@
 
 namespace {
 
-QApplication& app() {
+QApplication& dialogs_app() {
   static int argc = 1;
   static char name[] = "app_dialogs_bench";
   static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A batch program holds several benchmark files: they share one application.
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     return new QApplication(argc, argv);
   }();
   return *a;
@@ -57,7 +59,7 @@ struct DialogsWorld {
   int64_t repaints = 0;
 
   DialogsWorld() {
-    app();
+    dialogs_app();
     ctl->setStores(&defaults, &prefs);
     engine->bootMaster(big_drawing());
     model = engine->skia_model();

@@ -48,12 +48,14 @@ double cpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-QApplication& app() {
+QApplication& doc_controller_app() {
   static int argc = 1;
   static char name[] = "app_doc_controller_bench";
   static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A batch program holds several benchmark files: they share one application.
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     return new QApplication(argc, argv);
   }();
   return *a;
@@ -102,7 +104,7 @@ vxm::KDPrefUIObj& prefs() {
 
 // One open document window: a controller booted into a shown canvas.
 struct OpenDocument {
-  QApplication& application = app();
+  QApplication& application = doc_controller_app();
   std::shared_ptr<BenchDocument> doc = std::make_shared<BenchDocument>();
   std::shared_ptr<VXMDocManager> ctl = VXMDocManager::create();
   std::unique_ptr<VXMUndoGatedCanvasView> canvas = std::make_unique<VXMUndoGatedCanvasView>();

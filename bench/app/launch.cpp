@@ -39,7 +39,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using LaunchClock = std::chrono::steady_clock;
 
 // Without a display the program runs itself again under xvfb-run.
 const bool kUnderX = [] {
@@ -112,14 +112,14 @@ Launch launch(const std::vector<std::string>& args, const std::string& event) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const Clock::time_point start = Clock::now();
+  const LaunchClock::time_point start = LaunchClock::now();
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   Launch out;
   std::string text;
-  while (rc == 0 && Clock::now() - start < std::chrono::seconds(60)) {
+  while (rc == 0 && LaunchClock::now() - start < std::chrono::seconds(60)) {
     pollfd p{fds[0], POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     char buf[4096];
@@ -129,7 +129,7 @@ Launch launch(const std::vector<std::string>& args, const std::string& event) {
     const size_t at = text.find(event);
     const size_t end = at == std::string::npos ? at : text.find('\n', at);
     if (end == std::string::npos) continue;
-    out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    out.seconds = std::chrono::duration<double>(LaunchClock::now() - start).count();
     // "[perf] %8.2f ms  <name> <detail>"
     const size_t line = text.rfind("[perf]", at);
     if (line != std::string::npos) out.eventMs = std::atof(text.c_str() + line + 6);
@@ -177,12 +177,12 @@ void BM_PdfPage1Of1000ReadingTheWholeFile(benchmark::State& state) {
 // A peer's wall time; skipped when the program is missing.
 void run_peer(benchmark::State& state, const std::vector<std::string>& args) {
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
+    const LaunchClock::time_point start = LaunchClock::now();
     if (!benchpeer::run(args)) {
       state.SkipWithError((args[0] + " is missing or failed").c_str());
       return;
     }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    state.SetIterationTime(std::chrono::duration<double>(LaunchClock::now() - start).count());
   }
 }
 

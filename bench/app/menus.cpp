@@ -31,12 +31,14 @@
 
 namespace {
 
-QApplication& app() {
+QApplication& menus_app() {
   static int argc = 1;
   static char name[] = "app_menus_bench";
   static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A batch program holds several benchmark files: they share one application.
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     return new QApplication(argc, argv);
   }();
   return *a;
@@ -96,7 +98,7 @@ struct World {
 };
 
 void BM_OpenMenu(benchmark::State& state, const char* title) {
-  app();
+  menus_app();
   World world(int(state.range(0)));
   QMenu* menu = world.menu.menu(title);
   if (!menu) {
@@ -110,7 +112,7 @@ void BM_OpenMenu(benchmark::State& state, const char* title) {
 }
 
 void BM_RoutedChord(benchmark::State& state) {
-  app();
+  menus_app();
   World world(20);
   VXMMenuChordRouter::mainMenu() = [&world] { return world.menu.root(); };
   // Ctrl+Alt+Shift+K matches no palette item: the whole main menu is walked.
@@ -120,7 +122,7 @@ void BM_RoutedChord(benchmark::State& state) {
 }
 
 void BM_DispatchedChord(benchmark::State& state) {
-  app();
+  menus_app();
   World world(20);
   // Ctrl+F: Paste In Front, then Find…, each validated in menu order.
   const QKeyEvent key(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);

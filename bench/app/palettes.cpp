@@ -30,23 +30,25 @@
 
 namespace {
 
-QApplication& app() {
+QApplication& palettes_app() {
   static int argc = 1;
   static char name[] = "app_palettes_bench";
   static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A batch program holds several benchmark files: they share one application.
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     return new QApplication(argc, argv);
   }();
   return *a;
 }
 
-void drain() {
+void palettes_drain() {
   for (int i = 0; i < 200 && platform::MainQueue::shared().pending() > 0; ++i) platform::MainQueue::shared().drain();
   QCoreApplication::processEvents();
 }
 
-class BenchDocument : public VXMDocumentHost {
+class PalettesDocument : public VXMDocumentHost {
  public:
   std::string text;
   bool pdf = false;
@@ -65,11 +67,11 @@ class BenchDocument : public VXMDocumentHost {
 // The drawing booted in a shown canvas, a PDF document's controller, and a
 // palette manager showing the toolbox and every catalogue palette.
 struct Workspace {
-  QApplication& application = app();
+  QApplication& application = palettes_app();
   platform::UserDefaults defaults{""};
   vxm::KDPrefUIObj prefs{defaults};
-  std::shared_ptr<BenchDocument> drawing_doc = std::make_shared<BenchDocument>();
-  std::shared_ptr<BenchDocument> pdf_doc = std::make_shared<BenchDocument>();
+  std::shared_ptr<PalettesDocument> drawing_doc = std::make_shared<PalettesDocument>();
+  std::shared_ptr<PalettesDocument> pdf_doc = std::make_shared<PalettesDocument>();
   std::shared_ptr<VXMDocManager> drawing = VXMDocManager::create();
   std::shared_ptr<VXMDocManager> pdf = VXMDocManager::create();
   std::unique_ptr<VXMUndoGatedCanvasView> canvas = std::make_unique<VXMUndoGatedCanvasView>();
@@ -87,7 +89,7 @@ struct Workspace {
     canvas->setSceneMode(true);
     canvas->show();
     drawing->bootNative(canvas.get());
-    drain();
+    palettes_drain();
     canvas->renderNow();
     pdf_doc->pdf = true;
     pdf->setStores(&defaults, &prefs);
@@ -99,7 +101,7 @@ struct Workspace {
   void showAll() {
     for (const vxm::palettes::PaletteTraits& p : vxm::palettes::allPalettes())
       manager->setPaletteVisible(std::string(p.name), nullptr, QRect());
-    drain();
+    palettes_drain();
   }
   // Every visible panel paints now.
   void repaintPanels() {
@@ -112,7 +114,7 @@ struct Workspace {
     drawing->releaseController();
     pdf->releaseController();
     canvas.reset();
-    drain();
+    palettes_drain();
   }
 };
 
@@ -133,7 +135,7 @@ void BM_SelectionChangeToPalettesRepainted(benchmark::State& state) {
     state.PauseTiming();
     const auto t0 = std::chrono::steady_clock::now();
     w.canvas->applySelectionNids({all[i++ % all.size()]});
-    drain();
+    palettes_drain();
     whole += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.ResumeTiming();
     w.repaintPanels();
@@ -148,7 +150,7 @@ void BM_SwitchActiveDocument(benchmark::State& state) {
   for (auto _ : state) {
     w.drawing->x_toggle_layers_palette();  // keeps the models' rebinding in the measured path
     w.manager->setActiveDoc(to_pdf ? w.pdf : w.drawing);
-    drain();
+    palettes_drain();
     w.repaintPanels();
     to_pdf = !to_pdf;
   }
@@ -160,10 +162,10 @@ void BM_TabHide(benchmark::State& state) {
   Workspace& w = workspace();
   for (auto _ : state) {
     w.manager->toggleAllPaletteWindows();  // hides
-    drain();
+    palettes_drain();
     state.PauseTiming();
     w.manager->toggleAllPaletteWindows();  // shows again
-    drain();
+    palettes_drain();
     state.ResumeTiming();
   }
 }
@@ -173,15 +175,15 @@ void BM_TabShow(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     w.manager->toggleAllPaletteWindows();
-    drain();
+    palettes_drain();
     state.ResumeTiming();
     w.manager->toggleAllPaletteWindows();
-    drain();
+    palettes_drain();
   }
 }
 
 void BM_FirstShowOfEveryPalette(benchmark::State& state) {
-  app();
+  palettes_app();
   for (auto _ : state) {
     state.PauseTiming();
     platform::UserDefaults defaults("");
@@ -190,10 +192,10 @@ void BM_FirstShowOfEveryPalette(benchmark::State& state) {
     state.ResumeTiming();
     for (const vxm::palettes::PaletteTraits& p : vxm::palettes::allPalettes())
       manager->setPaletteVisible(std::string(p.name), nullptr, QRect());
-    drain();
+    palettes_drain();
     state.PauseTiming();
     manager.reset();
-    drain();
+    palettes_drain();
     state.ResumeTiming();
   }
 }
@@ -202,7 +204,7 @@ void BM_ResetAll(benchmark::State& state) {
   Workspace& w = workspace();
   for (auto _ : state) {
     w.manager->resetAllPalettes(nullptr);
-    drain();
+    palettes_drain();
     state.PauseTiming();
     w.showAll();
     state.ResumeTiming();

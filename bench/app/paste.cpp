@@ -28,8 +28,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+using PasteClock = std::chrono::steady_clock;
+double ms_since(PasteClock::time_point t0) { return std::chrono::duration<double, std::milli>(PasteClock::now() - t0).count(); }
 
 // A letter page of 2,000 filled paths and a line of text.
 const std::string& letter_page() {
@@ -51,7 +51,7 @@ void BM_RasterizeLetterPageAt300(benchmark::State& state) {
   double ours = 0, pdftoppm = 0, mutool = 0;
   int n = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const auto t0 = PasteClock::now();
     std::optional<VXMPageRaster> raster = vxmRasterizePDFPage(bytes, 1);
     ours += ms_since(t0);
     if (!raster) {
@@ -115,7 +115,7 @@ void BM_DownloadAndImport50MBDrawing(benchmark::State& state) {
     state.PauseTiming();
     curl += 1000 * benchpeer::run_timed({"curl", "-s", "-o", "/dev/null", url});
     state.ResumeTiming();
-    const auto t0 = Clock::now();
+    const auto t0 = PasteClock::now();
     VXMLinkDownload download = vxmDownloadLink(url, "image/svg+xml,text/xml,*/*", 60);
     ours += ms_since(t0);
     state.PauseTiming();
@@ -126,7 +126,7 @@ void BM_DownloadAndImport50MBDrawing(benchmark::State& state) {
     VXMSkiaEngine engine;
     engine.bootMaster(
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000"><g class="layer"><title>Layer 1</title></g></svg>)");
-    const auto t1 = Clock::now();
+    const auto t1 = PasteClock::now();
     bool imported = false;
     engine.js_import_svg_a(download.body, [&](VXMResult<void>) { imported = true; });
     for (int turn = 0; turn < 1000 && !imported; ++turn) platform::MainQueue::shared().drain();

@@ -35,8 +35,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double pdf_window_ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using PdfWindowClock = std::chrono::steady_clock;
+double pdf_window_ms(PdfWindowClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 QApplication& pdf_window_app() {
   static int argc = 1;
@@ -44,6 +44,8 @@ QApplication& pdf_window_app() {
   static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A batch program holds several benchmark files: they share one application.
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     return new QApplication(argc, argv);
   }();
   return *a;
@@ -141,29 +143,29 @@ void BM_PdfBootOnTopOfOpen1000(benchmark::State& state) {
   double open = 0, whole = 0, report = 0, deferredReport = 0, fonts = 0, signatures = 0, engine = 0;
   for (auto _ : state) {
     VXMPdfModelError error;
-    Clock::time_point t = Clock::now();
+    PdfWindowClock::time_point t = PdfWindowClock::now();
     std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(pdf_window_file(), &error);
-    open += pdf_window_ms(Clock::now() - t);
+    open += pdf_window_ms(PdfWindowClock::now() - t);
     if (!model) return state.SkipWithError(error.description.c_str());
     const bool deferred = model->openReadingDeferred();
-    t = Clock::now();
+    t = PdfWindowClock::now();
     benchmark::DoNotOptimize(model->openReportJSON());
-    (deferred ? deferredReport : report) += pdf_window_ms(Clock::now() - t);
-    t = Clock::now();
+    (deferred ? deferredReport : report) += pdf_window_ms(PdfWindowClock::now() - t);
+    t = PdfWindowClock::now();
     benchmark::DoNotOptimize(model->substitutedFontsJSON());
-    fonts += pdf_window_ms(Clock::now() - t);
-    t = Clock::now();
+    fonts += pdf_window_ms(PdfWindowClock::now() - t);
+    t = PdfWindowClock::now();
     benchmark::DoNotOptimize(model->documentSignaturesJSON());
-    signatures += pdf_window_ms(Clock::now() - t);
-    t = Clock::now();
+    signatures += pdf_window_ms(PdfWindowClock::now() - t);
+    t = PdfWindowClock::now();
     std::shared_ptr<VXMPdfEngine> e = VXMPdfEngine::create(model, {});
     e->push_layout_snapshot();
-    engine += pdf_window_ms(Clock::now() - t);
+    engine += pdf_window_ms(PdfWindowClock::now() - t);
 
     PdfBenchWindow w;
-    t = Clock::now();
+    t = PdfWindowClock::now();
     w.ctl->bootPdf(w.canvas.get());
-    whole += pdf_window_ms(Clock::now() - t);
+    whole += pdf_window_ms(PdfWindowClock::now() - t);
     if (!w.ctl->current_pdf_engine) return state.SkipWithError("the boot did not finish");
   }
   const double n = double(state.iterations());

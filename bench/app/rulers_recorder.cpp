@@ -23,19 +23,21 @@
 
 namespace {
 
-QApplication& app() {
+QApplication& rulers_recorder_app() {
   static int argc = 1;
   static char name[] = "app_rulers_recorder_bench";
   static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A batch program holds several benchmark files: they share one application.
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     return new QApplication(argc, argv);
   }();
   return *a;
 }
 
 void BM_RulerRedrawHorizontal(benchmark::State& state) {
-  app();
+  rulers_recorder_app();
   VXMSkiaRulerView r;
   r.resize(1600, 16);
   r.updateWithBase(37.5, 1);
@@ -49,7 +51,7 @@ BENCHMARK(BM_RulerRedrawHorizontal)->Unit(benchmark::kMicrosecond);
 
 // Scrolling: the base moves by a fraction of a point every frame.
 void BM_RulerRedrawWhileScrolling(benchmark::State& state) {
-  app();
+  rulers_recorder_app();
   VXMSkiaRulerView r;
   r.resize(1600, 16);
   double base = 0;
@@ -63,7 +65,7 @@ void BM_RulerRedrawWhileScrolling(benchmark::State& state) {
 BENCHMARK(BM_RulerRedrawWhileScrolling)->Unit(benchmark::kMicrosecond);
 
 void BM_RulerRedrawVerticalSpreads(benchmark::State& state) {
-  app();
+  rulers_recorder_app();
   VXMSkiaRulerView r;
   r.setHorizontal(false);
   r.resize(16, 1000);
@@ -79,7 +81,7 @@ void BM_RulerRedrawVerticalSpreads(benchmark::State& state) {
 BENCHMARK(BM_RulerRedrawVerticalSpreads)->Unit(benchmark::kMicrosecond);
 
 void BM_GhostCrossRedraw(benchmark::State& state) {
-  app();
+  rulers_recorder_app();
   QWidget parent;
   parent.resize(1600, 1000);
   auto* g = new VXMSkiaGhostView(&parent);
@@ -114,7 +116,7 @@ void BM_ThrowCatchBare(benchmark::State& state) {
 BENCHMARK(BM_ThrowCatchBare)->Unit(benchmark::kMicrosecond);
 
 void BM_ThrowCatchRecorded(benchmark::State& state) {
-  app();
+  rulers_recorder_app();
   QWidget window;
   window.setWindowTitle("Report");
   window.show();

@@ -36,12 +36,14 @@
 
 namespace {
 
-QApplication& app() {
+QApplication& validation_app() {
   static int argc = 1;
   static char name[] = "app_validation_bench";
   static char* argv[] = {name, nullptr};
   static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A batch program holds several benchmark files: they share one application.
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     return new QApplication(argc, argv);
   }();
   return *a;
@@ -70,7 +72,7 @@ class CountingPdf : public VXMPdfControllerCalls {
   bool hasTextSelection() const override { return ++calls, false; }
 };
 
-struct World {
+struct ValidationWorld {
   platform::UserDefaults defaults{""};
   vxm::KDPrefUIObj prefs{defaults};
   VXMMainMenu menu;
@@ -78,7 +80,7 @@ struct World {
   std::shared_ptr<VXMDocManager> ctl = VXMDocManager::create();
   std::vector<QAction*> items;
 
-  World() {
+  ValidationWorld() {
     builder->mainMenu = [this] { return menu.root(); };
     builder->readRenderCompareTools = [] { return true; };
     builder->installMenus();
@@ -89,8 +91,8 @@ struct World {
 };
 
 void BM_ValidateWholeMenuDrawing(benchmark::State& state) {
-  app();
-  World world;
+  validation_app();
+  ValidationWorld world;
   auto engine = std::make_shared<VXMSkiaEngine>();
   engine->bootMaster(big_drawing());
   VXMSkiaModel& model = *engine->skia_model();
@@ -110,8 +112,8 @@ void BM_ValidateWholeMenuDrawing(benchmark::State& state) {
 }
 
 void BM_ValidateWholeMenuPdf(benchmark::State& state) {
-  app();
-  World world;
+  validation_app();
+  ValidationWorld world;
   auto pdf = std::make_shared<CountingPdf>();
   world.ctl->pdf_model = pdf;
   world.ctl->current_pdf_engine = std::make_shared<vxm::toolbox::VXMPdfToolsEngine>();
@@ -125,8 +127,8 @@ void BM_ValidateWholeMenuPdf(benchmark::State& state) {
 
 // The 1,000-page file open in the PDF model, with the PDF engine.
 void BM_ValidateWholeMenuPdfFile(benchmark::State& state) {
-  app();
-  World world;
+  validation_app();
+  ValidationWorld world;
   VXMPdfModelError error;
   std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(benchpdf::vector_pages_file(1000), &error);
   if (!model) return state.SkipWithError(error.description.c_str());

@@ -218,3 +218,4 @@ BENCHMARK(BM_FrameAfterEdit) SIZES->Iterations(5)->MeasureProcessCPUTime();
 BENCHMARK(BM_FrameAfterUndo) SIZES->Iterations(5)->MeasureProcessCPUTime();
 BENCHMARK(BM_FrameAfterGroupEdit) SIZES->Iterations(5)->MeasureProcessCPUTime();
 BENCHMARK(BM_RsvgConvert) SIZES->UseManualTime()->Iterations(3);
+#undef SIZES

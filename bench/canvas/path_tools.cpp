@@ -40,6 +40,8 @@ QApplication& pathToolsApp() {
   // Kept to the end of the process (see tools.cpp).
   static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A batch program holds several benchmark files: they share one application.
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     return new QApplication(argc, argv);
   }();
   return *a;
@@ -173,7 +175,7 @@ QPointF pathToolsWobble(int i) {
   return {d * (i % 20), d * 0.5 * (i % 20)};
 }
 
-void BM_PanDrag(benchmark::State& state) {
+void BM_PathToolsPanDrag(benchmark::State& state) {
   PathToolsCanvas c(true);
   vxmCanvasBenchPanFrames(state, *c.view);
 }
@@ -446,7 +448,7 @@ void BM_PdftoppmPageAtTheShownScale(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PanDrag)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PathToolsPanDrag)->Name("BM_PanDrag")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PathDragFrame)->ArgName("anchor0_handle1_all2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AnchorMarquee)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScissorHover)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -456,3 +458,4 @@ BENCHMARK(BM_GradientDrag)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PdfScrollFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PdfNewPageShown)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_PdftoppmPageAtTheShownScale)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+#undef PATH_TOOLS_FPS

@@ -35,6 +35,8 @@ QApplication& toolsApp() {
   // devices the mouse events made, it would crash.
   static QApplication* a = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A batch program holds several benchmark files: they share one application.
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
     return new QApplication(argc, argv);
   }();
   return *a;
@@ -126,7 +128,7 @@ struct ToolsCanvas {
 
 #define TOOLS_FPS state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate)
 
-void BM_PanDrag(benchmark::State& state) {
+void BM_ToolsPanDrag(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   c.view->zoomInStep();
   c.view->zoomInStep();
@@ -377,7 +379,7 @@ void BM_SprayPreviewFrame(benchmark::State& state) {
 
 #define TOOLS_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)
 #define TOOLS_SIZES3(v) ->Args({1920, 1080, v})->Args({3840, 2160, v})->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_PanDrag) TOOLS_SIZES->MinTime(1);
+BENCHMARK(BM_ToolsPanDrag)->Name("BM_PanDrag") TOOLS_SIZES->MinTime(1);
 BENCHMARK(BM_CursorAndPressHit) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveDragStart) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5);
 BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
@@ -395,3 +397,6 @@ BENCHMARK(BM_LiveResizeFrame) TOOLS_SIZES3(1) TOOLS_SIZES3(1000);
 BENCHMARK(BM_SelectAllNids) TOOLS_SIZES->Iterations(5);
 BENCHMARK(BM_PenPreviewFrame) TOOLS_SIZES;
 BENCHMARK(BM_SprayPreviewFrame) TOOLS_SIZES;
+#undef TOOLS_FPS
+#undef TOOLS_SIZES
+#undef TOOLS_SIZES3

@@ -91,7 +91,7 @@ void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
 
 namespace {
 
-class QuietController : public VXMDocManagerProtocol {
+class PanelQuietController : public VXMDocManagerProtocol {
  public:
   size_t listed = 0;
   void setUndoStackPointer(int64_t) override {}
@@ -108,7 +108,7 @@ class QuietController : public VXMDocManagerProtocol {
 
 struct Bench {
   std::shared_ptr<VXMSkiaEngine> engine = std::make_shared<VXMSkiaEngine>();
-  std::shared_ptr<QuietController> controller = std::make_shared<QuietController>();
+  std::shared_ptr<PanelQuietController> controller = std::make_shared<PanelQuietController>();
   VXMSkiaModel& model;
 
   explicit Bench(const std::string& text) : model(*engine->skia_model()) {
@@ -409,14 +409,14 @@ void BM_SelectionRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectionRead)->Name("SelectionRead")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_SyncStep(benchmark::State& state) {
+void BM_PanelSyncStep(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
   for (auto _ : state) b.engine->syncAfterEdit("commit");
 }
-BENCHMARK(BM_SyncStep)->Name("SyncStep")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelSyncStep)->Name("SyncStep")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_SyncStepFull(benchmark::State& state) {
+void BM_PanelSyncStepFull(benchmark::State& state) {
   Bench& b = shapes();
   b.selectIds("s", state.range(0));
   for (auto _ : state) {
@@ -424,7 +424,7 @@ void BM_SyncStepFull(benchmark::State& state) {
     b.engine->syncAfterEdit("commit");
   }
 }
-BENCHMARK(BM_SyncStepFull)->Name("SyncStep/full")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelSyncStepFull)->Name("SyncStep/full")->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // ---- the Links and Symbols palettes' lists on the 50 MB drawing ------------------------------------
 

@@ -35,7 +35,7 @@ extern char** environ;
 namespace {
 
 constexpr double kPpi = 300;
-using Clock = std::chrono::steady_clock;
+using RasterizeClock = std::chrono::steady_clock;
 
 struct Raster {
   std::shared_ptr<VXMSkiaEngine> engine = std::make_shared<VXMSkiaEngine>();
@@ -70,16 +70,16 @@ void BM_Command(benchmark::State& state) {
     r.select();
     const int64_t cursor = r.model.undoCursor();
     bool finished = false;
-    const Clock::time_point t0 = Clock::now();
+    const RasterizeClock::time_point t0 = RasterizeClock::now();
     static_cast<VXMEditorEngine&>(*r.engine).js_rasterize_selection_a(false, kPpi,
                                                                         [&](VXMResult<void>) { finished = true; });
-    const Clock::time_point t1 = Clock::now();
+    const RasterizeClock::time_point t1 = RasterizeClock::now();
     // The picture is drawn on a background thread, which then hands the
     // replacement to the main queue.
     while (platform::MainQueue::shared().pending() == 0 && !finished) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    const Clock::time_point t2 = Clock::now();
+    const RasterizeClock::time_point t2 = RasterizeClock::now();
     platform::MainQueue::shared().drain();
-    const Clock::time_point t3 = Clock::now();
+    const RasterizeClock::time_point t3 = RasterizeClock::now();
     if (!finished || r.model.undoCursor() != cursor + 1) {
       state.SkipWithError("the selection was not rasterized");
       break;
@@ -117,12 +117,12 @@ BENCHMARK(BM_RenderVxm)->Name("Render/vxm")->Unit(benchmark::kMillisecond)->UseR
 double run_rsvg(const std::string& in, int w, int h) {
   const std::string ws = std::to_string(w), hs = std::to_string(h), out = in + ".png";
   const char* argv[] = {"rsvg-convert", "-w", ws.c_str(), "-h", hs.c_str(), "-o", out.c_str(), in.c_str(), nullptr};
-  const Clock::time_point t0 = Clock::now();
+  const RasterizeClock::time_point t0 = RasterizeClock::now();
   pid_t pid = 0;
   if (posix_spawnp(&pid, "rsvg-convert", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return std::chrono::duration<double>(RasterizeClock::now() - t0).count();
 }
 
 void BM_RenderRsvg(benchmark::State& state) {
@@ -169,13 +169,13 @@ void BM_ReplaceStep(benchmark::State& state) {
   double replace = 0, sync = 0;
   for (auto _ : state) {
     r.select();
-    const Clock::time_point t0 = Clock::now();
+    const RasterizeClock::time_point t0 = RasterizeClock::now();
     const VXMStrings inserted = r.model.masterReplaceSelectionWithImage(
         r.shapes, href, r.plan["x"].get<double>(), r.plan["y"].get<double>(), r.plan["width"].get<double>(),
         r.plan["height"].get<double>());
-    const Clock::time_point t1 = Clock::now();
+    const RasterizeClock::time_point t1 = RasterizeClock::now();
     r.engine->syncAfterEdit("commit");
-    const Clock::time_point t2 = Clock::now();
+    const RasterizeClock::time_point t2 = RasterizeClock::now();
     if (inserted.empty()) state.SkipWithError("nothing replaced");
     replace += std::chrono::duration<double, std::milli>(t1 - t0).count();
     sync += std::chrono::duration<double, std::milli>(t2 - t1).count();

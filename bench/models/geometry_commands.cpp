@@ -319,4 +319,4 @@ BENCHMARK(BM_PencilStroke)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kM
 
 }  // namespace
 
-
+#undef PAIR

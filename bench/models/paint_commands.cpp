@@ -22,21 +22,21 @@
 
 namespace {
 
-constexpr size_t kSelected = 10000;
+constexpr size_t kPaintSelected = 10000;
 
-struct Fixture {
+struct PaintFixture {
   VXMSkiaModel model;
   VXMStrings selected;  // 10,000 shapes spread over the drawing
-  Fixture() {
+  PaintFixture() {
     model.loadMasterSVG(paintbench::drawing());
     model.masterSwatchSetLibrary(paintbench::library(), false);
     model.masterSeedUnmarkedNids();
-    selected = modelbench::spread_shapes(model, kSelected);
+    selected = modelbench::spread_shapes(model, kPaintSelected);
   }
 };
 
-Fixture& fixture() {
-  static Fixture f;
+PaintFixture& paint_fixture() {
+  static PaintFixture f;
   return f;
 }
 
@@ -49,9 +49,9 @@ struct Road {
 // The command and its undo; a first untimed round lets child lists and the
 // model's indexes settle.
 template <typename Command>
-void timed_step(benchmark::State& state, Command&& command) {
+void paint_timed_step(benchmark::State& state, Command&& command) {
   Road road(state);
-  VXMSkiaModel& m = fixture().model;
+  VXMSkiaModel& m = paint_fixture().model;
   if (!command()) state.SkipWithError("the command changed nothing");
   m.undo();
   for (auto _ : state) {
@@ -61,59 +61,59 @@ void timed_step(benchmark::State& state, Command&& command) {
 }
 
 void BM_DropShadow(benchmark::State& state) {
-  Fixture& f = fixture();
-  timed_step(state, [&] { return f.model.masterDropShadow(f.selected, 4, 4, 3, "#000000", 50, false); });
+  PaintFixture& f = paint_fixture();
+  paint_timed_step(state, [&] { return f.model.masterDropShadow(f.selected, 4, 4, 3, "#000000", 50, false); });
 }
 
 void BM_ImageEffects(benchmark::State& state) {
-  Fixture& f = fixture();
-  timed_step(state, [&] {
+  PaintFixture& f = paint_fixture();
+  paint_timed_step(state, [&] {
     return f.model.masterImageFilter(f.selected, true, false, false, 0.2, 0.1, 0, 0, false);
   });
 }
 
 void BM_ExpandAppearance(benchmark::State& state) {
-  Fixture& f = fixture();
+  PaintFixture& f = paint_fixture();
   f.model.masterDropShadow(f.selected, 4, 4, 3, "#000000", 50, false);
-  timed_step(state, [&] { return !f.model.masterExpandAppearance(f.selected).empty(); });
+  paint_timed_step(state, [&] { return !f.model.masterExpandAppearance(f.selected).empty(); });
   f.model.undo();
 }
 
 void BM_FlattenTransparency(benchmark::State& state) {
-  Fixture& f = fixture();
+  PaintFixture& f = paint_fixture();
   f.model.masterChangeAttribute(f.selected, "fill-opacity", 0.5);
-  timed_step(state, [&] { return f.model.masterFlattenTransparency(f.selected, "#ffffff"); });
+  paint_timed_step(state, [&] { return f.model.masterFlattenTransparency(f.selected, "#ffffff"); });
   f.model.undo();
 }
 
 void BM_AdjustColors(benchmark::State& state) {
-  Fixture& f = fixture();
-  timed_step(state, [&] { return f.model.masterAdjustColors(f.selected, 40, -10, 5); });
+  PaintFixture& f = paint_fixture();
+  paint_timed_step(state, [&] { return f.model.masterAdjustColors(f.selected, 40, -10, 5); });
 }
 
 void BM_InvertColors(benchmark::State& state) {
-  Fixture& f = fixture();
-  timed_step(state, [&] { return f.model.masterFilterColors(f.selected, true); });
+  PaintFixture& f = paint_fixture();
+  paint_timed_step(state, [&] { return f.model.masterFilterColors(f.selected, true); });
 }
 
 void BM_ConvertToGrayscale(benchmark::State& state) {
-  Fixture& f = fixture();
-  timed_step(state, [&] { return f.model.masterFilterColors(f.selected, false); });
+  PaintFixture& f = paint_fixture();
+  paint_timed_step(state, [&] { return f.model.masterFilterColors(f.selected, false); });
 }
 
 void BM_NonScalingStroke(benchmark::State& state) {
-  Fixture& f = fixture();
-  timed_step(state, [&] { return f.model.masterSetNonScalingStroke(f.selected, true); });
+  PaintFixture& f = paint_fixture();
+  paint_timed_step(state, [&] { return f.model.masterSetNonScalingStroke(f.selected, true); });
 }
 
 void BM_SwatchApply(benchmark::State& state) {
-  Fixture& f = fixture();
-  timed_step(state, [&] { return f.model.masterSwatchApply(f.selected, "fill", "s7", paintbench::swatch_hex(7)); });
+  PaintFixture& f = paint_fixture();
+  paint_timed_step(state, [&] { return f.model.masterSwatchApply(f.selected, "fill", "s7", paintbench::swatch_hex(7)); });
 }
 
 void BM_Pattern(benchmark::State& state) {
-  Fixture& f = fixture();
-  timed_step(state, [&] {
+  PaintFixture& f = paint_fixture();
+  paint_timed_step(state, [&] {
     return f.model.masterSetPattern(f.selected, "fill", "grid", "#000000", "", 12, std::nullopt, 0, 0);
   });
 }
@@ -122,7 +122,7 @@ void BM_Pattern(benchmark::State& state) {
 // one shown.
 void BM_ColorPreviewStep(benchmark::State& state) {
   Road road(state);
-  Fixture& f = fixture();
+  PaintFixture& f = paint_fixture();
   int i = 0;
   f.model.masterSetColorPreview(f.selected, "fill", "#102030");
   for (auto _ : state) f.model.masterSetColorPreview(f.selected, "fill", ++i % 2 ? "#405060" : "#102030");
@@ -132,29 +132,29 @@ void BM_ColorPreviewStep(benchmark::State& state) {
 // "top" and distribution through the model, and the structure operations
 // alone on the same scene and elements.
 void BM_ZOrderTopModel(benchmark::State& state) {
-  Fixture& f = fixture();
-  timed_step(state, [&] { return f.model.masterZOrder(f.selected, "top"); });
+  PaintFixture& f = paint_fixture();
+  paint_timed_step(state, [&] { return f.model.masterZOrder(f.selected, "top"); });
 }
 
 void BM_ZOrderTopScene(benchmark::State& state) {
-  Fixture& f = fixture();
+  PaintFixture& f = paint_fixture();
   std::vector<uint64_t> nids = f.model.masterNodeIdsForNids(f.selected);
   std::reverse(nids.begin(), nids.end());
   svgscene::Scene& scene = *f.model.masterScene();
-  timed_step(state, [&] { return svgscene::move_to_top(scene, nids); });
+  paint_timed_step(state, [&] { return svgscene::move_to_top(scene, nids); });
 }
 
 void BM_DistributeModel(benchmark::State& state) {
-  Fixture& f = fixture();
-  timed_step(state, [&] { return f.model.masterDistribute(f.selected, "hg"); });
+  PaintFixture& f = paint_fixture();
+  paint_timed_step(state, [&] { return f.model.masterDistribute(f.selected, "hg"); });
 }
 
 void BM_DistributeScene(benchmark::State& state) {
-  Fixture& f = fixture();
+  PaintFixture& f = paint_fixture();
   std::vector<std::vector<uint64_t>> units;
   for (uint64_t n : f.model.masterNodeIdsForNids(f.selected)) units.push_back({n});
   svgscene::Scene& scene = *f.model.masterScene();
-  timed_step(state, [&] { return svgscene::distribute(scene, units, 6); });
+  paint_timed_step(state, [&] { return svgscene::distribute(scene, units, 6); });
 }
 
 // 100 rects of 200 x 200, each filled with its own 4 x 4 mesh: the previews
@@ -196,3 +196,4 @@ BENCHMARK(BM_ZOrderTopScene)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_DistributeModel)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DistributeScene)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MeshPreviews)->Unit(benchmark::kMillisecond)->Iterations(3);
+#undef OVER_10000

@@ -43,7 +43,7 @@ namespace {
 using namespace benchpdf;
 namespace peer = benchpeer;
 
-std::shared_ptr<VXMPdfModel> open_model(const std::string& bytes) {
+std::shared_ptr<VXMPdfModel> facades_open_model(const std::string& bytes) {
   VXMPdfModelError error;
   return VXMPdfModel::initWithData(bytes, &error);
 }
@@ -116,7 +116,7 @@ class LockHolder {
 };
 
 void BM_MainThreadReadsWhileLocked(benchmark::State& state) {
-  auto model = open_model(annotated_pages_file(2, 20));
+  auto model = facades_open_model(annotated_pages_file(2, 20));
   model->addNoteAtPageIndex(0, 300, 300, "n");
   const pdfp::PageBand band = model->bands()[0];
   model->hoverSnapshotAtWorldX(band.page.x + 15, band.page.y + 780);  // cache the page snapshot
@@ -131,7 +131,7 @@ void BM_MainThreadReadsWhileLocked(benchmark::State& state) {
 BENCHMARK(BM_MainThreadReadsWhileLocked)->Unit(benchmark::kMicrosecond);
 
 void BM_UndoRedoOneContentPage(benchmark::State& state) {
-  auto model = open_model(vector_pages_file(int(state.range(0))));
+  auto model = facades_open_model(vector_pages_file(int(state.range(0))));
   std::vector<pdfw::ObjectRecord> listed;
   const int32_t row = model->vxm_pageIdForPageIndex(0);
   model->vxm_withDoc([&](pdfm::Doc& doc) { listed = pdfw::list_objects(doc, row); });
@@ -149,7 +149,7 @@ BENCHMARK(BM_UndoRedoOneContentPage)->Arg(10)->Arg(1000)->Unit(benchmark::kMilli
 
 void BM_SaveAfterOneNote(benchmark::State& state) {
   const std::string& bytes = image_pages_file(100);
-  auto model = open_model(bytes);
+  auto model = facades_open_model(bytes);
   model->addNoteAtPageIndex(500, 20, 20, "n");
   VXMPdfModelError error;
   for (auto _ : state) benchmark::DoNotOptimize(model->assembleDataWithError(&error));
@@ -160,7 +160,7 @@ BENCHMARK(BM_SaveAfterOneNote)->Unit(benchmark::kMillisecond)->Iterations(5);
 // turn, without syncing the disk, as qpdf does not either).
 void BM_SaveAfterOneNoteToFile(benchmark::State& state) {
   const std::string& bytes = image_pages_file(100);
-  auto model = open_model(bytes);
+  auto model = facades_open_model(bytes);
   model->addNoteAtPageIndex(500, 20, 20, "n");
   const std::string out = peer::temp_file("facades_saved.pdf", "");
   VXMPdfModelError error;
@@ -196,7 +196,7 @@ void BM_SaveQpdfPreserve(benchmark::State& state) {
 BENCHMARK(BM_SaveQpdfPreserve)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ThumbnailsPerPage(benchmark::State& state) {
-  auto model = open_model(text_pages_file(100));
+  auto model = facades_open_model(text_pages_file(100));
   for (auto _ : state)
     for (int64_t page = 0; page < 100; ++page) benchmark::DoNotOptimize(model->pageThumbnailPNG(page, 256));
   state.counters["ms_per_page"] = benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate |
@@ -222,7 +222,7 @@ BENCHMARK(BM_ThumbnailsPerPage)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The same thumbnails as images (what the engine hands the window), no PNG.
 void BM_ThumbnailImagesPerPage(benchmark::State& state) {
-  auto model = open_model(text_pages_file(100));
+  auto model = facades_open_model(text_pages_file(100));
   for (auto _ : state)
     for (int64_t page = 0; page < 100; ++page) benchmark::DoNotOptimize(model->copyPageThumbnailImage(page, 256));
   state.counters["ms_per_page"] = benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate |
@@ -246,7 +246,7 @@ BENCHMARK(BM_ThumbnailsPeer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::k
 constexpr double kExportDpi = 20000.0 / 11.0;
 
 void BM_ExportPNG20000(benchmark::State& state) {
-  auto model = open_model(text_pages_file(1));
+  auto model = facades_open_model(text_pages_file(1));
   size_t bytes = 0;
   long growth = 0;
   for (auto _ : state) {
@@ -282,7 +282,7 @@ void BM_FirstPointerSnapshot(benchmark::State& state) {
   std::vector<std::shared_ptr<VXMPdfModel>> models;
   for (auto _ : state) {
     state.PauseTiming();
-    models.push_back(open_model(bytes));
+    models.push_back(facades_open_model(bytes));
     state.ResumeTiming();
     VXMPdfModel& model = *models.back();
     if (state.range(0) == 0) {
@@ -300,13 +300,13 @@ void BM_FirstPointerSnapshot(benchmark::State& state) {
 BENCHMARK(BM_FirstPointerSnapshot)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_AnnotationsJSON(benchmark::State& state) {
-  auto model = open_model(annotated_pages_file(100, 100));
+  auto model = facades_open_model(annotated_pages_file(100, 100));
   for (auto _ : state) benchmark::DoNotOptimize(model->annotationsJSON());
 }
 BENCHMARK(BM_AnnotationsJSON)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_InventoryWalk(benchmark::State& state) {
-  auto model = open_model(annotated_pages_file(100, 100));
+  auto model = facades_open_model(annotated_pages_file(100, 100));
   for (auto _ : state)
     model->vxm_withDoc([](pdfm::Doc& doc) {
       size_t n = 0;

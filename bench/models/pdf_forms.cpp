@@ -32,7 +32,7 @@
 namespace {
 
 namespace peer = benchpeer;
-using Clock = std::chrono::steady_clock;
+using FormsClock = std::chrono::steady_clock;
 
 // 20 letter pages of 100 text fields each.
 const std::string& forms_file() {

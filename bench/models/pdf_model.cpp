@@ -44,9 +44,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using ModelClock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double model_ms_since(ModelClock::time_point t0) { return std::chrono::duration<double, std::milli>(ModelClock::now() - t0).count(); }
 
 // Placed pictures of the projection, as the canvas resolves them.
 class LinkPictures : public svgscene::PlacedGraphicProvider {
@@ -126,7 +126,7 @@ void BM_OpenAndShowPageOne(benchmark::State& state)
         state.PauseTiming();
         std::string read = bytes;
         state.ResumeTiming();
-        const auto t0 = Clock::now();
+        const auto t0 = ModelClock::now();
         VXMPdfModelError error;
         std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(std::move(read), &error);
         if (!model) {
@@ -134,7 +134,7 @@ void BM_OpenAndShowPageOne(benchmark::State& state)
             return;
         }
         draw_page(*model, 0, 2);
-        ours += ms_since(t0);
+        ours += model_ms_since(t0);
         state.PauseTiming();
         model.reset();
         mutool += 1000 * benchpeer::run_timed({"mutool", "draw", "-q", "-r", "144", "-o", "/dev/null", "-F", "pnm", path, "1"});
@@ -186,20 +186,20 @@ void BM_PageThroughAllPages(benchmark::State& state)
             const pdfp::PageBand band = model->bands()[static_cast<size_t>(i)];
             vxm_perf_clear();
             double main = 0;
-            auto t0 = Clock::now();
+            auto t0 = ModelClock::now();
             model->requestPagesProjectedInWorldX(band.page.x, band.page.y, band.page.width, band.page.height, false);
-            main += ms_since(t0);
+            main += model_ms_since(t0);
             while (!model->applyPendingPageProjection()) {
-                t0 = Clock::now();
+                t0 = ModelClock::now();
                 const size_t ran = platform::MainQueue::shared().drain();
-                main += ms_since(t0);
+                main += model_ms_since(t0);
                 if (ran == 0) {
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
                     platform::MainQueue::shared().advance(0.0002);  // no timer driver: the wait passes on the queue's clock
                 }
-                t0 = Clock::now();
+                t0 = ModelClock::now();
             }
-            main += ms_since(t0);  // the install
+            main += model_ms_since(t0);  // the install
             main_ms.push_back(main);
             VXMPerfEvent events[64];
             const size_t got = vxm_perf_copy_since(events, 64, 0);
@@ -262,26 +262,26 @@ void BM_ProjectDensePage(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         doc.rows[0].content.reset();  // parsed again, as a page met for the first time
-        auto t0 = Clock::now();
+        auto t0 = ModelClock::now();
         pdfp::Projector projector(doc, 1, 0, 0);
         std::string text, defs;
         projector.page_text(layout[0], true, text, defs);
         std::string svg;
         pdfp::wrap_svg(layout, defs, text, svg);
-        project += ms_since(t0);
-        t0 = Clock::now();
+        project += model_ms_since(t0);
+        t0 = ModelClock::now();
         svgscene::Scene scene(svgscene::parse_svg(svg));
         benchmark::DoNotOptimize(scene.svg_root());
-        parse += ms_since(t0);
+        parse += model_ms_since(t0);
         state.PauseTiming();
         doc.rows[0].content.reset();
-        t0 = Clock::now();
+        t0 = ModelClock::now();
         auto surface = gfx::Surface::MakeRaster(1224, 1584);
         surface->getCanvas()->clear(gfx::kColorWhite);
         pdfi::RenderOptions options;
         options.scale = 2;
         pdfi::render_page(doc, 0, surface->getCanvas(), options);
-        render += ms_since(t0);
+        render += model_ms_since(t0);
         mutool += 1000 * benchpeer::run_timed({"mutool", "draw", "-q", "-r", "144", "-o", "/dev/null", "-F", "pnm", path});
         ++n;
         state.ResumeTiming();

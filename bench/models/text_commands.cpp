@@ -34,10 +34,10 @@ std::string drawing() {
   return s + "</g></svg>";
 }
 
-struct Fixture {
+struct TextFixture {
   VXMSkiaModel model;
   VXMStrings area, point;
-  Fixture() {
+  TextFixture() {
     model.loadMasterSVG(drawing());
     model.masterSeedUnmarkedNids();
     VXMStrings ids;
@@ -49,8 +49,8 @@ struct Fixture {
   }
 };
 
-Fixture& fixture() {
-  static Fixture f;
+TextFixture& text_fixture() {
+  static TextFixture f;
   return f;
 }
 
@@ -58,7 +58,7 @@ Fixture& fixture() {
 // settle.
 template <typename Command>
 void timed_step(benchmark::State& state, Command&& command) {
-  VXMSkiaModel& m = fixture().model;
+  VXMSkiaModel& m = text_fixture().model;
   if (!command()) state.SkipWithError("the command changed nothing");
   m.undo();
   for (auto _ : state) {
@@ -68,7 +68,7 @@ void timed_step(benchmark::State& state, Command&& command) {
 }
 
 void BM_FontSize(benchmark::State& state) {
-  Fixture& f = fixture();
+  TextFixture& f = text_fixture();
   const VXMStrings& texts = state.range(0) ? f.area : f.point;
   timed_step(state, [&] { return f.model.masterSetTextAttrNum(texts, std::string("font-size"), 14, true); });
   state.counters["texts"] = static_cast<double>(texts.size());
@@ -77,7 +77,7 @@ void BM_FontSize(benchmark::State& state) {
 BENCHMARK(BM_FontSize)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Paragraph(benchmark::State& state) {
-  Fixture& f = fixture();
+  TextFixture& f = text_fixture();
   const VXMStrings& texts = state.range(0) ? f.area : f.point;
   timed_step(state, [&] {
     const bool done = f.model.masterSetTextPara(texts, nlohmann::json{{"indentLeft", 4}, {"align", "c"}});

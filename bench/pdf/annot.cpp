@@ -30,11 +30,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using AnnotClock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point start)
+double annot_ms_since(AnnotClock::time_point start)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(AnnotClock::now() - start).count();
 }
 
 // 1,000 pages with ten stored annotations each (10,000 in all): a note with
@@ -131,7 +131,7 @@ size_t qpdf_walk(QPDFObjectHandle page)
     return sum;
 }
 
-std::unique_ptr<pdfm::Doc> open(const std::string& bytes)
+std::unique_ptr<pdfm::Doc> annot_open(const std::string& bytes)
 {
     auto doc = std::make_unique<pdfm::Doc>();
     if (!pdfm::Doc::open(*doc, bytes, "").ok)
@@ -144,7 +144,7 @@ std::unique_ptr<pdfm::Doc> open(const std::string& bytes)
 // without it (every text box appearance decoded again, as the walk does).
 void BM_InventoryEveryPageVsQpdfWalk(benchmark::State& state)
 {
-    auto doc = open(annotated_file());
+    auto doc = annot_open(annotated_file());
     doc->resource_cache_enabled = state.range(0) != 0;
     QPDF q;
     q.setSuppressWarnings(true);
@@ -154,17 +154,17 @@ void BM_InventoryEveryPageVsQpdfWalk(benchmark::State& state)
     double best_inventory = 1e300, best_walk = 1e300;
     size_t rows = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        auto start = AnnotClock::now();
         rows = 0;
         for (int i = 0; i < static_cast<int>(doc->page_order.size()); ++i)
             rows += pdfm::page_annotations(*doc, doc->row_at(i)).size();
-        best_inventory = std::min(best_inventory, ms_since(start));
-        start = Clock::now();
+        best_inventory = std::min(best_inventory, annot_ms_since(start));
+        start = AnnotClock::now();
         size_t sum = 0;
         for (QPDFObjectHandle& p : pages)
             sum += qpdf_walk(p);
         benchmark::DoNotOptimize(sum);
-        best_walk = std::min(best_walk, ms_since(start));
+        best_walk = std::min(best_walk, annot_ms_since(start));
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["inventory_ms"] = best_inventory;
@@ -180,7 +180,7 @@ void BM_InventoryOnePageAfterOpen(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto doc = open(annotated_file());
+        auto doc = annot_open(annotated_file());
         state.ResumeTiming();
         benchmark::DoNotOptimize(pdfm::page_annotations(*doc, doc->row_at(500)).size());
         state.PauseTiming();
@@ -197,23 +197,23 @@ void BM_ThousandSquaresOnOnePage(benchmark::State& state)
 {
     const std::string& file = benchpdf::vector_pages_file(1);
     for (auto _ : state) {
-        auto doc = open(file);
+        auto doc = annot_open(file);
         std::vector<double> blocks;
         for (int block = 0; block < 10; ++block) {
-            const auto start = Clock::now();
+            const auto start = AnnotClock::now();
             for (int i = 0; i < 100; ++i) {
                 const double x = (block * 100 + i) % 500;
                 pdfm::add_square(*doc, 0, {x, 100, x + 50, 150}, {1, 0, 0}, 1);
             }
-            blocks.push_back(ms_since(start));
+            blocks.push_back(annot_ms_since(start));
         }
-        auto start = Clock::now();
+        auto start = AnnotClock::now();
         const size_t listed = pdfm::page_annotations(*doc, 0).size();
-        const double list_ms = ms_since(start);
-        start = Clock::now();
+        const double list_ms = annot_ms_since(start);
+        start = AnnotClock::now();
         while (pdfm::Doc::history(*doc).undo(*doc)) {
         }
-        const double undo_ms = ms_since(start);
+        const double undo_ms = annot_ms_since(start);
         if (listed != 1000 || !pdfm::page_annotations(*doc, 0).empty())
             state.SkipWithError("the squares were not all listed and undone");
         state.counters["first100_ms"] = blocks.front();
@@ -228,7 +228,7 @@ BENCHMARK(BM_ThousandSquaresOnOnePage)->Unit(benchmark::kMillisecond)->Iteration
 // Listing a page with N session squares: linear in N.
 void BM_ListSessionSquares(benchmark::State& state)
 {
-    auto doc = open(benchpdf::vector_pages_file(1));
+    auto doc = annot_open(benchpdf::vector_pages_file(1));
     for (int i = 0; i < state.range(0); ++i)
         pdfm::add_square(*doc, 0, {10, 10, 60, 60}, {1, 0, 0}, 1);
     for (auto _ : state)
@@ -265,7 +265,7 @@ void BM_CoveringTest(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     if (!files.count(n))
         files[n] = highlights_file(n);
-    auto doc = open(files[n]);
+    auto doc = annot_open(files[n]);
     // A selection of two quadrilaterals that the last highlight covers.
     const int y = 20 + ((n - 1) % 700), x = 10 * ((n - 1) / 700);
     const std::vector<double> query{double(x), double(y + 1), double(x + 4), double(y + 1),
@@ -299,22 +299,22 @@ void BM_HugeStoredHighlight(benchmark::State& state)
     double list_ms = 0, cover_ms = 0, recolour_ms = 0, save_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto doc = open(files[numbers]);
+        auto doc = annot_open(files[numbers]);
         state.ResumeTiming();
-        auto start = Clock::now();
+        auto start = AnnotClock::now();
         std::vector<pdfm::TextMarkupRow> rows = pdfm::read_text_markups(*doc, 0);
-        list_ms += ms_since(start);
-        start = Clock::now();
+        list_ms += annot_ms_since(start);
+        start = AnnotClock::now();
         const size_t covered =
             pdfm::text_markups_covering(*doc, 0, pdfm::TextMarkupKind::highlight, {72, 201, 80, 201, 72, 200, 80, 200}).size();
-        cover_ms += ms_since(start);
-        start = Clock::now();
+        cover_ms += annot_ms_since(start);
+        start = AnnotClock::now();
         std::string why;
         const bool recoloured = pdfm::recolour_text_markup(*doc, 0, rows.at(0), {0, 1, 0}, &why);
-        recolour_ms += ms_since(start);
-        start = Clock::now();
+        recolour_ms += annot_ms_since(start);
+        start = AnnotClock::now();
         pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
-        save_ms += ms_since(start);
+        save_ms += annot_ms_since(start);
         if (covered != 1 || !recoloured || !saved.ok || saved.report.tier != 2)
             state.SkipWithError("the huge highlight was not listed, covered, recoloured and saved");
         state.PauseTiming();
@@ -333,7 +333,7 @@ BENCHMARK(BM_HugeStoredHighlight)->Arg(250000)->Arg(1000000)->Complexity(benchma
 // The 100 MB file with one annotation of every kind on its middle page.
 std::unique_ptr<pdfm::Doc> every_kind_doc()
 {
-    auto doc = open(benchpdf::image_pages_file(100));
+    auto doc = annot_open(benchpdf::image_pages_file(100));
     if (!doc)
         return nullptr;
     const int page = doc->row_at(500);
@@ -352,9 +352,9 @@ std::unique_ptr<pdfm::Doc> every_kind_doc()
 // One timed tier-2 save; negative when the save fails or is not tier 2.
 double timed_tier2_save(pdfm::Doc& doc)
 {
-    const auto start = Clock::now();
+    const auto start = AnnotClock::now();
     pdfm::SaveResult r = pdfm::Doc::assemble_default(doc, 0);
-    const double ms = ms_since(start);
+    const double ms = annot_ms_since(start);
     return r.ok && r.report.tier == 2 ? ms : -1;
 }
 
@@ -378,9 +378,9 @@ void BM_Tier2Save100MB(benchmark::State& state)
     for (auto _ : state) {
         const double e = timed_tier2_save(*every);
         const double o = timed_tier2_save(*one);
-        const auto start = Clock::now();
+        const auto start = AnnotClock::now();
         const int rc = pdftest::run({"qpdf", "--stream-data=preserve", in, out});
-        const double q = ms_since(start);
+        const double q = annot_ms_since(start);
         if (e < 0 || o < 0 || rc != 0) {
             state.SkipWithError("a save failed, or qpdf failed or is not installed");
             break;

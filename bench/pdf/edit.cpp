@@ -27,11 +27,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using EditClock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point start)
+double edit_ms_since(EditClock::time_point start)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(EditClock::now() - start).count();
 }
 
 struct IgnoreAll : QPDFObjectHandle::ParserCallbacks {
@@ -44,9 +44,9 @@ double qpdf_parse_ms(QPDF& q, const std::string& bytes)
 {
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&q, bytes);
     IgnoreAll callbacks;
-    const auto start = Clock::now();
+    const auto start = EditClock::now();
     stream.parseAsContents(&callbacks);
-    return ms_since(start);
+    return edit_ms_since(start);
 }
 
 const std::string& vector_page_bytes()
@@ -63,10 +63,10 @@ void BM_SegmentVsQpdfParse(benchmark::State& state)
     double best_ours = 1e300, best_qpdf = 1e300;
     size_t objects = 0, ops = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const auto start = EditClock::now();
         pdfc::ContentList list = pdfc::parse_bytes(page.data(), page.size());
         pdfc::Segmentation s = pdfc::segment(list, {});
-        best_ours = std::min(best_ours, ms_since(start));
+        best_ours = std::min(best_ours, edit_ms_since(start));
         objects = s.objects.size();
         ops = list.ops.size();
         best_qpdf = std::min(best_qpdf, qpdf_parse_ms(q, page));
@@ -99,9 +99,9 @@ void BM_VerifiedEditVsQpdfParse(benchmark::State& state)
     q.emptyPDF();
     double best_edit = 1e300, best_qpdf = 1e300;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const auto start = EditClock::now();
         pdfw::WbResult r = pdfw::transform_object(doc, 0, key, {1, 0, 0, 1, 5, 5});
-        best_edit = std::min(best_edit, ms_since(start));
+        best_edit = std::min(best_edit, edit_ms_since(start));
         if (!r.ok) {
             state.SkipWithError(r.message.c_str());
             break;
@@ -133,14 +133,14 @@ EditAndSave move_image_and_save(pdfm::Doc& doc)
     for (const pdfc::CObj& o : s.objects)
         if (o.kind == pdfc::kind::ImageXObject)
             key = o.key;
-    auto start = Clock::now();
+    auto start = EditClock::now();
     const pdfw::WbResult r = pdfw::transform_object(doc, row, key, {1, 0, 0, 1, 10, -10});
-    const double edit = ms_since(start);
+    const double edit = edit_ms_since(start);
     if (!r.ok)
         return out;
-    start = Clock::now();
+    start = EditClock::now();
     const pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
-    const double save = ms_since(start);
+    const double save = edit_ms_since(start);
     pdfm::History& h = pdfm::Doc::history(doc);
     h.undo(doc);
     h.drop_redo();
@@ -165,12 +165,12 @@ void BM_MoveImageAndSave100MB(benchmark::State& state)
     for (auto _ : state) {
         const EditAndSave e100 = move_image_and_save(big);
         const EditAndSave e10 = move_image_and_save(small);
-        auto start = Clock::now();
+        auto start = EditClock::now();
         const pdfm::SaveResult o = pdfm::Doc::assemble_default(*one, 0);
-        const double one_ms = ms_since(start);
-        start = Clock::now();
+        const double one_ms = edit_ms_since(start);
+        start = EditClock::now();
         const int rc = pdftest::run({"qpdf", "--stream-data=preserve", in, out});
-        const double qpdf_ms = ms_since(start);
+        const double qpdf_ms = edit_ms_since(start);
         if (e100.edit_ms < 0 || e10.edit_ms < 0 || !o.ok || o.report.tier != 2 || rc != 0) {
             state.SkipWithError("an edit or a save failed, or qpdf failed or is not installed");
             break;

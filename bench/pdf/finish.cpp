@@ -40,7 +40,7 @@
 namespace {
 
 // `pages` pages of 45 lines of running text each.
-const std::string& text_pages_file(int pages)
+const std::string& finish_text_pages_file(int pages)
 {
     static std::map<int, std::string> files;
     auto it = files.find(pages);
@@ -85,7 +85,7 @@ bool export_once(const std::string& pdf, benchmark::State* state)
 
 void BM_WordExport(benchmark::State& state)
 {
-    const std::string& pdf = text_pages_file(int(state.range(0)));
+    const std::string& pdf = finish_text_pages_file(int(state.range(0)));
     // The first export in a process also starts the font system (about a
     // second here); the application has done that long before it exports,
     // so it is left out of the measure.
@@ -104,7 +104,7 @@ void BM_Pdftotext(benchmark::State& state)
 {
     const std::string path = "/tmp/vxm_bench_finish_" + std::to_string(getpid()) + ".pdf";
     const std::string out = path + ".txt";
-    std::ofstream(path, std::ios::binary) << text_pages_file(int(state.range(0)));
+    std::ofstream(path, std::ios::binary) << finish_text_pages_file(int(state.range(0)));
     for (auto _ : state) {
         const double s = benchpeer::run_timed({"pdftotext", path, out});
         if (s < 0) {
@@ -127,7 +127,7 @@ namespace {
 // of tables already built.
 void BM_WordExportParts(benchmark::State& state)
 {
-    const std::string& pdf = text_pages_file(100);
+    const std::string& pdf = finish_text_pages_file(100);
     pdfm::Doc doc;
     if (!pdfm::Doc::open(doc, pdf, "").ok) {
         state.SkipWithError("open failed");

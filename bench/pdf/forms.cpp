@@ -25,11 +25,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using FormsClock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point start)
+double forms_ms_since(FormsClock::time_point start)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(FormsClock::now() - start).count();
 }
 
 constexpr int kPages = 100;
@@ -69,7 +69,7 @@ const std::string& form_file()
     return file;
 }
 
-std::unique_ptr<pdfm::Doc> open(const std::string& bytes)
+std::unique_ptr<pdfm::Doc> forms_open(const std::string& bytes)
 {
     auto doc = std::make_unique<pdfm::Doc>();
     if (!pdfm::Doc::open(*doc, bytes, "").ok)
@@ -92,7 +92,7 @@ size_t qpdf_listing(QPDF& q)
 
 void BM_ReadFormVsQpdfHelper(benchmark::State& state)
 {
-    auto doc = open(form_file());
+    auto doc = forms_open(form_file());
     if (!doc) {
         state.SkipWithError("the form could not be opened");
         return;
@@ -101,17 +101,17 @@ void BM_ReadFormVsQpdfHelper(benchmark::State& state)
     double best_read = 1e300, best_qpdf = 1e300;
     size_t fields = 0, widgets = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        auto start = FormsClock::now();
         pdfform::Form form = pdfform::read(*doc);
-        best_read = std::min(best_read, ms_since(start));
+        best_read = std::min(best_read, forms_ms_since(start));
         fields = form.fields.size();
         // The helper reads a freshly opened file: its own caches start empty
         // as ours do on every read.
         QPDF q;
         q.processMemoryFile("form", bytes.data(), bytes.size());
-        start = Clock::now();
+        start = FormsClock::now();
         widgets = qpdf_listing(q);
-        best_qpdf = std::min(best_qpdf, ms_since(start));
+        best_qpdf = std::min(best_qpdf, forms_ms_since(start));
     }
     state.counters["fields"] = static_cast<double>(fields);
     state.counters["qpdf_widgets"] = static_cast<double>(widgets);
@@ -128,28 +128,28 @@ void BM_TextFillAndTier2Save(benchmark::State& state)
     const std::string& bytes = form_file();
     double best_fill = 1e300, best_read = 1e300, best_save = 1e300, best_one = 1e300;
     for (auto _ : state) {
-        auto filled = open(bytes);
+        auto filled = forms_open(bytes);
         auto one = benchpdf::doc_with_one_annotation(bytes);
         if (!filled || !one) {
             state.SkipWithError("the form could not be opened");
             break;
         }
-        auto start = Clock::now();
+        auto start = FormsClock::now();
         benchmark::DoNotOptimize(pdfform::read(*filled).fields.size());
-        best_read = std::min(best_read, ms_since(start));
-        start = Clock::now();
+        best_read = std::min(best_read, forms_ms_since(start));
+        start = FormsClock::now();
         pdfform::FillResult r = pdfform::set_text(*filled, "p50.f50", "A new value");
-        best_fill = std::min(best_fill, ms_since(start));
+        best_fill = std::min(best_fill, forms_ms_since(start));
         if (!r.ok) {
             state.SkipWithError(r.refusal.c_str());
             break;
         }
-        start = Clock::now();
+        start = FormsClock::now();
         pdfm::SaveResult a = pdfm::Doc::assemble_default(*filled, 0);
-        const double save = ms_since(start);
-        start = Clock::now();
+        const double save = forms_ms_since(start);
+        start = FormsClock::now();
         pdfm::SaveResult b = pdfm::Doc::assemble_default(*one, 0);
-        const double one_ms = ms_since(start);
+        const double one_ms = forms_ms_since(start);
         if (!a.ok || !b.ok || a.report.tier != 2 || b.report.tier != 2) {
             state.SkipWithError("a save failed or was not tier 2");
             break;

@@ -28,14 +28,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using OutlineClock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point start)
+double outline_ms_since(OutlineClock::time_point start)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(OutlineClock::now() - start).count();
 }
 
-std::unique_ptr<pdfm::Doc> open(const std::string& bytes)
+std::unique_ptr<pdfm::Doc> outline_open(const std::string& bytes)
 {
     auto doc = std::make_unique<pdfm::Doc>();
     if (!pdfm::Doc::open(*doc, bytes, "").ok)
@@ -94,21 +94,21 @@ void BM_OutlineSnapshotVsQpdfHelper(benchmark::State& state)
     double best_ours = 1e300, best_qpdf = 1e300;
     size_t items = 0, qpdf_items = 0;
     for (auto _ : state) {
-        auto doc = open(bytes);
+        auto doc = outline_open(bytes);
         if (!doc) {
             state.SkipWithError("the outline file could not be opened");
             break;
         }
-        auto start = Clock::now();
+        auto start = OutlineClock::now();
         pdfo::Snapshot snap = pdfo::snapshot(*doc);
         const std::string json = pdfo::snapshot_json(snap);
-        best_ours = std::min(best_ours, ms_since(start));
+        best_ours = std::min(best_ours, outline_ms_since(start));
         items = static_cast<size_t>(snap.count);
         benchmark::DoNotOptimize(json.size());
 
         QPDF q;
         q.processMemoryFile("outline", bytes.data(), bytes.size());
-        start = Clock::now();
+        start = OutlineClock::now();
         QPDFOutlineDocumentHelper helper(q);
         size_t n = 0, title_bytes = 0;
         std::function<void(std::vector<QPDFOutlineObjectHelper>)> walk = [&](std::vector<QPDFOutlineObjectHelper> list) {
@@ -120,7 +120,7 @@ void BM_OutlineSnapshotVsQpdfHelper(benchmark::State& state)
             }
         };
         walk(helper.getTopLevelOutlines());
-        best_qpdf = std::min(best_qpdf, ms_since(start));
+        best_qpdf = std::min(best_qpdf, outline_ms_since(start));
         qpdf_items = n;
         benchmark::DoNotOptimize(title_bytes);
     }
@@ -183,7 +183,7 @@ size_t qpdf_tag_walk(QPDFObjectHandle k, int depth)
 void BM_TagTreeJsonVsQpdfWalk(benchmark::State& state)
 {
     const std::string& bytes = tagged_file();
-    auto doc = open(bytes);
+    auto doc = outline_open(bytes);
     if (!doc) {
         state.SkipWithError("the tagged file could not be opened");
         return;
@@ -193,15 +193,15 @@ void BM_TagTreeJsonVsQpdfWalk(benchmark::State& state)
     double best_ours = 1e300, best_qpdf = 1e300;
     size_t nodes = 0, qpdf_nodes = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        auto start = OutlineClock::now();
         pdfa::TagTree tree = pdfa::read_tag_tree(*doc);
         const std::string json = pdfa::tag_tree_json(tree);
-        best_ours = std::min(best_ours, ms_since(start));
+        best_ours = std::min(best_ours, outline_ms_since(start));
         nodes = static_cast<size_t>(tree.count + tree.leaves);
         benchmark::DoNotOptimize(json.size());
-        start = Clock::now();
+        start = OutlineClock::now();
         qpdf_nodes = qpdf_tag_walk(q.getRoot().getKey("/StructTreeRoot").getKey("/K"), 0);
-        best_qpdf = std::min(best_qpdf, ms_since(start));
+        best_qpdf = std::min(best_qpdf, outline_ms_since(start));
     }
     state.counters["nodes"] = static_cast<double>(nodes);
     state.counters["qpdf_nodes"] = static_cast<double>(qpdf_nodes);
@@ -251,7 +251,7 @@ const std::string& links_file()
 void BM_PageLinksVsQpdfNameTree(benchmark::State& state)
 {
     const std::string& bytes = links_file();
-    auto doc = open(bytes);
+    auto doc = outline_open(bytes);
     if (!doc) {
         state.SkipWithError("the links file could not be opened");
         return;
@@ -261,12 +261,12 @@ void BM_PageLinksVsQpdfNameTree(benchmark::State& state)
     double best_ours = 1e300, best_qpdf = 1e300;
     size_t rows = 0, found = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        auto start = OutlineClock::now();
         std::vector<pdfl::LinkRow> links = pdfl::page_links(*doc, 0);
-        best_ours = std::min(best_ours, ms_since(start));
+        best_ours = std::min(best_ours, outline_ms_since(start));
         rows = links.size();
 
-        start = Clock::now();
+        start = OutlineClock::now();
         QPDFNameTreeObjectHelper tree(q.getRoot().getKey("/Names").getKey("/Dests"), q);
         QPDFObjectHandle page = q.getAllPages().at(0);
         QPDFObjectHandle annots = page.getKey("/Annots");
@@ -278,7 +278,7 @@ void BM_PageLinksVsQpdfNameTree(benchmark::State& state)
             if (tree.findObject(a.getKey("/Dest").getUTF8Value(), value))
                 n += value.isArray() ? 1 : 0;
         }
-        best_qpdf = std::min(best_qpdf, ms_since(start));
+        best_qpdf = std::min(best_qpdf, outline_ms_since(start));
         found = n;
     }
     state.counters["links"] = static_cast<double>(rows);

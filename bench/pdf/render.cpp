@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kDpi = 150;
+constexpr double kRenderDpi = 150;
 
 std::string num(double v)
 {
@@ -42,7 +42,7 @@ std::string letter_page(const std::string& content, const std::string& resources
 }
 
 // 66 lines of about 95 characters in three standard fonts (about 6,000 glyphs).
-std::string text_page()
+std::string render_text_page()
 {
     static const char* words[] = {"render", "page", "glyph", "of", "the", "quick", "brown", "fox", "jumps",
                                   "over", "lazy", "dogs", "and", "types", "text", "with", "kerning", "widths"};
@@ -67,7 +67,7 @@ std::string text_page()
 
 // Three photographs' worth of samples: two 1200 x 900 RGB images and one
 // 1600 x 1200 grey image, scaled onto the page.
-std::string image_page()
+std::string render_image_page()
 {
     auto image = [](int w, int h, int comps) {
         std::string s(static_cast<size_t>(w) * h * comps, '\0');
@@ -89,7 +89,7 @@ std::string image_page()
 
 // 20,000 small closed paths, filled or stroked in changing colours: 100,000
 // path and painting operators.
-std::string vector_page()
+std::string render_vector_page()
 {
     std::string content;
     content.reserve(20000 * 60);
@@ -107,7 +107,7 @@ std::string vector_page()
 
 // Axial and radial shadings, a triangle mesh, translucent fills and a
 // luminosity soft mask whose group is itself a shading.
-std::string shading_page()
+std::string render_shading_page()
 {
     const std::string fn_rgb = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0] /C1 [0 0.3 1] /N 1 >>";
     const std::string mesh = [] {
@@ -153,11 +153,11 @@ std::string shading_page()
 
 const std::string& page_file(int which)
 {
-    static const std::vector<std::string> files = {text_page(), image_page(), vector_page(), shading_page()};
+    static const std::vector<std::string> files = {render_text_page(), render_image_page(), render_vector_page(), render_shading_page()};
     return files[static_cast<size_t>(which)];
 }
 
-double process_cpu_seconds()
+double render_process_cpu_seconds()
 {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -177,13 +177,13 @@ void BM_RenderPageBesideMutool(benchmark::State& state)
     uint64_t ops = 0;
     bool peer_ran = true;
     for (auto _ : state) {
-        const double c0 = process_cpu_seconds();
+        const double c0 = render_process_cpu_seconds();
         pdfm::Doc doc;
         if (!pdfm::Doc::open(doc, pdf, "").ok) {
             state.SkipWithError("the page did not open");
             return;
         }
-        const double scale = kDpi / 72;
+        const double scale = kRenderDpi / 72;
         auto surface = gfx::Surface::MakeRaster(static_cast<int>(std::ceil(612 * scale)),
                                                 static_cast<int>(std::ceil(792 * scale)));
         surface->getCanvas()->clear(gfx::kColorWhite);
@@ -193,7 +193,7 @@ void BM_RenderPageBesideMutool(benchmark::State& state)
         pdfi::render_page(doc, 0, surface->getCanvas(), options, &stats);
         ops = stats.ops_executed;
         benchmark::DoNotOptimize(surface->getPixel(100, 100));
-        ours += process_cpu_seconds() - c0;
+        ours += render_process_cpu_seconds() - c0;
 
         state.PauseTiming();
         const double p0 = benchpeer::children_cpu_seconds();

@@ -29,7 +29,7 @@ extern char** environ;
 
 namespace {
 
-struct Case {
+struct EffectsCase {
   std::string name;
   std::string svg;
   int width = 1000, height = 1000;
@@ -98,11 +98,11 @@ std::string masked_patterned_drawing() {
   return s + "</svg>";
 }
 
-std::vector<Case>& cases() {
-  static std::vector<Case> all = [] {
-    std::vector<Case> v;
+std::vector<EffectsCase>& effects_cases() {
+  static std::vector<EffectsCase> all = [] {
+    std::vector<EffectsCase> v;
     auto add = [&](std::string name, std::string svg, int w, int h) {
-      Case c;
+      EffectsCase c;
       c.name = std::move(name);
       c.svg = std::move(svg);
       c.width = w;
@@ -123,7 +123,7 @@ std::vector<Case>& cases() {
     // The files and the peer's pictures go with the folder when the program ends.
     static const BenchTempFolder folder("vxm-effects-bench");
     std::filesystem::path dir = folder.path().empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(folder.path());
-    for (Case& c : v) {
+    for (EffectsCase& c : v) {
       c.path = (dir / (c.name + ".svg")).string();
       std::ofstream(c.path) << c.svg;
     }
@@ -137,7 +137,7 @@ std::vector<Case>& cases() {
 
 // Wall time of one rsvg-convert run on the case, in seconds; negative when
 // it could not be run.
-double run_rsvg(const Case& c) {
+double run_rsvg(const EffectsCase& c) {
   std::string w = std::to_string(c.width), h = std::to_string(c.height), out = c.path + ".png";
   const char* argv[] = {"rsvg-convert", "-w", w.c_str(), "-h", h.c_str(), "-o", out.c_str(), c.path.c_str(), nullptr};
   auto t0 = std::chrono::steady_clock::now();
@@ -151,23 +151,23 @@ double run_rsvg(const Case& c) {
 double rsvg_startup() {
   static double s = [] {
     std::vector<double> t;
-    for (int i = 0; i < 7; ++i) t.push_back(run_rsvg(cases().back()));
+    for (int i = 0; i < 7; ++i) t.push_back(run_rsvg(effects_cases().back()));
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
   }();
   return s;
 }
 
-void BM_Vxm(benchmark::State& state, size_t index) {
-  const Case& c = cases()[index];
+void BM_EffectsVxm(benchmark::State& state, size_t index) {
+  const EffectsCase& c = effects_cases()[index];
   for (auto _ : state) {
     corpus::Rendered r = corpus::render_svg_text(c.svg, c.width, c.height);
     benchmark::DoNotOptimize(r.surface.get());
   }
 }
 
-void BM_Rsvg(benchmark::State& state, size_t index) {
-  const Case& c = cases()[index];
+void BM_EffectsRsvg(benchmark::State& state, size_t index) {
+  const EffectsCase& c = effects_cases()[index];
   double startup = rsvg_startup();
   if (startup < 0) {
     state.SkipWithError("rsvg-convert not available");
@@ -184,10 +184,10 @@ void BM_Rsvg(benchmark::State& state, size_t index) {
   state.counters["startup_ms"] = startup * 1e3;
 }
 
-const bool registered = [] {
-  for (size_t i = 0; i + 1 < cases().size(); ++i) {
-    benchmark::RegisterBenchmark(("Vxm/" + cases()[i].name).c_str(), BM_Vxm, i)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Rsvg/" + cases()[i].name).c_str(), BM_Rsvg, i)
+const bool effects_registered = [] {
+  for (size_t i = 0; i + 1 < effects_cases().size(); ++i) {
+    benchmark::RegisterBenchmark(("Vxm/" + effects_cases()[i].name).c_str(), BM_EffectsVxm, i)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Rsvg/" + effects_cases()[i].name).c_str(), BM_EffectsRsvg, i)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }

@@ -26,7 +26,7 @@ using namespace svgscene;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPathEditPi = 3.141592653589793;
 
 // A freehand stroke: a wandering line sampled about every 1.5 units, with a
 // little hand tremor on every sample.
@@ -56,7 +56,7 @@ std::string noisy_ring(int n) {
     return Point{500 + r * std::cos(a), 500 + r * std::sin(a)};
   };
   auto tangent = [&](double a) { return (at(a + 1e-5) - at(a - 1e-5)) * (1 / 2e-5); };
-  const double step = 2 * kPi / n;
+  const double step = 2 * kPathEditPi / n;
   auto pt = [&](std::string& s, Point p) {
     s += fmt_g6(p.x + noise(rng));
     s += ' ';
@@ -153,10 +153,10 @@ BENCHMARK(BM_FitWithCorners)->Arg(10000)->Arg(20000)->Unit(benchmark::kMilliseco
 // short window and with one a quarter of the ring long: both stay linear.
 void BM_DetectCorners(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));
-  const double r = n / (2 * kPi);
+  const double r = n / (2 * kPathEditPi);
   std::vector<Point> ring;
   for (int i = 0; i < n; ++i) {
-    const double a = 2 * kPi * i / n, rr = r + 3 * std::sin(i * 0.05) + (i % 97 == 0 ? 8 : 0);
+    const double a = 2 * kPathEditPi * i / n, rr = r + 3 * std::sin(i * 0.05) + (i % 97 == 0 ? 8 : 0);
     ring.push_back({rr * std::cos(a), rr * std::sin(a)});
   }
   const double window = st.range(1) ? n / 4.0 : 4.0;

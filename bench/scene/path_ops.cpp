@@ -252,7 +252,7 @@ BENCHMARK(BM_EraserAcrossShapes)->Unit(benchmark::kMillisecond);
 
 // A drawing of n shapes in rows, every fourth a rotated rectangle, the rest
 // stroked paths with a curve and a straight corner.
-std::string drawing(int n) {
+std::string path_ops_drawing(int n) {
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"><g id=\"layer\">";
   for (int i = 0; i < n; ++i) {
     const double x = (i % 100) * 30, y = (i / 100) * 30;
@@ -272,7 +272,7 @@ std::string drawing(int n) {
 using Run = std::function<void(Scene&, const std::vector<uint64_t>&, const IdSource&)>;
 
 void run_command(benchmark::State& state, const Run& run) {
-  const std::string svg = drawing(static_cast<int>(state.range(0)));
+  const std::string svg = path_ops_drawing(static_cast<int>(state.range(0)));
   int counter = 0;
   IdSource ids = [&counter] { return "b" + std::to_string(++counter); };
   std::optional<Scene> scene;
@@ -312,3 +312,4 @@ SELECTION_BENCH(Expand, expand_selection(s, n, id, true));
 SELECTION_BENCH(ResetBoundingBox, reset_bbox_selection(s, n, id));
 
 }  // namespace
+#undef SELECTION_BENCH

@@ -21,7 +21,7 @@ namespace {
 
 // `total` elements: 70% as siblings of the first layer, the rest in groups
 // of ten in three more layers.
-std::string drawing(int total) {
+std::string structure_drawing(int total) {
   std::mt19937 rng(3);
   auto num = [&] { return std::to_string(int(rng() % 20000) / 10.0); };  // a place on the page
   auto small = [&] { return std::to_string(1 + int(rng() % 300) / 10.0); };  // a size
@@ -57,11 +57,11 @@ std::string drawing(int total) {
   return s + "</svg>\n";
 }
 
-struct Fixture {
+struct StructureFixture {
   Scene scene;
   uint64_t big = 0;
   std::vector<uint64_t> spread;  // every seventh child element of the big layer
-  explicit Fixture(int total, size_t selected) : scene(parse_svg(drawing(total))) {
+  explicit StructureFixture(int total, size_t selected) : scene(parse_svg(structure_drawing(total))) {
     const Node& root = *scene.svg_root();
     for (const Node& c : root.children)
       if (c.is_element() && c.attr("id") == "L0") big = c.nid;
@@ -72,11 +72,11 @@ struct Fixture {
   }
 };
 
-Fixture& fixture(int total, size_t selected) {
-  static std::unique_ptr<Fixture> f;
+StructureFixture& structure_fixture(int total, size_t selected) {
+  static std::unique_ptr<StructureFixture> f;
   static std::pair<int, size_t> made{0, 0};
   if (!f || made != std::make_pair(total, selected)) {
-    f = std::make_unique<Fixture>(total, selected);
+    f = std::make_unique<StructureFixture>(total, selected);
     made = {total, selected};
   }
   return *f;
@@ -86,7 +86,7 @@ Fixture& fixture(int total, size_t selected) {
 // A first untimed round lets the big child list grow its buffer once (a
 // list read from a file has no spare room: the first insertion copies it).
 template <typename Command>
-void timed_step(benchmark::State& state, Scene& scene, Command&& command) {
+void structure_timed_step(benchmark::State& state, Scene& scene, Command&& command) {
   command();
   scene.undo();
   for (auto _ : state) {
@@ -100,39 +100,39 @@ void timed_step(benchmark::State& state, Scene& scene, Command&& command) {
 }
 
 void BM_Group(benchmark::State& state) {
-  Fixture& f = fixture(int(state.range(0)), size_t(state.range(1)));
-  timed_step(state, f.scene, [&] { benchmark::DoNotOptimize(group_elements(f.scene, f.spread, f.big, "bench")); });
+  StructureFixture& f = structure_fixture(int(state.range(0)), size_t(state.range(1)));
+  structure_timed_step(state, f.scene, [&] { benchmark::DoNotOptimize(group_elements(f.scene, f.spread, f.big, "bench")); });
 }
 
 void BM_BringToFront(benchmark::State& state) {
-  Fixture& f = fixture(int(state.range(0)), size_t(state.range(1)));
-  timed_step(state, f.scene, [&] { benchmark::DoNotOptimize(move_to_top(f.scene, f.spread)); });
+  StructureFixture& f = structure_fixture(int(state.range(0)), size_t(state.range(1)));
+  structure_timed_step(state, f.scene, [&] { benchmark::DoNotOptimize(move_to_top(f.scene, f.spread)); });
 }
 
 void BM_AlignLeft(benchmark::State& state) {
-  Fixture& f = fixture(int(state.range(0)), size_t(state.range(1)));
-  timed_step(state, f.scene, [&] { benchmark::DoNotOptimize(align_units(f.scene, f.spread, 0, 0, Rect{})); });
+  StructureFixture& f = structure_fixture(int(state.range(0)), size_t(state.range(1)));
+  structure_timed_step(state, f.scene, [&] { benchmark::DoNotOptimize(align_units(f.scene, f.spread, 0, 0, Rect{})); });
 }
 
 void BM_Ungroup(benchmark::State& state) {
-  Fixture& f = fixture(int(state.range(0)), size_t(state.range(1)));
+  StructureFixture& f = structure_fixture(int(state.range(0)), size_t(state.range(1)));
   const NodeResult g = group_elements(f.scene, f.spread, f.big, "bench");
-  timed_step(state, f.scene, [&] { benchmark::DoNotOptimize(ungroup_elements(f.scene, {g.nid})); });
+  structure_timed_step(state, f.scene, [&] { benchmark::DoNotOptimize(ungroup_elements(f.scene, {g.nid})); });
   f.scene.undo();  // the grouping
 }
 
 void BM_DuplicateLayer(benchmark::State& state) {
-  Fixture& f = fixture(int(state.range(0)), size_t(state.range(1)));
+  StructureFixture& f = structure_fixture(int(state.range(0)), size_t(state.range(1)));
   const uint64_t layer = list_layers(f.scene)[1].nid;
   const std::vector<std::string> ids(layer_element_count(f.scene, layer), "x");
   state.counters["elements"] = double(ids.size());
-  timed_step(state, f.scene, [&] { benchmark::DoNotOptimize(layer_duplicate(f.scene, layer, "copy", ids)); });
+  structure_timed_step(state, f.scene, [&] { benchmark::DoNotOptimize(layer_duplicate(f.scene, layer, "copy", ids)); });
 }
 
 // ---- hit index ------------------------------------------------------------
 
 void BM_HitIndexBuild(benchmark::State& state) {
-  Fixture& f = fixture(100000, 0);
+  StructureFixture& f = structure_fixture(100000, 0);
   for (auto _ : state) {
     HitIndex index(&f.scene);
     index.build();
@@ -141,7 +141,7 @@ void BM_HitIndexBuild(benchmark::State& state) {
 }
 
 void BM_HitTest(benchmark::State& state) {
-  Fixture& f = fixture(100000, 0);
+  StructureFixture& f = structure_fixture(100000, 0);
   HitIndex index(&f.scene);
   index.build();
   std::mt19937 rng(9);
@@ -158,7 +158,7 @@ void BM_HitTest(benchmark::State& state) {
 }
 
 void BM_HitIndexRefreshAfterMove(benchmark::State& state) {
-  Fixture& f = fixture(100000, 1);
+  StructureFixture& f = structure_fixture(100000, 1);
   HitIndex index(&f.scene);
   f.scene.add_observer(&index);
   index.build();
@@ -187,3 +187,4 @@ BENCHMARK(BM_DuplicateLayer)->Args({100000, 0})->Args({200000, 0})->Unit(benchma
 BENCHMARK(BM_HitIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HitTest)->Arg(0)->Arg(1);
 BENCHMARK(BM_HitIndexRefreshAfterMove)->Unit(benchmark::kMicrosecond);
+#undef SIZES

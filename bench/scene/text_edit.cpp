@@ -159,7 +159,7 @@ BENCHMARK(BM_FullLayout)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Seconds of wall time one run of a program takes (output discarded, no
 // shell); negative when it could not be run or failed.
-double run_seconds(const std::vector<std::string>& args) {
+double text_edit_run_seconds(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -195,7 +195,7 @@ void peer(benchmark::State& state, const std::vector<std::string>& head, const s
     std::vector<std::string> a = head, b = head;
     a.push_back(fileFlag + full);
     b.push_back(fileFlag + one);
-    const double t = run_seconds(a), t0 = run_seconds(b);
+    const double t = text_edit_run_seconds(a), t0 = text_edit_run_seconds(b);
     if (t < 0 || t0 < 0) {
       state.SkipWithError(("could not run " + head[0]).c_str());
       break;

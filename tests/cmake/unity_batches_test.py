@@ -28,6 +28,9 @@ class DefinedNamesTest(unittest.TestCase):
             ("Registry registry(1, 2); std::vector<int> table{1, 2};", {"registry", "table"}),
             ('extern "C" { int c_entry(void) { return 0; } }', {"c_entry"}),
             ("int counter;", {"counter"}),
+            # Braces inside parentheses: the statement goes on after them.
+            ("Foo foo({1, 2}); auto reg = make({1}, [] { return 0; }, Tail{3});", {"foo", "reg"}),
+            ("void fill(std::vector<int> v = {}, int n = int{2}) { }", {"fill"}),
         ]
         for src, want in cases:
             with self.subTest(src=src):
@@ -47,6 +50,8 @@ class DefinedNamesTest(unittest.TestCase):
             template <> struct std::hash<Key> { size_t operator()(const Key&) const; };
             TEST(ShapeTest, Draws) { EXPECT_TRUE(true); }
             INSTANTIATE_TEST_SUITE_P(All, ShapeTest, ::testing::Values(1, 2));
+            INSTANTIATE_TEST_SUITE_P(Rows, RowTest, ::testing::Values(Row{"a", 1}, Row{"b", 2}));
+            BENCHMARK(BM_Fit)->Args({10, 0})->Args({40, 1})->Apply([](auto* b) { b->Arg(3); });
         """
         self.assertEqual(unity_batches.defined_names(src), {"Shape", "run"})
 
