@@ -3,6 +3,8 @@
 // the skipped-page warning, and the count of removable watermarks.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "models/pdf/model_test_util.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/stamp/stamp.h"

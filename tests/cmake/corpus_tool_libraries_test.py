@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""The corpus tools, started once a file, load neither tesseract nor poppler
+(tests/CMakeLists.txt links them --as-needed; text recognition, page pictures
+and the signing facade are objects of their own in the engine's archive). An
+object of theirs folded back into a batch, or a call from the page renderer's
+path, would bring back the libraries those two load at every start. A program
+that does read scanned pages is named as well: it must still need tesseract,
+so the check reads what it claims to.
+
+    corpus_tool_libraries_test.py --ocr PROGRAM TOOL..."""
+
+import argparse
+import subprocess
+import sys
+import unittest
+
+HEAVY = ("libtesseract.so", "libpoppler.so", "libpoppler-cpp.so")
+ARGS = None
+
+
+def needed(program):
+    """The shared libraries PROGRAM names itself (its DT_NEEDED entries)."""
+    out = subprocess.run(["readelf", "-d", "-W", program], capture_output=True, text=True, check=True).stdout
+    names = []
+    for line in out.splitlines():
+        if "(NEEDED)" in line and "[" in line:
+            names.append(line[line.index("[") + 1:line.rindex("]")])
+    return names
+
+
+def heavy(names):
+    return sorted(n for n in names if n.startswith(HEAVY))
+
+
+class CorpusToolLibraries(unittest.TestCase):
+    def test_the_reader_of_scanned_pages_still_needs_tesseract(self):
+        self.assertTrue(any(n.startswith("libtesseract.so") for n in needed(ARGS.ocr)), ARGS.ocr)
+
+    def test_the_corpus_tools_load_neither(self):
+        for tool in ARGS.tools:
+            with self.subTest(tool=tool):
+                names = needed(tool)
+                self.assertTrue(any(n.startswith("libc.so") for n in names), tool)
+                self.assertEqual(heavy(names), [], tool)
+
+
+if __name__ == "__main__":
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--ocr", required=True)
+    ap.add_argument("tools", nargs="+")
+    ARGS, rest = ap.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest)
