@@ -1,6 +1,7 @@
 #include "gfx/cairo_canvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -506,6 +507,21 @@ void CairoCanvas::popDiffs(Level& level) {
     cairo_matrix_t id;
     cairo_matrix_init_identity(&id);
     cairo_pattern_set_matrix(content, &id);
+    if (d.inside) {
+      // A held clip path: the group goes back through the path's own coverage.
+      cairo_identity_matrix(cr_);
+      cairo_set_source(cr_, content);
+      cairo_set_operator(cr_, d.copiedDst ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+      if (setCTM(d.matrix)) {
+        cairo_new_path(cr_);
+        emitPath(d.path, d.matrix);
+        cairo_set_fill_rule(cr_, d.path.isEvenOdd() ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_set_antialias(cr_, d.antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        cairo_fill(cr_);
+      }
+      cairo_pattern_destroy(content);
+      continue;
+    }
     // Mask: everything except the path.
     cairo_push_group_with_content(cr_, CAIRO_CONTENT_ALPHA);
     cairo_identity_matrix(cr_);
@@ -2126,10 +2142,37 @@ void CairoCanvas::onClipRect(const Rect& r, ClipOp op, bool aa) {
   cairo_clip(cr_);
 }
 
+namespace {
+std::atomic<bool> complexClipHoldingOn{true};
+// Below this Cairo's own clip costs less than a held group.
+constexpr int kHeldClipVerbs = 1024;
+}  // namespace
+
+void setComplexClipHolding(bool on) { complexClipHoldingOn.store(on, std::memory_order_relaxed); }
+bool complexClipHoldingEnabled() { return complexClipHoldingOn.load(std::memory_order_relaxed); }
+
+// Cairo keeps a clip path as a path and rasterises it again for every draw
+// under it: thousands of small fills under one outline of tens of thousands of
+// verbs cost more than the page. On raster targets such a clip becomes the
+// whole pixels of its box, and what is drawn under it goes into a group that
+// starts as a copy of the destination and goes back through the path once, at
+// restore (as difference clips do).
+bool CairoCanvas::holdsClip(const Path& p, const Matrix& m, bool aa) {
+  if (vector_ || !complexClipHoldingEnabled() || p.countVerbs() < kHeldClipVerbs) return false;
+  if (cairo_surface_get_type(cairo_get_group_target(cr_)) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  Rect box = m.mapRect(p.bounds());
+  if (!box.isFinite() || !box.intersect(deviceBounds().outset(4096, 4096))) return false;
+  clipToDevicePixels(box);
+  levels_.back().diffs.push_back({p, m, aa, false, true});
+  levels_.back().diffs.back().copiedDst = pushDiffGroup();
+  return true;
+}
+
 void CairoCanvas::onClipPath(const Path& p, ClipOp op, bool aa) {
   const Matrix& m = getTotalMatrix();
   if (!setCTM(m)) return;
   bool inside = (op == ClipOp::Intersect) != p.isInverseFillType();
+  if (inside && op == ClipOp::Intersect && holdsClip(p, m, aa)) return;
   if (inside) {
     cairo_new_path(cr_);
     if (p.isEmpty()) {

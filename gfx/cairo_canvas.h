@@ -62,6 +62,7 @@ class CairoCanvas final : public Canvas {
     Matrix matrix;
     bool antiAlias;
     bool copiedDst;  // the group began as a copy of the destination
+    bool inside = false;  // composited through the path itself, not its complement
   };
   // A layer whose paint has an image filter draws into a raster of its own
   // (at the target's resolution, lowered to stay within a pixel budget) and
@@ -89,6 +90,9 @@ class CairoCanvas final : public Canvas {
     bool deviceSpace = false;  // the pattern's matrix maps device space, not user space
   };
 
+  // Holds drawing under an intersecting clip path of many verbs (raster targets);
+  // false when Cairo is to clip it.
+  bool holdsClip(const Path& p, const Matrix& m, bool aa);
   bool matrixUsable(const Matrix& m);
   bool setCTM(const Matrix& m);
   // Intersects Cairo's clip with the whole pixels covering a device rectangle.

@@ -158,4 +158,11 @@ class Canvas {
   Rect strokeCullArea_;
 };
 
+// Raster canvases hold drawing under a clip path of many verbs in a group and
+// composite it through the path once at restore, instead of rasterising the
+// path again for every draw under it (on by default); tests and benchmarks
+// switch it off to compare with the plain clip.
+void setComplexClipHolding(bool on);
+bool complexClipHoldingEnabled();
+
 }  // namespace gfx

@@ -198,8 +198,43 @@ void BM_GradientShapes(benchmark::State& st) {
   st.SetLabel(st.range(0) == 0 ? "shaded" : "cairo");
 }
 
+// 2,000 small fills under one clip outline of 20,000 verbs, drawn inside a
+// layer: the clip held in a group (0) and Cairo's own clip (1), in one run.
+void BM_ComplexClipFills(benchmark::State& st) {
+  auto s = Surface::MakeRaster(kSize, kSize);
+  Path outline;
+  for (int i = 0; i < 20000; ++i) {
+    const double a = i * M_PI / 10000, r = i % 2 ? 240 : 200;
+    if (i == 0) outline.moveTo(256 + r * std::cos(a), 256 + r * std::sin(a));
+    else outline.lineTo(256 + r * std::cos(a), 256 + r * std::sin(a));
+  }
+  outline.close();
+  Path dot;
+  dot.addOval(Rect::XYWH(0, 0, 3.5, 2.5));
+  Paint p = fillPaint();
+  setComplexClipHolding(st.range(0) == 0);
+  for (auto _ : st) {
+    Canvas* c = s->getCanvas();
+    c->save();
+    c->clipPath(outline, ClipOp::Intersect, true);
+    c->saveLayer(nullptr, nullptr);
+    for (int i = 0; i < 2000; ++i) {
+      c->save();
+      c->translate(60 + (i * 37) % 390, 60 + (i * 91) % 390);
+      c->drawPath(dot, p);
+      c->restore();
+    }
+    c->restore();
+    c->restore();
+  }
+  setComplexClipHolding(true);
+  st.SetLabel(st.range(0) == 0 ? "held" : "cairo clip");
+  st.SetItemsProcessed(st.iterations() * 2000);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ComplexClipFills)->Arg(0)->Arg(1);
 BENCHMARK(BM_GradientShapes)->Arg(0)->Arg(1);
 BENCHMARK(BM_FillPath_Gfx)->Arg(100)->Arg(1000);
 BENCHMARK(BM_FillPath_Cairo)->Arg(100)->Arg(1000);
