@@ -476,13 +476,20 @@ void InsertNodesChange::revert(Scene& s) {
     if (pos >= p->children.size()) return;
     at.push_back(pos);
   }
+  // The subtrees go straight into `held` when they stand in order, as they
+  // do unless later edits moved them; its room is kept from the insertion.
+  if (std::is_sorted(at.begin(), at.end())) {
+    TreeOps::detach_many(s, *p, at, held);
+    return;
+  }
   std::vector<size_t> order(at.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a] < at[b]; });
   std::vector<size_t> sorted;
   sorted.reserve(order.size());
   for (size_t i : order) sorted.push_back(at[i]);
-  std::vector<Node> out = TreeOps::detach_many(s, *p, sorted);
+  std::vector<Node> out;
+  TreeOps::detach_many(s, *p, sorted, out);
   held.resize(out.size());
   for (size_t k = 0; k < order.size(); ++k) held[order[k]] = std::move(out[k]);
 }

@@ -21,7 +21,7 @@ struct TreeOps {
   static Node detach(Scene& s, Node& parent, size_t index, bool leaving_tree);
   static Node swap_child(Scene& s, Node& parent, size_t index, Node&& node);
   static void attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes);
-  static std::vector<Node> detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions);
+  static void detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out);
   static void note_attr_key(Scene& s, std::string_view key);
   static void note_attrs_written(Scene& s, const Node& n, std::string_view key);
   // Whether `candidate` is `node` or lies inside node's subtree.

@@ -356,8 +356,9 @@ void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector
   repoint_children(parent, 0);
 }
 
-std::vector<Node> Scene::detach_many(Node& parent, const std::vector<size_t>& positions) {
+void Scene::detach_many(Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out) {
   touch_structure();
+  out.clear();
   wrap_cache_valid_ = false;
   const size_t count = parent.children.size();
   bool tail = !positions.empty() && positions.size() <= count && positions.front() == count - positions.size();
@@ -365,16 +366,15 @@ std::vector<Node> Scene::detach_many(Node& parent, const std::vector<size_t>& po
   if (tail) {
     // The last children, one after another: taken off the end, the others
     // left in place.
-    std::vector<Node> out;
     out.reserve(positions.size());
     for (size_t at = positions.front(); at < count; ++at) {
       out.push_back(std::move(parent.children[at]));
       unindex_subtree(out.back());
     }
     parent.children.erase(parent.children.begin() + ptrdiff_t(positions.front()), parent.children.end());
-    return out;
+    return;
   }
-  std::vector<Node> out, kept;
+  std::vector<Node> kept;
   out.reserve(positions.size());
   kept.reserve(parent.children.size());
   size_t next = 0;
@@ -389,7 +389,6 @@ std::vector<Node> Scene::detach_many(Node& parent, const std::vector<size_t>& po
   }
   parent.children = std::move(kept);
   repoint_children(parent, 0);
-  return out;
 }
 
 Node* Scene::lookup_by_walk(uint64_t nid, Node** parent_out) {
@@ -571,8 +570,8 @@ void TreeOps::attach_many(Scene& s, Node& parent, std::vector<size_t> positions,
   s.attach_many(parent, std::move(positions), std::move(nodes));
 }
 
-std::vector<Node> TreeOps::detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions) {
-  return s.detach_many(parent, positions);
+void TreeOps::detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out) {
+  s.detach_many(parent, positions, out);
 }
 
 void TreeOps::note_attr_key(Scene& s, std::string_view key) { s.note_attr_key(key); }
@@ -808,12 +807,12 @@ namespace {
 
 // Gives every node of the subtree without a nid a fresh one.
 void number_new_nodes(Node& top, uint64_t& next) {
-  std::vector<Node*> stack{&top};
+  detail::SmallStack<Node*> stack;
+  stack.push(&top);
   while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
+    Node* n = stack.pop();
     if (n->nid == 0) n->nid = next++;
-    for (size_t i = n->children.size(); i-- > 0;) stack.push_back(&n->children[i]);
+    for (size_t i = n->children.size(); i-- > 0;) stack.push(&n->children[i]);
   }
 }
 

@@ -349,8 +349,9 @@ class Scene {
   Node swap_child(Node& parent, size_t index, Node&& node);
   // Inserts the nodes at their final positions (ascending) in one pass.
   void attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes);
-  // Takes out the children at the positions (ascending) in one pass.
-  std::vector<Node> detach_many(Node& parent, const std::vector<size_t>& positions);
+  // Takes out the children at the positions (ascending) in one pass, into
+  // `out` in that order (its earlier contents are dropped, its room kept).
+  void detach_many(Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out);
 
   // A change outside the history: new content tokens for every position.
   void restamp_history();

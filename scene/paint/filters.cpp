@@ -414,6 +414,8 @@ void FilterPlan::apply(Transaction& tx) {
   }
   std::vector<std::pair<size_t, Node>> fresh;
   std::vector<int32_t> handles;
+  fresh.reserve(m.slots.size() - m.existing);
+  handles.reserve(m.slots.size() - m.existing);
   for (size_t i = m.existing; i < m.slots.size(); ++i) {
     if (!m.slots[i].alive) continue;
     fresh.emplace_back(0, std::move(m.fresh[size_t(m.slots[i].minor - 1)]));
