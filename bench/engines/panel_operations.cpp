@@ -28,11 +28,13 @@
 //   again, as after commands in use.
 // - Lists/...: js_list_images_a and js_list_symbols_a on the 50 MB drawing
 //   with 100 embedded images and 200 symbols, beside serializeMaster alone
-//   (goal under 100 ms, and no text written: "serialized" counts the bytes
-//   the model wrote during the call).
+//   (goal under 100 ms, and no text written: "peak_MB" is the heap's peak
+//   during the call, far below the 60 MB a written text would hold).
 // - Place/png20mb: js_place_image_a of a 20 MB PNG data URI (the sync step
 //   and the image list included): "copies" is the heap's peak during the call
 //   above what it held before and after, in sizes of the href (goal 1);
+//   "list_copies" is the peak of that image list alone, run again after the
+//   placement (its entry's "href" and "orig" fields are two copies);
 //   Place/png20mb_paste: the model's paste of its markup alone (goal 0: the
 //   markup and the drawing's copy are all it holds).
 #include <benchmark/benchmark.h>
@@ -433,19 +435,37 @@ Bench& assets() {
   return b;
 }
 
+// The heap's peak during one call above what it held before, in MB: a
+// listing that wrote the drawing's text would hold its 60 MB.
+template <class Call>
+double panel_operations_peak_mb(Call call) {
+  const int64_t before = g_live.load();
+  g_peak.store(before);
+  call();
+  return double(g_peak.load() - before) / 1e6;
+}
+
 void BM_ListImages(benchmark::State& state) {
   Bench& b = assets();
-  for (auto _ : state) b.engine->js_list_images_a(nullptr);
+  double peak = 0;
+  for (auto _ : state) peak = panel_operations_peak_mb([&] { b.engine->js_list_images_a(nullptr); });
   state.counters["images"] = double(b.controller->listed);
+  state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_ListImages)->Name("Lists/images")->Unit(benchmark::kMillisecond);
 
 void BM_ListSymbols(benchmark::State& state) {
   Bench& b = assets();
   size_t symbols = 0;
+  double peak = 0;
   for (auto _ : state)
-    b.engine->js_list_symbols_a([&](VXMResult<std::vector<VXMSymbolDef>> r) { if (r.ok()) symbols = r.value().size(); });
+    peak = panel_operations_peak_mb([&] {
+      b.engine->js_list_symbols_a([&](VXMResult<std::vector<VXMSymbolDef>> r) {
+        if (r.ok()) symbols = r.value().size();
+      });
+    });
   state.counters["symbols"] = double(symbols);
+  state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_ListSymbols)->Name("Lists/symbols")->Unit(benchmark::kMillisecond);
 
@@ -464,7 +484,7 @@ void BM_Place(benchmark::State& state) {
   image.href = "data:image/png;base64," + std::string(20u << 20, 'A');
   image.width = 400;
   image.height = 300;
-  double copies = 0;
+  double copies = 0, listed = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto b = std::make_unique<Bench>(layers_drawing(1));
@@ -478,10 +498,16 @@ void BM_Place(benchmark::State& state) {
     const int64_t after = g_live.load();
     copies = double(g_peak.load() - std::max(before, after)) / double(image.href.size());
     if (b->model.undoCursor() != 1) state.SkipWithError("the image was not placed");
+    // The image list the placement ends with, again on its own.
+    g_peak.store(after);
+    b->engine->js_list_images_a(nullptr);
+    platform::MainQueue::shared().drain();
+    listed = double(g_peak.load() - after) / double(image.href.size());
     b.reset();
     state.ResumeTiming();
   }
   state.counters["copies"] = copies;
+  state.counters["list_copies"] = listed;
 }
 BENCHMARK(BM_Place)->Name("Place/png20mb")->Iterations(3)->Unit(benchmark::kMillisecond);
 
