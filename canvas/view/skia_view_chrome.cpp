@@ -219,9 +219,10 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
 // they are split into paths (see the batches above). So the boxes stroked
 // for the last selection are kept in a layer of the view's size, and only
 // the boxes it lacks are stroked into it; the layer's pixels, the colour or
-// nothing, laid over the frame are the pixels of stroking all of them. A
-// selection that lost a box, another colour, camera or scene starts the layer
-// again. False when the frame cannot take the layer (it is then stroked).
+// nothing, laid over the frame are the pixels of stroking all of them. A box
+// that left the selection is taken out of the layer (below); another colour,
+// camera or scene starts the layer again. False when the frame cannot take
+// the layer (it is then stroked).
 bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
   SelBoxLayer& L = selBoxLayer_;
   L.stroked = 0;
@@ -253,8 +254,71 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
       else
         fresh.push_back(&line);
     }
-    if (!same || kept != L.lines.size()) {
-      // A box went (or nothing is kept): every box is stroked afresh.
+    // The rows whose runs are read again.
+    std::vector<char> dirty;
+    const double reach = backingScale() + 2;
+    auto markRows = [&](double top, double bottom) {
+      if (!std::isfinite(top) || !std::isfinite(bottom)) {
+        std::fill(dirty.begin(), dirty.end(), 1);
+        return;
+      }
+      const int from = int(std::clamp(std::floor(top - reach), 0.0, double(h)));
+      const int to = int(std::clamp(std::ceil(bottom + reach) + 1, 0.0, double(h)));
+      if (from < to) std::fill(dirty.begin() + from, dirty.begin() + to, 1);
+    };
+    if (same && kept != L.lines.size()) {
+      // Boxes went: their pixels (all a box of them can reach) are cleared,
+      // and the kept boxes that reach those pixels are stroked again. Every
+      // pixel they set outside the cleared areas is set already, in the same
+      // opaque colour, so the layer is what stroking the kept boxes gives.
+      dirty.assign(size_t(h), 0);
+      auto boundsOf = [&](const svgscene::Point* p, size_t n) {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (size_t i = 0; i < n; ++i)
+          x0 = std::min(x0, p[i].x), y0 = std::min(y0, p[i].y), x1 = std::max(x1, p[i].x), y1 = std::max(y1, p[i].y);
+        return gfx::Rect::LTRB(x0 - reach, y0 - reach, x1 + reach + 1, y1 + reach + 1);
+      };
+      std::vector<gfx::Rect> cleared;
+      uint32_t* px = L.surface->pixels();
+      const size_t stride = L.surface->rowBytes() / sizeof(uint32_t);
+      bool unbounded = false;
+      for (const std::string& k : L.lines) {
+        if (now.count(k)) continue;
+        std::vector<svgscene::Point> pts(k.size() / sizeof(svgscene::Point));
+        std::copy_n(k.data(), pts.size() * sizeof(svgscene::Point), reinterpret_cast<char*>(pts.data()));
+        gfx::Rect b = boundsOf(pts.data(), pts.size());
+        if (!b.isFinite()) {
+          unbounded = true;
+          break;
+        }
+        b = b.roundOut();
+        if (!b.intersect(gfx::Rect::WH(w, h))) continue;
+        for (int y = int(b.top); y < int(b.bottom); ++y)
+          std::fill(px + size_t(y) * stride + size_t(b.left), px + size_t(y) * stride + size_t(b.right), 0u);
+        std::fill(dirty.begin() + int(b.top), dirty.begin() + int(b.bottom), 1);
+        cleared.push_back(b);
+      }
+      if (unbounded) {
+        L.surface->getCanvas()->clear(gfx::Color(0));
+        std::fill(dirty.begin(), dirty.end(), 1);
+        fresh = std::move(all);
+      } else if (!cleared.empty()) {
+        std::vector<const VXMPolyline*> again;
+        for (const VXMPolyline* line : all) {
+          if (!L.lines.count(key(*line))) continue;  // gained: among the fresh already
+          const gfx::Rect b = boundsOf(line->data(), line->size());
+          if (std::any_of(cleared.begin(), cleared.end(), [&](const gfx::Rect& r) { return r.intersects(b); }))
+            again.push_back(line);
+        }
+        for (const VXMPolyline* line : fresh) {
+          double top = 1e300, bottom = -1e300;
+          for (const svgscene::Point& p : *line) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+          markRows(top, bottom);
+        }
+        fresh.insert(fresh.end(), again.begin(), again.end());
+      }
+    } else if (!same) {
+      // Nothing is kept: every box is stroked afresh.
       L = SelBoxLayer{};
       L.surface = gfx::Surface::MakeRaster(w, h);
       if (!L.surface) {
@@ -282,18 +346,17 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
     L.lines = std::move(now);
     L.gen = selEdgeGen_;
     L.image = nullptr;
-    // The rows the new boxes reach (a hairline of one backing pixel, and
-    // rounding), read again into runs of the layer's pixels that are set:
-    // everything else in the layer is clear.
-    const double reach = backingScale() + 2;
-    int from = 0, to = fresh.empty() ? 0 : h;
-    if (!fresh.empty() && std::isfinite(top) && std::isfinite(bottom)) {
-      from = int(std::clamp(std::floor(top - reach), 0.0, double(h)));
-      to = int(std::clamp(std::ceil(bottom + reach) + 1, 0.0, double(h)));
+    // The rows the stroked boxes reach (a hairline of one backing pixel, and
+    // rounding), or those cleared, read again into runs of the layer's pixels
+    // that are set: everything else in the layer is clear.
+    if (dirty.empty() && !fresh.empty()) {
+      dirty.assign(size_t(h), 0);
+      markRows(top, bottom);
     }
     const uint32_t* px = L.surface->pixels();
     const size_t stride = L.surface->rowBytes() / sizeof(uint32_t);
-    for (int y = from; y < to; ++y) {
+    for (int y = 0; y < int(dirty.size()); ++y) {
+      if (!dirty[size_t(y)]) continue;
       const uint32_t* row = px + size_t(y) * stride;
       std::vector<std::pair<int, int>>& runs = L.runs[size_t(y)];
       runs.clear();
