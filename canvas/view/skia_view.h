@@ -251,6 +251,9 @@ class VXMSkiaView : public QWidget,
   // Tests: path editing's outline and the transform ghost are stroked whole
   // every frame rather than in the rows where they or what lies under them changed.
   bool keptRowsWhole = false;
+  // Tests: the tiles go over the frame as one image drawing each rather than
+  // copied into its pixels.
+  bool tilesDrawnAsImages = false;
   // Rows of the view the outline was stroked in by the last frame of path
   // editing (all of them when stroked whole), for tests.
   int edgeRowsDrawn_ = 0;
