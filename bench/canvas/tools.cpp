@@ -126,8 +126,11 @@ struct ToolsCanvas {
 
 #define TOOLS_FPS state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate)
 
+// The third argument 0 lays the tiles over the frame as one image drawing
+// each rather than copying them into its pixels.
 void BM_PanDrag(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.view->tilesDrawnAsImages = state.range(2) == 0;
   c.view->zoomInStep();
   c.view->zoomInStep();
   c.settle();
@@ -269,9 +272,13 @@ void BM_LiveMoveCommit(benchmark::State& state) {
   }
 }
 
-// Frames of a marquee drawn across the whole drawing (it selects as it goes).
+// Frames of a marquee drawn across the whole drawing (it selects as it goes,
+// and lets boxes go as it shrinks). The third argument 0 takes the earlier
+// roads: a lost box starts the kept box layer again, and the tiles go over
+// the frame as one image drawing each.
 void BM_MarqueeFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.view->boxLayerStartsAgainOnLoss = c.view->tilesDrawnAsImages = state.range(2) == 0;
   c.mouse(QEvent::MouseButtonPress, c.at(-5, -5));
   int i = 0;
   for (auto _ : state) {
@@ -377,7 +384,7 @@ void BM_SprayPreviewFrame(benchmark::State& state) {
 
 #define TOOLS_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)
 #define TOOLS_SIZES3(v) ->Args({1920, 1080, v})->Args({3840, 2160, v})->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_PanDrag) TOOLS_SIZES->MinTime(1);
+BENCHMARK(BM_PanDrag) TOOLS_SIZES3(1) TOOLS_SIZES3(0)->MinTime(1);
 BENCHMARK(BM_CursorAndPressHit) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveDragStart) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5);
 BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
@@ -388,7 +395,7 @@ BENCHMARK(BM_LiveMoveCommit)
     ->Args({1920, 1080, 0, 1})->Args({1920, 1080, 1, 1})->Args({1920, 1080, 0, 0})
     ->Args({3840, 2160, 0, 1})->Args({3840, 2160, 1, 1})->Args({3840, 2160, 0, 0})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES;
+BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
 // CPU time of every thread: the ghost is stroked in bands on several threads.
 BENCHMARK(BM_TransformGhostFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiveResizeFrame) TOOLS_SIZES3(1) TOOLS_SIZES3(1000);

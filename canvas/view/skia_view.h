@@ -254,6 +254,9 @@ class VXMSkiaView : public QWidget,
   // Tests: the tiles go over the frame as one image drawing each rather than
   // copied into its pixels.
   bool tilesDrawnAsImages = false;
+  // Benchmarks: a selection that lost a box starts the kept layer of boxes
+  // again rather than taking the box out.
+  bool boxLayerStartsAgainOnLoss = false;
   // Rows of the view the outline was stroked in by the last frame of path
   // editing (all of them when stroked whole), for tests.
   int edgeRowsDrawn_ = 0;

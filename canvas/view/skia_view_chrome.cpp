@@ -266,49 +266,93 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
       const int to = int(std::clamp(std::ceil(bottom + reach) + 1, 0.0, double(h)));
       if (from < to) std::fill(dirty.begin() + from, dirty.begin() + to, 1);
     };
-    if (same && kept != L.lines.size()) {
-      // Boxes went: their pixels (all a box of them can reach) are cleared,
-      // and the kept boxes that reach those pixels are stroked again. Every
-      // pixel they set outside the cleared areas is set already, in the same
-      // opaque colour, so the layer is what stroking the kept boxes gives.
+    if (same && kept != L.lines.size() && !boxLayerStartsAgainOnLoss) {
+      // Boxes went: their pixels (all their strokes can reach, segment by
+      // segment) are cleared, and the kept boxes whose strokes reach those
+      // pixels are stroked again. Every pixel they set outside the cleared
+      // bands is set already, in the same opaque colour, so the layer is what
+      // stroking the kept boxes gives.
       dirty.assign(size_t(h), 0);
-      auto boundsOf = [&](const svgscene::Point* p, size_t n) {
-        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-        for (size_t i = 0; i < n; ++i)
-          x0 = std::min(x0, p[i].x), y0 = std::min(y0, p[i].y), x1 = std::max(x1, p[i].x), y1 = std::max(y1, p[i].y);
-        return gfx::Rect::LTRB(x0 - reach, y0 - reach, x1 + reach + 1, y1 + reach + 1);
+      const gfx::Rect view = gfx::Rect::WH(w, h);
+      // The bands of the view a box's strokes reach: each segment's bounds
+      // grown by reach (a hairline's half width, its joins and rounding).
+      std::vector<gfx::Rect> bands;
+      bool unbounded = false;
+      auto bandsOf = [&](const svgscene::Point* p, size_t n) {
+        bands.clear();
+        for (size_t i = 0; i < n; ++i) {
+          if (n > 1 && i + 1 == n) break;
+          const svgscene::Point u = p[i], v = p[n > 1 ? i + 1 : i];
+          gfx::Rect r = gfx::Rect::LTRB(std::min(u.x, v.x) - reach, std::min(u.y, v.y) - reach,
+                                        std::max(u.x, v.x) + reach + 1, std::max(u.y, v.y) + reach + 1);
+          if (!r.isFinite()) {
+            unbounded = true;
+            return;
+          }
+          r = r.roundOut();
+          if (r.intersect(view)) bands.push_back(r);
+        }
       };
-      std::vector<gfx::Rect> cleared;
+      // The cells of the view (kCell pixels square) a cleared band touches:
+      // a kept box whose bands touch none of them cannot reach a cleared
+      // pixel (one that touches one is stroked again, which changes nothing
+      // where it does not).
+      constexpr int kCell = 16;
+      const int cols = (w + kCell - 1) / kCell, rowsOfCells = (h + kCell - 1) / kCell;
+      std::vector<char> cells(size_t(cols) * size_t(rowsOfCells), 0);
+      std::vector<gfx::Rect> gone;  // the bands to clear
+      auto eachCell = [&](const gfx::Rect& r, auto&& visit) {
+        for (int cy = int(r.top) / kCell; cy <= (int(r.bottom) - 1) / kCell; ++cy)
+          for (int cx = int(r.left) / kCell; cx <= (int(r.right) - 1) / kCell; ++cx)
+            if (visit(cells[size_t(cy) * size_t(cols) + size_t(cx)])) return true;
+        return false;
+      };
       uint32_t* px = L.surface->pixels();
       const size_t stride = L.surface->rowBytes() / sizeof(uint32_t);
-      bool unbounded = false;
+      std::vector<svgscene::Point> pts;
       for (const std::string& k : L.lines) {
         if (now.count(k)) continue;
-        std::vector<svgscene::Point> pts(k.size() / sizeof(svgscene::Point));
+        pts.resize(k.size() / sizeof(svgscene::Point));
         std::copy_n(k.data(), pts.size() * sizeof(svgscene::Point), reinterpret_cast<char*>(pts.data()));
-        gfx::Rect b = boundsOf(pts.data(), pts.size());
-        if (!b.isFinite()) {
-          unbounded = true;
-          break;
+        bandsOf(pts.data(), pts.size());
+        if (unbounded) break;
+        for (const gfx::Rect& r : bands) {
+          gone.push_back(r);
+          eachCell(r, [](char& cell) {
+            cell = 1;
+            return false;
+          });
         }
-        b = b.roundOut();
-        if (!b.intersect(gfx::Rect::WH(w, h))) continue;
-        for (int y = int(b.top); y < int(b.bottom); ++y)
-          std::fill(px + size_t(y) * stride + size_t(b.left), px + size_t(y) * stride + size_t(b.right), 0u);
-        std::fill(dirty.begin() + int(b.top), dirty.begin() + int(b.bottom), 1);
-        cleared.push_back(b);
       }
-      if (unbounded) {
+      bool restart = unbounded;
+      std::vector<const VXMPolyline*> again;
+      const bool cleared = !gone.empty();
+      if (!restart && cleared) {
+        for (const VXMPolyline* line : all) {
+          if (!L.lines.count(key(*line))) continue;  // gained: among the fresh already
+          bandsOf(line->data(), line->size());
+          const bool reaches = unbounded || std::any_of(bands.begin(), bands.end(), [&](const gfx::Rect& r) {
+                                 return eachCell(r, [](char cell) { return cell != 0; });
+                               });
+          unbounded = false;
+          if (reaches) again.push_back(line);
+          // Most kept boxes cross the cleared bands (boxes that enclosed
+          // others went): stroking all of them afresh costs no more.
+          if (again.size() * 2 > kept) {
+            restart = true;
+            break;
+          }
+        }
+      }
+      if (restart) {
         L.surface->getCanvas()->clear(gfx::Color(0));
         std::fill(dirty.begin(), dirty.end(), 1);
         fresh = std::move(all);
-      } else if (!cleared.empty()) {
-        std::vector<const VXMPolyline*> again;
-        for (const VXMPolyline* line : all) {
-          if (!L.lines.count(key(*line))) continue;  // gained: among the fresh already
-          const gfx::Rect b = boundsOf(line->data(), line->size());
-          if (std::any_of(cleared.begin(), cleared.end(), [&](const gfx::Rect& r) { return r.intersects(b); }))
-            again.push_back(line);
+      } else if (cleared) {
+        for (const gfx::Rect& r : gone) {
+          for (int y = int(r.top); y < int(r.bottom); ++y)
+            std::fill(px + size_t(y) * stride + size_t(r.left), px + size_t(y) * stride + size_t(r.right), 0u);
+          std::fill(dirty.begin() + int(r.top), dirty.begin() + int(r.bottom), 1);
         }
         for (const VXMPolyline* line : fresh) {
           double top = 1e300, bottom = -1e300;
@@ -317,7 +361,7 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
         }
         fresh.insert(fresh.end(), again.begin(), again.end());
       }
-    } else if (!same) {
+    } else if (!same || kept != L.lines.size()) {
       // Nothing is kept: every box is stroked afresh.
       L = SelBoxLayer{};
       L.surface = gfx::Surface::MakeRaster(w, h);

@@ -315,9 +315,9 @@ TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
   const std::vector<Step> steps = {
       {range(0, 900, 2), 450}, {grown, 450}, {range(0, 950), 50}, {range(0, 950), 0},
       // Lost boxes: those kept that reach their pixels are stroked again.
-      {range(0, 800), 120, true},
+      {range(0, 800), 160, true},
       {swapped, 60 + 533, true},
-      {range(45, 800), 252 + 80, true},  // the first row crosses the view's edge
+      {range(45, 800), 252 + 160, true},  // the first row crosses the view's edge
       {range(0, 960), 0},           // two colours: stroked as before
       {range(0, 940), 940},
       {range(0, 949), 9},
