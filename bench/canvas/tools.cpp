@@ -126,11 +126,8 @@ struct ToolsCanvas {
 
 #define TOOLS_FPS state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate)
 
-// The third argument 0 lays the tiles over the frame as one image drawing
-// each rather than copying them into its pixels.
 void BM_PanDrag(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
-  c.view->tilesDrawnAsImages = state.range(2) == 0;
   c.view->zoomInStep();
   c.view->zoomInStep();
   c.settle();
@@ -274,11 +271,10 @@ void BM_LiveMoveCommit(benchmark::State& state) {
 
 // Frames of a marquee drawn across the whole drawing (it selects as it goes,
 // and lets boxes go as it shrinks). The third argument 0 takes the earlier
-// roads: a lost box starts the kept box layer again, and the tiles go over
-// the frame as one image drawing each.
+// road: a lost box starts the kept box layer again.
 void BM_MarqueeFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
-  c.view->boxLayerStartsAgainOnLoss = c.view->tilesDrawnAsImages = state.range(2) == 0;
+  c.view->boxLayerStartsAgainOnLoss = state.range(2) == 0;
   c.mouse(QEvent::MouseButtonPress, c.at(-5, -5));
   int i = 0;
   for (auto _ : state) {
@@ -384,7 +380,7 @@ void BM_SprayPreviewFrame(benchmark::State& state) {
 
 #define TOOLS_SIZES ->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)
 #define TOOLS_SIZES3(v) ->Args({1920, 1080, v})->Args({3840, 2160, v})->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_PanDrag) TOOLS_SIZES3(1) TOOLS_SIZES3(0)->MinTime(1);
+BENCHMARK(BM_PanDrag) TOOLS_SIZES->MinTime(1);
 BENCHMARK(BM_CursorAndPressHit) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveDragStart) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5);
 BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);

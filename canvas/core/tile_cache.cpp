@@ -40,7 +40,7 @@ gfx::Rect VXMTileCache::tiledWorldRect(int width, int height, const gfx::Matrix&
 }
 
 bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx::Matrix& m, bool allowScaled,
-                           const DrawBase& drawBase, int threads, uint32_t* devicePixels, std::size_t rowBytes) {
+                           const DrawBase& drawBase, int threads) {
   cancelPending();
   stats_ = {};
   if (!device || !usable(m) || width < 1 || height < 1) return false;
@@ -112,10 +112,6 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
     for (int64_t tx = x0; tx < x1; ++tx)
       if (!tiles_.count({tx, ty})) missing.push_back({tx, ty});
   rasterise(missing, drawBase, threads);
-  // The clip, exact and whole pixels when it is one upright rectangle.
-  gfx::Rect clip = device->getDeviceClipBounds();
-  const bool direct = devicePixels && rowBytes >= std::size_t(width) * 4 && device->isClipRect() &&
-                      clip.intersect(gfx::Rect::WH(width, height));
   device->save();
   device->resetMatrix();
   for (int64_t ty = y0; ty < y1; ++ty) {
@@ -124,23 +120,8 @@ bool VXMTileCache::compose(gfx::Canvas* device, int width, int height, const gfx
       if (it == tiles_.end()) continue;
       Tile& tile = it->second;
       tile.used = frame_;
+      device->drawImage(tile.image, double(tx * T) + ix, double(ty * T) + iy, {}, &copy);
       ++stats_.drawn;
-      const int64_t left = tx * T + int64_t(ix), top = ty * T + int64_t(iy);
-      gfx::PixmapView src;
-      if (direct && tile.image->peekPixels(&src) && src.width == T && src.height == T) {
-        const int64_t x0c = std::max<int64_t>(left, int64_t(clip.left));
-        const int64_t x1c = std::min<int64_t>(left + T, int64_t(clip.right));
-        const int64_t y0c = std::max<int64_t>(top, int64_t(clip.top));
-        const int64_t y1c = std::min<int64_t>(top + T, int64_t(clip.bottom));
-        for (int64_t y = y0c; y < y1c && x0c < x1c; ++y) {
-          const uint32_t* from = src.row(int(y - top)) + (x0c - left);
-          uint32_t* to = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(devicePixels) + rowBytes * size_t(y));
-          std::copy(from, from + (x1c - x0c), to + x0c);
-        }
-        ++stats_.copied;
-        continue;
-      }
-      device->drawImage(tile.image, double(left), double(top), {}, &copy);
     }
   }
   device->restore();

@@ -33,7 +33,6 @@ class VXMTileCache {
 
   struct Stats {
     int drawn = 0;        // tiles composed into the last frame
-    int copied = 0;       // of which were copied straight into the device's pixels
     int rasterised = 0;   // of which were rasterised in the last frame
     bool scaled = false;  // the last frame drew tiles of another scale
   };
@@ -44,14 +43,8 @@ class VXMTileCache {
   // scale-and-translate. threads above 1 (at most kMaxThreads) draws the tiles
   // the frame lacks on that many threads at once: drawBase must then be safe
   // to call from several threads (a replay of a finished picture is).
-  // devicePixels: the device's own pixels (width x height, rows rowBytes
-  // apart) when the device canvas draws straight into them, no layer open and
-  // nothing held back. The tiles of the camera's scale are then copied into
-  // them within the clip (a tile lies at whole pixels and is laid as a
-  // copy: the same bytes) in place of one image drawing each.
   bool compose(gfx::Canvas* device, int width, int height, const gfx::Matrix& camera, bool allowScaled,
-               const DrawBase& drawBase, int threads = 1, uint32_t* devicePixels = nullptr,
-               std::size_t rowBytes = 0);
+               const DrawBase& drawBase, int threads = 1);
   static constexpr int kMaxThreads = 8;
   // Runs job(0 … count - 1) on up to threads threads (at most kMaxThreads,
   // the calling one among them), each taking the next index until none is

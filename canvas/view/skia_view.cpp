@@ -835,16 +835,13 @@ void VXMSkiaView::renderSceneIncremental() {
   gfx::Paint copy;
   copy.setBlendMode(gfx::BlendMode::Src);
   if (settling) canvas->drawImage(settleFrame_, 0, 0, {}, &copy);
-  // Only the frame's own save is open: the canvas draws straight into the
-  // surface's pixels, so the tiles can be copied there.
-  const bool framePixels = !tilesDrawnAsImages && base == 1 && surface->width() == w && surface->height() == h;
   const bool composed =
       settling  ? true
       : live    ? composeLiveMove(canvas, w, h, M)
       : layered ? composePreviewLayers(canvas, w, h, M)
                 : tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
                             [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },
-                            tileDrawThreads(), framePixels ? surface->pixels() : nullptr, surface->rowBytes());
+                            tileDrawThreads());
   if (!composed) {
     canvas->concat(M);
     gfx::Matrix inv;

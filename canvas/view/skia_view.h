@@ -251,9 +251,6 @@ class VXMSkiaView : public QWidget,
   // Tests: path editing's outline and the transform ghost are stroked whole
   // every frame rather than in the rows where they or what lies under them changed.
   bool keptRowsWhole = false;
-  // Tests: the tiles go over the frame as one image drawing each rather than
-  // copied into its pixels.
-  bool tilesDrawnAsImages = false;
   // Benchmarks: a selection that lost a box starts the kept layer of boxes
   // again rather than taking the box out.
   bool boxLayerStartsAgainOnLoss = false;

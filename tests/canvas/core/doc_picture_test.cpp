@@ -143,55 +143,6 @@ TEST(TileCache, ComposesLikeADirectReplayAndReusesTilesOnWholePixelPans) {
   }
 }
 
-// Tiles copied straight into the device's pixels give the bytes of drawing
-// each as an image: translucent tiles replace what the device held, at
-// offsets crossing the device's edges, within a clip of whole pixels or one
-// rounded to them. A clip the copy cannot honour (soft edges) draws them.
-TEST(TileCache, TilesCopiedIntoTheDevicePixelsAreTheTilesDrawn) {
-  svgscene::Scene scene{svgscene::parse_svg(
-      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4000 4000">)"
-      R"(<rect x="10" y="10" width="900" height="700" fill="#3060c0" fill-opacity="0.45"/>)"
-      R"(<circle cx="600" cy="500" r="420" fill="orange" opacity="0.6" stroke="black" stroke-width="7"/></svg>)")};
-  svgscene::SceneRenderer renderer{&scene};
-  VXMDocPicture d;
-  ASSERT_TRUE(d.ensureCovering(&renderer, svgscene::Rect{}, 1, 0, 0));
-  auto base = [&](gfx::Canvas* c, const gfx::Rect& area) { d.picture->playback(c, area); };
-  const int W = 700, H = 500;
-  struct Case {
-    const char* name;
-    gfx::Matrix camera;
-    gfx::Rect clip;  // empty: none
-    bool antiAlias, copied;
-  };
-  const Case cases[] = {
-      {"unclipped", {0.9, 0, 0, 0.9, -37.25, -61.5}, {}, false, true},
-      {"ratio 2, tiles past every edge", {2, 0, 0, 2, -300, -211}, {}, false, true},
-      {"clip of whole pixels", {0.9, 0, 0, 0.9, -37.25, -61.5}, gfx::Rect::LTRB(13, 7, 611, 433), false, true},
-      {"clip rounded to pixels", {1.3, 0, 0, 1.3, 5.5, 3}, gfx::Rect::LTRB(-9.3, 40.6, 250.4, 600), false, true},
-      {"soft clip", {1.3, 0, 0, 1.3, 5.5, 3}, gfx::Rect::LTRB(20.3, 40.6, 250.4, 300.5), true, false},
-  };
-  VXMTileCache tiles;
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    auto frame = [&](bool copy) {
-      auto s = gfx::Surface::MakeRaster(W, H);
-      uint32_t* px = s->pixels();
-      for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) px[size_t(y) * s->rowBytes() / 4 + size_t(x)] = (x + y) % 7 ? 0xFF20A040 : 0x80400000;
-      gfx::Canvas* c = s->getCanvas();
-      if (!k.clip.isEmpty()) c->clipRect(k.clip, k.antiAlias);
-      EXPECT_TRUE(tiles.compose(c, W, H, k.camera, false, base, 1, copy ? s->pixels() : nullptr, s->rowBytes()));
-      EXPECT_EQ(tiles.lastStats().copied, copy && k.copied ? tiles.lastStats().drawn : 0);
-      return s;
-    };
-    auto drawn = frame(false);
-    auto copied = frame(true);
-    EXPECT_GT(tiles.lastStats().drawn, 2);
-    const VXMPixelDiff diff = vxmComparePixels(copied.get(), drawn.get());
-    EXPECT_TRUE(diff.exact()) << diff.describe();
-  }
-}
-
 TEST(TileCache, DroppingAWorldRectKeepsTheOtherTiles) {
   VXMTileCache tiles;
   auto s = gfx::Surface::MakeRaster(1024, 512);

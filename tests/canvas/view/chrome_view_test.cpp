@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "canvas/view/skia_view.h"
@@ -365,50 +363,3 @@ TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
 }
 
 }  // namespace
-
-// The frame's tiles copied into its pixels are the tiles drawn as images,
-// byte for byte, with translucent shapes over the paper, after pans by part
-// of a pixel and by many, and a zoom.
-TEST_F(ChromeViewTest, TheTilesCopiedIntoTheFrameAreTheTilesDrawn) {
-  bindDrawing(
-      R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
-      R"(<rect x="-30" y="15" width="300" height="120" fill="#3060c0" fill-opacity="0.4"/>)"
-      R"(<circle cx="250" cy="110" r="140" fill="orange" opacity="0.55" stroke="#000" stroke-width="3"/>)"
-      R"(</g></svg>)",
-      800, 400);
-  auto grab = [&] {
-    gfx::Surface* f = view->frameSurface();
-    std::vector<uint32_t> px;
-    for (int y = 0; y < f->height(); ++y)
-      for (int x = 0; x < f->width(); ++x) px.push_back(f->getPixel(x, y));
-    return px;
-  };
-  const std::vector<std::function<void()>> steps = {
-      [] {},
-      [&] { view->panByViewDelta({0.37, -0.21}); },
-      [&] { view->panByViewDelta({-310, 173}); },
-      [&] { view->setZoomPercent(137); },
-  };
-  for (size_t k = 0; k < steps.size(); ++k) {
-    SCOPED_TRACE(k);
-    steps[k]();
-    view->tilesDrawnAsImages = false;
-    view->renderNow();
-    // A zoom's frames lay the old tiles scaled until it settles.
-    for (int wait = 0; wait < 40 && view->tiles().needsSettle(); ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      view->renderNow();
-    }
-    EXPECT_GT(view->tiles().lastStats().drawn, 1);
-    EXPECT_EQ(view->tiles().lastStats().copied, view->tiles().lastStats().drawn);
-    const std::vector<uint32_t> copied = grab();
-    view->tilesDrawnAsImages = true;
-    view->renderNow();
-    EXPECT_EQ(view->tiles().lastStats().copied, 0);
-    const std::vector<uint32_t> drawn = grab();
-    ASSERT_EQ(copied.size(), drawn.size());
-    size_t differ = 0;
-    for (size_t i = 0; i < copied.size(); ++i) differ += copied[i] != drawn[i];
-    EXPECT_EQ(differ, 0u);
-  }
-}
