@@ -240,7 +240,7 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
                       L.colour == selBoxColour_ && L.epoch == selEdgeEpoch_ && L.changes == selEdgeChanges_ &&
                       L.camA == M.a && L.camE == M.e && L.camF == M.f && L.batch == selEdgeBoxBatch_;
     // Each box once, and whether the layer holds it already.
-    std::vector<const VXMPolyline*> fresh, all;
+    std::vector<const VXMPolyline*> fresh, all, keptLines;
     std::unordered_set<std::string> now;
     now.reserve(selBoxLines_.size());
     size_t kept = 0;
@@ -249,10 +249,12 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
       const bool held = same && L.lines.count(k);
       if (!now.insert(std::move(k)).second) continue;
       all.push_back(&line);
-      if (held)
+      if (held) {
         ++kept;
-      else
+        keptLines.push_back(&line);
+      } else {
         fresh.push_back(&line);
+      }
     }
     // The rows whose runs are read again.
     std::vector<char> dirty;
@@ -328,8 +330,7 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
       std::vector<const VXMPolyline*> again;
       const bool cleared = !gone.empty();
       if (!restart && cleared) {
-        for (const VXMPolyline* line : all) {
-          if (!L.lines.count(key(*line))) continue;  // gained: among the fresh already
+        for (const VXMPolyline* line : keptLines) {
           bandsOf(line->data(), line->size());
           const bool reaches = unbounded || std::any_of(bands.begin(), bands.end(), [&](const gfx::Rect& r) {
                                  return eachCell(r, [](char cell) { return cell != 0; });
