@@ -271,9 +271,12 @@ void BM_LiveMoveCommit(benchmark::State& state) {
   }
 }
 
-// Frames of a marquee drawn across the whole drawing (it selects as it goes).
+// Frames of a marquee drawn across the whole drawing (it selects as it goes,
+// and lets boxes go as it shrinks). The third argument 0 takes the earlier
+// road: a lost box starts the kept box layer again.
 void BM_MarqueeFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.view->boxLayerStartsAgainOnLoss = state.range(2) == 0;
   c.mouse(QEvent::MouseButtonPress, c.at(-5, -5));
   int i = 0;
   for (auto _ : state) {
@@ -390,7 +393,7 @@ BENCHMARK(BM_LiveMoveCommit)
     ->Args({1920, 1080, 0, 1})->Args({1920, 1080, 1, 1})->Args({1920, 1080, 0, 0})
     ->Args({3840, 2160, 0, 1})->Args({3840, 2160, 1, 1})->Args({3840, 2160, 0, 0})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES;
+BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
 // CPU time of every thread: the ghost is stroked in bands on several threads.
 BENCHMARK(BM_TransformGhostFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiveResizeFrame) TOOLS_SIZES3(1) TOOLS_SIZES3(1000);

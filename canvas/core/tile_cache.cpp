@@ -145,8 +145,8 @@ gfx::ImageRef VXMTileCache::drawTile(const Key& key, int64_t tx, int64_t ty, con
 struct VXMTileCache::MendJob {
   Pos pos;
   gfx::ImageRef old;  // null: drawn afresh
-  gfx::Path clip;     // world units
-  gfx::Rect area;     // world units
+  gfx::Rect area;                // world units
+  std::vector<gfx::Rect> parts;  // what is drawn again, in the tile's own pixels
 };
 
 gfx::ImageRef VXMTileCache::drawMend(const Key& key, const MendJob& job, const DrawBase& drawBase) {
@@ -155,11 +155,26 @@ gfx::ImageRef VXMTileCache::drawMend(const Key& key, const MendJob& job, const D
   auto surface = gfx::Surface::MakeRaster(kTileSize, kTileSize);
   if (!surface) return nullptr;
   const gfx::Matrix worldToGrid{key.scale, 0, 0, key.scale, key.phaseX, key.phaseY};
-  gfx::Canvas* c = surface->getCanvas();
-  c->drawImage(job.old, 0, 0);
+  surface->getCanvas()->drawImage(job.old, 0, 0);
+  // The mended parts are drawn as a fresh tile draws them, unclipped, and
+  // copied over the old pixels: under a clip inside the tile, the shapes'
+  // edges would be cut where it runs, and their anti-aliasing there would
+  // differ from the fresh tile's by a level or two.
+  auto fresh = gfx::Surface::MakeRaster(kTileSize, kTileSize);
+  if (!fresh) return nullptr;
+  gfx::Canvas* c = fresh->getCanvas();
   c->setMatrix(gfx::Matrix::Translate(-double(job.pos.first) * T, -double(job.pos.second) * T) * worldToGrid);
-  c->clipPath(job.clip, false);
   drawBase(c, job.area);
+  const uint32_t* from = fresh->pixels();
+  uint32_t* to = surface->pixels();
+  const std::size_t fromStride = fresh->rowBytes() / 4, toStride = surface->rowBytes() / 4;
+  for (const gfx::Rect& part : job.parts) {
+    const int x0 = std::clamp(int(part.left), 0, kTileSize), x1 = std::clamp(int(part.right), 0, kTileSize);
+    const int y0 = std::clamp(int(part.top), 0, kTileSize), y1 = std::clamp(int(part.bottom), 0, kTileSize);
+    for (int y = y0; y < y1; ++y)
+      std::copy(from + std::size_t(y) * fromStride + x0, from + std::size_t(y) * fromStride + x1,
+                to + std::size_t(y) * toStride + x0);
+  }
   return surface->makeImageSnapshot();
 }
 
@@ -312,15 +327,16 @@ int VXMTileCache::mendWorldRect(const gfx::Rect& world, double slack, const Draw
   tileCacheRunJobs(touched.size(), threads, [&](std::size_t i) {
     const int64_t tx = touched[i]->first.first, ty = touched[i]->first.second;
     const gfx::ImageRef& old = touched[i]->second.image;
-    auto surface = old ? gfx::Surface::MakeRaster(kTileSize, kTileSize) : nullptr;
-    if (!surface) return;
-    gfx::Canvas* c = surface->getCanvas();
-    c->drawImage(old, 0, 0);
-    c->setMatrix(gfx::Matrix::Translate(-double(tx) * T, -double(ty) * T) * worldToGrid);
-    c->clipRect(clip, false);
+    if (!old) return;
+    const gfx::Rect t = gfx::Rect::XYWH(double(tx) * T, double(ty) * T, T, T);
+    // The clip's whole pixels on the grid, within the tile.
+    gfx::Rect part = gfx::Rect::LTRB(std::round(g.left), std::round(g.top), std::round(g.right), std::round(g.bottom));
     gfx::Rect area = clip;
-    if (area.intersect(gridToWorld.mapRect(gfx::Rect::XYWH(double(tx) * T, double(ty) * T, T, T)))) drawBase(c, area);
-    images[i] = surface->makeImageSnapshot();
+    if (!part.intersect(t) || !area.intersect(gridToWorld.mapRect(t))) {
+      images[i] = old;
+      return;
+    }
+    images[i] = drawMend(key_, MendJob{touched[i]->first, old, area, {part.offset(-t.left, -t.top)}}, drawBase);
   });
   int mended = 0;
   for (std::size_t i = 0; i < touched.size(); ++i) {
@@ -355,7 +371,7 @@ bool VXMTileCache::mendJobs(const std::vector<gfx::Rect>& world, double slack, d
   }
   for (auto it = tiles_.begin(); it != tiles_.end();) {
     const gfx::Rect t = gfx::Rect::XYWH(double(it->first.first) * T, double(it->first.second) * T, T, T);
-    MendJob job{it->first, it->second.image, gfx::Path(), gfx::Rect()};
+    MendJob job{it->first, it->second.image, gfx::Rect(), {}};
     double covered = 0;
     bool any = false;
     for (const gfx::Rect& g : grid) {
@@ -363,7 +379,7 @@ bool VXMTileCache::mendJobs(const std::vector<gfx::Rect>& world, double slack, d
       if (!part.intersect(t)) continue;
       covered += part.width() * part.height();
       const gfx::Rect w = gridToWorld.mapRect(part);
-      job.clip.addRect(w);
+      job.parts.push_back(part.offset(-t.left, -t.top));
       if (any)
         job.area.join(w);
       else

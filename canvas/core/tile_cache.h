@@ -73,13 +73,14 @@ class VXMTileCache {
   // Drops the tiles of the current key that touch a world rectangle.
   void dropWorldRect(const gfx::Rect& world);
   // Redraws, in the cached tiles of the current key, the device pixels a world
-  // rectangle covers: each such tile is drawn again under a clip to that
-  // rectangle (grown by `slack` device pixels) and the rest of it kept.
+  // rectangle covers: in each such tile, that rectangle (grown by `slack`
+  // device pixels) takes the pixels of the tile drawn afresh and the rest of
+  // it is kept.
   // Answers how many tiles were mended. threads: as for compose.
   int mendWorldRect(const gfx::Rect& world, double slack, const DrawBase& drawBase, int threads = 1);
   // The same for the union of many world rectangles (the boxes of many
-  // edited elements): each cached tile they touch is drawn again under a
-  // clip to those of them it meets, or, where they cover more than dropShare
+  // edited elements): each cached tile they touch takes, in those of them it
+  // meets, the pixels of the tile drawn afresh, or, where they cover more than dropShare
   // of it, dropped to be drawn afresh. Answers how many tiles were mended.
   int mendWorldRects(const std::vector<gfx::Rect>& world, double slack, const DrawBase& drawBase, int threads,
                      double dropShare);

@@ -251,6 +251,9 @@ class VXMSkiaView : public QWidget,
   // Tests: path editing's outline and the transform ghost are stroked whole
   // every frame rather than in the rows where they or what lies under them changed.
   bool keptRowsWhole = false;
+  // Benchmarks: a selection that lost a box starts the kept layer of boxes
+  // again rather than taking the box out.
+  bool boxLayerStartsAgainOnLoss = false;
   // Rows of the view the outline was stroked in by the last frame of path
   // editing (all of them when stroked whole), for tests.
   int edgeRowsDrawn_ = 0;

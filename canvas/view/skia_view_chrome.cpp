@@ -219,9 +219,10 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
 // they are split into paths (see the batches above). So the boxes stroked
 // for the last selection are kept in a layer of the view's size, and only
 // the boxes it lacks are stroked into it; the layer's pixels, the colour or
-// nothing, laid over the frame are the pixels of stroking all of them. A
-// selection that lost a box, another colour, camera or scene starts the layer
-// again. False when the frame cannot take the layer (it is then stroked).
+// nothing, laid over the frame are the pixels of stroking all of them. A box
+// that left the selection is taken out of the layer (below); another colour,
+// camera or scene starts the layer again. False when the frame cannot take
+// the layer (it is then stroked).
 bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
   SelBoxLayer& L = selBoxLayer_;
   L.stroked = 0;
@@ -239,7 +240,7 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
                       L.colour == selBoxColour_ && L.epoch == selEdgeEpoch_ && L.changes == selEdgeChanges_ &&
                       L.camA == M.a && L.camE == M.e && L.camF == M.f && L.batch == selEdgeBoxBatch_;
     // Each box once, and whether the layer holds it already.
-    std::vector<const VXMPolyline*> fresh, all;
+    std::vector<const VXMPolyline*> fresh, all, keptLines;
     std::unordered_set<std::string> now;
     now.reserve(selBoxLines_.size());
     size_t kept = 0;
@@ -248,13 +249,121 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
       const bool held = same && L.lines.count(k);
       if (!now.insert(std::move(k)).second) continue;
       all.push_back(&line);
-      if (held)
+      if (held) {
         ++kept;
-      else
+        keptLines.push_back(&line);
+      } else {
         fresh.push_back(&line);
+      }
     }
-    if (!same || kept != L.lines.size()) {
-      // A box went (or nothing is kept): every box is stroked afresh.
+    // The rows whose runs are read again.
+    std::vector<char> dirty;
+    const double reach = backingScale() + 2;
+    auto markRows = [&](double top, double bottom) {
+      if (!std::isfinite(top) || !std::isfinite(bottom)) {
+        std::fill(dirty.begin(), dirty.end(), 1);
+        return;
+      }
+      const int from = int(std::clamp(std::floor(top - reach), 0.0, double(h)));
+      const int to = int(std::clamp(std::ceil(bottom + reach) + 1, 0.0, double(h)));
+      if (from < to) std::fill(dirty.begin() + from, dirty.begin() + to, 1);
+    };
+    if (same && kept != L.lines.size() && !boxLayerStartsAgainOnLoss) {
+      // Boxes went: their pixels (all their strokes can reach, segment by
+      // segment) are cleared, and the kept boxes whose strokes reach those
+      // pixels are stroked again. Every pixel they set outside the cleared
+      // bands is set already, in the same opaque colour, so the layer is what
+      // stroking the kept boxes gives.
+      dirty.assign(size_t(h), 0);
+      const gfx::Rect view = gfx::Rect::WH(w, h);
+      // The bands of the view a box's strokes reach: each segment's bounds
+      // grown by reach (a hairline's half width, its joins and rounding).
+      std::vector<gfx::Rect> bands;
+      bool unbounded = false;
+      auto bandsOf = [&](const svgscene::Point* p, size_t n) {
+        bands.clear();
+        for (size_t i = 0; i < n; ++i) {
+          if (n > 1 && i + 1 == n) break;
+          const svgscene::Point u = p[i], v = p[n > 1 ? i + 1 : i];
+          gfx::Rect r = gfx::Rect::LTRB(std::min(u.x, v.x) - reach, std::min(u.y, v.y) - reach,
+                                        std::max(u.x, v.x) + reach + 1, std::max(u.y, v.y) + reach + 1);
+          if (!r.isFinite()) {
+            unbounded = true;
+            return;
+          }
+          r = r.roundOut();
+          if (r.intersect(view)) bands.push_back(r);
+        }
+      };
+      // The cells of the view (kCell pixels square) a cleared band touches:
+      // a kept box whose bands touch none of them cannot reach a cleared
+      // pixel (one that touches one is stroked again, which changes nothing
+      // where it does not).
+      constexpr int kCell = 16;
+      const int cols = (w + kCell - 1) / kCell, rowsOfCells = (h + kCell - 1) / kCell;
+      std::vector<char> cells(size_t(cols) * size_t(rowsOfCells), 0);
+      std::vector<gfx::Rect> gone;  // the bands to clear
+      auto eachCell = [&](const gfx::Rect& r, auto&& visit) {
+        for (int cy = int(r.top) / kCell; cy <= (int(r.bottom) - 1) / kCell; ++cy)
+          for (int cx = int(r.left) / kCell; cx <= (int(r.right) - 1) / kCell; ++cx)
+            if (visit(cells[size_t(cy) * size_t(cols) + size_t(cx)])) return true;
+        return false;
+      };
+      uint32_t* px = L.surface->pixels();
+      const size_t stride = L.surface->rowBytes() / sizeof(uint32_t);
+      std::vector<svgscene::Point> pts;
+      for (const std::string& k : L.lines) {
+        if (now.count(k)) continue;
+        pts.resize(k.size() / sizeof(svgscene::Point));
+        std::copy_n(k.data(), pts.size() * sizeof(svgscene::Point), reinterpret_cast<char*>(pts.data()));
+        bandsOf(pts.data(), pts.size());
+        if (unbounded) break;
+        for (const gfx::Rect& r : bands) {
+          gone.push_back(r);
+          eachCell(r, [](char& cell) {
+            cell = 1;
+            return false;
+          });
+        }
+      }
+      bool restart = unbounded;
+      std::vector<const VXMPolyline*> again;
+      const bool cleared = !gone.empty();
+      if (!restart && cleared) {
+        for (const VXMPolyline* line : keptLines) {
+          bandsOf(line->data(), line->size());
+          const bool reaches = unbounded || std::any_of(bands.begin(), bands.end(), [&](const gfx::Rect& r) {
+                                 return eachCell(r, [](char cell) { return cell != 0; });
+                               });
+          unbounded = false;
+          if (reaches) again.push_back(line);
+          // Most kept boxes cross the cleared bands (boxes that enclosed
+          // others went): stroking all of them afresh costs no more.
+          if (again.size() * 2 > kept) {
+            restart = true;
+            break;
+          }
+        }
+      }
+      if (restart) {
+        L.surface->getCanvas()->clear(gfx::Color(0));
+        std::fill(dirty.begin(), dirty.end(), 1);
+        fresh = std::move(all);
+      } else if (cleared) {
+        for (const gfx::Rect& r : gone) {
+          for (int y = int(r.top); y < int(r.bottom); ++y)
+            std::fill(px + size_t(y) * stride + size_t(r.left), px + size_t(y) * stride + size_t(r.right), 0u);
+          std::fill(dirty.begin() + int(r.top), dirty.begin() + int(r.bottom), 1);
+        }
+        for (const VXMPolyline* line : fresh) {
+          double top = 1e300, bottom = -1e300;
+          for (const svgscene::Point& p : *line) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+          markRows(top, bottom);
+        }
+        fresh.insert(fresh.end(), again.begin(), again.end());
+      }
+    } else if (!same || kept != L.lines.size()) {
+      // Nothing is kept: every box is stroked afresh.
       L = SelBoxLayer{};
       L.surface = gfx::Surface::MakeRaster(w, h);
       if (!L.surface) {
@@ -282,18 +391,17 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
     L.lines = std::move(now);
     L.gen = selEdgeGen_;
     L.image = nullptr;
-    // The rows the new boxes reach (a hairline of one backing pixel, and
-    // rounding), read again into runs of the layer's pixels that are set:
-    // everything else in the layer is clear.
-    const double reach = backingScale() + 2;
-    int from = 0, to = fresh.empty() ? 0 : h;
-    if (!fresh.empty() && std::isfinite(top) && std::isfinite(bottom)) {
-      from = int(std::clamp(std::floor(top - reach), 0.0, double(h)));
-      to = int(std::clamp(std::ceil(bottom + reach) + 1, 0.0, double(h)));
+    // The rows the stroked boxes reach (a hairline of one backing pixel, and
+    // rounding), or those cleared, read again into runs of the layer's pixels
+    // that are set: everything else in the layer is clear.
+    if (dirty.empty() && !fresh.empty()) {
+      dirty.assign(size_t(h), 0);
+      markRows(top, bottom);
     }
     const uint32_t* px = L.surface->pixels();
     const size_t stride = L.surface->rowBytes() / sizeof(uint32_t);
-    for (int y = from; y < to; ++y) {
+    for (int y = 0; y < int(dirty.size()); ++y) {
+      if (!dirty[size_t(y)]) continue;
       const uint32_t* row = px + size_t(y) * stride;
       std::vector<std::pair<int, int>>& runs = L.runs[size_t(y)];
       runs.clear();

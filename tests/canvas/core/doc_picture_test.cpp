@@ -223,3 +223,46 @@ TEST(TileCache, TilesDrawnLaterAreLeftOutUntilInAndAnyOtherCallCancelsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mended tile equals a tile drawn afresh: translucent circles, one moved,
+// mended in the rectangles of its old and new places (or the one holding
+// both), whose edges cross the circles' edges.
+TEST(TileCacheMend, AMendedTileIsATileDrawnAfresh) {
+  auto sceneWith = [](double cx) {
+    std::string s = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1000 800"><rect width="1000" height="800" fill="#e8f0ff"/>)";
+    for (int i = 0; i < 12; ++i)
+      s += "<circle cx=\"" + std::to_string(i == 5 ? cx : 60.0 + i * 71.3) + "\" cy=\"" + std::to_string(90 + (i % 4) * 97.7) +
+           "\" r=\"63.4\" fill=\"#2060c0\" fill-opacity=\"0.6\"/>";
+    return svgscene::parse_svg(s + "</svg>");
+  };
+  svgscene::Scene before{sceneWith(60 + 5 * 71.3)}, after{sceneWith(60 + 5 * 71.3 + 37.6)};
+  svgscene::SceneRenderer rb{&before}, ra{&after};
+  VXMDocPicture pb, pa;
+  ASSERT_TRUE(pb.ensureCovering(&rb, svgscene::Rect{}, 1, 0, 0));
+  ASSERT_TRUE(pa.ensureCovering(&ra, svgscene::Rect{}, 1, 0, 0));
+  auto baseOf = [](VXMDocPicture& p) {
+    return [&p](gfx::Canvas* c, const gfx::Rect& area) { p.picture->playback(c, area); };
+  };
+  const int W = 700, H = 500;
+  for (const auto& [scale, many] : {std::pair{0.9, true}, {1.8, true}, {0.9, false}, {1.8, false}}) {
+    SCOPED_TRACE(testing::Message() << scale << (many ? ", rectangles" : ", one rectangle"));
+    const gfx::Matrix m{scale, 0, 0, scale, -13.3, -7.6};
+    VXMTileCache mended, fresh;
+    auto s = gfx::Surface::MakeRaster(W, H), r = gfx::Surface::MakeRaster(W, H);
+    ASSERT_TRUE(mended.compose(s->getCanvas(), W, H, m, false, baseOf(pb)));
+    const double cx = 60 + 5 * 71.3, cy = 90 + 1 * 97.7, rr = 63.4;
+    const std::vector<gfx::Rect> rects = {gfx::Rect::LTRB(cx - rr, cy - rr, cx + rr, cy + rr),
+                                          gfx::Rect::LTRB(cx + 37.6 - rr, cy - rr, cx + 37.6 + rr, cy + rr)};
+    gfx::Rect both = rects[0];
+    both.join(rects[1]);
+    EXPECT_GT(many ? mended.mendWorldRects(rects, 2, baseOf(pa), 1, 2.0) : mended.mendWorldRect(both, 2, baseOf(pa)), 0);
+    ASSERT_TRUE(mended.compose(s->getCanvas(), W, H, m, false, baseOf(pa)));
+    ASSERT_TRUE(fresh.compose(r->getCanvas(), W, H, m, false, baseOf(pa)));
+    const VXMPixelDiff diff = vxmComparePixels(s.get(), r.get());
+    EXPECT_TRUE(diff.exact()) << diff.describe();
+  }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -275,7 +276,8 @@ TEST_F(ChromeViewTest, BatchedSelectionBoxesKeepThePixelsOfOnePath) {
 // A selection of boxes that grows (a marquee over many elements) strokes
 // only the boxes it gained; the frames have the pixels of stroking every box,
 // where boxes overlap, cross the view's edge and come in another order. A
-// selection that lost boxes, and a second layer colour, stroke them all.
+// selection that lost boxes strokes again only the kept boxes that reach
+// their pixels; a second layer colour strokes them all.
 TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
   std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)";
   for (int i = 0; i < 960; ++i) {
@@ -297,18 +299,28 @@ TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
     for (int i = from; i < to; i += step) out.push_back(i);
     return out;
   };
-  // Each step: the selection and how many boxes the kept layer strokes for it.
+  // Each step: the selection and how many boxes the kept layer strokes for
+  // it (with a bound: at most that many, and some).
   struct Step {
     std::vector<int> order;
     size_t stroked;
+    bool bound = false;
   };
   std::vector<int> grown = range(0, 900, 2);
   for (int i : range(1, 900, 2)) grown.insert(grown.begin(), i);  // the old boxes are no prefix
+  std::vector<int> swapped;  // lost scattered boxes and gained others at once
+  for (int i : range(0, 800))
+    if (i % 3) swapped.push_back(i);
+  for (int i : range(880, 940)) swapped.push_back(i);
   const std::vector<Step> steps = {
       {range(0, 900, 2), 450}, {grown, 450}, {range(0, 950), 50}, {range(0, 950), 0},
-      {range(0, 800), 800},  // lost boxes
-      {range(0, 960), 0},    // two colours: stroked as before
-      {range(0, 940), 940},  {range(0, 949), 9},
+      // Lost boxes: those kept that reach their pixels are stroked again.
+      {range(0, 800), 160, true},
+      {swapped, 60 + 533, true},
+      {range(45, 800), 252 + 160, true},  // the first row crosses the view's edge
+      {range(0, 960), 0},           // two colours: stroked as before
+      {range(0, 940), 940},
+      {range(0, 949), 9},
   };
   int copied = 0;  // frames that copied the kept boxes into their pixels
   auto run = [&](bool kept) {
@@ -325,7 +337,13 @@ TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
     // The frame the selection draws, then a still one.
     for (const Step& s : steps) {
       view->applySelectionNids(nidsOf(s.order));
-      if (kept) EXPECT_EQ(view->selectionBoxesStroked(), s.stroked) << "step " << frames.size() / 2;
+      if (kept && s.bound) {
+        EXPECT_LE(view->selectionBoxesStroked(), s.stroked) << "step " << frames.size() / 2;
+        EXPECT_GT(view->selectionBoxesStroked(), 0u) << "step " << frames.size() / 2;
+        std::printf("step %zu: %zu boxes stroked again\n", frames.size() / 2, view->selectionBoxesStroked());
+      } else if (kept) {
+        EXPECT_EQ(view->selectionBoxesStroked(), s.stroked) << "step " << frames.size() / 2;
+      }
       copied += view->selectionBoxesCopied();
       grab();
       view->renderNow();
@@ -338,7 +356,7 @@ TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
   const auto stroked = run(false);
   EXPECT_EQ(copied, 0);
   const auto kept = run(true);
-  EXPECT_EQ(copied, 14) << "every frame of one colour";
+  EXPECT_EQ(copied, 18) << "every frame of one colour";
   ASSERT_EQ(kept.size(), stroked.size());
   for (size_t k = 0; k < kept.size(); ++k) {
     const auto untouched = std::count(stroked[k].begin(), stroked[k].end(), stroked[k].front());
