@@ -480,21 +480,25 @@ uint32_t listed_field(std::string_view local) {
   return 0;
 }
 
-// The element's record (PanelElementRecord), written over rec. With
-// box_known, rec's box numbers are already those of box.
-void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bool box_known = false) {
-  // One pass over the element's attributes finds the first of each local
-  // name, as find_attr would.
-  constexpr size_t kCount = std::size(kListedAttrs);
-  const Attr* found[kCount] = {};
+// One pass over the element's attributes finds the first of each listed
+// local name, as find_attr would.
+void find_listed_attrs(const Node& el, const Attr* (&found)[std::size(kListedAttrs)]) {
   for (const Attr& a : el.attrs) {
     const std::string_view local = local_name(a.name);
-    for (size_t k = 0; k < kCount; ++k)
+    for (size_t k = 0; k < std::size(kListedAttrs); ++k)
       if (kListedAttrs[k].first == local) {
         if (!found[k]) found[k] = &a;
         break;
       }
   }
+}
+
+// The element's record (PanelElementRecord), written over rec. With
+// box_known, rec's box numbers are already those of box.
+void record_element(PanelElementRecord& rec, const Node& el, const Rect& box, bool box_known = false) {
+  constexpr size_t kCount = std::size(kListedAttrs);
+  const Attr* found[kCount] = {};
+  find_listed_attrs(el, found);
   rec.tag.assign(local_name(el.name));
   size_t n = 0;
   for (size_t k = 0; k < kCount; ++k) {
@@ -524,16 +528,7 @@ uint32_t refresh_record(std::shared_ptr<PanelElementRecord>& held, const Node& e
                         std::array<std::string, 4>& numbers) {
   constexpr size_t kCount = std::size(kListedAttrs);
   const Attr* found[kCount] = {};
-  if (fields) {
-    for (const Attr& a : el.attrs) {
-      const std::string_view local = local_name(a.name);
-      for (size_t k = 0; k < kCount; ++k)
-        if (kListedAttrs[k].first == local) {
-          if (!found[k]) found[k] = &a;
-          break;
-        }
-    }
-  }
+  if (fields) find_listed_attrs(el, found);
   const PanelElementRecord& rec = *held;
   size_t slot[kCount] = {};
   uint32_t changed = 0;
