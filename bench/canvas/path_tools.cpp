@@ -265,14 +265,14 @@ void BM_PointSnapEvent(benchmark::State& state) {
     c.view->setActiveTool("measure");
     c.view->measureSnapWorld({500, 500}, &out);  // the vertices are gathered once per scene state
     for (auto _ : state) {
-      benchmark::DoNotOptimize(c.view->measureSnapWorld({10 + (i * 7) % 980, 10 + (i * 13) % 980}, &out));
+      benchmark::DoNotOptimize(c.view->measureSnapWorld({double(10 + (i * 7) % 980), double(10 + (i * 13) % 980)}, &out));
       ++i;
     }
   } else {
     c.view->applySelectionNids(nids);
     c.view->setActiveTool("xrotate");
     for (auto _ : state) {
-      benchmark::DoNotOptimize(c.view->pivotSnapWorld({10 + (i * 7) % 980, 10 + (i * 13) % 980}, &out));
+      benchmark::DoNotOptimize(c.view->pivotSnapWorld({double(10 + (i * 7) % 980), double(10 + (i * 13) % 980)}, &out));
       ++i;
     }
   }

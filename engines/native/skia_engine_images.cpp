@@ -63,11 +63,6 @@ void place_at(std::string& markup, double x, double y) {
   markup.replace(at, kAtOrigin.size(), "<image x=\"" + vxm_js_number(x) + "\" y=\"" + vxm_js_number(y) + "\"");
 }
 
-std::string attrOr(const std::map<std::string, std::string>& attrs, const char* key, const std::string& fallback) {
-  auto it = attrs.find(key);
-  return it == attrs.end() ? fallback : it->second;
-}
-
 }  // namespace
 
 void vxm_append_attribute_text(std::string& out, std::string_view value) {

@@ -72,12 +72,12 @@ Scene::Scene(Document&& doc) : document_(std::move(doc)) {
 
 Scene::Scene(Scene&& o) noexcept
     : document_((o.settle(), std::move(o.document_))),
+      content_state_(o.content_state_),
       history_(std::move(o.history_)),
       next_nid_(o.next_nid_),
       observers_(std::move(o.observers_)),
       selection_(std::move(o.selection_)),
       in_transaction_(o.in_transaction_),
-      content_state_(o.content_state_),
       index_(std::move(o.index_)),
       text_elements_(o.text_elements_),
       text_count_lost_(o.text_count_lost_),
