@@ -1135,10 +1135,6 @@ void freePooledPixels(void* p) {
   delete px;
 }
 
-}  // namespace
-
-namespace {
-
 // An image over pooled pixels, which go back to the pool when Cairo lets the
 // image go.
 cairo_surface_t* pooledImage(cairo_format_t format, int w, int h, unsigned char** data) {

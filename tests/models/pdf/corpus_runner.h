@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -34,6 +35,16 @@ inline std::string corpus_dir()
 {
     const char* env = std::getenv("VXM_SHARED_DIR");
     return std::string(env && *env ? env : VXM_SHARED_DIR) + "/corpora/pdf/";
+}
+
+// Appends one line to the file the environment variable out_var names, if
+// it names one: what a child reports back to the run.
+inline void record_corpus_line(const char* out_var, const std::string& line)
+{
+    if (const char* out = std::getenv(out_var)) {
+        std::ofstream f(out, std::ios::app);
+        f << line << "\n";
+    }
 }
 
 struct CorpusRun {

@@ -27,18 +27,9 @@ constexpr const char* kPasswordVar = "VXM_PDF_ANNOT_CORPUS_PASSWORD";
 constexpr const char* kOutVar = "VXM_PDF_ANNOT_CORPUS_OUT";
 constexpr int64_t kPointerPages = 3;
 
-std::string read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void record(const std::string& line)
 {
-    if (const char* out = std::getenv(kOutVar)) {
-        std::ofstream f(out, std::ios::app);
-        f << line << "\n";
-    }
+    modeltest::record_corpus_line(kOutVar, line);
 }
 
 // The first page as the model exports it at 72 dpi, stored without
@@ -66,7 +57,7 @@ TEST(PdfAnnotModelCorpus, OneFile)
     const char* file = std::getenv(kFileVar);
     if (!file)
         GTEST_SKIP() << "run by PdfAnnotModelCorpus.EveryFile";
-    const std::string original = read_all(file);
+    const std::string original = pdftest::read_file(file);
     const std::string password = std::getenv(kPasswordVar) ? std::getenv(kPasswordVar) : "";
     VXMPdfModelError error;
     auto model = VXMPdfModel::initWithData(original, password, &error);

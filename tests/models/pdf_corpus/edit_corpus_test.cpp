@@ -33,18 +33,9 @@ constexpr const char* kEditCorpusFileVar = "VXM_PDF_EDIT_CORPUS_FILE";
 constexpr const char* kEditCorpusPasswordVar = "VXM_PDF_EDIT_CORPUS_PASSWORD";
 constexpr const char* kEditCorpusOutVar = "VXM_PDF_EDIT_CORPUS_OUT";
 
-std::string edit_corpus_read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void edit_corpus_record(const std::string& line)
 {
-    if (const char* out = std::getenv(kEditCorpusOutVar)) {
-        std::ofstream f(out, std::ios::app);
-        f << line << "\n";
-    }
+    modeltest::record_corpus_line(kEditCorpusOutVar, line);
 }
 
 // The refusal's rule: the text up to its first ":" or quote.
@@ -113,7 +104,7 @@ TEST(PdfEditCorpus, OneFile)
     const char* file = std::getenv(kEditCorpusFileVar);
     if (!file)
         GTEST_SKIP() << "run by PdfEditCorpus.EveryFile";
-    const std::string original = edit_corpus_read_all(file);
+    const std::string original = pdftest::read_file(file);
     EditRun run;
     run.password = std::getenv(kEditCorpusPasswordVar) ? std::getenv(kEditCorpusPasswordVar) : "";
     VXMPdfModelError error;
