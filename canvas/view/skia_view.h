@@ -1814,6 +1814,28 @@ class VXMSkiaView : public QWidget,
                              const svgscene::Rect& world, const PreviewBandPlan& plan);
   void clearPreviewLayers();
   std::shared_ptr<VXMPreviewLayers> previewLayers_;
+  // The one edited path moved whole (every point by one offset): true when
+  // this frame lays it from its kept layer shifted by the offset (drawn into
+  // it first when needed) instead of drawing it; decided before the tiles.
+  bool previewShiftPlan(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  void previewShiftDrawBand(gfx::Canvas* canvas, const gfx::Rect& area, const gfx::Matrix& M);
+  void previewShiftLayBand(const gfx::Matrix& M);
+
+ public:
+  // The outline of that path laid from its kept layer with the same offset:
+  // without stroke, when the layer is kept; with it (stroking the outline at
+  // the frame's coordinates), drawing it into the layer on the frame the band
+  // was drawn into its own. False when the frame does not take that road.
+  bool previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector<uint64_t>& nodes,
+                               const std::function<void(gfx::Canvas*)>* stroke);
+  // Tests: off draws a path moved whole as any other; fresh strokes it and
+  // its outline afresh each frame onto the frame through a surface over the
+  // kept layers' region moved by the offset (what the kept layers must show).
+  bool previewShiftKept = true;
+  bool previewShiftFresh = false;
+  // The last layered frame: 0 drew the edited path, 1 laid it from its kept
+  // layer, 2 drew that layer first.
+  int previewShiftLaid_ = 0;
 
  public:
   // Tests: the edited path of a layered preview is drawn whole every frame.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,126 @@ TEST_F(PreviewLayersViewTest, AnEditedPathDrawnOnlyWhereItChangedIsTheFrameDrawn
     expectFullRedrawLooksTheSame("released");
     undoToLoaded();
   }
+}
+
+// A path whose anchors are all dragged together moves whole: its stroke and
+// its outline are laid each frame from layers drawn once, shifted by the
+// offset. At whole device pixels that must be, pixel for pixel, stroking the
+// moved path afresh culled to the layers' region moved alike; the frame stays
+// close to the one culled to the view. A moved region that no longer holds the
+// view draws the layers again. Two paints (a fill under a stroke) round
+// differently when laid, so such a path is drawn as before.
+TEST_F(PreviewLayersViewTest, APathMovedWholeIsItsLayersLaidShiftedByWholePixels) {
+  struct Case {
+    const char* name;
+    std::string d;
+    const char* look;
+    QPointF pan;  // view points
+    bool shifted;
+  };
+  const std::string open = previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false);
+  const std::string closed = open + " Z";
+  const Case cases[] = {
+      {"a stroke", open, R"x(fill="none" stroke="#103060" stroke-width="6")x", {}, true},
+      {"a fill running off the view", closed, R"x(fill="#e0c040" stroke="none")x", {-250, -180}, true},
+      {"a fill and a stroke", closed, R"x(fill="#e0c040" stroke="#103060" stroke-width="3")x", {}, false},
+  };
+  // The offsets from the press, in view points: the first frame draws the
+  // path (it has not been seen to move whole yet), the second draws the
+  // layers, the last leaves their region.
+  struct Step {
+    QPointF by;
+    int laid;
+  };
+  const Step steps[] = {{{7, 5}, 0}, {{13, -9}, 2}, {{-4, 17}, 1}, {{60, -45}, 1}, {{-1, 0}, 1}, {{300, 10}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(previewLayersDoc("", "", c.d, c.look));
+    if (c.pan != QPointF()) {
+      view->panByViewDelta({c.pan.x(), c.pan.y()});
+      vxmSettleAndRender(*view);
+    }
+    view->setActiveTool("directselect");
+    view->enterPathEditNode(el("long")->nid);
+    ASSERT_TRUE(view->pathEdit);
+    ASSERT_TRUE(view->peSelectAllAnchorsOfNode(el("long")->nid, true));
+    const QPointF p = at(110, 140);
+    mouse(QEvent::MouseButtonPress, p);
+    std::vector<uint32_t> before = vxmFramePixels(*view);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.by.x());
+      mouse(QEvent::MouseMove, p + step.by);
+      ASSERT_TRUE(view->previewLayersActive());
+      ASSERT_TRUE(view->peDragging);
+      EXPECT_EQ(view->previewShiftLaid_, c.shifted ? step.laid : 0);
+      const std::vector<uint32_t> laid = vxmFramePixels(*view);
+      view->previewShiftFresh = true;
+      view->renderNow();
+      view->previewShiftFresh = false;
+      const std::vector<uint32_t> fresh = vxmFramePixels(*view);
+      ASSERT_EQ(laid.size(), fresh.size());
+      size_t differing = 0, moved = 0;
+      for (size_t i = 0; i < laid.size(); ++i) differing += laid[i] != fresh[i], moved += laid[i] != before[i];
+      EXPECT_EQ(differing, 0u);
+      EXPECT_GT(moved, 100u);
+      before = laid;
+    }
+    // Against the frame drawn with the path stroked culled to the view.
+    const std::vector<uint32_t> laid = vxmFramePixels(*view);
+    view->previewShiftKept = false;
+    view->renderNow();
+    view->previewShiftKept = true;
+    EXPECT_EQ(view->previewShiftLaid_, 0);
+    const std::vector<uint32_t> whole = vxmFramePixels(*view);
+    const int fw = view->frameSurface()->width();
+    const VXMPixelDiff near = vxmComparePixelsWith(
+        fw, view->frameSurface()->height(), [&](int x, int y) { return laid[size_t(y) * size_t(fw) + size_t(x)]; },
+        [&](int x, int y) { return whole[size_t(y) * size_t(fw) + size_t(x)]; });
+    EXPECT_TRUE(near.acceptable()) << near.describe();
+    mouse(QEvent::MouseButtonRelease, p + steps[std::size(steps) - 1].by);
+    vxmDrainMainQueue();
+    EXPECT_FALSE(view->previewLayersActive());
+    EXPECT_EQ(model->undoLabel(), "Move path point");
+    expectFullRedrawLooksTheSame("released");
+    undoToLoaded();
+  }
+}
+
+// At a fraction of a device pixel the layers are laid at the nearest whole
+// pixel; the release commits the path moved exactly.
+TEST_F(PreviewLayersViewTest, APathMovedWholeByAFractionIsLaidAtTheNearestPixelAndCommittedExactly) {
+  load(previewLayersDoc("", "", previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false)));
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("long")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  ASSERT_TRUE(view->peSelectAllAnchorsOfNode(el("long")->nid, true));
+  view->setSelectionEdgesHidden(true);  // the grips are drawn where the anchors are: left out
+  const QPointF p = at(30, 40);
+  mouse(QEvent::MouseButtonPress, p);
+  mouse(QEvent::MouseMove, p + QPointF(7, 5));
+  mouse(QEvent::MouseMove, p + QPointF(13, -9));
+  ASSERT_EQ(view->previewShiftLaid_, 2);
+  mouse(QEvent::MouseMove, p + QPointF(23, -9));
+  const std::vector<uint32_t> whole = vxmFramePixels(*view);
+  // 10.2 view points on from the layers' frame: 10.2 or 20.4 device pixels.
+  const QPointF last = p + QPointF(23.2, -9);
+  mouse(QEvent::MouseMove, last);
+  EXPECT_EQ(view->previewShiftLaid_, 1);
+  EXPECT_TRUE(vxmFramePixels(*view) == whole);
+  view->previewShiftFresh = true;
+  view->renderNow();
+  view->previewShiftFresh = false;
+  EXPECT_FALSE(vxmFramePixels(*view) == whole);  // stroked where it is, between the pixels
+  mouse(QEvent::MouseButtonRelease, last);
+  vxmDrainMainQueue();
+  EXPECT_EQ(model->undoLabel(), "Move path point");
+  const gfx::Point from = view->worldFromView({p.x(), p.y()}), to = view->worldFromView({last.x(), last.y()});
+  double x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(el("long")->attr("d").c_str(), "M%lf,%lf", &x, &y), 2) << el("long")->attr("d");
+  EXPECT_NEAR(x, 30 + (to.x - from.x), 1e-3);
+  EXPECT_NEAR(y, 40 + (to.y - from.y), 1e-3);
+  expectFullRedrawLooksTheSame("released");
+  undoToLoaded();
 }
 
 // A press held still opens no preview and no layers.
