@@ -51,6 +51,7 @@ class QInputMethodEvent;
 struct VXMTextSessionState;
 struct VXMTextKeyAction;
 struct VXMPreviewLayers;
+struct VXMMoveAllOutlineLayer;
 class QFocusEvent;
 class QMimeData;
 class QDragLeaveEvent;
@@ -1092,6 +1093,15 @@ class VXMSkiaView : public QWidget,
   uint64_t peOutlineNode_ = 0, peOutlineChanges_ = ~uint64_t(0);
   double peOutlineTol_ = 0;
   svgscene::Mat3 peOutlineAbs_;
+  // That outline laid from a layer drawn once, moved by the drag in whole
+  // device pixels (skia_view_preview_layers.cpp); false (nothing drawn) where
+  // it must be stroked: another offset than whole pixels, another canvas.
+  bool peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& line);
+  std::shared_ptr<VXMMoveAllOutlineLayer> peMoveAllLayer_;
+  // Tests: off strokes the move-all outline every frame; whether the last
+  // frame laid it from the layer.
+  bool peMoveAllLayerKept = true;
+  bool peMoveAllLaid_ = false;
   size_t peSelectedPointTotal() const;
   void peAnchorPressSelect(int seg, bool shift);
   bool peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive);

@@ -561,6 +561,7 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   if (!gestureGhost && !ghostRows_.under.empty()) ghostRows_ = KeptRows{};
   if (!pathEdit && peGripLayer_.surface) peGripLayer_ = PEGripLayer{};
   if (!pathEdit && peOutlineMemo_) peOutlineMemo_.reset();
+  if (!peMoveAll && peMoveAllLayer_) peMoveAllLayer_.reset();
   if (!scene_) return;
   drawTextFrameEdges(canvas);
   drawSelectionEdges(canvas);

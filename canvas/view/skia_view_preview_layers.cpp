@@ -81,6 +81,21 @@ struct VXMPreviewShift {
   int kx = 0, ky = 0;
 };
 
+// The move-all outline drawn at the drag's offset base (world units) into a
+// layer of region, for the outline, camera and view it was drawn for.
+struct VXMMoveAllOutlineLayer {
+  VXMPreviewShiftLayer layer;
+  gfx::Point base;
+  gfx::Matrix camera;
+  int w = 0, h = 0;
+  uint64_t node = 0, changes = 0;
+  double tol = 0;
+  svgscene::Mat3 abs;
+  uint32_t colour = 0;
+  double width = 0;
+  bool antiAlias = false;
+};
+
 struct VXMPreviewLayers {
   std::set<uint64_t> touched;            // what the gesture's previews change
   std::unordered_set<uint64_t> live;     // drawn from the scene each frame
@@ -874,5 +889,84 @@ bool VXMSkiaView::previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector
     if (!previewShiftKeep(*layer, region, size_t(frame->width()) * size_t(frame->height()), &S.outline)) return false;
   }
   previewShiftLay(S.outline, frame->pixels(), stride, frame->width(), frame->height(), S.kx, S.ky);
+  return true;
+}
+
+// The move-all drag shows the path's outline moved; the path stays. Drawn at
+// one offset into a layer over the view grown by previewShiftMargin, the
+// outline moved by whole device pixels from there is that layer laid moved:
+// the pixels of stroking the moved outline afresh into the moved region (see
+// previewShiftPlan). At a fraction of a pixel it is stroked as before.
+bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& line) {
+  peMoveAllLaid_ = false;
+  gfx::Surface* frame = cpuSurface_.get();
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (!peMoveAllLayerKept || (line.color() >> 24) != 0xFF || !frame || canvas != frame->getCanvas() || frame->width() != w || frame->height() != h ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)))
+    return false;
+  const gfx::Matrix M = cameraMatrix();
+  auto outlineAt = [&](gfx::Point delta) {
+    gfx::Path out;
+    for (const std::vector<svgscene::Point>& poly : peOutlineWorld_)
+      for (size_t i = 0; i < poly.size(); ++i) {
+        const gfx::Point d = M.mapPoint({poly[i].x + delta.x, poly[i].y + delta.y});
+        if (i == 0)
+          out.moveTo(d);
+        else
+          out.lineTo(d);
+      }
+    return out;
+  };
+  VXMMoveAllOutlineLayer* T = peMoveAllLayer_.get();
+  const bool same = T && T->camera == M && T->w == w && T->h == h && T->node == peOutlineNode_ &&
+                    T->changes == peOutlineChanges_ && T->tol == peOutlineTol_ && T->abs == peOutlineAbs_ &&
+                    T->colour == line.color() && T->width == line.strokeWidth() && T->antiAlias == line.isAntiAlias();
+  auto offsetFrom = [&](gfx::Point base, long* kx, long* ky) {
+    const gfx::Point a = M.mapPoint({base.x, base.y}), b = M.mapPoint({peMoveAllDelta.x, peMoveAllDelta.y});
+    const double ox = b.x - a.x, oy = b.y - a.y;
+    if (!(std::fabs(ox) < 1e8 && std::fabs(oy) < 1e8)) return false;
+    *kx = std::lround(ox), *ky = std::lround(oy);
+    return std::fabs(ox - double(*kx)) <= 1e-6 && std::fabs(oy - double(*ky)) <= 1e-6;
+  };
+  long kx = 0, ky = 0;
+  if (same && !offsetFrom(T->base, &kx, &ky)) return false;  // between pixels: stroked as before
+  const gfx::Rect* r = same ? &T->layer.region : nullptr;
+  if (!r || !(r->left <= double(-kx) && r->top <= double(-ky) && r->right >= double(w - kx) &&
+              r->bottom >= double(h - ky))) {
+    // Drawn at this offset around the view.
+    auto fresh = std::make_shared<VXMMoveAllOutlineLayer>();
+    const int m = previewShiftMargin(w, h, backingScale());
+    const gfx::Rect region = gfx::Rect::LTRB(-m, -m, w + m, h + m);
+    std::unique_ptr<gfx::Surface> layer = gfx::Surface::MakeRaster(w + 2 * m, h + 2 * m);
+    if (!layer) {
+      peMoveAllLayer_.reset();
+      return false;
+    }
+    gfx::Canvas* c = layer->getCanvas();
+    c->translate(-region.left, -region.top);
+    c->drawPath(outlineAt(peMoveAllDelta), line);
+    if (!previewShiftKeep(*layer, region, size_t(w) * size_t(h), &fresh->layer)) {
+      peMoveAllLayer_.reset();
+      return false;
+    }
+    fresh->base = peMoveAllDelta;
+    fresh->camera = M;
+    fresh->w = w, fresh->h = h;
+    fresh->node = peOutlineNode_, fresh->changes = peOutlineChanges_, fresh->tol = peOutlineTol_;
+    fresh->abs = peOutlineAbs_;
+    fresh->colour = line.color(), fresh->width = line.strokeWidth(), fresh->antiAlias = line.isAntiAlias();
+    peMoveAllLayer_ = std::move(fresh);
+    T = peMoveAllLayer_.get();
+    kx = ky = 0;
+  }
+  if (previewShiftFresh) {
+    const gfx::Path now = outlineAt(peMoveAllDelta);
+    peMoveAllLaid_ = previewShiftDrawThrough(*frame, previewShiftMoved(T->layer.region, int(kx), int(ky)),
+                                             [&](gfx::Canvas* c) { c->drawPath(now, line); });
+    return peMoveAllLaid_;
+  }
+  previewShiftLay(T->layer, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), w, h, int(kx), int(ky));
+  peMoveAllLaid_ = true;
   return true;
 }

@@ -329,6 +329,70 @@ TEST_F(PreviewLayersViewTest, APathMovedWholeByAFractionIsLaidAtTheNearestPixelA
   undoToLoaded();
 }
 
+// A move-all drag (a press on the edited path's stroke) shows the path's
+// outline moved. Moved by whole device pixels it is laid from a layer drawn
+// once: pixel for pixel the moved outline stroked afresh into the layer's
+// region moved alike, and close to the outline stroked culled to the view;
+// between pixels it is stroked as before. The release moves the path in one step.
+TEST_F(PreviewLayersViewTest, TheMoveAllOutlineIsLaidShiftedByWholePixels) {
+  load(previewLayersDoc("", "", previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false)));
+  view->panByViewDelta({-250, -180});  // the path runs off the view
+  vxmSettleAndRender(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("long")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  // The move grip, at the path's centre.
+  svgscene::Point grip;
+  ASSERT_TRUE(view->peMoveGripLocal(&grip));
+  const QPointF p = at(grip.x, grip.y);
+  mouse(QEvent::MouseButtonPress, p);
+  ASSERT_TRUE(view->peMoveAll);
+  struct Step {
+    QPointF by;
+    bool whole;
+  };
+  // The last step leaves the layer's region; the fraction is a fifth of a view point.
+  const Step steps[] = {{{7, 5}, true}, {{13, -9}, true}, {{-4.2, 17}, false}, {{-4, 17}, true}, {{200, 10}, true}};
+  std::vector<uint32_t> before = vxmFramePixels(*view);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.by.x());
+    mouse(QEvent::MouseMove, p + step.by);
+    view->renderNow();
+    const std::vector<uint32_t> shown = vxmFramePixels(*view);
+    const bool laid = view->peMoveAllLaid_;
+    view->previewShiftFresh = true;
+    view->renderNow();
+    view->previewShiftFresh = false;
+    const std::vector<uint32_t> fresh = vxmFramePixels(*view);
+    view->peMoveAllLayerKept = false;
+    view->renderNow();
+    view->peMoveAllLayerKept = true;
+    const std::vector<uint32_t> stroked = vxmFramePixels(*view);
+    ASSERT_EQ(shown.size(), stroked.size());
+    size_t differing = 0, moved = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != fresh[i], moved += shown[i] != before[i];
+    EXPECT_GT(moved, 100u);
+    const int fw = view->frameSurface()->width();
+    const VXMPixelDiff near = vxmComparePixelsWith(
+        fw, view->frameSurface()->height(), [&](int x, int y) { return shown[size_t(y) * size_t(fw) + size_t(x)]; },
+        [&](int x, int y) { return stroked[size_t(y) * size_t(fw) + size_t(x)]; });
+    if (step.whole) {
+      EXPECT_TRUE(laid);
+      EXPECT_EQ(differing, 0u);
+      EXPECT_TRUE(near.acceptable()) << near.describe();
+    } else {
+      EXPECT_FALSE(laid);
+      EXPECT_TRUE(near.exact()) << near.describe();
+    }
+    before = shown;
+  }
+  mouse(QEvent::MouseButtonRelease, p + steps[std::size(steps) - 1].by);
+  vxmDrainMainQueue();
+  EXPECT_EQ(model->undoLabel(), "Move path");
+  expectFullRedrawLooksTheSame("released");
+  undoToLoaded();
+}
+
 // A press held still opens no preview and no layers.
 TEST_F(PreviewLayersViewTest, AGradientManyShapesShareDrawsTheirNewLookEachFrame) {
   load(previewLayersDoc("", "", kPreviewLayersZigzag));
