@@ -49,6 +49,17 @@ class PreviewLayersViewTest : public VXMToolViewTest {
     vxmSettleAndRender(*view);
   }
   const svgscene::Node* el(const char* id) const { return svgscene::find_element_by_id(*view->scene(), id); }
+  // The document with the long path of that data and look, panned by pan
+  // view points, the path opened with direct selection.
+  void editLongPath(const std::string& d, const char* look, QPointF pan = {}) {
+    load(previewLayersDoc("", "", d, look));
+    if (pan != QPointF()) {
+      view->panByViewDelta({pan.x(), pan.y()});
+      vxmSettleAndRender(*view);
+    }
+    view->setActiveTool("directselect");
+    view->enterPathEditNode(el("long")->nid);
+  }
   // What the view shows now against what it shows once every cached
   // picture is dropped and the frame drawn from the scene again.
   void expectFullRedrawLooksTheSame(const std::string& step) {
@@ -157,13 +168,7 @@ TEST_F(PreviewLayersViewTest, AnEditedPathDrawnOnlyWhereItChangedIsTheFrameDrawn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    load(previewLayersDoc("", "", c.d, c.look));
-    if (c.pan != QPointF()) {
-      view->panByViewDelta({c.pan.x(), c.pan.y()});
-      vxmSettleAndRender(*view);
-    }
-    view->setActiveTool("directselect");
-    view->enterPathEditNode(el("long")->nid);
+    editLongPath(c.d, c.look, c.pan);
     ASSERT_TRUE(view->pathEdit);
     // The path's outline is chrome laid from its kept pixels on a frame
     // drawn again unchanged (within a level of stroking it): not compared here.
@@ -241,13 +246,7 @@ TEST_F(PreviewLayersViewTest, APathMovedWholeIsItsLayersLaidShiftedByWholePixels
   const Step steps[] = {{{7, 5}, 0}, {{13, -9}, 2}, {{-4, 17}, 1}, {{60, -45}, 1}, {{-1, 0}, 1}, {{300, 10}, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    load(previewLayersDoc("", "", c.d, c.look));
-    if (c.pan != QPointF()) {
-      view->panByViewDelta({c.pan.x(), c.pan.y()});
-      vxmSettleAndRender(*view);
-    }
-    view->setActiveTool("directselect");
-    view->enterPathEditNode(el("long")->nid);
+    editLongPath(c.d, c.look, c.pan);
     ASSERT_TRUE(view->pathEdit);
     ASSERT_TRUE(view->peSelectAllAnchorsOfNode(el("long")->nid, true));
     const QPointF p = at(110, 140);
@@ -295,9 +294,8 @@ TEST_F(PreviewLayersViewTest, APathMovedWholeIsItsLayersLaidShiftedByWholePixels
 // At a fraction of a device pixel the layers are laid at the nearest whole
 // pixel; the release commits the path moved exactly.
 TEST_F(PreviewLayersViewTest, APathMovedWholeByAFractionIsLaidAtTheNearestPixelAndCommittedExactly) {
-  load(previewLayersDoc("", "", previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false)));
-  view->setActiveTool("directselect");
-  view->enterPathEditNode(el("long")->nid);
+  editLongPath(previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false),
+               R"x(fill="none" stroke="#103060" stroke-width="6")x");
   ASSERT_TRUE(view->pathEdit);
   ASSERT_TRUE(view->peSelectAllAnchorsOfNode(el("long")->nid, true));
   view->setSelectionEdgesHidden(true);  // the grips are drawn where the anchors are: left out
@@ -335,11 +333,9 @@ TEST_F(PreviewLayersViewTest, APathMovedWholeByAFractionIsLaidAtTheNearestPixelA
 // region moved alike, and close to the outline stroked culled to the view;
 // between pixels it is stroked as before. The release moves the path in one step.
 TEST_F(PreviewLayersViewTest, TheMoveAllOutlineIsLaidShiftedByWholePixels) {
-  load(previewLayersDoc("", "", previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false)));
-  view->panByViewDelta({-250, -180});  // the path runs off the view
-  vxmSettleAndRender(*view);
-  view->setActiveTool("directselect");
-  view->enterPathEditNode(el("long")->nid);
+  // The path runs off the view.
+  editLongPath(previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false),
+               R"x(fill="none" stroke="#103060" stroke-width="6")x", {-250, -180});
   ASSERT_TRUE(view->pathEdit);
   // The move grip, at the path's centre.
   svgscene::Point grip;
