@@ -2,7 +2,8 @@
 // 10,000-command path over it (offscreen, 1920 x 1080 device pixels): frames
 // of anchor, handle and move-all drags on that path (draft, preview and
 // frame; move-all with every anchor dragged and by the move grip), an anchor
-// marquee over its 10,000 anchors, the scissor hover of a mouse move, measure and pivot snapping per event, the transform ghost of
+// marquee over its 10,000 anchors, the scissor hover of a mouse move,
+// measure and pivot snapping per event, the transform ghost of
 // 1,000 objects and the point-set preview of 1,000 anchors, and a gradient
 // drag on a gradient 500 shapes share. BM_PanDrag is the canvas's pan frame,
 // the yardstick measured in the same run. A gesture that does not start as
@@ -239,7 +240,8 @@ void BM_MoveGripDragFrame(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     const QPointF by = pathToolsWobble(i++);
-    c.mouse(QEvent::MouseMove, p + QPointF(6, 4) + (state.range(0) == 0 ? QPointF(std::round(by.x()), std::round(by.y())) : by));
+    const QPointF whole(std::round(by.x()), std::round(by.y()));
+    c.mouse(QEvent::MouseMove, p + QPointF(6, 4) + (state.range(0) == 0 ? whole : by));
     c.view->renderNow();
     c.view->renderNow();
   }
@@ -477,7 +479,11 @@ void BM_PdftoppmPageAtTheShownScale(benchmark::State& state) {
 
 BENCHMARK(BM_PathToolsPanDrag)->Name("BM_PanDrag")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PathDragFrame)->ArgName("anchor0_handle1_all2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MoveGripDragFrame)->ArgName("whole0_wobble1")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MoveGripDragFrame)
+    ->ArgName("whole0_wobble1")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_AnchorMarquee)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScissorHover)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PointSnapEvent)->ArgName("measure0_pivot1")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();

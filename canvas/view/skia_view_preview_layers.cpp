@@ -339,8 +339,8 @@ int previewShiftMargin(int w, int h, double scale) {
   return std::max(m, 0);
 }
 
-// Keeps the set pixels of a surface drawn over the region, at most cap of
-// them (false, nothing kept, past it).
+// Keeps the set pixels of a surface drawn over the region, in at most cap
+// bytes with their runs (false, nothing kept, past it).
 bool previewShiftKeep(gfx::Surface& s, const gfx::Rect& region, size_t cap, VXMPreviewShiftLayer* out) {
   *out = VXMPreviewShiftLayer{};
   const uint32_t* px = s.pixels();
@@ -355,7 +355,9 @@ bool previewShiftKeep(gfx::Surface& s, const gfx::Rect& region, size_t cap, VXMP
       }
       int end = x + 1;
       while (end < w && row[end]) ++end;
-      if (out->px.size() + size_t(end - x) > cap) {
+      const size_t bytes = (out->px.size() + size_t(end - x)) * sizeof(uint32_t) +
+                           (out->runs.size() + 1) * sizeof(VXMPreviewShiftLayer::Run);
+      if (bytes > cap) {
         *out = VXMPreviewShiftLayer{};
         return false;
       }
@@ -801,14 +803,15 @@ bool VXMSkiaView::previewShiftPlan(gfx::Canvas* canvas, int w, int h, const gfx:
   } else {
     // Taken once the path was seen to move whole from one frame to the next.
     const VXMPreviewBandKept& K = L->kept;
-    if (!(K.valid && K.mendable && K.camera == M && K.w == w && K.h == h && previewShiftOffset(K.path, now, &moved) &&
-          (moved.x != 0 || moved.y != 0)))
+    if (!(K.valid && K.mendable && K.camera == M && K.w == w && K.h == h &&
+          previewShiftOffset(K.path, now, &moved) && (moved.x != 0 || moved.y != 0)))
       return false;
     build = true;
   }
   if (build) {
     double reach = 0;
-    if (!previewLayersMendableReach(*scene_, *el, device, &reach) || !previewShiftOnePaint(*scene_, *el)) return drop();
+    if (!previewLayersMendableReach(*scene_, *el, device, &reach) || !previewShiftOnePaint(*scene_, *el))
+      return drop();
     const int m = previewShiftMargin(w, h, backingScale());
     const gfx::Rect region = gfx::Rect::LTRB(-m, -m, w + m, h + m);
     std::unique_ptr<gfx::Surface> layer = gfx::Surface::MakeRaster(w + 2 * m, h + 2 * m);
@@ -819,8 +822,8 @@ bool VXMSkiaView::previewShiftPlan(gfx::Canvas* canvas, int w, int h, const gfx:
       c->translate(-region.left, -region.top);
       previewShiftDrawBand(c, region, M);
     }
-    // At most the view's pixels kept (a path that covers more is drawn whole).
-    if (!previewShiftKeep(*layer, region, size_t(w) * size_t(h), &S.band)) return drop();
+    // At most 4 bytes a view pixel kept (a path that covers more is drawn whole).
+    if (!previewShiftKeep(*layer, region, 4 * size_t(w) * size_t(h), &S.band)) return drop();
     S.valid = true;
     S.camera = M, S.device = device;
     S.w = w, S.h = h;
@@ -886,7 +889,8 @@ bool VXMSkiaView::previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector
     gfx::Canvas* c = layer->getCanvas();
     c->translate(-region.left, -region.top);
     (*stroke)(c);
-    if (!previewShiftKeep(*layer, region, size_t(frame->width()) * size_t(frame->height()), &S.outline)) return false;
+    const size_t cap = 4 * size_t(frame->width()) * size_t(frame->height());
+    if (!previewShiftKeep(*layer, region, cap, &S.outline)) return false;
   }
   previewShiftLay(S.outline, frame->pixels(), stride, frame->width(), frame->height(), S.kx, S.ky);
   return true;
@@ -901,8 +905,8 @@ bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& li
   peMoveAllLaid_ = false;
   gfx::Surface* frame = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
-  if (!peMoveAllLayerKept || (line.color() >> 24) != 0xFF || !frame || canvas != frame->getCanvas() || frame->width() != w || frame->height() != h ||
-      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+  if (!peMoveAllLayerKept || (line.color() >> 24) != 0xFF || !frame || canvas != frame->getCanvas() ||
+      frame->width() != w || frame->height() != h || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
       !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)))
     return false;
   const gfx::Matrix M = cameraMatrix();
@@ -921,7 +925,8 @@ bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& li
   VXMMoveAllOutlineLayer* T = peMoveAllLayer_.get();
   const bool same = T && T->camera == M && T->w == w && T->h == h && T->node == peOutlineNode_ &&
                     T->changes == peOutlineChanges_ && T->tol == peOutlineTol_ && T->abs == peOutlineAbs_ &&
-                    T->colour == line.color() && T->width == line.strokeWidth() && T->antiAlias == line.isAntiAlias();
+                    T->colour == line.color() && T->width == line.strokeWidth() &&
+                    T->antiAlias == line.isAntiAlias();
   auto offsetFrom = [&](gfx::Point base, long* kx, long* ky) {
     const gfx::Point a = M.mapPoint({base.x, base.y}), b = M.mapPoint({peMoveAllDelta.x, peMoveAllDelta.y});
     const double ox = b.x - a.x, oy = b.y - a.y;
@@ -946,7 +951,7 @@ bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& li
     gfx::Canvas* c = layer->getCanvas();
     c->translate(-region.left, -region.top);
     c->drawPath(outlineAt(peMoveAllDelta), line);
-    if (!previewShiftKeep(*layer, region, size_t(w) * size_t(h), &fresh->layer)) {
+    if (!previewShiftKeep(*layer, region, 4 * size_t(w) * size_t(h), &fresh->layer)) {
       peMoveAllLayer_.reset();
       return false;
     }

@@ -51,9 +51,10 @@ class PreviewLayersViewTest : public VXMToolViewTest {
   const svgscene::Node* el(const char* id) const { return svgscene::find_element_by_id(*view->scene(), id); }
   // The document with the long path of that data and look, panned by pan
   // view points, the path opened with direct selection.
-  void editLongPath(const std::string& d, const char* look, QPointF pan = {}) {
+  void editLongPath(const std::string& d, const char* look, QPointF pan = {}, int zoomIn = 0) {
     load(previewLayersDoc("", "", d, look));
-    if (pan != QPointF()) {
+    for (int i = 0; i < zoomIn; ++i) view->zoomInStep();
+    if (pan != QPointF() || zoomIn > 0) {
       view->panByViewDelta({pan.x(), pan.y()});
       vxmSettleAndRender(*view);
     }
@@ -227,14 +228,23 @@ TEST_F(PreviewLayersViewTest, APathMovedWholeIsItsLayersLaidShiftedByWholePixels
     std::string d;
     const char* look;
     QPointF pan;  // view points
+    int zoomIn;
     bool shifted;
+    int worst;  // levels the layers may be off stroking afresh (see below)
   };
   const std::string open = previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false);
   const std::string closed = open + " Z";
   const Case cases[] = {
-      {"a stroke", open, R"x(fill="none" stroke="#103060" stroke-width="6")x", {}, true},
-      {"a fill running off the view", closed, R"x(fill="#e0c040" stroke="none")x", {-250, -180}, true},
-      {"a fill and a stroke", closed, R"x(fill="#e0c040" stroke="#103060" stroke-width="3")x", {}, false},
+      {"a stroke", open, R"x(fill="none" stroke="#103060" stroke-width="6")x", {}, 0, true, 0},
+      {"a fill running off the view", closed, R"x(fill="#e0c040" stroke="none")x", {-250, -180}, 0, true, 0},
+      {"a fill and a stroke", closed, R"x(fill="#e0c040" stroke="#103060" stroke-width="3")x", {}, 0, false, 0},
+      // Zoomed in, the path's device coordinates are multiples of 1/64: the
+      // moved path, off a whole pixel by the rounding of its moved numbers
+      // (1e-9 of a pixel), has points on the other side of a rounding tie of
+      // Cairo's 24.8 fixed point, and rows along them a level or two apart.
+      {"a fill zoomed in", closed, R"x(fill="#e0c040" stroke="none")x", {}, 3, true, 2},
+      // More set pixels than the view has: past the layers' memory cap.
+      {"a fill over the whole region", closed, R"x(fill="#e0c040" stroke="none")x", {}, 6, false, 0},
   };
   // The offsets from the press, in view points: the first frame draws the
   // path (it has not been seen to move whole yet), the second draws the
@@ -246,10 +256,19 @@ TEST_F(PreviewLayersViewTest, APathMovedWholeIsItsLayersLaidShiftedByWholePixels
   const Step steps[] = {{{7, 5}, 0}, {{13, -9}, 2}, {{-4, 17}, 1}, {{60, -45}, 1}, {{-1, 0}, 1}, {{300, 10}, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    editLongPath(c.d, c.look, c.pan);
+    editLongPath(c.d, c.look, c.pan, c.zoomIn);
     ASSERT_TRUE(view->pathEdit);
     ASSERT_TRUE(view->peSelectAllAnchorsOfNode(el("long")->nid, true));
-    const QPointF p = at(110, 140);
+    // An anchor well inside the view.
+    QPointF p(-1, -1);
+    for (const PEGrip& g : view->peGrips) {
+      const QPointF v = at(g.pos.x, g.pos.y);
+      if (!g.ctrl && v.x() > 100 && v.y() > 100 && v.x() < 700 && v.y() < 500) {
+        p = v;
+        break;
+      }
+    }
+    ASSERT_GE(p.x(), 0);
     mouse(QEvent::MouseButtonPress, p);
     std::vector<uint32_t> before = vxmFramePixels(*view);
     for (const Step& step : steps) {
@@ -264,9 +283,13 @@ TEST_F(PreviewLayersViewTest, APathMovedWholeIsItsLayersLaidShiftedByWholePixels
       view->previewShiftFresh = false;
       const std::vector<uint32_t> fresh = vxmFramePixels(*view);
       ASSERT_EQ(laid.size(), fresh.size());
-      size_t differing = 0, moved = 0;
-      for (size_t i = 0; i < laid.size(); ++i) differing += laid[i] != fresh[i], moved += laid[i] != before[i];
-      EXPECT_EQ(differing, 0u);
+      size_t moved = 0;
+      for (size_t i = 0; i < laid.size(); ++i) moved += laid[i] != before[i];
+      const int fw = view->frameSurface()->width();
+      const VXMPixelDiff d = vxmComparePixelsWith(
+          fw, view->frameSurface()->height(), [&](int x, int y) { return laid[size_t(y) * size_t(fw) + size_t(x)]; },
+          [&](int x, int y) { return fresh[size_t(y) * size_t(fw) + size_t(x)]; });
+      EXPECT_LE(d.worst, c.worst) << d.describe();
       EXPECT_GT(moved, 100u);
       before = laid;
     }
