@@ -179,7 +179,8 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   auto strokeEdges = [&](gfx::Canvas* c) {
     for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
   };
-  if (pathEdit && !selEdgeBoxes_) {
+  // Laid from a layer only as one stroke of one opaque colour (see previewShiftLay).
+  if (pathEdit && !selEdgeBoxes_ && selEdgePaths_.size() == 1 && (selEdgePaths_.front().first >> 24) == 0xFF) {
     const std::function<void(gfx::Canvas*)> stroke = strokeEdges;
     if (previewShiftLaysOutline(canvas, nodes, &stroke)) {
       edgeRows_.valid = false;
