@@ -1,8 +1,9 @@
 // The path editing and transform tools on the 10,000-shape drawing with a
 // 10,000-command path over it (offscreen, 1920 x 1080 device pixels): frames
 // of anchor, handle and move-all drags on that path (draft, preview and
-// frame), an anchor marquee over its 10,000 anchors, the scissor hover of a
-// mouse move, measure and pivot snapping per event, the transform ghost of
+// frame; move-all with every anchor dragged and by the move grip), an anchor
+// marquee over its 10,000 anchors, the scissor hover of a mouse move,
+// measure and pivot snapping per event, the transform ghost of
 // 1,000 objects and the point-set preview of 1,000 anchors, and a gradient
 // drag on a gradient 500 shapes share. BM_PanDrag is the canvas's pan frame,
 // the yardstick measured in the same run. A gesture that does not start as
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -216,6 +218,33 @@ void BM_PathDragFrame(benchmark::State& state) {
     c.view->renderNow();
   }
   state.counters["anchors_dragged"] = double(c.view->peSelectedPointTotal());
+  PATH_TOOLS_FPS;
+}
+
+// Frames of a move-all drag on the long path by its move grip: the outline
+// moves, the path stays until the release. Each iteration is the mouse move,
+// its frame and the frame drawn again. Arg 0 moves by whole view points (as
+// a mouse does at ratio 1), 1 by the other drags' wobble of 1.5 points.
+void BM_MoveGripDragFrame(benchmark::State& state) {
+  PathToolsCanvas c(true);
+  c.editLongPath();
+  if (!c.view->pathEdit) return state.SkipWithError("no path edit session");
+  svgscene::Point grip;
+  if (!c.view->peMoveGripLocal(&grip)) return state.SkipWithError("no move grip");
+  const svgscene::Point w = c.view->peAbs.apply(grip);
+  const QPointF p = c.at(w.x, w.y);
+  c.mouse(QEvent::MouseButtonPress, p);
+  c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
+  if (!c.view->peMoveAll) return state.SkipWithError("the press did not take the move grip");
+  c.view->renderNow();
+  int i = 0;
+  for (auto _ : state) {
+    const QPointF by = pathToolsWobble(i++);
+    const QPointF whole(std::round(by.x()), std::round(by.y()));
+    c.mouse(QEvent::MouseMove, p + QPointF(6, 4) + (state.range(0) == 0 ? whole : by));
+    c.view->renderNow();
+    c.view->renderNow();
+  }
   PATH_TOOLS_FPS;
 }
 
@@ -450,6 +479,11 @@ void BM_PdftoppmPageAtTheShownScale(benchmark::State& state) {
 
 BENCHMARK(BM_PathToolsPanDrag)->Name("BM_PanDrag")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PathDragFrame)->ArgName("anchor0_handle1_all2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MoveGripDragFrame)
+    ->ArgName("whole0_wobble1")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_AnchorMarquee)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScissorHover)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PointSnapEvent)->ArgName("measure0_pivot1")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -169,7 +169,7 @@ void pathEditAppendSeg(std::string& out, const RawSeg& s) {
     if (arc && (k == 3 || k == 4))
       out.push_back(s.nums[k] != 0 ? '1' : '0');
     else
-      out += svgscene::fmt_num(s.nums[k]);
+      svgscene::append_num(out, s.nums[k]);
   }
 }
 

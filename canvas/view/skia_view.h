@@ -51,6 +51,7 @@ class QInputMethodEvent;
 struct VXMTextSessionState;
 struct VXMTextKeyAction;
 struct VXMPreviewLayers;
+struct VXMMoveAllOutlineLayer;
 class QFocusEvent;
 class QMimeData;
 class QDragLeaveEvent;
@@ -1092,6 +1093,15 @@ class VXMSkiaView : public QWidget,
   uint64_t peOutlineNode_ = 0, peOutlineChanges_ = ~uint64_t(0);
   double peOutlineTol_ = 0;
   svgscene::Mat3 peOutlineAbs_;
+  // That outline laid from a layer drawn once, moved by the drag in whole
+  // device pixels (skia_view_preview_layers.cpp); false (nothing drawn) where
+  // it must be stroked: another offset than whole pixels, another canvas.
+  bool peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& line);
+  std::shared_ptr<VXMMoveAllOutlineLayer> peMoveAllLayer_;
+  // Tests: off strokes the move-all outline every frame; whether the last
+  // frame laid it from the layer.
+  bool peMoveAllLayerKept = true;
+  bool peMoveAllLaid_ = false;
   size_t peSelectedPointTotal() const;
   void peAnchorPressSelect(int seg, bool shift);
   bool peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive);
@@ -1814,6 +1824,28 @@ class VXMSkiaView : public QWidget,
                              const svgscene::Rect& world, const PreviewBandPlan& plan);
   void clearPreviewLayers();
   std::shared_ptr<VXMPreviewLayers> previewLayers_;
+  // The one edited path moved whole (every point by one offset): true when
+  // this frame lays it from its kept layer shifted by the offset (drawn into
+  // it first when needed) instead of drawing it; decided before the tiles.
+  bool previewShiftPlan(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  void previewShiftDrawBand(gfx::Canvas* canvas, const gfx::Rect& area, const gfx::Matrix& M);
+  void previewShiftLayBand(const gfx::Matrix& M);
+
+ public:
+  // The outline of that path laid from its kept layer with the same offset:
+  // without stroke, when the layer is kept; with it (stroking the outline at
+  // the frame's coordinates), drawing it into the layer on the frame the band
+  // was drawn into its own. False when the frame does not take that road.
+  bool previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector<uint64_t>& nodes,
+                               const std::function<void(gfx::Canvas*)>* stroke);
+  // Tests: off draws a path moved whole as any other; fresh strokes it and
+  // its outline afresh each frame onto the frame through a surface over the
+  // kept layers' region moved by the offset (what the kept layers must show).
+  bool previewShiftKept = true;
+  bool previewShiftFresh = false;
+  // The last layered frame: 0 drew the edited path, 1 laid it from its kept
+  // layer, 2 drew that layer first.
+  int previewShiftLaid_ = 0;
 
  public:
   // Tests: the edited path of a layered preview is drawn whole every frame.

@@ -130,6 +130,12 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
     if (selBoxLayer_.surface) selBoxLayer_ = SelBoxLayer{};  // let the kept boxes' pixels go
     return;
   }
+  // A path moved whole under a layered preview lays its outline from a kept
+  // layer, shifted as its stroke is (skia_view_preview_layers.cpp).
+  if (pathEdit && previewShiftLaysOutline(canvas, nodes, nullptr)) {
+    edgeRows_.valid = false;
+    return;
+  }
   const gfx::Matrix M = cameraMatrix();
   const bool hasPicture = docPic_.picture != nullptr;
   const uint64_t changes = sceneChangeCount();
@@ -173,6 +179,14 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   auto strokeEdges = [&](gfx::Canvas* c) {
     for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
   };
+  // Laid from a layer only as one stroke of one opaque colour (see previewShiftLay).
+  if (pathEdit && !selEdgeBoxes_ && selEdgePaths_.size() == 1 && (selEdgePaths_.front().first >> 24) == 0xFF) {
+    const std::function<void(gfx::Canvas*)> stroke = strokeEdges;
+    if (previewShiftLaysOutline(canvas, nodes, &stroke)) {
+      edgeRows_.valid = false;
+      return;
+    }
+  }
   // A hairline of one backing pixel reaches half of it, plus anti-aliasing and rounding.
   if (pathEdit && !selEdgeBoxes_ &&
       drawKeptRows(canvas, edgeRows_, selEdgePaths_, backingScale() + 2, keptRowsWhole, strokeEdges, &edgeRowsDrawn_))
@@ -548,6 +562,7 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   if (!gestureGhost && !ghostRows_.under.empty()) ghostRows_ = KeptRows{};
   if (!pathEdit && peGripLayer_.surface) peGripLayer_ = PEGripLayer{};
   if (!pathEdit && peOutlineMemo_) peOutlineMemo_.reset();
+  if (!peMoveAll && peMoveAllLayer_) peMoveAllLayer_.reset();
   if (!scene_) return;
   drawTextFrameEdges(canvas);
   drawSelectionEdges(canvas);

@@ -1151,6 +1151,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
         for (svgscene::Point& p : poly) p = peAbs.apply(p);
       peOutlineNode_ = pathEditNode, peOutlineChanges_ = changes, peOutlineTol_ = tol, peOutlineAbs_ = peAbs;
     }
+    if (peMoveAllOutlineLaid(canvas, line)) return;
     gfx::Path out;
     for (const std::vector<svgscene::Point>& poly : peOutlineWorld_)
       for (size_t i = 0; i < poly.size(); ++i) {

@@ -18,6 +18,8 @@
 // an edit of the elements painted with it.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -49,6 +51,51 @@ struct VXMPreviewBandKept {
   std::vector<uint32_t> pixels;
 };
 
+// A drawing of one opaque paint over transparent pixels, kept as the runs of
+// its set pixels along the rows of a device rectangle (region).
+struct VXMPreviewShiftLayer {
+  struct Run {
+    int32_t y, x;     // in the region
+    uint32_t n, at;   // pixels, and where they start in px
+  };
+  gfx::Rect region;
+  std::vector<Run> runs;
+  std::vector<uint32_t> px;
+  bool valid = false;
+};
+
+// The edited path moved whole (every point by one offset): its stroke and
+// its outline drawn once from the base path into layers of a region fixed
+// then, each frame laid shifted by the offset in whole device pixels.
+struct VXMPreviewShift {
+  bool valid = false;
+  gfx::Matrix camera, device;  // the camera, and the path's units to the device
+  int w = 0, h = 0;
+  int quality = 0;
+  uint64_t nid = 0;
+  std::string look;
+  gfx::Path base;  // the path the layers were drawn from
+  VXMPreviewShiftLayer band, outline;
+  // This frame: laid (shifted by k), and whether the layers were drawn afresh.
+  bool shown = false, built = false;
+  int kx = 0, ky = 0;
+};
+
+// The move-all outline drawn at the drag's offset base (world units) into a
+// layer of region, for the outline, camera and view it was drawn for.
+struct VXMMoveAllOutlineLayer {
+  VXMPreviewShiftLayer layer;
+  gfx::Point base;
+  gfx::Matrix camera;
+  int w = 0, h = 0;
+  uint64_t node = 0, changes = 0;
+  double tol = 0;
+  svgscene::Mat3 abs;
+  uint32_t colour = 0;
+  double width = 0;
+  bool antiAlias = false;
+};
+
 struct VXMPreviewLayers {
   std::set<uint64_t> touched;            // what the gesture's previews change
   std::unordered_set<uint64_t> live;     // drawn from the scene each frame
@@ -60,6 +107,7 @@ struct VXMPreviewLayers {
   bool haveCamera = false;
   VXMTileCache tiles;                    // rest[0] over the paper
   VXMPreviewBandKept kept;
+  VXMPreviewShift shift;
 };
 
 namespace {
@@ -249,6 +297,141 @@ bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const 
   return true;
 }
 
+// The path is painted with one opaque colour at full opacity: its fill or
+// its stroke, not both. The pixels of drawing it over transparent ones, laid
+// over the frame, are then those of drawing it onto the frame: each channel
+// the colour times the coverage plus the frame's times one less it, each
+// product rounded alike. Two paints blended in turn round differently.
+bool previewShiftOnePaint(const svgscene::Scene& scene, const svgscene::Node& el) {
+  std::vector<const svgscene::Node*> chain;
+  if (!scene.node_chain(el.nid, chain) || chain.empty()) return false;
+  svgscene::Style st;
+  for (const svgscene::Node* a : chain) st = svgscene::resolve_style(st, *a);
+  const bool fill = !st.fillNone, stroke = !st.strokeNone && st.strokeWidth > 0;
+  if (fill == stroke || !st.fillRef.empty() || !st.strokeRef.empty()) return false;
+  const uint32_t colour = fill ? st.fillColor : st.strokeColor;
+  return (colour >> 24) == 0xFF && (fill ? st.fillOpacity : st.strokeOpacity) == 1;
+}
+
+// Whether now is base with every point moved by one offset (to rounding),
+// in the path's units.
+bool previewShiftOffset(const gfx::Path& base, const gfx::Path& now, gfx::Point* offset) {
+  const std::vector<gfx::Point>& a = base.points();
+  const std::vector<gfx::Point>& b = now.points();
+  if (a.empty() || a.size() != b.size() || base.verbs() != now.verbs() || base.conicWeights() != now.conicWeights())
+    return false;
+  const double dx = b[0].x - a[0].x, dy = b[0].y - a[0].y;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+  const double moved = std::fabs(dx) + std::fabs(dy);
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double tol = 1e-9 * (1 + std::fabs(a[i].x) + std::fabs(a[i].y) + moved);
+    if (!(std::fabs(b[i].x - a[i].x - dx) <= tol && std::fabs(b[i].y - a[i].y - dy) <= tol)) return false;
+  }
+  *offset = {dx, dy};
+  return true;
+}
+
+// How far the kept layers reach out of the view at the base: 256 view points
+// each way, less where that would make them more than twice the view's pixels.
+int previewShiftMargin(int w, int h, double scale) {
+  int m = int(256 * std::max(scale, 1.0));
+  while (m > 0 && double(w + 2 * m) * double(h + 2 * m) > 2.0 * double(w) * double(h)) m -= 8;
+  return std::max(m, 0);
+}
+
+// Keeps the set pixels of a surface drawn over the region, in at most cap
+// bytes with their runs (false, nothing kept, past it).
+bool previewShiftKeep(gfx::Surface& s, const gfx::Rect& region, size_t cap, VXMPreviewShiftLayer* out) {
+  *out = VXMPreviewShiftLayer{};
+  const uint32_t* px = s.pixels();
+  const size_t stride = s.rowBytes() / sizeof(uint32_t);
+  const int w = s.width(), h = s.height();
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = px + size_t(y) * stride;
+    for (int x = 0; x < w;) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < w && row[end]) ++end;
+      const size_t bytes = (out->px.size() + size_t(end - x)) * sizeof(uint32_t) +
+                           (out->runs.size() + 1) * sizeof(VXMPreviewShiftLayer::Run);
+      if (bytes > cap) {
+        *out = VXMPreviewShiftLayer{};
+        return false;
+      }
+      out->runs.push_back({y, x, uint32_t(end - x), uint32_t(out->px.size())});
+      out->px.insert(out->px.end(), row + x, row + end);
+      x = end;
+    }
+  }
+  out->runs.shrink_to_fit();
+  out->px.shrink_to_fit();
+  out->region = region;
+  out->valid = true;
+  return true;
+}
+
+// Lays the kept pixels onto the frame's (w x h, stride pixels a row), moved
+// by (kx, ky), with the arithmetic Cairo blends one opaque colour with:
+// each channel of the layer (the colour times the coverage, which is its
+// alpha) plus the frame's times one less the coverage, both products rounded
+// as Cairo rounds them (adding 127, not 128), at most 255; two channels at a
+// time in 16-bit lanes. Fully covered pixels take the colour.
+void previewShiftLay(const VXMPreviewShiftLayer& L, uint32_t* dst, size_t stride, int w, int h, int kx, int ky) {
+  auto scaled = [](uint32_t x, uint32_t k) {
+    const uint32_t t = (x & 0x00FF00FFu) * k + 0x007F007Fu;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  };
+  auto saturated = [](uint32_t x) { return (x | (0x01000100u - ((x >> 8) & 0x00010001u))) & 0x00FF00FFu; };
+  const long ox = long(L.region.left) + kx, oy = long(L.region.top) + ky;
+  for (const VXMPreviewShiftLayer::Run& r : L.runs) {
+    const long y = oy + r.y, x0 = ox + r.x;
+    const long from = std::max(x0, 0L), to = std::min(x0 + long(r.n), long(w));
+    if (y < 0 || y >= h || from >= to) continue;
+    const uint32_t* s = L.px.data() + r.at + size_t(from - x0);
+    uint32_t* d = dst + size_t(y) * stride + size_t(from);
+    for (long i = 0; i < to - from; ++i) {
+      const uint32_t a = s[i] >> 24;
+      if (a == 255) {
+        d[i] = s[i];
+        continue;
+      }
+      const uint32_t k = 255 - a;
+      d[i] = saturated((s[i] & 0x00FF00FFu) + scaled(d[i], k)) |
+             saturated(((s[i] >> 8) & 0x00FF00FFu) + scaled(d[i] >> 8, k)) << 8;
+    }
+  }
+}
+
+gfx::Rect previewShiftMoved(const gfx::Rect& r, int kx, int ky) {
+  return gfx::Rect::LTRB(r.left + kx, r.top + ky, r.right + kx, r.bottom + ky);
+}
+
+// Draws onto the frame through a surface over area (device pixels), so that
+// Cairo meets what it meets drawing into a kept layer of that area: the
+// frame's pixels under the area go in, the drawing's come back.
+bool previewShiftDrawThrough(gfx::Surface& frame, const gfx::Rect& area,
+                             const std::function<void(gfx::Canvas*)>& draw) {
+  std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(int(area.width()), int(area.height()));
+  if (!s) return false;
+  const int ax = int(area.left), ay = int(area.top);
+  const int x0 = std::max(ax, 0), x1 = std::min(ax + s->width(), frame.width());
+  const int y0 = std::max(ay, 0), y1 = std::min(ay + s->height(), frame.height());
+  const size_t fs = frame.rowBytes() / sizeof(uint32_t), ss = s->rowBytes() / sizeof(uint32_t);
+  for (int y = y0; y < y1 && x0 < x1; ++y)
+    std::copy_n(frame.pixels() + size_t(y) * fs + size_t(x0), size_t(x1 - x0),
+                s->pixels() + size_t(y - ay) * ss + size_t(x0 - ax));
+  gfx::Canvas* c = s->getCanvas();
+  c->translate(-area.left, -area.top);
+  draw(c);
+  for (int y = y0; y < y1 && x0 < x1; ++y)
+    std::copy_n(s->pixels() + size_t(y - ay) * ss + size_t(x0 - ax), size_t(x1 - x0),
+                frame.pixels() + size_t(y) * fs + size_t(x0));
+  return true;
+}
+
 }  // namespace
 
 bool VXMSkiaView::previewLayersActive() const { return previewLayers_ != nullptr && previewTx_ != nullptr; }
@@ -382,7 +565,8 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
   // Rows the first band takes from its kept pixels are copied over what the
   // tiles lay there, so the tiles are laid only over the rows drawn again
   // (none when nothing changed: the last frame laid them with this camera).
-  const PreviewBandPlan plan = L->bands.empty() ? PreviewBandPlan{} : previewBandPlan(canvas, w, h, M);
+  const bool shifted = !L->bands.empty() && previewShiftPlan(canvas, w, h, M);
+  const PreviewBandPlan plan = L->bands.empty() || shifted ? PreviewBandPlan{} : previewBandPlan(canvas, w, h, M);
   if (plan.kind != PreviewBandPlan::KeptAll) {
     canvas->save();
     if (plan.kind == PreviewBandPlan::Mend) {
@@ -402,7 +586,10 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
   const svgscene::Rect world{shown.left, shown.top, shown.right, shown.bottom};
   renderer_->strokeUnit = nonScalingStrokeUnit();
   for (size_t i = 0; i < L->bands.size(); ++i) {
-    if (i > 0 || !drawPreviewBandMended(canvas, w, h, M, world, plan)) {
+    if (i == 0 && shifted) {
+      previewShiftLayBand(M);
+      previewBandRowsDrawn_ = 0;
+    } else if (i > 0 || !drawPreviewBandMended(canvas, w, h, M, world, plan)) {
       canvas->save();
       canvas->concat(M);
       {
@@ -562,5 +749,229 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
   K.path = renderer_->pathCache->find(nid)->second;
   K.changes = changes;
   previewBandRowsDrawn_ = drawn;
+  return true;
+}
+
+// A path all of whose points move by one offset (its anchors dragged
+// together) changes every row it reaches on every frame. Its stroke is drawn
+// once into a layer over a region fixed then (the view at that frame grown by
+// previewShiftMargin), culled to that region and not to the view, so that
+// what Cairo meets along each row does not depend on the offset; each frame
+// lays that layer moved by the offset in device pixels. Cairo rounds every
+// coordinate to 24.8 fixed point on a grid aligned with the pixels, so a move
+// by whole pixels moves the same rasterisation by whole pixels: the pixels of
+// stroking the moved path afresh into a layer of the moved region. A move by
+// a fraction of a pixel lays it at the nearest whole pixel; the release
+// commits the exact path and the frames after it draw it from the document.
+bool VXMSkiaView::previewShiftPlan(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M) {
+  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewShift& S = L->shift;
+  S.shown = S.built = false;
+  previewShiftLaid_ = 0;
+  auto drop = [&] {
+    S = VXMPreviewShift{};
+    return false;
+  };
+  gfx::Surface* surface = cpuSurface_.get();
+  if (!previewShiftKept || previewBandWhole || !surface || canvas != surface->getCanvas() || surface->width() != w ||
+      surface->height() != h || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || !renderer_->pathCache)
+    return drop();
+  const uint64_t nid = L->live.size() == 1 ? *L->live.begin() : 0;
+  const svgscene::Node* el = nid && scene_ ? scene_->find(nid) : nullptr;
+  if (!el || L->bands.size() != 1 || L->touched.size() != 1 || *L->touched.begin() != nid) return drop();
+  const auto cached = renderer_->pathCache->find(nid);
+  if (cached == renderer_->pathCache->end()) return drop();
+  const gfx::Path& now = cached->second;
+  const gfx::Matrix device = M * svgscene::to_skmatrix(svgscene::world_transform(*scene_, nid));
+  const std::string look = previewLayersLook(*el);
+  bool build = false;
+  gfx::Point moved;
+  if (S.valid) {
+    if (!(S.camera == M && S.w == w && S.h == h && S.quality == renderer_->quality && S.nid == nid &&
+          S.device == device && S.look == look && previewShiftOffset(S.base, now, &moved)))
+      return drop();
+    const gfx::Point o = device.mapVector(moved);
+    if (!(std::fabs(o.x) < 1e8 && std::fabs(o.y) < 1e8)) return drop();
+    const long kx = std::lround(o.x), ky = std::lround(o.y);
+    const gfx::Rect& r = S.band.region;
+    if (r.left <= double(-kx) && r.top <= double(-ky) && r.right >= double(w - kx) && r.bottom >= double(h - ky)) {
+      S.kx = int(kx), S.ky = int(ky);
+    } else {
+      build = true;  // moved out of the region: drawn again around the view
+    }
+  } else {
+    // Taken once the path was seen to move whole from one frame to the next.
+    const VXMPreviewBandKept& K = L->kept;
+    if (!(K.valid && K.mendable && K.camera == M && K.w == w && K.h == h &&
+          previewShiftOffset(K.path, now, &moved) && (moved.x != 0 || moved.y != 0)))
+      return false;
+    build = true;
+  }
+  if (build) {
+    double reach = 0;
+    if (!previewLayersMendableReach(*scene_, *el, device, &reach) || !previewShiftOnePaint(*scene_, *el))
+      return drop();
+    const int m = previewShiftMargin(w, h, backingScale());
+    const gfx::Rect region = gfx::Rect::LTRB(-m, -m, w + m, h + m);
+    std::unique_ptr<gfx::Surface> layer = gfx::Surface::MakeRaster(w + 2 * m, h + 2 * m);
+    if (!layer) return drop();
+    {
+      VXMPerfScope scope("draw previewed elements into the shift layer");
+      gfx::Canvas* c = layer->getCanvas();
+      c->translate(-region.left, -region.top);
+      previewShiftDrawBand(c, region, M);
+    }
+    // At most 4 bytes a view pixel kept (a path that covers more is drawn whole).
+    if (!previewShiftKeep(*layer, region, 4 * size_t(w) * size_t(h), &S.band)) return drop();
+    S.valid = true;
+    S.camera = M, S.device = device;
+    S.w = w, S.h = h;
+    S.quality = renderer_->quality;
+    S.nid = nid;
+    S.look = look;
+    S.base = now;
+    S.outline = VXMPreviewShiftLayer{};
+    S.kx = S.ky = 0;
+    S.built = true;
+  }
+  S.shown = true;
+  previewShiftLaid_ = S.built ? 2 : 1;
+  // The mended road's kept pixels are not those of this frame.
+  L->kept.valid = false;
+  return true;
+}
+
+void VXMSkiaView::previewShiftDrawBand(gfx::Canvas* c, const gfx::Rect& area, const gfx::Matrix& M) {
+  VXMPreviewLayers* L = previewLayers_.get();
+  gfx::Matrix inv;
+  const gfx::Rect shown = M.invert(&inv) ? inv.mapRect(area.outset(2, 2)) : gfx::Rect();
+  c->concat(M);
+  renderer_->draw(c, svgscene::Rect{shown.left, shown.top, shown.right, shown.bottom}, &L->live, 2, &L->order,
+                  int32_t(L->bands[0].first), int32_t(L->bands[0].last));
+}
+
+void VXMSkiaView::previewShiftLayBand(const gfx::Matrix& M) {
+  VXMPreviewShift& S = previewLayers_->shift;
+  gfx::Surface* frame = cpuSurface_.get();
+  VXMPerfScope scope("lay the shift layer");
+  if (previewShiftFresh) {
+    const gfx::Rect area = previewShiftMoved(S.band.region, S.kx, S.ky);
+    previewShiftDrawThrough(*frame, area, [&](gfx::Canvas* c) { previewShiftDrawBand(c, area, M); });
+    return;
+  }
+  previewShiftLay(S.band, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), frame->width(), frame->height(),
+                  S.kx, S.ky);
+}
+
+bool VXMSkiaView::previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector<uint64_t>& nodes,
+                                          const std::function<void(gfx::Canvas*)>* stroke) {
+  if (!previewLayersActive() || !previewLayers_->shift.shown) return false;
+  VXMPreviewShift& S = previewLayers_->shift;
+  gfx::Surface* frame = cpuSurface_.get();
+  if (nodes.size() != 1 || nodes.front() != S.nid || !frame || canvas != frame->getCanvas() ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(frame->width(), frame->height())))
+    return false;
+  const size_t stride = frame->rowBytes() / sizeof(uint32_t);
+  if (previewShiftFresh) {
+    if (!stroke) return false;
+    return previewShiftDrawThrough(*frame, previewShiftMoved(S.band.region, S.kx, S.ky), *stroke);
+  }
+  if (!stroke) {
+    if (!S.outline.valid) return false;
+  } else {
+    // Drawn into its layer on the frame the band's was (no offset yet).
+    if (!S.built || S.outline.valid) return false;
+    const gfx::Rect& region = S.band.region;
+    std::unique_ptr<gfx::Surface> layer = gfx::Surface::MakeRaster(int(region.width()), int(region.height()));
+    if (!layer) return false;
+    gfx::Canvas* c = layer->getCanvas();
+    c->translate(-region.left, -region.top);
+    (*stroke)(c);
+    const size_t cap = 4 * size_t(frame->width()) * size_t(frame->height());
+    if (!previewShiftKeep(*layer, region, cap, &S.outline)) return false;
+  }
+  previewShiftLay(S.outline, frame->pixels(), stride, frame->width(), frame->height(), S.kx, S.ky);
+  return true;
+}
+
+// The move-all drag shows the path's outline moved; the path stays. Drawn at
+// one offset into a layer over the view grown by previewShiftMargin, the
+// outline moved by whole device pixels from there is that layer laid moved:
+// the pixels of stroking the moved outline afresh into the moved region (see
+// previewShiftPlan). At a fraction of a pixel it is stroked as before.
+bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& line) {
+  peMoveAllLaid_ = false;
+  gfx::Surface* frame = cpuSurface_.get();
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (!peMoveAllLayerKept || (line.color() >> 24) != 0xFF || !frame || canvas != frame->getCanvas() ||
+      frame->width() != w || frame->height() != h || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)))
+    return false;
+  const gfx::Matrix M = cameraMatrix();
+  auto outlineAt = [&](gfx::Point delta) {
+    gfx::Path out;
+    for (const std::vector<svgscene::Point>& poly : peOutlineWorld_)
+      for (size_t i = 0; i < poly.size(); ++i) {
+        const gfx::Point d = M.mapPoint({poly[i].x + delta.x, poly[i].y + delta.y});
+        if (i == 0)
+          out.moveTo(d);
+        else
+          out.lineTo(d);
+      }
+    return out;
+  };
+  VXMMoveAllOutlineLayer* T = peMoveAllLayer_.get();
+  const bool same = T && T->camera == M && T->w == w && T->h == h && T->node == peOutlineNode_ &&
+                    T->changes == peOutlineChanges_ && T->tol == peOutlineTol_ && T->abs == peOutlineAbs_ &&
+                    T->colour == line.color() && T->width == line.strokeWidth() &&
+                    T->antiAlias == line.isAntiAlias();
+  auto offsetFrom = [&](gfx::Point base, long* kx, long* ky) {
+    const gfx::Point a = M.mapPoint({base.x, base.y}), b = M.mapPoint({peMoveAllDelta.x, peMoveAllDelta.y});
+    const double ox = b.x - a.x, oy = b.y - a.y;
+    if (!(std::fabs(ox) < 1e8 && std::fabs(oy) < 1e8)) return false;
+    *kx = std::lround(ox), *ky = std::lround(oy);
+    return std::fabs(ox - double(*kx)) <= 1e-6 && std::fabs(oy - double(*ky)) <= 1e-6;
+  };
+  long kx = 0, ky = 0;
+  if (same && !offsetFrom(T->base, &kx, &ky)) return false;  // between pixels: stroked as before
+  const gfx::Rect* r = same ? &T->layer.region : nullptr;
+  if (!r || !(r->left <= double(-kx) && r->top <= double(-ky) && r->right >= double(w - kx) &&
+              r->bottom >= double(h - ky))) {
+    // Drawn at this offset around the view.
+    auto fresh = std::make_shared<VXMMoveAllOutlineLayer>();
+    const int m = previewShiftMargin(w, h, backingScale());
+    const gfx::Rect region = gfx::Rect::LTRB(-m, -m, w + m, h + m);
+    std::unique_ptr<gfx::Surface> layer = gfx::Surface::MakeRaster(w + 2 * m, h + 2 * m);
+    if (!layer) {
+      peMoveAllLayer_.reset();
+      return false;
+    }
+    gfx::Canvas* c = layer->getCanvas();
+    c->translate(-region.left, -region.top);
+    c->drawPath(outlineAt(peMoveAllDelta), line);
+    if (!previewShiftKeep(*layer, region, 4 * size_t(w) * size_t(h), &fresh->layer)) {
+      peMoveAllLayer_.reset();
+      return false;
+    }
+    fresh->base = peMoveAllDelta;
+    fresh->camera = M;
+    fresh->w = w, fresh->h = h;
+    fresh->node = peOutlineNode_, fresh->changes = peOutlineChanges_, fresh->tol = peOutlineTol_;
+    fresh->abs = peOutlineAbs_;
+    fresh->colour = line.color(), fresh->width = line.strokeWidth(), fresh->antiAlias = line.isAntiAlias();
+    peMoveAllLayer_ = std::move(fresh);
+    T = peMoveAllLayer_.get();
+    kx = ky = 0;
+  }
+  if (previewShiftFresh) {
+    const gfx::Path now = outlineAt(peMoveAllDelta);
+    peMoveAllLaid_ = previewShiftDrawThrough(*frame, previewShiftMoved(T->layer.region, int(kx), int(ky)),
+                                             [&](gfx::Canvas* c) { c->drawPath(now, line); });
+    return peMoveAllLaid_;
+  }
+  previewShiftLay(T->layer, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), w, h, int(kx), int(ky));
+  peMoveAllLaid_ = true;
   return true;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,18 @@ class PreviewLayersViewTest : public VXMToolViewTest {
     vxmSettleAndRender(*view);
   }
   const svgscene::Node* el(const char* id) const { return svgscene::find_element_by_id(*view->scene(), id); }
+  // The document with the long path of that data and look, panned by pan
+  // view points, the path opened with direct selection.
+  void editLongPath(const std::string& d, const char* look, QPointF pan = {}, int zoomIn = 0) {
+    load(previewLayersDoc("", "", d, look));
+    for (int i = 0; i < zoomIn; ++i) view->zoomInStep();
+    if (pan != QPointF() || zoomIn > 0) {
+      view->panByViewDelta({pan.x(), pan.y()});
+      vxmSettleAndRender(*view);
+    }
+    view->setActiveTool("directselect");
+    view->enterPathEditNode(el("long")->nid);
+  }
   // What the view shows now against what it shows once every cached
   // picture is dropped and the frame drawn from the scene again.
   void expectFullRedrawLooksTheSame(const std::string& step) {
@@ -156,13 +169,7 @@ TEST_F(PreviewLayersViewTest, AnEditedPathDrawnOnlyWhereItChangedIsTheFrameDrawn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    load(previewLayersDoc("", "", c.d, c.look));
-    if (c.pan != QPointF()) {
-      view->panByViewDelta({c.pan.x(), c.pan.y()});
-      vxmSettleAndRender(*view);
-    }
-    view->setActiveTool("directselect");
-    view->enterPathEditNode(el("long")->nid);
+    editLongPath(c.d, c.look, c.pan);
     ASSERT_TRUE(view->pathEdit);
     // The path's outline is chrome laid from its kept pixels on a frame
     // drawn again unchanged (within a level of stroking it): not compared here.
@@ -206,6 +213,203 @@ TEST_F(PreviewLayersViewTest, AnEditedPathDrawnOnlyWhereItChangedIsTheFrameDrawn
     expectFullRedrawLooksTheSame("released");
     undoToLoaded();
   }
+}
+
+// A path whose anchors are all dragged together moves whole: its stroke and
+// its outline are laid each frame from layers drawn once, shifted by the
+// offset. At whole device pixels that must be, pixel for pixel, stroking the
+// moved path afresh culled to the layers' region moved alike; the frame stays
+// close to the one culled to the view. A moved region that no longer holds the
+// view draws the layers again. Two paints (a fill under a stroke) round
+// differently when laid, so such a path is drawn as before.
+TEST_F(PreviewLayersViewTest, APathMovedWholeIsItsLayersLaidShiftedByWholePixels) {
+  struct Case {
+    const char* name;
+    std::string d;
+    const char* look;
+    QPointF pan;  // view points
+    int zoomIn;
+    bool shifted;
+    int worst;  // levels the layers may be off stroking afresh (see below)
+  };
+  const std::string open = previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false);
+  const std::string closed = open + " Z";
+  const Case cases[] = {
+      {"a stroke", open, R"x(fill="none" stroke="#103060" stroke-width="6")x", {}, 0, true, 0},
+      {"a fill running off the view", closed, R"x(fill="#e0c040" stroke="none")x", {-250, -180}, 0, true, 0},
+      {"a fill and a stroke", closed, R"x(fill="#e0c040" stroke="#103060" stroke-width="3")x", {}, 0, false, 0},
+      // Zoomed in, the path's device coordinates are multiples of 1/64: the
+      // moved path, off a whole pixel by the rounding of its moved numbers
+      // (1e-9 of a pixel), has points on the other side of a rounding tie of
+      // Cairo's 24.8 fixed point, and rows along them a level or two apart.
+      {"a fill zoomed in", closed, R"x(fill="#e0c040" stroke="none")x", {}, 3, true, 2},
+      // More set pixels than the view has: past the layers' memory cap.
+      {"a fill over the whole region", closed, R"x(fill="#e0c040" stroke="none")x", {}, 6, false, 0},
+  };
+  // The offsets from the press, in view points: the first frame draws the
+  // path (it has not been seen to move whole yet), the second draws the
+  // layers, the last leaves their region.
+  struct Step {
+    QPointF by;
+    int laid;
+  };
+  const Step steps[] = {{{7, 5}, 0}, {{13, -9}, 2}, {{-4, 17}, 1}, {{60, -45}, 1}, {{-1, 0}, 1}, {{300, 10}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editLongPath(c.d, c.look, c.pan, c.zoomIn);
+    ASSERT_TRUE(view->pathEdit);
+    ASSERT_TRUE(view->peSelectAllAnchorsOfNode(el("long")->nid, true));
+    // An anchor well inside the view.
+    QPointF p(-1, -1);
+    for (const PEGrip& g : view->peGrips) {
+      const QPointF v = at(g.pos.x, g.pos.y);
+      if (!g.ctrl && v.x() > 100 && v.y() > 100 && v.x() < 700 && v.y() < 500) {
+        p = v;
+        break;
+      }
+    }
+    ASSERT_GE(p.x(), 0);
+    mouse(QEvent::MouseButtonPress, p);
+    std::vector<uint32_t> before = vxmFramePixels(*view);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.by.x());
+      mouse(QEvent::MouseMove, p + step.by);
+      ASSERT_TRUE(view->previewLayersActive());
+      ASSERT_TRUE(view->peDragging);
+      EXPECT_EQ(view->previewShiftLaid_, c.shifted ? step.laid : 0);
+      const std::vector<uint32_t> laid = vxmFramePixels(*view);
+      view->previewShiftFresh = true;
+      view->renderNow();
+      view->previewShiftFresh = false;
+      const std::vector<uint32_t> fresh = vxmFramePixels(*view);
+      ASSERT_EQ(laid.size(), fresh.size());
+      size_t moved = 0;
+      for (size_t i = 0; i < laid.size(); ++i) moved += laid[i] != before[i];
+      const int fw = view->frameSurface()->width();
+      const VXMPixelDiff d = vxmComparePixelsWith(
+          fw, view->frameSurface()->height(), [&](int x, int y) { return laid[size_t(y) * size_t(fw) + size_t(x)]; },
+          [&](int x, int y) { return fresh[size_t(y) * size_t(fw) + size_t(x)]; });
+      EXPECT_LE(d.worst, c.worst) << d.describe();
+      EXPECT_GT(moved, 100u);
+      before = laid;
+    }
+    // Against the frame drawn with the path stroked culled to the view.
+    const std::vector<uint32_t> laid = vxmFramePixels(*view);
+    view->previewShiftKept = false;
+    view->renderNow();
+    view->previewShiftKept = true;
+    EXPECT_EQ(view->previewShiftLaid_, 0);
+    const std::vector<uint32_t> whole = vxmFramePixels(*view);
+    const int fw = view->frameSurface()->width();
+    const VXMPixelDiff near = vxmComparePixelsWith(
+        fw, view->frameSurface()->height(), [&](int x, int y) { return laid[size_t(y) * size_t(fw) + size_t(x)]; },
+        [&](int x, int y) { return whole[size_t(y) * size_t(fw) + size_t(x)]; });
+    EXPECT_TRUE(near.acceptable()) << near.describe();
+    mouse(QEvent::MouseButtonRelease, p + steps[std::size(steps) - 1].by);
+    vxmDrainMainQueue();
+    EXPECT_FALSE(view->previewLayersActive());
+    EXPECT_EQ(model->undoLabel(), "Move path point");
+    expectFullRedrawLooksTheSame("released");
+    undoToLoaded();
+  }
+}
+
+// At a fraction of a device pixel the layers are laid at the nearest whole
+// pixel; the release commits the path moved exactly.
+TEST_F(PreviewLayersViewTest, APathMovedWholeByAFractionIsLaidAtTheNearestPixelAndCommittedExactly) {
+  editLongPath(previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false),
+               R"x(fill="none" stroke="#103060" stroke-width="6")x");
+  ASSERT_TRUE(view->pathEdit);
+  ASSERT_TRUE(view->peSelectAllAnchorsOfNode(el("long")->nid, true));
+  view->setSelectionEdgesHidden(true);  // the grips are drawn where the anchors are: left out
+  const QPointF p = at(30, 40);
+  mouse(QEvent::MouseButtonPress, p);
+  mouse(QEvent::MouseMove, p + QPointF(7, 5));
+  mouse(QEvent::MouseMove, p + QPointF(13, -9));
+  ASSERT_EQ(view->previewShiftLaid_, 2);
+  mouse(QEvent::MouseMove, p + QPointF(23, -9));
+  const std::vector<uint32_t> whole = vxmFramePixels(*view);
+  // 10.2 view points on from the layers' frame: 10.2 or 20.4 device pixels.
+  const QPointF last = p + QPointF(23.2, -9);
+  mouse(QEvent::MouseMove, last);
+  EXPECT_EQ(view->previewShiftLaid_, 1);
+  EXPECT_TRUE(vxmFramePixels(*view) == whole);
+  view->previewShiftFresh = true;
+  view->renderNow();
+  view->previewShiftFresh = false;
+  EXPECT_FALSE(vxmFramePixels(*view) == whole);  // stroked where it is, between the pixels
+  mouse(QEvent::MouseButtonRelease, last);
+  vxmDrainMainQueue();
+  EXPECT_EQ(model->undoLabel(), "Move path point");
+  const gfx::Point from = view->worldFromView({p.x(), p.y()}), to = view->worldFromView({last.x(), last.y()});
+  double x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(el("long")->attr("d").c_str(), "M%lf,%lf", &x, &y), 2) << el("long")->attr("d");
+  EXPECT_NEAR(x, 30 + (to.x - from.x), 1e-3);
+  EXPECT_NEAR(y, 40 + (to.y - from.y), 1e-3);
+  expectFullRedrawLooksTheSame("released");
+  undoToLoaded();
+}
+
+// A move-all drag (a press on the edited path's stroke) shows the path's
+// outline moved. Moved by whole device pixels it is laid from a layer drawn
+// once: pixel for pixel the moved outline stroked afresh into the layer's
+// region moved alike, and close to the outline stroked culled to the view;
+// between pixels it is stroked as before. The release moves the path in one step.
+TEST_F(PreviewLayersViewTest, TheMoveAllOutlineIsLaidShiftedByWholePixels) {
+  // The path runs off the view.
+  editLongPath(previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false),
+               R"x(fill="none" stroke="#103060" stroke-width="6")x", {-250, -180});
+  ASSERT_TRUE(view->pathEdit);
+  // The move grip, at the path's centre.
+  svgscene::Point grip;
+  ASSERT_TRUE(view->peMoveGripLocal(&grip));
+  const QPointF p = at(grip.x, grip.y);
+  mouse(QEvent::MouseButtonPress, p);
+  ASSERT_TRUE(view->peMoveAll);
+  struct Step {
+    QPointF by;
+    bool whole;
+  };
+  // The last step leaves the layer's region; the fraction is a fifth of a view point.
+  const Step steps[] = {{{7, 5}, true}, {{13, -9}, true}, {{-4.2, 17}, false}, {{-4, 17}, true}, {{200, 10}, true}};
+  std::vector<uint32_t> before = vxmFramePixels(*view);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.by.x());
+    mouse(QEvent::MouseMove, p + step.by);
+    view->renderNow();
+    const std::vector<uint32_t> shown = vxmFramePixels(*view);
+    const bool laid = view->peMoveAllLaid_;
+    view->previewShiftFresh = true;
+    view->renderNow();
+    view->previewShiftFresh = false;
+    const std::vector<uint32_t> fresh = vxmFramePixels(*view);
+    view->peMoveAllLayerKept = false;
+    view->renderNow();
+    view->peMoveAllLayerKept = true;
+    const std::vector<uint32_t> stroked = vxmFramePixels(*view);
+    ASSERT_EQ(shown.size(), stroked.size());
+    size_t differing = 0, moved = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != fresh[i], moved += shown[i] != before[i];
+    EXPECT_GT(moved, 100u);
+    const int fw = view->frameSurface()->width();
+    const VXMPixelDiff near = vxmComparePixelsWith(
+        fw, view->frameSurface()->height(), [&](int x, int y) { return shown[size_t(y) * size_t(fw) + size_t(x)]; },
+        [&](int x, int y) { return stroked[size_t(y) * size_t(fw) + size_t(x)]; });
+    if (step.whole) {
+      EXPECT_TRUE(laid);
+      EXPECT_EQ(differing, 0u);
+      EXPECT_TRUE(near.acceptable()) << near.describe();
+    } else {
+      EXPECT_FALSE(laid);
+      EXPECT_TRUE(near.exact()) << near.describe();
+    }
+    before = shown;
+  }
+  mouse(QEvent::MouseButtonRelease, p + steps[std::size(steps) - 1].by);
+  vxmDrainMainQueue();
+  EXPECT_EQ(model->undoLabel(), "Move path");
+  expectFullRedrawLooksTheSame("released");
+  undoToLoaded();
 }
 
 // A press held still opens no preview and no layers.
