@@ -425,6 +425,9 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
       }
     }
   }
+  // What the chrome may take as the rows changed under it since the last frame.
+  frameUnderRows_.valid = plan.kind == PreviewBandPlan::KeptAll || plan.kind == PreviewBandPlan::Mend;
+  frameUnderRows_.rows = plan.rows;
   return true;
 }
 
