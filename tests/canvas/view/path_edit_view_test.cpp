@@ -524,12 +524,15 @@ TEST_F(PathEditViewTest, AFrameKeptUnderTheChromeIsTheFrameDrawnWholeThroughADra
     view->keptRowsWhole = false;
     return px;
   };
-  for (const bool handle : {false, true}) {
-    SCOPED_TRACE(handle ? "handle" : "anchor");
-    // The path's first anchor, or the first handle after it, dragged up
-    // above the path: the move grip in the middle of its box moves too, in
-    // rows nothing else changes.
+  // 0 the first anchor, 1 the first handle after it, 2 the first two anchors
+  // (their handles hidden), dragged up above the path: the move grip in the
+  // middle of its box moves too, in rows nothing else changes.
+  for (const int kind : {0, 1, 2}) {
+    SCOPED_TRACE(kind);
+    const bool handle = kind == 1;
     view->peAnchorPressSelect(0, false);
+    if (kind == 2) view->peAnchorPressSelect(1, true);
+    ASSERT_EQ(view->peHandlesVisible(), kind != 2);
     view->renderNow();
     const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[handle ? 1 : 0];
     const QPointF press = viewAt(handle ? g.c1 : g.end);
@@ -548,6 +551,7 @@ TEST_F(PathEditViewTest, AFrameKeptUnderTheChromeIsTheFrameDrawnWholeThroughADra
         view->renderNow();
       ASSERT_TRUE(view->peDragging);
       ASSERT_EQ(view->peDragCtrl, handle);
+      ASSERT_EQ(view->peSelectedPointTotal(), kind == 2 ? 2u : 1u);
       const int rows = view->peChromeRowsDrawn_;
       const std::vector<uint32_t> frame = vxmFramePixels(*view);
       const std::vector<uint32_t> whole = drawnWhole();
@@ -580,6 +584,7 @@ TEST_F(PathEditViewTest, AFrameKeptUnderTheChromeIsTheFrameDrawnWholeThroughADra
     mouse(QEvent::MouseButtonRelease, press + QPointF(4, 4));
     EXPECT_FALSE(view->peDragging);
     EXPECT_EQ(model->undoLabel(), handle ? "Reshape path handle" : "Move path point");
+    view->peSelected.clear();
     view->resetView();
     // The drag's kept frame went with it.
     framePixels();
