@@ -213,11 +213,15 @@ void BM_PathDragFrame(benchmark::State& state) {
     return state.SkipWithError("the press did not start the meant drag");
   c.view->renderNow();
   int i = 0;
+  double chromeRows = 0;
   for (auto _ : state) {
     c.mouse(QEvent::MouseMove, p + QPointF(6, 4) + pathToolsWobble(i++));
+    chromeRows += c.view->peChromeRowsDrawn_;
     c.view->renderNow();
   }
   state.counters["anchors_dragged"] = double(c.view->peSelectedPointTotal());
+  // Rows the moved frame drew the chrome in (-1: not through the kept rows).
+  state.counters["chrome_rows"] = i ? chromeRows / i : 0;
   PATH_TOOLS_FPS;
 }
 

@@ -84,26 +84,33 @@ std::unordered_map<uint64_t, ChromeLocated> chrome_locate(const svgscene::Node& 
   std::unordered_map<uint64_t, ChromeLocated> out;
   for (uint64_t nid : nodes) out.emplace(nid, ChromeLocated());
   size_t left = out.size();
+  // Each frame holds its parent's world matrix: a node's own is read only
+  // when it is listed or has children (most of a drawing is leaves).
   struct Frame {
     const svgscene::Node* node;
-    svgscene::Mat3 world;
+    svgscene::Mat3 parent;
     uint32_t colour;
+    bool top;
   };
-  std::vector<Frame> stack{{&root, svgscene::node_transform(root), kVXMChromeAccent}};
+  std::vector<Frame> stack{{&root, svgscene::Mat3(), kVXMChromeAccent, true}};
   while (!stack.empty() && left > 0) {
     Frame f = stack.back();
     stack.pop_back();
+    const auto it = f.node->nid != 0 ? out.find(f.node->nid) : out.end();
+    const bool listed = it != out.end() && !it->second.node;
+    if (!listed && f.node->children.empty()) continue;
+    const svgscene::Mat3 world = f.top ? svgscene::node_transform(*f.node) : f.parent * svgscene::node_transform(*f.node);
     uint32_t colour = f.colour;
     if (f.node->tag == svgscene::kTagG) {
       const std::string& c = f.node->attr("data-vxm-color");
       if (!c.empty()) colour = vxm_chrome_colour(c);
     }
-    if (auto it = out.find(f.node->nid); f.node->nid != 0 && it != out.end() && !it->second.node) {
-      it->second = {f.node, f.world, colour};
+    if (listed) {
+      it->second = {f.node, world, colour};
       --left;
     }
     for (auto c = f.node->children.rbegin(); c != f.node->children.rend(); ++c)
-      if (c->is_element()) stack.push_back({&*c, f.world * svgscene::node_transform(*c), colour});
+      if (c->is_element()) stack.push_back({&*c, world, colour, false});
   }
   return out;
 }

@@ -874,8 +874,7 @@ void VXMSkiaView::renderSceneIncremental() {
   {
     canvas->save();
     canvas->resetMatrix();
-    drawChrome(canvas);
-    if (pathEdit) drawPathEdit(canvas);
+    drawChromeKeptRows(canvas);
     if (textEdit) drawTextEdit(canvas);
     if (toolIsCreation() || pencilActive || textToolArmed || threadLoadDrag) drawCreatePreview(canvas);
     if (activeTool == "eraser" || activeTool == "spray") drawEraserBrushCursor(canvas);

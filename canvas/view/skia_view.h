@@ -260,6 +260,12 @@ class VXMSkiaView : public QWidget,
   int edgeRowsDrawn_ = 0;
   // Rows the transform ghost was stroked in by the last frame, for tests.
   int ghostRowsDrawn_ = 0;
+  // Tests: false draws the path-edit chrome over every row of the frame (the
+  // frame drawn whole), leaving the kept rows alone for the next frame.
+  bool peChromeRowsKept = true;
+  // Rows of the view the last frame drew the path-edit chrome in through the
+  // kept rows (-1: it did not take them), for tests.
+  int peChromeRowsDrawn_ = -1;
   // The transform ghost's own pen (false: Cairo's stroke, for tests), the
   // threads it draws its bands of rows on (0: the processors this process
   // may use, up to the tile threads' limit), and the bands its last stroke
@@ -563,6 +569,14 @@ class VXMSkiaView : public QWidget,
   void drawTextFrameEdges(gfx::Canvas* canvas);
   void drawTextBaselines(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawChrome(gfx::Canvas* canvas);
+  // The chrome and then path editing's (drawPathEdit). During an anchor or
+  // handle drag whose frame under the chrome is known to have changed only in
+  // some rows (frameUnderRows_), the frame with the chrome is kept: the rows
+  // where neither it nor what lies under it changed are the kept ones, the
+  // others are drawn again (skia_view_chrome.cpp).
+  void drawChromeKeptRows(gfx::Canvas* canvas);
+  // The selection's outlines for this frame (selEdgePaths_); false when none are drawn.
+  bool prepareSelectionEdges(gfx::Canvas* shiftCanvas = nullptr);
   void drawSelectionEdges(gfx::Canvas* canvas);
   bool drawSelectionBoxLayer(gfx::Canvas* canvas);
   void drawMarquees(gfx::Canvas* canvas);
@@ -1061,6 +1075,24 @@ class VXMSkiaView : public QWidget,
   // Tests: every grip is stamped onto the frame in its turn, as before the layer.
   bool peGripLayerKept = true;
   bool peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown);
+  // Whether the grip layer holds these grips as they are (it is kept, not made again).
+  bool peGripLayerHolds(const std::vector<PEGripMark>& grips) const;
+  // The handle lines shown (device end points) and every grip, as the frame
+  // draws them; kept for the frame while peFrameMarksFresh_.
+  void peChromeMarks(std::vector<std::pair<gfx::Point, gfx::Point>>* lines, std::vector<PEGripMark>* grips) const;
+  bool peFrameMarksFresh_ = false;
+  std::vector<std::pair<gfx::Point, gfx::Point>> peFrameLines_;
+  std::vector<PEGripMark> peFrameGrips_;
+  // The rows (top, bottom) where the lines and grips of this frame differ
+  // from the kept ones (old and new places); false when they cannot be
+  // compared so, or when a kept layer of theirs is made again this frame.
+  bool peChromeChangedRows(std::vector<std::pair<int, int>>* rows, std::vector<gfx::Point>* centres) const;
+  // Grips the grip layer leaves to stamp while rows are drawn under a clip
+  // (stamped after them, unclipped: a grip lies in rows drawn again).
+  std::vector<std::pair<gfx::Point, int>> peDeferredStamps_;
+  bool peDeferredOpen_ = false;
+  // Raised each time the grip layer or the line image is made again (or let go).
+  uint64_t peGripLayerGen_ = 0, peLineImageGen_ = 0;
   // The move grip's place (the middle of the path's box), for the text it was found for.
   mutable std::string peMoveGripD_;
   mutable svgscene::Point peMoveGripAt_;
@@ -1616,6 +1648,30 @@ class VXMSkiaView : public QWidget,
   bool drawKeptRows(gfx::Canvas* canvas, KeptRows& kept, const std::vector<std::pair<uint32_t, gfx::Path>>& paths,
                     double reach, bool whole, const std::function<void(gfx::Canvas*)>& stroke, int* drawn);
   KeptRows edgeRows_, ghostRows_;
+  // The rows of the frame under the chrome that may differ from the last
+  // frame's, as the composition knows them (valid only for the frame that set
+  // them: a layered preview whose edited path was kept or mended by rows).
+  struct FrameUnderRows {
+    bool valid = false;
+    std::vector<std::pair<int, int>> rows;
+  } frameUnderRows_;
+  // The frame with the chrome and path editing's chrome, kept during a drag:
+  // its pixels, what it was drawn for, and the outline, lines and grips drawn.
+  struct PEChromeRows {
+    bool valid = false;
+    std::vector<uint32_t> over;
+    gfx::Matrix M;
+    int w = 0, h = 0;
+    double scale = 0;
+    std::string state;
+    std::vector<std::pair<uint32_t, gfx::Path>> paths;
+    std::vector<std::pair<gfx::Point, gfx::Point>> lines;
+    std::vector<PEGripMark> grips;
+    std::vector<gfx::Point> centres;
+    uint64_t gripLayerGen = 0, lineImageGen = 0;  // of the layers laid in it
+  } peChromeRows_;
+  // Set while the kept rows' chrome is drawn under a clip to some rows.
+  bool peChromeRowsDrawing_ = false;
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
   std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;
@@ -1836,6 +1892,7 @@ class VXMSkiaView : public QWidget,
   // without stroke, when the layer is kept; with it (stroking the outline at
   // the frame's coordinates), drawing it into the layer on the frame the band
   // was drawn into its own. False when the frame does not take that road.
+  bool previewShiftShown() const;  // a path moved whole is laid from kept layers this drag
   bool previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector<uint64_t>& nodes,
                                const std::function<void(gfx::Canvas*)>* stroke);
   // Tests: off draws a path moved whole as any other; fresh strokes it and

@@ -4,6 +4,7 @@
 // (core/chrome.h holds the arithmetic).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "canvas/core/chrome.h"
@@ -12,6 +13,7 @@
 #include "canvas/view/skia_view.h"
 #include "gfx/surface.h"
 #include "gfx/canvas.h"
+#include "gfx/mark_stamps.h"
 #include "gfx/path_effects.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
@@ -116,25 +118,25 @@ void VXMSkiaView::drawGuides(gfx::Canvas* canvas, const gfx::Matrix& M) {
   }
 }
 
-void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
-  if (!scene_ || edgesHidden_ || toolIsCreation() || (pendingMove && dragMoved) || gestureGhost) return;
+bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
+  if (!scene_ || edgesHidden_ || toolIsCreation() || (pendingMove && dragMoved) || gestureGhost) return false;
   // Path editing outlines its path (when nothing is selected) and its companions.
   std::vector<uint64_t> nodes = selection_;
   if (pathEdit) {
     if (nodes.empty() && pathEditNode) nodes.push_back(pathEditNode);
     for (const PECompanion& c : peCo)
       if (std::find(nodes.begin(), nodes.end(), c.nid) == nodes.end()) nodes.push_back(c.nid);
-    if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) return;
+    if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) return false;
   }
   if (nodes.empty()) {
     if (selBoxLayer_.surface) selBoxLayer_ = SelBoxLayer{};  // let the kept boxes' pixels go
-    return;
+    return false;
   }
   // A path moved whole under a layered preview lays its outline from a kept
   // layer, shifted as its stroke is (skia_view_preview_layers.cpp).
-  if (pathEdit && previewShiftLaysOutline(canvas, nodes, nullptr)) {
+  if (pathEdit && shiftCanvas && previewShiftLaysOutline(shiftCanvas, nodes, nullptr)) {
     edgeRows_.valid = false;
-    return;
+    return false;
   }
   const gfx::Matrix M = cameraMatrix();
   const bool hasPicture = docPic_.picture != nullptr;
@@ -174,15 +176,23 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
     selEdgeValid_ = hasPicture;
     ++selEdgeGen_;
   }
+  return true;
+}
+
+void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
+  if (!prepareSelectionEdges(canvas)) return;
   // Outlines are smooth; the boxes standing in for many elements are drawn
   // on whole pixels (anti-aliasing thousands of them costs a second a frame).
   auto strokeEdges = [&](gfx::Canvas* c) {
     for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
   };
+  // Rows of the path-edit chrome drawn again (drawChromeKeptRows): stroked
+  // straight under their clip, culled to the view.
+  if (peChromeRowsDrawing_) return strokeEdges(canvas);
   // Laid from a layer only as one stroke of one opaque colour (see previewShiftLay).
   if (pathEdit && !selEdgeBoxes_ && selEdgePaths_.size() == 1 && (selEdgePaths_.front().first >> 24) == 0xFF) {
     const std::function<void(gfx::Canvas*)> stroke = strokeEdges;
-    if (previewShiftLaysOutline(canvas, nodes, &stroke)) {
+    if (previewShiftLaysOutline(canvas, selEdgeSel_, &stroke)) {
       edgeRows_.valid = false;
       return;
     }
@@ -530,6 +540,137 @@ bool VXMSkiaView::drawKeptRows(gfx::Canvas* canvas, KeptRows& K,
   if (!rows.empty()) K.paths = paths;
   *drawn = count;
   return true;
+}
+
+// During an anchor or handle drag the frame changes from one frame to the
+// next only where the drag moves something: the rows the composition drew
+// again under the chrome (the edited path's changed segments) and the rows
+// where the outline, the handle lines or the grips moved. The frame with the
+// chrome is kept (over): the other rows are its rows, and only these are
+// drawn again, the chrome under a clip to them across the whole width and
+// culled to the view, as drawKeptRows strokes the outline, which gives the
+// pixels of drawing it whole; the grip layer and line image are laid in them
+// only, the grips stamped over the layer are stamped once after them (opaque
+// marks, stamped again where they are already). Taken only while nothing but
+// the path edit's chrome is drawn between the outline and the grips, and the
+// inputs of what lies under the chrome otherwise stay the same.
+void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
+  auto plain = [&] {
+    drawChrome(canvas);
+    if (pathEdit) drawPathEdit(canvas);
+  };
+  FrameUnderRows under;
+  std::swap(under, frameUnderRows_);  // for this frame only
+  peChromeRowsDrawn_ = -1;
+  PEChromeRows& K = peChromeRows_;
+  gfx::Surface* surface = cpuSurface_.get();
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  const bool road = pathEdit && scene_ && peDragging && !peMoveAll && !peMarquee && !penConvert && !xformPts &&
+                    !peSpineGroup && toolIsDirectSelect() && selection_.empty() && !marquee && !zoomMarquee &&
+                    !pdfAnnotDrag && !swatchDropValid && !textEdit && !tpBrk.active && !pdfModel() &&
+                    !organizeMode_ && !previewShiftShown() && !peMarksOneByOne && !peMarksByLevels && peGripLayerKept && surface &&
+                    canvas == surface->getCanvas() && surface->width() == w && surface->height() == h &&
+                    canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() &&
+                    canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h);
+  if (!road) {
+    if (K.valid || !K.over.empty()) K = PEChromeRows{};
+    return plain();
+  }
+  // Tests draw the frame whole (or a part of it the plain way) in between,
+  // leaving what is kept as it was.
+  if (!peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns)
+    return plain();
+  const gfx::Matrix M = cameraMatrix();
+  const double bs = backingScale();
+  // What else the frame under the chrome is drawn from.
+  char state[256];
+  std::snprintf(state, sizeof state, "%d %d %d %d %s %s %.17g %.17g %zu %d", int(guidesHidden_), int(guideOverride),
+                int(tilingHidden_), int(edgesHidden_), guideId.c_str(), guideKind.c_str(), guideCoord, pageMargin_,
+                pageModel_.pages.size(), int(pageModel_.curSpread));
+  peChromeMarks(&peFrameLines_, &peFrameGrips_);
+  peFrameMarksFresh_ = true;
+  const bool edges = prepareSelectionEdges();
+  std::vector<gfx::Point> centres;
+  std::vector<std::pair<int, int>> rows;
+  bool whole = !K.valid || !under.valid || !(K.M == M) || K.w != w || K.h != h || K.scale != bs || K.state != state ||
+               (edges && selEdgeBoxes_) || K.gripLayerGen != peGripLayerGen_ || K.lineImageGen != peLineImageGen_;
+  if (!whole) {
+    rows = under.rows;
+    std::vector<std::pair<int, int>> more;
+    const std::vector<std::pair<uint32_t, gfx::Path>> none;
+    whole = !chromeChangedRows(K.paths, edges ? selEdgePaths_ : none, bs + 2, h, &more);
+    rows.insert(rows.end(), more.begin(), more.end());
+    more.clear();
+    whole = whole || !peChromeChangedRows(&more, &centres);
+    rows.insert(rows.end(), more.begin(), more.end());
+  }
+  // Sorted and merged.
+  std::sort(rows.begin(), rows.end());
+  size_t n = 0;
+  for (const auto& r : rows) {
+    if (r.first >= r.second) continue;
+    if (n > 0 && r.first <= rows[n - 1].second)
+      rows[n - 1].second = std::max(rows[n - 1].second, r.second);
+    else
+      rows[n++] = r;
+  }
+  rows.resize(n);
+  int count = 0;
+  for (const auto& r : rows) count += r.second - r.first;
+  whole = whole || count * 2 > h;
+  uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t), width = size_t(w);
+  auto keptRow = [&](int y) { return K.over.data() + size_t(y) * width; };
+  auto frameRow = [&](int y) { return px + size_t(y) * stride; };
+  if (whole) {
+    plain();
+    K.over.resize(width * size_t(h));
+    for (int y = 0; y < h; ++y) std::copy_n(frameRow(y), width, keptRow(y));
+    K.M = M, K.w = w, K.h = h, K.scale = bs, K.state = state;
+    count = h;
+    std::vector<std::pair<int, int>> unused;
+    peChromeChangedRows(&unused, &centres);  // for the grips' centres
+  } else {
+    size_t next = 0;
+    for (int y = 0; y < h; ++y) {
+      while (next < rows.size() && rows[next].second <= y) ++next;
+      if (next < rows.size() && rows[next].first <= y) continue;
+      std::copy_n(keptRow(y), width, frameRow(y));
+    }
+    const gfx::Rect view = gfx::Rect::WH(w, h);
+    peDeferredStamps_.clear();
+    peDeferredOpen_ = true;
+    peChromeRowsDrawing_ = true;
+    for (const auto& r : rows) {
+      canvas->save();
+      canvas->clipRect(gfx::Rect::LTRB(0, r.first, w, r.second));
+      canvas->setStrokeCullArea(&view);
+      plain();
+      canvas->setStrokeCullArea(nullptr);
+      canvas->restore();
+    }
+    peChromeRowsDrawing_ = false;
+    peDeferredOpen_ = false;
+    if (!peDeferredStamps_.empty()) {
+      std::vector<gfx::MarkStamps::Mark> marks;
+      marks.reserve(peDeferredStamps_.size());
+      for (const auto& [c, kind] : peDeferredStamps_) marks.push_back({c, kind});
+      peGripStamps()->draw(canvas, marks);
+      peDeferredStamps_.clear();
+    }
+    for (const auto& r : rows)
+      for (int y = r.first; y < r.second; ++y) std::copy_n(frameRow(y), width, keptRow(y));
+  }
+  peFrameMarksFresh_ = false;
+  // A layer made again while rows were drawn would have changed the others:
+  // the next frame is drawn whole.
+  K.valid = whole || (K.gripLayerGen == peGripLayerGen_ && K.lineImageGen == peLineImageGen_);
+  K.gripLayerGen = peGripLayerGen_, K.lineImageGen = peLineImageGen_;
+  K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};
+  K.lines = peFrameLines_;
+  K.grips = peFrameGrips_;
+  K.centres = std::move(centres);
+  peChromeRowsDrawn_ = count;
 }
 
 void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {

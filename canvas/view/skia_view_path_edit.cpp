@@ -949,6 +949,48 @@ void VXMSkiaView::nudgeSelectedNodes(double dx, double dy) {
 
 // ---- Chrome ---------------------------------------------------------------------
 
+void VXMSkiaView::peChromeMarks(std::vector<std::pair<gfx::Point, gfx::Point>>* lines,
+                                std::vector<PEGripMark>* grips) const {
+  lines->clear();
+  grips->clear();
+  const gfx::Matrix M = cameraMatrix();
+  const double bs = backingScale();
+  const bool handles = peHandlesVisible();
+  // Handle lines off the view draw nothing: they are passed over.
+  const gfx::Rect shown = gfx::Rect::WH(camera_.drawableW, camera_.drawableH).outset(4 * bs, 4 * bs);
+  if (handles)
+    for (const PELine& l : peLines) {
+      const svgscene::Point wa = peAbs.apply(l.handle), wb = peAbs.apply(l.anchor);
+      const gfx::Point a = M.mapPoint({wa.x, wa.y}), b = M.mapPoint({wb.x, wb.y});
+      if (std::max(a.x, b.x) < shown.left || std::min(a.x, b.x) > shown.right || std::max(a.y, b.y) < shown.top ||
+          std::min(a.y, b.y) > shown.bottom)
+        continue;
+      lines->push_back({a, b});
+    }
+  // Which segments are selected, by index.
+  auto marks = [](const std::vector<int>& selected) {
+    std::vector<char> m;
+    for (int s : selected)
+      if (s >= 0) {
+        if (size_t(s) >= m.size()) m.resize(size_t(s) + 1, 0);
+        m[size_t(s)] = 1;
+      }
+    return m;
+  };
+  auto marked = [](const std::vector<char>& m, int s) { return s >= 0 && size_t(s) < m.size() && m[size_t(s)]; };
+  const std::vector<char> selectedSegs = marks(peSelected);
+  grips->reserve(peGrips.size() + 1);
+  for (const PEGrip& g : peGrips)
+    if (!g.ctrl || handles) grips->push_back({g.pos, g.ctrl ? 2 : marked(selectedSegs, g.seg) ? 1 : 0, 0});
+  for (size_t k = 0; k < peCo.size(); ++k) {
+    const std::vector<char> coSelected = marks(peCo[k].selected);
+    for (const PEGrip& g : peCo[k].grips)
+      if (!g.ctrl) grips->push_back({g.pos, marked(coSelected, g.seg) ? 1 : 0, int32_t(k + 1)});
+  }
+  svgscene::Point mid;
+  if (peMoveGripLocal(&mid)) grips->push_back({mid, 0, 0});
+}
+
 void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   if (!pathEdit || !scene_) return;
   const gfx::Matrix M = cameraMatrix();
@@ -1019,15 +1061,15 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
       if (!p.isEmpty()) c->drawPath(p, line);
   };
   peKeptLines_ = 0;
+  std::vector<std::pair<gfx::Point, gfx::Point>> segs;
+  std::vector<PEGripMark> grips;
+  if (peFrameMarksFresh_) {
+    segs = peFrameLines_;
+    grips = peFrameGrips_;
+  } else {
+    peChromeMarks(&segs, &grips);
+  }
   if (handles) {
-    std::vector<std::pair<gfx::Point, gfx::Point>> segs;
-    for (const PELine& l : peLines) {
-      const gfx::Point a = device(peAbs, l.handle), b = device(peAbs, l.anchor);
-      if (std::max(a.x, b.x) < shown.left || std::min(a.x, b.x) > shown.right || std::max(a.y, b.y) < shown.top ||
-          std::min(a.y, b.y) > shown.bottom)
-        continue;
-      segs.push_back({a, b});
-    }
     if (peMarksOneByOne) {
       for (const auto& [a, b] : segs) canvas->drawLine(a, b, line);
     } else if (peMarksByLevels) {
@@ -1045,29 +1087,6 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     gfx::Point c;
     int kind;
   };
-  // Which segments are selected, by index.
-  auto marks = [](const std::vector<int>& selected) {
-    std::vector<char> m;
-    for (int s : selected)
-      if (s >= 0) {
-        if (size_t(s) >= m.size()) m.resize(size_t(s) + 1, 0);
-        m[size_t(s)] = 1;
-      }
-    return m;
-  };
-  auto marked = [](const std::vector<char>& m, int s) { return s >= 0 && size_t(s) < m.size() && m[size_t(s)]; };
-  const std::vector<char> selectedSegs = marks(peSelected);
-  std::vector<PEGripMark> grips;
-  grips.reserve(peGrips.size() + 1);
-  for (const PEGrip& g : peGrips)
-    if (!g.ctrl || handles) grips.push_back({g.pos, g.ctrl ? 2 : marked(selectedSegs, g.seg) ? 1 : 0, 0});
-  for (size_t k = 0; k < peCo.size(); ++k) {
-    const std::vector<char> coSelected = marks(peCo[k].selected);
-    for (const PEGrip& g : peCo[k].grips)
-      if (!g.ctrl) grips.push_back({g.pos, marked(coSelected, g.seg) ? 1 : 0, int32_t(k + 1)});
-  }
-  svgscene::Point mid;
-  if (peMoveGripLocal(&mid)) grips.push_back({mid, 0, 0});
   const double half = 2.5 * bs;
   std::vector<PathEditMark> gripMarks;
   // The grips that stay put come from a kept layer, the others are stamped
@@ -1165,6 +1184,58 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   }
 }
 
+bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, std::vector<gfx::Point>* centres) const {
+  const PEChromeRows& K = peChromeRows_;
+  const std::vector<std::pair<gfx::Point, gfx::Point>>& lines = peFrameLines_;
+  const std::vector<PEGripMark>& grips = peFrameGrips_;
+  const gfx::Matrix M = cameraMatrix();
+  centres->resize(grips.size());
+  for (size_t i = 0; i < grips.size(); ++i) {
+    const svgscene::Mat3& abs = grips[i].source ? peCo[size_t(grips[i].source - 1)].abs : peAbs;
+    const svgscene::Point p = abs.apply(grips[i].pos);
+    (*centres)[i] = M.mapPoint({p.x, p.y});
+  }
+  if (lines.size() != K.lines.size() || grips.size() != K.grips.size() || K.centres.size() != grips.size()) return false;
+  // The grip layer and the line image must stay as they are: made again,
+  // they would change the order grips and lines are laid in where nothing moved.
+  if (!grips.empty() && !peGripLayerHolds(grips)) return false;
+  if (!lines.empty() && !peLineImage_ && lines.size() >= 256) return false;
+  const double bs = backingScale();
+  const int h = int(camera_.drawableH);
+  bool bounded = true;
+  auto add = [&](double top, double bottom, double reach) {
+    const double t = std::floor(top - reach), u = std::ceil(bottom + reach) + 1;
+    if (!std::isfinite(t) || !std::isfinite(u)) {
+      bounded = false;
+      return;
+    }
+    if (u <= 0 || t >= h) return;
+    rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
+  };
+  // A line reaches half the width of a backing pixel and its anti-aliasing.
+  const double lineReach = bs + 2;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto& a = lines[i];
+    const auto& b = K.lines[i];
+    if (a.first == b.first && a.second == b.second) continue;
+    if (peLineImage_) {
+      const std::array<double, 4> key{b.first.x, b.first.y, b.second.x, b.second.y};
+      if (std::binary_search(peLineImageKeys_.begin(), peLineImageKeys_.end(), key)) return false;
+    }
+    add(std::min(a.first.y, a.second.y), std::max(a.first.y, a.second.y), lineReach);
+    add(std::min(b.first.y, b.second.y), std::max(b.first.y, b.second.y), lineReach);
+  }
+  // A grip's square or circle, its outline and rounding.
+  const double gripReach = 2.5 * bs + bs + 2;
+  for (size_t i = 0; i < grips.size(); ++i) {
+    const gfx::Point c = (*centres)[i];
+    if (grips[i] == K.grips[i] && c == K.centres[i]) continue;
+    add(c.y, c.y, gripReach);
+    add(K.centres[i].y, K.centres[i].y, gripReach);
+  }
+  return bounded;
+}
+
 // The grips' stamps for the backing scale: a white square, a blue one and a
 // handle circle, 5 points wide, each outlined in the accent.
 gfx::MarkStamps* VXMSkiaView::peGripStamps() {
@@ -1192,12 +1263,28 @@ gfx::MarkStamps* VXMSkiaView::peGripStamps() {
 // or path matrix, or another number of grips makes the layer again, leaving
 // out the grips that moved since the last frame. False, with nothing drawn,
 // when the frame's canvas is not the view's raster, unclipped and unmoved.
+bool VXMSkiaView::peGripLayerHolds(const std::vector<PEGripMark>& grips) const {
+  const PEGripLayer& L = peGripLayer_;
+  std::vector<svgscene::Mat3> mats{peAbs};
+  for (const PECompanion& co : peCo) mats.push_back(co.abs);
+  bool kept = L.surface && L.w == int(camera_.drawableW) && L.h == int(camera_.drawableH) && L.M == cameraMatrix() &&
+              L.scale == backingScale() && L.mats == mats && L.grips.size() == grips.size() &&
+              L.last.size() == grips.size();
+  for (size_t i = 0; kept && i < grips.size(); ++i) kept = L.live[i] || grips[i] == L.grips[i];
+  return kept;
+}
+
 bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown) {
   gfx::Surface* frame = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  const gfx::Rect clip = canvas->getDeviceClipBounds();
+  // Rows drawn again under a clip across the whole width: the layer is laid
+  // in them only, the grips it leaves out are stamped after them.
+  const bool rowsOnly = peChromeRowsDrawing_ && clip.left == 0 && clip.right == w && clip.top >= 0 &&
+                        clip.bottom <= h && clip.top == std::floor(clip.top) && clip.bottom == std::floor(clip.bottom);
   if (!frame || canvas != frame->getCanvas() || frame->width() != w || frame->height() != h ||
       !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
-      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)))
+      !(clip == gfx::Rect::WH(w, h) || rowsOnly))
     return false;
   PEGripLayer& L = peGripLayer_;
   const gfx::Matrix M = cameraMatrix();
@@ -1206,8 +1293,7 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
   for (const PECompanion& co : peCo) mats.push_back(co.abs);
   const bool comparable = L.surface && L.w == w && L.h == h && L.M == M && L.scale == bs && L.mats == mats &&
                           L.grips.size() == grips.size() && L.last.size() == grips.size();
-  bool kept = comparable;
-  for (size_t i = 0; kept && i < grips.size(); ++i) kept = L.live[i] || grips[i] == L.grips[i];
+  const bool kept = peGripLayerHolds(grips);
   auto centre = [&](const PEGripMark& g) {
     const svgscene::Point p = mats[size_t(g.source)].apply(g.pos);
     return M.mapPoint({p.x, p.y});
@@ -1256,13 +1342,18 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
     L.mats = mats;
     L.M = M, L.scale = bs, L.w = w, L.h = h;
     L.made = marks.size();
+    ++peGripLayerGen_;
   }
   {
     uint32_t* dst = frame->pixels();
     const uint32_t* src = L.surface->pixels();
     const size_t dstStride = frame->rowBytes() / sizeof(uint32_t), srcStride = L.surface->rowBytes() / sizeof(uint32_t);
-    for (const PEGripLayer::Run& r : L.runs)
-      std::copy_n(src + r.y * srcStride + r.x, r.n, dst + r.y * dstStride + r.x);
+    // The runs go row by row: those of the clip's rows.
+    const uint32_t top = uint32_t(clip.top), bottom = uint32_t(clip.bottom);
+    auto run = std::lower_bound(L.runs.begin(), L.runs.end(), top,
+                                [](const PEGripLayer::Run& r, uint32_t y) { return r.y < y; });
+    for (; run != L.runs.end() && run->y < bottom; ++run)
+      std::copy_n(src + run->y * srcStride + run->x, run->n, dst + run->y * dstStride + run->x);
   }
   std::vector<gfx::MarkStamps::Mark> over;
   size_t held = 0;
@@ -1277,7 +1368,15 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
   // Laid over the layer already, the grips it holds are stamped again with
   // the others should the canvas refuse the stamps (the same pixels).
   L.last = grips;
-  if (!stamps->draw(canvas, over)) return false;
+  if (rowsOnly) {
+    // Once a frame: stamped again over rows not drawn again, the grips set
+    // the pixels they set there in the last frame.
+    if (peDeferredOpen_)
+      for (const gfx::MarkStamps::Mark& m : over) peDeferredStamps_.push_back({m.c, m.kind});
+    peDeferredOpen_ = false;
+  } else if (!stamps->draw(canvas, over)) {
+    return false;
+  }
   peStampedMarks_ = held + over.size();
   return true;
 }
@@ -1336,6 +1435,7 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
   bool kept = peLineImage_ && peLineImageM_ == M && peLineImageView_ == view && peLineImageScale_ == bs &&
               std::includes(keys.begin(), keys.end(), peLineImageKeys_.begin(), peLineImageKeys_.end());
   if (!kept) {
+    if (peLineImage_) ++peLineImageGen_;
     peLineImage_ = nullptr;
     peLineLayer_.reset();
     peLineImageKeys_.clear();
@@ -1362,6 +1462,7 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
         c->translate(-area.left, -area.top);
         drawByLevels(c, lines);
         peLineImage_ = layer->makeImageSnapshot();
+        ++peLineImageGen_;
         // Its set pixels as runs along the rows, in the frame's coordinates.
         const uint32_t* px = layer->pixels();
         const size_t stride = layer->rowBytes() / sizeof(uint32_t);

@@ -612,6 +612,9 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
       }
     }
   }
+  // What the chrome may take as the rows changed under it since the last frame.
+  frameUnderRows_.valid = plan.kind == PreviewBandPlan::KeptAll || plan.kind == PreviewBandPlan::Mend;
+  frameUnderRows_.rows = plan.rows;
   return true;
 }
 
@@ -863,6 +866,8 @@ void VXMSkiaView::previewShiftLayBand(const gfx::Matrix& M) {
   previewShiftLay(S.band, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), frame->width(), frame->height(),
                   S.kx, S.ky);
 }
+
+bool VXMSkiaView::previewShiftShown() const { return previewLayersActive() && previewLayers_->shift.shown; }
 
 bool VXMSkiaView::previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector<uint64_t>& nodes,
                                           const std::function<void(gfx::Canvas*)>* stroke) {

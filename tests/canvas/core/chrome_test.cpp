@@ -1,7 +1,7 @@
 // Chrome arithmetic: colours of layers (own colour, palette by position,
 // malformed values) and groups, the selection's outlines (real outlines up
 // to 400 elements, boxes beyond, the ghost's offset, the path under a
-// textPath) and the nine handles.
+// textPath, where nested transforms put them) and the nine handles.
 #include "canvas/core/chrome.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +79,35 @@ TEST(Chrome, TextsUseTheFallbackBoxAndBringTheirPath) {
   ASSERT_EQ(edges[0].second.size(), 2u);
   EXPECT_EQ(edges[0].second[0].size(), 5u);
   EXPECT_EQ(edges[0].second[1].back().x, 50);
+}
+
+// Each listed element is found where it lies, through the transforms of its
+// groups and its own, past leaves with transforms of their own, in the colour
+// of its nearest coloured group.
+TEST(Chrome, OutlinesLieWhereTheirElementsAreDrawn) {
+  const svgscene::Document doc = svgscene::parse_svg(
+      R"x(<svg xmlns="http://www.w3.org/2000/svg"><path id="top" transform="scale(3)" d="M1 1 L2 2"/>)x"
+      R"x(<rect transform="translate(500 0)" width="1" height="1"/>)x"
+      R"x(<g transform="translate(10 20)" data-vxm-color="#0F0"><rect transform="rotate(30)" width="1" height="1"/>)x"
+      R"x(<g transform="scale(2)"><path id="deep" transform="translate(1 0)" d="M3 4 L5 6"/></g>)x"
+      R"x(<path id="near" d="M7 8 L9 9"/></g><g><path id="bare" d="M2 3 L4 4"/></g></svg>)x");
+  struct Case {
+    const char* id;
+    svgscene::Point first;
+    uint32_t colour;
+  };
+  for (const Case& c : {Case{"top", {3, 3}, kVXMChromeAccent}, Case{"deep", {18, 28}, 0xFF00FF00u},
+                        Case{"near", {17, 28}, 0xFF00FF00u}, Case{"bare", {2, 3}, kVXMChromeAccent}}) {
+    SCOPED_TRACE(c.id);
+    const uint64_t nid = svgscene::find_element_by_id(doc.root, c.id)->nid;
+    const auto edges = vxm_selection_edges(doc.root, {nid}, svgscene::Mat3::translate(0.5, 0), 0.5, nullptr);
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_EQ(edges[0].first, c.colour);
+    ASSERT_EQ(edges[0].second.size(), 1u);
+    ASSERT_FALSE(edges[0].second[0].empty());
+    EXPECT_NEAR(edges[0].second[0].front().x, c.first.x + 0.5, 1e-9);
+    EXPECT_NEAR(edges[0].second[0].front().y, c.first.y, 1e-9);
+  }
 }
 
 TEST(Chrome, NineHandlesCentreFifth) {

@@ -421,7 +421,9 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
 // what lies under it, changed: each frame of a drag is the frame with the
 // outline stroked whole, pixel for pixel. The path's wide stroke changes
 // rows the outline's change does not reach.
-TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedWhole) {
+// Three rows of 60 curves across the page in a stroke of that look (a drag
+// on it is previewed in layers).
+std::string pathEditSerpentineDrawing(const std::string& look = R"(stroke-width="24")", const std::string& extra = "") {
   std::string d = "M 5.3 60.7";
   for (int row = 0; row < 3; ++row)
     for (int i = 0; i < 60; ++i) {
@@ -431,10 +433,13 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
            std::to_string(x - dir * 0.3) + " " + std::to_string(y + 8.1) + " " + std::to_string(x) + " " +
            std::to_string(y + (i % 3) * 0.37);
     }
-  bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
-                  "<path id=\"z\" d=\"" +
-                  d + "\" fill=\"none\" stroke=\"#8a8\" stroke-width=\"24\"/></g></svg>",
-              800, 400);
+  return std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
+         "<path id=\"z\" d=\"" + d + "\" fill=\"none\" stroke=\"#8a8\" " + look + "/>" + extra +
+         "</g></svg>";
+}
+
+TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedWhole) {
+  bindDrawing(pathEditSerpentineDrawing(), 800, 400);
   vxmHidePageChrome(*view);
   view->setActiveTool("directselect");
   view->enterPathEditNode(el("z")->nid);
@@ -484,6 +489,107 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
   const gfx::Point on = view->cameraMatrix().mapPoint({110, 20});
   const uint32_t px = view->frameSurface()->getPixel(int(on.x), int(on.y));
   EXPECT_GT(int(px & 0xFF), int((px >> 16) & 0xFF) + 40) << std::hex << px;  // the accent over the green stroke
+}
+
+// During an anchor or a handle drag the frame with the chrome is kept and
+// drawn again only in the rows the move changed (the path's changed segments
+// under the chrome, the outline, the lines and grips that moved): each frame
+// is the frame drawn whole, pixel for pixel, after many moves, after a frame
+// drawn again unchanged, and after a pan and a zoom in the middle of the drag
+// (which draw it whole once).
+TEST_F(PathEditViewTest, AFrameKeptUnderTheChromeIsTheFrameDrawnWholeThroughADrag) {
+  // A second path over the edited one, in the rows the drag reaches.
+  // The path's round stroke reaches farther than its outline and grips; a
+  // second path lies over it.
+  bindDrawing(pathEditSerpentineDrawing(R"(stroke-width="10" stroke-linejoin="round")",
+                                        R"(<path d="M 150 40 L 250 150" stroke="#36c" stroke-width="3"/>)"),
+              800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  const int h = view->frameSurface() ? view->frameSurface()->height() : 0;
+  auto viewAt = [&](svgscene::Point w) {
+    const gfx::Point d = view->cameraMatrix().mapPoint({w.x, w.y});
+    return QPointF(d.x / view->backingScale(), d.y / view->backingScale());
+  };
+  // The frame drawn whole: the path, the outline and the chrome over every row.
+  auto drawnWhole = [&] {
+    view->peChromeRowsKept = false;
+    view->previewBandWhole = true;
+    view->keptRowsWhole = true;
+    std::vector<uint32_t> px = framePixels();
+    view->peChromeRowsKept = true;
+    view->previewBandWhole = false;
+    view->keptRowsWhole = false;
+    return px;
+  };
+  // 0 the first anchor, 1 the first handle after it, 2 the first two anchors
+  // (their handles hidden), dragged up above the path: the move grip in the
+  // middle of its box moves too, in rows nothing else changes.
+  for (const int kind : {0, 1, 2}) {
+    SCOPED_TRACE(kind);
+    const bool handle = kind == 1;
+    view->peAnchorPressSelect(0, false);
+    if (kind == 2) view->peAnchorPressSelect(1, true);
+    ASSERT_EQ(view->peHandlesVisible(), kind != 2);
+    view->renderNow();
+    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[handle ? 1 : 0];
+    const QPointF press = viewAt(handle ? g.c1 : g.end);
+    mouse(QEvent::MouseButtonPress, press);
+    std::vector<uint32_t> last = framePixels();
+    int kept = 0;
+    for (int step = 1; step <= 24; ++step) {
+      SCOPED_TRACE(step);
+      if (step == 9) view->panByViewDelta({-7, 5});
+      if (step == 16) view->zoomInStep();
+      const bool moved = step % 5 != 0;  // every fifth frame is drawn again unchanged
+      if (moved)
+        mouse(QEvent::MouseMove, press + QPointF(2.7 * (step % 7) - 5, -1.3 * step - 1.9 * (step % 4) -
+                                                                             (step >= 12 ? 16 : 0)));
+      else
+        view->renderNow();
+      ASSERT_TRUE(view->peDragging);
+      ASSERT_EQ(view->peDragCtrl, handle);
+      ASSERT_EQ(view->peSelectedPointTotal(), kind == 2 ? 2u : 1u);
+      const int rows = view->peChromeRowsDrawn_;
+      const std::vector<uint32_t> frame = vxmFramePixels(*view);
+      const std::vector<uint32_t> whole = drawnWhole();
+      ASSERT_EQ(frame.size(), whole.size());
+      size_t differing = 0, changed = 0;
+      for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i], changed += whole[i] != last[i];
+      if (step == 9 || step == 16) {
+        // Drawn the plain way: its first frame at the new camera has no line
+        // image yet (the next one has), and lines laid in the other order are
+        // a rounding level apart where they overlap.
+        const int w = view->frameSurface()->width();
+        const VXMPixelDiff diff = vxmComparePixelsWith(
+            w, h, [&](int x, int y) { return frame[size_t(y) * size_t(w) + size_t(x)]; },
+            [&](int x, int y) { return whole[size_t(y) * size_t(w) + size_t(x)]; });
+        EXPECT_LE(diff.worst, 1) << diff.describe();
+      } else {
+        EXPECT_EQ(differing, 0u);
+      }
+      // A pan or a zoom draws the frame whole (rows == h); other frames keep
+      // rows, but for the first after a frame drawn whole: a frame drawn again
+      // unchanged draws none.
+      EXPECT_GE(rows, 0);
+      if (step == 9 || step == 16) EXPECT_EQ(rows, h);
+      if (!moved) EXPECT_EQ(changed, 0u);
+      if (moved) EXPECT_GT(changed, 0u);
+      kept += rows < h / 2 && (moved ? rows > 0 : rows == 0);
+      last = whole;
+    }
+    EXPECT_GE(kept, 16);
+    mouse(QEvent::MouseButtonRelease, press + QPointF(4, 4));
+    EXPECT_FALSE(view->peDragging);
+    EXPECT_EQ(model->undoLabel(), handle ? "Reshape path handle" : "Move path point");
+    view->peSelected.clear();
+    view->resetView();
+    // The drag's kept frame went with it.
+    framePixels();
+    EXPECT_EQ(view->peChromeRowsDrawn_, -1);
+  }
 }
 
 // The move-all outline is flattened once and moved each frame: frames equal
