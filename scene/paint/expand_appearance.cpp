@@ -153,11 +153,15 @@ void recolor_shadow(Node& node, const std::string& color) {
   });
 }
 
-bool read_drop_shadow(FilterPlan& plan, const Node& node, DropShadowInfo& out) {
+namespace {
+
+// read_drop_shadow, also giving the key of the filter's id in the plan.
+bool read_shadow_keyed(FilterPlan& plan, const Node& node, DropShadowInfo& out, int32_t& key) {
   if (!node.is_element()) return false;
   const std::string_view id = filter_ref_view(node.attr("filter"));
   if (id.empty()) return false;
-  const int32_t handle = plan.find(id);
+  key = plan.key_of(id);
+  const int32_t handle = plan.find_by_key(key);
   const Node* filter = plan.element(handle);
   if (!filter) return false;
   const Node* primitive = nullptr;
@@ -178,6 +182,13 @@ bool read_drop_shadow(FilterPlan& plan, const Node& node, DropShadowInfo& out) {
   info.filter_id = std::string(id);
   out = std::move(info);
   return true;
+}
+
+}  // namespace
+
+bool read_drop_shadow(FilterPlan& plan, const Node& node, DropShadowInfo& out) {
+  int32_t key = -1;
+  return read_shadow_keyed(plan, node, out, key);
 }
 
 bool read_drop_shadow(const Scene& scene, const Node& node, DropShadowInfo& out) {
@@ -212,18 +223,22 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   FilterPlan plan(scene);
   // Each target with the shadow it had before the command: it still holds
   // when the element's reference finds the same filter at its turn (neither
-  // the element's "filter" nor any filter's content changes before then).
+  // the element's "filter" nor any filter's content changes before then:
+  // an element wrapped earlier keeps its descendants as they are). The key
+  // is that of the filter's id in the plan.
   struct Target {
     uint64_t nid;
     DropShadowInfo shadow;
     int32_t filter;
+    int32_t key;
   };
   std::vector<Target> targets;
   for (uint64_t nid : sort_in_document_order(scene, nids)) {
     DropShadowInfo info;
-    if (const Node* n = scene.find(nid); n && read_drop_shadow(plan, *n, info)) {
+    int32_t key = -1;
+    if (const Node* n = scene.find(nid); n && read_shadow_keyed(plan, *n, info, key)) {
       const int32_t filter = plan.handle_of(info.filter_nid);
-      targets.push_back({nid, std::move(info), filter});
+      targets.push_back({nid, std::move(info), filter, key});
     }
   }
   if (targets.empty()) return r;
@@ -236,9 +251,10 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     const Node* node = scene.find(t);
     if (!node) continue;
     DropShadowInfo shadow;
-    if (target.filter >= 0 && plan.find(filter_ref_view(node->attr("filter"))) == target.filter) {
+    int32_t key = target.key;
+    if (target.filter >= 0 && plan.find_by_key(key) == target.filter) {
       shadow = std::move(target.shadow);
-    } else if (!read_drop_shadow(plan, *node, shadow)) {
+    } else if (!read_shadow_keyed(plan, *node, shadow, key)) {
       continue;
     }
     uint64_t parent = 0;
@@ -276,11 +292,11 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     }
     // The element no longer names its shadow; the copy's elements name what
     // the element's do (its own filter is the blur, named by nothing else).
-    plan.add_references(shadow.filter_id, -1);
+    plan.add_references_by_key(key, -1);
     const Node& group_node = *scene.find(g);
     if (!group_node.children.empty() && !group_node.children.front().children.empty())
       count_filter_refs(group_node.children.front(), false, plan, 1);
-    if (shadow.filter_nid != 0 && plan.references(shadow.filter_id) <= 0) {
+    if (shadow.filter_nid != 0 && plan.references_by_key(key) <= 0) {
       const int32_t handle = plan.handle_of(shadow.filter_nid);
       if (plan.alive(handle)) {
         if (const Node* f = scene.find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1);

@@ -156,6 +156,15 @@ class FilterPlan {
   int64_t references(std::string_view id) const;
   void add_references(std::string_view id, int64_t delta);
 
+  // The same through the id's key in the plan's table, for a caller that
+  // asks about one id many times: -1 when the plan has no entry for the id
+  // (no filter carries it and no reference to it was counted or changed).
+  // A key stays valid for the plan's life.
+  int32_t key_of(std::string_view id) const;
+  int32_t find_by_key(int32_t key);
+  int64_t references_by_key(int32_t key) const;
+  void add_references_by_key(int32_t key, int64_t delta);
+
   // Carries the plan out: the removed filters go (one pass per child list),
   // then the new ones are appended to defs in the order added (one pass).
   void apply(Transaction& tx);
