@@ -123,32 +123,67 @@ NidBook::~NidBook() = default;
 
 svgscene::IdAllocator& NidBook::ids() {
   if (!ids_) {
+    // The allocator reads every id of the document as it stands.
     ids_ = std::make_unique<svgscene::IdAllocator>(scene_);
-    id_todo_.clear();
+    drop_queued(false);
     return *ids_;
   }
+  drain();
+  return *ids_;
+}
+
+void NidBook::queue(uint64_t nid, bool subtree, bool learn, bool note) {
+  learn = learn && complete_;
+  note = note && ids_;
+  if (!learn && !note) return;
+  if (!subtree && !todo_.empty() && todo_.back().nid == nid) {
+    Todo& last = todo_.back();
+    learn_queued_ += learn && !last.learn;
+    note_queued_ += note && !last.note;
+    last.learn = last.learn || learn;
+    last.note = last.note || note;
+    return;
+  }
+  todo_.push_back({nid, subtree, learn, note});
+  learn_queued_ += learn;
+  note_queued_ += note;
+}
+
+void NidBook::drop_queued(bool learn) {
+  std::erase_if(todo_, [&](Todo& t) {
+    (learn ? t.learn : t.note) = false;
+    return !t.learn && !t.note;
+  });
+  (learn ? learn_queued_ : note_queued_) = 0;
+}
+
+void NidBook::drain() {
+  if (todo_.empty()) return;
   // Only ids the allocator could hand out (its prefix, then anything) are
   // noted: no other id can ever equal one of its candidates.
-  const std::string& prefix = ids_->prefix();
-  auto note = [&](const Node& e) {
-    if (!e.is_element()) return;
-    const std::string& id = e.attr("id");
-    if (id.size() > prefix.size() && id.starts_with(prefix)) ids_->note_used(id);
-  };
-  for (const Todo& t : id_todo_) {
+  const std::string* prefix = ids_ ? &ids_->prefix() : nullptr;
+  for (const Todo& t : todo_) {
+    const bool learning = t.learn && complete_;
+    const bool noting = t.note && prefix;
+    if (!learning && !noting) continue;
     const Node* n = std::as_const(scene_).find(t.nid);
     if (!n) continue;
-    if (!t.subtree) {
-      note(*n);
-      continue;
-    }
-    svgscene::walk_preorder(std::as_const(*n), [&](const Node& e) {
-      note(e);
-      return svgscene::Walk::Continue;
-    });
+    auto visit = [&](const Node& e) {
+      if (!e.is_element()) return Walk::Continue;
+      if (learning) learn(e);
+      if (noting) {
+        const std::string& id = e.attr("id");
+        if (id.size() > prefix->size() && id.starts_with(*prefix)) ids_->note_used(id);
+      }
+      return Walk::Continue;
+    };
+    if (t.subtree)
+      svgscene::walk_preorder(*n, visit);
+    else
+      visit(*n);
   }
-  id_todo_.clear();
-  return *ids_;
+  todo_.clear();
+  learn_queued_ = note_queued_ = 0;
 }
 
 void NidBook::learn(const Node& el) {
@@ -184,29 +219,13 @@ void NidBook::rebuild() {
       index_.assign(t, n.nid);
     return Walk::Continue;
   });
-  learn_todo_.clear();
+  drop_queued(true);
   complete_ = exact_ = true;
 }
 
-void NidBook::settle() {
-  if (!complete_) {
-    learn_todo_.clear();
-    return;
-  }
-  for (const Todo& todo : learn_todo_) {
-    const Node* n = std::as_const(scene_).find(todo.nid);
-    if (!n) continue;
-    if (!todo.subtree) {
-      if (n->is_element()) learn(*n);
-      continue;
-    }
-    svgscene::walk_preorder(*n, [&](const Node& el) {
-      if (el.is_element()) learn(el);
-      return Walk::Continue;
-    });
-  }
-  learn_todo_.clear();
-}
+// The allocator's part of the queue goes with the index's: both read the
+// same subtrees that entered, so each is walked once.
+void NidBook::settle() { drain(); }
 
 std::vector<uint64_t> NidBook::resolve(const std::vector<std::string>& texts) {
   // A long list asked again (the steps of a live preview, the description
@@ -445,10 +464,8 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
   // Edited nodes are learnt again (their text may have changed); only nodes
   // that entered the tree can bring elements without a text.
   auto add = [&](uint64_t nid, bool subtree) {
-    if (complete_ && (subtree || learn_todo_.empty() || learn_todo_.back().nid != nid))
-      learn_todo_.push_back({nid, subtree});
+    queue(nid, subtree, true, true);
     if (seeded_ && subtree) seed_todo_.push_back({nid, subtree});
-    if (ids_) id_todo_.push_back({nid, subtree});
   };
   std::vector<const svgscene::ChangeSet*> sets{&cs};
   while (!sets.empty()) {
@@ -464,17 +481,14 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
         case svgscene::kReplaceNodesChange:
           forget_last();
           // A swap in place: the node now under the parent (or inside the
-          // node now there, as a wrapped element is) has just entered.
-          c.for_each_replacement([&](uint64_t parent, uint64_t before, uint64_t after) {
-            auto entered = [&](uint64_t n) {
-              uint64_t p = 0;
-              size_t index = 0;
-              if (scene_.find_parent_and_index(n, p, index) && (p == parent || p == before || p == after))
-                add(n, true);
-            };
+          // node now there, as a wrapped element is) has just entered. Both
+          // are queued without asking the tree which: the one that left is
+          // not found when the queue is read, and a node in the tree is
+          // always safe to learn (even one a later change moved on).
+          c.for_each_replacement([&](uint64_t, uint64_t before, uint64_t after) {
             // In nid order, as the nodes of a change have always been learnt.
-            entered(std::min(before, after));
-            if (after != before) entered(std::max(before, after));
+            add(std::min(before, after), true);
+            if (after != before) add(std::max(before, after), true);
           });
           break;
         case svgscene::kInsertNodeChange:
@@ -514,10 +528,9 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
           if (!c.for_each_attr_edit([&](uint64_t nid, std::string_view key) {
                 if (key == kDataNidAttr) {
                   forget_last();
-                  if (complete_ && (learn_todo_.empty() || learn_todo_.back().nid != nid))
-                    learn_todo_.push_back({nid, false});
+                  queue(nid, false, true, false);
                 } else if (key == "id") {
-                  if (ids_) id_todo_.push_back({nid, false});
+                  queue(nid, false, false, true);
                 }
               }))
             forget_last();
@@ -535,13 +548,16 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
       }
     }
   }
-  if (learn_todo_.size() > kMaxTodo) {
-    learn_todo_.clear();
+  if (learn_queued_ > kMaxTodo) {
+    drop_queued(true);
     complete_ = false;
   }
   if (seed_todo_.size() > kMaxTodo) {
     seed_todo_.clear();
     seeded_ = false;
   }
-  if (id_todo_.size() > kMaxTodo) ids_.reset();  // read afresh when next asked
+  if (note_queued_ > kMaxTodo) {
+    drop_queued(false);
+    ids_.reset();  // read afresh when next asked
+  }
 }
