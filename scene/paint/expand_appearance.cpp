@@ -220,7 +220,8 @@ bool can_expand_appearance(const Scene& scene, const std::vector<uint64_t>& nids
 ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, const ExpandIdGenerator& ids) {
   ExpandResult r;
   if (nids.empty()) return r;
-  FilterPlan plan(scene);
+  std::vector<uint64_t> ordered = nids;
+  FilterPlan plan(scene, true, ordered);
   // Each target with the shadow it had before the command: it still holds
   // when the element's reference finds the same filter at its turn (neither
   // the element's "filter" nor any filter's content changes before then:
@@ -233,7 +234,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     int32_t key;
   };
   std::vector<Target> targets;
-  for (uint64_t nid : sort_in_document_order(scene, nids)) {
+  for (uint64_t nid : ordered) {
     DropShadowInfo info;
     int32_t key = -1;
     if (const Node* n = scene.find(nid); n && read_shadow_keyed(plan, *n, info, key)) {
@@ -272,7 +273,13 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     }
     const auto [opacity, in_style] = get_presentation(copy, "opacity");
     set_presentation(copy, "opacity", fmt_filter_num(parse_double_or(opacity, 1) * shadow.opacity), in_style);
-    Node group = make_element("g", {{"id", next_id()}});
+    // Room for its two children and for one attribute more than its id (a
+    // caller that numbers the new groups adds one), so that neither list
+    // grows again.
+    Node group = make_element("g", {});
+    group.attrs.reserve(2);
+    group.attrs.push_back(make_attr("id", next_id()));
+    group.children.reserve(2);
     int32_t blur = -1;
     if (shadow.blur > 0) {
       const std::string id = next_id();

@@ -266,7 +266,13 @@ struct FilterPlan::Impl {
   detail::NidMap<int32_t> by_nid;     // the document's filters by nid (the first one with it)
   int32_t added = 0;
 
-  Impl(const Scene& s, bool count_references) : scene(s), defs(find_defs(s)) {
+  Impl(const Scene& s, bool count_references, std::vector<uint64_t>* order) : scene(s), defs(find_defs(s)) {
+    // Each node to put in order gets its place in the walk (-1: not met).
+    detail::NidMap<int64_t> places;
+    if (order) {
+      places.reserve(order->size());
+      for (uint64_t nid : *order) places[nid] = -1;
+    }
     const Node* root_el = root_element(s);
     const uint64_t root_nid = root_el ? root_el->nid : 0;
     struct Frame {
@@ -287,6 +293,8 @@ struct FilterPlan::Impl {
       }
       const Node& c = f.n->children[f.next++];
       const int64_t pos = 2 * counter++;
+      if (!places.empty())
+        if (auto it = places.find(c.nid); it != places.end()) it->second = pos;
       int32_t slot = -1;
       if (c.is_element()) {
         // One scan of the attributes for both names.
@@ -322,6 +330,18 @@ struct FilterPlan::Impl {
       stack.push_back({&c, 0, slot});
     }
     existing = slots.size();
+    if (order) {
+      // As sort_in_document_order: by place, those not met last, ties (a
+      // nid given twice) in their order.
+      std::vector<std::pair<int64_t, uint64_t>> keyed;
+      keyed.reserve(order->size());
+      for (uint64_t nid : *order) keyed.emplace_back(places.find(nid)->second, nid);
+      std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first < 0 || b.first < 0) return a.first >= 0 && b.first < 0;
+        return a.first < b.first;
+      });
+      for (size_t i = 0; i < keyed.size(); ++i) (*order)[i] = keyed[i].second;
+    }
   }
 
   IdEntry& entry(std::string_view id) { return ids.at(ids.find_or_add(id)); }
@@ -342,7 +362,10 @@ struct FilterPlan::Impl {
 };
 
 FilterPlan::FilterPlan(const Scene& scene, bool count_references)
-    : impl_(std::make_unique<Impl>(scene, count_references)) {}
+    : impl_(std::make_unique<Impl>(scene, count_references, nullptr)) {}
+
+FilterPlan::FilterPlan(const Scene& scene, bool count_references, std::vector<uint64_t>& order)
+    : impl_(std::make_unique<Impl>(scene, count_references, &order)) {}
 
 FilterPlan::~FilterPlan() = default;
 

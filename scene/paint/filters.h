@@ -128,6 +128,10 @@ class FilterPlan {
   // count_references the walk reads only filter elements' attributes, and
   // references() answers only the changes the caller made.
   explicit FilterPlan(const Scene& scene, bool count_references = true);
+  // The same, also putting the nids in document order in the same walk, as
+  // sort_in_document_order does (nids the walk does not meet last, in their
+  // order): for a caller that needs both.
+  FilterPlan(const Scene& scene, bool count_references, std::vector<uint64_t>& order);
   ~FilterPlan();
   FilterPlan(const FilterPlan&) = delete;
   FilterPlan& operator=(const FilterPlan&) = delete;

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 #include <utility>
 
 #include "scene/core/writer.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/geometry/node_walk.h"
 #include "scene/paint/filters.h"
 #include "scene/paint/patterns.h"
@@ -280,7 +282,21 @@ TEST(Filters, PlanTableOverManyIdsAnswersAsAWalk) {
   });
   ASSERT_EQ(carriers.size(), 300u);
 
-  FilterPlan plan(d.scene);
+  // The walk also puts nids in document order, as the sorting helper does:
+  // every node shuffled (filters, their children, defs, elements, the
+  // document node), one given twice, one that names nothing.
+  std::vector<uint64_t> every;
+  walk_preorder(d.scene.root(), [&](const Node& n) {
+    every.push_back(n.nid);
+    return Walk::Continue;
+  });
+  every.push_back(every[every.size() / 3]);
+  every.push_back(999999);
+  std::mt19937 rng(3);
+  std::shuffle(every.begin(), every.end(), rng);
+  std::vector<uint64_t> order = every;
+  FilterPlan plan(d.scene, true, order);
+  EXPECT_EQ(order, sort_in_document_order(d.scene, every));
   for (const auto& [id, nids] : carriers) {
     SCOPED_TRACE(id);
     const int32_t key = plan.key_of(id);
