@@ -123,8 +123,9 @@ NidBook::~NidBook() = default;
 
 svgscene::IdAllocator& NidBook::ids() {
   if (!ids_) {
-    // The allocator reads every id of the document as it stands.
-    ids_ = std::make_unique<svgscene::IdAllocator>(scene_);
+    // The allocator reads the document's ids as it stands; as with what
+    // enters later, only those with its prefix.
+    ids_ = std::make_unique<svgscene::IdAllocator>(scene_, true);
     drop_queued(false);
     return *ids_;
   }

@@ -17,6 +17,11 @@ class IdAllocator {
  public:
   explicit IdAllocator(const Scene& scene);
   explicit IdAllocator(const Node& document_root);
+  // Reads only the document's ids that start with the prefix, the only ones
+  // a candidate can equal, so that a document of many other ids costs no
+  // entry for each and next() probes a small set; is_used then answers
+  // false for any other id.
+  IdAllocator(const Scene& scene, bool candidates_only);
 
   std::string next();
   const std::string& prefix() const { return prefix_; }
@@ -35,6 +40,7 @@ class IdAllocator {
   // and needs no entry: a command that makes thousands of ids, and the
   // notes of them when they enter the tree, stay out of the set.
   bool spent(const std::string& id) const;
+  void read(const Node& root, bool candidates_only);
 
   std::string prefix_;
   std::unordered_set<std::string> used_;
