@@ -23,6 +23,9 @@ using Attrs = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kRegionNames[] = {"x", "y", "width", "height"};
 
+// How many siblings ahead the plan's walk fetches attribute names.
+constexpr size_t kFiltersAhead = 2;
+
 // What the plan knows of one id: the filters carrying it in document order
 // (the first inline, the others only when there are several) and how many
 // elements name it.
@@ -292,6 +295,14 @@ struct FilterPlan::Impl {
         continue;
       }
       const Node& c = f.n->children[f.next++];
+      // The walk reads every attribute name of every element, each on a
+      // line of its own far from its node: a sibling a few places ahead has
+      // its names fetched while this one is read.
+      if (f.next + kFiltersAhead < f.n->children.size()) {
+        const Node& ahead = f.n->children[f.next + kFiltersAhead];
+        const size_t n = std::min<size_t>(ahead.attrs.size(), 12);
+        for (size_t k = 0; k < n; ++k) __builtin_prefetch(&ahead.attrs[k].name);
+      }
       const int64_t pos = 2 * counter++;
       if (!places.empty())
         if (auto it = places.find(c.nid); it != places.end()) it->second = pos;
