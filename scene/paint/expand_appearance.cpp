@@ -244,6 +244,11 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   }
   if (targets.empty()) return r;
   auto next_id = [&] { return ids ? ids() : std::string(); };
+  // The blur filter of the last deviation met, built once and copied for
+  // each target with its id put in (the deviation as written, so equal
+  // texts give equal markup).
+  std::string blur_deviation;
+  Node blur_model;
 
   Transaction tx = scene.begin("Expand Appearance");
   for (Target& target : targets) {
@@ -283,7 +288,13 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     int32_t blur = -1;
     if (shadow.blur > 0) {
       const std::string id = next_id();
-      blur = plan.add(blur_filter(id, shadow.blur));
+      if (std::string deviation = fmt_filter_num(shadow.blur); !blur_model.is_element() || deviation != blur_deviation) {
+        blur_model = blur_filter("", shadow.blur);
+        blur_deviation = std::move(deviation);
+      }
+      Node filter = blur_model;
+      filter.find_attr("id")->value = id;
+      blur = plan.add(std::move(filter));
       set_node_attr(copy, "filter", "url(#" + id + ")");
     }
     // The element itself goes into the group with its nid and subtree; the
