@@ -1,8 +1,6 @@
 #include "models/vector/nid_book.h"
 
 #include <algorithm>
-#include <optional>
-#include <set>
 #include <utility>
 
 #include "models/vector/model_helpers.h"
@@ -458,7 +456,7 @@ void NidBook::seed_unmarked() {
   }
 }
 
-void NidBook::note_change(const svgscene::ChangeSet& cs) {
+void NidBook::note_change(const svgscene::ChangeSet& cs, int kind) {
   exact_ = false;
   // Only edits of attributes other than the texts keep the last resolve's
   // answer: anything else may move, add, remove or renumber elements.
@@ -497,29 +495,19 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
         case svgscene::kInsertNodesChange:
         case svgscene::kRemoveNodesChange: {
           forget_last();
-          // A node in the tree now under the parent (or under another node
-          // of the change) has just entered with everything below it. The
-          // change's own nodes are gathered only when one stands elsewhere.
-          std::vector<std::pair<uint64_t, uint64_t>> placed;
-          c.for_each_placement([&](uint64_t parent, uint64_t n) { placed.emplace_back(parent, n); });
-          std::sort(placed.begin(), placed.end(),
-                    [](const auto& a, const auto& b) { return a.second < b.second; });  // nid order, as ever
-          std::optional<std::set<uint64_t>> own;
-          for (size_t k = 0; k < placed.size(); ++k) {
-            const auto [parent, n] = placed[k];
-            if (k > 0 && placed[k - 1].second == n) continue;
-            uint64_t p = 0;
-            size_t index = 0;
-            if (!scene_.find_parent_and_index(n, p, index)) continue;
-            if (p != parent) {
-              if (!own) {
-                own.emplace();
-                for (const auto& [q, m] : placed) own->insert(m);
-              }
-              if (!own->count(p)) continue;
-            }
-            add(n, true);
-          }
+          // The nodes a commit's or a redo's insertion put in, or an undo's
+          // removal put back, have just entered with everything below
+          // them; the others have left. They are queued without asking the
+          // tree: one that a later change took out again is not found when
+          // the queue is read, and one that a later change moved is safe to
+          // learn where it stands.
+          const bool removal = c.kind() == svgscene::kRemoveNodeChange || c.kind() == svgscene::kRemoveNodesChange;
+          if (removal != (kind == svgscene::kNoticeUndo)) break;
+          std::vector<uint64_t> placed;
+          c.for_each_placement([&](uint64_t, uint64_t n) { placed.push_back(n); });
+          std::sort(placed.begin(), placed.end());  // nid order, as ever
+          placed.erase(std::unique(placed.begin(), placed.end()), placed.end());
+          for (uint64_t n : placed) add(n, true);
           break;
         }
         case svgscene::kSetAttrChange:

@@ -108,8 +108,10 @@ class NidBook {
   // that has a non-empty id or is a drawable element outside defs.
   void seed_unmarked();
 
-  // Told of every change set the scene applies, reverts or commits.
-  void note_change(const svgscene::ChangeSet& cs);
+  // Told of every change set the scene applies, reverts or commits, with
+  // the notice's kind (svgscene::kNoticeCommit, kNoticeUndo, kNoticeRedo):
+  // an undo's removals are what entered the tree, a commit's insertions.
+  void note_change(const svgscene::ChangeSet& cs, int kind);
 
   // An element-id allocator kept for the scene's life: the ids of the
   // document are read once, and afterwards only those of what entered the

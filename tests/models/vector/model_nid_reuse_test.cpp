@@ -226,7 +226,9 @@ namespace {
 struct NidReuseBookWatch : svgscene::UndoObserver {
   NidBook& book;
   explicit NidReuseBookWatch(NidBook& b) : book(b) {}
-  void on_change(const svgscene::ChangeSet& cs, int, const svgscene::TouchedNids&) override { book.note_change(cs); }
+  void on_change(const svgscene::ChangeSet& cs, int kind, const svgscene::TouchedNids&) override {
+    book.note_change(cs, kind);
+  }
 };
 
 }  // namespace
@@ -294,4 +296,38 @@ TEST(ModelNidReuse, EnteredNodesReachIndexAndAllocator) {
     scene->remove_observer(&watch);
     m->undo();
   }
+}
+
+// An undo that puts removed elements back tells both parts of the book,
+// which learn them as they would an insertion: the allocator made while
+// they were gone never hands out their ids, and their texts name them.
+TEST(ModelNidReuse, UndoneRemovalReachesIndexAndAllocator) {
+  auto m = vxmtest::loaded(nid_reuse_drawing());
+  m->masterSeedUnmarkedNids();
+  std::shared_ptr<svgscene::Scene> scene = m->masterScene();
+  const uint64_t layer = vxmtest::by_id(*m, "L")->nid;
+  svgscene::Transaction add = scene->begin("add");
+  const uint64_t a = add.insert_node(layer, 0, svgscene::make_element("rect", {{"id", "svg_950"}}));
+  const uint64_t b = add.insert_node(layer, 1, svgscene::make_element("rect", {{"id", "svg_951"}}));
+  scene->commit(add);
+  m->masterSeedUnmarkedNids();
+  const std::string text_a = scene->find(a)->attr("data-vxm-nid");
+  ASSERT_FALSE(text_a.empty());
+  m->masterDeleteSelection({text_a, scene->find(b)->attr("data-vxm-nid")});
+  ASSERT_EQ(scene->find(a), nullptr);
+
+  NidBook book(*scene);
+  NidReuseBookWatch watch(book);
+  scene->add_observer(&watch);
+  EXPECT_EQ(book.resolve_one(text_a), 0u);
+  EXPECT_FALSE(book.ids().is_used("svg_950"));
+  m->undo();
+  ASSERT_NE(scene->find(a), nullptr);
+  EXPECT_TRUE(book.ids().is_used("svg_950"));
+  EXPECT_TRUE(book.ids().is_used("svg_951"));
+  EXPECT_EQ(book.resolve_one(text_a), a);
+  // Taken out again by a redo: what a commit removes is not learnt.
+  m->redo();
+  EXPECT_EQ(book.resolve_one(text_a), 0u);
+  scene->remove_observer(&watch);
 }
