@@ -295,10 +295,10 @@ struct FilterPlan::Impl {
         continue;
       }
       const Node& c = f.n->children[f.next++];
-      // The walk reads every attribute name of every element, each on a
-      // line of its own far from its node: a sibling a few places ahead has
-      // its names fetched while this one is read.
-      if (f.next + kFiltersAhead < f.n->children.size()) {
+      // Counting references reads every attribute name of every element,
+      // each on a line of its own far from its node: a sibling a few places
+      // ahead has its names fetched while this one is read.
+      if (count_references && f.next + kFiltersAhead < f.n->children.size()) {
         const Node& ahead = f.n->children[f.next + kFiltersAhead];
         const size_t n = std::min<size_t>(ahead.attrs.size(), 12);
         for (size_t k = 0; k < n; ++k) __builtin_prefetch(&ahead.attrs[k].name);
