@@ -39,7 +39,11 @@ std::string IdAllocator::next() {
   while (true) {
     ++counter_;
     std::string candidate = prefix_ + std::to_string(counter_);
-    if (!used_.count(candidate)) return candidate;
+    auto it = used_.find(candidate);
+    if (it == used_.end()) return candidate;
+    // Passed now, so spent() answers for it from here on: the set shrinks
+    // (its entries, read long before, are cold by the time they are met).
+    used_.erase(it);
   }
 }
 

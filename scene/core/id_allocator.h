@@ -38,7 +38,8 @@ class IdAllocator {
   // The count only goes up, so a candidate it has passed (the prefix and a
   // number up to the count, written as next() writes it) never comes again
   // and needs no entry: a command that makes thousands of ids, and the
-  // notes of them when they enter the tree, stay out of the set.
+  // notes of them when they enter the tree, stay out of the set, and a used
+  // id leaves it once the count passes it.
   bool spent(const std::string& id) const;
   void read(const Node& root, bool candidates_only);
 

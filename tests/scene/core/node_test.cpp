@@ -190,6 +190,8 @@ TEST(IdAllocator, CandidatesOnlyHandsOutWhatAFullReadDoes) {
     IdAllocator full(s), some(s, true);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(some.next(), full.next()) << k;
     EXPECT_EQ(some.is_used("svg_x"), std::string_view(doc).find("svg_x") != std::string_view::npos);
+    // Ids of the document the count has passed still count as used.
+    EXPECT_TRUE(some.is_used(some.prefix() + (some.prefix() == "svg_" ? "2" : "3")));
     EXPECT_TRUE(full.is_used(some.prefix() == "svg_" ? "r1" : "svg_1"));
     EXPECT_FALSE(some.is_used(some.prefix() == "svg_" ? "r1" : "svg_1"));
   }
