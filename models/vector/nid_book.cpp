@@ -1,8 +1,6 @@
 #include "models/vector/nid_book.h"
 
 #include <algorithm>
-#include <optional>
-#include <set>
 #include <utility>
 
 #include "models/vector/model_helpers.h"
@@ -123,32 +121,68 @@ NidBook::~NidBook() = default;
 
 svgscene::IdAllocator& NidBook::ids() {
   if (!ids_) {
-    ids_ = std::make_unique<svgscene::IdAllocator>(scene_);
-    id_todo_.clear();
+    // The allocator reads the document's ids as it stands; as with what
+    // enters later, only those with its prefix.
+    ids_ = std::make_unique<svgscene::IdAllocator>(scene_, true);
+    drop_queued(false);
     return *ids_;
   }
+  drain();
+  return *ids_;
+}
+
+void NidBook::queue(uint64_t nid, bool subtree, bool learn, bool note) {
+  learn = learn && complete_;
+  note = note && ids_;
+  if (!learn && !note) return;
+  if (!subtree && !todo_.empty() && todo_.back().nid == nid) {
+    Todo& last = todo_.back();
+    learn_queued_ += learn && !last.learn;
+    note_queued_ += note && !last.note;
+    last.learn = last.learn || learn;
+    last.note = last.note || note;
+    return;
+  }
+  todo_.push_back({nid, subtree, learn, note});
+  learn_queued_ += learn;
+  note_queued_ += note;
+}
+
+void NidBook::drop_queued(bool learn) {
+  std::erase_if(todo_, [&](Todo& t) {
+    (learn ? t.learn : t.note) = false;
+    return !t.learn && !t.note;
+  });
+  (learn ? learn_queued_ : note_queued_) = 0;
+}
+
+void NidBook::drain() {
+  if (todo_.empty()) return;
   // Only ids the allocator could hand out (its prefix, then anything) are
   // noted: no other id can ever equal one of its candidates.
-  const std::string& prefix = ids_->prefix();
-  auto note = [&](const Node& e) {
-    if (!e.is_element()) return;
-    const std::string& id = e.attr("id");
-    if (id.size() > prefix.size() && id.starts_with(prefix)) ids_->note_used(id);
-  };
-  for (const Todo& t : id_todo_) {
+  const std::string* prefix = ids_ ? &ids_->prefix() : nullptr;
+  for (const Todo& t : todo_) {
+    const bool learning = t.learn && complete_;
+    const bool noting = t.note && prefix;
+    if (!learning && !noting) continue;
     const Node* n = std::as_const(scene_).find(t.nid);
     if (!n) continue;
-    if (!t.subtree) {
-      note(*n);
-      continue;
-    }
-    svgscene::walk_preorder(std::as_const(*n), [&](const Node& e) {
-      note(e);
-      return svgscene::Walk::Continue;
-    });
+    auto visit = [&](const Node& e) {
+      if (!e.is_element()) return Walk::Continue;
+      if (learning) learn(e);
+      if (noting) {
+        const std::string& id = e.attr("id");
+        if (id.size() > prefix->size() && id.starts_with(*prefix)) ids_->note_used(id);
+      }
+      return Walk::Continue;
+    };
+    if (t.subtree)
+      svgscene::walk_preorder(*n, visit);
+    else
+      visit(*n);
   }
-  id_todo_.clear();
-  return *ids_;
+  todo_.clear();
+  learn_queued_ = note_queued_ = 0;
 }
 
 void NidBook::learn(const Node& el) {
@@ -184,29 +218,13 @@ void NidBook::rebuild() {
       index_.assign(t, n.nid);
     return Walk::Continue;
   });
-  learn_todo_.clear();
+  drop_queued(true);
   complete_ = exact_ = true;
 }
 
-void NidBook::settle() {
-  if (!complete_) {
-    learn_todo_.clear();
-    return;
-  }
-  for (const Todo& todo : learn_todo_) {
-    const Node* n = std::as_const(scene_).find(todo.nid);
-    if (!n) continue;
-    if (!todo.subtree) {
-      if (n->is_element()) learn(*n);
-      continue;
-    }
-    svgscene::walk_preorder(*n, [&](const Node& el) {
-      if (el.is_element()) learn(el);
-      return Walk::Continue;
-    });
-  }
-  learn_todo_.clear();
-}
+// The allocator's part of the queue goes with the index's: both read the
+// same subtrees that entered, so each is walked once.
+void NidBook::settle() { drain(); }
 
 std::vector<uint64_t> NidBook::resolve(const std::vector<std::string>& texts) {
   // A long list asked again (the steps of a live preview, the description
@@ -438,17 +456,15 @@ void NidBook::seed_unmarked() {
   }
 }
 
-void NidBook::note_change(const svgscene::ChangeSet& cs) {
+void NidBook::note_change(const svgscene::ChangeSet& cs, int kind) {
   exact_ = false;
   // Only edits of attributes other than the texts keep the last resolve's
   // answer: anything else may move, add, remove or renumber elements.
   // Edited nodes are learnt again (their text may have changed); only nodes
   // that entered the tree can bring elements without a text.
   auto add = [&](uint64_t nid, bool subtree) {
-    if (complete_ && (subtree || learn_todo_.empty() || learn_todo_.back().nid != nid))
-      learn_todo_.push_back({nid, subtree});
+    queue(nid, subtree, true, true);
     if (seeded_ && subtree) seed_todo_.push_back({nid, subtree});
-    if (ids_) id_todo_.push_back({nid, subtree});
   };
   std::vector<const svgscene::ChangeSet*> sets{&cs};
   while (!sets.empty()) {
@@ -464,17 +480,14 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
         case svgscene::kReplaceNodesChange:
           forget_last();
           // A swap in place: the node now under the parent (or inside the
-          // node now there, as a wrapped element is) has just entered.
-          c.for_each_replacement([&](uint64_t parent, uint64_t before, uint64_t after) {
-            auto entered = [&](uint64_t n) {
-              uint64_t p = 0;
-              size_t index = 0;
-              if (scene_.find_parent_and_index(n, p, index) && (p == parent || p == before || p == after))
-                add(n, true);
-            };
+          // node now there, as a wrapped element is) has just entered. Both
+          // are queued without asking the tree which: the one that left is
+          // not found when the queue is read, and a node in the tree is
+          // always safe to learn (even one a later change moved on).
+          c.for_each_replacement([&](uint64_t, uint64_t before, uint64_t after) {
             // In nid order, as the nodes of a change have always been learnt.
-            entered(std::min(before, after));
-            if (after != before) entered(std::max(before, after));
+            add(std::min(before, after), true);
+            if (after != before) add(std::max(before, after), true);
           });
           break;
         case svgscene::kInsertNodeChange:
@@ -482,29 +495,19 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
         case svgscene::kInsertNodesChange:
         case svgscene::kRemoveNodesChange: {
           forget_last();
-          // A node in the tree now under the parent (or under another node
-          // of the change) has just entered with everything below it. The
-          // change's own nodes are gathered only when one stands elsewhere.
-          std::vector<std::pair<uint64_t, uint64_t>> placed;
-          c.for_each_placement([&](uint64_t parent, uint64_t n) { placed.emplace_back(parent, n); });
-          std::sort(placed.begin(), placed.end(),
-                    [](const auto& a, const auto& b) { return a.second < b.second; });  // nid order, as ever
-          std::optional<std::set<uint64_t>> own;
-          for (size_t k = 0; k < placed.size(); ++k) {
-            const auto [parent, n] = placed[k];
-            if (k > 0 && placed[k - 1].second == n) continue;
-            uint64_t p = 0;
-            size_t index = 0;
-            if (!scene_.find_parent_and_index(n, p, index)) continue;
-            if (p != parent) {
-              if (!own) {
-                own.emplace();
-                for (const auto& [q, m] : placed) own->insert(m);
-              }
-              if (!own->count(p)) continue;
-            }
-            add(n, true);
-          }
+          // The nodes a commit's or a redo's insertion put in, or an undo's
+          // removal put back, have just entered with everything below
+          // them; the others have left. They are queued without asking the
+          // tree: one that a later change took out again is not found when
+          // the queue is read, and one that a later change moved is safe to
+          // learn where it stands.
+          const bool removal = c.kind() == svgscene::kRemoveNodeChange || c.kind() == svgscene::kRemoveNodesChange;
+          if (removal != (kind == svgscene::kNoticeUndo)) break;
+          std::vector<uint64_t> placed;
+          c.for_each_placement([&](uint64_t, uint64_t n) { placed.push_back(n); });
+          std::sort(placed.begin(), placed.end());  // nid order, as ever
+          placed.erase(std::unique(placed.begin(), placed.end()), placed.end());
+          for (uint64_t n : placed) add(n, true);
           break;
         }
         case svgscene::kSetAttrChange:
@@ -514,10 +517,9 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
           if (!c.for_each_attr_edit([&](uint64_t nid, std::string_view key) {
                 if (key == kDataNidAttr) {
                   forget_last();
-                  if (complete_ && (learn_todo_.empty() || learn_todo_.back().nid != nid))
-                    learn_todo_.push_back({nid, false});
+                  queue(nid, false, true, false);
                 } else if (key == "id") {
-                  if (ids_) id_todo_.push_back({nid, false});
+                  queue(nid, false, false, true);
                 }
               }))
             forget_last();
@@ -535,13 +537,16 @@ void NidBook::note_change(const svgscene::ChangeSet& cs) {
       }
     }
   }
-  if (learn_todo_.size() > kMaxTodo) {
-    learn_todo_.clear();
+  if (learn_queued_ > kMaxTodo) {
+    drop_queued(true);
     complete_ = false;
   }
   if (seed_todo_.size() > kMaxTodo) {
     seed_todo_.clear();
     seeded_ = false;
   }
-  if (id_todo_.size() > kMaxTodo) ids_.reset();  // read afresh when next asked
+  if (note_queued_ > kMaxTodo) {
+    drop_queued(false);
+    ids_.reset();  // read afresh when next asked
+  }
 }

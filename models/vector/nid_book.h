@@ -108,8 +108,10 @@ class NidBook {
   // that has a non-empty id or is a drawable element outside defs.
   void seed_unmarked();
 
-  // Told of every change set the scene applies, reverts or commits.
-  void note_change(const svgscene::ChangeSet& cs);
+  // Told of every change set the scene applies, reverts or commits, with
+  // the notice's kind (svgscene::kNoticeCommit, kNoticeUndo, kNoticeRedo):
+  // an undo's removals are what entered the tree, a commit's insertions.
+  void note_change(const svgscene::ChangeSet& cs, int kind);
 
   // An element-id allocator kept for the scene's life: the ids of the
   // document are read once, and afterwards only those of what entered the
@@ -123,10 +125,19 @@ class NidBook {
   struct Todo {
     uint64_t nid;
     bool subtree;  // a node that entered the tree (with its subtree), else one edited node
+    bool learn = false;  // for the text index
+    bool note = false;   // for the id allocator
   };
 
   std::vector<uint64_t> resolve_afresh(const std::vector<std::string>& texts);
   void settle();
+  // Queues a node for the index (while complete) and the allocator (while
+  // there is one), merged with the last entry when it is the same node.
+  void queue(uint64_t nid, bool subtree, bool learn, bool note);
+  // Learns and notes everything queued, in one walk per entry.
+  void drain();
+  // Drops what is queued for the index, or for the allocator.
+  void drop_queued(bool learn);
   void rebuild();
   void learn(const svgscene::Node& el);
   int64_t next_number();
@@ -145,10 +156,13 @@ class NidBook {
   bool complete_ = false;  // the index was built by a walk and has learnt every change since
   bool exact_ = false;     // ... and nothing changed since that walk
   int64_t largest_ = 0;    // the largest number seen or handed out
-  std::vector<Todo> learn_todo_;
+  // What entered or changed since the index and the allocator last learnt:
+  // one queue, so that a node both must read is walked once.
+  std::vector<Todo> todo_;
+  size_t learn_queued_ = 0;
+  size_t note_queued_ = 0;
   std::vector<Todo> seed_todo_;
   std::unique_ptr<svgscene::IdAllocator> ids_;
-  std::vector<Todo> id_todo_;
   bool seeded_ = false;    // a full seeding walk ran; since then only seed_todo_ may lack texts
   // The last long list resolved outside a transaction and its answer; valid
   // until a notice other than attribute edits (texts excepted), a numbering,

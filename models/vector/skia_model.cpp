@@ -75,7 +75,7 @@ class VXMSkiaModel::Watcher : public svgscene::UndoObserver {
   ~Watcher() override { scene_.remove_observer(this); }
 
   void on_change(const svgscene::ChangeSet& cs, int kind, const svgscene::TouchedNids&) override {
-    model_._nids->note_change(cs);
+    model_._nids->note_change(cs, kind);
     if (kind != svgscene::kNoticeCommit) return;
     const svgscene::History& h = std::as_const(scene_).history();
     const bool tracked = h.cursor() > 0 && &h.entries()[h.cursor() - 1] == &cs;

@@ -9,7 +9,12 @@ namespace svgscene {
 
 IdAllocator::IdAllocator(const Scene& scene) : IdAllocator(scene.root()) {}
 
-IdAllocator::IdAllocator(const Node& root) : prefix_("svg_") {
+IdAllocator::IdAllocator(const Node& root) { read(root, false); }
+
+IdAllocator::IdAllocator(const Scene& scene, bool candidates_only) { read(scene.root(), candidates_only); }
+
+void IdAllocator::read(const Node& root, bool candidates_only) {
+  prefix_ = "svg_";
   for (const Node& c : root.children) {
     if (c.is_element() && c.tag == kTagSvg) {
       const std::string& nonce = c.attr("nonce");
@@ -23,7 +28,8 @@ IdAllocator::IdAllocator(const Node& root) : prefix_("svg_") {
     stack.pop_back();
     if (n->is_element()) {
       const std::string& id = n->attr("id");
-      if (!id.empty()) used_.insert(id);
+      if (!id.empty() && (!candidates_only || (id.size() > prefix_.size() && id.starts_with(prefix_))))
+        used_.insert(id);
     }
     for (const Node& c : n->children) stack.push_back(&c);
   }
@@ -33,7 +39,11 @@ std::string IdAllocator::next() {
   while (true) {
     ++counter_;
     std::string candidate = prefix_ + std::to_string(counter_);
-    if (!used_.count(candidate)) return candidate;
+    auto it = used_.find(candidate);
+    if (it == used_.end()) return candidate;
+    // Passed now, so spent() answers for it from here on: the set shrinks
+    // (its entries, read long before, are cold by the time they are met).
+    used_.erase(it);
   }
 }
 

@@ -17,6 +17,11 @@ class IdAllocator {
  public:
   explicit IdAllocator(const Scene& scene);
   explicit IdAllocator(const Node& document_root);
+  // Reads only the document's ids that start with the prefix, the only ones
+  // a candidate can equal, so that a document of many other ids costs no
+  // entry for each and next() probes a small set; is_used then answers
+  // false for any other id.
+  IdAllocator(const Scene& scene, bool candidates_only);
 
   std::string next();
   const std::string& prefix() const { return prefix_; }
@@ -33,8 +38,10 @@ class IdAllocator {
   // The count only goes up, so a candidate it has passed (the prefix and a
   // number up to the count, written as next() writes it) never comes again
   // and needs no entry: a command that makes thousands of ids, and the
-  // notes of them when they enter the tree, stay out of the set.
+  // notes of them when they enter the tree, stay out of the set, and a used
+  // id leaves it once the count passes it.
   bool spent(const std::string& id) const;
+  void read(const Node& root, bool candidates_only);
 
   std::string prefix_;
   std::unordered_set<std::string> used_;

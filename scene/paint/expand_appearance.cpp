@@ -153,11 +153,15 @@ void recolor_shadow(Node& node, const std::string& color) {
   });
 }
 
-bool read_drop_shadow(FilterPlan& plan, const Node& node, DropShadowInfo& out) {
+namespace {
+
+// read_drop_shadow, also giving the key of the filter's id in the plan.
+bool read_shadow_keyed(FilterPlan& plan, const Node& node, DropShadowInfo& out, int32_t& key) {
   if (!node.is_element()) return false;
   const std::string_view id = filter_ref_view(node.attr("filter"));
   if (id.empty()) return false;
-  const int32_t handle = plan.find(id);
+  key = plan.key_of(id);
+  const int32_t handle = plan.find_by_key(key);
   const Node* filter = plan.element(handle);
   if (!filter) return false;
   const Node* primitive = nullptr;
@@ -178,6 +182,13 @@ bool read_drop_shadow(FilterPlan& plan, const Node& node, DropShadowInfo& out) {
   info.filter_id = std::string(id);
   out = std::move(info);
   return true;
+}
+
+}  // namespace
+
+bool read_drop_shadow(FilterPlan& plan, const Node& node, DropShadowInfo& out) {
+  int32_t key = -1;
+  return read_shadow_keyed(plan, node, out, key);
 }
 
 bool read_drop_shadow(const Scene& scene, const Node& node, DropShadowInfo& out) {
@@ -209,25 +220,35 @@ bool can_expand_appearance(const Scene& scene, const std::vector<uint64_t>& nids
 ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, const ExpandIdGenerator& ids) {
   ExpandResult r;
   if (nids.empty()) return r;
-  FilterPlan plan(scene);
+  std::vector<uint64_t> ordered = nids;
+  FilterPlan plan(scene, true, ordered);
   // Each target with the shadow it had before the command: it still holds
   // when the element's reference finds the same filter at its turn (neither
-  // the element's "filter" nor any filter's content changes before then).
+  // the element's "filter" nor any filter's content changes before then:
+  // an element wrapped earlier keeps its descendants as they are). The key
+  // is that of the filter's id in the plan.
   struct Target {
     uint64_t nid;
     DropShadowInfo shadow;
     int32_t filter;
+    int32_t key;
   };
   std::vector<Target> targets;
-  for (uint64_t nid : sort_in_document_order(scene, nids)) {
+  for (uint64_t nid : ordered) {
     DropShadowInfo info;
-    if (const Node* n = scene.find(nid); n && read_drop_shadow(plan, *n, info)) {
+    int32_t key = -1;
+    if (const Node* n = scene.find(nid); n && read_shadow_keyed(plan, *n, info, key)) {
       const int32_t filter = plan.handle_of(info.filter_nid);
-      targets.push_back({nid, std::move(info), filter});
+      targets.push_back({nid, std::move(info), filter, key});
     }
   }
   if (targets.empty()) return r;
   auto next_id = [&] { return ids ? ids() : std::string(); };
+  // The blur filter of the last deviation met, built once and copied for
+  // each target with its id put in (the deviation as written, so equal
+  // texts give equal markup).
+  std::string blur_deviation;
+  Node blur_model;
 
   Transaction tx = scene.begin("Expand Appearance");
   for (Target& target : targets) {
@@ -236,9 +257,10 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     const Node* node = scene.find(t);
     if (!node) continue;
     DropShadowInfo shadow;
-    if (target.filter >= 0 && plan.find(filter_ref_view(node->attr("filter"))) == target.filter) {
+    int32_t key = target.key;
+    if (target.filter >= 0 && plan.find_by_key(key) == target.filter) {
       shadow = std::move(target.shadow);
-    } else if (!read_drop_shadow(plan, *node, shadow)) {
+    } else if (!read_shadow_keyed(plan, *node, shadow, key)) {
       continue;
     }
     uint64_t parent = 0;
@@ -256,11 +278,23 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     }
     const auto [opacity, in_style] = get_presentation(copy, "opacity");
     set_presentation(copy, "opacity", fmt_filter_num(parse_double_or(opacity, 1) * shadow.opacity), in_style);
-    Node group = make_element("g", {{"id", next_id()}});
+    // Room for its two children and for one attribute more than its id (a
+    // caller that numbers the new groups adds one), so that neither list
+    // grows again.
+    Node group = make_element("g", {});
+    group.attrs.reserve(2);
+    group.attrs.push_back(make_attr("id", next_id()));
+    group.children.reserve(2);
     int32_t blur = -1;
     if (shadow.blur > 0) {
       const std::string id = next_id();
-      blur = plan.add(blur_filter(id, shadow.blur));
+      if (std::string deviation = fmt_filter_num(shadow.blur); !blur_model.is_element() || deviation != blur_deviation) {
+        blur_model = blur_filter("", shadow.blur);
+        blur_deviation = std::move(deviation);
+      }
+      Node filter = blur_model;
+      filter.find_attr("id")->value = id;
+      blur = plan.add(std::move(filter));
       set_node_attr(copy, "filter", "url(#" + id + ")");
     }
     // The element itself goes into the group with its nid and subtree; the
@@ -276,11 +310,11 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     }
     // The element no longer names its shadow; the copy's elements name what
     // the element's do (its own filter is the blur, named by nothing else).
-    plan.add_references(shadow.filter_id, -1);
+    plan.add_references_by_key(key, -1);
     const Node& group_node = *scene.find(g);
     if (!group_node.children.empty() && !group_node.children.front().children.empty())
       count_filter_refs(group_node.children.front(), false, plan, 1);
-    if (shadow.filter_nid != 0 && plan.references(shadow.filter_id) <= 0) {
+    if (shadow.filter_nid != 0 && plan.references_by_key(key) <= 0) {
       const int32_t handle = plan.handle_of(shadow.filter_nid);
       if (plan.alive(handle)) {
         if (const Node* f = scene.find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1);

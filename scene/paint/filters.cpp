@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "scene/core/attr_batch.h"
@@ -24,10 +23,82 @@ using Attrs = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kRegionNames[] = {"x", "y", "width", "height"};
 
-// Hashing that finds a std::string key from a string_view without a copy.
-struct FiltersIdHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// How many siblings ahead the plan's walk fetches attribute names.
+constexpr size_t kFiltersAhead = 2;
+
+// What the plan knows of one id: the filters carrying it in document order
+// (the first inline, the others only when there are several) and how many
+// elements name it.
+struct FiltersIdEntry {
+  int32_t first = -1;
+  std::vector<int32_t> more;
+  int64_t references = 0;
+  size_t hash = 0;
+  size_t key_at = 0;  // where the id starts in the table's key text
+  size_t key_size = 0;
+};
+
+// Ids to their entries in one flat open-addressing table (linear probing, at
+// most half full) over a vector of entries whose keys lie in one text: a
+// plan over thousands of filters makes no allocation per id, and a lookup is
+// usually one probe. Entries are never removed; an index stays valid, a
+// reference only until the next insertion.
+class FiltersIdTable {
+ public:
+  int32_t find(std::string_view id) const { return probe(id, std::hash<std::string_view>{}(id)).second; }
+  // The id's entry, made when missing.
+  int32_t find_or_add(std::string_view id) {
+    const size_t h = std::hash<std::string_view>{}(id);
+    auto [slot, found] = probe(id, h);
+    if (found >= 0) return found;
+    if (2 * (entries_.size() + 1) > slots_.size()) {
+      grow(std::max<size_t>(16, 2 * slots_.size()));
+      slot = probe(id, h).first;
+    }
+    const int32_t index = int32_t(entries_.size());
+    FiltersIdEntry& e = entries_.emplace_back();
+    e.hash = h;
+    e.key_at = keys_.size();
+    e.key_size = id.size();
+    keys_.append(id);
+    slots_[slot] = index;
+    return index;
+  }
+  FiltersIdEntry& at(int32_t index) { return entries_[size_t(index)]; }
+  const FiltersIdEntry& at(int32_t index) const { return entries_[size_t(index)]; }
+  void reserve(size_t more) {
+    entries_.reserve(entries_.size() + more);
+    size_t want = slots_.empty() ? 16 : slots_.size();
+    while (want < 2 * (entries_.size() + more)) want *= 2;
+    if (want > slots_.size()) grow(want);
+  }
+
+ private:
+  // The slot holding the id (and its entry), or the empty slot where it
+  // would go (and -1). The table is never full.
+  std::pair<size_t, int32_t> probe(std::string_view id, size_t h) const {
+    if (slots_.empty()) return {0, -1};
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const int32_t e = slots_[i];
+      if (e < 0) return {i, -1};
+      const FiltersIdEntry& x = entries_[size_t(e)];
+      if (x.hash == h && std::string_view(keys_).substr(x.key_at, x.key_size) == id) return {i, e};
+    }
+  }
+  void grow(size_t size) {
+    slots_.assign(size, -1);
+    const size_t mask = size - 1;
+    for (size_t k = 0; k < entries_.size(); ++k) {
+      size_t i = entries_[k].hash & mask;
+      while (slots_[i] >= 0) i = (i + 1) & mask;
+      slots_[i] = int32_t(k);
+    }
+  }
+
+  std::vector<int32_t> slots_;  // entry index, -1 when empty; the size is a power of two
+  std::vector<FiltersIdEntry> entries_;
+  std::string keys_;
 };
 
 // Whether the attribute's local name is `local` (as Node::find_attr tells).
@@ -183,14 +254,7 @@ struct FilterPlan::Impl {
     bool alive = true;
     uint64_t inserted = 0;
   };
-  // What the plan knows of one id: the filters carrying it in document
-  // order (the first inline, the others only when there are several) and
-  // how many elements name it.
-  struct IdEntry {
-    int32_t first = -1;
-    std::vector<int32_t> more;
-    int64_t references = 0;
-  };
+  using IdEntry = FiltersIdEntry;
 
   const Scene& scene;
   uint64_t defs = 0;
@@ -199,13 +263,19 @@ struct FilterPlan::Impl {
   std::vector<Slot> slots;  // the document's filters in document order, then the new ones
   std::vector<Node> fresh;  // the new filters' elements, in the order added
   size_t existing = 0;
-  std::unordered_map<std::string, IdEntry, FiltersIdHash, std::equal_to<>> ids;
+  FiltersIdTable ids;
   std::vector<int32_t> removals;            // removed filters of the document, in order
   detail::NidMap<bool> removed_nids;  // every node of their subtrees
   detail::NidMap<int32_t> by_nid;     // the document's filters by nid (the first one with it)
   int32_t added = 0;
 
-  Impl(const Scene& s, bool count_references) : scene(s), defs(find_defs(s)) {
+  Impl(const Scene& s, bool count_references, std::vector<uint64_t>* order) : scene(s), defs(find_defs(s)) {
+    // Each node to put in order gets its place in the walk (-1: not met).
+    detail::NidMap<int64_t> places;
+    if (order) {
+      places.reserve(order->size());
+      for (uint64_t nid : *order) places[nid] = -1;
+    }
     const Node* root_el = root_element(s);
     const uint64_t root_nid = root_el ? root_el->nid : 0;
     struct Frame {
@@ -225,7 +295,17 @@ struct FilterPlan::Impl {
         continue;
       }
       const Node& c = f.n->children[f.next++];
+      // Counting references reads every attribute name of every element,
+      // each on a line of its own far from its node: a sibling a few places
+      // ahead has its names fetched while this one is read.
+      if (count_references && f.next + kFiltersAhead < f.n->children.size()) {
+        const Node& ahead = f.n->children[f.next + kFiltersAhead];
+        const size_t n = std::min<size_t>(ahead.attrs.size(), 12);
+        for (size_t k = 0; k < n; ++k) __builtin_prefetch(&ahead.attrs[k].name);
+      }
       const int64_t pos = 2 * counter++;
+      if (!places.empty())
+        if (auto it = places.find(c.nid); it != places.end()) it->second = pos;
       int32_t slot = -1;
       if (c.is_element()) {
         // One scan of the attributes for both names.
@@ -261,14 +341,21 @@ struct FilterPlan::Impl {
       stack.push_back({&c, 0, slot});
     }
     existing = slots.size();
+    if (order) {
+      // As sort_in_document_order: by place, those not met last, ties (a
+      // nid given twice) in their order.
+      std::vector<std::pair<int64_t, uint64_t>> keyed;
+      keyed.reserve(order->size());
+      for (uint64_t nid : *order) keyed.emplace_back(places.find(nid)->second, nid);
+      std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first < 0 || b.first < 0) return a.first >= 0 && b.first < 0;
+        return a.first < b.first;
+      });
+      for (size_t i = 0; i < keyed.size(); ++i) (*order)[i] = keyed[i].second;
+    }
   }
 
-  IdEntry& entry(std::string_view id) {
-    auto it = ids.find(id);
-    return it != ids.end() ? it->second : ids.emplace(std::string(id), IdEntry{}).first->second;
-  }
-  // One lookup when the id is already a string.
-  IdEntry& entry(const std::string& id) { return ids.try_emplace(id).first->second; }
+  IdEntry& entry(std::string_view id) { return ids.at(ids.find_or_add(id)); }
 
   bool before(const Slot& a, const Slot& b) const {
     return a.pos != b.pos ? a.pos < b.pos : a.minor < b.minor;
@@ -286,15 +373,20 @@ struct FilterPlan::Impl {
 };
 
 FilterPlan::FilterPlan(const Scene& scene, bool count_references)
-    : impl_(std::make_unique<Impl>(scene, count_references)) {}
+    : impl_(std::make_unique<Impl>(scene, count_references, nullptr)) {}
+
+FilterPlan::FilterPlan(const Scene& scene, bool count_references, std::vector<uint64_t>& order)
+    : impl_(std::make_unique<Impl>(scene, count_references, &order)) {}
 
 FilterPlan::~FilterPlan() = default;
 
-int32_t FilterPlan::find(std::string_view id) {
-  if (id.empty()) return -1;
-  auto it = impl_->ids.find(id);
-  if (it == impl_->ids.end()) return -1;
-  Impl::IdEntry& e = it->second;
+int32_t FilterPlan::find(std::string_view id) { return id.empty() ? -1 : find_by_key(impl_->ids.find(id)); }
+
+int32_t FilterPlan::key_of(std::string_view id) const { return id.empty() ? -1 : impl_->ids.find(id); }
+
+int32_t FilterPlan::find_by_key(int32_t key) {
+  if (key < 0) return -1;
+  Impl::IdEntry& e = impl_->ids.at(key);
   const auto alive = [&](int32_t h) { return impl_->slots[size_t(h)].alive; };
   // The first still alive; the dead ones before it are dropped.
   while (e.first >= 0 && !alive(e.first)) {
@@ -324,11 +416,17 @@ int32_t FilterPlan::handle_of(uint64_t nid) const {
 }
 
 int64_t FilterPlan::references(std::string_view id) const {
-  auto it = impl_->ids.find(id);
-  return it == impl_->ids.end() ? 0 : it->second.references;
+  const int32_t key = impl_->ids.find(id);
+  return key < 0 ? 0 : impl_->ids.at(key).references;
 }
 
 void FilterPlan::add_references(std::string_view id, int64_t delta) { impl_->entry(id).references += delta; }
+
+int64_t FilterPlan::references_by_key(int32_t key) const { return key < 0 ? 0 : impl_->ids.at(key).references; }
+
+void FilterPlan::add_references_by_key(int32_t key, int64_t delta) {
+  if (key >= 0) impl_->ids.at(key).references += delta;
+}
 
 bool FilterPlan::alive(int32_t handle) const { return handle >= 0 && impl_->slots[size_t(handle)].alive; }
 
@@ -379,7 +477,7 @@ int32_t FilterPlan::add(Node filter, bool listed) {
 
 void FilterPlan::reserve(size_t more_filters, bool listed) {
   Impl& m = *impl_;
-  if (listed) m.ids.reserve(m.ids.size() + more_filters);
+  if (listed) m.ids.reserve(more_filters);
   m.slots.reserve(m.slots.size() + more_filters);
   m.fresh.reserve(m.fresh.size() + more_filters);
 }

@@ -128,6 +128,10 @@ class FilterPlan {
   // count_references the walk reads only filter elements' attributes, and
   // references() answers only the changes the caller made.
   explicit FilterPlan(const Scene& scene, bool count_references = true);
+  // The same, also putting the nids in document order in the same walk, as
+  // sort_in_document_order does (nids the walk does not meet last, in their
+  // order): for a caller that needs both.
+  FilterPlan(const Scene& scene, bool count_references, std::vector<uint64_t>& order);
   ~FilterPlan();
   FilterPlan(const FilterPlan&) = delete;
   FilterPlan& operator=(const FilterPlan&) = delete;
@@ -155,6 +159,15 @@ class FilterPlan {
   // the plan's walk), and a change of that count the caller made.
   int64_t references(std::string_view id) const;
   void add_references(std::string_view id, int64_t delta);
+
+  // The same through the id's key in the plan's table, for a caller that
+  // asks about one id many times: -1 when the plan has no entry for the id
+  // (no filter carries it and no reference to it was counted or changed).
+  // A key stays valid for the plan's life.
+  int32_t key_of(std::string_view id) const;
+  int32_t find_by_key(int32_t key);
+  int64_t references_by_key(int32_t key) const;
+  void add_references_by_key(int32_t key, int64_t delta);
 
   // Carries the plan out: the removed filters go (one pass per child list),
   // then the new ones are appended to defs in the order added (one pass).

@@ -10,6 +10,7 @@
 
 #include "models/vector/model_test_util.h"
 #include "models/vector/nid_book.h"
+#include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/node_walk.h"
@@ -217,4 +218,116 @@ TEST(ModelNidReuse, TextIndexKeepsEveryWritingApart) {
   index.clear();
   for (const std::string& t : texts) EXPECT_EQ(index.find(t), 0u) << t;
   EXPECT_EQ(index.find("8999"), 0u);
+}
+
+namespace {
+
+// Tells one book of every change the scene makes.
+struct NidReuseBookWatch : svgscene::UndoObserver {
+  NidBook& book;
+  explicit NidReuseBookWatch(NidBook& b) : book(b) {}
+  void on_change(const svgscene::ChangeSet& cs, int kind, const svgscene::TouchedNids&) override {
+    book.note_change(cs, kind);
+  }
+};
+
+}  // namespace
+
+// What entered the tree is learnt by the text index and noted by the id
+// allocator whichever of the two reads it first, an allocator made after
+// the change leaves the index's part in place, and a node that entered by a
+// replacement and then moved to another parent in the same step is learnt:
+// each time a text carried again by an element earlier in document order
+// names that element.
+TEST(ModelNidReuse, EnteredNodesReachIndexAndAllocator) {
+  auto m = vxmtest::loaded(nid_reuse_drawing());
+  m->masterSeedUnmarkedNids();
+  std::shared_ptr<svgscene::Scene> scene = m->masterScene();
+  const uint64_t layer = vxmtest::by_id(*m, "L")->nid;
+  auto text_of = [&](std::string_view id) { return vxmtest::by_id(*m, id)->attr("data-vxm-nid"); };
+  // Element `id`'s text carried by a new element put in front of the layer's
+  // children (or swapped in for `replaced`, then moved to the front of the
+  // root element), with an id of the allocator's form.
+  auto enter = [&](std::string_view id, const std::string& new_id, uint64_t replaced = 0) {
+    svgscene::Node el = svgscene::make_element("rect", {{"id", new_id}, {"data-vxm-nid", text_of(id)}});
+    svgscene::Transaction tx = scene->begin("enter");
+    uint64_t nid = 0;
+    if (replaced == 0) {
+      nid = tx.insert_node(layer, 0, std::move(el));
+    } else {
+      nid = tx.replace_node(replaced, std::move(el));
+      uint64_t top = 0;
+      size_t index = 0;
+      EXPECT_TRUE(scene->find_parent_and_index(layer, top, index));
+      tx.reorder_node(nid, top, 0);
+    }
+    scene->commit(tx);
+    return nid;
+  };
+
+  struct Case {
+    const char* name;
+    bool allocator_before;  // the book had its allocator before the change
+    bool ids_first;         // the allocator is asked before the text is resolved
+    bool moved;             // swapped in and moved instead of inserted
+  };
+  const Case cases[] = {
+      {"allocator asked first", true, true, false},
+      {"text resolved first", true, false, false},
+      {"allocator made after the change", false, true, false},
+      {"swapped in, then moved to another parent", true, false, true},
+  };
+  int serial = 900;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NidBook book(*scene);
+    NidReuseBookWatch watch(book);
+    scene->add_observer(&watch);
+    ASSERT_NE(book.resolve_one(text_of("r10")), 0u);  // the index is built
+    if (c.allocator_before) book.ids();
+    const std::string new_id = "svg_" + std::to_string(++serial);
+    const std::string held = c.moved ? "r39" : "r10";
+    const std::string text = text_of(held);
+    const uint64_t entered = enter(held, new_id, c.moved ? vxmtest::by_id(*m, "r3")->nid : 0);
+    if (c.ids_first) EXPECT_TRUE(book.ids().is_used(new_id));
+    EXPECT_EQ(book.resolve_one(text), entered);
+    EXPECT_TRUE(book.ids().is_used(new_id));
+    EXPECT_EQ(m->masterNodeIdsForNids({text}), std::vector<uint64_t>{entered});
+    scene->remove_observer(&watch);
+    m->undo();
+  }
+}
+
+// An undo that puts removed elements back tells both parts of the book,
+// which learn them as they would an insertion: the allocator made while
+// they were gone never hands out their ids, and their texts name them.
+TEST(ModelNidReuse, UndoneRemovalReachesIndexAndAllocator) {
+  auto m = vxmtest::loaded(nid_reuse_drawing());
+  m->masterSeedUnmarkedNids();
+  std::shared_ptr<svgscene::Scene> scene = m->masterScene();
+  const uint64_t layer = vxmtest::by_id(*m, "L")->nid;
+  svgscene::Transaction add = scene->begin("add");
+  const uint64_t a = add.insert_node(layer, 0, svgscene::make_element("rect", {{"id", "svg_950"}}));
+  const uint64_t b = add.insert_node(layer, 1, svgscene::make_element("rect", {{"id", "svg_951"}}));
+  scene->commit(add);
+  m->masterSeedUnmarkedNids();
+  const std::string text_a = scene->find(a)->attr("data-vxm-nid");
+  ASSERT_FALSE(text_a.empty());
+  m->masterDeleteSelection({text_a, scene->find(b)->attr("data-vxm-nid")});
+  ASSERT_EQ(scene->find(a), nullptr);
+
+  NidBook book(*scene);
+  NidReuseBookWatch watch(book);
+  scene->add_observer(&watch);
+  EXPECT_EQ(book.resolve_one(text_a), 0u);
+  EXPECT_FALSE(book.ids().is_used("svg_950"));
+  m->undo();
+  ASSERT_NE(scene->find(a), nullptr);
+  EXPECT_TRUE(book.ids().is_used("svg_950"));
+  EXPECT_TRUE(book.ids().is_used("svg_951"));
+  EXPECT_EQ(book.resolve_one(text_a), a);
+  // Taken out again by a redo: what a commit removes is not learnt.
+  m->redo();
+  EXPECT_EQ(book.resolve_one(text_a), 0u);
+  scene->remove_observer(&watch);
 }

@@ -180,6 +180,23 @@ TEST(IdAllocator, SkipsUsedIdsAndUsesNonce) {
   EXPECT_EQ(c.next(), "svg_abc_3");
 }
 
+TEST(IdAllocator, CandidatesOnlyHandsOutWhatAFullReadDoes) {
+  // Ids of the prefix among others, with a nonce and without: the same ids
+  // handed out; only the prefixed ones count as used.
+  for (const char* doc : {"<svg><g id='r1'/><g id='svg_2'/><g id='svg_x'/><g id='svg_4'/><g id='svg_'/></svg>",
+                          "<svg nonce='n'><g id='svg_1'/><g id='svg_n_1'/><g id='svg_n_3'/></svg>"}) {
+    SCOPED_TRACE(doc);
+    Scene s(parse_svg(doc));
+    IdAllocator full(s), some(s, true);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(some.next(), full.next()) << k;
+    EXPECT_EQ(some.is_used("svg_x"), std::string_view(doc).find("svg_x") != std::string_view::npos);
+    // Ids of the document the count has passed still count as used.
+    EXPECT_TRUE(some.is_used(some.prefix() + (some.prefix() == "svg_" ? "2" : "3")));
+    EXPECT_TRUE(full.is_used(some.prefix() == "svg_" ? "r1" : "svg_1"));
+    EXPECT_FALSE(some.is_used(some.prefix() == "svg_" ? "r1" : "svg_1"));
+  }
+}
+
 TEST(TextScan, StartsWithAt) {
   EXPECT_TRUE(starts_with_at("abc", 5, ""));
   EXPECT_FALSE(starts_with_at("abc", 3, "c"));

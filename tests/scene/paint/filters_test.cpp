@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
 #include <utility>
 
 #include "scene/core/writer.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/geometry/node_walk.h"
 #include "scene/paint/filters.h"
 #include "scene/paint/patterns.h"
@@ -253,6 +256,82 @@ TEST(Filters, OneTableGivesTheAnswersOfAWalk) {
   EXPECT_EQ(t.find("data-n='1'"), std::string::npos);
   EXPECT_NE(t.find("data-n='3'"), std::string::npos);
   EXPECT_EQ(t.find("id=\"dup\""), t.rfind("id=\"dup\""));
+}
+
+TEST(Filters, PlanTableOverManyIdsAnswersAsAWalk) {
+  // Enough ids that the plan's table grows several times and probes wrap:
+  // 300 filters, every seventh id carried again by a later filter outside
+  // defs, element i naming filter i % 100 when i is odd.
+  std::string body = "<defs>";
+  for (int i = 0; i < 300; ++i) body += "<filter id='f" + std::to_string(i) + "'><feFlood/></filter>";
+  body += "</defs><g>";
+  for (int i = 0; i < 300; i += 7) body += "<filter id='f" + std::to_string(i) + "' data-late='1'/>";
+  for (int i = 0; i < 400; ++i)
+    body += i % 2 ? "<rect filter='url(#f" + std::to_string(i % 100) + ")'/>" : std::string("<rect/>");
+  body += "</g>";
+  stest::Doc d(filters_svg(body));
+  // What a walk answers: each id's filters in document order, and how many
+  // elements name it.
+  std::map<std::string, std::vector<uint64_t>> carriers;
+  std::map<std::string, int64_t> named;
+  walk_preorder(d.scene.root(), [&](const Node& n) {
+    if (!n.is_element()) return Walk::Continue;
+    if (local_name(n.name) == "filter" && !n.attr("id").empty()) carriers[n.attr("id")].push_back(n.nid);
+    if (const std::string_view id = filter_ref_view(n.attr("filter")); !id.empty()) ++named[std::string(id)];
+    return Walk::Continue;
+  });
+  ASSERT_EQ(carriers.size(), 300u);
+
+  // The walk also puts nids in document order, as the sorting helper does:
+  // every node shuffled (filters, their children, defs, elements, the
+  // document node), one given twice, one that names nothing.
+  std::vector<uint64_t> every;
+  walk_preorder(d.scene.root(), [&](const Node& n) {
+    every.push_back(n.nid);
+    return Walk::Continue;
+  });
+  every.push_back(every[every.size() / 3]);
+  every.push_back(999999);
+  std::mt19937 rng(3);
+  std::shuffle(every.begin(), every.end(), rng);
+  std::vector<uint64_t> order = every;
+  FilterPlan plan(d.scene, true, order);
+  EXPECT_EQ(order, sort_in_document_order(d.scene, every));
+  for (const auto& [id, nids] : carriers) {
+    SCOPED_TRACE(id);
+    const int32_t key = plan.key_of(id);
+    ASSERT_GE(key, 0);
+    EXPECT_EQ(plan.find_by_key(key), plan.find(id));
+    EXPECT_EQ(plan.nid(plan.find(id)), nids.front());
+    EXPECT_EQ(plan.references(id), named.count(id) ? named[id] : 0);
+    EXPECT_EQ(plan.references_by_key(key), plan.references(id));
+  }
+  EXPECT_EQ(plan.key_of("f300"), -1);
+  EXPECT_EQ(plan.find("f300"), -1);
+  EXPECT_EQ(plan.references("f300"), 0);
+  EXPECT_EQ(plan.key_of(""), -1);
+
+  // The first carrier of each repeated id goes: the later one answers; a
+  // changed count is kept per id.
+  for (int i = 0; i < 300; i += 7) plan.remove(plan.find("f" + std::to_string(i)));
+  for (const auto& [id, nids] : carriers)
+    EXPECT_EQ(plan.nid(plan.find(id)), nids.size() > 1 ? nids[1] : nids.front()) << id;
+  plan.add_references_by_key(plan.key_of("f1"), -2);
+  plan.add_references("f2", 5);
+  EXPECT_EQ(plan.references("f1"), named["f1"] - 2);
+  EXPECT_EQ(plan.references_by_key(plan.key_of("f2")), 5);
+
+  // New filters, listed: each found by its id, and keys handed out before
+  // they came still name the same ids.
+  const int32_t key_f5 = plan.key_of("f5");
+  std::vector<int32_t> added;
+  for (int i = 0; i < 200; ++i) {
+    Node f = make_element("filter", {{"id", "n" + std::to_string(i)}});
+    added.push_back(plan.add(std::move(f)));
+  }
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(plan.find("n" + std::to_string(i)), added[size_t(i)]) << i;
+  EXPECT_EQ(plan.key_of("f5"), key_f5);
+  EXPECT_EQ(plan.nid(plan.find_by_key(key_f5)), carriers["f5"].front());
 }
 
 namespace {
