@@ -62,9 +62,9 @@ void VXMSkiaView::settleFinished() {
 
 namespace {
 
-// The moving layers reach this share of the view's larger side beyond each
+// The moving layers reach this share of the view's longer side beyond each
 // edge: a drag that ends farther takes the tiles' road.
-constexpr double kGhostLayersMargin = 0.25;
+constexpr double kGhostLayersMargin = 0.125;
 
 // Pixels of the whole tiles over a device rectangle.
 double ghostLayersTilePixels(const gfx::Rect& r) {
