@@ -171,13 +171,15 @@ void BM_MoveDragStart(benchmark::State& state) {
   }
 }
 
-// Frames while dragging 1,000 selected objects: the ghost, or live.
+// Frames while dragging 1,000 selected objects: the ghost (0; 2: without
+// its layers drawn for the commit meanwhile), or live (1).
 void BM_MoveFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   c.selectShapes(1000);
+  c.view->settleFromGhost = state.range(2) != 2;
   const QPointF p = c.onSelection();
   c.mouse(QEvent::MouseButtonPress, p);
-  c.view->holdLiveArmed = state.range(2) != 0;
+  c.view->holdLiveArmed = state.range(2) == 1;
   c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
   c.view->renderNow();
   int i = 0;
@@ -441,7 +443,7 @@ void BM_SprayPreviewFrame(benchmark::State& state) {
 BENCHMARK(BM_ToolsPanDrag)->Name("BM_PanDrag") TOOLS_SIZES->MinTime(1);
 BENCHMARK(BM_CursorAndPressHit) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveDragStart) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5);
-BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
+BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1) TOOLS_SIZES3(2);
 BENCHMARK(BM_MoveSnapEvent) TOOLS_SIZES->Unit(benchmark::kMicrosecond);
 // CPU time of every thread: the tiles are drawn on the tile threads too.
 BENCHMARK(BM_MoveCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->MeasureProcessCPUTime();

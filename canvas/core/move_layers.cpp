@@ -1,5 +1,8 @@
 #include "canvas/core/move_layers.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <system_error>
@@ -60,7 +63,12 @@ bool VXMMoveLayers::start(const Options& options, VXMTileCache::DrawBase under, 
 }
 
 void VXMMoveLayers::run(Work* W) {
-  VXMTileCache::lowerThisThread();
+  // Work ahead of need, while the user drags: it runs only on processors
+  // the other threads leave idle (the threads it starts inherit this), so
+  // the drag's frames never wait on it; else below the caller's priority.
+  sched_param idle{};
+  if (!W->options.idle || pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) != 0)
+    VXMTileCache::lowerThisThread();
   std::vector<std::pair<std::size_t, std::size_t>> jobs;  // (layer, tile)
   for (std::size_t i = 0; i < W->tiles.size(); ++i)
     for (std::size_t k = 0; k < W->tiles[i].size(); ++k) jobs.push_back({i, k});

@@ -3,7 +3,7 @@
 // lies below the moving content, then, in paint order, pictures that stay
 // and pictures that move. Each is rasterised for one camera in tiles of the
 // view's device pixels on a thread of its own (with the tile threads under
-// it, below the caller's priority); clear tiles of the upper layers are not
+// it, on processors that would idle); clear tiles of the upper layers are not
 // kept. compose lays them with the moving ones shifted by whole device
 // pixels. Plain C++; the drawing reads only what it is handed (finished
 // pictures, copies).
@@ -35,6 +35,9 @@ class VXMMoveLayers {
     // Pixels the upper layers' kept tiles may hold; past it the work fails.
     double budgetPixels = 0;
     int threads = 1;
+    // The drawing threads run only where the processors would idle (else
+    // below the caller's priority, as the tile cache's later work does).
+    bool idle = true;
     std::function<void()> tileHook;  // tests: called on the drawing threads before each tile
   };
   // Starts drawing: under (the lowest layer, opaque: paper and what lies

@@ -623,6 +623,7 @@ class VXMSkiaView : public QWidget,
   // threads before each of their tiles.
   bool settleFromGhost = true;
   std::function<void()> ghostLayerTileHook;
+  bool ghostLayersIdle = true;  // off (tests): below the frames' priority instead of on idle processors
   bool ghostLayersRunning() const;
   bool ghostLayersReady() const;
   // A live preview whose edit reaches far (skia_view_preview_layers.cpp) is

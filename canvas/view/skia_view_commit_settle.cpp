@@ -8,6 +8,7 @@
 // changes the tiles cancels that work (its tiles are then drawn the usual
 // way); the drawing reads only copies of the view's settings and finished
 // pictures.
+#include <algorithm>
 #include <cmath>
 
 #include "canvas/core/move_layers.h"
@@ -144,6 +145,7 @@ void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M) {
   o.margin = int(margin);
   o.budgetPixels = budget;
   o.threads = tileDrawThreads();
+  o.idle = ghostLayersIdle;
   o.tileHook = ghostLayerTileHook;
   auto work = std::make_unique<VXMMoveLayers>();
   if (work->start(o, std::move(under), std::move(layers))) ghostLayers_ = std::move(work);

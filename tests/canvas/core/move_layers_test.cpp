@@ -5,6 +5,7 @@
 #include "canvas/core/move_layers.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cmath>
@@ -47,6 +48,7 @@ struct MoveLayersFixture {
     o.margin = margin;
     o.budgetPixels = budget;
     o.threads = 3;
+    o.idle = false;  // below the caller's priority: an idle processor may not come soon on a busy machine
     return o;
   }
   // The frame drawn straight: under, the moving picture shifted (and in
@@ -149,6 +151,22 @@ TEST(MoveLayers, PastTheBudgetOrCancelledTheyCannotBeComposed) {
   bad = f.options(0, 1e9);
   bad.width = 0;
   EXPECT_FALSE(layers.start(bad, f.under(), {{f.moving, true}}));
+}
+
+TEST(MoveLayers, TheyAreDrawnOnlyWhereTheProcessorsWouldIdle) {
+  MoveLayersFixture f;
+  auto idle = std::make_shared<std::atomic<int>>(0), other = std::make_shared<std::atomic<int>>(0);
+  VXMMoveLayers::Options o = f.options(0, 1e9);
+  o.idle = true;
+  o.tileHook = [idle, other] { ++*(sched_getscheduler(0) == SCHED_IDLE ? idle : other); };
+  VXMMoveLayers layers;
+  ASSERT_TRUE(layers.start(o, f.under(), {{f.above, false}}));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (layers.running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(layers.finished());
+  EXPECT_GT(idle->load(), 0);
+  EXPECT_EQ(other->load(), 0);
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ class CommitSettleTest : public VXMToolViewTest {
     view->setSnapToPoint(false);
     vxmHidePageChrome(*view);
     view->renderNow();
+    // The ghost's layers below the frames' priority rather than on idle
+    // processors only: on a busy machine those may not come for a while.
+    view->ghostLayersIdle = false;
     gate = std::make_shared<CommitSettleGate>();
     view->settleTileHook = [g = gate] {
       ++g->calls;
