@@ -137,6 +137,32 @@ class CommitSettleTest : public VXMToolViewTest {
     for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
     return n;
   }
+  // After a release whose frame stands: it stands while the tiles are
+  // drawn, also once the view heard of the commit from the main queue; the
+  // tiles then replace it (within worst levels, -1: any, printed), the
+  // settled frame is a fresh view's, and the undo shows the state before
+  // again from the kept tiles.
+  void standsThenSettles(const char* what, const char* road, int worst) {
+    vxmDrainMainQueue();
+    EXPECT_TRUE(view->tiles().pendingWork());
+    view->renderNow();
+    EXPECT_TRUE(view->settlingFromLiveFrame());
+    const std::vector<uint32_t> interim = vxmFramePixels(*view);
+    settle();
+    EXPECT_FALSE(view->settlingFromLiveFrame());
+    EXPECT_GT(gate->calls.load(), 0);
+    // Every tile of the settled frame came from that work.
+    EXPECT_EQ(view->tiles().lastStats().rasterised, 0);
+    const auto [most, off] = worstDifference(interim, vxmFramePixels(*view));
+    std::printf("%s: %s against the settled frame: %zu pixels differ, by %d levels at most\n", what, road, off, most);
+    if (worst >= 0) EXPECT_LE(most, worst);
+    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+    const uint64_t again = view->generationsShownAgain();
+    ASSERT_TRUE(model->undo());
+    vxmDrainMainQueue();
+    EXPECT_EQ(view->generationsShownAgain(), again + 1);
+    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+  }
   // A ghost drag of shapes (as liveMoveAndRelease picks them) by (dx, dy)
   // view points, not released; its first frame starts the layers.
   void ghostDrag(double dx, double dy, std::vector<int> shapes = {}) {
@@ -189,27 +215,7 @@ TEST_F(CommitSettleTest, TheLastLiveFrameStandsUntilTheTilesReplaceIt) {
     // The release's frame was the live one; the tiles are still being drawn,
     // also once the view heard of the commit from the main queue.
     EXPECT_TRUE(view->settlingFromLiveFrame());
-    vxmDrainMainQueue();
-    EXPECT_TRUE(view->tiles().pendingWork());
-    view->renderNow();
-    EXPECT_TRUE(view->settlingFromLiveFrame());
-    const std::vector<uint32_t> interim = vxmFramePixels(*view);
-    settle();
-    EXPECT_FALSE(view->settlingFromLiveFrame());
-    EXPECT_GT(gate->calls.load(), 0);
-    // Every tile of the settled frame came from that work.
-    EXPECT_EQ(view->tiles().lastStats().rasterised, 0);
-    const auto [worst, off] = worstDifference(interim, vxmFramePixels(*view));
-    std::printf("%s: the live frame against the settled one: %zu pixels differ, by %d levels at most\n", k.what, off,
-                worst);
-    if (k.worst >= 0) EXPECT_LE(worst, k.worst);
-    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
-    // Its undo shows the state before again, from the kept tiles.
-    const uint64_t again = view->generationsShownAgain();
-    ASSERT_TRUE(model->undo());
-    vxmDrainMainQueue();
-    EXPECT_EQ(view->generationsShownAgain(), again + 1);
-    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+    standsThenSettles(k.what, "the live frame", k.worst);
   }
 }
 
@@ -302,24 +308,7 @@ TEST_F(CommitSettleTest, AGhostMoveShowsItsLayersUntilTheTilesReplaceThem) {
     EXPECT_EQ(model->undoLabel(), k.duplicate ? "Duplicate" : "Move");
     EXPECT_FALSE(view->ghostLayersReady());  // used up by the release
     EXPECT_TRUE(view->settlingFromLiveFrame());
-    vxmDrainMainQueue();
-    EXPECT_TRUE(view->tiles().pendingWork());
-    view->renderNow();
-    EXPECT_TRUE(view->settlingFromLiveFrame());
-    const std::vector<uint32_t> interim = vxmFramePixels(*view);
-    settle();
-    EXPECT_FALSE(view->settlingFromLiveFrame());
-    EXPECT_EQ(view->tiles().lastStats().rasterised, 0);
-    const auto [worst, off] = worstDifference(interim, vxmFramePixels(*view));
-    std::printf("%s: the ghost's layers against the settled frame: %zu pixels differ, by %d levels at most\n", k.what,
-                off, worst);
-    if (k.worst >= 0) EXPECT_LE(worst, k.worst);
-    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
-    const uint64_t again = view->generationsShownAgain();
-    ASSERT_TRUE(model->undo());
-    vxmDrainMainQueue();
-    EXPECT_EQ(view->generationsShownAgain(), again + 1);
-    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+    standsThenSettles(k.what, "the ghost's layers", k.worst);
   }
 }
 
