@@ -276,7 +276,7 @@ void BM_LiveMoveCommit(benchmark::State& state) {
 
 // The release of a ghost move of 1,000 objects, after a drag long enough
 // for its layers to be drawn off the main thread (layers_ms: how long that
-// took from the first drag frame): until the frame it shows (the layers at
+// took from the first drag frame; at most 20 s): until the frame it shows (the layers at
 // the final offset, while the tiles are drawn again off the main thread),
 // until the tiles replaced it (settled), or the undo of the settled commit.
 // The fourth argument 0 takes the road without the layers (the tiles drawn
@@ -286,7 +286,7 @@ void BM_GhostMoveCommit(benchmark::State& state) {
   c.selectShapes(1000);
   const int what = int(state.range(2));
   c.view->settleFromGhost = state.range(3) != 0;
-  double layersMs = 0;
+  double layersMs = 0, notReady = 0;
   auto settle = [&] {
     while (c.view->tiles().pendingWork()) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -302,8 +302,12 @@ void BM_GhostMoveCommit(benchmark::State& state) {
     c.mouse(QEvent::MouseMove, p + QPointF(10, 5));
     const auto t0 = std::chrono::steady_clock::now();
     c.view->renderNow();
-    while (c.view->ghostLayersRunning()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // They run on idle processors only: on a busy machine they may not come
+    // (the release then takes the tiles' road; counted in not_ready).
+    while (c.view->ghostLayersRunning() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     layersMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    notReady += c.view->settleFromGhost && !c.view->ghostLayersReady();
     if (what == 2) {
       c.mouse(QEvent::MouseButtonRelease, p + QPointF(10, 5));
       platform::MainQueue::shared().drain();
@@ -327,6 +331,7 @@ void BM_GhostMoveCommit(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["layers_ms"] = layersMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["not_ready"] = notReady;
 }
 
 // Frames of a marquee drawn across the whole drawing (it selects as it goes,
