@@ -1,15 +1,16 @@
 // The canvas tools on the 10,000-shape drawing (offscreen), at 1920 x 1080 and
 // 3840 x 2160 device pixels: the cursor choice and press hit test of a mouse
 // move (also over 1,000 texts), dragging 1,000 selected objects (ghost and
-// live frames, the drag's start, snapping per event, commit and undo), a
-// marquee over the whole drawing, resize and rotate ghosts of 1,000 objects,
-// live resizes of one and of 1,000 shapes, Select All of 10,000 nids, and the
-// pen and spray previews. BM_PanDrag is the canvas's pan frame, the
+// live frames, the drag's start, snapping per event, commit and undo, the
+// ghost commit's frame), a marquee over the whole drawing, resize and rotate
+// ghosts of 1,000 objects, live resizes of one and of 1,000 shapes, Select
+// All of 10,000 nids, and the pen and spray previews. BM_PanDrag is the canvas's pan frame, the
 // yardstick measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -170,13 +171,15 @@ void BM_MoveDragStart(benchmark::State& state) {
   }
 }
 
-// Frames while dragging 1,000 selected objects: the ghost, or live.
+// Frames while dragging 1,000 selected objects: the ghost (0; 2: without
+// its layers drawn for the commit meanwhile), or live (1).
 void BM_MoveFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   c.selectShapes(1000);
+  c.view->settleFromGhost = state.range(2) != 2;
   const QPointF p = c.onSelection();
   c.mouse(QEvent::MouseButtonPress, p);
-  c.view->holdLiveArmed = state.range(2) != 0;
+  c.view->holdLiveArmed = state.range(2) == 1;
   c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
   c.view->renderNow();
   int i = 0;
@@ -269,6 +272,66 @@ void BM_LiveMoveCommit(benchmark::State& state) {
     c.view->renderNow();
     state.ResumeTiming();
   }
+}
+
+// The release of a ghost move of 1,000 objects, after a drag long enough
+// for its layers to be drawn off the main thread (layers_ms: how long that
+// took from the first drag frame; at most 20 s): until the frame it shows (the layers at
+// the final offset, while the tiles are drawn again off the main thread),
+// until the tiles replaced it (settled), or the undo of the settled commit.
+// The fourth argument 0 takes the road without the layers (the tiles drawn
+// before the frame).
+void BM_GhostMoveCommit(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.selectShapes(1000);
+  const int what = int(state.range(2));
+  c.view->settleFromGhost = state.range(3) != 0;
+  double layersMs = 0, notReady = 0;
+  auto settle = [&] {
+    while (c.view->tiles().pendingWork()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      platform::MainQueue::shared().drain();
+    }
+    c.view->renderNow();
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QPointF p = c.onSelection();
+    c.mouse(QEvent::MouseButtonPress, p);
+    c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
+    c.mouse(QEvent::MouseMove, p + QPointF(10, 5));
+    const auto t0 = std::chrono::steady_clock::now();
+    c.view->renderNow();
+    // They run on idle processors only: on a busy machine they may not come
+    // (the release then takes the tiles' road; counted in not_ready).
+    while (c.view->ghostLayersRunning() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    layersMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    notReady += c.view->settleFromGhost && !c.view->ghostLayersReady();
+    if (what == 2) {
+      c.mouse(QEvent::MouseButtonRelease, p + QPointF(10, 5));
+      platform::MainQueue::shared().drain();
+      c.view->renderNow();
+      settle();
+    }
+    state.ResumeTiming();
+    if (what == 2) {
+      c.model->undo();
+    } else {
+      c.mouse(QEvent::MouseButtonRelease, p + QPointF(10, 5));
+    }
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    if (what == 1) settle();
+    state.PauseTiming();
+    settle();
+    if (what != 2) c.model->undo();
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    state.ResumeTiming();
+  }
+  state.counters["layers_ms"] = layersMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["not_ready"] = notReady;
 }
 
 // Frames of a marquee drawn across the whole drawing (it selects as it goes,
@@ -385,13 +448,17 @@ void BM_SprayPreviewFrame(benchmark::State& state) {
 BENCHMARK(BM_ToolsPanDrag)->Name("BM_PanDrag") TOOLS_SIZES->MinTime(1);
 BENCHMARK(BM_CursorAndPressHit) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveDragStart) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5);
-BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
+BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1) TOOLS_SIZES3(2);
 BENCHMARK(BM_MoveSnapEvent) TOOLS_SIZES->Unit(benchmark::kMicrosecond);
 // CPU time of every thread: the tiles are drawn on the tile threads too.
 BENCHMARK(BM_MoveCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiveMoveCommit)
     ->Args({1920, 1080, 0, 1})->Args({1920, 1080, 1, 1})->Args({1920, 1080, 0, 0})
     ->Args({3840, 2160, 0, 1})->Args({3840, 2160, 1, 1})->Args({3840, 2160, 0, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_GhostMoveCommit)
+    ->Args({1920, 1080, 0, 1})->Args({1920, 1080, 1, 1})->Args({1920, 1080, 2, 1})->Args({1920, 1080, 0, 0})
+    ->Args({3840, 2160, 0, 1})->Args({3840, 2160, 1, 1})->Args({3840, 2160, 2, 1})->Args({3840, 2160, 0, 0})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
 // CPU time of every thread: the ghost is stroked in bands on several threads.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -28,25 +32,66 @@ bool ghostPenClip(svgscene::Point& a, svgscene::Point& b, double x0, double y0, 
   return true;
 }
 
-uint32_t ghostPenBlend(uint32_t dst, uint32_t colour, uint32_t a) {
-  if (a >= 255) return colour;
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t v = ((colour >> shift) & 0xFF) * a + ((dst >> shift) & 0xFF) * (255 - a) + 128;
-    out |= ((v + (v >> 8)) >> 8) << shift;
+// Clear coverage buffers kept for the next calls, on any thread.
+class GhostPenCover {
+ public:
+  ~GhostPenCover() {
+    std::lock_guard<std::mutex> hold(lock());
+    if (kept().size() < 32) kept().push_back(std::move(buffer_));
   }
-  return out;
-}
+  std::vector<uint8_t>& get(size_t size) {
+    {
+      std::lock_guard<std::mutex> hold(lock());
+      if (!kept().empty()) {
+        buffer_ = std::move(kept().back());
+        kept().pop_back();
+      }
+    }
+    if (buffer_.size() < size) buffer_.resize(size, 0);
+    return buffer_;
+  }
+
+ private:
+  static std::mutex& lock() {
+    static std::mutex* m = new std::mutex;  // lives for the process
+    return *m;
+  }
+  static std::vector<std::vector<uint8_t>>& kept() {
+    static auto* k = new std::vector<std::vector<uint8_t>>;
+    return *k;
+  }
+  std::vector<uint8_t> buffer_;
+};
 
 }  // namespace
+
+uint32_t vxm_ghost_pen_blend(uint32_t dst, uint32_t colour, uint32_t a) {
+  if (a >= 255) return colour;
+  // The four channels in lanes of 16 bits: colour * a + dst * (255 - a) +
+  // 128 stays under 2^16 in each, so no lane carries into the next.
+  auto spread = [](uint32_t v) {
+    uint64_t x = v;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+  };
+  const uint64_t v = spread(colour) * a + spread(dst) * (255 - a) + 0x0080008000800080ull;
+  uint64_t x = ((v + ((v >> 8) & 0x00FF00FF00FF00FFull)) >> 8) & 0x00FF00FF00FF00FFull;
+  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+  return uint32_t(x | (x >> 16));
+}
 
 void vxm_ghost_pen(const std::vector<std::vector<svgscene::Point>>& lines, double width, uint32_t colour,
                    uint32_t* pixels, size_t stride, int w, int top, int bottom) {
   top = std::max(top, 0);
   if (!pixels || w <= 0 || bottom <= top || !(width > 0) || !std::isfinite(width)) return;
   const int rows = bottom - top;
-  // Coverage (0-255) of each pixel of the rows, and the columns each row touched.
-  std::vector<uint8_t> cover(size_t(w) * size_t(rows), 0);
+  // Coverage (0-255) of each pixel of the rows, and the columns each row
+  // touched. The coverage comes from the kept ones, clear (each pixel is
+  // cleared as it is laid), so a frame neither allocates nor clears a
+  // view's worth of it.
+  GhostPenCover held;
+  std::vector<uint8_t>& coverage = held.get(size_t(w) * size_t(rows));
+  uint8_t* const cover = coverage.data();
   std::vector<int> first(size_t(rows), w), last(size_t(rows), -1);
   const double reach = width / 2 + 0.5;  // no pixel centre farther than this is touched
   const double reach2 = reach * reach;
@@ -110,8 +155,23 @@ void vxm_ghost_pen(const std::vector<std::vector<svgscene::Point>>& lines, doubl
   }
   for (int r = 0; r < rows; ++r) {
     uint32_t* row = pixels + size_t(top + r) * stride;
-    const uint8_t* c = cover.data() + size_t(r) * size_t(w);
-    for (int x = first[size_t(r)]; x <= last[size_t(r)]; ++x)
-      if (c[x]) row[x] = ghostPenBlend(row[x], colour, c[x]);
+    uint8_t* c = cover + size_t(r) * size_t(w);
+    const int end = last[size_t(r)] + 1;
+    for (int x = first[size_t(r)]; x < end;) {
+      // Untouched pixels eight at a time.
+      uint64_t eight = 0;
+      if (x + 8 <= end) {
+        std::memcpy(&eight, c + x, 8);
+        if (eight == 0) {
+          x += 8;
+          continue;
+        }
+      }
+      if (c[x]) {
+        row[x] = vxm_ghost_pen_blend(row[x], colour, c[x]);
+        c[x] = 0;
+      }
+      ++x;
+    }
   }
 }

@@ -21,3 +21,7 @@
 // a point that is not a finite number draws nothing.
 void vxm_ghost_pen(const std::vector<std::vector<svgscene::Point>>& lines, double width, uint32_t colour,
                    uint32_t* pixels, size_t stride, int w, int top, int bottom);
+
+// A pixel of the pen: colour (opaque) at coverage a (0-255) over dst, each
+// channel rounded to the nearest of colour * a + dst * (255 - a) over 255.
+uint32_t vxm_ghost_pen_blend(uint32_t dst, uint32_t colour, uint32_t a);

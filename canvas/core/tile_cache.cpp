@@ -426,9 +426,11 @@ int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double sla
   return mended;
 }
 
-namespace {
-constexpr int kLaterNice = 5;
-}  // namespace
+void VXMTileCache::lowerThisThread() {
+  // The threads it starts inherit this.
+  constexpr int kLaterNice = 5;
+  setpriority(PRIO_PROCESS, id_t(gettid()), getpriority(PRIO_PROCESS, id_t(gettid())) + kLaterNice);
+}
 
 struct VXMTileCache::Later {
   Key key;
@@ -453,9 +455,8 @@ int VXMTileCache::redrawWorldRectsLater(const std::vector<gfx::Rect>& world, dou
   Later* L = later.get();
   try {
     L->thread = std::thread([L, threads, drawBase = std::move(drawBase), done = std::move(done)] {
-      // Below the caller's threads (the threads it starts inherit this): the
-      // frames the caller draws meanwhile come first.
-      setpriority(PRIO_PROCESS, id_t(gettid()), getpriority(PRIO_PROCESS, id_t(gettid())) + kLaterNice);
+      // Below the caller's threads: the frames the caller draws meanwhile come first.
+      lowerThisThread();
       tileCacheRunJobs(L->jobs.size(), threads, [&](std::size_t i) {
         if (!L->cancelled.load()) L->images[i] = drawMend(L->key, L->jobs[i], drawBase);
       });

@@ -50,6 +50,9 @@ class VXMTileCache {
   // the calling one among them), each taking the next index until none is
   // left: the tiles' threads, for other work cut into parts.
   static void runJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job);
+  // Puts the calling thread (and the threads it starts later) below the
+  // priority of the caller's others: for work a frame must not wait on.
+  static void lowerThisThread();
 
   // The device rectangle (whole tiles) compose will cover for this camera,
   // mapped back to world units: what the document picture must cover.

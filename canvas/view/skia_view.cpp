@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "canvas/core/move_layers.h"
 #include "canvas/core/page_rect.h"
 #include "canvas/core/placed_graphics.h"
 #include "canvas/view/repaint_observer.h"
@@ -92,8 +93,9 @@ VXMSkiaView::VXMSkiaView(QWidget* parent) : QWidget(parent), life_(std::make_sha
 }
 
 VXMSkiaView::~VXMSkiaView() {
-  // Tiles still drawn off the main thread: their threads end here.
+  // Tiles and layers still drawn off the main thread: their threads end here.
   tiles_.cancelPending();
+  ghostLayers_.reset();
   life_->view = nullptr;
   stopListeningForPageProjection();
   unbind();
@@ -819,6 +821,11 @@ void VXMSkiaView::renderSceneIncremental() {
   // A live move replaces the document with its band pictures (the lowest in the tiles).
   if (scenePresent && pendingMove && dragMoved && !pixelPreview_ && !wireframe_) ensureMovePreviewPictures();
   const bool live = scenePresent && pendingMove && liveMoveInFlight();
+  // A ghost move's layers are drawn off the main thread meanwhile, for its commit.
+  if (scenePresent && pendingMove && dragMoved && !live && !pixelPreview_ && !wireframe_)
+    prepareGhostLayers(w, h, M);
+  else if (ghostLayersKeyed_)
+    dropGhostLayers();
   // A committed live move's last frame stands until its tiles are drawn
   // again; anything else on the screen (a pan, a zoom, another road) cancels
   // that work and the tiles are drawn here.

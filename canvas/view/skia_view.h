@@ -94,6 +94,7 @@ class QMenu;
 class QKeyEvent;
 class QMouseEvent;
 
+class VXMMoveLayers;
 class VXMSkiaView : public QWidget,
                     public VXMViewProperties,
                     public VXMViewCallbacks,
@@ -604,6 +605,14 @@ class VXMSkiaView : public QWidget,
   svgscene::Rect liveResizeBoxWorld() const;
   void ensureMovePreviewPictures();
   void clearMovePreviewPictures();
+  // The pictures of a move of the selection: per paint band the selected
+  // content, and the unselected content below each band's end and above
+  // the last, cut from the document picture where it can say them (else
+  // recorded; with cutOnly, none and false). More bands than mostBands
+  // collapse into one, as past eight. restHeld: the world the cut pictures
+  // hold (empty: all of it). False when nothing selected draws.
+  bool recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vector<gfx::PictureRef>* rest,
+                          svgscene::Rect* restHeld, size_t* cutCount, bool cutOnly, size_t mostBands);
   size_t movePreviewPictureCount() const { return moveSelPics_.size() + moveRestPics_.size(); }
   // The pictures of the unselected content are cut from the recording of the
   // whole document where it still says what the document is (else, or with
@@ -619,6 +628,19 @@ class VXMSkiaView : public QWidget,
   bool settleFromLiveFrame = true;
   bool settlingFromLiveFrame() const { return settleFrame_ != nullptr; }
   std::function<void()> settleTileHook;
+  // The commit of a ghost move takes the same road: while the ghost of a
+  // selection whose ink covers over a quarter of the view is dragged, its
+  // layers (what lies below, the moving content, what lies between and
+  // above) are drawn off the main thread, and the release composes them
+  // with the moving ones at the final offset as the frame that stands. With
+  // this off, or when they are not done by the release, the tiles are drawn
+  // before the next frame. ghostLayerTileHook (tests): called on the drawing
+  // threads before each of their tiles.
+  bool settleFromGhost = true;
+  std::function<void()> ghostLayerTileHook;
+  bool ghostLayersIdle = true;  // off (tests): below the frames' priority instead of on idle processors
+  bool ghostLayersRunning() const;
+  bool ghostLayersReady() const;
   // A live preview whose edit reaches far (skia_view_preview_layers.cpp) is
   // drawn in layers: what lies below, between and above the edited elements
   // is recorded once per gesture (the lowest part in tiles of its own, the
@@ -1557,8 +1579,20 @@ class VXMSkiaView : public QWidget,
   // later: a large spliced edit's tiles are drawn off the main thread (the
   // commit of a live move) while its last live frame stands.
   void patchEdits(bool pageChanged, bool later = false);
-  // Keeps the live frame before a live move's commit; answers whether it did.
+  // Keeps the live frame before a live move's commit, or the frame of the
+  // ghost's layers before a ghost move's; answers whether it did.
   bool keepLiveFrameForCommit();
+  bool keepGhostFrameForCommit();
+  // Each frame of a ghost move: its layers drawn off the main thread for
+  // this selection, scene state and camera (started again when one changes).
+  void prepareGhostLayers(int width, int height, const gfx::Matrix& M);
+  void dropGhostLayers();
+  std::unique_ptr<VXMMoveLayers> ghostLayers_;
+  bool ghostLayersKeyed_ = false;  // the key below was tried (work started or declined)
+  std::vector<uint64_t> ghostLayersSel_;
+  uint64_t ghostLayersChanges_ = 0;
+  gfx::Matrix ghostLayersCamera_;
+  int ghostLayersW_ = 0, ghostLayersH_ = 0;
   // On the main thread, once the tiles drawn off it are done.
   void settleFinished();
   // Draws a tile's base layer with pic as the document, from copies of the

@@ -1,11 +1,17 @@
-// The commit of a live move. Its old and new places may cover most of the
-// view, so drawing the tiles again can take far longer than a frame. The
-// frame the user saw at release (the band pictures with the moving ones
-// shifted) is kept as one image and shown until the tiles are drawn again
-// on a thread of the tile cache, which then replace it. Any other edit, a
-// pan, a zoom or anything that changes the tiles cancels that work (its
-// tiles are then drawn the usual way); the drawing reads only copies of the
-// view's settings and the finished document picture.
+// The commit of a move whose old and new places cover most of the view:
+// drawing the tiles again can take far longer than a frame. For a live move
+// the frame the user saw at release (the band pictures with the moving ones
+// shifted) is kept as one image; for a ghost move, the layers drawn off the
+// main thread during the drag are composed at the final offset. That frame
+// is shown until the tiles are drawn again on a thread of the tile cache,
+// which then replace it. Any other edit, a pan, a zoom or anything that
+// changes the tiles cancels that work (its tiles are then drawn the usual
+// way); the drawing reads only copies of the view's settings and finished
+// pictures.
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/core/move_layers.h"
 #include "canvas/view/repaint_observer.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/picture.h"
@@ -15,7 +21,9 @@
 bool VXMSkiaView::keepLiveFrameForCommit() {
   settleFrame_.reset();
   settleLater_ = false;
-  if (!settleFromLiveFrame || !scene_ || !renderer_ || !liveMoveInFlight() || pixelPreview_ || wireframe_) return false;
+  if (!liveMoveInFlight()) return keepGhostFrameForCommit();
+  dropGhostLayers();
+  if (!settleFromLiveFrame || !scene_ || !renderer_ || pixelPreview_ || wireframe_) return false;
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Matrix M = cameraMatrix();
   // Only layers made for this camera: the last frame's.
@@ -51,4 +59,115 @@ void VXMSkiaView::settleFinished() {
   if (tiles_.pendingWork()) return;  // superseded work still running
   settleFrame_.reset();
   setNeedsRender();
+}
+
+namespace {
+
+// The moving layers reach this share of the view's longer side beyond each
+// edge: a drag that ends farther takes the tiles' road.
+constexpr double kGhostLayersMargin = 0.125;
+
+// Pixels of the whole tiles over a device rectangle.
+double ghostLayersTilePixels(const gfx::Rect& r) {
+  const double T = VXMTileCache::kTileSize;
+  if (r.isEmpty()) return 0;
+  return (std::ceil(r.right / T) - std::floor(r.left / T)) * (std::ceil(r.bottom / T) - std::floor(r.top / T)) * T * T;
+}
+
+}  // namespace
+
+bool VXMSkiaView::ghostLayersRunning() const { return ghostLayers_ && ghostLayers_->running(); }
+
+bool VXMSkiaView::ghostLayersReady() const { return ghostLayers_ && ghostLayers_->finished(); }
+
+void VXMSkiaView::dropGhostLayers() {
+  ghostLayers_.reset();  // cancels and joins
+  ghostLayersKeyed_ = false;
+  ghostLayersSel_.clear();
+}
+
+void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M) {
+  if (!settleFromGhost || !scene_ || !renderer_ || selection_.empty() || w < 1 || h < 1) return dropGhostLayers();
+  const uint64_t changes = sceneChangeCount();
+  if (ghostLayersKeyed_ && ghostLayersSel_ == selection_ && ghostLayersChanges_ == changes &&
+      ghostLayersCamera_ == M && ghostLayersW_ == w && ghostLayersH_ == h)
+    return;
+  dropGhostLayers();
+  ghostLayersKeyed_ = true;
+  ghostLayersSel_ = selection_;
+  ghostLayersChanges_ = changes;
+  ghostLayersCamera_ = M;
+  ghostLayersW_ = w, ghostLayersH_ = h;
+  // The commit moves what was selected at the press.
+  if (selection_.size() != origTransforms.size()) return;
+  for (size_t i = 0; i < selection_.size(); ++i)
+    if (selection_[i] != origTransforms[i].first) return;
+  // Only where the commit will draw most tiles again: the ink over a
+  // quarter of the view (smaller commits are patched in before the frame).
+  const svgscene::Rect ink = selectionWorldInkBBox();
+  if (ink.empty()) return;
+  const gfx::Rect device = M.mapRect(gfx::Rect::LTRB(ink.xmin, ink.ymin, ink.xmax, ink.ymax));
+  if (!(device.width() * device.height() > 0.25 * double(w) * double(h))) return;
+  // Bands whose layers would pass the budget if they covered what they may
+  // (each moving one its ink within the margin, the one between or above
+  // it the view) are collapsed into one: the moving content then stacks
+  // over what lies between them until the tiles are in.
+  // The budget of the upper layers' kept tiles: one moving layer over all
+  // it may reach and one other over the view.
+  const double margin = std::ceil(kGhostLayersMargin * std::max(w, h));
+  const gfx::Rect grown = gfx::Rect::LTRB(-margin, -margin, w + margin, h + margin);
+  const double viewPixels = ghostLayersTilePixels(gfx::Rect::WH(w, h));
+  const double budget = ghostLayersTilePixels(grown) + viewPixels;
+  gfx::Rect reach = device;
+  if (!reach.intersect(grown)) return;
+  const size_t mostBands = size_t(budget / (ghostLayersTilePixels(reach) + viewPixels));
+  std::vector<gfx::PictureRef> sel, rest;
+  svgscene::Rect held;
+  size_t cut = 0;
+  if (!recordMovePictures(&sel, &rest, &held, &cut, false, mostBands)) return;
+  // In paint order, as the live frame lays them.
+  std::vector<VXMMoveLayers::Layer> layers;
+  for (size_t i = 0; i < sel.size(); ++i) {
+    if (i > 0 && i < rest.size()) layers.push_back({rest[i], false});
+    layers.push_back({sel[i], true});
+  }
+  if (rest.size() > sel.size()) layers.push_back({rest.back(), false});
+  auto settings = std::make_shared<const BaseLayerSettings>(baseLayerSettings(true));
+  const gfx::PictureRef lowest = rest.empty() ? nullptr : rest.front();
+  VXMTileCache::DrawBase under = [settings, lowest](gfx::Canvas* c, const gfx::Rect& area) {
+    drawBaseLayersWith(*settings, c, c->getTotalMatrix(), area, true, [&](const gfx::Rect& a) {
+      if (lowest) lowest->playback(c, a);
+    });
+  };
+  VXMMoveLayers::Options o;
+  o.width = w, o.height = h;
+  o.camera = M;
+  o.margin = int(margin);
+  o.budgetPixels = budget;
+  o.threads = tileDrawThreads();
+  o.idle = ghostLayersIdle;
+  o.tileHook = ghostLayerTileHook;
+  auto work = std::make_unique<VXMMoveLayers>();
+  if (work->start(o, std::move(under), std::move(layers))) ghostLayers_ = std::move(work);
+}
+
+bool VXMSkiaView::keepGhostFrameForCommit() {
+  std::unique_ptr<VXMMoveLayers> work = std::move(ghostLayers_);
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  const gfx::Matrix M = cameraMatrix();
+  const bool keyed = ghostLayersKeyed_ && ghostLayersSel_ == selection_ && ghostLayersChanges_ == sceneChangeCount() &&
+                     ghostLayersCamera_ == M && ghostLayersW_ == w && ghostLayersH_ == h;
+  dropGhostLayers();
+  // Not done by the release (a short drag, few processors): the tiles are
+  // drawn before the next frame, as without the layers.
+  if (!work || !keyed || !settleFromGhost || !scene_ || !renderer_ || pixelPreview_ || wireframe_ ||
+      !work->finished())
+    return false;
+  const double dx = M.a * ghostDelta.x + M.c * ghostDelta.y, dy = M.b * ghostDelta.x + M.d * ghostDelta.y;
+  auto surface = gfx::Surface::MakeRaster(w, h);
+  if (!surface || !work->compose(surface->getCanvas(), dx, dy, moveDuplicating)) return false;
+  settleFrame_ = surface->makeImageSnapshot();
+  settleCamera_ = M;
+  settleLater_ = settleFrame_ != nullptr;
+  return settleLater_;
 }

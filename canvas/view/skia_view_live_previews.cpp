@@ -111,6 +111,16 @@ void VXMSkiaView::clearMovePreviewPictures() {
 void VXMSkiaView::ensureMovePreviewPictures() {
   if (movePreviewRecorded_ || !scene_ || !renderer_ || selection_.empty() || !moveDragIsLive()) return;
   movePreviewRecorded_ = true;
+  recordMovePictures(&moveSelPics_, &moveRestPics_, &moveRestHeld_, &moveRestCut_, false, SIZE_MAX);
+}
+
+bool VXMSkiaView::recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vector<gfx::PictureRef>* rests,
+                                     svgscene::Rect* restHeld, size_t* cutCount, bool cutOnly, size_t mostBands) {
+  sel->clear();
+  rests->clear();
+  *restHeld = {};
+  *cutCount = 0;
+  if (!scene_ || !renderer_ || selection_.empty()) return false;
   const svgscene::Node& root = scene_->root();
   std::unordered_set<uint64_t> moving(selection_.begin(), selection_.end());
   for (uint64_t nid : selection_)
@@ -122,7 +132,8 @@ void VXMSkiaView::ensureMovePreviewPictures() {
     const auto it = order.find(nid);
     if (it != order.end()) intervals.push_back({it->second.first, it->second.second});
   }
-  const std::vector<VXMPaintBand> bands = vxm_move_bands(std::move(intervals));
+  std::vector<VXMPaintBand> bands = vxm_move_bands(std::move(intervals));
+  if (bands.size() > std::max<size_t>(mostBands, 1)) bands = {{0, bands.back().last}};
   // One picture of the moving nodes (mode 2) or of the others (mode 1)
   // painted between two positions; none for an empty range.
   auto record = [&](int mode, uint32_t from, uint32_t to) -> gfx::PictureRef {
@@ -135,7 +146,6 @@ void VXMSkiaView::ensureMovePreviewPictures() {
   // The unselected content comes from the document recording while it is
   // that of the scene as it is (no edit waits to be spliced in) and covers
   // what the frame shows; it then holds only the recording's rectangle.
-  moveRestCut_ = 0;
   const svgscene::Rect need = docPictureNeed(int(camera_.drawableW), int(camera_.drawableH), cameraMatrix());
   const svgscene::Rect& held = docPic_.rect;
   const bool covers = held.empty() || liveMoveHolds(held, need);
@@ -143,13 +153,15 @@ void VXMSkiaView::ensureMovePreviewPictures() {
                                            !renderer_->dirtyUnknown && renderer_->recolorNids.empty()
                                        ? docPic_.current
                                        : nullptr;
+  bool allCut = true;
   auto rest = [&](uint32_t from, uint32_t to) -> gfx::PictureRef {
     if (from >= to) return nullptr;
     if (gfx::PictureRef cut = vxmMoveRestPicture(document, order, moving, from, to)) {
-      ++moveRestCut_;
+      ++*cutCount;
       return cut;
     }
-    return record(1, from, to);
+    allCut = false;
+    return cutOnly ? nullptr : record(1, from, to);
   };
   // What lies below a band reaches to its end: a band of several parts
   // collapsed into one holds unselected content too (it draws below the
@@ -157,17 +169,20 @@ void VXMSkiaView::ensureMovePreviewPictures() {
   uint32_t last = 0;
   bool anySelected = false;
   for (const VXMPaintBand& b : bands) {
-    moveRestPics_.push_back(rest(last, b.last));
-    moveSelPics_.push_back(record(2, b.first, b.last));
-    anySelected = anySelected || moveSelPics_.back();
+    rests->push_back(rest(last, b.last));
+    if (!allCut && cutOnly) break;
+    sel->push_back(record(2, b.first, b.last));
+    anySelected = anySelected || sel->back();
     last = b.last;
   }
-  moveRestPics_.push_back(rest(last, 2147483647u));
-  moveRestHeld_ = moveRestCut_ ? held : svgscene::Rect{};
-  if (!anySelected) {
-    moveSelPics_.clear();
-    moveRestPics_.clear();
+  if (allCut || !cutOnly) rests->push_back(rest(last, 2147483647u));
+  *restHeld = *cutCount ? held : svgscene::Rect{};
+  if (!anySelected || (cutOnly && !allCut)) {
+    sel->clear();
+    rests->clear();
+    return false;
   }
+  return true;
 }
 
 VXMSkiaView::LiveMoveLayer VXMSkiaView::rasteriseLiveLayer(const gfx::PictureRef& pic, const gfx::Rect& area,

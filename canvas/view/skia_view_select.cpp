@@ -349,6 +349,8 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
   }
   bool redraw = false;
   if (pendingMove && dragMoved) {
+    // The release decides whether copies are made: the frame kept shows them.
+    moveDuplicating = e->modifiers() & Qt::AltModifier;
     keepLiveFrameForCommit();
     if (e->modifiers() & Qt::AltModifier)
       commitDuplicateMove();

@@ -86,6 +86,26 @@ TEST(GhostPen, OverlapsBlendOnceAndBandsMatchTheWhole) {
   }
 }
 
+TEST(GhostPen, APixelTakesTheColourAtItsCoverageRounded) {
+  // Every coverage over every level under and every fifth level of the
+  // colour (0 and 255 among them) in each channel, against the rounded mix
+  // of colour and what lies under.
+  int wrong = 0;
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t c = 0; c < 256; c += 5)
+      for (uint32_t d = 0; d < 256; ++d) {
+        const uint32_t colour = 0xFF000000u | c << 16 | (255 - c) << 8 | ((c * 7) & 255);
+        const uint32_t dst = d << 24 | ((d * 3) & 255) << 16 | (255 - d) << 8 | d;
+        const uint32_t got = vxm_ghost_pen_blend(dst, colour, a);
+        for (int shift = 0; shift < 32; shift += 8) {
+          const long want = std::lround((double((colour >> shift) & 255) * a + double((dst >> shift) & 255) * (255 - a)) / 255);
+          wrong += long((got >> shift) & 255) != want;
+        }
+      }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(vxm_ghost_pen_blend(0x12345678, 0xFF4F80FF, 300), 0xFF4F80FFu);
+}
+
 TEST(GhostPen, BadAndFarPoints) {
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
   const std::vector<uint32_t> good = ghostPenDraw({{{2, 10.5}, {35, 10.5}}}, 1);

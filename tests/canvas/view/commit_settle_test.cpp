@@ -1,5 +1,6 @@
-// The commit of a live move whose old and new places cover most of the view:
-// the last live frame stands while the tiles are drawn again off the main
+// The commit of a move whose old and new places cover most of the view: the
+// last live frame, or for a ghost move the layers drawn during the drag at
+// the final offset, stands while the tiles are drawn again off the main
 // thread, and what stands once they are in is what a fresh view draws. An
 // edit, an undo, a pan or a zoom in between supersedes that work; closing
 // the view in between joins its threads.
@@ -57,6 +58,9 @@ class CommitSettleTest : public VXMToolViewTest {
     view->setSnapToPoint(false);
     vxmHidePageChrome(*view);
     view->renderNow();
+    // The ghost's layers below the frames' priority rather than on idle
+    // processors only: on a busy machine those may not come for a while.
+    view->ghostLayersIdle = false;
     gate = std::make_shared<CommitSettleGate>();
     view->settleTileHook = [g = gate] {
       ++g->calls;
@@ -133,7 +137,57 @@ class CommitSettleTest : public VXMToolViewTest {
     for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
     return n;
   }
+  // After a release whose frame stands: it stands while the tiles are
+  // drawn, also once the view heard of the commit from the main queue; the
+  // tiles then replace it (within worst levels, -1: any, printed), the
+  // settled frame is a fresh view's, and the undo shows the state before
+  // again from the kept tiles.
+  void standsThenSettles(const char* what, const char* road, int worst) {
+    vxmDrainMainQueue();
+    EXPECT_TRUE(view->tiles().pendingWork());
+    view->renderNow();
+    EXPECT_TRUE(view->settlingFromLiveFrame());
+    const std::vector<uint32_t> interim = vxmFramePixels(*view);
+    settle();
+    EXPECT_FALSE(view->settlingFromLiveFrame());
+    EXPECT_GT(gate->calls.load(), 0);
+    // Every tile of the settled frame came from that work.
+    EXPECT_EQ(view->tiles().lastStats().rasterised, 0);
+    const auto [most, off] = worstDifference(interim, vxmFramePixels(*view));
+    std::printf("%s: %s against the settled frame: %zu pixels differ, by %d levels at most\n", what, road, off, most);
+    if (worst >= 0) EXPECT_LE(most, worst);
+    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+    const uint64_t again = view->generationsShownAgain();
+    ASSERT_TRUE(model->undo());
+    vxmDrainMainQueue();
+    EXPECT_EQ(view->generationsShownAgain(), again + 1);
+    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+  }
+  // A ghost drag of shapes (as liveMoveAndRelease picks them) by (dx, dy)
+  // view points, not released; its first frame starts the layers.
+  void ghostDrag(double dx, double dy, std::vector<int> shapes = {}) {
+    if (shapes.empty())
+      for (int i = 0; i < 48; i += 2) shapes.push_back(i);
+    std::vector<std::string> nids;
+    for (int i : shapes) nids.push_back(nidOf("s" + std::to_string(i)));
+    view->applySelectionNids(nids);
+    dragAt = at(35, 32);
+    mouse(QEvent::MouseButtonPress, dragAt);
+    mouse(QEvent::MouseMove, dragAt + QPointF(dx / 2, dy / 2));
+    mouse(QEvent::MouseMove, dragAt + QPointF(dx, dy));
+    dragTo = dragAt + QPointF(dx, dy);
+    view->renderNow();
+    ASSERT_FALSE(view->liveMoveInFlight());
+  }
+  // Waits until the ghost's layers are drawn.
+  void awaitGhostLayers() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (view->ghostLayersRunning() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(view->ghostLayersReady());
+  }
   std::shared_ptr<CommitSettleGate> gate;
+  QPointF dragAt, dragTo;
 };
 
 TEST_F(CommitSettleTest, TheLastLiveFrameStandsUntilTheTilesReplaceIt) {
@@ -161,27 +215,7 @@ TEST_F(CommitSettleTest, TheLastLiveFrameStandsUntilTheTilesReplaceIt) {
     // The release's frame was the live one; the tiles are still being drawn,
     // also once the view heard of the commit from the main queue.
     EXPECT_TRUE(view->settlingFromLiveFrame());
-    vxmDrainMainQueue();
-    EXPECT_TRUE(view->tiles().pendingWork());
-    view->renderNow();
-    EXPECT_TRUE(view->settlingFromLiveFrame());
-    const std::vector<uint32_t> interim = vxmFramePixels(*view);
-    settle();
-    EXPECT_FALSE(view->settlingFromLiveFrame());
-    EXPECT_GT(gate->calls.load(), 0);
-    // Every tile of the settled frame came from that work.
-    EXPECT_EQ(view->tiles().lastStats().rasterised, 0);
-    const auto [worst, off] = worstDifference(interim, vxmFramePixels(*view));
-    std::printf("%s: the live frame against the settled one: %zu pixels differ, by %d levels at most\n", k.what, off,
-                worst);
-    if (k.worst >= 0) EXPECT_LE(worst, k.worst);
-    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
-    // Its undo shows the state before again, from the kept tiles.
-    const uint64_t again = view->generationsShownAgain();
-    ASSERT_TRUE(model->undo());
-    vxmDrainMainQueue();
-    EXPECT_EQ(view->generationsShownAgain(), again + 1);
-    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+    standsThenSettles(k.what, "the live frame", k.worst);
   }
 }
 
@@ -240,6 +274,180 @@ TEST_F(CommitSettleTest, WhatComesDuringTheIntervalSupersedesTheWork) {
     view->resetView();
     vxmSettleAndRender(*view);
   }
+}
+
+TEST_F(CommitSettleTest, AGhostMoveShowsItsLayersUntilTheTilesReplaceThem) {
+  struct Case {
+    const char* what;
+    double dx, dy;  // view points
+    std::vector<int> shapes;
+    bool duplicate;  // Option held: copies move, the originals stay
+    int worst;       // the largest difference the layers' frame may show, -1: any
+  };
+  const double bs = view->backingScale();
+  // The first three rows of shapes: one paint band, below the others.
+  std::vector<int> run;
+  for (int i = 0; i < 24; ++i) run.push_back(i);
+  const std::vector<Case> cases = {
+      // By whole device pixels, the layers differ by their rounding only.
+      {"a run of shapes, whole pixels", 18 / bs, 11 / bs, run, false, 8},
+      // Each copy goes in above its own original; the layers lay all the
+      // copies above all the originals.
+      {"a run of shapes copied, whole pixels", -14 / bs, 9 / bs, run, true, -1},
+      // Bands past the layers' budget are collapsed into one; every other
+      // shape, by part of a pixel (the approximations stand for a moment).
+      {"four shapes apart, whole pixels", 18 / bs, 11 / bs, {0, 15, 32, 47}, false, -1},
+      {"interleaved shapes, part of a pixel", 20.3, 12.6, {}, false, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    gate->open = false;
+    ghostDrag(k.dx, k.dy, k.shapes);
+    awaitGhostLayers();
+    mouse(QEvent::MouseButtonRelease, dragTo, k.duplicate ? Qt::AltModifier : Qt::NoModifier);
+    EXPECT_EQ(model->undoLabel(), k.duplicate ? "Duplicate" : "Move");
+    EXPECT_FALSE(view->ghostLayersReady());  // used up by the release
+    EXPECT_TRUE(view->settlingFromLiveFrame());
+    standsThenSettles(k.what, "the ghost's layers", k.worst);
+  }
+}
+
+TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersCommitsThroughTheTiles) {
+  auto layersGate = std::make_shared<CommitSettleGate>();
+  view->ghostLayerTileHook = [g = layersGate] {
+    ++g->calls;
+    while (!g->open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  // The release comes while the layers are held: they are dropped (their
+  // threads joined) and the tiles are drawn before the frame.
+  std::thread opener;
+  ghostDrag(20, 12);
+  ASSERT_TRUE(view->ghostLayersRunning());
+  opener = std::thread([g = layersGate] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    g->open = true;
+  });
+  mouse(QEvent::MouseButtonRelease, dragTo);
+  opener.join();
+  EXPECT_EQ(model->undoLabel(), "Move");
+  EXPECT_FALSE(view->ghostLayersRunning());
+  EXPECT_FALSE(view->settlingFromLiveFrame());
+  EXPECT_FALSE(view->tiles().pendingWork());
+  const int calls = layersGate->calls.load();
+  EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+  EXPECT_EQ(layersGate->calls.load(), calls);
+  ASSERT_TRUE(model->undo());
+  vxmDrainMainQueue();
+  EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+  // A drag that ends without moving, or is dropped, leaves no layers behind.
+  layersGate->open = false;
+  ghostDrag(20, 12);
+  ASSERT_TRUE(view->ghostLayersRunning());
+  layersGate->open = true;
+  view->pendingMove = view->dragMoved = false;
+  mouse(QEvent::MouseButtonRelease, dragTo);
+  view->renderNow();
+  EXPECT_FALSE(view->ghostLayersRunning());
+  EXPECT_FALSE(view->ghostLayersReady());
+}
+
+TEST_F(CommitSettleTest, WhatComesDuringAGhostDragOrItsIntervalSupersedesTheLayers) {
+  struct Case {
+    const char* what;
+    // During the drag: 0 an edit of the shape under all, 1 a pan, 2 a zoom,
+    // 3 another selection; after the release: 4 an undo, 5 an edit.
+    int action;
+  };
+  const double bs = view->backingScale();
+  const size_t frame = size_t(view->camera().drawableW * view->camera().drawableH);
+  std::vector<int> run;
+  for (int i = 0; i < 24; ++i) run.push_back(i);
+  auto recolourUnder = [&](const char* fill) {
+    svgscene::Scene& scene = *model->masterScene();
+    svgscene::Transaction tx = scene.begin("Edit");
+    tx.set_attr(svgscene::find_by_id(scene.root(), "under")->nid, "fill", std::string(fill));
+    scene.commit(tx);
+    vxmDrainMainQueue();
+  };
+  for (const Case& k : {Case{"edit", 0}, Case{"pan", 1}, Case{"zoom", 2}, Case{"selection", 3},
+                        Case{"undo in the interval", 4}, Case{"edit in the interval", 5}}) {
+    SCOPED_TRACE(k.what);
+    gate->open = false;
+    ghostDrag(18 / bs, 11 / bs, run);
+    awaitGhostLayers();
+    switch (k.action) {
+      case 0:
+        recolourUnder("#10a0a0");
+        break;
+      case 1:
+        view->panByViewDelta(VXMViewPoint{37, -21});
+        break;
+      case 2:
+        view->zoomInStep();
+        break;
+      case 3:
+        view->setSelectionByNids({nidOf("s0"), nidOf("s23")});
+        break;
+    }
+    vxmSettleAndRender(*view);
+    if (k.action == 3) {
+      // The commit moves what was selected at the press: no layers for another selection.
+      EXPECT_FALSE(view->ghostLayersRunning() || view->ghostLayersReady());
+      mouse(QEvent::MouseButtonRelease, dragTo);
+      EXPECT_FALSE(view->settlingFromLiveFrame());
+    } else {
+      // Layers drawn before a change no longer hold: they are drawn again
+      // for the frame as it is now.
+      awaitGhostLayers();
+      mouse(QEvent::MouseButtonRelease, dragTo);
+      ASSERT_TRUE(view->settlingFromLiveFrame());
+      view->renderNow();
+      const std::vector<uint32_t> interim = vxmFramePixels(*view);
+      if (k.action == 4) {
+        ASSERT_TRUE(model->undo());
+        vxmDrainMainQueue();
+      }
+      if (k.action == 5) recolourUnder("#f0e0a0");
+      view->renderNow();
+      EXPECT_EQ(view->settlingFromLiveFrame(), k.action < 4);
+      settle();
+      if (k.action < 4) {
+        const auto [worst, off] = worstDifference(interim, vxmFramePixels(*view));
+        // After the zoom the offset falls on part of a device pixel: the
+        // layers are off by up to half a pixel, but never the old picture.
+        if (k.action == 2)
+          EXPECT_LT(off, frame / 4) << worst << " levels at most";
+        else
+          EXPECT_LE(worst, 8) << off << " pixels differ";
+      }
+    }
+    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+    if (k.action != 4) ASSERT_TRUE(model->undo());
+    if (k.action == 0 || k.action == 5) ASSERT_TRUE(model->undo());
+    vxmDrainMainQueue();
+    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+    view->resetView();
+    vxmSettleAndRender(*view);
+  }
+}
+
+TEST_F(CommitSettleTest, ClosingTheViewDuringAGhostDragJoinsItsLayers) {
+  auto layersGate = std::make_shared<CommitSettleGate>();
+  view->ghostLayerTileHook = [g = layersGate] {
+    ++g->calls;
+    while (!g->open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  ghostDrag(20, 12);
+  ASSERT_TRUE(view->ghostLayersRunning());
+  std::thread opener([g = layersGate] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    g->open = true;
+  });
+  view.reset();
+  opener.join();
+  const int calls = layersGate->calls.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(layersGate->calls.load(), calls);
 }
 
 TEST_F(CommitSettleTest, ClosingTheViewDuringTheIntervalJoinsItsThreads) {

@@ -1,0 +1,172 @@
+// A move's layers drawn off the caller's thread and laid at an offset: the
+// same pixels as drawing the pictures straight into the frame with the
+// moving ones shifted (whole-pixel rectangles, so tiles cut nothing), the
+// offsets the margin covers, clear tiles not kept, the budget, cancelling.
+#include "canvas/core/move_layers.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <atomic>
+#include <cmath>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "gfx/picture.h"
+#include "gfx/surface.h"
+
+namespace {
+
+// Opaque and translucent rectangles on whole pixels of the camera below.
+gfx::PictureRef moveLayersRects(const std::vector<std::pair<gfx::Rect, uint32_t>>& rects) {
+  gfx::PictureRecorder rec;
+  gfx::Canvas* c = rec.beginRecording(gfx::Rect::LTRB(-1e5, -1e5, 1e5, 1e5));
+  for (const auto& [r, colour] : rects) c->drawRect(r, gfx::Paint(colour));
+  return rec.finishRecordingAsPicture();
+}
+
+struct MoveLayersFixture {
+  // 700 x 500 device pixels, two pixels a unit, the origin at (40, 30).
+  int w = 700, h = 500;
+  gfx::Matrix camera{2, 0, 0, 2, 40, 30};
+  gfx::PictureRef below = moveLayersRects({{gfx::Rect::LTRB(0, 0, 300, 220), 0xFFE0E8F0}});
+  gfx::PictureRef moving = moveLayersRects(
+      {{gfx::Rect::LTRB(20, 20, 80, 60), 0xFFC03020}, {gfx::Rect::LTRB(200, 150, 290, 210), 0xB02060C0}});
+  gfx::PictureRef above = moveLayersRects({{gfx::Rect::LTRB(60, 40, 140, 90), 0x9020A040}});
+  VXMTileCache::DrawBase under() const {
+    return [pic = below](gfx::Canvas* c, const gfx::Rect& area) {
+      c->drawRect(area, gfx::Paint(0xFFFFFFFF));
+      pic->playback(c, area);
+    };
+  }
+  VXMMoveLayers::Options options(int margin, double budget) const {
+    VXMMoveLayers::Options o;
+    o.width = w, o.height = h;
+    o.camera = camera;
+    o.margin = margin;
+    o.budgetPixels = budget;
+    o.threads = 3;
+    o.idle = false;  // below the caller's priority: an idle processor may not come soon on a busy machine
+    return o;
+  }
+  // The frame drawn straight: under, the moving picture shifted (and in
+  // place too with duplicate), the picture above.
+  std::vector<uint32_t> direct(double dx, double dy, bool duplicate) const {
+    auto s = gfx::Surface::MakeRaster(w, h);
+    gfx::Canvas* c = s->getCanvas();
+    c->setMatrix(camera);
+    under()(c, gfx::Rect::LTRB(-20, -15, 330, 235));
+    for (int pass = duplicate ? 0 : 1; pass < 2; ++pass) {
+      c->save();
+      c->setMatrix(gfx::Matrix::Translate(pass ? dx : 0, pass ? dy : 0) * camera);
+      moving->playback(c);
+      c->restore();
+    }
+    above->playback(c);
+    return std::vector<uint32_t>(s->pixels(), s->pixels() + std::size_t(w) * std::size_t(h));
+  }
+  std::vector<uint32_t> composed(const VXMMoveLayers& layers, double dx, double dy, bool duplicate) const {
+    auto s = gfx::Surface::MakeRaster(w, h);
+    s->getCanvas()->clear(0xFF000000);
+    EXPECT_TRUE(layers.compose(s->getCanvas(), dx, dy, duplicate));
+    return std::vector<uint32_t>(s->pixels(), s->pixels() + std::size_t(w) * std::size_t(h));
+  }
+};
+
+void awaitMoveLayers(const VXMMoveLayers& layers) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (layers.running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(MoveLayers, LaidAtAnOffsetTheyAreThePicturesDrawnShifted) {
+  MoveLayersFixture f;
+  VXMMoveLayers layers;
+  ASSERT_TRUE(layers.start(f.options(128, 1e9), f.under(), {{f.moving, true}, {f.above, false}}));
+  awaitMoveLayers(layers);
+  ASSERT_TRUE(layers.finished());
+  // Tiles of 256: the view's 3 x 2 under; the moving layer's within the
+  // margin, but only the three it draws in; the picture above in two.
+  EXPECT_EQ(layers.keptTiles(), 6u + 3u + 2u);
+  struct Case {
+    double dx, dy;
+    bool duplicate;
+  };
+  for (const Case& k : {Case{0, 0, false}, Case{37, -12, false}, Case{-128, 100, false}, Case{12.4, 7.6, false},
+                        Case{-40, 22, true}}) {
+    SCOPED_TRACE(testing::Message() << k.dx << ", " << k.dy << (k.duplicate ? " copied" : ""));
+    EXPECT_EQ(f.composed(layers, k.dx, k.dy, k.duplicate), f.direct(std::round(k.dx), std::round(k.dy), k.duplicate));
+  }
+  // The margin of 128 in whole tiles: the moving layer's reach from -256
+  // to 1,024 across and to 768 down. Past it the view is not covered.
+  EXPECT_TRUE(layers.covers(256, -268));
+  EXPECT_TRUE(layers.covers(-324, 256));
+  EXPECT_FALSE(layers.covers(257, 0));
+  EXPECT_FALSE(layers.covers(-325, 0));
+  EXPECT_FALSE(layers.covers(0, -268.6));
+  EXPECT_FALSE(layers.covers(0, 256.5));
+  EXPECT_FALSE(layers.covers(NAN, 0));
+  auto s = gfx::Surface::MakeRaster(f.w, f.h);
+  EXPECT_FALSE(layers.compose(s->getCanvas(), 300, 0, false));
+}
+
+TEST(MoveLayers, PastTheBudgetOrCancelledTheyCannotBeComposed) {
+  MoveLayersFixture f;
+  // Five upper tiles are drawn in: a budget of two fails the work.
+  VXMMoveLayers layers;
+  ASSERT_TRUE(layers.start(f.options(0, 2.0 * 256 * 256), f.under(), {{f.moving, true}, {f.above, false}}));
+  awaitMoveLayers(layers);
+  EXPECT_TRUE(layers.failed());
+  EXPECT_FALSE(layers.finished());
+  EXPECT_FALSE(layers.covers(0, 0));
+  // Cancelled while its tiles are held: the threads are joined and nothing
+  // draws afterwards.
+  auto open = std::make_shared<std::atomic<bool>>(false);
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  VXMMoveLayers::Options o = f.options(64, 1e9);
+  o.tileHook = [open, calls] {
+    ++*calls;
+    while (!open->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  ASSERT_TRUE(layers.start(o, f.under(), {{f.moving, true}}));
+  while (calls->load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(layers.running());
+  std::thread opener([open] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    *open = true;
+  });
+  layers.cancel();
+  opener.join();
+  const int seen = calls->load();
+  EXPECT_LE(seen, 3);  // one tile a thread at most
+  EXPECT_FALSE(layers.running() || layers.finished());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(calls->load(), seen);
+  // A view or camera that cannot be drawn starts nothing.
+  VXMMoveLayers::Options bad = f.options(0, 1e9);
+  bad.camera = gfx::Matrix{0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(layers.start(bad, f.under(), {{f.moving, true}}));
+  bad = f.options(0, 1e9);
+  bad.width = 0;
+  EXPECT_FALSE(layers.start(bad, f.under(), {{f.moving, true}}));
+}
+
+TEST(MoveLayers, TheyAreDrawnOnlyWhereTheProcessorsWouldIdle) {
+  MoveLayersFixture f;
+  auto idle = std::make_shared<std::atomic<int>>(0), other = std::make_shared<std::atomic<int>>(0);
+  VXMMoveLayers::Options o = f.options(0, 1e9);
+  o.idle = true;
+  o.tileHook = [idle, other] { ++*(sched_getscheduler(0) == SCHED_IDLE ? idle : other); };
+  VXMMoveLayers layers;
+  ASSERT_TRUE(layers.start(o, f.under(), {{f.above, false}}));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (layers.running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(layers.finished());
+  EXPECT_GT(idle->load(), 0);
+  EXPECT_EQ(other->load(), 0);
+}
+
+}  // namespace
