@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -279,12 +280,27 @@ void BM_MarqueeFrame(benchmark::State& state) {
   c.view->boxLayerStartsAgainOnLoss = state.range(2) == 0;
   c.mouse(QEvent::MouseButtonPress, c.at(-5, -5));
   int i = 0;
+  // The frame where the marquee wraps back (boxes leave) against the others.
+  double wrap = 0, grow = 0, worst = 0;
+  int wraps = 0, grows = 0;
   for (auto _ : state) {
-    const double t = 100 + (i++ % 10) * 90;
+    const int step = i++ % 10;
+    const double t = 100 + step * 90;
+    const auto start = std::chrono::steady_clock::now();
     c.mouse(QEvent::MouseMove, c.at(t, t));
     c.view->renderNow();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    worst = std::max(worst, ms);
+    if (step == 0 && i > 1) {
+      wrap += ms, ++wraps;
+    } else if (step > 0) {
+      grow += ms, ++grows;
+    }
   }
   TOOLS_FPS;
+  state.counters["wrap_ms"] = wraps ? wrap / wraps : 0;
+  state.counters["grow_ms"] = grows ? grow / grows : 0;
+  state.counters["worst_ms"] = worst;
   c.mouse(QEvent::MouseButtonRelease, c.at(1005, 1005));
 }
 
