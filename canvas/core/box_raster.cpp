@@ -137,6 +137,15 @@ void VXMBoxCounts::remove(const std::vector<VXMPixelRect>& rects) {
 }
 
 void VXMBoxCounts::refreshRuns() {
+  // Four counts at a time: a word of four clear ones is 0, and one holding a
+  // clear count has that lane's top bit set by the test below.
+  constexpr uint64_t kOnes = 0x0001000100010001ull, kTops = 0x8000800080008000ull;
+  auto word = [](const uint16_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  auto holdsClear = [&](uint64_t v) { return ((v - kOnes) & ~v & kTops) != 0; };
   for (int y = 0; y < h_; ++y) {
     if (!dirty_[size_t(y)]) continue;
     dirty_[size_t(y)] = 0;
@@ -145,16 +154,11 @@ void VXMBoxCounts::refreshRuns() {
     runs.clear();
     int x = 0;
     while (x < w_) {
-      // Four clear pixels at a time.
-      while (x + 4 <= w_) {
-        uint64_t four;
-        std::memcpy(&four, row + x, sizeof four);
-        if (four) break;
-        x += 4;
-      }
+      while (x + 4 <= w_ && word(row + x) == 0) x += 4;
       while (x < w_ && !row[x]) ++x;
       if (x >= w_) break;
       const int start = x;
+      while (x + 4 <= w_ && !holdsClear(word(row + x))) x += 4;
       while (x < w_ && row[x]) ++x;
       runs.push_back({start, x});
     }
@@ -171,4 +175,65 @@ void VXMBoxCounts::fill(uint32_t* pixels, size_t stride, uint32_t colour, const 
       if (x0 < x1) std::fill(row + x0, row + x1, colour);
     }
   }
+}
+
+namespace {
+
+uint64_t boxRasterHash(const svgscene::Point* pts, size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  for (size_t i = 0; i < n; ++i)
+    for (double v : {pts[i].x, pts[i].y}) {
+      uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      h = (h ^ bits) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+  return h;
+}
+
+}  // namespace
+
+void VXMLineSet::reserve(size_t lines) {
+  offsets_.reserve(lines), counts_.reserve(lines), hashes_.reserve(lines);
+  points_.reserve(lines * 5);
+  size_t want = 16;
+  while (want < lines * 2) want *= 2;
+  if (want > slots_.size()) {
+    slots_.assign(want, 0);
+    for (size_t i = 0; i < hashes_.size(); ++i) {
+      size_t at = size_t(hashes_[i]) & (slots_.size() - 1);
+      while (slots_[at]) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = uint32_t(i + 1);
+    }
+  }
+}
+
+void VXMLineSet::grow() { reserve(std::max<size_t>(16, offsets_.size() * 2)); }
+
+std::pair<bool, size_t> VXMLineSet::find(const svgscene::Point* pts, size_t n, uint64_t hash) const {
+  for (size_t at = size_t(hash) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+    const uint32_t s = slots_[at];
+    if (!s) return {false, at};
+    const size_t i = s - 1;
+    if (hashes_[i] == hash && counts_[i] == n &&
+        std::memcmp(points_.data() + offsets_[i], pts, n * sizeof(svgscene::Point)) == 0)
+      return {true, at};
+  }
+}
+
+bool VXMLineSet::insert(const svgscene::Point* pts, size_t n) {
+  if ((offsets_.size() + 1) * 2 > slots_.size()) grow();
+  const uint64_t hash = boxRasterHash(pts, n);
+  const auto [found, at] = find(pts, n, hash);
+  if (found) return false;
+  slots_[at] = uint32_t(offsets_.size() + 1);
+  offsets_.push_back(uint32_t(points_.size()));
+  counts_.push_back(uint32_t(n));
+  hashes_.push_back(hash);
+  points_.insert(points_.end(), pts, pts + n);
+  return true;
+}
+
+bool VXMLineSet::contains(const svgscene::Point* pts, size_t n) const {
+  return !slots_.empty() && find(pts, n, boxRasterHash(pts, n)).first;
 }

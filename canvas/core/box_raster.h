@@ -67,3 +67,26 @@ class VXMBoxCounts {
   std::vector<std::vector<std::pair<int, int>>> runs_;
   std::vector<char> dirty_;
 };
+
+// Polylines by their exact points (each once), holding copies of them: the
+// boxes a layer holds, looked up by those of the next selection.
+class VXMLineSet {
+ public:
+  void reserve(size_t lines);
+  // False when the set holds those points already.
+  bool insert(const svgscene::Point* pts, size_t n);
+  bool contains(const svgscene::Point* pts, size_t n) const;
+  size_t size() const { return offsets_.size(); }
+  // Line i's points (i < size(), in the order inserted) and their count.
+  const svgscene::Point* line(size_t i) const { return points_.data() + offsets_[i]; }
+  size_t lineSize(size_t i) const { return counts_[i]; }
+
+ private:
+  // Whether the points are held, and their slot (else the empty slot they would take).
+  std::pair<bool, size_t> find(const svgscene::Point* pts, size_t n, uint64_t hash) const;
+  void grow();
+  std::vector<svgscene::Point> points_;
+  std::vector<uint32_t> offsets_, counts_;
+  std::vector<uint64_t> hashes_;
+  std::vector<uint32_t> slots_;  // line index + 1, 0 for none
+};

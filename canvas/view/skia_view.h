@@ -1588,7 +1588,7 @@ class VXMSkiaView : public QWidget,
     // How many rectangles of the held boxes cover each pixel, and the runs
     // of covered pixels per row.
     VXMBoxCounts counts;
-    std::unordered_set<std::string> lines;
+    VXMLineSet lines;
     uint32_t colour = 0;
     uint64_t epoch = 0, changes = 0, gen = 0;
     // The selection whose boxes the counts could not take (drawn by strokes).

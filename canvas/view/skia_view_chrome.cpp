@@ -249,23 +249,18 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Matrix M = cameraMatrix();
   const double width = backingScale();
-  auto key = [](const VXMPolyline& line) {
-    return std::string(reinterpret_cast<const char*>(line.data()), line.size() * sizeof(svgscene::Point));
-  };
   if (L.gen != selEdgeGen_ || L.counts.empty()) {
     const bool same = !L.counts.empty() && L.counts.width() == w && L.counts.height() == h &&
                       L.colour == selBoxColour_ && L.epoch == selEdgeEpoch_ && L.changes == selEdgeChanges_ &&
                       L.camA == M.a && L.camE == M.e && L.camF == M.f && L.width == width;
     // Each box once, and whether the counts hold it already.
     std::vector<const VXMPolyline*> fresh, all;
-    std::unordered_set<std::string> now;
+    VXMLineSet now;
     now.reserve(selBoxLines_.size());
     for (const VXMPolyline& line : selBoxLines_) {
-      std::string k = key(line);
-      const bool held = same && L.lines.count(k);
-      if (!now.insert(std::move(k)).second) continue;
+      if (!now.insert(line.data(), line.size())) continue;
       all.push_back(&line);
-      if (!held) fresh.push_back(&line);
+      if (!(same && L.lines.contains(line.data(), line.size()))) fresh.push_back(&line);
     }
     const size_t kept = all.size() - fresh.size(), gone = same ? L.lines.size() - kept : 0;
     std::vector<VXMPixelRect> rects;
@@ -283,14 +278,13 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
       L.colour = selBoxColour_, L.epoch = selEdgeEpoch_, L.changes = selEdgeChanges_;
       L.camA = M.a, L.camE = M.e, L.camF = M.f, L.width = width;
     } else if (gone > 0) {
-      std::vector<svgscene::Point> pts;
-      for (const std::string& k : L.lines) {
-        if (now.count(k)) continue;
-        pts.resize(k.size() / sizeof(svgscene::Point));
-        std::copy_n(k.data(), pts.size() * sizeof(svgscene::Point), reinterpret_cast<char*>(pts.data()));
+      for (size_t i = 0; i < L.lines.size(); ++i) {
+        const svgscene::Point* pts = L.lines.line(i);
+        const size_t n = L.lines.lineSize(i);
+        if (now.contains(pts, n)) continue;
         rects.clear();
         // It was counted up with these same rectangles.
-        vxm_upright_stroke_rects(pts.data(), pts.size(), width, w, h, &rects);
+        vxm_upright_stroke_rects(pts, n, width, w, h, &rects);
         L.counts.remove(rects);
         ++L.removed;
       }

@@ -217,4 +217,32 @@ TEST(BoxRaster, CountsTakeABoxOutAndReadRunsOfChangedRows) {
   EXPECT_FALSE(full.reset(0, 4));
 }
 
+// Lines are held by their exact points: the same points once, any other
+// point, count or order apart, also past many growths of the table.
+TEST(BoxRaster, LineSetsHoldLinesByTheirPoints) {
+  VXMLineSet set;
+  const BoxRasterLine a = boxRasterQuad(1, 2, 3, 4), nudged = boxRasterQuad(1, 2, 3, 4 + 1e-12);
+  const BoxRasterLine shorter(a.begin(), a.begin() + 4), reversed(a.rbegin(), a.rend());
+  EXPECT_FALSE(set.contains(a.data(), a.size()));
+  EXPECT_TRUE(set.insert(a.data(), a.size()));
+  EXPECT_FALSE(set.insert(a.data(), a.size()));
+  for (const BoxRasterLine* other : {&nudged, &shorter, &reversed}) {
+    EXPECT_FALSE(set.contains(other->data(), other->size()));
+    EXPECT_TRUE(set.insert(other->data(), other->size()));
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const BoxRasterLine b = boxRasterQuad(i * 0.5, -i, i, 7);
+    EXPECT_TRUE(set.insert(b.data(), b.size())) << i;
+  }
+  ASSERT_EQ(set.size(), 5004u);
+  for (int i = 0; i < 5000; i += 7) {
+    const BoxRasterLine b = boxRasterQuad(i * 0.5, -i, i, 7);
+    EXPECT_TRUE(set.contains(b.data(), b.size())) << i;
+    EXPECT_EQ(set.line(4 + size_t(i))[2].x, double(i));
+    EXPECT_EQ(set.lineSize(4 + size_t(i)), 5u);
+  }
+  EXPECT_TRUE(set.contains(shorter.data(), shorter.size()));
+  EXPECT_EQ(set.lineSize(2), 4u);
+}
+
 }  // namespace
