@@ -168,11 +168,14 @@ void VXMBoxCounts::refreshRuns() {
 void VXMBoxCounts::fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip) const {
   const int left = std::max(clip.left, 0), right = std::min(clip.right, w_);
   const int top = std::max(clip.top, 0), bottom = std::min(clip.bottom, h_);
+  // Runs copied from a row of the colour: the library's copy is several
+  // times quicker than a loop storing the colour pixel by pixel.
+  const std::vector<uint32_t> colourRow(size_t(std::max(w_, 1)), colour);
   for (int y = top; y < bottom; ++y) {
     uint32_t* row = pixels + size_t(y) * stride;
     for (const auto& [a, b] : runs_[size_t(y)]) {
       const int x0 = std::max(a, left), x1 = std::min(b, right);
-      if (x0 < x1) std::fill(row + x0, row + x1, colour);
+      if (x0 < x1) std::memcpy(row + x0, colourRow.data(), size_t(x1 - x0) * sizeof(uint32_t));
     }
   }
 }
