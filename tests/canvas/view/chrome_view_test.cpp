@@ -278,6 +278,53 @@ TEST_F(ChromeViewTest, BatchedSelectionBoxesKeepThePixelsOfOnePath) {
 // where boxes overlap, cross the view's edge and come in another order. A
 // selection that lost boxes strokes again only the kept boxes that reach
 // their pixels; a second layer colour strokes them all.
+// A box reaching past what our own rasteriser covers (2^22 pixels) sends
+// the selection back to strokes, with their pixels; a later selection
+// without it is laid again.
+TEST_F(ChromeViewTest, ABoxTheLayerCannotLaySendsTheSelectionToStrokes) {
+  std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)";
+  for (int i = 0; i < 450; ++i)
+    doc += "<rect id=\"b" + std::to_string(i) + "\" x=\"" + std::to_string((i % 30) * 13.3) + "\" y=\"" +
+           std::to_string((i / 30) * 12.7) + "\" width=\"9.5\" height=\"8.25\" fill=\"#ddd\"/>";
+  doc += R"(<rect id="far" x="-3000000" y="50" width="6000000" height="40" fill="#ddd"/></g></svg>)";
+  bindDrawing(doc, 800, 400);
+  vxmHidePageChrome(*view);
+  view->setBoundingBoxHidden(true);
+  auto nids = [&](bool far) {
+    std::vector<std::string> out;
+    for (int i = 0; i < 450; ++i)
+      out.push_back(svgscene::find_element_by_id(*view->scene(), "b" + std::to_string(i))->attr("data-vxm-nid"));
+    if (far) out.push_back(svgscene::find_element_by_id(*view->scene(), "far")->attr("data-vxm-nid"));
+    return out;
+  };
+  auto frame = [&] {
+    std::vector<uint32_t> px;
+    gfx::Surface* f = view->frameSurface();
+    const VXMSurfacePixels at = vxmSurfacePixels(f);
+    for (int y = 0; y < f->height(); ++y)
+      for (int x = 0; x < f->width(); ++x) px.push_back(at(x, y));
+    return px;
+  };
+  std::vector<std::vector<uint32_t>> frames[2];
+  for (const bool kept : {false, true}) {
+    view->setSelectionBoxLayerKept(kept);
+    for (const bool far : {true, false}) {
+      view->applySelectionNids({});
+      view->applySelectionNids(nids(far));
+      frames[kept].push_back(frame());
+      EXPECT_EQ(view->selectionBoxesCopied(), kept && !far) << far;
+      view->renderNow();  // a still frame
+      frames[kept].push_back(frame());
+      EXPECT_EQ(view->selectionBoxesCopied(), kept && !far) << far;
+    }
+  }
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_TRUE(frames[1][k] == frames[0][k]) << k;
+    EXPECT_GT(std::count(frames[1][k].begin(), frames[1][k].end(), frames[1][k].front()), 100);
+  }
+  EXPECT_FALSE(frames[1][0] == frames[1][2]);  // the far box shows
+}
+
 TEST_F(ChromeViewTest, ABoxSelectionLaysInOnlyTheBoxesItGainedAndTakesOutThoseItLost) {
   std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)";
   for (int i = 0; i < 960; ++i) {
