@@ -95,31 +95,25 @@ bool VXMBoxCounts::reset(int w, int h) {
 
 bool VXMBoxCounts::add(const std::vector<VXMPixelRect>& rects) {
   const size_t stride = size_t(w_);
-  auto cut = [&](VXMPixelRect r) {
+  for (size_t i = 0; i < rects.size(); ++i) {
+    VXMPixelRect r = rects[i];
     r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
     r.right = std::min(r.right, w_), r.bottom = std::min(r.bottom, h_);
-    return r;
-  };
-  size_t done = 0;
-  bool full = false;
-  for (; done < rects.size() && !full; ++done) {
-    const VXMPixelRect r = cut(rects[done]);
     if (r.left >= r.right || r.top >= r.bottom) continue;
-    for (int y = r.top; y < r.bottom && !full; ++y) {
-      const uint16_t* row = counts_.data() + size_t(y) * stride;
-      full = std::any_of(row + r.left, row + r.right, [](uint16_t c) { return c == 0xFFFF; });
-    }
-    if (full) break;
+    // A count that passes 65,535 wraps to 0; counting this rectangle and
+    // those before it down again (wrapping back) leaves every count as it was.
+    bool wrapped = false;
     for (int y = r.top; y < r.bottom; ++y) {
       uint16_t* row = counts_.data() + size_t(y) * stride;
-      for (int x = r.left; x < r.right; ++x) ++row[x];
+      for (int x = r.left; x < r.right; ++x) wrapped |= ++row[x] == 0;
       dirty_[size_t(y)] = 1;
     }
+    if (wrapped) {
+      remove({rects.begin(), rects.begin() + ptrdiff_t(i) + 1});
+      return false;
+    }
   }
-  if (!full) return true;
-  // Take back what was counted: nothing changes.
-  remove({rects.begin(), rects.begin() + ptrdiff_t(done)});
-  return false;
+  return true;
 }
 
 void VXMBoxCounts::remove(const std::vector<VXMPixelRect>& rects) {
