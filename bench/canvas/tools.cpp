@@ -335,19 +335,36 @@ void BM_GhostMoveCommit(benchmark::State& state) {
 }
 
 // Frames of a marquee drawn across the whole drawing (it selects as it goes,
-// and lets boxes go as it shrinks). The third argument 0 takes the earlier
-// road: a lost box starts the kept box layer again.
+// and lets boxes go as it shrinks). The third argument 0 counts the kept
+// boxes afresh whenever one leaves rather than counting it down.
+// shrink_ms is the frame where the marquee wraps back (boxes leave),
+// other_ms the mean of the others, worst_ms the slowest (the first: every
+// box laid in).
 void BM_MarqueeFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   c.view->boxLayerStartsAgainOnLoss = state.range(2) == 0;
   c.mouse(QEvent::MouseButtonPress, c.at(-5, -5));
   int i = 0;
+  double shrink = 0, other = 0, worst = 0;
+  int shrinks = 0, others = 0;
   for (auto _ : state) {
-    const double t = 100 + (i++ % 10) * 90;
+    const int step = i++ % 10;
+    const double t = 100 + step * 90;
+    const auto start = std::chrono::steady_clock::now();
     c.mouse(QEvent::MouseMove, c.at(t, t));
     c.view->renderNow();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    worst = std::max(worst, ms);
+    if (step == 0 && i > 1) {
+      shrink += ms, ++shrinks;
+    } else if (step > 0) {
+      other += ms, ++others;
+    }
   }
   TOOLS_FPS;
+  state.counters["shrink_ms"] = shrinks ? shrink / shrinks : 0;
+  state.counters["other_ms"] = others ? other / others : 0;
+  state.counters["worst_ms"] = worst;
   c.mouse(QEvent::MouseButtonRelease, c.at(1005, 1005));
 }
 

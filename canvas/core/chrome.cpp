@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "canvas/core/scene_support.h"
 #include "canvas/core/text_fonts.h"
@@ -120,20 +121,44 @@ std::unordered_map<uint64_t, ChromeLocated> chrome_locate(const svgscene::Node& 
 std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
     const VXMFallbackBox& fallback, svgscene::Point offset, bool allowBoxes, bool* boxesUsed,
-    const VXMEdgeGeometry& geometry, const VXMEdgeMemo& memo) {
-  const std::unordered_map<uint64_t, ChromeLocated> located = chrome_locate(root, nodes);
-  size_t count = 0;
-  for (const auto& [nid, at] : located)
-    if (at.node) count += chrome_count_elements(*at.node);
-  const bool boxes = allowBoxes && count > kVXMEdgeBoxLimit;
-  if (boxesUsed) *boxesUsed = boxes;
+    const VXMEdgeGeometry& geometry, const VXMEdgeMemo& memo, VXMEdgeBoxMemo* boxMemo) {
   const svgscene::Mat3 shifted = m * svgscene::Mat3::translate(offset.x, offset.y);
   std::map<uint32_t, std::vector<VXMPolyline>> byColour;
+  // The boxes being kept for the node walked now (null: none kept).
+  std::vector<std::pair<svgscene::Mat3, svgscene::Rect>>* keeping = nullptr;
   auto quad = [&](std::vector<VXMPolyline>& out, const svgscene::Mat3& w, const svgscene::Rect& b) {
     const svgscene::Mat3 t = shifted * w;
     out.push_back({t.apply(b.xmin, b.ymin), t.apply(b.xmax, b.ymin), t.apply(b.xmax, b.ymax), t.apply(b.xmin, b.ymax),
                    t.apply(b.xmin, b.ymin)});
+    if (keeping) keeping->push_back({w, b});
   };
+  if (boxMemo && allowBoxes) {
+    // Every node kept: the same boxes, mapped as a walk would map them.
+    size_t count = 0;
+    std::unordered_map<uint64_t, const VXMEdgeBoxMemo::Entry*> held;
+    for (uint64_t nid : nodes) {
+      const auto it = boxMemo->nodes.find(nid);
+      if (it == boxMemo->nodes.end()) break;
+      if (held.emplace(nid, &it->second).second) count += it->second.elements;
+    }
+    if (held.size() == std::unordered_set<uint64_t>(nodes.begin(), nodes.end()).size() && count > kVXMEdgeBoxLimit) {
+      if (boxesUsed) *boxesUsed = true;
+      for (uint64_t nid : nodes) {
+        const VXMEdgeBoxMemo::Entry& e = *held.at(nid);
+        if (!e.found) continue;
+        std::vector<VXMPolyline>& out = byColour[e.colour];
+        for (const auto& [w, b] : e.boxes) quad(out, w, b);
+      }
+      return {byColour.begin(), byColour.end()};
+    }
+  }
+  const std::unordered_map<uint64_t, ChromeLocated> located = chrome_locate(root, nodes);
+  size_t count = 0;
+  std::unordered_map<uint64_t, size_t> elements;
+  for (const auto& [nid, at] : located)
+    if (at.node) count += elements[nid] = chrome_count_elements(*at.node);
+  const bool boxes = allowBoxes && count > kVXMEdgeBoxLimit;
+  if (boxesUsed) *boxesUsed = boxes;
   auto addSubtree = [&](const svgscene::Node& top, const svgscene::Mat3& topWorld, std::vector<VXMPolyline>& out) {
     std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> stack{{&top, topWorld}};
     while (!stack.empty()) {
@@ -164,6 +189,16 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
   };
   for (uint64_t nid : nodes) {
     const auto at = located.find(nid);
+    keeping = nullptr;
+    if (boxes && boxMemo) {
+      const auto [kept, added] = boxMemo->nodes.try_emplace(nid);
+      if (added && at != located.end() && at->second.node) {
+        kept->second.found = true;
+        kept->second.colour = at->second.colour;
+        kept->second.elements = elements[nid];
+        keeping = &kept->second.boxes;
+      }
+    }
     if (at == located.end() || !at->second.node) continue;
     const svgscene::Node& n = *at->second.node;
     std::vector<VXMPolyline>& out = byColour[at->second.colour];

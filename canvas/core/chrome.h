@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,12 +46,28 @@ inline constexpr size_t kVXMEdgeBoxLimit = 400;
 // memo, when set, may answer where a shape's flattening is kept from one
 // call to the next (null: none), so that only its changed curves are
 // flattened again.
+// boxMemo, when set, keeps the boxes of each listed node's subtree from one
+// call to the next (the caller empties it whenever the scene or what the
+// callbacks answer may have changed): a call whose nodes it all holds, and
+// that takes boxes, reads them from it with no walk of the tree; a call that
+// takes boxes adds the nodes it lacked.
+struct VXMEdgeBoxMemo {
+  struct Entry {
+    bool found = false;
+    uint32_t colour = 0;
+    size_t elements = 0;
+    // Each box: the world matrix of its element and its local box.
+    std::vector<std::pair<svgscene::Mat3, svgscene::Rect>> boxes;
+  };
+  std::unordered_map<uint64_t, Entry> nodes;
+};
 using VXMEdgeGeometry = std::function<const svgscene::PathData*(const svgscene::Node& el)>;
 using VXMEdgeMemo = std::function<svgscene::FlattenMemo*(const svgscene::Node& el)>;
 std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
     const VXMFallbackBox& fallback, svgscene::Point offset = {0, 0}, bool allowBoxes = true,
-    bool* boxesUsed = nullptr, const VXMEdgeGeometry& geometry = {}, const VXMEdgeMemo& memo = {});
+    bool* boxesUsed = nullptr, const VXMEdgeGeometry& geometry = {}, const VXMEdgeMemo& memo = {},
+    VXMEdgeBoxMemo* boxMemo = nullptr);
 // The nine handle squares of a box (left, middle, right × top, middle,
 // bottom; the centre is index 4), side `side`.
 std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side);

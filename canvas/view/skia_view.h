@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "canvas/core/box_raster.h"
 #include "canvas/core/camera.h"
 #include "canvas/core/chrome.h"
 #include "canvas/core/compare_image.h"
@@ -248,8 +249,10 @@ class VXMSkiaView : public QWidget,
     selBoxLayer_ = SelBoxLayer{};
     selEdgeValid_ = false;
   }
-  // Boxes the last frame stroked into the kept layer of selection boxes.
+  // Boxes the last frame laid into the kept layer of selection boxes, and
+  // those it took out of it.
   size_t selectionBoxesStroked() const { return selBoxLayer_.stroked; }
+  size_t selectionBoxesRemoved() const { return selBoxLayer_.removed; }
   // Tests: path editing's outline and the transform ghost are stroked whole
   // every frame rather than in the rows where they or what lies under them changed.
   bool keptRowsWhole = false;
@@ -1651,17 +1654,23 @@ class VXMSkiaView : public QWidget,
   // outlines: the lines of the current selection, and a layer of the view's
   // size holding the strokes of the boxes it lists (skia_view_chrome.cpp).
   std::vector<VXMPolyline> selBoxLines_;
+  // The selected subtrees' boxes, kept while the picture's epoch and the
+  // scene's changes stay (skia_view_chrome.cpp).
+  VXMEdgeBoxMemo edgeBoxMemo_;
+  uint64_t edgeBoxMemoEpoch_ = 0, edgeBoxMemoChanges_ = 0;
   uint32_t selBoxColour_ = 0;
   bool selBoxOne_ = false, selBoxLayerKept_ = true;
   struct SelBoxLayer {
-    std::shared_ptr<gfx::Surface> surface;
-    std::unordered_set<std::string> lines;
+    // How many rectangles of the held boxes cover each pixel, and the runs
+    // of covered pixels per row.
+    VXMBoxCounts counts;
+    VXMLineSet lines;
     uint32_t colour = 0;
     uint64_t epoch = 0, changes = 0, gen = 0;
-    double camA = 0, camE = 0, camF = 0;
-    size_t batch = 0, stroked = 0;
-    // Per row of the layer, the runs [from, to) of its set pixels.
-    std::vector<std::vector<std::pair<int, int>>> runs;
+    // The selection whose boxes the counts could not take (drawn by strokes).
+    uint64_t refusedGen = 0;
+    double camA = 0, camE = 0, camF = 0, width = 0;
+    size_t stroked = 0, removed = 0;
     // Whether the last frame took the runs straight into its pixels (else
     // it laid the layer's image, made when first needed, over the frame).
     bool direct = false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "canvas/core/box_raster.h"
 #include "canvas/core/chrome.h"
 #include "canvas/core/ghost.h"
 #include "canvas/core/tool_ids.h"
@@ -129,7 +130,8 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
     if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) return false;
   }
   if (nodes.empty()) {
-    if (selBoxLayer_.surface) selBoxLayer_ = SelBoxLayer{};  // let the kept boxes' pixels go
+    if (!selBoxLayer_.counts.empty()) selBoxLayer_ = SelBoxLayer{};  // let the kept boxes' counts go
+    if (!edgeBoxMemo_.nodes.empty()) edgeBoxMemo_ = VXMEdgeBoxMemo{};
     return false;
   }
   // A path moved whole under a layered preview lays its outline from a kept
@@ -143,11 +145,19 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
   const uint64_t changes = sceneChangeCount();
   if (!(selEdgeValid_ && hasPicture && selEdgeEpoch_ == docPic_.epoch && selEdgeChanges_ == changes &&
         selEdgeSel_ == nodes && selEdgeCamA_ == M.a && selEdgeCamE_ == M.e && selEdgeCamF_ == M.f)) {
+    // The boxes of the subtrees are kept while nothing changes (a marquee
+    // selecting and letting go of the same groups); path editing may answer
+    // geometry of its own, so it keeps none.
+    if (edgeBoxMemoEpoch_ != docPic_.epoch || edgeBoxMemoChanges_ != changes || pathEdit) {
+      edgeBoxMemo_.nodes.clear();
+      edgeBoxMemoEpoch_ = docPic_.epoch, edgeBoxMemoChanges_ = changes;
+    }
     const auto groups = vxm_selection_edges(
         scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
         [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); },
         {0, 0}, true, &selEdgeBoxes_, [this](const svgscene::Node& el) { return peEdgeGeometryOf(el); },
-        [this](const svgscene::Node& el) { return peOutlineMemoOf(el); });
+        [this](const svgscene::Node& el) { return peOutlineMemoOf(el); },
+        hasPicture && !pathEdit ? &edgeBoxMemo_ : nullptr);
     // Cairo's cost for one stroke grows faster than its box count, so boxes
     // that are all upright go in paths of a few hundred. They are hairlines
     // of one opaque colour drawn without anti-aliasing, rounded to pixels box
@@ -238,211 +248,88 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
 }
 
 // A marquee that grows over many elements adds boxes to the selection frame
-// by frame. Upright hairline boxes of one opaque colour drawn without
-// anti-aliasing set each pixel to the colour or leave it, box by box, however
-// they are split into paths (see the batches above). So the boxes stroked
-// for the last selection are kept in a layer of the view's size, and only
-// the boxes it lacks are stroked into it; the layer's pixels, the colour or
-// nothing, laid over the frame are the pixels of stroking all of them. A box
-// that left the selection is taken out of the layer (below); another colour,
-// camera or scene starts the layer again. False when the frame cannot take
-// the layer (it is then stroked).
+// by frame, and one that shrinks lets them go. Upright hairline boxes of one
+// opaque colour drawn without anti-aliasing set each pixel to the colour or
+// leave it, box by box, however they are split into paths (see the batches
+// above), and which pixels a box sets is worked out here exactly as the
+// raster library strokes it (core/box_raster.h). So the boxes of the last
+// selection are kept as counts of the rectangles covering each pixel: the
+// boxes the selection gained are counted up, those it lost down, and the
+// covered pixels, set to the colour over the frame, are the pixels of
+// stroking all of them. Another colour, camera, width or scene counts them
+// afresh. False when the frame cannot take the layer, or a box is not one
+// the counts cover (a point far beyond the view or not finite): the boxes are
+// then stroked.
 bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
   SelBoxLayer& L = selBoxLayer_;
-  L.stroked = 0;
-  if (!selEdgeValid_ || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect()) {
+  L.stroked = L.removed = 0;
+  if (!selEdgeValid_ || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      L.refusedGen == selEdgeGen_) {
+    const uint64_t refused = L.refusedGen;
     L = SelBoxLayer{};
+    L.refusedGen = refused;
     return false;
   }
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Matrix M = cameraMatrix();
-  auto key = [](const VXMPolyline& line) {
-    return std::string(reinterpret_cast<const char*>(line.data()), line.size() * sizeof(svgscene::Point));
-  };
-  if (L.gen != selEdgeGen_ || !L.surface) {
-    const bool same = L.surface && L.surface->width() == w && L.surface->height() == h &&
+  const double width = backingScale();
+  if (L.gen != selEdgeGen_ || L.counts.empty()) {
+    const bool same = !L.counts.empty() && L.counts.width() == w && L.counts.height() == h &&
                       L.colour == selBoxColour_ && L.epoch == selEdgeEpoch_ && L.changes == selEdgeChanges_ &&
-                      L.camA == M.a && L.camE == M.e && L.camF == M.f && L.batch == selEdgeBoxBatch_;
-    // Each box once, and whether the layer holds it already.
-    std::vector<const VXMPolyline*> fresh, all, keptLines;
-    std::unordered_set<std::string> now;
+                      L.camA == M.a && L.camE == M.e && L.camF == M.f && L.width == width;
+    // Each box once, and whether the counts hold it already.
+    std::vector<const VXMPolyline*> fresh, all;
+    VXMLineSet now;
     now.reserve(selBoxLines_.size());
-    size_t kept = 0;
     for (const VXMPolyline& line : selBoxLines_) {
-      std::string k = key(line);
-      const bool held = same && L.lines.count(k);
-      if (!now.insert(std::move(k)).second) continue;
+      if (!now.insert(line.data(), line.size())) continue;
       all.push_back(&line);
-      if (held) {
-        ++kept;
-        keptLines.push_back(&line);
-      } else {
-        fresh.push_back(&line);
-      }
+      if (!(same && L.lines.contains(line.data(), line.size()))) fresh.push_back(&line);
     }
-    // The rows whose runs are read again.
-    std::vector<char> dirty;
-    const double reach = backingScale() + 2;
-    auto markRows = [&](double top, double bottom) {
-      if (!std::isfinite(top) || !std::isfinite(bottom)) {
-        std::fill(dirty.begin(), dirty.end(), 1);
-        return;
-      }
-      const int from = int(std::clamp(std::floor(top - reach), 0.0, double(h)));
-      const int to = int(std::clamp(std::ceil(bottom + reach) + 1, 0.0, double(h)));
-      if (from < to) std::fill(dirty.begin() + from, dirty.begin() + to, 1);
-    };
-    if (same && kept != L.lines.size() && !boxLayerStartsAgainOnLoss) {
-      // Boxes went: their pixels (all their strokes can reach, segment by
-      // segment) are cleared, and the kept boxes whose strokes reach those
-      // pixels are stroked again. Every pixel they set outside the cleared
-      // bands is set already, in the same opaque colour, so the layer is what
-      // stroking the kept boxes gives.
-      dirty.assign(size_t(h), 0);
-      const gfx::Rect view = gfx::Rect::WH(w, h);
-      // The bands of the view a box's strokes reach: each segment's bounds
-      // grown by reach (a hairline's half width, its joins and rounding).
-      std::vector<gfx::Rect> bands;
-      bool unbounded = false;
-      auto bandsOf = [&](const svgscene::Point* p, size_t n) {
-        bands.clear();
-        for (size_t i = 0; i < n; ++i) {
-          if (n > 1 && i + 1 == n) break;
-          const svgscene::Point u = p[i], v = p[n > 1 ? i + 1 : i];
-          gfx::Rect r = gfx::Rect::LTRB(std::min(u.x, v.x) - reach, std::min(u.y, v.y) - reach,
-                                        std::max(u.x, v.x) + reach + 1, std::max(u.y, v.y) + reach + 1);
-          if (!r.isFinite()) {
-            unbounded = true;
-            return;
-          }
-          r = r.roundOut();
-          if (r.intersect(view)) bands.push_back(r);
-        }
-      };
-      // The cells of the view (kCell pixels square) a cleared band touches:
-      // a kept box whose bands touch none of them cannot reach a cleared
-      // pixel (one that touches one is stroked again, which changes nothing
-      // where it does not).
-      constexpr int kCell = 16;
-      const int cols = (w + kCell - 1) / kCell, rowsOfCells = (h + kCell - 1) / kCell;
-      std::vector<char> cells(size_t(cols) * size_t(rowsOfCells), 0);
-      std::vector<gfx::Rect> gone;  // the bands to clear
-      auto eachCell = [&](const gfx::Rect& r, auto&& visit) {
-        for (int cy = int(r.top) / kCell; cy <= (int(r.bottom) - 1) / kCell; ++cy)
-          for (int cx = int(r.left) / kCell; cx <= (int(r.right) - 1) / kCell; ++cx)
-            if (visit(cells[size_t(cy) * size_t(cols) + size_t(cx)])) return true;
-        return false;
-      };
-      uint32_t* px = L.surface->pixels();
-      const size_t stride = L.surface->rowBytes() / sizeof(uint32_t);
-      std::vector<svgscene::Point> pts;
-      for (const std::string& k : L.lines) {
-        if (now.count(k)) continue;
-        pts.resize(k.size() / sizeof(svgscene::Point));
-        std::copy_n(k.data(), pts.size() * sizeof(svgscene::Point), reinterpret_cast<char*>(pts.data()));
-        bandsOf(pts.data(), pts.size());
-        if (unbounded) break;
-        for (const gfx::Rect& r : bands) {
-          gone.push_back(r);
-          eachCell(r, [](char& cell) {
-            cell = 1;
-            return false;
-          });
-        }
-      }
-      bool restart = unbounded;
-      std::vector<const VXMPolyline*> again;
-      const bool cleared = !gone.empty();
-      if (!restart && cleared) {
-        for (const VXMPolyline* line : keptLines) {
-          bandsOf(line->data(), line->size());
-          const bool reaches = unbounded || std::any_of(bands.begin(), bands.end(), [&](const gfx::Rect& r) {
-                                 return eachCell(r, [](char cell) { return cell != 0; });
-                               });
-          unbounded = false;
-          if (reaches) again.push_back(line);
-          // Most kept boxes cross the cleared bands (boxes that enclosed
-          // others went): stroking all of them afresh costs no more.
-          if (again.size() * 2 > kept) {
-            restart = true;
-            break;
-          }
-        }
-      }
-      if (restart) {
-        L.surface->getCanvas()->clear(gfx::Color(0));
-        std::fill(dirty.begin(), dirty.end(), 1);
-        fresh = std::move(all);
-      } else if (cleared) {
-        for (const gfx::Rect& r : gone) {
-          for (int y = int(r.top); y < int(r.bottom); ++y)
-            std::fill(px + size_t(y) * stride + size_t(r.left), px + size_t(y) * stride + size_t(r.right), 0u);
-          std::fill(dirty.begin() + int(r.top), dirty.begin() + int(r.bottom), 1);
-        }
-        for (const VXMPolyline* line : fresh) {
-          double top = 1e300, bottom = -1e300;
-          for (const svgscene::Point& p : *line) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
-          markRows(top, bottom);
-        }
-        fresh.insert(fresh.end(), again.begin(), again.end());
-      }
-    } else if (!same || kept != L.lines.size()) {
-      // Nothing is kept: every box is stroked afresh.
+    const size_t kept = all.size() - fresh.size(), gone = same ? L.lines.size() - kept : 0;
+    std::vector<VXMPixelRect> rects;
+    // Far more boxes going than staying (or, for the benchmarks, any going):
+    // counting the rest afresh costs less than counting those down.
+    if (!same || gone > kept || (gone > 0 && boxLayerStartsAgainOnLoss)) {
+      // The counts' memory is used again.
+      VXMBoxCounts counts = std::move(L.counts);
+      const uint64_t refused = L.refusedGen;
       L = SelBoxLayer{};
-      L.surface = gfx::Surface::MakeRaster(w, h);
-      if (!L.surface) {
-        L = SelBoxLayer{};
-        return false;
-      }
+      L.counts = std::move(counts);
+      L.refusedGen = refused;
+      if (!L.counts.reset(w, h)) return false;
       fresh = std::move(all);
       L.colour = selBoxColour_, L.epoch = selEdgeEpoch_, L.changes = selEdgeChanges_;
-      L.camA = M.a, L.camE = M.e, L.camF = M.f, L.batch = selEdgeBoxBatch_;
-      L.runs.assign(size_t(h), {});
-    }
-    const gfx::Paint paint = chromeStroke(L.colour, backingScale(), false);
-    const size_t batch = L.batch > 0 ? L.batch : fresh.size() + 1;
-    gfx::Canvas* c = L.surface->getCanvas();
-    double top = 1e300, bottom = -1e300;
-    for (size_t i = 0; i < fresh.size(); i += batch) {
-      gfx::Path path;
-      for (size_t j = i; j < fresh.size() && j < i + batch; ++j) {
-        chromeAddLine(path, *fresh[j]);
-        for (const svgscene::Point& p : *fresh[j]) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+      L.camA = M.a, L.camE = M.e, L.camF = M.f, L.width = width;
+    } else if (gone > 0) {
+      for (size_t i = 0; i < L.lines.size(); ++i) {
+        const svgscene::Point* pts = L.lines.line(i);
+        const size_t n = L.lines.lineSize(i);
+        if (now.contains(pts, n)) continue;
+        rects.clear();
+        // It was counted up with these same rectangles.
+        vxm_upright_stroke_rects(pts, n, width, w, h, &rects);
+        L.counts.remove(rects);
+        ++L.removed;
       }
-      c->drawPath(path, paint);
+    }
+    for (const VXMPolyline* line : fresh) {
+      rects.clear();
+      if (!vxm_upright_stroke_rects(line->data(), line->size(), width, w, h, &rects) || !L.counts.add(rects)) {
+        L = SelBoxLayer{};
+        L.refusedGen = selEdgeGen_;
+        return false;
+      }
     }
     L.stroked = fresh.size();
     L.lines = std::move(now);
     L.gen = selEdgeGen_;
     L.image = nullptr;
-    // The rows the stroked boxes reach (a hairline of one backing pixel, and
-    // rounding), or those cleared, read again into runs of the layer's pixels
-    // that are set: everything else in the layer is clear.
-    if (dirty.empty() && !fresh.empty()) {
-      dirty.assign(size_t(h), 0);
-      markRows(top, bottom);
-    }
-    const uint32_t* px = L.surface->pixels();
-    const size_t stride = L.surface->rowBytes() / sizeof(uint32_t);
-    for (int y = 0; y < int(dirty.size()); ++y) {
-      if (!dirty[size_t(y)]) continue;
-      const uint32_t* row = px + size_t(y) * stride;
-      std::vector<std::pair<int, int>>& runs = L.runs[size_t(y)];
-      runs.clear();
-      for (int x = 0; x < w;) {
-        if (!row[x]) {
-          ++x;
-          continue;
-        }
-        const int start = x;
-        while (x < w && row[x]) ++x;
-        runs.push_back({start, x});
-      }
-    }
+    L.counts.refreshRuns();
   }
-  // Over the frame's own pixels, the set runs are copied: each is the
-  // opaque colour, which is what laying the layer over them gives; the
-  // clear pixels leave the frame alone.
+  // Over the frame's own pixels, the covered runs are set to the colour,
+  // which is what laying the layer over them gives; the clear pixels leave
+  // the frame alone.
   gfx::Surface* frame = cpuSurface_.get();
   const gfx::Rect clip = canvas->getDeviceClipBounds();
   L.direct = frame && canvas == frame->getCanvas() && frame->width() == w && frame->height() == h &&
@@ -450,19 +337,17 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
              clip.right == std::floor(clip.right) && clip.bottom == std::floor(clip.bottom);
   if (L.direct) {
     if (clip.isEmpty()) return true;
-    uint32_t* dst = frame->pixels();
-    const uint32_t* src = L.surface->pixels();
-    const size_t dstStride = frame->rowBytes() / sizeof(uint32_t), srcStride = L.surface->rowBytes() / sizeof(uint32_t);
-    const int left = std::max(0, int(clip.left)), right = std::min(w, int(clip.right));
-    for (int y = std::max(0, int(clip.top)); y < std::min(h, int(clip.bottom)); ++y)
-      for (const auto& [a, b] : L.runs[size_t(y)]) {
-        const int x0 = std::max(a, left), x1 = std::min(b, right);
-        if (x0 < x1) std::copy(src + size_t(y) * srcStride + x0, src + size_t(y) * srcStride + x1,
-                               dst + size_t(y) * dstStride + x0);
-      }
+    L.counts.fill(frame->pixels(), frame->rowBytes() / sizeof(uint32_t), L.colour,
+                  {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)});
     return true;
   }
-  if (!L.image) L.image = L.surface->makeImageSnapshot();
+  if (!L.image) {
+    std::unique_ptr<gfx::Surface> layer = gfx::Surface::MakeRaster(w, h);
+    if (layer) {
+      L.counts.fill(layer->pixels(), layer->rowBytes() / sizeof(uint32_t), L.colour, {0, 0, w, h});
+      L.image = layer->makeImageSnapshot();
+    }
+  }
   if (!L.image) {
     L = SelBoxLayer{};
     return false;

@@ -110,6 +110,57 @@ TEST(Chrome, OutlinesLieWhereTheirElementsAreDrawn) {
   }
 }
 
+// Boxes read from the memo are the boxes of a walk, whatever the camera:
+// colours by group, nodes listed twice, a node no longer in the tree, a
+// text's fallback box with its path; a call under the limit walks.
+TEST(Chrome, KeptBoxesAreTheBoxesOfAWalk) {
+  std::string s = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
+  for (int g = 0; g < 3; ++g) {
+    s += "<g id=\"g" + std::to_string(g) + "\" data-vxm-color=\"#" + std::string(g == 1 ? "0F0" : "F00") +
+         "\" transform=\"translate(" + std::to_string(g * 3.5) + " 1) rotate(" + std::to_string(g * 10) + ")\">";
+    for (int i = 0; i < 250; ++i)
+      s += "<rect x=\"" + std::to_string(i * 1.25) + "\" y=\"" + std::to_string(g) + "\" width=\"3\" height=\"" +
+           std::to_string(1 + i % 7) + "\"/>";
+    s += "</g>";
+  }
+  s += R"(<path id="p" d="M0 0 L50 0"/><text id="t"><textPath href="#p">x</textPath></text></svg>)";
+  const svgscene::Document doc = svgscene::parse_svg(s);
+  auto nid = [&](const char* id) { return svgscene::find_element_by_id(doc.root, id)->nid; };
+  const VXMFallbackBox fallback = [](const svgscene::Node& el, svgscene::Rect* b) {
+    if (el.attr("id") != "t") return false;
+    *b = {0, -10, 50, 2};
+    return true;
+  };
+  VXMEdgeBoxMemo memo;
+  const std::vector<std::vector<uint64_t>> calls = {
+      {nid("g0"), nid("g1"), nid("g2"), nid("t")},  // walks, and keeps all four
+      {nid("g2"), nid("g0"), nid("t"), nid("g1"), nid("g0")},
+      {nid("g1"), 987654321, nid("g2")},  // walks for the missing node
+      {nid("g2"), 987654321, nid("g1")},  // kept, the missing one too
+      {nid("g0"), nid("t")},              // under the limit: outlines
+  };
+  for (const svgscene::Mat3& camera : {svgscene::Mat3(), svgscene::Mat3{-2.5, 0, 0, 1.5, 300.25, -7}})
+    for (size_t k = 0; k < calls.size(); ++k) {
+      SCOPED_TRACE(k);
+      bool walkedBoxes = false, keptBoxes = false;
+      const auto walked = vxm_selection_edges(doc.root, calls[k], camera, 0.5, fallback, {1, 2}, true, &walkedBoxes);
+      const auto kept = vxm_selection_edges(doc.root, calls[k], camera, 0.5, fallback, {1, 2}, true, &keptBoxes, {},
+                                            {}, &memo);
+      EXPECT_EQ(keptBoxes, walkedBoxes);
+      EXPECT_EQ(kept, walked);
+    }
+  EXPECT_EQ(memo.nodes.size(), 5u);
+  EXPECT_FALSE(memo.nodes.at(987654321).found);
+  EXPECT_EQ(memo.nodes.at(nid("t")).boxes.size(), 2u);  // the text and its path
+  // A kept call reads the memo, not the tree: a changed memo shows.
+  memo.nodes.at(nid("g1")).boxes.clear();
+  const auto stale = vxm_selection_edges(doc.root, calls[1], svgscene::Mat3(), 0.5, fallback, {0, 0}, true, nullptr,
+                                         {}, {}, &memo);
+  ASSERT_EQ(stale.size(), 3u);  // #0F0, the text's accent, #F00
+  EXPECT_EQ(stale[0].second.size(), 0u);
+  EXPECT_EQ(stale[2].second.size(), 750u);
+}
+
 TEST(Chrome, NineHandlesCentreFifth) {
   const auto h = vxm_cage_handle_rects({0, 0, 100, 50}, 5);
   ASSERT_EQ(h.size(), 9u);

@@ -278,7 +278,54 @@ TEST_F(ChromeViewTest, BatchedSelectionBoxesKeepThePixelsOfOnePath) {
 // where boxes overlap, cross the view's edge and come in another order. A
 // selection that lost boxes strokes again only the kept boxes that reach
 // their pixels; a second layer colour strokes them all.
-TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
+// A box reaching past what our own rasteriser covers (2^22 pixels) sends
+// the selection back to strokes, with their pixels; a later selection
+// without it is laid again.
+TEST_F(ChromeViewTest, ABoxTheLayerCannotLaySendsTheSelectionToStrokes) {
+  std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)";
+  for (int i = 0; i < 450; ++i)
+    doc += "<rect id=\"b" + std::to_string(i) + "\" x=\"" + std::to_string((i % 30) * 13.3) + "\" y=\"" +
+           std::to_string((i / 30) * 12.7) + "\" width=\"9.5\" height=\"8.25\" fill=\"#ddd\"/>";
+  doc += R"(<rect id="far" x="-3000000" y="50" width="6000000" height="40" fill="#ddd"/></g></svg>)";
+  bindDrawing(doc, 800, 400);
+  vxmHidePageChrome(*view);
+  view->setBoundingBoxHidden(true);
+  auto nids = [&](bool far) {
+    std::vector<std::string> out;
+    for (int i = 0; i < 450; ++i)
+      out.push_back(svgscene::find_element_by_id(*view->scene(), "b" + std::to_string(i))->attr("data-vxm-nid"));
+    if (far) out.push_back(svgscene::find_element_by_id(*view->scene(), "far")->attr("data-vxm-nid"));
+    return out;
+  };
+  auto frame = [&] {
+    std::vector<uint32_t> px;
+    gfx::Surface* f = view->frameSurface();
+    const VXMSurfacePixels at = vxmSurfacePixels(f);
+    for (int y = 0; y < f->height(); ++y)
+      for (int x = 0; x < f->width(); ++x) px.push_back(at(x, y));
+    return px;
+  };
+  std::vector<std::vector<uint32_t>> frames[2];
+  for (const bool kept : {false, true}) {
+    view->setSelectionBoxLayerKept(kept);
+    for (const bool far : {true, false}) {
+      view->applySelectionNids({});
+      view->applySelectionNids(nids(far));
+      frames[kept].push_back(frame());
+      EXPECT_EQ(view->selectionBoxesCopied(), kept && !far) << far;
+      view->renderNow();  // a still frame
+      frames[kept].push_back(frame());
+      EXPECT_EQ(view->selectionBoxesCopied(), kept && !far) << far;
+    }
+  }
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_TRUE(frames[1][k] == frames[0][k]) << k;
+    EXPECT_GT(std::count(frames[1][k].begin(), frames[1][k].end(), frames[1][k].front()), 100);
+  }
+  EXPECT_FALSE(frames[1][0] == frames[1][2]);  // the far box shows
+}
+
+TEST_F(ChromeViewTest, ABoxSelectionLaysInOnlyTheBoxesItGainedAndTakesOutThoseItLost) {
   std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)";
   for (int i = 0; i < 960; ++i) {
     if (i == 950) doc += R"(</g><g id="layer2" data-vxm-color="#0F0">)";
@@ -299,12 +346,10 @@ TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
     for (int i = from; i < to; i += step) out.push_back(i);
     return out;
   };
-  // Each step: the selection and how many boxes the kept layer strokes for
-  // it (with a bound: at most that many, and some).
+  // Each step: the selection, and how many boxes the kept layer lays in and takes out for it.
   struct Step {
     std::vector<int> order;
-    size_t stroked;
-    bool bound = false;
+    size_t stroked, removed = 0;
   };
   std::vector<int> grown = range(0, 900, 2);
   for (int i : range(1, 900, 2)) grown.insert(grown.begin(), i);  // the old boxes are no prefix
@@ -314,13 +359,14 @@ TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
   for (int i : range(880, 940)) swapped.push_back(i);
   const std::vector<Step> steps = {
       {range(0, 900, 2), 450}, {grown, 450}, {range(0, 950), 50}, {range(0, 950), 0},
-      // Lost boxes: those kept that reach their pixels are stroked again.
-      {range(0, 800), 160, true},
-      {swapped, 60 + 533, true},
-      {range(45, 800), 252 + 160, true},  // the first row crosses the view's edge
+      // Lost boxes are taken out; no kept box is laid in again.
+      {range(0, 800), 0, 150},
+      {swapped, 60, 267},
+      {range(45, 800), 252, 90},  // the first row crosses the view's edge
       {range(0, 960), 0},           // two colours: stroked as before
       {range(0, 940), 940},
       {range(0, 949), 9},
+      {range(0, 450), 450},  // more going than staying: counted afresh
   };
   int copied = 0;  // frames that copied the kept boxes into their pixels
   auto run = [&](bool kept) {
@@ -337,12 +383,9 @@ TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
     // The frame the selection draws, then a still one.
     for (const Step& s : steps) {
       view->applySelectionNids(nidsOf(s.order));
-      if (kept && s.bound) {
-        EXPECT_LE(view->selectionBoxesStroked(), s.stroked) << "step " << frames.size() / 2;
-        EXPECT_GT(view->selectionBoxesStroked(), 0u) << "step " << frames.size() / 2;
-        std::printf("step %zu: %zu boxes stroked again\n", frames.size() / 2, view->selectionBoxesStroked());
-      } else if (kept) {
+      if (kept) {
         EXPECT_EQ(view->selectionBoxesStroked(), s.stroked) << "step " << frames.size() / 2;
+        EXPECT_EQ(view->selectionBoxesRemoved(), s.removed) << "step " << frames.size() / 2;
       }
       copied += view->selectionBoxesCopied();
       grab();
@@ -356,7 +399,7 @@ TEST_F(ChromeViewTest, AGrowingBoxSelectionStrokesOnlyTheBoxesItGained) {
   const auto stroked = run(false);
   EXPECT_EQ(copied, 0);
   const auto kept = run(true);
-  EXPECT_EQ(copied, 18) << "every frame of one colour";
+  EXPECT_EQ(copied, 20) << "every frame of one colour";
   ASSERT_EQ(kept.size(), stroked.size());
   for (size_t k = 0; k < kept.size(); ++k) {
     const auto untouched = std::count(stroked[k].begin(), stroked[k].end(), stroked[k].front());

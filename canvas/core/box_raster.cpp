@@ -1,0 +1,236 @@
+#include "canvas/core/box_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kBoxRasterLimit = 4194304.0;  // 2^22 pixels: the fixed point's safe range and more
+
+struct BoxRasterFixed {
+  int32_t x, y;
+  bool operator==(const BoxRasterFixed&) const = default;
+};
+
+// 24.8 fixed point, nearest with ties to even (the default rounding mode).
+int32_t boxRasterFixed(double v) { return int32_t(std::nearbyint(v * 256.0)); }
+
+// To whole pixels: nearest, with halves rounded down.
+int boxRasterRound(int64_t f) {
+  const int64_t g = f + 127;
+  return int(g >= 0 ? g / 256 : -((-g + 255) / 256));
+}
+
+}  // namespace
+
+bool vxm_upright_stroke_rects(const svgscene::Point* pts, size_t n, double width, int w, int h,
+                              std::vector<VXMPixelRect>* out) {
+  if (!(width > 0) || !std::isfinite(width)) return false;
+  if (n == 0) return true;
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y) || std::fabs(pts[i].x) >= kBoxRasterLimit ||
+        std::fabs(pts[i].y) >= kBoxRasterLimit)
+      return false;
+    if (i > 0 && pts[i].x != pts[i - 1].x && pts[i].y != pts[i - 1].y) return false;
+  }
+  // The segments in fixed point. The library's path also drops repeated
+  // points and joins a segment going on in the same direction to the one
+  // before; neither changes which pixels the rectangles below cover.
+  struct Segment {
+    BoxRasterFixed a, b;
+    bool horizontal;
+  };
+  std::vector<Segment> segs;
+  segs.reserve(n);
+  BoxRasterFixed last{boxRasterFixed(pts[0].x), boxRasterFixed(pts[0].y)};
+  for (size_t i = 1; i < n; ++i) {
+    const BoxRasterFixed p{boxRasterFixed(pts[i].x), boxRasterFixed(pts[i].y)};
+    if (p == last) continue;
+    segs.push_back({last, p, last.y == p.y});
+    last = p;
+  }
+  const int64_t half = boxRasterFixed(width / 2);
+  for (size_t i = 0; i < segs.size(); ++i) {
+    // A segment reaches into the join with a neighbour that turns; the
+    // line's own two ends are butt.
+    const bool lengthenInitial = i > 0 && segs[i].horizontal != segs[i - 1].horizontal;
+    const bool lengthenFinal = i + 1 < segs.size() && segs[i].horizontal != segs[i + 1].horizontal;
+    int64_t ax = segs[i].a.x, ay = segs[i].a.y, bx = segs[i].b.x, by = segs[i].b.y;
+    if (segs[i].horizontal) {
+      const int64_t dir = ax < bx ? 1 : -1;
+      if (lengthenInitial) ax -= dir * half;
+      if (lengthenFinal) bx += dir * half;
+      ay -= half, by += half;
+    } else {
+      const int64_t dir = ay < by ? 1 : -1;
+      if (lengthenInitial) ay -= dir * half;
+      if (lengthenFinal) by += dir * half;
+      ax -= half, bx += half;
+    }
+    VXMPixelRect r{boxRasterRound(std::min(ax, bx)), boxRasterRound(std::min(ay, by)),
+                   boxRasterRound(std::max(ax, bx)), boxRasterRound(std::max(ay, by))};
+    r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, w), r.bottom = std::min(r.bottom, h);
+    if (r.left < r.right && r.top < r.bottom) out->push_back(r);
+  }
+  return true;
+}
+
+bool VXMBoxCounts::reset(int w, int h) {
+  if (w <= 0 || h <= 0) {
+    *this = VXMBoxCounts{};
+    return false;
+  }
+  if (w == w_ && h == h_ && !counts_.empty()) {
+    std::fill(counts_.begin(), counts_.end(), uint16_t(0));
+  } else {
+    w_ = w, h_ = h;
+    counts_.assign(size_t(w) * size_t(h), 0);
+  }
+  runs_.assign(size_t(h), {});
+  dirty_.assign(size_t(h), 0);
+  return true;
+}
+
+bool VXMBoxCounts::add(const std::vector<VXMPixelRect>& rects) {
+  const size_t stride = size_t(w_);
+  for (size_t i = 0; i < rects.size(); ++i) {
+    VXMPixelRect r = rects[i];
+    r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, w_), r.bottom = std::min(r.bottom, h_);
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    // A count that passes 65,535 wraps to 0; counting this rectangle and
+    // those before it down again (wrapping back) leaves every count as it was.
+    bool wrapped = false;
+    for (int y = r.top; y < r.bottom; ++y) {
+      uint16_t* row = counts_.data() + size_t(y) * stride;
+      for (int x = r.left; x < r.right; ++x) wrapped |= ++row[x] == 0;
+      dirty_[size_t(y)] = 1;
+    }
+    if (wrapped) {
+      remove({rects.begin(), rects.begin() + ptrdiff_t(i) + 1});
+      return false;
+    }
+  }
+  return true;
+}
+
+void VXMBoxCounts::remove(const std::vector<VXMPixelRect>& rects) {
+  const size_t stride = size_t(w_);
+  for (VXMPixelRect r : rects) {
+    r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, w_), r.bottom = std::min(r.bottom, h_);
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    for (int y = r.top; y < r.bottom; ++y) {
+      uint16_t* row = counts_.data() + size_t(y) * stride;
+      for (int x = r.left; x < r.right; ++x) --row[x];
+      dirty_[size_t(y)] = 1;
+    }
+  }
+}
+
+void VXMBoxCounts::refreshRuns() {
+  // Four counts at a time: a word of four clear ones is 0, and one holding a
+  // clear count has that lane's top bit set by the test below.
+  constexpr uint64_t kOnes = 0x0001000100010001ull, kTops = 0x8000800080008000ull;
+  auto word = [](const uint16_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  auto holdsClear = [&](uint64_t v) { return ((v - kOnes) & ~v & kTops) != 0; };
+  for (int y = 0; y < h_; ++y) {
+    if (!dirty_[size_t(y)]) continue;
+    dirty_[size_t(y)] = 0;
+    const uint16_t* row = counts_.data() + size_t(y) * size_t(w_);
+    std::vector<std::pair<int, int>>& runs = runs_[size_t(y)];
+    runs.clear();
+    int x = 0;
+    while (x < w_) {
+      while (x + 4 <= w_ && word(row + x) == 0) x += 4;
+      while (x < w_ && !row[x]) ++x;
+      if (x >= w_) break;
+      const int start = x;
+      while (x + 4 <= w_ && !holdsClear(word(row + x))) x += 4;
+      while (x < w_ && row[x]) ++x;
+      runs.push_back({start, x});
+    }
+  }
+}
+
+void VXMBoxCounts::fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip) const {
+  const int left = std::max(clip.left, 0), right = std::min(clip.right, w_);
+  const int top = std::max(clip.top, 0), bottom = std::min(clip.bottom, h_);
+  // Runs copied from a row of the colour: the library's copy is several
+  // times quicker than a loop storing the colour pixel by pixel.
+  const std::vector<uint32_t> colourRow(size_t(std::max(w_, 1)), colour);
+  for (int y = top; y < bottom; ++y) {
+    uint32_t* row = pixels + size_t(y) * stride;
+    for (const auto& [a, b] : runs_[size_t(y)]) {
+      const int x0 = std::max(a, left), x1 = std::min(b, right);
+      if (x0 < x1) std::memcpy(row + x0, colourRow.data(), size_t(x1 - x0) * sizeof(uint32_t));
+    }
+  }
+}
+
+namespace {
+
+uint64_t boxRasterHash(const svgscene::Point* pts, size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  for (size_t i = 0; i < n; ++i)
+    for (double v : {pts[i].x, pts[i].y}) {
+      uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      h = (h ^ bits) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+  return h;
+}
+
+}  // namespace
+
+void VXMLineSet::reserve(size_t lines) {
+  offsets_.reserve(lines), counts_.reserve(lines), hashes_.reserve(lines);
+  points_.reserve(lines * 5);
+  size_t want = 16;
+  while (want < lines * 2) want *= 2;
+  if (want > slots_.size()) {
+    slots_.assign(want, 0);
+    for (size_t i = 0; i < hashes_.size(); ++i) {
+      size_t at = size_t(hashes_[i]) & (slots_.size() - 1);
+      while (slots_[at]) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = uint32_t(i + 1);
+    }
+  }
+}
+
+void VXMLineSet::grow() { reserve(std::max<size_t>(16, offsets_.size() * 2)); }
+
+std::pair<bool, size_t> VXMLineSet::find(const svgscene::Point* pts, size_t n, uint64_t hash) const {
+  for (size_t at = size_t(hash) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+    const uint32_t s = slots_[at];
+    if (!s) return {false, at};
+    const size_t i = s - 1;
+    if (hashes_[i] == hash && counts_[i] == n &&
+        std::memcmp(points_.data() + offsets_[i], pts, n * sizeof(svgscene::Point)) == 0)
+      return {true, at};
+  }
+}
+
+bool VXMLineSet::insert(const svgscene::Point* pts, size_t n) {
+  if ((offsets_.size() + 1) * 2 > slots_.size()) grow();
+  const uint64_t hash = boxRasterHash(pts, n);
+  const auto [found, at] = find(pts, n, hash);
+  if (found) return false;
+  slots_[at] = uint32_t(offsets_.size() + 1);
+  offsets_.push_back(uint32_t(points_.size()));
+  counts_.push_back(uint32_t(n));
+  hashes_.push_back(hash);
+  points_.insert(points_.end(), pts, pts + n);
+  return true;
+}
+
+bool VXMLineSet::contains(const svgscene::Point* pts, size_t n) const {
+  return !slots_.empty() && find(pts, n, boxRasterHash(pts, n)).first;
+}

@@ -1,0 +1,92 @@
+// Upright hairline boxes laid into device pixels without the raster library.
+//
+// The boxes standing in for a large selection are polylines whose segments
+// all run along an axis, stroked one opaque colour wide with butt caps and
+// miter joins and no anti-aliasing. The raster library strokes such a line
+// as one rectangle per segment: the segment's ends in its 24.8 fixed point
+// (nearest, ties to even), each end lengthened by half the width where the
+// line turns there (not at its two open ends), grown by half the width
+// across, and every side rounded to whole pixels (nearest, halves down); a
+// pixel is set when any rectangle holds it. Before that, the path drops
+// repeated points (except a first one that makes a dot) and joins a segment
+// that goes on in the same direction to the one before. `vxm_upright_stroke_rects`
+// follows those steps, so its pixels are the library's exactly.
+//
+// `VXMBoxCounts` keeps, per pixel of a view, how many rectangles of the
+// boxes it holds cover it, so a box that leaves is taken out by counting its
+// rectangles down (the other boxes' pixels stay as they are), and the runs
+// of covered pixels of each row, read again only in the rows that changed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "scene/geometry/geom.h"
+
+// A rectangle of whole device pixels [left, right) x [top, bottom).
+struct VXMPixelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const VXMPixelRect&) const = default;
+};
+
+// Appends to *out the rectangles (cut to [0, w) x [0, h), empty ones left
+// out) whose pixels stroking the open polyline pts[0..n) width pixels wide
+// (butt caps, miter joins, no anti-aliasing, under no transform) sets. False,
+// with *out as it was, when the line is not one this covers: a segment off
+// the axes, a point that is not finite or lies 2^22 pixels or more from the
+// origin, a width that is not finite and positive.
+bool vxm_upright_stroke_rects(const svgscene::Point* pts, size_t n, double width, int w, int h,
+                              std::vector<VXMPixelRect>* out);
+
+class VXMBoxCounts {
+ public:
+  // w x h pixels, none covered (false, and empty, for a size not positive).
+  bool reset(int w, int h);
+  int width() const { return w_; }
+  int height() const { return h_; }
+  bool empty() const { return counts_.empty(); }
+  // Counts each rectangle (cut to the view) up or down. Adding fails, and
+  // changes nothing, when a pixel would be covered more than 65,535 times;
+  // taking away a rectangle that was not added is the caller's fault.
+  bool add(const std::vector<VXMPixelRect>& rects);
+  void remove(const std::vector<VXMPixelRect>& rects);
+  // Reads the runs again in the rows changed since the last call.
+  void refreshRuns();
+  // The runs [from, to) of covered pixels of row y (as of the last refresh).
+  const std::vector<std::pair<int, int>>& runs(int y) const { return runs_[size_t(y)]; }
+  uint16_t count(int x, int y) const { return counts_[size_t(y) * size_t(w_) + size_t(x)]; }
+  // Sets the covered pixels inside clip (cut to the view) to colour, in
+  // pixels of the view's size (stride: pixels from one row to the next).
+  void fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip) const;
+
+ private:
+  int w_ = 0, h_ = 0;
+  std::vector<uint16_t> counts_;
+  std::vector<std::vector<std::pair<int, int>>> runs_;
+  std::vector<char> dirty_;
+};
+
+// Polylines by their exact points (each once), holding copies of them: the
+// boxes a layer holds, looked up by those of the next selection.
+class VXMLineSet {
+ public:
+  void reserve(size_t lines);
+  // False when the set holds those points already.
+  bool insert(const svgscene::Point* pts, size_t n);
+  bool contains(const svgscene::Point* pts, size_t n) const;
+  size_t size() const { return offsets_.size(); }
+  // Line i's points (i < size(), in the order inserted) and their count.
+  const svgscene::Point* line(size_t i) const { return points_.data() + offsets_[i]; }
+  size_t lineSize(size_t i) const { return counts_[i]; }
+
+ private:
+  // Whether the points are held, and their slot (else the empty slot they would take).
+  std::pair<bool, size_t> find(const svgscene::Point* pts, size_t n, uint64_t hash) const;
+  void grow();
+  std::vector<svgscene::Point> points_;
+  std::vector<uint32_t> offsets_, counts_;
+  std::vector<uint64_t> hashes_;
+  std::vector<uint32_t> slots_;  // line index + 1, 0 for none
+};

@@ -1,0 +1,248 @@
+// Upright hairline boxes laid without the raster library set the pixels the
+// library's own stroke sets, to the pixel: at widths 1, 1.5 and 2, at whole,
+// half, quarter and fixed-point tie positions, boxes smaller than a pixel or
+// of no width, turned the other way, cut by the view's edges, far beyond it,
+// and hundreds in one path. Lines it does not cover are refused. The counts
+// take a box out again exactly, and refuse to overflow.
+#include "canvas/core/box_raster.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "gfx/canvas.h"
+#include "gfx/paint.h"
+#include "gfx/path.h"
+#include "gfx/surface.h"
+
+namespace {
+
+constexpr uint32_t kBoxRasterColour = 0xFF4F80FF;
+using BoxRasterLine = std::vector<svgscene::Point>;
+
+// The library's pixels: the lines in one path, stroked as the chrome strokes them.
+std::vector<uint32_t> boxRasterStroked(const std::vector<BoxRasterLine>& lines, double width, int w, int h) {
+  std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(w, h);
+  gfx::Path path;
+  for (const BoxRasterLine& line : lines) {
+    if (line.empty()) continue;
+    path.moveTo({line[0].x, line[0].y});
+    for (size_t i = 1; i < line.size(); ++i) path.lineTo({line[i].x, line[i].y});
+  }
+  gfx::Paint paint(kBoxRasterColour);
+  paint.setStroke(true);
+  paint.setStrokeWidth(width);
+  paint.setAntiAlias(false);
+  s->getCanvas()->drawPath(path, paint);
+  std::vector<uint32_t> px(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = s->pixels()[size_t(y) * (s->rowBytes() / 4) + size_t(x)];
+  return px;
+}
+
+// Ours: the lines' rectangles counted, the covered pixels filled.
+std::vector<uint32_t> boxRasterOurs(const std::vector<BoxRasterLine>& lines, double width, int w, int h) {
+  VXMBoxCounts counts;
+  EXPECT_TRUE(counts.reset(w, h));
+  for (const BoxRasterLine& line : lines) {
+    std::vector<VXMPixelRect> rects;
+    EXPECT_TRUE(vxm_upright_stroke_rects(line.data(), line.size(), width, w, h, &rects));
+    EXPECT_TRUE(counts.add(rects));
+  }
+  counts.refreshRuns();
+  std::vector<uint32_t> px(size_t(w) * size_t(h), 0);
+  counts.fill(px.data(), size_t(w), kBoxRasterColour, {0, 0, w, h});
+  return px;
+}
+
+// The pixels where the two differ (the library's own being the colour or clear).
+int boxRasterDiffering(const std::vector<uint32_t>& cairo, const std::vector<uint32_t>& ours) {
+  int differing = 0;
+  for (size_t i = 0; i < cairo.size(); ++i) {
+    EXPECT_TRUE(cairo[i] == 0 || cairo[i] == kBoxRasterColour) << std::hex << cairo[i];
+    differing += cairo[i] != ours[i];
+  }
+  return differing;
+}
+
+// A box as the chrome makes it: the corners from the top left, clockwise, and back.
+BoxRasterLine boxRasterQuad(double x0, double y0, double x1, double y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+}
+
+TEST(BoxRaster, SingleBoxesSetTheLibrarysPixels) {
+  // Fractions of a pixel that meet each rounding: whole, quarters, half, a
+  // fixed-point step either side of the half and of the whole, a fixed-point
+  // tie (1/512), and nearly a pixel.
+  const double fracs[] = {0, 0.25, 0.5, 0.5 + 1.0 / 256, 0.5 - 1.0 / 256, 0.75, 1.0 / 512, 3.0 / 512, 1 - 1.0 / 512};
+  // Sizes: none, under a pixel, one pixel, a pixel and a half, larger.
+  const double sizes[] = {0, 0.3, 1, 1.5, 1.0 / 512, 7.25};
+  int cases = 0, differing = 0;
+  for (double width : {1.0, 2.0, 1.5})
+    for (double fx : fracs)
+      for (double fy : fracs)
+        for (double sw : sizes)
+          for (double sh : {0.0, 0.3, 1.0, 7.25}) {
+            const std::vector<BoxRasterLine> lines = {boxRasterQuad(6 + fx, 5 + fy, 6 + fx + sw, 5 + fy + sh)};
+            const int d = boxRasterDiffering(boxRasterStroked(lines, width, 20, 18), boxRasterOurs(lines, width, 20, 18));
+            if (d) ADD_FAILURE() << "width " << width << " at " << fx << ", " << fy << " size " << sw << " x " << sh;
+            differing += d;
+            ++cases;
+          }
+  EXPECT_EQ(differing, 0) << "of " << cases << " boxes";
+}
+
+TEST(BoxRaster, LinesOfEveryShapeSetTheLibrarysPixels) {
+  struct Case {
+    const char* name;
+    std::vector<BoxRasterLine> lines;
+  };
+  const Case cases[] = {
+      {"turned the other way (a flipped camera)", {{{20.5, 4.25}, {3.75, 4.25}, {3.75, 15.5}, {20.5, 15.5}, {20.5, 4.25}}}},
+      {"starting along a side", {{{10, 4.5}, {20, 4.5}, {20, 15}, {4, 15}, {4, 4.5}, {10, 4.5}}}},
+      {"an L", {{{3.3, 3.3}, {3.3, 16.6}, {18.2, 16.6}}}},
+      {"back on itself", {{{4, 8.5}, {19, 8.5}, {9, 8.5}}, {{14.5, 2}, {14.5, 17}, {14.5, 5}}}},
+      {"going on in the same direction", {{{2, 10.5}, {8, 10.5}, {15, 10.5}, {15, 3}, {15, 1}}}},
+      {"repeated points", {{{5, 5}, {5, 5}, {12, 5}, {12, 5}, {12, 12}, {12, 12}, {5, 12}, {5, 5}, {5, 5}}}},
+      {"a dot and a point", {{{7, 7}, {7, 7}}, {{9.5, 9.5}}}},
+      {"a box of one point", {boxRasterQuad(8.5, 8.5, 8.5, 8.5)}},
+      {"a box of no width", {boxRasterQuad(8.5, 2.25, 8.5, 14.75)}},
+      {"overlapping boxes in one path", {boxRasterQuad(2, 2, 12.5, 12.5), boxRasterQuad(6.25, 6.75, 18, 16),
+                                         boxRasterQuad(6.25, 6.75, 18, 16)}},
+      {"cut by the view's edges", {boxRasterQuad(-3.5, -2.25, 10.5, 8.5), boxRasterQuad(15.5, 12.25, 30, 25)}},
+      {"far beyond the view", {boxRasterQuad(-100000.3, -5000.6, 100000.7, 9.5), boxRasterQuad(-3e6, 2.5, 3e6, 4e6)}},
+  };
+  for (const Case& c : cases)
+    for (double width : {1.0, 2.0}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(width);
+      EXPECT_EQ(boxRasterDiffering(boxRasterStroked(c.lines, width, 22, 19), boxRasterOurs(c.lines, width, 22, 19)), 0);
+    }
+}
+
+// Hundreds of boxes in one path (the chrome's batches), most reaching past
+// the view, on a grid of fixed-point steps that meets every tie.
+TEST(BoxRaster, ManyBoxesInOnePathSetTheLibrarysPixels) {
+  std::mt19937 rng(5);
+  auto coord = [&](int range) { return double(int(rng() % uint32_t(range * 512)) - 40 * 512) / 512; };
+  for (double width : {1.0, 2.0}) {
+    std::vector<BoxRasterLine> lines;
+    for (int i = 0; i < 600; ++i) {
+      const double x = coord(200), y = coord(160);
+      const double bw = (rng() % 4 == 0) ? double(rng() % 3) / 4 : double(rng() % (60 * 512)) / 512;
+      const double bh = (rng() % 4 == 0) ? double(rng() % 3) / 4 : double(rng() % (60 * 512)) / 512;
+      lines.push_back(rng() % 2 ? boxRasterQuad(x, y, x + bw, y + bh) : boxRasterQuad(x + bw, y, x, y + bh));
+    }
+    for (size_t from = 0; from < lines.size(); from += 256) {
+      const std::vector<BoxRasterLine> batch(lines.begin() + ptrdiff_t(from),
+                                             lines.begin() + ptrdiff_t(std::min(from + 256, lines.size())));
+      EXPECT_EQ(boxRasterDiffering(boxRasterStroked(batch, width, 160, 120), boxRasterOurs(batch, width, 160, 120)), 0)
+          << "width " << width << ", batch at " << from;
+    }
+  }
+}
+
+TEST(BoxRaster, LinesItDoesNotCoverAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    BoxRasterLine line;
+    double width;
+  };
+  const Case cases[] = {
+      {"a tilted segment", {{0, 0}, {10, 0}, {11, 10}}, 1},
+      {"a point not a number", boxRasterQuad(0, 0, nan, 5), 1},
+      {"an endless point", boxRasterQuad(0, 0, 5, inf), 1},
+      {"beyond the fixed point's range", boxRasterQuad(-4194304, 0, 5, 5), 1},
+      {"below the fixed point's range", boxRasterQuad(0, 0, 5, 4194304.5), 1},
+      {"no width", boxRasterQuad(0, 0, 5, 5), 0},
+      {"a width not a number", boxRasterQuad(0, 0, 5, 5), nan},
+      {"an endless width", boxRasterQuad(0, 0, 5, 5), inf},
+  };
+  for (const Case& c : cases) {
+    std::vector<VXMPixelRect> rects = {{1, 2, 3, 4}};
+    EXPECT_FALSE(vxm_upright_stroke_rects(c.line.data(), c.line.size(), c.width, 20, 20, &rects)) << c.name;
+    EXPECT_EQ(rects.size(), 1u) << c.name;
+  }
+  // Just inside the range is covered.
+  const BoxRasterLine inside = boxRasterQuad(-4194303.5, 0, 5, 5);
+  std::vector<VXMPixelRect> rects;
+  EXPECT_TRUE(vxm_upright_stroke_rects(inside.data(), inside.size(), 1, 20, 20, &rects));
+}
+
+TEST(BoxRaster, CountsTakeABoxOutAndReadRunsOfChangedRows) {
+  const int w = 40, h = 30;
+  auto rectsOf = [&](const BoxRasterLine& line) {
+    std::vector<VXMPixelRect> r;
+    EXPECT_TRUE(vxm_upright_stroke_rects(line.data(), line.size(), 1, w, h, &r));
+    return r;
+  };
+  const BoxRasterLine a = boxRasterQuad(2.5, 2.5, 30.5, 20.5), b = boxRasterQuad(10.5, 10.5, 38.5, 27.5);
+  VXMBoxCounts counts;
+  ASSERT_TRUE(counts.reset(w, h));
+  ASSERT_TRUE(counts.add(rectsOf(a)));
+  ASSERT_TRUE(counts.add(rectsOf(b)));
+  counts.refreshRuns();
+  EXPECT_EQ(counts.runs(2), (std::vector<std::pair<int, int>>{{2, 31}}));
+  EXPECT_EQ(counts.runs(15), (std::vector<std::pair<int, int>>{{2, 3}, {10, 11}, {30, 31}, {38, 39}}));
+  EXPECT_EQ(counts.count(30, 10), 2);  // a's side crosses b's top
+  counts.remove(rectsOf(a));
+  counts.refreshRuns();
+  EXPECT_EQ(boxRasterDiffering(boxRasterStroked({b}, 1, w, h), [&] {
+              std::vector<uint32_t> px(size_t(w) * h, 0);
+              counts.fill(px.data(), size_t(w), kBoxRasterColour, {0, 0, w, h});
+              return px;
+            }()),
+            0);
+  EXPECT_TRUE(counts.runs(2).empty());
+  EXPECT_EQ(counts.runs(15), (std::vector<std::pair<int, int>>{{10, 11}, {38, 39}}));
+  // The fill keeps to its clip.
+  std::vector<uint32_t> px(size_t(w) * h, 0);
+  counts.fill(px.data(), size_t(w), kBoxRasterColour, {11, 12, 38, 40});
+  EXPECT_EQ(std::count(px.begin(), px.end(), kBoxRasterColour), 27);  // b's bottom, cut to the clip
+  EXPECT_EQ(px[size_t(27) * w + 11], kBoxRasterColour);
+  EXPECT_EQ(px[size_t(27) * w + 37], kBoxRasterColour);
+  // A pixel covered 65,535 times takes no more, and the refused add changes nothing.
+  VXMBoxCounts full;
+  ASSERT_TRUE(full.reset(4, 4));
+  for (int i = 0; i < 65535; ++i) ASSERT_TRUE(full.add({{1, 1, 2, 2}}));
+  EXPECT_FALSE(full.add({{0, 0, 4, 1}, {0, 0, 3, 3}}));
+  EXPECT_EQ(full.count(0, 0), 0);
+  EXPECT_EQ(full.count(1, 1), 65535);
+  EXPECT_FALSE(full.reset(0, 4));
+}
+
+// Lines are held by their exact points: the same points once, any other
+// point, count or order apart, also past many growths of the table.
+TEST(BoxRaster, LineSetsHoldLinesByTheirPoints) {
+  VXMLineSet set;
+  const BoxRasterLine a = boxRasterQuad(1, 2, 3, 4), nudged = boxRasterQuad(1, 2, 3, 4 + 1e-12);
+  const BoxRasterLine shorter(a.begin(), a.begin() + 4), reversed(a.rbegin(), a.rend());
+  EXPECT_FALSE(set.contains(a.data(), a.size()));
+  EXPECT_TRUE(set.insert(a.data(), a.size()));
+  EXPECT_FALSE(set.insert(a.data(), a.size()));
+  for (const BoxRasterLine* other : {&nudged, &shorter, &reversed}) {
+    EXPECT_FALSE(set.contains(other->data(), other->size()));
+    EXPECT_TRUE(set.insert(other->data(), other->size()));
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const BoxRasterLine b = boxRasterQuad(i * 0.5, -i, i, 7);
+    EXPECT_TRUE(set.insert(b.data(), b.size())) << i;
+  }
+  ASSERT_EQ(set.size(), 5004u);
+  for (int i = 0; i < 5000; i += 7) {
+    const BoxRasterLine b = boxRasterQuad(i * 0.5, -i, i, 7);
+    EXPECT_TRUE(set.contains(b.data(), b.size())) << i;
+    EXPECT_EQ(set.line(4 + size_t(i))[2].x, double(i));
+    EXPECT_EQ(set.lineSize(4 + size_t(i)), 5u);
+  }
+  EXPECT_TRUE(set.contains(shorter.data(), shorter.size()));
+  EXPECT_EQ(set.lineSize(2), 4u);
+}
+
+}  // namespace
