@@ -465,6 +465,19 @@ void InsertNodesChange::apply(Scene& s) {
   held.clear();
 }
 
+void InsertNodesChange::apply_numbering(Scene& s, uint64_t& next) {
+  if (!nids.empty() || held.empty()) return;
+  Node* p = TreeOps::find(s, parent);
+  if (!p) return;
+  const uint64_t first = next;
+  const size_t indexed = TreeOps::attach_many(s, *p, positions, std::move(held), &next, &nids);
+  held.clear();
+  if (indexed == next - first) {
+    run_first = first;
+    run_end = next;
+  }
+}
+
 void InsertNodesChange::revert(Scene& s) {
   if (!held.empty()) return;  // never drop subtrees that are still held
   Node* p = TreeOps::find(s, parent);
@@ -479,7 +492,8 @@ void InsertNodesChange::revert(Scene& s) {
   // The subtrees go straight into `held` when they stand in order, as they
   // do unless later edits moved them; its room is kept from the insertion.
   if (std::is_sorted(at.begin(), at.end())) {
-    TreeOps::detach_many(s, *p, at, held);
+    const bool by_run = run_end > run_first && TreeOps::unindex_run(s, run_first, run_end, parent, nids);
+    TreeOps::detach_many(s, *p, at, held, !by_run);
     return;
   }
   std::vector<size_t> order(at.size());
