@@ -24,7 +24,11 @@ struct TreeOps {
                             uint64_t* number_from = nullptr, std::vector<uint64_t>* top_nids = nullptr);
   static void detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out,
                           bool unindex = true);
-  static bool unindex_run(Scene& s, uint64_t first, uint64_t end, uint64_t parent, const std::vector<uint64_t>& tops);
+  static uint64_t unindex_run(Scene& s, uint64_t first, uint64_t end, uint64_t parent,
+                              const std::vector<uint64_t>& tops);
+  static void unindex_subtree(Scene& s, const Node& n, uint64_t skip_first, uint64_t skip_end);
+  // Asks for the index slot of the nid ahead of its lookup.
+  static void prefetch_lookup(Scene& s, uint64_t nid);
   static void note_attr_key(Scene& s, std::string_view key);
   static void note_attrs_written(Scene& s, const Node& n, std::string_view key);
   // Whether `candidate` is `node` or lies inside node's subtree.

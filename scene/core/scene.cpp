@@ -272,17 +272,26 @@ size_t Scene::index_subtree(Node& top, Node* parent, uint64_t* number_from) {
     } else {
       e.node = nullptr;
     }
-    // Children pushed last first, so that they come off in document order.
-    for (size_t i = n->children.size(); i-- > 0;) stack.push({&n->children[i], n});
+    // Children pushed last first, so that they come off in document order;
+    // each asked for as it is pushed, so that the misses of a new subtree's
+    // cold nodes overlap rather than come one after another.
+    for (size_t i = n->children.size(); i-- > 0;) {
+      __builtin_prefetch(&n->children[i], 1);
+      stack.push({&n->children[i], n});
+    }
   }
   return visited;
 }
 
-void Scene::unindex_subtree(const Node& top) {
+void Scene::unindex_subtree(const Node& top, uint64_t skip_first, uint64_t skip_end) {
   detail::SmallStack<const Node*> stack;
   stack.push(&top);
   while (!stack.empty()) {
     const Node* n = stack.pop();
+    if (n->nid >= skip_first && n->nid < skip_end) {
+      for (const Node& c : n->children) stack.push(&c);
+      continue;
+    }
     if (is_text_element(*n)) uncount_text_element();
     auto it = index_.find(n->nid);
     if (it != index_.end()) {
@@ -295,32 +304,28 @@ void Scene::unindex_subtree(const Node& top) {
   }
 }
 
-bool Scene::unindex_run(uint64_t first, uint64_t end, uint64_t parent, const std::vector<uint64_t>& tops) {
-  if (first >= end || tops.empty() || end - first > index_.size()) return false;
-  // First prove the run against the index, then take it out: a run that
-  // does not stand as it was put in (a change outside the history moved a
-  // node of it elsewhere, or a nid of it is carried twice) is left to the
-  // walk over the subtrees.
+uint64_t Scene::unindex_run(uint64_t first, uint64_t end, uint64_t parent, const std::vector<uint64_t>& tops) {
+  // In pre-order a node comes after its parent, so a nid whose parent is a
+  // top or an earlier nid of the run, each proved before it, lies within
+  // the subtrees. A run that does not stand as it was put in (a change
+  // outside the history moved a node of it, or a nid is carried twice)
+  // stops there, and the caller walks the subtrees for the rest.
   size_t t = 0;
   for (uint64_t k = first; k < end; ++k) {
     auto it = index_.find(k);
-    if (it == index_.end()) return false;
+    if (it == index_.end()) return k;
     const IndexEntry& e = it->second;
-    if (e.count != 1 || !e.node) return false;
+    if (e.count != 1 || !e.node) return k;
     if (t < tops.size() && tops[t] == k) {
+      if (e.parent != parent) return k;
       ++t;
-      if (e.parent != parent) return false;
-    } else if (e.parent < first || e.parent >= end || e.parent == k) {
-      return false;
+    } else if (e.parent < first || e.parent >= k) {
+      return k;
     }
-  }
-  if (t != tops.size()) return false;
-  for (uint64_t k = first; k < end; ++k) {
-    auto it = index_.find(k);
-    if (it->second.text) uncount_text_element();
+    if (e.text) uncount_text_element();
     index_.erase(it);
   }
-  return true;
+  return end;
 }
 
 void Scene::repoint_children(Node& parent, size_t from) {
@@ -370,6 +375,10 @@ size_t Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vect
   touch_structure();
   size_t visited = 0;
   const auto index_top = [&](Node& top) {
+    // The child list of the top after next is asked for ahead.
+    const size_t at = size_t(&top - parent.children.data());
+    if (at + 2 < parent.children.size() && !parent.children[at + 2].children.empty())
+      __builtin_prefetch(parent.children[at + 2].children.data(), 1);
     visited += index_subtree(top, &parent, number_from);
     if (top_nids) top_nids->push_back(top.nid);
   };
@@ -622,9 +631,16 @@ void TreeOps::detach_many(Scene& s, Node& parent, const std::vector<size_t>& pos
   s.detach_many(parent, positions, out, unindex);
 }
 
-bool TreeOps::unindex_run(Scene& s, uint64_t first, uint64_t end, uint64_t parent, const std::vector<uint64_t>& tops) {
+uint64_t TreeOps::unindex_run(Scene& s, uint64_t first, uint64_t end, uint64_t parent,
+                              const std::vector<uint64_t>& tops) {
   return s.unindex_run(first, end, parent, tops);
 }
+
+void TreeOps::unindex_subtree(Scene& s, const Node& n, uint64_t skip_first, uint64_t skip_end) {
+  s.unindex_subtree(n, skip_first, skip_end);
+}
+
+void TreeOps::prefetch_lookup(Scene& s, uint64_t nid) { s.index_.prefetch(nid); }
 
 void TreeOps::note_attr_key(Scene& s, std::string_view key) { s.note_attr_key(key); }
 

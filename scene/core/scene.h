@@ -334,13 +334,17 @@ class Scene {
   // first take fresh ones from it, in that order (as the numbering of a new
   // subtree always goes). Answers how many nodes it indexed.
   size_t index_subtree(Node& n, Node* parent, uint64_t* number_from = nullptr);
-  void unindex_subtree(const Node& n);
-  // Takes the nids [first, end) out of the index without reading the nodes:
-  // they must be exactly the nodes of subtrees whose tops (`tops`, ascending)
-  // are children of `parent`, as the index knows them (each nid on one node,
-  // a top's parent `parent`, every other node's parent in the run). False,
-  // nothing done, when the index says otherwise.
-  bool unindex_run(uint64_t first, uint64_t end, uint64_t parent, const std::vector<uint64_t>& tops);
+  // Nodes whose nid lies in [skip_first, skip_end) are left alone (their
+  // children are not).
+  void unindex_subtree(const Node& n, uint64_t skip_first = 0, uint64_t skip_end = 0);
+  // Takes the nids [first, end) out of the index without reading the nodes,
+  // in ascending order, for subtrees numbered in pre-order whose tops
+  // (`tops`, ascending) are children of `parent`. Each nid is first proved
+  // against the index: carried by one node whose parent is `parent` (a top)
+  // or an earlier nid of the run, already proved. Stops at the first nid
+  // that is not so and answers where it stopped (`end` when it took out the
+  // whole run): what it took out lies within the subtrees.
+  uint64_t unindex_run(uint64_t first, uint64_t end, uint64_t parent, const std::vector<uint64_t>& tops);
   void repoint_children(Node& parent, size_t from);
   // The count of text elements in the tree, kept with the index: the
   // commit's area-frame pass has nothing to do in a tree without one.
