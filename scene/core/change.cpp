@@ -294,23 +294,33 @@ void SetAttrChange::revert(Scene& s) {
 
 namespace {
 
-// Puts each entry's state (after on apply, before on revert); attribute
-// edits move no node, so a run of entries of one node shares its lookup.
+// Puts each entry's state (after on apply, before on revert). The nodes of
+// a large record lie all over memory that is no longer in cache, so each is
+// found a few entries ahead of its edit (its attribute list asked for), and
+// its index slot asked for further ahead still: the lookups overlap their
+// cache misses instead of waiting for each in turn. Attribute edits move no
+// node, so a node found ahead stays where it was found.
 template <typename Pick>
 void put_entries(Scene& s, std::vector<SetAttrsChange::Entry>& entries, bool forward, Pick pick) {
-  uint64_t last = 0;
-  bool looked = false;
-  Node* node = nullptr;
   const size_t n = entries.size();
+  const auto entry = [&](size_t k) -> SetAttrsChange::Entry& { return entries[forward ? k : n - 1 - k]; };
+  constexpr size_t kFindAhead = 8;
+  constexpr size_t kSlotAhead = 2 * kFindAhead;
+  Node* found[kFindAhead] = {};
+  const auto find_ahead = [&](size_t k) {
+    const SetAttrsChange::Entry& e = entry(k);
+    Node* node = e.cancelled ? nullptr : TreeOps::find(s, e.nid);
+    if (node && !node->attrs.empty()) __builtin_prefetch(node->attrs.data());
+    found[k % kFindAhead] = node;
+  };
+  for (size_t k = 0; k < n && k < kFindAhead; ++k) find_ahead(k);
   for (size_t k = 0; k < n; ++k) {
-    SetAttrsChange::Entry& e = entries[forward ? k : n - 1 - k];
+    if (k + kSlotAhead < n && !entry(k + kSlotAhead).cancelled) TreeOps::prefetch_lookup(s, entry(k + kSlotAhead).nid);
+    Node* node = found[k % kFindAhead];
+    if (k + kFindAhead < n) find_ahead(k + kFindAhead);
+    SetAttrsChange::Entry& e = entry(k);
     if (e.cancelled) continue;
     TreeOps::note_attr_key(s, e.key);
-    if (!looked || e.nid != last) {
-      node = TreeOps::find(s, e.nid);
-      last = e.nid;
-      looked = true;
-    }
     if (!node) continue;
     TreeOps::note_attrs_written(s, *node, e.key);
     detail::put_attr_state(*node, e.key, pick(e), e.position);
@@ -465,6 +475,19 @@ void InsertNodesChange::apply(Scene& s) {
   held.clear();
 }
 
+void InsertNodesChange::apply_numbering(Scene& s, uint64_t& next) {
+  if (!nids.empty() || held.empty()) return;
+  Node* p = TreeOps::find(s, parent);
+  if (!p) return;
+  const uint64_t first = next;
+  const size_t indexed = TreeOps::attach_many(s, *p, positions, std::move(held), &next, &nids);
+  held.clear();
+  if (indexed == next - first) {
+    run_first = first;
+    run_end = next;
+  }
+}
+
 void InsertNodesChange::revert(Scene& s) {
   if (!held.empty()) return;  // never drop subtrees that are still held
   Node* p = TreeOps::find(s, parent);
@@ -479,7 +502,14 @@ void InsertNodesChange::revert(Scene& s) {
   // The subtrees go straight into `held` when they stand in order, as they
   // do unless later edits moved them; its room is kept from the insertion.
   if (std::is_sorted(at.begin(), at.end())) {
-    TreeOps::detach_many(s, *p, at, held);
+    if (run_end <= run_first) {
+      TreeOps::detach_many(s, *p, at, held);
+      return;
+    }
+    const uint64_t done = TreeOps::unindex_run(s, run_first, run_end, parent, nids);
+    TreeOps::detach_many(s, *p, at, held, false);
+    if (done != run_end)
+      for (const Node& n : held) TreeOps::unindex_subtree(s, n, run_first, done);
     return;
   }
   std::vector<size_t> order(at.size());

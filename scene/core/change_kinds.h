@@ -20,8 +20,15 @@ struct TreeOps {
   static void attach(Scene& s, Node& parent, size_t index, Node&& node, bool new_to_tree);
   static Node detach(Scene& s, Node& parent, size_t index, bool leaving_tree);
   static Node swap_child(Scene& s, Node& parent, size_t index, Node&& node);
-  static void attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes);
-  static void detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out);
+  static size_t attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes,
+                            uint64_t* number_from = nullptr, std::vector<uint64_t>* top_nids = nullptr);
+  static void detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out,
+                          bool unindex = true);
+  static uint64_t unindex_run(Scene& s, uint64_t first, uint64_t end, uint64_t parent,
+                              const std::vector<uint64_t>& tops);
+  static void unindex_subtree(Scene& s, const Node& n, uint64_t skip_first, uint64_t skip_end);
+  // Asks for the index slot of the nid ahead of its lookup.
+  static void prefetch_lookup(Scene& s, uint64_t nid);
   static void note_attr_key(Scene& s, std::string_view key);
   static void note_attrs_written(Scene& s, const Node& n, std::string_view key);
   // Whether `candidate` is `node` or lies inside node's subtree.
@@ -252,6 +259,10 @@ class InsertNodesChange final : public Change {
       : parent(parent), positions(std::move(positions)), nids(std::move(nids)), held(std::move(nodes)) {}
   void apply(Scene& s) override;
   void revert(Scene& s) override;
+  // The first apply, for Transaction::insert_nodes: nodes without a nid take
+  // fresh ones from `next` as they enter the index (one pass over the new
+  // nodes instead of two), and nids receives the inserted nodes' nids.
+  void apply_numbering(Scene& s, uint64_t& next);
   void collect_touched(std::vector<uint64_t>& out) const override {
     out.push_back(parent);
     out.insert(out.end(), nids.begin(), nids.end());
@@ -267,6 +278,11 @@ class InsertNodesChange final : public Change {
   std::vector<size_t> positions;  // in the final child list, ascending
   std::vector<uint64_t> nids;
   std::vector<Node> held;  // the subtrees while they are outside the tree
+  // When apply_numbering numbered every node of the subtrees, their nids are
+  // exactly [run_first, run_end): undo takes them out of the index by that
+  // run instead of walking 10,000 subtrees that are no longer in cache.
+  uint64_t run_first = 0;
+  uint64_t run_end = 0;
 };
 
 // Several children taken out of one parent in one pass

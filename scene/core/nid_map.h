@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "scene/core/table_memory.h"
+
 namespace svgscene::detail {
 
 template <typename Value>
@@ -81,6 +83,10 @@ class NidMap {
       if (slots_[i].first == key) return iterator(&slots_[i]);
     }
   }
+  // Asks for the key's home slot to be brought into cache ahead of a find.
+  void prefetch(uint64_t key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[home(key)]);
+  }
   size_t count(uint64_t key) const { return const_cast<NidMap*>(this)->find(key) != end() ? 1 : 0; }
   Value& at(uint64_t key) {
     iterator it = find(key);
@@ -131,7 +137,7 @@ class NidMap {
   }
 
   void rehash(size_t cap) {
-    std::vector<Slot> old_slots = std::move(slots_);
+    std::vector<Slot, TableAllocator<Slot>> old_slots = std::move(slots_);
     slots_.assign(cap, Slot{});
     mask_ = cap - 1;
     for (Slot& s : old_slots) {
@@ -142,7 +148,7 @@ class NidMap {
     }
   }
 
-  std::vector<Slot> slots_;
+  std::vector<Slot, TableAllocator<Slot>> slots_;
   size_t size_ = 0;
   size_t mask_ = 0;
 };

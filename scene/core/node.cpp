@@ -67,16 +67,16 @@ namespace {
 // Copies every field but the children.
 void copy_fields(Node& d, const Node& s) {
   d.kind = s.kind;
-  d.raw = s.raw;
   d.tag = s.tag;
-  d.name = s.name;
-  d.startTag = s.startTag;
-  d.endTag = s.endTag;
-  d.selfClosing = s.selfClosing;
-  d.attrs = s.attrs;
-  d.tail = s.tail;
   d.nid = s.nid;
   d.stamp = s.stamp;
+  d.attrs = s.attrs;
+  d.selfClosing = s.selfClosing;
+  d.name = s.name;
+  d.raw = s.raw;
+  d.startTag = s.startTag;
+  d.endTag = s.endTag;
+  d.tail = s.tail;
 }
 
 void copy_children(Node& dst, const Node& src) {

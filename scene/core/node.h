@@ -67,22 +67,27 @@ struct Attr {
 
 // One node of the tree. Children are held by value: a reference to a node is
 // valid only until the child list of its parent or of an ancestor changes.
+//
+// The fields every walk of the tree reads (kind, tag, nid, stamp, the child
+// and attribute lists) come first, in the node's first 72 bytes: a pass over
+// a large subtree that is no longer in cache (numbering, indexing, taking it
+// out of the index) then meets one or two cache lines per node, not three.
 struct Node {
   NodeKind kind = NodeKind::Document;
-  std::string raw;       // whole source text of non-element nodes
   int32_t tag = kTagOther;
-  std::string name;      // qualified element name
-  std::string startTag;  // the whole start tag as read ("<" through ">"); not used by the writer
-  std::string endTag;    // end tag as written; empty when self-closing or closed implicitly
-  bool selfClosing = false;
-  std::vector<Attr> attrs;
-  std::string tail;      // from the end of the last attribute (or the name) through ">"
   uint64_t nid = 0;      // node id; 0 = none
   // Change stamp, kept by the scene that holds the node (see
   // Scene::stamp_epoch): a value unique in the process, renewed whenever the
   // node is reached for an edit; 0 until a scene stamps it.
   uint64_t stamp = 0;
   std::vector<Node> children;
+  std::vector<Attr> attrs;
+  bool selfClosing = false;
+  std::string name;      // qualified element name
+  std::string raw;       // whole source text of non-element nodes
+  std::string startTag;  // the whole start tag as read ("<" through ">"); not used by the writer
+  std::string endTag;    // end tag as written; empty when self-closing or closed implicitly
+  std::string tail;      // from the end of the last attribute (or the name) through ">"
 
   Node() = default;
   // Copying and destroying work without recursion, so that a tree of any

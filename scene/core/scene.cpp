@@ -205,12 +205,14 @@ void Scene::rebuild_index(bool stamp) {
     Node* p = f.n;
     Node& c = p->children[f.i++];
     if (stamp) c.stamp = next_stamp++;
-    if (is_text_element(c)) ++text_elements_;
+    const bool text = is_text_element(c);
+    if (text) ++text_elements_;
     IndexEntry& e = index_[c.nid];
     if (++e.count == 1) {
       e.node = &c;
       e.parent_is_root = p == &document_.root;
       e.parent = p->nid;
+      e.text = text;
     } else {
       e.node = nullptr;
     }
@@ -239,7 +241,7 @@ void Scene::tree_changed() {
   wrap_cache_valid_ = false;
 }
 
-void Scene::index_subtree(Node& top, Node* parent) {
+size_t Scene::index_subtree(Node& top, Node* parent, uint64_t* number_from) {
   detail::SmallStack<std::pair<Node*, Node*>> stack;
   stack.push({&top, parent});
   // Stamps are taken from the process-wide count in blocks: one atomic add
@@ -248,31 +250,48 @@ void Scene::index_subtree(Node& top, Node* parent) {
   // last block are never handed out, so every stamp stays unique.
   constexpr uint64_t kStampBlock = 64;
   uint64_t stamp = 0, stamps_end = 0;
+  size_t visited = 0;
   while (!stack.empty()) {
     auto [n, p] = stack.pop();
+    ++visited;
     if (stamp == stamps_end) {
       stamp = first_scene_stamps(kStampBlock);
       stamps_end = stamp + kStampBlock;
     }
+    // Numbered in the same visit: a new subtree's nodes are met once.
+    if (number_from && n->nid == 0) n->nid = (*number_from)++;
     n->stamp = stamp++;
-    if (is_text_element(*n)) ++text_elements_;
+    const bool text = is_text_element(*n);
+    if (text) ++text_elements_;
     IndexEntry& e = index_[n->nid];
     if (++e.count == 1) {
       e.node = n;
       e.parent_is_root = p == &document_.root;
       e.parent = p->nid;
+      e.text = text;
     } else {
       e.node = nullptr;
     }
-    for (Node& c : n->children) stack.push({&c, n});
+    // Children pushed last first, so that they come off in document order;
+    // each asked for as it is pushed, so that the misses of a new subtree's
+    // cold nodes overlap rather than come one after another.
+    for (size_t i = n->children.size(); i-- > 0;) {
+      __builtin_prefetch(&n->children[i], 1);
+      stack.push({&n->children[i], n});
+    }
   }
+  return visited;
 }
 
-void Scene::unindex_subtree(const Node& top) {
+void Scene::unindex_subtree(const Node& top, uint64_t skip_first, uint64_t skip_end) {
   detail::SmallStack<const Node*> stack;
   stack.push(&top);
   while (!stack.empty()) {
     const Node* n = stack.pop();
+    if (n->nid >= skip_first && n->nid < skip_end) {
+      for (const Node& c : n->children) stack.push(&c);
+      continue;
+    }
     if (is_text_element(*n)) uncount_text_element();
     auto it = index_.find(n->nid);
     if (it != index_.end()) {
@@ -283,6 +302,30 @@ void Scene::unindex_subtree(const Node& top) {
     }
     for (const Node& c : n->children) stack.push(&c);
   }
+}
+
+uint64_t Scene::unindex_run(uint64_t first, uint64_t end, uint64_t parent, const std::vector<uint64_t>& tops) {
+  // In pre-order a node comes after its parent, so a nid whose parent is a
+  // top or an earlier nid of the run, each proved before it, lies within
+  // the subtrees. A run that does not stand as it was put in (a change
+  // outside the history moved a node of it, or a nid is carried twice)
+  // stops there, and the caller walks the subtrees for the rest.
+  size_t t = 0;
+  for (uint64_t k = first; k < end; ++k) {
+    auto it = index_.find(k);
+    if (it == index_.end()) return k;
+    const IndexEntry& e = it->second;
+    if (e.count != 1 || !e.node) return k;
+    if (t < tops.size() && tops[t] == k) {
+      if (e.parent != parent) return k;
+      ++t;
+    } else if (e.parent < first || e.parent >= k) {
+      return k;
+    }
+    if (e.text) uncount_text_element();
+    index_.erase(it);
+  }
+  return end;
 }
 
 void Scene::repoint_children(Node& parent, size_t from) {
@@ -327,8 +370,19 @@ Node Scene::swap_child(Node& parent, size_t index, Node&& node) {
   return old;
 }
 
-void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes) {
+size_t Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes,
+                          uint64_t* number_from, std::vector<uint64_t>* top_nids) {
   touch_structure();
+  size_t visited = 0;
+  const auto index_top = [&](Node& top) {
+    // The child list of the top after next is asked for ahead.
+    const size_t at = size_t(&top - parent.children.data());
+    if (at + 2 < parent.children.size() && !parent.children[at + 2].children.empty())
+      __builtin_prefetch(parent.children[at + 2].children.data(), 1);
+    visited += index_subtree(top, &parent, number_from);
+    if (top_nids) top_nids->push_back(top.nid);
+  };
+  if (top_nids) top_nids->reserve(top_nids->size() + nodes.size());
   wrap_cache_valid_ = false;
   if (!nodes.empty() && positions.front() >= parent.children.size()) {
     // All of them after the last child (new filters at the end of defs, as
@@ -337,9 +391,9 @@ void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector
     const size_t from = parent.children.size();
     parent.children.reserve(from + nodes.size());
     for (Node& n : nodes) parent.children.push_back(std::move(n));
-    for (size_t at = from; at < parent.children.size(); ++at) index_subtree(parent.children[at], &parent);
+    for (size_t at = from; at < parent.children.size(); ++at) index_top(parent.children[at]);
     if (parent.children.data() != before) repoint_children(parent, 0);
-    return;
+    return visited;
   }
   std::vector<Node> merged;
   merged.reserve(parent.children.size() + nodes.size());
@@ -352,11 +406,12 @@ void Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector
   }
   while (from < parent.children.size()) merged.push_back(std::move(parent.children[from++]));
   parent.children = std::move(merged);
-  for (size_t at : positions) index_subtree(parent.children[at], &parent);
+  for (size_t at : positions) index_top(parent.children[at]);
   repoint_children(parent, 0);
+  return visited;
 }
 
-void Scene::detach_many(Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out) {
+void Scene::detach_many(Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out, bool unindex) {
   touch_structure();
   out.clear();
   wrap_cache_valid_ = false;
@@ -369,7 +424,7 @@ void Scene::detach_many(Node& parent, const std::vector<size_t>& positions, std:
     out.reserve(positions.size());
     for (size_t at = positions.front(); at < count; ++at) {
       out.push_back(std::move(parent.children[at]));
-      unindex_subtree(out.back());
+      if (unindex) unindex_subtree(out.back());
     }
     parent.children.erase(parent.children.begin() + ptrdiff_t(positions.front()), parent.children.end());
     return;
@@ -382,7 +437,7 @@ void Scene::detach_many(Node& parent, const std::vector<size_t>& positions, std:
     if (next < positions.size() && positions[next] == i) {
       ++next;
       out.push_back(std::move(parent.children[i]));
-      unindex_subtree(out.back());
+      if (unindex) unindex_subtree(out.back());
     } else {
       kept.push_back(std::move(parent.children[i]));
     }
@@ -566,13 +621,26 @@ Node TreeOps::swap_child(Scene& s, Node& parent, size_t index, Node&& node) {
   return s.swap_child(parent, index, std::move(node));
 }
 
-void TreeOps::attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes) {
-  s.attach_many(parent, std::move(positions), std::move(nodes));
+size_t TreeOps::attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes,
+                            uint64_t* number_from, std::vector<uint64_t>* top_nids) {
+  return s.attach_many(parent, std::move(positions), std::move(nodes), number_from, top_nids);
 }
 
-void TreeOps::detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out) {
-  s.detach_many(parent, positions, out);
+void TreeOps::detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out,
+                          bool unindex) {
+  s.detach_many(parent, positions, out, unindex);
 }
+
+uint64_t TreeOps::unindex_run(Scene& s, uint64_t first, uint64_t end, uint64_t parent,
+                              const std::vector<uint64_t>& tops) {
+  return s.unindex_run(first, end, parent, tops);
+}
+
+void TreeOps::unindex_subtree(Scene& s, const Node& n, uint64_t skip_first, uint64_t skip_end) {
+  s.unindex_subtree(n, skip_first, skip_end);
+}
+
+void TreeOps::prefetch_lookup(Scene& s, uint64_t nid) { s.index_.prefetch(nid); }
 
 void TreeOps::note_attr_key(Scene& s, std::string_view key) { s.note_attr_key(key); }
 
@@ -906,13 +974,24 @@ std::vector<uint64_t> Transaction::insert_nodes(uint64_t parent, std::vector<std
     if (!positions.empty()) at = std::max(at, positions.back() + 1);
     positions.push_back(at);
     ++count;
-    number_new_nodes(node, s.next_nid_);
-    ids.push_back(node.nid);
     held.push_back(std::move(node));
   }
-  for (const Node& n : held) forget_attr_merges_in(n);
-  auto change = std::make_unique<InsertNodesChange>(parent, std::move(positions), ids, std::move(held));
-  change->apply(s);
+  auto change = std::make_unique<InsertNodesChange>(parent, std::move(positions), std::vector<uint64_t>{},
+                                                    std::move(held));
+  // Numbered as they are indexed, in the order number_new_nodes would give.
+  change->apply_numbering(s, s.next_nid_);
+  ids = change->nids;
+  if (!attr_changes_.empty() || !node_merges_.empty()) {
+    // The nodes moved in from elsewhere keep their nids, which merges may
+    // know; the freshly numbered ones are new to them. p has not moved.
+    for (size_t k = 0; k < ids.size(); ++k) {
+      const size_t at = change->positions[k];
+      if (at < p->children.size() && p->children[at].nid == ids[k])
+        forget_attr_merges_in(p->children[at]);
+      else
+        forget_attr_merges_under(ids[k]);
+    }
+  }
   pending_.push(std::move(change));
   return ids;
 }

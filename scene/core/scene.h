@@ -309,6 +309,7 @@ class Scene {
     uint64_t parent = 0;
     uint32_t count = 0;       // nodes in the tree carrying this nid
     bool parent_is_root = false;
+    bool text = false;        // the first node indexed with this nid is a text element
   };
   // The way to a node for writing (a new revision) and for reading.
   Node* lookup(uint64_t nid, Node** parent_out) {
@@ -329,8 +330,21 @@ class Scene {
   bool chain_up(uint64_t nid, std::vector<uint64_t>& out);
   // With stamp, every node of the tree also takes a new stamp.
   void rebuild_index(bool stamp = false);
-  void index_subtree(Node& n, Node* parent);
-  void unindex_subtree(const Node& n);
+  // Indexes the subtree in pre-order; with number_from, nodes without a nid
+  // first take fresh ones from it, in that order (as the numbering of a new
+  // subtree always goes). Answers how many nodes it indexed.
+  size_t index_subtree(Node& n, Node* parent, uint64_t* number_from = nullptr);
+  // Nodes whose nid lies in [skip_first, skip_end) are left alone (their
+  // children are not).
+  void unindex_subtree(const Node& n, uint64_t skip_first = 0, uint64_t skip_end = 0);
+  // Takes the nids [first, end) out of the index without reading the nodes,
+  // in ascending order, for subtrees numbered in pre-order whose tops
+  // (`tops`, ascending) are children of `parent`. Each nid is first proved
+  // against the index: carried by one node whose parent is `parent` (a top)
+  // or an earlier nid of the run, already proved. Stops at the first nid
+  // that is not so and answers where it stopped (`end` when it took out the
+  // whole run): what it took out lies within the subtrees.
+  uint64_t unindex_run(uint64_t first, uint64_t end, uint64_t parent, const std::vector<uint64_t>& tops);
   void repoint_children(Node& parent, size_t from);
   // The count of text elements in the tree, kept with the index: the
   // commit's area-frame pass has nothing to do in a tree without one.
@@ -347,11 +361,17 @@ class Scene {
   Node detach(Node& parent, size_t index, bool leaving_tree);
   // The child at index swapped for node (nothing shifts); answers the old child.
   Node swap_child(Node& parent, size_t index, Node&& node);
-  // Inserts the nodes at their final positions (ascending) in one pass.
-  void attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes);
+  // Inserts the nodes at their final positions (ascending) in one pass;
+  // with number_from, nodes without a nid take fresh ones as they are
+  // indexed (see index_subtree), and top_nids receives the nids of the
+  // inserted nodes in order. Answers how many nodes it indexed.
+  size_t attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes,
+                     uint64_t* number_from = nullptr, std::vector<uint64_t>* top_nids = nullptr);
   // Takes out the children at the positions (ascending) in one pass, into
   // `out` in that order (its earlier contents are dropped, its room kept).
-  void detach_many(Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out);
+  // Without unindex the caller has taken their nodes out of the index.
+  void detach_many(Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out,
+                   bool unindex = true);
 
   // A change outside the history: new content tokens for every position.
   void restamp_history();

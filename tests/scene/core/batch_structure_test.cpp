@@ -191,3 +191,87 @@ TEST(BatchStructure, AppendingAndTakingOffTheEnd) {
     EXPECT_NE(s.find(nid_of(s, "n0a")), nullptr);
   }
 }
+
+// New subtrees put in by one insertion take their nids in document order,
+// and undo takes exactly those nodes out of the lookups, whether the run of
+// nids still stands as it was put in or a change outside the history moved
+// a node of it elsewhere or added one inside it.
+TEST(BatchStructure, NewSubtreesNumberedInOrderAndTakenOutByTheirRun) {
+  enum class After { Nothing, MovedOut, AddedInside, OwnNid };
+  const struct {
+    const char* name;
+    After after;
+  } cases[] = {
+      {"history replayed in order", After::Nothing},
+      {"a new node moved out outside the history", After::MovedOut},
+      {"a node added inside outside the history", After::AddedInside},
+      {"a node that brought its own nid", After::OwnNid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s(parse_svg(kDoc));
+    const uint64_t g = nid_of(s, "g");
+    const uint64_t first = s.next_nid();
+    std::vector<std::pair<size_t, Node>> nodes;
+    nodes.emplace_back(99, element("g", "n0", [] {
+      std::vector<Node> kids;
+      kids.push_back(element("path", "n0a"));
+      kids.push_back(element("g", "n0b", [] {
+        std::vector<Node> inner;
+        inner.push_back(element("text", "n0c"));
+        return inner;
+      }()));
+      return kids;
+    }()));
+    nodes.emplace_back(99, element("path", "n1"));
+    if (c.after == After::OwnNid) nodes[1].second.nid = first + 100;
+    Transaction t = s.begin("Insert");
+    const std::vector<uint64_t> ids = t.insert_nodes(g, std::move(nodes));
+    s.commit(t);
+    const std::vector<std::string> names{"n0", "n0a", "n0b", "n0c", "n1"};
+    std::vector<uint64_t> put_in;
+    for (size_t k = 0; k < names.size(); ++k) {
+      SCOPED_TRACE(names[k]);
+      put_in.push_back(c.after == After::OwnNid && k == 4 ? first + 100 : first + k);
+      EXPECT_EQ(nid_of(s, names[k]), put_in.back());
+      EXPECT_EQ(s.find(put_in.back()), find_by_id(s.root(), names[k]));
+    }
+    EXPECT_EQ(ids, (std::vector<uint64_t>{put_in[0], put_in[4]}));
+
+    uint64_t kept = 0, gone = 0;
+    if (c.after == After::MovedOut) {
+      kept = put_in[1];
+      Transaction u = s.begin("");
+      u.reorder_node(kept, g, 0);
+      s.commit_untracked(u);
+    } else if (c.after == After::AddedInside) {
+      Transaction u = s.begin("");
+      gone = u.insert_node(put_in[2], 0, element("path", "extra"));
+      s.commit_untracked(u);
+      ASSERT_NE(s.find(gone), nullptr);
+    }
+    s.undo();
+    EXPECT_EQ(serialize_document(s.root()),
+              kept ? "<svg><g id=\"g\"><path id=\"n0a\"/><rect id=\"a\"/><rect id=\"b\"/><rect id=\"c\"/></g></svg>"
+                   : kDoc);
+    for (uint64_t nid : put_in)
+      if (nid != kept) EXPECT_EQ(s.find(nid), nullptr) << nid;
+    if (gone) EXPECT_EQ(s.find(gone), nullptr);
+    if (kept) {
+      uint64_t parent = 0;
+      size_t index = 0;
+      ASSERT_TRUE(s.find_parent_and_index(kept, parent, index));
+      EXPECT_EQ(parent, g);
+      EXPECT_EQ(index, 0u);
+      EXPECT_EQ(s.find(kept), &s.find(g)->children[0]);
+    }
+    for (const char* id : {"a", "b", "c"}) EXPECT_EQ(s.find(nid_of(s, id)), find_by_id(s.root(), id));
+
+    s.redo();
+    if (c.after == After::Nothing || c.after == After::OwnNid) {
+      for (const std::string& id : names) EXPECT_EQ(s.find(nid_of(s, id)), find_by_id(s.root(), id)) << id;
+      s.undo();
+      EXPECT_EQ(serialize_document(s.root()), kDoc);
+    }
+  }
+}

@@ -93,3 +93,34 @@ TEST(NidMap, DefaultsMovesAndAt) {
   EXPECT_TRUE(map.empty());
   EXPECT_EQ(map.count(7), 0u);
 }
+
+// A table that grows from the ordinary heap to large-page memory (and is
+// moved and cleared on the way) keeps every entry; large blocks come aligned
+// to the large page and are usable to their last byte.
+TEST(NidMap, GrowsIntoLargePageMemory) {
+  for (size_t bytes : {size_t(64), size_t(2) << 20, (size_t(3) << 20) + 8}) {
+    SCOPED_TRACE(bytes);
+    auto* p = static_cast<unsigned char*>(svgscene::detail::table_memory_allocate(bytes));
+    ASSERT_NE(p, nullptr);
+    if (bytes >= (size_t(2) << 20)) EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t(2) << 20), 0u);
+    p[0] = 1;
+    p[bytes - 1] = 2;
+    EXPECT_EQ(p[0] + p[bytes - 1], 3);
+    svgscene::detail::table_memory_free(p, bytes);
+  }
+  NidMap<int> map;
+  constexpr uint64_t kNidMapLargeCount = 300000;  // about a million slots, 16 MB
+  for (uint64_t k = 1; k <= kNidMapLargeCount; ++k) map[k * 3] = int(k);
+  NidMap<int> moved(std::move(map));
+  for (uint64_t k = 2; k <= kNidMapLargeCount; k += 2) moved.erase(moved.find(k * 3));
+  ASSERT_EQ(moved.size(), size_t(kNidMapLargeCount / 2));
+  for (uint64_t k = 1; k <= kNidMapLargeCount; ++k) {
+    auto it = moved.find(k * 3);
+    ASSERT_EQ(it != moved.end(), k % 2 == 1) << k;
+    if (it != moved.end()) ASSERT_EQ(it->second, int(k));
+  }
+  moved.clear();
+  EXPECT_EQ(moved.find(3), moved.end());
+  moved[3] = 9;
+  EXPECT_EQ(moved.at(3), 9);
+}
