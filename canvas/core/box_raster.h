@@ -25,6 +25,27 @@
 
 #include "scene/geometry/geom.h"
 
+// Calls f(y, x, end) for each run [x, end) of non-zero pixels of row y of
+// the w x h pixels at px (stride pixels a row), row by row; f returns false
+// to stop, and so does this.
+template <class F>
+bool vxm_for_each_set_run(const uint32_t* px, size_t stride, int w, int h, F&& f) {
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = px + size_t(y) * stride;
+    for (int x = 0; x < w;) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < w && row[end]) ++end;
+      if (!f(y, x, end)) return false;
+      x = end;
+    }
+  }
+  return true;
+}
+
 // A rectangle of whole device pixels [left, right) x [top, bottom).
 struct VXMPixelRect {
   int left = 0, top = 0, right = 0, bottom = 0;

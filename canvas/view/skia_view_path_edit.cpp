@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "canvas/core/box_raster.h"
 #include "canvas/core/path_edit.h"
 #include "canvas/core/chrome.h"
 #include "canvas/core/ghost.h"
@@ -1321,21 +1322,10 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
     }
     if (!stamps->draw(surface->getCanvas(), marks)) return false;
     // The set pixels as runs along the rows.
-    const uint32_t* px = surface->pixels();
-    const size_t stride = surface->rowBytes() / sizeof(uint32_t);
-    for (int y = 0; y < h; ++y) {
-      const uint32_t* row = px + size_t(y) * stride;
-      for (int x = 0; x < w;) {
-        if (!row[x]) {
-          ++x;
-          continue;
-        }
-        int end = x + 1;
-        while (end < w && row[end]) ++end;
-        L.runs.push_back({uint32_t(y), uint32_t(x), uint32_t(end - x)});
-        x = end;
-      }
-    }
+    vxm_for_each_set_run(surface->pixels(), surface->rowBytes() / sizeof(uint32_t), w, h, [&](int y, int x, int end) {
+      L.runs.push_back({uint32_t(y), uint32_t(x), uint32_t(end - x)});
+      return true;
+    });
     L.surface = std::move(surface);
     L.grips = grips;
     L.live = std::move(live);

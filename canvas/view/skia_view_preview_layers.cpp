@@ -23,6 +23,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "canvas/core/box_raster.h"
 #include "canvas/core/scene_support.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/picture.h"
@@ -345,26 +346,18 @@ bool previewShiftKeep(gfx::Surface& s, const gfx::Rect& region, size_t cap, VXMP
   *out = VXMPreviewShiftLayer{};
   const uint32_t* px = s.pixels();
   const size_t stride = s.rowBytes() / sizeof(uint32_t);
-  const int w = s.width(), h = s.height();
-  for (int y = 0; y < h; ++y) {
+  const bool kept = vxm_for_each_set_run(px, stride, s.width(), s.height(), [&](int y, int x, int end) {
+    const size_t bytes = (out->px.size() + size_t(end - x)) * sizeof(uint32_t) +
+                         (out->runs.size() + 1) * sizeof(VXMPreviewShiftLayer::Run);
+    if (bytes > cap) return false;
     const uint32_t* row = px + size_t(y) * stride;
-    for (int x = 0; x < w;) {
-      if (!row[x]) {
-        ++x;
-        continue;
-      }
-      int end = x + 1;
-      while (end < w && row[end]) ++end;
-      const size_t bytes = (out->px.size() + size_t(end - x)) * sizeof(uint32_t) +
-                           (out->runs.size() + 1) * sizeof(VXMPreviewShiftLayer::Run);
-      if (bytes > cap) {
-        *out = VXMPreviewShiftLayer{};
-        return false;
-      }
-      out->runs.push_back({y, x, uint32_t(end - x), uint32_t(out->px.size())});
-      out->px.insert(out->px.end(), row + x, row + end);
-      x = end;
-    }
+    out->runs.push_back({y, x, uint32_t(end - x), uint32_t(out->px.size())});
+    out->px.insert(out->px.end(), row + x, row + end);
+    return true;
+  });
+  if (!kept) {
+    *out = VXMPreviewShiftLayer{};
+    return false;
   }
   out->runs.shrink_to_fit();
   out->px.shrink_to_fit();
