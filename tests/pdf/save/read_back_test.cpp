@@ -279,6 +279,62 @@ TEST(SaveReadBack, DamagedFlateContentReadsBackAsTheDocumentHoldsIt) {
     }
 }
 
+TEST(SaveReadBack, APageWhoseObjectIsNoDictionaryIsWrittenUnderANewNumber) {
+    // The page tree lists object 4, which is no dictionary, as the second
+    // page, and the first page names the same object as its content. Both
+    // pages are turned and saved: the second is written as a page, and the
+    // first still reads its content as the document did (a page written over
+    // object 4 made the first page's /Contents name a page).
+    const std::string content = "0 0 m 10 10 l S";
+    struct Case {
+        const char* name;
+        std::string object4;
+        std::string first_content;
+    };
+    const std::vector<Case> cases = {
+        {"null", "null", ""},
+        {"stream", pdftest::stream_obj("", content), content},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = pdftest::raw_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200] >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+            c.object4,
+        });
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, file, "").ok);
+        const size_t pages = doc.page_order.size();
+        std::vector<int32_t> all;
+        for (size_t i = 0; i < pages; ++i) all.push_back(static_cast<int32_t>(i));
+        std::vector<std::string> opened;
+        for (int32_t row : doc.page_order) {
+            std::string error;
+            ASSERT_TRUE(pdfm::parse_page(doc, row, &error)) << error;
+            opened.push_back(pdfc::join_spans(*doc.rows[static_cast<size_t>(row)].content));
+        }
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened[0], c.first_content);
+        ASSERT_TRUE(pdfm::page_rotate(doc, all, 90).ok);
+        for (int mode : {0, 2}) {
+            SCOPED_TRACE(mode);
+            const pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
+            ASSERT_TRUE(saved.ok) << saved.message;
+            Doc back;
+            ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
+            ASSERT_EQ(back.page_order.size(), pages);
+            for (size_t i = 0; i < pages; ++i) {
+                const int32_t row = back.page_order[i];
+                std::string error;
+                ASSERT_TRUE(pdfm::parse_page(back, row, &error)) << error;
+                EXPECT_EQ(pdfc::join_spans(*back.rows[static_cast<size_t>(row)].content), opened[i]);
+                EXPECT_EQ(back.rows[static_cast<size_t>(row)].rotation, 90);
+            }
+        }
+    }
+}
+
 TEST(SaveReadBack, RecompressedAndUncompressedStreamsReadBackTheSame) {
     pdftest::Options o;
     o.pages = 3;
