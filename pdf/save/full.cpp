@@ -128,7 +128,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     // under one flat tree.
     std::vector<QPDFObjGen> stored;
     for (const PageRow& row : doc.rows)
-        if (!page_written_anew(row)) stored.push_back(row.objgen());
+        if (!page_written_anew(doc, row)) stored.push_back(row.objgen());
     bool flatten = false;
     try {
         flatten = page_list(w) != stored;

@@ -75,8 +75,9 @@ struct Plan {
 // Whether a save writes the page row under a new object number: a page added
 // in the session, or a stored page whose object is no dictionary (a page
 // tree entry naming a missing object, a number or a stream), which other
-// references may still name as what it is.
-bool page_written_anew(const PageRow& row);
+// references may still name as what it is, or is the catalog, which the
+// save writes as itself.
+bool page_written_anew(const Doc& doc, const PageRow& row);
 
 // Builds the plan for the document's current state. Throws PrewriteError for
 // a failed pre-write check; other exceptions are qpdf's.

@@ -342,7 +342,7 @@ struct ExpectedContent {
 
 ExpectedContent expected_content(Doc& doc, const PageRow& row) {
     ExpectedContent e;
-    const bool added = page_written_anew(row);
+    const bool added = page_written_anew(doc, row);
     if (row.content && (row.content_edited || added)) {
         e.has_bytes = true;
         e.bytes = pdfc::join_spans(*row.content);

@@ -279,43 +279,51 @@ TEST(SaveReadBack, DamagedFlateContentReadsBackAsTheDocumentHoldsIt) {
     }
 }
 
-TEST(SaveReadBack, APageWhoseObjectIsNoDictionaryIsWrittenUnderANewNumber) {
-    // The page tree lists object 4, which is no dictionary, as the second
-    // page, and the first page names the same object as its content. Both
-    // pages are turned and saved: the second is written as a page, and the
-    // first still reads its content as the document did (a page written over
-    // object 4 made the first page's /Contents name a page).
+TEST(SaveReadBack, APageWhoseObjectServesElsewhereIsWrittenUnderANewNumber) {
+    // The page tree lists as a page an object that is no dictionary (named
+    // also as the first page's content) or the catalog. Every page is turned
+    // and saved: each reads back turned, with its content as the document
+    // had it (a page written over object 4 made the first page's /Contents
+    // name a page; one written over the catalog lost its /Rotate to the
+    // catalog's own rewrite).
     const std::string content = "0 0 m 10 10 l S";
     struct Case {
         const char* name;
+        const char* kids;
         std::string object4;
-        std::string first_content;
     };
     const std::vector<Case> cases = {
-        {"null", "null", ""},
-        {"stream", pdftest::stream_obj("", content), content},
+        {"a missing object", "3 0 R 4 0 R", "null"},
+        {"a stream", "3 0 R 4 0 R", pdftest::stream_obj("", content)},
+        {"the catalog", "null 3 0 R 1 0 R", pdftest::stream_obj("", content)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = pdftest::raw_pdf({
             "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 200] >>",
+            std::string("<< /Type /Pages /Kids [") + c.kids + "] /Count 2 /MediaBox [0 0 200 200] >>",
             "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
             c.object4,
         });
         Doc doc;
         ASSERT_TRUE(Doc::open(doc, file, "").ok);
         const size_t pages = doc.page_order.size();
+        ASSERT_GE(pages, 2u);
         std::vector<int32_t> all;
-        for (size_t i = 0; i < pages; ++i) all.push_back(static_cast<int32_t>(i));
         std::vector<std::string> opened;
-        for (int32_t row : doc.page_order) {
+        bool first_page_seen = false;
+        for (size_t i = 0; i < pages; ++i) {
+            all.push_back(static_cast<int32_t>(i));
+            const pdfm::PageRow& row = doc.rows[static_cast<size_t>(doc.page_order[i])];
             std::string error;
-            ASSERT_TRUE(pdfm::parse_page(doc, row, &error)) << error;
-            opened.push_back(pdfc::join_spans(*doc.rows[static_cast<size_t>(row)].content));
+            ASSERT_TRUE(pdfm::parse_page(doc, doc.page_order[i], &error)) << error;
+            opened.push_back(pdfc::join_spans(*row.content));
+            if (row.obj_num == 3) {
+                first_page_seen = true;
+                EXPECT_EQ(opened.back(), c.object4 == "null" ? "" : content);
+            }
         }
-        ASSERT_FALSE(opened.empty());
-        EXPECT_EQ(opened[0], c.first_content);
+        EXPECT_TRUE(first_page_seen);
         ASSERT_TRUE(pdfm::page_rotate(doc, all, 90).ok);
         for (int mode : {0, 2}) {
             SCOPED_TRACE(mode);
@@ -329,7 +337,7 @@ TEST(SaveReadBack, APageWhoseObjectIsNoDictionaryIsWrittenUnderANewNumber) {
                 std::string error;
                 ASSERT_TRUE(pdfm::parse_page(back, row, &error)) << error;
                 EXPECT_EQ(pdfc::join_spans(*back.rows[static_cast<size_t>(row)].content), opened[i]);
-                EXPECT_EQ(back.rows[static_cast<size_t>(row)].rotation, 90);
+                EXPECT_EQ(back.rows[static_cast<size_t>(row)].rotation, 90) << "page " << i;
             }
         }
     }
