@@ -18,6 +18,7 @@
 #include <qpdf/QPDFExc.hh>
 
 #include "pdf/content/pdfc.h"
+#include "pdf/core/filters.h"
 #include "pdf/core/doc.h"
 #include "pdf/save/tiers.h"
 
@@ -195,6 +196,9 @@ private:
 bool digest_decoded(QPDFObjectHandle stream, Digest& digest, uint64_t limit) {
     DigestSink sink(digest, limit);
     try {
+        // Damage is never handed to qpdf's filters under AES (see
+        // aes_encrypted).
+        if (damaged_under_aes(stream, limit)) return false;
         bool attempted = false;
         return stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_generalized, true, false);
     } catch (const std::exception&) {

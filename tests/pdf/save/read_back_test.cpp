@@ -279,6 +279,61 @@ TEST(SaveReadBack, DamagedFlateContentReadsBackAsTheDocumentHoldsIt) {
     }
 }
 
+TEST(SaveReadBack, DamagedChainsUnderAesReadAsInThePlainFile) {
+    // Filter chains that fail only as their data ends (a second Flate fed
+    // what a broken first one let through): under AES, qpdf's decoding of
+    // such a stream crashed inside its cipher. The content reads as it does
+    // in the same file unencrypted, and the saves read back with it.
+    struct Case {
+        const char* name;
+        std::string dict, data;
+    };
+    const std::vector<Case> cases = {
+        {"three Flates with predictors",
+         "/Filter [/FlateDecode /FlateDecode /FlateDecode] /DecodeParms [<< /Predictor 12 /Columns 8 >> "
+         "<< /Predictor 12 /Columns 3 >> << /Predictor 12 /Columns 1 >>]",
+         std::string("\x78\x9c\x63\xaa\xe6\x93", 6)},
+    };
+    for (const Case& c : cases) {
+        const std::string plain = pdftest::raw_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+            pdftest::stream_obj(c.dict, c.data),
+        });
+        Doc reference;
+        ASSERT_TRUE(Doc::open(reference, plain, "").ok);
+        std::string error;
+        pdfm::parse_page(reference, 0, &error);
+        const std::string expected = reference.rows[0].content ? pdfc::join_spans(*reference.rows[0].content) : "";
+        for (int revision : {4, 6}) {
+            SCOPED_TRACE(std::string(c.name) + ", revision " + std::to_string(revision));
+            pdftest::Encryption aes;
+            aes.revision = revision;
+            Doc doc;
+            ASSERT_TRUE(Doc::open(doc, pdftest::encrypt(plain, aes), "").ok);
+            pdfm::parse_page(doc, 0, &error);
+            ASSERT_TRUE(doc.rows[0].content != nullptr);
+            EXPECT_EQ(pdfc::join_spans(*doc.rows[0].content), expected);
+            ASSERT_TRUE(pdfm::page_rotate(doc, {0}, 90).ok);
+            // The incremental save, and the rebuild with streams as stored,
+            // recompressed and uncompressed.
+            for (int streams : {-1, 0, 1, 2}) {
+                SCOPED_TRACE(streams);
+                pdfm::SaveOptions options;
+                options.streams = std::max(streams, 0);
+                const pdfm::SaveResult saved = Doc::assemble(doc, streams < 0 ? 0 : 2, options);
+                ASSERT_TRUE(saved.ok) << saved.message;
+                Doc back;
+                ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
+                pdfm::parse_page(back, 0, &error);
+                ASSERT_TRUE(back.rows[0].content != nullptr);
+                EXPECT_EQ(pdfc::join_spans(*back.rows[0].content), expected);
+            }
+        }
+    }
+}
+
 TEST(SaveReadBack, APageWhoseObjectServesElsewhereIsWrittenUnderANewNumber) {
     // The page tree lists as a page an object that is no dictionary (named
     // also as the first page's content) or the catalog. Every page is turned
