@@ -69,6 +69,23 @@ Decoded decode_stream(QPDFObjectHandle stream, qpdf_stream_decode_level_e level,
             *why = "the stream's filters cannot be decoded";
         return Decoded::undecodable;
     }
+    if (level != qpdf_dl_none) {
+        // Damage is never handed to qpdf's filters under AES (see
+        // aes_encrypted): our decoders' answer stands.
+        try {
+            DecodedStream own;
+            if (damaged_under_aes(stream, limit, &own)) {
+                if (why)
+                    *why = "the stream data is damaged";
+                if (!own.unsupported && own.codec.empty())
+                    out = std::move(own.data);
+                return Decoded::damaged;
+            }
+        } catch (const std::length_error&) {
+            return Decoded::too_large;
+        } catch (const std::exception&) {
+        }
+    }
     BoundedSink sink(out, limit);
     bool ok = false;
     try {

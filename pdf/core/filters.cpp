@@ -376,6 +376,35 @@ DecodedStream decode_filters(std::string raw, QPDFObjectHandle filters, QPDFObje
     return d;
 }
 
+bool aes_encrypted(QPDF& q)
+{
+    if (!q.isEncrypted())
+        return false;
+    int r = 0, p = 0, v = 0;
+    QPDF::encryption_method_e streams = QPDF::e_none, strings = QPDF::e_none, files = QPDF::e_none;
+    if (!q.isEncrypted(r, p, v, streams, strings, files))
+        return false;
+    return streams == QPDF::e_aes || streams == QPDF::e_aesv3 || files == QPDF::e_aes || files == QPDF::e_aesv3;
+}
+
+bool damaged_under_aes(QPDFObjectHandle stream, uint64_t limit, DecodedStream* own)
+{
+    QPDF* q = stream.isStream() ? stream.getOwningQPDF() : nullptr;
+    if (!q || !aes_encrypted(*q))
+        return false;
+    std::shared_ptr<Buffer> raw = stream.getRawStreamData();
+    if (raw->getSize() == 0)
+        return false;
+    QPDFObjectHandle dict = stream.getDict();
+    DecodedStream d = decode_filters(std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()),
+                                     dict.getKey("/Filter"), dict.getKey("/DecodeParms"), limit);
+    if (!d.damaged)
+        return false;
+    if (own)
+        *own = std::move(d);
+    return true;
+}
+
 DecodedStream decode_stream_data(QPDFObjectHandle stream, uint64_t limit)
 {
     if (!stream.isStream())

@@ -42,4 +42,15 @@ DecodedStream decode_filters(std::string raw, QPDFObjectHandle filters, QPDFObje
 // The stream's data as qpdf reads it (decrypted), decoded by decode_filters.
 DecodedStream decode_stream_data(QPDFObjectHandle stream, uint64_t limit);
 
+// Whether the file encrypts its streams with AES. qpdf's AES decryption
+// (through GnuTLS, as this system's qpdf is built) is finished a second time
+// when a filter after it fails as the data ends, and crashes in the cipher:
+// under AES, a stream is decoded by our own decoders first and handed to
+// qpdf's filters only when those find it whole.
+bool aes_encrypted(QPDF& q);
+// A stream of an AES-encrypted file, with data, that our decoders find
+// damaged; their result in `own` when given. Throws std::length_error past
+// `limit`.
+bool damaged_under_aes(QPDFObjectHandle stream, uint64_t limit, DecodedStream* own = nullptr);
+
 }  // namespace pdfm

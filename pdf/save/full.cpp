@@ -4,6 +4,7 @@
 #include <qpdf/QUtil.hh>
 
 #include "pdf/core/doc.h"
+#include "pdf/core/filters.h"
 #include "pdf/save/tiers.h"
 
 namespace pdfm::detail {
@@ -108,6 +109,20 @@ std::vector<QPDFObjGen> page_list(QPDF& w) {
     return out;
 }
 
+// Under AES, the writer's decoding of a damaged stream crashes inside qpdf
+// (see aes_encrypted): each stream our decoders find damaged is written as
+// stored (decrypted and encrypted anew, never filtered).
+void hold_damaged_aes_streams(QPDF& w, uint64_t limit) {
+    if (!aes_encrypted(w)) return;
+    for (QPDFObjectHandle o : w.getAllObjects()) {
+        if (!o.isStream() || o.getDict().getKey("/Filter").isNull()) continue;
+        try {
+            if (damaged_under_aes(o, limit)) o.setFilterOnWrite(false);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 }  // namespace
 
 TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& report) {
@@ -128,7 +143,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     // under one flat tree.
     std::vector<QPDFObjGen> stored;
     for (const PageRow& row : doc.rows)
-        if (!row.added_in_session && row.obj_num > 0) stored.push_back(row.objgen());
+        if (!page_written_anew(doc, row)) stored.push_back(row.objgen());
     bool flatten = false;
     try {
         flatten = page_list(w) != stored;
@@ -146,6 +161,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     install(w, plan);
     report.objects_appended = 0;
     if (plan.report.tree_flattened) w.updateAllPagesCache();
+    hold_damaged_aes_streams(w, doc.limits.max_decoded_stream);
 
     if (options.recompressImages) recompress_images(w, options, report);
 

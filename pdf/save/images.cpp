@@ -6,6 +6,7 @@
 
 #include "gfx/codec.h"
 #include "gfx/image.h"
+#include "pdf/core/filters.h"
 #include "pdf/save/tiers.h"
 
 namespace pdfm::detail {
@@ -112,6 +113,12 @@ void recompress_images(QPDF& w, const SaveOptions& options, SaveReport& report) 
         }
         std::shared_ptr<Buffer> raw;
         try {
+            // Damage is never handed to qpdf's filters under AES (see
+            // aes_encrypted).
+            if (damaged_under_aes(img, uint64_t(kMaxPixels) * 4)) {
+                skip();
+                continue;
+            }
             raw = img.getStreamData(qpdf_dl_all);
         } catch (const std::exception&) {
             skip();

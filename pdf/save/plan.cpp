@@ -183,6 +183,12 @@ QPDFObjectHandle parse_text(QPDF& scratch, const std::string& text, const std::s
     return h;
 }
 
+bool page_written_anew(const Doc& doc, const PageRow& row) {
+    if (row.added_in_session || row.obj_num <= 0) return true;
+    QPDFObjectHandle page = row.page;
+    return !page.isDictionary() || (doc.qpdf && row.objgen() == doc.qpdf->getRoot().getObjGen());
+}
+
 Plan build_plan(Doc& doc, bool force_flatten) {
     Plan plan;
     plan.force_flatten = force_flatten;
@@ -302,7 +308,7 @@ Plan build_plan(Doc& doc, bool force_flatten) {
     QPDFObjGen root_og = pages_root.isIndirect() ? pages_root.getObjGen() : QPDFObjGen();
     std::vector<int32_t> stored_order;
     for (size_t r = 0; r < doc.rows.size(); ++r)
-        if (!doc.rows[r].added_in_session && doc.rows[r].obj_num > 0) stored_order.push_back(static_cast<int32_t>(r));
+        if (!page_written_anew(doc, doc.rows[r])) stored_order.push_back(static_cast<int32_t>(r));
     bool tree_changed = plan.pages != stored_order || plan.force_flatten;
     bool catalog_changed = false;
     if (tree_changed && root_og.getObj() == 0) {
@@ -314,7 +320,7 @@ Plan build_plan(Doc& doc, bool force_flatten) {
     // Object numbers of pages added in this session.
     for (int32_t r : plan.pages) {
         const PageRow& row = doc.rows[r];
-        if (row.added_in_session || row.obj_num <= 0)
+        if (page_written_anew(doc, row))
             plan.page_refs[r] = QPDFObjGen(plan.new_number(), 0);
         else
             plan.page_refs[r] = row.objgen();
@@ -322,7 +328,7 @@ Plan build_plan(Doc& doc, bool force_flatten) {
 
     for (int32_t r : plan.pages) {
         const PageRow& row = doc.rows[r];
-        const bool added = row.added_in_session || row.obj_num <= 0;
+        const bool added = page_written_anew(doc, row);
         QPDFObjectHandle base = added ? row.page : effective(row.page);
         if (!base.isDictionary()) base = QPDFObjectHandle::newDictionary();
         QPDFObjectHandle parent = base.getKey("/Parent");

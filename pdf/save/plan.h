@@ -21,6 +21,7 @@
 
 namespace pdfm {
 class Doc;
+struct PageRow;
 }
 
 namespace pdfm::detail {
@@ -70,6 +71,13 @@ struct Plan {
     int32_t new_number() { return next_number++; }
     void put(PlannedObject o) { objects[o.og.getObj()] = std::move(o); }
 };
+
+// Whether a save writes the page row under a new object number: a page added
+// in the session, or a stored page whose object is no dictionary (a page
+// tree entry naming a missing object, a number or a stream), which other
+// references may still name as what it is, or is the catalog, which the
+// save writes as itself.
+bool page_written_anew(const Doc& doc, const PageRow& row);
 
 // Builds the plan for the document's current state. Throws PrewriteError for
 // a failed pre-write check; other exceptions are qpdf's.

@@ -18,6 +18,7 @@
 #include <qpdf/QPDFExc.hh>
 
 #include "pdf/content/pdfc.h"
+#include "pdf/core/filters.h"
 #include "pdf/core/doc.h"
 #include "pdf/save/tiers.h"
 
@@ -195,6 +196,9 @@ private:
 bool digest_decoded(QPDFObjectHandle stream, Digest& digest, uint64_t limit) {
     DigestSink sink(digest, limit);
     try {
+        // Damage is never handed to qpdf's filters under AES (see
+        // aes_encrypted).
+        if (damaged_under_aes(stream, limit)) return false;
         bool attempted = false;
         return stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_generalized, true, false);
     } catch (const std::exception&) {
@@ -342,7 +346,7 @@ struct ExpectedContent {
 
 ExpectedContent expected_content(Doc& doc, const PageRow& row) {
     ExpectedContent e;
-    const bool added = row.added_in_session || row.obj_num <= 0;
+    const bool added = page_written_anew(doc, row);
     if (row.content && (row.content_edited || added)) {
         e.has_bytes = true;
         e.bytes = pdfc::join_spans(*row.content);

@@ -116,16 +116,19 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   const uint32_t name_no = name_number(key);
   detail::NidMap<uint32_t>& of_name = entries_[name_no];
   auto found = of_name.find(nid);
+  // The earlier edit removed its attribute, and another of the same local
+  // name is left: this edit changes that one, an entry of its own.
+  if (found != of_name.end() && !record_->entries[found->second].after && before) found = of_name.end();
   if (found != of_name.end()) {
     // A later edit of an attribute this record already changed.
     SetAttrsChange::Entry& earlier = record_->entries[found->second];
     if (detail::same_attr_state(earlier.before, after)) {
-      detail::put_attr_state(*node, key, earlier.before, earlier.position);
+      detail::put_attr_state(*node, key, earlier.after, earlier.before, earlier.position);
       earlier.cancelled = true;
       --live_;
       of_name.erase(found);
     } else {
-      detail::put_attr_state(*node, key, after, earlier.position);
+      detail::put_attr_state(*node, key, earlier.after, after, earlier.position);
       earlier.after = std::move(after);
     }
     return;
@@ -137,7 +140,7 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   ++live_;
   const SetAttrsChange::Entry& e = record_->entries.back();
   of_name[nid] = uint32_t(record_->entries.size() - 1);
-  detail::put_attr_state(*node, e.key, e.after, e.position);
+  detail::put_attr_state(*node, e.key, e.before, e.after, e.position);
 }
 
 }  // namespace svgscene

@@ -206,19 +206,19 @@ size_t attr_index_of(const Node& node, std::string_view key) {
   return node.attrs.size();
 }
 
-void put_attr_state(Node& node, const std::string& key, const std::optional<Attr>& state,
-                    int32_t position) {
-  auto it = node.attrs.begin() + ptrdiff_t(attr_index_of(node, key));
-  if (state) {
-    if (it != node.attrs.end()) {
-      *it = *state;
+void put_attr_state(Node& node, const std::string& key, const std::optional<Attr>& from,
+                    const std::optional<Attr>& to, int32_t position) {
+  const size_t count = node.attrs.size();
+  const size_t index = from ? attr_index_of(node, key) : count;
+  if (to) {
+    if (index < count) {
+      node.attrs[index] = *to;
     } else {
-      size_t at = position < 0 ? node.attrs.size()
-                               : std::min<size_t>(size_t(position), node.attrs.size());
-      node.attrs.insert(node.attrs.begin() + ptrdiff_t(at), *state);
+      const size_t at = position < 0 ? count : std::min<size_t>(size_t(position), count);
+      node.attrs.insert(node.attrs.begin() + ptrdiff_t(at), *to);
     }
-  } else if (it != node.attrs.end()) {
-    node.attrs.erase(it);
+  } else if (index < count) {
+    node.attrs.erase(node.attrs.begin() + ptrdiff_t(index));
   }
 }
 
@@ -280,7 +280,7 @@ void SetAttrChange::apply(Scene& s) {
   TreeOps::note_attr_key(s, key);
   if (Node* n = TreeOps::find(s, nid)) {
     TreeOps::note_attrs_written(s, *n, key);
-    detail::put_attr_state(*n, key, after, position);
+    detail::put_attr_state(*n, key, before, after, position);
   }
 }
 
@@ -288,20 +288,19 @@ void SetAttrChange::revert(Scene& s) {
   TreeOps::note_attr_key(s, key);
   if (Node* n = TreeOps::find(s, nid)) {
     TreeOps::note_attrs_written(s, *n, key);
-    detail::put_attr_state(*n, key, before, position);
+    detail::put_attr_state(*n, key, after, before, position);
   }
 }
 
 namespace {
 
-// Puts each entry's state (after on apply, before on revert). The nodes of
+// Takes each entry from before to after (apply) or back (revert). The nodes of
 // a large record lie all over memory that is no longer in cache, so each is
 // found a few entries ahead of its edit (its attribute list asked for), and
 // its index slot asked for further ahead still: the lookups overlap their
 // cache misses instead of waiting for each in turn. Attribute edits move no
 // node, so a node found ahead stays where it was found.
-template <typename Pick>
-void put_entries(Scene& s, std::vector<SetAttrsChange::Entry>& entries, bool forward, Pick pick) {
+void put_entries(Scene& s, std::vector<SetAttrsChange::Entry>& entries, bool forward) {
   const size_t n = entries.size();
   const auto entry = [&](size_t k) -> SetAttrsChange::Entry& { return entries[forward ? k : n - 1 - k]; };
   constexpr size_t kFindAhead = 8;
@@ -323,18 +322,18 @@ void put_entries(Scene& s, std::vector<SetAttrsChange::Entry>& entries, bool for
     TreeOps::note_attr_key(s, e.key);
     if (!node) continue;
     TreeOps::note_attrs_written(s, *node, e.key);
-    detail::put_attr_state(*node, e.key, pick(e), e.position);
+    detail::put_attr_state(*node, e.key, forward ? e.before : e.after, forward ? e.after : e.before, e.position);
   }
 }
 
 }  // namespace
 
 void SetAttrsChange::apply(Scene& s) {
-  put_entries(s, entries, true, [](const Entry& e) -> const std::optional<Attr>& { return e.after; });
+  put_entries(s, entries, true);
 }
 
 void SetAttrsChange::revert(Scene& s) {
-  put_entries(s, entries, false, [](const Entry& e) -> const std::optional<Attr>& { return e.before; });
+  put_entries(s, entries, false);
 }
 
 void SetAttrsChange::collect_touched(std::vector<uint64_t>& out) const {

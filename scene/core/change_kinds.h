@@ -38,9 +38,14 @@ struct TreeOps {
 // The index of the first attribute whose local name is `key`, or the
 // attribute count.
 size_t attr_index_of(const Node& node, std::string_view key);
-// Puts an attribute state (present or absent) on the node by local name.
-void put_attr_state(Node& node, const std::string& key, const std::optional<Attr>& state,
-                    int32_t position);
+// Takes the node's attribute of local name `key` from state `from` to state
+// `to` (each present or absent): the first attribute of the name changes or
+// goes; one that was absent is inserted at `position`. A node may hold two
+// attributes of one local name (a name written twice, `href` beside
+// `xlink:href`): putting back one that an edit removed inserts it beside the
+// other, never over it.
+void put_attr_state(Node& node, const std::string& key, const std::optional<Attr>& from,
+                    const std::optional<Attr>& to, int32_t position);
 bool same_attr_state(const std::optional<Attr>& a, const std::optional<Attr>& b);
 
 // What setting (value given) or removing (nullopt) the attribute `name` of

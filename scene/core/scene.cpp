@@ -763,6 +763,9 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
     auto f = ofNode->second.find(key);
     if (f != ofNode->second.end()) earlier = f->second;
   }
+  // The earlier edit removed its attribute, and another of the same local
+  // name is left: this edit changes that one, a change of its own.
+  if (earlier && !earlier->after && detail::attr_index_of(*node, key) < node->attrs.size()) earlier = nullptr;
   std::optional<Attr> before, after;
   int32_t position = 0;
   detail::attr_edit_states(*node, name, key, std::move(value), before, after, position, earlier == nullptr);
@@ -770,7 +773,7 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
 
   if (earlier) {
     if (detail::same_attr_state(earlier->before, after)) {
-      detail::put_attr_state(*node, key, earlier->before, earlier->position);
+      detail::put_attr_state(*node, key, earlier->after, earlier->before, earlier->position);
       auto& list = pending_.changes();
       auto it = std::find_if(list.begin(), list.end(),
                              [&](const std::unique_ptr<Change>& c) { return c.get() == earlier; });
@@ -778,13 +781,13 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
       if (ofNode->second.empty()) attr_changes_.erase(ofNode);
       if (it != list.end()) list.erase(it);
     } else {
-      detail::put_attr_state(*node, key, after, earlier->position);
+      detail::put_attr_state(*node, key, earlier->after, after, earlier->position);
       earlier->after = std::move(after);
     }
     return;
   }
   if (detail::same_attr_state(before, after)) return;
-  detail::put_attr_state(*node, key, after, position);
+  detail::put_attr_state(*node, key, before, after, position);
   auto change = std::make_unique<SetAttrChange>(nid, key, std::move(before), std::move(after),
                                                 position);
   attr_changes_[nid][key] = change.get();

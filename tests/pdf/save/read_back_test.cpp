@@ -279,6 +279,125 @@ TEST(SaveReadBack, DamagedFlateContentReadsBackAsTheDocumentHoldsIt) {
     }
 }
 
+TEST(SaveReadBack, DamagedChainsUnderAesReadAsInThePlainFile) {
+    // Filter chains that fail only as their data ends (a second Flate fed
+    // what a broken first one let through): under AES, qpdf's decoding of
+    // such a stream crashed inside its cipher. The content reads as it does
+    // in the same file unencrypted, and the saves read back with it.
+    struct Case {
+        const char* name;
+        std::string dict, data;
+    };
+    const std::vector<Case> cases = {
+        {"three Flates with predictors",
+         "/Filter [/FlateDecode /FlateDecode /FlateDecode] /DecodeParms [<< /Predictor 12 /Columns 8 >> "
+         "<< /Predictor 12 /Columns 3 >> << /Predictor 12 /Columns 1 >>]",
+         std::string("\x78\x9c\x63\xaa\xe6\x93", 6)},
+    };
+    for (const Case& c : cases) {
+        const std::string plain = pdftest::raw_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+            pdftest::stream_obj(c.dict, c.data),
+        });
+        Doc reference;
+        ASSERT_TRUE(Doc::open(reference, plain, "").ok);
+        std::string error;
+        pdfm::parse_page(reference, 0, &error);
+        const std::string expected = reference.rows[0].content ? pdfc::join_spans(*reference.rows[0].content) : "";
+        for (int revision : {4, 6}) {
+            SCOPED_TRACE(std::string(c.name) + ", revision " + std::to_string(revision));
+            pdftest::Encryption aes;
+            aes.revision = revision;
+            Doc doc;
+            ASSERT_TRUE(Doc::open(doc, pdftest::encrypt(plain, aes), "").ok);
+            pdfm::parse_page(doc, 0, &error);
+            ASSERT_TRUE(doc.rows[0].content != nullptr);
+            EXPECT_EQ(pdfc::join_spans(*doc.rows[0].content), expected);
+            ASSERT_TRUE(pdfm::page_rotate(doc, {0}, 90).ok);
+            // The incremental save, and the rebuild with streams as stored,
+            // recompressed and uncompressed.
+            for (int streams : {-1, 0, 1, 2}) {
+                SCOPED_TRACE(streams);
+                pdfm::SaveOptions options;
+                options.streams = std::max(streams, 0);
+                const pdfm::SaveResult saved = Doc::assemble(doc, streams < 0 ? 0 : 2, options);
+                ASSERT_TRUE(saved.ok) << saved.message;
+                Doc back;
+                ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
+                pdfm::parse_page(back, 0, &error);
+                ASSERT_TRUE(back.rows[0].content != nullptr);
+                EXPECT_EQ(pdfc::join_spans(*back.rows[0].content), expected);
+            }
+        }
+    }
+}
+
+TEST(SaveReadBack, APageWhoseObjectServesElsewhereIsWrittenUnderANewNumber) {
+    // The page tree lists as a page an object that is no dictionary (named
+    // also as the first page's content) or the catalog. Every page is turned
+    // and saved: each reads back turned, with its content as the document
+    // had it (a page written over object 4 made the first page's /Contents
+    // name a page; one written over the catalog lost its /Rotate to the
+    // catalog's own rewrite).
+    const std::string content = "0 0 m 10 10 l S";
+    struct Case {
+        const char* name;
+        const char* kids;
+        std::string object4;
+    };
+    const std::vector<Case> cases = {
+        {"a missing object", "3 0 R 4 0 R", "null"},
+        {"a stream", "3 0 R 4 0 R", pdftest::stream_obj("", content)},
+        {"the catalog", "null 3 0 R 1 0 R", pdftest::stream_obj("", content)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = pdftest::raw_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            std::string("<< /Type /Pages /Kids [") + c.kids + "] /Count 2 /MediaBox [0 0 200 200] >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+            c.object4,
+        });
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, file, "").ok);
+        const size_t pages = doc.page_order.size();
+        ASSERT_GE(pages, 2u);
+        std::vector<int32_t> all;
+        std::vector<std::string> opened;
+        bool first_page_seen = false;
+        for (size_t i = 0; i < pages; ++i) {
+            all.push_back(static_cast<int32_t>(i));
+            const pdfm::PageRow& row = doc.rows[static_cast<size_t>(doc.page_order[i])];
+            std::string error;
+            ASSERT_TRUE(pdfm::parse_page(doc, doc.page_order[i], &error)) << error;
+            opened.push_back(pdfc::join_spans(*row.content));
+            if (row.obj_num == 3) {
+                first_page_seen = true;
+                EXPECT_EQ(opened.back(), c.object4 == "null" ? "" : content);
+            }
+        }
+        EXPECT_TRUE(first_page_seen);
+        ASSERT_TRUE(pdfm::page_rotate(doc, all, 90).ok);
+        for (int mode : {0, 2}) {
+            SCOPED_TRACE(mode);
+            const pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
+            ASSERT_TRUE(saved.ok) << saved.message;
+            Doc back;
+            ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
+            ASSERT_EQ(back.page_order.size(), pages);
+            for (size_t i = 0; i < pages; ++i) {
+                const int32_t row = back.page_order[i];
+                std::string error;
+                ASSERT_TRUE(pdfm::parse_page(back, row, &error)) << error;
+                EXPECT_EQ(pdfc::join_spans(*back.rows[static_cast<size_t>(row)].content), opened[i]);
+                EXPECT_EQ(back.rows[static_cast<size_t>(row)].rotation, 90) << "page " << i;
+            }
+        }
+    }
+}
+
 TEST(SaveReadBack, RecompressedAndUncompressedStreamsReadBackTheSame) {
     pdftest::Options o;
     o.pages = 3;

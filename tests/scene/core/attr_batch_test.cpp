@@ -53,11 +53,21 @@ std::vector<Edit> random_run(std::mt19937& rng, size_t n) {
 const char* const kNames[] = {"fill", "x", "bare", "se:fill-swatch", "data-k"};
 const char* const kValues[] = {"red", "1", "blue"};
 
+// Elements holding two attributes of one local name (a name written twice,
+// a prefixed and a plain one), and the names edited on them.
+constexpr const char* kSharedNames =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
+    "<rect id=\"r1\" fill-swatch=\"s\" x=\"1\" se:fill-swatch=\"t\" fill=\"a\" fill=\"b\"/>"
+    "<use id=\"r2\" href=\"#r1\" xlink:href=\"#r1\"/><rect id=\"c\" fill=red fill=blue/>"
+    "<image id=\"p\" xlink:href=\"x.png\" x=\"2\" href=\"y.png\"/><g id=\"a\" x=\"0\"/>\n</svg>\n";
+const char* const kSharedEdited[] = {"se:fill-swatch", "fill", "href", "xlink:href", "fill-swatch"};
+
 // Applies the run (through a batch or one by one) in one committed step and
 // answers the texts after the step, after undo and after redo.
-std::array<std::string, 3> run(const std::vector<Edit>& edits, bool batched, Touched* touched = nullptr) {
+std::array<std::string, 3> run(const std::vector<Edit>& edits, bool batched, Touched* touched = nullptr,
+                               const char* drawing = kDrawing, const char* const* names = kNames) {
   Batching road(batched);
-  Scene s(parse_svg(kDrawing));
+  Scene s(parse_svg(drawing));
   if (touched) s.add_observer(touched);
   const char* ids[] = {"r1", "r2", "c", "p", "a"};
   std::vector<uint64_t> nids;
@@ -66,7 +76,7 @@ std::array<std::string, 3> run(const std::vector<Edit>& edits, bool batched, Tou
   {
     AttrBatch batch(tx);
     for (const Edit& e : edits)
-      batch.set_attr(nids[size_t(e.element)], kNames[e.name],
+      batch.set_attr(nids[size_t(e.element)], names[e.name],
                      e.value < 0 ? std::nullopt : std::optional<std::string>(kValues[e.value]));
   }
   s.commit(tx);
@@ -92,6 +102,28 @@ TEST(AttrBatch, RandomRunsAgreeWithSingleEdits) {
     EXPECT_EQ(batched, single);
     EXPECT_EQ(batched[1], kDrawing);
     EXPECT_EQ(batched_touched.seen, single_touched.seen);
+  }
+}
+
+// An edit that removed one of two attributes of a local name leaves the
+// other, and a later edit of that name in the same step changes the other:
+// undo gives every attribute back as it was, on both roads.
+TEST(AttrBatch, AttributesSharingALocalNameComeBackOnUndo) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<Edit> edits = random_run(rng, 1 + rng() % 10);
+    const auto single = run(edits, false, nullptr, kSharedNames, kSharedEdited);
+    const auto batched = run(edits, true, nullptr, kSharedNames, kSharedEdited);
+    EXPECT_EQ(single[1], kSharedNames);
+    EXPECT_EQ(batched[1], kSharedNames);
+    EXPECT_EQ(batched, single);
+  }
+  // The edit the pattern command makes: the same link cleared twice.
+  for (bool batched : {false, true}) {
+    const auto texts = run({{0, 0, -1}, {0, 0, -1}}, batched, nullptr, kSharedNames, kSharedEdited);
+    EXPECT_EQ(texts[0].find("fill-swatch="), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1], kSharedNames);
   }
 }
 
