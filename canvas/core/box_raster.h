@@ -16,6 +16,9 @@
 // boxes it holds cover it, so a box that leaves is taken out by counting its
 // rectangles down (the other boxes' pixels stay as they are), and the runs
 // of covered pixels of each row, read again only in the rows that changed.
+//
+// Two small helpers of the view's kept pixel layers sit here too: the runs
+// of set pixels of a surface, and laying premultiplied pixels over a frame.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +47,31 @@ bool vxm_for_each_set_run(const uint32_t* px, size_t stride, int w, int h, F&& f
     }
   }
   return true;
+}
+
+// Lays n premultiplied pixels s over d: each channel of s plus d's times one
+// less s's alpha, the product rounded by adding half (0x80, as laying an
+// image rounds) or 127 (0x7F, as a stroke of one opaque colour blends its
+// coverage), at most 255; a fully opaque pixel of s is taken as it is. Two
+// channels at a time in 16-bit lanes: a channel times 255 - alpha plus the
+// half stays under 2^16, and the sum of two channels under 2^9.
+inline void vxm_lay_over(const uint32_t* s, uint32_t* d, size_t n, uint32_t half) {
+  const uint32_t round = half | half << 16;
+  auto scaled = [round](uint32_t x, uint32_t k) {
+    const uint32_t t = (x & 0x00FF00FFu) * k + round;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  };
+  auto saturated = [](uint32_t x) { return (x | (0x01000100u - ((x >> 8) & 0x00010001u))) & 0x00FF00FFu; };
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t a = s[i] >> 24;
+    if (a == 255) {
+      d[i] = s[i];
+      continue;
+    }
+    const uint32_t k = 255 - a;
+    d[i] = saturated((s[i] & 0x00FF00FFu) + scaled(d[i], k)) |
+           saturated(((s[i] >> 8) & 0x00FF00FFu) + scaled(d[i] >> 8, k)) << 8;
+  }
 }
 
 // A rectangle of whole device pixels [left, right) x [top, bottom).

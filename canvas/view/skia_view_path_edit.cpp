@@ -1494,26 +1494,9 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
     const uint32_t* src = peLineLayer_->pixels();
     const size_t dstStride = frame->rowBytes() / sizeof(uint32_t), srcStride = peLineLayer_->rowBytes() / sizeof(uint32_t);
     const size_t x0 = size_t(peLineImageArea_.left), y0 = size_t(peLineImageArea_.top);
-    // Two channels at a time, 16 bits each: a channel times 255 - alpha plus
-    // 0x80 stays under 2^16, and the sum of two channels under 2^9.
-    auto scaled = [](uint32_t x, uint32_t k) {
-      const uint32_t t = (x & 0x00FF00FFu) * k + 0x00800080u;
-      return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    };
-    auto saturated = [](uint32_t x) { return (x | (0x01000100u - ((x >> 8) & 0x00010001u))) & 0x00FF00FFu; };
     for (const PEGripLayer::Run& r : peLineRuns_) {
       const uint32_t* s = src + r.y * srcStride + r.x;
-      uint32_t* d = dst + (y0 + r.y) * dstStride + x0 + r.x;
-      for (uint32_t i = 0; i < r.n; ++i) {
-        const uint32_t a = s[i] >> 24;
-        if (a == 255) {
-          d[i] = s[i];
-          continue;
-        }
-        const uint32_t k = 255 - a;
-        d[i] = saturated((s[i] & 0x00FF00FFu) + scaled(d[i], k)) |
-               saturated(((s[i] >> 8) & 0x00FF00FFu) + scaled(d[i] >> 8, k)) << 8;
-      }
+      vxm_lay_over(s, dst + (y0 + r.y) * dstStride + x0 + r.x, r.n, 0x80);
     }
   } else {
     canvas->drawImage(peLineImage_, peLineImageArea_.left, peLineImageArea_.top);

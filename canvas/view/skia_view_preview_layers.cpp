@@ -370,31 +370,16 @@ bool previewShiftKeep(gfx::Surface& s, const gfx::Rect& region, size_t cap, VXMP
 // by (kx, ky), with the arithmetic Cairo blends one opaque colour with:
 // each channel of the layer (the colour times the coverage, which is its
 // alpha) plus the frame's times one less the coverage, both products rounded
-// as Cairo rounds them (adding 127, not 128), at most 255; two channels at a
-// time in 16-bit lanes. Fully covered pixels take the colour.
+// as Cairo rounds them (adding 127, not 128), at most 255 (vxm_lay_over).
+// Fully covered pixels take the colour.
 void previewShiftLay(const VXMPreviewShiftLayer& L, uint32_t* dst, size_t stride, int w, int h, int kx, int ky) {
-  auto scaled = [](uint32_t x, uint32_t k) {
-    const uint32_t t = (x & 0x00FF00FFu) * k + 0x007F007Fu;
-    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  };
-  auto saturated = [](uint32_t x) { return (x | (0x01000100u - ((x >> 8) & 0x00010001u))) & 0x00FF00FFu; };
   const long ox = long(L.region.left) + kx, oy = long(L.region.top) + ky;
   for (const VXMPreviewShiftLayer::Run& r : L.runs) {
     const long y = oy + r.y, x0 = ox + r.x;
     const long from = std::max(x0, 0L), to = std::min(x0 + long(r.n), long(w));
     if (y < 0 || y >= h || from >= to) continue;
     const uint32_t* s = L.px.data() + r.at + size_t(from - x0);
-    uint32_t* d = dst + size_t(y) * stride + size_t(from);
-    for (long i = 0; i < to - from; ++i) {
-      const uint32_t a = s[i] >> 24;
-      if (a == 255) {
-        d[i] = s[i];
-        continue;
-      }
-      const uint32_t k = 255 - a;
-      d[i] = saturated((s[i] & 0x00FF00FFu) + scaled(d[i], k)) |
-             saturated(((s[i] >> 8) & 0x00FF00FFu) + scaled(d[i] >> 8, k)) << 8;
-    }
+    vxm_lay_over(s, dst + size_t(y) * stride + size_t(from), size_t(to - from), 0x7F);
   }
 }
 
