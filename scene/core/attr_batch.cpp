@@ -25,6 +25,7 @@ void AttrBatch::finish() {
   record_ = nullptr;
   live_ = 0;
   entries_.clear();
+  reshaped_.clear();
   names_.clear();
   last_name_ = nullptr;
   if (!rec || !tx_.open_) return;
@@ -53,6 +54,7 @@ void AttrBatch::open_record() {
         if (e.cancelled) continue;
         const uint32_t name = name_number(e.key);
         entries_[name][e.nid] = uint32_t(i);
+        if (e.before.has_value() != e.after.has_value()) reshaped_[e.nid] = uint32_t(i);
         ++live_;
       }
       last->recorder = this;
@@ -116,24 +118,48 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   const uint32_t name_no = name_number(key);
   detail::NidMap<uint32_t>& of_name = entries_[name_no];
   auto found = of_name.find(nid);
+  // Whether an entry of the node may take a later edit (then this one's
+  // reshaping is noted).
+  bool node_has_entries = found != of_name.end();
   // The earlier edit removed its attribute, and another of the same local
   // name is left: this edit changes that one, an entry of its own.
   if (found != of_name.end() && !record_->entries[found->second].after && before) found = of_name.end();
   if (found != of_name.end()) {
     // A later edit of an attribute this record already changed.
-    SetAttrsChange::Entry& earlier = record_->entries[found->second];
-    if (detail::same_attr_state(earlier.before, after)) {
-      detail::put_attr_state(*node, key, earlier.after, earlier.before, earlier.position);
-      earlier.cancelled = true;
-      --live_;
-      of_name.erase(found);
-    } else {
-      detail::put_attr_state(*node, key, earlier.after, after, earlier.position);
-      earlier.after = std::move(after);
+    const uint32_t at = found->second;
+    SetAttrsChange::Entry& earlier = record_->entries[at];
+    const bool reshapes = earlier.after.has_value() != after.has_value();
+    auto last = reshapes ? reshaped_.find(nid) : reshaped_.end();
+    if (last == reshaped_.end() || last->second <= at) {
+      if (reshapes) {
+        reshaped_[nid] = at;
+        // Taken away now: undo puts it back where it is (an earlier entry
+        // may have moved it since this one was recorded).
+        if (earlier.after) earlier.position = position;
+      }
+      if (detail::same_attr_state(earlier.before, after)) {
+        detail::put_attr_state(*node, key, earlier.after, earlier.before, earlier.position);
+        earlier.cancelled = true;
+        --live_;
+        of_name.erase(found);
+      } else {
+        detail::put_attr_state(*node, key, earlier.after, after, earlier.position);
+        earlier.after = std::move(after);
+      }
+      return;
     }
-    return;
+    // A later entry added or took away an attribute of the node: this edit
+    // is an entry of its own, the attribute going where the merge would
+    // have put it (and back as it was when the edit restores it).
+    if (detail::same_attr_state(earlier.before, after)) after = earlier.before;
+    if (!before) position = earlier.position;
   }
   if (detail::same_attr_state(before, after)) return;
+  if (before.has_value() != after.has_value()) {
+    for (size_t n = 0; !node_has_entries && n < entries_.size(); ++n)
+      node_has_entries = n != name_no && entries_[n].find(nid) != entries_[n].end();
+    if (node_has_entries) reshaped_[nid] = uint32_t(record_->entries.size());
+  }
   // Recorded before it is applied: a rollback of a record whose last edit
   // failed half way puts back a state the node already has.
   record_->entries.push_back({nid, std::move(key), std::move(before), std::move(after), position, false});

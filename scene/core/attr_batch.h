@@ -72,6 +72,13 @@ class AttrBatch {
   const std::string* last_name_ = nullptr;
   uint32_t last_number_ = 0;
   std::vector<detail::NidMap<uint32_t>> entries_;
+  // nid -> the last entry that added or took away an attribute of the node
+  // (or stopped doing so), kept while an earlier entry of the node can still
+  // take a later edit. A later edit that adds or takes away the attribute of
+  // an earlier entry merges into it only when no entry after it did so: the
+  // insert positions of those entries hold for the list as the earlier entry
+  // left it, and redo and undo run them on that list.
+  detail::NidMap<uint32_t> reshaped_;
 };
 
 namespace detail {

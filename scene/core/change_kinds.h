@@ -87,6 +87,9 @@ class SetAttrChange final : public Change {
   std::optional<Attr> before;
   std::optional<Attr> after;
   int32_t position;
+  // The transaction's count of attribute changes when it recorded this one
+  // (the order in which its merges see them).
+  uint64_t recorded = 0;
 };
 
 // Many attribute edits of one transaction as one record (AttrBatch): the

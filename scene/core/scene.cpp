@@ -148,6 +148,7 @@ void Scene::detach_open_transactions() {
     t->open_ = false;
     t->scene_ = nullptr;
     t->attr_changes_.clear();
+    t->attr_reshaped_.clear();
     t->node_merges_.clear();
   }
   open_txs_.clear();
@@ -682,6 +683,8 @@ Transaction::Transaction(Transaction&& o) noexcept
       state_at_begin_(o.state_at_begin_),
       sel_before_(std::move(o.sel_before_)),
       attr_changes_(std::move(o.attr_changes_)),
+      attr_reshaped_(std::move(o.attr_reshaped_)),
+      attr_count_(o.attr_count_),
       node_merges_(std::move(o.node_merges_)) {
   if (open_ && scene_) scene_->replace_open(&o, this);
   o.open_ = false;
@@ -700,6 +703,8 @@ Transaction& Transaction::operator=(Transaction&& o) noexcept {
     state_at_begin_ = o.state_at_begin_;
     sel_before_ = std::move(o.sel_before_);
     attr_changes_ = std::move(o.attr_changes_);
+    attr_reshaped_ = std::move(o.attr_reshaped_);
+    attr_count_ = o.attr_count_;
     node_merges_ = std::move(o.node_merges_);
     if (open_ && scene_) scene_->replace_open(&o, this);
     o.open_ = false;
@@ -772,6 +777,25 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
   s.note_attrs_written(*node, key);
 
   if (earlier) {
+    const bool reshapes = earlier->after.has_value() != after.has_value();
+    const uint64_t number = earlier->recorded;
+    auto last = reshapes ? attr_reshaped_.find(nid) : attr_reshaped_.end();
+    if (last != attr_reshaped_.end() && last->second > number) {
+      // A later change added or took away an attribute of the node: this
+      // edit is a change of its own, the attribute going where the merge
+      // would have put it (and back as it was when the edit restores it).
+      before = earlier->after;
+      if (detail::same_attr_state(earlier->before, after)) after = earlier->before;
+      if (!before) position = earlier->position;
+      earlier = nullptr;
+    } else if (reshapes) {
+      attr_reshaped_[nid] = number;
+      // Taken away now: undo puts it back where it is (an earlier change
+      // may have moved it since this one was recorded).
+      if (earlier->after) earlier->position = position;
+    }
+  }
+  if (earlier) {
     if (detail::same_attr_state(earlier->before, after)) {
       detail::put_attr_state(*node, key, earlier->after, earlier->before, earlier->position);
       auto& list = pending_.changes();
@@ -788,8 +812,12 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
   }
   if (detail::same_attr_state(before, after)) return;
   detail::put_attr_state(*node, key, before, after, position);
+  const uint64_t number = ++attr_count_;
+  // Noted only while an earlier change of the node may merge.
+  if (ofNode != attr_changes_.end() && before.has_value() != after.has_value()) attr_reshaped_[nid] = number;
   auto change = std::make_unique<SetAttrChange>(nid, key, std::move(before), std::move(after),
                                                 position);
+  change->recorded = number;
   attr_changes_[nid][key] = change.get();
   pending_.push(std::move(change));
 }
@@ -1026,6 +1054,7 @@ void Transaction::forget_attr_merges() {
   // undone by the later edit's own undo, and redo would put the node back
   // as that edit saw it. Later edits record changes of their own instead.
   attr_changes_.clear();
+  attr_reshaped_.clear();
 }
 
 void Transaction::forget_attr_merges_under(uint64_t nid) {

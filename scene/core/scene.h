@@ -129,6 +129,14 @@ class Transaction {
   std::vector<uint64_t> sel_before_;
   // nid -> attribute key -> this transaction's change of that attribute.
   std::unordered_map<uint64_t, std::unordered_map<std::string, SetAttrChange*>> attr_changes_;
+  // nid -> the number (SetAttrChange::recorded) of the last attribute change
+  // that added or took away an attribute of the node (or stopped doing so),
+  // kept while an earlier change of the node can still merge. A later edit
+  // that adds or takes away the attribute of an earlier change merges into
+  // it only when no change after it did so: their insert positions hold for
+  // the list as the earlier change left it.
+  std::unordered_map<uint64_t, uint64_t> attr_reshaped_;
+  uint64_t attr_count_ = 0;  // attribute changes recorded
   // nid -> the insert or replace of this transaction that put the node into
   // the tree, while the node stays where that change put it: replacing the
   // node again updates that change instead of recording another.

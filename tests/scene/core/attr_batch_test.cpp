@@ -230,3 +230,93 @@ TEST(AttrBatch, AnExceptionRollsBackWhatTheBatchDid) {
   EXPECT_EQ(s.history().size(), 0u);
   EXPECT_FALSE(s.in_transaction());
 }
+
+// The run through plain edits of the transaction and a batch at random,
+// the batch now and then ended and another one going on with its record.
+std::array<std::string, 3> redo_mixed_run(const std::vector<Edit>& edits, std::mt19937& rng, const char* drawing,
+                                          const char* const* names) {
+  Scene s(parse_svg(drawing));
+  const char* ids[] = {"r1", "r2", "c", "p", "a"};
+  std::vector<uint64_t> nids;
+  for (const char* id : ids) nids.push_back(find_by_id(s.root(), id)->nid);
+  Transaction tx = s.begin("edits");
+  {
+    std::optional<AttrBatch> batch;
+    batch.emplace(tx);
+    for (const Edit& e : edits) {
+      std::optional<std::string> value;
+      if (e.value >= 0) value = kValues[e.value];
+      const unsigned road = rng() % 4;
+      if (road == 0) {
+        tx.set_attr(nids[size_t(e.element)], names[e.name], value);
+        continue;
+      }
+      if (road == 1) {
+        batch.reset();
+        batch.emplace(tx);
+      }
+      batch->set_attr(nids[size_t(e.element)], names[e.name], value);
+    }
+  }
+  s.commit(tx);
+  const std::string after = text_of(s);
+  s.undo();
+  const std::string undone = text_of(s);
+  s.redo();
+  return {after, undone, text_of(s)};
+}
+
+// Redo gives back exactly the attribute list the edits left, in order, when
+// a later edit of one transaction goes back to an attribute an earlier edit
+// of the node removed or added while other edits of that node moved the
+// list in between (undo always gave the list back as it was).
+TEST(AttrBatch, RedoGivesTheListTheEditsLeft) {
+  // Elements r1, r2, c, p, a; names fill, x, bare, se:fill-swatch, data-k;
+  // values red, 1, blue (-1 removes).
+  const std::vector<std::vector<Edit>> table = {
+      {{0, 0, -1}, {0, 4, 0}, {0, 0, 0}},               // remove, add another, set again
+      {{0, 0, -1}, {0, 4, 0}, {0, 0, 2}},               // ... set back to what it was
+      {{0, 1, -1}, {0, 0, -1}, {0, 1, 1}},              // remove two, set the first again
+      {{0, 1, -1}, {0, 0, -1}, {0, 1, 0}, {0, 0, 0}},   // remove two, set both again
+      {{3, 4, 0}, {3, 0, -1}, {3, 4, -1}, {3, 0, 1}},   // add, remove, drop the added, set again
+      {{1, 2, -1}, {1, 4, 1}, {1, 2, 0}, {1, 4, -1}},   // interleaved names of one node
+      {{0, 0, -1}, {2, 4, 0}, {0, 4, 0}, {0, 0, 0}},    // another node's edit in between
+      {{3, 1, 0}, {3, 4, 1}, {3, 1, -1}, {3, 4, 2}, {3, 1, 1}},
+      // (names sharing a local name) an edit in place, then another that
+      // cannot merge takes the attribute away: undo puts it back where it was
+      {{0, 1, 0}, {0, 4, -1}, {0, 1, -1}, {0, 4, 1}, {0, 1, 1}},
+      // an earlier edit takes its attribute away after a later one was
+      // recorded in place, and the later one then takes its own away
+      {{0, 0, -1}, {0, 4, 1}, {0, 1, 1}, {0, 4, -1}, {0, 1, -1}},
+  };
+  for (const char* drawing : {kDrawing, kSharedNames}) {
+    const char* const* names = drawing == kDrawing ? kNames : kSharedEdited;
+    for (size_t i = 0; i < table.size(); ++i) {
+      for (bool batched : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "case " << i << (batched ? " batched" : " single")
+                                        << (drawing == kDrawing ? "" : " shared names"));
+        const auto texts = run(table[i], batched, nullptr, drawing, names);
+        EXPECT_EQ(texts[1], drawing);
+        EXPECT_EQ(texts[2], texts[0]);
+      }
+    }
+  }
+  std::mt19937 rng(23);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const bool shared = round % 2 == 1;
+    const char* drawing = shared ? kSharedNames : kDrawing;
+    // Mostly two nodes, so that edits of one node interleave.
+    std::vector<Edit> edits = random_run(rng, 2 + rng() % 16);
+    if (round % 3 != 0)
+      for (Edit& e : edits) e.element = e.element < 3 ? 0 : 3;
+    for (bool batched : {false, true}) {
+      const auto texts = run(edits, batched, nullptr, drawing, shared ? kSharedEdited : kNames);
+      EXPECT_EQ(texts[1], drawing) << batched;
+      EXPECT_EQ(texts[2], texts[0]) << batched;
+    }
+    const auto mixed = redo_mixed_run(edits, rng, drawing, shared ? kSharedEdited : kNames);
+    EXPECT_EQ(mixed[1], drawing) << "mixed";
+    EXPECT_EQ(mixed[2], mixed[0]) << "mixed";
+  }
+}
