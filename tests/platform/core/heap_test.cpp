@@ -16,8 +16,16 @@
 #error "the build names the allocator this program should have (tests/CMakeLists.txt)"
 #endif
 
+#if __has_include(<mimalloc.h>)
+#include <mimalloc.h>
+#define HEAP_TEST_MIMALLOC_OPTIONS 1
+#endif
+
 // Resolves only where mimalloc is linked (as in platform/core/heap.cpp).
 extern "C" __attribute__((weak)) bool mi_is_in_heap_region(const void* p) noexcept;
+#ifdef HEAP_TEST_MIMALLOC_OPTIONS
+extern "C" __attribute__((weak)) bool mi_option_is_enabled(mi_option_t option);
+#endif
 
 namespace platform {
 namespace {
@@ -60,6 +68,19 @@ TEST(Heap, TheBuildsAllocatorServesEveryKindOfAllocation) {
   std::free(aligned);
 }
 
+// The settings every program gets at start (platform/allocator/start.cpp):
+// large pages, unless the environment says otherwise.
+TEST(Heap, MimallocStartsWithLargePages) {
+  if (std::string(VXM_EXPECTED_ALLOCATOR) != "mimalloc") GTEST_SKIP() << "glibc serves this build";
+#ifdef HEAP_TEST_MIMALLOC_OPTIONS
+  if (const char* env = std::getenv("MIMALLOC_LARGE_OS_PAGES")) GTEST_SKIP() << "set by the environment: " << env;
+  ASSERT_NE(mi_option_is_enabled, nullptr);
+  EXPECT_TRUE(mi_option_is_enabled(mi_option_large_os_pages));
+#else
+  FAIL() << "mimalloc serves this build, but its header is missing";
+#endif
+}
+
 // The heap figure grows by what is held and falls again once it is freed
 // and released, whichever allocator serves (small blocks: glibc counts the
 // blocks of its arenas, not those it maps one by one).
@@ -83,3 +104,5 @@ TEST(Heap, InUseFollowsWhatIsHeldAndReleaseGivesItBack) {
 
 }  // namespace
 }  // namespace platform
+
+#undef HEAP_TEST_MIMALLOC_OPTIONS
