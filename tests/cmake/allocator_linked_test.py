@@ -5,17 +5,10 @@ libmimalloc ahead of glibc among their shared libraries, so that its malloc
 serves the whole process; those under [glibc] (sanitizer programs) must not
 link it. Usage: allocator_linked_test.py allocator_programs.txt"""
 import os
-import subprocess
 import sys
 
-
-def needed(program):
-    out = subprocess.run(["readelf", "-d", "-W", program], check=True, capture_output=True, text=True).stdout
-    libs = []
-    for line in out.splitlines():
-        if "(NEEDED)" in line and "[" in line:
-            libs.append(line[line.index("[") + 1:line.rindex("]")])
-    return libs
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from corpus_tool_libraries_test import needed  # noqa: E402  (a program's DT_NEEDED entries)
 
 
 def problems(listing):
