@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   // the models' worker threads each keep the pages they freed, so resident
   // memory grew by about a sixth over 50 opens and closes of a large drawing
   // although the heap in use stayed flat; with one arena it stays within 3%.
+  // (Where mimalloc serves malloc, cmake/VxmAllocator.cmake, this changes nothing.)
   mallopt(M_ARENA_MAX, 1);
   const VXMLaunchValues values = vxmLaunchValues(std::vector<std::string>(argv + 1, argv + argc));
   if (values.mode != VXMLaunchMode::gui) return run_headless(argc, argv, values);

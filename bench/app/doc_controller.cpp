@@ -8,7 +8,6 @@
 // 1,000-element selection; and what the controller adds to each frame of a
 // pan drag.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -28,6 +27,7 @@
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "bench/scene/big_drawing.h"
+#include "platform/core/heap.h"
 #include "bench/temp_folder.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
@@ -220,7 +220,7 @@ void BM_EditRoundTrip(benchmark::State& state) {
 }
 
 long rssKB() {
-  malloc_trim(0);
+  platform::heap_release();
   long pages = 0, resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
@@ -229,13 +229,14 @@ long rssKB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Bytes the allocator hands out and not yet freed (all arenas).
-double heapInUseKB() { return double(mallinfo2().uordblks) / 1024; }
+// The heap in use (platform/core/heap.h: glibc's allocated bytes; under mimalloc, resident memory).
+double heapInUseKB() { return double(platform::heap_in_use_bytes()) / 1024; }
 
 // Resident memory and the heap in use after the first and the last close.
 // The heap figure tells what closing frees; the resident one also counts the
-// freed pages glibc keeps in the arenas of the canvas's and engine's worker
-// threads (run with GLIBC_TUNABLES=glibc.malloc.arena_max=1 to see it without).
+// freed pages the allocator keeps (under glibc's malloc, in the arenas of the
+// canvas's and engine's worker threads: run with
+// GLIBC_TUNABLES=glibc.malloc.arena_max=1 to see it without).
 void BM_OpenClose50(benchmark::State& state) {
   double first = 0, last = 0, heapFirst = 0, heapLast = 0;
   for (auto _ : state) {

@@ -3,14 +3,13 @@
 // undo; commands over 10,000 and 100,000 elements; memory after 10,000 edits.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "models/vector/skia_model.h"
+#include "platform/core/heap.h"
 #include "scene/core/scene.h"
 #include "pdf/peer_tools.h"
 #include "scene/big_drawing.h"
@@ -143,8 +142,8 @@ BENCHMARK(BM_CommandsOverN)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilliseco
 // itself. One iteration: the figure is the counter, not the time.
 void BM_MemoryAfter10000Edits(benchmark::State& state) {
   for (auto _ : state) {
-    malloc_trim(0);
-    const size_t before = mallinfo2().uordblks;
+    platform::heap_release();
+    const size_t before = platform::heap_in_use_bytes();
     VXMSkiaModel m;
     m.loadMasterSVG(fifty_mb_drawing());
     // The small groups (ten elements each) inside the drawing's big ones.
@@ -165,8 +164,8 @@ void BM_MemoryAfter10000Edits(benchmark::State& state) {
     const VXMStrings groups = m.masterNidsForElementIds(ids);
     const VXMStrings paths = m.masterNidsForElementIds(path_ids);
     if (groups.size() < 2500 || paths.empty()) state.SkipWithError("the drawing has other groups");
-    malloc_trim(0);
-    const size_t loaded = mallinfo2().uordblks;
+    platform::heap_release();
+    const size_t loaded = platform::heap_in_use_bytes();
     for (int i = 0; i < 10000; ++i) {
       // Each group is duplicated once and deleted once, never after it is gone.
       // Duplicates stay in place: moving a copy whose circles fill with a
@@ -181,8 +180,8 @@ void BM_MemoryAfter10000Edits(benchmark::State& state) {
         default: m.masterDeleteSelection(group); break;
       }
     }
-    malloc_trim(0);
-    const size_t after = mallinfo2().uordblks;
+    platform::heap_release();
+    const size_t after = platform::heap_in_use_bytes();
     state.counters["drawing_MB"] = double(loaded - before) / (1 << 20);
     state.counters["history_MB"] = double(after - loaded) / (1 << 20);
     state.counters["steps"] = double(m.undoCursor());

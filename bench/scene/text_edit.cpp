@@ -7,7 +7,6 @@
 // floor) run on the same story, net of their start-up.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/heap.h"
 #include "scene/core/base64.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
@@ -109,7 +109,8 @@ BENCHMARK(BM_TypingInThreadedStory)
 // The pending transaction after a burst of 1,000 typed characters in the
 // middle of the 10,000-word story: the heap the burst leaves held (the
 // change set, the longer story in each frame and the measure cache) beside
-// the story's size, and the number of changes recorded.
+// the story's size, and the number of changes recorded (under mimalloc the
+// heap figure follows resident memory: platform/core/heap.h).
 void BM_TypingChangeSetMemory(benchmark::State& state) {
   Scene scene(parse_svg(threaded_drawing(static_cast<int>(state.range(0)), 0)));
   uint64_t head = 0;
@@ -125,12 +126,12 @@ void BM_TypingChangeSetMemory(benchmark::State& state) {
     ed.deleteBackward();
     ed.flushPending();
     storyBytes = static_cast<double>(ed.content().size());
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = platform::heap_in_use_bytes();
     state.ResumeTiming();
     static const char kBurst[] = "lorem ipsum ";
     for (int i = 0; i < 1000; ++i) ed.insertText(std::string(1, kBurst[i % 12]));
     state.PauseTiming();
-    held = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+    held = static_cast<double>(platform::heap_in_use_bytes()) - static_cast<double>(before);
     changes = ed.pendingTransaction() ? static_cast<double>(ed.pendingTransaction()->changes().size()) : 0;
     ed.flushPending();
     scene.undo();

@@ -1,8 +1,6 @@
 // VXMPdfModel: which pages to project for a world rectangle, projecting them
 // at once or in the background with a hand-over at the next render, and
 // installing the new scene.
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "models/pdf/writeback/writeback.h"
 #include "pdf/core/doc.h"
 #include "pdf/project/lazy.h"
+#include "platform/core/heap.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/perf_trace.h"
 #include "platform/core/serial_queue.h"
@@ -314,7 +313,7 @@ void VXMPdfModel::vxm_captureSceneKeysExcludingPages(const std::vector<int32_t>&
 
 void VXMPdfModel::vxm_trimParsedPagesLocked() {
   const pdfm::TrimStats st = pdfm::Doc::trim_parsed_pages(*_doc, _parsedPagesBudget, kParsedPagesKept);
-  if (st.bytes_freed >= kTrimReliefBytes) malloc_trim(0);
+  if (st.bytes_freed >= kTrimReliefBytes) platform::heap_release();
   _trimSeenParsedPages = uint64_t(pdfm::Doc::parsed_page_count(*_doc));
   _trimSeenRevision = _contentRevision;
 }

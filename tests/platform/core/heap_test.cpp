@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <gnu/libc-version.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/heap.h"
+
+#ifndef VXM_EXPECTED_ALLOCATOR
+#error "the build names the allocator this program should have (tests/CMakeLists.txt)"
+#endif
+
+#if __has_include(<mimalloc.h>)
+#include <mimalloc.h>
+#define HEAP_TEST_MIMALLOC_OPTIONS 1
+#endif
+
+// Resolves only where mimalloc is linked (as in platform/core/heap.cpp).
+extern "C" __attribute__((weak)) bool mi_is_in_heap_region(const void* p) noexcept;
+#ifdef HEAP_TEST_MIMALLOC_OPTIONS
+extern "C" __attribute__((weak)) bool mi_option_is_enabled(mi_option_t option);
+#endif
+
+namespace platform {
+namespace {
+
+// Blocks from each road into the heap: malloc, operator new, a container's
+// buffer, libc's own allocation (strdup), another thread's, and the 2 MiB
+// aligned blocks the scene's tables take.
+TEST(Heap, TheBuildsAllocatorServesEveryKindOfAllocation) {
+  ASSERT_STREQ(heap_allocator(), VXM_EXPECTED_ALLOCATOR);
+  if (std::string(VXM_EXPECTED_ALLOCATOR) == "glibc") {
+    const std::string v = gnu_get_libc_version();
+    EXPECT_EQ(heap_allocator_version(), std::stoi(v) * 100 + std::stoi(v.substr(v.find('.') + 1)));
+    return;
+  }
+  EXPECT_GE(heap_allocator_version(), 200);
+  EXPECT_LT(heap_allocator_version(), 300);
+  ASSERT_NE(mi_is_in_heap_region, nullptr);
+
+  void* m = std::malloc(24);
+  auto n = std::make_unique<int[]>(1000);
+  std::string s(500, 'x');
+  char* d = strdup("made inside libc");
+  void* other = nullptr;
+  std::thread([&] { other = std::malloc(40); }).join();
+  constexpr size_t kLarge = size_t(2) << 20;
+  void* aligned = std::aligned_alloc(kLarge, 2 * kLarge);
+  ASSERT_NE(aligned, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % kLarge, 0u);
+  std::memset(aligned, 1, 2 * kLarge);
+
+  const struct {
+    const char* what;
+    const void* p;
+  } blocks[] = {{"malloc", m}, {"new[]", n.get()}, {"string", s.data()}, {"strdup", d},
+                {"another thread", other}, {"aligned 2 MiB", aligned}};
+  for (const auto& b : blocks) EXPECT_TRUE(mi_is_in_heap_region(b.p)) << b.what;
+  std::free(m);
+  std::free(d);
+  std::free(other);  // freed by another thread than the one that made it
+  std::free(aligned);
+}
+
+// The settings every program gets at start (platform/allocator/start.cpp):
+// large pages, unless the environment says otherwise.
+TEST(Heap, MimallocStartsWithLargePages) {
+  if (std::string(VXM_EXPECTED_ALLOCATOR) != "mimalloc") GTEST_SKIP() << "glibc serves this build";
+#ifdef HEAP_TEST_MIMALLOC_OPTIONS
+  if (const char* env = std::getenv("MIMALLOC_LARGE_OS_PAGES")) GTEST_SKIP() << "set by the environment: " << env;
+  ASSERT_NE(mi_option_is_enabled, nullptr);
+  EXPECT_TRUE(mi_option_is_enabled(mi_option_large_os_pages));
+#else
+  FAIL() << "mimalloc serves this build, but its header is missing";
+#endif
+}
+
+// The heap figure grows by what is held and falls again once it is freed
+// and released, whichever allocator serves (small blocks: glibc counts the
+// blocks of its arenas, not those it maps one by one).
+TEST(Heap, InUseFollowsWhatIsHeldAndReleaseGivesItBack) {
+  heap_release();
+  const size_t before = heap_in_use_bytes();
+  constexpr size_t kBlocks = 800000, kBlock = 200;  // 160 MB, beyond what an allocator keeps for reuse
+  std::vector<char*> held;
+  held.reserve(kBlocks);
+  for (size_t i = 0; i < kBlocks; ++i) {
+    held.push_back(static_cast<char*>(std::malloc(kBlock)));
+    held.back()[0] = char(i);
+  }
+  const size_t holding = heap_in_use_bytes();
+  EXPECT_GE(holding, before + kBlocks * kBlock * 9 / 10);
+  for (char* p : held) std::free(p);
+  std::vector<char*>().swap(held);
+  heap_release();
+  EXPECT_LT(heap_in_use_bytes(), before + kBlocks * kBlock / 4);
+}
+
+}  // namespace
+}  // namespace platform
+
+#undef HEAP_TEST_MIMALLOC_OPTIONS
