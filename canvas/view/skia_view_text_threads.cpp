@@ -205,14 +205,17 @@ void VXMSkiaView::threadLoadCommitFrom(gfx::Point a, gfx::Point b) {
   auto* model = dynamic_cast<VXMSkiaModel*>(masterModel_.get());
   if (!threadLoadFrom || !scene_ || !model || !isSkiaMaster()) return;
   const svgscene::Node* src = scene_->find(threadLoadFrom);
-  if (!src || src->attr("data-vxm-nid").empty()) return;
+  // The new box goes in beside the source, which can move the source's node:
+  // keep its nid, not the node.
+  const std::string srcNid = src ? src->attr("data-vxm-nid") : std::string();
+  if (srcNid.empty()) return;
   const double x = std::min(a.x, b.x), y = std::min(a.y, b.y), w = std::fabs(b.x - a.x), h = std::fabs(b.y - a.y);
   if (!(w >= 1) || !(h >= 1)) return;
-  const VXMOptString made = model->masterThreadNewAreaBoxFromNid(src->attr("data-vxm-nid"), x, y, w, h);
+  const VXMOptString made = model->masterThreadNewAreaBoxFromNid(srcNid, x, y, w, h);
   if (!made || made->empty()) return;
   char line[160];
   std::snprintf(line, sizeof line, "[ZiveDudid] thread new box %.1fx%.1f from nid=%s", w, h,
-                src->attr("data-vxm-nid").c_str());
+                srcNid.c_str());
   tolvendi::ALog.log_info(line);
   afterThreadLinked();
   renderNow();
