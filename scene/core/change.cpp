@@ -466,6 +466,45 @@ void ReplaceNodesChange::collect_touched(std::vector<uint64_t>& out) const {
   }
 }
 
+void WrapNodesChange::apply(Scene& s) {
+  for (Entry& e : entries) {
+    if (e.wrapped) continue;
+    Node* p = TreeOps::find(s, e.parent);
+    if (!p) continue;
+    const size_t at = child_position(*p, e.index, e.nid);
+    if (at >= p->children.size()) continue;
+    TreeOps::wrap_child(s, *p, at, std::move(e.held), e.at);
+    e.held = Node();
+    e.wrapped = true;
+  }
+}
+
+void WrapNodesChange::revert(Scene& s) {
+  for (size_t i = entries.size(); i-- > 0;) {
+    Entry& e = entries[i];
+    if (!e.wrapped) continue;
+    Node* p = TreeOps::find(s, e.parent);
+    if (!p) continue;
+    const size_t at = child_position(*p, e.index, e.group);
+    if (at >= p->children.size()) continue;
+    // A group whose node an edit outside the history took away stays: the
+    // node is never dropped with it.
+    const size_t inner = child_position(p->children[at], e.at, e.nid);
+    if (inner >= p->children[at].children.size()) continue;
+    TreeOps::unwrap_child(s, *p, at, inner, e.held);
+    e.wrapped = false;
+  }
+}
+
+void WrapNodesChange::collect_touched(std::vector<uint64_t>& out) const {
+  out.reserve(out.size() + 3 * entries.size());
+  for (const Entry& e : entries) {
+    out.push_back(e.parent);
+    out.push_back(e.nid);
+    out.push_back(e.group);
+  }
+}
+
 void InsertNodesChange::apply(Scene& s) {
   if (held.size() != nids.size()) return;  // already in the tree
   Node* p = TreeOps::find(s, parent);

@@ -329,9 +329,10 @@ uint64_t Scene::unindex_run(uint64_t first, uint64_t end, uint64_t parent, const
   return end;
 }
 
-void Scene::repoint_children(Node& parent, size_t from) {
+void Scene::repoint_children(Node& parent, size_t from, size_t to) {
   bool root = &parent == &document_.root;
-  for (size_t i = from; i < parent.children.size(); ++i) {
+  to = std::min(to, parent.children.size());
+  for (size_t i = from; i < to; ++i) {
     Node& c = parent.children[i];
     auto it = index_.find(c.nid);
     if (it == index_.end() || it->second.count != 1) continue;
@@ -369,6 +370,33 @@ Node Scene::swap_child(Node& parent, size_t index, Node&& node) {
   parent.children[index] = std::move(node);
   index_subtree(parent.children[index], &parent);
   return old;
+}
+
+void Scene::wrap_child(Node& parent, size_t index, Node&& group, size_t at) {
+  touch_structure();
+  wrap_cache_valid_ = false;
+  Node& slot = parent.children[index];
+  // Moving a node moves its child list's buffer along: below the moved
+  // node, every node stays where it is, and so do their index entries.
+  Node moved = std::move(slot);
+  slot = std::move(group);
+  index_subtree(slot, &parent);
+  at = std::min(at, slot.children.size());
+  const Node* before = slot.children.data();
+  slot.children.insert(slot.children.begin() + ptrdiff_t(at), std::move(moved));
+  repoint_children(slot, slot.children.data() == before ? at : 0);
+}
+
+void Scene::unwrap_child(Node& parent, size_t index, size_t at, Node& held) {
+  touch_structure();
+  wrap_cache_valid_ = false;
+  Node& slot = parent.children[index];
+  Node moved = std::move(slot.children[at]);
+  slot.children.erase(slot.children.begin() + ptrdiff_t(at));
+  unindex_subtree(slot);
+  held = std::move(slot);
+  slot = std::move(moved);
+  repoint_children(parent, index, index + 1);
 }
 
 size_t Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes,
@@ -620,6 +648,14 @@ Node TreeOps::detach(Scene& s, Node& parent, size_t index, bool leaving_tree) {
 
 Node TreeOps::swap_child(Scene& s, Node& parent, size_t index, Node&& node) {
   return s.swap_child(parent, index, std::move(node));
+}
+
+void TreeOps::wrap_child(Scene& s, Node& parent, size_t index, Node&& group, size_t at) {
+  s.wrap_child(parent, index, std::move(group), at);
+}
+
+void TreeOps::unwrap_child(Scene& s, Node& parent, size_t index, size_t at, Node& held) {
+  s.unwrap_child(parent, index, at, held);
 }
 
 size_t TreeOps::attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes,
@@ -985,6 +1021,40 @@ uint64_t Transaction::replace_node_batched(uint64_t nid, Node node) {
   e.before = nid;
   e.after = id;
   e.held = detail::TreeOps::swap_child(s, *parent, index, std::move(node));
+  return id;
+}
+
+uint64_t Transaction::wrap_node_batched(uint64_t nid, Node group, size_t at) {
+  if (!open_ || !scene_ || !group.is_element()) return 0;
+  Scene& s = *scene_;
+  Node* parent = nullptr;
+  Node* n = s.lookup(nid, &parent);
+  if (!n || !parent) return 0;
+  const size_t index = size_t(n - parent->children.data());
+  forget_attr_merges_in(group);
+  number_new_nodes(group, s.next_nid_);
+  // The node is no longer where a change of this transaction put it. Its
+  // attribute changes go on merging: the move leaves its attributes alone,
+  // and they find it by nid wherever it stands.
+  node_merges_.erase(nid);
+  const uint64_t id = group.nid;
+  auto& list = pending_.changes();
+  WrapNodesChange* record = !list.empty() && list.back()->kind() == kWrapNodesChange
+                                ? static_cast<WrapNodesChange*>(list.back().get())
+                                : nullptr;
+  if (!record) {
+    auto fresh = std::make_unique<WrapNodesChange>();
+    record = fresh.get();
+    pending_.push(std::move(fresh));
+  }
+  WrapNodesChange::Entry& e = record->entries.emplace_back();
+  e.parent = parent->nid;
+  e.index = index;
+  e.nid = nid;
+  e.group = id;
+  e.at = std::min(at, group.children.size());
+  detail::TreeOps::wrap_child(s, *parent, index, std::move(group), size_t(e.at));
+  e.wrapped = true;
   return id;
 }
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 #include <string>
 #include <unordered_map>
 
+#include "scene/core/attr_batch.h"
+#include "scene/core/nid_map.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/node_walk.h"
@@ -59,10 +62,12 @@ bool is_painted_tag(std::string_view local) {
 }
 
 // Adds sign to the plan's reference count of every filter that an element
-// of the subtree (the top node itself only when asked) names.
-void count_filter_refs(const Node& top, bool with_top, FilterPlan& plan, int64_t sign) {
+// of the subtree (the top node itself only when asked) names; the elements
+// of `unnamed` count as naming none.
+void count_filter_refs(const Node& top, bool with_top, FilterPlan& plan, int64_t sign,
+                       const detail::NidMap<bool>* unnamed = nullptr) {
   walk_preorder(top, [&](const Node& n) {
-    if (n.is_element() && (with_top || &n != &top))
+    if (n.is_element() && (with_top || &n != &top) && !(unnamed && unnamed->count(n.nid)))
       if (const Attr* a = n.find_attr("filter"))
         if (const std::string_view id = filter_ref_view(a->value); !id.empty()) plan.add_references(id, sign);
     return Walk::Continue;
@@ -249,6 +254,11 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   // texts give equal markup).
   std::string blur_deviation;
   Node blur_model;
+  // The elements wrapped so far: each stands in its group as it was, and
+  // counts as without its filter from then on (the attribute goes in one
+  // batch after the last wrap, so that the wraps stay one record).
+  detail::NidMap<bool> wrapped;
+  std::vector<uint64_t> unfiltered;
 
   Transaction tx = scene.begin("Expand Appearance");
   for (Target& target : targets) {
@@ -260,7 +270,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     int32_t key = target.key;
     if (target.filter >= 0 && plan.find_by_key(key) == target.filter) {
       shadow = std::move(target.shadow);
-    } else if (!read_shadow_keyed(plan, *node, shadow, key)) {
+    } else if (wrapped.count(t) || !read_shadow_keyed(plan, *node, shadow, key)) {
       continue;
     }
     uint64_t parent = 0;
@@ -297,17 +307,16 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
       blur = plan.add(std::move(filter));
       set_node_attr(copy, "filter", "url(#" + id + ")");
     }
-    // The element itself goes into the group with its nid and subtree; the
-    // group takes its place without moving any sibling.
-    Node element = *node;
-    erase_local(element, "filter");
+    // The group takes the element's place without moving any sibling, and
+    // the element itself moves in after the copy, with its nid and subtree.
     group.children.push_back(std::move(copy));
-    group.children.push_back(std::move(element));
-    const uint64_t g = tx.replace_node_batched(t, std::move(group));
+    const uint64_t g = tx.wrap_node_batched(t, std::move(group), 1);
     if (g == 0) {
       plan.remove(blur);
       continue;
     }
+    if (!wrapped.count(t)) unfiltered.push_back(t);
+    wrapped[t] = true;
     // The element no longer names its shadow; the copy's elements name what
     // the element's do (its own filter is the blur, named by nothing else).
     plan.add_references_by_key(key, -1);
@@ -317,7 +326,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     if (shadow.filter_nid != 0 && plan.references_by_key(key) <= 0) {
       const int32_t handle = plan.handle_of(shadow.filter_nid);
       if (plan.alive(handle)) {
-        if (const Node* f = scene.find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1);
+        if (const Node* f = scene.find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1, &wrapped);
         plan.remove(handle);
       }
     }
@@ -327,6 +336,20 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   if (r.groups.empty()) {
     scene.rollback(tx);
     return r;
+  }
+  {
+    // Every "filter" attribute of the wrapped elements (a name may be
+    // written with more than one prefix) goes, in one record.
+    AttrBatch batch(tx);
+    for (uint64_t t : unfiltered) {
+      const Node* n = std::as_const(scene).find(t);
+      const size_t named = n ? size_t(std::count_if(n->attrs.begin(), n->attrs.end(), [](const Attr& a) {
+                                 return local_name(a.name) == "filter";
+                               }))
+                             : 0;
+      for (size_t k = 0; k < named; ++k) batch.set_attr(t, "filter", std::nullopt);
+    }
+    batch.finish();
   }
   plan.apply(tx);
   r.selection = r.groups;
