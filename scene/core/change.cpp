@@ -473,9 +473,16 @@ void WrapNodesChange::apply(Scene& s) {
     if (!p) continue;
     const size_t at = child_position(*p, e.index, e.nid);
     if (at >= p->children.size()) continue;
-    TreeOps::wrap_child(s, *p, at, std::move(e.held), e.at);
+    Node& n = TreeOps::wrap_child(s, *p, at, std::move(e.held), e.at);
     e.held = Node();
     e.wrapped = true;
+    if (!e.dropped.empty()) {
+      TreeOps::note_attrs_changed(s, n, drop);
+      for (size_t k = e.dropped.size(); k-- > 0;) {
+        const size_t i = detail::attr_index_of(n, drop);
+        if (i < n.attrs.size()) n.attrs.erase(n.attrs.begin() + ptrdiff_t(i));
+      }
+    }
   }
 }
 
@@ -491,8 +498,13 @@ void WrapNodesChange::revert(Scene& s) {
     // node is never dropped with it.
     const size_t inner = child_position(p->children[at], e.at, e.nid);
     if (inner >= p->children[at].children.size()) continue;
-    TreeOps::unwrap_child(s, *p, at, inner, e.held);
+    Node& n = TreeOps::unwrap_child(s, *p, at, inner, e.held);
     e.wrapped = false;
+    if (!e.dropped.empty()) {
+      TreeOps::note_attrs_changed(s, n, drop);
+      for (const auto& [index, attr] : e.dropped)
+        n.attrs.insert(n.attrs.begin() + ptrdiff_t(std::min<size_t>(index, n.attrs.size())), attr);
+    }
   }
 }
 

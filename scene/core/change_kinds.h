@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scene/core/change.h"
@@ -20,8 +21,10 @@ struct TreeOps {
   static void attach(Scene& s, Node& parent, size_t index, Node&& node, bool new_to_tree);
   static Node detach(Scene& s, Node& parent, size_t index, bool leaving_tree);
   static Node swap_child(Scene& s, Node& parent, size_t index, Node&& node);
-  static void wrap_child(Scene& s, Node& parent, size_t index, Node&& group, size_t at);
-  static void unwrap_child(Scene& s, Node& parent, size_t index, size_t at, Node& held);
+  static Node& wrap_child(Scene& s, Node& parent, size_t index, Node&& group, size_t at);
+  static Node& unwrap_child(Scene& s, Node& parent, size_t index, size_t at, Node& held);
+  // The node's attributes were changed in place (key: their local name).
+  static void note_attrs_changed(Scene& s, Node& n, std::string_view key);
   static size_t attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes,
                             uint64_t* number_from = nullptr, std::vector<uint64_t>* top_nids = nullptr);
   static void detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out,
@@ -277,6 +280,9 @@ class WrapNodesChange final : public Change {
     uint64_t at = 0;      // the node's index among the group's children
     bool wrapped = false;  // the group stands in the tree
     Node held;            // the group without the node while it is outside the tree
+    // The node's attributes of the local name `drop` that the wrap takes
+    // away, each with its index in the list before (ascending).
+    std::vector<std::pair<uint32_t, Attr>> dropped;
   };
   void apply(Scene& s) override;
   void revert(Scene& s) override;
@@ -289,6 +295,7 @@ class WrapNodesChange final : public Change {
   }
 
   std::vector<Entry> entries;
+  std::string drop;  // the local name of the attributes the wraps take away; empty for none
 };
 
 // Several children inserted under one parent in one pass (Transaction::insert_nodes).

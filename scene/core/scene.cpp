@@ -372,7 +372,7 @@ Node Scene::swap_child(Node& parent, size_t index, Node&& node) {
   return old;
 }
 
-void Scene::wrap_child(Node& parent, size_t index, Node&& group, size_t at) {
+Node& Scene::wrap_child(Node& parent, size_t index, Node&& group, size_t at) {
   touch_structure();
   wrap_cache_valid_ = false;
   Node& slot = parent.children[index];
@@ -385,9 +385,10 @@ void Scene::wrap_child(Node& parent, size_t index, Node&& group, size_t at) {
   const Node* before = slot.children.data();
   slot.children.insert(slot.children.begin() + ptrdiff_t(at), std::move(moved));
   repoint_children(slot, slot.children.data() == before ? at : 0);
+  return slot.children[at];
 }
 
-void Scene::unwrap_child(Node& parent, size_t index, size_t at, Node& held) {
+Node& Scene::unwrap_child(Node& parent, size_t index, size_t at, Node& held) {
   touch_structure();
   wrap_cache_valid_ = false;
   Node& slot = parent.children[index];
@@ -397,6 +398,7 @@ void Scene::unwrap_child(Node& parent, size_t index, size_t at, Node& held) {
   held = std::move(slot);
   slot = std::move(moved);
   repoint_children(parent, index, index + 1);
+  return slot;
 }
 
 size_t Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes,
@@ -650,12 +652,18 @@ Node TreeOps::swap_child(Scene& s, Node& parent, size_t index, Node&& node) {
   return s.swap_child(parent, index, std::move(node));
 }
 
-void TreeOps::wrap_child(Scene& s, Node& parent, size_t index, Node&& group, size_t at) {
-  s.wrap_child(parent, index, std::move(group), at);
+Node& TreeOps::wrap_child(Scene& s, Node& parent, size_t index, Node&& group, size_t at) {
+  return s.wrap_child(parent, index, std::move(group), at);
 }
 
-void TreeOps::unwrap_child(Scene& s, Node& parent, size_t index, size_t at, Node& held) {
-  s.unwrap_child(parent, index, at, held);
+Node& TreeOps::unwrap_child(Scene& s, Node& parent, size_t index, size_t at, Node& held) {
+  return s.unwrap_child(parent, index, at, held);
+}
+
+void TreeOps::note_attrs_changed(Scene& s, Node& n, std::string_view key) {
+  s.note_attr_key(key);
+  s.stamp_for_edit(n);
+  s.note_attrs_written(n, key);
 }
 
 size_t TreeOps::attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes,
@@ -1024,8 +1032,8 @@ uint64_t Transaction::replace_node_batched(uint64_t nid, Node node) {
   return id;
 }
 
-uint64_t Transaction::wrap_node_batched(uint64_t nid, Node group, size_t at) {
-  if (!open_ || !scene_ || !group.is_element()) return 0;
+uint64_t Transaction::wrap_node_batched(uint64_t nid, Node group, size_t at, std::string_view drop) {
+  if (!open_ || !scene_ || !group.is_element() || drop.find(':') != std::string_view::npos) return 0;
   Scene& s = *scene_;
   Node* parent = nullptr;
   Node* n = s.lookup(nid, &parent);
@@ -1042,9 +1050,11 @@ uint64_t Transaction::wrap_node_batched(uint64_t nid, Node group, size_t at) {
   WrapNodesChange* record = !list.empty() && list.back()->kind() == kWrapNodesChange
                                 ? static_cast<WrapNodesChange*>(list.back().get())
                                 : nullptr;
+  if (record && record->drop != drop) record = nullptr;
   if (!record) {
     auto fresh = std::make_unique<WrapNodesChange>();
     record = fresh.get();
+    record->drop = std::string(drop);
     pending_.push(std::move(fresh));
   }
   WrapNodesChange::Entry& e = record->entries.emplace_back();
@@ -1053,8 +1063,24 @@ uint64_t Transaction::wrap_node_batched(uint64_t nid, Node group, size_t at) {
   e.nid = nid;
   e.group = id;
   e.at = std::min(at, group.children.size());
-  detail::TreeOps::wrap_child(s, *parent, index, std::move(group), size_t(e.at));
+  Node& moved = detail::TreeOps::wrap_child(s, *parent, index, std::move(group), size_t(e.at));
   e.wrapped = true;
+  if (!drop.empty() && detail::attr_index_of(moved, drop) < moved.attrs.size()) {
+    // The node's attribute list changes under this record: an earlier
+    // change of the transaction can no longer take a later edit of it.
+    attr_changes_.erase(nid);
+    attr_reshaped_.erase(nid);
+    detail::TreeOps::note_attrs_changed(s, moved, drop);
+    std::vector<Attr>& attrs = moved.attrs;
+    size_t kept = 0;
+    for (size_t i = 0; i < attrs.size(); ++i) {
+      if (has_local_name(attrs[i].name, drop))
+        e.dropped.emplace_back(uint32_t(i), std::move(attrs[i]));
+      else if (kept++ != i)
+        attrs[kept - 1] = std::move(attrs[i]);
+    }
+    attrs.erase(attrs.begin() + ptrdiff_t(kept), attrs.end());
+  }
   return id;
 }
 

@@ -88,11 +88,13 @@ class Transaction {
   // into the group as its child at min(at, the group's child count). The
   // node keeps its nid and subtree, and is not copied: the record holds a
   // move, so undo takes it out of the group and back to its place, and the
-  // group leaves. Consecutive calls are recorded as one change, which ends
-  // where anything else is recorded after it. Answers the group's nid; 0,
-  // nothing recorded, when the nid is not found, has no parent, or the group
-  // is not an element.
-  uint64_t wrap_node_batched(uint64_t nid, Node group, size_t at);
+  // group leaves. With `drop`, a local name, the wrap also takes every
+  // attribute of that local name away from the node (undo puts them back
+  // where they stood). Consecutive calls with the same `drop` are recorded
+  // as one change, which ends where anything else is recorded after it.
+  // Answers the group's nid; 0, nothing recorded, when the nid is not
+  // found, has no parent, or the group is not an element.
+  uint64_t wrap_node_batched(uint64_t nid, Node group, size_t at, std::string_view drop = {});
   // Inserts the nodes (moved in) under `parent` as insert_node would one
   // after another, each at its index in the final child list (ascending;
   // clamped to the list), in one pass over the children. Answers their nids
@@ -383,10 +385,11 @@ class Scene {
   // The group (new to the tree) takes the place of the child at index, and
   // that child moves into the group at min(at, count): its subtree neither
   // moves in memory nor leaves the index.
-  void wrap_child(Node& parent, size_t index, Node&& group, size_t at);
+  // Answers the moved child where it now stands.
+  Node& wrap_child(Node& parent, size_t index, Node&& group, size_t at);
   // Undoes wrap_child: the group's child at `at` takes the group's place at
-  // index, and the group, out of the index, goes to held.
-  void unwrap_child(Node& parent, size_t index, size_t at, Node& held);
+  // index, and the group, out of the index, goes to held. Answers the child.
+  Node& unwrap_child(Node& parent, size_t index, size_t at, Node& held);
   // Inserts the nodes at their final positions (ascending) in one pass;
   // with number_from, nodes without a nid take fresh ones as they are
   // indexed (see index_subtree), and top_nids receives the nids of the

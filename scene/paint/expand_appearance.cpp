@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <utility>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
-#include "scene/core/attr_batch.h"
-#include "scene/core/nid_map.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/node_walk.h"
@@ -62,12 +60,10 @@ bool is_painted_tag(std::string_view local) {
 }
 
 // Adds sign to the plan's reference count of every filter that an element
-// of the subtree (the top node itself only when asked) names; the elements
-// of `unnamed` count as naming none.
-void count_filter_refs(const Node& top, bool with_top, FilterPlan& plan, int64_t sign,
-                       const detail::NidMap<bool>* unnamed = nullptr) {
+// of the subtree (the top node itself only when asked) names.
+void count_filter_refs(const Node& top, bool with_top, FilterPlan& plan, int64_t sign) {
   walk_preorder(top, [&](const Node& n) {
-    if (n.is_element() && (with_top || &n != &top) && !(unnamed && unnamed->count(n.nid)))
+    if (n.is_element() && (with_top || &n != &top))
       if (const Attr* a = n.find_attr("filter"))
         if (const std::string_view id = filter_ref_view(a->value); !id.empty()) plan.add_references(id, sign);
     return Walk::Continue;
@@ -242,7 +238,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   for (uint64_t nid : ordered) {
     DropShadowInfo info;
     int32_t key = -1;
-    if (const Node* n = scene.find(nid); n && read_shadow_keyed(plan, *n, info, key)) {
+    if (const Node* n = std::as_const(scene).find(nid); n && read_shadow_keyed(plan, *n, info, key)) {
       const int32_t filter = plan.handle_of(info.filter_nid);
       targets.push_back({nid, std::move(info), filter, key});
     }
@@ -254,29 +250,22 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   // texts give equal markup).
   std::string blur_deviation;
   Node blur_model;
-  // The elements wrapped so far: each stands in its group as it was, and
-  // counts as without its filter from then on (the attribute goes in one
-  // batch after the last wrap, so that the wraps stay one record).
-  detail::NidMap<bool> wrapped;
-  std::vector<uint64_t> unfiltered;
 
   Transaction tx = scene.begin("Expand Appearance");
   for (Target& target : targets) {
     const uint64_t t = target.nid;
     if (plan.removed_with_filter(t)) continue;  // gone with a filter removed earlier
-    const Node* node = scene.find(t);
+    // Read only: the edits below go through the transaction. A node found
+    // with its nid is an element (a target) with a parent.
+    const Node* node = std::as_const(scene).find(t);
     if (!node) continue;
     DropShadowInfo shadow;
     int32_t key = target.key;
     if (target.filter >= 0 && plan.find_by_key(key) == target.filter) {
       shadow = std::move(target.shadow);
-    } else if (wrapped.count(t) || !read_shadow_keyed(plan, *node, shadow, key)) {
+    } else if (!read_shadow_keyed(plan, *node, shadow, key)) {
       continue;
     }
-    uint64_t parent = 0;
-    size_t index = 0;
-    if (!scene.find_parent_and_index(t, parent, index)) continue;
-
     Node copy = *node;
     reid_copy(copy, ids);
     erase_local(copy, "filter");
@@ -308,25 +297,24 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
       set_node_attr(copy, "filter", "url(#" + id + ")");
     }
     // The group takes the element's place without moving any sibling, and
-    // the element itself moves in after the copy, with its nid and subtree.
+    // the element itself moves in after the copy, with its nid and subtree
+    // and without its filter (one record of wraps, no copy of it).
     group.children.push_back(std::move(copy));
-    const uint64_t g = tx.wrap_node_batched(t, std::move(group), 1);
+    const uint64_t g = tx.wrap_node_batched(t, std::move(group), 1, "filter");
     if (g == 0) {
       plan.remove(blur);
       continue;
     }
-    if (!wrapped.count(t)) unfiltered.push_back(t);
-    wrapped[t] = true;
     // The element no longer names its shadow; the copy's elements name what
     // the element's do (its own filter is the blur, named by nothing else).
     plan.add_references_by_key(key, -1);
-    const Node& group_node = *scene.find(g);
+    const Node& group_node = *std::as_const(scene).find(g);
     if (!group_node.children.empty() && !group_node.children.front().children.empty())
       count_filter_refs(group_node.children.front(), false, plan, 1);
     if (shadow.filter_nid != 0 && plan.references_by_key(key) <= 0) {
       const int32_t handle = plan.handle_of(shadow.filter_nid);
       if (plan.alive(handle)) {
-        if (const Node* f = scene.find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1, &wrapped);
+        if (const Node* f = std::as_const(scene).find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1);
         plan.remove(handle);
       }
     }
@@ -336,20 +324,6 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   if (r.groups.empty()) {
     scene.rollback(tx);
     return r;
-  }
-  {
-    // Every "filter" attribute of the wrapped elements (a name may be
-    // written with more than one prefix) goes, in one record.
-    AttrBatch batch(tx);
-    for (uint64_t t : unfiltered) {
-      const Node* n = std::as_const(scene).find(t);
-      const size_t named = n ? size_t(std::count_if(n->attrs.begin(), n->attrs.end(), [](const Attr& a) {
-                                 return local_name(a.name) == "filter";
-                               }))
-                             : 0;
-      for (size_t k = 0; k < named; ++k) batch.set_attr(t, "filter", std::nullopt);
-    }
-    batch.finish();
   }
   plan.apply(tx);
   r.selection = r.groups;

@@ -660,10 +660,12 @@ void transaction_rules_expect_index_matches_walk(const Scene& s) {
 }  // namespace
 
 // Wrapping a node into a new group gives what replacing it by the group
-// holding a copy of it gives: the same answers, bytes, touched sets, undo and
-// redo, with consecutive wraps one recorded change. But the node is moved,
-// not copied: what lies below it keeps its address through the edit, undo
-// and redo, and lookups find every node where it stands.
+// holding a copy of it gives (the copy without the attributes of the
+// dropped local name): the same answers, bytes, touched sets, undo and
+// redo, with consecutive wraps of one dropped name one recorded change. But
+// the node is moved, not copied: what lies below it keeps its address
+// through the edit, undo and redo, and lookups find every node where it
+// stands.
 TEST(BatchedWrap, AnswersAndReplaysAsReplacementsWithoutCopying) {
   // The wrapping group: a marker child, or none.
   auto shell = [](int n, bool marker) {
@@ -671,7 +673,7 @@ TEST(BatchedWrap, AnswersAndReplaysAsReplacementsWithoutCopying) {
     if (marker) g.children.push_back(make_element("tspan", {{"id", "m" + std::to_string(n)}}));
     return g;
   };
-  using Wrap = std::function<uint64_t(Scene&, Transaction&, uint64_t, Node, size_t)>;
+  using Wrap = std::function<uint64_t(Scene&, Transaction&, uint64_t, Node, size_t, std::string_view)>;
   struct Case {
     const char* label;
     std::function<std::vector<uint64_t>(Scene&, Transaction&, const Wrap&)> edit;
@@ -685,32 +687,51 @@ TEST(BatchedWrap, AnswersAndReplaysAsReplacementsWithoutCopying) {
       {"siblings wrapped one after another, after and before a marker",
        [&](Scene& s, Transaction& t, const Wrap& wrap) {
          const uint64_t r = transaction_rules_nid_of(s, "r"), c = transaction_rules_nid_of(s, "c");
-         return std::vector<uint64_t>{wrap(s, t, r, shell(0, true), 1), wrap(s, t, c, shell(1, true), 0)};
+         return std::vector<uint64_t>{wrap(s, t, r, shell(0, true), 1, ""), wrap(s, t, c, shell(1, true), 0, "")};
        },
        1, {}},
       {"a group wrapped (index past the end), then an element inside it",
        [&](Scene& s, Transaction& t, const Wrap& wrap) {
          const uint64_t a = transaction_rules_nid_of(s, "a"), r = transaction_rules_nid_of(s, "r");
-         const uint64_t g = wrap(s, t, a, shell(0, true), 9);
-         return std::vector<uint64_t>{g, wrap(s, t, r, shell(1, false), 0), wrap(s, t, g, shell(2, false), 0)};
+         const uint64_t g = wrap(s, t, a, shell(0, true), 9, "");
+         return std::vector<uint64_t>{g, wrap(s, t, r, shell(1, false), 0, ""), wrap(s, t, g, shell(2, false), 0, "")};
        },
        1, {"c"}, 1},
       {"attributes set before, between and after the wraps of their node",
        [&](Scene& s, Transaction& t, const Wrap& wrap) {
          const uint64_t r = transaction_rules_nid_of(s, "r"), a = transaction_rules_nid_of(s, "a");
          t.set_attr(r, "x", "7");
-         const uint64_t g = wrap(s, t, r, shell(0, true), 1);
+         const uint64_t g = wrap(s, t, r, shell(0, true), 1, "");
          t.set_attr(r, "x", "8");
          t.set_attr(r, "y", std::nullopt);
          t.set_attr(a, "fill", "red");
-         return std::vector<uint64_t>{g, wrap(s, t, a, shell(1, false), 0)};
+         return std::vector<uint64_t>{g, wrap(s, t, a, shell(1, false), 0, "")};
        },
        5, {"c"}},
+      {"an edited attribute dropped by the wrap, then set again; wraps of two names",
+       [&](Scene& s, Transaction& t, const Wrap& wrap) {
+         const uint64_t r = transaction_rules_nid_of(s, "r"), c = transaction_rules_nid_of(s, "c");
+         t.set_attr(r, "x", "7");
+         const uint64_t g = wrap(s, t, r, shell(0, true), 1, "x");
+         t.set_attr(r, "x", "8");
+         const uint64_t h = wrap(s, t, c, shell(1, false), 0, "r");
+         return std::vector<uint64_t>{g, h, wrap(s, t, transaction_rules_nid_of(s, "b"), shell(2, false), 0, "q")};
+       },
+       5, {}},
+      {"every attribute of the name dropped, whatever its prefix, in its place",
+       [&](Scene& s, Transaction& t, const Wrap& wrap) {
+         const uint64_t n = t.insert_node(transaction_rules_nid_of(s, "b"), 0,
+                                          make_element("rect", {{"a:fill", "1"}, {"id", "n"}, {"fill", "2"},
+                                                                {"stroke", "3"}, {"b:fill", "4"}}));
+         const uint64_t g = wrap(s, t, n, shell(0, false), 0, "fill");
+         return std::vector<uint64_t>{n, g, wrap(s, t, transaction_rules_nid_of(s, "r"), shell(1, false), 0, "fill")};
+       },
+       2, {}, 1},
       {"a node this transaction inserted, wrapped twice",
        [&](Scene& s, Transaction& t, const Wrap& wrap) {
          const uint64_t n = t.insert_node(transaction_rules_nid_of(s, "b"), 0, shell(9, true));
-         const uint64_t g = wrap(s, t, n, shell(0, false), 0);
-         return std::vector<uint64_t>{n, g, wrap(s, t, g, shell(1, true), 1)};
+         const uint64_t g = wrap(s, t, n, shell(0, false), 0, "");
+         return std::vector<uint64_t>{n, g, wrap(s, t, g, shell(1, true), 1, "")};
        },
        2, {"m9"}, 2},
       {"a missing node, the document node, a group that is no element, and the root element",
@@ -719,21 +740,25 @@ TEST(BatchedWrap, AnswersAndReplaysAsReplacementsWithoutCopying) {
          text.kind = NodeKind::Text;
          text.raw = "x";
          const uint64_t svg = s.svg_root()->nid;
-         return std::vector<uint64_t>{wrap(s, t, 999999, shell(0, false), 0),
-                                      wrap(s, t, s.root().nid, shell(1, false), 0),
-                                      wrap(s, t, transaction_rules_nid_of(s, "c"), std::move(text), 0),
-                                      wrap(s, t, svg, shell(2, true), 1)};
+         return std::vector<uint64_t>{wrap(s, t, 999999, shell(0, false), 0, ""),
+                                      wrap(s, t, s.root().nid, shell(1, false), 0, ""),
+                                      wrap(s, t, transaction_rules_nid_of(s, "c"), std::move(text), 0, ""),
+                                      wrap(s, t, transaction_rules_nid_of(s, "c"), shell(3, false), 0, "a:r"),
+                                      wrap(s, t, svg, shell(2, true), 1, "")};
        },
        1, {"a", "b"}},
   };
-  const Wrap replaced = [](Scene& s, Transaction& t, uint64_t nid, Node group, size_t at) -> uint64_t {
+  const Wrap replaced = [](Scene& s, Transaction& t, uint64_t nid, Node group, size_t at,
+                           std::string_view drop) -> uint64_t {
     const Node* n = s.find(nid);
-    if (!n || !group.is_element()) return 0;
-    group.children.insert(group.children.begin() + ptrdiff_t(std::min(at, group.children.size())), *n);
+    if (!n || !group.is_element() || drop.find(':') != std::string_view::npos) return 0;
+    Node copy = *n;
+    std::erase_if(copy.attrs, [&](const Attr& a) { return !drop.empty() && local_name(a.name) == drop; });
+    group.children.insert(group.children.begin() + ptrdiff_t(std::min(at, group.children.size())), std::move(copy));
     return t.replace_node(nid, std::move(group));
   };
-  const Wrap wrapped = [](Scene&, Transaction& t, uint64_t nid, Node group, size_t at) {
-    return t.wrap_node_batched(nid, std::move(group), at);
+  const Wrap wrapped = [](Scene&, Transaction& t, uint64_t nid, Node group, size_t at, std::string_view drop) {
+    return t.wrap_node_batched(nid, std::move(group), at, drop);
   };
   struct Run : TransactionRulesTexts {
     std::vector<uint64_t> answers;
