@@ -170,11 +170,16 @@ void NidBook::drain() {
     auto visit = [&](const Node& e) {
       if (t.skip != 0 && e.nid == t.skip && &e != n) return Walk::SkipChildren;
       if (!e.is_element()) return Walk::Continue;
-      if (learning) learn(e);
-      if (noting) {
-        const std::string& id = e.attr("id");
-        if (id.size() > prefix->size() && id.starts_with(*prefix)) ids_->note_used(id);
+      // One pass over the attributes for both names (the first of each, as
+      // Node::attr finds it).
+      const std::string* text = nullptr;
+      const std::string* id = nullptr;
+      for (const svgscene::Attr& a : e.attrs) {
+        if (learning && !text && svgscene::has_local_name(a.name, kDataNidAttr)) text = &a.value;
+        if (noting && !id && svgscene::has_local_name(a.name, "id")) id = &a.value;
       }
+      if (text) learn(e, *text);
+      if (id && id->size() > prefix->size() && id->starts_with(*prefix)) ids_->note_used(*id);
       return Walk::Continue;
     };
     if (t.subtree)
@@ -186,8 +191,7 @@ void NidBook::drain() {
   learn_queued_ = note_queued_ = 0;
 }
 
-void NidBook::learn(const Node& el) {
-  const std::string& t = el.attr(kDataNidAttr);
+void NidBook::learn(const Node& el, const std::string& t) {
   if (t.empty()) return;
   int64_t v = 0;
   if (vxm_data_nid_value(t, v)) largest_ = std::max(largest_, v);

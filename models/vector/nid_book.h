@@ -143,7 +143,8 @@ class NidBook {
   // Drops what is queued for the index, or for the allocator.
   void drop_queued(bool learn);
   void rebuild();
-  void learn(const svgscene::Node& el);
+  // Learns the element's text t (its "data-vxm-nid"; nothing when empty).
+  void learn(const svgscene::Node& el, const std::string& t);
   int64_t next_number();
   // Gives the element the next number; answers its text afterwards.
   std::string number(svgscene::Node& el);
