@@ -477,10 +477,15 @@ void WrapNodesChange::apply(Scene& s) {
     e.held = Node();
     e.wrapped = true;
     if (!e.dropped.empty()) {
+      // The attributes stand where undo put them back: the first of the
+      // name is the first dropped, and so on. Each moves back into the
+      // record (its place there was left empty by the undo).
       TreeOps::note_attrs_changed(s, n, drop);
-      for (size_t k = e.dropped.size(); k-- > 0;) {
+      for (auto& [index, attr] : e.dropped) {
         const size_t i = detail::attr_index_of(n, drop);
-        if (i < n.attrs.size()) n.attrs.erase(n.attrs.begin() + ptrdiff_t(i));
+        if (i >= n.attrs.size()) break;
+        attr = std::move(n.attrs[i]);
+        n.attrs.erase(n.attrs.begin() + ptrdiff_t(i));
       }
     }
   }
@@ -502,8 +507,8 @@ void WrapNodesChange::revert(Scene& s) {
     e.wrapped = false;
     if (!e.dropped.empty()) {
       TreeOps::note_attrs_changed(s, n, drop);
-      for (const auto& [index, attr] : e.dropped)
-        n.attrs.insert(n.attrs.begin() + ptrdiff_t(std::min<size_t>(index, n.attrs.size())), attr);
+      for (auto& [index, attr] : e.dropped)
+        n.attrs.insert(n.attrs.begin() + ptrdiff_t(std::min<size_t>(index, n.attrs.size())), std::move(attr));
     }
   }
 }

@@ -193,13 +193,21 @@ bool read_shadow_keyed(FilterPlan& plan, const Node& node, DropShadowInfo& out, 
     primitive = &c;
   }
   if (!primitive || local_name(primitive->name) != "feDropShadow") return false;
+  // The first attribute of each name, as Node::attr reads it, in one pass.
+  static constexpr std::string_view kNames[] = {"dx", "dy", "stdDeviation", "flood-color", "flood-opacity"};
+  std::string_view value[std::size(kNames)];
+  for (const Attr& a : primitive->attrs)
+    for (size_t k = 0; k < std::size(kNames); ++k)
+      if (value[k].data() == nullptr && has_local_name(a.name, kNames[k])) {
+        value[k] = a.value;
+        break;
+      }
   DropShadowInfo info;
-  info.dx = parse_double_or(primitive->attr("dx"), 2);
-  info.dy = parse_double_or(primitive->attr("dy"), 2);
-  info.blur = parse_double_or(primitive->attr("stdDeviation"), 2);
-  const std::string& color = primitive->attr("flood-color");
-  info.color = color.empty() ? "#000000" : color;
-  info.opacity = std::clamp(parse_double_or(primitive->attr("flood-opacity"), 1), 0.0, 1.0);
+  info.dx = parse_double_or(value[0], 2);
+  info.dy = parse_double_or(value[1], 2);
+  info.blur = parse_double_or(value[2], 2);
+  info.color = value[3].empty() ? "#000000" : std::string(value[3]);
+  info.opacity = std::clamp(parse_double_or(value[4], 1), 0.0, 1.0);
   info.filter_nid = plan.nid(handle);
   info.filter_id = std::string(id);
   out = std::move(info);
