@@ -959,6 +959,21 @@ void number_new_nodes(Node& top, uint64_t& next) {
   }
 }
 
+// The transaction's last change when it is a record of that kind, else null.
+template <typename Record>
+Record* scene_last_record(ChangeSet& pending, int kind) {
+  auto& list = pending.changes();
+  return !list.empty() && list.back()->kind() == kind ? static_cast<Record*>(list.back().get()) : nullptr;
+}
+
+template <typename Record>
+Record* scene_new_record(ChangeSet& pending) {
+  auto fresh = std::make_unique<Record>();
+  Record* r = fresh.get();
+  pending.push(std::move(fresh));
+  return r;
+}
+
 }  // namespace
 
 Node* Transaction::replacement_place(uint64_t nid, Node& node, size_t& index) {
@@ -1014,15 +1029,8 @@ uint64_t Transaction::replace_node_batched(uint64_t nid, Node node) {
   Node* parent = replacement_place(nid, node, index);
   if (!parent) return 0;
   const uint64_t id = node.nid;
-  auto& list = pending_.changes();
-  ReplaceNodesChange* record = !list.empty() && list.back()->kind() == kReplaceNodesChange
-                                   ? static_cast<ReplaceNodesChange*>(list.back().get())
-                                   : nullptr;
-  if (!record) {
-    auto fresh = std::make_unique<ReplaceNodesChange>();
-    record = fresh.get();
-    pending_.push(std::move(fresh));
-  }
+  ReplaceNodesChange* record = scene_last_record<ReplaceNodesChange>(pending_, kReplaceNodesChange);
+  if (!record) record = scene_new_record<ReplaceNodesChange>(pending_);
   ReplaceNodesChange::Entry& e = record->entries.emplace_back();
   e.parent = parent->nid;
   e.index = index;
@@ -1046,16 +1054,11 @@ uint64_t Transaction::wrap_node_batched(uint64_t nid, Node group, size_t at, std
   // and they find it by nid wherever it stands.
   node_merges_.erase(nid);
   const uint64_t id = group.nid;
-  auto& list = pending_.changes();
-  WrapNodesChange* record = !list.empty() && list.back()->kind() == kWrapNodesChange
-                                ? static_cast<WrapNodesChange*>(list.back().get())
-                                : nullptr;
+  WrapNodesChange* record = scene_last_record<WrapNodesChange>(pending_, kWrapNodesChange);
   if (record && record->drop != drop) record = nullptr;
   if (!record) {
-    auto fresh = std::make_unique<WrapNodesChange>();
-    record = fresh.get();
+    record = scene_new_record<WrapNodesChange>(pending_);
     record->drop = std::string(drop);
-    pending_.push(std::move(fresh));
   }
   WrapNodesChange::Entry& e = record->entries.emplace_back();
   e.parent = parent->nid;

@@ -70,27 +70,6 @@ void count_filter_refs(const Node& top, bool with_top, FilterPlan& plan, int64_t
   });
 }
 
-// The element copied for its shadow, with room in its attribute list for
-// what the shadow adds (paint, offset, opacity, blur), so the list is not
-// moved again while it grows. The start tag as read is not copied: nothing
-// reads it, and the copy's attributes change.
-Node shadow_copy(const Node& n) {
-  Node c;
-  c.kind = n.kind;
-  c.tag = n.tag;
-  c.nid = n.nid;
-  c.stamp = n.stamp;
-  c.attrs.reserve(n.attrs.size() + 5);
-  c.attrs.assign(n.attrs.begin(), n.attrs.end());
-  c.selfClosing = n.selfClosing;
-  c.name = n.name;
-  c.raw = n.raw;
-  c.endTag = n.endTag;
-  c.tail = n.tail;
-  c.children = n.children;
-  return c;
-}
-
 Node blur_filter(const std::string& id, double deviation) {
   std::vector<std::pair<std::string, std::string>> attrs{{"id", id}};
   for (auto& a : filter_region_attrs()) attrs.push_back(std::move(a));
@@ -295,7 +274,8 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     } else if (!read_shadow_keyed(plan, *node, shadow, key)) {
       continue;
     }
-    Node copy = shadow_copy(*node);
+    // Room for what the shadow adds: paint, offset, opacity and blur.
+    Node copy = copy_for_edit(*node, 5);
     reid_copy(copy, ids);
     erase_local(copy, "filter");
     recolor_shadow(copy, shadow.color);
