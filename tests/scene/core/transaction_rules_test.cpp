@@ -450,6 +450,31 @@ TransactionRulesTexts transaction_rules_replay(Scene& s, Transaction& t) {
   return out;
 }
 
+// One edit made by one road, for comparing with another road to it.
+struct TransactionRulesRun : TransactionRulesTexts {
+  std::vector<uint64_t> answers;
+  std::vector<std::pair<int, std::set<uint64_t>>> notices;
+  size_t changes = 0;
+};
+
+// Road b makes road a's edit: the same answers and bytes, undone to the
+// fixture and redone to the edit, with the same notices, whose touched sets
+// hold `passing` nids more.
+void transaction_rules_expect_same_edit(const TransactionRulesRun& a, const TransactionRulesRun& b, size_t passing) {
+  EXPECT_EQ(b.answers, a.answers);
+  EXPECT_EQ(b.edited, a.edited);
+  EXPECT_NE(b.edited, kTransactionRulesDoc);
+  EXPECT_EQ(b.undone, kTransactionRulesDoc);
+  EXPECT_EQ(b.redone, b.edited);
+  ASSERT_EQ(b.notices.size(), a.notices.size());
+  for (size_t i = 0; i < a.notices.size(); ++i) {
+    EXPECT_EQ(b.notices[i].first, a.notices[i].first);
+    EXPECT_TRUE(std::includes(b.notices[i].second.begin(), b.notices[i].second.end(), a.notices[i].second.begin(),
+                              a.notices[i].second.end()));
+    EXPECT_EQ(b.notices[i].second.size(), a.notices[i].second.size() + passing) << i;
+  }
+}
+
 }  // namespace
 
 // Batched replacement does what replace_node does, step for step: the same
@@ -517,11 +542,7 @@ TEST(BatchedReplacement, AnswersAndReplaysAsSingleReplacements) {
   const Replace batched = [](Transaction& t, uint64_t nid, Node n) {
     return t.replace_node_batched(nid, std::move(n));
   };
-  struct Run : TransactionRulesTexts {
-    std::vector<uint64_t> answers;
-    std::vector<std::pair<int, std::set<uint64_t>>> notices;
-    size_t changes = 0;
-  };
+  using Run = TransactionRulesRun;
   auto run = [](const Case& c, const Replace& rep) {
     Run out;
     Scene s(parse_svg(kTransactionRulesDoc));
@@ -539,18 +560,7 @@ TEST(BatchedReplacement, AnswersAndReplaysAsSingleReplacements) {
     SCOPED_TRACE(c.label);
     const Run a = run(c, plain);
     const Run b = run(c, batched);
-    EXPECT_EQ(b.answers, a.answers);
-    EXPECT_EQ(b.edited, a.edited);
-    EXPECT_NE(b.edited, kTransactionRulesDoc);
-    EXPECT_EQ(b.undone, kTransactionRulesDoc);
-    EXPECT_EQ(b.redone, b.edited);
-    ASSERT_EQ(b.notices.size(), a.notices.size());
-    for (size_t i = 0; i < a.notices.size(); ++i) {
-      EXPECT_EQ(b.notices[i].first, a.notices[i].first);
-      EXPECT_TRUE(std::includes(b.notices[i].second.begin(), b.notices[i].second.end(), a.notices[i].second.begin(),
-                                a.notices[i].second.end()));
-      EXPECT_EQ(b.notices[i].second.size(), a.notices[i].second.size() + c.passing) << i;
-    }
+    transaction_rules_expect_same_edit(a, b, c.passing);
     EXPECT_EQ(b.changes, c.batched_changes);
   }
 }
@@ -760,11 +770,7 @@ TEST(BatchedWrap, AnswersAndReplaysAsReplacementsWithoutCopying) {
   const Wrap wrapped = [](Scene&, Transaction& t, uint64_t nid, Node group, size_t at, std::string_view drop) {
     return t.wrap_node_batched(nid, std::move(group), at, drop);
   };
-  struct Run : TransactionRulesTexts {
-    std::vector<uint64_t> answers;
-    std::vector<std::pair<int, std::set<uint64_t>>> notices;
-    size_t changes = 0;
-  };
+  using Run = TransactionRulesRun;
   auto run = [](const Case& c, const Wrap& wrap, bool check_moves) {
     Run out;
     Scene s(parse_svg(kTransactionRulesDoc));
@@ -804,18 +810,7 @@ TEST(BatchedWrap, AnswersAndReplaysAsReplacementsWithoutCopying) {
     SCOPED_TRACE(c.label);
     const Run a = run(c, replaced, false);
     const Run b = run(c, wrapped, true);
-    EXPECT_EQ(b.answers, a.answers);
-    EXPECT_EQ(b.edited, a.edited);
-    EXPECT_NE(b.edited, kTransactionRulesDoc);
-    EXPECT_EQ(b.undone, kTransactionRulesDoc);
-    EXPECT_EQ(b.redone, b.edited);
-    ASSERT_EQ(b.notices.size(), a.notices.size());
-    for (size_t i = 0; i < a.notices.size(); ++i) {
-      EXPECT_EQ(b.notices[i].first, a.notices[i].first);
-      EXPECT_TRUE(std::includes(b.notices[i].second.begin(), b.notices[i].second.end(), a.notices[i].second.begin(),
-                                a.notices[i].second.end()));
-      EXPECT_EQ(b.notices[i].second.size(), a.notices[i].second.size() + c.passing) << i;
-    }
+    transaction_rules_expect_same_edit(a, b, c.passing);
     EXPECT_EQ(b.changes, c.wrapped_changes);
   }
 }
