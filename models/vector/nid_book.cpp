@@ -131,7 +131,7 @@ svgscene::IdAllocator& NidBook::ids() {
   return *ids_;
 }
 
-void NidBook::queue(uint64_t nid, bool subtree, bool learn, bool note) {
+void NidBook::queue(uint64_t nid, bool subtree, bool learn, bool note, uint64_t skip) {
   learn = learn && complete_;
   note = note && ids_;
   if (!learn && !note) return;
@@ -143,7 +143,7 @@ void NidBook::queue(uint64_t nid, bool subtree, bool learn, bool note) {
     last.note = last.note || note;
     return;
   }
-  todo_.push_back({nid, subtree, learn, note});
+  todo_.push_back({nid, subtree, learn, note, skip});
   learn_queued_ += learn;
   note_queued_ += note;
 }
@@ -168,12 +168,18 @@ void NidBook::drain() {
     const Node* n = std::as_const(scene_).find(t.nid);
     if (!n) continue;
     auto visit = [&](const Node& e) {
+      if (t.skip != 0 && e.nid == t.skip && &e != n) return Walk::SkipChildren;
       if (!e.is_element()) return Walk::Continue;
-      if (learning) learn(e);
-      if (noting) {
-        const std::string& id = e.attr("id");
-        if (id.size() > prefix->size() && id.starts_with(*prefix)) ids_->note_used(id);
+      // One pass over the attributes for both names (the first of each, as
+      // Node::attr finds it).
+      const std::string* text = nullptr;
+      const std::string* id = nullptr;
+      for (const svgscene::Attr& a : e.attrs) {
+        if (learning && !text && svgscene::has_local_name(a.name, kDataNidAttr)) text = &a.value;
+        if (noting && !id && svgscene::has_local_name(a.name, "id")) id = &a.value;
       }
+      if (text) learn(e, *text);
+      if (id && id->size() > prefix->size() && id->starts_with(*prefix)) ids_->note_used(*id);
       return Walk::Continue;
     };
     if (t.subtree)
@@ -185,8 +191,7 @@ void NidBook::drain() {
   learn_queued_ = note_queued_ = 0;
 }
 
-void NidBook::learn(const Node& el) {
-  const std::string& t = el.attr(kDataNidAttr);
+void NidBook::learn(const Node& el, const std::string& t) {
   if (t.empty()) return;
   int64_t v = 0;
   if (vxm_data_nid_value(t, v)) largest_ = std::max(largest_, v);
@@ -399,11 +404,12 @@ bool NidBook::locate(uint64_t nid, std::vector<size_t>& path, bool& in_defs) con
   return true;
 }
 
-void NidBook::seed_walk(Node& top, bool inside) {
+void NidBook::seed_walk(Node& top, bool inside, uint64_t skip) {
   std::vector<std::pair<Node*, bool>> stack{{&top, inside}};
   while (!stack.empty()) {
     auto [n, in_defs] = stack.back();
     stack.pop_back();
+    if (skip != 0 && n->nid == skip && n != &top) continue;
     if (!n->is_element()) {
       if (n->kind == svgscene::NodeKind::Document)
         for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back({&*it, in_defs});
@@ -448,7 +454,7 @@ void NidBook::seed_unmarked() {
     Node* n = scene_.find(todo.nid);
     if (!n) continue;
     if (todo.subtree) {
-      seed_walk(*n, in_defs);
+      seed_walk(*n, in_defs, todo.skip);
     } else if (n->is_element() && n->attr(kDataNidAttr).empty() &&
                (!n->attr("id").empty() || (!in_defs && vxm_is_drawable_tag(*n)))) {
       number(*n);
@@ -488,6 +494,17 @@ void NidBook::note_change(const svgscene::ChangeSet& cs, int kind) {
             // In nid order, as the nodes of a change have always been learnt.
             add(std::min(before, after), true);
             if (after != before) add(std::max(before, after), true);
+          });
+          break;
+        case svgscene::kWrapNodesChange:
+          forget_last();
+          // A commit's or a redo's wrap puts a group in, around a node that
+          // stays in the tree and holds what it held: only the group's own
+          // nodes are new. An undo's unwrap only takes them out again.
+          if (kind == svgscene::kNoticeUndo) break;
+          c.for_each_wrap([&](uint64_t, uint64_t group, uint64_t wrapped) {
+            queue(group, true, true, true, wrapped);
+            if (seeded_) seed_todo_.push_back({group, true, false, false, wrapped});
           });
           break;
         case svgscene::kInsertNodeChange:

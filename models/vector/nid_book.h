@@ -127,25 +127,30 @@ class NidBook {
     bool subtree;  // a node that entered the tree (with its subtree), else one edited node
     bool learn = false;  // for the text index
     bool note = false;   // for the id allocator
+    // A node inside the subtree that stayed in the tree while the rest
+    // entered around it (a node wrapped into a new group): it and its
+    // subtree are passed over, since they hold what they held.
+    uint64_t skip = 0;
   };
 
   std::vector<uint64_t> resolve_afresh(const std::vector<std::string>& texts);
   void settle();
   // Queues a node for the index (while complete) and the allocator (while
   // there is one), merged with the last entry when it is the same node.
-  void queue(uint64_t nid, bool subtree, bool learn, bool note);
+  void queue(uint64_t nid, bool subtree, bool learn, bool note, uint64_t skip = 0);
   // Learns and notes everything queued, in one walk per entry.
   void drain();
   // Drops what is queued for the index, or for the allocator.
   void drop_queued(bool learn);
   void rebuild();
-  void learn(const svgscene::Node& el);
+  // Learns the element's text t (its "data-vxm-nid"; nothing when empty).
+  void learn(const svgscene::Node& el, const std::string& t);
   int64_t next_number();
   // Gives the element the next number; answers its text afterwards.
   std::string number(svgscene::Node& el);
   // The element's text, numbering it first when it has none.
   std::string text_of(svgscene::Node& el);
-  void seed_walk(svgscene::Node& top, bool inside_defs);
+  void seed_walk(svgscene::Node& top, bool inside_defs, uint64_t skip = 0);
   // The child indices from the document node down to the node, and whether
   // a defs element lies above it; false when no node has the nid.
   bool locate(uint64_t nid, std::vector<size_t>& path, bool& in_defs) const;

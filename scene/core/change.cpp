@@ -466,6 +466,62 @@ void ReplaceNodesChange::collect_touched(std::vector<uint64_t>& out) const {
   }
 }
 
+void WrapNodesChange::apply(Scene& s) {
+  for (Entry& e : entries) {
+    if (e.wrapped) continue;
+    Node* p = TreeOps::find(s, e.parent);
+    if (!p) continue;
+    const size_t at = child_position(*p, e.index, e.nid);
+    if (at >= p->children.size()) continue;
+    Node& n = TreeOps::wrap_child(s, *p, at, std::move(e.held), e.at);
+    e.held = Node();
+    e.wrapped = true;
+    if (!e.dropped.empty()) {
+      // The attributes stand where undo put them back: the first of the
+      // name is the first dropped, and so on. Each moves back into the
+      // record (its place there was left empty by the undo).
+      TreeOps::note_attrs_changed(s, n, drop);
+      for (auto& [index, attr] : e.dropped) {
+        const size_t i = detail::attr_index_of(n, drop);
+        if (i >= n.attrs.size()) break;
+        attr = std::move(n.attrs[i]);
+        n.attrs.erase(n.attrs.begin() + ptrdiff_t(i));
+      }
+    }
+  }
+}
+
+void WrapNodesChange::revert(Scene& s) {
+  for (size_t i = entries.size(); i-- > 0;) {
+    Entry& e = entries[i];
+    if (!e.wrapped) continue;
+    Node* p = TreeOps::find(s, e.parent);
+    if (!p) continue;
+    const size_t at = child_position(*p, e.index, e.group);
+    if (at >= p->children.size()) continue;
+    // A group whose node an edit outside the history took away stays: the
+    // node is never dropped with it.
+    const size_t inner = child_position(p->children[at], e.at, e.nid);
+    if (inner >= p->children[at].children.size()) continue;
+    Node& n = TreeOps::unwrap_child(s, *p, at, inner, e.held);
+    e.wrapped = false;
+    if (!e.dropped.empty()) {
+      TreeOps::note_attrs_changed(s, n, drop);
+      for (auto& [index, attr] : e.dropped)
+        n.attrs.insert(n.attrs.begin() + ptrdiff_t(std::min<size_t>(index, n.attrs.size())), std::move(attr));
+    }
+  }
+}
+
+void WrapNodesChange::collect_touched(std::vector<uint64_t>& out) const {
+  out.reserve(out.size() + 3 * entries.size());
+  for (const Entry& e : entries) {
+    out.push_back(e.parent);
+    out.push_back(e.nid);
+    out.push_back(e.group);
+  }
+}
+
 void InsertNodesChange::apply(Scene& s) {
   if (held.size() != nids.size()) return;  // already in the tree
   Node* p = TreeOps::find(s, parent);

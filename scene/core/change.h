@@ -27,6 +27,7 @@ enum ChangeKind : int {
   kSetAttrsChange = 8,
   kReplaceNodesChange = 9,
   kRemoveNodesChange = 10,
+  kWrapNodesChange = 11,
 };
 
 // The nids a change set touched, ascending, each once.
@@ -74,6 +75,12 @@ class Change {
   // with the parent's nid and the nid of each node, and answers true. False
   // for every other change.
   virtual bool for_each_placement(const std::function<void(uint64_t, uint64_t)>&) const { return false; }
+  // For a change that wraps nodes into new groups in their places: calls fn
+  // with the parent's nid, the group's nid and the wrapped node's nid of
+  // each wrap, and answers true. The wrapped node moves (it stays in the
+  // tree with its subtree); only the group and its other children enter or
+  // leave. False for every other change.
+  virtual bool for_each_wrap(const std::function<void(uint64_t, uint64_t, uint64_t)>&) const { return false; }
 };
 
 // The changes of one transaction with its undo label and the selections

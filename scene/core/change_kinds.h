@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scene/core/change.h"
@@ -20,6 +21,10 @@ struct TreeOps {
   static void attach(Scene& s, Node& parent, size_t index, Node&& node, bool new_to_tree);
   static Node detach(Scene& s, Node& parent, size_t index, bool leaving_tree);
   static Node swap_child(Scene& s, Node& parent, size_t index, Node&& node);
+  static Node& wrap_child(Scene& s, Node& parent, size_t index, Node&& group, size_t at);
+  static Node& unwrap_child(Scene& s, Node& parent, size_t index, size_t at, Node& held);
+  // The node's attributes were changed in place (key: their local name).
+  static void note_attrs_changed(Scene& s, Node& n, std::string_view key);
   static size_t attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes,
                             uint64_t* number_from = nullptr, std::vector<uint64_t>* top_nids = nullptr);
   static void detach_many(Scene& s, Node& parent, const std::vector<size_t>& positions, std::vector<Node>& out,
@@ -258,6 +263,39 @@ class ReplaceNodesChange final : public Change {
   }
 
   std::vector<Entry> entries;
+};
+
+// Many nodes each wrapped into a new group that takes its place
+// (Transaction::wrap_node_batched), as one record: the entries run in order
+// on apply and newest first on revert. A wrap moves the node into the group
+// and back out again; only the group and its other children enter and leave
+// the tree, so neither the record nor the replays copy the wrapped subtree.
+class WrapNodesChange final : public Change {
+ public:
+  struct Entry {
+    uint64_t parent = 0;
+    uint64_t index = 0;   // the place of the node, then of the group
+    uint64_t nid = 0;     // the wrapped node
+    uint64_t group = 0;   // the group's nid
+    uint64_t at = 0;      // the node's index among the group's children
+    bool wrapped = false;  // the group stands in the tree
+    Node held;            // the group without the node while it is outside the tree
+    // The node's attributes of the local name `drop` that the wrap takes
+    // away, each with its index in the list before (ascending).
+    std::vector<std::pair<uint32_t, Attr>> dropped;
+  };
+  void apply(Scene& s) override;
+  void revert(Scene& s) override;
+  void collect_touched(std::vector<uint64_t>& out) const override;
+  int kind() const override { return kWrapNodesChange; }
+  size_t weight() const override { return 2 * entries.size(); }
+  bool for_each_wrap(const std::function<void(uint64_t, uint64_t, uint64_t)>& fn) const override {
+    for (const Entry& e : entries) fn(e.parent, e.group, e.nid);
+    return true;
+  }
+
+  std::vector<Entry> entries;
+  std::string drop;  // the local name of the attributes the wraps take away; empty for none
 };
 
 // Several children inserted under one parent in one pass (Transaction::insert_nodes).

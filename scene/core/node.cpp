@@ -65,16 +65,23 @@ int32_t tag_of(std::string_view qname) {
 namespace {
 
 // Copies every field but the children.
-void copy_fields(Node& d, const Node& s) {
+// With room, the attribute list has that many places more; without
+// start_tag, the start tag as read stays empty.
+void copy_fields(Node& d, const Node& s, size_t room = 0, bool start_tag = true) {
   d.kind = s.kind;
   d.tag = s.tag;
   d.nid = s.nid;
   d.stamp = s.stamp;
-  d.attrs = s.attrs;
+  if (room != 0) {
+    d.attrs.reserve(s.attrs.size() + room);
+    d.attrs.assign(s.attrs.begin(), s.attrs.end());
+  } else {
+    d.attrs = s.attrs;
+  }
   d.selfClosing = s.selfClosing;
   d.name = s.name;
   d.raw = s.raw;
-  d.startTag = s.startTag;
+  if (start_tag) d.startTag = s.startTag;
   d.endTag = s.endTag;
   d.tail = s.tail;
 }
@@ -105,6 +112,13 @@ thread_local int t_destroy_depth = 0;
 Node::Node(const Node& other) {
   copy_fields(*this, other);
   copy_children(*this, other);
+}
+
+Node copy_for_edit(const Node& node, size_t room) {
+  Node c;
+  copy_fields(c, node, room, false);
+  copy_children(c, node);
+  return c;
 }
 
 Node& Node::operator=(const Node& other) {

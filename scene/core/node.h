@@ -159,6 +159,12 @@ int32_t tag_of(std::string_view qname);
 // with a decimal comma must not change how attribute numbers read.
 double c_strtod(const char* text, char** end);
 
+// A copy of the node with its subtree for a caller that edits the node's
+// own attributes: its attribute list has room for `room` more, and its start
+// tag as read (which nothing reads, and which edits leave behind) is not
+// copied.
+Node copy_for_edit(const Node& node, size_t room);
+
 // The nodes from a child of top down to the first node in pre-order that
 // carries the nid, both included; false (out empty) when none does.
 bool chain_to(const Node& top, uint64_t nid, std::vector<const Node*>& out);

@@ -329,9 +329,10 @@ uint64_t Scene::unindex_run(uint64_t first, uint64_t end, uint64_t parent, const
   return end;
 }
 
-void Scene::repoint_children(Node& parent, size_t from) {
+void Scene::repoint_children(Node& parent, size_t from, size_t to) {
   bool root = &parent == &document_.root;
-  for (size_t i = from; i < parent.children.size(); ++i) {
+  to = std::min(to, parent.children.size());
+  for (size_t i = from; i < to; ++i) {
     Node& c = parent.children[i];
     auto it = index_.find(c.nid);
     if (it == index_.end() || it->second.count != 1) continue;
@@ -369,6 +370,35 @@ Node Scene::swap_child(Node& parent, size_t index, Node&& node) {
   parent.children[index] = std::move(node);
   index_subtree(parent.children[index], &parent);
   return old;
+}
+
+Node& Scene::wrap_child(Node& parent, size_t index, Node&& group, size_t at) {
+  touch_structure();
+  wrap_cache_valid_ = false;
+  Node& slot = parent.children[index];
+  // Moving a node moves its child list's buffer along: below the moved
+  // node, every node stays where it is, and so do their index entries.
+  Node moved = std::move(slot);
+  slot = std::move(group);
+  index_subtree(slot, &parent);
+  at = std::min(at, slot.children.size());
+  const Node* before = slot.children.data();
+  slot.children.insert(slot.children.begin() + ptrdiff_t(at), std::move(moved));
+  repoint_children(slot, slot.children.data() == before ? at : 0);
+  return slot.children[at];
+}
+
+Node& Scene::unwrap_child(Node& parent, size_t index, size_t at, Node& held) {
+  touch_structure();
+  wrap_cache_valid_ = false;
+  Node& slot = parent.children[index];
+  Node moved = std::move(slot.children[at]);
+  slot.children.erase(slot.children.begin() + ptrdiff_t(at));
+  unindex_subtree(slot);
+  held = std::move(slot);
+  slot = std::move(moved);
+  repoint_children(parent, index, index + 1);
+  return slot;
 }
 
 size_t Scene::attach_many(Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes,
@@ -620,6 +650,20 @@ Node TreeOps::detach(Scene& s, Node& parent, size_t index, bool leaving_tree) {
 
 Node TreeOps::swap_child(Scene& s, Node& parent, size_t index, Node&& node) {
   return s.swap_child(parent, index, std::move(node));
+}
+
+Node& TreeOps::wrap_child(Scene& s, Node& parent, size_t index, Node&& group, size_t at) {
+  return s.wrap_child(parent, index, std::move(group), at);
+}
+
+Node& TreeOps::unwrap_child(Scene& s, Node& parent, size_t index, size_t at, Node& held) {
+  return s.unwrap_child(parent, index, at, held);
+}
+
+void TreeOps::note_attrs_changed(Scene& s, Node& n, std::string_view key) {
+  s.note_attr_key(key);
+  s.stamp_for_edit(n);
+  s.note_attrs_written(n, key);
 }
 
 size_t TreeOps::attach_many(Scene& s, Node& parent, std::vector<size_t> positions, std::vector<Node>&& nodes,
@@ -915,6 +959,21 @@ void number_new_nodes(Node& top, uint64_t& next) {
   }
 }
 
+// The transaction's last change when it is a record of that kind, else null.
+template <typename Record>
+Record* scene_last_record(ChangeSet& pending, int kind) {
+  auto& list = pending.changes();
+  return !list.empty() && list.back()->kind() == kind ? static_cast<Record*>(list.back().get()) : nullptr;
+}
+
+template <typename Record>
+Record* scene_new_record(ChangeSet& pending) {
+  auto fresh = std::make_unique<Record>();
+  Record* r = fresh.get();
+  pending.push(std::move(fresh));
+  return r;
+}
+
 }  // namespace
 
 Node* Transaction::replacement_place(uint64_t nid, Node& node, size_t& index) {
@@ -970,21 +1029,61 @@ uint64_t Transaction::replace_node_batched(uint64_t nid, Node node) {
   Node* parent = replacement_place(nid, node, index);
   if (!parent) return 0;
   const uint64_t id = node.nid;
-  auto& list = pending_.changes();
-  ReplaceNodesChange* record = !list.empty() && list.back()->kind() == kReplaceNodesChange
-                                   ? static_cast<ReplaceNodesChange*>(list.back().get())
-                                   : nullptr;
-  if (!record) {
-    auto fresh = std::make_unique<ReplaceNodesChange>();
-    record = fresh.get();
-    pending_.push(std::move(fresh));
-  }
+  ReplaceNodesChange* record = scene_last_record<ReplaceNodesChange>(pending_, kReplaceNodesChange);
+  if (!record) record = scene_new_record<ReplaceNodesChange>(pending_);
   ReplaceNodesChange::Entry& e = record->entries.emplace_back();
   e.parent = parent->nid;
   e.index = index;
   e.before = nid;
   e.after = id;
   e.held = detail::TreeOps::swap_child(s, *parent, index, std::move(node));
+  return id;
+}
+
+uint64_t Transaction::wrap_node_batched(uint64_t nid, Node group, size_t at, std::string_view drop) {
+  if (!open_ || !scene_ || !group.is_element() || drop.find(':') != std::string_view::npos) return 0;
+  Scene& s = *scene_;
+  Node* parent = nullptr;
+  Node* n = s.lookup(nid, &parent);
+  if (!n || !parent) return 0;
+  const size_t index = size_t(n - parent->children.data());
+  forget_attr_merges_in(group);
+  number_new_nodes(group, s.next_nid_);
+  // The node is no longer where a change of this transaction put it. Its
+  // attribute changes go on merging: the move leaves its attributes alone,
+  // and they find it by nid wherever it stands.
+  node_merges_.erase(nid);
+  const uint64_t id = group.nid;
+  WrapNodesChange* record = scene_last_record<WrapNodesChange>(pending_, kWrapNodesChange);
+  if (record && record->drop != drop) record = nullptr;
+  if (!record) {
+    record = scene_new_record<WrapNodesChange>(pending_);
+    record->drop = std::string(drop);
+  }
+  WrapNodesChange::Entry& e = record->entries.emplace_back();
+  e.parent = parent->nid;
+  e.index = index;
+  e.nid = nid;
+  e.group = id;
+  e.at = std::min(at, group.children.size());
+  Node& moved = detail::TreeOps::wrap_child(s, *parent, index, std::move(group), size_t(e.at));
+  e.wrapped = true;
+  if (!drop.empty() && detail::attr_index_of(moved, drop) < moved.attrs.size()) {
+    // The node's attribute list changes under this record: an earlier
+    // change of the transaction can no longer take a later edit of it.
+    attr_changes_.erase(nid);
+    attr_reshaped_.erase(nid);
+    detail::TreeOps::note_attrs_changed(s, moved, drop);
+    std::vector<Attr>& attrs = moved.attrs;
+    size_t kept = 0;
+    for (size_t i = 0; i < attrs.size(); ++i) {
+      if (has_local_name(attrs[i].name, drop))
+        e.dropped.emplace_back(uint32_t(i), std::move(attrs[i]));
+      else if (kept++ != i)
+        attrs[kept - 1] = std::move(attrs[i]);
+    }
+    attrs.erase(attrs.begin() + ptrdiff_t(kept), attrs.end());
+  }
   return id;
 }
 

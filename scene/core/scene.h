@@ -83,6 +83,18 @@ class Transaction {
   // recorded after it. A node this transaction put into the tree is replaced
   // as replace_node does it.
   uint64_t replace_node_batched(uint64_t nid, Node node);
+  // Puts the group (moved in; nodes of it with nid 0 get fresh nids) in the
+  // place of the node with that nid, no sibling moving, and moves that node
+  // into the group as its child at min(at, the group's child count). The
+  // node keeps its nid and subtree, and is not copied: the record holds a
+  // move, so undo takes it out of the group and back to its place, and the
+  // group leaves. With `drop`, a local name, the wrap also takes every
+  // attribute of that local name away from the node (undo puts them back
+  // where they stood). Consecutive calls with the same `drop` are recorded
+  // as one change, which ends where anything else is recorded after it.
+  // Answers the group's nid; 0, nothing recorded, when the nid is not
+  // found, has no parent, or the group is not an element.
+  uint64_t wrap_node_batched(uint64_t nid, Node group, size_t at, std::string_view drop = {});
   // Inserts the nodes (moved in) under `parent` as insert_node would one
   // after another, each at its index in the final child list (ascending;
   // clamped to the list), in one pass over the children. Answers their nids
@@ -353,7 +365,8 @@ class Scene {
   // that is not so and answers where it stopped (`end` when it took out the
   // whole run): what it took out lies within the subtrees.
   uint64_t unindex_run(uint64_t first, uint64_t end, uint64_t parent, const std::vector<uint64_t>& tops);
-  void repoint_children(Node& parent, size_t from);
+  // The index entries of the children [from, to) point at them again.
+  void repoint_children(Node& parent, size_t from, size_t to = SIZE_MAX);
   // The count of text elements in the tree, kept with the index: the
   // commit's area-frame pass has nothing to do in a tree without one.
   static bool is_text_element(const Node& n) { return n.tag == kTagText && n.is_element(); }
@@ -369,6 +382,14 @@ class Scene {
   Node detach(Node& parent, size_t index, bool leaving_tree);
   // The child at index swapped for node (nothing shifts); answers the old child.
   Node swap_child(Node& parent, size_t index, Node&& node);
+  // The group (new to the tree) takes the place of the child at index, and
+  // that child moves into the group at min(at, count): its subtree neither
+  // moves in memory nor leaves the index.
+  // Answers the moved child where it now stands.
+  Node& wrap_child(Node& parent, size_t index, Node&& group, size_t at);
+  // Undoes wrap_child: the group's child at `at` takes the group's place at
+  // index, and the group, out of the index, goes to held. Answers the child.
+  Node& unwrap_child(Node& parent, size_t index, size_t at, Node& held);
   // Inserts the nodes at their final positions (ascending) in one pass;
   // with number_from, nodes without a nid take fresh ones as they are
   // indexed (see index_subtree), and top_nids receives the nids of the

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
@@ -171,13 +172,21 @@ bool read_shadow_keyed(FilterPlan& plan, const Node& node, DropShadowInfo& out, 
     primitive = &c;
   }
   if (!primitive || local_name(primitive->name) != "feDropShadow") return false;
+  // The first attribute of each name, as Node::attr reads it, in one pass.
+  static constexpr std::string_view kNames[] = {"dx", "dy", "stdDeviation", "flood-color", "flood-opacity"};
+  std::string_view value[std::size(kNames)];
+  for (const Attr& a : primitive->attrs)
+    for (size_t k = 0; k < std::size(kNames); ++k)
+      if (value[k].data() == nullptr && has_local_name(a.name, kNames[k])) {
+        value[k] = a.value;
+        break;
+      }
   DropShadowInfo info;
-  info.dx = parse_double_or(primitive->attr("dx"), 2);
-  info.dy = parse_double_or(primitive->attr("dy"), 2);
-  info.blur = parse_double_or(primitive->attr("stdDeviation"), 2);
-  const std::string& color = primitive->attr("flood-color");
-  info.color = color.empty() ? "#000000" : color;
-  info.opacity = std::clamp(parse_double_or(primitive->attr("flood-opacity"), 1), 0.0, 1.0);
+  info.dx = parse_double_or(value[0], 2);
+  info.dy = parse_double_or(value[1], 2);
+  info.blur = parse_double_or(value[2], 2);
+  info.color = value[3].empty() ? "#000000" : std::string(value[3]);
+  info.opacity = std::clamp(parse_double_or(value[4], 1), 0.0, 1.0);
   info.filter_nid = plan.nid(handle);
   info.filter_id = std::string(id);
   out = std::move(info);
@@ -237,7 +246,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   for (uint64_t nid : ordered) {
     DropShadowInfo info;
     int32_t key = -1;
-    if (const Node* n = scene.find(nid); n && read_shadow_keyed(plan, *n, info, key)) {
+    if (const Node* n = std::as_const(scene).find(nid); n && read_shadow_keyed(plan, *n, info, key)) {
       const int32_t filter = plan.handle_of(info.filter_nid);
       targets.push_back({nid, std::move(info), filter, key});
     }
@@ -254,7 +263,9 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   for (Target& target : targets) {
     const uint64_t t = target.nid;
     if (plan.removed_with_filter(t)) continue;  // gone with a filter removed earlier
-    const Node* node = scene.find(t);
+    // Read only: the edits below go through the transaction. A node found
+    // with its nid is an element (a target) with a parent.
+    const Node* node = std::as_const(scene).find(t);
     if (!node) continue;
     DropShadowInfo shadow;
     int32_t key = target.key;
@@ -263,11 +274,8 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     } else if (!read_shadow_keyed(plan, *node, shadow, key)) {
       continue;
     }
-    uint64_t parent = 0;
-    size_t index = 0;
-    if (!scene.find_parent_and_index(t, parent, index)) continue;
-
-    Node copy = *node;
+    // Room for what the shadow adds: paint, offset, opacity and blur.
+    Node copy = copy_for_edit(*node, 5);
     reid_copy(copy, ids);
     erase_local(copy, "filter");
     recolor_shadow(copy, shadow.color);
@@ -297,13 +305,11 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
       blur = plan.add(std::move(filter));
       set_node_attr(copy, "filter", "url(#" + id + ")");
     }
-    // The element itself goes into the group with its nid and subtree; the
-    // group takes its place without moving any sibling.
-    Node element = *node;
-    erase_local(element, "filter");
+    // The group takes the element's place without moving any sibling, and
+    // the element itself moves in after the copy, with its nid and subtree
+    // and without its filter (one record of wraps, no copy of it).
     group.children.push_back(std::move(copy));
-    group.children.push_back(std::move(element));
-    const uint64_t g = tx.replace_node_batched(t, std::move(group));
+    const uint64_t g = tx.wrap_node_batched(t, std::move(group), 1, "filter");
     if (g == 0) {
       plan.remove(blur);
       continue;
@@ -311,13 +317,13 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     // The element no longer names its shadow; the copy's elements name what
     // the element's do (its own filter is the blur, named by nothing else).
     plan.add_references_by_key(key, -1);
-    const Node& group_node = *scene.find(g);
+    const Node& group_node = *std::as_const(scene).find(g);
     if (!group_node.children.empty() && !group_node.children.front().children.empty())
       count_filter_refs(group_node.children.front(), false, plan, 1);
     if (shadow.filter_nid != 0 && plan.references_by_key(key) <= 0) {
       const int32_t handle = plan.handle_of(shadow.filter_nid);
       if (plan.alive(handle)) {
-        if (const Node* f = scene.find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1);
+        if (const Node* f = std::as_const(scene).find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1);
         plan.remove(handle);
       }
     }

@@ -12,9 +12,9 @@
 // The targets are fixed first (document order) and each is read again when
 // its turn comes. Fresh ids come from the generator in this order per
 // target: the ids inside the copy, the group, the blur filter. The filters
-// are found through one id table per call and the element keeps its place
-// by an in-place replacement, so the cost follows the selection and one
-// walk of the document.
+// are found through one id table per call, and the group takes the
+// element's place with the element moved (not copied) into it, so the cost
+// follows the selection and one walk of the document.
 #pragma once
 
 #include <cstdint>

@@ -272,10 +272,24 @@ struct FilterPlan::Impl {
   Impl(const Scene& s, bool count_references, std::vector<uint64_t>* order) : scene(s), defs(find_defs(s)) {
     // Each node to put in order gets its place in the walk (-1: not met).
     detail::NidMap<int64_t> places;
+    // A bit per nid up to the largest of them, so that the walk asks the
+    // table only about nodes that may be among them (a probe of a cold
+    // table for each of 100,000 nodes cost more than the bit test).
+    std::vector<uint64_t> wanted;
+    uint64_t wanted_end = 0;  // 0: no bits, every node is asked about
     if (order) {
       places.reserve(order->size());
       for (uint64_t nid : *order) places[nid] = -1;
+      const uint64_t top = order->empty() ? 0 : *std::max_element(order->begin(), order->end());
+      if (!order->empty() && top < std::max<uint64_t>(uint64_t(1) << 22, 64 * uint64_t(order->size()))) {
+        wanted.assign(size_t(top / 64 + 1), 0);
+        for (uint64_t nid : *order) wanted[size_t(nid / 64)] |= uint64_t(1) << (nid % 64);
+        wanted_end = top + 1;
+      }
     }
+    const auto may_be_wanted = [&](uint64_t nid) {
+      return wanted_end == 0 || (nid < wanted_end && (wanted[size_t(nid / 64)] >> (nid % 64) & 1) != 0);
+    };
     const Node* root_el = root_element(s);
     const uint64_t root_nid = root_el ? root_el->nid : 0;
     struct Frame {
@@ -304,7 +318,7 @@ struct FilterPlan::Impl {
         for (size_t k = 0; k < n; ++k) __builtin_prefetch(&ahead.attrs[k].name);
       }
       const int64_t pos = 2 * counter++;
-      if (!places.empty())
+      if (!places.empty() && may_be_wanted(c.nid))
         if (auto it = places.find(c.nid); it != places.end()) it->second = pos;
       int32_t slot = -1;
       if (c.is_element()) {

@@ -247,12 +247,18 @@ TEST(ModelNidReuse, EnteredNodesReachIndexAndAllocator) {
   auto text_of = [&](std::string_view id) { return vxmtest::by_id(*m, id)->attr("data-vxm-nid"); };
   // Element `id`'s text carried by a new element put in front of the layer's
   // children (or swapped in for `replaced`, then moved to the front of the
-  // root element), with an id of the allocator's form.
-  auto enter = [&](std::string_view id, const std::string& new_id, uint64_t replaced = 0) {
+  // root element; or in a new group that wraps `id` itself, in front of
+  // it), with an id of the allocator's form.
+  auto enter = [&](std::string_view id, const std::string& new_id, uint64_t replaced = 0, bool wrap = false) {
     svgscene::Node el = svgscene::make_element("rect", {{"id", new_id}, {"data-vxm-nid", text_of(id)}});
     svgscene::Transaction tx = scene->begin("enter");
     uint64_t nid = 0;
-    if (replaced == 0) {
+    if (wrap) {
+      svgscene::Node group = svgscene::make_element("g", {});
+      group.children.push_back(std::move(el));
+      const uint64_t g = tx.wrap_node_batched(vxmtest::by_id(*m, id)->nid, std::move(group), 1);
+      nid = g == 0 ? 0 : scene->find(g)->children.front().nid;
+    } else if (replaced == 0) {
       nid = tx.insert_node(layer, 0, std::move(el));
     } else {
       nid = tx.replace_node(replaced, std::move(el));
@@ -270,12 +276,14 @@ TEST(ModelNidReuse, EnteredNodesReachIndexAndAllocator) {
     bool allocator_before;  // the book had its allocator before the change
     bool ids_first;         // the allocator is asked before the text is resolved
     bool moved;             // swapped in and moved instead of inserted
+    bool wrapped = false;   // put in a group wrapped around the holder
   };
   const Case cases[] = {
       {"allocator asked first", true, true, false},
       {"text resolved first", true, false, false},
       {"allocator made after the change", false, true, false},
       {"swapped in, then moved to another parent", true, false, true},
+      {"beside the holder, in a group wrapped around it", true, false, false, true},
   };
   int serial = 900;
   for (const Case& c : cases) {
@@ -288,13 +296,22 @@ TEST(ModelNidReuse, EnteredNodesReachIndexAndAllocator) {
     const std::string new_id = "svg_" + std::to_string(++serial);
     const std::string held = c.moved ? "r39" : "r10";
     const std::string text = text_of(held);
-    const uint64_t entered = enter(held, new_id, c.moved ? vxmtest::by_id(*m, "r3")->nid : 0);
+    const uint64_t entered = enter(held, new_id, c.moved ? vxmtest::by_id(*m, "r3")->nid : 0, c.wrapped);
+    ASSERT_NE(entered, 0u);
     if (c.ids_first) EXPECT_TRUE(book.ids().is_used(new_id));
     EXPECT_EQ(book.resolve_one(text), entered);
     EXPECT_TRUE(book.ids().is_used(new_id));
     EXPECT_EQ(m->masterNodeIdsForNids({text}), std::vector<uint64_t>{entered});
     scene->remove_observer(&watch);
     m->undo();
+    if (c.wrapped) {
+      // The holder never left the tree: the model's own book finds it as it
+      // stands after the wrap and again after the undo.
+      EXPECT_EQ(m->masterNodeIdsForNids({text}), std::vector<uint64_t>{vxmtest::by_id(*m, held)->nid});
+      m->redo();
+      EXPECT_EQ(m->masterNodeIdsForNids({text}), std::vector<uint64_t>{entered});
+      m->undo();
+    }
   }
 }
 

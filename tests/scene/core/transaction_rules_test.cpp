@@ -450,6 +450,31 @@ TransactionRulesTexts transaction_rules_replay(Scene& s, Transaction& t) {
   return out;
 }
 
+// One edit made by one road, for comparing with another road to it.
+struct TransactionRulesRun : TransactionRulesTexts {
+  std::vector<uint64_t> answers;
+  std::vector<std::pair<int, std::set<uint64_t>>> notices;
+  size_t changes = 0;
+};
+
+// Road b makes road a's edit: the same answers and bytes, undone to the
+// fixture and redone to the edit, with the same notices, whose touched sets
+// hold `passing` nids more.
+void transaction_rules_expect_same_edit(const TransactionRulesRun& a, const TransactionRulesRun& b, size_t passing) {
+  EXPECT_EQ(b.answers, a.answers);
+  EXPECT_EQ(b.edited, a.edited);
+  EXPECT_NE(b.edited, kTransactionRulesDoc);
+  EXPECT_EQ(b.undone, kTransactionRulesDoc);
+  EXPECT_EQ(b.redone, b.edited);
+  ASSERT_EQ(b.notices.size(), a.notices.size());
+  for (size_t i = 0; i < a.notices.size(); ++i) {
+    EXPECT_EQ(b.notices[i].first, a.notices[i].first);
+    EXPECT_TRUE(std::includes(b.notices[i].second.begin(), b.notices[i].second.end(), a.notices[i].second.begin(),
+                              a.notices[i].second.end()));
+    EXPECT_EQ(b.notices[i].second.size(), a.notices[i].second.size() + passing) << i;
+  }
+}
+
 }  // namespace
 
 // Batched replacement does what replace_node does, step for step: the same
@@ -517,11 +542,7 @@ TEST(BatchedReplacement, AnswersAndReplaysAsSingleReplacements) {
   const Replace batched = [](Transaction& t, uint64_t nid, Node n) {
     return t.replace_node_batched(nid, std::move(n));
   };
-  struct Run : TransactionRulesTexts {
-    std::vector<uint64_t> answers;
-    std::vector<std::pair<int, std::set<uint64_t>>> notices;
-    size_t changes = 0;
-  };
+  using Run = TransactionRulesRun;
   auto run = [](const Case& c, const Replace& rep) {
     Run out;
     Scene s(parse_svg(kTransactionRulesDoc));
@@ -539,18 +560,7 @@ TEST(BatchedReplacement, AnswersAndReplaysAsSingleReplacements) {
     SCOPED_TRACE(c.label);
     const Run a = run(c, plain);
     const Run b = run(c, batched);
-    EXPECT_EQ(b.answers, a.answers);
-    EXPECT_EQ(b.edited, a.edited);
-    EXPECT_NE(b.edited, kTransactionRulesDoc);
-    EXPECT_EQ(b.undone, kTransactionRulesDoc);
-    EXPECT_EQ(b.redone, b.edited);
-    ASSERT_EQ(b.notices.size(), a.notices.size());
-    for (size_t i = 0; i < a.notices.size(); ++i) {
-      EXPECT_EQ(b.notices[i].first, a.notices[i].first);
-      EXPECT_TRUE(std::includes(b.notices[i].second.begin(), b.notices[i].second.end(), a.notices[i].second.begin(),
-                                a.notices[i].second.end()));
-      EXPECT_EQ(b.notices[i].second.size(), a.notices[i].second.size() + c.passing) << i;
-    }
+    transaction_rules_expect_same_edit(a, b, c.passing);
     EXPECT_EQ(b.changes, c.batched_changes);
   }
 }
@@ -633,4 +643,207 @@ TEST(BatchedRemoval, ChildrenOfOneParentGoInOnePass) {
     EXPECT_EQ(serialize(s.root()), doc);
     s.rollback(t);
   }
+}
+
+namespace {
+
+// Every element with an id is found by its nid at the place a walk finds it,
+// under the parent a walk finds.
+void transaction_rules_expect_index_matches_walk(const Scene& s) {
+  std::vector<const Node*> stack{&s.root()};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    for (const Node& c : n->children) {
+      stack.push_back(&c);
+      if (!c.is_element() || c.attr("id").empty()) continue;
+      EXPECT_EQ(s.find(c.nid), &c) << c.attr("id");
+      uint64_t parent = 0;
+      size_t index = 0;
+      ASSERT_TRUE(s.find_parent_and_index(c.nid, parent, index)) << c.attr("id");
+      EXPECT_EQ(parent, n->nid) << c.attr("id");
+      EXPECT_EQ(index, size_t(&c - n->children.data())) << c.attr("id");
+    }
+  }
+}
+
+}  // namespace
+
+// Wrapping a node into a new group gives what replacing it by the group
+// holding a copy of it gives (the copy without the attributes of the
+// dropped local name): the same answers, bytes, touched sets, undo and
+// redo, with consecutive wraps of one dropped name one recorded change. But
+// the node is moved, not copied: what lies below it keeps its address
+// through the edit, undo and redo, and lookups find every node where it
+// stands.
+TEST(BatchedWrap, AnswersAndReplaysAsReplacementsWithoutCopying) {
+  // The wrapping group: a marker child, or none.
+  auto shell = [](int n, bool marker) {
+    Node g = make_element("g", {{"w", std::to_string(n)}});
+    if (marker) g.children.push_back(make_element("tspan", {{"id", "m" + std::to_string(n)}}));
+    return g;
+  };
+  using Wrap = std::function<uint64_t(Scene&, Transaction&, uint64_t, Node, size_t, std::string_view)>;
+  struct Case {
+    const char* label;
+    std::function<std::vector<uint64_t>(Scene&, Transaction&, const Wrap&)> edit;
+    size_t wrapped_changes;
+    std::vector<const char*> kept;  // nodes below a wrapped one: their addresses stay
+    // Nids only the wrapping road touches: replace_node folds a second
+    // replacement of a node the transaction put in into the first.
+    size_t passing = 0;
+  };
+  const std::vector<Case> cases = {
+      {"siblings wrapped one after another, after and before a marker",
+       [&](Scene& s, Transaction& t, const Wrap& wrap) {
+         const uint64_t r = transaction_rules_nid_of(s, "r"), c = transaction_rules_nid_of(s, "c");
+         return std::vector<uint64_t>{wrap(s, t, r, shell(0, true), 1, ""), wrap(s, t, c, shell(1, true), 0, "")};
+       },
+       1, {}},
+      {"a group wrapped (index past the end), then an element inside it",
+       [&](Scene& s, Transaction& t, const Wrap& wrap) {
+         const uint64_t a = transaction_rules_nid_of(s, "a"), r = transaction_rules_nid_of(s, "r");
+         const uint64_t g = wrap(s, t, a, shell(0, true), 9, "");
+         return std::vector<uint64_t>{g, wrap(s, t, r, shell(1, false), 0, ""), wrap(s, t, g, shell(2, false), 0, "")};
+       },
+       1, {"c"}, 1},
+      {"attributes set before, between and after the wraps of their node",
+       [&](Scene& s, Transaction& t, const Wrap& wrap) {
+         const uint64_t r = transaction_rules_nid_of(s, "r"), a = transaction_rules_nid_of(s, "a");
+         t.set_attr(r, "x", "7");
+         const uint64_t g = wrap(s, t, r, shell(0, true), 1, "");
+         t.set_attr(r, "x", "8");
+         t.set_attr(r, "y", std::nullopt);
+         t.set_attr(a, "fill", "red");
+         return std::vector<uint64_t>{g, wrap(s, t, a, shell(1, false), 0, "")};
+       },
+       5, {"c"}},
+      {"an edited attribute dropped by the wrap, then set again; wraps of two names",
+       [&](Scene& s, Transaction& t, const Wrap& wrap) {
+         const uint64_t r = transaction_rules_nid_of(s, "r"), c = transaction_rules_nid_of(s, "c");
+         t.set_attr(r, "x", "7");
+         const uint64_t g = wrap(s, t, r, shell(0, true), 1, "x");
+         t.set_attr(r, "x", "8");
+         const uint64_t h = wrap(s, t, c, shell(1, false), 0, "r");
+         return std::vector<uint64_t>{g, h, wrap(s, t, transaction_rules_nid_of(s, "b"), shell(2, false), 0, "q")};
+       },
+       5, {}},
+      {"every attribute of the name dropped, whatever its prefix, in its place",
+       [&](Scene& s, Transaction& t, const Wrap& wrap) {
+         const uint64_t n = t.insert_node(transaction_rules_nid_of(s, "b"), 0,
+                                          make_element("rect", {{"a:fill", "1"}, {"id", "n"}, {"fill", "2"},
+                                                                {"stroke", "3"}, {"b:fill", "4"}}));
+         const uint64_t g = wrap(s, t, n, shell(0, false), 0, "fill");
+         return std::vector<uint64_t>{n, g, wrap(s, t, transaction_rules_nid_of(s, "r"), shell(1, false), 0, "fill")};
+       },
+       2, {}, 1},
+      {"a node this transaction inserted, wrapped twice",
+       [&](Scene& s, Transaction& t, const Wrap& wrap) {
+         const uint64_t n = t.insert_node(transaction_rules_nid_of(s, "b"), 0, shell(9, true));
+         const uint64_t g = wrap(s, t, n, shell(0, false), 0, "");
+         return std::vector<uint64_t>{n, g, wrap(s, t, g, shell(1, true), 1, "")};
+       },
+       2, {"m9"}, 2},
+      {"a missing node, the document node, a group that is no element, and the root element",
+       [&](Scene& s, Transaction& t, const Wrap& wrap) {
+         Node text;
+         text.kind = NodeKind::Text;
+         text.raw = "x";
+         const uint64_t svg = s.svg_root()->nid;
+         return std::vector<uint64_t>{wrap(s, t, 999999, shell(0, false), 0, ""),
+                                      wrap(s, t, s.root().nid, shell(1, false), 0, ""),
+                                      wrap(s, t, transaction_rules_nid_of(s, "c"), std::move(text), 0, ""),
+                                      wrap(s, t, transaction_rules_nid_of(s, "c"), shell(3, false), 0, "a:r"),
+                                      wrap(s, t, svg, shell(2, true), 1, "")};
+       },
+       1, {"a", "b"}},
+  };
+  const Wrap replaced = [](Scene& s, Transaction& t, uint64_t nid, Node group, size_t at,
+                           std::string_view drop) -> uint64_t {
+    const Node* n = s.find(nid);
+    if (!n || !group.is_element() || drop.find(':') != std::string_view::npos) return 0;
+    Node copy = *n;
+    std::erase_if(copy.attrs, [&](const Attr& a) { return !drop.empty() && local_name(a.name) == drop; });
+    group.children.insert(group.children.begin() + ptrdiff_t(std::min(at, group.children.size())), std::move(copy));
+    return t.replace_node(nid, std::move(group));
+  };
+  const Wrap wrapped = [](Scene&, Transaction& t, uint64_t nid, Node group, size_t at, std::string_view drop) {
+    return t.wrap_node_batched(nid, std::move(group), at, drop);
+  };
+  using Run = TransactionRulesRun;
+  auto run = [](const Case& c, const Wrap& wrap, bool check_moves) {
+    Run out;
+    Scene s(parse_svg(kTransactionRulesDoc));
+    std::vector<const Node*> kept;
+    for (const char* id : c.kept) kept.push_back(s.find(transaction_rules_nid_of(s, id)));
+    auto expect_kept = [&](const char* when) {
+      if (!check_moves) return;
+      SCOPED_TRACE(when);
+      for (size_t i = 0; i < kept.size(); ++i) {
+        const uint64_t nid = transaction_rules_nid_of(s, c.kept[i]);
+        EXPECT_EQ(std::as_const(s).find(nid), kept[i]) << c.kept[i];
+      }
+      transaction_rules_expect_index_matches_walk(s);
+    };
+    TransactionRulesRecorder rec;
+    s.add_observer(&rec);
+    Transaction t = s.begin(c.label);
+    out.answers = c.edit(s, t, wrap);
+    // Nodes this edit inserted are found only now.
+    for (size_t i = 0; i < kept.size(); ++i)
+      if (!kept[i]) kept[i] = std::as_const(s).find(transaction_rules_nid_of(s, c.kept[i]));
+    expect_kept("edited");
+    out.changes = t.changes().size();
+    out.edited = serialize(s.root());
+    s.commit(t);
+    s.undo();
+    out.undone = serialize(s.root());
+    transaction_rules_expect_index_matches_walk(s);
+    s.redo();
+    out.redone = serialize(s.root());
+    expect_kept("redone");
+    s.remove_observer(&rec);
+    out.notices = rec.calls;
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Run a = run(c, replaced, false);
+    const Run b = run(c, wrapped, true);
+    transaction_rules_expect_same_edit(a, b, c.passing);
+    EXPECT_EQ(b.changes, c.wrapped_changes);
+  }
+}
+
+// A rolled-back run of wraps puts every node back where it was, at the same
+// address. After an edit outside the history took a wrapped node out of its
+// group, undo leaves that group in place rather than lose the node.
+TEST(BatchedWrap, RollbackAndUntrackedEditsKeepEveryNode) {
+  {
+    Scene s(parse_svg(kTransactionRulesDoc));
+    const Node* r = s.find(transaction_rules_nid_of(s, "r"));
+    Transaction t = s.begin("wrap");
+    for (const char* id : {"a", "r", "b"})
+      ASSERT_NE(t.wrap_node_batched(transaction_rules_nid_of(s, id), make_element("g", {}), 0), 0u);
+    ASSERT_EQ(t.changes().size(), 1u);
+    EXPECT_EQ(t.changes().at(0).kind(), kWrapNodesChange);
+    s.rollback(t);
+    EXPECT_EQ(serialize(s.root()), kTransactionRulesDoc);
+    transaction_rules_expect_index_matches_walk(s);
+    EXPECT_EQ(s.find(transaction_rules_nid_of(s, "r")), r);  // back in a's child list, at the very address
+  }
+  Scene s(parse_svg(kTransactionRulesDoc));
+  const uint64_t r = transaction_rules_nid_of(s, "r");
+  Transaction t = s.begin("wrap");
+  const uint64_t g = t.wrap_node_batched(r, make_element("g", {{"id", "w"}}), 0);
+  s.commit(t);
+  Transaction u = s.begin("untracked");
+  u.reorder_node(r, transaction_rules_nid_of(s, "b"), 0);
+  s.commit_untracked(u);
+  s.undo();
+  EXPECT_EQ(serialize(s.root()),
+            "<svg><g id=\"a\"><g id=\"w\"></g><circle id=\"c\" r=\"3\"/></g>"
+            "<g id=\"b\"><rect id=\"r\" x=\"1\" y=\"2\"/></g></svg>");
+  EXPECT_NE(s.find(g), nullptr);
+  transaction_rules_expect_index_matches_walk(s);
 }

@@ -280,3 +280,31 @@ TEST(ExpandAppearance, GoldenDocumentsUndoAndRedo) {
     EXPECT_EQ(d.text(), dq(row.after));
   }
 }
+
+// The chosen element moves into its group rather than being copied: what
+// lies below it stays at its address through the command, undo and redo.
+// Every attribute named "filter", whatever its prefix, leaves it.
+TEST(ExpandAppearance, TheElementMovesIntoItsGroup) {
+  stest::Doc d(expand_appearance_svg("<filter id=\"ds\"><feDropShadow dx=\"1\" dy=\"1\" stdDeviation=\"0\"/></filter>",
+                                     "<g id=\"t1\" filter=\"url(#ds)\" x:filter=\"url(#ds)\"><rect id=\"in\" "
+                                     "width=\"2\" height=\"2\"/></g>"));
+  const Node* inner = d.el("in");
+  const uint64_t t1 = d.nid("t1");
+  Ids ids;
+  ExpandResult res;
+  const std::string after = stest::expect_step(d.scene, "Expand Appearance", [&] {
+    res = expand_appearance(d.scene, {t1}, std::ref(ids));
+    EXPECT_EQ(d.el("in"), inner);
+  });
+  ASSERT_TRUE(res.ok);
+  EXPECT_EQ(after, expand_appearance_svg("",
+                                         "<g id=\"n3\"><g id=\"n1\" transform=\"translate(1,1)\" opacity=\"1\"><rect "
+                                         "id=\"n2\" width=\"2\" height=\"2\" fill=\"#000000\"/></g><g id=\"t1\"><rect "
+                                         "id=\"in\" width=\"2\" height=\"2\"/></g></g>"));
+  EXPECT_EQ(d.el("in"), inner);  // after the undo and the redo
+  uint64_t parent = 0;
+  size_t index = 0;
+  ASSERT_TRUE(d.scene.find_parent_and_index(t1, parent, index));
+  EXPECT_EQ(parent, res.groups.at(0));
+  EXPECT_EQ(index, 1u);
+}

@@ -297,6 +297,15 @@ TEST(Filters, PlanTableOverManyIdsAnswersAsAWalk) {
   std::vector<uint64_t> order = every;
   FilterPlan plan(d.scene, true, order);
   EXPECT_EQ(order, sort_in_document_order(d.scene, every));
+  {
+    // With a nid far beyond the others as well (the walk then asks about
+    // every node): the same order.
+    std::vector<uint64_t> far = every;
+    far.insert(far.begin() + ptrdiff_t(far.size() / 2), uint64_t(1) << 40);
+    std::vector<uint64_t> far_order = far;
+    FilterPlan far_plan(d.scene, false, far_order);
+    EXPECT_EQ(far_order, sort_in_document_order(d.scene, far));
+  }
   for (const auto& [id, nids] : carriers) {
     SCOPED_TRACE(id);
     const int32_t key = plan.key_of(id);
