@@ -1059,6 +1059,7 @@ class VXMSkiaView : public QWidget,
   // The text the last preview wrote for the edited path, by command: a drag
   // event writes again only the commands it changed.
   VXMRawTextMemo peDraftText_;
+  VXMPathBoundsMemo peDraftBounds_;  // the box of the draft fed to the renderer
   bool peOutlineMemoKept = true;
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
