@@ -1724,7 +1724,11 @@ class VXMSkiaView : public QWidget,
     std::vector<PEGripMark> grips;
     std::vector<gfx::Point> centres;
     uint64_t gripLayerGen = 0, lineImageGen = 0;  // of the layers laid in it
+    // What the chrome was drawn from besides the camera: a frame drawn again
+    // with the same has nothing to draw.
+    std::vector<int64_t> key;
   } peChromeRows_;
+  std::vector<int64_t> peChromeRowsKey() const;
   // Set while the kept rows' chrome is drawn under a clip to some rows.
   bool peChromeRowsDrawing_ = false;
   VXMTileCache tiles_;

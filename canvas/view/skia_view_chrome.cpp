@@ -441,6 +441,21 @@ bool VXMSkiaView::peChromeRowsRoad(gfx::Canvas* canvas) const {
          canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h);
 }
 
+std::vector<int64_t> VXMSkiaView::peChromeRowsKey() const {
+  // The scene (the draft previewed, and with it the grips, lines and
+  // outline), the anchors selected here and in the companions, the handles shown.
+  std::vector<int64_t> key{int64_t(sceneChangeCount()), int64_t(docPic_.epoch), peHandlesVisible(), peDragSeg,
+                           peDragCtrl, peDragCtrlNum, int64_t(pathEditNode), int64_t(peGrips.size()),
+                           int64_t(peLines.size()), int64_t(peSelected.size())};
+  key.insert(key.end(), peSelected.begin(), peSelected.end());
+  for (const PECompanion& c : peCo) {
+    key.push_back(int64_t(c.nid));
+    key.push_back(int64_t(c.selected.size()));
+    key.insert(key.end(), c.selected.begin(), c.selected.end());
+  }
+  return key;
+}
+
 std::string VXMSkiaView::frameOverlayState() const {
   std::string state;
   char buf[256];
@@ -490,6 +505,14 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     return false;
   PreviewBandPlan plan;
   if (!previewLayersRowsPlan(canvas, w, h, M, &plan)) return false;
+  // Drawn again with nothing changed: the surface holds the frame.
+  std::vector<int64_t> key = peChromeRowsKey();
+  if (plan.kind == PreviewBandPlan::KeptAll && key == K.key) {
+    previewLayersRowsDone(0);
+    K.serial = frameSerial_;
+    peChromeRowsDrawn_ = 0;
+    return true;
+  }
   peChromeMarks(&peFrameLines_, &peFrameGrips_);
   const bool edges = prepareSelectionEdges();
   std::vector<gfx::Point> centres;
@@ -545,6 +568,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   // the next frame is drawn whole.
   K.valid = K.gripLayerGen == peGripLayerGen_ && K.lineImageGen == peLineImageGen_;
   K.serial = frameSerial_;
+  K.key = std::move(key);
   K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};
   K.lines = peFrameLines_;
   K.grips = peFrameGrips_;
@@ -584,6 +608,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   K.serial = frameSerial_;
   K.surface = cpuSurface_.get();
   K.valid = true;
+  K.key = peChromeRowsKey();
   K.gripLayerGen = peGripLayerGen_, K.lineImageGen = peLineImageGen_;
   K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};
   K.lines = peFrameLines_;

@@ -627,9 +627,9 @@ TEST_F(PathEditViewTest, AKeptFrameOfADragFollowsPageChromeGuideAndSelectionChan
   const QPointF press(d.x / view->backingScale(), d.y / view->backingScale());
   mouse(QEvent::MouseButtonPress, press);
   // What changes before the step's move; the frame then is drawn whole.
-  enum Change { None, Margin, GuidesHidden, GuidesShown, Selected, Deselected, AnchorAdded };
-  const std::map<int, Change> changes = {{4, Margin},    {7, GuidesHidden}, {10, GuidesShown},
-                                         {12, Selected}, {14, Deselected},  {17, AnchorAdded}};
+  enum Change { None, Margin, GuidesHidden, GuidesShown, Selected, Deselected, AnchorAdded, AnchorSwapped };
+  const std::map<int, Change> changes = {{4, Margin},    {7, GuidesHidden}, {10, GuidesShown},  {12, Selected},
+                                         {14, Deselected}, {17, AnchorAdded}, {19, AnchorSwapped}};
   // The frame drawn last is the frame drawn whole.
   auto expectWhole = [&](const char* what) {
     const std::vector<uint32_t> frame = vxmFramePixels(*view);
@@ -640,7 +640,7 @@ TEST_F(PathEditViewTest, AKeptFrameOfADragFollowsPageChromeGuideAndSelectionChan
     EXPECT_EQ(differing, 0u) << what;
   };
   int kept = 0;
-  for (int step = 1; step <= 20; ++step) {
+  for (int step = 1; step <= 22; ++step) {
     SCOPED_TRACE(step);
     const auto c = changes.find(step);
     const Change change = c == changes.end() ? None : c->second;
@@ -650,6 +650,7 @@ TEST_F(PathEditViewTest, AKeptFrameOfADragFollowsPageChromeGuideAndSelectionChan
     if (change == Selected) view->selectAllInLayer();
     if (change == Deselected) view->deselectAllSelection();
     if (change == AnchorAdded) view->peAnchorPressSelect(3, true);
+    if (change == AnchorSwapped) view->peAnchorPressSelect(6, false);
     if (change == Selected) EXPECT_FALSE(view->selection().empty());
     if (change != None) {
       // The first frame after it (some changes draw one themselves).
