@@ -629,7 +629,7 @@ TEST_F(PathEditViewTest, AKeptFrameOfADragFollowsPageChromeGuideAndSelectionChan
   // What changes before the step's move; the frame then is drawn whole.
   enum Change { None, Margin, GuidesHidden, GuidesShown, Selected, Deselected, AnchorAdded, AnchorSwapped };
   const std::map<int, Change> changes = {{4, Margin},    {7, GuidesHidden}, {10, GuidesShown},  {12, Selected},
-                                         {14, Deselected}, {17, AnchorAdded}, {19, AnchorSwapped}};
+                                         {14, Deselected}, {17, AnchorSwapped}, {19, AnchorAdded}};
   // The frame drawn last is the frame drawn whole.
   auto expectWhole = [&](const char* what) {
     const std::vector<uint32_t> frame = vxmFramePixels(*view);
