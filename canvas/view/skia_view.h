@@ -1943,6 +1943,8 @@ class VXMSkiaView : public QWidget,
   // plan's rows drew is noted as the path's last frame (previewLayersRowsDone).
   void composePreviewLayersInRows(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
   void previewLayersRowsDone(int rowsDrawn);
+  // A layer between or above the edited elements laid over the frame.
+  static void previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, const LiveMoveLayer& layer);
   // The one edited path of a layered preview drawn over its kept pixels: only
   // the rows its changed segments reach are drawn again. False when it must
   // be drawn whole (the pixels are then kept for the next frame).

@@ -581,17 +581,7 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
       canvas->restore();
       previewBandRowsDrawn_ = h;
     }
-    if (i < L->layers.size()) {
-      const LiveMoveLayer& layer = L->layers[i];
-      if (layer.image) {
-        canvas->drawImage(layer.image, layer.left, layer.top);
-      } else if (layer.pic) {
-        canvas->save();
-        canvas->concat(M);
-        canvas->drawPicture(layer.pic);
-        canvas->restore();
-      }
-    }
+    if (i < L->layers.size()) previewLayerLay(canvas, M, L->layers[i]);
   }
   return true;
 }
@@ -631,7 +621,10 @@ void VXMSkiaView::composePreviewLayersInRows(gfx::Canvas* canvas, int w, int h, 
   renderer_->draw(canvas, svgscene::Rect{shown.left, shown.top, shown.right, shown.bottom}, &L->live, 2, &L->order,
                   int32_t(L->bands[0].first), int32_t(L->bands[0].last));
   canvas->restore();
-  const LiveMoveLayer& layer = L->layers[0];
+  previewLayerLay(canvas, M, L->layers[0]);
+}
+
+void VXMSkiaView::previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, const LiveMoveLayer& layer) {
   if (layer.image) {
     canvas->drawImage(layer.image, layer.left, layer.top);
   } else if (layer.pic) {

@@ -56,6 +56,17 @@ class PathEditViewTest : public VXMToolViewTest {
     view->renderNow();
     return vxmFramePixels(*view);
   }
+  // The frame drawn whole: the path, the outline and the chrome over every row.
+  std::vector<uint32_t> drawnWhole() {
+    view->peChromeRowsKept = false;
+    view->previewBandWhole = true;
+    view->keptRowsWhole = true;
+    std::vector<uint32_t> px = framePixels();
+    view->peChromeRowsKept = true;
+    view->previewBandWhole = false;
+    view->keptRowsWhole = false;
+    return px;
+  }
   std::string loaded;
 };
 
@@ -514,17 +525,6 @@ TEST_F(PathEditViewTest, AFrameKeptUnderTheChromeIsTheFrameDrawnWholeThroughADra
     const gfx::Point d = view->cameraMatrix().mapPoint({w.x, w.y});
     return QPointF(d.x / view->backingScale(), d.y / view->backingScale());
   };
-  // The frame drawn whole: the path, the outline and the chrome over every row.
-  auto drawnWhole = [&] {
-    view->peChromeRowsKept = false;
-    view->previewBandWhole = true;
-    view->keptRowsWhole = true;
-    std::vector<uint32_t> px = framePixels();
-    view->peChromeRowsKept = true;
-    view->previewBandWhole = false;
-    view->keptRowsWhole = false;
-    return px;
-  };
   // 0 the first anchor, 1 the first handle after it, 2 the first two anchors
   // (their handles hidden), dragged up above the path: the move grip in the
   // middle of its box moves too, in rows nothing else changes.
@@ -610,16 +610,6 @@ TEST_F(PathEditViewTest, AKeptFrameOfADragFollowsPageChromeGuideAndSelectionChan
   view->enterPathEditNode(el("z")->nid);
   ASSERT_TRUE(view->pathEdit);
   const int h = view->frameSurface() ? view->frameSurface()->height() : 0;
-  auto drawnWhole = [&] {
-    view->peChromeRowsKept = false;
-    view->previewBandWhole = true;
-    view->keptRowsWhole = true;
-    std::vector<uint32_t> px = framePixels();
-    view->peChromeRowsKept = true;
-    view->previewBandWhole = false;
-    view->keptRowsWhole = false;
-    return px;
-  };
   view->peAnchorPressSelect(0, false);
   view->renderNow();
   const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[0];
