@@ -354,11 +354,16 @@ void vxm_pe_build_grips(const std::vector<RawSeg>& segs, std::vector<PEGrip>* gr
   grips->clear();
   lines->clear();
   const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(segs);
-  // The Ms whose anchor the closing anchor of their subpath stands for.
+  // The Ms whose anchor the closing anchor of their subpath stands for (as
+  // vxm_pe_closing_anchor tells, from the geometry worked out once).
   std::vector<bool> hidden(segs.size(), false);
-  for (int i = 0; i < int(segs.size()); ++i) {
-    int last = -1, m = -1;
-    if (vxm_pe_closing_anchor(segs, i, &last, &m)) hidden[size_t(m)] = true;
+  int m = -1;
+  for (int z = 0; z < int(segs.size()); ++z) {
+    const char c = segs[size_t(z)].cmd;
+    if (c == 'M' || c == 'm') m = z;
+    if ((c != 'Z' && c != 'z') || m < 0 || z - 1 <= m) continue;
+    const svgscene::Point a = g[size_t(z - 1)].end, b = g[size_t(m)].end;
+    if (std::fabs(a.x - b.x) <= 1e-6 && std::fabs(a.y - b.y) <= 1e-6) hidden[size_t(m)] = true;
   }
   for (size_t i = 0; i < segs.size(); ++i) {
     const char c = segs[i].cmd;

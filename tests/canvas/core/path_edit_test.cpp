@@ -180,6 +180,45 @@ TEST(PathEdit, TextAndBoxKeptPerCommandAreThoseOfTheWholePathAfterRandomEdits) {
   EXPECT_EQ(box.recomputed, 3u);
 }
 
+// Of many subpaths, each closed onto its start or not, absolute or relative,
+// exactly the Ms that vxm_pe_closing_anchor names for their Z show no anchor.
+TEST(PathEdit, GripsHideTheMovesTheirClosingAnchorsStandFor) {
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  size_t hiddenMs = 0;
+  for (int path = 0; path < 20; ++path) {
+    SCOPED_TRACE(path);
+    std::vector<RawSeg> segs;
+    for (int sub = 0; sub < 30; ++sub) {
+      const double mx = pick(100), my = pick(100);
+      segs.push_back({pick(2) ? 'M' : 'm', {mx, my}});
+      const int n = pick(4);
+      for (int k = 0; k < n; ++k) segs.push_back({'L', {double(pick(100)), double(pick(100))}});
+      // Closed onto its start (its last anchor there), or not; some without a Z at all.
+      if (n > 0 && pick(2) && segs.back().cmd == 'L' && segs[segs.size() - size_t(n) - 1].cmd == 'M')
+        segs.back().nums = {mx, my + (pick(3) == 0 ? 1e-7 : 0)};
+      if (pick(4)) segs.push_back({pick(2) ? 'Z' : 'z', {}});
+    }
+    std::vector<bool> hidden(segs.size(), false);
+    for (int z = 0; z < int(segs.size()); ++z) {
+      int last = -1, m = -1;
+      if (vxm_pe_closing_anchor(segs, z, &last, &m)) hidden[size_t(m)] = true;
+    }
+    std::vector<PEGrip> grips;
+    std::vector<PELine> lines;
+    vxm_pe_build_grips(segs, &grips, &lines);
+    std::vector<bool> shown(segs.size(), false);
+    for (const PEGrip& g : grips)
+      if (!g.ctrl) shown[size_t(g.seg)] = true;
+    for (size_t i = 0; i < segs.size(); ++i) {
+      if (segs[i].cmd == 'Z' || segs[i].cmd == 'z') continue;
+      EXPECT_EQ(shown[i], !hidden[i]) << i;
+      hiddenMs += hidden[i];
+    }
+  }
+  EXPECT_GT(hiddenMs, 20u);
+}
+
 TEST(PathEdit, ClosedSubpathsAndRelativeCurves) {
   // Closed onto its start: the last L stands for the M; moving it moves both.
   std::vector<RawSeg> closed = vxm_raw_segments_from_d("M 0 0 L 10 0 L 10 10 L 0 0 Z");
