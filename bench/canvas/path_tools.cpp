@@ -220,7 +220,7 @@ void BM_PathDragFrame(benchmark::State& state) {
     c.view->renderNow();
   }
   state.counters["anchors_dragged"] = double(c.view->peSelectedPointTotal());
-  // Rows the moved frame drew the chrome in (-1: not through the kept rows).
+  // Rows the moved frame was drawn again in over the last frame (all when drawn whole, -1: not on that road).
   state.counters["chrome_rows"] = i ? chromeRows / i : 0;
   PATH_TOOLS_FPS;
 }

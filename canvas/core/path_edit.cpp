@@ -1,5 +1,6 @@
 #include "canvas/core/path_edit.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "scene/geometry/numfmt.h"
 #include "scene/geometry/path_data.h"
+#include "scene/geometry/path_measure.h"
 
 namespace {
 
@@ -183,30 +185,87 @@ std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs) {
 
 std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, VXMRawTextMemo* memo) {
   if (!memo) return vxm_raw_segments_to_d(segs);
-  const bool comparable = memo->segs.size() == memo->starts.size();
+  const size_t n = segs.size();
+  const size_t held = memo->segs.size() == memo->starts.size() ? std::min(n, memo->segs.size()) : 0;
   std::string out;
   out.reserve(memo->text.size() + 64);
-  std::vector<size_t> starts(segs.size());
-  size_t rewritten = 0;
-  for (size_t i = 0; i < segs.size(); ++i) {
+  std::vector<size_t> starts(n);
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < n;) {
     // A command's text is its letter and numbers, after one space from the one before.
-    const size_t at = out.size() + (out.empty() ? 0 : 1);
-    if (comparable && i < memo->segs.size() && segs[i] == memo->segs[i]) {
+    size_t j = i;
+    while (j < held && segs[j] == memo->segs[j]) ++j;
+    if (j > i) {
+      // Commands i to j - 1 as they stand: one span of the memo's text.
       const size_t from = memo->starts[i];
-      const size_t to = i + 1 < memo->starts.size() ? memo->starts[i + 1] - 1 : memo->text.size();
+      const size_t to = j < memo->starts.size() ? memo->starts[j] - 1 : memo->text.size();
       if (!out.empty()) out.push_back(' ');
+      const size_t at = out.size();
       out.append(memo->text, from, to - from);
-    } else {
-      pathEditAppendSeg(out, segs[i]);
-      ++rewritten;
+      for (size_t k = i; k < j; ++k) starts[k] = memo->starts[k] - from + at;
+      i = j;
+      continue;
     }
-    starts[i] = at;
+    starts[i] = out.size() + (out.empty() ? 0 : 1);
+    pathEditAppendSeg(out, segs[i]);
+    changed.push_back(i++);
   }
-  memo->segs = segs;
+  if (memo->segs.size() == n && held == n)
+    for (size_t i : changed) memo->segs[i] = segs[i];
+  else
+    memo->segs = segs;
   memo->text = out;
   memo->starts = std::move(starts);
-  memo->rewritten = rewritten;
+  memo->rewritten = changed.size();
   return out;
+}
+
+svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo* memo) {
+  using svgscene::PathCmd;
+  using svgscene::PathOp;
+  const std::vector<PathCmd>& cmds = path.cmds;
+  if (cmds.empty() || cmds.front().op != PathOp::M) {
+    memo->entries.clear();
+    memo->recomputed = cmds.size();
+    return svgscene::path_bounds(path);
+  }
+  // Every command's start is a point the whole box holds (an M, or the exact
+  // end of the command before), so the union of each command's box bounded
+  // from an M at its start is the whole box.
+  std::vector<VXMPathBoundsMemo::Entry>& E = memo->entries;
+  const bool comparable = E.size() == cmds.size();
+  if (!comparable) E.assign(cmds.size(), {});
+  memo->recomputed = 0;
+  svgscene::PathData part;
+  part.cmds.resize(2);
+  svgscene::Point cur{0, 0}, start{0, 0};
+  svgscene::Rect box;
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    const PathCmd& c = cmds[i];
+    VXMPathBoundsMemo::Entry& e = E[i];
+    const bool same = comparable && e.cmd == c && e.from == cur && (c.op != PathOp::Z || e.start == start);
+    if (!same) {
+      e.cmd = c, e.from = cur, e.start = start;
+      e.box = {};
+      if (c.op == PathOp::M) {
+        e.box.add_point(c.x, c.y);
+      } else if (c.op != PathOp::Z || !(cur == start)) {
+        part.cmds[0] = PathCmd{};
+        part.cmds[0].x = cur.x, part.cmds[0].y = cur.y;
+        part.cmds[1] = c;
+        if (c.op == PathOp::Z) part.cmds[1] = PathCmd{PathOp::L, start.x, start.y};
+        e.box = svgscene::path_bounds(part);
+      }
+      ++memo->recomputed;
+    }
+    box.add_rect(e.box);
+    switch (c.op) {
+      case PathOp::M: cur = start = {c.x, c.y}; break;
+      case PathOp::Z: cur = start; break;
+      default: cur = svgscene::cmd_end_point(c); break;
+    }
+  }
+  return box;
 }
 
 bool vxm_raw_segments_read_directly(const std::vector<RawSeg>& segs, svgscene::PathData* out) {
@@ -295,11 +354,16 @@ void vxm_pe_build_grips(const std::vector<RawSeg>& segs, std::vector<PEGrip>* gr
   grips->clear();
   lines->clear();
   const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(segs);
-  // The Ms whose anchor the closing anchor of their subpath stands for.
+  // The Ms whose anchor the closing anchor of their subpath stands for (as
+  // vxm_pe_closing_anchor tells, from the geometry worked out once).
   std::vector<bool> hidden(segs.size(), false);
-  for (int i = 0; i < int(segs.size()); ++i) {
-    int last = -1, m = -1;
-    if (vxm_pe_closing_anchor(segs, i, &last, &m)) hidden[size_t(m)] = true;
+  int m = -1;
+  for (int z = 0; z < int(segs.size()); ++z) {
+    const char c = segs[size_t(z)].cmd;
+    if (c == 'M' || c == 'm') m = z;
+    if ((c != 'Z' && c != 'z') || m < 0 || z - 1 <= m) continue;
+    const svgscene::Point a = g[size_t(z - 1)].end, b = g[size_t(m)].end;
+    if (std::fabs(a.x - b.x) <= 1e-6 && std::fabs(a.y - b.y) <= 1e-6) hidden[size_t(m)] = true;
   }
   for (size_t i = 0; i < segs.size(); ++i) {
     const char c = segs[i].cmd;

@@ -48,6 +48,22 @@ std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, VXMRawTextMem
 // commands before them.
 bool vxm_raw_segments_read_directly(const std::vector<RawSeg>& segs, svgscene::PathData* out);
 
+// The box svgscene::path_bounds gives for path data, worked out per command
+// and kept: a command's part depends only on it and on where it starts (for
+// Z, where its subpath starts), so an edit of a few commands works out only
+// theirs and those starting where they end. Data not starting with M is
+// bounded whole.
+struct VXMPathBoundsMemo {
+  struct Entry {
+    svgscene::PathCmd cmd;
+    svgscene::Point from, start;
+    svgscene::Rect box;
+  };
+  std::vector<Entry> entries;
+  size_t recomputed = 0;  // commands the last call worked out again
+};
+svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo* memo);
+
 // Where each command lies, in the path's local coordinates: its start (the
 // current point before it), its end, and for C its two control points.
 struct VXMSegGeom {

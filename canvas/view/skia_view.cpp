@@ -786,6 +786,7 @@ void VXMSkiaView::renderSceneIncremental() {
     return;
   }
   gfx::Canvas* canvas = surface->getCanvas();
+  ++frameSerial_;
   const int base = canvas->save();
   canvas->resetMatrix();
   const double t = now();
@@ -842,43 +843,22 @@ void VXMSkiaView::renderSceneIncremental() {
   gfx::Paint copy;
   copy.setBlendMode(gfx::BlendMode::Src);
   if (settling) canvas->drawImage(settleFrame_, 0, 0, {}, &copy);
-  const bool composed =
-      settling  ? true
-      : live    ? composeLiveMove(canvas, w, h, M)
-      : layered ? composePreviewLayers(canvas, w, h, M)
-                : tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
-                            [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },
-                            tileDrawThreads());
-  if (!composed) {
-    canvas->concat(M);
-    gfx::Matrix inv;
-    drawBase(canvas, M.invert(&inv) ? inv.mapRect(gfx::Rect::WH(w, h)) : gfx::Rect(), scenePresent);
-  }
-  // Overlays go over the tiles every frame.
-  if (scenePresent) {
-    canvas->save();
-    canvas->setMatrix(M);
-    const int32_t cs = pageModel_.curSpread;
-    if (singlePageActive() && cs >= 0 && size_t(cs) < pageModel_.spreadFirstPages.size() &&
-        pageModel_.spreadFirstPages[size_t(cs)] < pageModel_.pages.size()) {
-      const VXMPageChrome& p = pageModel_.pages[pageModel_.spreadFirstPages[size_t(cs)]];
-      canvas->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
+  // An anchor or handle drag draws the frame again only in the rows it changed.
+  if (!(layered && !settling && !live && drawFrameKeptRows(canvas, w, h, M))) {
+    const bool composed =
+        settling  ? true
+        : live    ? composeLiveMove(canvas, w, h, M)
+        : layered ? composePreviewLayers(canvas, w, h, M)
+                  : tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
+                              [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },
+                              tileDrawThreads());
+    if (!composed) {
+      canvas->concat(M);
+      gfx::Matrix inv;
+      drawBase(canvas, M.invert(&inv) ? inv.mapRect(gfx::Rect::WH(w, h)) : gfx::Rect(), scenePresent);
     }
-    drawSeparationPreview(canvas, M);
-    drawPdfOverlays(canvas, M);
-    canvas->restore();
-    // Page chrome, then the editing chrome, in device pixels, unclipped.
-    canvas->save();
-    canvas->resetMatrix();
-    drawPageBorder(canvas, M);
-    drawPageNumbers(canvas, M);
-    drawOrganizeChrome(canvas, M);
-    drawPageMargin(canvas, M);
-    drawPdfKitCompare(canvas, M);
-    drawGuides(canvas, M);
-    canvas->restore();
-  }
-  {
+    // Overlays go over the tiles every frame.
+    if (scenePresent) drawFrameOverlays(canvas, M);
     canvas->save();
     canvas->resetMatrix();
     drawChromeKeptRows(canvas);
@@ -905,6 +885,30 @@ void VXMSkiaView::renderSceneIncremental() {
   }
   frameLoop_->renderFramePresented();
   vxm_perf_end(start, "FRAME", nullptr);
+}
+
+void VXMSkiaView::drawFrameOverlays(gfx::Canvas* canvas, const gfx::Matrix& M) {
+  canvas->save();
+  canvas->setMatrix(M);
+  const int32_t cs = pageModel_.curSpread;
+  if (singlePageActive() && cs >= 0 && size_t(cs) < pageModel_.spreadFirstPages.size() &&
+      pageModel_.spreadFirstPages[size_t(cs)] < pageModel_.pages.size()) {
+    const VXMPageChrome& p = pageModel_.pages[pageModel_.spreadFirstPages[size_t(cs)]];
+    canvas->clipRect(gfx::Rect::XYWH(p.x, p.y, p.w, p.h), false);
+  }
+  drawSeparationPreview(canvas, M);
+  drawPdfOverlays(canvas, M);
+  canvas->restore();
+  // Page chrome, then the editing chrome, in device pixels, unclipped.
+  canvas->save();
+  canvas->resetMatrix();
+  drawPageBorder(canvas, M);
+  drawPageNumbers(canvas, M);
+  drawOrganizeChrome(canvas, M);
+  drawPageMargin(canvas, M);
+  drawPdfKitCompare(canvas, M);
+  drawGuides(canvas, M);
+  canvas->restore();
 }
 
 // ---- Qt events ----------------------------------------------------------------

@@ -574,11 +574,24 @@ class VXMSkiaView : public QWidget,
   void drawTextBaselines(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawChrome(gfx::Canvas* canvas);
   // The chrome and then path editing's (drawPathEdit). During an anchor or
-  // handle drag whose frame under the chrome is known to have changed only in
-  // some rows (frameUnderRows_), the frame with the chrome is kept: the rows
-  // where neither it nor what lies under it changed are the kept ones, the
-  // others are drawn again (skia_view_chrome.cpp).
+  // handle drag it notes what the frame was drawn for, so that the next frame
+  // can be drawn in the rows that changed only (drawFrameKeptRows).
   void drawChromeKeptRows(gfx::Canvas* canvas);
+  // During an anchor or handle drag on a path previewed in layers, the frame
+  // on the surface is the last one: the rows the move changes (the path's
+  // changed segments, the outline, lines and grips that moved) are decided
+  // first and the whole frame (tiles, the path, the layers above, the page
+  // chrome and guides, the chrome) is drawn again in those rows only. False,
+  // with nothing drawn, when the frame is to be drawn whole (skia_view_chrome.cpp).
+  bool drawFrameKeptRows(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  // Whether this frame's chrome is path editing's drag chrome alone, over the
+  // frame's own unclipped, unmoved canvas.
+  bool peChromeRowsRoad(gfx::Canvas* canvas) const;
+  // What the page chrome, guides and overlays over the document are drawn from.
+  std::string frameOverlayState() const;
+  // The overlays over the document: separation preview, PDF overlays, page
+  // chrome and guides (renderSceneIncremental).
+  void drawFrameOverlays(gfx::Canvas* canvas, const gfx::Matrix& M);
   // The selection's outlines for this frame (selEdgePaths_); false when none are drawn.
   bool prepareSelectionEdges(gfx::Canvas* shiftCanvas = nullptr);
   void drawSelectionEdges(gfx::Canvas* canvas);
@@ -1046,6 +1059,7 @@ class VXMSkiaView : public QWidget,
   // The text the last preview wrote for the edited path, by command: a drag
   // event writes again only the commands it changed.
   VXMRawTextMemo peDraftText_;
+  VXMPathBoundsMemo peDraftBounds_;  // the box of the draft fed to the renderer
   bool peOutlineMemoKept = true;
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
@@ -1691,18 +1705,16 @@ class VXMSkiaView : public QWidget,
   bool drawKeptRows(gfx::Canvas* canvas, KeptRows& kept, const std::vector<std::pair<uint32_t, gfx::Path>>& paths,
                     double reach, bool whole, const std::function<void(gfx::Canvas*)>& stroke, int* drawn);
   KeptRows edgeRows_, ghostRows_;
-  // The rows of the frame under the chrome that may differ from the last
-  // frame's, as the composition knows them (valid only for the frame that set
-  // them: a layered preview whose edited path was kept or mended by rows).
-  struct FrameUnderRows {
-    bool valid = false;
-    std::vector<std::pair<int, int>> rows;
-  } frameUnderRows_;
-  // The frame with the chrome and path editing's chrome, kept during a drag:
-  // its pixels, what it was drawn for, and the outline, lines and grips drawn.
+  // Frames drawn onto the surface: a frame that finds the one it follows
+  // (serial one less) drawn by path editing's drag knows what the surface holds.
+  uint64_t frameSerial_ = 0;
+  // What the last frame of path editing's drag was drawn for (the surface
+  // holds its pixels while serial is the frame's), and the outline, lines and
+  // grips drawn.
   struct PEChromeRows {
     bool valid = false;
-    std::vector<uint32_t> over;
+    uint64_t serial = 0;
+    const gfx::Surface* surface = nullptr;
     gfx::Matrix M;
     int w = 0, h = 0;
     double scale = 0;
@@ -1712,7 +1724,11 @@ class VXMSkiaView : public QWidget,
     std::vector<PEGripMark> grips;
     std::vector<gfx::Point> centres;
     uint64_t gripLayerGen = 0, lineImageGen = 0;  // of the layers laid in it
+    // What the chrome was drawn from besides the camera: a frame drawn again
+    // with the same has nothing to draw.
+    std::vector<int64_t> key;
   } peChromeRows_;
+  std::vector<int64_t> peChromeRowsKey() const;
   // Set while the kept rows' chrome is drawn under a clip to some rows.
   bool peChromeRowsDrawing_ = false;
   VXMTileCache tiles_;
@@ -1915,7 +1931,20 @@ class VXMSkiaView : public QWidget,
     enum Kind { Unusable, Whole, KeptAll, Mend } kind = Unusable;
     std::vector<std::pair<int, int>> rows;  // Mend: the rows drawn again (top, bottom)
   };
-  PreviewBandPlan previewBandPlan(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  // overLastFrame: the frame is drawn over the last one, the band's kept pixels are not needed.
+  PreviewBandPlan previewBandPlan(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M,
+                                  bool overLastFrame = false);
+  // The plan of a frame drawn in its changed rows over the last frame
+  // (drawFrameKeptRows): the edited path's rows (none when it did not
+  // change), or false when the frame is to be composed whole.
+  bool previewLayersRowsPlan(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M, PreviewBandPlan* plan);
+  // Composes the layered preview (tiles, the edited path, the layers above)
+  // under the canvas's clip to whole rows across the view; after it, what the
+  // plan's rows drew is noted as the path's last frame (previewLayersRowsDone).
+  void composePreviewLayersInRows(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  void previewLayersRowsDone(int rowsDrawn);
+  // A layer between or above the edited elements laid over the frame.
+  static void previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, const LiveMoveLayer& layer);
   // The one edited path of a layered preview drawn over its kept pixels: only
   // the rows its changed segments reach are drawn again. False when it must
   // be drawn whole (the pixels are then kept for the next frame).

@@ -427,68 +427,102 @@ bool VXMSkiaView::drawKeptRows(gfx::Canvas* canvas, KeptRows& K,
   return true;
 }
 
-// During an anchor or handle drag the frame changes from one frame to the
-// next only where the drag moves something: the rows the composition drew
-// again under the chrome (the edited path's changed segments) and the rows
-// where the outline, the handle lines or the grips moved. The frame with the
-// chrome is kept (over): the other rows are its rows, and only these are
-// drawn again, the chrome under a clip to them across the whole width and
-// culled to the view, as drawKeptRows strokes the outline, which gives the
-// pixels of drawing it whole; the grip layer and line image are laid in them
-// only, the grips stamped over the layer are stamped once after them (opaque
-// marks, stamped again where they are already). Taken only while nothing but
-// the path edit's chrome is drawn between the outline and the grips, and the
-// inputs of what lies under the chrome otherwise stay the same.
-void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
-  auto plain = [&] {
-    drawChrome(canvas);
-    if (pathEdit) drawPathEdit(canvas);
-  };
-  FrameUnderRows under;
-  std::swap(under, frameUnderRows_);  // for this frame only
-  peChromeRowsDrawn_ = -1;
-  PEChromeRows& K = peChromeRows_;
+bool VXMSkiaView::peChromeRowsRoad(gfx::Canvas* canvas) const {
   gfx::Surface* surface = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
-  const bool road = pathEdit && scene_ && peDragging && !peMoveAll && !peMarquee && !penConvert && !xformPts &&
-                    !peSpineGroup && toolIsDirectSelect() && selection_.empty() && !marquee && !zoomMarquee &&
-                    !pdfAnnotDrag && !swatchDropValid && !textEdit && !tpBrk.active && !pdfModel() &&
-                    !organizeMode_ && !previewShiftShown() && !peMarksOneByOne && !peMarksByLevels && peGripLayerKept && surface &&
-                    canvas == surface->getCanvas() && surface->width() == w && surface->height() == h &&
-                    canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() &&
-                    canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h);
-  if (!road) {
-    if (K.valid || !K.over.empty()) K = PEChromeRows{};
-    return plain();
+  // Nothing else is drawn over the frame after the chrome.
+  return pathEdit && scene_ && peDragging && !peMoveAll && !peMarquee && !penConvert && !xformPts && !peSpineGroup &&
+         toolIsDirectSelect() && selection_.empty() && !marquee && !zoomMarquee && !pdfAnnotDrag && !swatchDropValid &&
+         !textEdit && !tpBrk.active && !pdfModel() && !organizeMode_ && !previewShiftShown() && !peMarksOneByOne &&
+         !peMarksByLevels && peGripLayerKept && !pencilActive && !textToolArmed && !threadLoadDrag && !penActive &&
+         !measureActive && !measureHasLine && !(pendingMove && dragMoved) && !gestureGhost && surface &&
+         canvas == surface->getCanvas() && surface->width() == w && surface->height() == h &&
+         canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() &&
+         canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h);
+}
+
+std::vector<int64_t> VXMSkiaView::peChromeRowsKey() const {
+  // The scene (the draft previewed, and with it the grips, lines and
+  // outline), the anchors selected here and in the companions, the handles shown.
+  std::vector<int64_t> key{int64_t(sceneChangeCount()), int64_t(docPic_.epoch), peHandlesVisible(), peDragSeg,
+                           peDragCtrl, peDragCtrlNum, int64_t(pathEditNode), int64_t(peGrips.size()),
+                           int64_t(peLines.size()), int64_t(peSelected.size())};
+  key.insert(key.end(), peSelected.begin(), peSelected.end());
+  for (const PECompanion& c : peCo) {
+    key.push_back(int64_t(c.nid));
+    key.push_back(int64_t(c.selected.size()));
+    key.insert(key.end(), c.selected.begin(), c.selected.end());
   }
-  // Tests draw the frame whole (or a part of it the plain way) in between,
-  // leaving what is kept as it was.
-  if (!peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns)
-    return plain();
-  const gfx::Matrix M = cameraMatrix();
+  return key;
+}
+
+std::string VXMSkiaView::frameOverlayState() const {
+  std::string state;
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%d %d %d %d %d %d %d %s %s %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %d|",
+                int(guidesHidden_), int(guideOverride), int(tilingHidden_), int(edgesHidden_), int(artboardHidden_),
+                int(showGrid_), int(showTransparency_), guideId.c_str(), guideKind.c_str(), guideCoord, pageMargin_,
+                gridStep_, gridMargin_, camera_.wx, camera_.wy, camera_.ww, camera_.wh, int(pageModel_.curSpread));
+  state += buf;
+  for (const VXMPageChrome& p : pageModel_.pages) {
+    std::snprintf(buf, sizeof buf, "%.17g %.17g %.17g %.17g %d %.17g %.17g %.17g %.17g %zu %d ", p.x, p.y, p.w, p.h,
+                  int(p.hasMargin), p.marginX, p.marginY, p.marginW, p.marginH, p.columnsX.size(), int(p.spreadIndex));
+    state += buf;
+    for (double c : p.columnsX) state += std::to_string(c) + ' ';
+    state += p.pageName;
+    state += '|';
+  }
+  // The guides, as they are drawn.
+  if (const svgscene::Node* layer = scene_ ? svgscene::find_guides_layer(*scene_) : nullptr) {
+    state += layer->attr("display");
+    for (const svgscene::Node& g : layer->children) {
+      if (!g.is_element() || g.attr("data-vxm-guide").empty()) continue;
+      for (const char* name : {"id", "x1", "y1", "x2", "y2"}) state += g.attr(name) + ' ';
+    }
+  }
+  return state;
+}
+
+// During an anchor or handle drag the frame changes from one frame to the
+// next only where the drag moves something: the rows the edited path's
+// changed segments reach and the rows where the outline, the handle lines or
+// the grips moved. The surface holds the last frame; those rows are decided
+// before anything is drawn, and the frame is drawn again in them only, from
+// the tiles up, under a clip to them across the whole width with strokes
+// culled to the view (each row then meets what it meets in a frame drawn
+// whole, and gets its pixels). The grip layer and line image are laid in them
+// only, the grips stamped over the layer are stamped once after them (opaque
+// marks, stamped again where they are already). Any other frame is drawn
+// whole and noted (drawChromeKeptRows).
+bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M) {
+  PEChromeRows& K = peChromeRows_;
+  gfx::Surface* surface = cpuSurface_.get();
   const double bs = backingScale();
-  // What else the frame under the chrome is drawn from.
-  char state[256];
-  std::snprintf(state, sizeof state, "%d %d %d %d %s %s %.17g %.17g %zu %d", int(guidesHidden_), int(guideOverride),
-                int(tilingHidden_), int(edgesHidden_), guideId.c_str(), guideKind.c_str(), guideCoord, pageMargin_,
-                pageModel_.pages.size(), int(pageModel_.curSpread));
+  if (!K.valid || K.serial + 1 != frameSerial_ || K.surface != surface || !peChromeRowsRoad(canvas) ||
+      !peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns ||
+      !(K.M == M) || K.w != w || K.h != h || K.scale != bs || K.state != frameOverlayState() ||
+      K.gripLayerGen != peGripLayerGen_ || K.lineImageGen != peLineImageGen_)
+    return false;
+  PreviewBandPlan plan;
+  if (!previewLayersRowsPlan(canvas, w, h, M, &plan)) return false;
+  // Drawn again with nothing changed: the surface holds the frame.
+  std::vector<int64_t> key = peChromeRowsKey();
+  if (plan.kind == PreviewBandPlan::KeptAll && key == K.key) {
+    previewLayersRowsDone(0);
+    K.serial = frameSerial_;
+    peChromeRowsDrawn_ = 0;
+    return true;
+  }
   peChromeMarks(&peFrameLines_, &peFrameGrips_);
-  peFrameMarksFresh_ = true;
   const bool edges = prepareSelectionEdges();
   std::vector<gfx::Point> centres;
-  std::vector<std::pair<int, int>> rows;
-  bool whole = !K.valid || !under.valid || !(K.M == M) || K.w != w || K.h != h || K.scale != bs || K.state != state ||
-               (edges && selEdgeBoxes_) || K.gripLayerGen != peGripLayerGen_ || K.lineImageGen != peLineImageGen_;
-  if (!whole) {
-    rows = under.rows;
-    std::vector<std::pair<int, int>> more;
-    const std::vector<std::pair<uint32_t, gfx::Path>> none;
-    whole = !chromeChangedRows(K.paths, edges ? selEdgePaths_ : none, bs + 2, h, &more);
-    rows.insert(rows.end(), more.begin(), more.end());
-    more.clear();
-    whole = whole || !peChromeChangedRows(&more, &centres);
-    rows.insert(rows.end(), more.begin(), more.end());
-  }
+  std::vector<std::pair<int, int>> rows = plan.rows, more;
+  const std::vector<std::pair<uint32_t, gfx::Path>> none;
+  bool known = !(edges && selEdgeBoxes_) && chromeChangedRows(K.paths, edges ? selEdgePaths_ : none, bs + 2, h, &more);
+  rows.insert(rows.end(), more.begin(), more.end());
+  more.clear();
+  known = known && peChromeChangedRows(&more, &centres);
+  rows.insert(rows.end(), more.begin(), more.end());
   // Sorted and merged.
   std::sort(rows.begin(), rows.end());
   size_t n = 0;
@@ -502,60 +536,85 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   rows.resize(n);
   int count = 0;
   for (const auto& r : rows) count += r.second - r.first;
-  whole = whole || count * 2 > h;
-  uint32_t* px = surface->pixels();
-  const size_t stride = surface->rowBytes() / sizeof(uint32_t), width = size_t(w);
-  auto keptRow = [&](int y) { return K.over.data() + size_t(y) * width; };
-  auto frameRow = [&](int y) { return px + size_t(y) * stride; };
-  if (whole) {
-    plain();
-    K.over.resize(width * size_t(h));
-    for (int y = 0; y < h; ++y) std::copy_n(frameRow(y), width, keptRow(y));
-    K.M = M, K.w = w, K.h = h, K.scale = bs, K.state = state;
-    count = h;
-    std::vector<std::pair<int, int>> unused;
-    peChromeChangedRows(&unused, &centres);  // for the grips' centres
-  } else {
-    size_t next = 0;
-    for (int y = 0; y < h; ++y) {
-      while (next < rows.size() && rows[next].second <= y) ++next;
-      if (next < rows.size() && rows[next].first <= y) continue;
-      std::copy_n(keptRow(y), width, frameRow(y));
-    }
-    const gfx::Rect view = gfx::Rect::WH(w, h);
+  if (!known || count * 2 > h) return false;
+  const gfx::Rect view = gfx::Rect::WH(w, h);
+  peFrameMarksFresh_ = true;
+  peDeferredStamps_.clear();
+  peDeferredOpen_ = true;
+  peChromeRowsDrawing_ = true;
+  for (const auto& r : rows) {
+    canvas->save();
+    canvas->clipRect(gfx::Rect::LTRB(0, r.first, w, r.second));
+    canvas->setStrokeCullArea(&view);
+    composePreviewLayersInRows(canvas, w, h, M);
+    drawFrameOverlays(canvas, M);
+    drawChrome(canvas);
+    drawPathEdit(canvas);
+    canvas->setStrokeCullArea(nullptr);
+    canvas->restore();
+  }
+  peChromeRowsDrawing_ = false;
+  peDeferredOpen_ = false;
+  if (!peDeferredStamps_.empty()) {
+    std::vector<gfx::MarkStamps::Mark> marks;
+    marks.reserve(peDeferredStamps_.size());
+    for (const auto& [c, kind] : peDeferredStamps_) marks.push_back({c, kind});
+    peGripStamps()->draw(canvas, marks);
     peDeferredStamps_.clear();
-    peDeferredOpen_ = true;
-    peChromeRowsDrawing_ = true;
-    for (const auto& r : rows) {
-      canvas->save();
-      canvas->clipRect(gfx::Rect::LTRB(0, r.first, w, r.second));
-      canvas->setStrokeCullArea(&view);
-      plain();
-      canvas->setStrokeCullArea(nullptr);
-      canvas->restore();
-    }
-    peChromeRowsDrawing_ = false;
-    peDeferredOpen_ = false;
-    if (!peDeferredStamps_.empty()) {
-      std::vector<gfx::MarkStamps::Mark> marks;
-      marks.reserve(peDeferredStamps_.size());
-      for (const auto& [c, kind] : peDeferredStamps_) marks.push_back({c, kind});
-      peGripStamps()->draw(canvas, marks);
-      peDeferredStamps_.clear();
-    }
-    for (const auto& r : rows)
-      for (int y = r.first; y < r.second; ++y) std::copy_n(frameRow(y), width, keptRow(y));
   }
   peFrameMarksFresh_ = false;
+  previewLayersRowsDone(count);
   // A layer made again while rows were drawn would have changed the others:
   // the next frame is drawn whole.
-  K.valid = whole || (K.gripLayerGen == peGripLayerGen_ && K.lineImageGen == peLineImageGen_);
-  K.gripLayerGen = peGripLayerGen_, K.lineImageGen = peLineImageGen_;
+  K.valid = K.gripLayerGen == peGripLayerGen_ && K.lineImageGen == peLineImageGen_;
+  K.serial = frameSerial_;
+  K.key = std::move(key);
   K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};
   K.lines = peFrameLines_;
   K.grips = peFrameGrips_;
   K.centres = std::move(centres);
   peChromeRowsDrawn_ = count;
+  return true;
+}
+
+void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
+  auto plain = [&] {
+    drawChrome(canvas);
+    if (pathEdit) drawPathEdit(canvas);
+  };
+  peChromeRowsDrawn_ = -1;
+  PEChromeRows& K = peChromeRows_;
+  if (!peChromeRowsRoad(canvas)) {
+    if (K.valid) K = PEChromeRows{};
+    return plain();
+  }
+  // Tests draw the frame whole (or a part of it the plain way) in between,
+  // leaving what is kept as it was: the frame they draw stands for it.
+  if (!peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns) {
+    if (K.valid && K.serial + 1 == frameSerial_) K.serial = frameSerial_;
+    return plain();
+  }
+  // Drawn whole, and noted for the next frame.
+  peChromeMarks(&peFrameLines_, &peFrameGrips_);
+  peFrameMarksFresh_ = true;
+  const bool edges = prepareSelectionEdges();
+  plain();
+  std::vector<std::pair<int, int>> unused;
+  std::vector<gfx::Point> centres;
+  peChromeChangedRows(&unused, &centres);  // for the grips' centres
+  peFrameMarksFresh_ = false;
+  K.M = cameraMatrix(), K.w = int(camera_.drawableW), K.h = int(camera_.drawableH), K.scale = backingScale();
+  K.state = frameOverlayState();
+  K.serial = frameSerial_;
+  K.surface = cpuSurface_.get();
+  K.valid = true;
+  K.key = peChromeRowsKey();
+  K.gripLayerGen = peGripLayerGen_, K.lineImageGen = peLineImageGen_;
+  K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};
+  K.lines = peFrameLines_;
+  K.grips = peFrameGrips_;
+  K.centres = std::move(centres);
+  peChromeRowsDrawn_ = K.h;
 }
 
 void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {

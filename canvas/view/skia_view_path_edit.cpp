@@ -792,7 +792,7 @@ void VXMSkiaView::peFeedPreviewGeometry() {
   if (!n || n->tag != svgscene::kTagPath) return;
   svgscene::PathData read;
   if (!vxm_raw_segments_read_directly(peDraft, &read)) return;
-  const svgscene::Rect box = svgscene::path_bounds(read);
+  const svgscene::Rect box = vxm_path_bounds(read, &peDraftBounds_);
   (*renderer_->localBoundsCache)[pathEditNode] = svgscene::LocalBounds{box, !box.empty()};
   (*renderer_->pathCache)[pathEditNode] = svgscene::to_skpath(read, gfx::FillType::Winding);
   // The outline reads the same data while the path's text is this one.

@@ -50,6 +50,9 @@ struct VXMPreviewBandKept {
   double reach = 0;  // device pixels its paint reaches out of its segments
   gfx::Path path;
   std::vector<uint32_t> pixels;
+  // Whether pixels are the last frame's (a frame drawn in its changed rows
+  // over the surface's last frame leaves them behind).
+  bool pixelsHeld = false;
 };
 
 // A drawing of one opaque paint over transparent pixels, kept as the runs of
@@ -578,22 +581,69 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
       canvas->restore();
       previewBandRowsDrawn_ = h;
     }
-    if (i < L->layers.size()) {
-      const LiveMoveLayer& layer = L->layers[i];
-      if (layer.image) {
-        canvas->drawImage(layer.image, layer.left, layer.top);
-      } else if (layer.pic) {
-        canvas->save();
-        canvas->concat(M);
-        canvas->drawPicture(layer.pic);
-        canvas->restore();
-      }
-    }
+    if (i < L->layers.size()) previewLayerLay(canvas, M, L->layers[i]);
   }
-  // What the chrome may take as the rows changed under it since the last frame.
-  frameUnderRows_.valid = plan.kind == PreviewBandPlan::KeptAll || plan.kind == PreviewBandPlan::Mend;
-  frameUnderRows_.rows = plan.rows;
   return true;
+}
+
+bool VXMSkiaView::previewLayersRowsPlan(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M,
+                                        PreviewBandPlan* plan) {
+  VXMPreviewLayers* L = previewLayers_.get();
+  if (!L || !renderer_ || !renderer_->pathCache || !L->haveCamera || !(L->camera == M) || L->bands.size() != 1 ||
+      L->rest.size() != 2 || L->layers.size() != 1 || L->shift.valid || L->live.size() != 1 ||
+      !L->kept.mendable || !L->kept.valid)
+    return false;
+  *plan = previewBandPlan(canvas, w, h, M, true);
+  if (plan->kind == PreviewBandPlan::KeptAll) {
+    plan->rows.clear();
+    return true;
+  }
+  if (plan->kind != PreviewBandPlan::Mend) return false;
+  // A path moved whole is laid from its shifted layers (previewShiftPlan).
+  const auto cached = renderer_->pathCache->find(*L->live.begin());
+  gfx::Point moved;
+  return cached != renderer_->pathCache->end() &&
+         !(previewShiftKept && previewShiftOffset(L->kept.path, cached->second, &moved) && (moved.x != 0 || moved.y != 0));
+}
+
+void VXMSkiaView::composePreviewLayersInRows(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M) {
+  VXMPreviewLayers* L = previewLayers_.get();
+  const gfx::PictureRef lowest = L->rest.front();
+  const bool scenePresent = scene_ != nullptr;
+  L->tiles.compose(canvas, w, h, M, false,
+                   [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent, &lowest); },
+                   tileDrawThreads());
+  gfx::Matrix inv;
+  const gfx::Rect shown = M.invert(&inv) ? inv.mapRect(gfx::Rect::WH(w, h).outset(2, 2)) : gfx::Rect();
+  renderer_->strokeUnit = nonScalingStrokeUnit();
+  canvas->save();
+  canvas->concat(M);
+  renderer_->draw(canvas, svgscene::Rect{shown.left, shown.top, shown.right, shown.bottom}, &L->live, 2, &L->order,
+                  int32_t(L->bands[0].first), int32_t(L->bands[0].last));
+  canvas->restore();
+  previewLayerLay(canvas, M, L->layers[0]);
+}
+
+void VXMSkiaView::previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, const LiveMoveLayer& layer) {
+  if (layer.image) {
+    canvas->drawImage(layer.image, layer.left, layer.top);
+  } else if (layer.pic) {
+    canvas->save();
+    canvas->concat(M);
+    canvas->drawPicture(layer.pic);
+    canvas->restore();
+  }
+}
+
+void VXMSkiaView::previewLayersRowsDone(int rowsDrawn) {
+  VXMPreviewLayers* L = previewLayers_.get();
+  VXMPreviewBandKept& K = L->kept;
+  K.path = renderer_->pathCache->find(*L->live.begin())->second;
+  K.changes = sceneChangeCount();
+  K.pixelsHeld = false;
+  L->shift.shown = L->shift.built = false;
+  previewShiftLaid_ = 0;
+  previewBandRowsDrawn_ = rowsDrawn;
 }
 
 // Cairo's anti-aliased coverage of a pixel depends a little on every edge the
@@ -603,8 +653,8 @@ bool VXMSkiaView::composePreviewLayers(gfx::Canvas* canvas, int w, int h, const 
 // as every frame draws it): each row then meets the same edges as a frame
 // drawn whole, and gets the same pixels. The rows it does not reach are the
 // kept pixels of the last frame.
-VXMSkiaView::PreviewBandPlan VXMSkiaView::previewBandPlan(gfx::Canvas* canvas, int w, int h,
-                                                          const gfx::Matrix& M) {
+VXMSkiaView::PreviewBandPlan VXMSkiaView::previewBandPlan(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M,
+                                                          bool overLastFrame) {
   PreviewBandPlan plan;
   VXMPreviewLayers* L = previewLayers_.get();
   VXMPreviewBandKept& K = L->kept;
@@ -616,8 +666,8 @@ VXMSkiaView::PreviewBandPlan VXMSkiaView::previewBandPlan(gfx::Canvas* canvas, i
     return plan;
   }
   plan.kind = PreviewBandPlan::Whole;
-  const bool same = !previewBandWhole && K.valid && K.camera == M && K.w == w && K.h == h &&
-                    K.quality == renderer_->quality;
+  const bool same = !previewBandWhole && K.valid && (K.pixelsHeld || overLastFrame) && K.camera == M && K.w == w &&
+                    K.h == h && K.quality == renderer_->quality;
   // Nothing changed since the last frame (a frame drawn again): its pixels.
   if (same && K.changes == sceneChangeCount()) {
     plan.kind = PreviewBandPlan::KeptAll;
@@ -656,6 +706,7 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
     K.changes = changes;
     K.quality = renderer_->quality;
     K.valid = true;
+    K.pixelsHeld = true;
   };
   if (plan.kind == PreviewBandPlan::KeptAll) {
     for (int y = 0; y < h; ++y) std::copy_n(K.pixels.data() + size_t(y) * size_t(w), size_t(w), px + size_t(y) * stride);

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "scene/geometry/path_data.h"
+#include "scene/geometry/path_measure.h"
 
 namespace {
 
@@ -114,6 +116,107 @@ TEST(PathEdit, SelfStandingCommandsReadStraightFromTheSegments) {
   EXPECT_FALSE(vxm_raw_segments_read_directly(odd, &read));
   odd[1].nums = {1};
   EXPECT_FALSE(vxm_raw_segments_read_directly(odd, &read));
+}
+
+// A drag's draft changes a few commands per event: the text through the memo
+// and the box through its memo are those of the whole path after each of many
+// random edits (anchors moved, numbers changed, commands put in and taken
+// out, arcs and closed subpaths among them), and a move works out only the
+// commands it reaches.
+TEST(PathEdit, TextAndBoxKeptPerCommandAreThoseOfTheWholePathAfterRandomEdits) {
+  std::mt19937 rng(37);
+  auto num = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+  auto command = [&]() -> RawSeg {
+    switch (pick(6)) {
+      case 0: return {'L', {num(-50, 50), num(-50, 50)}};
+      case 1: return {'Q', {num(-50, 50), num(-50, 50), num(-50, 50), num(-50, 50)}};
+      case 2: return {'A', {num(1, 30), num(1, 30), num(0, 90), double(pick(2)), double(pick(2)), num(-50, 50), num(-50, 50)}};
+      case 3: return {'Z', {}};
+      case 4: return {'M', {num(-50, 50), num(-50, 50)}};
+      default: return {'C', {num(-50, 50), num(-50, 50), num(-50, 50), num(-50, 50), num(-50, 50), num(-50, 50)}};
+    }
+  };
+  // One long path, whose moves must rewrite few commands, and many short
+  // ones, whose edits often move the box's edges.
+  for (int path = 0; path < 41; ++path) {
+    SCOPED_TRACE(path);
+    const bool longPath = path == 0;
+    std::vector<RawSeg> segs{{'M', {0, 0}}};
+    for (size_t i = 0; i < (longPath ? 300u : 7u); ++i) segs.push_back(command());
+    VXMRawTextMemo text;
+    VXMPathBoundsMemo box;
+    size_t recomputed = 0;
+    for (int step = 0; step < (longPath ? 400 : 60); ++step) {
+      SCOPED_TRACE(step);
+      const int kind = step < (longPath ? 200 : 30) ? 0 : int(pick(4));
+      if (kind == 0) {
+        vxm_pe_move_anchor(segs, int(pick(segs.size())), num(-3, 3), num(-3, 3));
+      } else if (kind == 1) {
+        RawSeg& s = segs[pick(segs.size())];
+        if (!s.nums.empty()) s.nums[pick(s.nums.size())] += num(-2, 2);
+      } else if (kind == 2) {
+        segs.insert(segs.begin() + std::ptrdiff_t(1 + pick(segs.size())), command());
+      } else if (segs.size() > 2) {
+        segs.erase(segs.begin() + std::ptrdiff_t(1 + pick(segs.size() - 1)));
+      }
+      ASSERT_EQ(vxm_raw_segments_to_d(segs, &text), vxm_raw_segments_to_d(segs));
+      svgscene::PathData read;
+      ASSERT_TRUE(vxm_raw_segments_read_directly(segs, &read));
+      ASSERT_EQ(vxm_path_bounds(read, &box), svgscene::path_bounds(read));
+      if (longPath && kind == 0 && step > 0) {
+        EXPECT_LE(text.rewritten, 3u);
+        recomputed += box.recomputed;
+      }
+    }
+    // A move reaches the commands at the anchor, and those a moved start reaches.
+    if (longPath) EXPECT_LE(recomputed, 199u * 6u);
+  }
+  VXMPathBoundsMemo box;
+  // Data that does not start with M is bounded whole.
+  svgscene::PathData read;
+  ASSERT_TRUE(vxm_raw_segments_read_directly(vxm_raw_segments_from_d("L 5 5 A 3 4 0 1 1 9 9 Z"), &read));
+  EXPECT_EQ(vxm_path_bounds(read, &box), svgscene::path_bounds(read));
+  EXPECT_EQ(box.recomputed, 3u);
+}
+
+// Of many subpaths, each closed onto its start or not, absolute or relative,
+// exactly the Ms that vxm_pe_closing_anchor names for their Z show no anchor.
+TEST(PathEdit, GripsHideTheMovesTheirClosingAnchorsStandFor) {
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  size_t hiddenMs = 0;
+  for (int path = 0; path < 20; ++path) {
+    SCOPED_TRACE(path);
+    std::vector<RawSeg> segs;
+    for (int sub = 0; sub < 30; ++sub) {
+      const double mx = pick(100), my = pick(100);
+      segs.push_back({pick(2) ? 'M' : 'm', {mx, my}});
+      const int n = pick(4);
+      for (int k = 0; k < n; ++k) segs.push_back({'L', {double(pick(100)), double(pick(100))}});
+      // Closed onto its start (its last anchor there), or not; some without a Z at all.
+      if (n > 0 && pick(2) && segs.back().cmd == 'L' && segs[segs.size() - size_t(n) - 1].cmd == 'M')
+        segs.back().nums = {mx, my + (pick(3) == 0 ? 1e-7 : 0)};
+      if (pick(4)) segs.push_back({pick(2) ? 'Z' : 'z', {}});
+    }
+    std::vector<bool> hidden(segs.size(), false);
+    for (int z = 0; z < int(segs.size()); ++z) {
+      int last = -1, m = -1;
+      if (vxm_pe_closing_anchor(segs, z, &last, &m)) hidden[size_t(m)] = true;
+    }
+    std::vector<PEGrip> grips;
+    std::vector<PELine> lines;
+    vxm_pe_build_grips(segs, &grips, &lines);
+    std::vector<bool> shown(segs.size(), false);
+    for (const PEGrip& g : grips)
+      if (!g.ctrl) shown[size_t(g.seg)] = true;
+    for (size_t i = 0; i < segs.size(); ++i) {
+      if (segs[i].cmd == 'Z' || segs[i].cmd == 'z') continue;
+      EXPECT_EQ(shown[i], !hidden[i]) << i;
+      hiddenMs += hidden[i];
+    }
+  }
+  EXPECT_GT(hiddenMs, 20u);
 }
 
 TEST(PathEdit, ClosedSubpathsAndRelativeCurves) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,17 @@ class PathEditViewTest : public VXMToolViewTest {
   std::vector<uint32_t> framePixels() {
     view->renderNow();
     return vxmFramePixels(*view);
+  }
+  // The frame drawn whole: the path, the outline and the chrome over every row.
+  std::vector<uint32_t> drawnWhole() {
+    view->peChromeRowsKept = false;
+    view->previewBandWhole = true;
+    view->keptRowsWhole = true;
+    std::vector<uint32_t> px = framePixels();
+    view->peChromeRowsKept = true;
+    view->previewBandWhole = false;
+    view->keptRowsWhole = false;
+    return px;
   }
   std::string loaded;
 };
@@ -513,17 +525,6 @@ TEST_F(PathEditViewTest, AFrameKeptUnderTheChromeIsTheFrameDrawnWholeThroughADra
     const gfx::Point d = view->cameraMatrix().mapPoint({w.x, w.y});
     return QPointF(d.x / view->backingScale(), d.y / view->backingScale());
   };
-  // The frame drawn whole: the path, the outline and the chrome over every row.
-  auto drawnWhole = [&] {
-    view->peChromeRowsKept = false;
-    view->previewBandWhole = true;
-    view->keptRowsWhole = true;
-    std::vector<uint32_t> px = framePixels();
-    view->peChromeRowsKept = true;
-    view->previewBandWhole = false;
-    view->keptRowsWhole = false;
-    return px;
-  };
   // 0 the first anchor, 1 the first handle after it, 2 the first two anchors
   // (their handles hidden), dragged up above the path: the move grip in the
   // middle of its box moves too, in rows nothing else changes.
@@ -590,6 +591,72 @@ TEST_F(PathEditViewTest, AFrameKeptUnderTheChromeIsTheFrameDrawnWholeThroughADra
     framePixels();
     EXPECT_EQ(view->peChromeRowsDrawn_, -1);
   }
+}
+
+// The kept frame of a drag holds the page chrome and guides too (drawn again
+// in the changed rows with the rest): a change of them, of the selection or
+// of the selected anchors during the drag draws the frame whole, and the
+// frames after it are the frames drawn whole again.
+TEST_F(PathEditViewTest, AKeptFrameOfADragFollowsPageChromeGuideAndSelectionChanges) {
+  bindDrawing(pathEditSerpentineDrawing(
+                  R"(stroke-width="6")",
+                  R"(</g><g id="vxm_guides_layer" data-vxm-guides-layer="1"><title>Guides</title>)"
+                  R"(<line id="gv" data-vxm-guide="1" x1="30" y1="-1000" x2="30" y2="1000"/>)"
+                  R"(<line id="gh" data-vxm-guide="1" x1="-1000" y1="30" x2="1000" y2="30"/>)"),
+              800, 400);
+  view->setActiveTool("directselect");
+  view->setArtboardHidden(false);
+  view->setPageTilingHidden(false);
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  const int h = view->frameSurface() ? view->frameSurface()->height() : 0;
+  view->peAnchorPressSelect(0, false);
+  view->renderNow();
+  const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[0];
+  const gfx::Point d = view->cameraMatrix().mapPoint({g.end.x, g.end.y});
+  const QPointF press(d.x / view->backingScale(), d.y / view->backingScale());
+  mouse(QEvent::MouseButtonPress, press);
+  // What changes before the step's move; the frame then is drawn whole.
+  enum Change { None, Margin, GuidesHidden, GuidesShown, Selected, Deselected, AnchorAdded, AnchorSwapped };
+  const std::map<int, Change> changes = {{4, Margin},    {7, GuidesHidden}, {10, GuidesShown},  {12, Selected},
+                                         {14, Deselected}, {17, AnchorSwapped}, {19, AnchorAdded}};
+  // The frame drawn last is the frame drawn whole.
+  auto expectWhole = [&](const char* what) {
+    const std::vector<uint32_t> frame = vxmFramePixels(*view);
+    const std::vector<uint32_t> whole = drawnWhole();
+    ASSERT_EQ(frame.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
+    EXPECT_EQ(differing, 0u) << what;
+  };
+  int kept = 0;
+  for (int step = 1; step <= 22; ++step) {
+    SCOPED_TRACE(step);
+    const auto c = changes.find(step);
+    const Change change = c == changes.end() ? None : c->second;
+    view->peChromeRowsDrawn_ = -2;  // no frame yet
+    if (change == Margin) view->setPageMargin(20);
+    if (change == GuidesHidden || change == GuidesShown) view->setGuidesHidden(change == GuidesHidden);
+    if (change == Selected) view->selectAllInLayer();
+    if (change == Deselected) view->deselectAllSelection();
+    if (change == AnchorAdded) view->peAnchorPressSelect(3, true);
+    if (change == AnchorSwapped) view->peAnchorPressSelect(6, false);
+    if (change == Selected) EXPECT_FALSE(view->selection().empty());
+    if (change != None) {
+      // The first frame after it (some changes draw one themselves).
+      if (view->peChromeRowsDrawn_ == -2) view->renderNow();
+      EXPECT_TRUE(view->peChromeRowsDrawn_ == h || view->peChromeRowsDrawn_ == -1) << view->peChromeRowsDrawn_;
+      expectWhole("the change");
+    }
+    // Up from the path's start across the page margin's line and the guide.
+    mouse(QEvent::MouseMove, press + QPointF(1.7 * (step % 3), -2.3 * step));
+    ASSERT_TRUE(view->peDragging);
+    kept += view->peChromeRowsDrawn_ > 0 && view->peChromeRowsDrawn_ < h / 2;
+    expectWhole("the move");
+  }
+  EXPECT_GE(kept, 8);
+  mouse(QEvent::MouseButtonRelease, press + QPointF(0, -50));
+  EXPECT_EQ(model->undoLabel(), "Move path point");
 }
 
 // The move-all outline is flattened once and moved each frame: frames equal
