@@ -172,11 +172,13 @@ void BM_MoveDragStart(benchmark::State& state) {
 }
 
 // Frames while dragging 1,000 selected objects: the ghost (0; 2: without
-// its layers drawn for the commit meanwhile), or live (1).
+// its layers drawn for the commit meanwhile; 3: its outlines stroked every
+// frame rather than laid from their own layers), or live (1).
 void BM_MoveFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   c.selectShapes(1000);
-  c.view->settleFromGhost = state.range(2) != 2;
+  c.view->settleFromGhost = state.range(2) != 2 && state.range(2) != 3;
+  c.view->ghostMoveLayerKept = state.range(2) != 3;
   const QPointF p = c.onSelection();
   c.mouse(QEvent::MouseButtonPress, p);
   c.view->holdLiveArmed = state.range(2) == 1;
@@ -189,6 +191,8 @@ void BM_MoveFrame(benchmark::State& state) {
     c.view->renderNow();
   }
   TOOLS_FPS;
+  // What the ghost's layers keep (0 when it is stroked each frame).
+  state.counters["ghost_layer_mb"] = double(c.view->ghostMoveLayerBytes()) / 1e6;
   c.view->pendingMove = c.view->dragMoved = false;
   c.mouse(QEvent::MouseButtonRelease, p);
 }
@@ -465,7 +469,7 @@ void BM_SprayPreviewFrame(benchmark::State& state) {
 BENCHMARK(BM_ToolsPanDrag)->Name("BM_PanDrag") TOOLS_SIZES->MinTime(1);
 BENCHMARK(BM_CursorAndPressHit) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveDragStart) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5);
-BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1) TOOLS_SIZES3(2);
+BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1) TOOLS_SIZES3(2) TOOLS_SIZES3(3);
 BENCHMARK(BM_MoveSnapEvent) TOOLS_SIZES->Unit(benchmark::kMicrosecond);
 // CPU time of every thread: the tiles are drawn on the tile threads too.
 BENCHMARK(BM_MoveCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->MeasureProcessCPUTime();

@@ -370,7 +370,18 @@ bool previewShiftKeep(gfx::Surface& s, const gfx::Rect& region, size_t cap, VXMP
 // Fully covered pixels take the colour.
 void previewShiftLay(const VXMPreviewShiftLayer& L, uint32_t* dst, size_t stride, int w, int h, int kx, int ky) {
   const long ox = long(L.region.left) + kx, oy = long(L.region.top) + ky;
-  for (const VXMPreviewShiftLayer::Run& r : L.runs) {
+  // Runs of a thin outline are a few pixels each, scattered over a frame
+  // that no longer sits in the cache: the frame's pixels of the runs ahead
+  // are asked for early, so that their reads overlap.
+  constexpr size_t kAhead = 16;
+  const size_t count = L.runs.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      const VXMPreviewShiftLayer::Run& a = L.runs[i + kAhead];
+      const long y = oy + a.y, x = std::clamp(ox + a.x, 0L, long(w) - 1);
+      if (y >= 0 && y < h) __builtin_prefetch(dst + size_t(y) * stride + size_t(x), 1);
+    }
+    const VXMPreviewShiftLayer::Run& r = L.runs[i];
     const long y = oy + r.y, x0 = ox + r.x;
     const long from = std::max(x0, 0L), to = std::min(x0 + long(r.n), long(w));
     if (y < 0 || y >= h || from >= to) continue;

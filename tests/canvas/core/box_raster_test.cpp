@@ -3,7 +3,8 @@
 // half, quarter and fixed-point tie positions, boxes smaller than a pixel or
 // of no width, turned the other way, cut by the view's edges, far beyond it,
 // and hundreds in one path. Lines it does not cover are refused. The counts
-// take a box out again exactly, and refuse to overflow.
+// take a box out again exactly, and refuse to overflow. Laying pixels over
+// others rounds each channel as its formula says.
 #include "canvas/core/box_raster.h"
 
 #include <gtest/gtest.h>
@@ -246,3 +247,39 @@ TEST(BoxRaster, LineSetsHoldLinesByTheirPoints) {
 }
 
 }  // namespace
+
+// Laying premultiplied pixels over others: every alpha, every level under,
+// channels at, under and over the alpha (handle lines are not premultiplied
+// everywhere), both roundings, in runs whose lengths use the four-pixel
+// steps and the single pixels after them alike.
+TEST(BoxRaster, LayingOverRoundsEachChannelAsItsFormulaSays) {
+  auto expected = [](uint32_t s, uint32_t d, uint32_t half) {
+    const uint32_t k = 255 - (s >> 24);
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+      const uint32_t t = ((d >> sh) & 0xFF) * k + half;
+      out |= std::min<uint32_t>(255, ((s >> sh) & 0xFF) + ((t + (t >> 8)) >> 8)) << sh;
+    }
+    return out;
+  };
+  std::vector<uint32_t> src, dst;
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t d = 0; d < 256; ++d) {
+      const uint32_t c[3] = {a, a / 2 + (d & 1), std::min<uint32_t>(255, a + 40)};
+      src.push_back(a << 24 | c[d % 3] << 16 | c[(d + 1) % 3] << 8 | c[(d + 2) % 3]);
+      dst.push_back((255 - d) << 24 | d << 16 | ((d * 7) & 0xFF) << 8 | (255 - d));
+    }
+  for (uint32_t half : {0x7Fu, 0x80u}) {
+    SCOPED_TRACE(half);
+    for (size_t run : {size_t(1), size_t(3), size_t(4), size_t(7), src.size()}) {
+      std::vector<uint32_t> out = dst;
+      for (size_t at = 0; at < src.size(); at += run)
+        vxm_lay_over(src.data() + at, out.data() + at, std::min(run, src.size() - at), half);
+      size_t wrong = 0, first = 0;
+      for (size_t i = 0; i < src.size(); ++i)
+        if (out[i] != expected(src[i], dst[i], half) && wrong++ == 0) first = i;
+      EXPECT_EQ(wrong, 0u) << "run " << run << ", first " << std::hex << src[first] << " over " << dst[first]
+                           << " gave " << out[first] << " for " << expected(src[first], dst[first], half);
+    }
+  }
+}
