@@ -30,6 +30,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "scene/core/table_memory.h"
 #include "scene/geometry/geom.h"
 
 // Calls f(y, x, end) for each run [x, end) of non-zero pixels of row y of
@@ -134,7 +135,9 @@ class VXMBoxCounts {
 
  private:
   int w_ = 0, h_ = 0;
-  std::vector<uint16_t> counts_;
+  // 16 MB at 3840 x 2160, reached row by row down a box's sides: in large
+  // pages where the system gives them.
+  std::vector<uint16_t, svgscene::detail::TableAllocator<uint16_t>> counts_;
   std::vector<std::vector<std::pair<int, int>>> runs_;
   std::vector<char> dirty_;
 };

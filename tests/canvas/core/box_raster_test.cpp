@@ -283,3 +283,71 @@ TEST(BoxRaster, LayingOverRoundsEachChannelAsItsFormulaSays) {
     }
   }
 }
+
+// Counts kept across many changes are those of counting what is held
+// afresh, and so are their runs: random batches of tall, wide and cut
+// rectangles coming and going, some starting and ending on the same rows.
+// A refused add far down leaves every count and run as it was.
+TEST(BoxRaster, CountsKeptAcrossChangesAreThoseOfCountingAfresh) {
+  const int w = 61, h = 47;
+  std::mt19937 rng(7);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto rect = [&] {
+    const int x = pick(-5, w), y = pick(-5, h);
+    switch (pick(0, 2)) {
+      case 0: return VXMPixelRect{x, y, x + pick(1, 2), y + pick(5, 50)};  // a tall side
+      case 1: return VXMPixelRect{x, y, x + pick(5, 70), y + pick(1, 2)};  // a wide side
+      default: return VXMPixelRect{x, y, x + pick(0, 9), y + pick(0, 9)};
+    }
+  };
+  std::vector<uint16_t> naive(size_t(w) * h, 0);
+  auto count = [&](const VXMPixelRect& r, int step) {
+    for (int y = std::max(r.top, 0); y < std::min(r.bottom, h); ++y)
+      for (int x = std::max(r.left, 0); x < std::min(r.right, w); ++x) naive[size_t(y) * w + x] += uint16_t(step);
+  };
+  VXMBoxCounts counts;
+  ASSERT_TRUE(counts.reset(w, h));
+  std::vector<VXMPixelRect> held;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<VXMPixelRect> added, removed;
+    for (int i = pick(0, 12); i > 0; --i) added.push_back(rect());
+    for (int i = pick(0, 6); i > 0 && !held.empty(); --i) {
+      const size_t at = size_t(pick(0, int(held.size()) - 1));
+      removed.push_back(held[at]);
+      held.erase(held.begin() + ptrdiff_t(at));
+    }
+    // Ties on the top and bottom rows.
+    if (round % 5 == 0 && !added.empty()) added.push_back({added[0].left + 3, added[0].top, added[0].left + 4, added[0].bottom});
+    counts.remove(removed);
+    ASSERT_TRUE(counts.add(added));
+    counts.refreshRuns();
+    for (const VXMPixelRect& r : added) count(r, 1), held.push_back(r);
+    for (const VXMPixelRect& r : removed) count(r, -1);
+    for (int y = 0; y < h; ++y) {
+      std::vector<std::pair<int, int>> runs;
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(counts.count(x, y), naive[size_t(y) * w + x]) << round << ": " << x << "," << y;
+        if (!naive[size_t(y) * w + x]) continue;
+        if (!runs.empty() && runs.back().second == x)
+          ++runs.back().second;
+        else
+          runs.push_back({x, x + 1});
+      }
+      ASSERT_EQ(counts.runs(y), runs) << round << ": row " << y;
+    }
+  }
+  // One pixel far down at the limit: an add reaching it is refused, and
+  // every count and run above it stays.
+  const std::vector<uint16_t> before = naive;
+  std::vector<std::vector<std::pair<int, int>>> runsBefore;
+  for (int y = 0; y < h; ++y) runsBefore.push_back(counts.runs(y));
+  const int limit = 65535 - counts.count(30, 40);
+  for (int i = 0; i < limit; ++i) ASSERT_TRUE(counts.add({{30, 40, 31, 41}}));
+  EXPECT_FALSE(counts.add({{0, 0, w, h}}));
+  for (int i = 0; i < limit; ++i) counts.remove({{30, 40, 31, 41}});
+  counts.refreshRuns();
+  for (int y = 0; y < h; ++y) {
+    EXPECT_EQ(counts.runs(y), runsBefore[size_t(y)]) << y;
+    for (int x = 0; x < w; ++x) ASSERT_EQ(counts.count(x, y), before[size_t(y) * w + x]) << x << "," << y;
+  }
+}
