@@ -184,7 +184,11 @@ void BM_MoveFrame(benchmark::State& state) {
   c.mouse(QEvent::MouseButtonPress, p);
   c.view->holdLiveArmed = state.range(2) == 1;
   c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
+  // The drag's first frame (the ghost's layers are drawn on it).
+  const auto first = std::chrono::steady_clock::now();
   c.view->renderNow();
+  state.counters["first_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
   int i = 0;
   for (auto _ : state) {
     const double d = (i++ % 40) * 2.0;
