@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -172,16 +173,22 @@ void BM_MoveDragStart(benchmark::State& state) {
 }
 
 // Frames while dragging 1,000 selected objects: the ghost (0; 2: without
-// its layers drawn for the commit meanwhile), or live (1).
+// its layers drawn for the commit meanwhile; 3: its outlines stroked every
+// frame rather than laid from their own layers), or live (1).
 void BM_MoveFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   c.selectShapes(1000);
-  c.view->settleFromGhost = state.range(2) != 2;
+  c.view->settleFromGhost = state.range(2) != 2 && state.range(2) != 3;
+  c.view->ghostMoveLayerKept = state.range(2) != 3;
   const QPointF p = c.onSelection();
   c.mouse(QEvent::MouseButtonPress, p);
   c.view->holdLiveArmed = state.range(2) == 1;
   c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
+  // The drag's first frame (the ghost's layers are drawn on it).
+  const auto first = std::chrono::steady_clock::now();
   c.view->renderNow();
+  state.counters["first_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
   int i = 0;
   for (auto _ : state) {
     const double d = (i++ % 40) * 2.0;
@@ -189,6 +196,8 @@ void BM_MoveFrame(benchmark::State& state) {
     c.view->renderNow();
   }
   TOOLS_FPS;
+  // What the ghost's layers keep (0 when it is stroked each frame).
+  state.counters["ghost_layer_mb"] = double(c.view->ghostMoveLayerBytes()) / 1e6;
   c.view->pendingMove = c.view->dragMoved = false;
   c.mouse(QEvent::MouseButtonRelease, p);
 }
@@ -337,33 +346,49 @@ void BM_GhostMoveCommit(benchmark::State& state) {
 // Frames of a marquee drawn across the whole drawing (it selects as it goes,
 // and lets boxes go as it shrinks). The third argument 0 counts the kept
 // boxes afresh whenever one leaves rather than counting it down.
-// shrink_ms is the frame where the marquee wraps back (boxes leave),
-// other_ms the mean of the others, worst_ms the slowest (the first: every
-// box laid in).
+// shrink_ms is the frame where the marquee wraps back (about 1,000 boxes
+// leave), grow_ms the next one (they come back), other_ms the mean of the
+// others, worst_ms the slowest (the first: every box laid in); the _cpu_ms
+// counters are the main thread's processor time of the same frames.
 void BM_MarqueeFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   c.view->boxLayerStartsAgainOnLoss = state.range(2) == 0;
   c.mouse(QEvent::MouseButtonPress, c.at(-5, -5));
   int i = 0;
-  double shrink = 0, other = 0, worst = 0;
-  int shrinks = 0, others = 0;
+  double shrink = 0, other = 0, worst = 0, grow = 0, shrinkCpu = 0, growCpu = 0, otherCpu = 0;
+  int shrinks = 0, grows = 0, others = 0;
+  // The main thread's processor time too: on a busy machine the wall time
+  // of one frame says little.
+  auto cpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  };
   for (auto _ : state) {
     const int step = i++ % 10;
     const double t = 100 + step * 90;
     const auto start = std::chrono::steady_clock::now();
+    const double cpu0 = cpuMs();
     c.mouse(QEvent::MouseMove, c.at(t, t));
     c.view->renderNow();
+    const double cpu = cpuMs() - cpu0;
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     worst = std::max(worst, ms);
     if (step == 0 && i > 1) {
-      shrink += ms, ++shrinks;
-    } else if (step > 0) {
-      other += ms, ++others;
+      shrink += ms, shrinkCpu += cpu, ++shrinks;
+    } else if (step == 1 && i > 10) {
+      grow += ms, growCpu += cpu, ++grows;
+    } else if (step > 1) {
+      other += ms, otherCpu += cpu, ++others;
     }
   }
   TOOLS_FPS;
   state.counters["shrink_ms"] = shrinks ? shrink / shrinks : 0;
+  state.counters["shrink_cpu_ms"] = shrinks ? shrinkCpu / shrinks : 0;
+  state.counters["grow_ms"] = grows ? grow / grows : 0;
+  state.counters["grow_cpu_ms"] = grows ? growCpu / grows : 0;
   state.counters["other_ms"] = others ? other / others : 0;
+  state.counters["other_cpu_ms"] = others ? otherCpu / others : 0;
   state.counters["worst_ms"] = worst;
   c.mouse(QEvent::MouseButtonRelease, c.at(1005, 1005));
 }
@@ -465,7 +490,7 @@ void BM_SprayPreviewFrame(benchmark::State& state) {
 BENCHMARK(BM_ToolsPanDrag)->Name("BM_PanDrag") TOOLS_SIZES->MinTime(1);
 BENCHMARK(BM_CursorAndPressHit) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveDragStart) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5);
-BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1) TOOLS_SIZES3(2);
+BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1) TOOLS_SIZES3(2) TOOLS_SIZES3(3);
 BENCHMARK(BM_MoveSnapEvent) TOOLS_SIZES->Unit(benchmark::kMicrosecond);
 // CPU time of every thread: the tiles are drawn on the tile threads too.
 BENCHMARK(BM_MoveCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->MeasureProcessCPUTime();

@@ -93,6 +93,11 @@ bool VXMBoxCounts::reset(int w, int h) {
   return true;
 }
 
+// A box's tall sides reach one count a row, a row's width apart (a new
+// cache line and, without large pages, a new page each): the counts some
+// rows further down are asked for early, so that the reads overlap.
+constexpr size_t kBoxCountsAhead = 8;
+
 bool VXMBoxCounts::add(const std::vector<VXMPixelRect>& rects) {
   const size_t stride = size_t(w_);
   for (size_t i = 0; i < rects.size(); ++i) {
@@ -105,6 +110,7 @@ bool VXMBoxCounts::add(const std::vector<VXMPixelRect>& rects) {
     bool wrapped = false;
     for (int y = r.top; y < r.bottom; ++y) {
       uint16_t* row = counts_.data() + size_t(y) * stride;
+      if (y + kBoxCountsAhead < r.bottom) __builtin_prefetch(row + kBoxCountsAhead * stride + size_t(r.left), 1);
       for (int x = r.left; x < r.right; ++x) wrapped |= ++row[x] == 0;
       dirty_[size_t(y)] = 1;
     }
@@ -124,6 +130,7 @@ void VXMBoxCounts::remove(const std::vector<VXMPixelRect>& rects) {
     if (r.left >= r.right || r.top >= r.bottom) continue;
     for (int y = r.top; y < r.bottom; ++y) {
       uint16_t* row = counts_.data() + size_t(y) * stride;
+      if (y + kBoxCountsAhead < r.bottom) __builtin_prefetch(row + kBoxCountsAhead * stride + size_t(r.left), 1);
       for (int x = r.left; x < r.right; ++x) --row[x];
       dirty_[size_t(y)] = 1;
     }

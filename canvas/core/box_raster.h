@@ -26,6 +26,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "scene/core/table_memory.h"
 #include "scene/geometry/geom.h"
 
 // Calls f(y, x, end) for each run [x, end) of non-zero pixels of row y of
@@ -52,17 +57,35 @@ bool vxm_for_each_set_run(const uint32_t* px, size_t stride, int w, int h, F&& f
 // Lays n premultiplied pixels s over d: each channel of s plus d's times one
 // less s's alpha, the product rounded by adding half (0x80, as laying an
 // image rounds) or 127 (0x7F, as a stroke of one opaque colour blends its
-// coverage), at most 255; a fully opaque pixel of s is taken as it is. Two
-// channels at a time in 16-bit lanes: a channel times 255 - alpha plus the
-// half stays under 2^16, and the sum of two channels under 2^9.
+// coverage), at most 255: min(255, s + (t + (t >> 8)) >> 8) with
+// t = d * (255 - alpha) + half. A fully opaque pixel of s gives s (t >> 8 is
+// then 0). Four pixels at a time in 16-bit lanes where SSE2 is there (t stays
+// under 2^16), the rest two channels at a time in the lanes of a word.
 inline void vxm_lay_over(const uint32_t* s, uint32_t* d, size_t n, uint32_t half) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), round16 = _mm_set1_epi16(short(half));
+  auto lanes = [&](__m128i sv, __m128i dv) {
+    // Each pixel's alpha in its four lanes (the channels are B, G, R, A).
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(dv, _mm_sub_epi16(full, a)), round16);
+    return _mm_add_epi16(sv, _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8));
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i lo = lanes(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+    const __m128i hi = lanes(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
   const uint32_t round = half | half << 16;
   auto scaled = [round](uint32_t x, uint32_t k) {
     const uint32_t t = (x & 0x00FF00FFu) * k + round;
     return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
   };
   auto saturated = [](uint32_t x) { return (x | (0x01000100u - ((x >> 8) & 0x00010001u))) & 0x00FF00FFu; };
-  for (size_t i = 0; i < n; ++i) {
+  for (; i < n; ++i) {
     const uint32_t a = s[i] >> 24;
     if (a == 255) {
       d[i] = s[i];
@@ -112,7 +135,9 @@ class VXMBoxCounts {
 
  private:
   int w_ = 0, h_ = 0;
-  std::vector<uint16_t> counts_;
+  // 16 MB at 3840 x 2160, reached row by row down a box's sides: in large
+  // pages where the system gives them.
+  std::vector<uint16_t, svgscene::detail::TableAllocator<uint16_t>> counts_;
   std::vector<std::vector<std::pair<int, int>>> runs_;
   std::vector<char> dirty_;
 };

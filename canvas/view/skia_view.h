@@ -53,6 +53,7 @@ struct VXMTextSessionState;
 struct VXMTextKeyAction;
 struct VXMPreviewLayers;
 struct VXMMoveAllOutlineLayer;
+struct VXMGhostMoveLayer;
 class QFocusEvent;
 class QMimeData;
 class QDragLeaveEvent;
@@ -597,7 +598,31 @@ class VXMSkiaView : public QWidget,
   void drawSelectionEdges(gfx::Canvas* canvas);
   bool drawSelectionBoxLayer(gfx::Canvas* canvas);
   void drawMarquees(gfx::Canvas* canvas);
+  // The move ghost (skia_view_ghost.cpp): the selection's outlines at the
+  // drag's offset, laid from layers stroked once per drag at the offset
+  // rounded to whole device pixels (see layGhostMoveLayer).
   void drawGhost(gfx::Canvas* canvas);
+  // Lays the ghost's layers at the device offset (dx, dy) rounded to whole
+  // pixels (*kx, *ky), drawing them first when there are none for this
+  // outline set, view and offset; false (nothing drawn) where the outlines
+  // are stroked instead: not onto the frame whole, a colour not opaque, past
+  // the memory cap.
+  bool layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, long* kx, long* ky);
+  std::shared_ptr<VXMGhostMoveLayer> ghostMoveLayer_;
+  bool ghostMoveLayerRefused_ = false;  // for this outline set: past the cap
+  // Tests: off strokes the move ghost every frame at its exact offset;
+  // fresh strokes it each frame at the rounded offset onto the frame through
+  // a surface over the layers' region moved alike (what the layers must
+  // show); the layers' cap in bytes (0: 4 bytes a view pixel).
+  bool ghostMoveLayerKept = true;
+  bool ghostMoveLayerFresh = false;
+  size_t ghostMoveLayerCap = 0;
+  // The last ghost frame: 0 stroked the outlines, 1 laid them from the
+  // layers, 2 drew the layers first; how many times layers were drawn; the
+  // bytes they keep.
+  int ghostMoveLaid_ = 0;
+  uint64_t ghostMoveLayerBuilds_ = 0;
+  size_t ghostMoveLayerBytes() const;
   // Smart guides and point snapping of a move drag (skia_view_snapping.cpp):
   // switches, the candidates gathered once per drag, the adjustment of
   // ghostDelta per event and their markers. A step or origin that is not

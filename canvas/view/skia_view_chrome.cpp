@@ -648,6 +648,7 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   if (!pathEdit && peGripLayer_.surface) peGripLayer_ = PEGripLayer{};
   if (!pathEdit && peOutlineMemo_) peOutlineMemo_.reset();
   if (!peMoveAll && peMoveAllLayer_) peMoveAllLayer_.reset();
+  if (!(pendingMove && dragMoved) && ghostMoveLayer_) ghostMoveLayer_.reset();
   if (!scene_) return;
   drawTextFrameEdges(canvas);
   drawSelectionEdges(canvas);
@@ -723,19 +724,26 @@ void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
     ghostEdgesChanges_ = changes;
     ghostEdgesCamera_ = M;
     ghostEdgesValid_ = true;
+    ghostMoveLayer_.reset();
+    ghostMoveLayerRefused_ = false;
   }
   const double dx = M.a * ghostDelta.x + M.c * ghostDelta.y, dy = M.b * ghostDelta.x + M.d * ghostDelta.y;
-  uint32_t last = kVXMChromeAccent;
-  canvas->save();
-  canvas->translate(dx, dy);
-  for (const auto& [colour, path] : ghostEdgePaths_) {
-    canvas->drawPath(path, chromeStroke(colour, bs, true));
-    last = colour;
+  const uint32_t last = ghostEdgePaths_.empty() ? kVXMChromeAccent : ghostEdgePaths_.back().first;
+  // Laid from layers at the offset rounded to whole device pixels (the
+  // centre mark with them); else stroked where the drag is.
+  long kx = 0, ky = 0;
+  const bool laid = layGhostMoveLayer(canvas, dx, dy, &kx, &ky);
+  if (!laid) {
+    canvas->save();
+    canvas->translate(dx, dy);
+    for (const auto& [colour, path] : ghostEdgePaths_) canvas->drawPath(path, chromeStroke(colour, bs, true));
+    canvas->restore();
   }
-  canvas->restore();
   const svgscene::Rect b = selectionWorldBBox();
   if (b.empty()) return;
-  const gfx::Point c = M.mapPoint({(b.xmin + b.xmax) / 2 + ghostDelta.x, (b.ymin + b.ymax) / 2 + ghostDelta.y});
+  const gfx::Point c =
+      laid ? M.mapPoint({(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2}) + gfx::Point{double(kx), double(ky)}
+           : M.mapPoint({(b.xmin + b.xmax) / 2 + ghostDelta.x, (b.ymin + b.ymax) / 2 + ghostDelta.y});
   const gfx::Paint cross = chromeStroke(last, bs, true);
   canvas->drawLine({c.x - 5 * bs, c.y}, {c.x + 5 * bs, c.y}, cross);
   canvas->drawLine({c.x, c.y - 5 * bs}, {c.x, c.y + 5 * bs}, cross);

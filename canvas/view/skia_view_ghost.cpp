@@ -1,6 +1,8 @@
 // The transform ghost of a resize, rotate or transform-tool drag that is not
 // shown live: the selection's outlines moved by the gesture's matrix, the
-// reflection axis across the view and the pivot marker (core/ghost.h).
+// reflection axis across the view and the pivot marker (core/ghost.h). And
+// the move ghost's layers: its outlines stroked once per drag and laid at
+// each offset in whole device pixels.
 #include <sched.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "canvas/core/ghost.h"
 #include "canvas/core/ghost_pen.h"
+#include "canvas/view/shift_layer.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/canvas.h"
 #include "gfx/path_effects.h"
@@ -19,8 +22,8 @@ namespace {
 
 constexpr uint32_t kGhostAccent = 0xFF4F80FF;
 
-gfx::Paint ghostPaint(double bs) {
-  gfx::Paint p(kGhostAccent);
+gfx::Paint ghostPaint(double bs, uint32_t colour = kGhostAccent) {
+  gfx::Paint p(colour);
   p.setStroke(true);
   p.setStrokeWidth(bs);
   p.setAntiAlias(true);
@@ -55,6 +58,118 @@ int ghostUsableCores() {
 }
 
 }  // namespace
+
+// The move ghost's outlines, one layer a colour in their order, stroked at
+// the whole device offset (bx, by) for a view of w x h and a line width.
+struct VXMGhostMoveLayer {
+  std::vector<VXMPreviewShiftLayer> layers;
+  gfx::Rect region;
+  long bx = 0, by = 0;
+  int w = 0, h = 0;
+  double width = 0;
+  size_t bytes = 0;
+};
+
+size_t VXMSkiaView::ghostMoveLayerBytes() const { return ghostMoveLayer_ ? ghostMoveLayer_->bytes : 0; }
+
+// Stroking a thousand anti-aliased outlines is most of a ghost frame at
+// 3840 x 2160. The outlines only move during the drag, so they are stroked
+// once into layers over the view grown by previewShiftMargin, culled to that
+// region and not to the view (what Cairo meets along a row does not depend
+// on the offset), kept as runs, and laid each frame moved by the offset
+// rounded to whole device pixels: at whole pixels the pixels of stroking the
+// moved outlines afresh into the moved region, otherwise at most half a
+// device pixel from the exact place. The commit moves by the exact offset.
+// One layer a colour, laid in the outlines' order, gives the pixels of
+// stroking the colours one after the other; a translucent colour would not
+// (it is stroked as before). A drag that leaves the region draws the layers
+// again around the view; past the cap the outlines are stroked each frame.
+bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, long* kx, long* ky) {
+  ghostMoveLaid_ = 0;
+  gfx::Surface* frame = cpuSurface_.get();
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  if (!ghostMoveLayerKept || ghostMoveLayerRefused_ || ghostEdgePaths_.empty() || !frame ||
+      canvas != frame->getCanvas() || frame->width() != w || frame->height() != h ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || !(std::fabs(dx) < 1e8 && std::fabs(dy) < 1e8))
+    return false;
+  for (const auto& [colour, path] : ghostEdgePaths_)
+    if ((colour >> 24) != 0xFF) return false;
+  const long rx = std::lround(dx), ry = std::lround(dy);
+  const double width = backingScale();
+  VXMGhostMoveLayer* G = ghostMoveLayer_.get();
+  if (G && !(G->w == w && G->h == h && G->width == width && G->layers.size() == ghostEdgePaths_.size())) G = nullptr;
+  long ox = G ? rx - G->bx : 0, oy = G ? ry - G->by : 0;
+  const bool build = !G || !(G->region.left <= double(-ox) && G->region.top <= double(-oy) &&
+                             G->region.right >= double(w - ox) && G->region.bottom >= double(h - oy));
+  if (build) {
+    ghostMoveLayer_.reset();
+    auto fresh = std::make_shared<VXMGhostMoveLayer>();
+    const int m = previewShiftMargin(w, h, width);
+    fresh->region = gfx::Rect::LTRB(-m, -m, w + m, h + m);
+    std::unique_ptr<gfx::Surface> layer = gfx::Surface::MakeRaster(w + 2 * m, h + 2 * m);
+    if (!layer) return false;
+    const size_t cap = ghostMoveLayerCap ? ghostMoveLayerCap : 4 * size_t(w) * size_t(h);
+    uint32_t* px = layer->pixels();
+    const size_t stride = layer->rowBytes() / sizeof(uint32_t);
+    gfx::Canvas* c = layer->getCanvas();
+    for (const auto& [colour, path] : ghostEdgePaths_) {
+      // Only the part the outlines of this colour reach is cleared and read.
+      const gfx::Paint paint = ghostPaint(width, colour);
+      const gfx::Rect b = path.bounds();
+      // A miter reaches half the width times the limit out of a corner.
+      const double reach = width * std::max(1.0, paint.strokeMiter()) / 2 + 2;
+      const VXMPixelRect part{
+          int(std::clamp(std::floor(b.left + double(rx + m) - reach), 0.0, double(layer->width()))),
+          int(std::clamp(std::floor(b.top + double(ry + m) - reach), 0.0, double(layer->height()))),
+          int(std::clamp(std::ceil(b.right + double(rx + m) + reach), 0.0, double(layer->width()))),
+          int(std::clamp(std::ceil(b.bottom + double(ry + m) + reach), 0.0, double(layer->height())))};
+      VXMPreviewShiftLayer kept;
+      if (b.isFinite() && part.left < part.right && part.top < part.bottom) {
+        c->save();
+        c->translate(-fresh->region.left, -fresh->region.top);
+        c->translate(double(rx), double(ry));
+        c->drawPath(path, paint);
+        c->restore();
+        if (!previewShiftKeep(*layer, fresh->region, cap - std::min(cap, fresh->bytes), &kept, &part)) {
+          ghostMoveLayerRefused_ = true;
+          return false;
+        }
+        for (int y = part.top; y < part.bottom; ++y)
+          std::fill_n(px + size_t(y) * stride + size_t(part.left), size_t(part.right - part.left), 0u);
+      } else {
+        kept.region = fresh->region;
+        kept.valid = true;
+      }
+      fresh->bytes += kept.bytes();
+      fresh->layers.push_back(std::move(kept));
+    }
+    fresh->bx = rx, fresh->by = ry;
+    fresh->w = w, fresh->h = h;
+    fresh->width = width;
+    ghostMoveLayer_ = std::move(fresh);
+    G = ghostMoveLayer_.get();
+    ++ghostMoveLayerBuilds_;
+    ox = oy = 0;
+  }
+  if (ghostMoveLayerFresh) {
+    const gfx::Rect area = previewShiftMoved(G->region, int(ox), int(oy));
+    for (const auto& [colour, path] : ghostEdgePaths_) {
+      const gfx::Paint paint = ghostPaint(width, colour);
+      if (!previewShiftDrawThrough(*frame, area, [&](gfx::Canvas* c) {
+            c->translate(double(rx), double(ry));
+            c->drawPath(path, paint);
+          }))
+        return false;
+    }
+  } else {
+    const size_t stride = frame->rowBytes() / sizeof(uint32_t);
+    for (const VXMPreviewShiftLayer& L : G->layers) previewShiftLay(L, frame->pixels(), stride, w, h, int(ox), int(oy));
+  }
+  ghostMoveLaid_ = build ? 2 : 1;
+  *kx = rx, *ky = ry;
+  return true;
+}
 
 // Cairo strokes a thousand outlines as one long walk of its rasteriser over
 // every row's edges (40-50 ms a frame). The ghost is chrome, not the

@@ -25,6 +25,7 @@
 
 #include "canvas/core/box_raster.h"
 #include "canvas/core/scene_support.h"
+#include "canvas/view/shift_layer.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
@@ -53,19 +54,6 @@ struct VXMPreviewBandKept {
   // Whether pixels are the last frame's (a frame drawn in its changed rows
   // over the surface's last frame leaves them behind).
   bool pixelsHeld = false;
-};
-
-// A drawing of one opaque paint over transparent pixels, kept as the runs of
-// its set pixels along the rows of a device rectangle (region).
-struct VXMPreviewShiftLayer {
-  struct Run {
-    int32_t y, x;     // in the region
-    uint32_t n, at;   // pixels, and where they start in px
-  };
-  gfx::Rect region;
-  std::vector<Run> runs;
-  std::vector<uint32_t> px;
-  bool valid = false;
 };
 
 // The edited path moved whole (every point by one offset): its stroke and
@@ -335,6 +323,8 @@ bool previewShiftOffset(const gfx::Path& base, const gfx::Path& now, gfx::Point*
   return true;
 }
 
+}  // namespace
+
 // How far the kept layers reach out of the view at the base: 256 view points
 // each way, less where that would make them more than twice the view's pixels.
 int previewShiftMargin(int w, int h, double scale) {
@@ -345,16 +335,22 @@ int previewShiftMargin(int w, int h, double scale) {
 
 // Keeps the set pixels of a surface drawn over the region, in at most cap
 // bytes with their runs (false, nothing kept, past it).
-bool previewShiftKeep(gfx::Surface& s, const gfx::Rect& region, size_t cap, VXMPreviewShiftLayer* out) {
+bool previewShiftKeep(gfx::Surface& s, const gfx::Rect& region, size_t cap, VXMPreviewShiftLayer* out,
+                      const VXMPixelRect* part) {
   *out = VXMPreviewShiftLayer{};
-  const uint32_t* px = s.pixels();
   const size_t stride = s.rowBytes() / sizeof(uint32_t);
-  const bool kept = vxm_for_each_set_run(px, stride, s.width(), s.height(), [&](int y, int x, int end) {
+  VXMPixelRect p{0, 0, s.width(), s.height()};
+  if (part)
+    p = {std::clamp(part->left, 0, s.width()), std::clamp(part->top, 0, s.height()),
+         std::clamp(part->right, 0, s.width()), std::clamp(part->bottom, 0, s.height())};
+  const uint32_t* px = s.pixels() + size_t(p.top) * stride + size_t(p.left);
+  const bool kept = vxm_for_each_set_run(px, stride, std::max(p.right - p.left, 0), std::max(p.bottom - p.top, 0),
+                                         [&](int y, int x, int end) {
     const size_t bytes = (out->px.size() + size_t(end - x)) * sizeof(uint32_t) +
                          (out->runs.size() + 1) * sizeof(VXMPreviewShiftLayer::Run);
     if (bytes > cap) return false;
     const uint32_t* row = px + size_t(y) * stride;
-    out->runs.push_back({y, x, uint32_t(end - x), uint32_t(out->px.size())});
+    out->runs.push_back({y + p.top, x + p.left, uint32_t(end - x), uint32_t(out->px.size())});
     out->px.insert(out->px.end(), row + x, row + end);
     return true;
   });
@@ -377,7 +373,18 @@ bool previewShiftKeep(gfx::Surface& s, const gfx::Rect& region, size_t cap, VXMP
 // Fully covered pixels take the colour.
 void previewShiftLay(const VXMPreviewShiftLayer& L, uint32_t* dst, size_t stride, int w, int h, int kx, int ky) {
   const long ox = long(L.region.left) + kx, oy = long(L.region.top) + ky;
-  for (const VXMPreviewShiftLayer::Run& r : L.runs) {
+  // Runs of a thin outline are a few pixels each, scattered over a frame
+  // that no longer sits in the cache: the frame's pixels of the runs ahead
+  // are asked for early, so that their reads overlap.
+  constexpr size_t kAhead = 16;
+  const size_t count = L.runs.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      const VXMPreviewShiftLayer::Run& a = L.runs[i + kAhead];
+      const long y = oy + a.y, x = std::clamp(ox + a.x, 0L, long(w) - 1);
+      if (y >= 0 && y < h) __builtin_prefetch(dst + size_t(y) * stride + size_t(x), 1);
+    }
+    const VXMPreviewShiftLayer::Run& r = L.runs[i];
     const long y = oy + r.y, x0 = ox + r.x;
     const long from = std::max(x0, 0L), to = std::min(x0 + long(r.n), long(w));
     if (y < 0 || y >= h || from >= to) continue;
@@ -412,8 +419,6 @@ bool previewShiftDrawThrough(gfx::Surface& frame, const gfx::Rect& area,
                 frame.pixels() + size_t(y) * fs + size_t(x0));
   return true;
 }
-
-}  // namespace
 
 bool VXMSkiaView::previewLayersActive() const { return previewLayers_ != nullptr && previewTx_ != nullptr; }
 

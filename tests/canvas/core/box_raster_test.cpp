@@ -3,7 +3,8 @@
 // half, quarter and fixed-point tie positions, boxes smaller than a pixel or
 // of no width, turned the other way, cut by the view's edges, far beyond it,
 // and hundreds in one path. Lines it does not cover are refused. The counts
-// take a box out again exactly, and refuse to overflow.
+// take a box out again exactly, and refuse to overflow. Laying pixels over
+// others rounds each channel as its formula says.
 #include "canvas/core/box_raster.h"
 
 #include <gtest/gtest.h>
@@ -246,3 +247,107 @@ TEST(BoxRaster, LineSetsHoldLinesByTheirPoints) {
 }
 
 }  // namespace
+
+// Laying premultiplied pixels over others: every alpha, every level under,
+// channels at, under and over the alpha (handle lines are not premultiplied
+// everywhere), both roundings, in runs whose lengths use the four-pixel
+// steps and the single pixels after them alike.
+TEST(BoxRaster, LayingOverRoundsEachChannelAsItsFormulaSays) {
+  auto expected = [](uint32_t s, uint32_t d, uint32_t half) {
+    const uint32_t k = 255 - (s >> 24);
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+      const uint32_t t = ((d >> sh) & 0xFF) * k + half;
+      out |= std::min<uint32_t>(255, ((s >> sh) & 0xFF) + ((t + (t >> 8)) >> 8)) << sh;
+    }
+    return out;
+  };
+  std::vector<uint32_t> src, dst;
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t d = 0; d < 256; ++d) {
+      const uint32_t c[3] = {a, a / 2 + (d & 1), std::min<uint32_t>(255, a + 40)};
+      src.push_back(a << 24 | c[d % 3] << 16 | c[(d + 1) % 3] << 8 | c[(d + 2) % 3]);
+      dst.push_back((255 - d) << 24 | d << 16 | ((d * 7) & 0xFF) << 8 | (255 - d));
+    }
+  for (uint32_t half : {0x7Fu, 0x80u}) {
+    SCOPED_TRACE(half);
+    for (size_t run : {size_t(1), size_t(3), size_t(4), size_t(7), src.size()}) {
+      std::vector<uint32_t> out = dst;
+      for (size_t at = 0; at < src.size(); at += run)
+        vxm_lay_over(src.data() + at, out.data() + at, std::min(run, src.size() - at), half);
+      size_t wrong = 0, first = 0;
+      for (size_t i = 0; i < src.size(); ++i)
+        if (out[i] != expected(src[i], dst[i], half) && wrong++ == 0) first = i;
+      EXPECT_EQ(wrong, 0u) << "run " << run << ", first " << std::hex << src[first] << " over " << dst[first]
+                           << " gave " << out[first] << " for " << expected(src[first], dst[first], half);
+    }
+  }
+}
+
+// Counts kept across many changes are those of counting what is held
+// afresh, and so are their runs: random batches of tall, wide and cut
+// rectangles coming and going, some starting and ending on the same rows.
+// A refused add far down leaves every count and run as it was.
+TEST(BoxRaster, CountsKeptAcrossChangesAreThoseOfCountingAfresh) {
+  const int w = 61, h = 47;
+  std::mt19937 rng(7);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto rect = [&] {
+    const int x = pick(-5, w), y = pick(-5, h);
+    switch (pick(0, 2)) {
+      case 0: return VXMPixelRect{x, y, x + pick(1, 2), y + pick(5, 50)};  // a tall side
+      case 1: return VXMPixelRect{x, y, x + pick(5, 70), y + pick(1, 2)};  // a wide side
+      default: return VXMPixelRect{x, y, x + pick(0, 9), y + pick(0, 9)};
+    }
+  };
+  std::vector<uint16_t> naive(size_t(w) * h, 0);
+  auto count = [&](const VXMPixelRect& r, int step) {
+    for (int y = std::max(r.top, 0); y < std::min(r.bottom, h); ++y)
+      for (int x = std::max(r.left, 0); x < std::min(r.right, w); ++x) naive[size_t(y) * w + x] += uint16_t(step);
+  };
+  VXMBoxCounts counts;
+  ASSERT_TRUE(counts.reset(w, h));
+  std::vector<VXMPixelRect> held;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<VXMPixelRect> added, removed;
+    for (int i = pick(0, 12); i > 0; --i) added.push_back(rect());
+    for (int i = pick(0, 6); i > 0 && !held.empty(); --i) {
+      const size_t at = size_t(pick(0, int(held.size()) - 1));
+      removed.push_back(held[at]);
+      held.erase(held.begin() + ptrdiff_t(at));
+    }
+    // Ties on the top and bottom rows.
+    if (round % 5 == 0 && !added.empty()) added.push_back({added[0].left + 3, added[0].top, added[0].left + 4, added[0].bottom});
+    counts.remove(removed);
+    ASSERT_TRUE(counts.add(added));
+    counts.refreshRuns();
+    for (const VXMPixelRect& r : added) count(r, 1), held.push_back(r);
+    for (const VXMPixelRect& r : removed) count(r, -1);
+    for (int y = 0; y < h; ++y) {
+      std::vector<std::pair<int, int>> runs;
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(counts.count(x, y), naive[size_t(y) * w + x]) << round << ": " << x << "," << y;
+        if (!naive[size_t(y) * w + x]) continue;
+        if (!runs.empty() && runs.back().second == x)
+          ++runs.back().second;
+        else
+          runs.push_back({x, x + 1});
+      }
+      ASSERT_EQ(counts.runs(y), runs) << round << ": row " << y;
+    }
+  }
+  // One pixel far down at the limit: an add reaching it is refused, and
+  // every count and run above it stays.
+  const std::vector<uint16_t> before = naive;
+  std::vector<std::vector<std::pair<int, int>>> runsBefore;
+  for (int y = 0; y < h; ++y) runsBefore.push_back(counts.runs(y));
+  const int limit = 65535 - counts.count(30, 40);
+  for (int i = 0; i < limit; ++i) ASSERT_TRUE(counts.add({{30, 40, 31, 41}}));
+  EXPECT_FALSE(counts.add({{0, 0, w, h}}));
+  for (int i = 0; i < limit; ++i) counts.remove({{30, 40, 31, 41}});
+  counts.refreshRuns();
+  for (int y = 0; y < h; ++y) {
+    EXPECT_EQ(counts.runs(y), runsBefore[size_t(y)]) << y;
+    for (int x = 0; x < w; ++x) ASSERT_EQ(counts.count(x, y), before[size_t(y) * w + x]) << x << "," << y;
+  }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -80,6 +81,143 @@ TEST_F(ChromeViewTest, TheMoveGhostFollowsTheDrag) {
   EXPECT_TRUE(near(170, 120, layerGreen));
   mouse(QEvent::MouseButtonRelease, at(160, 140));
   EXPECT_EQ(svgscene::find_element_by_id(*view->scene(), "r")->attr("x"), "120");
+}
+
+// Outlines in two layer colours: rotated and fractional shapes, curves, and
+// a long shape running off the view on both sides.
+std::string chromeGhostLayerDoc() {
+  std::string s = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)x";
+  s += R"x(<g id="lg" data-vxm-color="#0F0"><title>Green</title>)x";
+  for (int i = 0; i < 12; ++i)
+    s += "<rect x=\"" + std::to_string(15 + 29 * i) + ".3\" y=\"" + std::to_string(12 + 7 * (i % 5)) +
+         ".7\" width=\"21.4\" height=\"" + std::to_string(13 + i) + ".1\" transform=\"rotate(" + std::to_string(7 * i) +
+         " 200 100)\" fill=\"#ccc\"/>";
+  s += R"x(<ellipse cx="90.25" cy="140.5" rx="40.2" ry="17.7" fill="#aaa"/>)x";
+  s += R"x(</g><g id="lp" data-vxm-color="#F0C"><title>Pink</title>)x";
+  s += R"x(<path d="M-300 160 C-100 60 300 260 900 150 L900 190 L-300 185 Z" fill="#ddd"/>)x";
+  for (int i = 0; i < 8; ++i)
+    s += "<circle cx=\"" + std::to_string(40 + 45 * i) + ".6\" cy=\"105.2\" r=\"" + std::to_string(6 + i) +
+         ".4\" fill=\"#bbb\"/>";
+  s += "</g></svg>";
+  return s;
+}
+
+// The move ghost is stroked once into layers and laid each frame at the
+// offset in whole device pixels: there, pixel for pixel the moved outlines
+// stroked afresh into the layers' region moved alike, and close to them
+// stroked onto the frame; a fraction of a pixel shows at the nearest whole
+// one, the release moves by the exact offset. Another camera or selection
+// draws the layers again; past their memory cap the outlines are stroked.
+TEST_F(ChromeViewTest, TheMoveGhostIsLaidFromLayersAtWholeDevicePixels) {
+  bindDrawing(chromeGhostLayerDoc(), 800, 400);
+  view->setActiveTool("select");
+  view->setBoundingBoxHidden(true);  // the cage is drawn at the exact offset
+  view->smartGuides = view->snapToPoint = false;
+  std::vector<std::string> nids;
+  for (const char* layer : {"lg", "lp"})
+    for (const svgscene::Node& n : svgscene::find_element_by_id(*view->scene(), layer)->children)
+      if (n.is_element() && n.name != "title") nids.push_back(n.attr("data-vxm-nid"));
+  view->applySelectionNids(nids);
+  ASSERT_EQ(view->selection().size(), 22u);
+  const svgscene::Node* circle = nullptr;
+  for (const svgscene::Node& n : svgscene::find_element_by_id(*view->scene(), "lp")->children)
+    if (n.name == "circle" && !circle) circle = &n;
+  const QPointF p = at(40.6, 105.2);  // the first circle's centre
+  const int fw = view->frameSurface()->width(), fh = view->frameSurface()->height();
+  auto frame = [&] {
+    view->renderNow();
+    return vxmFramePixels(*view);
+  };
+  auto compare = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    return vxmComparePixelsWith(fw, fh, [&](int x, int y) { return a[size_t(y) * size_t(fw) + size_t(x)]; },
+                                [&](int x, int y) { return b[size_t(y) * size_t(fw) + size_t(x)]; });
+  };
+  // This frame's pixels drawn fresh, and with the outlines stroked onto the frame.
+  auto fresh = [&] {
+    view->ghostMoveLayerFresh = true;
+    std::vector<uint32_t> f = frame();
+    view->ghostMoveLayerFresh = false;
+    return f;
+  };
+  auto stroked = [&] {
+    view->ghostMoveLayerKept = false;
+    std::vector<uint32_t> f = frame();
+    view->ghostMoveLayerKept = true;
+    EXPECT_EQ(view->ghostMoveLaid_, 0);
+    return f;
+  };
+  mouse(QEvent::MouseButtonPress, p);
+  struct Step {
+    QPointF by;  // view points from the press
+    int laid;    // 2: the layers drawn on this frame
+  };
+  // The fifth step is a fifth of a view point short of the sixth; the last
+  // leaves the layers' region.
+  const Step steps[] = {{{7, 5}, 2}, {{13, -9}, 1}, {{-40, 31}, 1}, {{0, 0}, 1}, {{-3.8, 16.8}, 1},
+                        {{-4, 17}, 1}, {{150, -20}, 2}};
+  std::vector<uint32_t> before = frame(), fractional;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.by.x());
+    mouse(QEvent::MouseMove, p + step.by);
+    ASSERT_TRUE(view->dragMoved);
+    const std::vector<uint32_t> shown = frame();
+    EXPECT_EQ(view->ghostMoveLaid_, step.laid);
+    EXPECT_GT(view->ghostMoveLayerBytes(), 0u);
+    size_t moved = 0;
+    for (size_t i = 0; i < shown.size(); ++i) moved += shown[i] != before[i];
+    if (step.by != QPointF(0, 0) && step.by != QPointF(-4, 17)) EXPECT_GT(moved, 500u);
+    before = shown;
+    if (step.by.x() != std::round(step.by.x())) {
+      fractional = shown;
+      EXPECT_FALSE(compare(shown, stroked()).exact());  // stroked between the pixels
+      continue;
+    }
+    EXPECT_TRUE(compare(shown, fresh()).exact()) << compare(shown, fresh()).describe();
+    // Cairo's coverage along a row depends a little on the surface it
+    // strokes into (here where the long shape's nearly level edge crosses
+    // the view): a few hundred pixels, up to about 17 levels.
+    const VXMPixelDiff near = compare(shown, stroked());
+    EXPECT_LE(near.worst, 32) << near.describe();
+    EXPECT_LE(near.over2, long(fw) * fh / 250) << near.describe();
+    std::printf("ghost layers against the stroke onto the frame, %g %g: %s\n", step.by.x(), step.by.y(),
+                near.describe().c_str());
+    if (step.by == QPointF(-4, 17)) EXPECT_TRUE(compare(shown, fractional).exact());
+  }
+  EXPECT_EQ(view->ghostMoveLayerBuilds_, 2u);
+  // Another camera, then another selection: drawn again, still exact.
+  const gfx::Point from = view->worldFromView({p.x(), p.y()});
+  view->panByViewDelta({10, 3});
+  std::vector<uint32_t> shown = frame();
+  EXPECT_EQ(view->ghostMoveLayerBuilds_, 3u);
+  EXPECT_TRUE(compare(shown, fresh()).exact());
+  nids.pop_back();
+  view->applySelectionNids(nids);
+  ASSERT_TRUE(view->pendingMove && view->dragMoved);
+  shown = frame();
+  EXPECT_EQ(view->ghostMoveLayerBuilds_, 4u);
+  EXPECT_TRUE(compare(shown, fresh()).exact());
+  // Past the cap (the next selection's layers would need more): stroked.
+  view->ghostMoveLayerCap = 256;
+  nids.pop_back();
+  view->applySelectionNids(nids);
+  shown = frame();
+  EXPECT_EQ(view->ghostMoveLaid_, 0);
+  EXPECT_EQ(view->ghostMoveLayerBytes(), 0u);
+  EXPECT_TRUE(compare(shown, stroked()).exact());
+  mouse(QEvent::MouseMove, p + QPointF(-3.8, 16.8));
+  EXPECT_TRUE(compare(frame(), stroked()).exact());
+  EXPECT_EQ(view->ghostMoveLayerBuilds_, 4u);
+  view->ghostMoveLayerCap = 0;
+  // The release moves by the exact offset and lets the layers go.
+  const double cx = circle->attr_num("cx", 0);
+  const QPointF last = p + QPointF(-3.8, 16.8);
+  const gfx::Point to = view->worldFromView({last.x(), last.y()});
+  const uint64_t nid = circle->nid;
+  mouse(QEvent::MouseButtonRelease, last);
+  vxmDrainMainQueue();
+  frame();
+  EXPECT_EQ(view->ghostMoveLayerBytes(), 0u);
+  EXPECT_NEAR(view->scene()->find(nid)->attr_num("cx", 0), cx + (to.x - from.x), 1e-3);
 }
 
 const char* kChromeTextDoc =
