@@ -424,6 +424,16 @@ bool offsetPath(const Path& src, double distance, const StrokeStyle& style, Path
 
 namespace {
 std::atomic<bool> strokeCullingOn{true};
+
+// How far out of its segments a stroke through m paints, in device pixels:
+// half the width out to the miter limit (1.5 for square caps), plus a margin
+// for anti-aliasing.
+double strokeDeviceReach(const Matrix& m, const StrokeStyle& s) {
+  const double w = s.isHairline() ? 1.0 : s.width * m.maxScale();
+  double k = s.join == StrokeJoin::Miter ? std::max(1.0, s.miterLimit) : 1.0;
+  if (s.cap == StrokeCap::Square) k = std::max(k, 1.5);
+  return w * k / 2 + 2;
+}
 }  // namespace
 
 void setStrokeCulling(bool on) { strokeCullingOn.store(on, std::memory_order_relaxed); }
@@ -433,10 +443,7 @@ const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip
   constexpr size_t kMinVerbs = 64;
   const auto& verbs = path.verbs();
   if (verbs.size() < kMinVerbs || clip.isEmpty()) return nullptr;
-  const double w = s.isHairline() ? 1.0 : s.width * m.maxScale();
-  double k = s.join == StrokeJoin::Miter ? std::max(1.0, s.miterLimit) : 1.0;
-  if (s.cap == StrokeCap::Square) k = std::max(k, 1.5);
-  const double reach = w * k / 2 + 2;
+  const double reach = strokeDeviceReach(m, s);
   if (!std::isfinite(reach)) return nullptr;
   const Rect area = clip.outset(reach, reach);
   const auto& pts = path.points();
@@ -552,6 +559,110 @@ const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip
     }
     v0 = v1;
   }
+  return storage;
+}
+
+const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rect& clip, const StrokeStyle& s,
+                                    Path* storage) {
+  const auto& verbs = path.verbs();
+  if (verbs.empty() || clip.isEmpty() || !m.isFinite()) return nullptr;
+  const double reach = strokeDeviceReach(m, s);
+  if (!std::isfinite(reach)) return nullptr;
+  const Rect area = clip.outset(reach, reach);
+  const auto& pts = path.points();
+  const auto& weights = path.conicWeights();
+  // Per verb: where its points start, its start and end point, and on which
+  // sides of the area its device hull lies wholly (bits: above, below, left,
+  // right; 0 for a segment that can show, and for moves).
+  enum : uint8_t { kAbove = 1, kBelow = 2, kLeft = 4, kRight = 8 };
+  const size_t nv = verbs.size();
+  std::vector<uint8_t> side(nv, 0);
+  std::vector<size_t> firstPoint(nv + 1), firstWeight(nv + 1);
+  std::vector<Point> from(nv), to(nv);
+  {
+    size_t p = 0, wi = 0;
+    Point start{}, last{};
+    bool afterClose = false, open = false;
+    for (size_t v = 0; v < nv; ++v) {
+      firstPoint[v] = p, firstWeight[v] = wi;
+      const Verb verb = verbs[v];
+      const int n = pointsForVerb(verb);
+      if (verb == Verb::Move) {
+        start = last = pts[p];
+        afterClose = false;
+        open = true;
+      } else if (afterClose || !open) {
+        return nullptr;  // a contour without its own move: leave it to Cairo
+      } else {
+        const Point end = verb == Verb::Close ? start : pts[p + n - 1];
+        Rect hull = Rect::LTRB(last.x, last.y, last.x, last.y);
+        auto add = [&](Point q) {
+          hull.left = std::min(hull.left, q.x), hull.right = std::max(hull.right, q.x);
+          hull.top = std::min(hull.top, q.y), hull.bottom = std::max(hull.bottom, q.y);
+        };
+        for (int i = 0; i < n; ++i) add(pts[p + i]);
+        add(end);
+        const Rect d = m.mapRect(hull);
+        if (!d.isFinite()) return nullptr;
+        side[v] = uint8_t((d.bottom < area.top ? kAbove : 0) | (d.top > area.bottom ? kBelow : 0) |
+                          (d.right < area.left ? kLeft : 0) | (d.left > area.right ? kRight : 0));
+        from[v] = last, to[v] = end;
+        last = end;
+        afterClose = verb == Verb::Close;
+      }
+      p += n;
+      wi += verb == Verb::Conic;
+    }
+    firstPoint[nv] = p, firstWeight[nv] = wi;
+  }
+  auto isLine = [&](size_t v) { return verbs[v] == Verb::Line || verbs[v] == Verb::Close; };
+  storage->reset();
+  storage->setFillType(path.fillType());
+  bool bridged = false, keptBent = false;
+  auto copy = [&](size_t v) {
+    const size_t p = firstPoint[v];
+    switch (verbs[v]) {
+      case Verb::Move: storage->moveTo(pts[p]); break;
+      case Verb::Line: storage->lineTo(pts[p]); break;
+      case Verb::Quad: storage->quadTo(pts[p], pts[p + 1]); break;
+      case Verb::Conic: storage->conicTo(pts[p], pts[p + 1], weights[firstWeight[v]]); break;
+      case Verb::Cubic: storage->cubicTo(pts[p], pts[p + 1], pts[p + 2]); break;
+      case Verb::Close: storage->close(); break;
+    }
+    if (verbs[v] == Verb::Move) return;
+    if (!isLine(v)) {
+      keptBent = true;
+    } else {
+      const Point a = m.mapPoint(from[v]), b = m.mapPoint(to[v]);
+      if (std::fabs(b.x - a.x) >= 1 && std::fabs(b.y - a.y) >= 1) keptBent = true;
+    }
+  };
+  for (size_t v = 0; v < nv;) {
+    if (side[v] == 0) {
+      copy(v++);
+      continue;
+    }
+    // A run of segments on one side together: [v, r].
+    uint8_t together = side[v];
+    size_t r = v;
+    while (r + 1 < nv && side[r + 1] != 0 && (together & side[r + 1]) != 0) together &= side[++r];
+    // The first and last segments of the run stay, so that every segment
+    // that can show keeps its neighbours: Cairo's edges of a segment follow
+    // the turn at each of its ends (the inner side of a join runs to the
+    // joint itself), which a line in place of a neighbour could change.
+    const bool worth = r >= v + 3 || (r == v + 2 && !isLine(v + 1));
+    if (!worth) {
+      for (size_t k = v; k <= r; ++k) copy(k);
+      v = r + 1;
+      continue;
+    }
+    copy(v);
+    storage->lineTo(to[r - 1]);
+    copy(r);
+    bridged = true;
+    v = r + 1;
+  }
+  if (!bridged || !keptBent) return nullptr;
   return storage;
 }
 

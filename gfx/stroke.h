@@ -49,6 +49,23 @@ bool offsetPath(const Path& src, double distance, const StrokeStyle& style, Path
 // must already be applied: dashing what is left would move the dashes.
 const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip, const StrokeStyle& style,
                              Path* storage);
+// A long stroked path drawn again under a clip that shows a few rows of
+// what was drawn with the path whole (or culled to a larger area). In each
+// run of consecutive segments whose control hulls lie together on one side
+// of the clip, farther out than the stroke reaches (as cullStrokeToClip
+// measures it), the segments between the run's first and last are written
+// as one line. Contours are neither cut nor reordered and every segment that
+// can show keeps its neighbours, so Cairo meets the same edges inside the
+// clip in the same order as for the whole path: its edges of a segment
+// follow the turn at each end (the inner side of a join runs to the joint),
+// and the order of overlapping edges moves coverage by a level, so culling
+// into other runs is not exact where a stroke overlaps itself. Only when a
+// curve or a clearly slanted line stays, so that Cairo strokes both with its
+// general stroker. m maps the path to the device, clip is in device units.
+// Returns storage, or null when nothing is bridged. A dash must already be
+// applied.
+const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rect& clip, const StrokeStyle& style,
+                                    Path* storage);
 // The raster canvas strokes long paths culled to its clip (on by default);
 // tests and benchmarks switch it off to compare with the whole stroke.
 void setStrokeCulling(bool on);
