@@ -1871,7 +1871,8 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   }
   Path bridged;
   if (!vector_ && g.kind == Geometry::Stroke && strokeBridging() && strokeCullingEnabled()) {
-    if (const Path* p = bridgeStrokeOutsideClip(*g.path, getTotalMatrix(), getDeviceClipBounds(), g.stroke, &bridged))
+    if (const Path* p = bridgeStrokeOutsideClip(*g.path, getTotalMatrix(), getDeviceClipBounds(), strokeCullBounds(),
+                                                g.stroke, &bridged))
       g.path = p;
   }
   draw(g, paint);

@@ -562,8 +562,8 @@ const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip
   return storage;
 }
 
-const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rect& clip, const StrokeStyle& s,
-                                    Path* storage) {
+const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rect& clip, const Rect& drawnArea,
+                                    const StrokeStyle& s, Path* storage) {
   const auto& verbs = path.verbs();
   if (verbs.empty() || clip.isEmpty() || !m.isFinite()) return nullptr;
   const double reach = strokeDeviceReach(m, s);
@@ -637,6 +637,41 @@ const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rec
       if (std::fabs(b.x - a.x) >= 1 && std::fabs(b.y - a.y) >= 1) keptBent = true;
     }
   };
+  // The point a curve's tangent leaves its start by (start) or arrives at
+  // its end from, as Cairo takes it: the first control apart from that end
+  // (a quad as the cubic the canvas hands Cairo). Only where the first
+  // drawing stroked it as a curve (Cairo strokes a curve that misses its
+  // clip as a line): one of its ends lies inside that drawing's clip. Not
+  // for conics, nor for controls too close to the end to tell after rounding.
+  auto curveFace = [&](size_t v, bool start, Point* out) {
+    if (verbs[v] != Verb::Cubic && verbs[v] != Verb::Quad) return false;
+    const Point a = from[v], e = to[v];
+    auto inside = [&](Point q) {
+      const Point d = m.mapPoint(q);
+      return d.x >= drawnArea.left && d.x <= drawnArea.right && d.y >= drawnArea.top && d.y <= drawnArea.bottom;
+    };
+    if (!inside(a) && !inside(e)) return false;
+    const size_t p = firstPoint[v];
+    Point c1, c2;
+    if (verbs[v] == Verb::Cubic) {
+      c1 = pts[p], c2 = pts[p + 1];
+    } else {
+      const Point c = pts[p];
+      c1 = a + (c - a) * (2.0 / 3.0), c2 = e + (c - e) * (2.0 / 3.0);
+    }
+    const Point end = start ? a : e;
+    const Point order[3] = {start ? c1 : c2, start ? c2 : c1, start ? e : a};
+    for (const Point q : order) {
+      const Point dq = m.mapPoint(q), de = m.mapPoint(end);
+      const double dist = std::hypot(dq.x - de.x, dq.y - de.y);
+      if (dist > 1.0 / 64) {
+        *out = q;
+        return true;
+      }
+      if (!(q == end)) return false;  // too close to tell after rounding
+    }
+    return false;
+  };
   for (size_t v = 0; v < nv;) {
     if (side[v] == 0) {
       copy(v++);
@@ -646,19 +681,35 @@ const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rec
     uint8_t together = side[v];
     size_t r = v;
     while (r + 1 < nv && side[r + 1] != 0 && (together & side[r + 1]) != 0) together &= side[++r];
-    // The first and last segments of the run stay, so that every segment
-    // that can show keeps its neighbours: Cairo's edges of a segment follow
-    // the turn at each of its ends (the inner side of a join runs to the
-    // joint itself), which a line in place of a neighbour could change.
-    const bool worth = r >= v + 3 || (r == v + 2 && !isLine(v + 1));
-    if (!worth) {
+    // Segments that can show must meet the faces they meet in the first
+    // drawing: Cairo's edges of a segment follow the faces at its ends (a
+    // miter's point ends the outer edge), and under a clip Cairo strokes a
+    // curve that misses the clip as a line, which turns the face its
+    // neighbour meets. So the run's first and last segments keep the faces
+    // at their outer ends: a line stays, a curve becomes the line along its
+    // end tangent (from its start to the control its tangent leaves by, from
+    // the control its tangent arrives by to its end), and one line joins them.
+    Point startTo{}, endFrom{};
+    const bool firstFace = isLine(v) || curveFace(v, true, &startTo);
+    const bool lastFace = isLine(r) || curveFace(r, false, &endFrom);
+    if (!firstFace || !lastFace || (r == v && isLine(v)) || (r == v + 1 && isLine(v) && isLine(r))) {
       for (size_t k = v; k <= r; ++k) copy(k);
       v = r + 1;
       continue;
     }
-    copy(v);
-    storage->lineTo(to[r - 1]);
-    copy(r);
+    if (isLine(v))
+      copy(v);
+    else
+      storage->lineTo(startTo);
+    if (isLine(r)) {
+      if (r != v) {
+        storage->lineTo(from[r]);
+        copy(r);
+      }
+    } else {
+      storage->lineTo(endFrom);
+      storage->lineTo(to[r]);
+    }
     bridged = true;
     v = r + 1;
   }

@@ -287,7 +287,7 @@ TEST(StrokeCull, RowsDrawnAgainUnderTheFirstCullAreaKeepTheirPixels) {
 TEST(StrokeCull, RowsStrokedAgainBridgedPastFarRunsKeepTheirPixels) {
   struct Case {
     const char* name;
-    int shape;  // 0 serpentine of cubics, 1 closed serpentine of quads, 4 teeth, 5 open serpentine of quads
+    int shape;  // 0 serpentine of cubics, 1 closed serpentine of quads, 4 teeth, 5 open quads, 6 closed cubics
     double width;
     StrokeCap cap;
     StrokeJoin join;
@@ -320,6 +320,11 @@ TEST(StrokeCull, RowsStrokedAgainBridgedPastFarRunsKeepTheirPixels) {
        Matrix::Translate(10, 5) * Matrix::Scale(2, 2), Rect::LTRB(0, 200, w, 250)},
       {"closed quads, round joins", 1, 4, StrokeCap::Butt, StrokeJoin::Round, 4, false, Matrix::Scale(1.5, 1.5),
        Rect::LTRB(0, 60, w, 140)},
+      // The closing line crosses the rows; its miters meet far curves.
+      {"closed quads, miters", 1, 4, StrokeCap::Butt, StrokeJoin::Miter, 4, false, Matrix::Scale(1.5, 1.5),
+       Rect::LTRB(0, 60, w, 140)},
+      {"closed cubics, miters", 6, 4, StrokeCap::Butt, StrokeJoin::Miter, 4, false, Matrix::Scale(1.5, 1.5),
+       Rect::LTRB(0, 200, w, 240)},
       {"quads", 5, 4, StrokeCap::Butt, StrokeJoin::Miter, 4, false, Matrix::Scale(1.5, 1.5),
        Rect::LTRB(0, 60, w, 140)},
       {"dashes", 0, 3, StrokeCap::Round, StrokeJoin::Round, 4, true, Matrix::Scale(1.5, 1.5),
@@ -336,7 +341,10 @@ TEST(StrokeCull, RowsStrokedAgainBridgedPastFarRunsKeepTheirPixels) {
     paint.setStrokeCap(c.cap);
     paint.setStrokeJoin(c.join);
     paint.setStrokeMiter(c.miter);
-    Path path = c.shape == 4 ? teeth() : c.shape == 5 ? strokeCullSerpentine(false, true) : strokeCullShape(c.shape);
+    Path path = c.shape == 4   ? teeth()
+                : c.shape == 5 ? strokeCullSerpentine(false, true)
+                : c.shape == 6 ? strokeCullSerpentine(true, false)
+                               : strokeCullShape(c.shape);
     if (c.dashed) {
       Path dashed;
       StrokeRec rec = StrokeRec::Stroke(paint.strokeStyle());
@@ -348,7 +356,7 @@ TEST(StrokeCull, RowsStrokedAgainBridgedPastFarRunsKeepTheirPixels) {
     const Path* first = cullStrokeToClip(path, c.matrix, Rect::WH(w, h), paint.strokeStyle(), &viewCulled);
     Path storage;
     const Path& given = first ? *first : path;
-    const Path* bridged = bridgeStrokeOutsideClip(given, c.matrix, c.rows, paint.strokeStyle(), &storage);
+    const Path* bridged = bridgeStrokeOutsideClip(given, c.matrix, c.rows, Rect::WH(w, h), paint.strokeStyle(), &storage);
     ASSERT_NE(bridged, nullptr);
     EXPECT_LT(bridged->countVerbs(), given.countVerbs() * (c.dashed ? 9 : 2) / (c.dashed ? 10 : 3));
     auto whole = Surface::MakeRaster(w, h), again = Surface::MakeRaster(w, h);
@@ -383,51 +391,53 @@ TEST(StrokeCull, RowsStrokedAgainBridgedPastFarRunsKeepTheirPixels) {
   }
 }
 
-// What bridging writes: in each far run the first and last segments stay and
-// one line stands for those between; contours keep their moves and closes;
-// segments near the clip stay as they are. Nothing to bridge, a path of
-// upright lines only (Cairo strokes it otherwise) and an empty clip: null.
-TEST(StrokeCull, BridgingKeepsTheEndsOfEachFarRunAndEveryContour) {
+// What bridging writes: each far run becomes the lines along the end
+// tangents of its first and last curves and one line between; contours keep
+// their moves and closes; segments near the clip stay as they are. A run
+// whose end curves lie outside the first drawing's clip, a path of upright
+// lines only (Cairo strokes it otherwise), nothing to bridge and an empty
+// clip: null.
+TEST(StrokeCull, BridgingKeepsTheFacesAtTheEndsOfEachFarRunAndEveryContour) {
   StrokeStyle style;
   style.width = 2;
-  // Two contours of 20 curves along y = 0 (far above the clip), then down to
-  // y = 100 (in the clip) and back; the second closed.
+  // Two contours of 20 curves along y = 0 (far above the clip), then a
+  // slanted line down into the clip and one along it; the second closed.
   Path p;
   for (int c = 0; c < 2; ++c) {
     const double x0 = c * 1000;
     p.moveTo(x0, 0);
     for (int i = 0; i < 20; ++i) p.cubicTo(x0 + i * 10 + 3, -4, x0 + i * 10 + 7, 4, x0 + i * 10 + 10, 0);
-    p.lineTo(x0 + 200, 100).lineTo(x0 + 210, 100);
+    p.lineTo(x0 + 230, 100).lineTo(x0 + 240, 100);
     if (c == 1) p.close();
   }
-  const Rect clip = Rect::LTRB(-100, 90, 2000, 110);
+  const Rect clip = Rect::LTRB(-100, 90, 2000, 110), drawn = Rect::LTRB(-500, -500, 3000, 500);
   Path storage;
-  const Path* out = bridgeStrokeOutsideClip(p, Matrix(), clip, style, &storage);
+  const Path* out = bridgeStrokeOutsideClip(p, Matrix(), clip, drawn, style, &storage);
   ASSERT_NE(out, nullptr);
-  // Each contour: move, first curve, the line, last curve, the two lines in
-  // the clip (the second contour's closing line stays a close).
-  const std::vector<Verb> one = {Verb::Move, Verb::Cubic, Verb::Line, Verb::Cubic, Verb::Line, Verb::Line};
-  std::vector<Verb> want = one;
-  want.insert(want.end(), one.begin(), one.end());
+  // Each contour: the move, the first curve's start tangent, the last
+  // curve's end tangent, the two lines in the clip; the second closed.
+  std::vector<Verb> want;
+  for (int c = 0; c < 2; ++c)
+    want.insert(want.end(), {Verb::Move, Verb::Line, Verb::Line, Verb::Line, Verb::Line, Verb::Line});
   want.push_back(Verb::Close);
   EXPECT_EQ(out->verbs(), want);
-  EXPECT_EQ(out->points()[3], (Point{10, 0}));    // the line from the first curve's end
-  EXPECT_EQ(out->points()[4], (Point{190, 0}));   // to the last curve's start
-  EXPECT_EQ(out->points()[5], (Point{193, -4}));  // the last curve kept whole
-  EXPECT_EQ(out->points()[7], (Point{200, 0}));
-  EXPECT_EQ(out->points()[8], (Point{200, 100}));
+  const std::vector<Point> first(out->points().begin(), out->points().begin() + 6);
+  EXPECT_EQ(first, (std::vector<Point>{{0, 0}, {3, -4}, {197, 4}, {200, 0}, {230, 100}, {240, 100}}));
+  // The end curves outside the first drawing's clip: left as they are.
+  EXPECT_EQ(bridgeStrokeOutsideClip(p, Matrix(), clip, Rect::LTRB(-100, 50, 2000, 150), style, &storage), nullptr);
   // Nothing far enough: the clip reaches the curves.
-  EXPECT_EQ(bridgeStrokeOutsideClip(p, Matrix(), Rect::LTRB(-100, -10, 2000, 110), style, &storage), nullptr);
-  // Upright lines only.
-  Path upright;
-  upright.moveTo(0, 0);
-  for (int i = 1; i <= 20; ++i) upright.lineTo(i * 10, i % 2 ? 0 : 5);
-  upright.lineTo(200, 100).lineTo(210, 100);
-  EXPECT_NE(bridgeStrokeOutsideClip(upright, Matrix(), clip, style, &storage), nullptr);  // slanted zigzag
-  Path steps;
+  EXPECT_EQ(bridgeStrokeOutsideClip(p, Matrix(), Rect::LTRB(-100, -10, 2000, 110), drawn, style, &storage), nullptr);
+  // Upright lines only, against a slanted zigzag.
+  Path zigzag, steps;
+  zigzag.moveTo(0, 0);
   steps.moveTo(0, 0);
-  for (int i = 1; i <= 20; ++i) steps.lineTo(i * 10, 0).lineTo(i * 10, i % 2 ? 5 : 0);
+  for (int i = 1; i <= 20; ++i) {
+    zigzag.lineTo(i * 10, i % 2 ? 0 : 5);
+    steps.lineTo(i * 10, 0).lineTo(i * 10, i % 2 ? 5 : 0);
+  }
+  zigzag.lineTo(230, 100).lineTo(240, 100);
   steps.lineTo(200, 100).lineTo(210, 100);
-  EXPECT_EQ(bridgeStrokeOutsideClip(steps, Matrix(), clip, style, &storage), nullptr);
-  EXPECT_EQ(bridgeStrokeOutsideClip(p, Matrix(), Rect(), style, &storage), nullptr);
+  EXPECT_NE(bridgeStrokeOutsideClip(zigzag, Matrix(), clip, drawn, style, &storage), nullptr);
+  EXPECT_EQ(bridgeStrokeOutsideClip(steps, Matrix(), clip, drawn, style, &storage), nullptr);
+  EXPECT_EQ(bridgeStrokeOutsideClip(p, Matrix(), Rect(), drawn, style, &storage), nullptr);
 }
