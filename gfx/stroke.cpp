@@ -434,6 +434,18 @@ double strokeDeviceReach(const Matrix& m, const StrokeStyle& s) {
   if (s.cap == StrokeCap::Square) k = std::max(k, 1.5);
   return w * k / 2 + 2;
 }
+
+// The control hull of a segment from last through its n points to end.
+Rect strokeSegmentHull(const std::vector<Point>& pts, size_t p, int n, Point last, Point end) {
+  Rect hull = Rect::LTRB(last.x, last.y, last.x, last.y);
+  auto add = [&](Point q) {
+    hull.left = std::min(hull.left, q.x), hull.right = std::max(hull.right, q.x);
+    hull.top = std::min(hull.top, q.y), hull.bottom = std::max(hull.bottom, q.y);
+  };
+  for (int i = 0; i < n; ++i) add(pts[p + size_t(i)]);
+  add(end);
+  return hull;
+}
 }  // namespace
 
 void setStrokeCulling(bool on) { strokeCullingOn.store(on, std::memory_order_relaxed); }
@@ -465,14 +477,7 @@ const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip
         return nullptr;  // a contour without its own move: leave it to Cairo
       } else {
         const Point end = verb == Verb::Close ? start : pts[p + n - 1];
-        Rect hull = Rect::LTRB(last.x, last.y, last.x, last.y);
-        auto add = [&](Point q) {
-          hull.left = std::min(hull.left, q.x), hull.right = std::max(hull.right, q.x);
-          hull.top = std::min(hull.top, q.y), hull.bottom = std::max(hull.bottom, q.y);
-        };
-        for (int i = 0; i < n; ++i) add(pts[p + i]);
-        add(end);
-        const Rect d = m.mapRect(hull);
+        const Rect d = m.mapRect(strokeSegmentHull(pts, p, n, last, end));
         if (!d.isFinite()) return nullptr;
         if (d.left > area.right || d.right < area.left || d.top > area.bottom || d.bottom < area.top) {
           keep[v] = 0;
@@ -595,14 +600,7 @@ const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rec
         return nullptr;  // a contour without its own move: leave it to Cairo
       } else {
         const Point end = verb == Verb::Close ? start : pts[p + n - 1];
-        Rect hull = Rect::LTRB(last.x, last.y, last.x, last.y);
-        auto add = [&](Point q) {
-          hull.left = std::min(hull.left, q.x), hull.right = std::max(hull.right, q.x);
-          hull.top = std::min(hull.top, q.y), hull.bottom = std::max(hull.bottom, q.y);
-        };
-        for (int i = 0; i < n; ++i) add(pts[p + i]);
-        add(end);
-        const Rect d = m.mapRect(hull);
+        const Rect d = m.mapRect(strokeSegmentHull(pts, p, n, last, end));
         if (!d.isFinite()) return nullptr;
         side[v] = uint8_t((d.bottom < area.top ? kAbove : 0) | (d.top > area.bottom ? kBelow : 0) |
                           (d.right < area.left ? kLeft : 0) | (d.left > area.right ? kRight : 0));
