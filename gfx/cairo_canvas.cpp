@@ -1869,6 +1869,12 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
     if (const Path* p = cullStrokeToClip(*g.path, getTotalMatrix(), strokeCullBounds(), g.stroke, &culled))
       g.path = p;
   }
+  Path bridged;
+  if (!vector_ && g.kind == Geometry::Stroke && strokeBridging() && strokeCullingEnabled()) {
+    if (const Path* p = bridgeStrokeOutsideClip(*g.path, getTotalMatrix(), getDeviceClipBounds(), strokeCullBounds(),
+                                                g.stroke, &bridged))
+      g.path = p;
+  }
   draw(g, paint);
 }
 

@@ -81,6 +81,12 @@ class Canvas {
   }
   // The rectangle long strokes are culled to: the set area, else the clip bounds.
   Rect strokeCullBounds() const { return hasStrokeCullArea_ ? strokeCullArea_ : getDeviceClipBounds(); }
+  // While on, long strokes culled to the cull area are then bridged outside
+  // the clip (see bridgeStrokeOutsideClip): for rows of an earlier drawing
+  // stroked again under a clip to them, with that drawing's cull area; the
+  // pixels inside the clip stay those of the earlier drawing. Off by default.
+  void setStrokeBridging(bool on) { strokeBridging_ = on; }
+  bool strokeBridging() const { return strokeBridging_; }
 
   // Drawing.
   void drawPaint(const Paint& paint);  // fills the whole clip
@@ -156,6 +162,7 @@ class Canvas {
   std::vector<State> stack_;
   bool hasStrokeCullArea_ = false;
   Rect strokeCullArea_;
+  bool strokeBridging_ = false;
 };
 
 // Raster canvases hold drawing under a clip path of many verbs in a group and

@@ -424,6 +424,28 @@ bool offsetPath(const Path& src, double distance, const StrokeStyle& style, Path
 
 namespace {
 std::atomic<bool> strokeCullingOn{true};
+
+// How far out of its segments a stroke through m paints, in device pixels:
+// half the width out to the miter limit (1.5 for square caps), plus a margin
+// for anti-aliasing.
+double strokeDeviceReach(const Matrix& m, const StrokeStyle& s) {
+  const double w = s.isHairline() ? 1.0 : s.width * m.maxScale();
+  double k = s.join == StrokeJoin::Miter ? std::max(1.0, s.miterLimit) : 1.0;
+  if (s.cap == StrokeCap::Square) k = std::max(k, 1.5);
+  return w * k / 2 + 2;
+}
+
+// The control hull of a segment from last through its n points to end.
+Rect strokeSegmentHull(const std::vector<Point>& pts, size_t p, int n, Point last, Point end) {
+  Rect hull = Rect::LTRB(last.x, last.y, last.x, last.y);
+  auto add = [&](Point q) {
+    hull.left = std::min(hull.left, q.x), hull.right = std::max(hull.right, q.x);
+    hull.top = std::min(hull.top, q.y), hull.bottom = std::max(hull.bottom, q.y);
+  };
+  for (int i = 0; i < n; ++i) add(pts[p + size_t(i)]);
+  add(end);
+  return hull;
+}
 }  // namespace
 
 void setStrokeCulling(bool on) { strokeCullingOn.store(on, std::memory_order_relaxed); }
@@ -433,10 +455,7 @@ const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip
   constexpr size_t kMinVerbs = 64;
   const auto& verbs = path.verbs();
   if (verbs.size() < kMinVerbs || clip.isEmpty()) return nullptr;
-  const double w = s.isHairline() ? 1.0 : s.width * m.maxScale();
-  double k = s.join == StrokeJoin::Miter ? std::max(1.0, s.miterLimit) : 1.0;
-  if (s.cap == StrokeCap::Square) k = std::max(k, 1.5);
-  const double reach = w * k / 2 + 2;
+  const double reach = strokeDeviceReach(m, s);
   if (!std::isfinite(reach)) return nullptr;
   const Rect area = clip.outset(reach, reach);
   const auto& pts = path.points();
@@ -458,14 +477,7 @@ const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip
         return nullptr;  // a contour without its own move: leave it to Cairo
       } else {
         const Point end = verb == Verb::Close ? start : pts[p + n - 1];
-        Rect hull = Rect::LTRB(last.x, last.y, last.x, last.y);
-        auto add = [&](Point q) {
-          hull.left = std::min(hull.left, q.x), hull.right = std::max(hull.right, q.x);
-          hull.top = std::min(hull.top, q.y), hull.bottom = std::max(hull.bottom, q.y);
-        };
-        for (int i = 0; i < n; ++i) add(pts[p + i]);
-        add(end);
-        const Rect d = m.mapRect(hull);
+        const Rect d = m.mapRect(strokeSegmentHull(pts, p, n, last, end));
         if (!d.isFinite()) return nullptr;
         if (d.left > area.right || d.right < area.left || d.top > area.bottom || d.bottom < area.top) {
           keep[v] = 0;
@@ -552,6 +564,154 @@ const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip
     }
     v0 = v1;
   }
+  return storage;
+}
+
+const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rect& clip, const Rect& drawnArea,
+                                    const StrokeStyle& s, Path* storage) {
+  const auto& verbs = path.verbs();
+  if (verbs.empty() || clip.isEmpty() || !m.isFinite()) return nullptr;
+  const double reach = strokeDeviceReach(m, s);
+  if (!std::isfinite(reach)) return nullptr;
+  const Rect area = clip.outset(reach, reach);
+  const auto& pts = path.points();
+  const auto& weights = path.conicWeights();
+  // Per verb: where its points start, its start and end point, and on which
+  // sides of the area its device hull lies wholly (bits: above, below, left,
+  // right; 0 for a segment that can show, and for moves).
+  enum : uint8_t { kAbove = 1, kBelow = 2, kLeft = 4, kRight = 8 };
+  const size_t nv = verbs.size();
+  std::vector<uint8_t> side(nv, 0);
+  std::vector<size_t> firstPoint(nv + 1), firstWeight(nv + 1);
+  std::vector<Point> from(nv), to(nv);
+  {
+    size_t p = 0, wi = 0;
+    Point start{}, last{};
+    bool afterClose = false, open = false;
+    for (size_t v = 0; v < nv; ++v) {
+      firstPoint[v] = p, firstWeight[v] = wi;
+      const Verb verb = verbs[v];
+      const int n = pointsForVerb(verb);
+      if (verb == Verb::Move) {
+        start = last = pts[p];
+        afterClose = false;
+        open = true;
+      } else if (afterClose || !open) {
+        return nullptr;  // a contour without its own move: leave it to Cairo
+      } else {
+        const Point end = verb == Verb::Close ? start : pts[p + n - 1];
+        const Rect d = m.mapRect(strokeSegmentHull(pts, p, n, last, end));
+        if (!d.isFinite()) return nullptr;
+        side[v] = uint8_t((d.bottom < area.top ? kAbove : 0) | (d.top > area.bottom ? kBelow : 0) |
+                          (d.right < area.left ? kLeft : 0) | (d.left > area.right ? kRight : 0));
+        from[v] = last, to[v] = end;
+        last = end;
+        afterClose = verb == Verb::Close;
+      }
+      p += n;
+      wi += verb == Verb::Conic;
+    }
+    firstPoint[nv] = p, firstWeight[nv] = wi;
+  }
+  auto isLine = [&](size_t v) { return verbs[v] == Verb::Line || verbs[v] == Verb::Close; };
+  storage->reset();
+  storage->setFillType(path.fillType());
+  bool bridged = false, keptBent = false;
+  auto copy = [&](size_t v) {
+    const size_t p = firstPoint[v];
+    switch (verbs[v]) {
+      case Verb::Move: storage->moveTo(pts[p]); break;
+      case Verb::Line: storage->lineTo(pts[p]); break;
+      case Verb::Quad: storage->quadTo(pts[p], pts[p + 1]); break;
+      case Verb::Conic: storage->conicTo(pts[p], pts[p + 1], weights[firstWeight[v]]); break;
+      case Verb::Cubic: storage->cubicTo(pts[p], pts[p + 1], pts[p + 2]); break;
+      case Verb::Close: storage->close(); break;
+    }
+    if (verbs[v] == Verb::Move) return;
+    if (!isLine(v)) {
+      keptBent = true;
+    } else {
+      const Point a = m.mapPoint(from[v]), b = m.mapPoint(to[v]);
+      if (std::fabs(b.x - a.x) >= 1 && std::fabs(b.y - a.y) >= 1) keptBent = true;
+    }
+  };
+  // The point a curve's tangent leaves its start by (start) or arrives at
+  // its end from, as Cairo takes it: the first control apart from that end
+  // (a quad as the cubic the canvas hands Cairo). Only where the first
+  // drawing stroked it as a curve (Cairo strokes a curve that misses its
+  // clip as a line): one of its ends lies inside that drawing's clip. Not
+  // for conics, nor for controls too close to the end to tell after rounding.
+  auto curveFace = [&](size_t v, bool start, Point* out) {
+    if (verbs[v] != Verb::Cubic && verbs[v] != Verb::Quad) return false;
+    const Point a = from[v], e = to[v];
+    auto inside = [&](Point q) {
+      const Point d = m.mapPoint(q);
+      return d.x >= drawnArea.left && d.x <= drawnArea.right && d.y >= drawnArea.top && d.y <= drawnArea.bottom;
+    };
+    if (!inside(a) && !inside(e)) return false;
+    const size_t p = firstPoint[v];
+    Point c1, c2;
+    if (verbs[v] == Verb::Cubic) {
+      c1 = pts[p], c2 = pts[p + 1];
+    } else {
+      const Point c = pts[p];
+      c1 = a + (c - a) * (2.0 / 3.0), c2 = e + (c - e) * (2.0 / 3.0);
+    }
+    const Point end = start ? a : e;
+    const Point order[3] = {start ? c1 : c2, start ? c2 : c1, start ? e : a};
+    for (const Point q : order) {
+      const Point dq = m.mapPoint(q), de = m.mapPoint(end);
+      const double dist = std::hypot(dq.x - de.x, dq.y - de.y);
+      if (dist > 1.0 / 64) {
+        *out = q;
+        return true;
+      }
+      if (!(q == end)) return false;  // too close to tell after rounding
+    }
+    return false;
+  };
+  for (size_t v = 0; v < nv;) {
+    if (side[v] == 0) {
+      copy(v++);
+      continue;
+    }
+    // A run of segments on one side together: [v, r].
+    uint8_t together = side[v];
+    size_t r = v;
+    while (r + 1 < nv && side[r + 1] != 0 && (together & side[r + 1]) != 0) together &= side[++r];
+    // Segments that can show must meet the faces they meet in the first
+    // drawing: Cairo's edges of a segment follow the faces at its ends (a
+    // miter's point ends the outer edge), and under a clip Cairo strokes a
+    // curve that misses the clip as a line, which turns the face its
+    // neighbour meets. So the run's first and last segments keep the faces
+    // at their outer ends: a line stays, a curve becomes the line along its
+    // end tangent (from its start to the control its tangent leaves by, from
+    // the control its tangent arrives by to its end), and one line joins them.
+    Point startTo{}, endFrom{};
+    const bool firstFace = isLine(v) || curveFace(v, true, &startTo);
+    const bool lastFace = isLine(r) || curveFace(r, false, &endFrom);
+    if (!firstFace || !lastFace || (r == v && isLine(v)) || (r == v + 1 && isLine(v) && isLine(r))) {
+      for (size_t k = v; k <= r; ++k) copy(k);
+      v = r + 1;
+      continue;
+    }
+    if (isLine(v))
+      copy(v);
+    else
+      storage->lineTo(startTo);
+    if (isLine(r)) {
+      if (r != v) {
+        storage->lineTo(from[r]);
+        copy(r);
+      }
+    } else {
+      storage->lineTo(endFrom);
+      storage->lineTo(to[r]);
+    }
+    bridged = true;
+    v = r + 1;
+  }
+  if (!bridged || !keptBent) return nullptr;
   return storage;
 }
 

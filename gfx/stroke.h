@@ -49,6 +49,30 @@ bool offsetPath(const Path& src, double distance, const StrokeStyle& style, Path
 // must already be applied: dashing what is left would move the dashes.
 const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip, const StrokeStyle& style,
                              Path* storage);
+// A long stroked path drawn again under a clip that shows a few rows of
+// what was drawn with the path whole under drawnArea (that drawing's device
+// clip, or the area it was culled to). In each run of consecutive segments
+// whose control hulls lie together on one side of the clip, farther out than
+// the stroke reaches (as cullStrokeToClip measures it), the segments are
+// written as a few lines: the run's first and last segments keep the faces
+// their neighbours meet (a line stays; a curve becomes the line along its end
+// tangent), and one line joins them. Contours are neither cut nor reordered
+// and every segment that can show meets the faces it met in the first
+// drawing, so Cairo meets the same edges inside the clip in the same order:
+// its edges of a segment follow the faces at its ends (a miter's point ends
+// the outer edge), the order of overlapping edges moves coverage by a level
+// (culling into other runs is not exact where a stroke overlaps itself), and
+// under a clip Cairo strokes a curve that misses it as a line, which turns
+// the face its neighbour meets (so even the whole path, stroked again under
+// the clip, is not exact next to such a curve with miter joins). A run that
+// ends in a conic, or in a curve with neither end inside drawnArea (the
+// first drawing may have stroked it as a line), is left as it is. Only when
+// a curve or a clearly slanted line stays, so that Cairo strokes both with
+// its general stroker. m maps the path to the device, clip is in device
+// units. Returns storage, or null when nothing is bridged. A dash must
+// already be applied.
+const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rect& clip, const Rect& drawnArea,
+                                    const StrokeStyle& style, Path* storage);
 // The raster canvas strokes long paths culled to its clip (on by default);
 // tests and benchmarks switch it off to compare with the whole stroke.
 void setStrokeCulling(bool on);

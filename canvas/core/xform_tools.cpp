@@ -76,18 +76,20 @@ svgscene::Point vxm_pivot_fractions(const svgscene::Rect& b, svgscene::Point piv
           b.height() > 1e-9 ? (pivot.y - b.ymin) / b.height() : 0.5};
 }
 
-std::vector<RawSeg> vxm_xform_selected_anchors(const std::vector<RawSeg>& base, const std::vector<int>& selected,
-                                               const svgscene::Mat3& L) {
+namespace {
+
+// Which points the selected anchors move: each one's end point, its incoming
+// handle when it is a C, the outgoing handle of the next C, and the
+// subpath's start when it closes onto it.
+struct XformMoved {
+  std::vector<bool> end, c1, c2;
+};
+
+XformMoved xformMovedPoints(const std::vector<RawSeg>& base, const std::vector<VXMSegGeom>& geom,
+                            const std::vector<int>& selected) {
   const size_t n = base.size();
-  const std::vector<VXMSegGeom> geom = vxm_raw_seg_geometry(base);
-  // Every point a segment writes, absolute: its end and the two controls of a C.
-  std::vector<svgscene::Point> end(n), c1(n), c2(n);
-  std::vector<bool> endMapped(n, false), c1Mapped(n, false), c2Mapped(n, false);
-  for (size_t i = 0; i < n; ++i) end[i] = geom[i].end, c1[i] = geom[i].c1, c2[i] = geom[i].c2;
+  XformMoved moved{std::vector<bool>(n, false), std::vector<bool>(n, false), std::vector<bool>(n, false)};
   auto isZ = [&](size_t i) { return xformUpper(base[i].cmd) == 'Z'; };
-  auto mapEnd = [&](size_t i) {
-    if (!endMapped[i]) end[i] = L.apply(end[i]), endMapped[i] = true;
-  };
   for (int a : selected) {
     if (a < 0 || size_t(a) >= n || isZ(size_t(a))) continue;
     const size_t ai = size_t(a);
@@ -106,11 +108,27 @@ std::vector<RawSeg> vxm_xform_selected_anchors(const std::vector<RawSeg>& base, 
         b = a + 1;
       }
     }
-    mapEnd(ai);
-    if (geom[ai].cubic && !c2Mapped[ai]) c2[ai] = L.apply(c2[ai]), c2Mapped[ai] = true;
-    if (b >= 0 && b != a && geom[size_t(b)].cubic && !c1Mapped[size_t(b)])
-      c1[size_t(b)] = L.apply(c1[size_t(b)]), c1Mapped[size_t(b)] = true;
-    if (c >= 0 && c != a) mapEnd(size_t(c));
+    moved.end[ai] = true;
+    if (geom[ai].cubic) moved.c2[ai] = true;
+    if (b >= 0 && b != a && geom[size_t(b)].cubic) moved.c1[size_t(b)] = true;
+    if (c >= 0 && c != a) moved.end[size_t(c)] = true;
+  }
+  return moved;
+}
+
+}  // namespace
+
+std::vector<RawSeg> vxm_xform_selected_anchors(const std::vector<RawSeg>& base, const std::vector<int>& selected,
+                                               const svgscene::Mat3& L) {
+  const size_t n = base.size();
+  const std::vector<VXMSegGeom> geom = vxm_raw_seg_geometry(base);
+  const XformMoved moved = xformMovedPoints(base, geom, selected);
+  // Every point a segment writes, absolute: its end and the two controls of a C.
+  std::vector<svgscene::Point> end(n), c1(n), c2(n);
+  for (size_t i = 0; i < n; ++i) {
+    end[i] = moved.end[i] ? L.apply(geom[i].end) : geom[i].end;
+    c1[i] = moved.c1[i] ? L.apply(geom[i].c1) : geom[i].c1;
+    c2[i] = moved.c2[i] ? L.apply(geom[i].c2) : geom[i].c2;
   }
   // Written back: absolute commands take the points as they are, relative ones
   // relative to where the segment now starts.
@@ -170,4 +188,51 @@ std::vector<RawSeg> vxm_xform_snapshot(const std::vector<RawSeg>& segs) {
     s.cmd = up;
   }
   return out;
+}
+
+VXMXformPointsPlan vxm_xform_points_plan(const std::vector<RawSeg>& base, const std::vector<int>& selected) {
+  VXMXformPointsPlan plan;
+  plan.base = base;
+  plan.selected = selected;
+  for (const RawSeg& seg : base) {
+    const char up = xformUpper(seg.cmd);
+    const bool rel = std::islower(static_cast<unsigned char>(seg.cmd)) != 0;
+    const size_t need = up == 'C' ? 6 : up == 'S' || up == 'Q' ? 4 : up == 'A' ? 7 : up == 'Z' ? 0 : 2;
+    if ((rel && up != 'Z') || up == 'H' || up == 'V' || seg.nums.size() != need) return plan;  // not direct
+  }
+  const std::vector<VXMSegGeom> geom = vxm_raw_seg_geometry(base);
+  const XformMoved moved = xformMovedPoints(base, geom, selected);
+  // Where each moved point is written (as vxm_xform_selected_anchors writes it).
+  for (size_t i = 0; i < base.size(); ++i) {
+    const char up = xformUpper(base[i].cmd);
+    auto slot = [&](size_t k, svgscene::Point p) { plan.slots.push_back({uint32_t(i), uint32_t(k), p}); };
+    if (moved.end[i]) {
+      switch (up) {
+        case 'M': case 'L': case 'T': slot(0, geom[i].end); break;
+        case 'C': slot(4, geom[i].end); break;
+        case 'S': case 'Q': slot(2, geom[i].end); break;
+        case 'A': slot(5, geom[i].end); break;
+        default: break;
+      }
+    }
+    if (up == 'C' && moved.c1[i]) slot(0, geom[i].c1);
+    if (up == 'C' && moved.c2[i]) slot(2, geom[i].c2);
+  }
+  plan.direct = true;
+  return plan;
+}
+
+void vxm_xform_points_apply(const VXMXformPointsPlan& plan, const svgscene::Mat3& L, bool draftIsPlanned,
+                            std::vector<RawSeg>* draft) {
+  if (!plan.direct) {
+    *draft = vxm_xform_selected_anchors(plan.base, plan.selected, L);
+    return;
+  }
+  if (!draftIsPlanned || draft->size() != plan.base.size()) *draft = plan.base;
+  for (const VXMXformPointsPlan::Slot& s : plan.slots) {
+    const svgscene::Point p = L.apply(s.point);
+    std::vector<double>& nums = (*draft)[s.seg].nums;
+    nums[s.at] = p.x;
+    nums[s.at + 1] = p.y;
+  }
 }

@@ -5,6 +5,7 @@
 // path anchors (with the snapshot it starts from).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,3 +54,25 @@ std::vector<RawSeg> vxm_xform_selected_anchors(const std::vector<RawSeg>& base, 
 // (absolute numbers) when that keeps their count, else the segments with
 // relative commands made absolute (H and V as L).
 std::vector<RawSeg> vxm_xform_snapshot(const std::vector<RawSeg>& segs);
+
+// A point-set gesture's plan, made once from the snapshot: the segments, the
+// selection and, when every command is absolute and holds its own points (no
+// H or V), where each point the selection moves is written (segment, index
+// of its x) with its place in the snapshot. Each event then writes only those
+// numbers.
+struct VXMXformPointsPlan {
+  struct Slot {
+    uint32_t seg, at;
+    svgscene::Point point;
+  };
+  std::vector<RawSeg> base;
+  std::vector<int> selected;
+  std::vector<Slot> slots;
+  bool direct = false;
+};
+VXMXformPointsPlan vxm_xform_points_plan(const std::vector<RawSeg>& base, const std::vector<int>& selected);
+// Writes into draft the segments vxm_xform_selected_anchors(base, selected,
+// L) gives. With draftIsPlanned (draft holds what an earlier call wrote for
+// this plan) only the moved numbers are written; else the whole base first.
+void vxm_xform_points_apply(const VXMXformPointsPlan& plan, const svgscene::Mat3& L, bool draftIsPlanned,
+                            std::vector<RawSeg>* draft);

@@ -416,8 +416,10 @@ bool VXMSkiaView::drawKeptRows(gfx::Canvas* canvas, KeptRows& K,
     canvas->save();
     canvas->clipRect(gfx::Rect::LTRB(0, y, w, end));
     canvas->setStrokeCullArea(&viewClip);
+    canvas->setStrokeBridging(true);
     stroke(canvas);
     canvas->setStrokeCullArea(nullptr);
+    canvas->setStrokeBridging(false);
     canvas->restore();
     for (int r = y; r < end; ++r) std::copy_n(frameRow(r), width, row(K.over, r));
     y = end;

@@ -741,10 +741,12 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
     if (rows) {
       canvas->clipRect(*rows);
       canvas->setStrokeCullArea(&viewClip);
+      canvas->setStrokeBridging(true);
     }
     canvas->concat(M);
     renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
     canvas->setStrokeCullArea(nullptr);
+    canvas->setStrokeBridging(false);
     canvas->restore();
   };
   const gfx::Matrix device = M * svgscene::to_skmatrix(svgscene::world_transform(*scene_, nid));

@@ -319,6 +319,8 @@ void VXMSkiaView::finishXformGesture(QMouseEvent* e) {
 
 void VXMSkiaView::beginXformPoints() {
   xfPtsBase = vxm_xform_snapshot(peRaw);
+  xfPtsPlan = vxm_xform_points_plan(xfPtsBase, peSelected);
+  xfPtsDraftPlanned = false;
   xfCoBase.clear();
   for (const PECompanion& c : peCo) xfCoBase.push_back(vxm_xform_snapshot(c.raw));
 }
@@ -331,7 +333,15 @@ void VXMSkiaView::applyXformPointsPreview() {
   previewTransactionOpen = true;
   const bool drafted = !peSelected.empty() && !xfPtsBase.empty();
   if (drafted) {
-    peDraft = vxm_xform_selected_anchors(xfPtsBase, peSelected, peInv * G * peAbs);
+    // The plan holds the selection at the press; another selection since goes the long way.
+    if (xfPtsPlan.selected == peSelected) {
+      vxm_xform_points_apply(xfPtsPlan, peInv * G * peAbs, xfPtsDraftPlanned, &xfPtsDraft);
+      xfPtsDraftPlanned = true;
+      peDraft = xfPtsDraft;  // copied into the segments' own storage
+    } else {
+      peDraft = vxm_xform_selected_anchors(xfPtsBase, peSelected, peInv * G * peAbs);
+      xfPtsDraftPlanned = false;
+    }
     if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &peDraftText_));
     rebuildPEGripsFrom(peDraft);
   }
@@ -352,6 +362,9 @@ void VXMSkiaView::cancelXformPointsPreview() {
   xformPts = false;
   xfPtsBase.clear();
   xfCoBase.clear();
+  xfPtsPlan = {};
+  xfPtsDraft.clear();
+  xfPtsDraftPlanned = false;
   rollbackPreview();
   if (pathEdit) {
     peDraft = peRaw;
@@ -393,6 +406,9 @@ void VXMSkiaView::commitXformPoints() {
   xformPts = false;
   xfPtsBase.clear();
   xfCoBase.clear();
+  xfPtsPlan = {};
+  xfPtsDraft.clear();
+  xfPtsDraftPlanned = false;
   if ((edited.empty() && written.empty()) || tx.changes().empty()) {
     scene_->rollback(tx);
     peDraft = peRaw;

@@ -23,6 +23,7 @@
 #include "canvas/core/camera.h"
 #include "canvas/core/path_edit.h"
 #include "canvas/core/pen_path.h"
+#include "canvas/core/xform_tools.h"
 #include "scene/geometry/geom.h"
 
 class QMenu;
@@ -298,6 +299,11 @@ struct VXMToolState {
   gfx::Point xformPivotGrabOff{0, 0};
   std::vector<RawSeg> xfPtsBase;
   std::vector<std::vector<RawSeg>> xfCoBase;
+  // The gesture's plan of the edited path's moved numbers, and the segments
+  // it wrote last (each preview writes only the moved numbers there).
+  VXMXformPointsPlan xfPtsPlan;
+  std::vector<RawSeg> xfPtsDraft;
+  bool xfPtsDraftPlanned = false;
 
   // The convert-anchor gesture: its anchor (segment, local point), whether
   // the pointer left it, and the handle vector pulled out (local units).

@@ -112,3 +112,43 @@ TEST(XformTools, SnapshotIsAbsolute) {
   // Each command stays one segment, so the selection's indexes still hold.
   EXPECT_EQ(vxm_xform_snapshot(vxm_raw_segments_from_d("M 0 0 10 10 20 0")).size(), 3u);
 }
+
+// A gesture's plan writes only the numbers the selection moves, event after
+// event into the same segments: each event must give what transforming the
+// snapshot afresh gives, for curves of every kind, arcs, closed subpaths
+// whose start follows the closing anchor, and selections out of range;
+// segments with relative, H or V commands (not a snapshot) take the long way
+// and give the same.
+TEST(XformTools, APlannedGestureWritesWhatTransformingAfreshWrites) {
+  struct Case {
+    const char* name;
+    const char* d;
+    std::vector<int> selected;
+    bool direct;
+  } cases[] = {
+      {"cubics, their handles", "M 0 0 C 0 -10 20 -10 20 0 C 20 10 40 10 40 0 C 40 -5 60 -5 60 0", {1, 2}, true},
+      {"quads, smooth curves, arcs", "M 0 0 Q 5 -5 10 0 T 20 0 S 30 10 40 0 A 5 5 0 0 1 50 0 L 60 5", {1, 2, 3, 4},
+       true},
+      {"a closed subpath's start follows", "M 0 0 C 0 5 5 10 10 10 C 15 10 0 -5 0 0 Z M 20 20 L 30 20", {2, 4}, true},
+      {"out of range and Z", "M 0 0 L 10 0 Z", {-1, 2, 7, 1, 1}, true},
+      {"relative commands", "m 0 0 l 10 0 c 0 5 5 5 5 0 l 0 10", {1, 2}, false},
+      {"H and V", "M 0 0 H 10 V 10 L 0 10 Z", {1, 2}, false},
+  };
+  const svgscene::Mat3 steps[] = {vxm_about_point(svgscene::Mat3::rotate(17), {20, 0}),
+                                  vxm_about_point(svgscene::Mat3::scale(1.5, 0.5), {10, 5}),
+                                  svgscene::Mat3::translate(3, -2), svgscene::Mat3::skew_x(25)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<RawSeg> raw = vxm_raw_segments_from_d(c.d);
+    const std::vector<RawSeg> base = c.direct ? vxm_xform_snapshot(raw) : raw;
+    const VXMXformPointsPlan plan = vxm_xform_points_plan(base, c.selected);
+    EXPECT_EQ(plan.direct, c.direct);
+    std::vector<RawSeg> draft;
+    bool planned = false;
+    for (const svgscene::Mat3& L : steps) {
+      vxm_xform_points_apply(plan, L, planned, &draft);
+      planned = true;
+      EXPECT_EQ(draft, vxm_xform_selected_anchors(base, c.selected, L));
+    }
+  }
+}

@@ -215,6 +215,89 @@ TEST_F(PreviewLayersViewTest, AnEditedPathDrawnOnlyWhereItChangedIsTheFrameDrawn
   }
 }
 
+// Anchors of a long path turned with the rotate tool: the path and its
+// outline are drawn again only in the rows the turned segments reach, the
+// strokes there bridged past the runs of segments far from those rows. Each
+// frame must be the frame drawn whole, pixel for pixel, for sharp miters that
+// overlap their neighbours, round and square caps, a view zoomed in and one
+// that shows only part of the path.
+TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFrameDrawnWhole) {
+  struct Case {
+    const char* name;
+    std::string d;
+    const char* look;
+    int firstSeg, lastSeg;  // the anchors turned
+    QPointF pan;            // view points
+    int zoomIn;
+  };
+  const std::string open = previewLayersSerpentine(30, false, true) + previewLayersSerpentine(210, true, false);
+  // Two rows of sharp teeth (60 lines each) joined by a long diagonal.
+  std::string teeth;
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i <= 60; ++i)
+      teeth += (i == 0 && row == 0 ? "M" : " L") + std::to_string(30 + 5.6 * i) + "," +
+               std::to_string(100 * (row + 1) + (i % 2 ? 20 : 0));
+  const Case cases[] = {
+      {"miter joins", teeth, R"x(fill="none" stroke="#103060" stroke-width="6" stroke-miterlimit="10")x", 26, 34,
+       {}, 0},
+      {"miter joins, zoomed in", teeth, R"x(fill="none" stroke="#103060" stroke-width="6" stroke-miterlimit="10")x",
+       28, 32, {}, 1},
+      {"round caps and joins", open,
+       R"x(fill="none" stroke="#103060" stroke-width="4" stroke-linecap="round" stroke-linejoin="round")x", 1, 16,
+       {}, 0},
+      {"square caps, zoomed in", open, R"x(fill="none" stroke="#601030" stroke-width="3" stroke-linecap="square")x",
+       40, 52, {}, 2},
+      {"running off the view", open, R"x(fill="none" stroke="#601030" stroke-width="2.5")x", 150, 170,
+       {-250, -180}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editLongPath(c.d, c.look, c.pan, c.zoomIn);
+    ASSERT_TRUE(view->pathEdit);
+    view->peSelected.clear();
+    for (int seg = c.firstSeg; seg <= c.lastSeg; ++seg) view->peSelected.push_back(seg);
+    view->setActiveTool("xrotate");
+    ASSERT_TRUE(view->xformPointsAvailable());
+    gfx::Point pivot;
+    ASSERT_TRUE(view->currentXformPivotWorld(&pivot));
+    gfx::Surface* s = view->frameSurface();
+    auto pixels = [&] { return vxmFramePixels(*view); };
+    const QPointF p = at(pivot.x + 60, pivot.y);
+    mouse(QEvent::MouseButtonPress, p);
+    mouse(QEvent::MouseMove, p + QPointF(0, 6));
+    ASSERT_TRUE(view->previewLayersActive());
+    std::vector<uint32_t> before = pixels();
+    int mendedFrames = 0, outlineFrames = 0;
+    for (const QPointF step : {QPointF(-1, 9), QPointF(-2, 13.5), QPointF(0, 4.25), QPointF(1, -6)}) {
+      mouse(QEvent::MouseMove, p + step);  // draws the frame
+      ASSERT_TRUE(view->previewOpen());
+      const int bandRows = view->previewBandRowsDrawn_, outlineRows = view->edgeRowsDrawn_;
+      const std::vector<uint32_t> shown = pixels();
+      view->previewBandWhole = view->keptRowsWhole = true;
+      view->renderNow();
+      view->previewBandWhole = view->keptRowsWhole = false;
+      const std::vector<uint32_t> whole = pixels();
+      ASSERT_EQ(shown.size(), whole.size());
+      size_t differing = 0, moved = 0;
+      for (size_t i = 0; i < whole.size(); ++i) differing += shown[i] != whole[i];
+      for (size_t i = 0; i < before.size(); ++i) moved += before[i] != whole[i];
+      EXPECT_EQ(differing, 0u) << step.y();
+      EXPECT_GT(moved, 20u) << step.y();
+      mendedFrames += bandRows > 0 && bandRows < s->height() / 2;
+      outlineFrames += outlineRows > 0 && outlineRows < s->height() / 2;
+      before = whole;
+    }
+    // The rows were mended on every frame after the first.
+    EXPECT_EQ(mendedFrames, 4);
+    EXPECT_EQ(outlineFrames, 4);
+    mouse(QEvent::MouseButtonRelease, p + QPointF(1, -6));
+    vxmDrainMainQueue();
+    EXPECT_EQ(model->undoLabel(), "Rotate points");
+    expectFullRedrawLooksTheSame("released");
+    undoToLoaded();
+  }
+}
+
 // A path whose anchors are all dragged together moves whole: its stroke and
 // its outline are laid each frame from layers drawn once, shifted by the
 // offset. At whole device pixels that must be, pixel for pixel, stroking the

@@ -277,3 +277,167 @@ TEST(StrokeCull, RowsDrawnAgainUnderTheFirstCullAreaKeepTheirPixels) {
   }
   EXPECT_GT(offByCut, 0);  // the fixture shows what the first drawing's cull area mends
 }
+
+// Rows of a long stroke drawn again under a clip to those rows, the stroke
+// culled to the first drawing's clip and bridged past the runs of segments
+// far from the rows: the pixels must be those of the first drawing, with
+// sharp miters overlapping their neighbours (where culling to the rows is a
+// level off), round and square caps, closed contours, dashes, a path running
+// off the surface, at two scales. Each case must really bridge.
+TEST(StrokeCull, RowsStrokedAgainBridgedPastFarRunsKeepTheirPixels) {
+  struct Case {
+    const char* name;
+    int shape;  // 0 serpentine of cubics, 1 closed serpentine of quads, 4 teeth, 5 open quads, 6 closed cubics
+    double width;
+    StrokeCap cap;
+    StrokeJoin join;
+    double miter;
+    bool dashed;
+    Matrix matrix;
+    Rect rows;  // device, across the whole width
+  };
+  auto teeth = [] {
+    Path p;
+    for (int row = 0; row < 2; ++row)
+      for (int i = 0; i <= 60; ++i) {
+        const Point q{30 + 5.6 * i, 100.0 * (row + 1) + (i % 2 ? 20 : 0) + (row == 0 && i == 30 ? 4.5 : 0)};
+        if (row == 0 && i == 0)
+          p.moveTo(q);
+        else
+          p.lineTo(q);
+      }
+    return p;
+  };
+  const int w = 800, h = 480;
+  const Case cases[] = {
+      {"sharp miters", 4, 6, StrokeCap::Butt, StrokeJoin::Miter, 10, false, Matrix::Scale(2, 2),
+       Rect::LTRB(0, 150, w, 300)},
+      {"sharp miters, narrow rows", 4, 6, StrokeCap::Butt, StrokeJoin::Miter, 10, false, Matrix::Scale(1, 1),
+       Rect::LTRB(0, 96, w, 128)},
+      {"round caps and joins", 0, 5, StrokeCap::Round, StrokeJoin::Round, 4, false,
+       Matrix::Translate(20, 10) * Matrix::Scale(1.5, 1.5), Rect::LTRB(0, 120, w, 200)},
+      {"square caps, bevels, scale 2", 0, 3, StrokeCap::Square, StrokeJoin::Bevel, 4, false,
+       Matrix::Translate(10, 5) * Matrix::Scale(2, 2), Rect::LTRB(0, 200, w, 250)},
+      {"closed quads, round joins", 1, 4, StrokeCap::Butt, StrokeJoin::Round, 4, false, Matrix::Scale(1.5, 1.5),
+       Rect::LTRB(0, 60, w, 140)},
+      // The closing line crosses the rows; its miters meet far curves.
+      {"closed quads, miters", 1, 4, StrokeCap::Butt, StrokeJoin::Miter, 4, false, Matrix::Scale(1.5, 1.5),
+       Rect::LTRB(0, 60, w, 140)},
+      {"closed cubics, miters", 6, 4, StrokeCap::Butt, StrokeJoin::Miter, 4, false, Matrix::Scale(1.5, 1.5),
+       Rect::LTRB(0, 200, w, 240)},
+      {"quads", 5, 4, StrokeCap::Butt, StrokeJoin::Miter, 4, false, Matrix::Scale(1.5, 1.5),
+       Rect::LTRB(0, 60, w, 140)},
+      {"dashes", 0, 3, StrokeCap::Round, StrokeJoin::Round, 4, true, Matrix::Scale(1.5, 1.5),
+       Rect::LTRB(0, 100, w, 180)},
+      {"off the surface", 0, 2, StrokeCap::Butt, StrokeJoin::Miter, 4, false,
+       Matrix::Translate(-300, -200) * Matrix::Scale(3, 3), Rect::LTRB(0, 300, w, 360)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Paint paint(0xFF103060);
+    paint.setAntiAlias(true);
+    paint.setStyle(PaintStyle::Stroke);
+    paint.setStrokeWidth(c.width);
+    paint.setStrokeCap(c.cap);
+    paint.setStrokeJoin(c.join);
+    paint.setStrokeMiter(c.miter);
+    Path path = c.shape == 4   ? teeth()
+                : c.shape == 5 ? strokeCullSerpentine(false, true)
+                : c.shape == 6 ? strokeCullSerpentine(true, false)
+                               : strokeCullShape(c.shape);
+    if (c.dashed) {
+      Path dashed;
+      StrokeRec rec = StrokeRec::Stroke(paint.strokeStyle());
+      ASSERT_TRUE(makeDashPathEffect({90, 4}, 2)->filterPath(path, &dashed, &rec));
+      path = dashed;
+    }
+    // The path as the first drawing hands it on, culled to the surface.
+    Path viewCulled;
+    const Path* first = cullStrokeToClip(path, c.matrix, Rect::WH(w, h), paint.strokeStyle(), &viewCulled);
+    Path storage;
+    const Path& given = first ? *first : path;
+    const Path* bridged = bridgeStrokeOutsideClip(given, c.matrix, c.rows, Rect::WH(w, h), paint.strokeStyle(), &storage);
+    ASSERT_NE(bridged, nullptr);
+    EXPECT_LT(bridged->countVerbs(), given.countVerbs() * (c.dashed ? 9 : 2) / (c.dashed ? 10 : 3));
+    auto whole = Surface::MakeRaster(w, h), again = Surface::MakeRaster(w, h);
+    for (Surface* s : {whole.get(), again.get()}) {
+      Canvas* k = s->getCanvas();
+      k->clear(0xFFDDE8F0);
+      k->save();
+      k->concat(c.matrix);
+      k->drawPath(path, paint);
+      k->restore();
+    }
+    Canvas* k = again->getCanvas();
+    const Rect surface = k->getDeviceClipBounds();
+    k->save();
+    k->clipRect(c.rows);
+    k->clear(0xFFDDE8F0);
+    k->setStrokeCullArea(&surface);
+    k->setStrokeBridging(true);
+    k->concat(c.matrix);
+    k->drawPath(path, paint);
+    k->setStrokeBridging(false);
+    k->setStrokeCullArea(nullptr);
+    k->restore();
+    int differing = 0, inked = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        differing += whole->getPixel(x, y) != again->getPixel(x, y);
+        inked += y >= c.rows.top && y < c.rows.bottom && whole->getPixel(x, y) != 0xFFDDE8F0;
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 500);
+  }
+}
+
+// What bridging writes: each far run becomes the lines along the end
+// tangents of its first and last curves and one line between; contours keep
+// their moves and closes; segments near the clip stay as they are. A run
+// whose end curves lie outside the first drawing's clip, a path of upright
+// lines only (Cairo strokes it otherwise), nothing to bridge and an empty
+// clip: null.
+TEST(StrokeCull, BridgingKeepsTheFacesAtTheEndsOfEachFarRunAndEveryContour) {
+  StrokeStyle style;
+  style.width = 2;
+  // Two contours of 20 curves along y = 0 (far above the clip), then a
+  // slanted line down into the clip and one along it; the second closed.
+  Path p;
+  for (int c = 0; c < 2; ++c) {
+    const double x0 = c * 1000;
+    p.moveTo(x0, 0);
+    for (int i = 0; i < 20; ++i) p.cubicTo(x0 + i * 10 + 3, -4, x0 + i * 10 + 7, 4, x0 + i * 10 + 10, 0);
+    p.lineTo(x0 + 230, 100).lineTo(x0 + 240, 100);
+    if (c == 1) p.close();
+  }
+  const Rect clip = Rect::LTRB(-100, 90, 2000, 110), drawn = Rect::LTRB(-500, -500, 3000, 500);
+  Path storage;
+  const Path* out = bridgeStrokeOutsideClip(p, Matrix(), clip, drawn, style, &storage);
+  ASSERT_NE(out, nullptr);
+  // Each contour: the move, the first curve's start tangent, the last
+  // curve's end tangent, the two lines in the clip; the second closed.
+  std::vector<Verb> want;
+  for (int c = 0; c < 2; ++c)
+    want.insert(want.end(), {Verb::Move, Verb::Line, Verb::Line, Verb::Line, Verb::Line, Verb::Line});
+  want.push_back(Verb::Close);
+  EXPECT_EQ(out->verbs(), want);
+  const std::vector<Point> first(out->points().begin(), out->points().begin() + 6);
+  EXPECT_EQ(first, (std::vector<Point>{{0, 0}, {3, -4}, {197, 4}, {200, 0}, {230, 100}, {240, 100}}));
+  // The end curves outside the first drawing's clip: left as they are.
+  EXPECT_EQ(bridgeStrokeOutsideClip(p, Matrix(), clip, Rect::LTRB(-100, 50, 2000, 150), style, &storage), nullptr);
+  // Nothing far enough: the clip reaches the curves.
+  EXPECT_EQ(bridgeStrokeOutsideClip(p, Matrix(), Rect::LTRB(-100, -10, 2000, 110), drawn, style, &storage), nullptr);
+  // Upright lines only, against a slanted zigzag.
+  Path zigzag, steps;
+  zigzag.moveTo(0, 0);
+  steps.moveTo(0, 0);
+  for (int i = 1; i <= 20; ++i) {
+    zigzag.lineTo(i * 10, i % 2 ? 0 : 5);
+    steps.lineTo(i * 10, 0).lineTo(i * 10, i % 2 ? 5 : 0);
+  }
+  zigzag.lineTo(230, 100).lineTo(240, 100);
+  steps.lineTo(200, 100).lineTo(210, 100);
+  EXPECT_NE(bridgeStrokeOutsideClip(zigzag, Matrix(), clip, drawn, style, &storage), nullptr);
+  EXPECT_EQ(bridgeStrokeOutsideClip(steps, Matrix(), clip, drawn, style, &storage), nullptr);
+  EXPECT_EQ(bridgeStrokeOutsideClip(p, Matrix(), Rect(), drawn, style, &storage), nullptr);
+}
