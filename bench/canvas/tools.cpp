@@ -334,6 +334,50 @@ void BM_GhostMoveCommit(benchmark::State& state) {
   state.counters["not_ready"] = notReady;
 }
 
+// The release of a ghost move of 1,000 objects after a drag of a given
+// length (the third argument, in ms: a frame every 16 ms, as the user's
+// mouse gives them), made right after the selection: until the frame it
+// shows. The fourth argument 0 takes the road without the layers.
+// layers_done: the share of the layers' tiles drawn by the release.
+void BM_GhostMoveCommitAfterDrag(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  const auto drag = std::chrono::milliseconds(state.range(2));
+  c.view->settleFromGhost = state.range(3) != 0;
+  double done = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.selectShapes(1000);
+    const QPointF p = c.onSelection();
+    const auto t0 = std::chrono::steady_clock::now();
+    c.mouse(QEvent::MouseButtonPress, p);
+    for (int i = 0; i == 0 || std::chrono::steady_clock::now() - t0 < drag; ++i) {
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(16);
+      c.mouse(QEvent::MouseMove, p + QPointF(6 + (i % 5), 4 + (i % 3)));
+      c.view->renderNow();
+      std::this_thread::sleep_until(std::min(next, t0 + drag));
+    }
+    c.mouse(QEvent::MouseMove, p + QPointF(10, 5));
+    done += c.view->ghostLayersDone();
+    state.ResumeTiming();
+    c.mouse(QEvent::MouseButtonRelease, p + QPointF(10, 5));
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    state.PauseTiming();
+    while (c.view->tiles().pendingWork()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      platform::MainQueue::shared().drain();
+    }
+    c.view->renderNow();
+    c.model->undo();
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    c.view->applySelectionNids({});
+    c.view->renderNow();
+    state.ResumeTiming();
+  }
+  state.counters["layers_done"] = done / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
 // Frames of a marquee drawn across the whole drawing (it selects as it goes,
 // and lets boxes go as it shrinks). The third argument 0 counts the kept
 // boxes afresh whenever one leaves rather than counting it down.
@@ -476,6 +520,10 @@ BENCHMARK(BM_LiveMoveCommit)
 BENCHMARK(BM_GhostMoveCommit)
     ->Args({1920, 1080, 0, 1})->Args({1920, 1080, 1, 1})->Args({1920, 1080, 2, 1})->Args({1920, 1080, 0, 0})
     ->Args({3840, 2160, 0, 1})->Args({3840, 2160, 1, 1})->Args({3840, 2160, 2, 1})->Args({3840, 2160, 0, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_GhostMoveCommitAfterDrag)
+    ->ArgsProduct({{1920}, {1080}, {50, 200, 500, 1500}, {1, 0}})
+    ->ArgsProduct({{3840}, {2160}, {50, 200, 500, 1500}, {1, 0}})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
 // CPU time of every thread: the ghost is stroked in bands on several threads.

@@ -644,6 +644,8 @@ class VXMSkiaView : public QWidget,
   bool ghostLayersIdle = true;  // off (tests): below the frames' priority instead of on idle processors
   bool ghostLayersRunning() const;
   bool ghostLayersReady() const;
+  // The share of the ghost's layers drawn so far (0 without them; benchmarks).
+  double ghostLayersDone() const;
   // A live preview whose edit reaches far (skia_view_preview_layers.cpp) is
   // drawn in layers: what lies below, between and above the edited elements
   // is recorded once per gesture (the lowest part in tiles of its own, the
@@ -1589,6 +1591,11 @@ class VXMSkiaView : public QWidget,
   // Each frame of a ghost move: its layers drawn off the main thread for
   // this selection, scene state and camera (started again when one changes).
   void prepareGhostLayers(int width, int height, const gfx::Matrix& M);
+  // After the commit of a move whose layers keepLiveFrameForCommit hastened:
+  // lays them into the frame that stands.
+  void finishGhostFrameForCommit();
+  bool ghostCommitPending_ = false;
+  double ghostCommitDx_ = 0, ghostCommitDy_ = 0;  // the commit's device offset
   void dropGhostLayers();
   std::unique_ptr<VXMMoveLayers> ghostLayers_;
   bool ghostLayersKeyed_ = false;  // the key below was tried (work started or declined)

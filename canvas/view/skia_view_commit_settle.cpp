@@ -80,8 +80,14 @@ bool VXMSkiaView::ghostLayersRunning() const { return ghostLayers_ && ghostLayer
 
 bool VXMSkiaView::ghostLayersReady() const { return ghostLayers_ && ghostLayers_->finished(); }
 
+double VXMSkiaView::ghostLayersDone() const {
+  if (!ghostLayers_ || ghostLayers_->tilesTotal() == 0) return 0;
+  return double(ghostLayers_->tilesDone()) / double(ghostLayers_->tilesTotal());
+}
+
 void VXMSkiaView::dropGhostLayers() {
-  ghostLayers_.reset();  // cancels and joins
+  // The work ends on its own after the tiles it is drawing: no wait here.
+  if (ghostLayers_) ghostLayers_->cancel();
   ghostLayersKeyed_ = false;
   ghostLayersSel_.clear();
 }
@@ -136,7 +142,7 @@ void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M) {
   const gfx::PictureRef lowest = rest.empty() ? nullptr : rest.front();
   VXMTileCache::DrawBase under = [settings, lowest](gfx::Canvas* c, const gfx::Rect& area) {
     drawBaseLayersWith(*settings, c, c->getTotalMatrix(), area, true, [&](const gfx::Rect& a) {
-      if (lowest) lowest->playback(c, a);
+      if (lowest) lowest->playbackCovered(c, a);
     });
   };
   VXMMoveLayers::Options o;
@@ -147,27 +153,46 @@ void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M) {
   o.threads = tileDrawThreads();
   o.idle = ghostLayersIdle;
   o.tileHook = ghostLayerTileHook;
-  auto work = std::make_unique<VXMMoveLayers>();
-  if (work->start(o, std::move(under), std::move(layers))) ghostLayers_ = std::move(work);
+  if (!ghostLayers_) ghostLayers_ = std::make_unique<VXMMoveLayers>();
+  ghostLayers_->start(o, std::move(under), std::move(layers));
 }
 
 bool VXMSkiaView::keepGhostFrameForCommit() {
-  std::unique_ptr<VXMMoveLayers> work = std::move(ghostLayers_);
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Matrix M = cameraMatrix();
   const bool keyed = ghostLayersKeyed_ && ghostLayersSel_ == selection_ && ghostLayersChanges_ == sceneChangeCount() &&
                      ghostLayersCamera_ == M && ghostLayersW_ == w && ghostLayersH_ == h;
+  ghostCommitDx_ = M.a * ghostDelta.x + M.c * ghostDelta.y;
+  ghostCommitDy_ = M.b * ghostDelta.x + M.d * ghostDelta.y;
+  // Not done by the release (a short drag, few processors): what is left
+  // of them is drawn now, at the frames' priority and for this offset only,
+  // while the model takes the commit; the frame is laid once it is in
+  // (finishGhostFrameForCommit). The tiles' road would draw as much before
+  // the frame: every tile the selection touches, and it touches most (over
+  // a quarter of the view). Past their reach or their budget the tiles are
+  // drawn before the next frame instead.
+  ghostCommitPending_ = ghostLayers_ && keyed && settleFromGhost && scene_ && renderer_ && !pixelPreview_ &&
+                        !wireframe_ && ghostLayers_->hasten(ghostCommitDx_, ghostCommitDy_);
+  if (!ghostCommitPending_) dropGhostLayers();
+  settleLater_ = ghostCommitPending_;
+  // The commit's tiles are drawn again only once the layers are in: they
+  // would take processors from them.
+  tiles_.holdLater(ghostCommitPending_);
+  return ghostCommitPending_;
+}
+
+void VXMSkiaView::finishGhostFrameForCommit() {
+  if (!ghostCommitPending_) return;
+  ghostCommitPending_ = false;
+  settleLater_ = false;
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  // The commit took the road that draws its tiles off the main thread
+  // (else they are in already, and nothing needs to stand for them).
+  auto surface = tiles_.pendingWork() && ghostLayers_->finish() ? gfx::Surface::MakeRaster(w, h) : nullptr;
+  if (surface && ghostLayers_->compose(surface->getCanvas(), ghostCommitDx_, ghostCommitDy_, moveDuplicating)) {
+    settleFrame_ = surface->makeImageSnapshot();
+    settleCamera_ = cameraMatrix();
+  }
   dropGhostLayers();
-  // Not done by the release (a short drag, few processors): the tiles are
-  // drawn before the next frame, as without the layers.
-  if (!work || !keyed || !settleFromGhost || !scene_ || !renderer_ || pixelPreview_ || wireframe_ ||
-      !work->finished())
-    return false;
-  const double dx = M.a * ghostDelta.x + M.c * ghostDelta.y, dy = M.b * ghostDelta.x + M.d * ghostDelta.y;
-  auto surface = gfx::Surface::MakeRaster(w, h);
-  if (!surface || !work->compose(surface->getCanvas(), dx, dy, moveDuplicating)) return false;
-  settleFrame_ = surface->makeImageSnapshot();
-  settleCamera_ = M;
-  settleLater_ = settleFrame_ != nullptr;
-  return settleLater_;
+  tiles_.holdLater(false);
 }

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -312,18 +313,20 @@ TEST_F(CommitSettleTest, AGhostMoveShowsItsLayersUntilTheTilesReplaceThem) {
   }
 }
 
-TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersCommitsThroughTheTiles) {
+TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersFinishesThemOrTakesTheTiles) {
   auto layersGate = std::make_shared<CommitSettleGate>();
   view->ghostLayerTileHook = [g = layersGate] {
     ++g->calls;
     while (!g->open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
-  // The release comes while the layers are held: they are dropped (their
-  // threads joined) and the tiles are drawn before the frame.
-  std::thread opener;
-  ghostDrag(20, 12);
+  const double bs = view->backingScale();
+  std::vector<int> run;
+  for (int i = 0; i < 24; ++i) run.push_back(i);
+  // The release comes while the layers are held: what is left of them is
+  // drawn then, and their frame stands as for a longer drag.
+  ghostDrag(18 / bs, 11 / bs, run);
   ASSERT_TRUE(view->ghostLayersRunning());
-  opener = std::thread([g = layersGate] {
+  std::thread opener([g = layersGate] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     g->open = true;
   });
@@ -331,11 +334,23 @@ TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersCommitsThroughTheTiles) 
   opener.join();
   EXPECT_EQ(model->undoLabel(), "Move");
   EXPECT_FALSE(view->ghostLayersRunning());
+  ASSERT_TRUE(view->settlingFromLiveFrame());
+  standsThenSettles("a drag ending before its layers", "the layers finished at release", 8);
+  // Released past their reach while they are held: no wait for them; the
+  // tiles are drawn before the frame.
+  layersGate->open = false;
+  gate->open = false;
+  const double reach = std::ceil(std::max(view->camera().drawableW, view->camera().drawableH) / 8);
+  ghostDrag((reach + 300) / bs, 0, run);
+  ASSERT_TRUE(view->ghostLayersRunning());
+  const int held = layersGate->calls.load();
+  mouse(QEvent::MouseButtonRelease, dragTo);
+  EXPECT_EQ(model->undoLabel(), "Move");
   EXPECT_FALSE(view->settlingFromLiveFrame());
   EXPECT_FALSE(view->tiles().pendingWork());
-  const int calls = layersGate->calls.load();
+  EXPECT_EQ(layersGate->calls.load(), held);  // still held: the release did not draw or wait on them
+  layersGate->open = true;
   EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
-  EXPECT_EQ(layersGate->calls.load(), calls);
   ASSERT_TRUE(model->undo());
   vxmDrainMainQueue();
   EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
