@@ -120,6 +120,12 @@ struct ToolsCanvas {
     return out;
   }
   void selectShapes(size_t count) { view->applySelectionNids(shapeNids(count)); }
+  // The centre grip of the selection's cage: a press there drags the
+  // selection as it is (a press on a shape of a group takes the group).
+  QPointF onCageCentre() const {
+    const svgscene::Rect b = view->selectionCageBoxWorld();
+    return at((b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2);
+  }
   // A point of the selection to press on: the centre of the first selected element's box.
   QPointF onSelection() const {
     const svgscene::Rect b = view->worldBBoxForNode(view->selection().front());
@@ -274,7 +280,8 @@ void BM_LiveMoveCommit(benchmark::State& state) {
   }
 }
 
-// The release of a ghost move of 1,000 objects, after a drag long enough
+// The release of a ghost move of 1,000 objects (pressed on the cage's
+// centre), after a drag long enough
 // for its layers to be drawn off the main thread (layers_ms: how long that
 // took from the first drag frame; at most 20 s): until the frame it shows (the layers at
 // the final offset, while the tiles are drawn again off the main thread),
@@ -296,8 +303,9 @@ void BM_GhostMoveCommit(benchmark::State& state) {
   };
   for (auto _ : state) {
     state.PauseTiming();
-    const QPointF p = c.onSelection();
+    const QPointF p = c.onCageCentre();
     c.mouse(QEvent::MouseButtonPress, p);
+    if (c.view->origTransforms.size() != 1000) return state.SkipWithError("the press does not drag the selection");
     c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
     c.mouse(QEvent::MouseMove, p + QPointF(10, 5));
     const auto t0 = std::chrono::steady_clock::now();
@@ -334,11 +342,14 @@ void BM_GhostMoveCommit(benchmark::State& state) {
   state.counters["not_ready"] = notReady;
 }
 
-// The release of a ghost move of 1,000 objects after a drag of a given
+// The release of a ghost move of 1,000 objects (pressed on the cage's
+// centre) after a drag of a given
 // length (the third argument, in ms: a frame every 16 ms, as the user's
-// mouse gives them), made right after the selection: until the frame it
-// shows. The fourth argument 0 takes the road without the layers.
-// layers_done: the share of the layers' tiles drawn by the release.
+// mouse gives them): until the frame it shows. The fourth argument 0 takes
+// the road without the layers; 1 presses right after the selection; 2
+// after the selection was left still for 1 s (the layers are drawn ahead
+// meanwhile). layers_done: the share of the layers' tiles drawn by the
+// release.
 void BM_GhostMoveCommitAfterDrag(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   const auto drag = std::chrono::milliseconds(state.range(2));
@@ -347,9 +358,17 @@ void BM_GhostMoveCommitAfterDrag(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     c.selectShapes(1000);
-    const QPointF p = c.onSelection();
+    c.view->renderNow();
+    const auto still = std::chrono::steady_clock::now() + std::chrono::milliseconds(state.range(3) == 2 ? 1000 : 0);
+    while (std::chrono::steady_clock::now() < still) {
+      QCoreApplication::processEvents();
+      c.view->renderNow();
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    const QPointF p = c.onCageCentre();
     const auto t0 = std::chrono::steady_clock::now();
     c.mouse(QEvent::MouseButtonPress, p);
+    if (c.view->origTransforms.size() != 1000) return state.SkipWithError("the press does not drag the selection");
     for (int i = 0; i == 0 || std::chrono::steady_clock::now() - t0 < drag; ++i) {
       const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(16);
       c.mouse(QEvent::MouseMove, p + QPointF(6 + (i % 5), 4 + (i % 3)));
@@ -522,8 +541,8 @@ BENCHMARK(BM_GhostMoveCommit)
     ->Args({3840, 2160, 0, 1})->Args({3840, 2160, 1, 1})->Args({3840, 2160, 2, 1})->Args({3840, 2160, 0, 0})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GhostMoveCommitAfterDrag)
-    ->ArgsProduct({{1920}, {1080}, {50, 200, 500, 1500}, {1, 0}})
-    ->ArgsProduct({{3840}, {2160}, {50, 200, 500, 1500}, {1, 0}})
+    ->ArgsProduct({{1920}, {1080}, {50, 200, 500, 1500}, {1, 2, 0}})
+    ->ArgsProduct({{3840}, {2160}, {50, 200, 500, 1500}, {1, 2, 0}})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
 // CPU time of every thread: the ghost is stroked in bands on several threads.

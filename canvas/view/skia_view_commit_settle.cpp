@@ -8,6 +8,7 @@
 // changes the tiles cancels that work (its tiles are then drawn the usual
 // way); the drawing reads only copies of the view's settings and finished
 // pictures.
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -92,21 +93,75 @@ void VXMSkiaView::dropGhostLayers() {
   ghostLayersSel_.clear();
 }
 
-void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M) {
-  if (!settleFromGhost || !scene_ || !renderer_ || selection_.empty() || w < 1 || h < 1) return dropGhostLayers();
+bool VXMSkiaView::ghostLayersKeyHolds(int w, int h, const gfx::Matrix& M) const {
+  return ghostLayersKeyed_ && ghostLayersSel_ == selection_ && ghostLayersChanges_ == sceneChangeCount() &&
+         ghostLayersCamera_ == M && ghostLayersW_ == w && ghostLayersH_ == h;
+}
+
+namespace {
+
+// How long the view stays still before the layers are drawn ahead of a drag.
+constexpr int kGhostAheadMs = 150;
+
+}  // namespace
+
+bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bool layered, double t) {
+  // Under the selection tool, with nothing else under way: the next press
+  // may drag the selection.
+  const bool quiet = ghostLayersAhead && settleFromGhost && scene_ && renderer_ && !selection_.empty() &&
+                     activeTool == "select" && !dragMoved && !marquee && !resizing && !rotating && !gestureGhost &&
+                     !pathEdit && !textEdit && !layered && !pixelPreview_ && !wireframe_ &&
+                     !camera_.inZoomGesture(t);
+  if (!quiet) {
+    ghostAheadArmed_ = false;
+    return false;
+  }
+  if (ghostLayersKeyHolds(w, h, M)) return true;
+  // A press waits for its drag's first frame (which starts them).
+  if (pendingMove) return false;
+  // Once the selection, the scene and the camera stayed as they are for a
+  // moment (a pan, a zoom or an edit start the wait again; frames that
+  // change none of them, a hover's, do not).
   const uint64_t changes = sceneChangeCount();
-  if (ghostLayersKeyed_ && ghostLayersSel_ == selection_ && ghostLayersChanges_ == changes &&
-      ghostLayersCamera_ == M && ghostLayersW_ == w && ghostLayersH_ == h)
-    return;
+  const bool same = ghostAheadTimer_ && ghostAheadSel_ == selection_ && ghostAheadChanges_ == changes &&
+                    ghostAheadCamera_ == M && ghostAheadW_ == w && ghostAheadH_ == h;
+  if (!same) ghostAheadArmed_ = false;
+  if (!ghostAheadArmed_) {
+    if (same && ghostAheadTimer_->isActive()) return false;
+    ghostAheadSel_ = selection_;
+    ghostAheadChanges_ = changes;
+    ghostAheadCamera_ = M;
+    ghostAheadW_ = w, ghostAheadH_ = h;
+    if (!ghostAheadTimer_) {
+      // A child of the view: it stops with the view and never outlives it.
+      ghostAheadTimer_ = new QTimer(this);
+      ghostAheadTimer_->setSingleShot(true);
+      connect(ghostAheadTimer_, &QTimer::timeout, this, [this] {
+        ghostAheadArmed_ = true;
+        setNeedsRender();
+      });
+    }
+    ghostAheadTimer_->start(kGhostAheadMs);
+    return false;
+  }
+  ghostAheadArmed_ = false;
+  prepareGhostLayers(w, h, M, true);
+  return true;
+}
+
+void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ahead) {
+  if (!settleFromGhost || !scene_ || !renderer_ || selection_.empty() || w < 1 || h < 1) return dropGhostLayers();
+  if (ghostLayersKeyHolds(w, h, M)) return;
   dropGhostLayers();
   ghostLayersKeyed_ = true;
   ghostLayersSel_ = selection_;
-  ghostLayersChanges_ = changes;
+  ghostLayersChanges_ = sceneChangeCount();
   ghostLayersCamera_ = M;
   ghostLayersW_ = w, ghostLayersH_ = h;
-  // The commit moves what was selected at the press.
-  if (selection_.size() != origTransforms.size()) return;
-  for (size_t i = 0; i < selection_.size(); ++i)
+  // The commit moves what was selected at the press (drawn ahead, the
+  // press takes the selection as it is: the key holds it).
+  if (!ahead && selection_.size() != origTransforms.size()) return;
+  for (size_t i = 0; !ahead && i < selection_.size(); ++i)
     if (selection_[i] != origTransforms[i].first) return;
   // Only where the commit will draw most tiles again: the ink over a
   // quarter of the view (smaller commits are patched in before the frame).
@@ -160,8 +215,7 @@ void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M) {
 bool VXMSkiaView::keepGhostFrameForCommit() {
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Matrix M = cameraMatrix();
-  const bool keyed = ghostLayersKeyed_ && ghostLayersSel_ == selection_ && ghostLayersChanges_ == sceneChangeCount() &&
-                     ghostLayersCamera_ == M && ghostLayersW_ == w && ghostLayersH_ == h;
+  const bool keyed = ghostLayersKeyHolds(w, h, M);
   ghostCommitDx_ = M.a * ghostDelta.x + M.c * ghostDelta.y;
   ghostCommitDy_ = M.b * ghostDelta.x + M.d * ghostDelta.y;
   // Not done by the release (a short drag, few processors): what is left

@@ -354,7 +354,8 @@ TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersFinishesThemOrTakesTheTi
   ASSERT_TRUE(model->undo());
   vxmDrainMainQueue();
   EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
-  // A drag that ends without moving, or is dropped, leaves no layers behind.
+  // A drag that ends without a commit keeps them for the next drag of the
+  // same selection; another tool drops them.
   layersGate->open = false;
   ghostDrag(20, 12);
   ASSERT_TRUE(view->ghostLayersRunning());
@@ -362,8 +363,55 @@ TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersFinishesThemOrTakesTheTi
   view->pendingMove = view->dragMoved = false;
   mouse(QEvent::MouseButtonRelease, dragTo);
   view->renderNow();
-  EXPECT_FALSE(view->ghostLayersRunning());
-  EXPECT_FALSE(view->ghostLayersReady());
+  EXPECT_TRUE(view->ghostLayersRunning() || view->ghostLayersReady());
+  view->setActiveTool("rect");
+  view->renderNow();
+  EXPECT_FALSE(view->ghostLayersRunning() || view->ghostLayersReady());
+}
+
+// A large selection left still under the selection tool has its layers
+// drawn before any press: a drag of it released at once finds them. While
+// frames keep coming (a pan), or under another tool, none are started.
+TEST_F(CommitSettleTest, AStillSelectionHasItsLayersDrawnAheadOfItsDrag) {
+  const double bs = view->backingScale();
+  std::vector<std::string> nids;
+  for (int i = 0; i < 24; ++i) nids.push_back(nidOf("s" + std::to_string(i)));
+  // Frames for ms, as fast as they come: panning by a pixel each, or with
+  // nothing changed (as hovering draws them).
+  auto framesFor = [&](int ms, bool pan) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+      if (pan) view->panByViewDelta(VXMViewPoint{i % 2 ? 1.0 : -1.0, i % 2 ? 1.0 : -1.0});
+      QCoreApplication::processEvents();
+      view->renderNow();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  // Panning: the wait starts again at each frame.
+  view->applySelectionNids(nids);
+  view->renderNow();
+  framesFor(400, true);
+  EXPECT_FALSE(view->ghostLayersRunning() || view->ghostLayersReady());
+  // Another tool: none either.
+  view->setActiveTool("rect");
+  framesFor(400, false);
+  EXPECT_FALSE(view->ghostLayersRunning() || view->ghostLayersReady());
+  // Frames that change nothing do not hold them back.
+  view->setActiveTool("select");
+  view->applySelectionNids(nids);
+  framesFor(400, false);
+  awaitGhostLayers();
+  // The press and the drag's frames keep them; the release lays them.
+  const QPointF p = at(35, 32), to = p + QPointF(18 / bs, 11 / bs);
+  mouse(QEvent::MouseButtonPress, p);
+  mouse(QEvent::MouseMove, p + QPointF(9 / bs, 6 / bs));
+  mouse(QEvent::MouseMove, to);
+  view->renderNow();
+  EXPECT_TRUE(view->ghostLayersReady());
+  mouse(QEvent::MouseButtonRelease, to);
+  EXPECT_EQ(model->undoLabel(), "Move");
+  ASSERT_TRUE(view->settlingFromLiveFrame());
+  standsThenSettles("a still selection dragged", "the layers drawn ahead", 8);
 }
 
 TEST_F(CommitSettleTest, WhatComesDuringAGhostDragOrItsIntervalSupersedesTheLayers) {
