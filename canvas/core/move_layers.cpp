@@ -276,22 +276,29 @@ bool VXMMoveLayers::reaches(double dx, double dy) const {
 
 bool VXMMoveLayers::compose(gfx::Canvas* canvas, double dx, double dy, bool duplicate) const {
   if (!canvas || !covers(dx, dy)) return false;
+  canvas->save();
+  canvas->resetMatrix();
+  layRows(canvas, 0, work_->options.height, dx, dy, duplicate);
+  canvas->restore();
+  return true;
+}
+
+void VXMMoveLayers::layRows(gfx::Canvas* canvas, int top, int bottom, double dx, double dy, bool duplicate) const {
   const Work& W = *work_;
   const double rx = std::round(dx), ry = std::round(dy), T = double(kMoveLayerTile);
-  const gfx::Rect view = gfx::Rect::WH(W.options.width, W.options.height);
+  // Rows top to bottom of the view, drawn with top at the canvas's origin.
+  const gfx::Rect rows = gfx::Rect::LTRB(0, top, W.options.width, bottom);
   gfx::Paint copy;
   copy.setBlendMode(gfx::BlendMode::Src);
   auto lay = [&](std::size_t i, double ox, double oy) {
     for (const Tile& t : W.tiles[i]) {
       if (!t.image) continue;
       const gfx::Rect at = gfx::Rect::XYWH(double(t.tx) * T + ox, double(t.ty) * T + oy, T, T);
-      if (!at.intersects(view)) continue;
-      canvas->drawImage(t.image, at.left, at.top, {}, i == 0 ? &copy : nullptr);
+      if (!at.intersects(rows)) continue;
+      canvas->drawImage(t.image, at.left, at.top - top, {}, i == 0 ? &copy : nullptr);
     }
   };
-  canvas->save();
-  canvas->resetMatrix();
-  canvas->clipRect(view, false);
+  canvas->clipRect(rows.offset(0, -top), false);
   for (std::size_t i = 0; i < W.layers.size(); ++i) {
     if (!W.layers[i].moves) {
       lay(i, 0, 0);
@@ -300,8 +307,33 @@ bool VXMMoveLayers::compose(gfx::Canvas* canvas, double dx, double dy, bool dupl
     if (duplicate) lay(i, 0, 0);
     lay(i, rx, ry);
   }
-  canvas->restore();
-  return true;
+}
+
+gfx::ImageRef VXMMoveLayers::composeImage(double dx, double dy, bool duplicate, int threads) const {
+  if (!covers(dx, dy)) return nullptr;
+  const int w = work_->options.width, h = work_->options.height;
+  std::vector<uint32_t> pixels(std::size_t(w) * std::size_t(h));
+  // Bands of whole rows, each on a canvas of its own over the same pixels:
+  // the tiles land on whole pixels, so the bands' edges change nothing.
+  const int n = std::clamp(threads, 1, VXMTileCache::kMaxThreads);
+  const int bands = n == 1 ? 1 : std::min(h, 2 * n);
+  std::atomic<bool> ok{true};
+  VXMTileCache::runJobs(std::size_t(bands), n, [&](std::size_t b) {
+    const int top = int(int64_t(h) * int64_t(b) / bands), bottom = int(int64_t(h) * int64_t(b + 1) / bands);
+    auto surface = gfx::Surface::MakeRasterDirect(w, bottom - top, pixels.data() + std::size_t(top) * std::size_t(w),
+                                                  std::size_t(w) * 4);
+    if (!surface) {
+      ok = false;
+      return;
+    }
+    gfx::Canvas* c = surface->getCanvas();
+    c->save();
+    layRows(c, top, bottom, dx, dy, duplicate);
+    c->restore();
+    surface->pixels();  // complete up to the last draw
+  });
+  if (!ok.load()) return nullptr;
+  return gfx::Image::MakeRaster(w, h, std::move(pixels));
 }
 
 std::size_t VXMMoveLayers::keptTiles() const {

@@ -86,6 +86,9 @@ class VXMMoveLayers {
   // duplicate also in place first (copies moved, originals kept). False,
   // drawing nothing, unless covers(dx, dy).
   bool compose(gfx::Canvas* canvas, double dx, double dy, bool duplicate) const;
+  // The same laid into an image of the view, in bands of rows on up to
+  // threads threads (the same pixels); null unless covers(dx, dy).
+  gfx::ImageRef composeImage(double dx, double dy, bool duplicate, int threads) const;
   // Tiles kept once finished (tests, memory).
   std::size_t keptTiles() const;
 
@@ -127,6 +130,9 @@ class VXMMoveLayers {
   static void drawJob(Work* w, std::size_t j);
   // Whether a frame at whole device offset (rx, ry) shows job j's tile.
   static bool neededAt(const Work& w, std::size_t j, double rx, double ry);
+  // Lays view rows [top, bottom) into canvas (device pixels, the row top at
+  // its origin), clipped to them.
+  void layRows(gfx::Canvas* canvas, int top, int bottom, double dx, double dy, bool duplicate) const;
   void reap();
   static void joinAll(Work& w);
   std::unique_ptr<Work> work_;

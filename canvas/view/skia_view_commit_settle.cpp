@@ -18,6 +18,7 @@
 #include "gfx/picture.h"
 #include "gfx/surface.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/perf_trace.h"
 
 bool VXMSkiaView::keepLiveFrameForCommit() {
   settleFrame_.reset();
@@ -239,12 +240,11 @@ void VXMSkiaView::finishGhostFrameForCommit() {
   if (!ghostCommitPending_) return;
   ghostCommitPending_ = false;
   settleLater_ = false;
-  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  VXMPerfScope scope("ghost layers laid");
   // The commit took the road that draws its tiles off the main thread
   // (else they are in already, and nothing needs to stand for them).
-  auto surface = tiles_.pendingWork() && ghostLayers_->finish() ? gfx::Surface::MakeRaster(w, h) : nullptr;
-  if (surface && ghostLayers_->compose(surface->getCanvas(), ghostCommitDx_, ghostCommitDy_, moveDuplicating)) {
-    settleFrame_ = surface->makeImageSnapshot();
+  if (tiles_.pendingWork() && ghostLayers_->finish()) {
+    settleFrame_ = ghostLayers_->composeImage(ghostCommitDx_, ghostCommitDy_, moveDuplicating, tileDrawThreads());
     settleCamera_ = cameraMatrix();
   }
   dropGhostLayers();

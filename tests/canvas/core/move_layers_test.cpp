@@ -98,7 +98,20 @@ TEST(MoveLayers, LaidAtAnOffsetTheyAreThePicturesDrawnShifted) {
   for (const Case& k : {Case{0, 0, false}, Case{37, -12, false}, Case{-128, 100, false}, Case{12.4, 7.6, false},
                         Case{-40, 22, true}}) {
     SCOPED_TRACE(testing::Message() << k.dx << ", " << k.dy << (k.duplicate ? " copied" : ""));
-    EXPECT_EQ(f.composed(layers, k.dx, k.dy, k.duplicate), f.direct(std::round(k.dx), std::round(k.dy), k.duplicate));
+    const std::vector<uint32_t> direct = f.direct(std::round(k.dx), std::round(k.dy), k.duplicate);
+    EXPECT_EQ(f.composed(layers, k.dx, k.dy, k.duplicate), direct);
+    // Laid in bands of rows on several threads: the same pixels.
+    for (int threads : {1, 3}) {
+      const gfx::ImageRef image = layers.composeImage(k.dx, k.dy, k.duplicate, threads);
+      ASSERT_TRUE(image);
+      gfx::PixmapView view;
+      ASSERT_TRUE(image->peekPixels(&view));
+      ASSERT_EQ(view.width, f.w);
+      ASSERT_EQ(view.height, f.h);
+      std::vector<uint32_t> px;
+      for (int y = 0; y < f.h; ++y) px.insert(px.end(), view.row(y), view.row(y) + f.w);
+      EXPECT_EQ(px, direct) << threads << " threads";
+    }
   }
   // The margin of 128 in whole tiles: the moving layer's reach from -256
   // to 1,024 across and to 768 down. Past it the view is not covered.
