@@ -222,7 +222,15 @@ bool VXMMoveLayers::hurry(double dx, double dy) { return hasten(dx, dy) && finis
 void VXMMoveLayers::cancel() {
   reap();
   if (!work_) return;
-  work_->cancelled.store(true);
+  Work* W = work_.get();
+  W->cancelled.store(true);
+  {
+    // Its threads finish the tiles they hold at the caller's priority: on
+    // processors kept busy by others, idle ones might wait long for them.
+    std::lock_guard<std::mutex> lock(W->threadsMutex);
+    W->hurried = true;
+    for (int tid : W->tids) moveLayersRaise(tid);
+  }
   cancelled_.push_back(std::move(work_));
 }
 

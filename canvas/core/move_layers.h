@@ -69,8 +69,8 @@ class VXMMoveLayers {
   // whether the work covers that offset.
   bool hasten(double dx, double dy);
   bool finish();
-  // Stops the work without waiting: its threads end after the tiles they
-  // are drawing and free what they drew.
+  // Stops the work without waiting: its threads, raised as hurry raises
+  // them, end after the tiles they are drawing and free what they drew.
   void cancel();
   // Waits until the threads of cancelled work have ended (tests, closing).
   void awaitCancelled();

@@ -5,6 +5,7 @@
 #include "canvas/core/move_layers.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -215,6 +216,41 @@ TEST(MoveLayers, HurriedTheyAreFinishedForTheOffsetTheFrameNeeds) {
   EXPECT_FALSE(layers.covers(0, 0));  // drawn for that offset only
   // Finished already: answered at once.
   EXPECT_TRUE(layers.hurry(37.2, -11.7));
+}
+
+// Cancelled, the threads drawing on idle processors finish the tiles they
+// hold at the caller's priority (where the system lets a thread leave the
+// idle policy), so that a busy machine cannot keep them for long.
+TEST(MoveLayers, CancelledTheyFinishTheirTilesAtTheCallersPriority) {
+  bool canLeaveIdle = false;
+  std::thread([&] {
+    sched_param p{};
+    canLeaveIdle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &p) == 0 &&
+                   pthread_setschedparam(pthread_self(), SCHED_OTHER, &p) == 0;
+  }).join();
+  if (!canLeaveIdle) GTEST_SKIP() << "threads here may not leave the idle policy";
+  MoveLayersFixture f;
+  auto open = std::make_shared<std::atomic<bool>>(false);
+  auto held = std::make_shared<std::atomic<int>>(0), raised = std::make_shared<std::atomic<int>>(0);
+  VXMMoveLayers::Options o = f.options(0, 1e9);
+  o.threads = 2;
+  o.idle = true;
+  o.tileHook = [open, held, raised] {
+    ++*held;
+    while (!open->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (sched_getscheduler(0) == SCHED_OTHER) ++*raised;
+  };
+  VXMMoveLayers layers;
+  ASSERT_TRUE(layers.start(o, f.under(), {{f.above, false}}));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (held->load() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (held->load() < 2) GTEST_SKIP() << "no idle processor came";
+  layers.cancel();
+  *open = true;
+  layers.awaitCancelled();
+  EXPECT_EQ(held->load(), 2);
+  EXPECT_EQ(raised->load(), 2);
 }
 
 TEST(MoveLayers, TheyAreDrawnOnlyWhereTheProcessorsWouldIdle) {
