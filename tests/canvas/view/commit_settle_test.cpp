@@ -314,18 +314,34 @@ TEST_F(CommitSettleTest, AGhostMoveShowsItsLayersUntilTheTilesReplaceThem) {
 }
 
 TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersFinishesThemOrTakesTheTiles) {
-  auto layersGate = std::make_shared<CommitSettleGate>();
+  // The first tiles pass (the lower layer's over the view come first),
+  // the others are held until opened.
+  struct Gate {
+    std::atomic<bool> open{false};
+    std::atomic<int> calls{0};
+    int passFirst = 0;
+  };
+  auto layersGate = std::make_shared<Gate>();
   view->ghostLayerTileHook = [g = layersGate] {
-    ++g->calls;
+    if (++g->calls <= g->passFirst) return;
     while (!g->open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   const double bs = view->backingScale();
   std::vector<int> run;
   for (int i = 0; i < 24; ++i) run.push_back(i);
-  // The release comes while the layers are held: what is left of them is
-  // drawn then, and their frame stands as for a longer drag.
+  auto awaitHeld = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (layersGate->calls.load() <= layersGate->passFirst && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the passed ones counted
+  };
+  // Released while they are held past an eighth of their tiles: what is
+  // left of them is drawn then, and their frame stands as for a longer drag.
+  layersGate->passFirst = int(12 * bs * bs);
   ghostDrag(18 / bs, 11 / bs, run);
+  awaitHeld();
   ASSERT_TRUE(view->ghostLayersRunning());
+  ASSERT_GE(view->ghostLayersDone(), 0.125);
   std::thread opener([g = layersGate] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     g->open = true;
@@ -336,27 +352,34 @@ TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersFinishesThemOrTakesTheTi
   EXPECT_FALSE(view->ghostLayersRunning());
   ASSERT_TRUE(view->settlingFromLiveFrame());
   standsThenSettles("a drag ending before its layers", "the layers finished at release", 8);
-  // Released past their reach while they are held: no wait for them; the
-  // tiles are drawn before the frame.
-  layersGate->open = false;
-  gate->open = false;
+  // Released while they are held at their first tiles (barely begun), or
+  // past their reach: no wait for them; the tiles are drawn before the frame.
   const double reach = std::ceil(std::max(view->camera().drawableW, view->camera().drawableH) / 8);
-  ghostDrag((reach + 300) / bs, 0, run);
-  ASSERT_TRUE(view->ghostLayersRunning());
-  const int held = layersGate->calls.load();
-  mouse(QEvent::MouseButtonRelease, dragTo);
-  EXPECT_EQ(model->undoLabel(), "Move");
-  EXPECT_FALSE(view->settlingFromLiveFrame());
-  EXPECT_FALSE(view->tiles().pendingWork());
-  EXPECT_EQ(layersGate->calls.load(), held);  // still held: the release did not draw or wait on them
-  layersGate->open = true;
-  EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
-  ASSERT_TRUE(model->undo());
-  vxmDrainMainQueue();
-  EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+  for (const auto& [passFirst, dx] : {std::pair<int, double>{0, 18}, {int(12 * bs * bs), reach + 300}}) {
+    SCOPED_TRACE(passFirst ? "past the reach" : "barely begun");
+    layersGate->open = false;
+    layersGate->calls = 0;
+    layersGate->passFirst = passFirst;
+    gate->open = false;
+    ghostDrag(dx / bs, 0, run);
+    awaitHeld();
+    ASSERT_TRUE(view->ghostLayersRunning());
+    const int held = layersGate->calls.load();
+    mouse(QEvent::MouseButtonRelease, dragTo);
+    EXPECT_EQ(model->undoLabel(), "Move");
+    EXPECT_FALSE(view->settlingFromLiveFrame());
+    EXPECT_FALSE(view->tiles().pendingWork());
+    EXPECT_EQ(layersGate->calls.load(), held);  // still held: the release did not draw or wait on them
+    layersGate->open = true;
+    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+    ASSERT_TRUE(model->undo());
+    vxmDrainMainQueue();
+    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+  }
   // A drag that ends without a commit keeps them for the next drag of the
   // same selection; another tool drops them.
   layersGate->open = false;
+  layersGate->passFirst = 0;
   ghostDrag(20, 12);
   ASSERT_TRUE(view->ghostLayersRunning());
   layersGate->open = true;
