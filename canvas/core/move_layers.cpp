@@ -120,13 +120,25 @@ void VXMMoveLayers::drawJob(Work* W, std::size_t j) {
 }
 
 void VXMMoveLayers::take(Work* W, bool slow) {
+  const int tid = int(gettid());
   if (slow) {
-    // A thread of the work ahead of need: known, so that hurry can raise
-    // it; one that starts after hurry raises itself.
+    // A thread of the work ahead of need: known while it takes jobs, so
+    // that hurry can raise it; one that starts after hurry raises itself.
     std::lock_guard<std::mutex> lock(W->threadsMutex);
-    W->tids.push_back(int(gettid()));
-    if (W->hurried) moveLayersRaise(int(gettid()));
+    W->tids.push_back(tid);
+    if (W->hurried) moveLayersRaise(tid);
   }
+  // Once it is done it is forgotten (its id may go to another thread).
+  struct Leave {
+    Work* W;
+    int tid;
+    bool slow;
+    ~Leave() {
+      if (!slow) return;
+      std::lock_guard<std::mutex> lock(W->threadsMutex);
+      W->tids.erase(std::remove(W->tids.begin(), W->tids.end(), tid), W->tids.end());
+    }
+  } leave{W, tid, slow};
   for (std::size_t j; (j = W->next.fetch_add(1)) < W->jobs.size();) {
     if (W->cancelled.load() || W->failed.load()) return;
     if (!W->only.load() || neededAt(*W, j, W->onlyX, W->onlyY)) drawJob(W, j);
