@@ -121,6 +121,12 @@ struct ToolsCanvas {
     return out;
   }
   void selectShapes(size_t count) { view->applySelectionNids(shapeNids(count)); }
+  // The centre grip of the selection's cage: a press there drags the
+  // selection as it is (a press on a shape of a group takes the group).
+  QPointF onCageCentre() const {
+    const svgscene::Rect b = view->selectionCageBoxWorld();
+    return at((b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2);
+  }
   // A point of the selection to press on: the centre of the first selected element's box.
   QPointF onSelection() const {
     const svgscene::Rect b = view->worldBBoxForNode(view->selection().front());
@@ -283,7 +289,8 @@ void BM_LiveMoveCommit(benchmark::State& state) {
   }
 }
 
-// The release of a ghost move of 1,000 objects, after a drag long enough
+// The release of a ghost move of 1,000 objects (pressed on the cage's
+// centre), after a drag long enough
 // for its layers to be drawn off the main thread (layers_ms: how long that
 // took from the first drag frame; at most 20 s): until the frame it shows (the layers at
 // the final offset, while the tiles are drawn again off the main thread),
@@ -305,8 +312,9 @@ void BM_GhostMoveCommit(benchmark::State& state) {
   };
   for (auto _ : state) {
     state.PauseTiming();
-    const QPointF p = c.onSelection();
+    const QPointF p = c.onCageCentre();
     c.mouse(QEvent::MouseButtonPress, p);
+    if (c.view->origTransforms.size() != 1000) return state.SkipWithError("the press does not drag the selection");
     c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
     c.mouse(QEvent::MouseMove, p + QPointF(10, 5));
     const auto t0 = std::chrono::steady_clock::now();
@@ -341,6 +349,61 @@ void BM_GhostMoveCommit(benchmark::State& state) {
   }
   state.counters["layers_ms"] = layersMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["not_ready"] = notReady;
+}
+
+// The release of a ghost move of 1,000 objects (pressed on the cage's
+// centre) after a drag of a given
+// length (the third argument, in ms: a frame every 16 ms, as the user's
+// mouse gives them): until the frame it shows. The fourth argument 0 takes
+// the road without the layers; 1 presses right after the selection; 2
+// after the selection was left still for 1 s (the layers are drawn ahead
+// meanwhile). layers_done: the share of the layers' tiles drawn by the
+// release.
+void BM_GhostMoveCommitAfterDrag(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  const auto drag = std::chrono::milliseconds(state.range(2));
+  c.view->settleFromGhost = state.range(3) != 0;
+  double done = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.selectShapes(1000);
+    c.view->renderNow();
+    const auto still = std::chrono::steady_clock::now() + std::chrono::milliseconds(state.range(3) == 2 ? 1000 : 0);
+    while (std::chrono::steady_clock::now() < still) {
+      QCoreApplication::processEvents();
+      c.view->renderNow();
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    const QPointF p = c.onCageCentre();
+    const auto t0 = std::chrono::steady_clock::now();
+    c.mouse(QEvent::MouseButtonPress, p);
+    if (c.view->origTransforms.size() != 1000) return state.SkipWithError("the press does not drag the selection");
+    for (int i = 0; i == 0 || std::chrono::steady_clock::now() - t0 < drag; ++i) {
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(16);
+      c.mouse(QEvent::MouseMove, p + QPointF(6 + (i % 5), 4 + (i % 3)));
+      c.view->renderNow();
+      std::this_thread::sleep_until(std::min(next, t0 + drag));
+    }
+    c.mouse(QEvent::MouseMove, p + QPointF(10, 5));
+    done += c.view->ghostLayersDone();
+    state.ResumeTiming();
+    c.mouse(QEvent::MouseButtonRelease, p + QPointF(10, 5));
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    state.PauseTiming();
+    while (c.view->tiles().pendingWork()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      platform::MainQueue::shared().drain();
+    }
+    c.view->renderNow();
+    c.model->undo();
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    c.view->applySelectionNids({});
+    c.view->renderNow();
+    state.ResumeTiming();
+  }
+  state.counters["layers_done"] = done / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 // Frames of a marquee drawn across the whole drawing (it selects as it goes,
@@ -501,6 +564,10 @@ BENCHMARK(BM_LiveMoveCommit)
 BENCHMARK(BM_GhostMoveCommit)
     ->Args({1920, 1080, 0, 1})->Args({1920, 1080, 1, 1})->Args({1920, 1080, 2, 1})->Args({1920, 1080, 0, 0})
     ->Args({3840, 2160, 0, 1})->Args({3840, 2160, 1, 1})->Args({3840, 2160, 2, 1})->Args({3840, 2160, 0, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_GhostMoveCommitAfterDrag)
+    ->ArgsProduct({{1920}, {1080}, {50, 200, 500, 1500}, {1, 2, 0}})
+    ->ArgsProduct({{3840}, {2160}, {50, 200, 500, 1500}, {1, 2, 0}})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
 // CPU time of every thread: the ghost is stroked in bands on several threads.

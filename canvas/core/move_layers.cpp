@@ -2,8 +2,11 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <system_error>
 
@@ -25,17 +28,31 @@ bool moveLayerTileClear(gfx::Surface& s) {
   return true;
 }
 
+// Raises a thread of the work to the default policy at the caller's nice
+// value, where the system allows (leaving the idle policy or a raised nice
+// value may need a raised limit; the work then finishes on the caller's
+// threads). Answers whether it runs as the caller's threads do now.
+bool moveLayersRaise(int tid) {
+  sched_param normal{};
+  const int nice = getpriority(PRIO_PROCESS, id_t(gettid()));
+  const bool policy = sched_setscheduler(tid, SCHED_OTHER, &normal) == 0;
+  const bool niced = setpriority(PRIO_PROCESS, id_t(tid), nice) == 0;
+  return policy && niced;
+}
+
 }  // namespace
 
 bool VXMMoveLayers::start(const Options& options, VXMTileCache::DrawBase under, std::vector<Layer> layers) {
   cancel();
   const gfx::Matrix& m = options.camera;
+  gfx::Matrix inverse;
   if (options.width < 1 || options.height < 1 || !m.isScaleTranslate() || !(m.a > 0) || !std::isfinite(m.a) ||
-      !std::isfinite(m.e) || !std::isfinite(m.f))
+      !std::isfinite(m.e) || !std::isfinite(m.f) || !m.invert(&inverse))
     return false;
   auto w = std::make_unique<Work>();
   w->options = options;
   w->options.margin = std::max(0, options.margin);
+  w->inverse = inverse;
   w->under = std::move(under);
   w->layers.push_back({});  // under's place
   for (Layer& l : layers)
@@ -52,6 +69,16 @@ bool VXMMoveLayers::start(const Options& options, VXMTileCache::DrawBase under, 
     for (int64_t ty = y0; ty < y1; ++ty)
       for (int64_t tx = x0; tx < x1; ++tx) w->tiles[i].push_back({tx, ty, nullptr});
   }
+  // The tiles over the view first, every layer's, then the moving layers'
+  // reach beyond it: what a frame at a small offset needs comes first.
+  const int64_t vx = int64_t(std::ceil(double(options.width) / T)), vy = int64_t(std::ceil(double(options.height) / T));
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t i = 0; i < w->layers.size(); ++i)
+      for (std::size_t k = 0; k < w->tiles[i].size(); ++k) {
+        const Tile& t = w->tiles[i][k];
+        const bool over = t.tx >= 0 && t.ty >= 0 && t.tx < vx && t.ty < vy;
+        if (over == (pass == 0)) w->jobs.push_back({i, k});
+      }
   Work* W = w.get();
   try {
     W->thread = std::thread([W] { run(W); });
@@ -62,6 +89,65 @@ bool VXMMoveLayers::start(const Options& options, VXMTileCache::DrawBase under, 
   return true;
 }
 
+void VXMMoveLayers::drawJob(Work* W, std::size_t j) {
+  if (W->options.tileHook) W->options.tileHook();
+  const auto [i, k] = W->jobs[j];
+  Tile& tile = W->tiles[i][k];
+  const int64_t T = kMoveLayerTile;
+  auto surface = gfx::Surface::MakeRaster(int(T), int(T));
+  if (!surface) {
+    W->failed.store(true);
+    return;
+  }
+  gfx::Canvas* c = surface->getCanvas();
+  c->setMatrix(gfx::Matrix::Translate(-double(tile.tx * T), -double(tile.ty * T)) * W->options.camera);
+  const gfx::Rect area =
+      W->inverse.mapRect(gfx::Rect::XYWH(double(tile.tx * T), double(tile.ty * T), double(T), double(T)));
+  if (i == 0) {
+    W->under(c, area);
+  } else {
+    // What an opaque fill over the whole tile hides is passed over: the
+    // same pixels (the tile is the clip).
+    W->layers[i].pic->playbackCovered(c, area);
+    if (moveLayerTileClear(*surface)) return;
+    if (W->kept.fetch_add(T * T) + T * T > int64_t(W->options.budgetPixels)) {
+      W->failed.store(true);
+      return;
+    }
+  }
+  tile.image = surface->makeImageSnapshot();
+  if (!tile.image) W->failed.store(true);
+}
+
+void VXMMoveLayers::take(Work* W, bool slow) {
+  const int tid = int(gettid());
+  if (slow) {
+    // A thread of the work ahead of need: known while it takes jobs, so
+    // that hurry can raise it; one that starts after hurry raises itself.
+    std::lock_guard<std::mutex> lock(W->threadsMutex);
+    W->tids.push_back(tid);
+    if (W->hurried) moveLayersRaise(tid);
+  }
+  // Once it is done it is forgotten (its id may go to another thread).
+  struct Leave {
+    Work* W;
+    int tid;
+    bool slow;
+    ~Leave() {
+      if (!slow) return;
+      std::lock_guard<std::mutex> lock(W->threadsMutex);
+      W->tids.erase(std::remove(W->tids.begin(), W->tids.end(), tid), W->tids.end());
+    }
+  } leave{W, tid, slow};
+  for (std::size_t j; (j = W->next.fetch_add(1)) < W->jobs.size();) {
+    if (W->cancelled.load() || W->failed.load()) return;
+    if (!W->only.load() || neededAt(*W, j, W->onlyX, W->onlyY)) drawJob(W, j);
+    // The last job over finishes the work, on whichever thread drew it.
+    if (W->done.fetch_add(1) + 1 == W->jobs.size() && !W->cancelled.load() && !W->failed.load())
+      W->finished.store(true);
+  }
+}
+
 void VXMMoveLayers::run(Work* W) {
   // Work ahead of need, while the user drags: it runs only on processors
   // the other threads leave idle (the threads it starts inherit this), so
@@ -69,56 +155,135 @@ void VXMMoveLayers::run(Work* W) {
   sched_param idle{};
   if (!W->options.idle || pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) != 0)
     VXMTileCache::lowerThisThread();
-  std::vector<std::pair<std::size_t, std::size_t>> jobs;  // (layer, tile)
-  for (std::size_t i = 0; i < W->tiles.size(); ++i)
-    for (std::size_t k = 0; k < W->tiles[i].size(); ++k) jobs.push_back({i, k});
-  const gfx::Matrix& M = W->options.camera;
-  gfx::Matrix inv;
-  if (!M.invert(&inv)) {
-    W->failed.store(true);
-    return;
+  const std::size_t n = std::size_t(std::clamp(W->options.threads, 1, VXMTileCache::kMaxThreads));
+  std::vector<std::thread> workers;
+  for (std::size_t k = 1; k < n; ++k) {
+    try {
+      workers.emplace_back([W] { take(W, true); });
+    } catch (const std::system_error&) {
+      break;  // fewer threads: this one does the rest
+    }
   }
-  const int64_t T = kMoveLayerTile;
-  VXMTileCache::runJobs(jobs.size(), W->options.threads, [&](std::size_t j) {
-    if (W->cancelled.load() || W->failed.load()) return;
-    if (W->options.tileHook) W->options.tileHook();
-    const auto [i, k] = jobs[j];
-    Tile& tile = W->tiles[i][k];
-    auto surface = gfx::Surface::MakeRaster(int(T), int(T));
-    if (!surface) {
-      W->failed.store(true);
-      return;
-    }
-    gfx::Canvas* c = surface->getCanvas();
-    c->setMatrix(gfx::Matrix::Translate(-double(tile.tx * T), -double(tile.ty * T)) * M);
-    const gfx::Rect area = inv.mapRect(gfx::Rect::XYWH(double(tile.tx * T), double(tile.ty * T), double(T), double(T)));
-    if (i == 0) {
-      W->under(c, area);
-    } else {
-      W->layers[i].pic->playback(c, area);
-      if (moveLayerTileClear(*surface)) return;
-      if (W->kept.fetch_add(T * T) + T * T > int64_t(W->options.budgetPixels)) {
-        W->failed.store(true);
-        return;
-      }
-    }
-    tile.image = surface->makeImageSnapshot();
-    if (!tile.image) W->failed.store(true);
-  });
-  if (!W->cancelled.load() && !W->failed.load()) W->finished.store(true);
+  take(W, true);
+  for (std::thread& t : workers) t.join();
+  // Cancelled work frees what it drew at once: nothing will compose it.
+  if (W->cancelled.load())
+    for (auto& layer : W->tiles)
+      for (Tile& t : layer) t.image.reset();
+  W->ended.store(true);
 }
+
+bool VXMMoveLayers::neededAt(const Work& W, std::size_t j, double rx, double ry) {
+  const auto [i, k] = W.jobs[j];
+  if (!W.layers[i].moves) return true;
+  const Tile& t = W.tiles[i][k];
+  const double T = double(kMoveLayerTile);
+  const gfx::Rect at = gfx::Rect::XYWH(double(t.tx) * T + rx, double(t.ty) * T + ry, T, T);
+  return at.intersects(gfx::Rect::WH(W.options.width, W.options.height));
+}
+
+bool VXMMoveLayers::hasten(double dx, double dy) {
+  if (!work_ || !reaches(dx, dy)) return false;
+  Work* W = work_.get();
+  if (W->failed.load()) return false;
+  if (W->finished.load()) return covers(dx, dy);
+  std::size_t raised = 0;
+  {
+    std::lock_guard<std::mutex> lock(W->threadsMutex);
+    if (W->hurried) return true;
+    W->hurried = true;
+    // From now on only the tiles a frame at this offset shows are drawn.
+    W->onlyX = std::round(dx), W->onlyY = std::round(dy);
+    W->only.store(true);
+    for (int tid : W->tids) raised += moveLayersRaise(tid);
+  }
+  // Helpers at the caller's priority in place of the threads that could
+  // not be raised (they would take turns with raised ones).
+  const std::size_t n = std::size_t(std::clamp(W->options.threads, 1, VXMTileCache::kMaxThreads));
+  for (std::size_t k = raised; k < n && W->next.load() < W->jobs.size(); ++k) {
+    try {
+      ++W->helpersLive;
+      W->helpers.emplace_back([W] {
+        take(W, false);
+        --W->helpersLive;
+      });
+    } catch (const std::system_error&) {
+      --W->helpersLive;
+      break;
+    }
+  }
+  return true;
+}
+
+bool VXMMoveLayers::finish() {
+  if (!work_) return false;
+  Work* W = work_.get();
+  if (W->hurried) {
+    take(W, false);  // this thread too
+    for (std::thread& t : W->helpers) t.join();
+    W->helpers.clear();
+  }
+  // The tiles still drawn by the work's own threads.
+  while (W->done.load() < W->jobs.size() && !W->failed.load() && !W->cancelled.load())
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  return W->finished.load() && (!W->only.load() || reaches(W->onlyX, W->onlyY));
+}
+
+bool VXMMoveLayers::hurry(double dx, double dy) { return hasten(dx, dy) && finish() && covers(dx, dy); }
 
 void VXMMoveLayers::cancel() {
+  reap();
   if (!work_) return;
-  work_->cancelled.store(true);
-  if (work_->thread.joinable()) work_->thread.join();
-  work_.reset();
+  Work* W = work_.get();
+  W->cancelled.store(true);
+  {
+    // Its threads finish the tiles they hold at the caller's priority: on
+    // processors kept busy by others, idle ones might wait long for them.
+    std::lock_guard<std::mutex> lock(W->threadsMutex);
+    W->hurried = true;
+    for (int tid : W->tids) moveLayersRaise(tid);
+  }
+  cancelled_.push_back(std::move(work_));
 }
 
-bool VXMMoveLayers::covers(double dx, double dy) const {
-  if (!finished() || !std::isfinite(dx) || !std::isfinite(dy)) return false;
+void VXMMoveLayers::reap() {
+  for (auto it = cancelled_.begin(); it != cancelled_.end();) {
+    if (!(*it)->ended.load() || (*it)->helpersLive.load() > 0) {
+      ++it;
+      continue;
+    }
+    joinAll(**it);
+    it = cancelled_.erase(it);
+  }
+}
+
+void VXMMoveLayers::joinAll(Work& w) {
+  if (w.thread.joinable()) w.thread.join();
+  for (std::thread& t : w.helpers)
+    if (t.joinable()) t.join();
+}
+
+std::size_t VXMMoveLayers::cancelledRunning() {
+  reap();
+  return cancelled_.size();
+}
+
+void VXMMoveLayers::awaitCancelled() {
+  for (auto& w : cancelled_) joinAll(*w);
+  cancelled_.clear();
+}
+
+VXMMoveLayers::~VXMMoveLayers() {
+  cancel();
+  awaitCancelled();
+}
+
+bool VXMMoveLayers::reaches(double dx, double dy) const {
+  if (!work_ || !std::isfinite(dx) || !std::isfinite(dy)) return false;
   const Work& W = *work_;
   const double rx = std::round(dx), ry = std::round(dy), T = double(kMoveLayerTile);
+  // Hurried, the work drew only what that offset shows.
+  if (W.only.load() && (rx != W.onlyX || ry != W.onlyY)) return false;
   for (std::size_t i = 0; i < W.layers.size(); ++i) {
     if (!W.layers[i].moves || W.tiles[i].empty()) continue;
     const Tile &first = W.tiles[i].front(), &last = W.tiles[i].back();
@@ -131,22 +296,29 @@ bool VXMMoveLayers::covers(double dx, double dy) const {
 
 bool VXMMoveLayers::compose(gfx::Canvas* canvas, double dx, double dy, bool duplicate) const {
   if (!canvas || !covers(dx, dy)) return false;
+  canvas->save();
+  canvas->resetMatrix();
+  layRows(canvas, 0, work_->options.height, dx, dy, duplicate);
+  canvas->restore();
+  return true;
+}
+
+void VXMMoveLayers::layRows(gfx::Canvas* canvas, int top, int bottom, double dx, double dy, bool duplicate) const {
   const Work& W = *work_;
   const double rx = std::round(dx), ry = std::round(dy), T = double(kMoveLayerTile);
-  const gfx::Rect view = gfx::Rect::WH(W.options.width, W.options.height);
+  // Rows top to bottom of the view, drawn with top at the canvas's origin.
+  const gfx::Rect rows = gfx::Rect::LTRB(0, top, W.options.width, bottom);
   gfx::Paint copy;
   copy.setBlendMode(gfx::BlendMode::Src);
   auto lay = [&](std::size_t i, double ox, double oy) {
     for (const Tile& t : W.tiles[i]) {
       if (!t.image) continue;
       const gfx::Rect at = gfx::Rect::XYWH(double(t.tx) * T + ox, double(t.ty) * T + oy, T, T);
-      if (!at.intersects(view)) continue;
-      canvas->drawImage(t.image, at.left, at.top, {}, i == 0 ? &copy : nullptr);
+      if (!at.intersects(rows)) continue;
+      canvas->drawImage(t.image, at.left, at.top - top, {}, i == 0 ? &copy : nullptr);
     }
   };
-  canvas->save();
-  canvas->resetMatrix();
-  canvas->clipRect(view, false);
+  canvas->clipRect(rows.offset(0, -top), false);
   for (std::size_t i = 0; i < W.layers.size(); ++i) {
     if (!W.layers[i].moves) {
       lay(i, 0, 0);
@@ -155,8 +327,33 @@ bool VXMMoveLayers::compose(gfx::Canvas* canvas, double dx, double dy, bool dupl
     if (duplicate) lay(i, 0, 0);
     lay(i, rx, ry);
   }
-  canvas->restore();
-  return true;
+}
+
+gfx::ImageRef VXMMoveLayers::composeImage(double dx, double dy, bool duplicate, int threads) const {
+  if (!covers(dx, dy)) return nullptr;
+  const int w = work_->options.width, h = work_->options.height;
+  std::vector<uint32_t> pixels(std::size_t(w) * std::size_t(h));
+  // Bands of whole rows, each on a canvas of its own over the same pixels:
+  // the tiles land on whole pixels, so the bands' edges change nothing.
+  const int n = std::clamp(threads, 1, VXMTileCache::kMaxThreads);
+  const int bands = n == 1 ? 1 : std::min(h, 2 * n);
+  std::atomic<bool> ok{true};
+  VXMTileCache::runJobs(std::size_t(bands), n, [&](std::size_t b) {
+    const int top = int(int64_t(h) * int64_t(b) / bands), bottom = int(int64_t(h) * int64_t(b + 1) / bands);
+    auto surface = gfx::Surface::MakeRasterDirect(w, bottom - top, pixels.data() + std::size_t(top) * std::size_t(w),
+                                                  std::size_t(w) * 4);
+    if (!surface) {
+      ok = false;
+      return;
+    }
+    gfx::Canvas* c = surface->getCanvas();
+    c->save();
+    layRows(c, top, bottom, dx, dy, duplicate);
+    c->restore();
+    surface->pixels();  // complete up to the last draw
+  });
+  if (!ok.load()) return nullptr;
+  return gfx::Image::MakeRaster(w, h, std::move(pixels));
 }
 
 std::size_t VXMMoveLayers::keptTiles() const {

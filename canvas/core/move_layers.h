@@ -5,14 +5,17 @@
 // view's device pixels on a thread of its own (with the tile threads under
 // it, on processors that would idle); clear tiles of the upper layers are not
 // kept. compose lays them with the moving ones shifted by whole device
-// pixels. Plain C++; the drawing reads only what it is handed (finished
-// pictures, copies).
+// pixels. hurry finishes them at the caller's priority when they are wanted
+// before they are done. Cancelling does not wait: a cancelled work ends on
+// its own after the tiles it is drawing (the destructor waits for it). Plain
+// C++; the drawing reads only what it is handed (finished pictures, copies).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -49,23 +52,50 @@ class VXMMoveLayers {
   // The work ran past its budget, or could not make a surface.
   bool failed() const { return work_ && work_->failed.load(); }
   bool running() const { return work_ && !work_->finished.load() && !work_->failed.load(); }
-  // Stops the work and waits for its threads.
+  // Tiles drawn so far, and of how many (0 of 0 without work).
+  std::size_t tilesDone() const { return work_ ? work_->done.load() : 0; }
+  std::size_t tilesTotal() const { return work_ ? work_->jobs.size() : 0; }
+  // Finishes the work now for a frame at device offset (dx, dy), on the
+  // calling thread and as many more at its priority, with the threads
+  // already drawing raised to it where the system allows: tiles of the
+  // moving layers that such a frame does not show are passed over, and the
+  // work then covers that offset only. Answers covers(dx, dy); false at
+  // once when the layers do not reach that far.
+  bool hurry(double dx, double dy);
+  // hurry in two steps, so that the caller can do other work meanwhile:
+  // hasten raises the work's threads (and starts helpers) for the offset
+  // (false, changing nothing, where hurry would fail at once); finish then
+  // draws what is left on the calling thread too and waits, answering
+  // whether the work covers that offset.
+  bool hasten(double dx, double dy);
+  bool finish();
+  // Stops the work without waiting: its threads, raised as hurry raises
+  // them, end after the tiles they are drawing and free what they drew.
   void cancel();
-  // Whether compose covers the view with the moving layers at device offset
-  // (dx, dy): finished, and the offset within the margin.
-  bool covers(double dx, double dy) const;
+  // Waits until the threads of cancelled work have ended (tests, closing).
+  void awaitCancelled();
+  // Cancelled work whose threads have not ended yet.
+  std::size_t cancelledRunning();
+  // Whether the moving layers reach over the view at device offset (dx, dy)
+  // (the work need not be finished).
+  bool reaches(double dx, double dy) const;
+  // Whether compose covers the view at (dx, dy): finished, and reaches.
+  bool covers(double dx, double dy) const { return finished() && reaches(dx, dy); }
   // Lays the layers over canvas (device pixels, identity matrix): the
   // moving ones shifted by (dx, dy), rounded to whole pixels, and with
   // duplicate also in place first (copies moved, originals kept). False,
   // drawing nothing, unless covers(dx, dy).
   bool compose(gfx::Canvas* canvas, double dx, double dy, bool duplicate) const;
+  // The same laid into an image of the view, in bands of rows on up to
+  // threads threads (the same pixels); null unless covers(dx, dy).
+  gfx::ImageRef composeImage(double dx, double dy, bool duplicate, int threads) const;
   // Tiles kept once finished (tests, memory).
   std::size_t keptTiles() const;
 
   VXMMoveLayers() = default;
   VXMMoveLayers(const VXMMoveLayers&) = delete;
   VXMMoveLayers& operator=(const VXMMoveLayers&) = delete;
-  ~VXMMoveLayers() { cancel(); }
+  ~VXMMoveLayers();
 
  private:
   struct Tile {
@@ -74,13 +104,37 @@ class VXMMoveLayers {
   };
   struct Work {
     Options options;
+    gfx::Matrix inverse;  // device to world
     VXMTileCache::DrawBase under;
     std::vector<Layer> layers;                  // index 0 is under's place
     std::vector<std::vector<Tile>> tiles;       // per layer
+    std::vector<std::pair<std::size_t, std::size_t>> jobs;  // (layer, tile), drawn in this order
+    std::atomic<std::size_t> next{0};  // the next job to take
+    std::atomic<std::size_t> done{0};  // jobs over (drawn, or clear)
     std::atomic<bool> cancelled{false}, finished{false}, failed{false};
-    std::atomic<int64_t> kept{0};  // pixels of the upper layers' kept tiles
+    std::atomic<bool> ended{false};  // every thread of run has returned
+    std::atomic<int64_t> kept{0};    // pixels of the upper layers' kept tiles
+    std::mutex threadsMutex;
+    std::vector<int> tids;  // the threads run started (to raise them)
+    bool hurried = false;   // under threadsMutex
+    std::vector<std::thread> helpers;  // started by hasten (the owner's thread only)
+    std::atomic<int> helpersLive{0};
+    // Hurried for one offset (set under threadsMutex before only).
+    std::atomic<bool> only{false};
+    double onlyX = 0, onlyY = 0;
     std::thread thread;
   };
   static void run(Work* w);
+  // Takes jobs until none is left; slow: a thread of run, below the caller.
+  static void take(Work* w, bool slow);
+  static void drawJob(Work* w, std::size_t j);
+  // Whether a frame at whole device offset (rx, ry) shows job j's tile.
+  static bool neededAt(const Work& w, std::size_t j, double rx, double ry);
+  // Lays view rows [top, bottom) into canvas (device pixels, the row top at
+  // its origin), clipped to them.
+  void layRows(gfx::Canvas* canvas, int top, int bottom, double dx, double dy, bool duplicate) const;
+  void reap();
+  static void joinAll(Work& w);
   std::unique_ptr<Work> work_;
+  std::vector<std::unique_ptr<Work>> cancelled_;
 };

@@ -437,6 +437,7 @@ struct VXMTileCache::Later {
   std::vector<MendJob> jobs;
   std::vector<gfx::ImageRef> images;
   std::atomic<bool> cancelled{false}, finished{false};
+  std::function<void()> body;  // held: what the thread will run
   std::thread thread;
 };
 
@@ -453,23 +454,39 @@ int VXMTileCache::redrawWorldRectsLater(const std::vector<gfx::Rect>& world, dou
   later->key = key_;
   later->images.resize(later->jobs.size());
   Later* L = later.get();
-  try {
-    L->thread = std::thread([L, threads, drawBase = std::move(drawBase), done = std::move(done)] {
-      // Below the caller's threads: the frames the caller draws meanwhile come first.
-      lowerThisThread();
-      tileCacheRunJobs(L->jobs.size(), threads, [&](std::size_t i) {
-        if (!L->cancelled.load()) L->images[i] = drawMend(L->key, L->jobs[i], drawBase);
-      });
-      if (L->cancelled.load()) return;
-      L->finished.store(true);
-      if (done) done();
+  auto body = [L, threads, drawBase = std::move(drawBase), done = std::move(done)] {
+    // Below the caller's threads: the frames the caller draws meanwhile come first.
+    lowerThisThread();
+    tileCacheRunJobs(L->jobs.size(), threads, [&](std::size_t i) {
+      if (!L->cancelled.load()) L->images[i] = drawMend(L->key, L->jobs[i], drawBase);
     });
-  } catch (const std::system_error&) {
-    return 0;  // no thread: the tiles are missing, compose draws them
-  }
+    if (L->cancelled.load()) return;
+    L->finished.store(true);
+    if (done) done();
+  };
   const int count = int(L->jobs.size());
+  if (holdLater_) {
+    L->body = std::move(body);
+  } else {
+    try {
+      L->thread = std::thread(std::move(body));
+    } catch (const std::system_error&) {
+      return 0;  // no thread: the tiles are missing, compose draws them
+    }
+  }
   later_ = std::move(later);
   return count;
+}
+
+void VXMTileCache::holdLater(bool hold) {
+  holdLater_ = hold;
+  if (hold || !later_ || !later_->body) return;
+  try {
+    later_->thread = std::thread(std::move(later_->body));
+  } catch (const std::system_error&) {
+    later_.reset();  // no thread: the tiles are missing, compose draws them
+  }
+  if (later_) later_->body = nullptr;
 }
 
 int VXMTileCache::installFinished() {

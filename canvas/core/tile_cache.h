@@ -101,8 +101,13 @@ class VXMTileCache {
   // started, done is never called).
   int redrawWorldRectsLater(const std::vector<gfx::Rect>& world, double slack, DrawBase drawBase, int threads,
                             std::function<void()> done);
-  // Work of redrawWorldRectsLater under way or finished but not installed.
+  // Work of redrawWorldRectsLater under way (or held) or finished but not
+  // installed.
   bool pendingWork() const { return later_ != nullptr; }
+  // While held, redrawWorldRectsLater takes its tiles out and sets its work
+  // up but starts drawing only when the hold ends (other work the caller
+  // waits for comes first); ending the hold starts work set up meanwhile.
+  void holdLater(bool hold);
   // Once the work is finished: its tiles go into the cache (as this frame's
   // tiles) and it is over. Answers how many went in; 0 while it runs.
   int installFinished();
@@ -164,6 +169,7 @@ class VXMTileCache {
   };
   Generation kept_;
   std::unique_ptr<Later> later_;
+  bool holdLater_ = false;
   uint64_t changes_ = 0;
   uint64_t frame_ = 0;
   uint64_t mendedTotal_ = 0;

@@ -825,7 +825,7 @@ void VXMSkiaView::renderSceneIncremental() {
   // A ghost move's layers are drawn off the main thread meanwhile, for its commit.
   if (scenePresent && pendingMove && dragMoved && !live && !pixelPreview_ && !wireframe_)
     prepareGhostLayers(w, h, M);
-  else if (ghostLayersKeyed_)
+  else if (!prepareGhostLayersAhead(w, h, M, layered, t) && ghostLayersKeyed_)
     dropGhostLayers();
   // A committed live move's last frame stands until its tiles are drawn
   // again; anything else on the screen (a pan, a zoom, another road) cancels

@@ -680,8 +680,13 @@ class VXMSkiaView : public QWidget,
   bool settleFromGhost = true;
   std::function<void()> ghostLayerTileHook;
   bool ghostLayersIdle = true;  // off (tests): below the frames' priority instead of on idle processors
+  // The layers are also drawn ahead of a drag, for a selection left still
+  // for a moment under the selection tool (so that a short drag finds them).
+  bool ghostLayersAhead = true;
   bool ghostLayersRunning() const;
   bool ghostLayersReady() const;
+  // The share of the ghost's layers drawn so far (0 without them; benchmarks).
+  double ghostLayersDone() const;
   // A live preview whose edit reaches far (skia_view_preview_layers.cpp) is
   // drawn in layers: what lies below, between and above the edited elements
   // is recorded once per gesture (the lowest part in tiles of its own, the
@@ -1627,7 +1632,25 @@ class VXMSkiaView : public QWidget,
   bool keepGhostFrameForCommit();
   // Each frame of a ghost move: its layers drawn off the main thread for
   // this selection, scene state and camera (started again when one changes).
-  void prepareGhostLayers(int width, int height, const gfx::Matrix& M);
+  // ahead: before a drag (the press has not taken what the commit moves).
+  void prepareGhostLayers(int width, int height, const gfx::Matrix& M, bool ahead = false);
+  // Each other frame: keeps layers drawn ahead for this state, or starts
+  // them once the view has been still for a moment; false: none belong.
+  bool prepareGhostLayersAhead(int width, int height, const gfx::Matrix& M, bool layered, double t);
+  // The layers were tried for this selection, scene state, camera and size.
+  bool ghostLayersKeyHolds(int width, int height, const gfx::Matrix& M) const;
+  QTimer* ghostAheadTimer_ = nullptr;
+  bool ghostAheadArmed_ = false;  // the view was still: the next frame may start them
+  // The state the wait is for.
+  std::vector<uint64_t> ghostAheadSel_;
+  uint64_t ghostAheadChanges_ = 0;
+  gfx::Matrix ghostAheadCamera_;
+  int ghostAheadW_ = 0, ghostAheadH_ = 0;
+  // After the commit of a move whose layers keepLiveFrameForCommit hastened:
+  // lays them into the frame that stands.
+  void finishGhostFrameForCommit();
+  bool ghostCommitPending_ = false;
+  double ghostCommitDx_ = 0, ghostCommitDy_ = 0;  // the commit's device offset
   void dropGhostLayers();
   std::unique_ptr<VXMMoveLayers> ghostLayers_;
   bool ghostLayersKeyed_ = false;  // the key below was tried (work started or declined)

@@ -8,6 +8,7 @@
 // changes the tiles cancels that work (its tiles are then drawn the usual
 // way); the drawing reads only copies of the view's settings and finished
 // pictures.
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +18,7 @@
 #include "gfx/picture.h"
 #include "gfx/surface.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/perf_trace.h"
 
 bool VXMSkiaView::keepLiveFrameForCommit() {
   settleFrame_.reset();
@@ -80,27 +82,89 @@ bool VXMSkiaView::ghostLayersRunning() const { return ghostLayers_ && ghostLayer
 
 bool VXMSkiaView::ghostLayersReady() const { return ghostLayers_ && ghostLayers_->finished(); }
 
+double VXMSkiaView::ghostLayersDone() const {
+  if (!ghostLayers_ || ghostLayers_->tilesTotal() == 0) return 0;
+  return double(ghostLayers_->tilesDone()) / double(ghostLayers_->tilesTotal());
+}
+
 void VXMSkiaView::dropGhostLayers() {
-  ghostLayers_.reset();  // cancels and joins
+  // The work ends on its own after the tiles it is drawing: no wait here.
+  if (ghostLayers_) ghostLayers_->cancel();
   ghostLayersKeyed_ = false;
   ghostLayersSel_.clear();
 }
 
-void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M) {
-  if (!settleFromGhost || !scene_ || !renderer_ || selection_.empty() || w < 1 || h < 1) return dropGhostLayers();
+bool VXMSkiaView::ghostLayersKeyHolds(int w, int h, const gfx::Matrix& M) const {
+  return ghostLayersKeyed_ && ghostLayersSel_ == selection_ && ghostLayersChanges_ == sceneChangeCount() &&
+         ghostLayersCamera_ == M && ghostLayersW_ == w && ghostLayersH_ == h;
+}
+
+namespace {
+
+// How long the view stays still before the layers are drawn ahead of a drag.
+constexpr int kGhostAheadMs = 150;
+// Layers with at least one tile in this many drawn are finished at the release.
+constexpr std::size_t kGhostLayersWorthFinishing = 8;
+
+}  // namespace
+
+bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bool layered, double t) {
+  // Under the selection tool, with nothing else under way: the next press
+  // may drag the selection.
+  const bool quiet = ghostLayersAhead && settleFromGhost && scene_ && renderer_ && !selection_.empty() &&
+                     activeTool == "select" && !dragMoved && !marquee && !resizing && !rotating && !gestureGhost &&
+                     !pathEdit && !textEdit && !layered && !pixelPreview_ && !wireframe_ &&
+                     !camera_.inZoomGesture(t);
+  if (!quiet) {
+    ghostAheadArmed_ = false;
+    return false;
+  }
+  if (ghostLayersKeyHolds(w, h, M)) return true;
+  // A press waits for its drag's first frame (which starts them).
+  if (pendingMove) return false;
+  // Once the selection, the scene and the camera stayed as they are for a
+  // moment (a pan, a zoom or an edit start the wait again; frames that
+  // change none of them, a hover's, do not).
   const uint64_t changes = sceneChangeCount();
-  if (ghostLayersKeyed_ && ghostLayersSel_ == selection_ && ghostLayersChanges_ == changes &&
-      ghostLayersCamera_ == M && ghostLayersW_ == w && ghostLayersH_ == h)
-    return;
+  const bool same = ghostAheadTimer_ && ghostAheadSel_ == selection_ && ghostAheadChanges_ == changes &&
+                    ghostAheadCamera_ == M && ghostAheadW_ == w && ghostAheadH_ == h;
+  if (!same) ghostAheadArmed_ = false;
+  if (!ghostAheadArmed_) {
+    if (same && ghostAheadTimer_->isActive()) return false;
+    ghostAheadSel_ = selection_;
+    ghostAheadChanges_ = changes;
+    ghostAheadCamera_ = M;
+    ghostAheadW_ = w, ghostAheadH_ = h;
+    if (!ghostAheadTimer_) {
+      // A child of the view: it stops with the view and never outlives it.
+      ghostAheadTimer_ = new QTimer(this);
+      ghostAheadTimer_->setSingleShot(true);
+      connect(ghostAheadTimer_, &QTimer::timeout, this, [this] {
+        ghostAheadArmed_ = true;
+        setNeedsRender();
+      });
+    }
+    ghostAheadTimer_->start(kGhostAheadMs);
+    return false;
+  }
+  ghostAheadArmed_ = false;
+  prepareGhostLayers(w, h, M, true);
+  return true;
+}
+
+void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ahead) {
+  if (!settleFromGhost || !scene_ || !renderer_ || selection_.empty() || w < 1 || h < 1) return dropGhostLayers();
+  if (ghostLayersKeyHolds(w, h, M)) return;
   dropGhostLayers();
   ghostLayersKeyed_ = true;
   ghostLayersSel_ = selection_;
-  ghostLayersChanges_ = changes;
+  ghostLayersChanges_ = sceneChangeCount();
   ghostLayersCamera_ = M;
   ghostLayersW_ = w, ghostLayersH_ = h;
-  // The commit moves what was selected at the press.
-  if (selection_.size() != origTransforms.size()) return;
-  for (size_t i = 0; i < selection_.size(); ++i)
+  // The commit moves what was selected at the press (drawn ahead, the
+  // press takes the selection as it is: the key holds it).
+  if (!ahead && selection_.size() != origTransforms.size()) return;
+  for (size_t i = 0; !ahead && i < selection_.size(); ++i)
     if (selection_[i] != origTransforms[i].first) return;
   // Only where the commit will draw most tiles again: the ink over a
   // quarter of the view (smaller commits are patched in before the frame).
@@ -136,7 +200,7 @@ void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M) {
   const gfx::PictureRef lowest = rest.empty() ? nullptr : rest.front();
   VXMTileCache::DrawBase under = [settings, lowest](gfx::Canvas* c, const gfx::Rect& area) {
     drawBaseLayersWith(*settings, c, c->getTotalMatrix(), area, true, [&](const gfx::Rect& a) {
-      if (lowest) lowest->playback(c, a);
+      if (lowest) lowest->playbackCovered(c, a);
     });
   };
   VXMMoveLayers::Options o;
@@ -147,27 +211,48 @@ void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M) {
   o.threads = tileDrawThreads();
   o.idle = ghostLayersIdle;
   o.tileHook = ghostLayerTileHook;
-  auto work = std::make_unique<VXMMoveLayers>();
-  if (work->start(o, std::move(under), std::move(layers))) ghostLayers_ = std::move(work);
+  if (!ghostLayers_) ghostLayers_ = std::make_unique<VXMMoveLayers>();
+  ghostLayers_->start(o, std::move(under), std::move(layers));
 }
 
 bool VXMSkiaView::keepGhostFrameForCommit() {
-  std::unique_ptr<VXMMoveLayers> work = std::move(ghostLayers_);
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Matrix M = cameraMatrix();
-  const bool keyed = ghostLayersKeyed_ && ghostLayersSel_ == selection_ && ghostLayersChanges_ == sceneChangeCount() &&
-                     ghostLayersCamera_ == M && ghostLayersW_ == w && ghostLayersH_ == h;
+  const bool keyed = ghostLayersKeyHolds(w, h, M);
+  ghostCommitDx_ = M.a * ghostDelta.x + M.c * ghostDelta.y;
+  ghostCommitDy_ = M.b * ghostDelta.x + M.d * ghostDelta.y;
+  // Not done by the release (a short drag, few processors): what is left
+  // of them is drawn now, at the frames' priority and for this offset only,
+  // while the model takes the commit; the frame is laid once it is in
+  // (finishGhostFrameForCommit). The tiles' road draws about as much before
+  // the frame (every tile the selection touches, and it touches most: over
+  // a quarter of the view), and its frame is the settled one: layers barely
+  // begun (under an eighth of their tiles) are not worth finishing, nor are
+  // those past their reach or their budget. The tiles are then drawn before
+  // the next frame instead.
+  const bool begun = ghostLayers_ && (ghostLayers_->finished() ||
+                                      ghostLayers_->tilesDone() * kGhostLayersWorthFinishing >= ghostLayers_->tilesTotal());
+  ghostCommitPending_ = begun && keyed && settleFromGhost && scene_ && renderer_ && !pixelPreview_ && !wireframe_ &&
+                        ghostLayers_->hasten(ghostCommitDx_, ghostCommitDy_);
+  if (!ghostCommitPending_) dropGhostLayers();
+  settleLater_ = ghostCommitPending_;
+  // The commit's tiles are drawn again only once the layers are in: they
+  // would take processors from them.
+  tiles_.holdLater(ghostCommitPending_);
+  return ghostCommitPending_;
+}
+
+void VXMSkiaView::finishGhostFrameForCommit() {
+  if (!ghostCommitPending_) return;
+  ghostCommitPending_ = false;
+  settleLater_ = false;
+  VXMPerfScope scope("ghost layers laid");
+  // The commit took the road that draws its tiles off the main thread
+  // (else they are in already, and nothing needs to stand for them).
+  if (tiles_.pendingWork() && ghostLayers_->finish()) {
+    settleFrame_ = ghostLayers_->composeImage(ghostCommitDx_, ghostCommitDy_, moveDuplicating, tileDrawThreads());
+    settleCamera_ = cameraMatrix();
+  }
   dropGhostLayers();
-  // Not done by the release (a short drag, few processors): the tiles are
-  // drawn before the next frame, as without the layers.
-  if (!work || !keyed || !settleFromGhost || !scene_ || !renderer_ || pixelPreview_ || wireframe_ ||
-      !work->finished())
-    return false;
-  const double dx = M.a * ghostDelta.x + M.c * ghostDelta.y, dy = M.b * ghostDelta.x + M.d * ghostDelta.y;
-  auto surface = gfx::Surface::MakeRaster(w, h);
-  if (!surface || !work->compose(surface->getCanvas(), dx, dy, moveDuplicating)) return false;
-  settleFrame_ = surface->makeImageSnapshot();
-  settleCamera_ = M;
-  settleLater_ = settleFrame_ != nullptr;
-  return settleLater_;
+  tiles_.holdLater(false);
 }

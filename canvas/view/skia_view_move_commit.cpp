@@ -6,11 +6,13 @@
 // their text and paths with the text laid on them.
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "canvas/core/transform_text.h"
 #include "canvas/view/skia_view.h"
 #include "models/vector/skia_model.h"
+#include "platform/core/perf_trace.h"
 #include "platform/tolvendi/logger.h"
 #include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
@@ -37,6 +39,7 @@ std::string translateText(svgscene::Point p) {
 void VXMSkiaView::commitMove() {
   if (!scene_) return;
   const double dx = ghostDelta.x, dy = ghostDelta.y;
+  std::optional<VXMPerfScope> scope(std::in_place, "MOVE transaction");
   svgscene::Transaction tx = scene_->begin("Move");
   const svgscene::Node& root = scene_->root();
   std::vector<std::pair<uint64_t, std::string>> work = origTransforms;
@@ -70,6 +73,7 @@ void VXMSkiaView::commitMove() {
   svgscene::translate_paint_servers(scene_->root(), tx, moved, dx, dy);
   tx.set_selection_after(selection_);
   scene_->commit(tx);
+  scope.reset();
   documentEdited();
   char buf[200];
   std::snprintf(buf, sizeof buf, "[ZiveDudid] commit '%s' (undo depth now %zu)", scene_->history().undo_label().c_str(),

@@ -356,6 +356,7 @@ void VXMSkiaView::selectionRelease(QMouseEvent* e) {
       commitDuplicateMove();
     else
       commitMove();
+    finishGhostFrameForCommit();
     endLiveInfo();
     redraw = true;  // once the drag's ghost and live pictures are gone
   } else if (pendingMove) {

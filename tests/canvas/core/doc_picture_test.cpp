@@ -183,15 +183,42 @@ TEST(TileCache, TilesDrawnLaterAreLeftOutUntilInAndAnyOtherCallCancelsThem) {
   };
   // Spans tiles (0, 0), (1, 0), (0, 1) and (1, 1).
   const std::vector<gfx::Rect> boxes = {gfx::Rect::LTRB(200, 200, 300, 300), gfx::Rect::LTRB(10, 10, 20, 20)};
-  for (int step = 0; step < 3; ++step) {
+  // Steps 3 and 4 set the work up while held: nothing is drawn until the
+  // hold ends (3), and a frame meanwhile cancels it all the same (4).
+  for (int step = 0; step < 5; ++step) {
     SCOPED_TRACE(step);
     VXMTileCache tiles;
     tiles.compose(s->getCanvas(), 1024, 512, m, false, fill(0xFFFFFFFF));
-    std::atomic<int> done{0};
-    ASSERT_EQ(tiles.redrawWorldRectsLater(boxes, 2, fill(0xFF0000FF), 2, [&] { ++done; }), 4);
+    std::atomic<int> done{0}, drawn{0};
+    auto counted = [&drawn, blue = fill(0xFF0000FF)](gfx::Canvas* c, const gfx::Rect& a) {
+      ++drawn;
+      blue(c, a);
+    };
+    tiles.holdLater(step >= 3);
+    ASSERT_EQ(tiles.redrawWorldRectsLater(boxes, 2, counted, 2, [&] { ++done; }), 4);
     EXPECT_TRUE(tiles.pendingWork());
     EXPECT_EQ(tiles.tileCount(), 4u);  // the touched ones are out at once
-    if (step == 0) {
+    if (step >= 3) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_EQ(drawn.load(), 0);
+    }
+    if (step == 3) {
+      tiles.holdLater(false);
+      while (!done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_EQ(drawn.load(), 4);
+      EXPECT_EQ(tiles.installFinished(), 4);
+      ASSERT_TRUE(tiles.compose(s->getCanvas(), 1024, 512, m, false, fill(0xFF00FF00)));
+      EXPECT_EQ(tiles.lastStats().rasterised, 0);
+      EXPECT_EQ(s->getPixel(250, 250), 0xFF0000FFu);
+    } else if (step == 4) {
+      ASSERT_TRUE(tiles.compose(s->getCanvas(), 1024, 512, m, false, fill(0xFF00FF00)));
+      EXPECT_FALSE(tiles.pendingWork());
+      EXPECT_EQ(tiles.lastStats().rasterised, 4);
+      tiles.holdLater(false);  // nothing left to start
+      EXPECT_FALSE(tiles.pendingWork());
+      EXPECT_EQ(drawn.load(), 0);
+      EXPECT_EQ(done.load(), 0);
+    } else if (step == 0) {
       // Once done, they go in: nothing is drawn by the next frame.
       while (!done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       EXPECT_EQ(tiles.installFinished(), 4);

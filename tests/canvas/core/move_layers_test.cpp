@@ -5,7 +5,9 @@
 #include "canvas/core/move_layers.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -97,7 +99,20 @@ TEST(MoveLayers, LaidAtAnOffsetTheyAreThePicturesDrawnShifted) {
   for (const Case& k : {Case{0, 0, false}, Case{37, -12, false}, Case{-128, 100, false}, Case{12.4, 7.6, false},
                         Case{-40, 22, true}}) {
     SCOPED_TRACE(testing::Message() << k.dx << ", " << k.dy << (k.duplicate ? " copied" : ""));
-    EXPECT_EQ(f.composed(layers, k.dx, k.dy, k.duplicate), f.direct(std::round(k.dx), std::round(k.dy), k.duplicate));
+    const std::vector<uint32_t> direct = f.direct(std::round(k.dx), std::round(k.dy), k.duplicate);
+    EXPECT_EQ(f.composed(layers, k.dx, k.dy, k.duplicate), direct);
+    // Laid in bands of rows on several threads: the same pixels.
+    for (int threads : {1, 3}) {
+      const gfx::ImageRef image = layers.composeImage(k.dx, k.dy, k.duplicate, threads);
+      ASSERT_TRUE(image);
+      gfx::PixmapView view;
+      ASSERT_TRUE(image->peekPixels(&view));
+      ASSERT_EQ(view.width, f.w);
+      ASSERT_EQ(view.height, f.h);
+      std::vector<uint32_t> px;
+      for (int y = 0; y < f.h; ++y) px.insert(px.end(), view.row(y), view.row(y) + f.w);
+      EXPECT_EQ(px, direct) << threads << " threads";
+    }
   }
   // The margin of 128 in whole tiles: the moving layer's reach from -256
   // to 1,024 across and to 768 down. Past it the view is not covered.
@@ -121,8 +136,10 @@ TEST(MoveLayers, PastTheBudgetOrCancelledTheyCannotBeComposed) {
   EXPECT_TRUE(layers.failed());
   EXPECT_FALSE(layers.finished());
   EXPECT_FALSE(layers.covers(0, 0));
-  // Cancelled while its tiles are held: the threads are joined and nothing
-  // draws afterwards.
+  layers.cancel();
+  layers.awaitCancelled();
+  // Cancelled while its tiles are held: the call does not wait for them;
+  // the threads end after the tiles they hold, and nothing draws afterwards.
   auto open = std::make_shared<std::atomic<bool>>(false);
   auto calls = std::make_shared<std::atomic<int>>(0);
   VXMMoveLayers::Options o = f.options(64, 1e9);
@@ -133,15 +150,14 @@ TEST(MoveLayers, PastTheBudgetOrCancelledTheyCannotBeComposed) {
   ASSERT_TRUE(layers.start(o, f.under(), {{f.moving, true}}));
   while (calls->load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(layers.running());
-  std::thread opener([open] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    *open = true;
-  });
   layers.cancel();
-  opener.join();
+  EXPECT_FALSE(layers.running() || layers.finished());
+  EXPECT_EQ(layers.cancelledRunning(), 1u);  // still held: cancel returned without them
+  *open = true;
+  layers.awaitCancelled();
+  EXPECT_EQ(layers.cancelledRunning(), 0u);
   const int seen = calls->load();
   EXPECT_LE(seen, 3);  // one tile a thread at most
-  EXPECT_FALSE(layers.running() || layers.finished());
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(calls->load(), seen);
   // A view or camera that cannot be drawn starts nothing.
@@ -151,6 +167,90 @@ TEST(MoveLayers, PastTheBudgetOrCancelledTheyCannotBeComposed) {
   bad = f.options(0, 1e9);
   bad.width = 0;
   EXPECT_FALSE(layers.start(bad, f.under(), {{f.moving, true}}));
+}
+
+// Wanted before they are done: the rest is drawn on the caller's thread (and
+// helpers), the work's own threads are raised, and only the tiles the frame
+// at that offset shows are drawn; the result is the same pixels.
+TEST(MoveLayers, HurriedTheyAreFinishedForTheOffsetTheFrameNeeds) {
+  MoveLayersFixture f;
+  auto open = std::make_shared<std::atomic<bool>>(false);
+  auto slow = std::make_shared<std::atomic<int>>(0), fast = std::make_shared<std::atomic<int>>(0);
+  const pid_t caller = gettid();
+  VXMMoveLayers::Options o = f.options(256, 1e9);
+  o.threads = 2;
+  o.idle = true;
+  // The work's own threads hold their first tiles until opened; every tile
+  // drawn is counted by the policy it was drawn under.
+  o.tileHook = [open, slow, fast, caller] {
+    if (gettid() == caller || sched_getscheduler(0) != SCHED_IDLE) {
+      ++*fast;
+      return;
+    }
+    ++*slow;
+    while (!open->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  VXMMoveLayers layers;
+  ASSERT_TRUE(layers.start(o, f.under(), {{f.moving, true}, {f.above, false}}));
+  // Under: 3 x 2 view tiles; moving: (3 + 2) x (2 + 2) with the margin;
+  // above: 3 x 2.
+  EXPECT_EQ(layers.tilesTotal(), 6u + 20u + 6u);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (slow->load() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(slow->load(), 2);
+  EXPECT_FALSE(layers.hurry(257, 0));  // past the reach: not waited for
+  EXPECT_TRUE(layers.running());
+  std::thread opener([open] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    *open = true;
+  });
+  EXPECT_TRUE(layers.hurry(37, -12));
+  opener.join();
+  EXPECT_TRUE(layers.finished());
+  // The moving layer at (37, -12) shows 4 x 2 of its tiles (the column left
+  // of the view and the view's 3 x 2): the other 12 of its reach are passed
+  // over.
+  EXPECT_EQ(slow->load() + fast->load(), 6 + 8 + 6);
+  EXPECT_EQ(f.composed(layers, 37, -12, false), f.direct(37, -12, false));
+  EXPECT_FALSE(layers.covers(0, 0));  // drawn for that offset only
+  // Finished already: answered at once.
+  EXPECT_TRUE(layers.hurry(37.2, -11.7));
+}
+
+// Cancelled, the threads drawing on idle processors finish the tiles they
+// hold at the caller's priority (where the system lets a thread leave the
+// idle policy), so that a busy machine cannot keep them for long.
+TEST(MoveLayers, CancelledTheyFinishTheirTilesAtTheCallersPriority) {
+  bool canLeaveIdle = false;
+  std::thread([&] {
+    sched_param p{};
+    canLeaveIdle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &p) == 0 &&
+                   pthread_setschedparam(pthread_self(), SCHED_OTHER, &p) == 0;
+  }).join();
+  if (!canLeaveIdle) GTEST_SKIP() << "threads here may not leave the idle policy";
+  MoveLayersFixture f;
+  auto open = std::make_shared<std::atomic<bool>>(false);
+  auto held = std::make_shared<std::atomic<int>>(0), raised = std::make_shared<std::atomic<int>>(0);
+  VXMMoveLayers::Options o = f.options(0, 1e9);
+  o.threads = 2;
+  o.idle = true;
+  o.tileHook = [open, held, raised] {
+    ++*held;
+    while (!open->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (sched_getscheduler(0) == SCHED_OTHER) ++*raised;
+  };
+  VXMMoveLayers layers;
+  ASSERT_TRUE(layers.start(o, f.under(), {{f.above, false}}));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (held->load() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (held->load() < 2) GTEST_SKIP() << "no idle processor came";
+  layers.cancel();
+  *open = true;
+  layers.awaitCancelled();
+  EXPECT_EQ(held->load(), 2);
+  EXPECT_EQ(raised->load(), 2);
 }
 
 TEST(MoveLayers, TheyAreDrawnOnlyWhereTheProcessorsWouldIdle) {

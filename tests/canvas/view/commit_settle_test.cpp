@@ -9,6 +9,7 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -312,18 +313,36 @@ TEST_F(CommitSettleTest, AGhostMoveShowsItsLayersUntilTheTilesReplaceThem) {
   }
 }
 
-TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersCommitsThroughTheTiles) {
-  auto layersGate = std::make_shared<CommitSettleGate>();
+TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersFinishesThemOrTakesTheTiles) {
+  // The first tiles pass (the lower layer's over the view come first),
+  // the others are held until opened.
+  struct Gate {
+    std::atomic<bool> open{false};
+    std::atomic<int> calls{0};
+    int passFirst = 0;
+  };
+  auto layersGate = std::make_shared<Gate>();
   view->ghostLayerTileHook = [g = layersGate] {
-    ++g->calls;
+    if (++g->calls <= g->passFirst) return;
     while (!g->open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
-  // The release comes while the layers are held: they are dropped (their
-  // threads joined) and the tiles are drawn before the frame.
-  std::thread opener;
-  ghostDrag(20, 12);
+  const double bs = view->backingScale();
+  std::vector<int> run;
+  for (int i = 0; i < 24; ++i) run.push_back(i);
+  auto awaitHeld = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (layersGate->calls.load() <= layersGate->passFirst && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the passed ones counted
+  };
+  // Released while they are held past an eighth of their tiles: what is
+  // left of them is drawn then, and their frame stands as for a longer drag.
+  layersGate->passFirst = int(12 * bs * bs);
+  ghostDrag(18 / bs, 11 / bs, run);
+  awaitHeld();
   ASSERT_TRUE(view->ghostLayersRunning());
-  opener = std::thread([g = layersGate] {
+  ASSERT_GE(view->ghostLayersDone(), 0.125);
+  std::thread opener([g = layersGate] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     g->open = true;
   });
@@ -331,24 +350,91 @@ TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersCommitsThroughTheTiles) 
   opener.join();
   EXPECT_EQ(model->undoLabel(), "Move");
   EXPECT_FALSE(view->ghostLayersRunning());
-  EXPECT_FALSE(view->settlingFromLiveFrame());
-  EXPECT_FALSE(view->tiles().pendingWork());
-  const int calls = layersGate->calls.load();
-  EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
-  EXPECT_EQ(layersGate->calls.load(), calls);
-  ASSERT_TRUE(model->undo());
-  vxmDrainMainQueue();
-  EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
-  // A drag that ends without moving, or is dropped, leaves no layers behind.
+  ASSERT_TRUE(view->settlingFromLiveFrame());
+  standsThenSettles("a drag ending before its layers", "the layers finished at release", 8);
+  // Released while they are held at their first tiles (barely begun), or
+  // past their reach: no wait for them; the tiles are drawn before the frame.
+  const double reach = std::ceil(std::max(view->camera().drawableW, view->camera().drawableH) / 8);
+  for (const auto& [passFirst, dx] : {std::pair<int, double>{0, 18}, {int(12 * bs * bs), reach + 300}}) {
+    SCOPED_TRACE(passFirst ? "past the reach" : "barely begun");
+    layersGate->open = false;
+    layersGate->calls = 0;
+    layersGate->passFirst = passFirst;
+    gate->open = false;
+    ghostDrag(dx / bs, 0, run);
+    awaitHeld();
+    ASSERT_TRUE(view->ghostLayersRunning());
+    const int held = layersGate->calls.load();
+    mouse(QEvent::MouseButtonRelease, dragTo);
+    EXPECT_EQ(model->undoLabel(), "Move");
+    EXPECT_FALSE(view->settlingFromLiveFrame());
+    EXPECT_FALSE(view->tiles().pendingWork());
+    EXPECT_EQ(layersGate->calls.load(), held);  // still held: the release did not draw or wait on them
+    layersGate->open = true;
+    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+    ASSERT_TRUE(model->undo());
+    vxmDrainMainQueue();
+    EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
+  }
+  // A drag that ends without a commit keeps them for the next drag of the
+  // same selection; another tool drops them.
   layersGate->open = false;
+  layersGate->passFirst = 0;
   ghostDrag(20, 12);
   ASSERT_TRUE(view->ghostLayersRunning());
   layersGate->open = true;
   view->pendingMove = view->dragMoved = false;
   mouse(QEvent::MouseButtonRelease, dragTo);
   view->renderNow();
-  EXPECT_FALSE(view->ghostLayersRunning());
-  EXPECT_FALSE(view->ghostLayersReady());
+  EXPECT_TRUE(view->ghostLayersRunning() || view->ghostLayersReady());
+  view->setActiveTool("rect");
+  view->renderNow();
+  EXPECT_FALSE(view->ghostLayersRunning() || view->ghostLayersReady());
+}
+
+// A large selection left still under the selection tool has its layers
+// drawn before any press: a drag of it released at once finds them. While
+// frames keep coming (a pan), or under another tool, none are started.
+TEST_F(CommitSettleTest, AStillSelectionHasItsLayersDrawnAheadOfItsDrag) {
+  const double bs = view->backingScale();
+  std::vector<std::string> nids;
+  for (int i = 0; i < 24; ++i) nids.push_back(nidOf("s" + std::to_string(i)));
+  // Frames for ms, as fast as they come: panning by a pixel each, or with
+  // nothing changed (as hovering draws them).
+  auto framesFor = [&](int ms, bool pan) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+      if (pan) view->panByViewDelta(VXMViewPoint{i % 2 ? 1.0 : -1.0, i % 2 ? 1.0 : -1.0});
+      QCoreApplication::processEvents();
+      view->renderNow();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  // Panning: the wait starts again at each frame.
+  view->applySelectionNids(nids);
+  view->renderNow();
+  framesFor(400, true);
+  EXPECT_FALSE(view->ghostLayersRunning() || view->ghostLayersReady());
+  // Another tool: none either.
+  view->setActiveTool("rect");
+  framesFor(400, false);
+  EXPECT_FALSE(view->ghostLayersRunning() || view->ghostLayersReady());
+  // Frames that change nothing do not hold them back.
+  view->setActiveTool("select");
+  view->applySelectionNids(nids);
+  framesFor(400, false);
+  awaitGhostLayers();
+  // The press and the drag's frames keep them; the release lays them.
+  const QPointF p = at(35, 32), to = p + QPointF(18 / bs, 11 / bs);
+  mouse(QEvent::MouseButtonPress, p);
+  mouse(QEvent::MouseMove, p + QPointF(9 / bs, 6 / bs));
+  mouse(QEvent::MouseMove, to);
+  view->renderNow();
+  EXPECT_TRUE(view->ghostLayersReady());
+  mouse(QEvent::MouseButtonRelease, to);
+  EXPECT_EQ(model->undoLabel(), "Move");
+  ASSERT_TRUE(view->settlingFromLiveFrame());
+  standsThenSettles("a still selection dragged", "the layers drawn ahead", 8);
 }
 
 TEST_F(CommitSettleTest, WhatComesDuringAGhostDragOrItsIntervalSupersedesTheLayers) {
