@@ -12,6 +12,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/settings/pref_ui_obj.h"
 #include "engines/native/skia_engine.h"
+#include "platform/core/heap.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
@@ -72,6 +73,10 @@ void VXMDocManager::releaseController() {
   }
   VXMPaletteManager& palettes = VXMPaletteManager::shared();
   if (palettes.isActiveDoc(this)) palettes.setActiveDoc(nullptr);
+  // The document's model, history and canvas buffers are freed from here on,
+  // partly in later turns: that memory goes back to the system, not to the
+  // allocator's reserve.
+  platform::heap_give_back_after_close();
 }
 
 // ---- stores ----------------------------------------------------------------------------

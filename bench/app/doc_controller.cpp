@@ -237,12 +237,21 @@ double heapInUseKB() { return double(platform::heap_in_use_bytes()) / 1024; }
 // freed pages the allocator keeps (under glibc's malloc, in the arenas of the
 // canvas's and engine's worker threads: run with
 // GLIBC_TUNABLES=glibc.malloc.arena_max=1 to see it without).
+// The close's wall and main-thread times run from the window's release
+// through the delayed work it leaves (the heap given back among it); the
+// release's own time is taken once more with nothing left to give back.
 void BM_OpenClose50(benchmark::State& state) {
-  double first = 0, last = 0, heapFirst = 0, heapLast = 0;
+  double first = 0, last = 0, heapFirst = 0, heapLast = 0, closeMs = 0, closeCpu = 0, idleReleaseMs = 0;
   for (auto _ : state) {
     for (int k = 0; k < 50; ++k) {
-      { OpenDocument(int(state.range(0)), int(state.range(1))).open(); }
+      auto d = std::make_unique<OpenDocument>(int(state.range(0)), int(state.range(1)));
+      d->open();
+      const double c0 = cpuMs();
+      const auto t0 = Clock::now();
+      d.reset();
       runDelayed();
+      closeMs += ms(Clock::now() - t0);
+      closeCpu += cpuMs() - c0;
       if (k == 0) {
         first = double(rssKB());
         heapFirst = heapInUseKB();
@@ -250,7 +259,13 @@ void BM_OpenClose50(benchmark::State& state) {
     }
     last = double(rssKB());
     heapLast = heapInUseKB();
+    const auto t0 = Clock::now();
+    platform::heap_release();
+    idleReleaseMs = ms(Clock::now() - t0);
   }
+  state.counters["close_ms"] = closeMs / 50 / double(state.iterations());
+  state.counters["close_cpu_ms"] = closeCpu / 50 / double(state.iterations());
+  state.counters["idle_release_ms"] = idleReleaseMs;
   state.counters["rss_after_first_MB"] = first / 1024;
   state.counters["rss_after_last_MB"] = last / 1024;
   state.counters["growth_pct"] = first > 0 ? (last - first) * 100 / first : 0;

@@ -5,6 +5,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+
+#include "platform/core/main_queue.h"
+
+// The option numbers of the mimalloc the build found (the header is there
+// wherever the library is; the package ships both).
+#if __has_include(<mimalloc.h>)
+#include <mimalloc.h>
+#define HEAP_MIMALLOC_HEADER_VERSION MI_MALLOC_VERSION
+#else
+#define HEAP_MIMALLOC_HEADER_VERSION 0
+#endif
 
 #if defined(__GLIBC__)
 #include <gnu/libc-version.h>
@@ -16,6 +28,10 @@ extern "C" {
 __attribute__((weak)) int mi_version(void) noexcept;
 __attribute__((weak)) bool mi_is_in_heap_region(const void* p) noexcept;
 __attribute__((weak)) void mi_collect(bool force) noexcept;
+#if HEAP_MIMALLOC_HEADER_VERSION
+__attribute__((weak)) long mi_option_get(mi_option_t option);
+__attribute__((weak)) void mi_option_set(mi_option_t option, long value);
+#endif
 }
 
 namespace platform {
@@ -35,7 +51,53 @@ bool heap_is_mimalloc() {
   return served;
 }
 
+// mimalloc 2.0 gives a freed run of pages back to the system only once its
+// delay (25 ms) has passed and an allocation lands in the same segment, and
+// its forced collect does not reach such runs (later versions purge them on
+// collect). So while a close's give-back lasts, the delay is 0: a run goes
+// back as it is freed. Only where the library is of the header's series,
+// whose option numbers these are.
+bool heap_delays_give_back() {
+#if HEAP_MIMALLOC_HEADER_VERSION && HEAP_MIMALLOC_HEADER_VERSION < 210
+  static const bool delays = heap_is_mimalloc() && mi_option_get && mi_option_set &&
+                             mi_version() / 10 == HEAP_MIMALLOC_HEADER_VERSION / 10;
+  return delays;
+#else
+  return false;
+#endif
+}
+
+// The closes whose give-back lasts, and the delay the first of them found.
+std::mutex g_heap_give_back_mutex;
+int g_heap_give_backs = 0;
+long g_heap_kept_delay = 0;
+
+void heap_give_back_begin() {
+  if (!heap_delays_give_back()) return;
+#if HEAP_MIMALLOC_HEADER_VERSION
+  std::lock_guard<std::mutex> lock(g_heap_give_back_mutex);
+  if (g_heap_give_backs++ > 0) return;
+  g_heap_kept_delay = mi_option_get(mi_option_decommit_delay);
+  mi_option_set(mi_option_decommit_delay, 0);
+#endif
+}
+
+void heap_give_back_end() {
+#if HEAP_MIMALLOC_HEADER_VERSION
+  if (heap_delays_give_back()) {
+    std::lock_guard<std::mutex> lock(g_heap_give_back_mutex);
+    if (--g_heap_give_backs == 0) mi_option_set(mi_option_decommit_delay, g_heap_kept_delay);
+  }
+#endif
+  heap_release();
+}
+
 }  // namespace
+
+void heap_give_back_after_close() {
+  heap_give_back_begin();
+  MainQueue::shared().post_after(kCloseGiveBackSeconds, [](bool) { heap_give_back_end(); });
+}
 
 const char* heap_allocator() { return heap_is_mimalloc() ? "mimalloc" : "glibc"; }
 
@@ -72,3 +134,5 @@ size_t heap_in_use_bytes() {
 }
 
 }  // namespace platform
+
+#undef HEAP_MIMALLOC_HEADER_VERSION

@@ -18,8 +18,23 @@ const char* heap_allocator();
 int heap_allocator_version();
 
 // Gives the freed memory the heap keeps back to the system where it can
-// (after a large release, such as dropping parsed pages).
+// (after a large release, such as dropping parsed pages). Cheap when there is
+// nothing to give back (well under a millisecond), but it walks the calling
+// thread's heap: never call it from a frame.
 void heap_release();
+
+// A document is closing: what its teardown frees from now on (the model,
+// the history, the canvas's buffers; partly in later turns of the main queue,
+// as the window's deferred deletion and debounced tasks run out) goes back
+// to the system as it is freed, and kCloseGiveBackSeconds later on the main
+// queue's clock the heap is released. mimalloc otherwise keeps a freed run
+// of pages committed a while, for reuse, and gives it back only once a later
+// allocation lands in the same region: after a close none may come, and the
+// release cannot reach such runs. Frames drawn meanwhile pay page faults for
+// memory they take anew, so this is for closes only. Main thread; closes may
+// overlap.
+void heap_give_back_after_close();
+constexpr double kCloseGiveBackSeconds = 0.5;
 
 // Bytes of the heap in use, for comparing two moments of one process: glibc's
 // allocated bytes in its arenas; under mimalloc, which counts none, the

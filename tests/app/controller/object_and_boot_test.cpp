@@ -1,6 +1,9 @@
 // The controller object (fields, lazy engine, release, user-defaults readers)
 // and the drawing boot (seeding, template, pending text, re-seed, hooks).
 #include <QFile>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "app/controller/gpu_window_port.h"
 #include "canvas/view/skia_view.h"
@@ -9,7 +12,16 @@
 #include "engines/engine_test_util.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
+#include "platform/core/heap.h"
 #include "scene/core/scene.h"
+
+#if __has_include(<mimalloc.h>)
+#include <mimalloc.h>
+#define OBJECT_AND_BOOT_MIMALLOC_OPTIONS 1
+// Resolve only where mimalloc is linked.
+extern "C" __attribute__((weak)) bool mi_option_is_enabled(mi_option_t option);
+extern "C" __attribute__((weak)) void mi_option_set_enabled(mi_option_t option, bool enable);
+#endif
 
 namespace ctltest {
 namespace {
@@ -78,6 +90,42 @@ TEST(DocManagerObject, ReleaseRemovesObserversAndLeavesThePalettes) {
   EXPECT_FALSE(f.ctl->win_key_observer);
   EXPECT_EQ(f.vc->monitors_removed, 1);
   EXPECT_FALSE(scope.palettes->active_doc()) << "the palettes no longer serve the closed document";
+}
+
+// A closed document's memory goes back to the system, though live blocks of
+// the rest of the process stay scattered among it (here one block of 200
+// bytes in each 800 KB of a 160 MB teardown, as a drawing's nodes lie among
+// the canvas's and the palettes' blocks). Held in memory the allocator maps
+// in large pages it could never go back, whatever the close did: the
+// fixture's memory is mapped in ordinary pages.
+TEST(DocManagerObject, ReleaseGivesWhatTheClosedDocumentFreesBackToTheSystem) {
+  Fixture f;
+  advance(platform::kCloseGiveBackSeconds);  // earlier tests' closes are over
+#ifdef OBJECT_AND_BOOT_MIMALLOC_OPTIONS
+  const bool large = mi_option_is_enabled && mi_option_is_enabled(mi_option_large_os_pages);
+  if (large) mi_option_set_enabled(mi_option_large_os_pages, false);
+#endif
+  platform::heap_release();
+  const size_t before = platform::heap_in_use_bytes();
+  constexpr size_t kBlocks = 800000, kBlock = 200, kKeptEvery = 4000;
+  std::vector<char*> blocks(kBlocks);
+  for (size_t i = 0; i < kBlocks; ++i) {
+    blocks[i] = static_cast<char*>(std::malloc(kBlock));
+    std::memset(blocks[i], int(i), kBlock);
+  }
+  const size_t open = platform::heap_in_use_bytes();
+  f.ctl->releaseController();
+  for (size_t i = 0; i < kBlocks; ++i)
+    if (i % kKeptEvery != 0) std::free(blocks[i]);  // the document's teardown
+  advance(platform::kCloseGiveBackSeconds);
+  const size_t closed = platform::heap_in_use_bytes();
+  for (size_t i = 0; i < kBlocks; i += kKeptEvery) std::free(blocks[i]);
+#ifdef OBJECT_AND_BOOT_MIMALLOC_OPTIONS
+  if (large) mi_option_set_enabled(mi_option_large_os_pages, true);
+#endif
+  EXPECT_GE(open, before + kBlocks * kBlock * 9 / 10);
+  EXPECT_LT(closed, before + kBlocks * kBlock / 4)
+      << "held after the close: " << (closed - before) / 1000000 << " of " << (open - before) / 1000000 << " MB";
 }
 
 TEST(DocManagerObject, UserDefaultsReadersHonourStoredValuesAndTheirFallbacks) {
@@ -333,3 +381,5 @@ TEST(NativeBoot, ADrawingTheModelRefusesIsReportedOnceAndNothingIsMarkedOrWritte
 
 }  // namespace
 }  // namespace ctltest
+
+#undef OBJECT_AND_BOOT_MIMALLOC_OPTIONS
