@@ -127,11 +127,6 @@ struct ToolsCanvas {
     const svgscene::Rect b = view->selectionCageBoxWorld();
     return at((b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2);
   }
-  // A point of the selection to press on: the centre of the first selected element's box.
-  QPointF onSelection() const {
-    const svgscene::Rect b = view->worldBBoxForNode(view->selection().front());
-    return at((b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2);
-  }
 };
 
 #define TOOLS_FPS state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate)
@@ -165,8 +160,9 @@ void BM_MoveDragStart(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   c.selectShapes(1000);
   for (auto _ : state) {
-    const QPointF p = c.onSelection();
+    const QPointF p = c.onCageCentre();
     c.mouse(QEvent::MouseButtonPress, p);
+    if (c.view->origTransforms.size() != 1000) return state.SkipWithError("the press does not drag the selection");
     c.view->holdLiveArmed = state.range(2) != 0;
     c.mouse(QEvent::MouseMove, p + QPointF(5, 3));
     if (state.range(2)) c.view->ensureMovePreviewPictures();
@@ -186,8 +182,9 @@ void BM_MoveFrame(benchmark::State& state) {
   c.selectShapes(1000);
   c.view->settleFromGhost = state.range(2) != 2 && state.range(2) != 3;
   c.view->ghostMoveLayerKept = state.range(2) != 3;
-  const QPointF p = c.onSelection();
+  const QPointF p = c.onCageCentre();
   c.mouse(QEvent::MouseButtonPress, p);
+  if (c.view->origTransforms.size() != 1000) return state.SkipWithError("the press does not drag the selection");
   c.view->holdLiveArmed = state.range(2) == 1;
   c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
   // The drag's first frame (the ghost's layers are drawn on it).
@@ -213,8 +210,9 @@ void BM_MoveSnapEvent(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   c.selectShapes(1000);
   c.view->smartGuides = c.view->snapToPoint = true;
-  const QPointF p = c.onSelection();
+  const QPointF p = c.onCageCentre();
   c.mouse(QEvent::MouseButtonPress, p);
+  if (c.view->origTransforms.size() != 1000) return state.SkipWithError("the press does not drag the selection");
   c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
   int i = 0;
   for (auto _ : state) {
@@ -266,8 +264,9 @@ void BM_LiveMoveCommit(benchmark::State& state) {
   c.view->settleFromLiveFrame = state.range(3) != 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const QPointF p = c.onSelection();
+    const QPointF p = c.onCageCentre();
     c.mouse(QEvent::MouseButtonPress, p);
+    if (c.view->origTransforms.size() != 1000) return state.SkipWithError("the press does not drag the selection");
     c.view->holdLiveArmed = true;
     c.mouse(QEvent::MouseMove, p + QPointF(6, 4));
     c.mouse(QEvent::MouseMove, p + QPointF(10, 5));
