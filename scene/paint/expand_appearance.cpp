@@ -226,7 +226,8 @@ bool can_expand_appearance(const Scene& scene, const std::vector<uint64_t>& nids
   return false;
 }
 
-ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, const ExpandIdGenerator& ids) {
+ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, const ExpandIdGenerator& ids,
+                               const ExpandGroupMarker& mark_group) {
   ExpandResult r;
   if (nids.empty()) return r;
   std::vector<uint64_t> ordered = nids;
@@ -286,9 +287,8 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     }
     const auto [opacity, in_style] = get_presentation(copy, "opacity");
     set_presentation(copy, "opacity", fmt_filter_num(parse_double_or(opacity, 1) * shadow.opacity), in_style);
-    // Room for its two children and for one attribute more than its id (a
-    // caller that numbers the new groups adds one), so that neither list
-    // grows again.
+    // Room for its two children and for one attribute more than its id (the
+    // caller's mark), so that neither list grows again.
     Node group = make_element("g", {});
     group.attrs.reserve(2);
     group.attrs.push_back(make_attr("id", next_id()));
@@ -309,6 +309,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     // the element itself moves in after the copy, with its nid and subtree
     // and without its filter (one record of wraps, no copy of it).
     group.children.push_back(std::move(copy));
+    if (mark_group) mark_group(group);
     const uint64_t g = tx.wrap_node_batched(t, std::move(group), 1, "filter");
     if (g == 0) {
       plan.remove(blur);
