@@ -259,6 +259,12 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   // texts give equal markup).
   std::string blur_deviation;
   Node blur_model;
+  // A blur is listed in the plan's id table only when its id is already
+  // there. Every id a later lookup can ask about is: lookups go through
+  // the keys of ids that a filter of the document carries or an element
+  // names, all entered by the plan's walk. A fresh id (what an allocator
+  // hands out) stays out, and there is room for one blur per target.
+  plan.reserve(targets.size(), false);
 
   Transaction tx = scene.begin("Expand Appearance");
   for (Target& target : targets) {
@@ -302,7 +308,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
       }
       Node filter = blur_model;
       filter.find_attr("id")->value = id;
-      blur = plan.add(std::move(filter));
+      blur = plan.add(std::move(filter), plan.key_of(id) >= 0);
       set_node_attr(copy, "filter", "url(#" + id + ")");
     }
     // The group takes the element's place without moving any sibling, and
