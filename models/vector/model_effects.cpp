@@ -114,8 +114,12 @@ VXMStrings VXMSkiaModel::masterExpandAppearance(const VXMStrings& nids) {
     const std::vector<uint64_t> list = resolve(nids);
     if (list.empty()) return {};
     dropPreview();
-    svgscene::IdAllocator& ids = _nids->ids();
-    const svgscene::ExpandResult r = svgscene::expand_appearance(*_master, list, [&ids] { return ids.next(); });
+    NidBook& book = *_nids;
+    svgscene::IdAllocator& ids = book.ids();
+    // The groups get their texts as they are made, so that the answer reads
+    // them and nothing is written into the tree after the step.
+    const svgscene::ExpandResult r = svgscene::expand_appearance(
+        *_master, list, [&ids] { return ids.next(); }, [&book](svgscene::Node& g) { book.number_entering(g); });
     return r.ok ? textsFor(r.selection) : VXMStrings{};
   });
 }

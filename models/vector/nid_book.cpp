@@ -328,6 +328,13 @@ std::string NidBook::text_for(uint64_t nid) {
   return n ? text_of(*n) : std::string();
 }
 
+void NidBook::number_entering(Node& el) {
+  // As text_of: the largest number must be known before counting on.
+  settle();
+  if (!complete_) rebuild();
+  vxm_ensure_data_nid_attr(el, std::to_string(next_number()));
+}
+
 std::vector<std::string> NidBook::texts_for(const std::vector<uint64_t>& nids) {
   std::vector<std::string> out;
   out.reserve(nids.size());

@@ -94,6 +94,10 @@ class NidBook {
   std::string text_for(uint64_t nid);
   // The texts of the nodes that exist, in order (missing nodes skipped).
   std::vector<std::string> texts_for(const std::vector<uint64_t>& nids);
+  // Gives an element that is about to enter the tree (through a step whose
+  // notice will tell the book) the next text, as text_for would once it is
+  // in; the book learns where it stands from that notice.
+  void number_entering(svgscene::Node& el);
   // The element's text as it stands ("" when it has none or is missing).
   std::string current_text(uint64_t nid) const;
   // The texts of the nids that name elements carrying one, in order (the

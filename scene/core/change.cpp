@@ -467,14 +467,15 @@ void ReplaceNodesChange::collect_touched(std::vector<uint64_t>& out) const {
 }
 
 void WrapNodesChange::apply(Scene& s) {
-  for (Entry& e : entries) {
-    if (e.wrapped) continue;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Entry& e = entries[i];
+    if (e.wrapped || i >= held.size()) continue;
     Node* p = TreeOps::find(s, e.parent);
     if (!p) continue;
     const size_t at = child_position(*p, e.index, e.nid);
     if (at >= p->children.size()) continue;
-    Node& n = TreeOps::wrap_child(s, *p, at, std::move(e.held), e.at);
-    e.held = Node();
+    Node& n = TreeOps::wrap_child(s, *p, at, std::move(held[i]), e.at);
+    held[i] = Node();
     e.wrapped = true;
     if (!e.dropped.empty()) {
       // The attributes stand where undo put them back: the first of the
@@ -492,6 +493,7 @@ void WrapNodesChange::apply(Scene& s) {
 }
 
 void WrapNodesChange::revert(Scene& s) {
+  if (held.size() < entries.size()) held.resize(entries.size());
   for (size_t i = entries.size(); i-- > 0;) {
     Entry& e = entries[i];
     if (!e.wrapped) continue;
@@ -503,7 +505,7 @@ void WrapNodesChange::revert(Scene& s) {
     // node is never dropped with it.
     const size_t inner = child_position(p->children[at], e.at, e.nid);
     if (inner >= p->children[at].children.size()) continue;
-    Node& n = TreeOps::unwrap_child(s, *p, at, inner, e.held);
+    Node& n = TreeOps::unwrap_child(s, *p, at, inner, held[i]);
     e.wrapped = false;
     if (!e.dropped.empty()) {
       TreeOps::note_attrs_changed(s, n, drop);

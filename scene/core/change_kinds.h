@@ -279,7 +279,6 @@ class WrapNodesChange final : public Change {
     uint64_t group = 0;   // the group's nid
     uint64_t at = 0;      // the node's index among the group's children
     bool wrapped = false;  // the group stands in the tree
-    Node held;            // the group without the node while it is outside the tree
     // The node's attributes of the local name `drop` that the wrap takes
     // away, each with its index in the list before (ascending).
     std::vector<std::pair<uint32_t, Attr>> dropped;
@@ -295,6 +294,10 @@ class WrapNodesChange final : public Change {
   }
 
   std::vector<Entry> entries;
+  // The groups without their nodes while they are outside the tree, by
+  // entry; made by the first undo, so that the entries a command records
+  // one by one stay small.
+  std::vector<Node> held;
   std::string drop;  // the local name of the attributes the wraps take away; empty for none
 };
 

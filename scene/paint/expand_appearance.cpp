@@ -226,7 +226,8 @@ bool can_expand_appearance(const Scene& scene, const std::vector<uint64_t>& nids
   return false;
 }
 
-ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, const ExpandIdGenerator& ids) {
+ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, const ExpandIdGenerator& ids,
+                               const ExpandGroupMarker& mark_group) {
   ExpandResult r;
   if (nids.empty()) return r;
   std::vector<uint64_t> ordered = nids;
@@ -258,6 +259,12 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   // texts give equal markup).
   std::string blur_deviation;
   Node blur_model;
+  // A blur is listed in the plan's id table only when its id is already
+  // there. Every id a later lookup can ask about is: lookups go through
+  // the keys of ids that a filter of the document carries or an element
+  // names, all entered by the plan's walk. A fresh id (what an allocator
+  // hands out) stays out, and there is room for one blur per target.
+  plan.reserve(targets.size(), false);
 
   Transaction tx = scene.begin("Expand Appearance");
   for (Target& target : targets) {
@@ -286,9 +293,8 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     }
     const auto [opacity, in_style] = get_presentation(copy, "opacity");
     set_presentation(copy, "opacity", fmt_filter_num(parse_double_or(opacity, 1) * shadow.opacity), in_style);
-    // Room for its two children and for one attribute more than its id (a
-    // caller that numbers the new groups adds one), so that neither list
-    // grows again.
+    // Room for its two children and for one attribute more than its id (the
+    // caller's mark), so that neither list grows again.
     Node group = make_element("g", {});
     group.attrs.reserve(2);
     group.attrs.push_back(make_attr("id", next_id()));
@@ -302,13 +308,14 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
       }
       Node filter = blur_model;
       filter.find_attr("id")->value = id;
-      blur = plan.add(std::move(filter));
+      blur = plan.add(std::move(filter), plan.key_of(id) >= 0);
       set_node_attr(copy, "filter", "url(#" + id + ")");
     }
     // The group takes the element's place without moving any sibling, and
     // the element itself moves in after the copy, with its nid and subtree
     // and without its filter (one record of wraps, no copy of it).
     group.children.push_back(std::move(copy));
+    if (mark_group) mark_group(group);
     const uint64_t g = tx.wrap_node_batched(t, std::move(group), 1, "filter");
     if (g == 0) {
       plan.remove(blur);

@@ -32,6 +32,10 @@ class Scene;
 class FilterPlan;
 
 using ExpandIdGenerator = std::function<std::string()>;
+// Sees each new group (its id set, not yet in the tree) just before it takes
+// its element's place; it may add one attribute, for which the group's list
+// has room.
+using ExpandGroupMarker = std::function<void(Node&)>;
 
 // A drop shadow as read from an element's filter (feDropShadow's defaults
 // for what it lacks).
@@ -52,7 +56,11 @@ struct ExpandResult {
   std::vector<uint64_t> selection;  // the same when ok
 };
 
-ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, const ExpandIdGenerator& ids);
+// With mark_group, a caller that gives new elements its own marks (a number
+// of its own) gives each group its mark as it is made, inside the step,
+// rather than writing it into the tree after the step.
+ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, const ExpandIdGenerator& ids,
+                               const ExpandGroupMarker& mark_group = {});
 // Whether any of the nids has a drop shadow.
 bool can_expand_appearance(const Scene& scene, const std::vector<uint64_t>& nids);
 bool has_drop_shadow(const Scene& scene, uint64_t nid);

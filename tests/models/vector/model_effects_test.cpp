@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "model_test_util.h"
 #include "models/vector/extents.h"
+#include "models/vector/nid_book.h"
 #include "scene/core/reader.h"
 
 using namespace vxmtest;
@@ -184,8 +186,18 @@ TEST(ModelEffects, NewElementsAreLearntAndSeeded) {
     m->undo();
     m->redo();
   }
+  // The groups take the numbers after every text handed out so far, in
+  // their elements' order, and carry them in the step: the saved text
+  // after undo and redo is the saved text right after the command.
+  const int64_t largest = vxm_max_data_nid(std::as_const(*m->masterScene()).root(), 0);
   const VXMStrings groups = m->masterExpandAppearance({a, c});
   ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0], std::to_string(largest + 1));
+  EXPECT_EQ(groups[1], std::to_string(largest + 2));
+  const std::string expanded = m->serializeMasterForSave().value_or("<null>");
+  m->undo();
+  m->redo();
+  EXPECT_EQ(m->serializeMasterForSave().value_or("<null>"), expanded);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     m->masterSeedUnmarkedNids();

@@ -260,6 +260,14 @@ const ExpandAppearanceGolden kExpandAppearanceGolden[] = {
      "height='200%'><feGaussianBlur in='SourceGraphic' stdDeviation='2'/></filter></defs><g id='n2'><rect id='n1' "
      "fill='#000000' transform='translate(2,2)' opacity='1' filter='url(#n3)'/><rect id='t1'/></g><g id='n5'><rect"
      " id='n4' fill='#000000' transform='translate(3,0)' opacity='1' filter='url(#n6)'/><rect id='t2'/></g></svg>"},
+    {"a new blur that takes a filter's id first in document order is what a later target's reference finds",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='ds'><feDropShadow stdDeviation='1'/></filter></defs>"
+     "<rect id='t1' filter='url(#ds)'/><rect id='t2' filter='url(#n3)'/><filter id='n3'><feDropShadow dx='5'/>"
+     "</filter></svg>",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='n3' x='-50%' y='-50%' width='200%' height='200%'><fe"
+     "GaussianBlur in='SourceGraphic' stdDeviation='1'/></filter></defs><g id='n2'><rect id='n1' fill='#000000' "
+     "transform='translate(2,2)' opacity='1' filter='url(#n3)'/><rect id='t1'/></g><rect id='t2' filter='url(#n3)'/>"
+     "<filter id='n3'><feDropShadow dx='5'/></filter></svg>"},
 };
 
 }  // namespace
