@@ -17,8 +17,20 @@ namespace {
 // Effects and Expand Appearance over 10,000 elements take about 27 % less
 // time (bench/README.md, "The process allocator"). An environment that sets the option itself keeps
 // its value.
+//
+// Freed memory goes back to the system a second after it is freed, not after
+// mimalloc's 25 ms: a command over thousands of elements and its undo free and
+// take again tens of megabytes within that second, and each page given back
+// in between was cleared again by the kernel when it was taken (a sixth of
+// Expand Appearance over 10,000 elements, and a frame's or tile's buffers
+// after each ghost commit). What a closed document frees still goes back at
+// once (platform::heap_give_back_after_close sets the delay to 0 while the
+// close tears down and puts this value back after).
+constexpr long kVxmGiveBackDelayMs = 1000;
+
 __attribute__((constructor(101))) void vxm_allocator_start() {
   if (!std::getenv("MIMALLOC_LARGE_OS_PAGES")) mi_option_set_enabled(mi_option_large_os_pages, true);
+  if (!std::getenv("MIMALLOC_DECOMMIT_DELAY")) mi_option_set(mi_option_decommit_delay, kVxmGiveBackDelayMs);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 extern "C" __attribute__((weak)) bool mi_is_in_heap_region(const void* p) noexcept;
 #ifdef HEAP_TEST_MIMALLOC_OPTIONS
 extern "C" __attribute__((weak)) bool mi_option_is_enabled(mi_option_t option);
+extern "C" __attribute__((weak)) long mi_option_get(mi_option_t option);
 #endif
 
 namespace platform {
@@ -69,12 +70,15 @@ TEST(Heap, TheBuildsAllocatorServesEveryKindOfAllocation) {
 }
 
 // The settings every program gets at start (platform/allocator/start.cpp):
-// large pages, unless the environment says otherwise.
+// large pages, and freed memory given back a second after it is freed,
+// unless the environment says otherwise.
 TEST(Heap, MimallocStartsWithLargePages) {
   if (std::string(VXM_EXPECTED_ALLOCATOR) != "mimalloc") GTEST_SKIP() << "glibc serves this build";
 #ifdef HEAP_TEST_MIMALLOC_OPTIONS
-  if (const char* env = std::getenv("MIMALLOC_LARGE_OS_PAGES")) GTEST_SKIP() << "set by the environment: " << env;
   ASSERT_NE(mi_option_is_enabled, nullptr);
+  ASSERT_NE(mi_option_get, nullptr);
+  if (!std::getenv("MIMALLOC_DECOMMIT_DELAY")) EXPECT_EQ(mi_option_get(mi_option_decommit_delay), 1000);
+  if (const char* env = std::getenv("MIMALLOC_LARGE_OS_PAGES")) GTEST_SKIP() << "set by the environment: " << env;
   EXPECT_TRUE(mi_option_is_enabled(mi_option_large_os_pages));
 #else
   FAIL() << "mimalloc serves this build, but its header is missing";
