@@ -2,13 +2,15 @@
 // drawings: every command with fixed arguments on all elements (and on the
 // first few, where a command takes a small selection) answers without an
 // exception leaving the model, the live previews leave nothing behind, the
-// mesh previews stay within the raster cap, and undoing every step gives
-// back the drawing's tree and its saved bytes.
+// mesh previews stay within the raster cap, undoing every step gives back
+// the drawing's tree and its saved bytes, and redoing them gives, step by
+// step, the saved bytes each command left.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -34,6 +36,21 @@ const std::vector<std::pair<const char*, Command>>& commands() {
       nlohmann::json::array({{{"offset", 0}, {"color", "#ff0000"}}, {{"offset", 1}, {"color", "#00f"}}});
   static const std::vector<VXMStrings> child = {{"rect", "width", "2", "height", "1"}};
   static const std::vector<std::pair<const char*, Command>> list = {
+      // First, while the groups are there: with a group and its elements
+      // both named, a paint reaches the same element twice in one step.
+      {"palette", [](VXMSkiaModel& m, const VXMStrings& a) {
+         m.masterSwitchPaint(a);
+         m.masterSetColor(a, "fill", "#123456");
+         m.masterSetColor(a, "stroke", "none");
+         m.masterSetOpacity(a, 40);
+         m.masterChangeAttribute(a, "stroke-width", 3);
+         m.masterSetStrokeAttr(a, "stroke-dasharray", "2 1");
+         m.masterSetStrokeAlign(a, "inside");
+         m.masterSetBlendMode(a, "multiply");
+         m.masterSetKnockout(a, true);
+         if (!a.empty()) m.masterEyedropperApply(a.back(), a);
+         m.masterEyedropperApplyBackgroundFill("#fefefe", first(a, 3));
+       }},
       {"top", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterZOrder(a, "top"); }},
       {"down", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterZOrder(a, "down"); }},
       {"reorder", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterReorder(a, true, 2); }},
@@ -116,14 +133,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   const std::string live = tree();
 
+  // The saved bytes after each command, by the history position it left.
+  std::map<int64_t, std::string> left;
+  auto ran = [&](const char* name) {
+    FUZZ_CHECK_MSG(m.serializeMaster().has_value(), name);
+    left[m.undoCursor()] = m.serializeMasterForSave().value_or("");
+  };
   for (const auto& [name, run] : commands()) {
     run(m, all);
-    FUZZ_CHECK_MSG(m.serializeMaster().has_value(), name);
+    ran(name);
   }
   for (const auto& [name, run] : vxmgeometry::commands()) {
     run(m, all);
-    FUZZ_CHECK_MSG(m.serializeMaster().has_value(), name);
+    ran(name);
   }
+  const int64_t end = m.undoCursor();
   // The previews of the meshes the drawing now has: every raster within the
   // cap (the boxes alone; rasterising them all is the renderer's work).
   const std::string json = svgscene::mesh_previews_json(*m.masterScene(), [](const svgscene::Node&, const svgscene::Rect& b) {
@@ -139,5 +163,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (m.canUndo()) FUZZ_CHECK(m.undo());
   FUZZ_CHECK_SAME(live, tree());
   FUZZ_CHECK_SAME(input, m.serializeMasterForSave().value_or(""));
+
+  while (m.canRedo()) {
+    FUZZ_CHECK(m.redo());
+    if (auto at = left.find(m.undoCursor()); at != left.end())
+      FUZZ_CHECK_SAME(at->second, m.serializeMasterForSave().value_or(""));
+  }
+  FUZZ_CHECK(m.undoCursor() == end);
   return 0;
 }
