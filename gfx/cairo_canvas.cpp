@@ -31,12 +31,16 @@ constexpr double kMaxLayerSide = 32000;                     // Cairo's image sur
 
 // An ARGB32 image for a width x height area at *scale pixels a unit, the
 // scale lowered so the image stays within kMaxRasterPixels. Writes the pixel
-// size; null when Cairo cannot make the image.
+// size; null when Cairo cannot make the image (a side past its limit, which
+// a long thin area keeps even once the area is capped).
 cairo_surface_t* makeRasterSurface(double width, double height, double* scale, int* w, int* h) {
   double area = width * height * *scale * *scale;
+  if (!std::isfinite(area)) return nullptr;
   if (area > kMaxRasterPixels) *scale *= std::sqrt(kMaxRasterPixels / area);
-  *w = std::max(1, static_cast<int>(std::ceil(width * *scale)));
-  *h = std::max(1, static_cast<int>(std::ceil(height * *scale)));
+  const double sw = std::ceil(width * *scale), sh = std::ceil(height * *scale);
+  if (!(sw <= kMaxLayerSide && sh <= kMaxLayerSide)) return nullptr;
+  *w = std::max(1, static_cast<int>(sw));
+  *h = std::max(1, static_cast<int>(sh));
   cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, *w, *h);
   if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(img);

@@ -488,3 +488,31 @@ TEST(UseInstances, SymbolWithoutSizeIsNeitherClippedNorFitted) {
   EXPECT_EQ(culled.result.culled, 1);  // a valid empty box is always culled
   EXPECT_EQ(culled.result.shapesDrawn, 1);
 }
+
+namespace {
+
+// A pattern tile of 20 x `height` units, filling a 160 x 160 square.
+std::string renderer_test_tall_tile(const char* height) {
+  return std::string(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">
+<pattern id="p" patternUnits="userSpaceOnUse" width="20" height=")svg") +
+         height + R"svg(" viewBox="0 0 40 40" preserveAspectRatio="none">
+<rect width="10" height="10" fill="grey"/><rect x="10" y="10" width="10" height="10" fill="green"/></pattern>
+<rect x="20" y="20" width="160" height="160" fill="url(#p)" stroke="darkblue"/></svg>)svg";
+}
+
+}  // namespace
+
+// A tile whose raster would have a side past what the raster library makes
+// is not drawn, however long that side: one of 10^27 units (whose capped
+// area still left a side past the range of an int) draws as one of 40,000,
+// and the square's stroke is drawn either way.
+TEST(RendererEntry, APatternTileTooTallToRasterDrawsNothingWhateverItsHeight) {
+  rtest::Raster tall = rtest::render_svg(renderer_test_tall_tile("40000"), 200, 200);
+  rtest::Raster huge = rtest::render_svg(renderer_test_tall_tile("666666666666666666666666666"), 200, 200);
+  int differing = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) differing += tall.at(x, y) != huge.at(x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(huge.at(100, 100) >> 24, 0u);  // inside the square: no fill
+  EXPECT_NE(huge.at(20, 100) >> 24, 0u);   // its stroke
+}
