@@ -77,7 +77,9 @@ TEST(Heap, MimallocStartsWithLargePages) {
 #ifdef HEAP_TEST_MIMALLOC_OPTIONS
   ASSERT_NE(mi_option_is_enabled, nullptr);
   ASSERT_NE(mi_option_get, nullptr);
-  if (!std::getenv("MIMALLOC_DECOMMIT_DELAY")) EXPECT_EQ(mi_option_get(mi_option_decommit_delay), 1000);
+  if (!std::getenv("MIMALLOC_DECOMMIT_DELAY")) {
+    EXPECT_EQ(mi_option_get(mi_option_decommit_delay), 1000);
+  }
   if (const char* env = std::getenv("MIMALLOC_LARGE_OS_PAGES")) GTEST_SKIP() << "set by the environment: " << env;
   EXPECT_TRUE(mi_option_is_enabled(mi_option_large_os_pages));
 #else
