@@ -22,6 +22,12 @@ struct Matrix;
 void setGradientShading(bool on);
 bool gradientShadingEnabled();
 
+// Where the processor has AVX2 the loops take eight pixels at a time (on by
+// default); the pixels are the same as the baseline loops'. Tests switch it
+// off to compare the two.
+bool gradientShadingWideAvailable();
+void setGradientShadingWide(bool on);
+
 // True for the shaders shadeGradient draws: linear, radial and two-point
 // conical gradients.
 bool isShadedGradient(const Shader& s);

@@ -565,8 +565,8 @@ BENCHMARK(BM_GhostMoveCommit)
     ->Args({3840, 2160, 0, 1})->Args({3840, 2160, 1, 1})->Args({3840, 2160, 2, 1})->Args({3840, 2160, 0, 0})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GhostMoveCommitAfterDrag)
-    ->ArgsProduct({{1920}, {1080}, {50, 200, 500, 1500}, {1, 2, 0}})
-    ->ArgsProduct({{3840}, {2160}, {50, 200, 500, 1500}, {1, 2, 0}})
+    ->ArgsProduct({{1920}, {1080}, {50, 200, 500, 1000, 1500}, {1, 2, 0}})
+    ->ArgsProduct({{3840}, {2160}, {50, 200, 500, 1000, 1500}, {1, 2, 0}})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MarqueeFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
 // CPU time of every thread: the ghost is stroked in bands on several threads.

@@ -166,8 +166,9 @@ void VXMMoveLayers::run(Work* W) {
   }
   take(W, true);
   for (std::thread& t : workers) t.join();
-  // Cancelled work frees what it drew at once: nothing will compose it.
-  if (W->cancelled.load())
+  // Cancelled work frees what it drew at once: nothing will compose it
+  // (but a compose ahead already reading the tiles: they go with the work).
+  if (W->cancelled.load() && !W->ahead.load())
     for (auto& layer : W->tiles)
       for (Tile& t : layer) t.image.reset();
   W->ended.store(true);
@@ -278,9 +279,10 @@ VXMMoveLayers::~VXMMoveLayers() {
   awaitCancelled();
 }
 
-bool VXMMoveLayers::reaches(double dx, double dy) const {
-  if (!work_ || !std::isfinite(dx) || !std::isfinite(dy)) return false;
-  const Work& W = *work_;
+bool VXMMoveLayers::reaches(double dx, double dy) const { return work_ && reachesAt(*work_, dx, dy); }
+
+bool VXMMoveLayers::reachesAt(const Work& W, double dx, double dy) {
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
   const double rx = std::round(dx), ry = std::round(dy), T = double(kMoveLayerTile);
   // Hurried, the work drew only what that offset shows.
   if (W.only.load() && (rx != W.onlyX || ry != W.onlyY)) return false;
@@ -298,13 +300,13 @@ bool VXMMoveLayers::compose(gfx::Canvas* canvas, double dx, double dy, bool dupl
   if (!canvas || !covers(dx, dy)) return false;
   canvas->save();
   canvas->resetMatrix();
-  layRows(canvas, 0, work_->options.height, dx, dy, duplicate);
+  layRows(*work_, canvas, 0, work_->options.height, dx, dy, duplicate);
   canvas->restore();
   return true;
 }
 
-void VXMMoveLayers::layRows(gfx::Canvas* canvas, int top, int bottom, double dx, double dy, bool duplicate) const {
-  const Work& W = *work_;
+void VXMMoveLayers::layRows(const Work& W, gfx::Canvas* canvas, int top, int bottom, double dx, double dy,
+                            bool duplicate) {
   const double rx = std::round(dx), ry = std::round(dy), T = double(kMoveLayerTile);
   // Rows top to bottom of the view, drawn with top at the canvas's origin.
   const gfx::Rect rows = gfx::Rect::LTRB(0, top, W.options.width, bottom);
@@ -330,8 +332,56 @@ void VXMMoveLayers::layRows(gfx::Canvas* canvas, int top, int bottom, double dx,
 }
 
 gfx::ImageRef VXMMoveLayers::composeImage(double dx, double dy, bool duplicate, int threads) const {
+  if (!work_) return nullptr;
+  const Work& W = *work_;
+  if (W.ahead.load() && W.aheadX == dx && W.aheadY == dy && W.aheadDuplicate == duplicate &&
+      W.aheadThreads == threads) {
+    while (!W.aheadDone.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return W.aheadImage;
+  }
   if (!covers(dx, dy)) return nullptr;
-  const int w = work_->options.width, h = work_->options.height;
+  return composeOf(W, dx, dy, duplicate, threads);
+}
+
+bool VXMMoveLayers::composeAhead(double dx, double dy, bool duplicate, int threads) {
+  reap();
+  if (!work_) return false;
+  Work* W = work_.get();
+  if (W->ahead.load() || W->failed.load() || !reaches(dx, dy)) return false;
+  const bool finished = W->finished.load();
+  {
+    std::lock_guard<std::mutex> lock(W->threadsMutex);
+    // Hurried for another offset, or not at all: the tiles it needs may never be drawn.
+    if (!finished && !(W->hurried && W->only.load() && W->onlyX == std::round(dx) && W->onlyY == std::round(dy)))
+      return false;
+  }
+  W->aheadX = dx, W->aheadY = dy;
+  W->aheadDuplicate = duplicate;
+  W->aheadThreads = threads;
+  W->ahead.store(true);
+  try {
+    ++W->helpersLive;
+    // A helper: finish and cancel join it, and cancelled work is reaped only after it.
+    W->helpers.emplace_back([W] {
+      take(W, false);  // what is left (nothing once finished)
+      while (W->done.load() < W->jobs.size() && !W->failed.load() && !W->cancelled.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      if (W->finished.load() && !W->cancelled.load())
+        W->aheadImage = composeOf(*W, W->aheadX, W->aheadY, W->aheadDuplicate, W->aheadThreads);
+      W->aheadDone.store(true);
+      --W->helpersLive;
+    });
+  } catch (const std::system_error&) {
+    --W->helpersLive;
+    W->ahead.store(false);
+    return false;
+  }
+  return true;
+}
+
+gfx::ImageRef VXMMoveLayers::composeOf(const Work& W, double dx, double dy, bool duplicate, int threads) {
+  if (!W.finished.load() || !reachesAt(W, dx, dy)) return nullptr;
+  const int w = W.options.width, h = W.options.height;
   std::vector<uint32_t> pixels(std::size_t(w) * std::size_t(h));
   // Bands of whole rows, each on a canvas of its own over the same pixels:
   // the tiles land on whole pixels, so the bands' edges change nothing.
@@ -348,7 +398,7 @@ gfx::ImageRef VXMMoveLayers::composeImage(double dx, double dy, bool duplicate, 
     }
     gfx::Canvas* c = surface->getCanvas();
     c->save();
-    layRows(c, top, bottom, dx, dy, duplicate);
+    layRows(W, c, top, bottom, dx, dy, duplicate);
     c->restore();
     surface->pixels();  // complete up to the last draw
   });

@@ -87,8 +87,16 @@ class VXMMoveLayers {
   // drawing nothing, unless covers(dx, dy).
   bool compose(gfx::Canvas* canvas, double dx, double dy, bool duplicate) const;
   // The same laid into an image of the view, in bands of rows on up to
-  // threads threads (the same pixels); null unless covers(dx, dy).
+  // threads threads (the same pixels); null unless covers(dx, dy). After
+  // composeAhead with the same offset and duplicate it waits for that image
+  // instead.
   gfx::ImageRef composeImage(double dx, double dy, bool duplicate, int threads) const;
+  // Starts composeImage(dx, dy, duplicate, threads) on a thread of its own
+  // at the caller's priority, once every tile is drawn (drawing what is left
+  // meanwhile, when hurried for that offset), so that the caller can do
+  // other work meanwhile. False, starting nothing, unless the work is
+  // finished and covers (dx, dy) or is hurried for it.
+  bool composeAhead(double dx, double dy, bool duplicate, int threads);
   // Tiles kept once finished (tests, memory).
   std::size_t keptTiles() const;
 
@@ -122,6 +130,14 @@ class VXMMoveLayers {
     // Hurried for one offset (set under threadsMutex before only).
     std::atomic<bool> only{false};
     double onlyX = 0, onlyY = 0;
+    // composeAhead's frame (set before its thread starts), and the image
+    // once aheadDone (null when it could not be composed).
+    std::atomic<bool> ahead{false};  // its tiles are read until aheadDone
+    bool aheadDuplicate = false;
+    double aheadX = 0, aheadY = 0;
+    int aheadThreads = 1;
+    gfx::ImageRef aheadImage;
+    std::atomic<bool> aheadDone{false};
     std::thread thread;
   };
   static void run(Work* w);
@@ -132,7 +148,9 @@ class VXMMoveLayers {
   static bool neededAt(const Work& w, std::size_t j, double rx, double ry);
   // Lays view rows [top, bottom) into canvas (device pixels, the row top at
   // its origin), clipped to them.
-  void layRows(gfx::Canvas* canvas, int top, int bottom, double dx, double dy, bool duplicate) const;
+  static void layRows(const Work& w, gfx::Canvas* canvas, int top, int bottom, double dx, double dy, bool duplicate);
+  static bool reachesAt(const Work& w, double dx, double dy);
+  static gfx::ImageRef composeOf(const Work& w, double dx, double dy, bool duplicate, int threads);
   void reap();
   static void joinAll(Work& w);
   std::unique_ptr<Work> work_;

@@ -234,7 +234,12 @@ bool VXMSkiaView::keepGhostFrameForCommit() {
                                       ghostLayers_->tilesDone() * kGhostLayersWorthFinishing >= ghostLayers_->tilesTotal());
   ghostCommitPending_ = begun && keyed && settleFromGhost && scene_ && renderer_ && !pixelPreview_ && !wireframe_ &&
                         ghostLayers_->hasten(ghostCommitDx_, ghostCommitDy_);
-  if (!ghostCommitPending_) dropGhostLayers();
+  // The frame is laid on threads of its own as soon as the tiles are in,
+  // while the model takes the commit (finishGhostFrameForCommit takes it).
+  if (ghostCommitPending_)
+    ghostLayers_->composeAhead(ghostCommitDx_, ghostCommitDy_, moveDuplicating, tileDrawThreads());
+  else
+    dropGhostLayers();
   settleLater_ = ghostCommitPending_;
   // The commit's tiles are drawn again only once the layers are in: they
   // would take processors from them.

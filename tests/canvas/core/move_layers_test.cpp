@@ -218,6 +218,59 @@ TEST(MoveLayers, HurriedTheyAreFinishedForTheOffsetTheFrameNeeds) {
   EXPECT_TRUE(layers.hurry(37.2, -11.7));
 }
 
+// Composed ahead (while the caller commits the move), the frame is the one
+// composeImage lays then: finished layers at once, hurried ones once their
+// last tile is in; other offsets, unhurried or cancelled work are refused
+// or composed afresh, and cancelling while composing frees nothing early.
+TEST(MoveLayers, ComposedAheadTheFrameIsTheOneLaidAfterwards) {
+  MoveLayersFixture f;
+  auto pixels = [&](const gfx::ImageRef& image) {
+    std::vector<uint32_t> px;
+    gfx::PixmapView view;
+    if (!image || !image->peekPixels(&view)) return px;
+    for (int y = 0; y < view.height; ++y) px.insert(px.end(), view.row(y), view.row(y) + view.width);
+    return px;
+  };
+  {
+    VXMMoveLayers layers;
+    ASSERT_TRUE(layers.start(f.options(128, 1e9), f.under(), {{f.moving, true}, {f.above, false}}));
+    awaitMoveLayers(layers);
+    ASSERT_TRUE(layers.finished());
+    EXPECT_FALSE(layers.composeAhead(300, 0, false, 2));  // past the reach
+    ASSERT_TRUE(layers.composeAhead(-40, 22, true, 2));
+    EXPECT_FALSE(layers.composeAhead(-40, 22, true, 2));  // one a work
+    EXPECT_EQ(pixels(layers.composeImage(-40, 22, true, 2)), f.direct(-40, 22, true));
+    // Another frame is laid afresh.
+    EXPECT_EQ(pixels(layers.composeImage(37, -12, false, 1)), f.direct(37, -12, false));
+  }
+  // Not finished: only once hurried for that offset; the image waits for the
+  // last tile, drawn while the caller does other work.
+  auto open = std::make_shared<std::atomic<bool>>(false);
+  VXMMoveLayers::Options o = f.options(256, 1e9);
+  o.tileHook = [open] {
+    while (!open->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  VXMMoveLayers layers;
+  ASSERT_TRUE(layers.start(o, f.under(), {{f.moving, true}, {f.above, false}}));
+  EXPECT_FALSE(layers.composeAhead(37, -12, false, 2));
+  ASSERT_TRUE(layers.hasten(37, -12));
+  EXPECT_FALSE(layers.composeAhead(0, 0, false, 2));  // hurried for another offset
+  ASSERT_TRUE(layers.composeAhead(37, -12, false, 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(layers.finished());
+  *open = true;
+  EXPECT_TRUE(layers.finish());
+  EXPECT_EQ(pixels(layers.composeImage(37, -12, false, 2)), f.direct(37, -12, false));
+  // Cancelled while it composes: the tiles it reads stay until it is over.
+  VXMMoveLayers again;
+  ASSERT_TRUE(again.start(f.options(128, 1e9), f.under(), {{f.moving, true}, {f.above, false}}));
+  awaitMoveLayers(again);
+  ASSERT_TRUE(again.composeAhead(5, 5, false, 3));
+  again.cancel();
+  again.awaitCancelled();
+  EXPECT_EQ(again.cancelledRunning(), 0u);
+}
+
 // Cancelled, the threads drawing on idle processors finish the tiles they
 // hold at the caller's priority (where the system lets a thread leave the
 // idle policy), so that a busy machine cannot keep them for long.

@@ -276,6 +276,42 @@ TEST(GradientShade, AnySplitOfAnAreaShadesTheSamePixels) {
   }
 }
 
+// Where the processor has AVX2 the loops compiled for it take the shading;
+// they must give the baseline loops' pixels bit for bit (no fused
+// multiply-add, the same operations in the same order), for every kind and
+// tile mode, through the table of many stops and the two-stop segment, over
+// runs longer than one batch of the loops with ragged ends, with and without
+// a coverage mask, and far from the origin.
+TEST(GradientShade, WideLoopsShadeTheBaselinePixels) {
+  if (!gradientShadingWideAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+  constexpr int kW = 203, kH = 37;
+  std::vector<uint8_t> mask(kW * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) mask[y * kW + x] = uint8_t((x * 7 + y * 3) % 5 == 0 ? 0 : (x + y) % 256);
+  const Matrix matrices[] = {
+      Matrix::Translate(-17.3, 4.1) * Matrix::Scale(0.7, 0.9) * Matrix::RotateDeg(12),
+      Matrix::Scale(2.5, 2.5),
+      Matrix::Translate(1e6 + 0.25, -3e5) * Matrix::SkewDeg(20, 5),
+  };
+  struct Restore {
+    ~Restore() { setGradientShadingWide(true); }
+  } restore;
+  for (const auto& c : gradientShadeCases())
+    for (const Matrix& m : matrices)
+      for (const bool masked : {false, true}) {
+        SCOPED_TRACE(c.name + (masked ? " masked" : ""));
+        const ShaderRef shader = c.shader();
+        const int x0 = m.e > 1e5 ? -1000000 : -11, y0 = m.e > 1e5 ? 300000 : 7;
+        std::vector<uint32_t> base(kW * kH, 0xDEADBEEF), wide(kW * kH, 0xFEEDFACE);
+        const uint8_t* cov = masked ? mask.data() : nullptr;
+        setGradientShadingWide(false);
+        ASSERT_TRUE(shadeGradient(*shader, c.alpha, m, x0, y0, kW, kH, base.data(), kW, cov, kW));
+        setGradientShadingWide(true);
+        ASSERT_TRUE(shadeGradient(*shader, c.alpha, m, x0, y0, kW, kH, wide.data(), kW, cov, kW));
+        EXPECT_EQ(wide, base);
+      }
+}
+
 namespace {
 
 // Rectangles at fractional positions, and a paint under a clip: geometry whose
