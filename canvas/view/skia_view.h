@@ -1995,18 +1995,6 @@ class VXMSkiaView : public QWidget,
   // plan's rows drew is noted as the path's last frame (previewLayersRowsDone).
   void composePreviewLayersInRows(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
   void previewLayersRowsDone(int rowsDrawn);
-  // Rows of the frame drawn again (the canvas is the frame's, unmoved,
-  // clipped to whole rows across the view) drawn in strips of them on the
-  // tile threads, each strip by draw on a canvas of its own over the frame's
-  // pixels under a clip to it, its long strokes culled to the canvas's cull
-  // area and bridged: the pixels of drawing all the rows at once, as a row's
-  // pixels depend only on what its row meets inside the clip. draw must be
-  // safe to run on several threads at once. False, with nothing drawn, when
-  // the rows are too few to split (rowsInStripsCount below 2). Only for
-  // strokes of lines: Cairo strokes a curve that misses its clip as a line,
-  // so curves in strips could meet other faces than in the rows whole.
-  bool drawRowsInStrips(gfx::Canvas* canvas, const std::function<void(gfx::Canvas*)>& draw);
-  int rowsInStripsCount(gfx::Canvas* canvas) const;
   // A layer between or above the edited elements laid over the frame.
   static void previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, const LiveMoveLayer& layer);
   // The one edited path of a layered preview drawn over its kept pixels: only
@@ -2043,10 +2031,6 @@ class VXMSkiaView : public QWidget,
  public:
   // Tests: the edited path of a layered preview is drawn whole every frame.
   bool previewBandWhole = false;
-  // The fewest rows a strip of drawRowsInStrips takes: a strip culls and
-  // bridges the whole stroke again, which fewer rows do not repay (tests
-  // make it smaller).
-  int rowsInStripsMin = 24;
   // Rows of the view the last layered frame drew the edited path into (all
   // of them when it was drawn whole), for tests.
   int previewBandRowsDrawn_ = 0;

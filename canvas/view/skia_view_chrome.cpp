@@ -198,24 +198,11 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   };
   // Rows of the path-edit chrome drawn again (drawChromeKeptRows): stroked
   // straight under their clip, culled to the view and bridged past the runs
-  // far from the rows; tall rows in strips on the tile threads when the
-  // outlines are lines only (the paints made here). Cairo strokes a curve
-  // that misses its clip as a line, which turns the faces its neighbours
-  // meet: curves under narrower clips than the rows' could change a pixel.
+  // far from the rows.
   if (peChromeRowsDrawing_) {
-    std::vector<gfx::Paint> paints;
-    bool linesOnly = true;
-    for (const auto& [colour, path] : selEdgePaths_) {
-      paints.push_back(chromeStroke(colour, backingScale(), !selEdgeBoxes_));
-      linesOnly = linesOnly && path.countPoints() == path.countVerbs();
-    }
-    auto strokeRows = [&](gfx::Canvas* c) {
-      for (size_t i = 0; i < paints.size(); ++i) c->drawPath(selEdgePaths_[i].second, paints[i]);
-    };
-    if (linesOnly && drawRowsInStrips(canvas, strokeRows)) return;
     const bool bridged = canvas->strokeBridging();
     canvas->setStrokeBridging(true);
-    strokeRows(canvas);
+    strokeEdges(canvas);
     canvas->setStrokeBridging(bridged);
     return;
   }

@@ -633,44 +633,6 @@ void VXMSkiaView::composePreviewLayersInRows(gfx::Canvas* canvas, int w, int h, 
   previewLayerLay(canvas, M, L->layers[0]);
 }
 
-int VXMSkiaView::rowsInStripsCount(gfx::Canvas* canvas) const {
-  gfx::Surface* frame = cpuSurface_.get();
-  if (!frame || canvas != frame->getCanvas() || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect())
-    return 0;
-  const gfx::Rect clip = canvas->getDeviceClipBounds();
-  if (clip.isEmpty() || clip.left != 0 || clip.right != frame->width() || clip.top != std::floor(clip.top) ||
-      clip.bottom != std::floor(clip.bottom) || clip.top < 0 || clip.bottom > frame->height())
-    return 0;
-  return std::min(tileDrawThreads(), int(clip.height()) / std::max(1, rowsInStripsMin));
-}
-
-bool VXMSkiaView::drawRowsInStrips(gfx::Canvas* canvas, const std::function<void(gfx::Canvas*)>& draw) {
-  const int n = rowsInStripsCount(canvas);
-  if (n < 2) return false;
-  gfx::Surface* frame = cpuSurface_.get();
-  const gfx::Rect clip = canvas->getDeviceClipBounds();
-  const gfx::Rect cull = canvas->strokeCullBounds();
-  const int top = int(clip.top), rows = int(clip.height()), w = frame->width(), h = frame->height();
-  uint32_t* px = frame->pixels();  // what the frame's canvas drew so far, in the pixels
-  const size_t rowBytes = frame->rowBytes();
-  auto strip = [&](size_t i) {
-    return gfx::Rect::LTRB(0, top + rows * int(i) / n, w, top + rows * int(i + 1) / n);
-  };
-  // The strips' canvases are made here: none made, nothing is drawn.
-  std::vector<std::unique_ptr<gfx::Surface>> canvases(static_cast<size_t>(n));
-  for (auto& c : canvases)
-    if (!(c = gfx::Surface::MakeRasterDirect(w, h, px, rowBytes))) return false;
-  VXMTileCache::runJobs(size_t(n), n, [&](size_t i) {
-    gfx::Canvas* c = canvases[i]->getCanvas();
-    c->clipRect(strip(i));
-    c->setStrokeCullArea(&cull);
-    c->setStrokeBridging(true);
-    draw(c);
-    canvases[i]->pixels();  // drawn through
-  });
-  return true;
-}
-
 void VXMSkiaView::previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, const LiveMoveLayer& layer) {
   if (layer.image) {
     canvas->drawImage(layer.image, layer.left, layer.top);
