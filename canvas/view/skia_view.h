@@ -1262,6 +1262,10 @@ class VXMSkiaView : public QWidget,
   void applyXformPointsPreview();
   void cancelXformPointsPreview();
   void commitXformPoints();
+  // A point-set transform under way that has moved, its pivot fixed: its
+  // frames change only where the turned anchors and the path through them
+  // move, and take the kept-rows road of anchor drags (drawFrameKeptRows).
+  bool xformPointsRowsGesture() const;
   // Point snaps within 8 points: the measure tool to any drawn vertex, the
   // pivot to the selection's (or the selected anchors') vertices and the nine
   // points of the gesture's box. The pointer when nothing is near.

@@ -197,8 +197,15 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
     for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
   };
   // Rows of the path-edit chrome drawn again (drawChromeKeptRows): stroked
-  // straight under their clip, culled to the view.
-  if (peChromeRowsDrawing_) return strokeEdges(canvas);
+  // straight under their clip, culled to the view and bridged past the runs
+  // far from the rows.
+  if (peChromeRowsDrawing_) {
+    const bool bridged = canvas->strokeBridging();
+    canvas->setStrokeBridging(true);
+    strokeEdges(canvas);
+    canvas->setStrokeBridging(bridged);
+    return;
+  }
   // Laid from a layer only as one stroke of one opaque colour (see previewShiftLay).
   if (pathEdit && !selEdgeBoxes_ && selEdgePaths_.size() == 1 && (selEdgePaths_.front().first >> 24) == 0xFF) {
     const std::function<void(gfx::Canvas*)> stroke = strokeEdges;
@@ -433,8 +440,9 @@ bool VXMSkiaView::peChromeRowsRoad(gfx::Canvas* canvas) const {
   gfx::Surface* surface = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   // Nothing else is drawn over the frame after the chrome.
-  return pathEdit && scene_ && peDragging && !peMoveAll && !peMarquee && !penConvert && !xformPts && !peSpineGroup &&
-         toolIsDirectSelect() && selection_.empty() && !marquee && !zoomMarquee && !pdfAnnotDrag && !swatchDropValid &&
+  return pathEdit && scene_ && ((peDragging && !xformPts && toolIsDirectSelect()) || xformPointsRowsGesture()) &&
+         !peMoveAll && !peMarquee && !penConvert && !peSpineGroup && selection_.empty() && !marquee && !zoomMarquee &&
+         !pdfAnnotDrag && !swatchDropValid &&
          !textEdit && !tpBrk.active && !pdfModel() && !organizeMode_ && !previewShiftShown() && !peMarksOneByOne &&
          !peMarksByLevels && peGripLayerKept && !pencilActive && !textToolArmed && !threadLoadDrag && !penActive &&
          !measureActive && !measureHasLine && !(pendingMove && dragMoved) && !gestureGhost && surface &&

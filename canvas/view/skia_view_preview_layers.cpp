@@ -621,10 +621,14 @@ void VXMSkiaView::composePreviewLayersInRows(gfx::Canvas* canvas, int w, int h, 
   gfx::Matrix inv;
   const gfx::Rect shown = M.invert(&inv) ? inv.mapRect(gfx::Rect::WH(w, h).outset(2, 2)) : gfx::Rect();
   renderer_->strokeUnit = nonScalingStrokeUnit();
+  const svgscene::Rect world{shown.left, shown.top, shown.right, shown.bottom};
+  // Bridged past the runs of segments far from the rows (see previewBandPlan).
   canvas->save();
+  const bool bridged = canvas->strokeBridging();
+  canvas->setStrokeBridging(true);
   canvas->concat(M);
-  renderer_->draw(canvas, svgscene::Rect{shown.left, shown.top, shown.right, shown.bottom}, &L->live, 2, &L->order,
-                  int32_t(L->bands[0].first), int32_t(L->bands[0].last));
+  renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
+  canvas->setStrokeBridging(bridged);
   canvas->restore();
   previewLayerLay(canvas, M, L->layers[0]);
 }

@@ -325,6 +325,10 @@ void VXMSkiaView::beginXformPoints() {
   for (const PECompanion& c : peCo) xfCoBase.push_back(vxm_xform_snapshot(c.raw));
 }
 
+bool VXMSkiaView::xformPointsRowsGesture() const {
+  return xformPts && xformTool && xformMoved && !xformPlacing && previewTx_ && toolIsXform();
+}
+
 void VXMSkiaView::applyXformPointsPreview() {
   if (!scene_ || !pathEdit) return;
   const svgscene::Mat3 G = xformMat3(gestureGhostMatrixWorld());

@@ -215,12 +215,14 @@ TEST_F(PreviewLayersViewTest, AnEditedPathDrawnOnlyWhereItChangedIsTheFrameDrawn
   }
 }
 
-// Anchors of a long path turned with the rotate tool: the path and its
-// outline are drawn again only in the rows the turned segments reach, the
-// strokes there bridged past the runs of segments far from those rows. Each
-// frame must be the frame drawn whole, pixel for pixel, for sharp miters that
-// overlap their neighbours, round and square caps, a view zoomed in and one
-// that shows only part of the path.
+// Anchors of a long path turned with the rotate tool: the frame on the
+// surface is the last one, and only the rows the turned segments, the outline
+// and the grips reach are drawn again over it (tiles, path, outline, grips),
+// the strokes there bridged past the runs of segments far from those rows.
+// Each frame must be the frame drawn whole, pixel for pixel, for sharp miters
+// that overlap their neighbours, round and square caps, a view zoomed in and
+// one that shows only part of the path. Another tool mid-drag puts the path
+// back.
 TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFrameDrawnWhole) {
   struct Case {
     const char* name;
@@ -251,6 +253,8 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
        {-250, -180}, 0},
   };
   for (const Case& c : cases) {
+    // The round caps' drag ends with another tool.
+    const bool switched = &c == &cases[2];
     SCOPED_TRACE(c.name);
     editLongPath(c.d, c.look, c.pan, c.zoomIn);
     ASSERT_TRUE(view->pathEdit);
@@ -263,36 +267,50 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
     gfx::Surface* s = view->frameSurface();
     auto pixels = [&] { return vxmFramePixels(*view); };
     const QPointF p = at(pivot.x + 60, pivot.y);
+    const std::string pressed = el("long")->attr("d");
     mouse(QEvent::MouseButtonPress, p);
     mouse(QEvent::MouseMove, p + QPointF(0, 6));
     ASSERT_TRUE(view->previewLayersActive());
     std::vector<uint32_t> before = pixels();
-    int mendedFrames = 0, outlineFrames = 0;
+    int keptFrames = 0;
     for (const QPointF step : {QPointF(-1, 9), QPointF(-2, 13.5), QPointF(0, 4.25), QPointF(1, -6)}) {
       mouse(QEvent::MouseMove, p + step);  // draws the frame
       ASSERT_TRUE(view->previewOpen());
-      const int bandRows = view->previewBandRowsDrawn_, outlineRows = view->edgeRowsDrawn_;
-      const std::vector<uint32_t> shown = pixels();
+      const int rows = view->peChromeRowsDrawn_;
+      const std::vector<uint32_t> kept = pixels();
+      // The frame drawn whole stands for this one: the next is drawn over it.
       view->previewBandWhole = view->keptRowsWhole = true;
       view->renderNow();
       view->previewBandWhole = view->keptRowsWhole = false;
       const std::vector<uint32_t> whole = pixels();
-      ASSERT_EQ(shown.size(), whole.size());
+      ASSERT_EQ(kept.size(), whole.size());
       size_t differing = 0, moved = 0;
-      for (size_t i = 0; i < whole.size(); ++i) differing += shown[i] != whole[i];
+      for (size_t i = 0; i < whole.size(); ++i) differing += kept[i] != whole[i];
       for (size_t i = 0; i < before.size(); ++i) moved += before[i] != whole[i];
       EXPECT_EQ(differing, 0u) << step.y();
       EXPECT_GT(moved, 20u) << step.y();
-      mendedFrames += bandRows > 0 && bandRows < s->height() / 2;
-      outlineFrames += outlineRows > 0 && outlineRows < s->height() / 2;
+      keptFrames += rows > 0 && rows < s->height() / 2;
       before = whole;
     }
-    // The rows were mended on every frame after the first.
-    EXPECT_EQ(mendedFrames, 4);
-    EXPECT_EQ(outlineFrames, 4);
+    // The frames were drawn in their changed rows only, but for one after
+    // the grip layer is made again (the move grip in the middle of the
+    // path's box moves once the box changes).
+    EXPECT_GE(keptFrames, 3);
+    if (switched) {
+      // Another tool mid-drag: the path as at the press, shown as a full redraw shows it.
+      view->setActiveTool("directselect");
+      EXPECT_EQ(el("long")->attr("d"), pressed);
+      EXPECT_FALSE(view->previewOpen());
+      expectFullRedrawLooksTheSame("another tool");
+      mouse(QEvent::MouseButtonRelease, p + QPointF(1, -6));
+      vxmDrainMainQueue();
+      EXPECT_FALSE(model->canUndo());
+      continue;
+    }
     mouse(QEvent::MouseButtonRelease, p + QPointF(1, -6));
     vxmDrainMainQueue();
     EXPECT_EQ(model->undoLabel(), "Rotate points");
+    EXPECT_EQ(view->peChromeRowsDrawn_, -1) << "the release draws the frame the plain way";
     expectFullRedrawLooksTheSame("released");
     undoToLoaded();
   }
