@@ -608,6 +608,9 @@ class VXMSkiaView : public QWidget,
   // are stroked instead: not onto the frame whole, a colour not opaque, past
   // the memory cap.
   bool layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, long* kx, long* ky);
+  bool buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, double width, size_t cap);
+  // The threads the ghosts are drawn on (ghostBandThreads, else the processors this process may use).
+  int ghostThreads() const;
   std::shared_ptr<VXMGhostMoveLayer> ghostMoveLayer_;
   bool ghostMoveLayerRefused_ = false;  // for this outline set: past the cap
   // Tests: off strokes the move ghost every frame at its exact offset;
@@ -617,6 +620,8 @@ class VXMSkiaView : public QWidget,
   bool ghostMoveLayerKept = true;
   bool ghostMoveLayerFresh = false;
   size_t ghostMoveLayerCap = 0;
+  // Rows of the bands the layers are stroked in (0: the region whole).
+  int ghostMoveLayerBandRows = 512;
   // The last ghost frame: 0 stroked the outlines, 1 laid them from the
   // layers, 2 drew the layers first; how many times layers were drawn; the
   // bytes they keep.
@@ -1707,6 +1712,7 @@ class VXMSkiaView : public QWidget,
   uint64_t ghostEdgesEpoch_ = 0, ghostEdgesChanges_ = 0;
   gfx::Matrix ghostEdgesCamera_;
   bool ghostEdgesValid_ = false;
+  svgscene::Rect ghostEdgesBox_;  // the selection's world box, for the centre mark
   std::vector<uint64_t> selEdgeSel_;
   uint64_t selEdgeEpoch_ = 0, selEdgeChanges_ = 0;
   double selEdgeCamA_ = 0, selEdgeCamE_ = 0, selEdgeCamF_ = 0;
@@ -1894,6 +1900,16 @@ class VXMSkiaView : public QWidget,
   void setToolSelection(std::vector<uint64_t> nids);
   void selectionMarqueeDragged(VXMViewPoint view, gfx::Point world);
   void moveDragged(QMouseEvent* event, VXMViewPoint view, gfx::Point world);
+  // The selection's world box and ink box for the drag's events, measured
+  // once while the selection, the picture's epoch and the scene stay.
+  struct MoveDragBoxes {
+    std::vector<uint64_t> sel;
+    uint64_t epoch = 0, changes = 0;
+    bool valid = false;
+    svgscene::Rect box, ink;
+  };
+  const MoveDragBoxes& moveDragBoxes();
+  MoveDragBoxes moveDragBoxes_;
   void selectionRelease(QMouseEvent* event);
   void finishZoomMarquee(QMouseEvent* event);
 

@@ -717,7 +717,8 @@ void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
   if (!scene_ || !(pendingMove && dragMoved)) return;
   const gfx::Matrix M = cameraMatrix();
   const double bs = backingScale();
-  // The outlines are made once per drag (and camera) and moved with it.
+  // The outlines (and the box the centre mark is at) are made once per drag
+  // (and camera) and moved with it.
   const uint64_t changes = sceneChangeCount();
   if (!(ghostEdgesValid_ && ghostEdgesSel_ == selection_ && ghostEdgesEpoch_ == docPic_.epoch &&
         ghostEdgesChanges_ == changes && ghostEdgesCamera_ == M)) {
@@ -733,6 +734,9 @@ void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
     ghostEdgesEpoch_ = docPic_.epoch;
     ghostEdgesChanges_ = changes;
     ghostEdgesCamera_ = M;
+    // Measured once with the outlines: over a thousand elements it is a
+    // third of a ghost frame.
+    ghostEdgesBox_ = selectionWorldBBox();
     ghostEdgesValid_ = true;
     ghostMoveLayer_.reset();
     ghostMoveLayerRefused_ = false;
@@ -749,7 +753,7 @@ void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
     for (const auto& [colour, path] : ghostEdgePaths_) canvas->drawPath(path, chromeStroke(colour, bs, true));
     canvas->restore();
   }
-  const svgscene::Rect b = selectionWorldBBox();
+  const svgscene::Rect& b = ghostEdgesBox_;
   if (b.empty()) return;
   const gfx::Point c =
       laid ? M.mapPoint({(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2}) + gfx::Point{double(kx), double(ky)}

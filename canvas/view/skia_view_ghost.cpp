@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -70,7 +71,115 @@ struct VXMGhostMoveLayer {
   size_t bytes = 0;
 };
 
+int VXMSkiaView::ghostThreads() const {
+  return std::max(1, ghostBandThreads > 0 ? ghostBandThreads : std::min(ghostUsableCores(), VXMTileCache::kMaxThreads));
+}
+
 size_t VXMSkiaView::ghostMoveLayerBytes() const { return ghostMoveLayer_ ? ghostMoveLayer_->bytes : 0; }
+
+// Strokes the move ghost's outlines, one layer a colour, into the region of
+// G at the whole device offset (rx, ry) and keeps their runs, in at most cap
+// bytes (false past it). The region is cut into bands of rows stroked on
+// the processors the process may use, each into a surface of its own rows
+// with the whole region as the cull area and the runs far from the band
+// bridged (gfx::Canvas::setStrokeBridging), so that Cairo meets the edges it
+// meets stroking the region whole and gives its rows. No surface of the
+// whole region is made: at 3840 x 2160 its allocation and first touch alone
+// took longer than the stroke. Cairo's rasteriser starts a band afresh, so
+// a rare pixel may come out one level from the whole stroke (none in 512-row
+// bands over 1,000 outlines of the benchmark drawing at 1920 x 1080 and
+// 3840 x 2160, ratios 1 and 2; two of 8 million in 64-row ones): fixed band
+// heights keep the pixels the same on any count of threads.
+// ghostMoveLayerBandRows 0 strokes the region whole.
+bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, double width, size_t cap) {
+  const gfx::Rect region = G.region;
+  const int RW = int(region.width()), RH = int(region.height());
+  struct Band {
+    size_t colour = 0;
+    int top = 0, bottom = 0;  // rows of the region
+    VXMPreviewShiftLayer kept;
+  };
+  std::vector<Band> bands;
+  std::vector<VXMPixelRect> parts(ghostEdgePaths_.size());
+  std::vector<gfx::Paint> paints;
+  const int rows = ghostMoveLayerBandRows > 0 ? ghostMoveLayerBandRows : RH;
+  for (size_t i = 0; i < ghostEdgePaths_.size(); ++i) {
+    // Only the part the outlines of this colour reach is stroked and read.
+    paints.push_back(ghostPaint(width, ghostEdgePaths_[i].first));
+    const gfx::Rect b = ghostEdgePaths_[i].second.bounds();
+    // A miter reaches half the width times the limit out of a corner.
+    const double reach = width * std::max(1.0, paints.back().strokeMiter()) / 2 + 2;
+    const VXMPixelRect part{
+        int(std::clamp(std::floor(b.left + double(rx) - region.left - reach), 0.0, double(RW))),
+        int(std::clamp(std::floor(b.top + double(ry) - region.top - reach), 0.0, double(RH))),
+        int(std::clamp(std::ceil(b.right + double(rx) - region.left + reach), 0.0, double(RW))),
+        int(std::clamp(std::ceil(b.bottom + double(ry) - region.top + reach), 0.0, double(RH)))};
+    if (!b.isFinite() || part.left >= part.right || part.top >= part.bottom) continue;
+    parts[i] = part;
+    for (int y = part.top; y < part.bottom; y += rows) bands.push_back({i, y, std::min(y + rows, part.bottom), {}});
+  }
+  std::atomic<bool> over{false};
+  std::atomic<size_t> next{0};
+  const gfx::Rect whole = gfx::Rect::WH(RW, RH);
+  auto work = [&](size_t) {
+    std::vector<uint32_t> px;
+    for (size_t i; !over && (i = next.fetch_add(1)) < bands.size();) {
+      Band& B = bands[i];
+      const VXMPixelRect& part = parts[B.colour];
+      const int n = B.bottom - B.top;
+      // Clear: each band clears what it set once its runs are kept.
+      if (px.size() < size_t(RW) * size_t(n)) px.assign(size_t(RW) * size_t(n), 0u);
+      std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRasterDirect(RW, n, px.data(), size_t(RW) * 4);
+      if (!s) {
+        over = true;
+        return;
+      }
+      gfx::Canvas* c = s->getCanvas();
+      const gfx::Rect area = gfx::Rect::LTRB(whole.left, whole.top - B.top, whole.right, whole.bottom - B.top);
+      if (n < RH) {
+        c->setStrokeCullArea(&area);
+        c->setStrokeBridging(true);
+      }
+      c->translate(-region.left + double(rx), -region.top - double(B.top) + double(ry));
+      c->drawPath(ghostEdgePaths_[B.colour].second, paints[B.colour]);
+      const VXMPixelRect read{part.left, 0, part.right, n};
+      if (!previewShiftKeep(*s, region, cap, &B.kept, &read)) over = true;
+      uint32_t* p = s->pixels();
+      for (int y = 0; y < n; ++y) std::fill_n(p + size_t(y) * size_t(RW) + size_t(part.left), size_t(part.right - part.left), 0u);
+    }
+  };
+  const int threads = rows >= RH ? 1 : ghostThreads();
+  const size_t workers = std::min(size_t(threads), std::max<size_t>(bands.size(), 1));
+  VXMTileCache::runJobs(workers, int(workers), work);
+  if (over) return false;
+  // The bands' runs, in their order, are the layer's.
+  G.layers.assign(ghostEdgePaths_.size(), VXMPreviewShiftLayer{});
+  size_t bytes = 0;
+  for (VXMPreviewShiftLayer& L : G.layers) L.region = region, L.valid = true;
+  for (size_t i = 0; i < bands.size(); ++i) {
+    VXMPreviewShiftLayer& L = G.layers[bands[i].colour];
+    const VXMPreviewShiftLayer& k = bands[i].kept;
+    if (L.runs.empty() && L.px.empty()) {
+      size_t nr = 0, np = 0;
+      for (size_t j = i; j < bands.size() && bands[j].colour == bands[i].colour; ++j)
+        nr += bands[j].kept.runs.size(), np += bands[j].kept.px.size();
+      L.runs.reserve(nr);
+      L.px.reserve(np);
+    }
+    const uint32_t at = uint32_t(L.px.size());
+    for (VXMPreviewShiftLayer::Run r : k.runs) {
+      r.y += bands[i].top;
+      r.at += at;
+      L.runs.push_back(r);
+    }
+    L.px.insert(L.px.end(), k.px.begin(), k.px.end());
+    bytes += k.bytes();
+    if (bytes > cap) return false;
+  }
+  G.bytes = 0;
+  for (const VXMPreviewShiftLayer& L : G.layers) G.bytes += L.bytes();
+  return G.bytes <= cap;
+}
 
 // Stroking a thousand anti-aliased outlines is most of a ghost frame at
 // 3840 x 2160. The outlines only move during the drag, so they are stroked
@@ -107,42 +216,10 @@ bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, l
     auto fresh = std::make_shared<VXMGhostMoveLayer>();
     const int m = previewShiftMargin(w, h, width);
     fresh->region = gfx::Rect::LTRB(-m, -m, w + m, h + m);
-    std::unique_ptr<gfx::Surface> layer = gfx::Surface::MakeRaster(w + 2 * m, h + 2 * m);
-    if (!layer) return false;
     const size_t cap = ghostMoveLayerCap ? ghostMoveLayerCap : 4 * size_t(w) * size_t(h);
-    uint32_t* px = layer->pixels();
-    const size_t stride = layer->rowBytes() / sizeof(uint32_t);
-    gfx::Canvas* c = layer->getCanvas();
-    for (const auto& [colour, path] : ghostEdgePaths_) {
-      // Only the part the outlines of this colour reach is cleared and read.
-      const gfx::Paint paint = ghostPaint(width, colour);
-      const gfx::Rect b = path.bounds();
-      // A miter reaches half the width times the limit out of a corner.
-      const double reach = width * std::max(1.0, paint.strokeMiter()) / 2 + 2;
-      const VXMPixelRect part{
-          int(std::clamp(std::floor(b.left + double(rx + m) - reach), 0.0, double(layer->width()))),
-          int(std::clamp(std::floor(b.top + double(ry + m) - reach), 0.0, double(layer->height()))),
-          int(std::clamp(std::ceil(b.right + double(rx + m) + reach), 0.0, double(layer->width()))),
-          int(std::clamp(std::ceil(b.bottom + double(ry + m) + reach), 0.0, double(layer->height())))};
-      VXMPreviewShiftLayer kept;
-      if (b.isFinite() && part.left < part.right && part.top < part.bottom) {
-        c->save();
-        c->translate(-fresh->region.left, -fresh->region.top);
-        c->translate(double(rx), double(ry));
-        c->drawPath(path, paint);
-        c->restore();
-        if (!previewShiftKeep(*layer, fresh->region, cap - std::min(cap, fresh->bytes), &kept, &part)) {
-          ghostMoveLayerRefused_ = true;
-          return false;
-        }
-        for (int y = part.top; y < part.bottom; ++y)
-          std::fill_n(px + size_t(y) * stride + size_t(part.left), size_t(part.right - part.left), 0u);
-      } else {
-        kept.region = fresh->region;
-        kept.valid = true;
-      }
-      fresh->bytes += kept.bytes();
-      fresh->layers.push_back(std::move(kept));
+    if (!buildGhostMoveLayers(*fresh, rx, ry, width, cap)) {
+      ghostMoveLayerRefused_ = true;
+      return false;
     }
     fresh->bx = rx, fresh->by = ry;
     fresh->w = w, fresh->h = h;
@@ -192,8 +269,7 @@ bool VXMSkiaView::strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vec
       clip.bottom != std::floor(clip.bottom))
     return false;
   const int top = int(clip.top), height = int(clip.bottom) - top;
-  const int threads =
-      std::max(1, ghostBandThreads > 0 ? ghostBandThreads : std::min(ghostUsableCores(), VXMTileCache::kMaxThreads));
+  const int threads = ghostThreads();
   // A few bands a thread, so that the dense rows of the outline do not all
   // fall to one; none thinner than 32 rows.
   const int bands = std::clamp(height / 32, 1, 4 * threads);

@@ -117,6 +117,22 @@ void VXMSkiaView::sceneMouseDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w
   if (marquee && hit_) return selectionMarqueeDragged(v, w);
 }
 
+// Over a thousand elements each box is a walk of several milliseconds: once
+// per drag, not per event.
+const VXMSkiaView::MoveDragBoxes& VXMSkiaView::moveDragBoxes() {
+  MoveDragBoxes& B = moveDragBoxes_;
+  const uint64_t changes = sceneChangeCount();
+  if (!(B.valid && B.sel == selection_ && B.epoch == docPic_.epoch && B.changes == changes)) {
+    B.box = selectionWorldBBox();
+    B.ink = selectionWorldInkBBox();
+    B.sel = selection_;
+    B.epoch = docPic_.epoch;
+    B.changes = changes;
+    B.valid = true;
+  }
+  return B;
+}
+
 void VXMSkiaView::moveDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   if (!dragMoved) {
     if (std::hypot(v.x - downView.x, v.y - downView.y) < 3) return;
@@ -137,7 +153,7 @@ void VXMSkiaView::moveDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
   const bool cmd = mods & Qt::ControlModifier;
   if (cmd || snapGridEnabled) {
     const double step = cmd ? 10 : snapGridStep, origin = cmd ? 0 : snapGridOrigin;
-    const svgscene::Rect box = selectionWorldBBox();
+    const svgscene::Rect box = moveDragBoxes().box;
     if (!box.empty() && step > 0 && std::isfinite(step) && std::isfinite(origin)) {
       ghostDelta.x = origin + step * std::round((box.xmin + ghostDelta.x - origin) / step) - box.xmin;
       ghostDelta.y = origin + step * std::round((box.ymin + ghostDelta.y - origin) / step) - box.ymin;
@@ -157,7 +173,7 @@ void VXMSkiaView::moveDragged(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
       if (spHasHit) sgHasGuideX = sgHasGuideY = false;
     }
   }
-  svgscene::Rect ink = selectionWorldInkBBox();
+  svgscene::Rect ink = moveDragBoxes().ink;
   if (!ink.empty()) {
     ink = {ink.xmin + ghostDelta.x, ink.ymin + ghostDelta.y, ink.xmax + ghostDelta.x, ink.ymax + ghostDelta.y};
     publishLiveInfoBox(ink, 0, false);

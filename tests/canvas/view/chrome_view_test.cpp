@@ -112,6 +112,9 @@ TEST_F(ChromeViewTest, TheMoveGhostIsLaidFromLayersAtWholeDevicePixels) {
   bindDrawing(chromeGhostLayerDoc(), 800, 400);
   view->setActiveTool("select");
   view->setBoundingBoxHidden(true);  // the cage is drawn at the exact offset
+  // The layers are stroked in bands of rows (several threads); thin ones
+  // here, so that band edges cross the outlines everywhere.
+  view->ghostMoveLayerBandRows = 40;
   view->smartGuides = view->snapToPoint = false;
   std::vector<std::string> nids;
   for (const char* layer : {"lg", "lp"})

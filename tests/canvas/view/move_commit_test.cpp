@@ -141,6 +141,27 @@ TEST_F(MoveCommitTest, CommandSnapsTheCornerToTenUnits) {
   undoToLoaded();
 }
 
+// The box the grid snaps is measured once per drag, and again for a
+// selection that changes under the drag: the rotated "o" then lands on the
+// grid, not where r's box would put it.
+TEST_F(MoveCommitTest, CommandSnapsTheSelectionOfTheMomentDuringTheDrag) {
+  click(at(20, 20));
+  mouse(QEvent::MouseButtonPress, at(20, 20), Qt::ControlModifier);
+  mouse(QEvent::MouseMove, at(26, 22), Qt::ControlModifier);
+  mouse(QEvent::MouseMove, at(33, 24), Qt::ControlModifier);
+  ASSERT_TRUE(view->pendingMove && view->dragMoved);
+  EXPECT_NEAR(view->ghostDelta.x, 10, 1e-9);
+  view->applySelectionNids({el("o")->attr("data-vxm-nid")});
+  ASSERT_TRUE(view->pendingMove && view->dragMoved);
+  const svgscene::Rect b = view->selectionWorldBBox();
+  ASSERT_GT(std::fabs(b.xmin - std::round(b.xmin / 10) * 10), 1);
+  mouse(QEvent::MouseMove, at(33, 24), Qt::ControlModifier);
+  EXPECT_NEAR(view->ghostDelta.x, 10 * std::round((b.xmin + 13) / 10) - b.xmin, 1e-6);
+  EXPECT_NEAR(view->ghostDelta.y, 10 * std::round((b.ymin + 4) / 10) - b.ymin, 1e-6);
+  view->pendingMove = view->dragMoved = false;
+  mouse(QEvent::MouseButtonRelease, at(33, 24), Qt::ControlModifier);
+}
+
 }  // namespace
 
 namespace {
