@@ -565,10 +565,12 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     canvas->save();
     canvas->clipRect(gfx::Rect::LTRB(0, r.first, w, r.second));
     canvas->setStrokeCullArea(&view);
+    canvas->setStrokeBridging(true);
     composePreviewLayersInRows(canvas, w, h, M);
     drawFrameOverlays(canvas, M);
     drawChrome(canvas);
     drawPathEdit(canvas);
+    canvas->setStrokeBridging(false);
     canvas->setStrokeCullArea(nullptr);
     canvas->restore();
   }
