@@ -1083,6 +1083,7 @@ class VXMSkiaView : public QWidget,
   // outline, while the element's text is the text it was built for; else null.
   const svgscene::PathData* peEdgeGeometryOf(const svgscene::Node& el) const;
   svgscene::PathData peEdgeGeometry_;
+  svgscene::Rect peEdgeGeometryBox_;  // its box (svgscene::path_bounds)
   std::string peEdgeGeometryD_;
   uint64_t peEdgeGeometryNid_ = 0;
   // The edited path's outline flattened by curve, kept from frame to frame

@@ -786,6 +786,12 @@ TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
     const svgscene::PathData* outline = view->peEdgeGeometryOf(*el("a"));
     ASSERT_NE(outline, nullptr);
     EXPECT_EQ(svgscene::to_skpath(*outline).points(), want.points());
+    // The move grip sits in the middle of the box of the text read.
+    const svgscene::Rect box = svgscene::path_bounds(read);
+    svgscene::Point grip;
+    ASSERT_TRUE(view->peMoveGripLocal(&grip));
+    EXPECT_EQ(grip.x, (box.xmin + box.xmax) / 2);
+    EXPECT_EQ(grip.y, (box.ymin + box.ymax) / 2);
   };
   for (int seg : {1, 2, 3}) {
     SCOPED_TRACE(seg);
