@@ -447,17 +447,17 @@ Rect strokeSegmentHull(const std::vector<Point>& pts, size_t p, int n, Point las
   return hull;
 }
 
-// That hull through m: m.mapRect(hull). A matrix that only scales and moves
-// maps each side on its own (a * x + 0 * y + e is a * x + e, up to the sign
-// of a zero); a side that comes out not finite is left to m.mapRect.
+// That hull through m: m.mapRect(hull) where that is finite, and not finite
+// where it is not (all the callers ask of one that is not). A matrix that
+// only scales and moves maps each side on its own: a * x + 0 * y + e is
+// a * x + e, up to the sign of a zero.
 Rect strokeDeviceHull(const Matrix& m, const Rect& hull) {
   if (!m.isScaleTranslate()) return m.mapRect(hull);
   double l = m.a * hull.left + m.e, r = m.a * hull.right + m.e;
   double t = m.d * hull.top + m.f, b = m.d * hull.bottom + m.f;
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
-  const bool finite = std::isfinite(l) && std::isfinite(r) && std::isfinite(t) && std::isfinite(b);
-  return finite ? Rect::LTRB(l, t, r, b) : m.mapRect(hull);
+  return Rect::LTRB(l, t, r, b);
 }
 }  // namespace
 

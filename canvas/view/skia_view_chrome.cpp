@@ -39,6 +39,9 @@ void chromeAddLine(gfx::Path& path, const VXMPolyline& line) {
 
 gfx::Path chromePath(const std::vector<VXMPolyline>& lines) {
   gfx::Path path;
+  size_t points = 0;
+  for (const VXMPolyline& line : lines) points += line.size();
+  path.reserve(points, points);
   for (const VXMPolyline& line : lines) chromeAddLine(path, line);
   return path;
 }
