@@ -61,6 +61,11 @@ class Path {
   Path& addPath(const Path& other, const Matrix& m = Matrix());
 
   void reset();
+  // Room for this many verbs and points in all (a path about to be built).
+  void reserve(size_t verbs, size_t points) {
+    verbs_.reserve(verbs);
+    pts_.reserve(points);
+  }
 
   // Fill rule.
   FillType fillType() const { return fill_; }

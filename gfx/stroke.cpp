@@ -446,6 +446,19 @@ Rect strokeSegmentHull(const std::vector<Point>& pts, size_t p, int n, Point las
   add(end);
   return hull;
 }
+
+// That hull through m: m.mapRect(hull) where that is finite, and not finite
+// where it is not (all the callers ask of one that is not). A matrix that
+// only scales and moves maps each side on its own: a * x + 0 * y + e is
+// a * x + e, up to the sign of a zero.
+Rect strokeDeviceHull(const Matrix& m, const Rect& hull) {
+  if (!m.isScaleTranslate()) return m.mapRect(hull);
+  double l = m.a * hull.left + m.e, r = m.a * hull.right + m.e;
+  double t = m.d * hull.top + m.f, b = m.d * hull.bottom + m.f;
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  return Rect::LTRB(l, t, r, b);
+}
 }  // namespace
 
 void setStrokeCulling(bool on) { strokeCullingOn.store(on, std::memory_order_relaxed); }
@@ -477,7 +490,7 @@ const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip
         return nullptr;  // a contour without its own move: leave it to Cairo
       } else {
         const Point end = verb == Verb::Close ? start : pts[p + n - 1];
-        const Rect d = m.mapRect(strokeSegmentHull(pts, p, n, last, end));
+        const Rect d = strokeDeviceHull(m, strokeSegmentHull(pts, p, n, last, end));
         if (!d.isFinite()) return nullptr;
         if (d.left > area.right || d.right < area.left || d.top > area.bottom || d.bottom < area.top) {
           keep[v] = 0;
@@ -499,6 +512,7 @@ const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip
     wi += verbs[v] == Verb::Conic;
   }
   storage->reset();
+  storage->reserve(verbs.size(), pts.size());
   storage->setFillType(path.fillType());
   bool open = false;  // a run is being written
   auto segment = [&](size_t v, Point from, Point start) {
@@ -600,7 +614,7 @@ const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rec
         return nullptr;  // a contour without its own move: leave it to Cairo
       } else {
         const Point end = verb == Verb::Close ? start : pts[p + n - 1];
-        const Rect d = m.mapRect(strokeSegmentHull(pts, p, n, last, end));
+        const Rect d = strokeDeviceHull(m, strokeSegmentHull(pts, p, n, last, end));
         if (!d.isFinite()) return nullptr;
         side[v] = uint8_t((d.bottom < area.top ? kAbove : 0) | (d.top > area.bottom ? kBelow : 0) |
                           (d.right < area.left ? kLeft : 0) | (d.left > area.right ? kRight : 0));

@@ -587,7 +587,12 @@ class VXMSkiaView : public QWidget,
   bool drawFrameKeptRows(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
   // Whether this frame's chrome is path editing's drag chrome alone, over the
   // frame's own unclipped, unmoved canvas.
-  bool peChromeRowsRoad(gfx::Canvas* canvas) const;
+  // With shiftedToo, a frame that lays the edited path from its shifted
+  // layers counts too.
+  bool peChromeRowsRoad(gfx::Canvas* canvas, bool shiftedToo = false) const;
+  // Whether this frame lays a path moved whole under the drag chrome alone,
+  // with no test switch set that draws some of it another way.
+  bool peShiftedFrameRoad(gfx::Canvas* canvas) const;
   // What the page chrome, guides and overlays over the document are drawn from.
   std::string frameOverlayState() const;
   // The overlays over the document: separation preview, PDF overlays, page
@@ -1083,6 +1088,7 @@ class VXMSkiaView : public QWidget,
   // outline, while the element's text is the text it was built for; else null.
   const svgscene::PathData* peEdgeGeometryOf(const svgscene::Node& el) const;
   svgscene::PathData peEdgeGeometry_;
+  svgscene::Rect peEdgeGeometryBox_;  // its box (svgscene::path_bounds)
   std::string peEdgeGeometryD_;
   uint64_t peEdgeGeometryNid_ = 0;
   // The edited path's outline flattened by curve, kept from frame to frame
@@ -1785,6 +1791,11 @@ class VXMSkiaView : public QWidget,
     // What the chrome was drawn from besides the camera: a frame drawn again
     // with the same has nothing to draw.
     std::vector<int64_t> key;
+    // A frame of a path moved whole (laid from its shifted layers): drawn
+    // whole, and kept only for a frame drawn again with nothing changed.
+    bool shifted = false;
+    int quality = 0;               // the renderer's display quality then
+    const void* layers = nullptr;  // the preview's layers it was drawn from
   } peChromeRows_;
   std::vector<int64_t> peChromeRowsKey() const;
   // Set while the kept rows' chrome is drawn under a clip to some rows.

@@ -39,6 +39,9 @@ void chromeAddLine(gfx::Path& path, const VXMPolyline& line) {
 
 gfx::Path chromePath(const std::vector<VXMPolyline>& lines) {
   gfx::Path path;
+  size_t points = 0;
+  for (const VXMPolyline& line : lines) points += line.size();
+  path.reserve(points, points);
   for (const VXMPolyline& line : lines) chromeAddLine(path, line);
   return path;
 }
@@ -436,19 +439,24 @@ bool VXMSkiaView::drawKeptRows(gfx::Canvas* canvas, KeptRows& K,
   return true;
 }
 
-bool VXMSkiaView::peChromeRowsRoad(gfx::Canvas* canvas) const {
+bool VXMSkiaView::peChromeRowsRoad(gfx::Canvas* canvas, bool shiftedToo) const {
   gfx::Surface* surface = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   // Nothing else is drawn over the frame after the chrome.
   return pathEdit && scene_ && ((peDragging && !xformPts && toolIsDirectSelect()) || xformPointsRowsGesture()) &&
          !peMoveAll && !peMarquee && !penConvert && !peSpineGroup && selection_.empty() && !marquee && !zoomMarquee &&
          !pdfAnnotDrag && !swatchDropValid &&
-         !textEdit && !tpBrk.active && !pdfModel() && !organizeMode_ && !previewShiftShown() && !peMarksOneByOne &&
+         !textEdit && !tpBrk.active && !pdfModel() && !organizeMode_ && (shiftedToo || !previewShiftShown()) && !peMarksOneByOne &&
          !peMarksByLevels && peGripLayerKept && !pencilActive && !textToolArmed && !threadLoadDrag && !penActive &&
          !measureActive && !measureHasLine && !(pendingMove && dragMoved) && !gestureGhost && surface &&
          canvas == surface->getCanvas() && surface->width() == w && surface->height() == h &&
          canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() &&
          canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h);
+}
+
+bool VXMSkiaView::peShiftedFrameRoad(gfx::Canvas* canvas) const {
+  return previewShiftShown() && previewShiftKept && !previewShiftFresh && peMoveAllLayerKept && !keptRowsWhole &&
+         !previewBandWhole && peOutlineMemoKept && peLineLayerByRuns && renderer_ && peChromeRowsRoad(canvas, true);
 }
 
 std::vector<int64_t> VXMSkiaView::peChromeRowsKey() const {
@@ -508,6 +516,17 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   PEChromeRows& K = peChromeRows_;
   gfx::Surface* surface = cpuSurface_.get();
   const double bs = backingScale();
+  // A path moved whole changes every row it reaches when it moves: its frames
+  // are drawn whole, and one drawn again with nothing changed is the last.
+  if (K.valid && K.shifted) {
+    if (K.serial + 1 != frameSerial_ || K.surface != surface || !peChromeRowsKept || !peShiftedFrameRoad(canvas) ||
+        !(K.M == M) || K.w != w || K.h != h || K.scale != bs || K.quality != renderer_->quality ||
+        K.layers != previewLayers_.get() || K.state != frameOverlayState() || K.key != peChromeRowsKey())
+      return false;
+    K.serial = frameSerial_;
+    peChromeRowsDrawn_ = 0;
+    return true;
+  }
   if (!K.valid || K.serial + 1 != frameSerial_ || K.surface != surface || !peChromeRowsRoad(canvas) ||
       !peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns ||
       !(K.M == M) || K.w != w || K.h != h || K.scale != bs || K.state != frameOverlayState() ||
@@ -556,10 +575,12 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     canvas->save();
     canvas->clipRect(gfx::Rect::LTRB(0, r.first, w, r.second));
     canvas->setStrokeCullArea(&view);
+    canvas->setStrokeBridging(true);
     composePreviewLayersInRows(canvas, w, h, M);
     drawFrameOverlays(canvas, M);
     drawChrome(canvas);
     drawPathEdit(canvas);
+    canvas->setStrokeBridging(false);
     canvas->setStrokeCullArea(nullptr);
     canvas->restore();
   }
@@ -595,8 +616,26 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   peChromeRowsDrawn_ = -1;
   PEChromeRows& K = peChromeRows_;
   if (!peChromeRowsRoad(canvas)) {
+    const bool shifted = peShiftedFrameRoad(canvas);
+    // Tests draw the frame whole by the same road in between: it stands for the kept one.
+    if (shifted && !peChromeRowsKept) {
+      if (K.valid && K.shifted && K.serial + 1 == frameSerial_) K.serial = frameSerial_;
+      return plain();
+    }
     if (K.valid) K = PEChromeRows{};
-    return plain();
+    if (!shifted) return plain();
+    // Drawn whole, and noted for a frame drawn again unchanged.
+    plain();
+    K.M = cameraMatrix(), K.w = int(camera_.drawableW), K.h = int(camera_.drawableH), K.scale = backingScale();
+    K.state = frameOverlayState();
+    K.serial = frameSerial_;
+    K.surface = cpuSurface_.get();
+    K.key = peChromeRowsKey();
+    K.quality = renderer_->quality;
+    K.layers = previewLayers_.get();
+    K.shifted = K.valid = true;
+    peChromeRowsDrawn_ = K.h;
+    return;
   }
   // Tests draw the frame whole (or a part of it the plain way) in between,
   // leaving what is kept as it was: the frame they draw stands for it.
@@ -618,6 +657,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   K.serial = frameSerial_;
   K.surface = cpuSurface_.get();
   K.valid = true;
+  K.shifted = false;
   K.key = peChromeRowsKey();
   K.gripLayerGen = peGripLayerGen_, K.lineImageGen = peLineImageGen_;
   K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};

@@ -471,10 +471,11 @@ bool VXMSkiaView::peMoveGripLocal(svgscene::Point* local) const {
     // Read once per text (a long path's is read again only when it changed).
     const std::string& d = n->attr("d");
     if (d != peMoveGripD_ || peMoveGripD_.empty()) {
+      // The box of the data handed to the renderer was worked out with it.
       const svgscene::PathData* fed = peEdgeGeometryOf(*n);
       const svgscene::PathData read = fed ? svgscene::PathData{} : svgscene::node_path(*n);
-      const svgscene::PathData& p = fed ? *fed : read;
-      const svgscene::Rect b = p.empty() ? svgscene::Rect{} : svgscene::path_bounds(p);
+      const svgscene::Rect b = fed ? (fed->empty() ? svgscene::Rect{} : peEdgeGeometryBox_)
+                                   : read.empty() ? svgscene::Rect{} : svgscene::path_bounds(read);
       peMoveGripFound_ = !b.empty();
       if (peMoveGripFound_) peMoveGripAt_ = {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
       peMoveGripD_ = d;
@@ -797,6 +798,7 @@ void VXMSkiaView::peFeedPreviewGeometry() {
   (*renderer_->pathCache)[pathEditNode] = svgscene::to_skpath(read, gfx::FillType::Winding);
   // The outline reads the same data while the path's text is this one.
   peEdgeGeometry_ = std::move(read);
+  peEdgeGeometryBox_ = box;
   peEdgeGeometryD_ = n->attr("d");
   peEdgeGeometryNid_ = pathEditNode;
 }

@@ -741,6 +741,7 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
   // a stroke cut into other runs may cover a pixel a level differently.
   const gfx::Rect viewClip = canvas->getDeviceClipBounds();
   auto draw = [&](const gfx::Rect* rows) {
+    const bool bridged = canvas->strokeBridging();
     canvas->save();
     if (rows) {
       canvas->clipRect(*rows);
@@ -750,7 +751,7 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
     canvas->concat(M);
     renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
     canvas->setStrokeCullArea(nullptr);
-    canvas->setStrokeBridging(false);
+    canvas->setStrokeBridging(bridged);
     canvas->restore();
   };
   const gfx::Matrix device = M * svgscene::to_skmatrix(svgscene::world_transform(*scene_, nid));

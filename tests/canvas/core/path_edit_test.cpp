@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "scene/geometry/numfmt.h"
 #include "scene/geometry/path_data.h"
 #include "scene/geometry/path_measure.h"
 
@@ -46,6 +47,23 @@ TEST(PathEdit, CommandsAsWrittenAndTheirText) {
     for (const RawSeg& s : segs) letters.push_back(s.cmd);
     EXPECT_EQ(letters, c.letters);
     EXPECT_EQ(vxm_raw_segments_to_d(segs), c.text);
+  }
+}
+
+// Each number is written in the shortest exact form the document's other
+// geometry text takes (svgscene::fmt_num), across the magnitudes where that
+// form changes between fixed and exponent text.
+TEST(PathEdit, NumbersAreWrittenAsGeometryTextWritesThem) {
+  std::vector<double> values = {0.1, 0.09999999999999999, 0.1000000000000001, 1e16, 9999999999999998.0, 1e-6,
+                                1.2345678901234567e-6, 0.12345678901234568, 123456789012345.67, 5e-324, 1e300,
+                                -0.0, 2.5, -7.125, 1.0 / 3.0, 100};
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> exponent(-9, 18), mantissa(1, 10);
+  for (int i = 0; i < 4000; ++i) values.push_back((i % 2 ? -1 : 1) * mantissa(rng) * std::pow(10.0, exponent(rng)));
+  for (const double v : values) {
+    SCOPED_TRACE(v);
+    const RawSeg seg{'L', {v, -v}};
+    EXPECT_EQ(vxm_raw_segments_to_d({seg}), "L " + svgscene::fmt_num(v) + " " + svgscene::fmt_num(-v));
   }
 }
 

@@ -659,6 +659,74 @@ TEST_F(PathEditViewTest, AKeptFrameOfADragFollowsPageChromeGuideAndSelectionChan
   EXPECT_EQ(model->undoLabel(), "Move path point");
 }
 
+// A drag of every anchor moves the path whole, laid from its shifted layers:
+// each such frame is drawn whole, and one drawn again with nothing changed
+// keeps the last. A change of the page chrome, the guides or the selected
+// anchors in between draws it whole again. Each frame is the frame the same
+// road draws whole.
+TEST_F(PathEditViewTest, AFrameOfAPathMovedWholeIsKeptOnlyWhileNothingChanges) {
+  bindDrawing(pathEditSerpentineDrawing(
+                  R"(stroke-width="6")",
+                  R"(</g><g id="vxm_guides_layer" data-vxm-guides-layer="1"><title>Guides</title>)"
+                  R"(<line id="gh" data-vxm-guide="1" x1="-1000" y1="70" x2="1000" y2="70"/>)"),
+              800, 400);
+  view->setActiveTool("directselect");
+  view->setArtboardHidden(false);
+  view->setPageTilingHidden(false);
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  ASSERT_TRUE(view->peSelectAllAnchorsOfNode(el("z")->nid, true));
+  const int h = view->frameSurface() ? view->frameSurface()->height() : 0;
+  const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[30];
+  const QPointF press = at(g.end.x, g.end.y);
+  mouse(QEvent::MouseButtonPress, press);
+  // The second move lays the path from its layers.
+  int n = 0;
+  for (; n < 2; ++n) mouse(QEvent::MouseMove, press + QPointF(3 * n + 3, -2 * n - 2));
+  ASSERT_TRUE(view->previewShiftShown());
+  enum Step { Move, Again, Margin, GuidesHidden, AnchorDropped };
+  const Step steps[] = {Again, Move,         Again, Again, Margin,        Again,
+                        Move,  GuidesHidden, Again, Move,  AnchorDropped, Again};
+  std::vector<uint32_t> last = vxmFramePixels(*view);
+  int kept = 0;
+  for (const Step step : steps) {
+    SCOPED_TRACE(n);
+    view->peChromeRowsDrawn_ = -2;  // no frame yet
+    if (step == Move) {
+      ++n;
+      mouse(QEvent::MouseMove, press + QPointF(3 * n, -2 * n));
+    }
+    if (step == Margin) view->setPageMargin(20);
+    if (step == GuidesHidden) view->setGuidesHidden(true);
+    if (step == AnchorDropped) view->peAnchorPressSelect(5, true);  // its grip turns white
+    if (view->peChromeRowsDrawn_ == -2) view->renderNow();
+    ASSERT_TRUE(view->peDragging);
+    const int rows = view->peChromeRowsDrawn_;
+    const std::vector<uint32_t> frame = vxmFramePixels(*view);
+    // The same frame drawn whole by the same road.
+    view->peChromeRowsKept = false;
+    view->renderNow();
+    view->peChromeRowsKept = true;
+    const std::vector<uint32_t> whole = vxmFramePixels(*view);
+    ASSERT_EQ(frame.size(), whole.size());
+    size_t differing = 0, changed = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i], changed += whole[i] != last[i];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_TRUE(view->previewShiftShown());
+    if (step == Again) {
+      EXPECT_EQ(changed, 0u);
+      kept += rows == 0;
+    } else {
+      EXPECT_GT(changed, 0u);
+      EXPECT_EQ(rows, h);
+    }
+    last = whole;
+  }
+  EXPECT_EQ(kept, int(std::count(std::begin(steps), std::end(steps), Again)));
+  mouse(QEvent::MouseButtonRelease, press + QPointF(3 * n, -2 * n));
+  EXPECT_EQ(model->undoLabel(), "Move path point");
+}
+
 // The move-all outline is flattened once and moved each frame: frames equal
 // the outline read and flattened each frame, also after an edit of the path
 // made during the gesture.
@@ -718,6 +786,12 @@ TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
     const svgscene::PathData* outline = view->peEdgeGeometryOf(*el("a"));
     ASSERT_NE(outline, nullptr);
     EXPECT_EQ(svgscene::to_skpath(*outline).points(), want.points());
+    // The move grip sits in the middle of the box of the text read.
+    const svgscene::Rect box = svgscene::path_bounds(read);
+    svgscene::Point grip;
+    ASSERT_TRUE(view->peMoveGripLocal(&grip));
+    EXPECT_EQ(grip.x, (box.xmin + box.xmax) / 2);
+    EXPECT_EQ(grip.y, (box.ymin + box.ymax) / 2);
   };
   for (int seg : {1, 2, 3}) {
     SCOPED_TRACE(seg);
