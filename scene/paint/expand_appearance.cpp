@@ -156,8 +156,21 @@ void recolor_shadow(Node& node, const std::string& color) {
 
 namespace {
 
-// read_drop_shadow, also giving the key of the filter's id in the plan.
-bool read_shadow_keyed(FilterPlan& plan, const Node& node, DropShadowInfo& out, int32_t& key) {
+// Whether an element of the subtree (the top included) names a filter.
+bool names_filters(const Node& top) {
+  bool found = false;
+  walk_preorder(top, [&](const Node& n) {
+    if (n.is_element())
+      if (const Attr* a = n.find_attr("filter"); a && !filter_ref_view(a->value).empty()) found = true;
+    return found ? Walk::Stop : Walk::Continue;
+  });
+  return found;
+}
+
+// read_drop_shadow, also giving the key of the filter's id in the plan and
+// whether an element of the filter names a filter itself.
+bool read_shadow_keyed(FilterPlan& plan, const Node& node, DropShadowInfo& out, int32_t& key,
+                       bool* filter_names_filters = nullptr) {
   if (!node.is_element()) return false;
   const std::string_view id = filter_ref_view(node.attr("filter"));
   if (id.empty()) return false;
@@ -190,6 +203,7 @@ bool read_shadow_keyed(FilterPlan& plan, const Node& node, DropShadowInfo& out, 
   info.filter_nid = plan.nid(handle);
   info.filter_id = std::string(id);
   out = std::move(info);
+  if (filter_names_filters) *filter_names_filters = names_filters(*filter);
   return true;
 }
 
@@ -242,14 +256,16 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     DropShadowInfo shadow;
     int32_t filter;
     int32_t key;
+    bool names_filters;  // an element of the filter names a filter
   };
   std::vector<Target> targets;
   for (uint64_t nid : ordered) {
     DropShadowInfo info;
     int32_t key = -1;
-    if (const Node* n = std::as_const(scene).find(nid); n && read_shadow_keyed(plan, *n, info, key)) {
+    bool inner = false;
+    if (const Node* n = std::as_const(scene).find(nid); n && read_shadow_keyed(plan, *n, info, key, &inner)) {
       const int32_t filter = plan.handle_of(info.filter_nid);
-      targets.push_back({nid, std::move(info), filter, key});
+      targets.push_back({nid, std::move(info), filter, key, inner});
     }
   }
   if (targets.empty()) return r;
@@ -276,15 +292,19 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     if (!node) continue;
     DropShadowInfo shadow;
     int32_t key = target.key;
+    // Until the filter goes, only a wrap of an element inside it (one that
+    // names a filter, so counted here) can change what it holds.
+    bool filter_names_filters = target.names_filters;
     if (target.filter >= 0 && plan.find_by_key(key) == target.filter) {
       shadow = std::move(target.shadow);
-    } else if (!read_shadow_keyed(plan, *node, shadow, key)) {
+    } else if (!read_shadow_keyed(plan, *node, shadow, key, &filter_names_filters)) {
       continue;
     }
-    // Room for what the shadow adds: paint, offset, opacity and blur.
-    Node copy = copy_for_edit(*node, 5);
+    // Without the element's filter and node id (which the copy would lose
+    // at once) and with room for what the shadow may add: a fill, the
+    // offset, the opacity and the blur.
+    Node copy = copy_for_edit(*node, 4, {"filter", "data-vxm-nid"});
     reid_copy(copy, ids);
-    erase_local(copy, "filter");
     recolor_shadow(copy, shadow.color);
     if (shadow.dx != 0 || shadow.dy != 0) {
       const std::string offset = "translate(" + fmt_filter_num(shadow.dx) + "," + fmt_filter_num(shadow.dy) + ")";
@@ -314,6 +334,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     // The group takes the element's place without moving any sibling, and
     // the element itself moves in after the copy, with its nid and subtree
     // and without its filter (one record of wraps, no copy of it).
+    const bool copy_has_children = !copy.children.empty();
     group.children.push_back(std::move(copy));
     if (mark_group) mark_group(group);
     const uint64_t g = tx.wrap_node_batched(t, std::move(group), 1, "filter");
@@ -324,16 +345,22 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     // The element no longer names its shadow; the copy's elements name what
     // the element's do (its own filter is the blur, named by nothing else).
     plan.add_references_by_key(key, -1);
-    const Node& group_node = *std::as_const(scene).find(g);
-    if (!group_node.children.empty() && !group_node.children.front().children.empty())
-      count_filter_refs(group_node.children.front(), false, plan, 1);
+    if (copy_has_children) {
+      const Node& group_node = *std::as_const(scene).find(g);
+      if (!group_node.children.empty() && !group_node.children.front().children.empty())
+        count_filter_refs(group_node.children.front(), false, plan, 1);
+    }
     if (shadow.filter_nid != 0 && plan.references_by_key(key) <= 0) {
       const int32_t handle = plan.handle_of(shadow.filter_nid);
       if (plan.alive(handle)) {
-        if (const Node* f = std::as_const(scene).find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1);
+        if (filter_names_filters)
+          if (const Node* f = std::as_const(scene).find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1);
         plan.remove(handle);
       }
     }
+    // From the first group on the command commits: the redo steps it
+    // would cut go now, and their memory serves the groups still to come.
+    if (r.groups.empty()) tx.cut_redo_now();
     r.groups.push_back(g);
   }
   r.count = int32_t(r.groups.size());

@@ -268,6 +268,15 @@ const ExpandAppearanceGolden kExpandAppearanceGolden[] = {
      "GaussianBlur in='SourceGraphic' stdDeviation='1'/></filter></defs><g id='n2'><rect id='n1' fill='#000000' "
      "transform='translate(2,2)' opacity='1' filter='url(#n3)'/><rect id='t1'/></g><rect id='t2' filter='url(#n3)'/>"
      "<filter id='n3'><feDropShadow dx='5'/></filter></svg>"},
+    {"a shadow that goes takes the references inside it along: the shadow it named goes too",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='f'><feDropShadow dx='1' filter='url(#g)'/></filter>"
+     "<filter id='g'><feDropShadow dx='3'/></filter></defs><rect id='t1' filter='url(#f)'/><rect id='t2' "
+     "filter='url(#g)'/></svg>",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='n3' x='-50%' y='-50%' width='200%' height='200%'><fe"
+     "GaussianBlur in='SourceGraphic' stdDeviation='2'/></filter><filter id='n6' x='-50%' y='-50%' width='200%' heig"
+     "ht='200%'><feGaussianBlur in='SourceGraphic' stdDeviation='2'/></filter></defs><g id='n2'><rect id='n1' fill='"
+     "#000000' transform='translate(1,2)' opacity='1' filter='url(#n3)'/><rect id='t1'/></g><g id='n5'><rect id='n4'"
+     " fill='#000000' transform='translate(3,2)' opacity='1' filter='url(#n6)'/><rect id='t2'/></g></svg>"},
 };
 
 }  // namespace
