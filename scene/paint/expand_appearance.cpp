@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -69,6 +70,11 @@ void count_filter_refs(const Node& top, bool with_top, FilterPlan& plan, int64_t
     return Walk::Continue;
   });
 }
+
+// How many targets ahead the command's loop prefetches an element.
+constexpr size_t kPrefetchAhead = 3;
+// The attributes it prefetches at most.
+constexpr size_t kPrefetchAttrs = 16;
 
 Node blur_filter(const std::string& id, double deviation) {
   std::vector<std::pair<std::string, std::string>> attrs{{"id", id}};
@@ -257,6 +263,12 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     int32_t filter;
     int32_t key;
     bool names_filters;  // an element of the filter names a filter
+    // Where the element and its attributes lay when read: addresses only
+    // prefetched (never read through), so that the copy a few targets on
+    // finds them in cache.
+    uintptr_t node_at;
+    uintptr_t attrs_at;
+    size_t attrs_bytes;
   };
   std::vector<Target> targets;
   for (uint64_t nid : ordered) {
@@ -265,7 +277,9 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     bool inner = false;
     if (const Node* n = std::as_const(scene).find(nid); n && read_shadow_keyed(plan, *n, info, key, &inner)) {
       const int32_t filter = plan.handle_of(info.filter_nid);
-      targets.push_back({nid, std::move(info), filter, key, inner});
+      targets.push_back({nid, std::move(info), filter, key, inner, reinterpret_cast<uintptr_t>(n),
+                         reinterpret_cast<uintptr_t>(n->attrs.data()),
+                         std::min<size_t>(n->attrs.size(), kPrefetchAttrs) * sizeof(Attr)});
     }
   }
   if (targets.empty()) return r;
@@ -283,7 +297,15 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   plan.reserve(targets.size(), false);
 
   Transaction tx = scene.begin("Expand Appearance");
-  for (Target& target : targets) {
+  for (size_t i = 0; i < targets.size(); ++i) {
+    Target& target = targets[i];
+    if (i + kPrefetchAhead < targets.size()) {
+      const Target& ahead = targets[i + kPrefetchAhead];
+      for (size_t at = 0; at < sizeof(Node); at += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead.node_at + at));
+      for (size_t at = 0; at < ahead.attrs_bytes; at += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead.attrs_at + at));
+    }
     const uint64_t t = target.nid;
     if (plan.removed_with_filter(t)) continue;  // gone with a filter removed earlier
     // Read only: the edits below go through the transaction. A node found
