@@ -1,6 +1,7 @@
 #include "scene/paint/expand_appearance.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -76,6 +77,27 @@ constexpr size_t kPrefetchAhead = 3;
 // The attributes it prefetches at most.
 constexpr size_t kPrefetchAttrs = 16;
 
+// fmt_filter_num with a memory of its last number (bit for bit, so that -0
+// and NaN keep their own texts): the shadows of one command mostly share
+// their offsets, opacities and deviations.
+class NumberText {
+ public:
+  const std::string& operator()(double v) {
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    if (!set_ || bits != bits_) {
+      text_ = fmt_filter_num(v);
+      bits_ = bits;
+      set_ = true;
+    }
+    return text_;
+  }
+
+ private:
+  bool set_ = false;
+  uint64_t bits_ = 0;
+  std::string text_;
+};
+
 Node blur_filter(const std::string& id, double deviation) {
   std::vector<std::pair<std::string, std::string>> attrs{{"id", id}};
   for (auto& a : filter_region_attrs()) attrs.push_back(std::move(a));
@@ -85,8 +107,9 @@ Node blur_filter(const std::string& id, double deviation) {
   return f;
 }
 
+// (The local names asked for hold no colon.)
 void erase_local(Node& node, std::string_view local) {
-  std::erase_if(node.attrs, [&](const Attr& a) { return local_name(a.name) == local; });
+  std::erase_if(node.attrs, [&](const Attr& a) { return has_local_name(a.name, local); });
 }
 
 }  // namespace
@@ -109,9 +132,11 @@ std::pair<std::string, bool> get_presentation(const Node& node, std::string_view
 }
 
 void set_node_attr(Node& node, std::string_view name, std::string_view value) {
+  // A name with a colon is no local name: it always gets a new attribute.
+  const bool local = name.find(':') == std::string_view::npos;
   for (Attr& a : node.attrs) {
-    if (local_name(a.name) != name) continue;
-    a.value = std::string(value);
+    if (!local || !has_local_name(a.name, name)) continue;
+    a.value.assign(value);
     a.raw.clear();
     a.hasValue = true;
     a.dirty = true;
@@ -289,6 +314,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   // texts give equal markup).
   std::string blur_deviation;
   Node blur_model;
+  NumberText dx_text, dy_text, opacity_text, deviation_text;
   // A blur is listed in the plan's id table only when its id is already
   // there. Every id a later lookup can ask about is: lookups go through
   // the keys of ids that a filter of the document carries or an element
@@ -329,12 +355,12 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     reid_copy(copy, ids);
     recolor_shadow(copy, shadow.color);
     if (shadow.dx != 0 || shadow.dy != 0) {
-      const std::string offset = "translate(" + fmt_filter_num(shadow.dx) + "," + fmt_filter_num(shadow.dy) + ")";
+      const std::string offset = "translate(" + dx_text(shadow.dx) + "," + dy_text(shadow.dy) + ")";
       const std::string& own = copy.attr("transform");
       set_node_attr(copy, "transform", own.empty() ? offset : own + " " + offset);
     }
     const auto [opacity, in_style] = get_presentation(copy, "opacity");
-    set_presentation(copy, "opacity", fmt_filter_num(parse_double_or(opacity, 1) * shadow.opacity), in_style);
+    set_presentation(copy, "opacity", opacity_text(parse_double_or(opacity, 1) * shadow.opacity), in_style);
     // Room for its two children and for one attribute more than its id (the
     // caller's mark), so that neither list grows again.
     Node group = make_element("g", {});
@@ -344,9 +370,10 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     int32_t blur = -1;
     if (shadow.blur > 0) {
       const std::string id = next_id();
-      if (std::string deviation = fmt_filter_num(shadow.blur); !blur_model.is_element() || deviation != blur_deviation) {
+      if (const std::string& deviation = deviation_text(shadow.blur);
+          !blur_model.is_element() || deviation != blur_deviation) {
         blur_model = blur_filter("", shadow.blur);
-        blur_deviation = std::move(deviation);
+        blur_deviation = deviation;
       }
       Node filter = blur_model;
       filter.find_attr("id")->value = id;
