@@ -55,16 +55,15 @@ enum TagId : int32_t {
   kTagOther = 24,
 };
 
-// One attribute of an element. The three small fields sit together, so an
-// attribute takes 136 bytes rather than 144 (a large drawing holds millions).
+// One attribute of an element.
 struct Attr {
   std::string ws;        // text that preceded the attribute in the source (" " for a new one)
   std::string name;      // qualified name as written
   bool hasValue = false; // false for a bare name
   char quote = '"';      // '"' or '\'', 0 for an unquoted value, '"' for a bare name
-  bool dirty = false;    // set by an edit: written rebuilt from ws/name/quote/value
   std::string value;     // decoded value: what consumers read
   std::string raw;       // complete source text: leading text, name, '=', quotes, undecoded value
+  bool dirty = false;    // set by an edit: written rebuilt from ws/name/quote/value
 };
 
 // One node of the tree. Children are held by value: a reference to a node is

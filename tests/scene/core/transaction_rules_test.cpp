@@ -300,7 +300,7 @@ TEST(History, StructuralStepsFindTheirNodeAfterUntrackedEdits) {
       {"insert",
        [](Scene& s, Transaction& t) {
          Node n = bare_rect();
-         n.attrs.push_back(Attr{" ", "id", true, '"', false, "n", " id=\"n\""});
+         n.attrs.push_back(Attr{" ", "id", true, '"', "n", " id=\"n\"", false});
          t.insert_node(transaction_rules_nid_of(s, "a"), 1, std::move(n));
        },
        "<u/><rect id=\"r\" x=\"1\" y=\"2\"/><circle id=\"c\" r=\"3\"/>",
