@@ -155,6 +155,16 @@ TEST(ExpandAppearance, DetachedNodeHelpers) {
   // A piece without ":" ends the walk.
   Node m = make_element("rect", {{"style", "junk; fill: red"}, {"fill", "green"}});
   EXPECT_EQ(get_presentation(m, "fill"), std::make_pair(std::string("green"), false));
+
+  // set_node_attr finds the first attribute by its local name, whatever its
+  // prefix; a name with a colon is no local name and is appended.
+  Node p = make_element("rect", {{"a:fill", "1"}, {"fill", "2"}, {"b:fill", "3"}});
+  set_node_attr(p, "fill", "x");
+  set_node_attr(p, "b:fill", "y");
+  set_node_attr(p, "ill", "z");
+  std::string pairs;
+  for (const Attr& a : p.attrs) pairs += a.name + "=" + a.value + " ";
+  EXPECT_EQ(pairs, "a:fill=x fill=2 b:fill=3 b:fill=y ill=z ");
 }
 
 TEST(ExpandAppearance, ThePictureStaysAsItWas) {
