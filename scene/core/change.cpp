@@ -149,11 +149,14 @@ void wait_for_dropped_steps() {
 
 // ---- History ---------------------------------------------------------------
 
+void History::cut_redo() {
+  if (cursor_ >= entries_.size()) return;
+  if (mark_ > int64_t(cursor_)) mark_ = -1;
+  dispose_entries(entries_, cursor_, entries_.size());
+}
+
 ChangeSet& History::push(ChangeSet&& cs) {
-  if (cursor_ < entries_.size()) {
-    if (mark_ > int64_t(cursor_)) mark_ = -1;
-    dispose_entries(entries_, cursor_, entries_.size());
-  }
+  cut_redo();
   entries_.push_back(std::move(cs));
   cursor_ = entries_.size();
   if (max_depth_ != 0 && entries_.size() > max_depth_) drop_oldest(entries_.size() - max_depth_);

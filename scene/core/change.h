@@ -141,6 +141,9 @@ class History {
   // Moves the change set in, cuts the redo tail, enforces the depth limit;
   // answers the pushed entry.
   ChangeSet& push(ChangeSet&& cs);
+  // Cuts the redo tail as push does (the steps freed on the disposer's
+  // thread when heavy), without pushing.
+  void cut_redo();
   void set_max_depth(uint64_t depth);
   uint64_t max_depth() const { return max_depth_; }
 

@@ -1,5 +1,6 @@
 #include "scene/core/node.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
@@ -114,9 +115,30 @@ Node::Node(const Node& other) {
   copy_children(*this, other);
 }
 
-Node copy_for_edit(const Node& node, size_t room) {
+Node copy_for_edit(const Node& node, size_t room, std::initializer_list<std::string_view> drop) {
   Node c;
-  copy_fields(c, node, room, false);
+  if (drop.size() == 0) {
+    copy_fields(c, node, room, false);
+  } else {
+    const auto dropped = [&](const Attr& a) {
+      const std::string_view local = local_name(a.name);
+      return std::find(drop.begin(), drop.end(), local) != drop.end();
+    };
+    size_t kept = 0;
+    for (const Attr& a : node.attrs) kept += dropped(a) ? 0 : 1;
+    c.kind = node.kind;
+    c.tag = node.tag;
+    c.nid = node.nid;
+    c.stamp = node.stamp;
+    c.attrs.reserve(kept + room);
+    for (const Attr& a : node.attrs)
+      if (!dropped(a)) c.attrs.push_back(a);
+    c.selfClosing = node.selfClosing;
+    c.name = node.name;
+    c.raw = node.raw;
+    c.endTag = node.endTag;
+    c.tail = node.tail;
+  }
   copy_children(c, node);
   return c;
 }

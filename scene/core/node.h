@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,8 +150,13 @@ std::string_view local_name(std::string_view qname);
 // searching qname for its last colon: the qualified name must end with
 // `local`, right after a colon or as a whole.
 inline bool has_local_name(std::string_view qname, std::string_view local) {
-  if (qname.size() == local.size()) return qname == local;
-  return qname.size() > local.size() && qname[qname.size() - local.size() - 1] == ':' && qname.ends_with(local);
+  const size_t n = local.size();
+  if (qname.size() < n) return false;
+  // Most names asked about differ in their last letter: that one test spares
+  // the comparison of the rest (a call of memcmp for each attribute name).
+  if (n != 0 && qname.back() != local.back()) return false;
+  if (qname.size() == n) return qname == local;
+  return qname[qname.size() - n - 1] == ':' && qname.ends_with(local);
 }
 // Element id of a qualified element name by the element-name table.
 int32_t tag_of(std::string_view qname);
@@ -162,8 +168,9 @@ double c_strtod(const char* text, char** end);
 // A copy of the node with its subtree for a caller that edits the node's
 // own attributes: its attribute list has room for `room` more, and its start
 // tag as read (which nothing reads, and which edits leave behind) is not
-// copied.
-Node copy_for_edit(const Node& node, size_t room);
+// copied. The node's own attributes whose local names are among `drop`
+// are left out (the others keep their order), as if erased from the copy.
+Node copy_for_edit(const Node& node, size_t room, std::initializer_list<std::string_view> drop = {});
 
 // The nodes from a child of top down to the first node in pre-order that
 // carries the nid, both included; false (out empty) when none does.

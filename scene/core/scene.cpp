@@ -1204,6 +1204,10 @@ void Transaction::set_selection_after(std::vector<uint64_t> nids) {
   pending_.set_sel_after(std::move(nids));
 }
 
+void Transaction::cut_redo_now() {
+  if (open_ && scene_ && !scratch_) scene_->history_.cut_redo();
+}
+
 Transaction Scene::begin(std::string label, bool preview) {
   touch();
   in_transaction_ = true;

@@ -106,6 +106,15 @@ class Transaction {
   // the node itself leaves the node where it is and records nothing.
   void reorder_node(uint64_t nid, uint64_t new_parent, size_t index);
   void set_selection_after(std::vector<uint64_t> nids);
+  // For a command that commits from here on, whatever else it records: the
+  // history's redo steps, which the commit would cut, are cut now, so that
+  // the memory they hold serves the rest of the command instead of fresh
+  // pages (a command over thousands of elements right after an undo would
+  // otherwise hold both its own nodes and those of the step it replaces). A
+  // rollback after this leaves them cut, so only a caller that cannot roll
+  // back any more calls it. Nothing happens for a preview or a closed
+  // transaction.
+  void cut_redo_now();
 
   bool is_open() const { return open_; }
   bool is_preview() const { return scratch_; }

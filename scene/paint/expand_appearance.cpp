@@ -1,7 +1,9 @@
 #include "scene/paint/expand_appearance.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -70,6 +72,32 @@ void count_filter_refs(const Node& top, bool with_top, FilterPlan& plan, int64_t
   });
 }
 
+// How many targets ahead the command's loop prefetches an element.
+constexpr size_t kPrefetchAhead = 3;
+// The attributes it prefetches at most.
+constexpr size_t kPrefetchAttrs = 16;
+
+// fmt_filter_num with a memory of its last number (bit for bit, so that -0
+// and NaN keep their own texts): the shadows of one command mostly share
+// their offsets, opacities and deviations.
+class NumberText {
+ public:
+  const std::string& operator()(double v) {
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    if (!set_ || bits != bits_) {
+      text_ = fmt_filter_num(v);
+      bits_ = bits;
+      set_ = true;
+    }
+    return text_;
+  }
+
+ private:
+  bool set_ = false;
+  uint64_t bits_ = 0;
+  std::string text_;
+};
+
 Node blur_filter(const std::string& id, double deviation) {
   std::vector<std::pair<std::string, std::string>> attrs{{"id", id}};
   for (auto& a : filter_region_attrs()) attrs.push_back(std::move(a));
@@ -79,8 +107,9 @@ Node blur_filter(const std::string& id, double deviation) {
   return f;
 }
 
+// (The local names asked for hold no colon.)
 void erase_local(Node& node, std::string_view local) {
-  std::erase_if(node.attrs, [&](const Attr& a) { return local_name(a.name) == local; });
+  std::erase_if(node.attrs, [&](const Attr& a) { return has_local_name(a.name, local); });
 }
 
 }  // namespace
@@ -103,9 +132,11 @@ std::pair<std::string, bool> get_presentation(const Node& node, std::string_view
 }
 
 void set_node_attr(Node& node, std::string_view name, std::string_view value) {
+  // A name with a colon is no local name: it always gets a new attribute.
+  const bool local = name.find(':') == std::string_view::npos;
   for (Attr& a : node.attrs) {
-    if (local_name(a.name) != name) continue;
-    a.value = std::string(value);
+    if (!local || !has_local_name(a.name, name)) continue;
+    a.value.assign(value);
     a.raw.clear();
     a.hasValue = true;
     a.dirty = true;
@@ -156,8 +187,21 @@ void recolor_shadow(Node& node, const std::string& color) {
 
 namespace {
 
-// read_drop_shadow, also giving the key of the filter's id in the plan.
-bool read_shadow_keyed(FilterPlan& plan, const Node& node, DropShadowInfo& out, int32_t& key) {
+// Whether an element of the subtree (the top included) names a filter.
+bool names_filters(const Node& top) {
+  bool found = false;
+  walk_preorder(top, [&](const Node& n) {
+    if (n.is_element())
+      if (const Attr* a = n.find_attr("filter"); a && !filter_ref_view(a->value).empty()) found = true;
+    return found ? Walk::Stop : Walk::Continue;
+  });
+  return found;
+}
+
+// read_drop_shadow, also giving the key of the filter's id in the plan and
+// whether an element of the filter names a filter itself.
+bool read_shadow_keyed(FilterPlan& plan, const Node& node, DropShadowInfo& out, int32_t& key,
+                       bool* filter_names_filters = nullptr) {
   if (!node.is_element()) return false;
   const std::string_view id = filter_ref_view(node.attr("filter"));
   if (id.empty()) return false;
@@ -190,6 +234,7 @@ bool read_shadow_keyed(FilterPlan& plan, const Node& node, DropShadowInfo& out, 
   info.filter_nid = plan.nid(handle);
   info.filter_id = std::string(id);
   out = std::move(info);
+  if (filter_names_filters) *filter_names_filters = names_filters(*filter);
   return true;
 }
 
@@ -242,14 +287,24 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     DropShadowInfo shadow;
     int32_t filter;
     int32_t key;
+    bool names_filters;  // an element of the filter names a filter
+    // Where the element and its attributes lay when read: addresses only
+    // prefetched (never read through), so that the copy a few targets on
+    // finds them in cache.
+    uintptr_t node_at;
+    uintptr_t attrs_at;
+    size_t attrs_bytes;
   };
   std::vector<Target> targets;
   for (uint64_t nid : ordered) {
     DropShadowInfo info;
     int32_t key = -1;
-    if (const Node* n = std::as_const(scene).find(nid); n && read_shadow_keyed(plan, *n, info, key)) {
+    bool inner = false;
+    if (const Node* n = std::as_const(scene).find(nid); n && read_shadow_keyed(plan, *n, info, key, &inner)) {
       const int32_t filter = plan.handle_of(info.filter_nid);
-      targets.push_back({nid, std::move(info), filter, key});
+      targets.push_back({nid, std::move(info), filter, key, inner, reinterpret_cast<uintptr_t>(n),
+                         reinterpret_cast<uintptr_t>(n->attrs.data()),
+                         std::min<size_t>(n->attrs.size(), kPrefetchAttrs) * sizeof(Attr)});
     }
   }
   if (targets.empty()) return r;
@@ -259,6 +314,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   // texts give equal markup).
   std::string blur_deviation;
   Node blur_model;
+  NumberText dx_text, dy_text, opacity_text, deviation_text;
   // A blur is listed in the plan's id table only when its id is already
   // there. Every id a later lookup can ask about is: lookups go through
   // the keys of ids that a filter of the document carries or an element
@@ -267,7 +323,15 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
   plan.reserve(targets.size(), false);
 
   Transaction tx = scene.begin("Expand Appearance");
-  for (Target& target : targets) {
+  for (size_t i = 0; i < targets.size(); ++i) {
+    Target& target = targets[i];
+    if (i + kPrefetchAhead < targets.size()) {
+      const Target& ahead = targets[i + kPrefetchAhead];
+      for (size_t at = 0; at < sizeof(Node); at += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead.node_at + at));
+      for (size_t at = 0; at < ahead.attrs_bytes; at += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead.attrs_at + at));
+    }
     const uint64_t t = target.nid;
     if (plan.removed_with_filter(t)) continue;  // gone with a filter removed earlier
     // Read only: the edits below go through the transaction. A node found
@@ -276,23 +340,27 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     if (!node) continue;
     DropShadowInfo shadow;
     int32_t key = target.key;
+    // Until the filter goes, only a wrap of an element inside it (one that
+    // names a filter, so counted here) can change what it holds.
+    bool filter_names_filters = target.names_filters;
     if (target.filter >= 0 && plan.find_by_key(key) == target.filter) {
       shadow = std::move(target.shadow);
-    } else if (!read_shadow_keyed(plan, *node, shadow, key)) {
+    } else if (!read_shadow_keyed(plan, *node, shadow, key, &filter_names_filters)) {
       continue;
     }
-    // Room for what the shadow adds: paint, offset, opacity and blur.
-    Node copy = copy_for_edit(*node, 5);
+    // Without the element's filter and node id (which the copy would lose
+    // at once) and with room for what the shadow may add: a fill, the
+    // offset, the opacity and the blur.
+    Node copy = copy_for_edit(*node, 4, {"filter", "data-vxm-nid"});
     reid_copy(copy, ids);
-    erase_local(copy, "filter");
     recolor_shadow(copy, shadow.color);
     if (shadow.dx != 0 || shadow.dy != 0) {
-      const std::string offset = "translate(" + fmt_filter_num(shadow.dx) + "," + fmt_filter_num(shadow.dy) + ")";
+      const std::string offset = "translate(" + dx_text(shadow.dx) + "," + dy_text(shadow.dy) + ")";
       const std::string& own = copy.attr("transform");
       set_node_attr(copy, "transform", own.empty() ? offset : own + " " + offset);
     }
     const auto [opacity, in_style] = get_presentation(copy, "opacity");
-    set_presentation(copy, "opacity", fmt_filter_num(parse_double_or(opacity, 1) * shadow.opacity), in_style);
+    set_presentation(copy, "opacity", opacity_text(parse_double_or(opacity, 1) * shadow.opacity), in_style);
     // Room for its two children and for one attribute more than its id (the
     // caller's mark), so that neither list grows again.
     Node group = make_element("g", {});
@@ -302,9 +370,10 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     int32_t blur = -1;
     if (shadow.blur > 0) {
       const std::string id = next_id();
-      if (std::string deviation = fmt_filter_num(shadow.blur); !blur_model.is_element() || deviation != blur_deviation) {
+      if (const std::string& deviation = deviation_text(shadow.blur);
+          !blur_model.is_element() || deviation != blur_deviation) {
         blur_model = blur_filter("", shadow.blur);
-        blur_deviation = std::move(deviation);
+        blur_deviation = deviation;
       }
       Node filter = blur_model;
       filter.find_attr("id")->value = id;
@@ -314,6 +383,7 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     // The group takes the element's place without moving any sibling, and
     // the element itself moves in after the copy, with its nid and subtree
     // and without its filter (one record of wraps, no copy of it).
+    const bool copy_has_children = !copy.children.empty();
     group.children.push_back(std::move(copy));
     if (mark_group) mark_group(group);
     const uint64_t g = tx.wrap_node_batched(t, std::move(group), 1, "filter");
@@ -324,16 +394,22 @@ ExpandResult expand_appearance(Scene& scene, const std::vector<uint64_t>& nids, 
     // The element no longer names its shadow; the copy's elements name what
     // the element's do (its own filter is the blur, named by nothing else).
     plan.add_references_by_key(key, -1);
-    const Node& group_node = *std::as_const(scene).find(g);
-    if (!group_node.children.empty() && !group_node.children.front().children.empty())
-      count_filter_refs(group_node.children.front(), false, plan, 1);
+    if (copy_has_children) {
+      const Node& group_node = *std::as_const(scene).find(g);
+      if (!group_node.children.empty() && !group_node.children.front().children.empty())
+        count_filter_refs(group_node.children.front(), false, plan, 1);
+    }
     if (shadow.filter_nid != 0 && plan.references_by_key(key) <= 0) {
       const int32_t handle = plan.handle_of(shadow.filter_nid);
       if (plan.alive(handle)) {
-        if (const Node* f = std::as_const(scene).find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1);
+        if (filter_names_filters)
+          if (const Node* f = std::as_const(scene).find(shadow.filter_nid)) count_filter_refs(*f, true, plan, -1);
         plan.remove(handle);
       }
     }
+    // From the first group on the command commits: the redo steps it
+    // would cut go now, and their memory serves the groups still to come.
+    if (r.groups.empty()) tx.cut_redo_now();
     r.groups.push_back(g);
   }
   r.count = int32_t(r.groups.size());

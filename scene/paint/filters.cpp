@@ -101,11 +101,18 @@ class FiltersIdTable {
   std::string keys_;
 };
 
-// Whether the attribute's local name is `local` (as Node::find_attr tells).
-bool filters_attr_named(const Attr& a, std::string_view local) {
-  const std::string_view q = a.name;
-  if (q.size() == local.size()) return q == local;
-  return q.size() > local.size() && q[q.size() - local.size() - 1] == ':' && q.ends_with(local);
+// Whether the qualified name's local name is the literal (as
+// Node::find_attr tells). The plan's walk asks this of every attribute name
+// of the document: with the literal's length fixed the comparison is a few
+// loads, where a call of memcmp for each name of that length (every
+// "stroke" asked whether it is "filter") cost more than the rest of the walk.
+template <size_t N>
+[[gnu::always_inline]] inline bool filters_named(std::string_view q, const char (&local)[N]) {
+  constexpr size_t n = N - 1;
+  if (q.size() < n) return false;
+  const char* tail = q.data() + q.size() - n;
+  if (__builtin_memcmp(tail, local, n) != 0) return false;
+  return q.size() == n || tail[-1] == ':';
 }
 
 std::string url_of(const std::string& id) { return "url(#" + id + ")"; }
@@ -325,11 +332,11 @@ struct FilterPlan::Impl {
         // One scan of the attributes for both names.
         const Attr* id_attr = nullptr;
         const Attr* filter_attr = nullptr;
-        const bool filter_element = local_name(c.name) == "filter";
+        const bool filter_element = filters_named(c.name, "filter");
         if (filter_element || count_references) {
           for (const Attr& a : c.attrs) {
-            if (filter_element && !id_attr && filters_attr_named(a, "id")) id_attr = &a;
-            if (count_references && !filter_attr && filters_attr_named(a, "filter")) filter_attr = &a;
+            if (filter_element && !id_attr && filters_named(a.name, "id")) id_attr = &a;
+            if (count_references && !filter_attr && filters_named(a.name, "filter")) filter_attr = &a;
           }
         }
         if (filter_element) {

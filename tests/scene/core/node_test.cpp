@@ -128,6 +128,26 @@ TEST(Nodes, CopyKeepsNids) {
   EXPECT_EQ(copy.children[0].name, "b");
 }
 
+// A copy for editing leaves out the node's own attributes of the local names
+// asked (whatever their prefix), keeps the others in order with the room
+// asked for, and copies the subtree whole.
+TEST(Nodes, CopyForEditLeavesOutTheNamedAttributes) {
+  Document d =
+      parse_svg("<a filter='f' id='a' x:filter='g' filtered='1' data-n='2' b='3'><b filter='h' data-n='4'/></a>");
+  const Node& a = d.root.children[0];
+  const Node copy = copy_for_edit(a, 3, {"filter", "data-n"});
+  std::string names;
+  for (const Attr& attr : copy.attrs) names += attr.name + "=" + attr.value + " ";
+  EXPECT_EQ(names, "id=a filtered=1 b=3 ");
+  EXPECT_GE(copy.attrs.capacity(), 6u);
+  EXPECT_TRUE(copy.startTag.empty());
+  EXPECT_EQ(copy.nid, a.nid);
+  EXPECT_EQ(copy.tail, a.tail);
+  ASSERT_EQ(copy.children.size(), 1u);
+  EXPECT_EQ(copy.children[0].attrs.size(), 2u);
+  EXPECT_EQ(copy_for_edit(a, 0).attrs.size(), a.attrs.size());
+}
+
 TEST(Stroke, ScaledWidthAndAlignment) {
   struct Case {
     const char* el;

@@ -519,6 +519,45 @@ TEST(History, RedoTailIsCutByNewCommit) {
   EXPECT_EQ(s.redo_label(), "");
 }
 
+// A command sure to commit cuts the redo tail before it commits: the undo
+// side, the clean mark and the commit are as a commit alone leaves them; a
+// rollback after the cut keeps it cut; a preview cuts nothing.
+TEST(History, RedoTailCutBeforeTheCommit) {
+  Scene s = make();
+  commit_x(s, 1);
+  commit_x(s, 2);
+  commit_x(s, 3);
+  s.mark_clean();
+  s.undo();
+  s.undo();
+  {
+    Transaction preview = s.begin("preview", true);
+    preview.cut_redo_now();
+    EXPECT_TRUE(s.can_redo());
+    s.rollback(preview);
+  }
+  Transaction t = s.begin("step 4");
+  t.cut_redo_now();
+  EXPECT_FALSE(s.can_redo());
+  EXPECT_EQ(s.history().size(), 1u);
+  EXPECT_EQ(s.history().mark(), -1);
+  EXPECT_EQ(s.undo_label(), "step 1");
+  t.set_attr(scene_nid_of(s, "r"), "x", "104");
+  s.commit(t);
+  EXPECT_EQ(s.history().size(), 2u);
+  EXPECT_EQ(s.undo_label(), "step 4");
+  EXPECT_FALSE(s.is_clean());
+  const std::string four = scene_text_of(s);
+  s.undo();
+  EXPECT_EQ(find_by_id(std::as_const(s).root(), "r")->attr("x"), "101");
+  Transaction r = s.begin("rolled back");
+  r.cut_redo_now();
+  s.rollback(r);
+  EXPECT_FALSE(s.can_redo());
+  EXPECT_EQ(s.undo_label(), "step 1");
+  EXPECT_NE(scene_text_of(s), four);
+}
+
 namespace {
 // A change that only tells when, and on which thread, it is freed.
 class SceneTestFreedChange final : public Change {

@@ -155,6 +155,16 @@ TEST(ExpandAppearance, DetachedNodeHelpers) {
   // A piece without ":" ends the walk.
   Node m = make_element("rect", {{"style", "junk; fill: red"}, {"fill", "green"}});
   EXPECT_EQ(get_presentation(m, "fill"), std::make_pair(std::string("green"), false));
+
+  // set_node_attr finds the first attribute by its local name, whatever its
+  // prefix; a name with a colon is no local name and is appended.
+  Node p = make_element("rect", {{"a:fill", "1"}, {"fill", "2"}, {"b:fill", "3"}});
+  set_node_attr(p, "fill", "x");
+  set_node_attr(p, "b:fill", "y");
+  set_node_attr(p, "ill", "z");
+  std::string pairs;
+  for (const Attr& a : p.attrs) pairs += a.name + "=" + a.value + " ";
+  EXPECT_EQ(pairs, "a:fill=x fill=2 b:fill=3 b:fill=y ill=z ");
 }
 
 TEST(ExpandAppearance, ThePictureStaysAsItWas) {
@@ -268,6 +278,15 @@ const ExpandAppearanceGolden kExpandAppearanceGolden[] = {
      "GaussianBlur in='SourceGraphic' stdDeviation='1'/></filter></defs><g id='n2'><rect id='n1' fill='#000000' "
      "transform='translate(2,2)' opacity='1' filter='url(#n3)'/><rect id='t1'/></g><rect id='t2' filter='url(#n3)'/>"
      "<filter id='n3'><feDropShadow dx='5'/></filter></svg>"},
+    {"a shadow that goes takes the references inside it along: the shadow it named goes too",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='f'><feDropShadow dx='1' filter='url(#g)'/></filter>"
+     "<filter id='g'><feDropShadow dx='3'/></filter></defs><rect id='t1' filter='url(#f)'/><rect id='t2' "
+     "filter='url(#g)'/></svg>",
+     "<svg xmlns='http://www.w3.org/2000/svg'><defs><filter id='n3' x='-50%' y='-50%' width='200%' height='200%'><fe"
+     "GaussianBlur in='SourceGraphic' stdDeviation='2'/></filter><filter id='n6' x='-50%' y='-50%' width='200%' heig"
+     "ht='200%'><feGaussianBlur in='SourceGraphic' stdDeviation='2'/></filter></defs><g id='n2'><rect id='n1' fill='"
+     "#000000' transform='translate(1,2)' opacity='1' filter='url(#n3)'/><rect id='t1'/></g><g id='n5'><rect id='n4'"
+     " fill='#000000' transform='translate(3,2)' opacity='1' filter='url(#n6)'/><rect id='t2'/></g></svg>"},
 };
 
 }  // namespace
