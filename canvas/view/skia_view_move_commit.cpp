@@ -14,6 +14,7 @@
 #include "models/vector/skia_model.h"
 #include "platform/core/perf_trace.h"
 #include "platform/tolvendi/logger.h"
+#include "scene/core/attr_batch.h"
 #include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
@@ -55,21 +56,24 @@ void VXMSkiaView::commitMove() {
     }
   }
   std::vector<uint64_t> moved;
+  // The attribute edits of the whole selection are kept as one record.
+  std::optional<svgscene::AttrBatch> batch(std::in_place, tx);
   for (const auto& [nid, startTransform] : work) {
     if (!scene_->find(nid)) continue;
-    const svgscene::MoveResult r = svgscene::translate_node(scene_->root(), tx, nid, dx, dy);
+    const svgscene::MoveResult r = svgscene::translate_node(scene_->root(), *batch, nid, dx, dy);
     moved.insert(moved.end(), r.moved.begin(), r.moved.end());
     if (r.moved.empty() && !r.fallback.empty()) {
       const svgscene::Point l = vxmLocalDelta(parentWorld(*scene_, nid), dx, dy);
-      tx.set_attr(nid, "transform", vxmPrependTransform(translateText(l), startTransform));
+      batch->set_attr(nid, "transform", vxmPrependTransform(translateText(l), startTransform));
     } else {
       // A group whose geometry moved may still hold elements that move only by
       // their transform (clipped, masked, placed frames): they travel with it.
       const svgscene::Node* top = scene_->find(nid);
       for (const uint64_t f : top ? vxmOutermostNids(*top, r.fallback) : std::vector<uint64_t>{})
-        svgscene::translate_by_transform(scene_->root(), tx, f, dx, dy);
+        svgscene::translate_by_transform(scene_->root(), *batch, f, dx, dy);
     }
   }
+  batch.reset();
   svgscene::translate_paint_servers(scene_->root(), tx, moved, dx, dy);
   tx.set_selection_after(selection_);
   scene_->commit(tx);

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "scene/core/attr_batch.h"
 #include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
@@ -116,10 +117,15 @@ bool plain_number_lists(const Node& el, std::initializer_list<std::string_view> 
   return true;
 }
 
-void set_num(Transaction& tx, uint64_t nid, std::string_view name, double v) { tx.set_attr(nid, name, fmt_num(v)); }
+// Edits go to a Transaction, or to an AttrBatch of one (the same calls).
+template <typename Edits>
+void set_num(Edits& tx, uint64_t nid, std::string_view name, double v) {
+  tx.set_attr(nid, name, fmt_num(v));
+}
 
 // Rewrites a present size attribute with its own value.
-void renew_if_present(Transaction& tx, const Node& el, uint64_t nid, std::string_view name) {
+template <typename Edits>
+void renew_if_present(Edits& tx, const Node& el, uint64_t nid, std::string_view name) {
   if (el.has_attr(name)) set_num(tx, nid, name, el.attr_num(name, 0));
 }
 
@@ -140,7 +146,25 @@ bool clip_or_mask_target_exists(const Node& root, std::string_view value) {
   return false;
 }
 
-void shift_tspans(Transaction& tx, const Node& parent, double lx, double ly) {
+template <typename Edits>
+void shift_attr_in(Edits& tx, const Node& el, uint64_t nid, std::string_view name, double delta) {
+  const Attr* a = el.find_attr(name);
+  if (!a || !a->hasValue) return;
+  std::vector<double> nums;
+  if (number_list(a->value, nums) && nums.size() > 1) {
+    std::string s;
+    for (size_t i = 0; i < nums.size(); ++i) {
+      if (i) s += ' ';
+      append_num(s, nums[i] + delta);
+    }
+    tx.set_attr(nid, name, std::move(s));
+    return;
+  }
+  set_num(tx, nid, name, el.attr_num(name, 0) + delta);
+}
+
+template <typename Edits>
+void shift_tspans(Edits& tx, const Node& parent, double lx, double ly) {
   std::vector<const Node*> stack;
   for (const Node& c : parent.children) stack.push_back(&c);
   while (!stack.empty()) {
@@ -163,7 +187,7 @@ bool marked_transform_only(const Node& el) { return el.has_attr("data-idml-self"
 // itself, after them. Leaves only edit attributes, so the walked nodes stay
 // where they are.
 template <typename Leaf>
-MoveResult bake_tree(const Node& root, Transaction& tx, uint64_t top, Leaf&& leaf) {
+MoveResult bake_tree(const Node& root, const Transaction& tx, uint64_t top, Leaf&& leaf) {
   MoveResult r;
   const Node* el = lookup(root, tx, top);
   if (!el || !el->is_element() || is_transform_only(root, *el)) {
@@ -232,25 +256,14 @@ bool is_transform_only_nid(const Node& root, uint64_t nid) {
 }
 
 void shift_attr(Transaction& tx, const Node& el, uint64_t nid, std::string_view name, double delta) {
-  const Attr* a = el.find_attr(name);
-  if (!a || !a->hasValue) return;
-  std::vector<double> nums;
-  if (number_list(a->value, nums) && nums.size() > 1) {
-    std::string s;
-    for (size_t i = 0; i < nums.size(); ++i) {
-      if (i) s += ' ';
-      append_num(s, nums[i] + delta);
-    }
-    tx.set_attr(nid, name, std::move(s));
-    return;
-  }
-  set_num(tx, nid, name, el.attr_num(name, 0) + delta);
+  shift_attr_in(tx, el, nid, name, delta);
 }
 
 namespace {
 
 // Rewrites one non-group element for a move; false when it must fall back.
-bool move_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world, double dx, double dy) {
+template <typename Edits>
+bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, double dx, double dy) {
   double lx, ly;
   local_delta(world, dx, dy, lx, ly);
   switch (el->tag) {
@@ -305,7 +318,7 @@ bool move_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world,
         if (!el->find_attr(name) && el->tag != kTagTspan) {
           if (delta != 0) set_num(tx, nid, name, delta);
         } else {
-          shift_attr(tx, *el, nid, name, delta);
+          shift_attr_in(tx, *el, nid, name, delta);
         }
       }
       if (el->tag == kTagText) shift_tspans(tx, *el, lx, ly);
@@ -324,7 +337,17 @@ MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, doubl
   });
 }
 
-void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
+MoveResult translate_node(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy) {
+  return bake_tree(root, batch.transaction(), nid, [&](const Node* el, uint64_t id, const Mat3& world) {
+    return move_leaf(batch, el, id, world, dx, dy);
+  });
+}
+
+namespace {
+
+template <typename Edits>
+void translate_by_transform_in(const Node& root, const Transaction& tx, Edits& edits, uint64_t nid, double dx,
+                               double dy) {
   if (dx == 0 && dy == 0) return;
   const Node* el = lookup(root, tx, nid);
   if (!el || !el->is_element()) return;
@@ -344,7 +367,17 @@ void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, dou
   std::string t = "translate(" + fmt_num(lx) + "," + fmt_num(ly) + ")";
   const std::string& old = el->attr("transform");
   if (!old.empty()) append_transform(t, old);
-  tx.set_attr(nid, "transform", std::move(t));
+  edits.set_attr(nid, "transform", std::move(t));
+}
+
+}  // namespace
+
+void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
+  translate_by_transform_in(root, tx, tx, nid, dx, dy);
+}
+
+void translate_by_transform(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy) {
+  translate_by_transform_in(root, batch.transaction(), batch, nid, dx, dy);
 }
 
 std::string url_ref_id(std::string_view v) {

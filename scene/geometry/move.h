@@ -13,6 +13,7 @@
 
 namespace svgscene {
 
+class AttrBatch;
 class Transaction;
 
 // Elements whose geometry was rewritten, and those that still need the change
@@ -35,11 +36,15 @@ void shift_attr(Transaction& tx, const Node& el, uint64_t nid, std::string_view 
 // Moves the element by a world delta, rewriting its geometry attributes; a
 // group moves its element children.
 MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy);
+// The same, its attribute edits kept in the batch's record (one change for
+// a move of many elements).
+MoveResult translate_node(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy);
 
 // Puts "translate(lx,ly)" before the element's transform, the world delta
 // mapped into its parent's coordinates. Nothing for a zero delta or a
 // non-element.
 void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy);
+void translate_by_transform(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy);
 
 // The id of a "url(#id)" paint, or "".
 std::string url_ref_id(std::string_view paint);

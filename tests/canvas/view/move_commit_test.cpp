@@ -11,6 +11,7 @@
 
 #include "canvas/view/skia_view.h"
 #include "canvas/view/tool_test_support.h"
+#include "scene/core/attr_batch.h"
 #include "scene/core/scene.h"
 #include "scene/structure/symbols.h"
 
@@ -207,6 +208,79 @@ TEST_F(GuideDragTest, AGuideLetGoOnItsOwnCoordinateWritesNothing) {
   EXPECT_FALSE(model->canUndo());
   EXPECT_EQ(commits, 0);
   EXPECT_FALSE(view->guideOverride);
+}
+
+}  // namespace
+
+namespace {
+
+// Every road of a move: geometry of each kind, a text with tspans, a use, a
+// group under a transform with a transform-only child, a clipped element
+// (transform only), an area text with its frame and a user-space gradient
+// the moved shape fills with.
+const char* kMoveKindsDrawing =
+    R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="300" height="200">)x"
+    R"x(<defs><linearGradient id="lg" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="50" y2="0">)x"
+    R"x(<stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f"/></linearGradient>)x"
+    R"x(<clipPath id="cp"><rect x="0" y="0" width="300" height="200"/></clipPath></defs>)x"
+    R"x(<g id="layer1"><title>Layer 1</title>)x"
+    R"x(<path id="p" d="M10 10 L40 10 C50 20 50 30 40 40 Z" fill="url(#lg)"/>)x"
+    R"x(<rect id="r" x="60" y="10" width="20" height="20" rx="3"/>)x"
+    R"x(<circle id="c" cx="100" cy="20" r="8"/><ellipse id="e" cx="130" cy="20" rx="9" ry="5"/>)x"
+    R"x(<line id="l" x1="150" y1="10" x2="170" y2="30" stroke="#000"/>)x"
+    R"x(<polygon id="pg" points="180,10 200,30 180,30"/>)x"
+    R"x(<text id="t" x="10 14" y="60">AB<tspan id="ts" x="30" y="60">C</tspan></text>)x"
+    R"x(<use id="u" xlink:href="#r" x="5"/>)x"
+    R"x(<g id="grp" transform="scale(2)"><rect id="s" x="50" y="40" width="10" height="10"/>)x"
+    R"x(<rect id="o" data-pdf-oid="7" transform="rotate(30)" x="40" y="0" width="5" height="5"/></g>)x"
+    R"x(<rect id="k" clip-path="url(#cp)" x="200" y="100" width="10" height="10"/>)x"
+    R"x(<rect id="fr" x="10" y="120" width="40" height="30" fill="none" stroke="#000" data-vxm-area-text="#tx"/>)x"
+    R"x(<text id="tx" x="12" y="135" data-vxm-area-shape="#fr">A</text></g></svg>)x";
+
+class MoveBatchTest : public VXMToolViewTest {
+ protected:
+  void SetUp() override { bindDrawing(kMoveKindsDrawing, 600, 400); }
+  void TearDown() override { svgscene::detail::g_attr_batching = true; }
+  // Commits a move of every object of the layer but the area text (its frame
+  // brings it) and answers the saved bytes after it, after undo and after redo.
+  std::vector<std::string> moveAll(bool batching) {
+    svgscene::detail::g_attr_batching = batching;
+    std::vector<std::string> nids;
+    for (const char* id : {"p", "r", "c", "e", "l", "pg", "t", "u", "grp", "k", "fr"})
+      nids.push_back(svgscene::find_element_by_id(*view->scene(), id)->attr("data-vxm-nid"));
+    view->applySelectionNids(nids);
+    EXPECT_EQ(view->selection().size(), nids.size());
+    view->ghostDelta = {7.25, -3.5};
+    view->captureOrigTransforms();
+    view->commitMove();
+    EXPECT_EQ(model->undoLabel(), "Move");
+    const auto& entries = view->scene()->history().entries();
+    changesOfMove = entries.empty() ? 0 : entries.back().size();
+    std::vector<std::string> out{*model->serializeMasterForSave()};
+    EXPECT_TRUE(model->undo());
+    out.push_back(*model->serializeMasterForSave());
+    EXPECT_TRUE(model->redo());
+    out.push_back(*model->serializeMasterForSave());
+    EXPECT_TRUE(model->undo());
+    return out;
+  }
+  size_t changesOfMove = 0;
+};
+
+TEST_F(MoveBatchTest, OneRecordForTheEditsAndTheBytesOfSingleEdits) {
+  const std::string loaded = *model->serializeMasterForSave();
+  const std::vector<std::string> single = moveAll(false);
+  const size_t singleChanges = changesOfMove;
+  const std::vector<std::string> batched = moveAll(true);
+  ASSERT_EQ(batched.size(), 3u);
+  EXPECT_NE(batched[0], loaded);
+  EXPECT_EQ(batched[1], loaded);
+  EXPECT_EQ(batched[0], batched[2]);
+  EXPECT_EQ(batched, single);
+  // The geometry edits are one change; the gradient's copy or shift adds its own.
+  EXPECT_GT(singleChanges, 20u);
+  EXPECT_LE(changesOfMove, 3u);
+  EXPECT_EQ(*model->serializeMasterForSave(), loaded);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "scene/geometry/move.h"
+#include "scene/core/attr_batch.h"
 #include "scene_doc.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,17 @@ void edit(SceneDoc& doc, Fn&& fn) {
   doc.scene.commit(tx);
 }
 
-MoveResult move(SceneDoc& doc, std::string_view id, double dx, double dy) {
+// batched: the edits go through an AttrBatch of the transaction.
+MoveResult move(SceneDoc& doc, std::string_view id, double dx, double dy, bool batched = false) {
   MoveResult r;
-  edit(doc, [&](Transaction& tx) { r = translate_node(doc.scene.root(), tx, doc.nid(id), dx, dy); });
+  edit(doc, [&](Transaction& tx) {
+    if (!batched) {
+      r = translate_node(doc.scene.root(), tx, doc.nid(id), dx, dy);
+      return;
+    }
+    AttrBatch batch(tx);
+    r = translate_node(doc.scene.root(), batch, doc.nid(id), dx, dy);
+  });
   return r;
 }
 
@@ -51,13 +60,17 @@ TEST(MoveElements, BakesGeometryAttributes) {
       {R"SVG(<svg><text id="e" x="1 2 3" y="4">a</text></svg>)SVG", 1, 1, {{"x", "2 3 4"}, {"y", "5"}}},
       {R"SVG(<svg><rect id="e" clip-path="url(#c)" x="1"/></svg>)SVG", 1, 0, {{"x", "2"}}},
   };
-  for (const Case& c : cases) {
-    SceneDoc doc(c.svg);
-    MoveResult r = move(doc, "e", c.dx, c.dy);
-    EXPECT_EQ(r.moved, (std::vector<uint64_t>{doc.nid("e")})) << c.svg;
-    EXPECT_TRUE(r.fallback.empty()) << c.svg;
-    for (const auto& [name, value] : c.attrs) EXPECT_EQ(doc.attr("e", name), value) << c.svg << " " << name;
-  }
+  for (const bool batched : {false, true})
+    for (const Case& c : cases) {
+      SceneDoc doc(c.svg);
+      MoveResult r = move(doc, "e", c.dx, c.dy, batched);
+      EXPECT_EQ(r.moved, (std::vector<uint64_t>{doc.nid("e")})) << c.svg << batched;
+      EXPECT_TRUE(r.fallback.empty()) << c.svg << batched;
+      for (const auto& [name, value] : c.attrs)
+        EXPECT_EQ(doc.attr("e", name), value) << c.svg << " " << name << " " << batched;
+      // Batched, the element's edits are one change.
+      if (batched) EXPECT_EQ(doc.scene.history().entries().back().size(), 1u) << c.svg;
+    }
   // A use without x stands at 0: it gets the coordinate, so it really moves;
   // an axis it does not move along stays absent.
   SceneDoc doc(R"SVG(<svg><use id="e" href="#x"/></svg>)SVG");
@@ -67,15 +80,17 @@ TEST(MoveElements, BakesGeometryAttributes) {
 }
 
 TEST(MoveElements, TextWithTspans) {
-  SceneDoc doc(R"SVG(<svg><text id="t" x="5" y="9"><tspan id="a" x="5 6 7">a</tspan>)SVG"
-               R"SVG(<tspan id="b" x=" 5 " y="2"><tspan id="c" y="1">c</tspan></tspan></text></svg>)SVG");
-  move(doc, "t", 1, 0);
-  EXPECT_EQ(doc.attr("t", "x"), "6");
-  EXPECT_EQ(doc.attr("t", "y"), "9");
-  EXPECT_EQ(doc.attr("a", "x"), "5 6 7");
-  EXPECT_EQ(doc.attr("b", "x"), "6");
-  EXPECT_EQ(doc.attr("b", "y"), "2");
-  EXPECT_EQ(doc.attr("c", "y"), "1");
+  for (const bool batched : {false, true}) {
+    SceneDoc doc(R"SVG(<svg><text id="t" x="5" y="9"><tspan id="a" x="5 6 7">a</tspan>)SVG"
+                 R"SVG(<tspan id="b" x=" 5 " y="2"><tspan id="c" y="1">c</tspan></tspan></text></svg>)SVG");
+    move(doc, "t", 1, 0, batched);
+    EXPECT_EQ(doc.attr("t", "x"), "6");
+    EXPECT_EQ(doc.attr("t", "y"), "9");
+    EXPECT_EQ(doc.attr("a", "x"), "5 6 7");
+    EXPECT_EQ(doc.attr("b", "x"), "6");
+    EXPECT_EQ(doc.attr("b", "y"), "2");
+    EXPECT_EQ(doc.attr("c", "y"), "1");
+  }
 }
 
 TEST(MoveElements, Fallbacks) {
@@ -145,19 +160,29 @@ TEST(MoveElements, UndoRestoresBytesRedoReapplies) {
 }
 
 TEST(MoveElements, TranslateByTransform) {
-  SceneDoc doc(R"SVG(<svg><g transform="translate(5,5) scale(2)"><rect id="r" transform="rotate(30)"/>)SVG"
-               R"SVG(<rect id="plain"/></g><rect id="top" transform=" "/></svg>)SVG");
-  edit(doc, [&](Transaction& tx) {
-    const Node& root = doc.scene.root();
-    translate_by_transform(root, tx, doc.nid("r"), 10, 4);
-    translate_by_transform(root, tx, doc.nid("plain"), 1, 0);
-    translate_by_transform(root, tx, doc.nid("top"), 1, 2);
-    translate_by_transform(root, tx, doc.nid("top"), 0, 0);  // nothing
-    translate_by_transform(root, tx, 999999, 1, 1);          // nothing
-  });
-  EXPECT_EQ(doc.attr("r", "transform"), "translate(5,2) rotate(30)");
-  EXPECT_EQ(doc.attr("plain", "transform"), "translate(0.5,0)");
-  EXPECT_EQ(doc.attr("top", "transform"), "translate(1,2)  ");
+  for (const bool batched : {false, true}) {
+    SceneDoc doc(R"SVG(<svg><g transform="translate(5,5) scale(2)"><rect id="r" transform="rotate(30)"/>)SVG"
+                 R"SVG(<rect id="plain"/></g><rect id="top" transform=" "/></svg>)SVG");
+    edit(doc, [&](Transaction& tx) {
+      const Node& root = doc.scene.root();
+      AttrBatch batch(tx);
+      auto by = [&](uint64_t nid, double dx, double dy) {
+        if (batched)
+          translate_by_transform(root, batch, nid, dx, dy);
+        else
+          translate_by_transform(root, tx, nid, dx, dy);
+      };
+      by(doc.nid("r"), 10, 4);
+      by(doc.nid("plain"), 1, 0);
+      by(doc.nid("top"), 1, 2);
+      by(doc.nid("top"), 0, 0);  // nothing
+      by(999999, 1, 1);          // nothing
+    });
+    EXPECT_EQ(doc.attr("r", "transform"), "translate(5,2) rotate(30)") << batched;
+    EXPECT_EQ(doc.attr("plain", "transform"), "translate(0.5,0)") << batched;
+    EXPECT_EQ(doc.attr("top", "transform"), "translate(1,2)  ") << batched;
+    EXPECT_EQ(doc.scene.history().entries().back().size(), batched ? 1u : 3u);
+  }
 }
 
 TEST(MoveElements, ShiftAttrAndTransformOnly) {
