@@ -82,24 +82,57 @@ bool VXMBoxCounts::reset(int w, int h) {
     *this = VXMBoxCounts{};
     return false;
   }
+  // Whole strips: the columns past the view's width stay clear.
+  const size_t size = size_t((w + kStrip - 1) / kStrip) * kStrip * size_t(h);
   if (w == w_ && h == h_ && !counts_.empty()) {
     std::fill(counts_.begin(), counts_.end(), uint16_t(0));
   } else {
     w_ = w, h_ = h;
-    counts_.assign(size_t(w) * size_t(h), 0);
+    counts_.assign(size, 0);
   }
   runs_.assign(size_t(h), {});
   dirty_.assign(size_t(h), 0);
   return true;
 }
 
-// A box's tall sides reach one count a row, a row's width apart (a new
-// cache line and, without large pages, a new page each): the counts some
-// rows further down are asked for early, so that the reads overlap.
-constexpr size_t kBoxCountsAhead = 8;
+bool VXMBoxCounts::step(const VXMPixelRect& r, uint16_t step) {
+  uint16_t wrapped = 0;
+  for (int s = r.left / kStrip * kStrip; s < r.right; s += kStrip) {
+    const int x0 = std::max(r.left, s) - s, x1 = std::min(r.right, s + kStrip) - s;
+    uint16_t* row = at(s, r.top);
+#if defined(__SSE2__)
+    // Eight counts at a time, only the pieces of the strip's row the
+    // rectangle reaches, each stepping the lanes it covers.
+    static_assert(kStrip == 32);
+    const int v0 = x0 / 8, v1 = (x1 + 7) / 8;
+    __m128i steps[4], lanes[4], wrap = _mm_setzero_si128();
+    for (int v = v0; v < v1; ++v) {
+      const __m128i x = _mm_add_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(short(v * 8)));
+      lanes[v] = _mm_and_si128(_mm_cmpgt_epi16(x, _mm_set1_epi16(short(x0 - 1))),
+                               _mm_cmplt_epi16(x, _mm_set1_epi16(short(x1))));
+      steps[v] = _mm_and_si128(lanes[v], _mm_set1_epi16(short(step)));
+    }
+    for (int y = r.top; y < r.bottom; ++y, row += kStrip)
+      for (int v = v0; v < v1; ++v) {
+        __m128i* p = reinterpret_cast<__m128i*>(row) + v;
+        const __m128i c = _mm_add_epi16(_mm_loadu_si128(p), steps[v]);
+        _mm_storeu_si128(p, c);
+        wrap = _mm_or_si128(wrap, _mm_and_si128(_mm_cmpeq_epi16(c, _mm_setzero_si128()), lanes[v]));
+      }
+    wrapped |= uint16_t(_mm_movemask_epi8(wrap) != 0);
+#else
+    for (int y = r.top; y < r.bottom; ++y, row += kStrip)
+      for (int x = x0; x < x1; ++x) {
+        row[x] = uint16_t(row[x] + step);
+        wrapped |= uint16_t(row[x] == 0);
+      }
+#endif
+  }
+  std::fill(dirty_.begin() + r.top, dirty_.begin() + r.bottom, char(1));
+  return wrapped != 0;
+}
 
 bool VXMBoxCounts::add(const std::vector<VXMPixelRect>& rects) {
-  const size_t stride = size_t(w_);
   for (size_t i = 0; i < rects.size(); ++i) {
     VXMPixelRect r = rects[i];
     r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
@@ -107,14 +140,7 @@ bool VXMBoxCounts::add(const std::vector<VXMPixelRect>& rects) {
     if (r.left >= r.right || r.top >= r.bottom) continue;
     // A count that passes 65,535 wraps to 0; counting this rectangle and
     // those before it down again (wrapping back) leaves every count as it was.
-    bool wrapped = false;
-    for (int y = r.top; y < r.bottom; ++y) {
-      uint16_t* row = counts_.data() + size_t(y) * stride;
-      if (y + kBoxCountsAhead < r.bottom) __builtin_prefetch(row + kBoxCountsAhead * stride + size_t(r.left), 1);
-      for (int x = r.left; x < r.right; ++x) wrapped |= ++row[x] == 0;
-      dirty_[size_t(y)] = 1;
-    }
-    if (wrapped) {
+    if (step(r, 1)) {
       remove({rects.begin(), rects.begin() + ptrdiff_t(i) + 1});
       return false;
     }
@@ -123,46 +149,63 @@ bool VXMBoxCounts::add(const std::vector<VXMPixelRect>& rects) {
 }
 
 void VXMBoxCounts::remove(const std::vector<VXMPixelRect>& rects) {
-  const size_t stride = size_t(w_);
   for (VXMPixelRect r : rects) {
     r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
     r.right = std::min(r.right, w_), r.bottom = std::min(r.bottom, h_);
     if (r.left >= r.right || r.top >= r.bottom) continue;
-    for (int y = r.top; y < r.bottom; ++y) {
-      uint16_t* row = counts_.data() + size_t(y) * stride;
-      if (y + kBoxCountsAhead < r.bottom) __builtin_prefetch(row + kBoxCountsAhead * stride + size_t(r.left), 1);
-      for (int x = r.left; x < r.right; ++x) --row[x];
-      dirty_[size_t(y)] = 1;
-    }
+    step(r, uint16_t(0xFFFF));
   }
 }
 
 void VXMBoxCounts::refreshRuns() {
-  // Four counts at a time: a word of four clear ones is 0, and one holding a
-  // clear count has that lane's top bit set by the test below.
-  constexpr uint64_t kOnes = 0x0001000100010001ull, kTops = 0x8000800080008000ull;
-  auto word = [](const uint16_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+  // In bands of rows, strip by strip from the left: each strip's part of a
+  // band lies in one piece, and a row's runs come in order of x, a run
+  // reaching a strip's left edge going on from the one before.
+  constexpr int kBand = 64;
+  static_assert(kStrip == 32);
+  // Bit i set when count i of the strip's row is not 0.
+  auto covered = [](const uint16_t* p) -> uint32_t {
+#if defined(__SSE2__)
+    const __m128i* q = reinterpret_cast<const __m128i*>(p);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(q), zero),
+                                       _mm_cmpeq_epi16(_mm_loadu_si128(q + 1), zero));
+    const __m128i hi = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(q + 2), zero),
+                                       _mm_cmpeq_epi16(_mm_loadu_si128(q + 3), zero));
+    return ~(uint32_t(_mm_movemask_epi8(lo)) | uint32_t(_mm_movemask_epi8(hi)) << 16);
+#else
+    uint32_t bits = 0;
+    for (int i = 0; i < kStrip; ++i) bits |= uint32_t(p[i] != 0) << i;
+    return bits;
+#endif
   };
-  auto holdsClear = [&](uint64_t v) { return ((v - kOnes) & ~v & kTops) != 0; };
-  for (int y = 0; y < h_; ++y) {
-    if (!dirty_[size_t(y)]) continue;
-    dirty_[size_t(y)] = 0;
-    const uint16_t* row = counts_.data() + size_t(y) * size_t(w_);
-    std::vector<std::pair<int, int>>& runs = runs_[size_t(y)];
-    runs.clear();
-    int x = 0;
-    while (x < w_) {
-      while (x + 4 <= w_ && word(row + x) == 0) x += 4;
-      while (x < w_ && !row[x]) ++x;
-      if (x >= w_) break;
-      const int start = x;
-      while (x + 4 <= w_ && !holdsClear(word(row + x))) x += 4;
-      while (x < w_ && row[x]) ++x;
-      runs.push_back({start, x});
+  for (int y0 = 0; y0 < h_; y0 += kBand) {
+    const int y1 = std::min(y0 + kBand, h_);
+    bool any = false;
+    for (int y = y0; y < y1; ++y)
+      if (dirty_[size_t(y)]) runs_[size_t(y)].clear(), any = true;
+    if (!any) continue;
+    for (int s = 0; s < w_; s += kStrip) {
+      const uint16_t* row = at(s, y0);
+      for (int y = y0; y < y1; ++y, row += kStrip) {
+        if (!dirty_[size_t(y)]) continue;
+        // The columns past the view's width are clear.
+        uint64_t bits = covered(row);
+        if (!bits) continue;
+        std::vector<std::pair<int, int>>& runs = runs_[size_t(y)];
+        while (bits) {
+          const int start = __builtin_ctzll(bits);
+          const uint64_t after = ~bits & ~((uint64_t(1) << start) - 1);
+          const int end = __builtin_ctzll(after);  // bit 32 at most: the bits are those of 32 counts
+          bits &= ~((uint64_t(1) << end) - 1);
+          if (!runs.empty() && runs.back().second == s + start)
+            runs.back().second = s + end;
+          else
+            runs.push_back({s + start, s + end});
+        }
+      }
     }
+    std::fill(dirty_.begin() + y0, dirty_.begin() + y1, char(0));
   }
 }
 

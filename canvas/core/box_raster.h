@@ -128,15 +128,25 @@ class VXMBoxCounts {
   void refreshRuns();
   // The runs [from, to) of covered pixels of row y (as of the last refresh).
   const std::vector<std::pair<int, int>>& runs(int y) const { return runs_[size_t(y)]; }
-  uint16_t count(int x, int y) const { return counts_[size_t(y) * size_t(w_) + size_t(x)]; }
+  uint16_t count(int x, int y) const { return *at(x, y); }
   // Sets the covered pixels inside clip (cut to the view) to colour, in
   // pixels of the view's size (stride: pixels from one row to the next).
   void fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip) const;
 
  private:
+  // The counts are kept in strips of kStrip columns, each strip's rows one
+  // after another (one cache line a row): a box's tall sides then reach
+  // counts lying next to each other rather than a view's row apart.
+  static constexpr int kStrip = 32;
+  uint16_t* at(int x, int y) {
+    return counts_.data() + (size_t(x / kStrip) * size_t(h_) + size_t(y)) * kStrip + size_t(x % kStrip);
+  }
+  const uint16_t* at(int x, int y) const { return const_cast<VXMBoxCounts*>(this)->at(x, y); }
+  // Adds step (1, or 65,535 to count down) to r's counts (r already cut to
+  // the view); true when one came to 0, as counting up past 65,535 does.
+  bool step(const VXMPixelRect& r, uint16_t step);
   int w_ = 0, h_ = 0;
-  // 16 MB at 3840 x 2160, reached row by row down a box's sides: in large
-  // pages where the system gives them.
+  // 16 MB at 3840 x 2160: in large pages where the system gives them.
   std::vector<uint16_t, svgscene::detail::TableAllocator<uint16_t>> counts_;
   std::vector<std::vector<std::pair<int, int>>> runs_;
   std::vector<char> dirty_;

@@ -289,7 +289,9 @@ TEST(BoxRaster, LayingOverRoundsEachChannelAsItsFormulaSays) {
 // rectangles coming and going, some starting and ending on the same rows.
 // A refused add far down leaves every count and run as it was.
 TEST(BoxRaster, CountsKeptAcrossChangesAreThoseOfCountingAfresh) {
-  const int w = 61, h = 47;
+  // Wide and tall enough for the counts to be kept and read in more than one
+  // piece each way, neither a whole number of them.
+  const int w = 75, h = 141;
   std::mt19937 rng(7);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   auto rect = [&] {
