@@ -50,10 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     const std::string out(r.bytes.begin(), r.bytes.end());
     FUZZ_CHECK(out.starts_with("%PDF-"));
-    const size_t xref = out.rfind("xref\n0 ");
-    FUZZ_CHECK(xref != std::string::npos);
+    // The table is where startxref says: the trailer dictionary, copied as
+    // the input had it, may hold any text.
     const size_t startxref = out.rfind("startxref\n");
-    FUZZ_CHECK(startxref != std::string::npos && std::stoull(out.substr(startxref + 10)) == xref);
+    FUZZ_CHECK(startxref != std::string::npos);
+    const size_t xref = std::stoull(out.substr(startxref + 10));
+    FUZZ_CHECK(xref < startxref && out.compare(xref, 7, "xref\n0 ") == 0);
     const size_t count = std::stoull(out.substr(xref + 7));
     size_t entry = out.find('\n', xref + 7) + 1 + 20;
     for (size_t n = 1; n < count; ++n, entry += 20) {
