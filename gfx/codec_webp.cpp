@@ -52,7 +52,10 @@ class WebpCodec final : public Codec {
     if (WebPGetFeatures(data_->bytes(), data_->size(), &f) != VP8_STATUS_OK) return false;
     animated_ = f.has_animation;
     if (!setSize(f.width, f.height)) return false;
-    opaque_ = !f.has_alpha && !animated_;
+    // A lossless bitstream's alpha flag (and the extended header's) is only a
+    // hint: its pixels carry their own alpha whatever it says. Only a lossy
+    // image without an alpha plane is opaque for certain.
+    opaque_ = !f.has_alpha && !animated_ && f.format == 1;
     WebPData wd{data_->bytes(), data_->size()};
     if (WebPDemuxer* demux = WebPDemuxPartial(&wd, nullptr)) {
       WebPChunkIterator ci;

@@ -187,10 +187,14 @@ std::optional<std::vector<PdfObjectSpan>> scan_objects(std::string_view t) {
     size_t d = digits1(t, p);
     if (d == std::string_view::npos) return std::nullopt;
     s.number = to_number(t.substr(p, d - p));
+    // The words of "N 0 obj" need white space between them, as for the first
+    // object: "3 0obj" is no object header, and a table entry pointing at it
+    // would not name an object.
     p = skip_pdf_space(t, d);
-    if (!lit(t, p, "0")) return std::nullopt;
-    p = skip_pdf_space(t, p + 1);
-    if (!lit(t, p, "obj")) return std::nullopt;
+    if (p == d || !lit(t, p, "0")) return std::nullopt;
+    const size_t generation = p + 1;
+    p = skip_pdf_space(t, generation);
+    if (p == generation || !lit(t, p, "obj")) return std::nullopt;
     s.bodyStart = p + 3;
     p = skip_pdf_space(t, s.bodyStart);
     if (lit(t, p, "<<")) {

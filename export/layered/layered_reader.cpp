@@ -22,6 +22,9 @@ std::shared_ptr<const VXMLayerPicture> decode_picture(const std::vector<uint8_t>
   std::unique_ptr<gfx::Codec> codec = page < 0 ? gfx::Codec::MakeFromData(bytes) : gfx::Codec::MakeTiffPage(bytes, page);
   if (!codec || codec->width() <= 0 || codec->height() <= 0) return nullptr;
   const int w = codec->width(), h = codec->height();
+  // A picture over the layered readers' limit is refused before it is decoded,
+  // as a PSD canvas is: the codecs themselves take sides up to 65,535.
+  if (w > kMaxPsdSide || h > kMaxPsdSide) return nullptr;
   std::vector<uint32_t> argb(size_t(w) * size_t(h));
   if (codec->decode(argb.data(), size_t(w) * 4, gfx::AlphaType::Unpremultiplied) == gfx::DecodeResult::Error)
     return nullptr;

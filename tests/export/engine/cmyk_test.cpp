@@ -213,7 +213,7 @@ TEST(CmykFile, RewritesStreamsAndRebuildsTheTable) {
 }
 
 TEST(CmykFile, LeftAloneByteForByte) {
-  const std::string svg = swatch_drawing(library_json());
+  const std::string svg = swatch_drawing(escape_quotes(library_json()));
   const std::string page = stream_object("0.2 0.4 0.6 rg");
   struct Row {
     const char* why;
@@ -231,6 +231,7 @@ TEST(CmykFile, LeftAloneByteForByte) {
       {"no swatch colour", page_pdf({stream_object("0.1 0.1 0.1 rg")}), svg},
       {"a length past the end", page_pdf({"<< /Length 99999 >>\nstream\n0.2 0.4 0.6 rg\nendstream"}), svg},
       {"an unsupported filter", page_pdf({stream_object("0.2 0.4 0.6 rg", " /Filter /ASCIIHexDecode")}), svg},
+      {"an object header run together", page_pdf({page}), svg},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -239,6 +240,7 @@ TEST(CmykFile, LeftAloneByteForByte) {
       const size_t p = pdf.find("2 0 obj");
       pdf.replace(p, 1, "3");
     }
+    if (std::string(r.why) == "an object header run together") pdf.replace(pdf.find("2 0 obj"), 7, "2 0obj");
     const svg_export::CmykResult result = svg_export::convert_pdf_to_cmyk(bytes(pdf), r.svg);
     EXPECT_EQ(result.replaced, 0);
     EXPECT_EQ(exporttest::as_string(result.bytes), pdf);

@@ -92,4 +92,19 @@ TEST(LayeredReader, TierChoice) {
   ASSERT_EQ(flat->layers.size(), 1u);
   EXPECT_EQ(flat->layers[0].name, "Background");
   EXPECT_EQ(flat->width, 2);
+
+  // A picture over 30,000 pixels a side is refused as a PSD canvas is: opened
+  // flattened it gives no answer, and as a TIFF page it is left out.
+  const auto wide = multiImageTIFFData({solid(30001, 1, 9, 9, 9, 255)}, 72);
+  ASSERT_TRUE(wide);
+  EXPECT_FALSE(Parser::parseLayeredImage(*wide, "psd"));
+  const auto mixed = multiImageTIFFData({solid(1, 30001, 9, 9, 9, 255), solid(3, 3, 0, 255, 0, 255),
+                                         solid(5, 6, 0, 0, 255, 128)},
+                                        72);
+  ASSERT_TRUE(mixed);
+  const auto kept = Parser::parseLayeredImage(*mixed, "tif");
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->layers.size(), 2u);
+  EXPECT_EQ(kept->layers[1].name, "Layer 2");
+  EXPECT_EQ(kept->height, 6);
 }

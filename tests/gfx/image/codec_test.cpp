@@ -596,6 +596,34 @@ TEST(WebpDecode, AnimationGivesItsFirstFrame) {
   EXPECT_LE(channelDiff(d.at(3, 3), 0x80808080u), 1);
 }
 
+TEST(WebpDecode, LosslessAlphaHintDoesNotProveOpacity) {
+  // A translucent lossless picture whose header says it uses no alpha, bare and
+  // inside an extended header without the alpha flag: the pixels keep their alpha,
+  // so the image is not said to be opaque.
+  std::vector<uint32_t> px = {0xFFFF0000, 0x40400000};
+  std::vector<uint8_t> still;
+  ASSERT_TRUE(encodeWebP(view(px, 2, 1), &still, {100, true}));
+  ASSERT_EQ(std::memcmp(still.data() + 12, "VP8L", 4), 0);
+  ASSERT_EQ(still[20], 0x2F);
+  still[24] &= ~0x10;  // alpha_is_used
+  std::vector<uint8_t> chunk(still.begin() + 12, still.end());
+  std::vector<uint8_t> extended = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
+                                   0 /* no flags */, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+  extended.insert(extended.end(), chunk.begin(), chunk.end());
+  const uint32_t riff = static_cast<uint32_t>(extended.size() - 8);
+  for (int i = 0; i < 4; ++i) extended[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+  for (const auto& [name, file] : {std::pair{"bare", still}, std::pair{"extended", extended}}) {
+    SCOPED_TRACE(name);
+    auto codec = Codec::MakeFromData(Data::MakeFromVector(file));
+    ASSERT_TRUE(codec);
+    EXPECT_FALSE(codec->isOpaque());
+    Decoded d = decode(Data::MakeFromVector(file));
+    ASSERT_EQ(d.result, DecodeResult::Success);
+    EXPECT_EQ(d.at(0, 0), 0xFFFF0000u);
+    EXPECT_LE(channelDiff(d.at(1, 0), 0x40400000u), 1);
+  }
+}
+
 namespace {
 
 struct TiffMem {
