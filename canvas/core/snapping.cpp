@@ -10,19 +10,44 @@
 
 namespace {
 
-// The first pair within tol; a later one wins only when nearer by more than 1e-9.
+// One pair of the scan: the first within tol is kept; a later one wins only
+// when nearer by more than 1e-9.
+inline void snapping_axis_consider(double d, double c, double tol, bool& found, double* diff, double* cand) {
+  if (!(std::fabs(d) <= tol)) return;
+  if (!found || std::fabs(d) < std::fabs(*diff) - 1e-9) {
+    *diff = d;
+    *cand = c;
+    found = true;
+  }
+}
+
 bool snapping_axis(const double values[3], const std::vector<double>& cands, double tol, double* diff, double* cand) {
   bool found = false;
   for (int i = 0; i < 3; ++i)
-    for (double c : cands) {
-      const double d = c - values[i];
-      if (!(std::fabs(d) <= tol)) continue;
-      if (!found || std::fabs(d) < std::fabs(*diff) - 1e-9) {
-        *diff = d;
-        *cand = c;
-        found = true;
-      }
-    }
+    for (double c : cands) snapping_axis_consider(c - values[i], c, tol, found, diff, cand);
+  return found;
+}
+
+// The same scan over the sorted candidates: the pairs within tol of each value
+// lie in one run (c - v grows with c), visited in the plain scan's order. An
+// infinite value or tolerance takes the plain scan.
+bool snapping_axis_indexed(const double values[3], const std::vector<double>& cands, const VXMSnapAxisIndex& index,
+                           double tol, double* diff, double* cand) {
+  if (!std::isfinite(tol) || !std::isfinite(values[0]) || !std::isfinite(values[1]) || !std::isfinite(values[2]))
+    return snapping_axis(values, cands, tol, diff, cand);
+  bool found = false;
+  std::vector<std::pair<uint32_t, double>> run;
+  const std::vector<double>& vs = index.values;
+  for (int i = 0; i < 3; ++i) {
+    const double v = values[i];
+    const size_t lo = std::partition_point(vs.begin(), vs.end(), [&](double c) { return c - v < -tol; }) - vs.begin();
+    const size_t hi = std::partition_point(vs.begin() + lo, vs.end(), [&](double c) { return c - v <= tol; }) - vs.begin();
+    if (hi <= lo) continue;
+    run.clear();
+    for (size_t k = lo; k < hi; ++k) run.push_back({index.order[k], vs[k]});
+    std::sort(run.begin(), run.end());
+    for (const auto& [n, c] : run) snapping_axis_consider(c - v, c, tol, found, diff, cand);
+  }
   return found;
 }
 
@@ -51,6 +76,41 @@ VXMSmartGuideHit vxm_sg_apply(const svgscene::Rect& box, const std::vector<doubl
     hit.hasX = true;
   }
   if (snapping_axis(by, ys, tol, &d, &hit.y)) {
+    delta.y += d;
+    hit.hasY = true;
+  }
+  return hit;
+}
+
+VXMSnapAxisIndex vxm_sg_index(const std::vector<double>& cands) {
+  std::vector<std::pair<double, uint32_t>> v;
+  v.reserve(cands.size());
+  for (size_t i = 0; i < cands.size(); ++i)
+    if (std::isfinite(cands[i])) v.push_back({cands[i], uint32_t(i)});
+  std::sort(v.begin(), v.end());
+  VXMSnapAxisIndex out;
+  out.values.reserve(v.size());
+  out.order.reserve(v.size());
+  for (const auto& [c, i] : v) {
+    out.values.push_back(c);
+    out.order.push_back(i);
+  }
+  return out;
+}
+
+VXMSmartGuideHit vxm_sg_apply_indexed(const svgscene::Rect& box, const std::vector<double>& xs,
+                                      const VXMSnapAxisIndex& xi, const std::vector<double>& ys,
+                                      const VXMSnapAxisIndex& yi, double tol, svgscene::Point& delta) {
+  VXMSmartGuideHit hit;
+  if (box.empty()) return hit;
+  const double bx[3] = {box.xmin + delta.x, (box.xmin + box.xmax) / 2 + delta.x, box.xmax + delta.x};
+  const double by[3] = {box.ymin + delta.y, (box.ymin + box.ymax) / 2 + delta.y, box.ymax + delta.y};
+  double d = 0;
+  if (snapping_axis_indexed(bx, xs, xi, tol, &d, &hit.x)) {
+    delta.x += d;
+    hit.hasX = true;
+  }
+  if (snapping_axis_indexed(by, ys, yi, tol, &d, &hit.y)) {
     delta.y += d;
     hit.hasY = true;
   }
@@ -149,6 +209,62 @@ bool vxm_sp_apply(const std::vector<svgscene::Point>& movingPts, const std::vect
         found = true;
       }
     }
+  if (!found) return false;
+  delta.x += off.x;
+  delta.y += off.y;
+  if (hit) *hit = at;
+  return true;
+}
+
+VXMPointSnapIndex vxm_sp_index(const std::vector<svgscene::Point>& candidates) {
+  std::vector<uint32_t> order;
+  order.reserve(candidates.size());
+  for (size_t i = 0; i < candidates.size(); ++i)
+    if (std::isfinite(candidates[i].x) && std::isfinite(candidates[i].y)) order.push_back(uint32_t(i));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return candidates[a].x < candidates[b].x; });
+  VXMPointSnapIndex out;
+  out.points.reserve(order.size());
+  for (uint32_t i : order) out.points.push_back(candidates[i]);
+  out.order = std::move(order);
+  return out;
+}
+
+// A candidate wins with a distance below tol, so its x lies within tol of the
+// moving point's: only that run of the sorted candidates is measured, with the
+// plain scan's arithmetic, the earliest pair in its order taking a tie. (A
+// non-finite point has no distance below tol and is not indexed.)
+bool vxm_sp_apply_indexed(const std::vector<svgscene::Point>& movingPts, const std::vector<svgscene::Point>& candidates,
+                          const VXMPointSnapIndex& index, double tol, svgscene::Point& delta, svgscene::Point* hit) {
+  bool finite = std::isfinite(tol) && std::isfinite(delta.x) && std::isfinite(delta.y);
+  for (const svgscene::Point& p : movingPts) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+  if (!finite) return vxm_sp_apply(movingPts, candidates, tol, delta, hit);
+  double best = tol * tol;
+  bool found = false;
+  size_t bestP = 0;
+  uint32_t bestC = 0;
+  svgscene::Point off, at;
+  const std::vector<svgscene::Point>& cs = index.points;
+  for (size_t pi = 0; pi < movingPts.size(); ++pi) {
+    const svgscene::Point& p = movingPts[pi];
+    const double px = p.x + delta.x, py = p.y + delta.y;
+    auto k = std::partition_point(cs.begin(), cs.end(), [&](const svgscene::Point& c) { return c.x - px <= -tol; });
+    for (; k != cs.end(); ++k) {
+      const double ox = k->x - px;
+      if (!(ox < tol)) break;
+      const double oy = k->y - py;
+      const double d2 = ox * ox + oy * oy;
+      const uint32_t ci = index.order[size_t(k - cs.begin())];
+      if (d2 < best || (found && d2 == best && pi == bestP && ci < bestC)) {
+        best = d2;
+        off = {ox, oy};
+        at = *k;
+        bestP = pi;
+        bestC = ci;
+        found = true;
+      }
+    }
+  }
   if (!found) return false;
   delta.x += off.x;
   delta.y += off.y;

@@ -30,6 +30,20 @@ struct VXMSmartGuideHit {
 VXMSmartGuideHit vxm_sg_apply(const svgscene::Rect& box, const std::vector<double>& xs, const std::vector<double>& ys,
                               double tol, svgscene::Point& delta);
 
+// The candidates of one axis sorted once per drag (finite values only, each
+// with its index in the gathered list), so that an event looks up only those
+// near the moved box.
+struct VXMSnapAxisIndex {
+  std::vector<double> values;
+  std::vector<uint32_t> order;
+};
+VXMSnapAxisIndex vxm_sg_index(const std::vector<double>& cands);
+// vxm_sg_apply's answer through the sorted candidates; xs and ys are the
+// lists the indexes were built from.
+VXMSmartGuideHit vxm_sg_apply_indexed(const svgscene::Rect& box, const std::vector<double>& xs,
+                                      const VXMSnapAxisIndex& xi, const std::vector<double>& ys,
+                                      const VXMSnapAxisIndex& yi, double tol, svgscene::Point& delta);
+
 // The anchor points of one element in its own coordinates (path command
 // ends, rect corners, the four extreme points of circles and ellipses, line
 // ends, polyline and polygon points); none for other elements.
@@ -43,6 +57,18 @@ void vxm_sp_collect(const svgscene::Node& root, const std::vector<uint64_t>& sel
 // and a candidate: delta grows by their offset and hit receives the candidate.
 bool vxm_sp_apply(const std::vector<svgscene::Point>& movingPts, const std::vector<svgscene::Point>& candidates,
                   double tol, svgscene::Point& delta, svgscene::Point* hit);
+
+// Point candidates sorted by x once per drag (finite points only, each with
+// its index in the gathered list).
+struct VXMPointSnapIndex {
+  std::vector<svgscene::Point> points;
+  std::vector<uint32_t> order;
+};
+VXMPointSnapIndex vxm_sp_index(const std::vector<svgscene::Point>& candidates);
+// vxm_sp_apply's answer through the sorted candidates, of which candidates is
+// the gathered list.
+bool vxm_sp_apply_indexed(const std::vector<svgscene::Point>& movingPts, const std::vector<svgscene::Point>& candidates,
+                          const VXMPointSnapIndex& index, double tol, svgscene::Point& delta, svgscene::Point* hit);
 
 // ---- Measure and pivot snapping --------------------------------------------------
 

@@ -56,6 +56,8 @@ void VXMSkiaView::sgPrepare() {
   sgXs.clear();
   sgYs.clear();
   sgHasGuideX = sgHasGuideY = false;
+  sgXIndex = {};
+  sgYIndex = {};
   if (!smartGuides || !scene_) return;
   const VXMCamera& cam = camera_;
   if (cam.ww > 0 && cam.wh > 0) vxm_sg_add_box({cam.wx, cam.wy, cam.wx + cam.ww, cam.wy + cam.wh}, sgXs, sgYs);
@@ -69,26 +71,32 @@ void VXMSkiaView::sgPrepare() {
     }
   }
   const svgscene::Node* layer = guidesHidden_ ? nullptr : svgscene::find_guides_layer(*scene_);
-  if (!layer || layer->attr("display") == "none") return;
-  const svgscene::Mat3 lw = svgscene::world_transform(*scene_, layer->nid);
-  for (const svgscene::Node& g : layer->children) {
-    if (!g.is_element() || g.attr("data-vxm-guide").empty()) continue;
-    const svgscene::Point a = lw.apply(g.attr_num("x1", 0), g.attr_num("y1", 0));
-    const svgscene::Point b = lw.apply(g.attr_num("x2", 0), g.attr_num("y2", 0));
-    if (std::fabs(b.y - a.y) > std::fabs(b.x - a.x))
-      sgXs.push_back(a.x);
-    else
-      sgYs.push_back(a.y);
+  if (layer && layer->attr("display") != "none") {
+    const svgscene::Mat3 lw = svgscene::world_transform(*scene_, layer->nid);
+    for (const svgscene::Node& g : layer->children) {
+      if (!g.is_element() || g.attr("data-vxm-guide").empty()) continue;
+      const svgscene::Point a = lw.apply(g.attr_num("x1", 0), g.attr_num("y1", 0));
+      const svgscene::Point b = lw.apply(g.attr_num("x2", 0), g.attr_num("y2", 0));
+      if (std::fabs(b.y - a.y) > std::fabs(b.x - a.x))
+        sgXs.push_back(a.x);
+      else
+        sgYs.push_back(a.y);
+    }
   }
+  // Sorted once per drag for the per-event lookups.
+  sgXIndex = vxm_sg_index(sgXs);
+  sgYIndex = vxm_sg_index(sgYs);
 }
 
 void VXMSkiaView::sgApplySnap() {
   sgHasGuideX = sgHasGuideY = false;
   if (!sgPrepared || (sgXs.empty() && sgYs.empty())) return;
-  const svgscene::Rect box = selectionWorldBBox();
+  // The selection's box stays put while it is dragged: kept once per drag.
+  const svgscene::Rect box = moveDragBoxes().box;
   if (box.empty()) return;
   svgscene::Point d = snapPt(ghostDelta);
-  const VXMSmartGuideHit hit = vxm_sg_apply(box, sgXs, sgYs, sgTol / snapScale(cameraMatrix().a), d);
+  const VXMSmartGuideHit hit =
+      vxm_sg_apply_indexed(box, sgXs, sgXIndex, sgYs, sgYIndex, sgTol / snapScale(cameraMatrix().a), d);
   ghostDelta = {d.x, d.y};
   sgHasGuideX = hit.hasX, sgGuideX = hit.x;
   sgHasGuideY = hit.hasY, sgGuideY = hit.y;
@@ -98,6 +106,9 @@ void VXMSkiaView::spPrepare() {
   spPrepared = true;
   spCand.clear();
   spSelPts.clear();
+  spCandPts.clear();
+  spSelWorldPts.clear();
+  spIndex = {};
   spHasHit = false;
   if (!snapToPoint || !scene_) return;
   std::vector<svgscene::Point> cand, own;
@@ -113,6 +124,10 @@ void VXMSkiaView::spPrepare() {
     if (spSelPts.size() >= kVXMSnapMaxSelectionPoints) break;
     spSelPts.push_back({p.x, p.y});
   }
+  // The points in the core's type and the candidates sorted, once per drag.
+  spCandPts = snapPts(spCand);
+  spSelWorldPts = snapPts(spSelPts);
+  spIndex = vxm_sp_index(spCandPts);
 }
 
 void VXMSkiaView::spApplySnap() {
@@ -120,7 +135,7 @@ void VXMSkiaView::spApplySnap() {
   if (!snapToPoint || !spPrepared || spSelPts.empty() || spCand.empty()) return;
   const double tol = spTol * backingScale() / snapScale(cameraMatrix().a);
   svgscene::Point d = snapPt(ghostDelta), hit;
-  if (!vxm_sp_apply(snapPts(spSelPts), snapPts(spCand), tol, d, &hit)) return;
+  if (!vxm_sp_apply_indexed(spSelWorldPts, spCandPts, spIndex, tol, d, &hit)) return;
   ghostDelta = {d.x, d.y};
   spHasHit = true;
   spHit = {hit.x, hit.y};
@@ -132,6 +147,10 @@ void VXMSkiaView::clearMoveSnapping() {
   sgYs.clear();
   spCand.clear();
   spSelPts.clear();
+  spCandPts.clear();
+  spSelWorldPts.clear();
+  sgXIndex = sgYIndex = {};
+  spIndex = {};
 }
 
 void VXMSkiaView::drawSmartGuides(gfx::Canvas* canvas, const gfx::Matrix& M) {

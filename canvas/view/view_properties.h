@@ -23,6 +23,7 @@
 #include "canvas/core/camera.h"
 #include "canvas/core/path_edit.h"
 #include "canvas/core/pen_path.h"
+#include "canvas/core/snapping.h"
 #include "canvas/core/xform_tools.h"
 #include "scene/geometry/geom.h"
 
@@ -213,9 +214,13 @@ struct VXMToolState {
 
   // Smart guides and point snapping of the running move drag: candidate
   // lines and points (world units), the active guides and the point hit.
-  // Tolerances: sgTol drawable pixels, spTol points.
+  // Tolerances: sgTol drawable pixels, spTol points. The candidates are
+  // also kept sorted (the indexes) for the per-event lookups.
   double sgTol = 8, spTol = 6;
   std::vector<double> sgXs, sgYs;
+  VXMSnapAxisIndex sgXIndex, sgYIndex;
+  VXMPointSnapIndex spIndex;
+  std::vector<svgscene::Point> spCandPts, spSelWorldPts;
   bool sgPrepared = false, sgHasGuideX = false, sgHasGuideY = false;
   double sgGuideX = 0, sgGuideY = 0;
   std::vector<gfx::Point> spCand, spSelPts;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+
 #include "scene/core/reader.h"
 #include "scene/structure/symbols.h"
 
@@ -91,6 +95,75 @@ TEST(Snapping, SnapPointsPastTheCandidateLimit) {
   ASSERT_EQ(sel.size(), 8u);
   EXPECT_EQ(sel[0].x, 0);
   EXPECT_EQ(sel[4].x, count - 1);
+}
+
+// The sorted lookups give the plain scans' answers, bit for bit, on random
+// drags: candidates on a coarse lattice (exact ties, distances exactly at
+// the tolerance), near-ties a fraction of 1e-9 apart, repeats and non-finite
+// values among them.
+TEST(Snapping, IndexedLookupsMatchThePlainScans) {
+  std::mt19937 rng(60);
+  std::uniform_int_distribution<int> lattice(-80, 80), count(0, 60), pick(0, 9);
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  auto value = [&]() -> double {
+    switch (pick(rng)) {
+      case 0: return lattice(rng) * 0.5 + 4e-10;
+      case 1: return lattice(rng) * 0.5 - 3e-10;
+      case 2: return pick(rng) < 2 ? nan : (pick(rng) < 5 ? inf : -inf);
+      default: return lattice(rng) * 0.5;
+    }
+  };
+  const double tols[] = {4, 0.5, 2.25, 0, 1e-12};
+  int guideHits = 0, pointHits = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<double> xs(count(rng)), ys(count(rng));
+    for (double& v : xs) v = value();
+    for (double& v : ys) v = value();
+    std::vector<svgscene::Point> cands(count(rng) * 2), moving(1 + count(rng) / 6);
+    for (svgscene::Point& p : cands) p = {value(), value()};
+    for (svgscene::Point& p : moving) p = {lattice(rng) * 0.5, lattice(rng) * 0.5};
+    const double x0 = lattice(rng) * 0.5, y0 = lattice(rng) * 0.5;
+    const svgscene::Rect box{x0, y0, x0 + pick(rng) * 1.5, y0 + pick(rng) * 0.5};
+    const svgscene::Point delta{lattice(rng) * 0.25, lattice(rng) * 0.25};
+    const double tol = tols[round % 5];
+    SCOPED_TRACE(round);
+
+    svgscene::Point plain = delta, fast = delta;
+    const VXMSmartGuideHit a = vxm_sg_apply(box, xs, ys, tol, plain);
+    const VXMSmartGuideHit b = vxm_sg_apply_indexed(box, xs, vxm_sg_index(xs), ys, vxm_sg_index(ys), tol, fast);
+    ASSERT_EQ(a.hasX, b.hasX);
+    ASSERT_EQ(a.hasY, b.hasY);
+    if (a.hasX) ASSERT_EQ(a.x, b.x);
+    if (a.hasY) ASSERT_EQ(a.y, b.y);
+    ASSERT_EQ(plain.x, fast.x);
+    ASSERT_EQ(plain.y, fast.y);
+    guideHits += a.hasX + a.hasY;
+
+    plain = fast = delta;
+    svgscene::Point hitA{-1, -1}, hitB{-1, -1};
+    const bool pa = vxm_sp_apply(moving, cands, tol, plain, &hitA);
+    const bool pb = vxm_sp_apply_indexed(moving, cands, vxm_sp_index(cands), tol, fast, &hitB);
+    ASSERT_EQ(pa, pb);
+    ASSERT_EQ(hitA.x, hitB.x);
+    ASSERT_EQ(hitA.y, hitB.y);
+    ASSERT_EQ(plain.x, fast.x);
+    ASSERT_EQ(plain.y, fast.y);
+    pointHits += pa;
+  }
+  // The drags do snap, often.
+  EXPECT_GT(guideHits, 1000);
+  EXPECT_GT(pointHits, 300);
+
+  // A non-finite drag or tolerance takes the plain scan's answer too.
+  const std::vector<double> xs{1, 2};
+  for (double tol : {inf, nan, 4.0}) {
+    svgscene::Point plain{inf, 0}, fast{inf, 0};
+    const VXMSmartGuideHit a = vxm_sg_apply({0, 0, 1, 1}, xs, xs, tol, plain);
+    const VXMSmartGuideHit b = vxm_sg_apply_indexed({0, 0, 1, 1}, xs, vxm_sg_index(xs), xs, vxm_sg_index(xs), tol, fast);
+    EXPECT_EQ(a.hasX, b.hasX);
+    EXPECT_EQ(a.hasY, b.hasY);
+    EXPECT_EQ(a.y, b.y);
+  }
 }
 
 }  // namespace

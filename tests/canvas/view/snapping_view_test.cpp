@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
+#include "canvas/core/snapping.h"
 #include "canvas/view/skia_view.h"
 #include "canvas/view/tool_test_support.h"
 #include "gfx/surface.h"
@@ -103,6 +106,66 @@ TEST_F(SnappingViewTest, NonFiniteGridSettingsTurnTheGridOff) {
   dragA(7, 0);
   mouse(QEvent::MouseButtonRelease, at(47, 40));
   EXPECT_EQ(svgscene::find_element_by_id(*view->scene(), "a")->attr("x"), "27");
+}
+
+// Over a lattice of shapes (many equal edges and corners, so ties), every
+// event of a drag gives the answer of the plain searches over the lists the
+// drag gathered and the selection's box.
+TEST_F(SnappingViewTest, DragAnswersMatchThePlainSearches) {
+  std::string doc = R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1"><title>Layer 1</title>)x";
+  for (int i = 0; i < 48; ++i)
+    doc += "<rect x=\"" + std::to_string(10 + (i % 12) * 30) + "\" y=\"" + std::to_string(10 + (i / 12) * 45) +
+           "\" width=\"" + std::to_string(10 + (i % 3) * 5) + "\" height=\"20\" stroke=\"#000\" stroke-width=\"3\"/>";
+  doc += "</g></svg>";
+  bindDrawing(doc, 800, 400);
+  view->setActiveTool("select");
+  view->setSnapToPoint(true);
+  mouse(QEvent::MouseButtonPress, at(15, 15));
+  mouse(QEvent::MouseMove, at(25, 22));
+  ASSERT_TRUE(view->dragMoved);
+  ASSERT_FALSE(view->sgXs.empty());
+  ASSERT_FALSE(view->spCand.empty());
+  const svgscene::Rect box = view->selectionWorldBBox();
+  auto pts = [](const std::vector<gfx::Point>& v) {
+    std::vector<svgscene::Point> out;
+    for (const gfx::Point& p : v) out.push_back({p.x, p.y});
+    return out;
+  };
+  const std::vector<svgscene::Point> moving = pts(view->spSelPts), cands = pts(view->spCand);
+  const double a = view->cameraMatrix().a;
+  std::mt19937 rng(60);
+  std::uniform_int_distribution<int> step(-1200, 1200);
+  int guides = 0, points = 0;
+  for (int i = 0; i < 400; ++i) {
+    const svgscene::Point start{step(rng) * 0.25, step(rng) * 0.125};
+    SCOPED_TRACE(i);
+    svgscene::Point d = start;
+    const VXMSmartGuideHit g = vxm_sg_apply(box, view->sgXs, view->sgYs, view->sgTol / a, d);
+    view->ghostDelta = {start.x, start.y};
+    view->sgApplySnap();
+    ASSERT_EQ(view->sgHasGuideX, g.hasX);
+    ASSERT_EQ(view->sgHasGuideY, g.hasY);
+    if (g.hasX) ASSERT_EQ(view->sgGuideX, g.x);
+    if (g.hasY) ASSERT_EQ(view->sgGuideY, g.y);
+    ASSERT_EQ(view->ghostDelta.x, d.x);
+    ASSERT_EQ(view->ghostDelta.y, d.y);
+    guides += g.hasX + g.hasY;
+
+    svgscene::Point hit{-1, -1};
+    const bool p = vxm_sp_apply(moving, cands, view->spTol * view->backingScale() / a, d, &hit);
+    view->spApplySnap();
+    ASSERT_EQ(view->spHasHit, p);
+    if (p) {
+      ASSERT_EQ(view->spHit.x, hit.x);
+      ASSERT_EQ(view->spHit.y, hit.y);
+    }
+    ASSERT_EQ(view->ghostDelta.x, d.x);
+    ASSERT_EQ(view->ghostDelta.y, d.y);
+    points += p;
+  }
+  EXPECT_GT(guides, 100);
+  EXPECT_GT(points, 20);
+  mouse(QEvent::MouseButtonRelease, at(25, 22));
 }
 
 }  // namespace
