@@ -92,6 +92,7 @@ bool VXMBoxCounts::reset(int w, int h) {
   }
   runs_.assign(size_t(h), {});
   dirty_.assign(size_t(h), 0);
+  clear_ = true;
   return true;
 }
 
@@ -133,6 +134,8 @@ bool VXMBoxCounts::step(const VXMPixelRect& r, uint16_t step) {
 }
 
 bool VXMBoxCounts::add(const std::vector<VXMPixelRect>& rects) {
+  if (clear_ && rects.size() >= kSweptAdd) return addToClear(rects);
+  clear_ = false;
   for (size_t i = 0; i < rects.size(); ++i) {
     VXMPixelRect r = rects[i];
     r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
@@ -148,7 +151,95 @@ bool VXMBoxCounts::add(const std::vector<VXMPixelRect>& rects) {
   return true;
 }
 
+bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
+  // Every count is 0: strip by strip, each rectangle's piece in the strip
+  // marks one more at its top row and one less below its bottom, and a
+  // sweep down the strip's rows sums them into the counts. Each count is
+  // written once, however many rectangles reach it.
+  const int strips = (w_ + kStrip - 1) / kStrip;
+  std::vector<uint32_t> first(size_t(strips) + 1, 0);
+  auto cut = [&](VXMPixelRect r) {
+    r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, w_), r.bottom = std::min(r.bottom, h_);
+    return r;
+  };
+  for (const VXMPixelRect& rect : rects) {
+    const VXMPixelRect r = cut(rect);
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    for (int s = r.left / kStrip; s * kStrip < r.right; ++s) ++first[size_t(s) + 1];
+  }
+  for (int s = 0; s < strips; ++s) first[size_t(s) + 1] += first[size_t(s)];
+  std::vector<VXMPixelRect> pieces(first.back());
+  std::vector<uint32_t> next(first.begin(), first.end() - 1);
+  for (const VXMPixelRect& rect : rects) {
+    const VXMPixelRect r = cut(rect);
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    for (int s = r.left / kStrip; s * kStrip < r.right; ++s)
+      pieces[next[size_t(s)]++] = {std::max(r.left, s * kStrip), r.top, std::min(r.right, (s + 1) * kStrip), r.bottom};
+  }
+  // A strip reached by at most 65,535 pieces holds no count above that, so
+  // its sums are taken in 16 bits; a strip reached by more falls back to
+  // stepping (the counts then stay as they were when one would pass it).
+  for (int s = 0; s < strips; ++s)
+    if (first[size_t(s) + 1] - first[size_t(s)] > 0xFFFF) {
+      clear_ = false;
+      for (size_t i = 0; i < rects.size(); ++i) {
+        const VXMPixelRect r = cut(rects[i]);
+        if (r.left >= r.right || r.top >= r.bottom) continue;
+        if (step(r, 1)) {
+          for (size_t j = 0; j <= i; ++j) {
+            const VXMPixelRect q = cut(rects[j]);
+            if (q.left < q.right && q.top < q.bottom) step(q, uint16_t(0xFFFF));
+          }
+          return false;
+        }
+      }
+      return true;
+    }
+  std::vector<uint16_t> delta(size_t(h_ + 1) * kStrip);
+  bool any = false;
+  for (int s = 0; s < strips; ++s) {
+    if (first[size_t(s)] == first[size_t(s) + 1]) continue;
+    for (uint32_t i = first[size_t(s)]; i < first[size_t(s) + 1]; ++i) {
+      const VXMPixelRect& p = pieces[i];
+      uint16_t* top = delta.data() + size_t(p.top) * kStrip;
+      uint16_t* bottom = delta.data() + size_t(p.bottom) * kStrip;
+      for (int x = p.left - s * kStrip; x < p.right - s * kStrip; ++x) ++top[x], --bottom[x];
+    }
+    uint16_t* row = at(s * kStrip, 0);
+    uint16_t* d = delta.data();
+    // The marks are taken as they are read: the next strip finds them 0.
+#if defined(__SSE2__)
+    static_assert(kStrip == 32);
+    __m128i run[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    for (int y = 0; y < h_; ++y, row += kStrip, d += kStrip)
+      for (int v = 0; v < 4; ++v) {
+        __m128i* dv = reinterpret_cast<__m128i*>(d) + v;
+        run[v] = _mm_add_epi16(run[v], _mm_loadu_si128(dv));
+        _mm_storeu_si128(dv, _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row) + v, run[v]);
+      }
+#else
+    uint16_t run[kStrip] = {};
+    for (int y = 0; y < h_; ++y, row += kStrip, d += kStrip)
+      for (int x = 0; x < kStrip; ++x) {
+        run[x] = uint16_t(run[x] + d[x]);
+        d[x] = 0;
+        row[x] = run[x];
+      }
+#endif
+    std::fill_n(delta.data() + size_t(h_) * kStrip, kStrip, uint16_t(0));
+    any = true;
+  }
+  if (any) {
+    clear_ = false;
+    std::fill(dirty_.begin(), dirty_.end(), char(1));
+  }
+  return true;
+}
+
 void VXMBoxCounts::remove(const std::vector<VXMPixelRect>& rects) {
+  clear_ = false;
   for (VXMPixelRect r : rects) {
     r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
     r.right = std::min(r.right, w_), r.bottom = std::min(r.bottom, h_);

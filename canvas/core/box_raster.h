@@ -142,10 +142,15 @@ class VXMBoxCounts {
     return counts_.data() + (size_t(x / kStrip) * size_t(h_) + size_t(y)) * kStrip + size_t(x % kStrip);
   }
   const uint16_t* at(int x, int y) const { return const_cast<VXMBoxCounts*>(this)->at(x, y); }
+  // From this many rectangles on, an add to counts all 0 sums them row by
+  // row down each strip (addToClear) instead of stepping each rectangle.
+  static constexpr size_t kSweptAdd = 64;
+  bool addToClear(const std::vector<VXMPixelRect>& rects);
   // Adds step (1, or 65,535 to count down) to r's counts (r already cut to
   // the view); true when one came to 0, as counting up past 65,535 does.
   bool step(const VXMPixelRect& r, uint16_t step);
   int w_ = 0, h_ = 0;
+  bool clear_ = false;  // every count 0 since the last reset
   // 16 MB at 3840 x 2160: in large pages where the system gives them.
   std::vector<uint16_t, svgscene::detail::TableAllocator<uint16_t>> counts_;
   std::vector<std::vector<std::pair<int, int>>> runs_;

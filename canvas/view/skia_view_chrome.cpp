@@ -323,13 +323,19 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
         ++L.removed;
       }
     }
-    for (const VXMPolyline* line : fresh) {
-      rects.clear();
-      if (!vxm_upright_stroke_rects(line->data(), line->size(), width, w, h, &rects) || !L.counts.add(rects)) {
-        L = SelBoxLayer{};
-        L.refusedGen = selEdgeGen_;
-        return false;
+    // The new boxes' rectangles are counted in one go: counts that start from
+    // 0 are then summed down the view once rather than box by box.
+    rects.clear();
+    bool counted = true;
+    for (const VXMPolyline* line : fresh)
+      if (!vxm_upright_stroke_rects(line->data(), line->size(), width, w, h, &rects)) {
+        counted = false;
+        break;
       }
+    if (!counted || !L.counts.add(rects)) {
+      L = SelBoxLayer{};
+      L.refusedGen = selEdgeGen_;
+      return false;
     }
     L.stroked = fresh.size();
     L.lines = std::move(now);

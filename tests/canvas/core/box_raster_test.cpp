@@ -353,3 +353,64 @@ TEST(BoxRaster, CountsKeptAcrossChangesAreThoseOfCountingAfresh) {
     for (int x = 0; x < w; ++x) ASSERT_EQ(counts.count(x, y), before[size_t(y) * w + x]) << x << "," << y;
   }
 }
+
+// A large batch added to counts all 0 (a whole selection's boxes at once)
+// gives the counts and runs of adding its rectangles one by one, and the
+// counts go on from there as any others. A batch passing 65,535 on a pixel
+// is refused and leaves every count 0.
+TEST(BoxRaster, ALargeBatchOnClearCountsIsCountedAsOneByOne) {
+  const int w = 75, h = 141;  // strips and rows not whole
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::vector<VXMPixelRect> batch;
+  for (int i = 0; i < 400; ++i) {
+    const int x = pick(-8, w + 2), y = pick(-8, h + 2);
+    batch.push_back(i % 3 == 0   ? VXMPixelRect{x, y, x + pick(1, 2), y + pick(5, 160)}
+                    : i % 3 == 1 ? VXMPixelRect{x, y, x + pick(5, 90), y + pick(1, 2)}
+                                 : VXMPixelRect{x, y, x + pick(0, 9), y + pick(0, 9)});
+  }
+  batch.push_back({-3, h - 2, w + 3, h + 4});  // to the bottom and past both sides
+  batch.push_back({0, 0, w, h});
+  VXMBoxCounts one, all;
+  ASSERT_TRUE(one.reset(w, h));
+  ASSERT_TRUE(all.reset(w, h));
+  for (const VXMPixelRect& r : batch) ASSERT_TRUE(one.add({r}));
+  ASSERT_TRUE(all.add(batch));
+  auto same = [&](const char* when) {
+    one.refreshRuns();
+    all.refreshRuns();
+    for (int y = 0; y < h; ++y) {
+      ASSERT_EQ(all.runs(y), one.runs(y)) << when << ": row " << y;
+      for (int x = 0; x < w; ++x) ASSERT_EQ(all.count(x, y), one.count(x, y)) << when << ": " << x << "," << y;
+    }
+  };
+  same("batch");
+  const std::vector<VXMPixelRect> gone(batch.begin(), batch.begin() + 150);
+  one.remove(gone);
+  all.remove(gone);
+  ASSERT_TRUE(one.add(gone));
+  ASSERT_TRUE(all.add(gone));  // no longer all 0: stepped
+  one.remove({batch.back()});
+  all.remove({batch.back()});
+  same("after changes");
+
+  // Refused whole, in one strip and across them.
+  VXMBoxCounts full;
+  ASSERT_TRUE(full.reset(70, 8));
+  std::vector<VXMPixelRect> over(65535, VXMPixelRect{40, 3, 41, 4});
+  over.push_back({0, 0, 70, 8});
+  EXPECT_FALSE(full.add(over));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 70; ++x) ASSERT_EQ(full.count(x, y), 0) << x << "," << y;
+  EXPECT_TRUE(full.add({{0, 0, 70, 8}}));
+  EXPECT_EQ(full.count(40, 3), 1);
+  // More pieces in one strip than a count can hold, none passing it.
+  VXMBoxCounts many;
+  ASSERT_TRUE(many.reset(32, 2049));
+  std::vector<VXMPixelRect> dots;
+  for (int y = 0; y < 2049; ++y)
+    for (int x = 0; x < 32; ++x) dots.push_back({x, y, x + 1, y + 1});
+  ASSERT_TRUE(many.add(dots));
+  EXPECT_EQ(many.count(0, 0), 1);
+  EXPECT_EQ(many.count(31, 2048), 1);
+}
