@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <system_error>
 #include <string>
 #include <unordered_map>
 
@@ -164,24 +162,6 @@ std::vector<RawSeg> vxm_raw_segments_from_d(std::string_view d) {
 
 namespace {
 
-// svgscene::append_num's text. From 0.1 up to 1e16 that is the shortest
-// fixed text that reads back, as std::to_chars writes it: its at most 17
-// significant digits leave at most 17 decimals, which append_num takes as
-// they are. A drag of every anchor of a long path writes each of its numbers
-// on every event.
-void pathEditAppendNum(std::string& out, double v) {
-  const double mag = std::fabs(v);
-  if (mag >= 0.1 && mag < 1e16) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    if (r.ec == std::errc()) {
-      out.append(buf, r.ptr);
-      return;
-    }
-  }
-  svgscene::append_num(out, v);
-}
-
 void pathEditAppendSeg(std::string& out, const RawSeg& s) {
   if (!out.empty()) out.push_back(' ');
   out.push_back(s.cmd);
@@ -191,7 +171,7 @@ void pathEditAppendSeg(std::string& out, const RawSeg& s) {
     if (arc && (k == 3 || k == 4))
       out.push_back(s.nums[k] != 0 ? '1' : '0');
     else
-      pathEditAppendNum(out, s.nums[k]);
+      svgscene::append_num(out, s.nums[k]);
   }
 }
 

@@ -88,8 +88,15 @@ void append_num(std::string& out, double v) {
   if (mag >= 0.000001 && mag < 1e16) {
     // The shortest fixed text that reads back has the fewest decimals that
     // do, and is the correctly rounded one: what the loop below would find.
+    // From 0.1 up, its at most 17 significant digits leave at most 17
+    // decimals, so it is taken without looking for them (a drag of every
+    // anchor of a long path writes each of its numbers on every event).
     auto r = std::to_chars(buf, buf + kBuf, v, std::chars_format::fixed);
     std::string_view shortest(buf, static_cast<size_t>(r.ptr - buf));
+    if (mag >= 0.1) {
+      out.append(shortest.data(), shortest.size());
+      return;
+    }
     const size_t dot = shortest.find('.');
     if (dot == std::string_view::npos || shortest.size() - dot - 1 <= 17) {
       out += shortest;

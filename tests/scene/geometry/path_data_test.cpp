@@ -5,7 +5,12 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace svgscene;
 
@@ -31,6 +36,27 @@ TEST(NumberFormats, FmtNum) {
 TEST(NumberFormats, FmtNumReadsBackExactly) {
   const double values[] = {0.1 + 0.2, 1e-300, 1.7976931348623157e308, 4.9e-324, 12345.678901234567, -3.14159e-5};
   for (double v : values) EXPECT_EQ(std::strtod(fmt_num(v).c_str(), nullptr), v) << fmt_num(v);
+}
+
+// Between 1e-6 and 1e16 a number is written as the fixed text with the fewest
+// decimals that reads back, found here by trying each precision in turn.
+TEST(NumberFormats, FmtNumIsTheFixedTextOfFewestDecimalsThatReadsBack) {
+  std::vector<double> values = {0.1, 0.09999999999999999, 0.1000000000000001, 9999999999999998.0, 1e-6,
+                                1.2345678901234567e-6, 0.12345678901234568, 123456789012345.67, 2.5, 1.0 / 3};
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> exponent(-6, 16), mantissa(1, 10);
+  for (int i = 0; i < 4000; ++i) values.push_back((i % 2 ? -1 : 1) * mantissa(rng) * std::pow(10.0, exponent(rng)));
+  for (const double v : values) {
+    if (std::fabs(v) < 1e-6 || std::fabs(v) >= 1e16) continue;
+    std::string fewest;
+    for (int p = 0; p <= 17 && fewest.empty(); ++p) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.*f", p, v);
+      if (std::strtod(buf, nullptr) == v) fewest = buf;
+    }
+    if (fewest.empty()) continue;  // written in exponent form instead
+    EXPECT_EQ(fmt_num(v), fewest) << v;
+  }
 }
 
 TEST(NumberFormats, SixDigitsShortAndMilli) {
