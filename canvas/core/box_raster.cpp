@@ -183,18 +183,7 @@ bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
   for (int s = 0; s < strips; ++s)
     if (first[size_t(s) + 1] - first[size_t(s)] > 0xFFFF) {
       clear_ = false;
-      for (size_t i = 0; i < rects.size(); ++i) {
-        const VXMPixelRect r = cut(rects[i]);
-        if (r.left >= r.right || r.top >= r.bottom) continue;
-        if (step(r, 1)) {
-          for (size_t j = 0; j <= i; ++j) {
-            const VXMPixelRect q = cut(rects[j]);
-            if (q.left < q.right && q.top < q.bottom) step(q, uint16_t(0xFFFF));
-          }
-          return false;
-        }
-      }
-      return true;
+      return add(rects);
     }
   std::vector<uint16_t> delta(size_t(h_ + 1) * kStrip);
   bool any = false;
