@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -84,16 +85,25 @@ bool VXMBoxCounts::reset(int w, int h) {
   }
   // Whole strips: the columns past the view's width stay clear.
   const size_t size = size_t((w + kStrip - 1) / kStrip) * kStrip * size_t(h);
-  if (w == w_ && h == h_ && !counts_.empty()) {
-    std::fill(counts_.begin(), counts_.end(), uint16_t(0));
+  if (w == w_ && h == h_ && counts_) {
+    stale_ = true;
   } else {
+    counts_.reset();
+    counts_.reset(static_cast<uint16_t*>(std::calloc(size, sizeof(uint16_t))));
+    if (!counts_) throw std::bad_alloc();
     w_ = w, h_ = h;
-    counts_.assign(size, 0);
+    stale_ = false;
   }
   runs_.assign(size_t(h), {});
   dirty_.assign(size_t(h), 0);
   clear_ = true;
   return true;
+}
+
+void VXMBoxCounts::settle() {
+  if (!stale_) return;
+  std::memset(counts_.get(), 0, size_t((w_ + kStrip - 1) / kStrip) * kStrip * size_t(h_) * sizeof(uint16_t));
+  stale_ = false;
 }
 
 bool VXMBoxCounts::step(const VXMPixelRect& r, uint16_t step) {
@@ -135,6 +145,7 @@ bool VXMBoxCounts::step(const VXMPixelRect& r, uint16_t step) {
 
 bool VXMBoxCounts::add(const std::vector<VXMPixelRect>& rects) {
   if (clear_ && rects.size() >= kSweptAdd) return addToClear(rects);
+  settle();
   clear_ = false;
   for (size_t i = 0; i < rects.size(); ++i) {
     VXMPixelRect r = rects[i];
@@ -188,7 +199,10 @@ bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
   std::vector<uint16_t> delta(size_t(h_ + 1) * kStrip);
   bool any = false;
   for (int s = 0; s < strips; ++s) {
-    if (first[size_t(s)] == first[size_t(s) + 1]) continue;
+    if (first[size_t(s)] == first[size_t(s) + 1]) {
+      if (stale_) std::fill_n(at(s * kStrip, 0), size_t(h_) * kStrip, uint16_t(0));
+      continue;
+    }
     for (uint32_t i = first[size_t(s)]; i < first[size_t(s) + 1]; ++i) {
       const VXMPixelRect& p = pieces[i];
       uint16_t* top = delta.data() + size_t(p.top) * kStrip;
@@ -220,6 +234,7 @@ bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
     std::fill_n(delta.data() + size_t(h_) * kStrip, kStrip, uint16_t(0));
     any = true;
   }
+  stale_ = false;
   if (any) {
     clear_ = false;
     std::fill(dirty_.begin(), dirty_.end(), char(1));
@@ -228,6 +243,7 @@ bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
 }
 
 void VXMBoxCounts::remove(const std::vector<VXMPixelRect>& rects) {
+  settle();
   clear_ = false;
   for (VXMPixelRect r : rects) {
     r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
@@ -238,6 +254,7 @@ void VXMBoxCounts::remove(const std::vector<VXMPixelRect>& rects) {
 }
 
 void VXMBoxCounts::refreshRuns() {
+  settle();
   // In bands of rows, strip by strip from the left: each strip's part of a
   // band lies in one piece, and a row's runs come in order of x, a run
   // reaching a strip's left edge going on from the one before.

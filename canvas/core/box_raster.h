@@ -23,6 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -30,7 +32,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "scene/core/table_memory.h"
 #include "scene/geometry/geom.h"
 
 // Calls f(y, x, end) for each run [x, end) of non-zero pixels of row y of
@@ -118,7 +119,7 @@ class VXMBoxCounts {
   bool reset(int w, int h);
   int width() const { return w_; }
   int height() const { return h_; }
-  bool empty() const { return counts_.empty(); }
+  bool empty() const { return !counts_; }
   // Counts each rectangle (cut to the view) up or down. Adding fails, and
   // changes nothing, when a pixel would be covered more than 65,535 times;
   // taking away a rectangle that was not added is the caller's fault.
@@ -128,7 +129,7 @@ class VXMBoxCounts {
   void refreshRuns();
   // The runs [from, to) of covered pixels of row y (as of the last refresh).
   const std::vector<std::pair<int, int>>& runs(int y) const { return runs_[size_t(y)]; }
-  uint16_t count(int x, int y) const { return *at(x, y); }
+  uint16_t count(int x, int y) const { return stale_ ? 0 : *at(x, y); }
   // Sets the covered pixels inside clip (cut to the view) to colour, in
   // pixels of the view's size (stride: pixels from one row to the next).
   void fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip) const;
@@ -139,7 +140,7 @@ class VXMBoxCounts {
   // counts lying next to each other rather than a view's row apart.
   static constexpr int kStrip = 32;
   uint16_t* at(int x, int y) {
-    return counts_.data() + (size_t(x / kStrip) * size_t(h_) + size_t(y)) * kStrip + size_t(x % kStrip);
+    return counts_.get() + (size_t(x / kStrip) * size_t(h_) + size_t(y)) * kStrip + size_t(x % kStrip);
   }
   const uint16_t* at(int x, int y) const { return const_cast<VXMBoxCounts*>(this)->at(x, y); }
   // From this many rectangles on, an add to counts all 0 sums them row by
@@ -149,10 +150,22 @@ class VXMBoxCounts {
   // Adds step (1, or 65,535 to count down) to r's counts (r already cut to
   // the view); true when one came to 0, as counting up past 65,535 does.
   bool step(const VXMPixelRect& r, uint16_t step);
+  // Writes the 0s a reset of the same size left for later (stale_).
+  void settle();
   int w_ = 0, h_ = 0;
   bool clear_ = false;  // every count 0 since the last reset
-  // 16 MB at 3840 x 2160: in large pages where the system gives them.
-  std::vector<uint16_t, svgscene::detail::TableAllocator<uint16_t>> counts_;
+  // Counts that are 0 but whose memory still holds those before the last
+  // reset: the sweep of an add to clear counts writes every one of them
+  // anyway, so they are cleared only when something else comes first.
+  bool stale_ = false;
+  // 16 MB at 3840 x 2160, taken from the system zeroed (and so not written
+  // until counted) in pages of the ordinary size: asking for large ones
+  // cost a first count of a whole selection 50-70 ms on a busy machine,
+  // while the system gathered them.
+  struct FreeCounts {
+    void operator()(uint16_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint16_t[], FreeCounts> counts_;
   std::vector<std::vector<std::pair<int, int>>> runs_;
   std::vector<char> dirty_;
 };

@@ -414,3 +414,55 @@ TEST(BoxRaster, ALargeBatchOnClearCountsIsCountedAsOneByOne) {
   EXPECT_EQ(many.count(0, 0), 1);
   EXPECT_EQ(many.count(31, 2048), 1);
 }
+
+// Counts reset at the same size start from 0 whatever they held, on every
+// road that may come first after the reset: a large batch (swept) that
+// reaches only some strips, a small one (stepped), a removal of nothing
+// held, or a read with nothing added.
+TEST(BoxRaster, CountsResetOverOthersStartFromZero) {
+  const int w = 75, h = 141;  // three strips, the last one partial
+  std::mt19937 rng(5);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  // A batch within the first strip only, one over the first two, and a few boxes.
+  std::vector<VXMPixelRect> firstStrip, twoStrips;
+  for (int i = 0; i < 80; ++i) {
+    const int x = pick(0, 28), y = pick(0, h - 10);
+    firstStrip.push_back({x, y, x + pick(1, 3), y + pick(1, 9)});
+    twoStrips.push_back({x, y, x + pick(5, 35), y + pick(1, 3)});
+  }
+  const std::vector<VXMPixelRect> few = {{3, 4, 70, 5}, {60, 2, 62, 120}};
+  struct Case {
+    const char* name;
+    std::vector<VXMPixelRect> added;
+  } cases[] = {{"swept, one strip", firstStrip}, {"swept, two strips", twoStrips}, {"stepped", few}, {"nothing", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VXMBoxCounts fresh, reused;
+    ASSERT_TRUE(fresh.reset(w, h));
+    ASSERT_TRUE(reused.reset(w, h));
+    // Every pixel covered, some many times, and their runs read.
+    std::vector<VXMPixelRect> before(70, VXMPixelRect{0, 0, w, h});
+    before.push_back({40, 50, 75, 141});
+    ASSERT_TRUE(reused.add(before));
+    reused.refreshRuns();
+    ASSERT_TRUE(reused.reset(w, h));
+    EXPECT_EQ(reused.count(74, 140), 0);
+    if (c.added.empty()) reused.remove({});
+    ASSERT_TRUE(fresh.add(c.added));
+    ASSERT_TRUE(reused.add(c.added));
+    fresh.refreshRuns();
+    reused.refreshRuns();
+    for (int y = 0; y < h; ++y) {
+      ASSERT_EQ(reused.runs(y), fresh.runs(y)) << "row " << y;
+      for (int x = 0; x < w; ++x) ASSERT_EQ(reused.count(x, y), fresh.count(x, y)) << x << "," << y;
+    }
+    // And they go on from there: a box in and one of those added out.
+    ASSERT_TRUE(fresh.add({{10, 10, 12, 100}}));
+    ASSERT_TRUE(reused.add({{10, 10, 12, 100}}));
+    if (!c.added.empty()) fresh.remove({c.added.back()}), reused.remove({c.added.back()});
+    fresh.refreshRuns();
+    reused.refreshRuns();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(reused.count(x, y), fresh.count(x, y)) << x << "," << y;
+  }
+}
