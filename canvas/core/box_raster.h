@@ -147,6 +147,14 @@ class VXMBoxCounts {
   // row down each strip (addToClear) instead of stepping each rectangle.
   static constexpr size_t kSweptAdd = 64;
   bool addToClear(const std::vector<VXMPixelRect>& rects);
+  // Each rectangle cut to the view and into its pieces in the strips, the
+  // pieces of strip s at [first[s], first[s + 1]).
+  void stripPieces(const std::vector<VXMPixelRect>& rects, std::vector<uint32_t>* first,
+                   std::vector<VXMPixelRect>* pieces) const;
+  // From this many rectangles on, an add to counts not all 0, and a
+  // removal, step them strip by strip (false, with the counts as they were,
+  // when one would pass 65,535: only an add can).
+  bool stepInStrips(const std::vector<VXMPixelRect>& rects, uint16_t by);
   // Adds step (1, or 65,535 to count down) to r's counts (r already cut to
   // the view); true when one came to 0, as counting up past 65,535 does.
   bool step(const VXMPixelRect& r, uint16_t step);
@@ -166,6 +174,10 @@ class VXMBoxCounts {
     void operator()(uint16_t* p) const { std::free(p); }
   };
   std::unique_ptr<uint16_t[], FreeCounts> counts_;
+  // Per strip's row (strip by strip, as the counts), bit i set when its
+  // count i is not 0: kept with the counts, so the runs are read from these
+  // (a sixteenth of the counts' bytes) rather than from the counts.
+  std::vector<uint32_t> masks_;
   std::vector<std::vector<std::pair<int, int>>> runs_;
   std::vector<char> dirty_;
 };

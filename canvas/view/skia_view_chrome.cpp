@@ -333,16 +333,15 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
       L.colour = selBoxColour_, L.epoch = selEdgeEpoch_, L.changes = selEdgeChanges_;
       L.camA = M.a, L.camE = M.e, L.camF = M.f, L.width = width;
     } else if (gone > 0) {
+      // Counted down in one go, as they were counted up: with these same rectangles.
       for (size_t i = 0; i < L.lines.size(); ++i) {
         const svgscene::Point* pts = L.lines.line(i);
         const size_t n = L.lines.lineSize(i);
         if (now.contains(pts, n)) continue;
-        rects.clear();
-        // It was counted up with these same rectangles.
         vxm_upright_stroke_rects(pts, n, width, w, h, &rects);
-        L.counts.remove(rects);
         ++L.removed;
       }
+      L.counts.remove(rects);
     }
     // The new boxes' rectangles are counted in one go: counts that start from
     // 0 are then summed down the view once rather than box by box.
