@@ -505,15 +505,25 @@ void BM_LiveResizeFrame(benchmark::State& state) {
   c.mouse(QEvent::MouseButtonRelease, grip);
 }
 
+// Select All of 10,000 nids and its frame, after an empty selection.
+// first_ms is the session's first (what a user meets first: nothing about
+// the selection is measured or held yet), later_ms the mean of the others.
 void BM_SelectAllNids(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   const std::vector<std::string> all = c.shapeNids(10000);
+  double first = 0, later = 0;
+  int n = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     c.view->applySelectionNids(all);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    (n++ == 0 ? first : later) += ms;
     state.PauseTiming();
     c.view->applySelectionNids({});
     state.ResumeTiming();
   }
+  state.counters["first_ms"] = first;
+  state.counters["later_ms"] = n > 1 ? later / (n - 1) : 0;
 }
 
 // The pen's preview with 1,000 anchors, and the spray's with 10,000 points.

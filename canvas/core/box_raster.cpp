@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -84,16 +85,26 @@ bool VXMBoxCounts::reset(int w, int h) {
   }
   // Whole strips: the columns past the view's width stay clear.
   const size_t size = size_t((w + kStrip - 1) / kStrip) * kStrip * size_t(h);
-  if (w == w_ && h == h_ && !counts_.empty()) {
-    std::fill(counts_.begin(), counts_.end(), uint16_t(0));
+  if (w == w_ && h == h_ && counts_) {
+    stale_ = true;
   } else {
+    counts_.reset();
+    counts_.reset(static_cast<uint16_t*>(std::calloc(size, sizeof(uint16_t))));
+    if (!counts_) throw std::bad_alloc();
     w_ = w, h_ = h;
-    counts_.assign(size, 0);
+    stale_ = false;
   }
+  masks_.assign(size_t((w + kStrip - 1) / kStrip) * size_t(h), 0);
   runs_.assign(size_t(h), {});
   dirty_.assign(size_t(h), 0);
   clear_ = true;
   return true;
+}
+
+void VXMBoxCounts::settle() {
+  if (!stale_) return;
+  std::memset(counts_.get(), 0, size_t((w_ + kStrip - 1) / kStrip) * kStrip * size_t(h_) * sizeof(uint16_t));
+  stale_ = false;
 }
 
 bool VXMBoxCounts::step(const VXMPixelRect& r, uint16_t step) {
@@ -101,11 +112,14 @@ bool VXMBoxCounts::step(const VXMPixelRect& r, uint16_t step) {
   for (int s = r.left / kStrip * kStrip; s < r.right; s += kStrip) {
     const int x0 = std::max(r.left, s) - s, x1 = std::min(r.right, s + kStrip) - s;
     uint16_t* row = at(s, r.top);
+    uint32_t* mask = masks_.data() + size_t(s / kStrip) * size_t(h_) + size_t(r.top);
 #if defined(__SSE2__)
     // Eight counts at a time, only the pieces of the strip's row the
-    // rectangle reaches, each stepping the lanes it covers.
+    // rectangle reaches, each stepping the lanes it covers; the row's mask
+    // takes the covered lanes of the pieces stepped.
     static_assert(kStrip == 32);
     const int v0 = x0 / 8, v1 = (x1 + 7) / 8;
+    const uint32_t kept = ~uint32_t(((uint64_t(1) << (v1 * 8)) - 1) & ~((uint64_t(1) << (v0 * 8)) - 1));
     __m128i steps[4], lanes[4], wrap = _mm_setzero_si128();
     for (int v = v0; v < v1; ++v) {
       const __m128i x = _mm_add_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(short(v * 8)));
@@ -113,29 +127,83 @@ bool VXMBoxCounts::step(const VXMPixelRect& r, uint16_t step) {
                                _mm_cmplt_epi16(x, _mm_set1_epi16(short(x1))));
       steps[v] = _mm_and_si128(lanes[v], _mm_set1_epi16(short(step)));
     }
-    for (int y = r.top; y < r.bottom; ++y, row += kStrip)
+    for (int y = r.top; y < r.bottom; ++y, row += kStrip, ++mask) {
+      uint32_t covered = 0;
       for (int v = v0; v < v1; ++v) {
         __m128i* p = reinterpret_cast<__m128i*>(row) + v;
         const __m128i c = _mm_add_epi16(_mm_loadu_si128(p), steps[v]);
         _mm_storeu_si128(p, c);
-        wrap = _mm_or_si128(wrap, _mm_and_si128(_mm_cmpeq_epi16(c, _mm_setzero_si128()), lanes[v]));
+        const __m128i zero = _mm_cmpeq_epi16(c, _mm_setzero_si128());
+        wrap = _mm_or_si128(wrap, _mm_and_si128(zero, lanes[v]));
+        covered |= (~uint32_t(_mm_movemask_epi8(_mm_packs_epi16(zero, zero))) & 0xFFu) << (v * 8);
       }
+      *mask = (*mask & kept) | covered;
+    }
     wrapped |= uint16_t(_mm_movemask_epi8(wrap) != 0);
 #else
-    for (int y = r.top; y < r.bottom; ++y, row += kStrip)
+    for (int y = r.top; y < r.bottom; ++y, row += kStrip, ++mask) {
       for (int x = x0; x < x1; ++x) {
         row[x] = uint16_t(row[x] + step);
         wrapped |= uint16_t(row[x] == 0);
       }
+      uint32_t covered = 0;
+      for (int x = 0; x < kStrip; ++x) covered |= uint32_t(row[x] != 0) << x;
+      *mask = covered;
+    }
 #endif
   }
   std::fill(dirty_.begin() + r.top, dirty_.begin() + r.bottom, char(1));
   return wrapped != 0;
 }
 
+void VXMBoxCounts::stripPieces(const std::vector<VXMPixelRect>& rects, std::vector<uint32_t>* first,
+                               std::vector<VXMPixelRect>* pieces) const {
+  const int strips = (w_ + kStrip - 1) / kStrip;
+  first->assign(size_t(strips) + 1, 0);
+  auto cut = [&](VXMPixelRect r) {
+    r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, w_), r.bottom = std::min(r.bottom, h_);
+    return r;
+  };
+  for (const VXMPixelRect& rect : rects) {
+    const VXMPixelRect r = cut(rect);
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    for (int s = r.left / kStrip; s * kStrip < r.right; ++s) ++(*first)[size_t(s) + 1];
+  }
+  for (int s = 0; s < strips; ++s) (*first)[size_t(s) + 1] += (*first)[size_t(s)];
+  pieces->resize(first->back());
+  std::vector<uint32_t> next(first->begin(), first->end() - 1);
+  for (const VXMPixelRect& rect : rects) {
+    const VXMPixelRect r = cut(rect);
+    if (r.left >= r.right || r.top >= r.bottom) continue;
+    for (int s = r.left / kStrip; s * kStrip < r.right; ++s)
+      (*pieces)[next[size_t(s)]++] = {std::max(r.left, s * kStrip), r.top, std::min(r.right, (s + 1) * kStrip),
+                                      r.bottom};
+  }
+}
+
+bool VXMBoxCounts::stepInStrips(const std::vector<VXMPixelRect>& rects, uint16_t by) {
+  // Strip by strip: the counts a strip's pieces reach lie together (a
+  // strip's rows are a few hundred kilobytes), where rectangle by rectangle
+  // the steps wander over the whole view's counts.
+  std::vector<uint32_t> first;
+  std::vector<VXMPixelRect> pieces;
+  stripPieces(rects, &first, &pieces);
+  // Counting down, a count that comes to 0 is simply no longer covered.
+  for (size_t i = 0; i < pieces.size(); ++i)
+    if (step(pieces[i], by) && by == 1) {
+      // Counted past 65,535: these pieces counted back leave every count as it was.
+      for (size_t j = 0; j <= i; ++j) step(pieces[j], uint16_t(-by));
+      return false;
+    }
+  return true;
+}
+
 bool VXMBoxCounts::add(const std::vector<VXMPixelRect>& rects) {
   if (clear_ && rects.size() >= kSweptAdd) return addToClear(rects);
+  settle();
   clear_ = false;
+  if (rects.size() >= kSweptAdd) return stepInStrips(rects, 1);
   for (size_t i = 0; i < rects.size(); ++i) {
     VXMPixelRect r = rects[i];
     r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
@@ -157,26 +225,9 @@ bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
   // sweep down the strip's rows sums them into the counts. Each count is
   // written once, however many rectangles reach it.
   const int strips = (w_ + kStrip - 1) / kStrip;
-  std::vector<uint32_t> first(size_t(strips) + 1, 0);
-  auto cut = [&](VXMPixelRect r) {
-    r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
-    r.right = std::min(r.right, w_), r.bottom = std::min(r.bottom, h_);
-    return r;
-  };
-  for (const VXMPixelRect& rect : rects) {
-    const VXMPixelRect r = cut(rect);
-    if (r.left >= r.right || r.top >= r.bottom) continue;
-    for (int s = r.left / kStrip; s * kStrip < r.right; ++s) ++first[size_t(s) + 1];
-  }
-  for (int s = 0; s < strips; ++s) first[size_t(s) + 1] += first[size_t(s)];
-  std::vector<VXMPixelRect> pieces(first.back());
-  std::vector<uint32_t> next(first.begin(), first.end() - 1);
-  for (const VXMPixelRect& rect : rects) {
-    const VXMPixelRect r = cut(rect);
-    if (r.left >= r.right || r.top >= r.bottom) continue;
-    for (int s = r.left / kStrip; s * kStrip < r.right; ++s)
-      pieces[next[size_t(s)]++] = {std::max(r.left, s * kStrip), r.top, std::min(r.right, (s + 1) * kStrip), r.bottom};
-  }
+  std::vector<uint32_t> first;
+  std::vector<VXMPixelRect> pieces;
+  stripPieces(rects, &first, &pieces);
   // A strip reached by at most 65,535 pieces holds no count above that, so
   // its sums are taken in 16 bits; a strip reached by more falls back to
   // stepping (the counts then stay as they were when one would pass it).
@@ -188,7 +239,10 @@ bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
   std::vector<uint16_t> delta(size_t(h_ + 1) * kStrip);
   bool any = false;
   for (int s = 0; s < strips; ++s) {
-    if (first[size_t(s)] == first[size_t(s) + 1]) continue;
+    if (first[size_t(s)] == first[size_t(s) + 1]) {
+      if (stale_) std::fill_n(at(s * kStrip, 0), size_t(h_) * kStrip, uint16_t(0));
+      continue;
+    }
     for (uint32_t i = first[size_t(s)]; i < first[size_t(s) + 1]; ++i) {
       const VXMPixelRect& p = pieces[i];
       uint16_t* top = delta.data() + size_t(p.top) * kStrip;
@@ -197,29 +251,40 @@ bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
     }
     uint16_t* row = at(s * kStrip, 0);
     uint16_t* d = delta.data();
+    uint32_t* mask = masks_.data() + size_t(s) * size_t(h_);
     // The marks are taken as they are read: the next strip finds them 0.
 #if defined(__SSE2__)
     static_assert(kStrip == 32);
     __m128i run[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-    for (int y = 0; y < h_; ++y, row += kStrip, d += kStrip)
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < h_; ++y, row += kStrip, d += kStrip) {
       for (int v = 0; v < 4; ++v) {
         __m128i* dv = reinterpret_cast<__m128i*>(d) + v;
         run[v] = _mm_add_epi16(run[v], _mm_loadu_si128(dv));
-        _mm_storeu_si128(dv, _mm_setzero_si128());
+        _mm_storeu_si128(dv, zero);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row) + v, run[v]);
       }
+      const __m128i lo = _mm_packs_epi16(_mm_cmpeq_epi16(run[0], zero), _mm_cmpeq_epi16(run[1], zero));
+      const __m128i hi = _mm_packs_epi16(_mm_cmpeq_epi16(run[2], zero), _mm_cmpeq_epi16(run[3], zero));
+      mask[y] = ~(uint32_t(_mm_movemask_epi8(lo)) | uint32_t(_mm_movemask_epi8(hi)) << 16);
+    }
 #else
     uint16_t run[kStrip] = {};
-    for (int y = 0; y < h_; ++y, row += kStrip, d += kStrip)
+    for (int y = 0; y < h_; ++y, row += kStrip, d += kStrip) {
+      uint32_t covered = 0;
       for (int x = 0; x < kStrip; ++x) {
         run[x] = uint16_t(run[x] + d[x]);
         d[x] = 0;
         row[x] = run[x];
+        covered |= uint32_t(run[x] != 0) << x;
       }
+      mask[y] = covered;
+    }
 #endif
     std::fill_n(delta.data() + size_t(h_) * kStrip, kStrip, uint16_t(0));
     any = true;
   }
+  stale_ = false;
   if (any) {
     clear_ = false;
     std::fill(dirty_.begin(), dirty_.end(), char(1));
@@ -228,7 +293,12 @@ bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
 }
 
 void VXMBoxCounts::remove(const std::vector<VXMPixelRect>& rects) {
+  settle();
   clear_ = false;
+  if (rects.size() >= kSweptAdd) {
+    stepInStrips(rects, uint16_t(0xFFFF));
+    return;
+  }
   for (VXMPixelRect r : rects) {
     r.left = std::max(r.left, 0), r.top = std::max(r.top, 0);
     r.right = std::min(r.right, w_), r.bottom = std::min(r.bottom, h_);
@@ -243,22 +313,6 @@ void VXMBoxCounts::refreshRuns() {
   // reaching a strip's left edge going on from the one before.
   constexpr int kBand = 64;
   static_assert(kStrip == 32);
-  // Bit i set when count i of the strip's row is not 0.
-  auto covered = [](const uint16_t* p) -> uint32_t {
-#if defined(__SSE2__)
-    const __m128i* q = reinterpret_cast<const __m128i*>(p);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lo = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(q), zero),
-                                       _mm_cmpeq_epi16(_mm_loadu_si128(q + 1), zero));
-    const __m128i hi = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(q + 2), zero),
-                                       _mm_cmpeq_epi16(_mm_loadu_si128(q + 3), zero));
-    return ~(uint32_t(_mm_movemask_epi8(lo)) | uint32_t(_mm_movemask_epi8(hi)) << 16);
-#else
-    uint32_t bits = 0;
-    for (int i = 0; i < kStrip; ++i) bits |= uint32_t(p[i] != 0) << i;
-    return bits;
-#endif
-  };
   for (int y0 = 0; y0 < h_; y0 += kBand) {
     const int y1 = std::min(y0 + kBand, h_);
     bool any = false;
@@ -266,11 +320,11 @@ void VXMBoxCounts::refreshRuns() {
       if (dirty_[size_t(y)]) runs_[size_t(y)].clear(), any = true;
     if (!any) continue;
     for (int s = 0; s < w_; s += kStrip) {
-      const uint16_t* row = at(s, y0);
-      for (int y = y0; y < y1; ++y, row += kStrip) {
+      const uint32_t* mask = masks_.data() + size_t(s / kStrip) * size_t(h_);
+      for (int y = y0; y < y1; ++y) {
         if (!dirty_[size_t(y)]) continue;
         // The columns past the view's width are clear.
-        uint64_t bits = covered(row);
+        uint64_t bits = mask[y];
         if (!bits) continue;
         std::vector<std::pair<int, int>>& runs = runs_[size_t(y)];
         while (bits) {

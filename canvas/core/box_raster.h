@@ -23,6 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -30,7 +32,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "scene/core/table_memory.h"
 #include "scene/geometry/geom.h"
 
 // Calls f(y, x, end) for each run [x, end) of non-zero pixels of row y of
@@ -118,7 +119,7 @@ class VXMBoxCounts {
   bool reset(int w, int h);
   int width() const { return w_; }
   int height() const { return h_; }
-  bool empty() const { return counts_.empty(); }
+  bool empty() const { return !counts_; }
   // Counts each rectangle (cut to the view) up or down. Adding fails, and
   // changes nothing, when a pixel would be covered more than 65,535 times;
   // taking away a rectangle that was not added is the caller's fault.
@@ -128,7 +129,7 @@ class VXMBoxCounts {
   void refreshRuns();
   // The runs [from, to) of covered pixels of row y (as of the last refresh).
   const std::vector<std::pair<int, int>>& runs(int y) const { return runs_[size_t(y)]; }
-  uint16_t count(int x, int y) const { return *at(x, y); }
+  uint16_t count(int x, int y) const { return stale_ ? 0 : *at(x, y); }
   // Sets the covered pixels inside clip (cut to the view) to colour, in
   // pixels of the view's size (stride: pixels from one row to the next).
   void fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip) const;
@@ -139,20 +140,44 @@ class VXMBoxCounts {
   // counts lying next to each other rather than a view's row apart.
   static constexpr int kStrip = 32;
   uint16_t* at(int x, int y) {
-    return counts_.data() + (size_t(x / kStrip) * size_t(h_) + size_t(y)) * kStrip + size_t(x % kStrip);
+    return counts_.get() + (size_t(x / kStrip) * size_t(h_) + size_t(y)) * kStrip + size_t(x % kStrip);
   }
   const uint16_t* at(int x, int y) const { return const_cast<VXMBoxCounts*>(this)->at(x, y); }
   // From this many rectangles on, an add to counts all 0 sums them row by
   // row down each strip (addToClear) instead of stepping each rectangle.
   static constexpr size_t kSweptAdd = 64;
   bool addToClear(const std::vector<VXMPixelRect>& rects);
+  // Each rectangle cut to the view and into its pieces in the strips, the
+  // pieces of strip s at [first[s], first[s + 1]).
+  void stripPieces(const std::vector<VXMPixelRect>& rects, std::vector<uint32_t>* first,
+                   std::vector<VXMPixelRect>* pieces) const;
+  // From this many rectangles on, an add to counts not all 0, and a
+  // removal, step them strip by strip (false, with the counts as they were,
+  // when one would pass 65,535: only an add can).
+  bool stepInStrips(const std::vector<VXMPixelRect>& rects, uint16_t by);
   // Adds step (1, or 65,535 to count down) to r's counts (r already cut to
   // the view); true when one came to 0, as counting up past 65,535 does.
   bool step(const VXMPixelRect& r, uint16_t step);
+  // Writes the 0s a reset of the same size left for later (stale_).
+  void settle();
   int w_ = 0, h_ = 0;
   bool clear_ = false;  // every count 0 since the last reset
-  // 16 MB at 3840 x 2160: in large pages where the system gives them.
-  std::vector<uint16_t, svgscene::detail::TableAllocator<uint16_t>> counts_;
+  // Counts that are 0 but whose memory still holds those before the last
+  // reset: the sweep of an add to clear counts writes every one of them
+  // anyway, so they are cleared only when something else comes first.
+  bool stale_ = false;
+  // 16 MB at 3840 x 2160, taken from the system zeroed (and so not written
+  // until counted) in pages of the ordinary size: asking for large ones
+  // cost a first count of a whole selection 50-70 ms on a busy machine,
+  // while the system gathered them.
+  struct FreeCounts {
+    void operator()(uint16_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint16_t[], FreeCounts> counts_;
+  // Per strip's row (strip by strip, as the counts), bit i set when its
+  // count i is not 0: kept with the counts, so the runs are read from these
+  // (a sixteenth of the counts' bytes) rather than from the counts.
+  std::vector<uint32_t> masks_;
   std::vector<std::vector<std::pair<int, int>>> runs_;
   std::vector<char> dirty_;
 };

@@ -242,7 +242,10 @@ class VXMSkiaView : public QWidget,
     selEdgeBoxBatch_ = boxes;
     selEdgeValid_ = false;
   }
-  size_t selectionEdgePathCount() const { return selEdgePaths_.size(); }
+  size_t selectionEdgePathCount() {
+    ensureSelectionEdgePaths();
+    return selEdgePaths_.size();
+  }
   // Tests: boxes of one colour standing in for a changed selection's outlines
   // are all stroked again rather than only those the kept layer lacks.
   void setSelectionBoxLayerKept(bool kept) {
@@ -602,6 +605,10 @@ class VXMSkiaView : public QWidget,
   bool prepareSelectionEdges(gfx::Canvas* shiftCanvas = nullptr);
   void drawSelectionEdges(gfx::Canvas* canvas);
   bool drawSelectionBoxLayer(gfx::Canvas* canvas);
+  // selEdgePaths_ from the outlines by colour, or (ensure) from the boxes
+  // left unmade while the box layer lays them.
+  void makeSelectionEdgePaths(const std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>>& groups);
+  void ensureSelectionEdgePaths();
   void drawMarquees(gfx::Canvas* canvas);
   // The move ghost (skia_view_ghost.cpp): the selection's outlines at the
   // drag's offset, laid from layers stroked once per drag at the offset
@@ -1700,6 +1707,7 @@ class VXMSkiaView : public QWidget,
   // The selection's outlines in drawable pixels, cached for a selection, a
   // document picture epoch and a camera.
   std::vector<std::pair<uint32_t, gfx::Path>> selEdgePaths_;
+  bool selEdgePathsMade_ = true;
   // The move ghost's outlines (drawable pixels, unmoved), made once per drag and camera.
   std::vector<std::pair<uint32_t, gfx::Path>> ghostEdgePaths_;
   // The transform ghost's outlines before the gesture (skia_view_ghost.cpp).

@@ -155,33 +155,26 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
       edgeBoxMemo_.nodes.clear();
       edgeBoxMemoEpoch_ = docPic_.epoch, edgeBoxMemoChanges_ = changes;
     }
-    const auto groups = vxm_selection_edges(
+    auto groups = vxm_selection_edges(
         scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
         [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); },
         {0, 0}, true, &selEdgeBoxes_, [this](const svgscene::Node& el) { return peEdgeGeometryOf(el); },
         [this](const svgscene::Node& el) { return peOutlineMemoOf(el); },
         hasPicture && !pathEdit ? &edgeBoxMemo_ : nullptr);
-    // Cairo's cost for one stroke grows faster than its box count, so boxes
-    // that are all upright go in paths of a few hundred. They are hairlines
-    // of one opaque colour drawn without anti-aliasing, rounded to pixels box
-    // by box: each pixel is the colour or untouched whichever path covers it,
-    // and the pixels stay the same. One tilted box sends the whole path down
-    // Cairo's general stroker, which rounds otherwise, so such a colour stays
-    // one path; so do smooth outlines (their overlaps would blend twice).
-    selEdgePaths_.clear();
-    for (const auto& [colour, lines] : groups) {
-      const size_t batch =
-          selEdgeBoxes_ && selEdgeBoxBatch_ > 0 && chromeUpright(lines) ? selEdgeBoxBatch_ : lines.size() + 1;
-      for (size_t i = 0; i < lines.size(); i += batch) {
-        const size_t end = lines.size() - i > batch ? i + batch : lines.size();
-        selEdgePaths_.emplace_back(colour,
-                                   chromePath({lines.begin() + ptrdiff_t(i), lines.begin() + ptrdiff_t(end)}));
-      }
-    }
     selBoxOne_ = selEdgeBoxes_ && groups.size() == 1 && (groups.front().first >> 24) == 0xFF &&
                  chromeUpright(groups.front().second);
-    selBoxLines_ = selBoxOne_ ? groups.front().second : std::vector<VXMPolyline>{};
     selBoxColour_ = selBoxOne_ ? groups.front().first : 0;
+    // Boxes the layer may lay are made into paths only once they are to be
+    // stroked (ensureSelectionEdgePaths); everything else is made now.
+    selEdgePaths_.clear();
+    selEdgePathsMade_ = !(selBoxOne_ && selBoxLayerKept_ && !pathEdit);
+    if (selEdgePathsMade_) makeSelectionEdgePaths(groups);
+    if (!selBoxOne_)
+      selBoxLines_ = {};
+    else if (selEdgePathsMade_)
+      selBoxLines_ = groups.front().second;
+    else
+      selBoxLines_ = std::move(groups.front().second);
     selEdgeEpoch_ = docPic_.epoch;
     selEdgeChanges_ = changes;
     selEdgeSel_ = nodes;
@@ -192,6 +185,32 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
   return true;
 }
 
+void VXMSkiaView::makeSelectionEdgePaths(const std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>>& groups) {
+  // Cairo's cost for one stroke grows faster than its box count, so boxes
+  // that are all upright go in paths of a few hundred. They are hairlines
+  // of one opaque colour drawn without anti-aliasing, rounded to pixels box
+  // by box: each pixel is the colour or untouched whichever path covers it,
+  // and the pixels stay the same. One tilted box sends the whole path down
+  // Cairo's general stroker, which rounds otherwise, so such a colour stays
+  // one path; so do smooth outlines (their overlaps would blend twice).
+  selEdgePaths_.clear();
+  for (const auto& [colour, lines] : groups) {
+    const size_t batch =
+        selEdgeBoxes_ && selEdgeBoxBatch_ > 0 && chromeUpright(lines) ? selEdgeBoxBatch_ : lines.size() + 1;
+    for (size_t i = 0; i < lines.size(); i += batch) {
+      const size_t end = lines.size() - i > batch ? i + batch : lines.size();
+      selEdgePaths_.emplace_back(colour, chromePath({lines.begin() + ptrdiff_t(i), lines.begin() + ptrdiff_t(end)}));
+    }
+  }
+  selEdgePathsMade_ = true;
+}
+
+void VXMSkiaView::ensureSelectionEdgePaths() {
+  if (selEdgePathsMade_) return;
+  // Left unmade only for one colour of boxes, all of them in selBoxLines_.
+  makeSelectionEdgePaths({{selBoxColour_, selBoxLines_}});
+}
+
 void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   if (!prepareSelectionEdges(canvas)) return;
   // Outlines are smooth; the boxes standing in for many elements are drawn
@@ -199,6 +218,7 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   auto strokeEdges = [&](gfx::Canvas* c) {
     for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
   };
+  if (peChromeRowsDrawing_ || pathEdit) ensureSelectionEdgePaths();
   // Rows of the path-edit chrome drawn again (drawChromeKeptRows): stroked
   // straight under their clip, culled to the view and bridged past the runs
   // far from the rows.
@@ -224,6 +244,7 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   edgeRows_.valid = false;
   if (!selBoxOne_ || !selBoxLayerKept_) selBoxLayer_ = SelBoxLayer{};
   if (selBoxOne_ && selBoxLayerKept_ && drawSelectionBoxLayer(canvas)) return;
+  ensureSelectionEdgePaths();
   // Outlines that stay as they are (an anchor marquee over a long path, a
   // still selection) are kept as pixels once they were drawn unchanged two
   // frames running: one image over the frame in place of stroking thousands
@@ -312,16 +333,15 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
       L.colour = selBoxColour_, L.epoch = selEdgeEpoch_, L.changes = selEdgeChanges_;
       L.camA = M.a, L.camE = M.e, L.camF = M.f, L.width = width;
     } else if (gone > 0) {
+      // Counted down in one go, as they were counted up: with these same rectangles.
       for (size_t i = 0; i < L.lines.size(); ++i) {
         const svgscene::Point* pts = L.lines.line(i);
         const size_t n = L.lines.lineSize(i);
         if (now.contains(pts, n)) continue;
-        rects.clear();
-        // It was counted up with these same rectangles.
         vxm_upright_stroke_rects(pts, n, width, w, h, &rects);
-        L.counts.remove(rects);
         ++L.removed;
       }
+      L.counts.remove(rects);
     }
     // The new boxes' rectangles are counted in one go: counts that start from
     // 0 are then summed down the view once rather than box by box.
@@ -550,6 +570,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   }
   peChromeMarks(&peFrameLines_, &peFrameGrips_);
   const bool edges = prepareSelectionEdges();
+  if (edges) ensureSelectionEdgePaths();
   std::vector<gfx::Point> centres;
   std::vector<std::pair<int, int>> rows = plan.rows, more;
   const std::vector<std::pair<uint32_t, gfx::Path>> none;
@@ -653,6 +674,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   peChromeMarks(&peFrameLines_, &peFrameGrips_);
   peFrameMarksFresh_ = true;
   const bool edges = prepareSelectionEdges();
+  if (edges) ensureSelectionEdgePaths();
   plain();
   std::vector<std::pair<int, int>> unused;
   std::vector<gfx::Point> centres;

@@ -10,6 +10,7 @@
 #include "scene/core/scene.h"
 #include "scene/structure/guides.h"
 #include "scene/geometry/element_geometry.h"
+#include "scene/render/context.h"
 #include "scene/render/renderer.h"
 #include "scene/render/text_runs.h"
 #include "scene/text/text_engine.h"
@@ -110,10 +111,35 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
     cageNidEpoch_ = docPic_.epoch;
     cageNidChanges_ = changes;
   }
+  // An element not measured yet is measured as worldInkBBoxOf({nid})
+  // measures it, with its world matrix worked out once instead of once for
+  // each box: its parent's (kept for its siblings) times its own, multiplied
+  // in the order world_transform multiplies them.
+  const bool direct = renderer_ && renderer_->scene == scene_;
+  svgscene::TextEngine* engine = textMeasureEngine();
+  std::vector<const svgscene::Node*> chain;
+  const svgscene::Node* parent = nullptr;
+  svgscene::Mat3 parentWorld;
+  auto measure = [&](uint64_t nid) {
+    const svgscene::Node* n = scene_->find(nid);
+    if (!direct || !n || !scene_->node_chain(nid, chain) || chain.empty() || chain.back() != n)
+      return worldInkBBoxOf({nid});
+    if (chain.size() < 2 || chain[chain.size() - 2] != parent || !parent) {
+      parent = chain.size() < 2 ? nullptr : chain[chain.size() - 2];
+      parentWorld = svgscene::Mat3();
+      for (size_t i = 0; i + 1 < chain.size(); ++i) parentWorld = parentWorld * svgscene::node_transform(*chain[i]);
+    }
+    const svgscene::Mat3 world = parentWorld * svgscene::node_transform(*n);
+    svgscene::Rect shapes, box;
+    svgscene::subtree_shape_bounds(*n, world, shapes);
+    box.add_rect(shapes);
+    vxm_add_text_world_boxes_at(scene_->root(), *n, world, engine, box);
+    return vxm_selection_ink_box_at({{n, world}}, box);
+  };
   svgscene::Rect box;
   for (uint64_t nid : selection_) {
     auto it = cageNidBoxes_.find(nid);
-    if (it == cageNidBoxes_.end()) it = cageNidBoxes_.emplace(nid, worldInkBBoxOf({nid})).first;
+    if (it == cageNidBoxes_.end()) it = cageNidBoxes_.emplace(nid, measure(nid)).first;
     box.add_rect(it->second);
   }
   if (!hasPicture) cageNidBoxes_.clear();

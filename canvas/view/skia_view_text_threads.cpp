@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 #include "canvas/core/scene_support.h"
 #include "canvas/view/skia_view.h"
@@ -53,10 +54,11 @@ void VXMSkiaView::refreshAreaPortCache() {
     return;
   areaPorts_.clear();
   const svgscene::Node& root = scene_->root();
-  std::vector<uint64_t> seen;
+  // Each id once (a set: a Select All lists thousands).
+  std::unordered_set<uint64_t> seen;
+  seen.reserve(sel.size());
   for (uint64_t id : sel) {
-    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-    seen.push_back(id);
+    if (!seen.insert(id).second) continue;
     const svgscene::Node* n = scene_->find(id);
     if (!n || !n->is_element()) continue;
     if (n->name != "text") {

@@ -414,3 +414,117 @@ TEST(BoxRaster, ALargeBatchOnClearCountsIsCountedAsOneByOne) {
   EXPECT_EQ(many.count(0, 0), 1);
   EXPECT_EQ(many.count(31, 2048), 1);
 }
+
+// Counts reset at the same size start from 0 whatever they held, on every
+// road that may come first after the reset: a large batch (swept) that
+// reaches only some strips, a small one (stepped), a removal of nothing
+// held, or a read with nothing added.
+TEST(BoxRaster, CountsResetOverOthersStartFromZero) {
+  const int w = 75, h = 141;  // three strips, the last one partial
+  std::mt19937 rng(5);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  // A batch within the first strip only, one over the first two, and a few boxes.
+  std::vector<VXMPixelRect> firstStrip, twoStrips;
+  for (int i = 0; i < 80; ++i) {
+    const int x = pick(0, 28), y = pick(0, h - 10);
+    firstStrip.push_back({x, y, x + pick(1, 3), y + pick(1, 9)});
+    twoStrips.push_back({x, y, x + pick(5, 35), y + pick(1, 3)});
+  }
+  const std::vector<VXMPixelRect> few = {{3, 4, 70, 5}, {60, 2, 62, 120}};
+  struct Case {
+    const char* name;
+    std::vector<VXMPixelRect> added;
+  } cases[] = {{"swept, one strip", firstStrip}, {"swept, two strips", twoStrips}, {"stepped", few}, {"nothing", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VXMBoxCounts fresh, reused;
+    ASSERT_TRUE(fresh.reset(w, h));
+    ASSERT_TRUE(reused.reset(w, h));
+    // Every pixel covered, some many times, and their runs read.
+    std::vector<VXMPixelRect> before(70, VXMPixelRect{0, 0, w, h});
+    before.push_back({40, 50, 75, 141});
+    ASSERT_TRUE(reused.add(before));
+    reused.refreshRuns();
+    ASSERT_TRUE(reused.reset(w, h));
+    EXPECT_EQ(reused.count(74, 140), 0);
+    if (c.added.empty()) reused.remove({});
+    ASSERT_TRUE(fresh.add(c.added));
+    ASSERT_TRUE(reused.add(c.added));
+    fresh.refreshRuns();
+    reused.refreshRuns();
+    for (int y = 0; y < h; ++y) {
+      ASSERT_EQ(reused.runs(y), fresh.runs(y)) << "row " << y;
+      for (int x = 0; x < w; ++x) ASSERT_EQ(reused.count(x, y), fresh.count(x, y)) << x << "," << y;
+    }
+    // And they go on from there: a box in and one of those added out.
+    ASSERT_TRUE(fresh.add({{10, 10, 12, 100}}));
+    ASSERT_TRUE(reused.add({{10, 10, 12, 100}}));
+    if (!c.added.empty()) fresh.remove({c.added.back()}), reused.remove({c.added.back()});
+    fresh.refreshRuns();
+    reused.refreshRuns();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(reused.count(x, y), fresh.count(x, y)) << x << "," << y;
+  }
+}
+
+// Large batches on counts that are not all 0 are stepped strip by strip:
+// added and taken out they give the counts and runs of counting each
+// rectangle by hand, and a batch that would pass 65,535 on a pixel, in a
+// strip after others it reached, is refused with every count as it was.
+TEST(BoxRaster, LargeBatchesOnHeldCountsAreCountedAsByHand) {
+  const int w = 75, h = 141;
+  std::mt19937 rng(3);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto batch = [&](size_t n) {
+    std::vector<VXMPixelRect> out;
+    for (size_t i = 0; i < n; ++i) {
+      const int x = pick(-6, w), y = pick(-6, h);
+      out.push_back(i % 2 ? VXMPixelRect{x, y, x + pick(1, 2), y + pick(5, 90)}
+                          : VXMPixelRect{x, y, x + pick(5, 80), y + pick(1, 3)});
+    }
+    return out;
+  };
+  std::vector<int> naive(size_t(w) * h, 0);
+  auto count = [&](const std::vector<VXMPixelRect>& rs, int by) {
+    for (const VXMPixelRect& r : rs)
+      for (int y = std::max(r.top, 0); y < std::min(r.bottom, h); ++y)
+        for (int x = std::max(r.left, 0); x < std::min(r.right, w); ++x) naive[size_t(y) * w + x] += by;
+  };
+  auto same = [&](const VXMBoxCounts& c, const char* when) {
+    for (int y = 0; y < h; ++y) {
+      std::vector<std::pair<int, int>> runs;
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(c.count(x, y), naive[size_t(y) * w + x]) << when << ": " << x << "," << y;
+        if (!naive[size_t(y) * w + x]) continue;
+        if (!runs.empty() && runs.back().second == x)
+          ++runs.back().second;
+        else
+          runs.push_back({x, x + 1});
+      }
+      ASSERT_EQ(c.runs(y), runs) << when << ": row " << y;
+    }
+  };
+  VXMBoxCounts counts;
+  ASSERT_TRUE(counts.reset(w, h));
+  const std::vector<VXMPixelRect> a = batch(5), b = batch(200), c = batch(120);
+  ASSERT_TRUE(counts.add(a));  // a few first: the counts are no longer all 0
+  ASSERT_TRUE(counts.add(b));
+  count(a, 1), count(b, 1);
+  counts.refreshRuns();
+  same(counts, "added");
+  counts.remove(b);
+  ASSERT_TRUE(counts.add(c));
+  count(b, -1), count(c, 1);
+  counts.refreshRuns();
+  same(counts, "swapped");
+  // One pixel of the last strip one short of the limit; a batch reaching it
+  // after pieces in the other strips is refused.
+  const int limit = 65535 - counts.count(70, 100);
+  for (int i = 0; i < limit; ++i) ASSERT_TRUE(counts.add({{70, 100, 71, 101}}));
+  std::vector<VXMPixelRect> over = batch(100);
+  over.push_back({0, 0, w, h});
+  EXPECT_FALSE(counts.add(over));
+  for (int i = 0; i < limit; ++i) counts.remove({{70, 100, 71, 101}});
+  counts.refreshRuns();
+  same(counts, "refused");
+}

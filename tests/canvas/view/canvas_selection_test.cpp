@@ -81,6 +81,36 @@ TEST_F(CanvasSelectionTest, SelectAllTakesTheLayerAndDeselectAllEmptiesItOnce) {
   EXPECT_EQ(undoDepth(), depth);
 }
 
+// The cage of a selection is the ink box of its elements, measured element
+// by element: siblings in differently transformed groups taken in turns,
+// nested groups, strokes (which reach past the geometry) and a text.
+TEST_F(CanvasSelectionTest, TheCageOfASelectionIsTheInkBoxOfItsElements) {
+  bindDrawing(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300">)svg"
+              R"svg(<g id="layer1" transform="translate(5 7)"><title>Layer 1</title>)svg"
+              R"svg(<g id="g1" transform="matrix(1.5 0.25 -0.5 1.25 20 10)">)svg"
+              R"svg(<rect id="a" x="10" y="10" width="20" height="20" stroke="#000" stroke-width="3"/>)svg"
+              R"svg(<circle id="c" cx="60" cy="40" r="9"/></g>)svg"
+              R"svg(<g id="g2" transform="rotate(30) scale(0.75 2)">)svg"
+              R"svg(<rect id="b" x="100" y="5" width="30" height="10"/>)svg"
+              R"svg(<g id="inner" transform="translate(-3 4)"><ellipse id="e" cx="150" cy="30" rx="12" ry="5" stroke="#f00" stroke-width="4"/></g>)svg"
+              R"svg(<text id="t" x="120" y="60" font-size="14">Text</text></g>)svg"
+              R"svg(<rect id="d" x="300" y="200" width="40" height="30"/></g></svg>)svg",
+              800, 600);
+  install();
+  std::vector<std::string> texts;
+  for (const char* id : {"a", "b", "c", "inner", "d", "t", "g1"}) texts.push_back(nidText(id));
+  view->applySelectionNids(texts);
+  ASSERT_EQ(view->selection().size(), texts.size());
+  const svgscene::Rect cage = view->selectionCageBoxWorld();
+  ASSERT_FALSE(cage.empty());
+  EXPECT_EQ(cage, view->worldInkBBoxOf(view->selection()));
+  // Each element alone too, measured while the rest stay kept.
+  for (uint64_t nid : std::vector<uint64_t>(view->selection())) {
+    view->applySelectionNids({view->scene()->find(nid)->attr("data-vxm-nid")});
+    EXPECT_EQ(view->selectionCageBoxWorld(), view->worldInkBBoxOf({nid})) << nid;
+  }
+}
+
 TEST_F(CanvasSelectionTest, SelectAllOfAnEmptyLayerKeepsTheSelection) {
   bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)"
               R"(<g id="l1"><title>One</title><rect x="10" y="10" width="20" height="20"/><rect x="40" y="10" width="20" height="20"/></g>)"
