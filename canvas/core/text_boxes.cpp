@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string_view>
+#include <unordered_set>
 
 #include "canvas/core/text_fonts.h"
 #include "scene/core/node.h"
@@ -281,9 +282,16 @@ std::vector<std::pair<uint64_t, Rect>> vxm_text_world_boxes_shown(const Node& ro
 void vxm_append_boxes_in_rect(const std::vector<std::pair<uint64_t, Rect>>& boxes, const Rect& world,
                               std::vector<uint64_t>& out) {
   if (world.empty()) return;
+  // A marquee over a large drawing finds thousands of ids before the texts:
+  // the ids already there are looked up in a set, made at the first text
+  // that touches, rather than searched one text at a time.
+  std::unordered_set<uint64_t> known;
+  bool made = false;
   for (const auto& [nid, b] : boxes) {
     const bool touches = b.xmin <= world.xmax && b.xmax >= world.xmin && b.ymin <= world.ymax && b.ymax >= world.ymin;
-    if (touches && std::find(out.begin(), out.end(), nid) == out.end()) out.push_back(nid);
+    if (!touches) continue;
+    if (!made) known.insert(out.begin(), out.end()), made = true;
+    if (known.insert(nid).second) out.push_back(nid);
   }
 }
 

@@ -132,6 +132,13 @@ TEST_F(TextBoxes, MarqueeAddsVisibleTextsOnce) {
   out.clear();
   vxm_append_texts_in_rect(doc.root, engine, svgscene::Rect{-100, -100, 200, 200}, out);
   EXPECT_EQ(out, std::vector<uint64_t>{nid("a")});
+  // What the marquee found before the texts keeps its order; each touching
+  // box's id comes once, after it, in the boxes' order.
+  const svgscene::Rect box{0, 0, 10, 10}, away{50, 50, 60, 60};
+  std::vector<uint64_t> found{7, 42, 9};
+  vxm_append_boxes_in_rect({{5, away}, {11, box}, {42, box}, {11, box}, {3, box}}, svgscene::Rect{-1, -1, 20, 20},
+                           found);
+  EXPECT_EQ(found, (std::vector<uint64_t>{7, 42, 9, 11, 3}));
 }
 
 TEST_F(TextBoxes, InkBoxGrowsByTheStrokeReach) {
