@@ -133,8 +133,12 @@ TEST(Snapping, IndexedLookupsMatchThePlainScans) {
     const VXMSmartGuideHit b = vxm_sg_apply_indexed(box, xs, vxm_sg_index(xs), ys, vxm_sg_index(ys), tol, fast);
     ASSERT_EQ(a.hasX, b.hasX);
     ASSERT_EQ(a.hasY, b.hasY);
-    if (a.hasX) ASSERT_EQ(a.x, b.x);
-    if (a.hasY) ASSERT_EQ(a.y, b.y);
+    if (a.hasX) {
+      ASSERT_EQ(a.x, b.x);
+    }
+    if (a.hasY) {
+      ASSERT_EQ(a.y, b.y);
+    }
     ASSERT_EQ(plain.x, fast.x);
     ASSERT_EQ(plain.y, fast.y);
     guideHits += a.hasX + a.hasY;
