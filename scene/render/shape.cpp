@@ -579,7 +579,7 @@ void clip_outline(const Ctx& ctx, const Node& clipPath, const Mat3& m, const Rec
                   int depth) {
   // The clip path's own transform maps its coordinate system (after the
   // bounding-box units) into the user space of the clipped element.
-  Mat3 base = affine_multiply(m, node_transform(clipPath));
+  Mat3 base = affine_multiply(m, own_transform(ctx, clipPath));
   if (lower_ascii(trim(clipPath.attr("clipPathUnits"))) == "objectboundingbox") {
     double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
     double x = bbox.empty() ? 0 : bbox.xmin, y = bbox.empty() ? 0 : bbox.ymin;
@@ -612,7 +612,7 @@ void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const Clip
   if (is_display_none(c) || !passes_conditions(c)) return;
   ClipProps props = inherited;
   apply_clip_props(c, props);
-  Mat3 cm = affine_multiply(m, node_transform(c));
+  Mat3 cm = affine_multiply(m, own_transform(ctx, c));
   const Node* shape = &c;
   if (c.tag == kTagUse) {
     std::string_view h = href_of(c);
@@ -623,7 +623,7 @@ void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const Clip
     const LengthBasis b = length_basis(ctx);
     cm = affine_multiply(affine_multiply(cm, Mat3::translate(attr_length(c, "x", LengthAxis::X, b, 0),
                                                              attr_length(c, "y", LengthAxis::Y, b, 0))),
-                         node_transform(*shape));
+                         own_transform(ctx, *shape));
   }
   if (!props.visible) return;
   gfx::Path own;
@@ -825,7 +825,13 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
   gfx::TileMode tile = spread == "repeat" ? gfx::TileMode::Repeat
                        : spread == "reflect" ? gfx::TileMode::Mirror
                                              : gfx::TileMode::Clamp;
-  Mat3 gt = parse_transform(gradient_attr(inh, "gradientTransform", ""));
+  // The transform turns about the gradient's "transform-origin", in the
+  // gradient's own units: in bounding-box units keywords and percentages are
+  // of the unit box.
+  LengthBasis originBasis = length_basis(ctx);
+  if (!userSpace) originBasis.viewportWidth = originBasis.viewportHeight = 1;
+  Mat3 gt = transform_about_origin(parse_transform(gradient_attr(inh, "gradientTransform", "")),
+                                   style_property(first, "transform-origin"), originBasis);
   double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
   Mat3 local = gt;
   if (!userSpace) {
