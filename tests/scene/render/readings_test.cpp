@@ -87,6 +87,16 @@ TEST(Lengths, InShapesImagesAndGradients) {
   // An ellipse without ry takes rx.
   auto ellipse = rtest::render_svg(doc(R"svg(<ellipse cx="50" cy="50" rx="20" fill="blue"/>)svg"), 200, 100);
   EXPECT_EQ(ellipse.at(50, 65), 0xFF0000FFu);
+  // A negative radius is invalid, so auto as well: it takes the other one.
+  for (const char* radii : {R"(rx="-5" ry="20")", R"(rx="20" ry="-5")", R"(rx="bad" ry="20")"}) {
+    SCOPED_TRACE(radii);
+    auto r = rtest::render_svg(doc(std::string("<ellipse cx=\"50\" cy=\"50\" ") + radii + " fill=\"blue\"/>"), 200, 100);
+    EXPECT_EQ(r.at(50, 65), 0xFF0000FFu);
+    EXPECT_EQ(r.at(65, 50), 0xFF0000FFu);
+  }
+  // Both negative: nothing.
+  EXPECT_EQ(rtest::render_svg(doc(R"svg(<ellipse cx="50" cy="50" rx="-20" ry="-20" fill="blue"/>)svg"), 200, 100).at(50, 50),
+            0u);
   // User-space gradient coordinates in percentages of the viewport.
   auto grad = rtest::render_svg(doc(R"svg(<linearGradient id="g" gradientUnits="userSpaceOnUse" x1="0" x2="50%">
       <stop offset="0" stop-color="black"/><stop offset="1" stop-color="white"/></linearGradient>
