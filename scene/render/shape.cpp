@@ -295,6 +295,21 @@ double marker_angle(const std::string& text) {
   return v;
 }
 double angle_of(Point d) { return std::atan2(d.y, d.x); }
+
+// "overflow: inherit" on a marker: the value of the nearest ancestor that
+// declares one other than inherit; an ancestor that declares none has the
+// initial value, visible.
+std::string inherited_overflow(const Ctx& ctx, const Node& marker) {
+  std::vector<const Node*> chain;
+  if (!ctx.root || marker.nid == 0 || !node_chain(*ctx.root, marker.nid, chain)) return "visible";
+  for (size_t i = chain.size(); i-- > 0;) {
+    if (chain[i] == &marker || chain[i]->nid == marker.nid) continue;
+    std::string v = lower_ascii(trim(style_property(*chain[i], "overflow").value_or("")));
+    if (v.empty()) return "visible";
+    if (v != "inherit") return v;
+  }
+  return "visible";
+}
 }  // namespace
 
 std::vector<MarkerVertex> marker_vertices(const PathData& path) {
@@ -449,7 +464,8 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
       rx = sx * (refX - vx0) + tx;
       ry = sy * (refY - vy0) + ty;
     }
-    const std::string overflow = lower_ascii(trim(style_property(*mk, "overflow").value_or("")));
+    std::string overflow = lower_ascii(trim(style_property(*mk, "overflow").value_or("")));
+    if (overflow == "inherit") overflow = inherited_overflow(ctx, *mk);
     bool clips = overflow != "auto" && overflow != "visible";
     int sc = cv.save();
     cv.translate(vx.x, vx.y);

@@ -187,6 +187,45 @@ TEST(Markers, EverySubpathAndTurningBack) {
   EXPECT_EQ(r.at(175, 20), 0u);
 }
 
+TEST(Markers, OverflowInheritTakesTheAncestorsValue) {
+  // A 4 x 4 marker box with content reaching 10 units: clipped by default
+  // and by hidden; "inherit" takes the value of the nearest ancestor that
+  // declares one, or the initial visible when none does.
+  struct Case {
+    const char* groupAttrs;
+    const char* overflow;
+    bool clips;
+  } cases[] = {
+      {"", "", true},
+      {"", R"(overflow="inherit")", false},
+      {R"(overflow="hidden")", R"(overflow="inherit")", true},
+      {R"(overflow="visible")", R"(style="overflow: inherit")", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.groupAttrs) + " " + c.overflow);
+    auto r = rtest::render_svg(doc(std::string("<g ") + c.groupAttrs + "><marker id='m' markerWidth='4' markerHeight='4' " +
+                                   c.overflow +
+                                   " markerUnits='userSpaceOnUse'><rect width='10' height='10' fill='red'/></marker></g>"
+                                   "<path d='M50 50 L150 50' marker-start='url(#m)'/>"),
+                               200, 100);
+    EXPECT_EQ(r.at(52, 52), 0xFFFF0000u);
+    EXPECT_EQ(r.at(57, 57), c.clips ? 0u : 0xFFFF0000u);
+  }
+}
+
+TEST(Patterns, UserSpaceTilesReadLengthsAndPercentages) {
+  // A tile 10% of the 200 x 100 viewport wide and high (20 x 10) at 5%, 10%:
+  // its content, a 10 x 10 square, repeats every 20 units from x = 10.
+  auto r = rtest::render_svg(doc(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" x="5%" y="10%" width="10%" height="10%">
+      <rect width="10" height="10" fill="blue"/></pattern>
+      <rect width="200" height="100" fill="url(#p)"/>)svg"),
+                             200, 100);
+  EXPECT_EQ(r.at(12, 12), 0xFF0000FFu);
+  EXPECT_EQ(r.at(25, 12), 0u);
+  EXPECT_EQ(r.at(32, 15), 0xFF0000FFu);
+  EXPECT_EQ(r.at(8, 12), 0u);
+}
+
 TEST(Conditions, SwitchAndSystemLanguage) {
   auto sw = rtest::render_svg(doc(R"svg(<switch>
       <!-- comments are skipped -->
