@@ -624,6 +624,31 @@ const Node* clip_path_of(const Ctx& ctx, const Node& el) {
 
 namespace {
 bool attr_set_not_none(const Node& el, std::string_view name) { return !effect_property(el, name).empty(); }
+
+// The boxes of the texts and sized images a group holds (through nested
+// groups and links), added to box in the group's user space: a group of
+// text or pictures alone has a box for its filter, clip path and mask.
+void add_text_and_image_boxes(Ctx& ctx, const Node& el, const Style& style, const Mat3& m, Rect& box, int depth) {
+  if (depth > kMaxTreeDepth) return;
+  for (const Node& c : el.children) {
+    if (!c.is_element() || is_display_none(c)) continue;
+    const std::string ln = lower_ascii(local_name(c.name));
+    const Mat3 cm = affine_multiply(m, own_transform(ctx, c));
+    if (c.tag == kTagText || ln == "text") {
+      const Rect b = text_element_box(ctx, c, style);
+      if (!b.empty()) box.add_rect(transform_rect(b, cm));
+    } else if (c.tag == kTagImage) {
+      const LengthBasis basis = length_basis(ctx);
+      const double w = attr_length(c, "width", LengthAxis::X, basis, 0), h = attr_length(c, "height", LengthAxis::Y, basis, 0);
+      if (w > 0 && h > 0) {
+        const double x = attr_length(c, "x", LengthAxis::X, basis, 0), y = attr_length(c, "y", LengthAxis::Y, basis, 0);
+        box.add_rect(transform_rect(Rect{x, y, x + w, y + h}, cm));
+      }
+    } else if (c.tag == kTagG || ln == "a") {
+      add_text_and_image_boxes(ctx, c, resolve_style(style, c, length_basis(ctx)), cm, box, depth + 1);
+    }
+  }
+}
 }  // namespace
 
 void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth) {
@@ -631,9 +656,11 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
   bool wantsBox = attr_set_not_none(el, "filter") || attr_set_not_none(el, "clip-path") ||
                   attr_set_not_none(el, "mask");
   Rect box;
-  if (wantsBox)
+  if (wantsBox) {
     for (const Node& c : el.children)
       if (c.is_element()) subtree_shape_bounds(c, own_transform(ctx, c), box, length_basis(ctx));
+    add_text_and_image_boxes(ctx, el, style, Mat3{}, box, 0);
+  }
   bool filterPushed = false;
   if (!ctx.wireframe && attr_set_not_none(el, "filter")) filterPushed = push_filter_layer(ctx, el, box);
   int clipSave = -1;

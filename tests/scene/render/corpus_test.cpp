@@ -24,11 +24,11 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 814},
+    {"", 815},
     {"tests/filters/", 182},
     {"tests/masking/", 52},
     {"tests/paint-servers/", 85},
-    {"tests/painting/", 148},
+    {"tests/painting/", 149},
     {"tests/shapes/", 72},
     {"tests/structure/", 131},
     {"tests/structure/image/", 25},
