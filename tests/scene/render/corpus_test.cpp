@@ -24,13 +24,13 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 815},
+    {"", 816},
     {"tests/filters/", 182},
     {"tests/masking/", 52},
     {"tests/paint-servers/", 85},
     {"tests/painting/", 149},
     {"tests/shapes/", 72},
-    {"tests/structure/", 131},
+    {"tests/structure/", 132},
     {"tests/structure/image/", 25},
 };
 

@@ -192,6 +192,17 @@ TEST(TextCollection, BaselineShiftsAddUpDownTheSpans) {
   }
 }
 
+// A span whose conditions fail is not rendered and takes no room, its
+// position included; one whose language matches is.
+TEST(TextCollection, SpansFailingTheirConditionsAreLeftOut) {
+  Collected got = collect(R"svg(<svg><text id="t" x="10" y="20">a<tspan x="50" systemLanguage="ru">b</tspan>)svg"
+                          R"svg(<tspan systemLanguage="fr, en-US">c</tspan><tspan requiredExtensions="http://x">d</tspan>)svg"
+                          R"svg(e</text></svg>)svg");
+  ASSERT_EQ(got.chunks.size(), 1u);
+  EXPECT_EQ(texts(got.chunks[0]), "a|c|e|");
+  EXPECT_EQ(got.chunks[0].x, 10);
+}
+
 // The white space that ends a text element takes no room, up to a run
 // that preserves its spaces.
 TEST(TextCollection, TrailingWhiteSpaceIsDropped) {
