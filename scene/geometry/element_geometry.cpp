@@ -26,10 +26,11 @@ PathData node_path(const Node& n, const LengthBasis& b) {
       return ellipse_path(X("cx", 0), Y("cy", 0), r, r);
     }
     case kTagEllipse: {
-      // An absent or unreadable radius takes the other one's value.
+      // An absent, unreadable or negative radius (auto) takes the other
+      // one's value.
       double rx = X("rx", -1), ry = Y("ry", -1);
-      if (rx < 0 && ry >= 0 && !n.has_attr("rx")) rx = ry;
-      if (ry < 0 && rx >= 0 && !n.has_attr("ry")) ry = rx;
+      if (rx < 0 && ry >= 0) rx = ry;
+      else if (ry < 0 && rx >= 0) ry = rx;
       return ellipse_path(X("cx", 0), Y("cy", 0), rx, ry);
     }
     case kTagLine:

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace svgscene {
 
@@ -78,6 +79,67 @@ double attr_length(const Node& el, std::string_view name, LengthAxis axis, const
   if (!a) return def;
   double v;
   return read_length(a->value, axis, basis, v) ? v : def;
+}
+
+bool read_transform_origin(std::string_view text, const LengthBasis& b, double& x, double& y) {
+  std::string_view items[4];
+  size_t count = 0;
+  for (size_t i = 0; i < text.size();) {
+    while (i < text.size() && is_blank(text[i])) ++i;
+    size_t j = i;
+    while (j < text.size() && !is_blank(text[j])) ++j;
+    if (j == i) break;
+    if (count == 4) return false;
+    items[count++] = text.substr(i, j - i);
+    i = j;
+  }
+  if (count == 0 || count > 3) return false;
+  // Each of the first two items: a keyword of an axis (or center, of
+  // either), or a length of the axis its place gives it.
+  enum Axis { kAny, kX, kY, kLength };
+  struct Item {
+    Axis axis = kLength;
+    double fraction = 0;  // keywords: the share of the box
+    std::string_view text;
+  };
+  auto read_item = [](std::string_view t) {
+    Item it;
+    it.text = t;
+    if (unit_is(t, "left")) it = {kX, 0, t};
+    else if (unit_is(t, "right")) it = {kX, 1, t};
+    else if (unit_is(t, "top")) it = {kY, 0, t};
+    else if (unit_is(t, "bottom")) it = {kY, 1, t};
+    else if (unit_is(t, "center")) it = {kAny, 0.5, t};
+    return it;
+  };
+  Item first = read_item(items[0]);
+  Item second = count > 1 ? read_item(items[1]) : Item{kAny, 0.5, {}};
+  // A vertical keyword first, or a horizontal one second: the pair is
+  // written y before x.
+  if (first.axis == kY || second.axis == kX) {
+    if (first.axis == kLength || second.axis == kLength) return false;  // a length in the wrong place
+    std::swap(first, second);
+  }
+  if (first.axis == kY || second.axis == kX) return false;  // two keywords of one axis
+  if (count == 3) {
+    double z;
+    if (items[2].back() == '%' || !read_length(items[2], LengthAxis::X, b, z)) return false;
+  }
+  const double w = b.viewportWidth > 0 ? b.viewportWidth : 0, h = b.viewportHeight > 0 ? b.viewportHeight : 0;
+  double ox, oy;
+  if (first.axis == kLength) {
+    if (!read_length(first.text, LengthAxis::X, b, ox)) return false;
+  } else {
+    ox = first.fraction * w;
+  }
+  if (second.axis == kLength) {
+    if (!read_length(second.text, LengthAxis::Y, b, oy)) return false;
+  } else {
+    oy = second.fraction * h;
+  }
+  x = ox;
+  y = oy;
+  return true;
 }
 
 }  // namespace svgscene

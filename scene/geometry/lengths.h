@@ -33,4 +33,11 @@ bool read_length(std::string_view text, LengthAxis axis, const LengthBasis& basi
 // The attribute read with read_length; def when absent or unreadable.
 double attr_length(const Node& el, std::string_view name, LengthAxis axis, const LengthBasis& basis, double def);
 
+// The point a "transform-origin" value names: one to three items (keywords
+// left, center, right, top, bottom, lengths, percentages; a third item, the
+// depth, is read and has no effect in the plane), keywords and percentages
+// taken of a reference box at the origin with the basis's viewport size.
+// False (outputs untouched) for an empty or malformed value.
+bool read_transform_origin(std::string_view text, const LengthBasis& basis, double& x, double& y);
+
 }  // namespace svgscene

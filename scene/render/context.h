@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -159,6 +160,13 @@ void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box, const Length
 // What lengths in the drawing's geometry are relative to: the root viewport
 // and a font size.
 LengthBasis length_basis(const Ctx& ctx, double fontSize = Style{}.fontSize);
+// The element's own transform as drawn: its "transform" about the point its
+// "transform-origin" names (keywords and percentages of the viewport).
+Mat3 own_transform(const Node& el, const LengthBasis& basis);
+inline Mat3 own_transform(const Ctx& ctx, const Node& el) { return own_transform(el, length_basis(ctx)); }
+// A transform t about the point a "transform-origin" value names; t itself
+// when the value is absent, malformed or names the origin.
+Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis);
 void apply_recolor(const Ctx& ctx, gfx::Paint& paint);
 void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& parentWorld, int depth);
 

@@ -73,11 +73,16 @@ std::pair<double, double> primitive_unit_scale(const FilterBuild& b) {
 }
 
 std::pair<gfx::ImageFilterRef, FilterColorSpace> resolve_filter_input(const FilterInput& in, const FilterBuild& b) {
-  // A result that is none stands for the source graphic.
-  auto orSource = [&](const gfx::ImageFilterRef& f) { return f ? f : b.source; };
+  // A result that is none (a primitive that could not be built) stands for
+  // the source graphic, whose pixels are sRGB whatever space that primitive
+  // would have worked in.
+  auto recorded = [&](const FilterResult& r) -> std::pair<gfx::ImageFilterRef, FilterColorSpace> {
+    if (!r.filter) return {b.source, FilterColorSpace::SRGB};
+    return {r.filter, r.colorSpace};
+  };
   switch (in.kind) {
     case FilterInput::Previous:
-      if (b.havePrevious) return {orSource(b.previous.filter), b.previous.colorSpace};
+      if (b.havePrevious) return recorded(b.previous);
       return {b.source, FilterColorSpace::SRGB};
     case FilterInput::SourceAlpha: {
       auto m = gfx::ColorFilter::ScaleMatrix(0, 0, 0, 1);
@@ -86,9 +91,9 @@ std::pair<gfx::ImageFilterRef, FilterColorSpace> resolve_filter_input(const Filt
     }
     case FilterInput::Named: {
       auto it = b.results.find(in.name);
-      if (it != b.results.end()) return {orSource(it->second.filter), it->second.colorSpace};
+      if (it != b.results.end()) return recorded(it->second);
       // A result no primitive before recorded is as if no input were named.
-      if (b.havePrevious) return {orSource(b.previous.filter), b.previous.colorSpace};
+      if (b.havePrevious) return recorded(b.previous);
       return {b.source, FilterColorSpace::SRGB};
     }
     default: return {b.source, FilterColorSpace::SRGB};

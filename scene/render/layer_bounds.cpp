@@ -117,7 +117,7 @@ bool BoundsWalk::use(const Node& el, const Style& s, Rect& out) {
     if (!effect_property(el, "filter").empty() && ctx.quality != 0 && !ctx.wireframe) return false;
     Rect r;
     if (!element(*ref, s, true, false, r)) return false;
-    inner = transform_rect(r, node_transform(*ref));
+    inner = transform_rect(r, own_transform(ctx, *ref));
   }
   out = transform_rect(inner, Mat3::translate(x, y));
   return true;
@@ -128,7 +128,7 @@ bool BoundsWalk::children(const Node& el, const Style& style, bool cacheable, Re
     if (!c.is_element()) continue;
     Rect r;
     if (!element(c, style, true, cacheable, r)) return false;
-    out.add_rect(transform_rect(r, node_transform(c)));
+    out.add_rect(transform_rect(r, own_transform(ctx, c)));
   }
   return true;
 }
@@ -192,7 +192,7 @@ bool BoundsWalk::element(const Node& el, const Style& parent, bool withFilter, b
       shapes = box;
     } else {
       for (const Node& c : el.children)
-        if (c.is_element()) subtree_shape_bounds(c, node_transform(c), shapes, length_basis(ctx));
+        if (c.is_element()) subtree_shape_bounds(c, own_transform(ctx, c), shapes, length_basis(ctx));
     }
     ok = own_filter(el, shapes, box);
   }

@@ -1,5 +1,6 @@
 // Masks: the masked element is drawn into a layer limited to the mask region;
-// the mask's content, drawn into a second layer, keeps it by its luminance.
+// the mask's content, drawn into a second layer, keeps it by its luminance
+// (or, with "mask-type" alpha, by its alpha).
 #include <algorithm>
 
 #include "scene/geometry/gfx_bridge.h"
@@ -47,15 +48,23 @@ void end_mask(Ctx& ctx, int pushed) {
   MaskScope scope = ctx.maskScopes.back();
   ctx.maskScopes.pop_back();
   gfx::Canvas& cv = *ctx.canvas;
-  std::array<float, 20> lum = color_matrix("luminanceToAlpha", {});
+  // "mask-type" alpha keeps the element by the content's alpha alone.
+  const bool alpha = lower_ascii(trim(style_property(*scope.mask, "mask-type").value_or(""))) == "alpha";
   gfx::Paint p;
   p.setBlendMode(gfx::BlendMode::DstIn);
-  p.setColorFilter(gfx::ColorFilter::MakeMatrix(lum.data()));
+  if (!alpha) {
+    std::array<float, 20> lum = color_matrix("luminanceToAlpha", {});
+    p.setColorFilter(gfx::ColorFilter::MakeMatrix(lum.data()));
+  }
   int sc = cv.saveLayer(&scope.region, &p);
   // The content is seen over opaque black, so that its luminance is weighted
   // by its coverage: half-transparent white keeps half, as white at half
   // luminance does.
-  cv.drawPaint(gfx::Paint(gfx::kColorBlack));
+  if (!alpha) cv.drawPaint(gfx::Paint(gfx::kColorBlack));
+  // A mask on the mask element masks its content (before its luminance is
+  // taken), with the masked element's box.
+  const int selfMasked = begin_mask(ctx, *scope.mask, scope.box);
+  cv.save();
   Mat3 content;
   if (lower_ascii(trim(scope.mask->attr("maskContentUnits"))) == "objectboundingbox") {
     const Rect& b = scope.box;
@@ -87,6 +96,8 @@ void end_mask(Ctx& ctx, int pushed) {
   ctx.nodeMode = mode;
   ctx.paintIntervals = iv;
   ctx.cullEnabled = cull;
+  cv.restore();
+  end_mask(ctx, selfMasked);
   cv.restoreToCount(sc);  // the content through its luminance, onto the element
   cv.restore();           // the element onto what lies below
   ctx.activeMasks.erase(scope.mask);

@@ -67,11 +67,17 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   double bw = emptyBox ? 0 : bbox.width(), bh = emptyBox ? 0 : bbox.height();
   double x, y, w, h;
   if (userUnits) {
-    auto lead = [&](const char* n) { return parse_number_or(trim(chain_attr(attrs, n)), 0); };
-    x = lead("x");
-    y = lead("y");
-    w = lead("width");
-    h = lead("height");
+    // Lengths with their units; percentages of the viewport.
+    const LengthBasis basis = length_basis(ctx);
+    auto lead = [&](const char* n, LengthAxis axis) {
+      const std::string t = trim(chain_attr(attrs, n));
+      double v;
+      return read_length(t, axis, basis, v) ? v : parse_number_or(t, 0);
+    };
+    x = lead("x", LengthAxis::X);
+    y = lead("y", LengthAxis::Y);
+    w = lead("width", LengthAxis::X);
+    h = lead("height", LengthAxis::Y);
   } else {
     auto frac = [&](const char* n) { return parse_number_or_percent(chain_attr(attrs, n), 0); };
     x = bx + frac("x") * bw;
@@ -82,7 +88,8 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   gfx::Rect tile = gfx::Rect::XYWH(float(x), float(y), float(w), float(h));
   if (!(tile.width() > 0) || !(tile.height() > 0) || !tile.isFinite()) return nullptr;
   // 5. The pattern transform.
-  Mat3 pt = parse_transform(chain_attr(attrs, "patternTransform"));
+  Mat3 pt = transform_about_origin(parse_transform(chain_attr(attrs, "patternTransform")),
+                                   style_property(pattern, "transform-origin"), length_basis(ctx));
   // 6. The content matrix. The content's coordinate system starts at the
   // tile's origin (x, y), whatever the units: a tile moved by "x" shows its
   // content moved with it.

@@ -84,7 +84,7 @@ void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const
     if (!b.empty()) box.add_rect(transform_rect(b, m));
   }
   for (const Node& c : el.children)
-    if (c.is_element()) shape_bounds_rec(c, affine_multiply(m, node_transform(c)), box, depth + 1, basis);
+    if (c.is_element()) shape_bounds_rec(c, affine_multiply(m, own_transform(c, basis)), box, depth + 1, basis);
 }
 
 bool is_shape_tag(int32_t t) { return t >= kTagPath && t <= kTagPolygon; }
@@ -98,6 +98,18 @@ void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box, const Length
 LengthBasis length_basis(const Ctx& ctx, double fontSize) {
   return LengthBasis{ctx.viewportWidth, ctx.viewportHeight, fontSize, ctx.rootFontSize, ctx.rootViewportWidth,
                      ctx.rootViewportHeight};
+}
+
+Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis) {
+  double ox = 0, oy = 0;
+  if (t.is_identity() || !origin || !read_transform_origin(*origin, basis, ox, oy) || (ox == 0 && oy == 0)) return t;
+  return Mat3::translate(ox, oy) * t * Mat3::translate(-ox, -oy);
+}
+
+Mat3 own_transform(const Node& el, const LengthBasis& basis) {
+  const Mat3 t = node_transform(el);
+  if (t.is_identity()) return t;
+  return transform_about_origin(t, style_property(el, "transform-origin"), basis);
 }
 
 Rect transform_rect(const Rect& r, const Mat3& m) {
@@ -268,7 +280,7 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
   for (const Node& c : n.children) {
     if (!c.is_element()) continue;
     SubtreeBounds cb =
-        world_bounds_rec(ctx, c, affine_multiply(m, node_transform(c)), depth + 1, stroke_reach(n, inherited));
+        world_bounds_rec(ctx, c, affine_multiply(m, own_transform(ctx, c)), depth + 1, stroke_reach(n, inherited));
     if (!cb.valid) {
       r.valid = false;
       break;
@@ -387,7 +399,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
     ctx.result->add_unsupported("nesting");
     return;
   }
-  const Mat3 own = node_transform(el);
+  const Mat3 own = own_transform(ctx, el);
   Mat3 W = affine_multiply(P, own);
   // 1. Culling.
   if (ctx.cullRect && ctx.cullEnabled) {
@@ -612,6 +624,31 @@ const Node* clip_path_of(const Ctx& ctx, const Node& el) {
 
 namespace {
 bool attr_set_not_none(const Node& el, std::string_view name) { return !effect_property(el, name).empty(); }
+
+// The boxes of the texts and sized images a group holds (through nested
+// groups and links), added to box in the group's user space: a group of
+// text or pictures alone has a box for its filter, clip path and mask.
+void add_text_and_image_boxes(Ctx& ctx, const Node& el, const Style& style, const Mat3& m, Rect& box, int depth) {
+  if (depth > kMaxTreeDepth) return;
+  for (const Node& c : el.children) {
+    if (!c.is_element() || is_display_none(c)) continue;
+    const std::string ln = lower_ascii(local_name(c.name));
+    const Mat3 cm = affine_multiply(m, own_transform(ctx, c));
+    if (c.tag == kTagText || ln == "text") {
+      const Rect b = text_element_box(ctx, c, style);
+      if (!b.empty()) box.add_rect(transform_rect(b, cm));
+    } else if (c.tag == kTagImage) {
+      const LengthBasis basis = length_basis(ctx);
+      const double w = attr_length(c, "width", LengthAxis::X, basis, 0), h = attr_length(c, "height", LengthAxis::Y, basis, 0);
+      if (w > 0 && h > 0) {
+        const double x = attr_length(c, "x", LengthAxis::X, basis, 0), y = attr_length(c, "y", LengthAxis::Y, basis, 0);
+        box.add_rect(transform_rect(Rect{x, y, x + w, y + h}, cm));
+      }
+    } else if (c.tag == kTagG || ln == "a") {
+      add_text_and_image_boxes(ctx, c, resolve_style(style, c, length_basis(ctx)), cm, box, depth + 1);
+    }
+  }
+}
 }  // namespace
 
 void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth) {
@@ -619,9 +656,11 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
   bool wantsBox = attr_set_not_none(el, "filter") || attr_set_not_none(el, "clip-path") ||
                   attr_set_not_none(el, "mask");
   Rect box;
-  if (wantsBox)
+  if (wantsBox) {
     for (const Node& c : el.children)
-      if (c.is_element()) subtree_shape_bounds(c, node_transform(c), box, length_basis(ctx));
+      if (c.is_element()) subtree_shape_bounds(c, own_transform(ctx, c), box, length_basis(ctx));
+    add_text_and_image_boxes(ctx, el, style, Mat3{}, box, 0);
+  }
   bool filterPushed = false;
   if (!ctx.wireframe && attr_set_not_none(el, "filter")) filterPushed = push_filter_layer(ctx, el, box);
   int clipSave = -1;
@@ -874,9 +913,9 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
       m = affine_multiply(m, viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
                                          parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio"))));
     for (const Node& c : ref->children)
-      if (c.is_element()) subtree_shape_bounds(c, affine_multiply(m, node_transform(c)), box, length_basis(ctx));
+      if (c.is_element()) subtree_shape_bounds(c, affine_multiply(m, own_transform(ctx, c)), box, length_basis(ctx));
   } else if (clip || wantsMask) {
-    subtree_shape_bounds(*ref, affine_multiply(Mat3::translate(x, y), node_transform(*ref)), box, length_basis(ctx));
+    subtree_shape_bounds(*ref, affine_multiply(Mat3::translate(x, y), own_transform(ctx, *ref)), box, length_basis(ctx));
   }
   if (clip) {
     applyClip(ctx, *clip, box);
@@ -936,7 +975,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     bool filterPushed = false;
     if (attr_set_not_none(use, "filter")) {
       Rect box;
-      subtree_shape_bounds(*ref, node_transform(*ref), box, length_basis(ctx));
+      subtree_shape_bounds(*ref, own_transform(ctx, *ref), box, length_basis(ctx));
       filterPushed = push_filter_layer(ctx, use, box);
     }
     ctx.cullEnabled = false;
@@ -1047,7 +1086,7 @@ struct DrawFrame {
     ctx.clipPropsCache = &clipProps;
     ctx.usesHeld = &usesHeld;
     ctx.inheritedColors = &inheritedColors;
-    rootTransform = node_transform(root);
+    rootTransform = own_transform(ctx, root);
     rootStyle = resolve_style(Style{}, root, length_basis(ctx));
     ctx.rootFontSize = rootStyle.fontSize;
   }
@@ -1205,7 +1244,7 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
     Style style = f.rootStyle;
     for (const Node* a : p.above) {
       style = resolve_style(style, *a, length_basis(ctx));
-      P = affine_multiply(P, node_transform(*a));
+      P = affine_multiply(P, own_transform(ctx, *a));
     }
     if (!P.is_identity()) canvas->concat(to_skmatrix(P));
     ctx.treeDepth = int(p.above.size());

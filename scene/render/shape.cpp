@@ -295,6 +295,21 @@ double marker_angle(const std::string& text) {
   return v;
 }
 double angle_of(Point d) { return std::atan2(d.y, d.x); }
+
+// "overflow: inherit" on a marker: the value of the nearest ancestor that
+// declares one other than inherit; an ancestor that declares none has the
+// initial value, visible.
+std::string inherited_overflow(const Ctx& ctx, const Node& marker) {
+  std::vector<const Node*> chain;
+  if (!ctx.root || marker.nid == 0 || !node_chain(*ctx.root, marker.nid, chain)) return "visible";
+  for (size_t i = chain.size(); i-- > 0;) {
+    if (chain[i] == &marker || chain[i]->nid == marker.nid) continue;
+    std::string v = lower_ascii(trim(style_property(*chain[i], "overflow").value_or("")));
+    if (v.empty()) return "visible";
+    if (v != "inherit") return v;
+  }
+  return "visible";
+}
 }  // namespace
 
 std::vector<MarkerVertex> marker_vertices(const PathData& path) {
@@ -449,7 +464,8 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
       rx = sx * (refX - vx0) + tx;
       ry = sy * (refY - vy0) + ty;
     }
-    const std::string overflow = lower_ascii(trim(style_property(*mk, "overflow").value_or("")));
+    std::string overflow = lower_ascii(trim(style_property(*mk, "overflow").value_or("")));
+    if (overflow == "inherit") overflow = inherited_overflow(ctx, *mk);
     bool clips = overflow != "auto" && overflow != "visible";
     int sc = cv.save();
     cv.translate(vx.x, vx.y);
@@ -579,7 +595,7 @@ void clip_outline(const Ctx& ctx, const Node& clipPath, const Mat3& m, const Rec
                   int depth) {
   // The clip path's own transform maps its coordinate system (after the
   // bounding-box units) into the user space of the clipped element.
-  Mat3 base = affine_multiply(m, node_transform(clipPath));
+  Mat3 base = affine_multiply(m, own_transform(ctx, clipPath));
   if (lower_ascii(trim(clipPath.attr("clipPathUnits"))) == "objectboundingbox") {
     double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
     double x = bbox.empty() ? 0 : bbox.xmin, y = bbox.empty() ? 0 : bbox.ymin;
@@ -612,7 +628,7 @@ void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const Clip
   if (is_display_none(c) || !passes_conditions(c)) return;
   ClipProps props = inherited;
   apply_clip_props(c, props);
-  Mat3 cm = affine_multiply(m, node_transform(c));
+  Mat3 cm = affine_multiply(m, own_transform(ctx, c));
   const Node* shape = &c;
   if (c.tag == kTagUse) {
     std::string_view h = href_of(c);
@@ -623,7 +639,7 @@ void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const Clip
     const LengthBasis b = length_basis(ctx);
     cm = affine_multiply(affine_multiply(cm, Mat3::translate(attr_length(c, "x", LengthAxis::X, b, 0),
                                                              attr_length(c, "y", LengthAxis::Y, b, 0))),
-                         node_transform(*shape));
+                         own_transform(ctx, *shape));
   }
   if (!props.visible) return;
   gfx::Path own;
@@ -825,7 +841,13 @@ gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& first, const Rect& bbo
   gfx::TileMode tile = spread == "repeat" ? gfx::TileMode::Repeat
                        : spread == "reflect" ? gfx::TileMode::Mirror
                                              : gfx::TileMode::Clamp;
-  Mat3 gt = parse_transform(gradient_attr(inh, "gradientTransform", ""));
+  // The transform turns about the gradient's "transform-origin", in the
+  // gradient's own units: in bounding-box units keywords and percentages are
+  // of the unit box.
+  LengthBasis originBasis = length_basis(ctx);
+  if (!userSpace) originBasis.viewportWidth = originBasis.viewportHeight = 1;
+  Mat3 gt = transform_about_origin(parse_transform(gradient_attr(inh, "gradientTransform", "")),
+                                   style_property(first, "transform-origin"), originBasis);
   double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
   Mat3 local = gt;
   if (!userSpace) {

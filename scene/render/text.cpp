@@ -58,7 +58,38 @@ Rect lines_box(TextEngine& engine, const std::vector<TextChunk>& chunks) {
   return box;
 }
 
+// The box of a text's laid-out lines (straight text) or of its glyph
+// outlines (text on a path), in its user space; s is its resolved style.
+Rect laid_text_box(Ctx& ctx, TextEngine& engine, const Node& el, const Style& s, double x0, double y0) {
+  Rect box;
+  if (has_text_path(el)) {
+    if (ctx.root)
+      for (const OutlinePiece& piece : text_outline_pieces(*ctx.root, el)) box.add_rect(path_bounds(parse_path(piece.d)));
+    return box;
+  }
+  DrawResult scratch;
+  DrawResult* real = ctx.result;
+  ctx.result = &scratch;
+  std::vector<TextChunk> probe;
+  int index = -1;
+  double x = x0, y = y0;
+  collect_text_chunks(ctx, el, s, probe, index, x, y);
+  trim_text_end(probe);
+  ctx.result = real;
+  return lines_box(engine, probe);
+}
+
 }  // namespace
+
+Rect text_element_box(Ctx& ctx, const Node& el, const Style& parent) {
+  TextEngine* engine = shared_usable_text_engine();
+  if (!engine) return {};
+  Style s = resolve_style(parent, el, length_basis(ctx));
+  s.baselineShiftKind = 0;
+  const LengthBasis basis = length_basis(ctx, s.fontSize);
+  return laid_text_box(ctx, *engine, el, s, text_position(el, "x", LengthAxis::X, basis, 0),
+                       text_position(el, "y", LengthAxis::Y, basis, 0));
+}
 
 void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world) {
   Style s = resolve_style(parent, el, length_basis(ctx));
@@ -93,24 +124,7 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
 
   // The box of the text's laid-out lines (straight text) or of its glyph
   // outlines (text on a path), in its user space.
-  auto text_box = [&]() {
-    Rect box;
-    if (has_text_path(el)) {
-      if (ctx.root)
-        for (const OutlinePiece& piece : text_outline_pieces(*ctx.root, el)) box.add_rect(path_bounds(parse_path(piece.d)));
-      return box;
-    }
-    DrawResult scratch;
-    DrawResult* real = ctx.result;
-    ctx.result = &scratch;
-    std::vector<TextChunk> probe;
-    int index = -1;
-    double x = x0, y = y0;
-    collect_text_chunks(ctx, el, s, probe, index, x, y);
-    trim_text_end(probe);
-    ctx.result = real;
-    return lines_box(*engine, probe);
-  };
+  auto text_box = [&]() { return laid_text_box(ctx, *engine, el, s, x0, y0); };
 
   // A filter, clip path and mask hold for the whole text, with its box as
   // their bounding box, as they do for groups.

@@ -221,7 +221,9 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
     if (child.is_element()) {
       const std::string ln = lower_ascii(local_name(child.name));
       if (is_tspan(child, ln)) {
-        if (is_display_none(child)) continue;  // not rendered, and takes no room
+        // Not rendered, and takes no room: hidden by display, or failing its
+        // conditions (systemLanguage, requiredExtensions).
+        if (is_display_none(child) || !passes_conditions(child)) continue;
         if (ctx.treeDepth + depth + 1 >= kMaxTreeDepth) {
           ctx.result->add_unsupported("nesting");
           continue;

@@ -84,6 +84,9 @@ TextEngine* shared_usable_text_engine();
 
 // Draws a text element (parent style, world matrix including its own transform).
 void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world);
+// The box of a text element's laid-out lines, or of its glyph outlines on a
+// path, in its user space (visible or not); empty without a text engine.
+Rect text_element_box(Ctx& ctx, const Node& el, const Style& parent);
 
 // The outlines of a text element as the renderer lays it out, for Create
 // Outlines; empty when the node is not a text element, is hidden, or no

@@ -248,6 +248,21 @@ TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
     EXPECT_EQ(r.result.unsupported.count("filter-primitive") != 0, c.tallied);
     EXPECT_EQ(r.at(50, 50), 0xFF0000FFu);
   }
+  // What cannot be built stands for the source graphic, in sRGB: read on by
+  // a primitive working in linearRGB (the default), by position or by name,
+  // the grey comes out as it went in, not brightened by a conversion it never
+  // had.
+  for (const char* chain : {R"svg(<feMorphology radius="-1"/><feOffset dx="0"/>)svg",
+                            R"svg(<feGaussianBlur stdDeviation="-1" result="a"/><feFlood flood-color="red"/>
+                                  <feOffset in="a"/>)svg"}) {
+    SCOPED_TRACE(chain);
+    uint32_t px = pixel(doc(std::string("<filter id='f'>") + chain +
+                            "</filter><rect x='20' y='20' width='60' height='60' fill='rgb(128,128,128)' "
+                            "filter='url(#f)'/>"),
+                        50, 50);
+    EXPECT_NEAR(int(px & 0xFF), 128, 2);
+    EXPECT_EQ(alpha(px), 255);
+  }
   // A kernel larger than the renderer convolves with is reported.
   std::string kernel = "1";
   for (int i = 1; i < 1600; ++i) kernel += " 1";

@@ -70,6 +70,45 @@ TEST(Masks, LuminanceWeightedByCoverage) {
   }
 }
 
+TEST(Masks, AlphaTypeAndMasksOnMasks) {
+  // "mask-type" alpha (attribute or style declaration) keeps the element by
+  // the content's alpha: half-transparent black keeps half (by luminance it
+  // would keep nothing); luminance is the default.
+  struct Case {
+    const char* maskAttrs;
+    int alpha;
+  } cases[] = {
+      {R"(mask-type="alpha")", 128},
+      {R"(style="mask-type: alpha")", 128},
+      {R"(mask-type="luminance")", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maskAttrs);
+    auto r = rtest::render_svg(mask_pattern_mesh_doc(std::string("<mask id='m' ") + c.maskAttrs +
+                                                     "><rect width='100' height='100' fill='black' opacity='0.5'/></mask>"
+                                                     "<rect width='100' height='100' fill='blue' mask='url(#m)'/>"),
+                               100, 100);
+    EXPECT_NEAR(mask_pattern_mesh_alpha(r.at(50, 50)), c.alpha, 1);
+  }
+  // A mask on a mask element masks that mask's content: white content kept
+  // only on the left half by the inner mask keeps the element there.
+  auto nested = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<mask id="half" maskUnits="userSpaceOnUse" x="0" y="0" width="50" height="100">
+      <rect width="100" height="100" fill="white"/></mask>
+      <mask id="m" mask="url(#half)"><rect width="100" height="100" fill="white"/></mask>
+      <rect width="100" height="100" fill="blue" mask="url(#m)"/>)svg"),
+                                  100, 100);
+  EXPECT_EQ(nested.at(25, 50), 0xFF0000FFu);
+  EXPECT_EQ(nested.at(75, 50), 0u);
+  EXPECT_EQ(nested.result.masksApplied, 2);
+  // A mask that masks itself is cut there and still applies.
+  auto self = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<mask id="m" mask="url(#m)"><rect width="100" height="100" fill="white"/></mask>
+      <rect width="100" height="100" fill="blue" mask="url(#m)"/>)svg"),
+                                100, 100);
+  EXPECT_EQ(self.at(50, 50), 0xFF0000FFu);
+  EXPECT_EQ(self.result.unsupported.at("mask-recursive"), 1);
+}
+
 TEST(Masks, UnresolvedRecursiveAndBounded) {
   auto wrong = rtest::render_svg(mask_pattern_mesh_doc(R"svg(<g id="g"/><rect width="10" height="10" mask="url(#g)"/>)svg"), 100, 100);
   EXPECT_EQ(wrong.result.unsupported.at("mask-unresolved"), 1);

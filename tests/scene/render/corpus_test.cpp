@@ -15,7 +15,7 @@ namespace {
 
 // Passes reached over the 422 in-scope shared tests; raise it when the
 // renderer improves.
-constexpr int kMinimumPasses = 388;
+constexpr int kMinimumPasses = 391;
 
 // Passes reached over the whole suite and per category (text is drawn by
 // the text engine and counted only in the whole).
@@ -24,13 +24,13 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 791},
-    {"tests/filters/", 181},
-    {"tests/masking/", 47},
-    {"tests/paint-servers/", 84},
-    {"tests/painting/", 147},
-    {"tests/shapes/", 70},
-    {"tests/structure/", 118},
+    {"", 816},
+    {"tests/filters/", 182},
+    {"tests/masking/", 52},
+    {"tests/paint-servers/", 85},
+    {"tests/painting/", 149},
+    {"tests/shapes/", 72},
+    {"tests/structure/", 132},
     {"tests/structure/image/", 25},
 };
 

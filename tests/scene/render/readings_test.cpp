@@ -87,6 +87,16 @@ TEST(Lengths, InShapesImagesAndGradients) {
   // An ellipse without ry takes rx.
   auto ellipse = rtest::render_svg(doc(R"svg(<ellipse cx="50" cy="50" rx="20" fill="blue"/>)svg"), 200, 100);
   EXPECT_EQ(ellipse.at(50, 65), 0xFF0000FFu);
+  // A negative radius is invalid, so auto as well: it takes the other one.
+  for (const char* radii : {R"(rx="-5" ry="20")", R"(rx="20" ry="-5")", R"(rx="bad" ry="20")"}) {
+    SCOPED_TRACE(radii);
+    auto r = rtest::render_svg(doc(std::string("<ellipse cx=\"50\" cy=\"50\" ") + radii + " fill=\"blue\"/>"), 200, 100);
+    EXPECT_EQ(r.at(50, 65), 0xFF0000FFu);
+    EXPECT_EQ(r.at(65, 50), 0xFF0000FFu);
+  }
+  // Both negative: nothing.
+  EXPECT_EQ(rtest::render_svg(doc(R"svg(<ellipse cx="50" cy="50" rx="-20" ry="-20" fill="blue"/>)svg"), 200, 100).at(50, 50),
+            0u);
   // User-space gradient coordinates in percentages of the viewport.
   auto grad = rtest::render_svg(doc(R"svg(<linearGradient id="g" gradientUnits="userSpaceOnUse" x1="0" x2="50%">
       <stop offset="0" stop-color="black"/><stop offset="1" stop-color="white"/></linearGradient>
@@ -177,6 +187,45 @@ TEST(Markers, EverySubpathAndTurningBack) {
   EXPECT_EQ(r.at(175, 20), 0u);
 }
 
+TEST(Markers, OverflowInheritTakesTheAncestorsValue) {
+  // A 4 x 4 marker box with content reaching 10 units: clipped by default
+  // and by hidden; "inherit" takes the value of the nearest ancestor that
+  // declares one, or the initial visible when none does.
+  struct Case {
+    const char* groupAttrs;
+    const char* overflow;
+    bool clips;
+  } cases[] = {
+      {"", "", true},
+      {"", R"(overflow="inherit")", false},
+      {R"(overflow="hidden")", R"(overflow="inherit")", true},
+      {R"(overflow="visible")", R"(style="overflow: inherit")", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.groupAttrs) + " " + c.overflow);
+    auto r = rtest::render_svg(doc(std::string("<g ") + c.groupAttrs + "><marker id='m' markerWidth='4' markerHeight='4' " +
+                                   c.overflow +
+                                   " markerUnits='userSpaceOnUse'><rect width='10' height='10' fill='red'/></marker></g>"
+                                   "<path d='M50 50 L150 50' marker-start='url(#m)'/>"),
+                               200, 100);
+    EXPECT_EQ(r.at(52, 52), 0xFFFF0000u);
+    EXPECT_EQ(r.at(57, 57), c.clips ? 0u : 0xFFFF0000u);
+  }
+}
+
+TEST(Patterns, UserSpaceTilesReadLengthsAndPercentages) {
+  // A tile 10% of the 200 x 100 viewport wide and high (20 x 10) at 5%, 10%:
+  // its content, a 10 x 10 square, repeats every 20 units from x = 10.
+  auto r = rtest::render_svg(doc(R"svg(<pattern id="p" patternUnits="userSpaceOnUse" x="5%" y="10%" width="10%" height="10%">
+      <rect width="10" height="10" fill="blue"/></pattern>
+      <rect width="200" height="100" fill="url(#p)"/>)svg"),
+                             200, 100);
+  EXPECT_EQ(r.at(12, 12), 0xFF0000FFu);
+  EXPECT_EQ(r.at(25, 12), 0u);
+  EXPECT_EQ(r.at(32, 15), 0xFF0000FFu);
+  EXPECT_EQ(r.at(8, 12), 0u);
+}
+
 TEST(Conditions, SwitchAndSystemLanguage) {
   auto sw = rtest::render_svg(doc(R"svg(<switch>
       <!-- comments are skipped -->
@@ -197,4 +246,62 @@ TEST(Conditions, SwitchAndSystemLanguage) {
                                 20, 20);
   EXPECT_EQ(lang.at(5, 5), 0u);
   EXPECT_EQ(lang.at(15, 5), 0xFF00FF00u);
+}
+
+TEST(TransformOrigin, ReadsKeywordsLengthsAndPercentages) {
+  const LengthBasis b{200, 100, 10};
+  struct Case {
+    const char* text;
+    bool ok;
+    double x, y;
+  } cases[] = {
+      {"center", true, 100, 50},       {"left", true, 0, 50},         {"top", true, 100, 0},
+      {"right bottom", true, 200, 100}, {"bottom right", true, 200, 100}, {"center top", true, 100, 0},
+      {"10px 20%", true, 10, 20},      {"25%", true, 50, 50},         {"1em 2 3", true, 10, 2},
+      {" 5  6 ", true, 5, 6},          {"top 10px", false, 0, 0},     {"left right", false, 0, 0},
+      {"1 2 3%", false, 0, 0},         {"1 2 3 4", false, 0, 0},      {"", false, 0, 0},
+      {"middle", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double x = -1, y = -1;
+    ASSERT_EQ(read_transform_origin(c.text, b, x, y), c.ok);
+    if (c.ok) {
+      EXPECT_NEAR(x, c.x, 1e-9);
+      EXPECT_NEAR(y, c.y, 1e-9);
+    }
+  }
+}
+
+TEST(TransformOrigin, TurnsShapesClipPathsAndGradientsAboutIt) {
+  // Scaled by 2 about the viewport's centre (100, 50): the 40 x 40 square at
+  // (80, 30) covers 60..140 x 10..90 (about the user-space origin it would lie
+  // at 160..240 x 60..140). A style declaration beats the attribute.
+  auto shape = rtest::render_svg(
+      doc(R"svg(<rect x="80" y="30" width="40" height="40" fill="blue" transform="scale(2)" transform-origin="center"/>
+      <rect x="0" y="0" width="10" height="10" fill="red" transform="scale(2)" transform-origin="left top"
+            style="transform-origin: 100px 100px"/>)svg"),
+      200, 100);
+  EXPECT_EQ(shape.at(62, 12), 0xFF0000FFu);
+  EXPECT_EQ(shape.at(138, 88), 0xFF0000FFu);
+  EXPECT_EQ(shape.at(5, 5), 0u);  // the red square lies at -100..-80
+  // A clip path's transform turns about the origin too: the clip square
+  // 0..50 scaled by 2 about (50, 50) clips to -50..50.
+  auto clip = rtest::render_svg(doc(R"svg(<clipPath id="c" transform="scale(2)" transform-origin="50 50">
+      <rect width="50" height="50"/></clipPath>
+      <rect width="200" height="100" fill="blue" clip-path="url(#c)"/>)svg"),
+                                200, 100);
+  EXPECT_EQ(clip.at(5, 5), 0xFF0000FFu);
+  EXPECT_EQ(clip.at(45, 45), 0xFF0000FFu);
+  EXPECT_EQ(clip.at(55, 45), 0u);
+  // In bounding-box units the origin is in the box's units, its keywords of
+  // the unit box: scale(0.5) about the centre runs the ramp over 0.25..0.75
+  // of the box, so its middle is half grey (about the corner it would be
+  // white there).
+  auto grad = rtest::render_svg(doc(R"svg(<linearGradient id="g" gradientTransform="scale(0.5)" transform-origin="center">
+      <stop offset="0" stop-color="black"/><stop offset="1" stop-color="white"/></linearGradient>
+      <rect width="100" height="100" fill="url(#g)"/>)svg"),
+                                200, 100);
+  EXPECT_NEAR(int(grad.at(50, 50) & 0xFF), 128, 4);
+  EXPECT_EQ(grad.at(10, 50), 0xFF000000u);
 }

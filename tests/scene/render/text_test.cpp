@@ -192,6 +192,17 @@ TEST(TextCollection, BaselineShiftsAddUpDownTheSpans) {
   }
 }
 
+// A span whose conditions fail is not rendered and takes no room, its
+// position included; one whose language matches is.
+TEST(TextCollection, SpansFailingTheirConditionsAreLeftOut) {
+  Collected got = collect(R"svg(<svg><text id="t" x="10" y="20">a<tspan x="50" systemLanguage="ru">b</tspan>)svg"
+                          R"svg(<tspan systemLanguage="fr, en-US">c</tspan><tspan requiredExtensions="http://x">d</tspan>)svg"
+                          R"svg(e</text></svg>)svg");
+  ASSERT_EQ(got.chunks.size(), 1u);
+  EXPECT_EQ(texts(got.chunks[0]), "a|c|e|");
+  EXPECT_EQ(got.chunks[0].x, 10);
+}
+
 // The white space that ends a text element takes no room, up to a run
 // that preserves its spaces.
 TEST(TextCollection, TrailingWhiteSpaceIsDropped) {
@@ -456,6 +467,32 @@ TEST(TextEffects, ClipPathMaskAndFilterHoldForTheText) {
   };
   same_cut(straight);
   same_cut(on_path);
+  // A group holding only text (through a nested group, a hidden one
+  // included) or only a picture has the box of what it holds for its
+  // effects: a filter in the default bounding-box region and a clip path in
+  // its units keep the text instead of losing it to an empty box.
+  const auto grouped = [&](const std::string& groupAttrs, const std::string& content) {
+    return render_svg(defs + "<g " + groupAttrs + R"svg( font-family="Noto Sans" font-size="24"><g>)svg" + content +
+                          "</g></g></svg>",
+                      120, 60);
+  };
+  const std::string text = R"svg(<text x="10" y="45">HHHHH</text>)svg";
+  auto plainGroup = grouped("", text), floodGroup = grouped(R"x(filter="url(#flood)")x", text),
+       halfGroup = grouped(R"x(clip-path="url(#half)")x", text),
+       hiddenGroup = grouped(R"x(clip-path="url(#half)")x",
+                             text + R"svg(<text x="10" y="45" visibility="hidden">HHHHHHHHHHHH</text>)svg");
+  EXPECT_EQ(ink_columns(plainGroup, 120, 60, is_dark), ink);
+  EXPECT_GT(ink_columns(floodGroup, 120, 60, is_red).second, 80);
+  const auto half = ink_columns(halfGroup, 120, 60, is_dark);
+  EXPECT_EQ(half.first, ink.first);
+  EXPECT_NEAR(half.second, (ink.first + ink.second) / 2, 3);
+  // The hidden text widens the box.
+  EXPECT_GT(ink_columns(hiddenGroup, 120, 60, is_dark).second, half.second + 10);
+  auto picture = render_svg(defs + R"svg(<g filter="url(#flood)"><image x="20" y="10" width="30" height="20"
+      href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAYAAACp8Z5+AAAAHUlEQVR4nGP4z8DwH4QZFkAxhgCUDwQMDSCMIQAACMIgZQn9nKgAAAAASUVORK5CYII="/></g></svg>)svg",
+                            120, 60);
+  EXPECT_TRUE(is_red(picture.at(35, 20)));
+  EXPECT_EQ(picture.at(55, 20), 0u);
 }
 
 // Letter spacing is not added after the letters of a cursive script, so
