@@ -95,7 +95,10 @@ bool previewShiftKeepBlocks(gfx::Surface& s, const gfx::Rect& region, size_t cap
   return true;
 }
 
-void previewShiftLayBlocks(const VXMShiftBlocks& L, uint32_t* dst, size_t stride, int w, int h, int kx, int ky) {
+// Flattened, so that the blend of a whole block is the fixed step inlined
+// here rather than a call of the general loop.
+[[gnu::flatten]] void previewShiftLayBlocks(const VXMShiftBlocks& L, uint32_t* dst, size_t stride, int w, int h,
+                                            int kx, int ky) {
   constexpr int K = VXMShiftBlocks::kWidth;
   const long ox = long(L.region.left) + kx, oy = long(L.region.top) + ky;
   const size_t count = L.blocks.size();
