@@ -60,10 +60,81 @@ int ghostUsableCores() {
 
 }  // namespace
 
+bool previewShiftKeepBlocks(gfx::Surface& s, const gfx::Rect& region, size_t cap, VXMShiftBlocks* out,
+                            const VXMPixelRect* part) {
+  constexpr int K = VXMShiftBlocks::kWidth;
+  *out = VXMShiftBlocks{};
+  const size_t stride = s.rowBytes() / sizeof(uint32_t);
+  VXMPixelRect p{0, 0, s.width(), s.height()};
+  if (part)
+    p = {std::clamp(part->left, 0, s.width()), std::clamp(part->top, 0, s.height()),
+         std::clamp(part->right, 0, s.width()), std::clamp(part->bottom, 0, s.height())};
+  const size_t each = K * sizeof(uint32_t) + sizeof(VXMShiftBlocks::Block);
+  for (int y = p.top; y < p.bottom; ++y) {
+    const uint32_t* row = s.pixels() + size_t(y) * stride;
+    for (int x = p.left; x < p.right;) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      if ((out->blocks.size() + 1) * each > cap) {
+        *out = VXMShiftBlocks{};
+        return false;
+      }
+      out->blocks.push_back({y, x});
+      const int n = std::min(K, p.right - x);
+      out->px.insert(out->px.end(), row + x, row + x + n);
+      out->px.insert(out->px.end(), size_t(K - n), 0u);
+      x += K;
+    }
+  }
+  out->blocks.shrink_to_fit();
+  out->px.shrink_to_fit();
+  out->region = region;
+  out->valid = true;
+  return true;
+}
+
+// Flattened, so that the blend of a whole block is the fixed step inlined
+// here rather than a call of the general loop.
+[[gnu::flatten]] void previewShiftLayBlocks(const VXMShiftBlocks& L, uint32_t* dst, size_t stride, int w, int h,
+                                            int kx, int ky) {
+  constexpr int K = VXMShiftBlocks::kWidth;
+  const long ox = long(L.region.left) + kx, oy = long(L.region.top) + ky;
+  const size_t count = L.blocks.size();
+  const uint32_t* px = L.px.data();
+  // The blocks of a thin outline lie a row apart, each in a frame line of
+  // its own that no longer sits in the processor's nearest caches: the
+  // lines of the blocks ahead are asked for early, so that their reads
+  // overlap.
+  constexpr size_t kAhead = 64;
+  for (size_t i = 0; i < count; ++i, px += K) {
+    if (i + kAhead < count) {
+      const VXMShiftBlocks::Block& a = L.blocks[i + kAhead];
+      const long y = oy + a.y, x = std::max(std::min(ox + a.x, long(w) - K), 0L);
+      if (y >= 0 && y < h) {
+        __builtin_prefetch(dst + size_t(y) * stride + size_t(x), 1);
+        __builtin_prefetch(dst + size_t(y) * stride + size_t(x) + K - 1, 1);
+      }
+    }
+    const VXMShiftBlocks::Block& b = L.blocks[i];
+    const long y = oy + b.y, x = ox + b.x;
+    if (y < 0 || y >= h) continue;
+    uint32_t* d = dst + size_t(y) * stride;
+    if (x >= 0 && x + K <= w) {
+      vxm_lay_over(px, d + x, K, 0x7F);  // one fixed step
+      continue;
+    }
+    // Cut to the frame.
+    const long from = std::max(x, 0L), to = std::min(x + long(K), long(w));
+    if (from < to) vxm_lay_over(px + (from - x), d + from, size_t(to - from), 0x7F);
+  }
+}
+
 // The move ghost's outlines, one layer a colour in their order, stroked at
 // the whole device offset (bx, by) for a view of w x h and a line width.
 struct VXMGhostMoveLayer {
-  std::vector<VXMPreviewShiftLayer> layers;
+  std::vector<VXMShiftBlocks> layers;
   gfx::Rect region;
   long bx = 0, by = 0;
   int w = 0, h = 0;
@@ -78,8 +149,8 @@ int VXMSkiaView::ghostThreads() const {
 size_t VXMSkiaView::ghostMoveLayerBytes() const { return ghostMoveLayer_ ? ghostMoveLayer_->bytes : 0; }
 
 // Strokes the move ghost's outlines, one layer a colour, into the region of
-// G at the whole device offset (rx, ry) and keeps their runs, in at most cap
-// bytes (false past it). The region is cut into bands of rows stroked on
+// G at the whole device offset (rx, ry) and keeps their pixels in blocks
+// (VXMShiftBlocks), in at most cap bytes (false past it). The region is cut into bands of rows stroked on
 // the processors the process may use, each into a surface of its own rows
 // with the whole region as the cull area and the runs far from the band
 // bridged (gfx::Canvas::setStrokeBridging), so that Cairo meets the edges it
@@ -97,7 +168,7 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
   struct Band {
     size_t colour = 0;
     int top = 0, bottom = 0;  // rows of the region
-    VXMPreviewShiftLayer kept;
+    VXMShiftBlocks kept;
   };
   std::vector<Band> bands;
   std::vector<VXMPixelRect> parts(ghostEdgePaths_.size());
@@ -143,7 +214,7 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
       c->translate(-region.left + double(rx), -region.top - double(B.top) + double(ry));
       c->drawPath(ghostEdgePaths_[B.colour].second, paints[B.colour]);
       const VXMPixelRect read{part.left, 0, part.right, n};
-      if (!previewShiftKeep(*s, region, cap, &B.kept, &read)) over = true;
+      if (!previewShiftKeepBlocks(*s, region, cap, &B.kept, &read)) over = true;
       uint32_t* p = s->pixels();
       for (int y = 0; y < n; ++y) std::fill_n(p + size_t(y) * size_t(RW) + size_t(part.left), size_t(part.right - part.left), 0u);
     }
@@ -152,32 +223,30 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
   const size_t workers = std::min(size_t(threads), std::max<size_t>(bands.size(), 1));
   VXMTileCache::runJobs(workers, int(workers), work);
   if (over) return false;
-  // The bands' runs, in their order, are the layer's.
-  G.layers.assign(ghostEdgePaths_.size(), VXMPreviewShiftLayer{});
+  // The bands' blocks, in their order, are the layer's.
+  G.layers.assign(ghostEdgePaths_.size(), VXMShiftBlocks{});
   size_t bytes = 0;
-  for (VXMPreviewShiftLayer& L : G.layers) L.region = region, L.valid = true;
+  for (VXMShiftBlocks& L : G.layers) L.region = region, L.valid = true;
   for (size_t i = 0; i < bands.size(); ++i) {
-    VXMPreviewShiftLayer& L = G.layers[bands[i].colour];
-    const VXMPreviewShiftLayer& k = bands[i].kept;
-    if (L.runs.empty() && L.px.empty()) {
-      size_t nr = 0, np = 0;
+    VXMShiftBlocks& L = G.layers[bands[i].colour];
+    const VXMShiftBlocks& k = bands[i].kept;
+    if (L.blocks.empty() && L.px.empty()) {
+      size_t nb = 0, np = 0;
       for (size_t j = i; j < bands.size() && bands[j].colour == bands[i].colour; ++j)
-        nr += bands[j].kept.runs.size(), np += bands[j].kept.px.size();
-      L.runs.reserve(nr);
+        nb += bands[j].kept.blocks.size(), np += bands[j].kept.px.size();
+      L.blocks.reserve(nb);
       L.px.reserve(np);
     }
-    const uint32_t at = uint32_t(L.px.size());
-    for (VXMPreviewShiftLayer::Run r : k.runs) {
-      r.y += bands[i].top;
-      r.at += at;
-      L.runs.push_back(r);
+    for (VXMShiftBlocks::Block b : k.blocks) {
+      b.y += bands[i].top;
+      L.blocks.push_back(b);
     }
     L.px.insert(L.px.end(), k.px.begin(), k.px.end());
     bytes += k.bytes();
     if (bytes > cap) return false;
   }
   G.bytes = 0;
-  for (const VXMPreviewShiftLayer& L : G.layers) G.bytes += L.bytes();
+  for (const VXMShiftBlocks& L : G.layers) G.bytes += L.bytes();
   return G.bytes <= cap;
 }
 
@@ -185,7 +254,7 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
 // 3840 x 2160. The outlines only move during the drag, so they are stroked
 // once into layers over the view grown by previewShiftMargin, culled to that
 // region and not to the view (what Cairo meets along a row does not depend
-// on the offset), kept as runs, and laid each frame moved by the offset
+// on the offset), kept in blocks of a few pixels, and laid each frame moved by the offset
 // rounded to whole device pixels: at whole pixels the pixels of stroking the
 // moved outlines afresh into the moved region, otherwise at most half a
 // device pixel from the exact place. The commit moves by the exact offset.
@@ -241,7 +310,8 @@ bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, l
     }
   } else {
     const size_t stride = frame->rowBytes() / sizeof(uint32_t);
-    for (const VXMPreviewShiftLayer& L : G->layers) previewShiftLay(L, frame->pixels(), stride, w, h, int(ox), int(oy));
+    for (const VXMShiftBlocks& L : G->layers)
+      previewShiftLayBlocks(L, frame->pixels(), stride, w, h, int(ox), int(oy));
   }
   ghostMoveLaid_ = build ? 2 : 1;
   *kx = rx, *ky = ry;

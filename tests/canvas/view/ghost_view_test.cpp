@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/view/shift_layer.h"
 #include "canvas/view/skia_view.h"
 #include "canvas/view/tool_test_support.h"
 #include "gfx/surface.h"
@@ -186,3 +187,51 @@ TEST_F(GhostBandsTest, ThePenDrawsTheOutlinesOnAnyCountOfThreads) {
 }
 
 }  // namespace
+
+// A kept layer in blocks of a few pixels lays what the same layer kept as
+// runs lays: runs shorter and longer than a block, gaps shorter than one
+// (two runs in one block), a run at the kept part's right edge, fully and
+// partly covered pixels; moved so that blocks are cut by every side of the
+// frame, and moved off it.
+TEST(ShiftBlocks, LayWhatTheRunsLay) {
+  const int W = 61, H = 9;
+  auto s = gfx::Surface::MakeRaster(W, H);
+  ASSERT_TRUE(s);
+  uint32_t* px = s->pixels();
+  const size_t stride = s->rowBytes() / sizeof(uint32_t);
+  // One opaque colour at a coverage: the colour times it, premultiplied.
+  auto covered = [](uint32_t a) {
+    auto ch = [a](uint32_t c) { return (c * a + 127) / 255; };
+    return a << 24 | ch(0x4F) << 16 | ch(0x80) << 8 | ch(0xFF);
+  };
+  struct Run {
+    int y, x, n;
+  };
+  const Run runs[] = {{0, 0, 1},  {0, 3, 2},  {0, 9, 8},   {0, 18, 9},  {1, 5, 3}, {1, 10, 1},
+                      {1, 12, 20}, {2, 40, 21}, {3, 55, 6}, {5, 1, 60}, {7, 30, 1}, {8, 0, 2}, {8, 58, 3}};
+  for (const Run& r : runs)
+    for (int i = 0; i < r.n; ++i) px[size_t(r.y) * stride + size_t(r.x + i)] = covered(i % 3 ? 255 : 40 + 30 * (i % 7));
+  const gfx::Rect region = gfx::Rect::LTRB(-20, -3, W - 20, H - 3);
+  // Kept over all of it, and over a part that cuts the long runs.
+  const VXMPixelRect part{0, 0, 58, H};
+  for (const VXMPixelRect* p : {static_cast<const VXMPixelRect*>(nullptr), &part}) {
+    VXMPreviewShiftLayer byRuns;
+    VXMShiftBlocks byBlocks;
+    ASSERT_TRUE(previewShiftKeep(*s, region, 1 << 20, &byRuns, p));
+    ASSERT_TRUE(previewShiftKeepBlocks(*s, region, 1 << 20, &byBlocks, p));
+    const int fw = 37, fh = 7;
+    std::vector<uint32_t> frame(size_t(fw) * fh);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    for (auto [kx, ky] : {std::pair{0, 0}, {20, 3}, {23, 2}, {5, 1}, {25, 0}, {-30, 0}, {17, 5}, {0, -7}, {80, 0}, {-60, 3}}) {
+      SCOPED_TRACE(std::to_string(kx) + "," + std::to_string(ky));
+      std::vector<uint32_t> a = frame, b = frame;
+      previewShiftLay(byRuns, a.data(), size_t(fw), fw, fh, kx, ky);
+      previewShiftLayBlocks(byBlocks, b.data(), size_t(fw), fw, fh, kx, ky);
+      EXPECT_EQ(a, b);
+    }
+  }
+  // Past the cap nothing is kept.
+  VXMShiftBlocks capped;
+  EXPECT_FALSE(previewShiftKeepBlocks(*s, region, 64, &capped));
+  EXPECT_TRUE(capped.blocks.empty() && capped.px.empty() && !capped.valid);
+}
