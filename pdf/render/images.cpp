@@ -152,9 +152,9 @@ bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Sa
         s.height = j.height;
         s.comps = j.components;
         s.bpc = 8;
-        if (j.adobe && j.components == 4)
-            for (auto& b : j.bytes)
-                b = static_cast<uint8_t>(255 - b);
+        // Four components are taken as stored, also behind an Adobe marker
+        // (whose writers store them inverted): the image's decode array, as
+        // those writers give one, turns them back.
         s.data.assign(j.bytes.begin(), j.bytes.end());
         return true;
     }

@@ -137,6 +137,23 @@ TEST(RenderImages, DctSamplesWithTheirColourSpace)
     EXPECT_TRUE(near(at(*h, 50, 50), 0xFF00C000, 6));
 }
 
+TEST(RenderImages, AdobeCmykJpegSamplesAsStoredUnderTheDecodeArray)
+{
+    // Stored inverted behind its Adobe marker: 255 55 55 255. As stored it
+    // is all ink (near black); the decode array its writers give turns it
+    // back into magenta and yellow (a red).
+    const std::string jpeg = fixture("cmyk-adobe.jpg");
+    const std::string dict = "/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceCMYK /Filter /DCTDecode";
+    auto stored = draw_image(image_obj(dict, jpeg));
+    const gfx::Color s = at(*stored, 50, 50);
+    EXPECT_LT(std::max({gfx::ColorGetR(s), gfx::ColorGetG(s), gfx::ColorGetB(s)}), 60u) << rtest::hex_color(s);
+    auto decoded = draw_image(image_obj(dict + " /Decode [1 0 1 0 1 0 1 0]", jpeg));
+    const gfx::Color d = at(*decoded, 50, 50);
+    EXPECT_GT(gfx::ColorGetR(d), 200u) << rtest::hex_color(d);
+    EXPECT_LT(gfx::ColorGetG(d), 130u) << rtest::hex_color(d);
+    EXPECT_LT(gfx::ColorGetB(d), 130u) << rtest::hex_color(d);
+}
+
 TEST(RenderImages, UnreadableJpegDataDrawsZeroSamples)
 {
     // Data that is no JPEG at all, and a JPEG whose zero bytes were turned
