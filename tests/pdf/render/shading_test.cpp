@@ -123,6 +123,20 @@ TEST(RenderShadings, MeshesOfEveryType)
     auto s5 = shade(pdftest::stream_obj("/ShadingType 5 /VerticesPerRow 2 " + mesh_dict, t5.done()));
     EXPECT_GT(gfx::ColorGetR(at(*s5, 5, 50)), 200u);
     EXPECT_GT(gfx::ColorGetB(at(*s5, 95, 50)), 200u);
+    // A lattice cell splits along the diagonal from the second vertex of the
+    // first row to the first of the next: with only the far corner blue, the
+    // triangle below that diagonal is red throughout.
+    Packer cell;
+    vertex(cell, -1, 0, 0, true);
+    vertex(cell, -1, 100, 0, true);
+    vertex(cell, -1, 0, 100, true);
+    vertex(cell, -1, 100, 100, false);
+    auto sc = shade(pdftest::stream_obj("/ShadingType 5 /VerticesPerRow 2 " + mesh_dict, cell.done()));
+    for (auto [x, y] : {std::pair{60, 70}, std::pair{30, 40}}) {
+        EXPECT_GT(gfx::ColorGetR(at(*sc, x, y)), 240u) << x << "," << y << " " << rtest::hex_color(at(*sc, x, y));
+        EXPECT_LT(gfx::ColorGetB(at(*sc, x, y)), 15u) << x << "," << y << " " << rtest::hex_color(at(*sc, x, y));
+    }
+    EXPECT_GT(gfx::ColorGetB(at(*sc, 95, 5)), 200u);
 
     // Type 6 and 7: one patch with straight edges (the tensor's interior
     // points follow), corners red, blue, blue, red.
