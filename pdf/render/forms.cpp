@@ -203,15 +203,27 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
         gs_stack = std::move(stack_before);
         skipped_q = skipped_before;
     }
+    // An isolated group is drawn on a layer of its own even when it goes
+    // over the page as it is, so that the blend modes inside it meet only
+    // the group's own objects (bounded by its box, which clips it anyway).
+    const bool isolated = is_group && flag("/I");
     if (is_group && !no_draw && options.plate < 0 && canvas &&
-        (gs.fill_alpha < 0.999 || gs.blend != gfx::BlendMode::SrcOver || knockout)) {
+        (gs.fill_alpha < 0.999 || gs.blend != gfx::BlendMode::SrcOver || knockout || isolated)) {
         gfx::Paint lp;
         lp.setAlphaf(gs.fill_alpha);
         // A group inside a knockout group is one of its objects: what the
         // earlier ones left under it was taken out above, and it goes over
         // what remains.
         lp.setBlendMode(knockout_now() ? gfx::BlendMode::SrcOver : gs.blend);
-        canvas->saveLayer(nullptr, &lp);
+        gfx::Matrix fm;
+        read_matrix(dict.getKey("/Matrix"), fm);
+        if (has_bbox) {
+            apply_matrix(gs.ctm * fm);
+            const gfx::Rect box = gfx::Rect::LTRB(bbox[0], bbox[1], bbox[2], bbox[3]).sorted();
+            canvas->saveLayer(&box, &lp);
+        } else {
+            canvas->saveLayer(nullptr, &lp);
+        }
         layers.push_back(canvas->getSaveCount());
         layer = true;
         stats.group_alpha_composites++;

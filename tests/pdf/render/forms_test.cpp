@@ -130,6 +130,33 @@ TEST(RenderForms, KnockoutGroupsLetEachObjectReplaceTheOnesBelow)
     }
 }
 
+TEST(RenderForms, BlendModesInsideIsolatedGroupsMeetOnlyTheGroup)
+{
+    // Blue page; a form fills yellow with Multiply. An isolated group's
+    // backdrop is empty, so the yellow stays yellow; without /I it
+    // multiplies with the blue below (black), and outside any group too.
+    struct Case {
+        const char* name;
+        std::string group;
+        gfx::Color expect;
+    };
+    const std::vector<Case> cases = {
+        {"isolated", "/Group << /S /Transparency /I true >>", 0xFFFFFF00},
+        {"isolated, moved", "/Group << /S /Transparency /I true >> /Matrix [1 0 0 1 10 0]", 0xFFFFFF00},
+        {"not isolated", "/Group << /S /Transparency >>", 0xFF000000},
+        {"no group", "", 0xFF000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "0 0 1 rg 0 0 100 100 re f /X Do", "<< /XObject << /X 5 0 R >> >>",
+            {form("/BBox [0 0 80 100] " + c.group + " /Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                  "/M gs 1 1 0 rg 0 0 80 100 re f")}));
+        EXPECT_TRUE(near(at(*s, 40, 50), c.expect, 2)) << rtest::hex_color(at(*s, 40, 50));
+        EXPECT_EQ(at(*s, 95, 50), 0xFF0000FFu);
+    }
+}
+
 TEST(RenderForms, GroupsInKnockoutGroupsTakeOutWhatIsUnderThem)
 {
     // Blue page; the outer group draws red everywhere, then an inner group
