@@ -144,20 +144,86 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
     QPDFObjectHandle group = dict.getKey("/Group");
     const bool is_group = group.isDictionary() && group.getKey("/S").isName() &&
                           group.getKey("/S").getName() == "/Transparency";
-    // Knockout in isolated groups only: a non-isolated group's objects blend
-    // with the page below, so they are drawn as in any group.
+    // A knockout group, isolated or not: each object replaces what earlier
+    // objects of the group drew under it. A non-isolated group's layer then
+    // goes over the page below as any group's does, so an object of the
+    // group shows over the page where it lies.
     auto flag = [&](const char* k) { return group.getKey(k).isBool() && group.getKey(k).getBoolValue(); };
-    const bool knockout = is_group && flag("/K") && flag("/I");
+    const bool knockout = is_group && flag("/K");
     gfx::Canvas* const saved_knockout_canvas = knockout_canvas;
     const int saved_knockout_count = knockout_count;
+    std::vector<double> bbox = array_numbers(dict.getKey("/BBox"));
+    const bool has_bbox = bbox.size() == 4 && dict.getKey("/BBox").getArrayNItems() == 4;
+    bool failed = false;
+    std::shared_ptr<const pdfc::ContentList> content = stream_content(form, &failed);
+    // The form's matrix, clip box and content, drawn where the canvas is.
+    auto run = [&]() {
+        gfx::Matrix m;
+        if (read_matrix(dict.getKey("/Matrix"), m))
+            gs.ctm = gs.ctm * m;
+        pattern_base = gs.ctm;
+        if (has_bbox && canvas) {
+            apply_matrix(gs.ctm);
+            canvas->clipRect(gfx::Rect::LTRB(bbox[0], bbox[1], bbox[2], bbox[3]).sorted(), true);
+            gs.clipped = true;
+        }
+        if (content) {
+            ResScope s;
+            make_res_scope(dict.getKey("/Resources"), s);
+            s.parent = &scope;
+            run_content(*content, s, depth + 1);
+            while (marked_content.size() > mc_before) {
+                if (marked_content.back())
+                    --oc_hidden;
+                marked_content.pop_back();
+            }
+        }
+        pop_soft_masks(static_cast<int>(gs_stack.size()));
+    };
+    // A group that is itself an object of a knockout group first takes what
+    // the earlier objects left out from under its shape, whatever its
+    // opacity: its content at full opacity, composited out of the layer.
+    if (is_group && !no_draw && !outline && options.plate < 0 && canvas && knockout_now() && content) {
+        const GraphicsState before = gs;
+        const gfx::Matrix before_pattern = pattern_base;
+        std::vector<SavedState> stack_before = gs_stack;
+        const int skipped_before = skipped_q;
+        gfx::Paint ep;
+        ep.setBlendMode(gfx::BlendMode::DstOut);
+        const int erase_at = canvas->getSaveCount();
+        canvas->saveLayer(nullptr, &ep);
+        layers.push_back(canvas->getSaveCount());
+        gs.fill_alpha = gs.stroke_alpha = 1;
+        gs.blend = gfx::BlendMode::SrcOver;
+        run();
+        layers.pop_back();
+        canvas->restoreToCount(erase_at);
+        gs = before;
+        pattern_base = before_pattern;
+        gs_stack = std::move(stack_before);
+        skipped_q = skipped_before;
+    }
+    // An isolated group is drawn on a layer of its own even when it goes
+    // over the page as it is, so that the blend modes inside it meet only
+    // the group's own objects (bounded by its box, which clips it anyway).
+    const bool isolated = is_group && flag("/I");
     if (is_group && !no_draw && options.plate < 0 && canvas &&
-        (gs.fill_alpha < 0.999 || gs.blend != gfx::BlendMode::SrcOver || knockout)) {
+        (gs.fill_alpha < 0.999 || gs.blend != gfx::BlendMode::SrcOver || knockout || isolated)) {
         gfx::Paint lp;
         lp.setAlphaf(gs.fill_alpha);
-        // A group inside a knockout group is one of its objects; it is
-        // composited over the earlier ones (its alpha standing for its shape).
+        // A group inside a knockout group is one of its objects: what the
+        // earlier ones left under it was taken out above, and it goes over
+        // what remains.
         lp.setBlendMode(knockout_now() ? gfx::BlendMode::SrcOver : gs.blend);
-        canvas->saveLayer(nullptr, &lp);
+        gfx::Matrix fm;
+        read_matrix(dict.getKey("/Matrix"), fm);
+        if (has_bbox) {
+            apply_matrix(gs.ctm * fm);
+            const gfx::Rect box = gfx::Rect::LTRB(bbox[0], bbox[1], bbox[2], bbox[3]).sorted();
+            canvas->saveLayer(&box, &lp);
+        } else {
+            canvas->saveLayer(nullptr, &lp);
+        }
         layers.push_back(canvas->getSaveCount());
         layer = true;
         stats.group_alpha_composites++;
@@ -169,32 +235,7 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
             stats.knockout_groups++;
         }
     }
-    // Matrix and clip box.
-    gfx::Matrix m;
-    if (read_matrix(dict.getKey("/Matrix"), m))
-        gs.ctm = gs.ctm * m;
-    pattern_base = gs.ctm;
-    std::vector<double> bbox = array_numbers(dict.getKey("/BBox"));
-    if (bbox.size() == 4 && dict.getKey("/BBox").getArrayNItems() == 4 && canvas) {
-        apply_matrix(gs.ctm);
-        canvas->clipRect(gfx::Rect::LTRB(bbox[0], bbox[1], bbox[2], bbox[3]).sorted(), true);
-        gs.clipped = true;
-    }
-    // Content.
-    bool failed = false;
-    std::shared_ptr<const pdfc::ContentList> content = stream_content(form, &failed);
-    if (content) {
-        ResScope s;
-        make_res_scope(dict.getKey("/Resources"), s);
-        s.parent = &scope;
-        run_content(*content, s, depth + 1);
-        while (marked_content.size() > mc_before) {
-            if (marked_content.back())
-                --oc_hidden;
-            marked_content.pop_back();
-        }
-    }
-    pop_soft_masks(static_cast<int>(gs_stack.size()));
+    run();
     path = std::move(saved_path);
     pending_clip = saved_clip;
     path_open = saved_open;

@@ -32,6 +32,7 @@ struct ImageDesc {
     mutable QPDFObjectHandle filters = QPDFObjectHandle::newNull();
     mutable QPDFObjectHandle parms = QPDFObjectHandle::newNull();
     int smask_in_data = 0;
+    bool of_mask = false;  // the soft or explicit mask of another image
 };
 
 // Samples of an image as its data holds them after decoding.
@@ -151,9 +152,9 @@ bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Sa
         s.height = j.height;
         s.comps = j.components;
         s.bpc = 8;
-        if (j.adobe && j.components == 4)
-            for (auto& b : j.bytes)
-                b = static_cast<uint8_t>(255 - b);
+        // Four components are taken as stored, also behind an Adobe marker
+        // (whose writers store them inverted): the image's decode array, as
+        // those writers give one, turns them back.
         s.data.assign(j.bytes.begin(), j.bytes.end());
         return true;
     }
@@ -548,8 +549,17 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
     }
     Samples s;
     if (!d.codec.empty()) {
-        if (!codec_samples(in, desc, d, s, plain ? level : 0))
-            return nullptr;
+        if (!codec_samples(in, desc, d, s, plain ? level : 0)) {
+            // JPEG data that does not read at all is drawn as samples of 0
+            // over the image's place, as data that breaks off reads on as 0
+            // (one sample stands for them all).
+            if (d.codec != "/DCTDecode" || desc.image_mask || desc.of_mask || !desc.space)
+                return nullptr;
+            s = Samples();
+            s.width = s.height = 1;
+            s.comps = desc.space->family == pdfc::CsSpace::Indexed ? 1 : std::max(1, desc.space->ncomps);
+            s.data.assign(static_cast<size_t>(s.comps), '\0');
+        }
     } else {
         s.width = desc.width;
         s.height = desc.height;
@@ -783,6 +793,7 @@ bool mask_coverage(Interp& in, QPDFObjectHandle mask, bool stencil, int w, int h
         ImageDesc md;
         if (!read_desc(in, mask.getDict(), nullptr, md))
             return false;
+        md.of_mask = true;
         if (stencil) {
             md.image_mask = true;
             md.bpc = 1;

@@ -508,6 +508,65 @@ void Interp::fill_region(const gfx::Path& region, const PaintState& paint, doubl
     paint_with_pattern(*this, region, paint, alpha, ctm, /*stroke=*/nullptr);
 }
 
+namespace {
+
+// The path without its subpaths whose points all lie at one place: stroked
+// with projecting square caps such a subpath paints nothing (only round caps
+// give it a dot). A path with conics is kept as it is.
+gfx::Path without_point_subpaths(const gfx::Path& p)
+{
+    const std::vector<gfx::Verb>& verbs = p.verbs();
+    const std::vector<gfx::Point>& pts = p.points();
+    struct Span {
+        size_t verb0, verb1, pt0, pt1;
+    };
+    std::vector<Span> spans;
+    size_t pi = 0;
+    for (size_t vi = 0; vi < verbs.size(); ++vi) {
+        if (verbs[vi] == gfx::Verb::Conic)
+            return p;
+        if (verbs[vi] == gfx::Verb::Move || spans.empty())
+            spans.push_back({vi, vi, pi, pi});
+        pi += static_cast<size_t>(gfx::pointsForVerb(verbs[vi]));
+        spans.back().verb1 = vi + 1;
+        spans.back().pt1 = pi;
+    }
+    if (pi != pts.size())
+        return p;
+    auto single_point = [&](const Span& sp) {
+        for (size_t i = sp.pt0 + 1; i < sp.pt1; ++i)
+            if (!(pts[i] == pts[sp.pt0]))
+                return false;
+        return true;
+    };
+    bool any = false;
+    for (const Span& sp : spans)
+        any = any || single_point(sp);
+    if (!any)
+        return p;
+    gfx::Path out;
+    out.setFillType(p.fillType());
+    for (const Span& sp : spans) {
+        if (single_point(sp))
+            continue;
+        size_t at = sp.pt0;
+        for (size_t vi = sp.verb0; vi < sp.verb1; ++vi) {
+            switch (verbs[vi]) {
+            case gfx::Verb::Move: out.moveTo(pts[at]); break;
+            case gfx::Verb::Line: out.lineTo(pts[at]); break;
+            case gfx::Verb::Quad: out.quadTo(pts[at], pts[at + 1]); break;
+            case gfx::Verb::Cubic: out.cubicTo(pts[at], pts[at + 1], pts[at + 2]); break;
+            case gfx::Verb::Close: out.close(); break;
+            case gfx::Verb::Conic: break;
+            }
+            at += static_cast<size_t>(gfx::pointsForVerb(verbs[vi]));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void Interp::paint_path(const gfx::Path& p, bool fill, bool evenodd, bool stroke)
 {
     if (outline) {
@@ -537,7 +596,7 @@ void Interp::paint_path(const gfx::Path& p, bool fill, bool evenodd, bool stroke
         fill_region(f, gs.fill, gs.fill_alpha, gs.ctm);
     }
     if (stroke && !paint_draws_nothing(gs.stroke, gs.stroke_alpha)) {
-        gfx::Path d = dashed(p);
+        gfx::Path d = dashed(gs.line_cap == 2 ? without_point_subpaths(p) : p);
         if (gs.stroke.pattern) {
             paint_with_pattern(*this, d, gs.stroke, gs.stroke_alpha, gs.ctm, &gs);
         } else {

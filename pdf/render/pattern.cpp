@@ -67,6 +67,10 @@ std::shared_ptr<const PatternInfo> Interp::pattern_for(const std::string& name, 
 
 namespace {
 
+// Copies of a cell that overlaps its neighbours drawn into the repeating
+// tile, at most (more are drawn as if the cell kept to its step).
+constexpr double kMaxOverlappingCells = 64;
+
 // Records one cell of a tiling pattern in pattern space; null when nothing
 // can be recorded (nesting, budget, damage).
 gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState& paint, const gfx::Rect& tile)
@@ -193,9 +197,30 @@ void paint_with_pattern(Interp& in, const gfx::Path& region, const PaintState& p
     }
     // Tiling pattern: one cell, XStep by YStep, repeated.
     const gfx::Rect tile = gfx::Rect::XYWH(pat.bbox.left, pat.bbox.top, pat.xstep, pat.ystep);
-    gfx::PictureRef cell = record_cell(in, pat, paint, tile);
+    const bool overlapping = pat.bbox.width() > pat.xstep || pat.bbox.height() > pat.ystep;
+    gfx::PictureRef cell = record_cell(in, pat, paint, overlapping ? pat.bbox : tile);
     if (!cell)
         return;
+    if (overlapping) {
+        // Cells larger than their step overlap their neighbours: what a cell
+        // draws beyond the step is drawn again, one step back, into the tile
+        // that repeats (cells in the order of their rows, then columns).
+        const double nx = std::ceil(pat.bbox.width() / pat.xstep), ny = std::ceil(pat.bbox.height() / pat.ystep);
+        if (nx * ny <= kMaxOverlappingCells) {
+            gfx::PictureRecorder recorder;
+            gfx::Canvas* rc = recorder.beginRecording(tile);
+            rc->clipRect(tile, false);
+            for (int j = -static_cast<int>(ny); j <= 0; ++j)
+                for (int i = -static_cast<int>(nx); i <= 0; ++i) {
+                    const gfx::Matrix shift = gfx::Matrix::Translate(i * pat.xstep, j * pat.ystep);
+                    if (shift.mapRect(pat.bbox).intersects(tile))
+                        rc->drawPicture(cell, &shift);
+                }
+            cell = recorder.finishRecordingAsPicture();
+            if (!cell)
+                return;
+        }
+    }
     gfx::Matrix user_inv;
     if (!ctm.invert(&user_inv))
         return;

@@ -225,12 +225,14 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
             read_colour(v.c);
             cur.push_back(v);
             if (static_cast<int>(cur.size()) == n) {
+                // Each cell splits along the diagonal from the next vertex of
+                // the row before to this row's vertex below it.
                 if (!prev.empty())
                     for (int i = 0; i + 1 < n; ++i) {
                         triangle(prev[static_cast<size_t>(i)], prev[static_cast<size_t>(i + 1)],
-                                 cur[static_cast<size_t>(i + 1)]);
-                        triangle(prev[static_cast<size_t>(i)], cur[static_cast<size_t>(i + 1)],
                                  cur[static_cast<size_t>(i)]);
+                        triangle(prev[static_cast<size_t>(i + 1)], cur[static_cast<size_t>(i)],
+                                 cur[static_cast<size_t>(i + 1)]);
                     }
                 prev = std::move(cur);
                 cur.clear();

@@ -108,8 +108,8 @@ TEST(RenderForms, KnockoutGroupsLetEachObjectReplaceTheOnesBelow)
     const std::vector<Case> cases = {
         // Knockout: the blue object alone over the page where it lies.
         {"knockout", "/Group << /S /Transparency /I true /K true >>", 0xFF7F7FFF, 0xFF7F7FFF, 1},
-        // A non-isolated knockout group is drawn as a plain one.
-        {"not isolated", "/Group << /S /Transparency /K true >>", 0xFF7F007F, 0xFF7F007F, 0},
+        // Not isolated: the same over the white page.
+        {"not isolated", "/Group << /S /Transparency /K true >>", 0xFF7F7FFF, 0xFF7F7FFF, 1},
         // Otherwise blue mixes with the red below.
         {"plain group", "/Group << /S /Transparency >>", 0xFF7F007F, 0xFF7F007F, 0},
         {"no group", "", 0xFF7F007F, 0xFF7F007F, 0},
@@ -127,6 +127,67 @@ TEST(RenderForms, KnockoutGroupsLetEachObjectReplaceTheOnesBelow)
         EXPECT_TRUE(near(at(*s, 50, 10), c.top, 2)) << rtest::hex_color(at(*s, 50, 10));
         EXPECT_TRUE(near(at(*s, 10, 50), 0xFFFF0000, 2)) << rtest::hex_color(at(*s, 10, 50));
         EXPECT_EQ(st.knockout_groups, c.knockouts);
+    }
+}
+
+TEST(RenderForms, BlendModesInsideIsolatedGroupsMeetOnlyTheGroup)
+{
+    // Blue page; a form fills yellow with Multiply. An isolated group's
+    // backdrop is empty, so the yellow stays yellow; without /I it
+    // multiplies with the blue below (black), and outside any group too.
+    struct Case {
+        const char* name;
+        std::string group;
+        gfx::Color expect;
+    };
+    const std::vector<Case> cases = {
+        {"isolated", "/Group << /S /Transparency /I true >>", 0xFFFFFF00},
+        {"isolated, moved", "/Group << /S /Transparency /I true >> /Matrix [1 0 0 1 10 0]", 0xFFFFFF00},
+        {"not isolated", "/Group << /S /Transparency >>", 0xFF000000},
+        {"no group", "", 0xFF000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "0 0 1 rg 0 0 100 100 re f /X Do", "<< /XObject << /X 5 0 R >> >>",
+            {form("/BBox [0 0 80 100] " + c.group + " /Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                  "/M gs 1 1 0 rg 0 0 80 100 re f")}));
+        EXPECT_TRUE(near(at(*s, 40, 50), c.expect, 2)) << rtest::hex_color(at(*s, 40, 50));
+        EXPECT_EQ(at(*s, 95, 50), 0xFF0000FFu);
+    }
+}
+
+TEST(RenderForms, GroupsInKnockoutGroupsTakeOutWhatIsUnderThem)
+{
+    // Blue page; the outer group draws red everywhere, then an inner group
+    // of green on the right half at the opacity of /A. Probes: the right
+    // half (under the inner group) and the left half (red alone).
+    struct Case {
+        const char* name;
+        std::string outer, alpha;
+        gfx::Color right;
+    };
+    const std::vector<Case> cases = {
+        // At opacity 0 the inner group only clears: the page shows.
+        {"isolated, opacity 0", "/Group << /S /Transparency /I true /K true >>", "0", 0xFF0000FF},
+        {"not isolated, opacity 0", "/Group << /S /Transparency /K true >>", "0", 0xFF0000FF},
+        // At half opacity, green over the page, none of the red.
+        {"half opacity", "/Group << /S /Transparency /I true /K true >>", "0.5", 0xFF00807F},
+        // Without knockout an invisible group changes nothing, a half one
+        // mixes with the red.
+        {"plain, opacity 0", "/Group << /S /Transparency /I true >>", "0", 0xFFFF0000},
+        {"plain, half opacity", "/Group << /S /Transparency /I true >>", "0.5", 0xFF7F8000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "0 0 1 rg 0 0 100 100 re f /X Do", "<< /XObject << /X 5 0 R >> >>",
+            {form("/BBox [0 0 100 100] " + c.outer + " /Resources << /ExtGState << /A << /ca " + c.alpha + " /CA " +
+                      c.alpha + " >> >> /XObject << /Y 6 0 R >> >>",
+                  "1 0 0 rg 0 0 100 100 re f /A gs /Y Do"),
+             form("/BBox [0 0 100 100] /Group << /S /Transparency >>", "0 1 0 rg 50 0 50 100 re f")}));
+        EXPECT_TRUE(near(at(*s, 75, 50), c.right, 2)) << rtest::hex_color(at(*s, 75, 50));
+        EXPECT_TRUE(near(at(*s, 25, 50), 0xFFFF0000, 2)) << rtest::hex_color(at(*s, 25, 50));
     }
 }
 

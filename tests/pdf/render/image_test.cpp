@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -134,6 +135,72 @@ TEST(RenderImages, DctSamplesWithTheirColourSpace)
                                   "/Filter [/ASCIIHexDecode /DCTDecode]",
                                   hex + ">"));
     EXPECT_TRUE(near(at(*h, 50, 50), 0xFF00C000, 6));
+}
+
+TEST(RenderImages, AdobeCmykJpegSamplesAsStoredUnderTheDecodeArray)
+{
+    // Stored inverted behind its Adobe marker: 255 55 55 255. As stored it
+    // is all ink (near black); the decode array its writers give turns it
+    // back into magenta and yellow (a red).
+    const std::string jpeg = fixture("cmyk-adobe.jpg");
+    const std::string dict = "/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceCMYK /Filter /DCTDecode";
+    auto stored = draw_image(image_obj(dict, jpeg));
+    const gfx::Color s = at(*stored, 50, 50);
+    EXPECT_LT(std::max({gfx::ColorGetR(s), gfx::ColorGetG(s), gfx::ColorGetB(s)}), 60u) << rtest::hex_color(s);
+    auto decoded = draw_image(image_obj(dict + " /Decode [1 0 1 0 1 0 1 0]", jpeg));
+    const gfx::Color d = at(*decoded, 50, 50);
+    EXPECT_GT(gfx::ColorGetR(d), 200u) << rtest::hex_color(d);
+    EXPECT_LT(gfx::ColorGetG(d), 130u) << rtest::hex_color(d);
+    EXPECT_LT(gfx::ColorGetB(d), 130u) << rtest::hex_color(d);
+}
+
+TEST(RenderImages, UnreadableJpegDataDrawsZeroSamples)
+{
+    // Data that is no JPEG at all, and a JPEG whose zero bytes were turned
+    // into spaces on the way.
+    std::vector<uint32_t> red(16 * 16, 0xFFFF0000u);
+    gfx::PixmapView pm{red.data(), 16, 16, 16 * 4};
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(gfx::encodeJPEG(pm, &jpeg, {90}));
+    std::string mangled(jpeg.begin(), jpeg.end());
+    std::replace(mangled.begin(), mangled.end(), '\0', ' ');
+    const std::string garbage = "\x01\x02 not a picture at all";
+    const std::string dct = "/Width 16 /Height 16 /BitsPerComponent 8 /Filter /DCTDecode ";
+    struct Case {
+        const char* name;
+        std::string dict, data;
+        gfx::Color expect;
+    };
+    const std::vector<Case> cases = {
+        // Zero samples through the colour space and the decode array.
+        {"rgb", dct + "/ColorSpace /DeviceRGB", garbage, 0xFF000000},
+        {"mangled rgb", dct + "/ColorSpace /DeviceRGB", mangled, 0xFF000000},
+        {"gray", dct + "/ColorSpace /DeviceGray", garbage, 0xFF000000},
+        {"cmyk: no ink", dct + "/ColorSpace /DeviceCMYK", garbage, 0xFFFFFFFF},
+        {"inverted decode", dct + "/ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]", garbage, 0xFFFFFFFF},
+        {"palette entry 0", dct + "/ColorSpace [/Indexed /DeviceRGB 1 <0000FFFF0000>]", garbage, 0xFF0000FF},
+        // Unchanged: a stencil mask and other codecs draw nothing over the
+        // grey below.
+        {"stencil", dct + "/ImageMask true", garbage, 0xFF808080},
+        {"jpeg 2000", "/Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /JPXDecode", garbage,
+         0xFF808080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = draw_image(image_obj(c.dict, c.data), 100, 100, nullptr, "0.502 g 0 0 100 100 re f ");
+        EXPECT_TRUE(near(at(*s, 50, 50), c.expect, 2)) << rtest::hex_color(at(*s, 50, 50));
+    }
+    // A soft mask whose JPEG data does not read leaves the image opaque, as
+    // any mask that cannot be read does.
+    std::vector<uint32_t> blue(16 * 16, 0xFF0000FFu);
+    gfx::PixmapView bm{blue.data(), 16, 16, 16 * 4};
+    std::vector<uint8_t> blue_jpeg;
+    ASSERT_TRUE(gfx::encodeJPEG(bm, &blue_jpeg, {95}));
+    auto masked = draw_image(
+        image_obj("/Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode /SMask 6 0 R",
+                  std::string(blue_jpeg.begin(), blue_jpeg.end())),
+        100, 100, nullptr, "", {image_obj(dct + "/ColorSpace /DeviceGray", garbage)});
+    EXPECT_TRUE(near(at(*masked, 50, 50), 0xFF0000FF, 8)) << rtest::hex_color(at(*masked, 50, 50));
 }
 
 // The checker picture (see tests/fixtures/pdf/codecs) compared pixel by pixel.

@@ -108,6 +108,24 @@ TEST(RenderInterp, HairlinesAreOneDevicePixel)
     }
 }
 
+TEST(RenderInterp, SubpathsAtOnePointPaintOnlyWithRoundCaps)
+{
+    // 20-wide strokes of a single point (m l to the same place, a closed
+    // point, a zero-size rectangle) beside a real line in the same path.
+    struct Case {
+        const char* cap;
+        bool dot;
+    };
+    for (const Case& c : {Case{"0", false}, Case{"1", true}, Case{"2", false}}) {
+        SCOPED_TRACE(c.cap);
+        auto s = rtest::draw_pdf(rtest::page_pdf(std::string("0 g 20 w ") + c.cap +
+                                                 " J 25 75 m 25 75 l 75 75 m h 25 25 0 0 re 60 20 m 90 20 l S"));
+        for (auto [x, y] : {std::pair{25, 25}, std::pair{75, 25}, std::pair{25, 75}})
+            EXPECT_EQ(gfx::ColorGetR(at(*s, x, y)) < 128, c.dot) << x << "," << y;
+        EXPECT_EQ(gfx::ColorGetR(at(*s, 75, 80)), 0u);  // the line still strokes
+    }
+}
+
 TEST(RenderInterp, DashesLeaveGaps)
 {
     auto s = rtest::draw_pdf(rtest::page_pdf("0 g 4 w [10 10] 0 d 0 50 m 100 50 l S"));

@@ -123,6 +123,20 @@ TEST(RenderShadings, MeshesOfEveryType)
     auto s5 = shade(pdftest::stream_obj("/ShadingType 5 /VerticesPerRow 2 " + mesh_dict, t5.done()));
     EXPECT_GT(gfx::ColorGetR(at(*s5, 5, 50)), 200u);
     EXPECT_GT(gfx::ColorGetB(at(*s5, 95, 50)), 200u);
+    // A lattice cell splits along the diagonal from the second vertex of the
+    // first row to the first of the next: with only the far corner blue, the
+    // triangle below that diagonal is red throughout.
+    Packer cell;
+    vertex(cell, -1, 0, 0, true);
+    vertex(cell, -1, 100, 0, true);
+    vertex(cell, -1, 0, 100, true);
+    vertex(cell, -1, 100, 100, false);
+    auto sc = shade(pdftest::stream_obj("/ShadingType 5 /VerticesPerRow 2 " + mesh_dict, cell.done()));
+    for (auto [x, y] : {std::pair{60, 70}, std::pair{30, 40}}) {
+        EXPECT_GT(gfx::ColorGetR(at(*sc, x, y)), 240u) << x << "," << y << " " << rtest::hex_color(at(*sc, x, y));
+        EXPECT_LT(gfx::ColorGetB(at(*sc, x, y)), 15u) << x << "," << y << " " << rtest::hex_color(at(*sc, x, y));
+    }
+    EXPECT_GT(gfx::ColorGetB(at(*sc, 95, 5)), 200u);
 
     // Type 6 and 7: one patch with straight edges (the tensor's interior
     // points follow), corners red, blue, blue, red.
@@ -187,6 +201,16 @@ TEST(RenderPatterns, ShadingAndTilingPatterns)
                                               "<< /ColorSpace << /C [/Pattern /DeviceRGB] >> /Pattern << /P 5 0 R >> >>",
                                               {uncoloured}));
     EXPECT_TRUE(near(at(*up, 2, 97), 0xFF0000FF, 2)) << rtest::hex_color(at(*up, 2, 97));
+    // A cell taller than its step overlaps the next one up: a blue bar from
+    // 5 to 15 in cells 10 apart paints its column without gaps.
+    const std::string tall = pdftest::stream_obj(
+        "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 20] /XStep 10 /YStep 10 /Resources << >>",
+        "0 0 1 rg 0 5 5 10 re f");
+    auto op = rtest::draw_pdf(rtest::page_pdf("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 5 0 R >> >>",
+                                              {tall}));
+    for (int y : {97, 92, 53, 48})
+        EXPECT_TRUE(near(at(*op, 2, y), 0xFF0000FF, 2)) << y << " " << rtest::hex_color(at(*op, 2, y));
+    EXPECT_EQ(at(*op, 7, 53), 0xFFFFFFFFu);
     // A pattern whose cell paints with itself stops at the nesting bound.
     const std::string recursive = pdftest::stream_obj(
         "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << /Pattern << "
