@@ -46,6 +46,10 @@ struct MarkStampsKind {
   // For a kind of upright rectangles: per axis, the class of each per-axis
   // key (empty for other kinds).
   std::vector<uint32_t> classX, classY;
+  // A kind with curves, and how far its parts reach from the centre: Cairo
+  // draws a curve the target's edge cuts a little differently from the whole.
+  bool curved = false;
+  Rect reach;
 };
 
 struct MarkStampsStamp {
@@ -207,6 +211,8 @@ int MarkStamps::addKind(std::vector<MarkPart> parts) {
   }
   k.cutsX = std::move(xs);
   k.cutsY = std::move(ys);
+  k.curved = !boxes && std::any_of(parts.begin(), parts.end(), [](const MarkPart& p) { return p.oval; });
+  k.reach = reach;
   if (boxes) {
     for (std::vector<double>* v : {&pointsX, &pointsY}) {
       std::sort(v->begin(), v->end());
@@ -260,9 +266,11 @@ bool MarkStamps::draw(Canvas* canvas, const std::vector<Mark>& marks) {
   const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
   if (clips.size() != 1 || !clips[0].contains(Rect::WH(tw, th))) return false;
 
-  // Keys first. A mark whose centre sits on a rounding boundary is drawn
-  // through the canvas in its turn (kNoStamp).
+  // Keys first. A mark whose centre sits on a rounding boundary, or whose
+  // curves the target's edges cut, is drawn through the canvas in its turn
+  // (kNoStamp).
   constexpr uint64_t kNoStamp = ~uint64_t(0), kClassKey = uint64_t(1) << 62;
+  const Rect whole = Rect::WH(tw, th);
   std::vector<uint64_t> keys(marks.size());
   for (size_t i = 0; i < marks.size(); ++i) {
     const Mark& m = marks[i];
@@ -271,7 +279,11 @@ bool MarkStamps::draw(Canvas* canvas, const std::vector<Mark>& marks) {
       return false;
     const MarkStampsKind& k = impl_->kinds[size_t(m.kind)];
     const int64_t kx = markStampsAxisKey(m.c.x, k.cutsX), ky = markStampsAxisKey(m.c.y, k.cutsY);
-    if (kx < 0 || ky < 0)
+    const Rect at = k.reach.offset(m.c.x, m.c.y);
+    if (k.curved && !(at.left >= whole.left && at.top >= whole.top && at.right <= whole.right &&
+                      at.bottom <= whole.bottom))
+      keys[i] = kNoStamp;
+    else if (kx < 0 || ky < 0)
       keys[i] = kNoStamp;
     else if (!k.classX.empty())
       keys[i] = kClassKey | (uint64_t(m.kind) << 48) | (uint64_t(k.classX[size_t(kx)]) << 24) |

@@ -1,7 +1,9 @@
 // Marks copied from stamps must give the pixels of drawing each mark's parts
 // with drawPath, in order: at any sub-pixel placement (rounding ties of the
-// fixed-point coordinates included), overlapping, across the surface's edges;
-// canvases it cannot write straight into, or clipped, are refused.
+// fixed-point coordinates included), overlapping, across the surface's edges
+// (where Cairo draws a cut curve a little differently from the whole: such
+// circles are drawn, not stamped); canvases it cannot write straight into, or
+// clipped, are refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,7 +87,7 @@ size_t markStampsCompare(MarkStamps& stamps, const std::vector<std::vector<MarkP
 }
 
 TEST(MarkStamps, StampedMarksGiveThePixelsOfDrawingThemOneByOne) {
-  for (double bs : {1.0, 1.5, 2.0}) {
+  for (double bs : {1.0, 1.5, 2.0, 3.0}) {
     SCOPED_TRACE(bs);
     const auto kinds = markStampsGrips(bs);
     MarkStamps stamps;
