@@ -21,6 +21,17 @@
 // is therefore, per axis, floor(256 * frac) and the rounding interval of the
 // rest; centres closer than 1e-6 of a boundary (where the arithmetic building
 // the path could tip the rounding) are refused.
+//
+// Kinds made only of upright rectangles share stamps more widely. Without
+// anti-aliasing Cairo sets a pixel of such a shape by which side of the
+// pixel's middle each edge's fixed-point coordinate falls (a box's edge is
+// rounded to whole pixels, halves down; a scan line samples the pixel's
+// middle), and the edges lie at the points' coordinates and, for a stroke,
+// half its width either side. So two placements whose edges, per axis, fall
+// on the same whole pixels (and alike on exact halves, which either rule
+// might take) relative to the centre's pixel get the same pixels shifted by
+// whole pixels: per axis, the rounding intervals with the same whole-pixel
+// edges are one class, and the class pair is the stamp's key.
 
 namespace gfx {
 
@@ -32,6 +43,13 @@ struct MarkStampsKind {
   std::vector<double> cutsX, cutsY;
   // The cell a stamp is drawn in: its size and where the centre's pixel sits.
   int cellW = 0, cellH = 0, originX = 0, originY = 0;
+  // For a kind of upright rectangles: per axis, the class of each per-axis
+  // key (empty for other kinds).
+  std::vector<uint32_t> classX, classY;
+  // A kind with curves, and how far its parts reach from the centre: Cairo
+  // draws a curve the target's edge cuts a little differently from the whole.
+  bool curved = false;
+  Rect reach;
 };
 
 struct MarkStampsStamp {
@@ -52,6 +70,36 @@ int64_t markStampsAxisKey(double c, const std::vector<double>& cuts) {
     if (std::fabs(r - t) < guard || std::fabs(r - t + 1) < guard || std::fabs(r - t - 1) < guard) return -1;
   const auto idx = std::upper_bound(cuts.begin(), cuts.end(), r) - cuts.begin();
   return int64_t(q) * int64_t(cuts.size() + 1) + idx;
+}
+
+// The classes of an axis's keys (markStampsAxisKey) for a kind of upright
+// rectangles: points holds 256 times each point's offset from the centre,
+// spreads the fixed-point distances of the edges from them (0, and half a
+// stroke's width either side). Keys whose edges fall on the same whole pixels
+// relative to the centre's, and alike on exact halves, share a class.
+std::vector<uint32_t> markStampsAxisClasses(const std::vector<double>& cuts, const std::vector<double>& points,
+                                            const std::vector<int64_t>& spreads) {
+  std::vector<uint32_t> classes(256 * (cuts.size() + 1));
+  std::vector<std::vector<int64_t>> seen;
+  for (int q = 0; q < 256; ++q)
+    for (size_t idx = 0; idx <= cuts.size(); ++idx) {
+      // Any place in the interval: its points get the same fixed-point coordinates.
+      const double lo = idx == 0 ? 0 : cuts[idx - 1], hi = idx == cuts.size() ? 1 : cuts[idx];
+      const double r = (lo + hi) / 2;
+      std::vector<int64_t> edges;
+      for (double a : points)
+        for (int64_t d : spreads) {
+          // A point's coordinate relative to 256 times the centre's whole pixel.
+          const int64_t v = q + int64_t(std::floor(a + r + 0.5)) + d;
+          const int64_t pixel = (v + 127 >= 0 ? (v + 127) / 256 : -((-(v + 127) + 255) / 256));
+          const int64_t half = ((v % 256) + 256) % 256 == 128;
+          edges.push_back(pixel * 2 + half);
+        }
+      auto at = std::find(seen.begin(), seen.end(), edges);
+      if (at == seen.end()) at = seen.insert(seen.end(), std::move(edges));
+      classes[size_t(q) * (cuts.size() + 1) + idx] = uint32_t(at - seen.begin());
+    }
+  return classes;
 }
 
 Path markStampsPartPath(const MarkPart& p, Point c) {
@@ -127,7 +175,11 @@ MarkStamps::~MarkStamps() = default;
 int MarkStamps::addKind(std::vector<MarkPart> parts) {
   MarkStampsKind k;
   Rect reach = Rect::LTRB(0, 0, 0, 0);
-  std::vector<double> xs, ys;
+  std::vector<double> xs, ys, pointsX, pointsY;
+  std::vector<int64_t> spreads{0};
+  // Upright rectangles, filled or stroked with miter corners at a width of
+  // whole 1/128 pixels (half of it a whole fixed-point step).
+  bool boxes = true;
   for (const MarkPart& p : parts) {
     const Paint& q = p.paint;
     if (!p.box.isFinite() || q.isAntiAlias() || q.shader() || q.colorFilter() || q.imageFilter() ||
@@ -138,6 +190,18 @@ int MarkStamps::addKind(std::vector<MarkPart> parts) {
     for (const Point& pt : cairoPathPoints(markStampsPartPath(p, {0, 0}))) {
       xs.push_back(markStampsFrac(0.5 - 256 * pt.x));
       ys.push_back(markStampsFrac(0.5 - 256 * pt.y));
+      pointsX.push_back(256 * pt.x);
+      pointsY.push_back(256 * pt.y);
+    }
+    if (p.oval) {
+      boxes = false;
+    } else if (q.style() != PaintStyle::Fill) {
+      const double half = 128 * q.strokeWidth();
+      if (q.style() != PaintStyle::Stroke || !(half > 0) || half != std::floor(half) || half > 65536 ||
+          q.strokeJoin() != StrokeJoin::Miter || !(q.strokeMiter() >= 2))
+        boxes = false;
+      else
+        spreads.insert(spreads.end(), {-int64_t(half), int64_t(half)});
     }
   }
   if (reach.width() > 256 || reach.height() > 256) return -1;
@@ -147,6 +211,18 @@ int MarkStamps::addKind(std::vector<MarkPart> parts) {
   }
   k.cutsX = std::move(xs);
   k.cutsY = std::move(ys);
+  k.curved = !boxes && std::any_of(parts.begin(), parts.end(), [](const MarkPart& p) { return p.oval; });
+  k.reach = reach;
+  if (boxes) {
+    for (std::vector<double>* v : {&pointsX, &pointsY}) {
+      std::sort(v->begin(), v->end());
+      v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    std::sort(spreads.begin(), spreads.end());
+    spreads.erase(std::unique(spreads.begin(), spreads.end()), spreads.end());
+    k.classX = markStampsAxisClasses(k.cutsX, pointsX, spreads);
+    k.classY = markStampsAxisClasses(k.cutsY, pointsY, spreads);
+  }
   k.originX = int(std::ceil(-reach.left)) + 1;
   k.originY = int(std::ceil(-reach.top)) + 1;
   k.cellW = k.originX + int(std::ceil(reach.right)) + 2;
@@ -190,9 +266,11 @@ bool MarkStamps::draw(Canvas* canvas, const std::vector<Mark>& marks) {
   const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
   if (clips.size() != 1 || !clips[0].contains(Rect::WH(tw, th))) return false;
 
-  // Keys first. A mark whose centre sits on a rounding boundary is drawn
-  // through the canvas in its turn (kNoStamp).
-  constexpr uint64_t kNoStamp = ~uint64_t(0);
+  // Keys first. A mark whose centre sits on a rounding boundary, or whose
+  // curves the target's edges cut, is drawn through the canvas in its turn
+  // (kNoStamp).
+  constexpr uint64_t kNoStamp = ~uint64_t(0), kClassKey = uint64_t(1) << 62;
+  const Rect whole = Rect::WH(tw, th);
   std::vector<uint64_t> keys(marks.size());
   for (size_t i = 0; i < marks.size(); ++i) {
     const Mark& m = marks[i];
@@ -201,7 +279,17 @@ bool MarkStamps::draw(Canvas* canvas, const std::vector<Mark>& marks) {
       return false;
     const MarkStampsKind& k = impl_->kinds[size_t(m.kind)];
     const int64_t kx = markStampsAxisKey(m.c.x, k.cutsX), ky = markStampsAxisKey(m.c.y, k.cutsY);
-    keys[i] = kx < 0 || ky < 0 ? kNoStamp : (uint64_t(m.kind) << 48) | (uint64_t(kx) << 24) | uint64_t(ky);
+    const Rect at = k.reach.offset(m.c.x, m.c.y);
+    if (k.curved && !(at.left >= whole.left && at.top >= whole.top && at.right <= whole.right &&
+                      at.bottom <= whole.bottom))
+      keys[i] = kNoStamp;
+    else if (kx < 0 || ky < 0)
+      keys[i] = kNoStamp;
+    else if (!k.classX.empty())
+      keys[i] = kClassKey | (uint64_t(m.kind) << 48) | (uint64_t(k.classX[size_t(kx)]) << 24) |
+                uint64_t(k.classY[size_t(ky)]);
+    else
+      keys[i] = (uint64_t(m.kind) << 48) | (uint64_t(kx) << 24) | uint64_t(ky);
   }
   std::vector<std::vector<std::pair<uint64_t, Point>>> todo;
   size_t missing = 0;

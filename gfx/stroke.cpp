@@ -471,6 +471,13 @@ const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip
   const double reach = strokeDeviceReach(m, s);
   if (!std::isfinite(reach)) return nullptr;
   const Rect area = clip.outset(reach, reach);
+  // A path lying wholly in the area keeps every segment: nothing to walk.
+  {
+    const Rect b = path.bounds();
+    const Rect d = b.isFinite() ? strokeDeviceHull(m, b) : b;
+    if (d.isFinite() && d.left >= area.left && d.right <= area.right && d.top >= area.top && d.bottom <= area.bottom)
+      return nullptr;
+  }
   const auto& pts = path.points();
   const auto& weights = path.conicWeights();
   // keep[v]: the drawing verb v (a closing verb: its closing line) can show.

@@ -274,6 +274,9 @@ class VXMSkiaView : public QWidget,
   // Rows of the view the last frame drew the path-edit chrome in through the
   // kept rows (-1: it did not take them), for tests.
   int peChromeRowsDrawn_ = -1;
+  // Whether the last frame drawn through the kept rows put the move grip back
+  // from the pixels kept under it instead of drawing its rows, for tests.
+  bool peMoveGripPutBack_ = false;
   // The transform ghost's own pen (false: Cairo's stroke, for tests), the
   // threads it draws its bands of rows on (0: the processors this process
   // may use, up to the tile threads' limit), and the bands its last stroke
@@ -1173,11 +1176,18 @@ class VXMSkiaView : public QWidget,
   // The rows (top, bottom) where the lines and grips of this frame differ
   // from the kept ones (old and new places); false when they cannot be
   // compared so, or when a kept layer of theirs is made again this frame.
-  bool peChromeChangedRows(std::vector<std::pair<int, int>>* rows, std::vector<gfx::Point>* centres) const;
+  // With lastApart, the last grip (the move grip) adds no rows: it is put
+  // back and stamped apart from them (drawFrameKeptRows).
+  bool peChromeChangedRows(std::vector<std::pair<int, int>>* rows, std::vector<gfx::Point>* centres,
+                           bool lastApart = false) const;
   // Grips the grip layer leaves to stamp while rows are drawn under a clip
   // (stamped after them, unclipped: a grip lies in rows drawn again).
   std::vector<std::pair<gfx::Point, int>> peDeferredStamps_;
   bool peDeferredOpen_ = false;
+  // While set, the grip layer leaves the move grip (the last grip) out of the
+  // deferred stamps, and notes that it did (peMoveGripHeldBack_): the rows
+  // road stamps it last, once it has kept the pixels under it.
+  bool peMoveGripApart_ = false, peMoveGripHeldBack_ = false;
   // Raised each time the grip layer or the line image is made again (or let go).
   uint64_t peGripLayerGen_ = 0, peLineImageGen_ = 0;
   // The move grip's place (the middle of the path's box), for the text it was found for.
@@ -1804,6 +1814,14 @@ class VXMSkiaView : public QWidget,
     bool shifted = false;
     int quality = 0;               // the renderer's display quality then
     const void* layers = nullptr;  // the preview's layers it was drawn from
+    // The pixels in a box around the move grip just before it was stamped
+    // (the last mark of the frame, over everything): a frame that moves it
+    // puts them back and stamps it at its new place, drawing no rows for it.
+    struct GripUnder {
+      bool valid = false;
+      int x = 0, y = 0, w = 0, h = 0;
+      std::vector<uint32_t> px;
+    } moveGripUnder;
   } peChromeRows_;
   std::vector<int64_t> peChromeRowsKey() const;
   // Set while the kept rows' chrome is drawn under a clip to some rows.

@@ -571,13 +571,22 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   peChromeMarks(&peFrameLines_, &peFrameGrips_);
   const bool edges = prepareSelectionEdges();
   if (edges) ensureSelectionEdgePaths();
+  // The move grip (the last grip, stamped over everything) that the grip
+  // layer leaves out is stamped apart, last, once the pixels under it are
+  // kept; a frame after one that kept them puts them back where it was and
+  // draws no rows for it.
+  svgscene::Point mid;
+  const PEGripLayer& GL = peGripLayer_;
+  const bool gripApart = !peFrameGrips_.empty() && peMoveGripLocal(&mid) &&
+                         GL.live.size() == peFrameGrips_.size() && GL.live.back();
+  const bool gripPutBack = gripApart && K.moveGripUnder.valid;
   std::vector<gfx::Point> centres;
   std::vector<std::pair<int, int>> rows = plan.rows, more;
   const std::vector<std::pair<uint32_t, gfx::Path>> none;
   bool known = !(edges && selEdgeBoxes_) && chromeChangedRows(K.paths, edges ? selEdgePaths_ : none, bs + 2, h, &more);
   rows.insert(rows.end(), more.begin(), more.end());
   more.clear();
-  known = known && peChromeChangedRows(&more, &centres);
+  known = known && peChromeChangedRows(&more, &centres, gripPutBack);
   rows.insert(rows.end(), more.begin(), more.end());
   // Sorted and merged.
   std::sort(rows.begin(), rows.end());
@@ -594,9 +603,19 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   for (const auto& r : rows) count += r.second - r.first;
   if (!known || count * 2 > h) return false;
   const gfx::Rect view = gfx::Rect::WH(w, h);
+  uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  if (gripPutBack) {
+    // Before the rows are drawn: those of them it reaches are drawn again.
+    const PEChromeRows::GripUnder& U = K.moveGripUnder;
+    for (int y = 0; y < U.h; ++y)
+      std::copy_n(U.px.data() + size_t(y) * size_t(U.w), size_t(U.w), px + size_t(U.y + y) * stride + size_t(U.x));
+  }
   peFrameMarksFresh_ = true;
   peDeferredStamps_.clear();
   peDeferredOpen_ = true;
+  peMoveGripApart_ = gripApart;
+  peMoveGripHeldBack_ = false;
   peChromeRowsDrawing_ = true;
   for (const auto& r : rows) {
     canvas->save();
@@ -613,6 +632,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   }
   peChromeRowsDrawing_ = false;
   peDeferredOpen_ = false;
+  peMoveGripApart_ = false;
   if (!peDeferredStamps_.empty()) {
     std::vector<gfx::MarkStamps::Mark> marks;
     marks.reserve(peDeferredStamps_.size());
@@ -620,6 +640,27 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     peGripStamps()->draw(canvas, marks);
     peDeferredStamps_.clear();
   }
+  K.moveGripUnder.valid = false;
+  // Left out of the runs (or put back, and no run drawn): the frame holds all
+  // but the move grip.
+  if (gripApart && (peMoveGripHeldBack_ || (rows.empty() && gripPutBack))) {
+    const gfx::Point c = centres.back();
+    // Its square and outline reach 3 points and a pixel of rounding.
+    const double reach = 4 * bs + 2;
+    const double l = std::max(std::floor(c.x - reach), 0.0), t = std::max(std::floor(c.y - reach), 0.0);
+    const double r = std::min(std::ceil(c.x + reach) + 1, double(w)), b = std::min(std::ceil(c.y + reach) + 1, double(h));
+    PEChromeRows::GripUnder& U = K.moveGripUnder;
+    U.x = int(l), U.y = int(t), U.w = r > l ? int(r - l) : 0, U.h = b > t ? int(b - t) : 0;
+    if (U.w == 0 || U.h == 0) U.w = U.h = 0;
+    U.px.resize(size_t(U.w) * size_t(U.h));
+    px = surface->pixels();
+    for (int y = 0; y < U.h; ++y)
+      std::copy_n(px + size_t(U.y + y) * stride + size_t(U.x), size_t(U.w), U.px.data() + size_t(y) * size_t(U.w));
+    U.valid = true;
+    const gfx::Rect shown = gfx::Rect::WH(w, h).outset(4 * bs, 4 * bs);
+    if (shown.contains(c)) peGripStamps()->draw(canvas, {{c, peFrameGrips_.back().kind}});
+  }
+  peMoveGripPutBack_ = gripPutBack;
   peFrameMarksFresh_ = false;
   previewLayersRowsDone(count);
   // A layer made again while rows were drawn would have changed the others:
@@ -641,6 +682,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
     if (pathEdit) drawPathEdit(canvas);
   };
   peChromeRowsDrawn_ = -1;
+  peMoveGripPutBack_ = false;
   PEChromeRows& K = peChromeRows_;
   if (!peChromeRowsRoad(canvas)) {
     const bool shifted = peShiftedFrameRoad(canvas);
@@ -687,6 +729,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   K.valid = true;
   K.shifted = false;
   K.key = peChromeRowsKey();
+  K.moveGripUnder = {};
   K.gripLayerGen = peGripLayerGen_, K.lineImageGen = peLineImageGen_;
   K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};
   K.lines = peFrameLines_;

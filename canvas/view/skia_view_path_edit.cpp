@@ -1187,7 +1187,8 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   }
 }
 
-bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, std::vector<gfx::Point>* centres) const {
+bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, std::vector<gfx::Point>* centres,
+                                      bool lastApart) const {
   const PEChromeRows& K = peChromeRows_;
   const std::vector<std::pair<gfx::Point, gfx::Point>>& lines = peFrameLines_;
   const std::vector<PEGripMark>& grips = peFrameGrips_;
@@ -1232,7 +1233,7 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   const double gripReach = 2.5 * bs + bs + 2;
   for (size_t i = 0; i < grips.size(); ++i) {
     const gfx::Point c = (*centres)[i];
-    if (grips[i] == K.grips[i] && c == K.centres[i]) continue;
+    if ((grips[i] == K.grips[i] && c == K.centres[i]) || (lastApart && i + 1 == grips.size())) continue;
     add(c.y, c.y, gripReach);
     add(K.centres[i].y, K.centres[i].y, gripReach);
   }
@@ -1349,13 +1350,14 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
   }
   std::vector<gfx::MarkStamps::Mark> over;
   size_t held = 0;
+  bool lastOver = false;  // the last grip is the last of over
   for (size_t i = 0; i < grips.size(); ++i) {
     if (!L.live[i]) {
       ++held;
       continue;
     }
     const gfx::Point c = centre(grips[i]);
-    if (shown.contains(c)) over.push_back({c, grips[i].kind});
+    if (shown.contains(c)) over.push_back({c, grips[i].kind}), lastOver = i + 1 == grips.size();
   }
   // Laid over the layer already, the grips it holds are stamped again with
   // the others should the canvas refuse the stamps (the same pixels).
@@ -1363,8 +1365,12 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
   if (rowsOnly) {
     // Once a frame: stamped again over rows not drawn again, the grips set
     // the pixels they set there in the last frame.
-    if (peDeferredOpen_)
-      for (const gfx::MarkStamps::Mark& m : over) peDeferredStamps_.push_back({m.c, m.kind});
+    if (peDeferredOpen_) {
+      // The move grip, when the caller stamps it apart, is left to it.
+      const size_t n = over.size() - (peMoveGripApart_ && lastOver ? 1 : 0);
+      for (size_t k = 0; k < n; ++k) peDeferredStamps_.push_back({over[k].c, over[k].kind});
+      peMoveGripHeldBack_ = peMoveGripApart_;
+    }
     peDeferredOpen_ = false;
   } else if (!stamps->draw(canvas, over)) {
     return false;

@@ -218,7 +218,9 @@ TEST_F(PreviewLayersViewTest, AnEditedPathDrawnOnlyWhereItChangedIsTheFrameDrawn
 // Anchors of a long path turned with the rotate tool: the frame on the
 // surface is the last one, and only the rows the turned segments, the outline
 // and the grips reach are drawn again over it (tiles, path, outline, grips),
-// the strokes there bridged past the runs of segments far from those rows.
+// the strokes there bridged past the runs of segments far from those rows;
+// the move grip, once the pixels under it are kept, is put back and stamped
+// at its new place without rows of its own.
 // Each frame must be the frame drawn whole, pixel for pixel, for sharp miters
 // that overlap their neighbours, round and square caps, a view zoomed in and
 // one that shows only part of the path. Another tool mid-drag puts the path
@@ -252,6 +254,9 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
       {"running off the view", open, R"x(fill="none" stroke="#601030" stroke-width="2.5")x", 150, 170,
        {-250, -180}, 0},
   };
+  // Frames that put the pixels under the move grip back where it was and
+  // stamped it at its new place, drawing no rows for it.
+  int movedGripPutBack = 0;
   for (const Case& c : cases) {
     // The round caps' drag ends with another tool.
     const bool switched = &c == &cases[2];
@@ -272,11 +277,12 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
     mouse(QEvent::MouseMove, p + QPointF(0, 6));
     ASSERT_TRUE(view->previewLayersActive());
     std::vector<uint32_t> before = pixels();
-    int keptFrames = 0;
+    int keptFrames = 0, putBack = 0;
     for (const QPointF step : {QPointF(-1, 9), QPointF(-2, 13.5), QPointF(0, 4.25), QPointF(1, -6)}) {
       mouse(QEvent::MouseMove, p + step);  // draws the frame
       ASSERT_TRUE(view->previewOpen());
       const int rows = view->peChromeRowsDrawn_;
+      putBack += view->peMoveGripPutBack_;
       const std::vector<uint32_t> kept = pixels();
       // The frame drawn whole stands for this one: the next is drawn over it.
       view->previewBandWhole = view->keptRowsWhole = true;
@@ -296,6 +302,7 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
     // the grip layer is made again (the move grip in the middle of the
     // path's box moves once the box changes).
     EXPECT_GE(keptFrames, 3);
+    movedGripPutBack += putBack;
     if (switched) {
       // Another tool mid-drag: the path as at the press, shown as a full redraw shows it.
       view->setActiveTool("directselect");
@@ -314,6 +321,7 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
     expectFullRedrawLooksTheSame("released");
     undoToLoaded();
   }
+  EXPECT_GE(movedGripPutBack, 8);
 }
 
 // A path whose anchors are all dragged together moves whole: its stroke and

@@ -1,7 +1,9 @@
 // Marks copied from stamps must give the pixels of drawing each mark's parts
 // with drawPath, in order: at any sub-pixel placement (rounding ties of the
-// fixed-point coordinates included), overlapping, across the surface's edges;
-// canvases it cannot write straight into, or clipped, are refused.
+// fixed-point coordinates included), overlapping, across the surface's edges
+// (where Cairo draws a cut curve a little differently from the whole: such
+// circles are drawn, not stamped); canvases it cannot write straight into, or
+// clipped, are refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,7 +87,7 @@ size_t markStampsCompare(MarkStamps& stamps, const std::vector<std::vector<MarkP
 }
 
 TEST(MarkStamps, StampedMarksGiveThePixelsOfDrawingThemOneByOne) {
-  for (double bs : {1.0, 2.0}) {
+  for (double bs : {1.0, 1.5, 2.0, 3.0}) {
     SCOPED_TRACE(bs);
     const auto kinds = markStampsGrips(bs);
     MarkStamps stamps;
@@ -116,6 +118,19 @@ TEST(MarkStamps, StampedMarksGiveThePixelsOfDrawingThemOneByOne) {
       }
       cases.push_back(c);
     }
+    {
+      // Every fixed-point place of the centre along each axis, and half a step
+      // either side of it, where the squares' edges (and their outlines' edges,
+      // half a pixel either side at scale 1) cross the middles of pixels.
+      Case c{"every fixed-point place", {}};
+      for (int i = 0; i < 768; ++i) {
+        const double frac = (i / 3) / 256.0 + (i % 3 - 1) / 512.0;
+        c.marks.push_back({{12 + (i % 24) * 7.0 + frac, 12 + (i / 24 % 12) * 7.0 + (i * 37 % 256) / 256.0}, 1});
+        c.marks.push_back({{12 + (i % 24) * 7.0 + (i * 53 % 256) / 256.0, 12 + (i / 24 % 12) * 7.0 + frac},
+                           i % 2});
+      }
+      cases.push_back(c);
+    }
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       size_t drawn = 0;
@@ -127,6 +142,29 @@ TEST(MarkStamps, StampedMarksGiveThePixelsOfDrawingThemOneByOne) {
     EXPECT_EQ(markStampsCompare(stamps, kinds, cases[0].marks, &drawn), 0u);
     EXPECT_EQ(stamps.stampsMadeLastDraw(), 0u);
     EXPECT_GT(stamps.stampCount(), 0u);
+  }
+}
+
+// Squares fall on whole pixels in few ways, whatever their sub-pixel places:
+// thousands of them at new places (as turned grips are each frame) share a
+// few dozen stamps, and a second such set needs hardly any made.
+TEST(MarkStamps, SquaresAtAnySubPixelPlaceShareAFewStamps) {
+  for (double bs : {1.0, 2.0, 3.0}) {
+    SCOPED_TRACE(bs);
+    const auto kinds = markStampsGrips(bs);
+    MarkStamps stamps;
+    for (const auto& k : kinds) ASSERT_GE(stamps.addKind(k), 0);
+    MarkStampsRandom rnd;
+    auto scattered = [&] {
+      std::vector<MarkStamps::Mark> marks;
+      for (int i = 0; i < 3000; ++i) marks.push_back({{rnd.next() * 200, rnd.next() * 120}, i % 2});
+      return marks;
+    };
+    size_t drawn = 0;
+    EXPECT_EQ(markStampsCompare(stamps, kinds, scattered(), &drawn), 0u);
+    EXPECT_LE(stamps.stampCount(), 64u);
+    EXPECT_EQ(markStampsCompare(stamps, kinds, scattered(), &drawn), 0u);
+    EXPECT_LE(stamps.stampsMadeLastDraw(), 8u);
   }
 }
 
