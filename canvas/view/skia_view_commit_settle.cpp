@@ -103,6 +103,8 @@ namespace {
 
 // How long the view stays still before the layers are drawn ahead of a drag.
 constexpr int kGhostAheadMs = 150;
+// Layers with at least one tile in this many drawn are finished at the release.
+constexpr std::size_t kGhostLayersWorthFinishing = 8;
 
 }  // namespace
 
@@ -222,14 +224,16 @@ bool VXMSkiaView::keepGhostFrameForCommit() {
   // Not done by the release (a short drag, few processors): what is left
   // of them is drawn now, at the frames' priority and for this offset only,
   // while the model takes the commit; the frame is laid once it is in
-  // (finishGhostFrameForCommit). However little of them is drawn: the
-  // tiles' road draws about as much (every tile the selection touches, and
-  // it touches most: over a quarter of the view), but only after the
-  // commit, whose recording of the moved elements it needs. Layers past
-  // their reach or their budget are dropped, and the tiles are then drawn
-  // before the next frame instead.
-  ghostCommitPending_ = ghostLayers_ && keyed && settleFromGhost && scene_ && renderer_ && !pixelPreview_ &&
-                        !wireframe_ && ghostLayers_->hasten(ghostCommitDx_, ghostCommitDy_);
+  // (finishGhostFrameForCommit). The tiles' road draws about as much before
+  // the frame (every tile the selection touches, and it touches most: over
+  // a quarter of the view), and its frame is the settled one: layers barely
+  // begun (under an eighth of their tiles) are not worth finishing, nor are
+  // those past their reach or their budget. The tiles are then drawn before
+  // the next frame instead.
+  const bool begun = ghostLayers_ && (ghostLayers_->finished() ||
+                                      ghostLayers_->tilesDone() * kGhostLayersWorthFinishing >= ghostLayers_->tilesTotal());
+  ghostCommitPending_ = begun && keyed && settleFromGhost && scene_ && renderer_ && !pixelPreview_ && !wireframe_ &&
+                        ghostLayers_->hasten(ghostCommitDx_, ghostCommitDy_);
   // The frame is laid on threads of its own as soon as the tiles are in,
   // while the model takes the commit (finishGhostFrameForCommit takes it).
   if (ghostCommitPending_)

@@ -341,39 +341,28 @@ TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersFinishesThemOrTakesTheTi
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the passed ones counted
   };
-  // Released while they are held past an eighth of their tiles, or at
-  // their first tiles (barely begun): what is left of them is drawn then,
-  // while the model takes the commit, and their frame stands as for a
-  // longer drag.
-  for (const int passFirst : {int(12 * bs * bs), 0}) {
-    SCOPED_TRACE(passFirst ? "past an eighth" : "barely begun");
-    layersGate->open = false;
-    layersGate->calls = 0;
-    layersGate->passFirst = passFirst;
-    gate->open = false;
-    ghostDrag(18 / bs, 11 / bs, run);
-    awaitHeld();
-    ASSERT_TRUE(view->ghostLayersRunning());
-    if (passFirst) {
-      ASSERT_GE(view->ghostLayersDone(), 0.125);
-    }
-    std::thread opener([g = layersGate] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      g->open = true;
-    });
-    mouse(QEvent::MouseButtonRelease, dragTo);
-    opener.join();
-    EXPECT_EQ(model->undoLabel(), "Move");
-    EXPECT_FALSE(view->ghostLayersRunning());
-    ASSERT_TRUE(view->settlingFromLiveFrame());
-    standsThenSettles("a drag ending before its layers", "the layers finished at release", 8);
-  }
-  // Released past their reach: no wait for them; the tiles are drawn
-  // before the frame.
+  // Released while they are held past an eighth of their tiles: what is
+  // left of them is drawn then, and their frame stands as for a longer drag.
+  layersGate->passFirst = int(12 * bs * bs);
+  ghostDrag(18 / bs, 11 / bs, run);
+  awaitHeld();
+  ASSERT_TRUE(view->ghostLayersRunning());
+  ASSERT_GE(view->ghostLayersDone(), 0.125);
+  std::thread opener([g = layersGate] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    g->open = true;
+  });
+  mouse(QEvent::MouseButtonRelease, dragTo);
+  opener.join();
+  EXPECT_EQ(model->undoLabel(), "Move");
+  EXPECT_FALSE(view->ghostLayersRunning());
+  ASSERT_TRUE(view->settlingFromLiveFrame());
+  standsThenSettles("a drag ending before its layers", "the layers finished at release", 8);
+  // Released while they are held at their first tiles (barely begun), or
+  // past their reach: no wait for them; the tiles are drawn before the frame.
   const double reach = std::ceil(std::max(view->camera().drawableW, view->camera().drawableH) / 8);
-  {
-    const int passFirst = int(12 * bs * bs);
-    const double dx = reach + 300;
+  for (const auto& [passFirst, dx] : {std::pair<int, double>{0, 18}, {int(12 * bs * bs), reach + 300}}) {
+    SCOPED_TRACE(passFirst ? "past the reach" : "barely begun");
     layersGate->open = false;
     layersGate->calls = 0;
     layersGate->passFirst = passFirst;
