@@ -357,12 +357,12 @@ void BM_GhostMoveCommit(benchmark::State& state) {
 // the road without the layers; 1 presses right after the selection; 2
 // after the selection was left still for 1 s (the layers are drawn ahead
 // meanwhile). layers_done: the share of the layers' tiles drawn by the
-// release.
+// release; undo_ms: the undo of the settled move, to its first frame.
 void BM_GhostMoveCommitAfterDrag(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   const auto drag = std::chrono::milliseconds(state.range(2));
   c.view->settleFromGhost = state.range(3) != 0;
-  double done = 0;
+  double done = 0, undoMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     c.selectShapes(1000);
@@ -395,14 +395,19 @@ void BM_GhostMoveCommitAfterDrag(benchmark::State& state) {
       platform::MainQueue::shared().drain();
     }
     c.view->renderNow();
+    // The undo of the settled move, to its first frame.
+    const auto u0 = std::chrono::steady_clock::now();
     c.model->undo();
     platform::MainQueue::shared().drain();
     c.view->renderNow();
+    undoMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - u0).count();
     c.view->applySelectionNids({});
     c.view->renderNow();
     state.ResumeTiming();
   }
-  state.counters["layers_done"] = done / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["layers_done"] = done / n;
+  state.counters["undo_ms"] = undoMs / n;
 }
 
 // Frames of a marquee drawn across the whole drawing (it selects as it goes,

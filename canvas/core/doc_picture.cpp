@@ -81,11 +81,20 @@ bool VXMDocPicture::ensureCovering(svgscene::SceneRenderer* renderer, const svgs
 
 gfx::PictureRef vxmSpliceEdits(const gfx::PictureRef& document, const gfx::PictureRef& edits,
                                const std::vector<uint64_t>& recorded) {
-  if (!document || !edits) return nullptr;
+  if (!edits) return nullptr;
+  return vxmSpliceEdits(document, {edits}, std::vector<uint32_t>(recorded.size(), 0), recorded);
+}
+
+gfx::PictureRef vxmSpliceEdits(const gfx::PictureRef& document, const std::vector<gfx::PictureRef>& pictures,
+                               const std::vector<uint32_t>& pictureOf, const std::vector<uint64_t>& recorded) {
+  if (!document || pictureOf.size() != recorded.size()) return nullptr;
   std::vector<gfx::Picture::Splice> splices;
-  for (uint64_t nid : recorded) {
+  splices.reserve(recorded.size());
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    const gfx::PictureRef& edits = pictureOf[i] < pictures.size() ? pictures[pictureOf[i]] : nullptr;
     gfx::Picture::Splice s;
-    if (!document->markedRange(nid, &s.at) || !edits->markedRange(nid, &s.from)) return nullptr;
+    if (!edits || !document->markedRange(recorded[i], &s.at) || !edits->markedRange(recorded[i], &s.from))
+      return nullptr;
     s.source = edits;
     splices.push_back(std::move(s));
   }

@@ -66,3 +66,7 @@ class VXMDocPicture {
 // one of them is not marked once in both.
 gfx::PictureRef vxmSpliceEdits(const gfx::PictureRef& document, const gfx::PictureRef& edits,
                                const std::vector<uint64_t>& recorded);
+// The same with the elements recorded in several pictures: recorded[i]'s
+// calls are in pictures[pictureOf[i]].
+gfx::PictureRef vxmSpliceEdits(const gfx::PictureRef& document, const std::vector<gfx::PictureRef>& pictures,
+                               const std::vector<uint32_t>& pictureOf, const std::vector<uint64_t>& recorded);

@@ -132,11 +132,12 @@ void VXMSkiaView::patchEdits(bool pageChanged, bool later) {
   gfx::PictureRef spliced;
   if (patchable && docPic_.current) {
     VXMPerfScope scope("RECORD edited");
-    gfx::PictureRecorder rec;
     r.strokeUnit = nonScalingStrokeUnit();
-    if (r.record_edited(rec.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7)), docPic_.rect, &edit,
-                        gfx::Picture::kMaxSplices))
-      spliced = vxmSpliceEdits(docPic_.current, rec.finishRecordingAsPicture(), edit.recorded);
+    // Many edited elements (a moved selection) are recorded on the tile
+    // threads' count of threads.
+    if (r.record_edited_apart(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7), docPic_.rect, &edit, gfx::Picture::kMaxSplices,
+                              tileDrawThreads()))
+      spliced = vxmSpliceEdits(docPic_.current, edit.pictures, edit.pictureOf, edit.recorded);
     if (spliced) landing = edit.landing;
   }
   if (!patchable || (!spliced && !r.pending_bounds(&landing))) {

@@ -104,6 +104,10 @@ struct Ctx {
   std::vector<const Node*>* spanSources = nullptr;
   const Rect* cullRect = nullptr;
   LocalBoundsCache* localBoundsCache = nullptr;
+  // Of a draw on a thread of its own: the renderer's caches, only read (a
+  // miss is kept in pathCache and localBoundsCache, the draw's own).
+  const PathCache* sharedPathCache = nullptr;
+  const LocalBoundsCache* sharedLocalBoundsCache = nullptr;
   TextCache* textCache = nullptr;
   WorldBoundsCache* worldBoundsCache = nullptr;
   LayerBoundsCache* layerBoundsCache = nullptr;
@@ -132,6 +136,31 @@ struct Ctx {
   int64_t maskBudget = 0;                   // masks that may still be applied in this draw
   int64_t patternBudget = 0;                // pattern tiles that may still be recorded in this draw
 };
+
+// The path and the own box an element's nid has in the draw's caches
+// (its own, then the shared ones it only reads), or null.
+inline const gfx::Path* cached_path(const Ctx& ctx, uint64_t nid) {
+  if (ctx.pathCache) {
+    auto it = ctx.pathCache->find(nid);
+    if (it != ctx.pathCache->end()) return &it->second;
+  }
+  if (ctx.sharedPathCache) {
+    auto it = ctx.sharedPathCache->find(nid);
+    if (it != ctx.sharedPathCache->end()) return &it->second;
+  }
+  return nullptr;
+}
+inline const LocalBounds* cached_local_bounds(const Ctx& ctx, uint64_t nid) {
+  if (ctx.localBoundsCache) {
+    auto it = ctx.localBoundsCache->find(nid);
+    if (it != ctx.localBoundsCache->end()) return &it->second;
+  }
+  if (ctx.sharedLocalBoundsCache) {
+    auto it = ctx.sharedLocalBoundsCache->find(nid);
+    if (it != ctx.sharedLocalBoundsCache->end()) return &it->second;
+  }
+  return nullptr;
+}
 
 // Deepest element nesting that is drawn; deeper content adds "nesting".
 inline constexpr int kMaxTreeDepth = 256;

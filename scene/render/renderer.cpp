@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <strings.h>
 
 #include "gfx/picture.h"
@@ -235,9 +237,8 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
   LocalBounds own;
   bool cached = false;
   if (ctx.localBoundsCache && n.nid != 0) {
-    auto it = ctx.localBoundsCache->find(n.nid);
-    if (it != ctx.localBoundsCache->end()) {
-      own = it->second;
+    if (const LocalBounds* it = cached_local_bounds(ctx, n.nid)) {
+      own = *it;
       cached = true;
     }
   }
@@ -1181,10 +1182,119 @@ bool frames_its_content(const Node& el) {
 
 }  // namespace
 
+namespace {
+
+// An element recorded in place of edited ones, with the plain groups above
+// it (below the root, outermost first).
+struct EditPick {
+  const Node* node;
+  std::vector<const Node*> above;
+};
+
+// Records one pick as a full draw of world would, into f's canvas.
+void record_pick(DrawFrame& f, const EditPick& p, const Rect& world, bool culling) {
+  Ctx& ctx = f.ctx;
+  gfx::Canvas* canvas = ctx.canvas;
+  const int sc = canvas->save();
+  f.cullTo(world, culling);
+  Mat3 P = f.rootTransform;
+  Style style = f.rootStyle;
+  for (const Node* a : p.above) {
+    style = resolve_style(style, *a, length_basis(ctx));
+    P = affine_multiply(P, own_transform(ctx, *a));
+  }
+  if (!P.is_identity()) canvas->concat(to_skmatrix(P));
+  ctx.treeDepth = int(p.above.size());
+  draw_node(ctx, *p.node, style, P, 0);
+  ctx.treeDepth = 0;
+  canvas->restoreToCount(sc);
+}
+
+// Whether the element and its subtree draw only with what a draw on a
+// thread of its own may touch: groups and shapes, painted with colours and
+// gradients, clipped by clip paths of shapes; nothing drawn from elsewhere
+// (uses, markers, patterns, masks, filters), no text, images or placed
+// graphics, whose drawers share state. Counts its elements into *count.
+bool draws_apart(const Node& el, const IdMap& ids, bool subtree, int depth, size_t* count) {
+  if (!el.is_element()) return true;
+  if (depth > 32) return false;
+  switch (el.tag) {
+    case kTagSvg:
+    case kTagG:
+    case kTagPath:
+    case kTagRect:
+    case kTagCircle:
+    case kTagEllipse:
+    case kTagLine:
+    case kTagPolyline:
+    case kTagPolygon:
+    case kTagClipPath:
+      break;
+    // Never drawn where they stand.
+    case kTagDefs:
+    case kTagLinearGradient:
+    case kTagRadialGradient:
+    case kTagStop:
+      return true;
+    case kTagOther: {
+      const std::string name = lower_ascii(local_name(el.name));
+      return name == "title" || name == "desc" || name == "metadata";
+    }
+    default:
+      return false;
+  }
+  ++*count;
+  for (const Attr& a : el.attrs) {
+    const std::string_view name = a.name, value = a.value;
+    if (name == "filter" || name == "mask" || name.starts_with("marker") || name.starts_with("data-vxm-placed"))
+      return false;
+    if (name == "style" && (value.find("filter") != std::string_view::npos ||
+                            value.find("mask") != std::string_view::npos ||
+                            value.find("marker") != std::string_view::npos))
+      return false;
+    // Every reference goes to a gradient, or to a clip path of shapes.
+    for (size_t at = value.find("url("); at != std::string_view::npos; at = value.find("url(", at + 4)) {
+      size_t b = at + 4, e = value.find(')', b);
+      if (e == std::string_view::npos) return false;
+      std::string_view ref = value.substr(b, e - b);
+      while (!ref.empty() && (ref.front() == ' ' || ref.front() == '\'' || ref.front() == '"')) ref.remove_prefix(1);
+      while (!ref.empty() && (ref.back() == ' ' || ref.back() == '\'' || ref.back() == '"')) ref.remove_suffix(1);
+      if (ref.empty() || ref.front() != '#') return false;
+      const Node* target = ids.find(ref.substr(1));
+      if (!target) continue;  // a missing reference paints nothing, as it does anywhere
+      if (target->tag == kTagLinearGradient || target->tag == kTagRadialGradient) continue;
+      if (target->tag != kTagClipPath || !draws_apart(*target, ids, true, depth + 1, count)) return false;
+    }
+  }
+  if (subtree)
+    for (const Node& c : el.children)
+      if (!draws_apart(c, ids, true, depth + 1, count)) return false;
+  return true;
+}
+
+}  // namespace
+
 bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRecording* out, size_t most) {
+  return record_edits(canvas, nullptr, world, out, most, 1);
+}
+
+bool SceneRenderer::record_edited_apart(const gfx::Rect& cull, const Rect& world, EditRecording* out, size_t most,
+                                        int threads) {
+  return record_edits(nullptr, &cull, world, out, most, threads);
+}
+
+bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, const Rect& world, EditRecording* out,
+                                 size_t most, int threads) {
   *out = EditRecording{};
-  if (!canvas || !scene || !hasDrawn || dirtyUnknown || !recolorNids.empty()) return false;
-  if (pendingDirty.empty()) return true;
+  if ((!canvas && !cull) || !scene || !hasDrawn || dirtyUnknown || !recolorNids.empty()) return false;
+  if (pendingDirty.empty()) {
+    if (cull) {
+      gfx::PictureRecorder rec;
+      rec.beginRecording(*cull);
+      out->pictures.push_back(rec.finishRecordingAsPicture());
+    }
+    return true;
+  }
   // Edits of more elements than that are taken as too many, however they nest.
   if (pendingDirty.size() > most) return false;
   const Node* root = findSvgRoot(scene->root());
@@ -1194,11 +1304,7 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
   // For each edited element, the element recorded in its place: its
   // outermost ancestor that frames its content, else itself; and the plain
   // groups above that one.
-  struct Pick {
-    const Node* node;
-    std::vector<const Node*> above;  // below the root, outermost first
-  };
-  std::vector<Pick> picks;
+  std::vector<EditPick> picks;
   std::vector<uint64_t> edited;
   std::vector<const Node*> chain;
   for (uint64_t nid : pendingDirty) {
@@ -1221,40 +1327,107 @@ bool SceneRenderer::record_edited(gfx::Canvas* canvas, const Rect& world, EditRe
   }
   // One recording for a pick another pick holds.
   std::unordered_set<const Node*> picked;
-  for (const Pick& p : picks) picked.insert(p.node);
-  std::vector<Pick> kept;
+  for (const EditPick& p : picks) picked.insert(p.node);
+  std::vector<EditPick> kept;
   std::unordered_set<const Node*> recorded;
-  for (const Pick& p : picks) {
+  for (const EditPick& p : picks) {
     bool held = !recorded.insert(p.node).second;
     for (const Node* a : p.above) held = held || picked.count(a) != 0;
     if (!held) kept.push_back(p);
   }
   if (kept.size() > most) return false;
-  DrawResult result;
-  Track t;
-  DrawFrame f(*this, canvas, &result, *root);
-  Ctx& ctx = f.ctx;
-  ctx.markElements = true;
-  ctx.drawnBounds = &t.bounds;
-  ctx.drawnFlags = &t.flags;
-  for (const Pick& p : kept) {
-    const int sc = canvas->save();
-    f.cullTo(world, culling);
-    Mat3 P = f.rootTransform;
-    Style style = f.rootStyle;
-    for (const Node* a : p.above) {
-      style = resolve_style(style, *a, length_basis(ctx));
-      P = affine_multiply(P, own_transform(ctx, *a));
+  // Recorded on threads of their own, in runs of picks each into a picture
+  // of its own, when every pick draws apart (else on this thread, in one).
+  // Each run is recorded as the picks would be one after the other: the
+  // same calls for each, in the same state.
+  const IdMap& ids = shared_ids();  // made here, only read by the threads
+  std::vector<size_t> weight(kept.size(), 0);
+  size_t total = 0;
+  bool apart = cull && threads > 1 && kept.size() > 1 && draws_apart(*root, ids, false, 0, &total);
+  size_t aboveCount = 0;
+  for (size_t i = 0; apart && i < kept.size(); ++i) {
+    for (const Node* a : kept[i].above) apart = apart && draws_apart(*a, ids, false, 0, &aboveCount);
+    apart = apart && draws_apart(*kept[i].node, ids, true, 0, &weight[i]);
+    total += weight[i];
+  }
+  size_t runs = 1;
+  if (apart) runs = std::clamp<size_t>(total / std::max<size_t>(recordApartElements, 1), 1,
+                                       std::min<size_t>(size_t(threads), kept.size()));
+  // Runs of about equal weight, in the picks' order.
+  std::vector<size_t> firstOf{0};
+  for (size_t i = 0, acc = 0; i < kept.size() && firstOf.size() < runs; ++i) {
+    acc += weight[i];
+    if (acc * runs >= total * firstOf.size() && i + 1 < kept.size()) firstOf.push_back(i + 1);
+  }
+  runs = firstOf.size();
+  firstOf.push_back(kept.size());
+  struct Run {
+    gfx::PictureRecorder rec;
+    DrawResult result;
+    Track t;
+    PathCache paths;
+    LocalBoundsCache boxes;
+    std::unique_ptr<DrawFrame> frame;
+  };
+  std::vector<Run> run(runs);
+  for (size_t k = 0; k < runs; ++k) {
+    Run& u = run[k];
+    gfx::Canvas* c = cull ? u.rec.beginRecording(*cull) : canvas;
+    u.frame = std::make_unique<DrawFrame>(*this, c, &u.result, *root);
+    Ctx& ctx = u.frame->ctx;
+    ctx.markElements = true;
+    ctx.drawnBounds = &u.t.bounds;
+    ctx.drawnFlags = &u.t.flags;
+    if (runs > 1) {
+      // The renderer's caches are only read; what is missing is kept here.
+      ctx.sharedPathCache = pathCache.get();
+      ctx.sharedLocalBoundsCache = localBoundsCache.get();
+      ctx.pathCache = pathCache ? &u.paths : nullptr;
+      ctx.localBoundsCache = localBoundsCache ? &u.boxes : nullptr;
+      ctx.imageCache = nullptr;
+      ctx.meshCache = nullptr;
+      ctx.textCache = nullptr;
+      ctx.placedGraphics = nullptr;
     }
-    if (!P.is_identity()) canvas->concat(to_skmatrix(P));
-    ctx.treeDepth = int(p.above.size());
-    draw_node(ctx, *p.node, style, P, 0);
-    ctx.treeDepth = 0;
-    canvas->restoreToCount(sc);
-    out->recorded.push_back(p.node->nid);
-    out->above.push_back({});
-    for (const Node* a : p.above)
-      if (a->nid != 0) out->above.back().push_back(a->nid);
+  }
+  auto recordRun = [&](size_t k) {
+    for (size_t i = firstOf[k]; i < firstOf[k + 1]; ++i) record_pick(*run[k].frame, kept[i], world, culling);
+  };
+  if (runs > 1) {
+    ++recordedApart;
+    struct Helpers {
+      std::vector<std::thread> threads;
+      ~Helpers() {
+        for (std::thread& h : threads) h.join();
+      }
+    } helpers;
+    try {
+      for (size_t k = 1; k < runs; ++k) helpers.threads.emplace_back(recordRun, k);
+    } catch (const std::system_error&) {
+      // Fewer threads: the runs left are recorded here.
+    }
+    recordRun(0);
+    for (size_t k = helpers.threads.size() + 1; k < runs; ++k) recordRun(k);
+  } else {
+    recordRun(0);
+  }
+  Track t;
+  for (size_t k = 0; k < runs; ++k) {
+    Run& u = run[k];
+    for (auto& [nid, box] : u.t.bounds) t.bounds[nid] = box;
+    for (const auto& [nid, f] : u.t.flags) t.flags[nid] |= f;
+    if (runs > 1 && pathCache)
+      for (auto& [nid, path] : u.paths) pathCache->try_emplace(nid, std::move(path));
+    if (runs > 1 && localBoundsCache)
+      for (auto& [nid, box] : u.boxes) localBoundsCache->try_emplace(nid, box);
+    if (cull) out->pictures.push_back(u.rec.finishRecordingAsPicture());
+    for (size_t i = firstOf[k]; i < firstOf[k + 1]; ++i) {
+      out->recorded.push_back(kept[i].node->nid);
+      out->pictureOf.push_back(uint32_t(k));
+      out->above.push_back({});
+      for (const Node* a : kept[i].above)
+        if (a->nid != 0) out->above.back().push_back(a->nid);
+    }
   }
   auto unbounded = [&](uint64_t nid) {
     const auto f = t.flags.find(nid);

@@ -145,6 +145,10 @@ class SceneRenderer : public UndoObserver {
   // keep_edited takes the recording's bounds as draw_patch would.
   struct EditRecording {
     std::vector<uint64_t> recorded;
+    // Of record_edited_apart: the pictures, and per recorded element the
+    // one that holds it.
+    std::vector<gfx::PictureRef> pictures;
+    std::vector<uint32_t> pictureOf;
     std::vector<std::vector<uint64_t>> above;  // per recorded element, the groups that hold it
     Rect landing;
     std::vector<Rect> landings;  // the boxes landing joins, one per edited element that draws
@@ -154,6 +158,17 @@ class SceneRenderer : public UndoObserver {
   // most: the most elements it may record; more edited elements than that
   // answer false before any drawing.
   bool record_edited(gfx::Canvas* canvas, const Rect& world, EditRecording* out, size_t most = SIZE_MAX);
+  // The same into pictures of its own (recordings with cull as their
+  // bounds): when every element it records, the groups above them and the
+  // root draw only groups and shapes painted with colours and gradients and
+  // clipped by clip paths of shapes, in runs of about recordApartElements
+  // elements on up to threads threads, one picture a run, each element's
+  // calls those record_edited makes; else on this thread in one picture.
+  // The renderer's caches take what the threads read afresh once they end.
+  bool record_edited_apart(const gfx::Rect& cull, const Rect& world, EditRecording* out, size_t most = SIZE_MAX,
+                           int threads = 1);
+  size_t recordApartElements = 256;
+  size_t recordedApart = 0;  // recordings made on several threads (tests)
   void keep_edited(const EditRecording& rec);
   // Where an element drew in the last full draw, as an edit of it would
   // count it: unknown (it or what holds it cannot be bounded, or it draws
@@ -228,6 +243,8 @@ class SceneRenderer : public UndoObserver {
   };
   Track* track_ = nullptr;
   void limit_dirty_area();
+  bool record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, const Rect& world, EditRecording* out, size_t most,
+                    int threads);
   // Some element of the drawn records is flagged kDrawnFollowsBox.
   bool followsBox_ = false;
 

@@ -108,16 +108,12 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
   bool haveGeom = false;
   Rect bbox;
   const gfx::Path* cachedPath = nullptr;
-  if (ctx.pathCache && el.nid != 0) {
-    auto it = ctx.pathCache->find(el.nid);
-    if (it != ctx.pathCache->end()) cachedPath = &it->second;
-  }
+  if (el.nid != 0) cachedPath = cached_path(ctx, el.nid);
   bool boxKnown = false;
   if (cachedPath && ctx.localBoundsCache) {
-    auto lb = ctx.localBoundsCache->find(el.nid);
-    if (lb != ctx.localBoundsCache->end()) {
-      if (!lb->second.has) return;  // no commands
-      bbox = lb->second.box;
+    if (const LocalBounds* lb = cached_local_bounds(ctx, el.nid)) {
+      if (!lb->has) return;  // no commands
+      bbox = lb->box;
       boxKnown = true;
     }
   }

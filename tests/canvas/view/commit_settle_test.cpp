@@ -21,6 +21,7 @@
 #include "canvas/view/tool_test_support.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
+#include "scene/render/renderer.h"
 
 namespace {
 
@@ -300,6 +301,9 @@ TEST_F(CommitSettleTest, AGhostMoveShowsItsLayersUntilTheTilesReplaceThem) {
       {"four shapes apart, whole pixels", 18 / bs, 11 / bs, {0, 15, 32, 47}, false, -1},
       {"interleaved shapes, part of a pixel", 20.3, 12.6, {}, false, -1},
   };
+  // The moved shapes are recorded on threads of their own, a few to a thread.
+  view->renderer()->recordApartElements = 2;
+  const size_t apart = view->renderer()->recordedApart;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     gate->open = false;
@@ -311,6 +315,8 @@ TEST_F(CommitSettleTest, AGhostMoveShowsItsLayersUntilTheTilesReplaceThem) {
     EXPECT_TRUE(view->settlingFromLiveFrame());
     standsThenSettles(k.what, "the ghost's layers", k.worst);
   }
+  // (Copies go into their layer: that layer is recorded whole, on one thread.)
+  EXPECT_EQ(view->renderer()->recordedApart, apart + cases.size() - 1);
 }
 
 TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersFinishesThemOrTakesTheTiles) {

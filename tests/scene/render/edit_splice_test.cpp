@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -242,3 +243,140 @@ TEST(EditSplice, ReferencesFollowEditsOfIds) {
 }
 
 }  // namespace
+
+// Many edited elements recorded apart, on threads of their own into
+// pictures of their own, give what the recording on one thread gives: the
+// same elements in the same order, the same places and records, and a
+// spliced recording that replays as a fresh one. Where an element draws
+// with what those threads may not share (text, a pattern, also through a
+// group above, a marker) all of it is recorded on the calling thread.
+TEST(EditSplice, EditsRecordedApartAreThoseRecordedInOne) {
+  std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="180">
+<defs><clipPath id="c"><circle cx="90" cy="80" r="70"/></clipPath>
+<linearGradient id="lg" gradientTransform="rotate(30)"><stop offset="0" stop-color="gold"/><stop offset="1" stop-color="navy" stop-opacity="0.6"/></linearGradient>
+<radialGradient id="rg" fx="0.3"><stop offset="0" stop-color="#f0f0f0"/><stop offset="1" stop-color="#a02060"/></radialGradient>
+<linearGradient id="lg2" href="#lg" x2="0.5"/>
+<pattern id="p" width="8" height="8" patternUnits="userSpaceOnUse"><rect width="4" height="4" fill="#208020"/></pattern>
+<marker id="m" markerWidth="6" markerHeight="6" refX="3" refY="3"><circle cx="3" cy="3" r="3" fill="red"/></marker></defs>
+<rect id="under" width="240" height="180" fill="#eeeeee"/>
+)svg";
+  const char* fills[] = {"url(#lg)", "url(#rg)", "#3060c0", "url(#lg2)"};
+  auto shapes = [&](const char* group, const char* attrs, int from, int count) {
+    svg += std::string("<g id=\"") + group + "\" " + attrs + ">";
+    for (int i = from; i < from + count; ++i) {
+      const std::string id = " id=\"s" + std::to_string(i) + "\" fill=\"" + fills[i % 4] + "\" fill-opacity=\"0.8\"" +
+                             (i % 3 == 0 ? " stroke=\"#101010\" stroke-width=\"2\"" : "");
+      const int x = (i * 37) % 200, y = (i * 53) % 150;
+      switch (i % 4) {
+        case 0:
+          svg += "<rect" + id + " x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"30\" height=\"20\" rx=\"3\"/>";
+          break;
+        case 1:
+          svg += "<circle" + id + " cx=\"" + std::to_string(x) + "\" cy=\"" + std::to_string(y) + "\" r=\"14\"/>";
+          break;
+        case 2:
+          svg += "<path" + id + " d=\"M" + std::to_string(x) + " " + std::to_string(y) + " c 10 -20 30 -20 40 0 s 10 30 -20 30 z\"/>";
+          break;
+        default:
+          svg += "<polygon" + id + " points=\"" + std::to_string(x) + "," + std::to_string(y) + " " +
+                 std::to_string(x + 50) + "," + std::to_string(y + 10) + " " + std::to_string(x + 10) + "," +
+                 std::to_string(y + 40) + "\" fill-rule=\"evenodd\"><title>a polygon</title></polygon>";
+      }
+    }
+    svg += "</g>";
+  };
+  shapes("plain", "transform=\"translate(5 3)\"", 0, 24);
+  shapes("faded", "opacity=\"0.7\" clip-path=\"url(#c)\"", 24, 12);
+  shapes("plain2", "", 36, 12);
+  svg += R"svg(<text id="t" x="20" y="170" font-size="12">moved too</text>
+<rect id="pat" x="150" y="120" width="40" height="30" fill="url(#p)"/>
+<path id="mk" d="M10 10 L60 40" stroke="black" marker-end="url(#m)"/>
+<g id="pg" fill="url(#p)"><rect id="inpg" x="180" y="20" width="30" height="30"/></g>
+<image id="im" x="200" y="140" width="20" height="20" href="missing.png"/>
+</svg>)svg";
+  struct Case {
+    const char* name;
+    const char* also;  // an element edited with the 48 shapes
+    bool split;
+    bool recordable = true;  // false: what it draws cannot be bounded
+  };
+  const std::vector<Case> cases = {
+      {"shapes and gradients in plain and clipped groups", nullptr, true},
+      {"with a shape painted with a pattern", "pat", false},
+      {"with a shape in a group painted with a pattern", "inpg", false},
+      {"with an image", "im", false},
+      {"with a text", "t", false, false},
+      {"with a path with a marker", "mk", false, false},
+  };
+  const Rect world{0, 0, 240, 180};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto one = rtest::make_scene(svg), apart = rtest::make_scene(svg);
+    ASSERT_EQ(editSpliceNid(*one, "s40"), editSpliceNid(*apart, "s40"));
+    SceneRenderer r1(one.get()), ra(apart.get());
+    one->add_observer(&r1);
+    apart->add_observer(&ra);
+    editSpliceRecord(r1, world, true);
+    const gfx::PictureRef doc = editSpliceRecord(ra, world, true);
+    for (Scene* s : {one.get(), apart.get()}) {
+      Transaction tx = s->begin("Move");
+      for (int i = 0; i < 48; ++i)
+        tx.set_attr(editSpliceNid(*s, ("s" + std::to_string(i)).c_str()), "transform", std::string("translate(7 4)"));
+      if (k.also) tx.set_attr(editSpliceNid(*s, k.also), "transform", std::string("translate(-6 2)"));
+      s->commit(tx);
+    }
+    SceneRenderer::EditRecording e1, ea;
+    gfx::PictureRecorder rec;
+    ASSERT_EQ(r1.record_edited(rec.beginRecording(gfx::Rect::LTRB(-1e6, -1e6, 1e6, 1e6)), world, &e1), k.recordable);
+    ra.recordApartElements = 1;
+    ASSERT_EQ(ra.record_edited_apart(gfx::Rect::LTRB(-1e6, -1e6, 1e6, 1e6), world, &ea, SIZE_MAX, 4), k.recordable);
+    ASSERT_EQ(ea.pictureOf.size(), ea.recorded.size());
+    if (!k.recordable) {
+      EXPECT_LE(ea.pictures.size(), 1u);  // refused, drawn on this thread if at all
+      one->remove_observer(&r1);
+      apart->remove_observer(&ra);
+      continue;
+    }
+    if (k.split) {
+      EXPECT_EQ(ea.pictures.size(), 4u);
+      EXPECT_EQ(std::set<uint32_t>(ea.pictureOf.begin(), ea.pictureOf.end()).size(), 4u);
+    } else {
+      EXPECT_EQ(ea.pictures.size(), 1u);
+    }
+    EXPECT_EQ(ea.recorded, e1.recorded);
+    EXPECT_EQ(ea.above, e1.above);
+    EXPECT_EQ(ea.landing, e1.landing);
+    EXPECT_EQ(ea.landings, e1.landings);
+    EXPECT_EQ(ea.bounds, e1.bounds);
+    EXPECT_EQ(ea.flags, e1.flags);
+    std::vector<gfx::Picture::Splice> splices;
+    for (size_t i = 0; i < ea.recorded.size(); ++i) {
+      gfx::Picture::Splice s;
+      ASSERT_TRUE(doc->markedRange(ea.recorded[i], &s.at));
+      s.source = ea.pictures.at(ea.pictureOf[i]);
+      ASSERT_TRUE(s.source->markedRange(ea.recorded[i], &s.from));
+      splices.push_back(s);
+    }
+    const gfx::PictureRef spliced = gfx::Picture::spliced(doc, splices);
+    ASSERT_TRUE(spliced);
+    SceneRenderer fresh(apart.get());
+    auto a = editSplicePlay(spliced), b = editSplicePlay(editSpliceRecord(fresh, world, false));
+    int differing = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) differing += a->getPixel(x, y) != b->getPixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // The caches hold what the threads measured, as the one recording left them.
+    auto keys = [](const auto& map) {
+      std::set<uint64_t> out;
+      for (const auto& [key, value] : map) out.insert(key);
+      return out;
+    };
+    EXPECT_EQ(keys(*ra.pathCache), keys(*r1.pathCache));
+    EXPECT_EQ(keys(*ra.localBoundsCache), keys(*r1.localBoundsCache));
+    r1.keep_edited(e1);
+    ra.keep_edited(ea);
+    EXPECT_EQ(ra.drawnBounds, r1.drawnBounds);
+    one->remove_observer(&r1);
+    apart->remove_observer(&ra);
+  }
+}
