@@ -178,8 +178,14 @@ QPDFObjectHandle parse_text(QPDF& scratch, const std::string& text, const std::s
                             bool strict) {
     scratch.getWarnings();  // clears earlier ones
     QPDFObjectHandle h = QPDFObjectHandle::parse(&scratch, text, description);
-    std::vector<QPDFExc> warnings = scratch.getWarnings();
-    if (strict && !warnings.empty()) throw std::runtime_error(warnings.front().what());
+    if (!strict) return h;
+    for (const QPDFExc& w : scratch.getWarnings()) {
+        // A damaged name's stray "#" is how such a name is written back (see
+        // pdfc::format_name): it reads as the very name the document holds,
+        // so a text re-authored from a damaged object keeps it.
+        if (w.getMessageDetail().find("name with stray #") != std::string::npos) continue;
+        throw std::runtime_error(w.what());
+    }
     return h;
 }
 
