@@ -5,9 +5,12 @@
 // "pdf: " leaving the pages and the history as they were, or is one step.
 // Then the document is saved as an incremental revision and as a full
 // rebuild: each save that succeeds reads back with the pages' count, order,
-// rotation and crop, and with every page's content as the document holds it
-// after the edits (what the editor shows is what it writes). Undoing every
-// step gives the document as opened.
+// rotation and shown box, with every page's content as the document holds it
+// after the edits, and with the first pages drawn as the document draws them
+// (what the editor shows is what it writes; a page whose content breaks off
+// in a damaged stream is compared by neither). Undoing every step gives the
+// document as opened.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +19,11 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "gfx/surface.h"
 #include "pdf/core/doc.h"
 #include "pdf/pages/page_ops.h"
 #include "pdf/redact/redact.h"
+#include "pdf/render/interp.h"
 #include "pdf/save/save.h"
 #include "pdf/stamp/bates.h"
 #include "pdf/stamp/header_footer.h"
@@ -28,10 +33,13 @@ namespace {
 
 constexpr uint64_t kToolsMaxDecodedStream = 8u << 20;
 constexpr size_t kToolsMaxPages = 8;
+constexpr size_t kToolsDrawnPages = 3;
+constexpr int kToolsSide = 32;
 
 struct ShownPage {
   int32_t rotation = 0;
-  bool crop = false;
+  // The box shown: the crop box in use, else the media box.
+  pdfm::Box box;
   // Null when the page's content does not parse whole (a damaged stream is
   // written anew only as far as it decodes, by design).
   std::shared_ptr<pdfc::ContentList> content;
@@ -45,13 +53,19 @@ std::vector<int32_t> live_rows(const pdfm::Doc& doc) {
   return out;
 }
 
+pdfm::Box shown_box(const pdfm::PageRow& row) { return row.has_crop && row.crop_in_use ? row.crop_box : row.media_box; }
+
+bool same_box(const pdfm::Box& a, const pdfm::Box& b) {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
 std::vector<ShownPage> shown_pages(pdfm::Doc& doc) {
   std::vector<ShownPage> out;
   for (int32_t r : live_rows(doc)) {
     pdfm::PageRow& row = doc.rows[static_cast<size_t>(r)];
     std::string error;
     const bool parsed = pdfm::parse_page(doc, r, &error);
-    out.push_back({row.rotation, row.crop_in_use, parsed && !row.content->error ? row.content : nullptr});
+    out.push_back({row.rotation, shown_box(row), parsed && !row.content->error ? row.content : nullptr});
   }
   return out;
 }
@@ -71,7 +85,36 @@ void check_step(pdfm::Doc& doc, bool ok, const std::string& error, const std::st
                                                          " steps");
 }
 
-void check_saved(const pdfm::SaveResult& saved, const std::vector<ShownPage>& shown) {
+// Page row `row` drawn on white into at most 32 pixels a side, with its
+// annotations, under small budgets; empty when it has no usable size.
+std::vector<uint32_t> picture(pdfm::Doc& doc, int32_t row) {
+  double w = 0, h = 0;
+  if (!pdfi::page_display_size(doc, row, &w, &h) || !(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+    return {};
+  const double scale = kToolsSide / std::max(w, h);
+  const int pw = std::clamp(static_cast<int>(std::ceil(w * scale)), 1, kToolsSide);
+  const int ph = std::clamp(static_cast<int>(std::ceil(h * scale)), 1, kToolsSide);
+  auto surface = gfx::Surface::MakeRaster(pw, ph);
+  FUZZ_CHECK(surface != nullptr);
+  surface->getCanvas()->clear(gfx::kColorWhite);
+  pdfi::RenderOptions options;
+  options.scale = static_cast<float>(scale);
+  options.image_level_scale = scale;
+  options.draw_annotations = true;
+  pdfi::detail::Interp in(doc, surface->getCanvas(), options);
+  in.budgets.ops = 50000;
+  in.budgets.image_bytes = 16u << 20;
+  in.budgets.recorded_bytes = 8u << 20;
+  in.budgets.smask_area = 1u << 20;
+  if (in.prepare_page(row)) in.run_page();
+  std::vector<uint32_t> px(static_cast<size_t>(pw) * static_cast<size_t>(ph) + 1);
+  px.back() = static_cast<uint32_t>(pw);
+  FUZZ_CHECK(surface->readPixels(px.data(), static_cast<size_t>(pw) * 4, 0, 0, pw, ph));
+  return px;
+}
+
+void check_saved(const pdfm::SaveResult& saved, const std::vector<ShownPage>& shown,
+                 const std::vector<std::vector<uint32_t>>& pictures) {
   if (!saved.ok) {
     FUZZ_CHECK_MSG(saved.message.rfind("pdf save: ", 0) == 0, saved.message);
     return;
@@ -86,12 +129,20 @@ void check_saved(const pdfm::SaveResult& saved, const std::vector<ShownPage>& sh
   for (size_t i = 0; i < rows.size(); ++i) {
     const pdfm::PageRow& row = back.rows[static_cast<size_t>(rows[i])];
     FUZZ_CHECK_MSG(row.rotation == shown[i].rotation, "page " + std::to_string(i) + " lost its rotation");
-    FUZZ_CHECK_MSG(row.crop_in_use == shown[i].crop, "page " + std::to_string(i) + " lost its crop");
+    FUZZ_CHECK_MSG(same_box(shown_box(row), shown[i].box), "page " + std::to_string(i) + " shows another box");
     if (!shown[i].content) continue;
     std::string error;
     FUZZ_CHECK_MSG(pdfm::parse_page(back, rows[i], &error), "a saved page does not parse: " + error);
     FUZZ_CHECK_SAME(pdfc::join_spans(*shown[i].content),
                     pdfc::join_spans(*back.rows[static_cast<size_t>(rows[i])].content));
+  }
+  for (size_t i = 0; i < pictures.size() && i < rows.size(); ++i) {
+    if (!shown[i].content) continue;
+    const std::vector<uint32_t> drawn = picture(back, rows[i]);
+    size_t at = 0;
+    while (at < drawn.size() && at < pictures[i].size() && drawn[at] == pictures[i][at]) ++at;
+    FUZZ_CHECK_MSG(drawn.size() == pictures[i].size() && at == drawn.size(),
+                   "saved page " + std::to_string(i) + " draws otherwise at pixel " + std::to_string(at));
   }
 }
 
@@ -162,8 +213,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::vector<ShownPage> shown = shown_pages(doc);
-  check_saved(pdfm::Doc::assemble_default(doc, 0), shown);
-  check_saved(pdfm::Doc::assemble_default(doc, 2), shown);
+  std::vector<std::vector<uint32_t>> pictures;
+  for (int32_t r : live_rows(doc))
+    if (pictures.size() < kToolsDrawnPages) pictures.push_back(picture(doc, r));
+  check_saved(pdfm::Doc::assemble_default(doc, 0), shown, pictures);
+  check_saved(pdfm::Doc::assemble_default(doc, 2), shown, pictures);
 
   while (history.undo(doc)) {
   }
@@ -171,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(live_rows(doc) == opened_rows);
   const std::vector<ShownPage> undone = shown_pages(doc);
   for (size_t i = 0; i < undone.size(); ++i) {
-    FUZZ_CHECK(undone[i].rotation == opened[i].rotation && undone[i].crop == opened[i].crop);
+    FUZZ_CHECK(undone[i].rotation == opened[i].rotation && same_box(undone[i].box, opened[i].box));
     if (undone[i].content && opened[i].content)
       FUZZ_CHECK_SAME(pdfc::join_spans(*opened[i].content), pdfc::join_spans(*undone[i].content));
   }
