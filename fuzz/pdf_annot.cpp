@@ -5,7 +5,8 @@
 // page twice lists the same annotations; the class readers never fail; each
 // of the first listed annotations is moved and deleted, and each edit either
 // refuses with "pdf: " and leaves the inventory and the history as they were,
-// or commits one step whose undo gives the inventory back.
+// or commits one step whose undo gives the inventory back. Saved after a move,
+// the file lists the annotations as the editor shows them.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "pdf/annot/text_boxes.h"
 #include "pdf/annot/text_markups.h"
 #include "pdf/core/doc.h"
+#include "pdf/save/save.h"
 
 namespace {
 
@@ -50,13 +52,16 @@ std::string annot_document(const std::string& input)
 }
 
 // What the inventory shows, one line per row (numbers by their bits, so that
-// a NaN compares equal to itself).
-std::string inventory(pdfm::Doc& doc)
+// a NaN compares equal to itself); with the objects' numbers, which a saved
+// file gives anew.
+std::string inventory(pdfm::Doc& doc, bool numbers = true)
 {
     std::string out;
     for (const pdfm::AnnotRow& r : pdfm::page_annotations(doc, 0)) {
-        out += std::to_string(static_cast<int>(r.cls)) + r.subtype + " " + std::to_string(r.obj_num) + " " +
-               std::to_string(r.minted_index) + " " + r.author + "|" + r.contents + "|" + r.date;
+        out += std::to_string(static_cast<int>(r.cls)) + r.subtype + " ";
+        if (numbers)
+            out += std::to_string(r.obj_num) + " " + std::to_string(r.minted_index) + " ";
+        out += r.author + "|" + r.contents + "|" + r.date;
         for (double v : r.rect)
             out += " " + std::to_string(std::signbit(v)) + std::to_string(v);
         out += r.has_color ? " c" : " -";
@@ -112,6 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             h.drop_redo();
         }
         FUZZ_CHECK_SAME(listed, inventory(doc));
+    }
+
+    // Saved after a move, the page lists its annotations as the editor shows them.
+    if (!rows.empty() && pdfm::move_annotation(doc, row, rows[0], 5, -3).ok) {
+        const std::string shown = inventory(doc, false);
+        const pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
+        if (!saved.ok) {
+            FUZZ_CHECK_MSG(saved.message.rfind("pdf save: ", 0) == 0, saved.message);
+        } else {
+            pdfm::Doc back;
+            back.limits.max_decoded_stream = 1u << 20;
+            const pdfm::OpenResult opened = pdfm::Doc::open(back, saved.bytes, "");
+            FUZZ_CHECK_MSG(opened.ok, "a saved file does not open: " + opened.message);
+            FUZZ_CHECK_SAME(shown, inventory(back, false));
+        }
     }
     return 0;
 }

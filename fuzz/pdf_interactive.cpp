@@ -5,7 +5,9 @@
 // ones become objects 6, 7, ... Readers never throw; their JSON is valid
 // UTF-8; every fillable field is filled with its own kind of edit, which
 // either refuses with "pdf: " and leaves the history as it was, or commits
-// one step whose undo leaves the overrides as they were before it.
+// one step whose undo leaves the overrides as they were before it. Saved
+// after the fills, the file reads back with the same fields, kinds, values
+// and choices as the document holds them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include "pdf/forms/tab_order.h"
 #include "pdf/forms/text_fill.h"
 #include "pdf/outline/reader.h"
+#include "pdf/save/save.h"
 #include "pdf/structure/tag_tree.h"
 
 namespace {
@@ -86,6 +89,32 @@ void check_fill(pdfm::Doc& doc, const pdfform::FillResult& r, int32_t steps_befo
     FUZZ_CHECK(history.redo(doc));
 }
 
+// A save that succeeds keeps every field as the document shows it.
+void check_saved_form(const pdfm::SaveResult& saved, const pdfform::Form& shown)
+{
+    if (!saved.ok) {
+        FUZZ_CHECK_MSG(saved.message.rfind("pdf save: ", 0) == 0, saved.message);
+        return;
+    }
+    pdfm::Doc back;
+    back.limits.max_decoded_stream = 1u << 20;
+    const pdfm::OpenResult opened = pdfm::Doc::open(back, saved.bytes, "");
+    FUZZ_CHECK_MSG(opened.ok, "a saved file does not open: " + opened.message);
+    const pdfform::Form read = pdfform::read(back);
+    FUZZ_CHECK_MSG(read.fields.size() == shown.fields.size(),
+                   "saved with " + std::to_string(read.fields.size()) + " fields, not " +
+                       std::to_string(shown.fields.size()));
+    for (size_t i = 0; i < read.fields.size(); ++i) {
+        const pdfform::Field& a = shown.fields[i];
+        const pdfform::Field& b = read.fields[i];
+        FUZZ_CHECK_SAME(a.name, b.name);
+        FUZZ_CHECK_MSG(a.kind == b.kind, a.name + ": another kind once saved");
+        FUZZ_CHECK_MSG(a.has_value == b.has_value, a.name + ": the value's presence differs once saved");
+        FUZZ_CHECK_SAME(a.value, b.value);
+        FUZZ_CHECK_MSG(a.selected == b.selected, a.name + ": other choices once saved");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -127,8 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         check_fill(doc, r, steps, overrides);
     }
-    // What the fills left must read again.
-    (void)pdfform::read(doc);
+    // What the fills left must read again, and be what a save writes.
+    const pdfform::Form shown = pdfform::read(doc);
+    check_saved_form(pdfm::Doc::assemble_default(doc, 0), shown);
     FUZZ_CHECK(valid_utf8(pdfa::tag_tree_json(pdfa::read_tag_tree(doc))));
     return 0;
 }

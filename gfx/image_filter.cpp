@@ -585,15 +585,35 @@ class DropShadowFilter final : public ImageFilter {
     double sx, sy;
     params(m, ix, iy, sx, sy, rx, ry);
     IRect shadowOut = out.offset(-ix, -iy);
-    FilterPixels tinted = copyRegion(*in[0], shadowOut.outset(rx, ry));
-    uint32_t pm = premultiply(color_);
-    for (uint32_t& px : tinted.pixels) {
-      uint32_t a = px >> 24;
-      px = a == 255 ? pm
-                    : packARGB(mulDiv255(pm >> 24, a), mulDiv255(channel(pm, 16), a), mulDiv255(channel(pm, 8), a),
-                               mulDiv255(channel(pm, 0), a));
+    FilterPixels shadow;
+    if (!shadowOut.isEmpty()) {
+      FilterPixels tinted = copyRegion(*in[0], shadowOut.outset(rx, ry));
+      uint32_t pm = premultiply(color_);
+      for (uint32_t& px : tinted.pixels) {
+        uint32_t a = px >> 24;
+        px = a == 255 ? pm
+                      : packARGB(mulDiv255(pm >> 24, a), mulDiv255(channel(pm, 16), a), mulDiv255(channel(pm, 8), a),
+                                 mulDiv255(channel(pm, 0), a));
+      }
+      shadow = blurPixels(tinted, shadowOut, sx, sy);
     }
-    FilterPixels shadow = blurPixels(tinted, shadowOut, sx, sy);
+    if (shadowOut.width() != out.width() || shadowOut.height() != out.height()) {
+      // Near the coordinate limit the offset rectangle is cut short (or is
+      // empty): the shadow covers only the part of `out` whose source lies
+      // within the limit.
+      FilterPixels placed = makePixels(out);
+      for (int y = out.top; y < out.bottom; ++y) {
+        const int64_t from = int64_t(y) - iy;
+        if (from < shadowOut.top || from >= shadowOut.bottom) continue;
+        const int64_t x0 = std::max<int64_t>(out.left, int64_t(shadowOut.left) + ix);
+        const int64_t x1 = std::min<int64_t>(out.right, int64_t(shadowOut.right) + ix);
+        if (x0 >= x1) continue;
+        std::memcpy(&placed.pixels[size_t(y - out.top) * out.width() + size_t(x0 - out.left)],
+                    &shadow.pixels[size_t(from - shadowOut.top) * shadowOut.width() + size_t(x0 - ix - shadowOut.left)],
+                    size_t(x1 - x0) * 4);
+      }
+      shadow = std::move(placed);
+    }
     shadow.bounds = out;
     FilterPixels top = copyRegion(*in[0], out);
     for (int y = 0; y < out.height(); ++y)

@@ -1,6 +1,7 @@
 #include "gfx/noise.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "gfx/image_filter_priv.h"
@@ -69,6 +70,11 @@ struct Stitch {
   int width = 0, height = 0, wrapX = 0, wrapY = 0;
 };
 
+// a + b and a - b with 32-bit wrap-around: the stitch sizes double with each
+// octave and may pass what an int holds; only their low bits reach the lattice.
+inline int wrapping_add(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int wrapping_sub(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
 // The integer part of t as the reference code takes it ((int)t), for any
 // finite t: far values are first brought into range without changing it
 // modulo the lattice size.
@@ -91,10 +97,10 @@ double noise2(const Lattice& l, int ch, double vx, double vy, const Stitch* st) 
   int by0 = iy, by1 = iy + 1;
   double rx1 = rx0 - 1.0, ry1 = ry0 - 1.0;
   if (st) {
-    if (bx0 >= st->wrapX) bx0 -= st->width;
-    if (bx1 >= st->wrapX) bx1 -= st->width;
-    if (by0 >= st->wrapY) by0 -= st->height;
-    if (by1 >= st->wrapY) by1 -= st->height;
+    if (bx0 >= st->wrapX) bx0 = wrapping_sub(bx0, st->width);
+    if (bx1 >= st->wrapX) bx1 = wrapping_sub(bx1, st->width);
+    if (by0 >= st->wrapY) by0 = wrapping_sub(by0, st->height);
+    if (by1 >= st->wrapY) by1 = wrapping_sub(by1, st->height);
   }
   bx0 &= kBM;
   bx1 &= kBM;
@@ -137,10 +143,16 @@ void shadeNoise(const Shader& s, const Matrix& toShader, const IRect& out, uint3
       double lo = std::floor(th * fy) / th, hi = std::ceil(th * fy) / th;
       fy = (lo > 0 && fy / lo < hi / fy) ? lo : hi;
     }
-    stitch.width = static_cast<int>(tw * fx + 0.5);
-    stitch.wrapX = static_cast<int>(kPerlinN + stitch.width);
-    stitch.height = static_cast<int>(th * fy + 0.5);
-    stitch.wrapY = static_cast<int>(kPerlinN + stitch.height);
+    // A tile of more lattice cells than an int holds (a frequency far past
+    // the pixels) is held at the int's range.
+    auto cells = [](double v) {
+      if (!(v > double(INT32_MIN))) return INT32_MIN;
+      return v < double(INT32_MAX) ? static_cast<int>(v) : INT32_MAX;
+    };
+    stitch.width = cells(tw * fx + 0.5);
+    stitch.wrapX = wrapping_add(kPerlinN, stitch.width);
+    stitch.height = cells(th * fy + 0.5);
+    stitch.wrapY = wrapping_add(kPerlinN, stitch.height);
   }
   int octaves = std::min(n.octaves, kMaxNoiseOctaves);
   const int w = out.width();
@@ -160,10 +172,10 @@ void shadeNoise(const Shader& s, const Matrix& toShader, const IRect& out, uint3
           vy *= 2;
           ratio *= 2;
           if (stitching) {
-            st.width *= 2;
-            st.wrapX = 2 * st.wrapX - kPerlinN;
-            st.height *= 2;
-            st.wrapY = 2 * st.wrapY - kPerlinN;
+            st.width = wrapping_add(st.width, st.width);
+            st.wrapX = wrapping_sub(wrapping_add(st.wrapX, st.wrapX), kPerlinN);
+            st.height = wrapping_add(st.height, st.height);
+            st.wrapY = wrapping_sub(wrapping_add(st.wrapY, st.wrapY), kPerlinN);
           }
         }
         double v = n.fractal ? (sum * 255 + 255) / 2 : sum * 255;

@@ -23,6 +23,15 @@ std::string box_text(const Box& b) {
            pdfc::format_number(b.x1) + " " + pdfc::format_number(b.y1) + "]";
 }
 
+// The text of an inheritable key as the page row shows it: its boxes, its
+// rotation, and no resources.
+std::string shown_value(const PageRow& row, const std::string& key) {
+    if (key == "/MediaBox") return box_text(row.media_box);
+    if (key == "/CropBox") return box_text(row.has_crop && row.crop_in_use ? row.crop_box : row.media_box);
+    if (key == "/Rotate") return std::to_string(row.rotation);
+    return "<< >>";
+}
+
 // Value of an inheritable key on the page or the nearest ancestor.
 QPDFObjectHandle inherited_value(QPDFObjectHandle page, const std::string& key) {
     QPDFObjectHandle node = page;
@@ -178,8 +187,14 @@ QPDFObjectHandle parse_text(QPDF& scratch, const std::string& text, const std::s
                             bool strict) {
     scratch.getWarnings();  // clears earlier ones
     QPDFObjectHandle h = QPDFObjectHandle::parse(&scratch, text, description);
-    std::vector<QPDFExc> warnings = scratch.getWarnings();
-    if (strict && !warnings.empty()) throw std::runtime_error(warnings.front().what());
+    if (!strict) return h;
+    for (const QPDFExc& w : scratch.getWarnings()) {
+        // A damaged name's stray "#" is how such a name is written back (see
+        // pdfc::format_name): it reads as the very name the document holds,
+        // so a text re-authored from a damaged object keeps it.
+        if (w.getMessageDetail().find("name with stray #") != std::string::npos) continue;
+        throw std::runtime_error(w.what());
+    }
     return h;
 }
 
@@ -344,15 +359,17 @@ Plan build_plan(Doc& doc, bool force_flatten) {
         DictText d = DictText::from(base);
         d.set("/Type", "/Page");
         if (reparent) {
-            // Values inherited from the nodes the page leaves behind.
-            if (!added) {
-                for (const char* key : kInherited) {
-                    if (d.has(key)) continue;
-                    QPDFObjectHandle v = inherited_value(parent, key);
-                    if (!v.isNull()) d.set(key, object_text(v, false));
-                }
-                ++plan.report.pages_reparented;
+            // Values inherited from the nodes the page leaves behind; where
+            // it inherited nothing, the root it joins lends it nothing either.
+            for (const char* key : kInherited) {
+                if (d.has(key)) continue;
+                QPDFObjectHandle v = added ? QPDFObjectHandle::newNull() : inherited_value(parent, key);
+                if (!v.isNull())
+                    d.set(key, object_text(v, false));
+                else if (!pages_root.getKey(key).isNull())
+                    d.set(key, shown_value(row, key));
             }
+            if (!added) ++plan.report.pages_reparented;
             d.set("/Parent", ref_text(root_og));
         }
         if (new_content) {
@@ -399,6 +416,8 @@ Plan build_plan(Doc& doc, bool force_flatten) {
             d.set("/MediaBox", box_text(row.media_box));
             if (row.has_crop && row.crop_in_use)
                 d.set("/CropBox", box_text(row.crop_box));
+            else if (!pages_root.getKey("/CropBox").isNull())
+                d.set("/CropBox", box_text(row.media_box));  // not the root's
             else
                 d.erase("/CropBox");
             if (row.box_edits != 0) ++plan.report.pages_cropped;

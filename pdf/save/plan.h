@@ -111,7 +111,8 @@ private:
 
 // Parses PDF object text in `scratch` (a document with warnings
 // suppressed); throws std::runtime_error with the parser's message when the
-// text does not parse, or (when `strict`) when the parser had to warn.
+// text does not parse, or (when `strict`) when the parser had to warn about
+// anything but a damaged name's stray "#" (written back as the file had it).
 QPDFObjectHandle parse_text(QPDF& scratch, const std::string& text, const std::string& description,
                             bool strict = true);
 

@@ -110,6 +110,29 @@ TEST(Offset, MovesByRoundedDevicePixels) {
   EXPECT_EQ(s.at(5, 3), kOpaqueBlue);
 }
 
+// A shadow whose source would lie past the coordinate limit: only the part of
+// the request whose source lies within it is shadowed, at either edge.
+TEST(DropShadow, NearTheCoordinateLimitShadowsOnlyWhatLiesWithinIt) {
+  const int limit = 1 << 22;
+  const uint32_t halfRed = packARGB(0x80, 0x80, 0, 0), blue = packARGB(0xFF, 0, 0, 0xFF);
+  const uint32_t redOverHalfBlue = packARGB(0xC0, 0x80, 0, 0x40);
+  Img src(100, 10, halfRed);
+  for (int side : {1, -1}) {
+    const int ox = side > 0 ? limit - 100 : -limit;
+    // The shadow moves 50 pixels towards the middle: its source for the outer
+    // half of the request lies beyond the limit.
+    FilterPixels out = ImageFilter::MakeDropShadow(-50.0 * side, 0, 0, 0, blue, nullptr)
+                           ->apply(src.view(), ox, 0, Matrix(), IRect{ox, 0, ox + 100, 10});
+    ASSERT_EQ(out.bounds, (IRect{ox, 0, ox + 100, 10}));
+    ASSERT_EQ(out.pixels.size(), 1000u);
+    for (int y : {0, 9})
+      for (int i : {0, 49, 50, 99}) {
+        const int x = side > 0 ? ox + i : ox + 99 - i;
+        EXPECT_EQ(out.at(x, y), i < 50 ? redOverHalfBlue : halfRed) << side << " " << i << "," << y;
+      }
+  }
+}
+
 TEST(PointFilters, ArithmeticTable) {
   // fg opaque red at half coverage, bg opaque blue.
   const uint32_t fg = 0x80800000u, bg = kOpaqueBlue;

@@ -1,6 +1,7 @@
 // Filled forms saved and read back: by qpdf's check, by our reader, and in
 // the peer renderers' pictures; undone after a save, the file is the
 // original again.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +117,42 @@ TEST(FormSave, FilledTextFieldsSaveDrawAndUndoToTheOriginal)
     pdfm::SaveResult again = pdfm::Doc::assemble_default(*doc, 0);
     ASSERT_TRUE(again.ok) << again.message;
     EXPECT_TRUE(again.bytes == original);
+}
+
+// A field whose stored dictionary holds a damaged name (a stray "#", which the
+// re-authored dictionary writes back as the file had it) keeps its fill in
+// both saves, as the document shows it.
+TEST(FormSave, AFieldWithADamagedNameKeepsItsFillInEverySave)
+{
+    const std::string w = " /Rect [50 700 250 720] /Type /Annot /Subtype /Widget /P 3 0 R /Fo#o 1";
+    struct Case {
+        const char* what;
+        std::string field;
+        std::function<pdfform::FillResult(pdfm::Doc&)> fill;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {"text", "<< /FT /Tx /T (f) /V (old) /DA (/Helv 12 Tf 0 g)" + w + " >>",
+         [](pdfm::Doc& d) { return pdfform::set_text(d, "f", "new"); }, "new"},
+        {"checkbox", "<< /FT /Btn /T (f) /V /Off /AS /Off /AP << /N << /Yes 6 0 R /Off 6 0 R >> >>" + w + " >>",
+         [](pdfm::Doc& d) { return pdfform::toggle_checkbox(d, "f"); }, "/Yes"},
+    };
+    for (const Case& c : cases) {
+        auto doc = open_doc(formtest::form_file(
+            "<< /Fields [5 0 R] /DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+            {c.field, pdftest::stream_obj("", "0 0 10 10 re f")}, "[5 0 R]"));
+        const pdfform::FillResult r = c.fill(*doc);
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.refusal;
+        ASSERT_EQ(field_named(pdfform::read(*doc), "f")->value, c.value) << c.what;
+        for (int32_t mode : {0, 2}) {
+            const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, mode);
+            ASSERT_TRUE(saved.ok) << c.what << ": " << saved.message;
+            auto back = open_doc(saved.bytes);
+            const pdfform::Field* f = field_named(pdfform::read(*back), "f");
+            ASSERT_NE(f, nullptr) << c.what;
+            EXPECT_EQ(f->value, c.value) << c.what << ", mode " << mode;
+        }
+    }
 }
 
 TEST(FormSave, ButtonsAndListsDrawTheirMarksInOtherReaders)

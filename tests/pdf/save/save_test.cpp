@@ -328,6 +328,57 @@ TEST(SaveTier2, PageOperationsFlattenTheTree) {
     EXPECT_EQ(out.pages[2].getKey("/MediaBox").unparse(), "[ 0 0 200 100 ]");
 }
 
+// A root node with a crop box and a rotation lends neither to the pages a
+// flattened tree puts under it that did not inherit them: an added page, a page
+// whose /Parent names another object, a page whose crop was taken off. Each
+// shows in both saves the box and the rotation the document showed.
+TEST(SaveTier2, AFlattenedTreeLendsTheRootsValuesToNoPageThatLackedThem) {
+    std::string content = pdftest::stream_obj("", "0 g 0 0 10 10 re f");
+    std::string src = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /CropBox [10 10 50 50] /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /MediaBox [0 0 300 400] >>",
+        "<< /Type /Page /Parent 1 0 R /Contents 6 0 R /MediaBox [0 0 200 200] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /MediaBox [0 0 100 100] >>",
+        content,
+    });
+    auto doc = open_doc(src);
+    ASSERT_EQ(doc->page_order.size(), 3u);
+    ASSERT_TRUE(pdfm::crop_pages(*doc, {2}, 0, 0, 0, 0).ok);  // takes the crop off
+    ASSERT_TRUE(pdfm::page_add(*doc, 2, 200, 100).ok);
+    ASSERT_TRUE(pdfm::page_move(*doc, 1, 0).ok);
+    struct Shown {
+        int32_t rotation;
+        pdfm::Box box;
+    };
+    auto shown = [](const Doc& d) {
+        std::vector<Shown> out;
+        for (int32_t r : d.page_order) {
+            const pdfm::PageRow& row = d.rows[static_cast<size_t>(r)];
+            if (!row.deleted) out.push_back({row.rotation, row.has_crop && row.crop_in_use ? row.crop_box : row.media_box});
+        }
+        return out;
+    };
+    const std::vector<Shown> expected = shown(*doc);
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(expected[0].rotation, 0);  // the page under the catalog inherits nothing
+    EXPECT_EQ(expected[3].rotation, 0);  // the added page
+    for (int32_t mode : {0, 2}) {
+        SaveResult r = Doc::assemble_default(*doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        auto back = open_doc(r.bytes);
+        const std::vector<Shown> got = shown(*back);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].rotation, expected[i].rotation) << "mode " << mode << ", page " << i;
+            EXPECT_EQ(got[i].box.x0, expected[i].box.x0) << "mode " << mode << ", page " << i;
+            EXPECT_EQ(got[i].box.y0, expected[i].box.y0) << "mode " << mode << ", page " << i;
+            EXPECT_EQ(got[i].box.x1, expected[i].box.x1) << "mode " << mode << ", page " << i;
+            EXPECT_EQ(got[i].box.y1, expected[i].box.y1) << "mode " << mode << ", page " << i;
+        }
+    }
+}
+
 TEST(SaveTier2, OverridesAndTheCatalogReparseCheck) {
     std::string src = pdftest::make_pdf(pages(1));
     auto doc = open_doc(src);

@@ -1,0 +1,233 @@
+// The page tools over any document, as a user turns them one after another:
+// a redaction in the middle of the first page, a watermark over every page, a
+// header and footer, Bates numbers, a crop of the second page, a blank page
+// added at the end and moved to the front. Each tool either refuses with
+// "pdf: " leaving the pages and the history as they were, or is one step.
+// Then the document is saved as an incremental revision and as a full
+// rebuild: each save that succeeds reads back with the pages' count, order,
+// rotation and shown box, with every page's content as the document holds it
+// after the edits, and with the first pages drawn as the document draws them
+// (what the editor shows is what it writes; a page whose content breaks off
+// in a damaged stream is compared by neither). Undoing every step gives the
+// document as opened.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/check.h"
+#include "gfx/surface.h"
+#include "pdf/core/doc.h"
+#include "pdf/pages/page_ops.h"
+#include "pdf/redact/redact.h"
+#include "pdf/render/interp.h"
+#include "pdf/save/save.h"
+#include "pdf/stamp/bates.h"
+#include "pdf/stamp/header_footer.h"
+#include "pdf/stamp/watermark.h"
+
+namespace {
+
+constexpr uint64_t kToolsMaxDecodedStream = 8u << 20;
+constexpr size_t kToolsMaxPages = 8;
+constexpr size_t kToolsDrawnPages = 3;
+constexpr int kToolsSide = 32;
+
+struct ShownPage {
+  int32_t rotation = 0;
+  // The box shown: the crop box in use, else the media box.
+  pdfm::Box box;
+  // Null when the page's content does not parse whole (a damaged stream is
+  // written anew only as far as it decodes, by design).
+  std::shared_ptr<pdfc::ContentList> content;
+};
+
+std::vector<int32_t> live_rows(const pdfm::Doc& doc) {
+  std::vector<int32_t> out;
+  for (int32_t r : doc.page_order)
+    if (r >= 0 && static_cast<size_t>(r) < doc.rows.size() && !doc.rows[static_cast<size_t>(r)].deleted)
+      out.push_back(r);
+  return out;
+}
+
+pdfm::Box shown_box(const pdfm::PageRow& row) { return row.has_crop && row.crop_in_use ? row.crop_box : row.media_box; }
+
+bool same_box(const pdfm::Box& a, const pdfm::Box& b) {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+std::vector<ShownPage> shown_pages(pdfm::Doc& doc) {
+  std::vector<ShownPage> out;
+  for (int32_t r : live_rows(doc)) {
+    pdfm::PageRow& row = doc.rows[static_cast<size_t>(r)];
+    std::string error;
+    const bool parsed = pdfm::parse_page(doc, r, &error);
+    out.push_back({row.rotation, shown_box(row), parsed && !row.content->error ? row.content : nullptr});
+  }
+  return out;
+}
+
+// A refusal leaves the pages and the history as they were; a success is one
+// more step.
+void check_step(pdfm::Doc& doc, bool ok, const std::string& error, const std::string& prefix, int32_t steps_before,
+                const std::vector<int32_t>& rows_before) {
+  pdfm::History& history = pdfm::Doc::history(doc);
+  if (!ok) {
+    FUZZ_CHECK_MSG(error.rfind(prefix, 0) == 0, error);
+    FUZZ_CHECK_MSG(history.cursor == steps_before, "a refusal left a step: " + error);
+    FUZZ_CHECK(live_rows(doc) == rows_before);
+    return;
+  }
+  FUZZ_CHECK_MSG(history.cursor == steps_before + 1, "one tool, " + std::to_string(history.cursor - steps_before) +
+                                                         " steps");
+}
+
+// Page row `row` drawn on white into at most 32 pixels a side, with its
+// annotations, under small budgets; empty when it has no usable size.
+std::vector<uint32_t> picture(pdfm::Doc& doc, int32_t row) {
+  double w = 0, h = 0;
+  if (!pdfi::page_display_size(doc, row, &w, &h) || !(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+    return {};
+  const double scale = kToolsSide / std::max(w, h);
+  const int pw = std::clamp(static_cast<int>(std::ceil(w * scale)), 1, kToolsSide);
+  const int ph = std::clamp(static_cast<int>(std::ceil(h * scale)), 1, kToolsSide);
+  auto surface = gfx::Surface::MakeRaster(pw, ph);
+  FUZZ_CHECK(surface != nullptr);
+  surface->getCanvas()->clear(gfx::kColorWhite);
+  pdfi::RenderOptions options;
+  options.scale = static_cast<float>(scale);
+  options.image_level_scale = scale;
+  options.draw_annotations = true;
+  pdfi::detail::Interp in(doc, surface->getCanvas(), options);
+  in.budgets.ops = 50000;
+  in.budgets.image_bytes = 16u << 20;
+  in.budgets.recorded_bytes = 8u << 20;
+  in.budgets.smask_area = 1u << 20;
+  if (in.prepare_page(row)) in.run_page();
+  std::vector<uint32_t> px(static_cast<size_t>(pw) * static_cast<size_t>(ph) + 1);
+  px.back() = static_cast<uint32_t>(pw);
+  FUZZ_CHECK(surface->readPixels(px.data(), static_cast<size_t>(pw) * 4, 0, 0, pw, ph));
+  return px;
+}
+
+void check_saved(const pdfm::SaveResult& saved, const std::vector<ShownPage>& shown,
+                 const std::vector<std::vector<uint32_t>>& pictures) {
+  if (!saved.ok) {
+    FUZZ_CHECK_MSG(saved.message.rfind("pdf save: ", 0) == 0, saved.message);
+    return;
+  }
+  pdfm::Doc back;
+  back.limits.max_decoded_stream = kToolsMaxDecodedStream;
+  pdfm::OpenResult opened = pdfm::Doc::open(back, saved.bytes, "");
+  FUZZ_CHECK_MSG(opened.ok, "a saved file does not open: " + opened.message);
+  std::vector<int32_t> rows = live_rows(back);
+  FUZZ_CHECK_MSG(rows.size() == shown.size(), "saved with " + std::to_string(rows.size()) + " pages, not " +
+                                                  std::to_string(shown.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const pdfm::PageRow& row = back.rows[static_cast<size_t>(rows[i])];
+    FUZZ_CHECK_MSG(row.rotation == shown[i].rotation, "page " + std::to_string(i) + " lost its rotation");
+    FUZZ_CHECK_MSG(same_box(shown_box(row), shown[i].box), "page " + std::to_string(i) + " shows another box");
+    if (!shown[i].content) continue;
+    std::string error;
+    FUZZ_CHECK_MSG(pdfm::parse_page(back, rows[i], &error), "a saved page does not parse: " + error);
+    FUZZ_CHECK_SAME(pdfc::join_spans(*shown[i].content),
+                    pdfc::join_spans(*back.rows[static_cast<size_t>(rows[i])].content));
+  }
+  for (size_t i = 0; i < pictures.size() && i < rows.size(); ++i) {
+    if (!shown[i].content) continue;
+    const std::vector<uint32_t> drawn = picture(back, rows[i]);
+    size_t at = 0;
+    while (at < drawn.size() && at < pictures[i].size() && drawn[at] == pictures[i][at]) ++at;
+    FUZZ_CHECK_MSG(drawn.size() == pictures[i].size() && at == drawn.size(),
+                   "saved page " + std::to_string(i) + " draws otherwise at pixel " + std::to_string(at));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pdfm::Doc doc;
+  doc.limits.max_decoded_stream = kToolsMaxDecodedStream;
+  if (!pdfm::Doc::open(doc, vxmfuzz::bytes(data, size), "").ok) return 0;
+  const std::vector<int32_t> opened_rows = live_rows(doc);
+  if (opened_rows.empty() || opened_rows.size() > kToolsMaxPages) return 0;
+  const std::vector<ShownPage> opened = shown_pages(doc);
+  pdfm::History& history = pdfm::Doc::history(doc);
+
+  auto before = [&](int32_t* steps) {
+    *steps = history.cursor;
+    return live_rows(doc);
+  };
+  int32_t steps = 0;
+  std::vector<int32_t> rows = before(&steps);
+
+  {
+    const pdfm::PageRow& first = doc.rows[static_cast<size_t>(rows[0])];
+    const pdfm::Box& box = first.media_box;
+    const double cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
+    const double rw = std::fabs(box.x1 - box.x0) / 4, rh = std::fabs(box.y1 - box.y0) / 4;
+    const pdfm::RedactReport r = pdfm::redact_rect(doc, rows[0], {cx - rw, cy - rh, cx + rw, cy + rh}, 0, 0, 0);
+    check_step(doc, r.ok, r.error, "pdf: redact: ", steps, rows);
+  }
+  rows = before(&steps);
+  {
+    pdfm::WatermarkSpec spec;
+    spec.text = "Draft";
+    spec.style.opacity = 0.5;
+    const pdfm::BatchResult r = pdfm::apply_watermark(doc, {1, 0, 0}, spec);
+    check_step(doc, r.ok, r.error, "pdf: ", steps, rows);
+  }
+  rows = before(&steps);
+  {
+    pdfm::HeaderFooterSpec spec;
+    spec.boxes = {"{date}", "", "{page} of {pages}", "", "Footer", ""};
+    spec.date = "2026-12-20";
+    const pdfm::BatchResult r = pdfm::apply_header_footer(doc, {1, 0, 0}, spec);
+    check_step(doc, r.ok, r.error, "pdf: ", steps, rows);
+  }
+  rows = before(&steps);
+  {
+    pdfm::BatesSpec spec;
+    spec.prefix = "X-";
+    const pdfm::BatchResult r = pdfm::apply_bates(doc, {1, 0, 0}, spec);
+    check_step(doc, r.ok, r.error, "pdf: ", steps, rows);
+  }
+  rows = before(&steps);
+  if (rows.size() > 1) {
+    const pdfm::PageOpResult r = pdfm::crop_pages(doc, {1}, 5, 5, 5, 5);
+    check_step(doc, r.ok, r.error, "pdf: ", steps, rows);
+  }
+  rows = before(&steps);
+  {
+    const pdfm::PageOpResult r = pdfm::page_add(doc, static_cast<int32_t>(rows.size()) - 1, 200, 100);
+    FUZZ_CHECK_MSG(r.ok, r.error);
+    FUZZ_CHECK(live_rows(doc).size() == rows.size() + 1);
+  }
+  rows = before(&steps);
+  {
+    const pdfm::PageOpResult r = pdfm::page_move(doc, static_cast<int32_t>(rows.size()) - 1, 0);
+    FUZZ_CHECK_MSG(r.ok, r.error);
+  }
+
+  const std::vector<ShownPage> shown = shown_pages(doc);
+  std::vector<std::vector<uint32_t>> pictures;
+  for (int32_t r : live_rows(doc))
+    if (pictures.size() < kToolsDrawnPages) pictures.push_back(picture(doc, r));
+  check_saved(pdfm::Doc::assemble_default(doc, 0), shown, pictures);
+  check_saved(pdfm::Doc::assemble_default(doc, 2), shown, pictures);
+
+  while (history.undo(doc)) {
+  }
+  FUZZ_CHECK(pdfm::Doc::at_original_state(doc));
+  FUZZ_CHECK(live_rows(doc) == opened_rows);
+  const std::vector<ShownPage> undone = shown_pages(doc);
+  for (size_t i = 0; i < undone.size(); ++i) {
+    FUZZ_CHECK(undone[i].rotation == opened[i].rotation && same_box(undone[i].box, opened[i].box));
+    if (undone[i].content && opened[i].content)
+      FUZZ_CHECK_SAME(pdfc::join_spans(*opened[i].content), pdfc::join_spans(*undone[i].content));
+  }
+  return 0;
+}
