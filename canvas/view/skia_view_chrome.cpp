@@ -19,6 +19,7 @@
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/render/renderer.h"
 #include "scene/structure/guides.h"
 
 namespace {
