@@ -782,7 +782,11 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
         last = pts[p];
       } else {
         const Point end = pts[p + size_t(n) - 1];
-        const Rect d = strokeDeviceHull(m, strokeSegmentHull(pts, p, n, last, end));
+        // A line's hull is its two ends (strokeSegmentHull's, taken at once).
+        const Rect d = strokeDeviceHull(
+            m, verb == Verb::Line ? Rect::LTRB(std::min(last.x, end.x), std::min(last.y, end.y),
+                                               std::max(last.x, end.x), std::max(last.y, end.y))
+                                  : strokeSegmentHull(pts, p, n, last, end));
         if (!d.isFinite()) return nullptr;  // neither culls nor bridges
         if (d.left > cullBy.right || d.right < cullBy.left || d.top > cullBy.bottom || d.bottom < cullBy.top) {
           side[v] = kDropped;
