@@ -764,18 +764,16 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
   const Rect cullBy = cullArea.outset(reach, reach), bridgeBy = clip.outset(reach, reach);
   const auto& pts = path.points();
   const auto& weights = path.conicWeights();
-  // Per verb: where its points start, and its device hull's sides against
-  // the rows (as bridgeStrokeOutsideClip marks them), or kDropped where it
-  // lies beyond the cull area (as cullStrokeToClip drops it).
+  // Per verb: its device hull's sides against the rows (as
+  // bridgeStrokeOutsideClip marks them), or kDropped where it lies beyond
+  // the cull area (as cullStrokeToClip drops it).
   enum : uint8_t { kAbove = 1, kBelow = 2, kLeft = 4, kRight = 8, kDropped = 16 };
   std::vector<uint8_t> side(nv, 0);
-  std::vector<size_t> firstPoint(nv + 1), firstWeight(nv + 1);
   bool anyDropped = false;
   {
-    size_t p = 0, wi = 0;
+    size_t p = 0;
     Point last{};
     for (size_t v = 0; v < nv; ++v) {
-      firstPoint[v] = p, firstWeight[v] = wi;
       const Verb verb = verbs[v];
       const int n = pointsForVerb(verb);
       if (verb == Verb::Move) {
@@ -798,38 +796,47 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
         last = end;
       }
       p += size_t(n);
-      wi += verb == Verb::Conic;
     }
-    firstPoint[nv] = p, firstWeight[nv] = wi;
   }
-  auto fromOf = [&](size_t v) { return pts[firstPoint[v] - 1]; };
-  auto toOf = [&](size_t v) { return pts[firstPoint[v + 1] - 1]; };
+  // The verbs are walked in order with where each one's points and weight
+  // start (At): a drawing verb starts from the point before its own.
+  struct At {
+    size_t p = 0, w = 0;
+  };
+  auto next = [&](size_t v, At a) {
+    a.p += size_t(pointsForVerb(verbs[v]));
+    a.w += verbs[v] == Verb::Conic;
+    return a;
+  };
+  auto fromOf = [&](At a) { return pts[a.p - 1]; };
+  auto toOf = [&](size_t v, At a) { return pts[a.p + size_t(pointsForVerb(verbs[v])) - 1]; };
   auto isLine = [&](size_t v) { return verbs[v] == Verb::Line; };
-  auto segment = [&](size_t v) {
-    const size_t p = firstPoint[v];
+  auto segment = [&](size_t v, At a) {
+    const size_t p = a.p;
     switch (verbs[v]) {
       case Verb::Line: storage->lineTo(pts[p]); break;
       case Verb::Quad: storage->quadTo(pts[p], pts[p + 1]); break;
-      case Verb::Conic: storage->conicTo(pts[p], pts[p + 1], weights[firstWeight[v]]); break;
+      case Verb::Conic: storage->conicTo(pts[p], pts[p + 1], weights[a.w]); break;
       case Verb::Cubic: storage->cubicTo(pts[p], pts[p + 1], pts[p + 2]); break;
       case Verb::Move:
       case Verb::Close: break;
     }
   };
-  // The culled path, as cullStrokeToClip writes it (or the path itself).
+  // The culled path, as cullStrokeToClip writes it.
   auto writeCulled = [&] {
     storage->reset();
     storage->reserve(nv, pts.size());
     storage->setFillType(path.fillType());
     bool open = false;
-    for (size_t v = 0; v < nv; ++v) {
+    At a;
+    for (size_t v = 0; v < nv; a = next(v, a), ++v) {
       if (verbs[v] == Verb::Move || side[v] == kDropped) {
         open = false;
         continue;
       }
-      if (!open) storage->moveTo(fromOf(v));
+      if (!open) storage->moveTo(fromOf(a));
       open = true;
-      segment(v);
+      segment(v, a);
     }
     return storage;
   };
@@ -838,24 +845,24 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
   storage->reset();
   storage->setFillType(path.fillType());
   bool bridged = false, keptBent = false;
-  auto copy = [&](size_t v) {
-    segment(v);
+  auto copy = [&](size_t v, At a) {
+    segment(v, a);
     if (!isLine(v)) {
       keptBent = true;
     } else {
-      const Point a = m.mapPoint(fromOf(v)), b = m.mapPoint(toOf(v));
-      if (std::fabs(b.x - a.x) >= 1 && std::fabs(b.y - a.y) >= 1) keptBent = true;
+      const Point from = m.mapPoint(fromOf(a)), to = m.mapPoint(toOf(v, a));
+      if (std::fabs(to.x - from.x) >= 1 && std::fabs(to.y - from.y) >= 1) keptBent = true;
     }
   };
-  auto curveFace = [&](size_t v, bool start, Point* out) {
+  auto curveFace = [&](size_t v, At at, bool start, Point* out) {
     if (verbs[v] != Verb::Cubic && verbs[v] != Verb::Quad) return false;
-    const Point a = fromOf(v), e = toOf(v);
+    const Point a = fromOf(at), e = toOf(v, at);
     auto inside = [&](Point q) {
       const Point d = m.mapPoint(q);
       return d.x >= cullArea.left && d.x <= cullArea.right && d.y >= cullArea.top && d.y <= cullArea.bottom;
     };
     if (!inside(a) && !inside(e)) return false;
-    const size_t p = firstPoint[v];
+    const size_t p = at.p;
     Point c1, c2;
     if (verbs[v] == Verb::Cubic) {
       c1 = pts[p], c2 = pts[p + 1];
@@ -877,45 +884,53 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
     return false;
   };
   bool open = false;
+  At a;
   for (size_t v = 0; v < nv;) {
     if (verbs[v] == Verb::Move || side[v] == kDropped) {
       open = false;
+      a = next(v, a);
       ++v;
       continue;
     }
-    if (!open) storage->moveTo(fromOf(v));
+    if (!open) storage->moveTo(fromOf(a));
     open = true;
     if (side[v] == 0) {
-      copy(v++);
+      copy(v, a);
+      a = next(v, a);
+      ++v;
       continue;
     }
     uint8_t together = side[v];
     size_t r = v;
+    At ar = a;  // where r's points start
     while (r + 1 < nv && verbs[r + 1] != Verb::Move && side[r + 1] != 0 && side[r + 1] != kDropped &&
-           (together & side[r + 1]) != 0)
+           (together & side[r + 1]) != 0) {
+      ar = next(r, ar);
       together &= side[++r];
+    }
     Point startTo{}, endFrom{};
-    const bool firstFace = isLine(v) || curveFace(v, true, &startTo);
-    const bool lastFace = isLine(r) || curveFace(r, false, &endFrom);
+    const bool firstFace = isLine(v) || curveFace(v, a, true, &startTo);
+    const bool lastFace = isLine(r) || curveFace(r, ar, false, &endFrom);
     if (!firstFace || !lastFace || (r == v && isLine(v)) || (r == v + 1 && isLine(v) && isLine(r))) {
-      for (size_t k = v; k <= r; ++k) copy(k);
+      for (size_t k = v; k <= r; a = next(k, a), ++k) copy(k, a);
       v = r + 1;
       continue;
     }
     if (isLine(v))
-      copy(v);
+      copy(v, a);
     else
       storage->lineTo(startTo);
     if (isLine(r)) {
       if (r != v) {
-        storage->lineTo(fromOf(r));
-        copy(r);
+        storage->lineTo(fromOf(ar));
+        copy(r, ar);
       }
     } else {
       storage->lineTo(endFrom);
-      storage->lineTo(toOf(r));
+      storage->lineTo(toOf(r, ar));
     }
     bridged = true;
+    a = next(r, ar);
     v = r + 1;
   }
   if (bridged && keptBent) return storage;
