@@ -1868,16 +1868,14 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   if (g.kind != Geometry::Fill && g.stroke.cap == StrokeCap::Square && !g.stroke.isHairline()) {
     if (const Path* p = withResolvableSquareCaps(path, getTotalMatrix(), &stretched)) g.path = p;
   }
+  // Culled to the cull area, and with bridging on bridged past the runs far
+  // from the clip as well, in one walk.
   Path culled;
   if (!vector_ && g.kind == Geometry::Stroke && strokeCullingEnabled()) {
-    if (const Path* p = cullStrokeToClip(*g.path, getTotalMatrix(), strokeCullBounds(), g.stroke, &culled))
-      g.path = p;
-  }
-  Path bridged;
-  if (!vector_ && g.kind == Geometry::Stroke && strokeBridging() && strokeCullingEnabled()) {
-    if (const Path* p = bridgeStrokeOutsideClip(*g.path, getTotalMatrix(), getDeviceClipBounds(), strokeCullBounds(),
-                                                g.stroke, &bridged))
-      g.path = p;
+    const Path* p = strokeBridging() ? cullAndBridgeStroke(*g.path, getTotalMatrix(), strokeCullBounds(),
+                                                           getDeviceClipBounds(), g.stroke, &culled)
+                                     : cullStrokeToClip(*g.path, getTotalMatrix(), strokeCullBounds(), g.stroke, &culled);
+    if (p) g.path = p;
   }
   draw(g, paint);
 }

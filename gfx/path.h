@@ -60,6 +60,19 @@ class Path {
   // Appends the contours of other, mapped by m.
   Path& addPath(const Path& other, const Matrix& m = Matrix());
 
+  // A contour of lines through count points (anything with x and y): the
+  // path moveTo(pts[0]) and lineTo each of the others build, built at once.
+  template <class P>
+  Path& addPolyline(const P* pts, size_t count) {
+    if (count == 0) return *this;
+    moveTo(Point{pts[0].x, pts[0].y});
+    verbs_.insert(verbs_.end(), count - 1, Verb::Line);
+    const size_t at = pts_.size();
+    pts_.resize(at + count - 1);
+    for (size_t i = 1; i < count; ++i) pts_[at + i - 1] = Point{pts[i].x, pts[i].y};
+    return *this;
+  }
+
   void reset();
   // Room for this many verbs and points in all (a path about to be built).
   void reserve(size_t verbs, size_t points) {

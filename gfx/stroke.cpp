@@ -736,4 +736,213 @@ const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rec
   return storage;
 }
 
+
+namespace {
+// Both of the above in turn, as the canvas once called them.
+const Path* cullThenBridgeStroke(const Path& path, const Matrix& m, const Rect& cullArea, const Rect& clip,
+                                 const StrokeStyle& s, Path* storage) {
+  Path culled;
+  const Path* p = cullStrokeToClip(path, m, cullArea, s, &culled);
+  if (const Path* b = bridgeStrokeOutsideClip(p ? *p : path, m, clip, cullArea, s, storage)) return b;
+  if (!p) return nullptr;
+  *storage = std::move(culled);
+  return storage;
+}
+}  // namespace
+
+const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& cullArea, const Rect& clip,
+                                const StrokeStyle& s, Path* storage) {
+  constexpr size_t kMinVerbs = 64;  // as cullStrokeToClip
+  const auto& verbs = path.verbs();
+  const size_t nv = verbs.size();
+  if (nv < kMinVerbs || cullArea.isEmpty() || clip.isEmpty() || !m.isFinite())
+    return cullThenBridgeStroke(path, m, cullArea, clip, s, storage);
+  const double reach = strokeDeviceReach(m, s);
+  if (!std::isfinite(reach)) return nullptr;  // neither culls nor bridges
+  // Only open contours, each a move and at least one drawing verb: the
+  // culled path is then the runs of kept segments, each a move to its first
+  // segment's start and the segments as they are, and a segment's start is
+  // the point before its own.
+  if (verbs[0] != Verb::Move || verbs[nv - 1] == Verb::Move)
+    return cullThenBridgeStroke(path, m, cullArea, clip, s, storage);
+  for (size_t v = 1; v < nv; ++v)
+    if (verbs[v] == Verb::Close || (verbs[v] == Verb::Move && verbs[v - 1] == Verb::Move))
+      return cullThenBridgeStroke(path, m, cullArea, clip, s, storage);
+  const Rect cullBy = cullArea.outset(reach, reach), bridgeBy = clip.outset(reach, reach);
+  const auto& pts = path.points();
+  const auto& weights = path.conicWeights();
+  // Per verb: its device hull's sides against the rows (as
+  // bridgeStrokeOutsideClip marks them), or kDropped where it lies beyond
+  // the cull area (as cullStrokeToClip drops it).
+  enum : uint8_t { kAbove = 1, kBelow = 2, kLeft = 4, kRight = 8, kDropped = 16 };
+  std::vector<uint8_t> side(nv, 0);
+  bool anyDropped = false;
+  {
+    size_t p = 0;
+    Point last{};
+    for (size_t v = 0; v < nv; ++v) {
+      const Verb verb = verbs[v];
+      const int n = pointsForVerb(verb);
+      if (verb == Verb::Move) {
+        last = pts[p];
+      } else {
+        const Point end = pts[p + size_t(n) - 1];
+        // A line's hull is its two ends (strokeSegmentHull's, taken at once).
+        const Rect d = strokeDeviceHull(
+            m, verb == Verb::Line ? Rect::LTRB(std::min(last.x, end.x), std::min(last.y, end.y),
+                                               std::max(last.x, end.x), std::max(last.y, end.y))
+                                  : strokeSegmentHull(pts, p, n, last, end));
+        if (!d.isFinite()) return nullptr;  // neither culls nor bridges
+        if (d.left > cullBy.right || d.right < cullBy.left || d.top > cullBy.bottom || d.bottom < cullBy.top) {
+          side[v] = kDropped;
+          anyDropped = true;
+        } else {
+          side[v] = uint8_t((d.bottom < bridgeBy.top ? kAbove : 0) | (d.top > bridgeBy.bottom ? kBelow : 0) |
+                            (d.right < bridgeBy.left ? kLeft : 0) | (d.left > bridgeBy.right ? kRight : 0));
+        }
+        last = end;
+      }
+      p += size_t(n);
+    }
+  }
+  // The verbs are walked in order with where each one's points and weight
+  // start (At): a drawing verb starts from the point before its own.
+  struct At {
+    size_t p = 0, w = 0;
+  };
+  auto next = [&](size_t v, At a) {
+    a.p += size_t(pointsForVerb(verbs[v]));
+    a.w += verbs[v] == Verb::Conic;
+    return a;
+  };
+  auto fromOf = [&](At a) { return pts[a.p - 1]; };
+  auto toOf = [&](size_t v, At a) { return pts[a.p + size_t(pointsForVerb(verbs[v])) - 1]; };
+  auto isLine = [&](size_t v) { return verbs[v] == Verb::Line; };
+  auto segment = [&](size_t v, At a) {
+    const size_t p = a.p;
+    switch (verbs[v]) {
+      case Verb::Line: storage->lineTo(pts[p]); break;
+      case Verb::Quad: storage->quadTo(pts[p], pts[p + 1]); break;
+      case Verb::Conic: storage->conicTo(pts[p], pts[p + 1], weights[a.w]); break;
+      case Verb::Cubic: storage->cubicTo(pts[p], pts[p + 1], pts[p + 2]); break;
+      case Verb::Move:
+      case Verb::Close: break;
+    }
+  };
+  // The culled path, as cullStrokeToClip writes it.
+  auto writeCulled = [&] {
+    storage->reset();
+    storage->reserve(nv, pts.size());
+    storage->setFillType(path.fillType());
+    bool open = false;
+    At a;
+    for (size_t v = 0; v < nv; a = next(v, a), ++v) {
+      if (verbs[v] == Verb::Move || side[v] == kDropped) {
+        open = false;
+        continue;
+      }
+      if (!open) storage->moveTo(fromOf(a));
+      open = true;
+      segment(v, a);
+    }
+    return storage;
+  };
+  // Bridged as bridgeStrokeOutsideClip bridges that culled path: its moves
+  // start the runs of kept segments, and each segment keeps its sides.
+  storage->reset();
+  storage->setFillType(path.fillType());
+  bool bridged = false, keptBent = false;
+  auto copy = [&](size_t v, At a) {
+    segment(v, a);
+    if (!isLine(v)) {
+      keptBent = true;
+    } else {
+      const Point from = m.mapPoint(fromOf(a)), to = m.mapPoint(toOf(v, a));
+      if (std::fabs(to.x - from.x) >= 1 && std::fabs(to.y - from.y) >= 1) keptBent = true;
+    }
+  };
+  auto curveFace = [&](size_t v, At at, bool start, Point* out) {
+    if (verbs[v] != Verb::Cubic && verbs[v] != Verb::Quad) return false;
+    const Point a = fromOf(at), e = toOf(v, at);
+    auto inside = [&](Point q) {
+      const Point d = m.mapPoint(q);
+      return d.x >= cullArea.left && d.x <= cullArea.right && d.y >= cullArea.top && d.y <= cullArea.bottom;
+    };
+    if (!inside(a) && !inside(e)) return false;
+    const size_t p = at.p;
+    Point c1, c2;
+    if (verbs[v] == Verb::Cubic) {
+      c1 = pts[p], c2 = pts[p + 1];
+    } else {
+      const Point c = pts[p];
+      c1 = a + (c - a) * (2.0 / 3.0), c2 = e + (c - e) * (2.0 / 3.0);
+    }
+    const Point end = start ? a : e;
+    const Point order[3] = {start ? c1 : c2, start ? c2 : c1, start ? e : a};
+    for (const Point q : order) {
+      const Point dq = m.mapPoint(q), de = m.mapPoint(end);
+      const double dist = std::hypot(dq.x - de.x, dq.y - de.y);
+      if (dist > 1.0 / 64) {
+        *out = q;
+        return true;
+      }
+      if (!(q == end)) return false;
+    }
+    return false;
+  };
+  bool open = false;
+  At a;
+  for (size_t v = 0; v < nv;) {
+    if (verbs[v] == Verb::Move || side[v] == kDropped) {
+      open = false;
+      a = next(v, a);
+      ++v;
+      continue;
+    }
+    if (!open) storage->moveTo(fromOf(a));
+    open = true;
+    if (side[v] == 0) {
+      copy(v, a);
+      a = next(v, a);
+      ++v;
+      continue;
+    }
+    uint8_t together = side[v];
+    size_t r = v;
+    At ar = a;  // where r's points start
+    while (r + 1 < nv && verbs[r + 1] != Verb::Move && side[r + 1] != 0 && side[r + 1] != kDropped &&
+           (together & side[r + 1]) != 0) {
+      ar = next(r, ar);
+      together &= side[++r];
+    }
+    Point startTo{}, endFrom{};
+    const bool firstFace = isLine(v) || curveFace(v, a, true, &startTo);
+    const bool lastFace = isLine(r) || curveFace(r, ar, false, &endFrom);
+    if (!firstFace || !lastFace || (r == v && isLine(v)) || (r == v + 1 && isLine(v) && isLine(r))) {
+      for (size_t k = v; k <= r; a = next(k, a), ++k) copy(k, a);
+      v = r + 1;
+      continue;
+    }
+    if (isLine(v))
+      copy(v, a);
+    else
+      storage->lineTo(startTo);
+    if (isLine(r)) {
+      if (r != v) {
+        storage->lineTo(fromOf(ar));
+        copy(r, ar);
+      }
+    } else {
+      storage->lineTo(endFrom);
+      storage->lineTo(toOf(r, ar));
+    }
+    bridged = true;
+    a = next(r, ar);
+    v = r + 1;
+  }
+  if (bridged && keptBent) return storage;
+  if (!anyDropped) return nullptr;
+  return writeCulled();
+}
+
 }  // namespace gfx

@@ -73,6 +73,16 @@ const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip
 // already be applied.
 const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rect& clip, const Rect& drawnArea,
                                     const StrokeStyle& style, Path* storage);
+// What the raster canvas strokes of a long path drawn again in a few rows
+// with bridging on: the path culled to cullArea (cullStrokeToClip), then
+// bridged past the runs far from clip (bridgeStrokeOutsideClip, drawnArea
+// cullArea), the same verbs and points. Returns storage, or null when the
+// path is drawn as it is. Open contours of a move and drawing verbs are
+// culled and bridged in one walk without writing the culled path (the
+// outlines and long paths a drag draws again); anything else goes through
+// the two in turn.
+const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& cullArea, const Rect& clip,
+                                const StrokeStyle& style, Path* storage);
 // The raster canvas strokes long paths culled to its clip (on by default);
 // tests and benchmarks switch it off to compare with the whole stroke.
 void setStrokeCulling(bool on);

@@ -6,7 +6,8 @@
 // measure and pivot snapping per event, the transform ghost of
 // 1,000 objects and the point-set preview of 1,000 anchors, and a gradient
 // drag on a gradient 500 shapes share. BM_PanDrag is the canvas's pan frame,
-// the yardstick measured in the same run. A gesture that does not start as
+// the yardstick measured in the same run (frame_ms: the frame alone, from the
+// view's own frame timings). A gesture that does not start as
 // meant skips its benchmark with an error rather than time something else.
 // On a 100-page PDF bound through its model: frames while scrolling, and the
 // time from scrolling a page into view until it is projected and drawn,
@@ -30,6 +31,7 @@
 #include "models/pdf/pdf_model.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/perf_trace.h"
 #include "scene/core/scene.h"
 #include "scene/structure/symbols.h"
 
@@ -168,6 +170,39 @@ struct PathToolsCanvas {
   }
 };
 
+// The frames an iteration drew, from the view's own frame timings (read
+// with the clock paused): frame_ms is the mean of each iteration's first
+// frame (the one the mouse move drew), repeat_ms of the frames after it.
+// The frame alone, beside the iteration, against the pan frame.
+struct PathToolsFrameTimes {
+  uint32_t seen = 0;
+  double first = 0, rest = 0;
+  size_t firsts = 0, rests = 0;
+  PathToolsFrameTimes() {
+    vxm_perf_set_enabled(true);
+    vxm_perf_clear();
+  }
+  ~PathToolsFrameTimes() { vxm_perf_set_enabled(false); }
+  void take(benchmark::State& state) {
+    state.PauseTiming();
+    VXMPerfEvent events[64];
+    bool firstSeen = false;
+    for (size_t n; (n = vxm_perf_copy_since(events, 64, seen)) > 0;)
+      for (size_t k = 0; k < n; ++k) {
+        seen = events[k].seq;
+        if (std::string(events[k].name) != "FRAME") continue;
+        (firstSeen ? rest : first) += events[k].ms;
+        ++(firstSeen ? rests : firsts);
+        firstSeen = true;
+      }
+    state.ResumeTiming();
+  }
+  void report(benchmark::State& state) const {
+    state.counters["frame_ms"] = firsts ? first / double(firsts) : 0;
+    state.counters["repeat_ms"] = rests ? rest / double(rests) : 0;
+  }
+};
+
 #define PATH_TOOLS_FPS \
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate)
 
@@ -177,9 +212,19 @@ QPointF pathToolsWobble(int i) {
   return {d * (i % 20), d * 0.5 * (i % 20)};
 }
 
+// The canvas's pan frames (vxmCanvasBenchPanFrames), with the frame timed alone too.
 void BM_PathToolsPanDrag(benchmark::State& state) {
   PathToolsCanvas c(true);
-  vxmCanvasBenchPanFrames(state, *c.view);
+  int i = 0;
+  PathToolsFrameTimes times;
+  for (auto _ : state) {
+    const double d = (i++ / 40) % 2 ? 6 : -6;
+    c.view->panByViewDelta({d, d / 2});
+    c.view->renderNow();
+    times.take(state);
+  }
+  times.report(state);
+  PATH_TOOLS_FPS;
 }
 
 // Frames of a drag on the long path: 0 an anchor, 1 a handle of a selected
@@ -214,11 +259,14 @@ void BM_PathDragFrame(benchmark::State& state) {
   c.view->renderNow();
   int i = 0;
   double chromeRows = 0;
+  PathToolsFrameTimes times;
   for (auto _ : state) {
     c.mouse(QEvent::MouseMove, p + QPointF(6, 4) + pathToolsWobble(i++));
     chromeRows += c.view->peChromeRowsDrawn_;
     c.view->renderNow();
+    times.take(state);
   }
+  times.report(state);
   state.counters["anchors_dragged"] = double(c.view->peSelectedPointTotal());
   // Rows the moved frame was drawn again in over the last frame (all when drawn whole, -1: not on that road).
   state.counters["chrome_rows"] = i ? chromeRows / i : 0;
@@ -242,13 +290,16 @@ void BM_MoveGripDragFrame(benchmark::State& state) {
   if (!c.view->peMoveAll) return state.SkipWithError("the press did not take the move grip");
   c.view->renderNow();
   int i = 0;
+  PathToolsFrameTimes times;
   for (auto _ : state) {
     const QPointF by = pathToolsWobble(i++);
     const QPointF whole(std::round(by.x()), std::round(by.y()));
     c.mouse(QEvent::MouseMove, p + QPointF(6, 4) + (state.range(0) == 0 ? whole : by));
     c.view->renderNow();
     c.view->renderNow();
+    times.take(state);
   }
+  times.report(state);
   PATH_TOOLS_FPS;
 }
 

@@ -177,6 +177,7 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
           for (const VXMPolyline& line : svgscene::flatten_path(path, tol, memo ? memo(*e) : nullptr)) {
             if (line.empty()) continue;
             VXMPolyline& p = out.emplace_back();
+            p.reserve(line.size());
             for (const svgscene::Point& q : line) p.push_back(t.apply(q));
           }
         }

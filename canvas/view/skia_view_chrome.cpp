@@ -19,6 +19,7 @@
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/render/renderer.h"
 #include "scene/structure/guides.h"
 
 namespace {
@@ -31,11 +32,7 @@ gfx::Paint chromeStroke(uint32_t colour, double width, bool antiAlias) {
   return p;
 }
 
-void chromeAddLine(gfx::Path& path, const VXMPolyline& line) {
-  if (line.empty()) return;
-  path.moveTo({line[0].x, line[0].y});
-  for (size_t i = 1; i < line.size(); ++i) path.lineTo({line[i].x, line[i].y});
-}
+void chromeAddLine(gfx::Path& path, const VXMPolyline& line) { path.addPolyline(line.data(), line.size()); }
 
 gfx::Path chromePath(const std::vector<VXMPolyline>& lines) {
   gfx::Path path;

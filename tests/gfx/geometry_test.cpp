@@ -53,6 +53,36 @@ TEST(Path, BuildBoundsAndContains) {
   EXPECT_TRUE(p.contains(50, 50));
 }
 
+// A polyline added at once is the path its moves and lines build: after
+// another contour, after a lone move (moves collapse) and after a close.
+TEST(Path, PolylineAddedAtOnceIsItsMovesAndLines) {
+  struct XY {
+    double x, y;
+  };
+  const XY line[] = {{1, 2}, {3, 5}, {-4, 8}, {9, -1}};
+  auto lines = [&](gfx::Path& p, size_t n) {
+    if (n == 0) return;
+    p.moveTo(line[0].x, line[0].y);
+    for (size_t i = 1; i < n; ++i) p.lineTo(line[i].x, line[i].y);
+  };
+  for (int before = 0; before < 4; ++before)
+    for (size_t n = 0; n <= 4; ++n) {
+      gfx::Path want, got;
+      for (gfx::Path* p : {&want, &got}) {
+        if (before == 1) p->moveTo(7, 7).lineTo(8, 9);
+        if (before == 2) p->moveTo(7, 7);
+        if (before == 3) p->moveTo(7, 7).lineTo(8, 9).close();
+      }
+      lines(want, n);
+      got.addPolyline(line, n);
+      EXPECT_TRUE(want == got) << before << " " << n;
+      // The next verb continues from the same place.
+      want.lineTo(0, 0);
+      got.lineTo(0, 0);
+      EXPECT_TRUE(want == got) << before << " " << n;
+    }
+}
+
 TEST(Path, TightBoundsOfCurves) {
   gfx::Path c;
   c.addCircle({5, 5}, 5);

@@ -441,3 +441,70 @@ TEST(StrokeCull, BridgingKeepsTheFacesAtTheEndsOfEachFarRunAndEveryContour) {
   EXPECT_EQ(bridgeStrokeOutsideClip(steps, Matrix(), clip, drawn, style, &storage), nullptr);
   EXPECT_EQ(bridgeStrokeOutsideClip(p, Matrix(), Rect(), drawn, style, &storage), nullptr);
 }
+
+// The canvas culls and bridges in one walk what it used to cull and then
+// bridge: for every path, matrix, cull area and clip the two give the same
+// path (verbs, points, weights and fill rule), or both leave it as it is.
+TEST(StrokeCull, CullingAndBridgingInOneWalkGivesThePathOfTheTwoInTurn) {
+  auto inTurn = [](const Path& path, const Matrix& m, const Rect& area, const Rect& clip, const StrokeStyle& s,
+                   Path* storage) -> const Path* {
+    Path culled;
+    const Path* c = cullStrokeToClip(path, m, area, s, &culled);
+    if (const Path* b = bridgeStrokeOutsideClip(c ? *c : path, m, clip, area, s, storage)) return b;
+    if (!c) return nullptr;
+    *storage = culled;
+    return storage;
+  };
+  // A long outline of lines over the clip (a flattened curve), three open
+  // contours of mixed curves and lines, and the closed shapes above.
+  std::vector<Path> paths;
+  {
+    Path outline;
+    outline.moveTo(-300, 0);
+    for (int i = 1; i <= 3000; ++i) outline.lineTo(-300 + i * 0.25, 60 * std::sin(i * 0.01) + (i % 7) * 0.3);
+    paths.push_back(outline);
+    Path mixed;
+    for (int c = 0; c < 3; ++c) {
+      mixed.moveTo(-200, c * 40 - 20);
+      for (int i = 0; i < 60; ++i) {
+        const double x = -200 + i * 8, y = c * 40 - 20 + (i % 5) * 3;
+        if (i % 4 == 0) mixed.lineTo(x + 8, y);
+        else if (i % 4 == 1) mixed.quadTo(x + 4, y - 9, x + 8, y);
+        else if (i % 4 == 2) mixed.cubicTo(x + 2, y + 9, x + 6, y - 9, x + 8, y + 1);
+        else mixed.conicTo({x + 4, y + 6}, {x + 8, y}, 0.7);
+      }
+    }
+    mixed.setFillType(FillType::EvenOdd);
+    paths.push_back(mixed);
+  }
+  for (int shape = 0; shape < 4; ++shape) paths.push_back(strokeCullShape(shape));
+  const Matrix matrices[] = {Matrix(), Matrix::Translate(60, 50) * Matrix::Scale(0.5, 0.5),
+                             Matrix::Translate(40, 70) * Matrix::Scale(-1.5, 2),
+                             Matrix::Translate(60, 50) * Matrix::RotateDeg(30) * Matrix::Scale(0.4, 0.4)};
+  StrokeStyle s;
+  s.width = 3;
+  s.join = StrokeJoin::Miter;
+  s.miterLimit = 4;
+  int bridged = 0, culledOnly = 0, untouched = 0;
+  for (const Path& path : paths)
+    for (const Matrix& m : matrices)
+      for (const Rect& area : {Rect::WH(120, 100), Rect::LTRB(-1000, -1000, 1000, 1000), Rect()})
+        for (double top = -20; top < 110; top += 9) {
+          const Rect clip = Rect::LTRB(0, top, 120, top + 7);
+          Path want, got;
+          const Path* a = inTurn(path, m, area, clip, s, &want);
+          const Path* b = cullAndBridgeStroke(path, m, area, clip, s, &got);
+          ASSERT_EQ(a == nullptr, b == nullptr) << "rows from " << top;
+          if (!a) {
+            ++untouched;
+            continue;
+          }
+          ASSERT_TRUE(*a == *b) << "rows from " << top << ": " << a->countVerbs() << " verbs against "
+                                << b->countVerbs();
+          a->countVerbs() < path.countVerbs() / 2 ? ++bridged : ++culledOnly;
+        }
+  // The table reaches every outcome.
+  EXPECT_GT(bridged, 20);
+  EXPECT_GT(culledOnly, 5);
+  EXPECT_GT(untouched, 5);
+}
