@@ -459,6 +459,42 @@ Rect strokeDeviceHull(const Matrix& m, const Rect& hull) {
   if (t > b) std::swap(t, b);
   return Rect::LTRB(l, t, r, b);
 }
+
+// The point a curve's tangent leaves its start by (start) or arrives at
+// its end from, as Cairo takes it: the first control apart from that end
+// (a quad as the cubic the canvas hands Cairo). Only where the first
+// drawing stroked it as a curve (Cairo strokes a curve that misses its
+// clip as a line): one of its ends a or e lies inside that drawing's area.
+// Not for conics, nor for controls too close to the end to tell after
+// rounding. ctrl is the segment's first control point.
+bool strokeCurveFace(Verb verb, const Point* ctrl, Point a, Point e, const Matrix& m, const Rect& area,
+                     bool start, Point* out) {
+  if (verb != Verb::Cubic && verb != Verb::Quad) return false;
+  auto inside = [&](Point q) {
+    const Point d = m.mapPoint(q);
+    return d.x >= area.left && d.x <= area.right && d.y >= area.top && d.y <= area.bottom;
+  };
+  if (!inside(a) && !inside(e)) return false;
+  Point c1, c2;
+  if (verb == Verb::Cubic) {
+    c1 = ctrl[0], c2 = ctrl[1];
+  } else {
+    const Point c = ctrl[0];
+    c1 = a + (c - a) * (2.0 / 3.0), c2 = e + (c - e) * (2.0 / 3.0);
+  }
+  const Point end = start ? a : e;
+  const Point order[3] = {start ? c1 : c2, start ? c2 : c1, start ? e : a};
+  for (const Point q : order) {
+    const Point dq = m.mapPoint(q), de = m.mapPoint(end);
+    const double dist = std::hypot(dq.x - de.x, dq.y - de.y);
+    if (dist > 1.0 / 64) {
+      *out = q;
+      return true;
+    }
+    if (!(q == end)) return false;  // too close to tell after rounding
+  }
+  return false;
+}
 }  // namespace
 
 void setStrokeCulling(bool on) { strokeCullingOn.store(on, std::memory_order_relaxed); }
@@ -656,40 +692,8 @@ const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rec
       if (std::fabs(b.x - a.x) >= 1 && std::fabs(b.y - a.y) >= 1) keptBent = true;
     }
   };
-  // The point a curve's tangent leaves its start by (start) or arrives at
-  // its end from, as Cairo takes it: the first control apart from that end
-  // (a quad as the cubic the canvas hands Cairo). Only where the first
-  // drawing stroked it as a curve (Cairo strokes a curve that misses its
-  // clip as a line): one of its ends lies inside that drawing's clip. Not
-  // for conics, nor for controls too close to the end to tell after rounding.
   auto curveFace = [&](size_t v, bool start, Point* out) {
-    if (verbs[v] != Verb::Cubic && verbs[v] != Verb::Quad) return false;
-    const Point a = from[v], e = to[v];
-    auto inside = [&](Point q) {
-      const Point d = m.mapPoint(q);
-      return d.x >= drawnArea.left && d.x <= drawnArea.right && d.y >= drawnArea.top && d.y <= drawnArea.bottom;
-    };
-    if (!inside(a) && !inside(e)) return false;
-    const size_t p = firstPoint[v];
-    Point c1, c2;
-    if (verbs[v] == Verb::Cubic) {
-      c1 = pts[p], c2 = pts[p + 1];
-    } else {
-      const Point c = pts[p];
-      c1 = a + (c - a) * (2.0 / 3.0), c2 = e + (c - e) * (2.0 / 3.0);
-    }
-    const Point end = start ? a : e;
-    const Point order[3] = {start ? c1 : c2, start ? c2 : c1, start ? e : a};
-    for (const Point q : order) {
-      const Point dq = m.mapPoint(q), de = m.mapPoint(end);
-      const double dist = std::hypot(dq.x - de.x, dq.y - de.y);
-      if (dist > 1.0 / 64) {
-        *out = q;
-        return true;
-      }
-      if (!(q == end)) return false;  // too close to tell after rounding
-    }
-    return false;
+    return strokeCurveFace(verbs[v], pts.data() + firstPoint[v], from[v], to[v], m, drawnArea, start, out);
   };
   for (size_t v = 0; v < nv;) {
     if (side[v] == 0) {
@@ -862,33 +866,7 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
     }
   };
   auto curveFace = [&](size_t v, At at, bool start, Point* out) {
-    if (verbs[v] != Verb::Cubic && verbs[v] != Verb::Quad) return false;
-    const Point a = fromOf(at), e = toOf(v, at);
-    auto inside = [&](Point q) {
-      const Point d = m.mapPoint(q);
-      return d.x >= cullArea.left && d.x <= cullArea.right && d.y >= cullArea.top && d.y <= cullArea.bottom;
-    };
-    if (!inside(a) && !inside(e)) return false;
-    const size_t p = at.p;
-    Point c1, c2;
-    if (verbs[v] == Verb::Cubic) {
-      c1 = pts[p], c2 = pts[p + 1];
-    } else {
-      const Point c = pts[p];
-      c1 = a + (c - a) * (2.0 / 3.0), c2 = e + (c - e) * (2.0 / 3.0);
-    }
-    const Point end = start ? a : e;
-    const Point order[3] = {start ? c1 : c2, start ? c2 : c1, start ? e : a};
-    for (const Point q : order) {
-      const Point dq = m.mapPoint(q), de = m.mapPoint(end);
-      const double dist = std::hypot(dq.x - de.x, dq.y - de.y);
-      if (dist > 1.0 / 64) {
-        *out = q;
-        return true;
-      }
-      if (!(q == end)) return false;
-    }
-    return false;
+    return strokeCurveFace(verbs[v], pts.data() + at.p, fromOf(at), toOf(v, at), m, cullArea, start, out);
   };
   bool open = false;
   At a;
