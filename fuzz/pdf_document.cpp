@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "fuzz/pdf_pages.h"
 #include "pdf/core/doc.h"
 #include "pdf/pages/page_ops.h"
 #include "pdf/save/save.h"
 
 namespace {
+
+using vxmfuzz::live_rows;
 
 // Bounds kept small so that one input never holds much memory or time.
 constexpr uint64_t kDocumentMaxDecodedStream = 8u << 20;
@@ -29,14 +32,6 @@ struct PageState {
   int32_t rotation = 0;
   std::shared_ptr<pdfc::ContentList> content;
 };
-
-std::vector<int32_t> live_rows(const pdfm::Doc& doc) {
-  std::vector<int32_t> out;
-  for (int32_t r : doc.page_order)
-    if (r >= 0 && static_cast<size_t>(r) < doc.rows.size() && !doc.rows[static_cast<size_t>(r)].deleted)
-      out.push_back(r);
-  return out;
-}
 
 void check_saved(const pdfm::SaveResult& saved, const std::vector<PageState>& expected, int32_t tier) {
   if (!saved.ok) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "fuzz/pdf_pages.h"
 #include "gfx/surface.h"
 #include "pdf/core/doc.h"
 #include "pdf/pages/page_ops.h"
@@ -30,6 +31,8 @@
 #include "pdf/stamp/watermark.h"
 
 namespace {
+
+using vxmfuzz::live_rows;
 
 constexpr uint64_t kToolsMaxDecodedStream = 8u << 20;
 constexpr size_t kToolsMaxPages = 8;
@@ -44,14 +47,6 @@ struct ShownPage {
   // written anew only as far as it decodes, by design).
   std::shared_ptr<pdfc::ContentList> content;
 };
-
-std::vector<int32_t> live_rows(const pdfm::Doc& doc) {
-  std::vector<int32_t> out;
-  for (int32_t r : doc.page_order)
-    if (r >= 0 && static_cast<size_t>(r) < doc.rows.size() && !doc.rows[static_cast<size_t>(r)].deleted)
-      out.push_back(r);
-  return out;
-}
 
 pdfm::Box shown_box(const pdfm::PageRow& row) { return row.has_crop && row.crop_in_use ? row.crop_box : row.media_box; }
 
