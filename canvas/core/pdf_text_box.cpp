@@ -128,7 +128,7 @@ std::vector<TextBoxLine> vxmTextBoxLayout(const std::string& text, double boxWid
     // start (the font's own order of summing), restarted with each line.
     size_t k = 0;
     double width = 0;
-    auto widthTo = [&](int64_t lineStart, int64_t g) {
+    auto widthTo = [&](int64_t g) {
       while (k < run.at.size() && run.at[k] < g) width += run.advance[k++];
       return width;
     };
@@ -137,13 +137,13 @@ std::vector<TextBoxLine> vxmTextBoxLayout(const std::string& text, double boxWid
       const size_t sp = text.find(' ', size_t(searchFrom));
       const bool found = sp != std::string::npos && int64_t(sp) < c;
       const int64_t g = found ? int64_t(sp) : c;
-      if (lineStart != g && widthTo(lineStart, g) > limit && lineStart != breakBefore) {
+      if (lineStart != g && widthTo(g) > limit && lineStart != breakBefore) {
         append_text_box_line(lines, text, lineStart, breakBefore, advance);
         lineStart = searchFrom;
         // The next line's width starts again from its first code point.
         k = size_t(std::lower_bound(run.at.begin(), run.at.end(), lineStart) - run.at.begin());
         width = 0;
-        widthTo(lineStart, g);
+        widthTo(g);
       }
       searchFrom = g + 1;
       if (!found) break;
