@@ -118,10 +118,22 @@ std::unordered_map<uint64_t, ChromeLocated> chrome_locate(const svgscene::Node& 
 
 }  // namespace
 
+svgscene::Rect vxm_shape_local_bounds(const svgscene::Node& el, VXMShapeBoundsMemo* memo) {
+  auto read = [&] {
+    const svgscene::PathData path = svgscene::node_path(el);
+    return path.empty() ? svgscene::Rect() : svgscene::path_bounds(path);
+  };
+  if (!memo) return read();
+  const auto it = memo->bounds.find(&el);
+  if (it != memo->bounds.end()) return it->second;
+  return memo->bounds.emplace(&el, read()).first->second;
+}
+
 std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
     const VXMFallbackBox& fallback, svgscene::Point offset, bool allowBoxes, bool* boxesUsed,
-    const VXMEdgeGeometry& geometry, const VXMEdgeMemo& memo, VXMEdgeBoxMemo* boxMemo) {
+    const VXMEdgeGeometry& geometry, const VXMEdgeMemo& memo, VXMEdgeBoxMemo* boxMemo,
+    VXMShapeBoundsMemo* shapeMemo) {
   const svgscene::Mat3 shifted = m * svgscene::Mat3::translate(offset.x, offset.y);
   std::map<uint32_t, std::vector<VXMPolyline>> byColour;
   // The boxes being kept for the node walked now (null: none kept).
@@ -165,14 +177,16 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
       auto [e, w] = stack.back();
       stack.pop_back();
       if (vxm_is_shape_tag(e->tag)) {
-        svgscene::PathData read;
         const svgscene::PathData* given = geometry ? geometry(*e) : nullptr;
-        if (!given) read = svgscene::node_path(*e);
-        const svgscene::PathData& path = given ? *given : read;
         if (boxes) {
-          const svgscene::Rect b = path.empty() ? svgscene::Rect() : svgscene::path_bounds(path);
+          const svgscene::Rect b = !given          ? vxm_shape_local_bounds(*e, shapeMemo)
+                                   : given->empty() ? svgscene::Rect()
+                                                    : svgscene::path_bounds(*given);
           if (!b.empty()) quad(out, w, b);
         } else {
+          svgscene::PathData read;
+          if (!given) read = svgscene::node_path(*e);
+          const svgscene::PathData& path = given ? *given : read;
           const svgscene::Mat3 t = shifted * w;
           for (const VXMPolyline& line : svgscene::flatten_path(path, tol, memo ? memo(*e) : nullptr)) {
             if (line.empty()) continue;

@@ -61,13 +61,22 @@ struct VXMEdgeBoxMemo {
   };
   std::unordered_map<uint64_t, Entry> nodes;
 };
+// The local box of each element's own geometry as its attributes give it
+// (the bounds of its path; empty for none), read once and kept from one call
+// to the next until the caller empties it (whenever the scene may have
+// changed). The selection's outline and its cage share one.
+struct VXMShapeBoundsMemo {
+  std::unordered_map<const svgscene::Node*, svgscene::Rect> bounds;
+};
+// The element's local geometry box, kept in memo (null: read each time).
+svgscene::Rect vxm_shape_local_bounds(const svgscene::Node& el, VXMShapeBoundsMemo* memo);
 using VXMEdgeGeometry = std::function<const svgscene::PathData*(const svgscene::Node& el)>;
 using VXMEdgeMemo = std::function<svgscene::FlattenMemo*(const svgscene::Node& el)>;
 std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
     const VXMFallbackBox& fallback, svgscene::Point offset = {0, 0}, bool allowBoxes = true,
     bool* boxesUsed = nullptr, const VXMEdgeGeometry& geometry = {}, const VXMEdgeMemo& memo = {},
-    VXMEdgeBoxMemo* boxMemo = nullptr);
+    VXMEdgeBoxMemo* boxMemo = nullptr, VXMShapeBoundsMemo* shapeMemo = nullptr);
 // The nine handle squares of a box (left, middle, right × top, middle,
 // bottom; the centre is index 4), side `side`.
 std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "canvas/core/chrome.h"
 #include "canvas/core/text_fonts.h"
 #include "scene/core/node.h"
 #include "scene/geometry/element_geometry.h"
@@ -322,7 +323,8 @@ Rect vxm_selection_ink_box(const Node& root, const std::vector<uint64_t>& select
   return vxm_selection_ink_box_at(located, box);
 }
 
-Rect vxm_selection_ink_box_at(const std::vector<std::pair<const Node*, Mat3>>& selection, Rect box) {
+Rect vxm_selection_ink_box_at(const std::vector<std::pair<const Node*, Mat3>>& selection, Rect box,
+                              VXMShapeBoundsMemo* memo) {
   for (const auto& [n, world] : selection) {
     std::vector<std::pair<const Node*, Mat3>> stack{{n, world}};
     while (!stack.empty()) {
@@ -330,8 +332,7 @@ Rect vxm_selection_ink_box_at(const std::vector<std::pair<const Node*, Mat3>>& s
       stack.pop_back();
       if (svgscene::is_guides_layer_node(*e)) continue;
       if (const svgscene::Attr* s = e->find_attr("stroke"); s && s->value != "none") {
-        const svgscene::PathData path = svgscene::node_path(*e);
-        const Rect g = path.empty() ? Rect() : svgscene::path_bounds(path);
+        const Rect g = vxm_shape_local_bounds(*e, memo);
         if (!g.empty()) {
           Rect w = text_boxes_mapped(m, g);
           const double det = std::fabs(m.determinant());

@@ -14,6 +14,7 @@ namespace svgscene {
 struct Node;
 class TextEngine;
 }  // namespace svgscene
+struct VXMShapeBoundsMemo;
 
 // The box of the glyphs laid along the text's textPath (local coordinates).
 bool vxm_text_path_local_box(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine& engine,
@@ -69,6 +70,7 @@ void vxm_add_text_world_boxes_at(const svgscene::Node& root, const svgscene::Nod
 // to the world and grown by the scaled stroke reach.
 svgscene::Rect vxm_selection_ink_box(const svgscene::Node& root, const std::vector<uint64_t>& selection,
                                      svgscene::Rect box);
-// The same for selected nodes already found, each with its world matrix.
+// The same for selected nodes already found, each with its world matrix;
+// the geometry boxes kept in memo when it is set (canvas/core/chrome.h).
 svgscene::Rect vxm_selection_ink_box_at(const std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>>& selection,
-                                        svgscene::Rect box);
+                                        svgscene::Rect box, VXMShapeBoundsMemo* memo = nullptr);

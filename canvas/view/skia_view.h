@@ -1710,6 +1710,12 @@ class VXMSkiaView : public QWidget,
   // Each element's share of the cage box, at a picture epoch and scene change count.
   mutable std::unordered_map<uint64_t, svgscene::Rect> cageNidBoxes_;
   mutable uint64_t cageNidEpoch_ = 0, cageNidChanges_ = 0;
+  // The geometry boxes of elements, shared by the selection's outline and its
+  // cage, kept while the picture's epoch and the scene's changes stay (null
+  // without a picture).
+  VXMShapeBoundsMemo* shapeBoundsMemo() const;
+  mutable VXMShapeBoundsMemo shapeBoundsMemo_;
+  mutable uint64_t shapeBoundsEpoch_ = 0, shapeBoundsChanges_ = 0;
   // The pending hold timer (1 move, 2 resize; 0 none) and the pointer as the view last saw it.
   QTimer* holdLiveTimer_ = nullptr;
   int holdLiveKind_ = 0;

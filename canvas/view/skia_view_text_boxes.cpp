@@ -1,8 +1,10 @@
 // Text hit tests and boxes of the canvas: where drawing text lies, measured
 // with the fonts the canvas draws (core/text_boxes.h), and the selection
 // boxes built on them.
+#include <algorithm>
 #include <unordered_set>
 
+#include "canvas/core/chrome.h"
 #include "canvas/core/scene_support.h"
 #include "canvas/core/text_boxes.h"
 #include "canvas/core/text_fonts.h"
@@ -96,6 +98,19 @@ svgscene::Rect VXMSkiaView::worldInkBBoxOf(const std::vector<uint64_t>& nids) co
   return vxm_selection_ink_box_at(located, worldBBoxOf(nids));
 }
 
+VXMShapeBoundsMemo* VXMSkiaView::shapeBoundsMemo() const {
+  if (!docPic_.picture) {
+    if (!shapeBoundsMemo_.bounds.empty()) shapeBoundsMemo_ = VXMShapeBoundsMemo{};
+    return nullptr;
+  }
+  const uint64_t changes = sceneChangeCount();
+  if (shapeBoundsEpoch_ != docPic_.epoch || shapeBoundsChanges_ != changes) {
+    shapeBoundsMemo_.bounds.clear();
+    shapeBoundsEpoch_ = docPic_.epoch, shapeBoundsChanges_ = changes;
+  }
+  return &shapeBoundsMemo_;
+}
+
 svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   if (!scene_ || selection_.empty()) return {};
   const bool hasPicture = docPic_.picture != nullptr;
@@ -117,6 +132,7 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   // in the order world_transform multiplies them.
   const bool direct = renderer_ && renderer_->scene == scene_;
   svgscene::TextEngine* engine = textMeasureEngine();
+  VXMShapeBoundsMemo* memo = shapeBoundsMemo();
   std::vector<const svgscene::Node*> chain;
   const svgscene::Node* parent = nullptr;
   svgscene::Mat3 parentWorld;
@@ -131,10 +147,19 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
     }
     const svgscene::Mat3 world = parentWorld * svgscene::node_transform(*n);
     svgscene::Rect shapes, box;
-    svgscene::subtree_shape_bounds(*n, world, shapes);
+    // A shape with no elements below is its own geometry box, read once for
+    // its outline and its stroke.
+    const bool leaf = vxm_is_shape_tag(n->tag) &&
+                      std::none_of(n->children.begin(), n->children.end(), [](const svgscene::Node& c) { return c.is_element(); });
+    if (leaf) {
+      const svgscene::Rect b = vxm_shape_local_bounds(*n, memo);
+      if (!b.empty()) shapes.add_rect(svgscene::transform_rect(b, world));
+    } else {
+      svgscene::subtree_shape_bounds(*n, world, shapes);
+    }
     box.add_rect(shapes);
-    vxm_add_text_world_boxes_at(scene_->root(), *n, world, engine, box);
-    return vxm_selection_ink_box_at({{n, world}}, box);
+    if (!leaf) vxm_add_text_world_boxes_at(scene_->root(), *n, world, engine, box);
+    return vxm_selection_ink_box_at({{n, world}}, box, memo);
   };
   svgscene::Rect box;
   for (uint64_t nid : selection_) {

@@ -8,7 +8,9 @@
 
 #include "canvas/view/skia_view.h"
 #include "canvas/view/tool_test_support.h"
+#include "gfx/surface.h"
 #include "scene/core/scene.h"
+#include "scene/structure/symbols.h"
 
 namespace {
 
@@ -109,6 +111,50 @@ TEST_F(CanvasSelectionTest, TheCageOfASelectionIsTheInkBoxOfItsElements) {
     view->applySelectionNids({view->scene()->find(nid)->attr("data-vxm-nid")});
     EXPECT_EQ(view->selectionCageBoxWorld(), view->worldInkBBoxOf({nid})) << nid;
   }
+}
+
+// Past 400 elements the outline is drawn by boxes, and the outline and the
+// cage share each shape's geometry box: an edit of a shape's geometry moves
+// both, and the cage stays the ink box of the elements.
+TEST_F(CanvasSelectionTest, ManyShapesOutlineAndCageFollowAnEditedGeometry) {
+  std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="400">)"
+                    R"(<g id="layer1" data-vxm-color="#0F0"><title>Layer 1</title>)";
+  for (int i = 0; i < 450; ++i)
+    doc += "<rect x=\"" + std::to_string(10 + (i % 30) * 12) + "\" y=\"" + std::to_string(10 + (i / 30) * 12) +
+           R"(" width="8" height="8" fill="#ccc" stroke="#000" stroke-width="1"/>)";
+  doc += R"(<rect id="big" x="390" y="250" width="20" height="20" fill="#ccc" stroke="#000" stroke-width="6"/>)";
+  doc += "</g></svg>";
+  bindDrawing(doc, 900, 600);
+  install();
+  auto green = [&](double x, double y) {
+    const gfx::Point d = view->cameraMatrix().mapPoint({x, y});
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const uint32_t p = view->frameSurface()->getPixel(int(d.x) + dx, int(d.y) + dy);
+        if (((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) > 0xB0 && (p & 0xFF) < 0x40) return true;
+      }
+    return false;
+  };
+  ASSERT_TRUE(view->menuSelectAll());
+  ASSERT_EQ(view->selection().size(), 451u);
+  view->renderNow();
+  const svgscene::Rect before = view->selectionCageBoxWorld();
+  EXPECT_EQ(before, view->worldInkBBoxOf(view->selection()));
+  EXPECT_DOUBLE_EQ(before.xmax, 413);  // the big rect's right edge and half its stroke
+  EXPECT_TRUE(green(410, 260));
+  EXPECT_FALSE(green(560, 260));
+
+  svgscene::Scene& scene = *model->masterScene();
+  svgscene::Transaction tx = scene.begin("Edit");
+  tx.set_attr(svgscene::find_element_by_id(scene, "big")->nid, "width", std::string("170"));
+  scene.commit(tx);
+  vxmDrainMainQueue();
+  view->renderNow();
+  ASSERT_EQ(view->selection().size(), 451u);
+  const svgscene::Rect after = view->selectionCageBoxWorld();
+  EXPECT_EQ(after, view->worldInkBBoxOf(view->selection()));
+  EXPECT_DOUBLE_EQ(after.xmax, 563);
+  EXPECT_TRUE(green(560, 260));
 }
 
 TEST_F(CanvasSelectionTest, SelectAllOfAnEmptyLayerKeepsTheSelection) {
