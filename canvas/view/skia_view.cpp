@@ -847,7 +847,7 @@ void VXMSkiaView::renderSceneIncremental() {
   if (!(layered && !settling && !live && drawFrameKeptRows(canvas, w, h, M))) {
     const bool composed =
         settling  ? true
-        : live    ? composeLiveMove(canvas, w, h, M)
+        : live    ? composeLiveMove(canvas, w, h, M, surface)
         : layered ? composePreviewLayers(canvas, w, h, M)
                   : tiles_.compose(canvas, w, h, M, camera_.inZoomGesture(t),
                               [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent); },

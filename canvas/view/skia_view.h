@@ -54,6 +54,7 @@ struct VXMTextKeyAction;
 struct VXMPreviewLayers;
 struct VXMMoveAllOutlineLayer;
 struct VXMGhostMoveLayer;
+struct VXMPreviewShiftLayer;
 class QFocusEvent;
 class QMimeData;
 class QDragLeaveEvent;
@@ -680,6 +681,13 @@ class VXMSkiaView : public QWidget,
   // this off, they are recorded); how many of the last drag's were cut.
   bool moveRestFromDocPicture = true;
   size_t moveRestPicturesCut() const { return moveRestCut_; }
+  // The live move's rasterised layers are kept as the runs of their set
+  // pixels and laid into the frame's pixels (off: their images are drawn);
+  // how many of the current layers are so kept.
+  bool liveLayersInRuns = true;
+  // At most this share of an image's bytes (past it the image is drawn).
+  double liveLayersRunsShare = 0.25;
+  size_t liveLayersKeptInRuns() const;
   // The commit of a live move (skia_view_commit_settle.cpp): the last live
   // frame stands while the tiles the commit touched are drawn again off the
   // main thread, and the tiles replace it once they are all drawn. With this
@@ -1546,11 +1554,17 @@ class VXMSkiaView : public QWidget,
   // The frame of a live move: paper and the lowest unselected band from a
   // tile cache of its own, then the other bands rasterised once per drag and
   // camera, the selected ones shifted by ghostDelta. False when nothing was drawn.
-  bool composeLiveMove(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  // frame, when given, is the surface canvas draws into: layers kept as runs
+  // are laid into its pixels (the pixels of drawing their images).
+  bool composeLiveMove(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M,
+                       gfx::Surface* frame = nullptr);
   friend struct VXMPreviewLayers;
   struct LiveMoveLayer {
     gfx::ImageRef image;        // null: replay pic each frame (over the memory budget)
     gfx::PictureRef pic;
+    // A live move's layer kept as the runs of its set pixels instead of the
+    // image (mostly clear layers lay in a fraction of the time); null: none.
+    std::shared_ptr<const VXMPreviewShiftLayer> runs;
     double left = 0, top = 0;  // device pixels of the image's corner
     bool moves = false;
   };

@@ -31,7 +31,7 @@ bool VXMSkiaView::keepLiveFrameForCommit() {
   // Only layers made for this camera: the last frame's.
   if (w < 1 || h < 1 || liveLayers_.empty() || !(liveLayersCamera_ == M)) return false;
   auto surface = gfx::Surface::MakeRaster(w, h);
-  if (!surface || !composeLiveMove(surface->getCanvas(), w, h, M)) return false;
+  if (!surface || !composeLiveMove(surface->getCanvas(), w, h, M, surface.get())) return false;
   settleFrame_ = surface->makeImageSnapshot();
   settleCamera_ = M;
   settleLater_ = settleFrame_ != nullptr;

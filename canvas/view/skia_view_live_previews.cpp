@@ -11,6 +11,7 @@
 #include "canvas/core/move_pictures.h"
 #include "canvas/core/scene_support.h"
 #include "canvas/core/transform_text.h"
+#include "canvas/view/shift_layer.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/picture.h"
 #include "gfx/surface.h"
@@ -208,7 +209,59 @@ VXMSkiaView::LiveMoveLayer VXMSkiaView::rasteriseLiveLayer(const gfx::PictureRef
   return L;
 }
 
-bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M) {
+size_t VXMSkiaView::liveLayersKeptInRuns() const {
+  return size_t(std::count_if(liveLayers_.begin(), liveLayers_.end(), [](const LiveMoveLayer& L) { return L.runs; }));
+}
+
+namespace {
+
+// The set pixels of a rasterised layer as runs, in no more than share of the
+// bytes the image holds (null past that: the image is kept). Laid run by run,
+// a mostly clear layer costs a fraction of drawing its image; a dense one of
+// short runs costs more.
+std::shared_ptr<const VXMPreviewShiftLayer> liveLayerRuns(const gfx::Image& image, double left, double top,
+                                                          double share) {
+  gfx::PixmapView pm;
+  if (!image.peekPixels(&pm) || pm.isEmpty()) return nullptr;
+  const size_t stride = pm.rowBytes / sizeof(uint32_t);
+  const size_t cap = size_t(double(pm.width) * double(pm.height) * sizeof(uint32_t) * std::clamp(share, 0.0, 1.0));
+  auto out = std::make_shared<VXMPreviewShiftLayer>();
+  const bool kept = vxm_for_each_set_run(pm.pixels, stride, pm.width, pm.height, [&](int y, int x, int end) {
+    const size_t bytes = (out->px.size() + size_t(end - x)) * sizeof(uint32_t) +
+                         (out->runs.size() + 1) * sizeof(VXMPreviewShiftLayer::Run);
+    if (bytes > cap) return false;
+    const uint32_t* row = pm.row(y);
+    out->runs.push_back({y, x, uint32_t(end - x), uint32_t(out->px.size())});
+    out->px.insert(out->px.end(), row + x, row + end);
+    return true;
+  });
+  if (!kept) return nullptr;
+  out->runs.shrink_to_fit();
+  out->px.shrink_to_fit();
+  out->region = gfx::Rect::XYWH(left, top, pm.width, pm.height);
+  out->valid = true;
+  return out;
+}
+
+// Lays runs over the frame's pixels moved by whole pixels (kx, ky), as
+// drawing their image there blends (each product rounded by adding half).
+void liveLayerLayRuns(const VXMPreviewShiftLayer& L, gfx::Surface& frame, int kx, int ky) {
+  const size_t stride = frame.rowBytes() / sizeof(uint32_t);
+  const int w = frame.width(), h = frame.height();
+  const long ox = long(L.region.left) + kx, oy = long(L.region.top) + ky;
+  uint32_t* dst = frame.pixels();
+  for (const VXMPreviewShiftLayer::Run& r : L.runs) {
+    const long y = oy + r.y, x0 = ox + r.x;
+    const long from = std::max(x0, 0L), to = std::min(x0 + long(r.n), long(w));
+    if (y < 0 || y >= h || from >= to) continue;
+    vxm_lay_over(L.px.data() + r.at + size_t(from - x0), dst + size_t(y) * stride + size_t(from), size_t(to - from),
+                 0x80);
+  }
+}
+
+}  // namespace
+
+bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M, gfx::Surface* frame) {
   if (moveSelPics_.empty()) return false;
   const gfx::Rect view = gfx::Rect::WH(w, h);
   if (liveLayers_.empty() || !(liveLayersCamera_ == M) || liveLayersDup_ != moveDuplicating) {
@@ -237,7 +290,9 @@ bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::
     auto layer = [&](const gfx::PictureRef& pic, bool moves) {
       if (!pic) return;
       liveLayers_.push_back(rasteriseLiveLayer(pic, moves ? selArea : view, M, &pixels));
-      liveLayers_.back().moves = moves;
+      LiveMoveLayer& L = liveLayers_.back();
+      L.moves = moves;
+      if (liveLayersInRuns && L.image && (L.runs = liveLayerRuns(*L.image, L.left, L.top, liveLayersRunsShare))) L.image = nullptr;
     };
     for (size_t i = 0; i < moveSelPics_.size(); ++i) {
       if (i > 0 && i < moveRestPics_.size()) layer(moveRestPics_[i], false);
@@ -255,9 +310,24 @@ bool VXMSkiaView::composeLiveMove(gfx::Canvas* canvas, int w, int h, const gfx::
   // The selected layers follow the drag in whole device pixels.
   const double dx = std::round(M.a * ghostDelta.x + M.c * ghostDelta.y);
   const double dy = std::round(M.b * ghostDelta.x + M.d * ghostDelta.y);
+  // Runs go straight into the frame's pixels where the canvas draws them
+  // there untransformed and unclipped.
+  const bool direct = frame && frame->getCanvas() == canvas && frame->width() == w && frame->height() == h &&
+                      canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() &&
+                      canvas->getDeviceClipBounds().contains(view);
   for (const LiveMoveLayer& L : liveLayers_) {
     const double ox = L.moves ? dx : 0, oy = L.moves ? dy : 0;
-    if (L.image) {
+    if (L.runs && direct) {
+      liveLayerLayRuns(*L.runs, *frame, int(ox), int(oy));
+    } else if (L.runs) {
+      // Another canvas: the runs drawn as an image of their region.
+      const gfx::Rect& r = L.runs->region;
+      std::vector<uint32_t> px(size_t(r.width()) * size_t(r.height()), 0u);
+      for (const VXMPreviewShiftLayer::Run& run : L.runs->runs)
+        std::copy_n(L.runs->px.data() + run.at, run.n, px.data() + size_t(run.y) * size_t(r.width()) + size_t(run.x));
+      if (gfx::ImageRef image = gfx::Image::MakeRaster(int(r.width()), int(r.height()), std::move(px)))
+        canvas->drawImage(image, r.left + ox, r.top + oy);
+    } else if (L.image) {
       canvas->drawImage(L.image, L.left + ox, L.top + oy);
     } else {
       canvas->save();

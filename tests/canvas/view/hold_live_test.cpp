@@ -261,6 +261,64 @@ TEST_F(HoldLiveBandsTest, TheUnselectedContentCutFromTheDocumentDrawsAsItsRecord
   }
 }
 
+TEST_F(HoldLiveBandsTest, LayersKeptAsRunsLayAsTheirImagesDraw) {
+  // Translucent shapes in a faded, clipped group, two bands, more than eight
+  // bands, and a duplicate: the frame laid from runs equals the frame drawn
+  // from the layers' images, pixel for pixel, here and after a move partly
+  // off the view (runs cut at its border).
+  struct Case {
+    std::vector<std::string> ids;
+    double dx, dy;
+    Qt::KeyboardModifiers mods;
+  };
+  std::vector<std::string> alternate;
+  for (int i = 0; i < 24; i += 2) alternate.push_back("row" + std::to_string(i));
+  const std::vector<Case> cases = {
+      {{"m1"}, 40, 25, Qt::NoModifier},
+      {{"m1", "m2"}, -30, 40, Qt::NoModifier},
+      {alternate, -20, -60, Qt::NoModifier},
+      {{"m2", "over"}, 35, -15, Qt::AltModifier},
+      {{"under"}, -150, -90, Qt::NoModifier},
+  };
+  // The sparse layers only (those that stay), then every layer (the moving
+  // ones too).
+  for (const double share : {0.25, 1.0}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(::testing::PrintToString(k.ids) + " share " + std::to_string(share));
+      view->liveLayersRunsShare = share;
+      std::vector<std::string> nids;
+      for (const std::string& id : k.ids) nids.push_back(nidOf(id));
+      view->applySelectionNids(nids);
+      const svgscene::Rect b = view->worldBBoxForNode(view->selection().front());
+      const double x = (b.xmin + b.xmax) / 2, y = (b.ymin + b.ymax) / 2;
+      view->liveLayersInRuns = true;
+      mouse(QEvent::MouseButtonPress, at(x, y), k.mods);
+      view->holdLiveArmed = true;
+      mouse(QEvent::MouseMove, at(x + k.dx / 2, y + k.dy / 2), k.mods);
+      mouse(QEvent::MouseMove, at(x + k.dx, y + k.dy), k.mods);
+      view->renderNow();
+      ASSERT_TRUE(view->liveMoveInFlight());
+      EXPECT_GE(view->liveLayersKeptInRuns(), share < 1 ? 1u : 2u);
+      const std::vector<uint32_t> runs = framePixels();
+      view->liveLayersInRuns = false;
+      view->clearMovePreviewPictures();
+      view->renderNow();
+      ASSERT_TRUE(view->liveMoveInFlight());
+      EXPECT_EQ(view->liveLayersKeptInRuns(), 0u);
+      const std::vector<uint32_t> images = framePixels();
+      ASSERT_EQ(runs.size(), images.size());
+      size_t differing = 0;
+      for (size_t i = 0; i < runs.size(); ++i) differing += runs[i] != images[i];
+      EXPECT_EQ(differing, 0u);
+      view->pendingMove = view->dragMoved = false;  // no commit
+      mouse(QEvent::MouseButtonRelease, at(x + k.dx, y + k.dy), k.mods);
+      view->renderNow();
+    }
+  }
+  view->liveLayersInRuns = true;
+  view->liveLayersRunsShare = 0.25;
+}
+
 TEST_F(HoldLiveBandsTest, ManyBandsKeepTheShapesBetweenThem) {
   // Twelve alternate shapes of the row moved up: the ones between stay drawn.
   std::vector<std::string> nids;
