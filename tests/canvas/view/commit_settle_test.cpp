@@ -339,7 +339,14 @@ TEST_F(CommitSettleTest, AGhostDragEndingBeforeItsLayersFinishesThemOrTakesTheTi
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (layersGate->calls.load() <= layersGate->passFirst && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the passed ones counted
+    // Every layer thread held in its turn (each counts once as it stops): the
+    // count stands still for a while, however late a busy machine runs them.
+    for (int seen = layersGate->calls.load(), still = 0; still < 100 && std::chrono::steady_clock::now() < until;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const int now = layersGate->calls.load();
+      still = now == seen ? still + 1 : 0;
+      seen = now;
+    }
   };
   // Released while they are held past an eighth of their tiles: what is
   // left of them is drawn then, and their frame stands as for a longer drag.
