@@ -17,6 +17,13 @@
 
 namespace {
 
+// A cursor that is only its kind (the duplicate cursor, the brush ring).
+VXMCursorSpec cursorOfKind(VXMCursorSpec::Kind kind) {
+  VXMCursorSpec c;
+  c.kind = kind;
+  return c;
+}
+
 Qt::CursorShape viewCursorShape(VXMSystemCursor c) {
   switch (c) {
     case VXMSystemCursor::Arrow: return Qt::ArrowCursor;
@@ -59,7 +66,7 @@ VXMCursorSpec VXMSkiaView::desiredCursorAtView(VXMViewPoint v, Qt::KeyboardModif
   const bool bound = scene_ != nullptr;
   const gfx::Point w = worldFromView(v);
   if (threadLoadFrom != 0) return vxmAiCursor("ai_cursor_text_horizontal_in_rect.png", 7, 11, S::Crosshair);
-  if (dragMoved && moveDuplicating) return {VXMCursorSpec::Kind::Duplicate};
+  if (dragMoved && moveDuplicating) return cursorOfKind(VXMCursorSpec::Kind::Duplicate);
   if (bound && !option && toolIsXform() && xformPivotHitAtWorld(w)) return vxmSystemCursor(S::Crosshair);
   if (bound && !toolIsXform() && plain && selCageGripsVisible() && selCenterGripHitAtView(v))
     return vxmAiCursor("CURS_id_p00294_Arrow_snap_to.png", 1, 1, S::OpenHand);
@@ -91,7 +98,7 @@ VXMCursorSpec VXMSkiaView::desiredCursorAtView(VXMViewPoint v, Qt::KeyboardModif
   if (t == "select" || t == "multiselect") {
     if (shift) return vxmAiCursor("ai_cursor_select_shift.png", 1, 1, S::Arrow);
     if (!option) return vxmAiCursor("ai_cursor_select.png", 1, 1, S::Arrow);
-    if (bound && selectPressWouldGrabAtWorld(w)) return {VXMCursorSpec::Kind::Duplicate};
+    if (bound && selectPressWouldGrabAtWorld(w)) return cursorOfKind(VXMCursorSpec::Kind::Duplicate);
     return vxmAiCursor("ai_cursor_select_option.png", 1, 1, S::Arrow);
   }
   if (t == "directselect") {
@@ -110,7 +117,7 @@ VXMCursorSpec VXMSkiaView::desiredCursorAtView(VXMViewPoint v, Qt::KeyboardModif
     return penConvertTargetAtView(v) ? edit : pen;
   }
   if (t == "spray" || t == "eraser") {
-    VXMCursorSpec ring{VXMCursorSpec::Kind::Ring};
+    VXMCursorSpec ring = cursorOfKind(VXMCursorSpec::Kind::Ring);
     ring.ring = brushRingCursorPointsForTool(t);
     ring.system = S::Crosshair;
     return ring;

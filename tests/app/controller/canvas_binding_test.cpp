@@ -267,7 +267,7 @@ TEST(CanvasCommands, ATextPencilStrokeIsOneTextAlongItsPathOrALoggedNothing) {
       EXPECT_NE(svg.find("Hello"), std::string::npos);
       EXPECT_NE(svg.find("world"), std::string::npos);
       EXPECT_NE(svg.find("textPath"), std::string::npos);
-      if (*t.fill) EXPECT_NE(svg.find(t.fill), std::string::npos);
+      if (*t.fill) { EXPECT_NE(svg.find(t.fill), std::string::npos); }
       EXPECT_EQ(logLinesWith("gpuTextPencilStroke", mark), 0);
     } else {
       EXPECT_EQ(f.model().undoCursor(), 0);

@@ -188,7 +188,7 @@ TEST(PathEdit, TextAndBoxKeptPerCommandAreThoseOfTheWholePathAfterRandomEdits) {
       }
     }
     // A move reaches the commands at the anchor, and those a moved start reaches.
-    if (longPath) EXPECT_LE(recomputed, 199u * 6u);
+    if (longPath) { EXPECT_LE(recomputed, 199u * 6u); }
   }
   VXMPathBoundsMemo box;
   // Data that does not start with M is bounded whole.

@@ -165,7 +165,7 @@ TEST(PdfObjectRules, GripsDeviceBoundsAndTheFortyFiveDegreeConstraint) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     EXPECT_EQ(grip_hit_test(0, 0, 100, 50, &grip, c.x, c.y, 6.5), c.grip != nullptr);
-    if (c.grip) EXPECT_EQ(grip, c.grip);
+    if (c.grip) { EXPECT_EQ(grip, c.grip); }
   }
   EXPECT_EQ(device_bounds_of_rect(gfx::Matrix::Scale(2, 2), gfx::Rect::LTRB(1, 2, 3, 4)), gfx::Rect::LTRB(2, 4, 6, 8));
   EXPECT_EQ(device_bounds_of_rect(gfx::Matrix(), gfx::Rect::LTRB(3, 0, 1, 4)), gfx::Rect{}) << "an inverted rect";

@@ -351,7 +351,7 @@ TEST_F(CanvasKeysViewTest, TheCanvasMenuItemsAndTheirEnabling) {
                                               "Bring Forward", "Send Backward", "Send to Back", "Transparency",
                                               "Reset Pivot", "Reset Transformation", "Fit Frame to Text"}));
   for (const auto& [title, on] : nothing)
-    if (title != "Paste") EXPECT_FALSE(on) << title << " with nothing selected";
+    if (title != "Paste") { EXPECT_FALSE(on) << title << " with nothing selected"; }
 
   select({"r1"});
   auto [t1, shape] = items();

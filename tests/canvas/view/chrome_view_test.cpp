@@ -168,7 +168,7 @@ TEST_F(ChromeViewTest, TheMoveGhostIsLaidFromLayersAtWholeDevicePixels) {
     EXPECT_GT(view->ghostMoveLayerBytes(), 0u);
     size_t moved = 0;
     for (size_t i = 0; i < shown.size(); ++i) moved += shown[i] != before[i];
-    if (step.by != QPointF(0, 0) && step.by != QPointF(-4, 17)) EXPECT_GT(moved, 500u);
+    if (step.by != QPointF(0, 0) && step.by != QPointF(-4, 17)) { EXPECT_GT(moved, 500u); }
     before = shown;
     if (step.by.x() != std::round(step.by.x())) {
       fractional = shown;
@@ -184,7 +184,7 @@ TEST_F(ChromeViewTest, TheMoveGhostIsLaidFromLayersAtWholeDevicePixels) {
     EXPECT_LE(near.over2, long(fw) * fh / 250) << near.describe();
     std::printf("ghost layers against the stroke onto the frame, %g %g: %s\n", step.by.x(), step.by.y(),
                 near.describe().c_str());
-    if (step.by == QPointF(-4, 17)) EXPECT_TRUE(compare(shown, fractional).exact());
+    if (step.by == QPointF(-4, 17)) { EXPECT_TRUE(compare(shown, fractional).exact()); }
   }
   EXPECT_EQ(view->ghostMoveLayerBuilds_, 2u);
   // Another camera, then another selection: drawn again, still exact.
@@ -531,7 +531,7 @@ TEST_F(ChromeViewTest, ABoxSelectionLaysInOnlyTheBoxesItGainedAndTakesOutThoseIt
       copied += view->selectionBoxesCopied();
       grab();
       view->renderNow();
-      if (kept) EXPECT_EQ(view->selectionBoxesStroked(), 0u);
+      if (kept) { EXPECT_EQ(view->selectionBoxesStroked(), 0u); }
       copied += view->selectionBoxesCopied();
       grab();
     }

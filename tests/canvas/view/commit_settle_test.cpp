@@ -157,7 +157,7 @@ class CommitSettleTest : public VXMToolViewTest {
     EXPECT_EQ(view->tiles().lastStats().rasterised, 0);
     const auto [most, off] = worstDifference(interim, vxmFramePixels(*view));
     std::printf("%s: %s against the settled frame: %zu pixels differ, by %d levels at most\n", what, road, off, most);
-    if (worst >= 0) EXPECT_LE(most, worst);
+    if (worst >= 0) { EXPECT_LE(most, worst); }
     EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
     const uint64_t again = view->generationsShownAgain();
     ASSERT_TRUE(model->undo());
@@ -270,8 +270,8 @@ TEST_F(CommitSettleTest, WhatComesDuringTheIntervalSupersedesTheWork) {
       ASSERT_TRUE(model->undo());
     vxmDrainMainQueue();
     EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
-    if (k.action == 0) ASSERT_TRUE(model->undo());
-    if (k.action == 4) ASSERT_TRUE(model->undo());
+    if (k.action == 0) { ASSERT_TRUE(model->undo()); }
+    if (k.action == 4) { ASSERT_TRUE(model->undo()); }
     vxmDrainMainQueue();
     view->resetView();
     vxmSettleAndRender(*view);
@@ -521,8 +521,8 @@ TEST_F(CommitSettleTest, WhatComesDuringAGhostDragOrItsIntervalSupersedesTheLaye
       }
     }
     EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
-    if (k.action != 4) ASSERT_TRUE(model->undo());
-    if (k.action == 0 || k.action == 5) ASSERT_TRUE(model->undo());
+    if (k.action != 4) { ASSERT_TRUE(model->undo()); }
+    if (k.action == 0 || k.action == 5) { ASSERT_TRUE(model->undo()); }
     vxmDrainMainQueue();
     EXPECT_EQ(differing(shownPixels(), freshPixels()), 0u);
     view->resetView();

@@ -254,7 +254,7 @@ TEST_F(HoldLiveBandsTest, TheUnselectedContentCutFromTheDocumentDrawsAsItsRecord
     size_t differing = 0;
     for (size_t i = 0; i < cut.size(); ++i) differing += cut[i] != recorded[i];
     EXPECT_EQ(differing, 0u);
-    if (k.zoomOuts) EXPECT_NE(std::find(cut.begin(), cut.end(), 0xFF208020u), cut.end());  // the far shape shows
+    if (k.zoomOuts) { EXPECT_NE(std::find(cut.begin(), cut.end(), 0xFF208020u), cut.end()); }  // the far shape shows
     view->pendingMove = view->dragMoved = false;  // no commit
     mouse(QEvent::MouseButtonRelease, at(x + k.dx, y + k.dy));
     view->renderNow();

@@ -575,9 +575,9 @@ TEST_F(PathEditViewTest, AFrameKeptUnderTheChromeIsTheFrameDrawnWholeThroughADra
       // rows, but for the first after a frame drawn whole: a frame drawn again
       // unchanged draws none.
       EXPECT_GE(rows, 0);
-      if (step == 9 || step == 16) EXPECT_EQ(rows, h);
-      if (!moved) EXPECT_EQ(changed, 0u);
-      if (moved) EXPECT_GT(changed, 0u);
+      if (step == 9 || step == 16) { EXPECT_EQ(rows, h); }
+      if (!moved) { EXPECT_EQ(changed, 0u); }
+      if (moved) { EXPECT_GT(changed, 0u); }
       kept += rows < h / 2 && (moved ? rows > 0 : rows == 0);
       last = whole;
     }
@@ -641,7 +641,7 @@ TEST_F(PathEditViewTest, AKeptFrameOfADragFollowsPageChromeGuideAndSelectionChan
     if (change == Deselected) view->deselectAllSelection();
     if (change == AnchorAdded) view->peAnchorPressSelect(3, true);
     if (change == AnchorSwapped) view->peAnchorPressSelect(6, false);
-    if (change == Selected) EXPECT_FALSE(view->selection().empty());
+    if (change == Selected) { EXPECT_FALSE(view->selection().empty()); }
     if (change != None) {
       // The first frame after it (some changes draw one themselves).
       if (view->peChromeRowsDrawn_ == -2) view->renderNow();

@@ -22,7 +22,7 @@ class PdfObjectToolTest : public VXMPdfToolTest {
     pdf->objects = {o};
     view->onPdfObjectSelectionChanged = [this](const QVariantMap& m) {
       reports.push_back(m.isEmpty() ? std::string("nil") : m.value("oid").toString().toStdString());
-      if (!m.isEmpty()) EXPECT_TRUE(m.contains("screenRect"));
+      if (!m.isEmpty()) { EXPECT_TRUE(m.contains("screenRect")); }
     };
     tool("pdfobject");
   }

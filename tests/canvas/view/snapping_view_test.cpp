@@ -145,8 +145,8 @@ TEST_F(SnappingViewTest, DragAnswersMatchThePlainSearches) {
     view->sgApplySnap();
     ASSERT_EQ(view->sgHasGuideX, g.hasX);
     ASSERT_EQ(view->sgHasGuideY, g.hasY);
-    if (g.hasX) ASSERT_EQ(view->sgGuideX, g.x);
-    if (g.hasY) ASSERT_EQ(view->sgGuideY, g.y);
+    if (g.hasX) { ASSERT_EQ(view->sgGuideX, g.x); }
+    if (g.hasY) { ASSERT_EQ(view->sgGuideY, g.y); }
     ASSERT_EQ(view->ghostDelta.x, d.x);
     ASSERT_EQ(view->ghostDelta.y, d.y);
     guides += g.hasX + g.hasY;

@@ -22,12 +22,19 @@ uint64_t decoder_serials = 100;
 
 // A piece with a serial of its own, or with none (0).
 Piece decoder_piece(const std::string& id, const std::string& fill, bool named = true) {
-  return {named ? ++decoder_serials : 0,
-          std::make_shared<const std::string>(R"({"tag":"rect","attributes":{"id":")" + id + R"(","fill":")" + fill +
-                                              R"(","rx":3},"text":"t)" + id + R"("})")};
+  Piece p;
+  p.serial = named ? ++decoder_serials : 0;
+  p.text = std::make_shared<const std::string>(R"({"tag":"rect","attributes":{"id":")" + id + R"(","fill":")" + fill +
+                                               R"(","rx":3},"text":"t)" + id + R"("})");
+  return p;
 }
 
-Piece decoder_raw(const char* text) { return {++decoder_serials, std::make_shared<const std::string>(text)}; }
+Piece decoder_raw(const char* text) {
+  Piece p;
+  p.serial = ++decoder_serials;
+  p.text = std::make_shared<const std::string>(text);
+  return p;
+}
 
 // A several-element description around the pieces.
 svgscene::PanelDescriptionParts decoder_parts(std::vector<Piece> pieces, const std::string& fill = "#ff0000") {
@@ -43,7 +50,7 @@ svgscene::PanelDescriptionParts decoder_parts(std::vector<Piece> pieces, const s
 void expect_whole_road(const std::shared_ptr<const SVGSelectedPanel>& got, const svgscene::PanelDescriptionParts& p) {
   const std::shared_ptr<const SVGSelectedPanel> whole = SVGSelectedPanel::fromJSONText(p.joined());
   ASSERT_EQ(got == nullptr, whole == nullptr);
-  if (got) EXPECT_EQ(*got, *whole);
+  if (got) { EXPECT_EQ(*got, *whole); }
 }
 
 }  // namespace

@@ -397,7 +397,7 @@ TEST(PathOps, UnionAllCarriesContoursThatReachNothing) {
     size_t booleans = 99;
     ASSERT_TRUE(UnionAll(c.paths, &r, &booleans));
     EXPECT_EQ(booleans, c.booleans);
-    if (c.area >= 0) EXPECT_NEAR(area(r), c.area, 1);  // polygon answers lose slivers
+    if (c.area >= 0) { EXPECT_NEAR(area(r), c.area, 1); }  // polygon answers lose slivers
     for (Point p : c.in) EXPECT_TRUE(r.contains(p.x, p.y)) << p.x << "," << p.y;
     for (Point p : c.out) EXPECT_FALSE(r.contains(p.x, p.y)) << p.x << "," << p.y;
     // Non-overlapping contours: both fill rules read the result alike.

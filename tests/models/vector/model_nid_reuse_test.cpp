@@ -298,7 +298,7 @@ TEST(ModelNidReuse, EnteredNodesReachIndexAndAllocator) {
     const std::string text = text_of(held);
     const uint64_t entered = enter(held, new_id, c.moved ? vxmtest::by_id(*m, "r3")->nid : 0, c.wrapped);
     ASSERT_NE(entered, 0u);
-    if (c.ids_first) EXPECT_TRUE(book.ids().is_used(new_id));
+    if (c.ids_first) { EXPECT_TRUE(book.ids().is_used(new_id)); }
     EXPECT_EQ(book.resolve_one(text), entered);
     EXPECT_TRUE(book.ids().is_used(new_id));
     EXPECT_EQ(m->masterNodeIdsForNids({text}), std::vector<uint64_t>{entered});

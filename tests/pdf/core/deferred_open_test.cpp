@@ -285,7 +285,7 @@ TEST(DeferredOpen, DamageMetAfterTheOpenGivesTheWholeOpensAnswers)
         const size_t at = off_by_two.find("0000000", off_by_two.find("\nxref\n"));
         const size_t entry = off_by_two.find(" 00000 n", at + 20) - 10;
         const long long was = std::stoll(off_by_two.substr(entry, 10));
-        char text[11];
+        char text[24];
         std::snprintf(text, sizeof text, "%010lld", was + 2);
         off_by_two.replace(entry, 10, text);
     }

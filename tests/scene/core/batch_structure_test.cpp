@@ -255,8 +255,8 @@ TEST(BatchStructure, NewSubtreesNumberedInOrderAndTakenOutByTheirRun) {
               kept ? "<svg><g id=\"g\"><path id=\"n0a\"/><rect id=\"a\"/><rect id=\"b\"/><rect id=\"c\"/></g></svg>"
                    : kDoc);
     for (uint64_t nid : put_in)
-      if (nid != kept) EXPECT_EQ(s.find(nid), nullptr) << nid;
-    if (gone) EXPECT_EQ(s.find(gone), nullptr);
+      if (nid != kept) { EXPECT_EQ(s.find(nid), nullptr) << nid; }
+    if (gone) { EXPECT_EQ(s.find(gone), nullptr); }
     if (kept) {
       uint64_t parent = 0;
       size_t index = 0;

@@ -102,7 +102,7 @@ TEST(NidMap, GrowsIntoLargePageMemory) {
     SCOPED_TRACE(bytes);
     auto* p = static_cast<unsigned char*>(svgscene::detail::table_memory_allocate(bytes));
     ASSERT_NE(p, nullptr);
-    if (bytes >= (size_t(2) << 20)) EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t(2) << 20), 0u);
+    if (bytes >= (size_t(2) << 20)) { EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t(2) << 20), 0u); }
     p[0] = 1;
     p[bytes - 1] = 2;
     EXPECT_EQ(p[0] + p[bytes - 1], 3);
@@ -117,7 +117,7 @@ TEST(NidMap, GrowsIntoLargePageMemory) {
   for (uint64_t k = 1; k <= kNidMapLargeCount; ++k) {
     auto it = moved.find(k * 3);
     ASSERT_EQ(it != moved.end(), k % 2 == 1) << k;
-    if (it != moved.end()) ASSERT_EQ(it->second, int(k));
+    if (it != moved.end()) { ASSERT_EQ(it->second, int(k)); }
   }
   moved.clear();
   EXPECT_EQ(moved.find(3), moved.end());

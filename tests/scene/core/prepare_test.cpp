@@ -107,7 +107,7 @@ TEST(Prepare, TextTransformations) {
   for (const Keep& k : keeps) {
     SCOPED_TRACE(k.in);
     EXPECT_EQ(prepare_keeps_text(k.in), k.kept);
-    if (k.kept) EXPECT_EQ(prepare_svg(k.in).text, k.in);
+    if (k.kept) { EXPECT_EQ(prepare_svg(k.in).text, k.in); }
   }
 }
 

@@ -69,7 +69,7 @@ TEST(MoveElements, BakesGeometryAttributes) {
       for (const auto& [name, value] : c.attrs)
         EXPECT_EQ(doc.attr("e", name), value) << c.svg << " " << name << " " << batched;
       // Batched, the element's edits are one change.
-      if (batched) EXPECT_EQ(doc.scene.history().entries().back().size(), 1u) << c.svg;
+      if (batched) { EXPECT_EQ(doc.scene.history().entries().back().size(), 1u) << c.svg; }
     }
   // A use without x stands at 0: it gets the coordinate, so it really moves;
   // an axis it does not move along stays absent.

@@ -419,7 +419,7 @@ TEST(PanelDescriptionCache, AChangedRecordNamesItsBaseAndTheFieldsThatMayDiffer)
       EXPECT_EQ(panel_cache_differing_fields(was, *piece.record) & ~piece.changed, 0u);
     }
     for (size_t i = 0; i < sel.size(); ++i)
-      if (i != at) EXPECT_EQ(now.elements[i].serial, serials[i]) << "unchanged element " << i;
+      if (i != at) { EXPECT_EQ(now.elements[i].serial, serials[i]) << "unchanged element " << i; }
     before = std::move(now);
   }
 }

@@ -511,7 +511,7 @@ TEST(AreaLayout, RelayoutAfterAnEditEqualsAFullLayout) {
           ASSERT_TRUE(nl[j].text == o.text && nl[j].x == o.x && nl[j].y == o.y && nl[j].anchor == o.anchor)
               << round << "/" << e << " frame " << f << " line " << j;
         }
-        if (!c.textChanged) EXPECT_EQ(inc.frames[f].text, beforeTexts[f]);
+        if (!c.textChanged) { EXPECT_EQ(inc.frames[f].text, beforeTexts[f]); }
       }
       laid += stats.linesLaid;
       ++edits;
