@@ -643,3 +643,38 @@ TEST(TextFontsThroughFontconfig, StretchAndAxesOfVariableFonts) {
   EXPECT_TRUE(engine.variation_axes("Noto Sans", 400, 0).empty());
   EXPECT_TRUE(engine.variation_axes("", 400, 0).empty());
 }
+
+// A face with an optical-size axis is set at the text's size on that axis,
+// within the axis's range (8 to 144 in Roboto Flex), keeping the other axes;
+// an explicit "opsz" setting wins.
+TEST(TextFontsThroughFontconfig, OpticalSizeFollowsTheFontSize) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  TextEngine engine;
+  const uint32_t opsz = font_tag_from_string("opsz"), wdth = font_tag_from_string("wdth");
+  auto axis = [](const gfx::TypefaceRef& tf, uint32_t tag) {
+    for (const auto& c : tf->variationPosition())
+      if (c.tag == tag) return c.value;
+    return -1.0;
+  };
+  struct Case {
+    double size;
+    double explicitOpsz;  // below 0: none
+    double expected;
+  } cases[] = {{40, -1, 40}, {12.5, -1, 12.5}, {3, -1, 8}, {300, -1, 144}, {40, 20, 20}};
+  for (const Case& c : cases) {
+    TextFont f;
+    f.familyList = "Roboto Flex";
+    f.size = c.size;
+    f.stretchPct = 75;
+    if (c.explicitOpsz >= 0) f.axes = {{opsz, float(c.explicitOpsz)}};
+    gfx::TypefaceRef tf = engine.resolve_typeface(f);
+    ASSERT_TRUE(tf);
+    EXPECT_DOUBLE_EQ(axis(tf, opsz), c.expected) << c.size;
+    EXPECT_DOUBLE_EQ(axis(tf, wdth), 75) << c.size;
+    EXPECT_EQ(engine.resolve_typeface(f), tf) << "cached";
+  }
+  TextFont sans;
+  sans.familyList = "Noto Sans";
+  sans.size = 40;  // no optical-size axis: the font as it is
+  EXPECT_EQ(engine.resolve_typeface(sans)->variationPosition().size(), 0u);
+}
