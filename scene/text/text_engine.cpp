@@ -58,6 +58,9 @@ gfx::FontStyle normalised_style(const TextFont& f) {
 
 constexpr uint32_t kWdth = 0x77647468;  // 'wdth'
 constexpr uint32_t kOpsz = 0x6f70737a;  // 'opsz'
+constexpr uint32_t kWght = 0x77676874;  // 'wght'
+constexpr uint32_t kSlnt = 0x736c6e74;  // 'slnt'
+constexpr uint32_t kItal = 0x6974616c;  // 'ital'
 
 }  // namespace
 
@@ -172,6 +175,18 @@ gfx::TypefaceRef TextEngine::resolve_typeface(const TextFont& font) {
           coords.push_back({kWdth, font.stretchPct});
           break;
         }
+    }
+    // The weight and an italic or oblique style set the face's weight,
+    // italic and slant axes the settings do not name, as on a face of that
+    // weight or style.
+    auto unnamed = [&](uint32_t tag) {
+      return std::none_of(coords.begin(), coords.end(), [&](const auto& c) { return c.tag == tag; });
+    };
+    for (const gfx::VariationAxis& ax : axes) {
+      if (!(ax.maximum >= ax.minimum) || !unnamed(ax.tag)) continue;
+      if (ax.tag == kWght) coords.push_back({kWght, std::clamp(double(st.weight), ax.minimum, ax.maximum)});
+      if (ax.tag == kSlnt && font.slant == 2) coords.push_back({kSlnt, std::clamp(-14.0, ax.minimum, ax.maximum)});
+      if (ax.tag == kItal && font.slant == 1) coords.push_back({kItal, std::clamp(1.0, ax.minimum, ax.maximum)});
     }
     if (tf && !coords.empty())
       if (gfx::TypefaceRef clone = tf->makeClone(coords)) tf = std::move(clone);

@@ -151,9 +151,10 @@ class TextEngine {
   // The typeface of a font description: a registered typeface named by the
   // family list (or its first entry) as it is; otherwise the font manager's
   // match at the normalised style, with a "wdth" coordinate for a stretch and
-  // the explicit axes applied, and, on a face with an optical-size axis the
-  // axes do not name, the font size on that axis (clamped to its range).
-  // Null without a font manager.
+  // the explicit axes applied; on a variable face the weight, an italic or
+  // oblique style and the size set the "wght", "ital", "slnt" and "opsz"
+  // axes the explicit ones do not name (clamped to their ranges). Null
+  // without a font manager.
   gfx::TypefaceRef resolve_typeface(const TextFont& font);
   // The font (typeface, size and rendering flags) of a description.
   gfx::Font make_font(const TextFont& font);
