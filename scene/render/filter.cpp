@@ -335,6 +335,51 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
   return gfx::ImageFilter::MakeOffset(0, 0, std::move(out), &b.region);
 }
 
+namespace {
+
+bool has_primitives(const Node& filter) {
+  for (const Node& c : filter.children)
+    if (c.is_element() && lower_ascii(local_name(c.name)).rfind("fe", 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+const Node& filter_with_references(const Ctx& ctx, const Node& filter, Node& merged) {
+  // The chain of referenced filters, each once, at most 16 long.
+  std::vector<const Node*> chain{&filter};
+  for (const Node* cur = &filter; chain.size() < 16;) {
+    std::string_view h = href_of(*cur);
+    if (h.empty()) break;
+    if (h[0] == '#') h.remove_prefix(1);
+    const Node* next = lookup_id(ctx, h);
+    if (!next || next->tag != kTagFilter || std::find(chain.begin(), chain.end(), next) != chain.end()) break;
+    chain.push_back(next);
+    cur = next;
+  }
+  if (chain.size() == 1) return filter;
+  merged = Node();
+  merged.kind = filter.kind;
+  merged.tag = filter.tag;
+  merged.nid = filter.nid;
+  merged.name = filter.name;
+  merged.attrs = filter.attrs;
+  for (const char* name : {"x", "y", "width", "height", "filterUnits", "primitiveUnits"}) {
+    if (filter.find_attr(name)) continue;
+    for (size_t i = 1; i < chain.size(); ++i)
+      if (const Attr* a = chain[i]->find_attr(name)) {
+        merged.attrs.push_back(*a);
+        break;
+      }
+  }
+  for (const Node* n : chain)
+    if (has_primitives(*n)) {
+      merged.children = n->children;
+      break;
+    }
+  return merged;
+}
+
 bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
   if (ctx.quality == 0) return false;
   std::string f = effect_property(el, "filter");
@@ -347,7 +392,9 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
       ctx.result->add_unsupported("filter-unresolved");
       return false;
     }
-    filter = build_filter(*target, bbox, ctx.viewportWidth, ctx.viewportHeight, unsupported);
+    Node merged;
+    filter = build_filter(filter_with_references(ctx, *target, merged), bbox, ctx.viewportWidth, ctx.viewportHeight,
+                          unsupported);
   } else {
     // A list of filter functions (and references), each working on what
     // the one before made.

@@ -107,6 +107,14 @@ gfx::Rect filter_region(const Node& filter, const Rect& bbox, double viewportWid
 gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double viewportWidth,
                                       double viewportHeight, bool& unsupported, gfx::ImageFilterRef input);
 
+// The "filter" element as drawn: one that refers to other filter elements
+// through "href" takes from them, the nearest first, the region and unit
+// attributes it does not set itself and, when it has no primitives, the
+// primitives of the first of them that has some. Answers the element itself
+// when it refers to none; otherwise fills merged and answers it.
+struct Ctx;
+const Node& filter_with_references(const Ctx& ctx, const Node& filter, Node& merged);
+
 // True when the value of "filter" is one url() reference and nothing else.
 bool is_single_reference(std::string_view value);
 

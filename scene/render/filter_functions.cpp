@@ -145,8 +145,9 @@ gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string
         ctx.result->add_unsupported("filter-unresolved");
         continue;
       }
-      gfx::ImageFilterRef r =
-          build_filter_over(*target, bbox, ctx.viewportWidth, ctx.viewportHeight, unsupported, chain);
+      Node merged;
+      gfx::ImageFilterRef r = build_filter_over(filter_with_references(ctx, *target, merged), bbox, ctx.viewportWidth,
+                                                ctx.viewportHeight, unsupported, chain);
       if (r) chain = std::move(r);
     } else if (f.name == "blur") {
       double sigma = 0;

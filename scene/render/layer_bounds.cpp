@@ -50,7 +50,9 @@ bool BoundsWalk::own_filter(const Node& el, const Rect& box, Rect& out) {
   if (!is_single_reference(f)) return false;  // filter functions: no region
   const Node* target = lookup_id(ctx, parse_paint(f).ref);
   if (!target || target->tag != kTagFilter) return true;  // drawn without the filter
-  gfx::Rect r = filter_region(*target, box, ctx.viewportWidth, ctx.viewportHeight);
+  Node merged;
+  gfx::Rect r = filter_region(filter_with_references(ctx, *target, merged), box, ctx.viewportWidth,
+                              ctx.viewportHeight);
   // What the filter draws stays inside its region.
   out = Rect{r.left, r.top, r.right, r.bottom};
   if (out.empty()) out = Rect{};

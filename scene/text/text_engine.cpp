@@ -1,6 +1,7 @@
 #include "scene/text/text_engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "scene/text/font_mgr.h"
@@ -56,6 +57,10 @@ gfx::FontStyle normalised_style(const TextFont& f) {
 }
 
 constexpr uint32_t kWdth = 0x77647468;  // 'wdth'
+constexpr uint32_t kOpsz = 0x6f70737a;  // 'opsz'
+constexpr uint32_t kWght = 0x77676874;  // 'wght'
+constexpr uint32_t kSlnt = 0x736c6e74;  // 'slnt'
+constexpr uint32_t kItal = 0x6974616c;  // 'ital'
 
 }  // namespace
 
@@ -102,6 +107,36 @@ size_t TextEngine::registered_typeface_count() {
   return reg.faces.size();
 }
 
+// The cached entry under a key, moved to the front; null when absent. The
+// caller holds the caches' mutex.
+const TextEngineCaches::TypefaceEntry* TextEngine::cached_typeface(const std::string& key) {
+  auto it = caches->typefaceIndex.find(key);
+  if (it == caches->typefaceIndex.end()) {
+    ++caches->misses;
+    return nullptr;
+  }
+  caches->typefaceLru.splice(caches->typefaceLru.begin(), caches->typefaceLru, it->second);
+  ++caches->hits;
+  return &it->second->second;
+}
+
+// Stores an entry under a key (replacing one another thread stored meanwhile)
+// and keeps the cache within its bound. The caller holds the caches' mutex.
+void TextEngine::store_typeface(const std::string& key, TextEngineCaches::TypefaceEntry entry) {
+  auto it = caches->typefaceIndex.find(key);
+  if (it != caches->typefaceIndex.end()) {
+    it->second->second = std::move(entry);
+    caches->typefaceLru.splice(caches->typefaceLru.begin(), caches->typefaceLru, it->second);
+    return;
+  }
+  caches->typefaceLru.emplace_front(key, std::move(entry));
+  caches->typefaceIndex[key] = caches->typefaceLru.begin();
+  while (caches->typefaceLru.size() > kMaxTypefaceCacheEntries) {
+    caches->typefaceIndex.erase(caches->typefaceLru.back().first);
+    caches->typefaceLru.pop_back();
+  }
+}
+
 gfx::TypefaceRef TextEngine::resolve_typeface(const TextFont& font) {
   if (!fontMgr) return nullptr;
   if (gfx::TypefaceRef tf = registered_for(font.familyList)) return tf;
@@ -111,48 +146,78 @@ gfx::TypefaceRef TextEngine::resolve_typeface(const TextFont& font) {
   std::snprintf(buf, sizeof buf, "\x1f%d,%d,%d,%.9g", st.weight, st.width, font.slant == 1 ? 1 : font.slant == 2 ? 2 : 0,
                 font.stretchPct);
   key += buf;
+  bool explicitOpsz = false;
   for (const FontVarAxis& a : font.axes) {
     std::snprintf(buf, sizeof buf, "\x1f%s=%.9g", font_tag_to_string(a.tag).c_str(), double(a.value));
     key += buf;
+    explicitOpsz = explicitOpsz || a.tag == kOpsz;
   }
+  TextEngineCaches::TypefaceEntry entry;
+  bool found = false;
   {
     std::lock_guard<std::mutex> lock(caches->mutex);
-    auto it = caches->typefaceIndex.find(key);
-    if (it != caches->typefaceIndex.end()) {
-      caches->typefaceLru.splice(caches->typefaceLru.begin(), caches->typefaceLru, it->second);
-      ++caches->hits;
-      return it->second->second;
+    if (const TextEngineCaches::TypefaceEntry* e = cached_typeface(key)) {
+      entry = *e;
+      found = true;
     }
-    ++caches->misses;
   }
-  gfx::TypefaceRef tf = fontMgr->legacyMakeTypeface(font.familyList, st);
-  if (!tf) tf = fontMgr->legacyMakeTypeface(std::string_view(), st);
-  std::vector<gfx::VariationCoordinate> coords;
-  for (const FontVarAxis& a : font.axes) coords.push_back({a.tag, double(a.value)});
-  if (tf && font.stretchPct > 0 && font.stretchPct != 100 &&
-      std::none_of(coords.begin(), coords.end(), [](const auto& c) { return c.tag == kWdth; })) {
-    for (const gfx::VariationAxis& ax : tf->variationAxes())
-      if (ax.tag == kWdth && ax.maximum >= 50) {
-        coords.push_back({kWdth, font.stretchPct});
-        break;
-      }
+  if (!found) {
+    gfx::TypefaceRef tf = fontMgr->legacyMakeTypeface(font.familyList, st);
+    if (!tf) tf = fontMgr->legacyMakeTypeface(std::string_view(), st);
+    std::vector<gfx::VariationCoordinate> coords;
+    for (const FontVarAxis& a : font.axes) coords.push_back({a.tag, double(a.value)});
+    std::vector<gfx::VariationAxis> axes;
+    if (tf) axes = tf->variationAxes();
+    if (tf && font.stretchPct > 0 && font.stretchPct != 100 &&
+        std::none_of(coords.begin(), coords.end(), [](const auto& c) { return c.tag == kWdth; })) {
+      for (const gfx::VariationAxis& ax : axes)
+        if (ax.tag == kWdth && ax.maximum >= 50) {
+          coords.push_back({kWdth, font.stretchPct});
+          break;
+        }
+    }
+    // The weight and an italic or oblique style set the face's weight,
+    // italic and slant axes the settings do not name, as on a face of that
+    // weight or style.
+    auto unnamed = [&](uint32_t tag) {
+      return std::none_of(coords.begin(), coords.end(), [&](const auto& c) { return c.tag == tag; });
+    };
+    for (const gfx::VariationAxis& ax : axes) {
+      if (!(ax.maximum >= ax.minimum) || !unnamed(ax.tag)) continue;
+      if (ax.tag == kWght) coords.push_back({kWght, std::clamp(double(st.weight), ax.minimum, ax.maximum)});
+      if (ax.tag == kSlnt && font.slant == 2) coords.push_back({kSlnt, std::clamp(-14.0, ax.minimum, ax.maximum)});
+      if (ax.tag == kItal && font.slant == 1) coords.push_back({kItal, std::clamp(1.0, ax.minimum, ax.maximum)});
+    }
+    if (tf && !coords.empty())
+      if (gfx::TypefaceRef clone = tf->makeClone(coords)) tf = std::move(clone);
+    entry.typeface = tf;
+    if (!explicitOpsz)
+      for (const gfx::VariationAxis& ax : axes)
+        if (ax.tag == kOpsz && ax.maximum >= ax.minimum) {
+          entry.opszMin = ax.minimum;
+          entry.opszMax = ax.maximum;
+          break;
+        }
+    std::lock_guard<std::mutex> lock(caches->mutex);
+    store_typeface(key, entry);
   }
-  if (tf && !coords.empty())
-    if (gfx::TypefaceRef clone = tf->makeClone(coords)) tf = std::move(clone);
+  // Optical sizing: a face with an optical-size axis takes the text's size
+  // on it, within the axis's range, unless the settings name the axis.
+  if (!entry.typeface || entry.opszMax < entry.opszMin || !(font.size > 0) || !std::isfinite(font.size))
+    return entry.typeface;
+  const double opsz = std::clamp(font.size, entry.opszMin, entry.opszMax);
+  std::snprintf(buf, sizeof buf, "\x1eopsz=%.9g", opsz);
+  key += buf;
+  {
+    std::lock_guard<std::mutex> lock(caches->mutex);
+    if (const TextEngineCaches::TypefaceEntry* e = cached_typeface(key)) return e->typeface;
+  }
+  TextEngineCaches::TypefaceEntry sized;
+  sized.typeface = entry.typeface->makeClone({{kOpsz, opsz}});
+  if (!sized.typeface) sized.typeface = entry.typeface;
   std::lock_guard<std::mutex> lock(caches->mutex);
-  auto it = caches->typefaceIndex.find(key);
-  if (it != caches->typefaceIndex.end()) {
-    it->second->second = tf;
-    caches->typefaceLru.splice(caches->typefaceLru.begin(), caches->typefaceLru, it->second);
-  } else {
-    caches->typefaceLru.emplace_front(key, tf);
-    caches->typefaceIndex[key] = caches->typefaceLru.begin();
-    while (caches->typefaceLru.size() > kMaxTypefaceCacheEntries) {
-      caches->typefaceIndex.erase(caches->typefaceLru.back().first);
-      caches->typefaceLru.pop_back();
-    }
-  }
-  return tf;
+  store_typeface(key, sized);
+  return sized.typeface;
 }
 
 gfx::Font TextEngine::make_font(const TextFont& font) {

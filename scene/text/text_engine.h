@@ -108,9 +108,15 @@ struct TextEngineCaches {
   // Shaped runs by (typeface id, size, kern and edging, text).
   std::unordered_map<std::string, std::shared_ptr<const CapturedText>> shapeCache;
   std::mutex mutex;  // guards everything in this block
+  // A resolved typeface and, when it has an optical-size axis that no
+  // explicit setting names, that axis's range (opszMax < opszMin: none).
+  struct TypefaceEntry {
+    gfx::TypefaceRef typeface;
+    double opszMin = 0, opszMax = -1;
+  };
   // Typefaces by resolution key, most recently used first.
-  std::list<std::pair<std::string, gfx::TypefaceRef>> typefaceLru;
-  std::unordered_map<std::string, std::list<std::pair<std::string, gfx::TypefaceRef>>::iterator> typefaceIndex;
+  std::list<std::pair<std::string, TypefaceEntry>> typefaceLru;
+  std::unordered_map<std::string, std::list<std::pair<std::string, TypefaceEntry>>::iterator> typefaceIndex;
   uint64_t hits = 0, misses = 0;
 };
 
@@ -145,7 +151,10 @@ class TextEngine {
   // The typeface of a font description: a registered typeface named by the
   // family list (or its first entry) as it is; otherwise the font manager's
   // match at the normalised style, with a "wdth" coordinate for a stretch and
-  // the explicit axes applied. Null without a font manager.
+  // the explicit axes applied; on a variable face the weight, an italic or
+  // oblique style and the size set the "wght", "ital", "slnt" and "opsz"
+  // axes the explicit ones do not name (clamped to their ranges). Null
+  // without a font manager.
   gfx::TypefaceRef resolve_typeface(const TextFont& font);
   // The font (typeface, size and rendering flags) of a description.
   gfx::Font make_font(const TextFont& font);
@@ -175,6 +184,10 @@ class TextEngine {
   // given and filling the optional lists; answers the glyphs painted.
   int layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, const TextPathGeom& geom, const TextPathOpts& opts,
                      std::vector<TextPathGlyph>* glyphs, std::vector<TextPathOutline>* outlines, bool paintTwice);
+
+ private:
+  const TextEngineCaches::TypefaceEntry* cached_typeface(const std::string& key);
+  void store_typeface(const std::string& key, TextEngineCaches::TypefaceEntry entry);
 };
 
 // Byte offsets of a measure's cluster boundaries: the first start, then

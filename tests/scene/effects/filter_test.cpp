@@ -298,6 +298,37 @@ TEST(FilterEffects, ReferencesQualityAndCustomEffectSelection) {
   EXPECT_EQ(unknown.at(50, 50), 0xFFFFFFFFu);
 }
 
+// A filter referring to another through "href" takes the region and unit
+// attributes it lacks and, having no primitives, the first primitives along
+// the chain; a chain that loops ends where it would repeat.
+TEST(FilterEffects, ReferencedFiltersLendRegionAndPrimitives) {
+  const std::string defs = R"svg(<filter id="base" x="0" y="0" width="0.5" height="1">
+        <feFlood flood-color="#0000ff"/></filter>
+      <filter id="plain" href="#base"/>
+      <filter id="moved" xlink:href="#plain" x="0.5"/>
+      <filter id="own" href="#base"><feFlood flood-color="#00ff00"/></filter>
+      <filter id="loopA" href="#loopB"/><filter id="loopB" href="#loopA"/>)svg";
+  struct Case {
+    const char* filter;
+    uint32_t left, right;  // at x 30 and x 70 of a rectangle from 20 to 80
+  } cases[] = {
+      {"url(#plain)", 0xFF0000FFu, 0},
+      {"url(#moved)", 0, 0xFF0000FFu},
+      {"url(#own)", 0xFF00FF00u, 0},
+      {"url(#loopA)", 0xFF000000u, 0xFF000000u},  // no primitives anywhere: unfiltered
+      {"url(#plain) blur(0)", 0xFF0000FFu, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    auto r = rtest::render_svg(
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100"
+            height="100">)svg" + defs + "<rect x='20' y='20' width='60' height='60' filter='" + c.filter + "'/></svg>",
+        100, 100);
+    EXPECT_EQ(r.at(30, 50), c.left);
+    EXPECT_EQ(r.at(70, 50), c.right);
+  }
+}
+
 TEST(FilterFunctions, ChainsAndInvalidLists) {
   // opacity() and grayscale() one after the other.
   uint32_t p = pixel(doc(R"svg(<rect x="20" y="20" width="60" height="60" fill="red" filter="grayscale(1) opacity(0.5)"/>)svg"),

@@ -574,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(Unseen, TextGolden, testing::Values("unseen_text", "uns
 // leaves out (position lists, dx, dy, rotate, textLength, tref, vertical
 // writing, baseline alignment of straight text) stay failing by design.
 TEST(TextCorpus, SharedTextTestsKeepPassing) {
-  constexpr int kMinimumPasses = 136;
+  constexpr int kMinimumPasses = 142;
   const std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";
   if (!std::filesystem::exists(corpusDir + "/tests/text") || !have_fonts()) GTEST_SKIP() << "corpus not present";
   std::vector<std::string> ids =
@@ -642,4 +642,54 @@ TEST(TextFontsThroughFontconfig, StretchAndAxesOfVariableFonts) {
   }));
   EXPECT_TRUE(engine.variation_axes("Noto Sans", 400, 0).empty());
   EXPECT_TRUE(engine.variation_axes("", 400, 0).empty());
+}
+
+// On a variable face the axes the settings do not name follow the font: the
+// size sets the optical size and the weight the weight, each within its
+// axis's range (opsz 8 to 144, wght 100 to 1000, slnt -10 to 0 in Roboto
+// Flex), and an oblique style the slant; the other axes are kept and an
+// explicit setting wins.
+TEST(TextFontsThroughFontconfig, SizeWeightAndStyleSetTheirAxes) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  TextEngine engine;
+  const uint32_t opsz = font_tag_from_string("opsz"), wdth = font_tag_from_string("wdth"),
+                 wght = font_tag_from_string("wght"), slnt = font_tag_from_string("slnt");
+  auto axis = [](const gfx::TypefaceRef& tf, uint32_t tag) {
+    for (const auto& c : tf->variationPosition())
+      if (c.tag == tag) return c.value;
+    return -1.0;
+  };
+  struct Case {
+    double size;
+    int weight, slant;
+    std::vector<FontVarAxis> settings;
+    double opsz, wght, slnt;
+  } cases[] = {
+      {40, 400, 0, {}, 40, 400, 0},
+      {12.5, 350, 0, {}, 12.5, 350, 0},  // between the named instances (300, 400)
+      {3, 1000, 0, {}, 8, 1000, 0},
+      {300, 50, 2, {}, 144, 100, -10},
+      {40, 700, 2, {{opsz, 20}, {wght, 250}, {slnt, -4}}, 20, 250, -4},
+      {40, 400, 1, {}, 40, 400, 0},  // italic: the face has no italic axis
+  };
+  for (const Case& c : cases) {
+    TextFont f;
+    f.familyList = "Roboto Flex";
+    f.size = c.size;
+    f.cssWeight = c.weight;
+    f.slant = c.slant;
+    f.stretchPct = 75;
+    f.axes = c.settings;
+    gfx::TypefaceRef tf = engine.resolve_typeface(f);
+    ASSERT_TRUE(tf);
+    EXPECT_DOUBLE_EQ(axis(tf, opsz), c.opsz) << c.size << " " << c.weight;
+    EXPECT_DOUBLE_EQ(axis(tf, wght), c.wght) << c.size << " " << c.weight;
+    EXPECT_DOUBLE_EQ(axis(tf, slnt), c.slnt) << c.size << " " << c.weight;
+    EXPECT_DOUBLE_EQ(axis(tf, wdth), 75) << c.size << " " << c.weight;
+    EXPECT_EQ(engine.resolve_typeface(f), tf) << "cached";
+  }
+  TextFont sans;
+  sans.familyList = "Noto Sans";
+  sans.size = 40;  // no optical-size axis: the font as it is
+  EXPECT_EQ(engine.resolve_typeface(sans)->variationPosition().size(), 0u);
 }
