@@ -234,7 +234,10 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
       return;
     }
   }
-  // A hairline of one backing pixel reaches half of it, plus anti-aliasing and rounding.
+  // A hairline of one backing pixel reaches half of it, plus anti-aliasing and
+  // rounding. The rows the move-all outline kept are not these.
+  if (edgeRowsMoveAll_) edgeRows_.valid = false;
+  edgeRowsMoveAll_ = false;
   if (pathEdit && !selEdgeBoxes_ &&
       drawKeptRows(canvas, edgeRows_, selEdgePaths_, backingScale() + 2, keptRowsWhole, strokeEdges, &edgeRowsDrawn_))
     return;
