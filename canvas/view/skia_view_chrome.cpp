@@ -669,8 +669,9 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   K.serial = frameSerial_;
   K.key = std::move(key);
   K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};
-  K.lines = peFrameLines_;
-  K.grips = peFrameGrips_;
+  // The frame's marks are made afresh before they are read again.
+  K.lines.swap(peFrameLines_);
+  K.grips.swap(peFrameGrips_);
   K.centres = std::move(centres);
   peChromeRowsDrawn_ = count;
   return true;

@@ -1064,14 +1064,12 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
       if (!p.isEmpty()) c->drawPath(p, line);
   };
   peKeptLines_ = 0;
-  std::vector<std::pair<gfx::Point, gfx::Point>> segs;
-  std::vector<PEGripMark> grips;
-  if (peFrameMarksFresh_) {
-    segs = peFrameLines_;
-    grips = peFrameGrips_;
-  } else {
-    peChromeMarks(&segs, &grips);
-  }
+  // The frame's marks when its caller made them already (read, not copied).
+  std::vector<std::pair<gfx::Point, gfx::Point>> ownSegs;
+  std::vector<PEGripMark> ownGrips;
+  if (!peFrameMarksFresh_) peChromeMarks(&ownSegs, &ownGrips);
+  const std::vector<std::pair<gfx::Point, gfx::Point>>& segs = peFrameMarksFresh_ ? peFrameLines_ : ownSegs;
+  const std::vector<PEGripMark>& grips = peFrameMarksFresh_ ? peFrameGrips_ : ownGrips;
   if (handles) {
     if (peMarksOneByOne) {
       for (const auto& [a, b] : segs) canvas->drawLine(a, b, line);
