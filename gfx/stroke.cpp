@@ -781,11 +781,36 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
   enum : uint8_t { kAbove = 1, kBelow = 2, kLeft = 4, kRight = 8, kDropped = 16 };
   std::vector<uint8_t> side(nv, 0);
   bool anyDropped = false;
+  auto sideOf = [&](size_t v, const Rect& d) {
+    if (d.left > cullBy.right || d.right < cullBy.left || d.top > cullBy.bottom || d.bottom < cullBy.top) {
+      side[v] = kDropped;
+      anyDropped = true;
+    } else {
+      side[v] = uint8_t((d.bottom < bridgeBy.top ? kAbove : 0) | (d.top > bridgeBy.bottom ? kBelow : 0) |
+                        (d.right < bridgeBy.left ? kLeft : 0) | (d.left > bridgeBy.right ? kRight : 0));
+    }
+  };
   {
     size_t p = 0;
     Point last{};
+    const bool scaleMove = m.isScaleTranslate();
     for (size_t v = 0; v < nv; ++v) {
       const Verb verb = verbs[v];
+      if (verb == Verb::Line && scaleMove) {
+        // The lines of an outline, most of a long path's verbs: the hull of
+        // its two ends mapped as strokeDeviceHull maps it, inline.
+        const Point end = pts[p];
+        double l = m.a * std::min(last.x, end.x) + m.e, r = m.a * std::max(last.x, end.x) + m.e;
+        double t = m.d * std::min(last.y, end.y) + m.f, b = m.d * std::max(last.y, end.y) + m.f;
+        if (l > r) std::swap(l, r);
+        if (t > b) std::swap(t, b);
+        const Rect d = Rect::LTRB(l, t, r, b);
+        if (!d.isFinite()) return nullptr;  // neither culls nor bridges
+        sideOf(v, d);
+        last = end;
+        ++p;
+        continue;
+      }
       const int n = pointsForVerb(verb);
       if (verb == Verb::Move) {
         last = pts[p];
@@ -797,13 +822,7 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
                                                std::max(last.x, end.x), std::max(last.y, end.y))
                                   : strokeSegmentHull(pts, p, n, last, end));
         if (!d.isFinite()) return nullptr;  // neither culls nor bridges
-        if (d.left > cullBy.right || d.right < cullBy.left || d.top > cullBy.bottom || d.bottom < cullBy.top) {
-          side[v] = kDropped;
-          anyDropped = true;
-        } else {
-          side[v] = uint8_t((d.bottom < bridgeBy.top ? kAbove : 0) | (d.top > bridgeBy.bottom ? kBelow : 0) |
-                            (d.right < bridgeBy.left ? kLeft : 0) | (d.left > bridgeBy.right ? kRight : 0));
-        }
+        sideOf(v, d);
         last = end;
       }
       p += size_t(n);

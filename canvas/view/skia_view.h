@@ -1239,6 +1239,9 @@ class VXMSkiaView : public QWidget,
   // frame laid it from the layer.
   bool peMoveAllLayerKept = true;
   bool peMoveAllLaid_ = false;
+  // Rows the move-all outline stroked between pixels was drawn again in by
+  // the last frame (in edgeRows_; the height when drawn whole, -1: not so).
+  int peMoveAllRowsDrawn_ = -1;
   size_t peSelectedPointTotal() const;
   void peAnchorPressSelect(int seg, bool shift);
   bool peSelectAllAnchorsOfNode(uint64_t nid, bool exclusive);
@@ -1807,6 +1810,7 @@ class VXMSkiaView : public QWidget,
   bool drawKeptRows(gfx::Canvas* canvas, KeptRows& kept, const std::vector<std::pair<uint32_t, gfx::Path>>& paths,
                     double reach, bool whole, const std::function<void(gfx::Canvas*)>& stroke, int* drawn);
   KeptRows edgeRows_, ghostRows_;
+  bool edgeRowsMoveAll_ = false;  // edgeRows_ holds the move-all outline's rows
   // Frames drawn onto the surface: a frame that finds the one it follows
   // (serial one less) drawn by path editing's drag knows what the surface holds.
   uint64_t frameSerial_ = 0;

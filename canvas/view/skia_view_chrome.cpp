@@ -234,7 +234,10 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
       return;
     }
   }
-  // A hairline of one backing pixel reaches half of it, plus anti-aliasing and rounding.
+  // A hairline of one backing pixel reaches half of it, plus anti-aliasing and
+  // rounding. The rows the move-all outline kept are not these.
+  if (edgeRowsMoveAll_) edgeRows_.valid = false;
+  edgeRowsMoveAll_ = false;
   if (pathEdit && !selEdgeBoxes_ &&
       drawKeptRows(canvas, edgeRows_, selEdgePaths_, backingScale() + 2, keptRowsWhole, strokeEdges, &edgeRowsDrawn_))
     return;
@@ -666,8 +669,9 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   K.serial = frameSerial_;
   K.key = std::move(key);
   K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};
-  K.lines = peFrameLines_;
-  K.grips = peFrameGrips_;
+  // The frame's marks are made afresh before they are read again.
+  K.lines.swap(peFrameLines_);
+  K.grips.swap(peFrameGrips_);
   K.centres = std::move(centres);
   peChromeRowsDrawn_ = count;
   return true;

@@ -1064,14 +1064,12 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
       if (!p.isEmpty()) c->drawPath(p, line);
   };
   peKeptLines_ = 0;
-  std::vector<std::pair<gfx::Point, gfx::Point>> segs;
-  std::vector<PEGripMark> grips;
-  if (peFrameMarksFresh_) {
-    segs = peFrameLines_;
-    grips = peFrameGrips_;
-  } else {
-    peChromeMarks(&segs, &grips);
-  }
+  // The frame's marks when its caller made them already (read, not copied).
+  std::vector<std::pair<gfx::Point, gfx::Point>> ownSegs;
+  std::vector<PEGripMark> ownGrips;
+  if (!peFrameMarksFresh_) peChromeMarks(&ownSegs, &ownGrips);
+  const std::vector<std::pair<gfx::Point, gfx::Point>>& segs = peFrameMarksFresh_ ? peFrameLines_ : ownSegs;
+  const std::vector<PEGripMark>& grips = peFrameMarksFresh_ ? peFrameGrips_ : ownGrips;
   if (handles) {
     if (peMarksOneByOne) {
       for (const auto& [a, b] : segs) canvas->drawLine(a, b, line);
@@ -1173,6 +1171,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
         for (svgscene::Point& p : poly) p = peAbs.apply(p);
       peOutlineNode_ = pathEditNode, peOutlineChanges_ = changes, peOutlineTol_ = tol, peOutlineAbs_ = peAbs;
     }
+    peMoveAllRowsDrawn_ = -1;
     if (peMoveAllOutlineLaid(canvas, line)) return;
     gfx::Path out;
     for (const std::vector<svgscene::Point>& poly : peOutlineWorld_)
@@ -1183,7 +1182,19 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
         else
           out.lineTo(d);
       }
-    canvas->drawPath(out, line);
+    // Stroked between pixels: a frame drawn again with the outline where it
+    // was over the same pixels keeps its rows (drawKeptRows, the rows the
+    // selection's outline keeps otherwise).
+    const std::vector<std::pair<uint32_t, gfx::Path>> paths{{line.color(), std::move(out)}};
+    const std::function<void(gfx::Canvas*)> stroke = [&](gfx::Canvas* c) { c->drawPath(paths.front().second, line); };
+    if (!edgeRowsMoveAll_) edgeRows_.valid = false;
+    edgeRowsMoveAll_ = true;
+    if (drawKeptRows(canvas, edgeRows_, paths, bs + 2, keptRowsWhole || !peMoveAllLayerKept, stroke,
+                     &peMoveAllRowsDrawn_))
+      return;
+    edgeRows_.valid = false;
+    peMoveAllRowsDrawn_ = -1;
+    stroke(canvas);
   }
 }
 

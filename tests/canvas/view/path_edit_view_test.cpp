@@ -760,6 +760,65 @@ TEST_F(PathEditViewTest, TheMoveAllOutlineIsMovedAndFollowsAnEdit) {
   view->peMoveAll = false;
 }
 
+// The move-all outline stroked between pixels keeps the rows of the frame
+// under it and with it: a frame drawn again with it where it was keeps
+// every row, one where a guide under it went draws the guide's rows again,
+// and a move draws the rows the outline spans. Each frame is the frame
+// stroking the outline whole gives.
+TEST_F(PathEditViewTest, AMoveAllOutlineBetweenPixelsKeepsTheRowsThatStayed) {
+  bindDrawing(pathEditSerpentineDrawing(
+                  R"(stroke-width="6")",
+                  R"(</g><g id="vxm_guides_layer" data-vxm-guides-layer="1"><title>Guides</title>)"
+                  R"(<line id="gh" data-vxm-guide="1" x1="-1000" y1="62" x2="1000" y2="62"/>)"),
+              800, 400);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  const int h = view->frameSurface() ? view->frameSurface()->height() : 0;
+  svgscene::Point grip;
+  ASSERT_TRUE(view->peMoveGripLocal(&grip));
+  const QPointF press = at(grip.x, grip.y);
+  mouse(QEvent::MouseButtonPress, press);
+  // The first move draws the outline's layer at its offset (laid from it by whole pixels).
+  mouse(QEvent::MouseMove, press + QPointF(4, 4));
+  ASSERT_TRUE(view->peMoveAll);
+  view->renderNow();
+  ASSERT_TRUE(view->peMoveAllLaid_);
+  enum Step { Move, Again, GuidesHidden, GuidesShown };
+  const Step steps[] = {Move, Again, Again, GuidesHidden, Again, Move, GuidesShown, Move, Again};
+  int n = 0;
+  for (const Step step : steps) {
+    SCOPED_TRACE(n);
+    if (step == Move) {
+      ++n;
+      // A fifth and three tenths of a view point off whole pixels.
+      mouse(QEvent::MouseMove, press + QPointF(4 + 3.2 * n, 5.3 - 2.3 * n));
+    }
+    if (step == GuidesHidden || step == GuidesShown) view->setGuidesHidden(step == GuidesHidden);
+    view->renderNow();
+    ASSERT_FALSE(view->peMoveAllLaid_);
+    const int rows = view->peMoveAllRowsDrawn_;
+    const std::vector<uint32_t> frame = vxmFramePixels(*view);
+    view->keptRowsWhole = true;
+    const std::vector<uint32_t> whole = framePixels();
+    view->keptRowsWhole = false;
+    ASSERT_EQ(frame.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
+    EXPECT_EQ(differing, 0u);
+    // The whole frame stood for the kept one: the next is drawn in rows again.
+    if (step == Again) EXPECT_EQ(rows, 0);
+    if (step == GuidesHidden || step == GuidesShown) EXPECT_TRUE(rows > 0 && rows < h / 4) << rows;
+    // The first frame between pixels is drawn whole; the rows the outline spans after it.
+    if (step == Move) EXPECT_TRUE(n == 1 ? rows == h : rows > h / 8 && rows < h / 2) << rows;
+    view->renderNow();  // drawn again over the whole frame: kept
+    EXPECT_EQ(view->peMoveAllRowsDrawn_, 0);
+  }
+  mouse(QEvent::MouseButtonRelease, press + QPointF(4 + 3.2 * n, 5.3 - 2.3 * n));
+  vxmDrainMainQueue();
+  EXPECT_EQ(model->undoLabel(), "Move path");
+}
+
 // A previewed drag hands the renderer the path data of the new text without
 // its reading it: it must be what reading the text gives (the box too).
 TEST_F(PathEditViewTest, ADraggedAnchorHandsTheRendererThePathItsTextReads) {
