@@ -807,10 +807,10 @@ TEST_F(PathEditViewTest, AMoveAllOutlineBetweenPixelsKeepsTheRowsThatStayed) {
     for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
     EXPECT_EQ(differing, 0u);
     // The whole frame stood for the kept one: the next is drawn in rows again.
-    if (step == Again) EXPECT_EQ(rows, 0);
-    if (step == GuidesHidden || step == GuidesShown) EXPECT_TRUE(rows > 0 && rows < h / 4) << rows;
+    if (step == Again) { EXPECT_EQ(rows, 0); }
+    if (step == GuidesHidden || step == GuidesShown) { EXPECT_TRUE(rows > 0 && rows < h / 4) << rows; }
     // The first frame between pixels is drawn whole; the rows the outline spans after it.
-    if (step == Move) EXPECT_TRUE(n == 1 ? rows == h : rows > h / 8 && rows < h / 2) << rows;
+    if (step == Move) { EXPECT_TRUE(n == 1 ? rows == h : rows > h / 8 && rows < h / 2) << rows; }
     view->renderNow();  // drawn again over the whole frame: kept
     EXPECT_EQ(view->peMoveAllRowsDrawn_, 0);
   }
