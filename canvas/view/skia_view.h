@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -278,6 +279,12 @@ class VXMSkiaView : public QWidget,
   // Whether the last frame drawn through the kept rows put the move grip back
   // from the pixels kept under it instead of drawing its rows, for tests.
   bool peMoveGripPutBack_ = false;
+  // Tests: false strokes the outline of a frame drawn in its changed rows in
+  // its turn on the frame, rather than on another thread while the rows under
+  // it are drawn; and the runs of rows the last such frame laid it in from
+  // that stroke.
+  bool peOutlineAsideKept = true;
+  int peOutlineLaidAside_ = 0;
   // The transform ghost's own pen (false: Cairo's stroke, for tests), the
   // threads it draws its bands of rows on (0: the processors this process
   // may use, up to the tile threads' limit), and the bands its last stroke
@@ -1846,6 +1853,32 @@ class VXMSkiaView : public QWidget,
   std::vector<int64_t> peChromeRowsKey() const;
   // Set while the kept rows' chrome is drawn under a clip to some rows.
   bool peChromeRowsDrawing_ = false;
+  // The outline of a frame drawn in its changed rows (one opaque colour, one
+  // path), stroked in those rows onto clear pixels of a layer the size of the
+  // view on a thread of its own while the rows under it are drawn, then laid
+  // in its turn (gfx::layOpaqueStrokeRows): the pixels of stroking it there.
+  struct PEOutlineAside {
+    std::unique_ptr<gfx::Surface> layer;
+    std::thread worker;
+    bool started = false;
+    uint64_t gen = 0;  // the selection edges' generation it strokes
+    uint32_t colour = 0;
+    std::vector<std::pair<int, int>> runs;
+    std::vector<std::pair<uint32_t, gfx::Path>> paths;
+    void finish() {
+      if (worker.joinable()) worker.join();
+    }
+    PEOutlineAside() = default;
+    PEOutlineAside(const PEOutlineAside&) = delete;
+    PEOutlineAside& operator=(const PEOutlineAside&) = delete;
+    ~PEOutlineAside();
+  } peOutlineAside_;
+  // Starts the outline's stroke in the frame's runs of rows (false: the road
+  // is not open, and each run strokes it itself); lays it in the canvas's
+  // clip, which must be one of those runs (false: stroke it there).
+  bool peStartOutlineAside(const std::vector<std::pair<int, int>>& runs, int width, int height,
+                           const gfx::Paint& paint);
+  bool peLayOutlineAside(gfx::Canvas* canvas);
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
   std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;

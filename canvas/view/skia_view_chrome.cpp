@@ -220,6 +220,7 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   // straight under their clip, culled to the view and bridged past the runs
   // far from the rows.
   if (peChromeRowsDrawing_) {
+    if (peLayOutlineAside(canvas)) return;
     const bool bridged = canvas->strokeBridging();
     canvas->setStrokeBridging(true);
     strokeEdges(canvas);
@@ -613,6 +614,10 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   peDeferredOpen_ = true;
   peMoveGripApart_ = gripApart;
   peMoveGripHeldBack_ = false;
+  // The outline stroked on another thread meanwhile, and laid in its turn.
+  peOutlineLaidAside_ = 0;
+  const bool aside = edges && !selEdgePaths_.empty() &&
+                     peStartOutlineAside(rows, w, h, chromeStroke(selEdgePaths_.front().first, bs, !selEdgeBoxes_));
   peChromeRowsDrawing_ = true;
   for (const auto& r : rows) {
     canvas->save();
@@ -628,6 +633,8 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     canvas->restore();
   }
   peChromeRowsDrawing_ = false;
+  peOutlineAside_.finish();
+  peOutlineAside_.started = false;
   peDeferredOpen_ = false;
   peMoveGripApart_ = false;
   if (!peDeferredStamps_.empty()) {
@@ -665,7 +672,11 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   K.valid = K.gripLayerGen == peGripLayerGen_ && K.lineImageGen == peLineImageGen_;
   K.serial = frameSerial_;
   K.key = std::move(key);
-  K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};
+  // The aside stroke's copy of the paths is theirs while they stayed.
+  K.paths = !edges ? std::vector<std::pair<uint32_t, gfx::Path>>{}
+            : aside && peOutlineAside_.gen == selEdgeGen_ ? std::move(peOutlineAside_.paths)
+                                                           : selEdgePaths_;
+  peOutlineAside_.paths.clear();
   K.lines = peFrameLines_;
   K.grips = peFrameGrips_;
   K.centres = std::move(centres);
@@ -689,6 +700,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
       return plain();
     }
     if (K.valid) K = PEChromeRows{};
+    peOutlineAside_.layer.reset();
     if (!shifted) return plain();
     // Drawn whole, and noted for a frame drawn again unchanged.
     plain();

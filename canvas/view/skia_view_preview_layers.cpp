@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 #include "canvas/core/box_raster.h"
@@ -28,6 +30,7 @@
 #include "canvas/view/shift_layer.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/picture.h"
+#include "gfx/stroke_lay.h"
 #include "gfx/surface.h"
 #include "platform/core/perf_trace.h"
 #include "scene/core/scene.h"
@@ -653,6 +656,81 @@ void VXMSkiaView::previewLayersRowsDone(int rowsDrawn) {
   L->shift.shown = L->shift.built = false;
   previewShiftLaid_ = 0;
   previewBandRowsDrawn_ = rowsDrawn;
+}
+
+VXMSkiaView::PEOutlineAside::~PEOutlineAside() { finish(); }
+
+// The outline goes over the rows' pixels last but one (the grips go over it),
+// and what the raster canvas sets where it strokes one opaque colour depends
+// on those pixels only through the coverage: stroked onto clear pixels, under
+// the same clip, cull area and bridging, its alpha is that coverage, and
+// blending the colour by it gives the frame's pixels. So it is stroked on a
+// thread of its own, into a layer the size of the view (the same coordinates,
+// so the same coverage), while this one draws the rows under it.
+bool VXMSkiaView::peStartOutlineAside(const std::vector<std::pair<int, int>>& runs, int w, int h,
+                                      const gfx::Paint& paint) {
+  PEOutlineAside& A = peOutlineAside_;
+  A.finish();
+  A.started = false;
+  if (!peOutlineAsideKept || runs.empty() || selEdgeBoxes_ || selEdgePaths_.size() != 1 ||
+      (selEdgePaths_.front().first >> 24) != 0xFF || tileDrawThreads() < 2)
+    return false;
+  if (!A.layer || A.layer->width() != w || A.layer->height() != h) A.layer = gfx::Surface::MakeRaster(w, h);
+  if (!A.layer) return false;
+  A.paths = selEdgePaths_;
+  A.gen = selEdgeGen_;
+  A.colour = selEdgePaths_.front().first;
+  // Within the view, as the frame's clip to each run is.
+  A.runs.clear();
+  for (const auto& [top, bottom] : runs)
+    if (std::max(top, 0) < std::min(bottom, h)) A.runs.emplace_back(std::max(top, 0), std::min(bottom, h));
+  try {
+    A.worker = std::thread([&A, paint, w, h] {
+      gfx::Surface* layer = A.layer.get();
+      uint32_t* px = layer->pixels();
+      const size_t stride = layer->rowBytes() / sizeof(uint32_t);
+      gfx::Canvas* c = layer->getCanvas();
+      const gfx::Rect view = gfx::Rect::WH(w, h);
+      for (const auto& [top, bottom] : A.runs) {
+        std::fill(px + size_t(top) * stride, px + size_t(bottom) * stride, 0u);
+        c->save();
+        c->clipRect(gfx::Rect::LTRB(0, top, w, bottom));
+        c->setStrokeCullArea(&view);
+        c->setStrokeBridging(true);
+        c->drawPath(A.paths.front().second, paint);
+        c->setStrokeBridging(false);
+        c->setStrokeCullArea(nullptr);
+        c->restore();
+      }
+      layer->pixels();  // everything drawn is in the pixels
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  A.started = true;
+  return true;
+}
+
+bool VXMSkiaView::peLayOutlineAside(gfx::Canvas* canvas) {
+  PEOutlineAside& A = peOutlineAside_;
+  if (!A.started) return false;
+  A.finish();
+  gfx::Surface* surface = cpuSurface_.get();
+  // The outline changed since (its paths made again): stroked in its turn.
+  if (A.gen != selEdgeGen_ || !surface || canvas != surface->getCanvas() || !canvas->getTotalMatrix().isIdentity() ||
+      !canvas->isClipRect() || A.layer->width() != surface->width() || A.layer->height() != surface->height())
+    return false;
+  const int w = surface->width();
+  const gfx::Rect clip = canvas->getDeviceClipBounds();
+  for (const auto& [top, bottom] : A.runs) {
+    if (!(clip == gfx::Rect::LTRB(0, top, w, bottom))) continue;
+    uint32_t* px = surface->pixels();
+    gfx::layOpaqueStrokeRows(A.layer->pixels(), A.layer->rowBytes() / sizeof(uint32_t), px,
+                             surface->rowBytes() / sizeof(uint32_t), w, top, bottom, A.colour);
+    ++peOutlineLaidAside_;
+    return true;
+  }
+  return false;
 }
 
 // Cairo's anti-aliased coverage of a pixel depends a little on every edge the
