@@ -615,7 +615,8 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   peMoveGripApart_ = gripApart;
   peMoveGripHeldBack_ = false;
   // The outline stroked on another thread meanwhile, and laid in its turn.
-  peOutlineLaidAside_ = 0;
+  peOutlineLaidAside_ = pePathLaidAside_ = 0;
+  peStartPathAside(rows, w, h, M);
   const bool aside = edges && !selEdgePaths_.empty() &&
                      peStartOutlineAside(rows, w, h, chromeStroke(selEdgePaths_.front().first, bs, !selEdgeBoxes_));
   peChromeRowsDrawing_ = true;
@@ -633,8 +634,10 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     canvas->restore();
   }
   peChromeRowsDrawing_ = false;
-  peOutlineAside_.finish();
-  peOutlineAside_.started = false;
+  for (PEStrokeAside* A : {&peOutlineAside_, &pePathAside_}) {
+    A->finish();
+    A->started = false;
+  }
   peDeferredOpen_ = false;
   peMoveGripApart_ = false;
   if (!peDeferredStamps_.empty()) {
@@ -677,6 +680,9 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
             : aside && peOutlineAside_.gen == selEdgeGen_ ? std::move(peOutlineAside_.paths)
                                                            : selEdgePaths_;
   peOutlineAside_.paths.clear();
+  peOutlineAside_.runs.clear();
+  pePathAside_.paths.clear();
+  pePathAside_.runs.clear();
   K.lines = peFrameLines_;
   K.grips = peFrameGrips_;
   K.centres = std::move(centres);
@@ -701,6 +707,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
     }
     if (K.valid) K = PEChromeRows{};
     peOutlineAside_.layer.reset();
+    pePathAside_.layer.reset();
     if (!shifted) return plain();
     // Drawn whole, and noted for a frame drawn again unchanged.
     plain();

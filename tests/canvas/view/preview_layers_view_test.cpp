@@ -258,8 +258,9 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
   // Frames that put the pixels under the move grip back where it was and
   // stamped it at its new place, drawing no rows for it.
   int movedGripPutBack = 0;
-  // Frames whose outline was stroked on another thread and laid in its rows.
-  int laidAside = 0;
+  // Frames whose outline and edited path were stroked on other threads and
+  // laid in their rows.
+  int laidAside = 0, pathLaidAside = 0;
   for (const Case& c : cases) {
     // The round caps' drag ends with another tool.
     const bool switched = &c == &cases[2];
@@ -287,6 +288,7 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
       const int rows = view->peChromeRowsDrawn_;
       putBack += view->peMoveGripPutBack_;
       laidAside += view->peOutlineLaidAside_ > 0;
+      pathLaidAside += view->pePathLaidAside_ > 0;
       const std::vector<uint32_t> kept = pixels();
       // The frame drawn whole stands for this one: the next is drawn over it.
       view->previewBandWhole = view->keptRowsWhole = true;
@@ -331,6 +333,7 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
   CPU_ZERO(&processors);
   if (sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 1) {
     EXPECT_GE(laidAside, 12);
+    EXPECT_GE(pathLaidAside, 12);
   }
 }
 
