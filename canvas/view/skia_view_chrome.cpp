@@ -614,7 +614,8 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   peDeferredOpen_ = true;
   peMoveGripApart_ = gripApart;
   peMoveGripHeldBack_ = false;
-  // The outline stroked on another thread meanwhile, and laid in its turn.
+  // The edited path and the outline stroked on threads of their own
+  // meanwhile, each laid in its turn (skia_view_preview_layers.cpp).
   peOutlineLaidAside_ = pePathLaidAside_ = 0;
   peStartPathAside(rows, w, h, M);
   const bool aside = edges && !selEdgePaths_.empty() &&
