@@ -108,6 +108,7 @@ VXMShapeBoundsMemo* VXMSkiaView::shapeBoundsMemo() const {
     shapeBoundsMemo_.bounds.clear();
     shapeBoundsEpoch_ = docPic_.epoch, shapeBoundsChanges_ = changes;
   }
+  shapeBoundsMemo_.threads = tileDrawThreads();
   return &shapeBoundsMemo_;
 }
 
@@ -129,23 +130,38 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   // An element not measured yet is measured as worldInkBBoxOf({nid})
   // measures it, with its world matrix worked out once instead of once for
   // each box: its parent's (kept for its siblings) times its own, multiplied
-  // in the order world_transform multiplies them.
+  // in the order world_transform multiplies them. The outline, drawn just
+  // before, keeps the matrix it found for each listed node in its walk from
+  // the root (the same product, in the same order): that one is taken when
+  // it was kept for this scene and the same node.
   const bool direct = renderer_ && renderer_->scene == scene_;
+  const bool edgesKept = hasPicture && !pathEdit && !edgeBoxMemo_.nodes.empty() &&
+                         edgeBoxMemoEpoch_ == docPic_.epoch && edgeBoxMemoChanges_ == changes;
   svgscene::TextEngine* engine = textMeasureEngine();
   VXMShapeBoundsMemo* memo = shapeBoundsMemo();
   std::vector<const svgscene::Node*> chain;
   const svgscene::Node* parent = nullptr;
   svgscene::Mat3 parentWorld;
+  auto keptWorld = [&](uint64_t nid, const svgscene::Node* n) -> const svgscene::Mat3* {
+    if (!edgesKept) return nullptr;
+    const auto it = edgeBoxMemo_.nodes.find(nid);
+    return it != edgeBoxMemo_.nodes.end() && it->second.found && it->second.node == n ? &it->second.world : nullptr;
+  };
   auto measure = [&](uint64_t nid) {
     const svgscene::Node* n = scene_->find(nid);
-    if (!direct || !n || !scene_->node_chain(nid, chain) || chain.empty() || chain.back() != n)
-      return worldInkBBoxOf({nid});
-    if (chain.size() < 2 || chain[chain.size() - 2] != parent || !parent) {
-      parent = chain.size() < 2 ? nullptr : chain[chain.size() - 2];
-      parentWorld = svgscene::Mat3();
-      for (size_t i = 0; i + 1 < chain.size(); ++i) parentWorld = parentWorld * svgscene::node_transform(*chain[i]);
+    if (!direct || !n) return worldInkBBoxOf({nid});
+    svgscene::Mat3 world;
+    if (const svgscene::Mat3* kept = keptWorld(nid, n)) {
+      world = *kept;
+    } else {
+      if (!scene_->node_chain(nid, chain) || chain.empty() || chain.back() != n) return worldInkBBoxOf({nid});
+      if (chain.size() < 2 || chain[chain.size() - 2] != parent || !parent) {
+        parent = chain.size() < 2 ? nullptr : chain[chain.size() - 2];
+        parentWorld = svgscene::Mat3();
+        for (size_t i = 0; i + 1 < chain.size(); ++i) parentWorld = parentWorld * svgscene::node_transform(*chain[i]);
+      }
+      world = parentWorld * svgscene::node_transform(*n);
     }
-    const svgscene::Mat3 world = parentWorld * svgscene::node_transform(*n);
     svgscene::Rect shapes, box;
     // A shape with no elements below is its own geometry box, read once for
     // its outline and its stroke.
