@@ -1,6 +1,7 @@
 #include "canvas/core/chrome.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -206,7 +207,7 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
         std::vector<VXMPolyline>& out = byColour[e.colour];
         for (const auto& [w, b] : e.boxes) quad(out, w, b);
       }
-      return {byColour.begin(), byColour.end()};
+      return {std::make_move_iterator(byColour.begin()), std::make_move_iterator(byColour.end())};
     }
   }
   std::unordered_map<uint64_t, ChromeLocated> located = chrome_locate(root, nodes);
@@ -281,7 +282,7 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
         addSubtree(*target, svgscene::world_transform(root, target->nid), out);
     }
   }
-  return {byColour.begin(), byColour.end()};
+  return {std::make_move_iterator(byColour.begin()), std::make_move_iterator(byColour.end())};
 }
 
 std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side) {
