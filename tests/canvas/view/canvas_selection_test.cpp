@@ -158,16 +158,17 @@ TEST_F(CanvasSelectionTest, ManyShapesOutlineAndCageFollowAnEditedGeometry) {
 }
 
 // A selection large enough to be outlined by boxes takes each element's world
-// matrix from the outline's walk: through groups, nested groups and the
-// elements' own transforms, the cage stays the ink box of the elements, for
-// the whole selection and for each element measured with it.
+// matrix from the outline's walk and measures its shapes on several threads:
+// through groups, nested groups and the elements' own transforms, the cage
+// stays the ink box of the elements, for the whole selection and for each
+// element measured with it.
 TEST_F(CanvasSelectionTest, ALargeSelectionsCageIsTheInkBoxOfItsElementsThroughTheirTransforms) {
   std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="900" height="700">)"
                     R"x(<g id="layer1" transform="translate(5 -7)"><title>Layer 1</title>)x";
   const char* groups[] = {"matrix(1.5 0.25 -0.5 1.25 20 10)", "rotate(30) scale(0.75 2)", "translate(400 300)"};
   for (int g = 0; g < 3; ++g) {
     doc += std::string("<g transform=\"") + groups[g] + "\">";
-    for (int i = 0; i < 160; ++i) {
+    for (int i = 0; i < 180; ++i) {
       if (i == 80) doc += R"x(<g transform="skewX(12) translate(-30 4)">)x";
       const std::string pos = std::to_string(10 + (i % 16) * 15) + "\" y=\"" + std::to_string(10 + (i / 16) * 15);
       doc += i % 3 == 0 ? "<rect x=\"" + pos + "\" width=\"9\" height=\"6\" transform=\"rotate(" + std::to_string(i) +
@@ -189,10 +190,10 @@ TEST_F(CanvasSelectionTest, ALargeSelectionsCageIsTheInkBoxOfItsElementsThroughT
     if (n->is_element() && n->name == "rect" && n->has_attr("data-vxm-nid")) texts.push_back(n->attr("data-vxm-nid"));
     for (const auto& c : n->children) stack.push_back(&c);
   }
-  ASSERT_EQ(texts.size(), 480u);
+  ASSERT_EQ(texts.size(), 540u);
   view->applySelectionNids(texts);
   const std::vector<uint64_t> all = view->selection();
-  ASSERT_EQ(all.size(), 480u);
+  ASSERT_EQ(all.size(), 540u);
   EXPECT_EQ(view->selectionCageBoxWorld(), view->worldInkBBoxOf(all));
   for (size_t i = 0; i < all.size(); i += 7) {
     view->applySelectionNids({texts[i]});
