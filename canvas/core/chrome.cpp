@@ -1,12 +1,14 @@
 #include "canvas/core/chrome.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "canvas/core/scene_support.h"
 #include "canvas/core/text_fonts.h"
+#include "canvas/core/tile_cache.h"
 #include "scene/core/node.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
@@ -79,10 +81,12 @@ struct ChromeLocated {
   const svgscene::Node* node = nullptr;
   svgscene::Mat3 world;
   uint32_t colour = kVXMChromeAccent;
+  size_t elements = 0;  // counted by the caller
 };
 std::unordered_map<uint64_t, ChromeLocated> chrome_locate(const svgscene::Node& root,
                                                           const std::vector<uint64_t>& nodes) {
   std::unordered_map<uint64_t, ChromeLocated> out;
+  out.reserve(nodes.size());
   for (uint64_t nid : nodes) out.emplace(nid, ChromeLocated());
   size_t left = out.size();
   // Each frame holds its parent's world matrix: a node's own is read only
@@ -107,7 +111,7 @@ std::unordered_map<uint64_t, ChromeLocated> chrome_locate(const svgscene::Node& 
       if (!c.empty()) colour = vxm_chrome_colour(c);
     }
     if (listed) {
-      it->second = {f.node, world, colour};
+      it->second = {f.node, world, colour, 0};
       --left;
     }
     for (auto c = f.node->children.rbegin(); c != f.node->children.rend(); ++c)
@@ -118,15 +122,57 @@ std::unordered_map<uint64_t, ChromeLocated> chrome_locate(const svgscene::Node& 
 
 }  // namespace
 
-svgscene::Rect vxm_shape_local_bounds(const svgscene::Node& el, VXMShapeBoundsMemo* memo) {
-  auto read = [&] {
-    const svgscene::PathData path = svgscene::node_path(el);
-    return path.empty() ? svgscene::Rect() : svgscene::path_bounds(path);
+namespace {
+
+svgscene::Rect shape_local_bounds_read(const svgscene::Node& el) {
+  const svgscene::PathData path = svgscene::node_path(el);
+  return path.empty() ? svgscene::Rect() : svgscene::path_bounds(path);
+}
+
+// Fewer missing boxes than this are read on the calling thread alone.
+constexpr size_t kShapeBoundsParallelMin = 512;
+constexpr size_t kShapeBoundsChunk = 128;
+
+// Reads into the memo the boxes it lacks of the shapes in the subtrees, on
+// the memo's threads when there are many: parsing the geometry of thousands
+// of elements is most of outlining a large selection the first time. Each
+// box is read by the same function as one at a time, from elements nothing
+// writes meanwhile.
+void shape_local_bounds_fill(const std::vector<const svgscene::Node*>& tops, VXMShapeBoundsMemo& memo) {
+  std::vector<std::pair<const svgscene::Node*, svgscene::Rect*>> todo;
+  std::vector<const svgscene::Node*> stack;
+  for (const svgscene::Node* top : tops) {
+    stack.assign(1, top);
+    while (!stack.empty()) {
+      const svgscene::Node* e = stack.back();
+      stack.pop_back();
+      if (vxm_is_shape_tag(e->tag))
+        if (const auto [it, added] = memo.bounds.try_emplace(e); added) todo.emplace_back(e, &it->second);
+      for (const svgscene::Node& c : e->children)
+        if (c.is_element()) stack.push_back(&c);
+    }
+  }
+  // The map's values stay where they are as it grows.
+  auto run = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) *todo[i].second = shape_local_bounds_read(*todo[i].first);
   };
-  if (!memo) return read();
+  if (memo.threads <= 1 || todo.size() < kShapeBoundsParallelMin) {
+    run(0, todo.size());
+    return;
+  }
+  const size_t chunks = (todo.size() + kShapeBoundsChunk - 1) / kShapeBoundsChunk;
+  VXMTileCache::runJobs(chunks, memo.threads, [&](size_t i) {
+    run(i * kShapeBoundsChunk, std::min(todo.size(), (i + 1) * kShapeBoundsChunk));
+  });
+}
+
+}  // namespace
+
+svgscene::Rect vxm_shape_local_bounds(const svgscene::Node& el, VXMShapeBoundsMemo* memo) {
+  if (!memo) return shape_local_bounds_read(el);
   const auto it = memo->bounds.find(&el);
   if (it != memo->bounds.end()) return it->second;
-  return memo->bounds.emplace(&el, read()).first->second;
+  return memo->bounds.emplace(&el, shape_local_bounds_read(el)).first->second;
 }
 
 std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
@@ -161,18 +207,27 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
         std::vector<VXMPolyline>& out = byColour[e.colour];
         for (const auto& [w, b] : e.boxes) quad(out, w, b);
       }
-      return {byColour.begin(), byColour.end()};
+      return {std::make_move_iterator(byColour.begin()), std::make_move_iterator(byColour.end())};
     }
   }
-  const std::unordered_map<uint64_t, ChromeLocated> located = chrome_locate(root, nodes);
+  std::unordered_map<uint64_t, ChromeLocated> located = chrome_locate(root, nodes);
   size_t count = 0;
-  std::unordered_map<uint64_t, size_t> elements;
-  for (const auto& [nid, at] : located)
-    if (at.node) count += elements[nid] = chrome_count_elements(*at.node);
+  for (auto& [nid, at] : located)
+    if (at.node) count += at.elements = chrome_count_elements(*at.node);
   const bool boxes = allowBoxes && count > kVXMEdgeBoxLimit;
   if (boxesUsed) *boxesUsed = boxes;
+  if (boxes && boxMemo) boxMemo->nodes.reserve(std::max(boxMemo->nodes.size(), located.size()));
+  if (boxes && shapeMemo) {
+    shapeMemo->bounds.reserve(std::max(shapeMemo->bounds.size(), count));
+    std::vector<const svgscene::Node*> tops;
+    tops.reserve(located.size());
+    for (const auto& [nid, at] : located)
+      if (at.node) tops.push_back(at.node);
+    shape_local_bounds_fill(tops, *shapeMemo);
+  }
+  std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> stack;
   auto addSubtree = [&](const svgscene::Node& top, const svgscene::Mat3& topWorld, std::vector<VXMPolyline>& out) {
-    std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> stack{{&top, topWorld}};
+    stack.assign(1, {&top, topWorld});
     while (!stack.empty()) {
       auto [e, w] = stack.back();
       stack.pop_back();
@@ -210,7 +265,9 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
       if (added && at != located.end() && at->second.node) {
         kept->second.found = true;
         kept->second.colour = at->second.colour;
-        kept->second.elements = elements[nid];
+        kept->second.elements = at->second.elements;
+        kept->second.node = at->second.node;
+        kept->second.world = at->second.world;
         keeping = &kept->second.boxes;
       }
     }
@@ -225,7 +282,7 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
         addSubtree(*target, svgscene::world_transform(root, target->nid), out);
     }
   }
-  return {byColour.begin(), byColour.end()};
+  return {std::make_move_iterator(byColour.begin()), std::make_move_iterator(byColour.end())};
 }
 
 std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side) {

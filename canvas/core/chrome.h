@@ -56,6 +56,9 @@ struct VXMEdgeBoxMemo {
     bool found = false;
     uint32_t colour = 0;
     size_t elements = 0;
+    // The node found for the id and its world matrix (valid while found).
+    const svgscene::Node* node = nullptr;
+    svgscene::Mat3 world;
     // Each box: the world matrix of its element and its local box.
     std::vector<std::pair<svgscene::Mat3, svgscene::Rect>> boxes;
   };
@@ -65,8 +68,11 @@ struct VXMEdgeBoxMemo {
 // (the bounds of its path; empty for none), read once and kept from one call
 // to the next until the caller empties it (whenever the scene may have
 // changed). The selection's outline and its cage share one.
+// A call of vxm_selection_edges that lacks the boxes of many elements reads
+// them at once on up to `threads` threads (at most the tile cache's).
 struct VXMShapeBoundsMemo {
   std::unordered_map<const svgscene::Node*, svgscene::Rect> bounds;
+  int threads = 1;
 };
 // The element's local geometry box, kept in memo (null: read each time).
 svgscene::Rect vxm_shape_local_bounds(const svgscene::Node& el, VXMShapeBoundsMemo* memo);

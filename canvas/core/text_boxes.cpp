@@ -330,8 +330,16 @@ Rect vxm_selection_ink_box_at(const std::vector<std::pair<const Node*, Mat3>>& s
     while (!stack.empty()) {
       auto [e, m] = stack.back();
       stack.pop_back();
-      if (svgscene::is_guides_layer_node(*e)) continue;
-      if (const svgscene::Attr* s = e->find_attr("stroke"); s && s->value != "none") {
+      // What is_guides_layer_node and find_attr("stroke") read, in one pass
+      // over the attributes: the first of each local name.
+      const svgscene::Attr *id = nullptr, *guides = nullptr, *s = nullptr;
+      for (const svgscene::Attr& a : e->attrs) {
+        if (!id && svgscene::has_local_name(a.name, "id")) id = &a;
+        else if (!guides && svgscene::has_local_name(a.name, "data-vxm-guides-layer")) guides = &a;
+        else if (!s && svgscene::has_local_name(a.name, "stroke")) s = &a;
+      }
+      if ((id && id->value == "vxm_guides_layer") || (guides && !guides->value.empty())) continue;
+      if (s && s->value != "none") {
         const Rect g = vxm_shape_local_bounds(*e, memo);
         if (!g.empty()) {
           Rect w = text_boxes_mapped(m, g);

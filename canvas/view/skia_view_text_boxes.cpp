@@ -8,6 +8,7 @@
 #include "canvas/core/scene_support.h"
 #include "canvas/core/text_boxes.h"
 #include "canvas/core/text_fonts.h"
+#include "canvas/core/tile_cache.h"
 #include "canvas/view/skia_view.h"
 #include "scene/core/scene.h"
 #include "scene/structure/guides.h"
@@ -108,6 +109,7 @@ VXMShapeBoundsMemo* VXMSkiaView::shapeBoundsMemo() const {
     shapeBoundsMemo_.bounds.clear();
     shapeBoundsEpoch_ = docPic_.epoch, shapeBoundsChanges_ = changes;
   }
+  shapeBoundsMemo_.threads = tileDrawThreads();
   return &shapeBoundsMemo_;
 }
 
@@ -129,44 +131,95 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   // An element not measured yet is measured as worldInkBBoxOf({nid})
   // measures it, with its world matrix worked out once instead of once for
   // each box: its parent's (kept for its siblings) times its own, multiplied
-  // in the order world_transform multiplies them.
+  // in the order world_transform multiplies them. The outline, drawn just
+  // before, keeps the matrix it found for each listed node in its walk from
+  // the root (the same product, in the same order): that one is taken when
+  // it was kept for this scene and the same node.
   const bool direct = renderer_ && renderer_->scene == scene_;
+  const bool edgesKept = hasPicture && !pathEdit && !edgeBoxMemo_.nodes.empty() &&
+                         edgeBoxMemoEpoch_ == docPic_.epoch && edgeBoxMemoChanges_ == changes;
   svgscene::TextEngine* engine = textMeasureEngine();
   VXMShapeBoundsMemo* memo = shapeBoundsMemo();
   std::vector<const svgscene::Node*> chain;
   const svgscene::Node* parent = nullptr;
   svgscene::Mat3 parentWorld;
-  auto measure = [&](uint64_t nid) {
-    const svgscene::Node* n = scene_->find(nid);
-    if (!direct || !n || !scene_->node_chain(nid, chain) || chain.empty() || chain.back() != n)
-      return worldInkBBoxOf({nid});
-    if (chain.size() < 2 || chain[chain.size() - 2] != parent || !parent) {
-      parent = chain.size() < 2 ? nullptr : chain[chain.size() - 2];
-      parentWorld = svgscene::Mat3();
-      for (size_t i = 0; i + 1 < chain.size(); ++i) parentWorld = parentWorld * svgscene::node_transform(*chain[i]);
-    }
-    const svgscene::Mat3 world = parentWorld * svgscene::node_transform(*n);
+  auto keptWorld = [&](uint64_t nid, const svgscene::Node* n) -> const svgscene::Mat3* {
+    if (!edgesKept) return nullptr;
+    const auto it = edgeBoxMemo_.nodes.find(nid);
+    return it != edgeBoxMemo_.nodes.end() && it->second.found && it->second.node == n ? &it->second.world : nullptr;
+  };
+  // A shape with no elements below is its own geometry box, read once for
+  // its outline and its stroke.
+  auto isLeaf = [](const svgscene::Node& n) {
+    return vxm_is_shape_tag(n.tag) &&
+           std::none_of(n.children.begin(), n.children.end(), [](const svgscene::Node& c) { return c.is_element(); });
+  };
+  auto leafBox = [memo](const svgscene::Node& n, const svgscene::Mat3& world) {
     svgscene::Rect shapes, box;
-    // A shape with no elements below is its own geometry box, read once for
-    // its outline and its stroke.
-    const bool leaf = vxm_is_shape_tag(n->tag) &&
-                      std::none_of(n->children.begin(), n->children.end(), [](const svgscene::Node& c) { return c.is_element(); });
-    if (leaf) {
-      const svgscene::Rect b = vxm_shape_local_bounds(*n, memo);
-      if (!b.empty()) shapes.add_rect(svgscene::transform_rect(b, world));
-    } else {
-      svgscene::subtree_shape_bounds(*n, world, shapes);
-    }
+    const svgscene::Rect b = vxm_shape_local_bounds(n, memo);
+    if (!b.empty()) shapes.add_rect(svgscene::transform_rect(b, world));
     box.add_rect(shapes);
-    if (!leaf) vxm_add_text_world_boxes_at(scene_->root(), *n, world, engine, box);
+    return vxm_selection_ink_box_at({{&n, world}}, box, memo);
+  };
+  auto measure = [&](uint64_t nid, const svgscene::Node* n) {
+    if (!direct || !n) return worldInkBBoxOf({nid});
+    svgscene::Mat3 world;
+    if (const svgscene::Mat3* kept = keptWorld(nid, n)) {
+      world = *kept;
+    } else {
+      if (!scene_->node_chain(nid, chain) || chain.empty() || chain.back() != n) return worldInkBBoxOf({nid});
+      if (chain.size() < 2 || chain[chain.size() - 2] != parent || !parent) {
+        parent = chain.size() < 2 ? nullptr : chain[chain.size() - 2];
+        parentWorld = svgscene::Mat3();
+        for (size_t i = 0; i + 1 < chain.size(); ++i) parentWorld = parentWorld * svgscene::node_transform(*chain[i]);
+      }
+      world = parentWorld * svgscene::node_transform(*n);
+    }
+    if (isLeaf(*n)) return leafBox(*n, world);
+    svgscene::Rect shapes, box;
+    svgscene::subtree_shape_bounds(*n, world, shapes);
+    box.add_rect(shapes);
+    vxm_add_text_world_boxes_at(scene_->root(), *n, world, engine, box);
     return vxm_selection_ink_box_at({{n, world}}, box, memo);
   };
+  // Leaves with a matrix from the outline are measured after the rest, on
+  // the tile threads when there are many: their measure reads only the
+  // element and its geometry box, kept before the threads start, so nothing
+  // is written while they read.
+  struct Leaf {
+    uint64_t nid;
+    const svgscene::Node* node;
+    svgscene::Mat3 world;
+    svgscene::Rect box;
+  };
+  std::vector<Leaf> leaves;
   svgscene::Rect box;
   for (uint64_t nid : selection_) {
     auto it = cageNidBoxes_.find(nid);
-    if (it == cageNidBoxes_.end()) it = cageNidBoxes_.emplace(nid, measure(nid)).first;
+    if (it == cageNidBoxes_.end()) {
+      const svgscene::Node* n = direct ? scene_->find(nid) : nullptr;
+      if (const svgscene::Mat3* kept = n ? keptWorld(nid, n) : nullptr; kept && isLeaf(*n)) {
+        vxm_shape_local_bounds(*n, memo);
+        leaves.push_back({nid, n, *kept, {}});
+        continue;
+      }
+      it = cageNidBoxes_.emplace(nid, measure(nid, n)).first;
+    }
     box.add_rect(it->second);
   }
+  auto measureLeaves = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) leaves[i].box = leafBox(*leaves[i].node, leaves[i].world);
+  };
+  constexpr size_t kLeavesParallelMin = 512, kLeavesChunk = 128;
+  const int threads = tileDrawThreads();
+  if (threads > 1 && leaves.size() >= kLeavesParallelMin)
+    VXMTileCache::runJobs((leaves.size() + kLeavesChunk - 1) / kLeavesChunk, threads, [&](size_t i) {
+      measureLeaves(i * kLeavesChunk, std::min(leaves.size(), (i + 1) * kLeavesChunk));
+    });
+  else
+    measureLeaves(0, leaves.size());
+  cageNidBoxes_.reserve(cageNidBoxes_.size() + leaves.size());
+  for (const Leaf& l : leaves) box.add_rect(cageNidBoxes_.emplace(l.nid, l.box).first->second);
   if (!hasPicture) cageNidBoxes_.clear();
   if (box.empty()) {
     cageInkValid_ = false;

@@ -161,6 +161,59 @@ TEST(Chrome, KeptBoxesAreTheBoxesOfAWalk) {
   EXPECT_EQ(stale[2].second.size(), 750u);
 }
 
+// A large selection met for the first time reads its elements' geometry
+// boxes on several threads: the outline and the boxes kept are those read one
+// by one, for every kind of shape (rounded, relative and malformed sizes, an
+// empty path), with a group and one of its own children both listed.
+TEST(Chrome, BoxesReadOnThreadsAreTheBoxesReadOneByOne) {
+  const char* shapes[] = {
+      R"(<rect x="1.5" y="2" width="30" height="10" rx="3"/>)",
+      R"(<rect x="0" y="0" width="50%" height="4em" ry="1"/>)",
+      R"(<rect x="5" y="5" width="-4" height="9"/>)",
+      R"(<circle cx="7" cy="-3" r="2.25"/>)",
+      R"(<ellipse cx="1" cy="1" rx="6"/>)",
+      R"(<line x1="0" y1="3" x2="11" y2="-8"/>)",
+      R"(<polyline points="0,0 4,9 -3,2"/>)",
+      R"(<polygon points="1,1 8,1 5"/>)",
+      R"(<path d="M3 4 a 5 3 30 1 1 9 2 q 4 -6 1 -9 z"/>)",
+      R"(<path d=""/>)",
+  };
+  std::string s = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300">)";
+  for (int g = 0; g < 3; ++g) {
+    s += "<g id=\"g" + std::to_string(g) + "\" transform=\"rotate(" + std::to_string(g * 17) + ") translate(" +
+         std::to_string(g * 40) + " 3)\">";
+    for (int i = 0; i < 250; ++i) {
+      if (i == 100) s += "<g id=\"inner" + std::to_string(g) + "\" transform=\"scale(1.5 0.5)\">";
+      if (i == 160) s += "</g>";
+      std::string shape = shapes[i % 10];
+      shape.insert(shape.find(' '), " transform=\"translate(" + std::to_string(i) + " " + std::to_string(i % 13) + ")\"");
+      s += shape;
+    }
+    s += "</g>";
+  }
+  s += "</svg>";
+  const svgscene::Document doc = svgscene::parse_svg(s);
+  auto nid = [&](const std::string& id) { return svgscene::find_element_by_id(doc.root, id)->nid; };
+  const std::vector<uint64_t> nodes = {nid("g0"), nid("inner0"), nid("g1"), nid("inner2")};
+  const svgscene::Mat3 camera{1.25, 0, 0, 1.25, 7, -3};
+  bool boxes = false;
+  const auto alone = vxm_selection_edges(doc.root, nodes, camera, 0.5, nullptr, {0, 0}, true, &boxes);
+  ASSERT_TRUE(boxes);
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    VXMShapeBoundsMemo memo;
+    memo.threads = threads;
+    VXMEdgeBoxMemo kept;
+    EXPECT_EQ(vxm_selection_edges(doc.root, nodes, camera, 0.5, nullptr, {0, 0}, true, nullptr, {}, {}, &kept, &memo),
+              alone);
+    // Every shape of the listed subtrees once, each box as read alone.
+    EXPECT_EQ(memo.bounds.size(), 500u + 60u);
+    for (const auto& [el, box] : memo.bounds) EXPECT_EQ(box, vxm_shape_local_bounds(*el, nullptr));
+    EXPECT_EQ(vxm_selection_edges(doc.root, nodes, camera, 0.5, nullptr, {0, 0}, true, nullptr, {}, {}, &kept, &memo),
+              alone);
+  }
+}
+
 TEST(Chrome, NineHandlesCentreFifth) {
   const auto h = vxm_cage_handle_rects({0, 0, 100, 50}, 5);
   ASSERT_EQ(h.size(), 9u);

@@ -144,12 +144,17 @@ TEST_F(TextBoxes, MarqueeAddsVisibleTextsOnce) {
 TEST_F(TextBoxes, InkBoxGrowsByTheStrokeReach) {
   load(R"(<rect id="r" x="0" y="0" width="10" height="10" stroke="red" stroke-width="4"/>)"
        R"~(<g id="g" transform="scale(2)"><rect x="0" y="0" width="10" height="10" stroke="red" stroke-width="4"/></g>)~"
-       R"(<rect id="n" x="0" y="0" width="10" height="10" stroke="none" stroke-width="4"/>)");
+       R"(<rect id="n" x="0" y="0" width="10" height="10" stroke="none" stroke-width="4"/>)"
+       // Guides layers, by id or by mark, reach nowhere; an empty mark is none.
+       R"(<g id="h"><g id="vxm_guides_layer"><path d="M0 0 H500" stroke="red" stroke-width="9"/></g>)"
+       R"(<g data-vxm-guides-layer="1"><rect x="-90" width="5" height="5" stroke="red"/></g>)"
+       R"(<g data-vxm-guides-layer=""><rect x="0" y="0" width="10" height="10" stroke="red" stroke-width="2"/></g></g>)");
   const svgscene::Rect geom{0, 0, 10, 10};
   // A centred stroke reaches half its width outside.
   EXPECT_EQ(vxm_selection_ink_box(doc.root, {nid("r")}, geom), (svgscene::Rect{-2, -2, 12, 12}));
   EXPECT_EQ(vxm_selection_ink_box(doc.root, {nid("g")}, svgscene::Rect()), (svgscene::Rect{-4, -4, 24, 24}));
   EXPECT_EQ(vxm_selection_ink_box(doc.root, {nid("n")}, geom), geom);
+  EXPECT_EQ(vxm_selection_ink_box(doc.root, {nid("h")}, svgscene::Rect()), (svgscene::Rect{-1, -1, 11, 11}));
   svgscene::Rect texts;
   vxm_add_text_world_boxes(doc.root, nid("g"), engine, texts);
   EXPECT_TRUE(texts.empty());

@@ -157,6 +157,89 @@ TEST_F(CanvasSelectionTest, ManyShapesOutlineAndCageFollowAnEditedGeometry) {
   EXPECT_TRUE(green(560, 260));
 }
 
+// A selection large enough to be outlined by boxes takes each element's world
+// matrix from the outline's walk and measures its shapes on several threads:
+// through groups, nested groups and the elements' own transforms, the cage
+// stays the ink box of the elements, for the whole selection and for each
+// element measured with it.
+TEST_F(CanvasSelectionTest, ALargeSelectionsCageIsTheInkBoxOfItsElementsThroughTheirTransforms) {
+  std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="900" height="700">)"
+                    R"x(<g id="layer1" transform="translate(5 -7)"><title>Layer 1</title>)x";
+  const char* groups[] = {"matrix(1.5 0.25 -0.5 1.25 20 10)", "rotate(30) scale(0.75 2)", "translate(400 300)"};
+  for (int g = 0; g < 3; ++g) {
+    doc += std::string("<g transform=\"") + groups[g] + "\">";
+    for (int i = 0; i < 180; ++i) {
+      if (i == 80) doc += R"x(<g transform="skewX(12) translate(-30 4)">)x";
+      const std::string pos = std::to_string(10 + (i % 16) * 15) + "\" y=\"" + std::to_string(10 + (i / 16) * 15);
+      doc += i % 3 == 0 ? "<rect x=\"" + pos + "\" width=\"9\" height=\"6\" transform=\"rotate(" + std::to_string(i) +
+                              ")\" stroke=\"#000\" stroke-width=\"" + std::to_string(1 + i % 5) + "\"/>"
+                        : "<rect x=\"" + pos + "\" width=\"7\" height=\"11\"/>";
+    }
+    doc += "</g></g>";
+  }
+  doc += "</g></svg>";
+  bindDrawing(doc, 900, 700);
+  install();
+  ASSERT_TRUE(view->menuSelectAll());  // gives the elements their ids
+  // Every rect, so that each has its own share of the cage.
+  std::vector<std::string> texts;
+  std::vector<const svgscene::Node*> stack{&view->scene()->root()};
+  while (!stack.empty()) {
+    const svgscene::Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element() && n->name == "rect" && n->has_attr("data-vxm-nid")) texts.push_back(n->attr("data-vxm-nid"));
+    for (const auto& c : n->children) stack.push_back(&c);
+  }
+  ASSERT_EQ(texts.size(), 540u);
+  view->applySelectionNids(texts);
+  const std::vector<uint64_t> all = view->selection();
+  ASSERT_EQ(all.size(), 540u);
+  EXPECT_EQ(view->selectionCageBoxWorld(), view->worldInkBBoxOf(all));
+  for (size_t i = 0; i < all.size(); i += 7) {
+    view->applySelectionNids({texts[i]});
+    EXPECT_EQ(view->selectionCageBoxWorld(), view->worldInkBBoxOf({all[i]})) << i;
+  }
+  view->applySelectionNids(texts);
+  EXPECT_EQ(view->selectionCageBoxWorld(), view->worldInkBBoxOf(all));
+}
+
+// Texts handed over select the first element carrying each, in the order
+// given, a text given twice twice; empty and unknown texts select nothing.
+TEST_F(CanvasSelectionTest, HandedTextsSelectTheFirstElementCarryingEach) {
+  bindDrawing(kLayer, 400, 200);
+  install();
+  svgscene::Scene& scene = *model->masterScene();
+  auto nidOf = [&](const char* id) { return svgscene::find_element_by_id(scene, id)->nid; };
+  const std::string a = nidText("a"), b = nidText("b"), c = nidText("c");
+  ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+  struct Case {
+    std::vector<std::string> texts;
+    std::vector<const char*> selected;
+  };
+  const std::vector<Case> cases = {
+      {{c, a, b}, {"c", "a", "b"}},
+      {{b, "", "no such text", b, a}, {"b", "b", "a"}},
+      {{"", "no such text"}, {}},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::vector<uint64_t> want;
+    for (const char* id : cases[k].selected) want.push_back(nidOf(id));
+    view->applySelectionNids(cases[k].texts);
+    EXPECT_EQ(view->selection(), want);
+    view->setSelectionByNids(cases[k].texts);
+    EXPECT_EQ(view->selection(), want);
+    view->applySelectionNids({});
+  }
+  // c given a's text too: a comes first in the document and keeps it.
+  svgscene::Transaction tx = scene.begin("Edit");
+  tx.set_attr(nidOf("c"), "data-vxm-nid", a);
+  scene.commit(tx);
+  vxmDrainMainQueue();
+  view->applySelectionNids({c, a});
+  EXPECT_EQ(view->selection(), (std::vector<uint64_t>{nidOf("a")}));
+}
+
 TEST_F(CanvasSelectionTest, SelectAllOfAnEmptyLayerKeepsTheSelection) {
   bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)"
               R"(<g id="l1"><title>One</title><rect x="10" y="10" width="20" height="20"/><rect x="40" y="10" width="20" height="20"/></g>)"
