@@ -190,18 +190,28 @@ void Picture::visitCalls(const Rect* area, size_t from, size_t to, const Picture
   }
 }
 
-// Which draws of a replay of an area later fills hide, in the order the
-// replay meets them.
+// The draws a walk over the calls of an area met, in its order, and which
+// of them later fills hide. A replay from a cut meets the draws from the
+// cut's call on as the walk did, in the same order: each is found by its
+// address from where the last one was.
 struct Picture::Hiding {
+  std::vector<const Op*> draws;
   std::vector<uint8_t> hidden;
-  bool hides(size_t draw) const { return draw < hidden.size() && hidden[draw]; }
+  size_t next = 0;
+  bool hides(const Op* op) {
+    for (size_t i = next; i < draws.size(); ++i)
+      if (draws[i] == op) {
+        next = i + 1;
+        return hidden[i];
+      }
+    return false;
+  }
 };
 
 void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
-                        const Picture* splicer, size_t cut, const Hiding* hiding) const {
-  size_t draws = 0;  // the draws met so far, in the order the hiding counts them
+                        const Picture* splicer, size_t cut, Hiding* hiding) const {
   auto play = [&](const Op& op, bool hidden) {
-    if (!pictureStateCall(op) && hiding && hiding->hides(draws++)) hidden = true;
+    if (!hidden && hiding && !pictureStateCall(op) && hiding->hides(&op)) hidden = true;
     std::visit(
         [&](const auto& o) {
           using T = std::decay_t<decltype(o)>;
@@ -394,14 +404,14 @@ bool pictureConvexPathEnds(const Path& path, std::vector<Point>* out) {
   return true;
 }
 
-// A matrix far from anything the raster canvas refuses to draw under.
+// A matrix far from anything the raster canvas refuses to draw under: its
+// determinant within 1e-30 and 1e30 and its entries below 1e30, so that
+// its inverse's lie below 1e90.
 bool pictureMatrixTame(const Matrix& m) {
   const double det = std::fabs(m.determinant());
-  Matrix inv;
-  if (!(det > 1e-30 && det < 1e30) || !m.invert(&inv)) return false;
-  for (const Matrix* x : {&m, static_cast<const Matrix*>(&inv)})
-    for (double v : {x->a, x->b, x->c, x->d, x->e, x->f})
-      if (!(std::fabs(v) < 1e30)) return false;
+  if (!(det > 1e-30 && det < 1e30)) return false;
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+    if (!(std::fabs(v) < 1e30)) return false;
   return true;
 }
 
@@ -621,18 +631,18 @@ constexpr int kHideBlocksMost = 64;
 
 void Picture::setHidingBlocks(bool on) { pictureHidesBlocks.store(on, std::memory_order_relaxed); }
 
-bool Picture::hidingIn(const Rect& area, const Matrix& initial, size_t cut, Hiding* out) const {
-  if (!pictureHidesBlocks.load(std::memory_order_relaxed)) return false;
+bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& initial, size_t* cut, Hiding* out) const {
+  *cut = 0;
   Matrix invInitial;
-  if (!initial.invert(&invInitial) || !area.isFinite() || area.isEmpty()) return false;
+  if (!initial.invert(&invInitial) || !area.isFinite() || area.isEmpty() || !covered.isFinite()) return false;
   const Rect dev = initial.mapRect(area);
   if (!dev.isFinite() || !(dev.width() < 1e6) || !(dev.height() < 1e6)) return false;
+  const Picture& rec = base_ ? *base_ : *this;
   // The area's device pixels in square blocks.
   const double gx0 = std::floor(dev.left), gy0 = std::floor(dev.top);
   const double gx1 = std::ceil(dev.right), gy1 = std::ceil(dev.bottom);
   const int S = std::max(kHideBlock, int(std::ceil(std::max(gx1 - gx0, gy1 - gy0) / kHideBlocksMost)));
-  const int nx = int(std::ceil((gx1 - gx0) / S)), ny = int(std::ceil((gy1 - gy0) / S));
-  if (nx < 1 || ny < 1) return false;
+  const int nx = std::max(1, int(std::ceil((gx1 - gx0) / S))), ny = std::max(1, int(std::ceil((gy1 - gy0) / S)));
   struct Range {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // blocks [x0, x1) x [y0, y1)
   };
@@ -652,15 +662,15 @@ bool Picture::hidingIn(const Rect& area, const Matrix& initial, size_t cut, Hidi
     g.y1 = int(std::clamp(std::ceil((r.bottom - gy0) / S), 0.0, double(ny)));
     return g;
   };
+  auto corners = [](const Rect& g, const Matrix& to, Point (&q)[4]) {
+    q[0] = to.mapPoint({g.left, g.top});
+    q[1] = to.mapPoint({g.right, g.top});
+    q[2] = to.mapPoint({g.right, g.bottom});
+    q[3] = to.mapPoint({g.left, g.bottom});
+  };
   // A fill must hold each pixel of a block it hides, grown by half a pixel
   // more than that pixel (rounding of the raster's own coordinates).
-  auto quadOf = [](const Rect& d, const Matrix& toShape, Point (&q)[4]) {
-    const Rect g = d.outset(1.5, 1.5);
-    q[0] = toShape.mapPoint({g.left, g.top});
-    q[1] = toShape.mapPoint({g.right, g.top});
-    q[2] = toShape.mapPoint({g.right, g.bottom});
-    q[3] = toShape.mapPoint({g.left, g.bottom});
-  };
+  auto quadOf = [&](const Rect& d, const Matrix& toShape, Point (&q)[4]) { corners(d.outset(1.5, 1.5), toShape, q); };
   // Per block, the last draw that paints all of it opaque (-1: none yet).
   std::vector<int64_t> last(size_t(nx) * size_t(ny), -1);
   auto mark = [&](const CoverShape& sh, const Matrix& toShape, int64_t draw, const Range& whole) {
@@ -685,35 +695,42 @@ bool Picture::hidingIn(const Rect& area, const Matrix& initial, size_t cut, Hidi
     };
     if (whole.x0 < whole.x1 && whole.y0 < whole.y1) inside(inside, whole.x0, whole.y0, whole.x1, whole.y1);
   };
-  Point gridQ[4];
+  // The blocks and the area a cover of it must hold (covered, a hair
+  // larger so that rounding in the caller's mapping cannot leave an edge
+  // pixel of area partly outside the fill), in picture space.
+  Point gridQ[4], areaQ[4];
   quadOf(blocksRect(0, 0, nx, ny), invInitial, gridQ);
+  const double eps = 1e-9 * std::max({1.0, std::fabs(covered.left), std::fabs(covered.right),
+                                      std::fabs(covered.top), std::fabs(covered.bottom)});
+  corners(covered.outset(eps, eps), Matrix(), areaQ);
+  // Clean: under no layer of the picture and no clip but one that holds
+  // what is tested (the blocks; the area).
   struct Level {
     Matrix m;
-    bool clean;
+    bool blocksClean, areaClean;
   };
   std::vector<Level> stack;
   std::vector<Range> ranges;
   Matrix m;
-  bool clean = true, usable = true, anyCover = false;
-  int64_t draws = 0;
-  auto measure = [&](const Op& op, bool beforeCut) {
-    if (!usable) return;
+  bool blocksClean = true, areaClean = true, usable = true, anyCover = false;
+  auto measure = [&](const Op& op, bool) {
     if (pictureStateCall(op)) {
       std::visit(
           [&](const auto& o) {
             using T = std::decay_t<decltype(o)>;
             if constexpr (std::is_same_v<T, OpSave>) {
-              stack.push_back({m, clean});
+              stack.push_back({m, blocksClean, areaClean});
             } else if constexpr (std::is_same_v<T, OpSaveLayer>) {
               // A backdrop reads the pixels below it, where a hidden draw
               // may have left others.
               if (o.backdrop) usable = false;
-              stack.push_back({m, clean});
-              clean = false;
+              stack.push_back({m, blocksClean, areaClean});
+              blocksClean = areaClean = false;
             } else if constexpr (std::is_same_v<T, OpRestore>) {
               if (!stack.empty()) {
                 m = stack.back().m;
-                clean = stack.back().clean;
+                blocksClean = stack.back().blocksClean;
+                areaClean = stack.back().areaClean;
                 stack.pop_back();
               }
             } else if constexpr (std::is_same_v<T, OpConcat>) {
@@ -721,26 +738,31 @@ bool Picture::hidingIn(const Rect& area, const Matrix& initial, size_t cut, Hidi
             } else if constexpr (std::is_same_v<T, OpSetMatrix>) {
               m = o.m;
             } else if constexpr (std::is_same_v<T, OpClipRect>) {
-              // A clip holding every block (a recording's cull) changes nothing there.
+              // A clip holding them (a recording's cull) changes nothing there.
               Matrix inv;
-              bool holds = o.op == ClipOp::Intersect && m.invert(&inv);
-              for (const Point& pt : gridQ) {
-                const Point p = holds ? inv.mapPoint(pt) : Point{};
-                holds = holds && p.x >= o.r.left && p.x <= o.r.right && p.y >= o.r.top && p.y <= o.r.bottom;
-              }
-              if (!holds) clean = false;
+              const bool ok = o.op == ClipOp::Intersect && m.invert(&inv);
+              auto holds = [&](const Point (&q)[4]) {
+                for (const Point& pt : q) {
+                  const Point p = inv.mapPoint(pt);
+                  if (!(p.x >= o.r.left && p.x <= o.r.right && p.y >= o.r.top && p.y <= o.r.bottom)) return false;
+                }
+                return true;
+              };
+              if (!ok || !holds(gridQ)) blocksClean = false;
+              if (!ok || !holds(areaQ)) areaClean = false;
             } else if constexpr (std::is_same_v<T, OpClipPath>) {
-              clean = false;
+              blocksClean = areaClean = false;
             }
           },
           op.v);
       return;
     }
-    const int64_t draw = draws++;
+    const int64_t draw = int64_t(out->draws.size());
+    out->draws.push_back(&op);
     // A nested picture may hold what reads other pixels: not looked into.
     if (std::holds_alternative<OpDrawPicture>(op.v)) usable = false;
     ranges.push_back(rangeOf(op.bounds));
-    if (beforeCut || !clean) return;
+    if (!blocksClean && !areaClean) return;
     std::visit(
         [&](const auto& o) {
           using T = std::decay_t<decltype(o)>;
@@ -748,8 +770,16 @@ bool Picture::hidingIn(const Rect& area, const Matrix& initial, size_t cut, Hidi
                         std::is_same_v<T, OpDrawRoundRect> || std::is_same_v<T, OpDrawPath>) {
             const Matrix device = initial * m;
             CoverShape sh;
-            Matrix toShape;
-            if (!pictureCoverShape(o, device, &sh) || !device.invert(&toShape)) return;
+            if (!pictureCoverShape(o, device, &sh)) return;
+            Matrix toShape, inv;
+            // The topmost cover of the whole area among the recording's
+            // own calls (a splice's are not known to the replay's cut).
+            if (areaClean && m.invert(&inv) && &op >= rec.ops_.data() && &op < rec.ops_.data() + rec.ops_.size()) {
+              Point q[4];
+              for (int k = 0; k < 4; ++k) q[k] = inv.mapPoint(areaQ[k]);
+              if (sh.holds(q)) *cut = size_t(&op - rec.ops_.data());
+            }
+            if (!blocksClean || !device.invert(&toShape)) return;
             mark(sh, toShape, draw, ranges.back());
             anyCover = true;
           }
@@ -757,12 +787,12 @@ bool Picture::hidingIn(const Rect& area, const Matrix& initial, size_t cut, Hidi
         op.v);
   };
   if (base_)
-    base_->visitCalls(&area, 0, base_->ops_.size(), this, cut, measure);
+    base_->visitCalls(&area, 0, base_->ops_.size(), this, 0, measure);
   else
-    visitCalls(&area, 0, ops_.size(), nullptr, cut, measure);
+    visitCalls(&area, 0, ops_.size(), nullptr, 0, measure);
   if (!usable || !anyCover) return false;
   // A draw is hidden when every block it may touch is painted over after it.
-  out->hidden.assign(size_t(draws), 0);
+  out->hidden.assign(out->draws.size(), 0);
   for (size_t d = 0; d < ranges.size(); ++d) {
     const Range& r = ranges[d];
     bool hidden = true;
@@ -783,14 +813,19 @@ void Picture::playbackCovered(Canvas* c, const Rect& area) const {
   // device pixel's extent in picture space.
   Matrix inv;
   size_t cut = 0;
-  if (c->getTotalMatrix().invert(&inv)) {
-    const double px = std::max(std::hypot(inv.a, inv.b), std::hypot(inv.c, inv.d)) * 1.5;
-    if (std::isfinite(px)) cut = coveringCall(area.outset(px, px), c->getTotalMatrix());
-  }
-  int base = c->save();
   const Matrix initial = c->getTotalMatrix();
   Hiding hiding;
-  const Hiding* hides = hidingIn(area, initial, cut, &hiding) ? &hiding : nullptr;
+  Hiding* hides = nullptr;
+  if (initial.invert(&inv)) {
+    const double px = std::max(std::hypot(inv.a, inv.b), std::hypot(inv.c, inv.d)) * 1.5;
+    if (!std::isfinite(px))
+      ;
+    else if (pictureHidesBlocks.load(std::memory_order_relaxed))
+      hides = hidingIn(area, area.outset(px, px), initial, &cut, &hiding) ? &hiding : nullptr;
+    else
+      cut = coveringCall(area.outset(px, px), initial);
+  }
+  int base = c->save();
   if (base_)
     base_->playCalls(c, &area, base, initial, 0, base_->ops_.size(), this, cut, hides);
   else

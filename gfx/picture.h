@@ -94,15 +94,16 @@ class Picture {
   void play(Canvas* canvas, const Rect* area) const;
   // The draws of a replay of an area that later fills hide (picture.cpp).
   struct Hiding;
-  // Which draws a playbackCovered of area under the matrix initial may pass
-  // over besides those before cut; false when none (or it cannot say).
-  bool hidingIn(const Rect& area, const Matrix& initial, size_t cut, Hiding* out) const;
+  // For a playbackCovered of area under the matrix initial: the cut (as
+  // coveringCall(covered, initial)) and, true unless none can be (or it
+  // cannot say), the draws after it that later fills hide block by block.
+  bool hidingIn(const Rect& area, const Rect& covered, const Matrix& initial, size_t* cut, Hiding* out) const;
   // Replays calls [from, to) of this recording; splicer, when set, is the
   // spliced picture whose splices and grown save pairs apply to them.
   // Calls before cut draw nothing (only the saves, matrices and clips in
   // force at cut are replayed), nor do the draws hiding passes over.
   void playCalls(Canvas* canvas, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
-                 const Picture* splicer, size_t cut = 0, const Hiding* hiding = nullptr) const;
+                 const Picture* splicer, size_t cut = 0, Hiding* hiding = nullptr) const;
   // The calls playCalls replays, in its order (those of splices in their
   // place), each with whether it lies before cut: f(op, beforeCut).
   template <class F>

@@ -230,6 +230,14 @@ TEST(PictureCover, SplicedEditsAreNeitherCoversNorDrawnBelowOne) {
   const PictureRef grown = splice(below, edited([&](Canvas* c) { c->drawRect(Rect::LTRB(0, 0, 200, 160), solid); }));
   ASSERT_TRUE(grown);
   EXPECT_EQ(vxmTestPixelsDiffering(pictureCoverPlay(grown, true), pictureCoverPlay(grown, false)), 0);
+  // Nor is a cover among an edit's many calls (their places are the edit
+  // recording's, not the document's).
+  const PictureRef many = splice(doc, edited([&](Canvas* c) {
+    for (int i = 0; i < 60; ++i) c->drawRect(Rect::LTRB(i, 0, i + 1, 1), pictureCoverAA(0xFF00FF00));
+    c->drawRect(Rect::LTRB(0, 0, 200, 160), solid);
+  }));
+  ASSERT_TRUE(many);
+  EXPECT_EQ(vxmTestPixelsDiffering(pictureCoverPlay(many, true), pictureCoverPlay(many, false)), 0);
 }
 
 // Large overlapping triangles, opaque (solid, focal and linear gradients)
