@@ -194,16 +194,26 @@ void Picture::visitCalls(const Rect* area, size_t from, size_t to, const Picture
 // of them later fills hide. A replay from a cut meets the draws from the
 // cut's call on as the walk did, in the same order: each is found by its
 // address from where the last one was.
+// A draw drawn may leave the pixels of its blocks that later fills paint
+// over as they were (Canvas::setLooseBlocks), unless what it draws may land
+// elsewhere (under a filtered layer, or with a filter of its own).
 struct Picture::Hiding {
   std::vector<const Op*> draws;
-  std::vector<uint8_t> hidden;
+  std::vector<uint8_t> hidden, loose;
+  std::vector<int64_t> last;  // per block, the last draw that paints it whole
+  Canvas::LooseBlocks blocks;
   size_t next = 0;
-  bool hides(const Op* op) {
+  // Whether the draw op is hidden; else the canvas is told its loose blocks.
+  bool hides(const Op* op, Canvas* c) {
     for (size_t i = next; i < draws.size(); ++i)
       if (draws[i] == op) {
         next = i + 1;
-        return hidden[i];
+        if (hidden[i]) return true;
+        blocks.after = int64_t(i);
+        c->setLooseBlocks(loose[i] ? &blocks : nullptr);
+        return false;
       }
+    c->setLooseBlocks(nullptr);
     return false;
   }
 };
@@ -211,7 +221,13 @@ struct Picture::Hiding {
 void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
                         const Picture* splicer, size_t cut, Hiding* hiding) const {
   auto play = [&](const Op& op, bool hidden) {
-    if (!hidden && hiding && !pictureStateCall(op) && hiding->hides(&op)) hidden = true;
+    if (hiding) {
+      // The loose blocks a draw is told of hold for that draw only.
+      if (pictureStateCall(op) || hidden)
+        c->setLooseBlocks(nullptr);
+      else if (hiding->hides(&op, c))
+        hidden = true;
+    }
     std::visit(
         [&](const auto& o) {
           using T = std::decay_t<decltype(o)>;
@@ -265,6 +281,7 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
         op.v);
   };
   visitCalls(area, from, to, splicer, cut, play);
+  if (hiding) c->setLooseBlocks(nullptr);
 }
 
 namespace {
@@ -672,7 +689,8 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
   // more than that pixel (rounding of the raster's own coordinates).
   auto quadOf = [&](const Rect& d, const Matrix& toShape, Point (&q)[4]) { corners(d.outset(1.5, 1.5), toShape, q); };
   // Per block, the last draw that paints all of it opaque (-1: none yet).
-  std::vector<int64_t> last(size_t(nx) * size_t(ny), -1);
+  std::vector<int64_t>& last = out->last;
+  last.assign(size_t(nx) * size_t(ny), -1);
   auto mark = [&](const CoverShape& sh, const Matrix& toShape, int64_t draw, const Range& whole) {
     auto inside = [&](auto& self, int x0, int y0, int x1, int y1) -> void {
       Point q[4];
@@ -708,29 +726,33 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
   struct Level {
     Matrix m;
     bool blocksClean, areaClean;
+    int filtered;
   };
   std::vector<Level> stack;
   std::vector<Range> ranges;
   Matrix m;
   bool blocksClean = true, areaClean = true, usable = true, anyCover = false;
+  int filtered = 0;  // open layers whose filter moves pixels
   auto measure = [&](const Op& op, bool) {
     if (pictureStateCall(op)) {
       std::visit(
           [&](const auto& o) {
             using T = std::decay_t<decltype(o)>;
             if constexpr (std::is_same_v<T, OpSave>) {
-              stack.push_back({m, blocksClean, areaClean});
+              stack.push_back({m, blocksClean, areaClean, filtered});
             } else if constexpr (std::is_same_v<T, OpSaveLayer>) {
               // A backdrop reads the pixels below it, where a hidden draw
               // may have left others.
               if (o.backdrop) usable = false;
-              stack.push_back({m, blocksClean, areaClean});
+              stack.push_back({m, blocksClean, areaClean, filtered});
               blocksClean = areaClean = false;
+              if (o.hasPaint && o.paint.imageFilter()) ++filtered;
             } else if constexpr (std::is_same_v<T, OpRestore>) {
               if (!stack.empty()) {
                 m = stack.back().m;
                 blocksClean = stack.back().blocksClean;
                 areaClean = stack.back().areaClean;
+                filtered = stack.back().filtered;
                 stack.pop_back();
               }
             } else if constexpr (std::is_same_v<T, OpConcat>) {
@@ -759,6 +781,13 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
     }
     const int64_t draw = int64_t(out->draws.size());
     out->draws.push_back(&op);
+    bool ownFilter = false;
+    std::visit(
+        [&](const auto& o) {
+          if constexpr (requires { o.paint; }) ownFilter = o.paint.imageFilter() != nullptr;
+        },
+        op.v);
+    out->loose.push_back(filtered == 0 && !ownFilter);
     // A nested picture may hold what reads other pixels: not looked into.
     if (std::holds_alternative<OpDrawPicture>(op.v)) usable = false;
     ranges.push_back(rangeOf(op.bounds));
@@ -804,6 +833,9 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
         }
     out->hidden[d] = hidden;
   }
+  out->blocks.last = last.data();
+  out->blocks.x0 = gx0, out->blocks.y0 = gy0;
+  out->blocks.size = S, out->blocks.nx = nx, out->blocks.ny = ny;
   return true;
 }
 

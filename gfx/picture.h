@@ -35,7 +35,9 @@ class Picture {
   // covers all of area, and the draws whose every block of 16 device
   // pixels of area (coarser for a large area) they may touch some such fill
   // drawn later paints whole (no backdrop, nor a nested picture, in the
-  // replay). Every pixel the canvas draws in area is then what the full
+  // replay); a draw made is told of its blocks such fills paint over
+  // (Canvas::setLooseBlocks) unless what it leaves there could spread (a
+  // filter). Every pixel the canvas draws in area is then what the full
   // replay leaves there, so where the canvas's clip keeps to area the
   // pixels are those of playback(canvas, area).
   void playbackCovered(Canvas* canvas, const Rect& area) const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx/canvas.h"
+#include "gfx/image_filter.h"
 #include "gfx/picture.h"
 #include "gfx/shader.h"
 #include "gfx/surface.h"
@@ -241,7 +242,7 @@ TEST(PictureCover, SplicedEditsAreNeitherCoversNorDrawnBelowOne) {
 }
 
 // Large overlapping triangles, opaque (solid, focal and linear gradients)
-// and translucent, some in faded layers and clipped groups, over small
+// and translucent, some in faded, blurred and clipped groups, over small
 // shapes: no fill covers a whole tile, but each block of one is painted over
 // many times. Element 7 is one of the opaque triangles.
 PictureRef pictureHidingDrawing() {
@@ -257,6 +258,10 @@ PictureRef pictureHidingDrawing() {
   const std::vector<Color4f> stops = {Color4f{1, 0.8f, 0, 1}, Color4f{0.1f, 0.2f, 0.7f, 1}};
   for (int i = 0; i < 300; ++i) {
     if (i % 10 == 3) c->saveLayerAlphaf(nullptr, 0.8);
+    // Blurred: what a draw leaves in the layer spreads around it.
+    Paint blur;
+    blur.setImageFilter(ImageFilter::MakeBlur(3, 3, TileMode::Decal, nullptr));
+    if (i % 50 == 21) c->saveLayer(nullptr, &blur);
     if (i % 10 == 6) {
       c->save();
       Path clip;
@@ -283,7 +288,7 @@ PictureRef pictureHidingDrawing() {
     if (i == 120) c->markElement(7, true);
     c->drawPath(t, p);
     if (i == 120) c->markElement(7, false);
-    if (i % 10 == 5 || i % 10 == 8) c->restore();
+    if (i % 10 == 5 || i % 10 == 8 || i % 50 == 22) c->restore();
   }
   return rec.finishRecordingAsPicture();
 }
