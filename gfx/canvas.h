@@ -87,6 +87,20 @@ class Canvas {
   // pixels inside the clip stay those of the earlier drawing. Off by default.
   void setStrokeBridging(bool on) { strokeBridging_ = on; }
   bool strokeBridging() const { return strokeBridging_; }
+  // Device pixels whose values after the next draw do not matter (draws
+  // after it paint over them whole): blocks of `size` pixels a side from
+  // (x0, y0), nx by ny, row by row, loose where last[block] > after. A draw
+  // may leave such pixels as they were instead of drawing them. Null (the
+  // default) when every pixel matters; the caller keeps it alive while set.
+  struct LooseBlocks {
+    const int64_t* last = nullptr;
+    int64_t after = 0;
+    double x0 = 0, y0 = 0;
+    int size = 0, nx = 0, ny = 0;
+    bool loose(int bx, int by) const { return last[size_t(by) * size_t(nx) + size_t(bx)] > after; }
+  };
+  void setLooseBlocks(const LooseBlocks* blocks) { loose_ = blocks; }
+  const LooseBlocks* looseBlocks() const { return loose_; }
 
   // Drawing.
   void drawPaint(const Paint& paint);  // fills the whole clip
@@ -163,6 +177,7 @@ class Canvas {
   bool hasStrokeCullArea_ = false;
   Rect strokeCullArea_;
   bool strokeBridging_ = false;
+  const LooseBlocks* loose_ = nullptr;
 };
 
 // Raster canvases hold drawing under a clip path of many verbs in a group and

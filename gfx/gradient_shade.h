@@ -41,8 +41,10 @@ bool isShadedGradient(const Shader& s);
 // for a matrix without a finite inverse. Pixels where the gradient has no value (outside a decal gradient,
 // outside both circles' cone, a parameter that is not a number) are
 // transparent. With a coverage mask (8-bit rows, coverageStride bytes apart,
-// for the same area) only covered pixels are shaded and the others are made
-// transparent. Returns false, writing nothing, for shaders it does not draw.
+// for the same area) each row is shaded from its first to its last covered
+// pixel, but for runs of 16 or more pixels without coverage, and the pixels
+// not shaded are made transparent. Returns false, writing nothing, for
+// shaders it does not draw.
 bool shadeGradient(const Shader& s, float alpha, const Matrix& toDevice, int x0, int y0, int w, int h,
                    uint32_t* pixels, size_t stride, const uint8_t* coverage = nullptr, size_t coverageStride = 0);
 

@@ -216,12 +216,33 @@ void shadeArea(const Ramp& ramp, TileMode mode, int x0, int y0, int w, int h, ui
       std::fill(row + xb, row + w, 0u);
     }
     const double py = y0 + y + 0.5;
-    for (int x = xa; x < xb; x += kRun) {
-      const int n = std::min(kRun, xb - x);
+    for (int x = xa; x < xb;) {
+      int n = std::min(kRun, xb - x);
+      if (cov) {
+        // Sixteen pixels without coverage are made transparent, not shaded;
+        // a run ends before them.
+        auto clear16 = [&](int at) {
+          uint64_t a, b;
+          if (at + 16 > xb) return false;
+          std::memcpy(&a, cov + at, 8);
+          std::memcpy(&b, cov + at + 8, 8);
+          return (a | b) == 0;
+        };
+        if (clear16(x)) {
+          std::fill(row + x, row + x + 16, 0u);
+          x += 16;
+          continue;
+        }
+        for (int k = 16; k < n; k += 16)
+          if (clear16(x + k)) {
+            n = k;
+            break;
+          }
+      }
       param(x0 + x + 0.5, py, n, t);
       tileParams(t, n, mode);
-      // Pixels of the run without coverage (holes) are shaded too: the
-      // composite leaves them out.
+      // Shorter holes in the coverage are shaded too: the composite leaves
+      // them out.
       if (const Segment* one = ramp.onlySegment()) {
         // One segment from 0 to 1 (two stops, the usual case): the exact
         // colour, in a loop the vectoriser takes four pixels at a time.
@@ -239,10 +260,12 @@ void shadeArea(const Ramp& ramp, TileMode mode, int x0, int y0, int w, int h, ui
                               static_cast<uint32_t>(g8) << 8 | static_cast<uint32_t>(b8);
           row[x + i] = ok ? px : 0u;
         }
+        x += n;
         continue;
       }
       for (int i = 0; i < n; ++i) u[i] = static_cast<int32_t>(t[i] == t[i] ? t[i] * 65536.0 + 0.5 : -1.0);
       for (int i = 0; i < n; ++i) row[x + i] = u[i] >= 0 ? ramp.at(u[i], t[i]) : 0;
+      x += n;
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "gfx/picture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <variant>
@@ -145,8 +146,20 @@ bool touches(const Rect& b, const Rect& area) {
 
 }  // namespace
 
-void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
-                        const Picture* splicer, size_t cut) const {
+namespace {
+
+// Calls that set state rather than draw.
+bool pictureStateCall(const Picture::Op& op) {
+  return std::holds_alternative<OpSave>(op.v) || std::holds_alternative<OpSaveLayer>(op.v) ||
+         std::holds_alternative<OpRestore>(op.v) || std::holds_alternative<OpConcat>(op.v) ||
+         std::holds_alternative<OpSetMatrix>(op.v) || std::holds_alternative<OpClipRect>(op.v) ||
+         std::holds_alternative<OpClipPath>(op.v);
+}
+
+}  // namespace
+
+template <class F>
+void Picture::visitCalls(const Rect* area, size_t from, size_t to, const Picture* splicer, size_t cut, F& f) const {
   size_t si = 0, gi = 0;
   for (size_t i = from; i < to || (splicer && si < splicer->splices_.size() && splicer->splices_[si].at.begin == i);) {
     if (splicer && si < splicer->splices_.size()) {
@@ -155,7 +168,7 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
       if (si < splicer->splices_.size() && splicer->splices_[si].at.begin == i) {
         const Splice& s = splicer->splices_[si++];
         if ((!area || touches(s.reach, *area)) && i >= cut)
-          s.source->playCalls(c, area, base, initial, s.from.begin, s.from.end, nullptr);
+          s.source->visitCalls(area, s.from.begin, s.from.end, nullptr, 0, f);
         i = s.at.end;
         continue;
       }
@@ -173,6 +186,48 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
     }
     const bool hidden = i < cut;
     ++i;
+    f(op, hidden);
+  }
+}
+
+// The draws a walk over the calls of an area met, in its order, and which
+// of them later fills hide. A replay from a cut meets the draws from the
+// cut's call on as the walk did, in the same order: each is found by its
+// address from where the last one was.
+// A draw drawn may leave the pixels of its blocks that later fills paint
+// over as they were (Canvas::setLooseBlocks), unless what it draws may land
+// elsewhere (under a filtered layer, or with a filter of its own).
+struct Picture::Hiding {
+  std::vector<const Op*> draws;
+  std::vector<uint8_t> hidden, loose;
+  std::vector<int64_t> last;  // per block, the last draw that paints it whole
+  Canvas::LooseBlocks blocks;
+  size_t next = 0;
+  // Whether the draw op is hidden; else the canvas is told its loose blocks.
+  bool hides(const Op* op, Canvas* c) {
+    for (size_t i = next; i < draws.size(); ++i)
+      if (draws[i] == op) {
+        next = i + 1;
+        if (hidden[i]) return true;
+        blocks.after = int64_t(i);
+        c->setLooseBlocks(loose[i] ? &blocks : nullptr);
+        return false;
+      }
+    c->setLooseBlocks(nullptr);
+    return false;
+  }
+};
+
+void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
+                        const Picture* splicer, size_t cut, Hiding* hiding) const {
+  auto play = [&](const Op& op, bool hidden) {
+    if (hiding) {
+      // The loose blocks a draw is told of hold for that draw only.
+      if (pictureStateCall(op) || hidden)
+        c->setLooseBlocks(nullptr);
+      else if (hiding->hides(&op, c))
+        hidden = true;
+    }
     std::visit(
         [&](const auto& o) {
           using T = std::decay_t<decltype(o)>;
@@ -224,13 +279,16 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
           }
         },
         op.v);
-  }
+  };
+  visitCalls(area, from, to, splicer, cut, play);
+  if (hiding) c->setLooseBlocks(nullptr);
 }
 
 namespace {
 
-// Whether the four points lie in the convex polygon poly (either turn).
-bool pictureInConvex(const std::vector<Point>& poly, const Point (&q)[4]) {
+// The turn of a convex polygon: the sign of its first turn that is not
+// straight, 0 when it has none.
+double pictureConvexTurn(const std::vector<Point>& poly) {
   const size_t n = poly.size();
   double turn = 0;
   for (size_t i = 0; i < n && turn == 0; ++i) {
@@ -239,7 +297,13 @@ bool pictureInConvex(const std::vector<Point>& poly, const Point (&q)[4]) {
     const Point& d = poly[(i + 2) % n];
     turn = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
   }
+  return turn;
+}
+
+// Whether the four points lie in the convex polygon poly of that turn.
+bool pictureInConvex(const std::vector<Point>& poly, double turn, const Point (&q)[4]) {
   if (turn == 0) return false;
+  const size_t n = poly.size();
   for (size_t i = 0; i < n; ++i) {
     const Point& a = poly[i];
     const Point& b = poly[(i + 1) % n];
@@ -247,6 +311,25 @@ bool pictureInConvex(const std::vector<Point>& poly, const Point (&q)[4]) {
       if (((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) * turn < 0) return false;
   }
   return true;
+}
+
+// Whether the four points lie wholly outside the convex polygon poly of that
+// turn: beyond one of its edges.
+bool pictureOutsideConvex(const std::vector<Point>& poly, double turn, const Point (&q)[4]) {
+  if (turn == 0) return false;
+  const size_t n = poly.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Point& a = poly[i];
+    const Point& b = poly[(i + 1) % n];
+    bool beyond = true;
+    for (const Point& p : q)
+      if (!(((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) * turn < 0)) {
+        beyond = false;
+        break;
+      }
+    if (beyond) return true;
+  }
+  return false;
 }
 
 // Whether the points, in order and closed, make a convex polygon turning
@@ -284,11 +367,11 @@ bool pictureConvexPolygon(const std::vector<Point>& pts) {
   return sign != 0 && xFlips <= 2 && yFlips <= 2;
 }
 
-// Whether the fill of path holds the four points: one closed or open
-// contour whose points, control points included, make a convex polygon, so
-// that every curve bulges out of the chord between its ends and the polygon
-// of the ends lies inside the fill.
-bool pictureConvexPathHolds(const Path& path, const Point (&q)[4]) {
+// The ends of the fill of path when it holds the convex polygon of them: one
+// closed or open contour whose points, control points included, make a
+// convex polygon, so that every curve bulges out of the chord between its
+// ends and the polygon of the ends lies inside the fill.
+bool pictureConvexPathEnds(const Path& path, std::vector<Point>* out) {
   if (path.isInverseFillType()) return false;
   Path::Iter it(path);
   Verb verb;
@@ -333,51 +416,147 @@ bool pictureConvexPathHolds(const Path& path, const Point (&q)[4]) {
   };
   dropRepeat(all);
   dropRepeat(ends);
-  return ends.size() >= 3 && pictureConvexPolygon(all) && pictureInConvex(ends, q);
+  if (ends.size() < 3 || !pictureConvexPolygon(all)) return false;
+  *out = std::move(ends);
+  return true;
 }
 
-// Whether a draw paints every point of the quad q (in its own space) with
-// one opaque colour that hides what lies below.
-template <typename T>
-bool pictureDrawCovers(const T& o, const Point (&q)[4]) {
-  const Paint& p = o.paint;
-  if (p.style() != PaintStyle::Fill || p.shader() || p.colorFilter() || p.imageFilter() || !(p.alphaf() >= 1) ||
-      (p.blendMode() != BlendMode::SrcOver && p.blendMode() != BlendMode::Src))
+// A matrix far from anything the raster canvas refuses to draw under: its
+// determinant within 1e-30 and 1e30 and its entries below 1e30, so that
+// its inverse's lie below 1e90.
+bool pictureMatrixTame(const Matrix& m) {
+  const double det = std::fabs(m.determinant());
+  if (!(det > 1e-30 && det < 1e30)) return false;
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+    if (!(std::fabs(v) < 1e30)) return false;
+  return true;
+}
+
+// Whether a shader gives every point an opaque colour: a solid colour, or a
+// linear, radial or focal gradient (its start circle a point inside its end
+// circle) whose stops are all opaque and that is not a decal, under a
+// matrix (device) the canvas shades it under.
+bool pictureShaderOpaque(const Shader& s, const Matrix& device) {
+  if (s.kind() == Shader::Kind::Color) return !s.colors().empty() && s.colors()[0].a >= 1;
+  if (s.colors().empty() || s.tileX() == TileMode::Decal) return false;
+  for (const Color4f& c : s.colors())
+    if (!(c.a >= 1)) return false;
+  if (!pictureMatrixTame(s.localMatrix()) || !pictureMatrixTame(device) ||
+      !pictureMatrixTame(device * s.localMatrix()))
     return false;
-  auto inRect = [&](const Rect& r) {
-    for (const Point& pt : q)
-      if (!(pt.x >= r.left && pt.x <= r.right && pt.y >= r.top && pt.y <= r.bottom)) return false;
-    return true;
-  };
+  const Point p0 = s.p0(), p1 = s.p1();
+  if (!std::isfinite(p0.x) || !std::isfinite(p0.y)) return false;
+  switch (s.kind()) {
+    case Shader::Kind::Linear: {
+      const double dx = p1.x - p0.x, dy = p1.y - p0.y, len2 = dx * dx + dy * dy;
+      return std::isfinite(len2) && len2 > 1e-12;
+    }
+    case Shader::Kind::Radial:
+      return s.r0() > 1e-9 && std::isfinite(s.r0());
+    case Shader::Kind::TwoPointConical: {
+      // From a point: every point of the plane lies on exactly one circle
+      // of the cone when the point is inside the end circle, with a margin
+      // that keeps the equation quadratic.
+      const double dx = p1.x - p0.x, dy = p1.y - p0.y, dr = s.r1() - s.r0();
+      const double d2 = dx * dx + dy * dy;
+      return s.r0() == 0 && std::isfinite(s.r1()) && std::isfinite(d2) && dr > 0 && d2 < 0.81 * dr * dr;
+    }
+    default:
+      return false;
+  }
+}
+
+// The shape of a draw that paints every point it holds with one opaque
+// colour that hides what lies below, in the draw's own space.
+struct CoverShape {
+  enum Kind { Box, Ellipse, Convex } kind = Box;
+  Rect r;                    // Box
+  double cx = 0, cy = 0, rx = 0, ry = 0;  // Ellipse
+  std::vector<Point> poly;   // Convex: the ends
+  double turn = 0;           // and their turn
+  // Whether the shape holds every point of the quad q.
+  bool holds(const Point (&q)[4]) const {
+    switch (kind) {
+      case Box:
+        for (const Point& pt : q)
+          if (!(pt.x >= r.left && pt.x <= r.right && pt.y >= r.top && pt.y <= r.bottom)) return false;
+        return true;
+      case Ellipse:
+        for (const Point& pt : q) {
+          const double u = (pt.x - cx) / rx, v = (pt.y - cy) / ry;
+          if (!(u * u + v * v <= 1)) return false;
+        }
+        return true;
+      case Convex:
+        return pictureInConvex(poly, turn, q);
+    }
+    return false;
+  }
+  // Whether the quad q lies wholly outside the shape (false when it cannot say).
+  bool misses(const Point (&q)[4]) const {
+    Rect box = kind == Box ? r : Rect::LTRB(cx - rx, cy - ry, cx + rx, cy + ry);
+    if (kind == Convex) return pictureOutsideConvex(poly, turn, q);
+    bool left = true, right = true, above = true, below = true;
+    for (const Point& pt : q) {
+      left = left && pt.x < box.left;
+      right = right && pt.x > box.right;
+      above = above && pt.y < box.top;
+      below = below && pt.y > box.bottom;
+    }
+    return left || right || above || below;
+  }
+};
+
+// The cover shape of a draw under the matrix device (the canvas's), when it
+// is one: filled, at full alpha, with an opaque colour or shader, normal
+// blend and no filter.
+template <typename T>
+bool pictureCoverShape(const T& o, const Matrix& device, CoverShape* out) {
+  const Paint& p = o.paint;
+  if (p.style() != PaintStyle::Fill || p.colorFilter() || p.imageFilter() || !(p.alphaf() >= 1) ||
+      (p.blendMode() != BlendMode::SrcOver && p.blendMode() != BlendMode::Src) ||
+      (p.shader() && !pictureShaderOpaque(*p.shader(), device)))
+    return false;
   if constexpr (std::is_same_v<T, OpDrawRect>) {
-    return inRect(o.r);
+    out->kind = CoverShape::Box;
+    out->r = o.r;
+    return true;
   } else if constexpr (std::is_same_v<T, OpDrawRoundRect>) {
     // The rectangle between the corners' arcs.
     const double rx = std::max(0.0, o.rx), ry = std::max(0.0, o.ry);
-    return inRect(Rect::LTRB(o.r.left + rx, o.r.top + ry, o.r.right - rx, o.r.bottom - ry));
-  } else if constexpr (std::is_same_v<T, OpDrawOval>) {
-    const double cx = (o.r.left + o.r.right) / 2, cy = (o.r.top + o.r.bottom) / 2;
-    const double rx = (o.r.right - o.r.left) / 2, ry = (o.r.bottom - o.r.top) / 2;
-    if (!(rx > 0) || !(ry > 0)) return false;
-    for (const Point& pt : q) {
-      const double u = (pt.x - cx) / rx, v = (pt.y - cy) / ry;
-      if (!(u * u + v * v <= 1)) return false;
-    }
+    out->kind = CoverShape::Box;
+    out->r = Rect::LTRB(o.r.left + rx, o.r.top + ry, o.r.right - rx, o.r.bottom - ry);
     return true;
+  } else if constexpr (std::is_same_v<T, OpDrawOval>) {
+    out->kind = CoverShape::Ellipse;
+    out->cx = (o.r.left + o.r.right) / 2, out->cy = (o.r.top + o.r.bottom) / 2;
+    out->rx = (o.r.right - o.r.left) / 2, out->ry = (o.r.bottom - o.r.top) / 2;
+    return out->rx > 0 && out->ry > 0;
   } else if constexpr (std::is_same_v<T, OpDrawPath>) {
-    return pictureConvexPathHolds(o.p, q);
+    out->kind = CoverShape::Convex;
+    if (!pictureConvexPathEnds(o.p, &out->poly)) return false;
+    out->turn = pictureConvexTurn(out->poly);
+    return out->turn != 0;
   } else {
     return false;
   }
 }
 
-}  // namespace
-
-size_t Picture::coveringCall(const Rect& area) const {
-  return base_ ? base_->coverIn(area, this) : coverIn(area, nullptr);
+// Whether a draw paints every point of the quad q (in its own space) with
+// one opaque colour that hides what lies below.
+template <typename T>
+bool pictureDrawCovers(const T& o, const Matrix& device, const Point (&q)[4]) {
+  CoverShape shape;
+  return pictureCoverShape(o, device, &shape) && shape.holds(q);
 }
 
-size_t Picture::coverIn(const Rect& area, const Picture* splicer) const {
+}  // namespace
+
+size_t Picture::coveringCall(const Rect& area, const Matrix& device) const {
+  return base_ ? base_->coverIn(area, this, device) : coverIn(area, nullptr, device);
+}
+
+size_t Picture::coverIn(const Rect& area, const Picture* splicer, const Matrix& device) const {
   if (area.isEmpty() || !area.isFinite()) return 0;
   // A hair larger, so that rounding in the caller's mapping cannot leave an
   // edge pixel of area partly outside the fill.
@@ -448,7 +627,7 @@ size_t Picture::coverIn(const Rect& area, const Picture* splicer) const {
             if (!clean || !m.invert(&inv)) return;
             const Point q[4] = {inv.mapPoint({a.left, a.top}), inv.mapPoint({a.right, a.top}),
                                 inv.mapPoint({a.right, a.bottom}), inv.mapPoint({a.left, a.bottom})};
-            if (pictureDrawCovers(o, q)) best = i;
+            if (pictureDrawCovers(o, device * m, q)) best = i;
           }
         },
         op.v);
@@ -457,22 +636,232 @@ size_t Picture::coverIn(const Rect& area, const Picture* splicer) const {
   return best;
 }
 
+namespace {
+
+std::atomic<bool> pictureHidesBlocks{true};
+
+// Blocks of at least this many device pixels a side, at most this many a side of the area.
+constexpr int kHideBlock = 16;
+constexpr int kHideBlocksMost = 64;
+
+}  // namespace
+
+void Picture::setHidingBlocks(bool on) { pictureHidesBlocks.store(on, std::memory_order_relaxed); }
+
+bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& initial, size_t* cut, Hiding* out) const {
+  *cut = 0;
+  Matrix invInitial;
+  if (!initial.invert(&invInitial) || !area.isFinite() || area.isEmpty() || !covered.isFinite()) return false;
+  const Rect dev = initial.mapRect(area);
+  if (!dev.isFinite() || !(dev.width() < 1e6) || !(dev.height() < 1e6)) return false;
+  const Picture& rec = base_ ? *base_ : *this;
+  // The area's device pixels in square blocks.
+  const double gx0 = std::floor(dev.left), gy0 = std::floor(dev.top);
+  const double gx1 = std::ceil(dev.right), gy1 = std::ceil(dev.bottom);
+  const int S = std::max(kHideBlock, int(std::ceil(std::max(gx1 - gx0, gy1 - gy0) / kHideBlocksMost)));
+  const int nx = std::max(1, int(std::ceil((gx1 - gx0) / S))), ny = std::max(1, int(std::ceil((gy1 - gy0) / S)));
+  struct Range {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // blocks [x0, x1) x [y0, y1)
+  };
+  auto blocksRect = [&](int x0, int y0, int x1, int y1) {
+    return Rect::LTRB(gx0 + double(x0) * S, gy0 + double(y0) * S, std::min(gx0 + double(x1) * S, gx1),
+                      std::min(gy0 + double(y1) * S, gy1));
+  };
+  // The blocks a draw of these (picture-space) bounds may touch.
+  auto rangeOf = [&](const Rect& b) -> Range {
+    if (!(b.left <= b.right) || !(b.top <= b.bottom)) return {};  // draws nowhere
+    const Rect r = initial.mapRect(b).outset(2, 2);
+    if (!r.isFinite()) return {0, 0, nx, ny};
+    Range g;
+    g.x0 = int(std::clamp(std::floor((r.left - gx0) / S), 0.0, double(nx)));
+    g.y0 = int(std::clamp(std::floor((r.top - gy0) / S), 0.0, double(ny)));
+    g.x1 = int(std::clamp(std::ceil((r.right - gx0) / S), 0.0, double(nx)));
+    g.y1 = int(std::clamp(std::ceil((r.bottom - gy0) / S), 0.0, double(ny)));
+    return g;
+  };
+  auto corners = [](const Rect& g, const Matrix& to, Point (&q)[4]) {
+    q[0] = to.mapPoint({g.left, g.top});
+    q[1] = to.mapPoint({g.right, g.top});
+    q[2] = to.mapPoint({g.right, g.bottom});
+    q[3] = to.mapPoint({g.left, g.bottom});
+  };
+  // A fill must hold each pixel of a block it hides, grown by half a pixel
+  // more than that pixel (rounding of the raster's own coordinates).
+  auto quadOf = [&](const Rect& d, const Matrix& toShape, Point (&q)[4]) { corners(d.outset(1.5, 1.5), toShape, q); };
+  // Per block, the last draw that paints all of it opaque (-1: none yet).
+  std::vector<int64_t>& last = out->last;
+  last.assign(size_t(nx) * size_t(ny), -1);
+  auto mark = [&](const CoverShape& sh, const Matrix& toShape, int64_t draw, const Range& whole) {
+    auto inside = [&](auto& self, int x0, int y0, int x1, int y1) -> void {
+      Point q[4];
+      quadOf(blocksRect(x0, y0, x1, y1), toShape, q);
+      if (sh.holds(q)) {
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x) last[size_t(y) * nx + x] = draw;
+        return;
+      }
+      if ((x1 - x0 <= 1 && y1 - y0 <= 1) || sh.misses(q)) return;
+      if (x1 - x0 >= y1 - y0) {
+        const int mid = (x0 + x1) / 2;
+        self(self, x0, y0, mid, y1);
+        self(self, mid, y0, x1, y1);
+      } else {
+        const int mid = (y0 + y1) / 2;
+        self(self, x0, y0, x1, mid);
+        self(self, x0, mid, x1, y1);
+      }
+    };
+    if (whole.x0 < whole.x1 && whole.y0 < whole.y1) inside(inside, whole.x0, whole.y0, whole.x1, whole.y1);
+  };
+  // The blocks and the area a cover of it must hold (covered, a hair
+  // larger so that rounding in the caller's mapping cannot leave an edge
+  // pixel of area partly outside the fill), in picture space.
+  Point gridQ[4], areaQ[4];
+  quadOf(blocksRect(0, 0, nx, ny), invInitial, gridQ);
+  const double eps = 1e-9 * std::max({1.0, std::fabs(covered.left), std::fabs(covered.right),
+                                      std::fabs(covered.top), std::fabs(covered.bottom)});
+  corners(covered.outset(eps, eps), Matrix(), areaQ);
+  // Clean: under no layer of the picture and no clip but one that holds
+  // what is tested (the blocks; the area).
+  struct Level {
+    Matrix m;
+    bool blocksClean, areaClean;
+    int filtered;
+  };
+  std::vector<Level> stack;
+  std::vector<Range> ranges;
+  Matrix m;
+  bool blocksClean = true, areaClean = true, usable = true, anyCover = false;
+  int filtered = 0;  // open layers whose filter moves pixels
+  auto measure = [&](const Op& op, bool) {
+    if (pictureStateCall(op)) {
+      std::visit(
+          [&](const auto& o) {
+            using T = std::decay_t<decltype(o)>;
+            if constexpr (std::is_same_v<T, OpSave>) {
+              stack.push_back({m, blocksClean, areaClean, filtered});
+            } else if constexpr (std::is_same_v<T, OpSaveLayer>) {
+              // A backdrop reads the pixels below it, where a hidden draw
+              // may have left others.
+              if (o.backdrop) usable = false;
+              stack.push_back({m, blocksClean, areaClean, filtered});
+              blocksClean = areaClean = false;
+              if (o.hasPaint && o.paint.imageFilter()) ++filtered;
+            } else if constexpr (std::is_same_v<T, OpRestore>) {
+              if (!stack.empty()) {
+                m = stack.back().m;
+                blocksClean = stack.back().blocksClean;
+                areaClean = stack.back().areaClean;
+                filtered = stack.back().filtered;
+                stack.pop_back();
+              }
+            } else if constexpr (std::is_same_v<T, OpConcat>) {
+              m = m * o.m;
+            } else if constexpr (std::is_same_v<T, OpSetMatrix>) {
+              m = o.m;
+            } else if constexpr (std::is_same_v<T, OpClipRect>) {
+              // A clip holding them (a recording's cull) changes nothing there.
+              Matrix inv;
+              const bool ok = o.op == ClipOp::Intersect && m.invert(&inv);
+              auto holds = [&](const Point (&q)[4]) {
+                for (const Point& pt : q) {
+                  const Point p = inv.mapPoint(pt);
+                  if (!(p.x >= o.r.left && p.x <= o.r.right && p.y >= o.r.top && p.y <= o.r.bottom)) return false;
+                }
+                return true;
+              };
+              if (!ok || !holds(gridQ)) blocksClean = false;
+              if (!ok || !holds(areaQ)) areaClean = false;
+            } else if constexpr (std::is_same_v<T, OpClipPath>) {
+              blocksClean = areaClean = false;
+            }
+          },
+          op.v);
+      return;
+    }
+    const int64_t draw = int64_t(out->draws.size());
+    out->draws.push_back(&op);
+    bool ownFilter = false;
+    std::visit(
+        [&](const auto& o) {
+          if constexpr (requires { o.paint; }) ownFilter = o.paint.imageFilter() != nullptr;
+        },
+        op.v);
+    out->loose.push_back(filtered == 0 && !ownFilter);
+    // A nested picture may hold what reads other pixels: not looked into.
+    if (std::holds_alternative<OpDrawPicture>(op.v)) usable = false;
+    ranges.push_back(rangeOf(op.bounds));
+    if (!blocksClean && !areaClean) return;
+    std::visit(
+        [&](const auto& o) {
+          using T = std::decay_t<decltype(o)>;
+          if constexpr (std::is_same_v<T, OpDrawRect> || std::is_same_v<T, OpDrawOval> ||
+                        std::is_same_v<T, OpDrawRoundRect> || std::is_same_v<T, OpDrawPath>) {
+            const Matrix device = initial * m;
+            CoverShape sh;
+            if (!pictureCoverShape(o, device, &sh)) return;
+            Matrix toShape, inv;
+            // The topmost cover of the whole area among the recording's
+            // own calls (a splice's are not known to the replay's cut).
+            if (areaClean && m.invert(&inv) && &op >= rec.ops_.data() && &op < rec.ops_.data() + rec.ops_.size()) {
+              Point q[4];
+              for (int k = 0; k < 4; ++k) q[k] = inv.mapPoint(areaQ[k]);
+              if (sh.holds(q)) *cut = size_t(&op - rec.ops_.data());
+            }
+            if (!blocksClean || !device.invert(&toShape)) return;
+            mark(sh, toShape, draw, ranges.back());
+            anyCover = true;
+          }
+        },
+        op.v);
+  };
+  if (base_)
+    base_->visitCalls(&area, 0, base_->ops_.size(), this, 0, measure);
+  else
+    visitCalls(&area, 0, ops_.size(), nullptr, 0, measure);
+  if (!usable || !anyCover) return false;
+  // A draw is hidden when every block it may touch is painted over after it.
+  out->hidden.assign(out->draws.size(), 0);
+  for (size_t d = 0; d < ranges.size(); ++d) {
+    const Range& r = ranges[d];
+    bool hidden = true;
+    for (int y = r.y0; hidden && y < r.y1; ++y)
+      for (int x = r.x0; x < r.x1; ++x)
+        if (last[size_t(y) * nx + x] <= int64_t(d)) {
+          hidden = false;
+          break;
+        }
+    out->hidden[d] = hidden;
+  }
+  out->blocks.last = last.data();
+  out->blocks.x0 = gx0, out->blocks.y0 = gy0;
+  out->blocks.size = S, out->blocks.nx = nx, out->blocks.ny = ny;
+  return true;
+}
+
 void Picture::playbackCovered(Canvas* c, const Rect& area) const {
   if (!c) return;
   // The fill must hold every pixel area reaches into: area grown by a
   // device pixel's extent in picture space.
   Matrix inv;
   size_t cut = 0;
-  if (c->getTotalMatrix().invert(&inv)) {
+  const Matrix initial = c->getTotalMatrix();
+  Hiding hiding;
+  Hiding* hides = nullptr;
+  if (initial.invert(&inv)) {
     const double px = std::max(std::hypot(inv.a, inv.b), std::hypot(inv.c, inv.d)) * 1.5;
-    if (std::isfinite(px)) cut = coveringCall(area.outset(px, px));
+    if (!std::isfinite(px))
+      ;
+    else if (pictureHidesBlocks.load(std::memory_order_relaxed))
+      hides = hidingIn(area, area.outset(px, px), initial, &cut, &hiding) ? &hiding : nullptr;
+    else
+      cut = coveringCall(area.outset(px, px), initial);
   }
   int base = c->save();
-  const Matrix initial = c->getTotalMatrix();
   if (base_)
-    base_->playCalls(c, &area, base, initial, 0, base_->ops_.size(), this, cut);
+    base_->playCalls(c, &area, base, initial, 0, base_->ops_.size(), this, cut, hides);
   else
-    playCalls(c, &area, base, initial, 0, ops_.size(), nullptr, cut);
+    playCalls(c, &area, base, initial, 0, ops_.size(), nullptr, cut, hides);
   c->restoreToCount(base);
 }
 

@@ -24,18 +24,30 @@ class Picture {
   // every save, matrix and clip call: what lands inside area is the same as a
   // full playback, what lands outside may be missing.
   void playback(Canvas* canvas, const Rect& area) const;
-  // As playback(canvas, area), without the draws that the topmost opaque
-  // fill covering all of area hides: a solid colour at full alpha, normal
-  // blend, no shader or filter, under no layer of the picture nor a clip
-  // that does not hold area (a recording's cull does), whose
-  // shape (a rectangle, an oval, a rounded rectangle or one convex contour)
-  // holds area grown by a device pixel. Every pixel the canvas draws in
-  // area is that colour once it is drawn, so where the canvas's clip keeps
-  // to area the pixels are those of playback(canvas, area).
+  // As playback(canvas, area), without the draws that opaque fills drawn
+  // after them hide. A fill hides what lies below it where it paints with
+  // an opaque colour at full alpha (a solid colour, or a linear, radial or
+  // focal gradient of opaque stops that is no decal), normal blend, no
+  // filter, under no layer of the picture nor a clip that does not hold
+  // area (a recording's cull does), and its shape (a rectangle, an oval, a
+  // rounded rectangle or one convex contour) holds the pixels grown by a
+  // device pixel. Passed over are the draws below the topmost fill that
+  // covers all of area, and the draws whose every block of 16 device
+  // pixels of area (coarser for a large area) they may touch some such fill
+  // drawn later paints whole (no backdrop, nor a nested picture, in the
+  // replay); a draw made is told of its blocks such fills paint over
+  // (Canvas::setLooseBlocks) unless what it leaves there could spread (a
+  // filter). Every pixel the canvas draws in area is then what the full
+  // replay leaves there, so where the canvas's clip keeps to area the
+  // pixels are those of playback(canvas, area).
   void playbackCovered(Canvas* canvas, const Rect& area) const;
-  // The index of that fill's call (in the recording a spliced picture
-  // splices into), 0 when none covers area.
-  size_t coveringCall(const Rect& area) const;
+  // The index of the topmost fill's call that covers all of area (in the
+  // recording a spliced picture splices into), 0 when none does; device is
+  // the canvas's matrix the picture would be replayed under.
+  size_t coveringCall(const Rect& area, const Matrix& device = Matrix()) const;
+  // Whether playbackCovered passes over the draws that later fills hide
+  // block by block (on by default); tests and benchmarks switch it off.
+  static void setHidingBlocks(bool on);
   int approximateOpCount() const;
   size_t approximateBytesUsed() const;
 
@@ -82,14 +94,24 @@ class Picture {
   Picture(Rect cull, std::vector<Op> ops);
   Picture(const Picture&) = delete;
   void play(Canvas* canvas, const Rect* area) const;
+  // The draws of a replay of an area that later fills hide (picture.cpp).
+  struct Hiding;
+  // For a playbackCovered of area under the matrix initial: the cut (as
+  // coveringCall(covered, initial)) and, true unless none can be (or it
+  // cannot say), the draws after it that later fills hide block by block.
+  bool hidingIn(const Rect& area, const Rect& covered, const Matrix& initial, size_t* cut, Hiding* out) const;
   // Replays calls [from, to) of this recording; splicer, when set, is the
   // spliced picture whose splices and grown save pairs apply to them.
-  // Calls before cut draw nothing: only the saves, matrices and clips in
-  // force at cut are replayed.
+  // Calls before cut draw nothing (only the saves, matrices and clips in
+  // force at cut are replayed), nor do the draws hiding passes over.
   void playCalls(Canvas* canvas, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
-                 const Picture* splicer, size_t cut = 0) const;
+                 const Picture* splicer, size_t cut = 0, Hiding* hiding = nullptr) const;
+  // The calls playCalls replays, in its order (those of splices in their
+  // place), each with whether it lies before cut: f(op, beforeCut).
+  template <class F>
+  void visitCalls(const Rect* area, size_t from, size_t to, const Picture* splicer, size_t cut, F& f) const;
   // coveringCall of this recording, with splicer's splices.
-  size_t coverIn(const Rect& area, const Picture* splicer) const;
+  size_t coverIn(const Rect& area, const Picture* splicer, const Matrix& device) const;
   // The save pairs of rec that hold one of splices (in call order), each with
   // what it encloses draws grown by their reach, in call order.
   static std::vector<std::pair<uint32_t, Rect>> grownPairs(const Picture& rec, const std::vector<Splice>& splices);

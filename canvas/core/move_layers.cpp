@@ -106,8 +106,8 @@ void VXMMoveLayers::drawJob(Work* W, std::size_t j) {
   if (i == 0) {
     W->under(c, area);
   } else {
-    // What an opaque fill over the whole tile hides is passed over: the
-    // same pixels (the tile is the clip).
+    // What opaque fills drawn later hide (over the whole tile, or block by
+    // block) is passed over: the same pixels (the tile is the clip).
     W->layers[i].pic->playbackCovered(c, area);
     if (moveLayerTileClear(*surface)) return;
     if (W->kept.fetch_add(T * T) + T * T > int64_t(W->options.budgetPixels)) {

@@ -674,7 +674,7 @@ void VXMSkiaView::drawBase(gfx::Canvas* c, const gfx::Rect& area, bool scenePres
       drawPixelPreviewBase(c, a);
     } else if (pic) {
       VXMPerfScope scope("replay doc picture");
-      // What an opaque fill over the whole area hides is passed over.
+      // What opaque fills drawn later hide (over the area, or block by block) is passed over.
       if (wireframe_)
         pic->playback(c, a);
       else

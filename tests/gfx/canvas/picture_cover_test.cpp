@@ -1,7 +1,9 @@
 // Replaying an area from the topmost opaque fill that covers it: what lies
 // below is passed over and the pixels stay those of a full replay; fills that
-// do not hide what is below (translucent, shaded, in a layer, clipped,
-// stroked, concave, too small, replaced by a splice) are no cover.
+// do not hide what is below (translucent, shaded with a translucent or
+// undefined colour somewhere, in a layer, clipped, stroked, concave, too
+// small, replaced by a splice) are no cover. The same fills hide, block by
+// block of the area, the draws below them that they paint over whole.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "gfx/canvas.h"
+#include "gfx/image_filter.h"
 #include "gfx/picture.h"
 #include "gfx/shader.h"
 #include "gfx/surface.h"
@@ -92,6 +95,14 @@ TEST(PictureCover, AnAreaIsReplayedFromTheTopmostOpaqueFillThatCoversIt) {
     std::function<void(Canvas*)> draw;
   };
   const Paint solid = pictureCoverAA(0xFF4060A0);
+  const std::vector<Color4f> opaque = {Color4f{1, 0, 0, 1}, Color4f{0, 0, 1, 1}};
+  auto shaded = [&](ShaderRef sh) {
+    return [&solid, sh](Canvas* c) {
+      Paint p = solid;
+      p.setShader(sh);
+      c->drawRect(Rect::LTRB(55, 35, 145, 115), p);
+    };
+  };
   const std::vector<Case> cases = {
       {"a rectangle", true, [&](Canvas* c) { c->drawRect(Rect::LTRB(55, 35, 145, 115), solid); }},
       {"an oval", true, [&](Canvas* c) { c->drawOval(Rect::LTRB(35, 15, 165, 135), solid); }},
@@ -119,13 +130,19 @@ TEST(PictureCover, AnAreaIsReplayedFromTheTopmostOpaqueFillThatCoversIt) {
          c->restore();
        }},
       {"translucent", false, [&](Canvas* c) { c->drawRect(Rect::LTRB(55, 35, 145, 115), pictureCoverAA(0xF04060A0)); }},
-      {"a gradient", false,
-       [&](Canvas* c) {
-         Paint p = solid;
-         p.setShader(Shader::MakeLinearGradient({60, 0}, {140, 0}, {Color4f{1, 0, 0, 1}, Color4f{0, 0, 1, 1}}, {},
-                                                TileMode::Clamp));
-         c->drawRect(Rect::LTRB(55, 35, 145, 115), p);
-       }},
+      {"an opaque linear gradient", true, shaded(Shader::MakeLinearGradient({60, 0}, {140, 0}, opaque, {}, TileMode::Clamp))},
+      {"an opaque radial gradient", true, shaded(Shader::MakeRadialGradient({100, 75}, 30, opaque, {}, TileMode::Repeat))},
+      {"an opaque focal gradient", true,
+       shaded(Shader::MakeTwoPointConical({90, 70}, 0, {100, 75}, 40, opaque, {}, TileMode::Clamp))},
+      {"a gradient with a translucent stop", false,
+       shaded(Shader::MakeLinearGradient({60, 0}, {140, 0}, {Color4f{1, 0, 0, 1}, Color4f{0, 0, 1, 0.9f}}, {},
+                                         TileMode::Clamp))},
+      {"a decal gradient", false, shaded(Shader::MakeLinearGradient({80, 0}, {120, 0}, opaque, {}, TileMode::Decal))},
+      // Outside the cone of two circles apart there is no colour.
+      {"a focal gradient from outside its circle", false,
+       shaded(Shader::MakeTwoPointConical({20, 75}, 0, {100, 75}, 30, opaque, {}, TileMode::Clamp))},
+      {"two circles, neither in the other", false,
+       shaded(Shader::MakeTwoPointConical({80, 75}, 20, {120, 75}, 20, opaque, {}, TileMode::Clamp))},
       {"too small", false, [&](Canvas* c) { c->drawRect(Rect::LTRB(62, 35, 145, 115), solid); }},
       {"a circle of curves too small", false, [&](Canvas* c) { c->drawPath(pictureCoverCircle(52), solid); }},
       {"in a layer", false,
@@ -214,6 +231,136 @@ TEST(PictureCover, SplicedEditsAreNeitherCoversNorDrawnBelowOne) {
   const PictureRef grown = splice(below, edited([&](Canvas* c) { c->drawRect(Rect::LTRB(0, 0, 200, 160), solid); }));
   ASSERT_TRUE(grown);
   EXPECT_EQ(vxmTestPixelsDiffering(pictureCoverPlay(grown, true), pictureCoverPlay(grown, false)), 0);
+  // Nor is a cover among an edit's many calls (their places are the edit
+  // recording's, not the document's).
+  const PictureRef many = splice(doc, edited([&](Canvas* c) {
+    for (int i = 0; i < 60; ++i) c->drawRect(Rect::LTRB(i, 0, i + 1, 1), pictureCoverAA(0xFF00FF00));
+    c->drawRect(Rect::LTRB(0, 0, 200, 160), solid);
+  }));
+  ASSERT_TRUE(many);
+  EXPECT_EQ(vxmTestPixelsDiffering(pictureCoverPlay(many, true), pictureCoverPlay(many, false)), 0);
+}
+
+// Large overlapping triangles, opaque (solid, focal and linear gradients)
+// and translucent, some in faded, blurred and clipped groups, over small
+// shapes: no fill covers a whole tile, but each block of one is painted over
+// many times. Element 7 is one of the opaque triangles.
+PictureRef pictureHidingDrawing() {
+  PictureRecorder rec;
+  Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  uint32_t seed = 7;
+  auto rnd = [&](double lo, double hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (seed >> 8) / double(1 << 24) * (hi - lo);
+  };
+  for (int i = 0; i < 40; ++i)
+    c->drawRect(Rect::LTRB(i * 5, (i * 37) % 150, i * 5 + 12, (i * 37) % 150 + 9), pictureCoverAA(0xFF000000 | (i * 0x050911)));
+  const std::vector<Color4f> stops = {Color4f{1, 0.8f, 0, 1}, Color4f{0.1f, 0.2f, 0.7f, 1}};
+  for (int i = 0; i < 300; ++i) {
+    if (i % 10 == 3) c->saveLayerAlphaf(nullptr, 0.8);
+    // Blurred: what a draw leaves in the layer spreads around it.
+    Paint blur;
+    blur.setImageFilter(ImageFilter::MakeBlur(3, 3, TileMode::Decal, nullptr));
+    if (i % 50 == 21) c->saveLayer(nullptr, &blur);
+    if (i % 10 == 6) {
+      c->save();
+      Path clip;
+      clip.addOval(Rect::LTRB(rnd(-20, 100), rnd(-20, 80), rnd(120, 220), rnd(90, 180)));
+      c->clipPath(clip, true);
+    }
+    Path t;
+    t.setFillType(i % 2 ? FillType::EvenOdd : FillType::Winding);
+    t.moveTo(rnd(-60, 260), rnd(-60, 220)).lineTo(rnd(-60, 260), rnd(-60, 220)).lineTo(rnd(-60, 260), rnd(-60, 220)).close();
+    Paint p = pictureCoverAA(0xFF000000 | uint32_t(rnd(0, 0xFFFFFF)));
+    const Rect box = t.bounds();
+    switch (i % 4) {
+      case 1:
+        p.setShader(Shader::MakeTwoPointConical({box.left + box.width() * 0.3, box.top + box.height() / 2}, 0,
+                                                {box.left + box.width() / 2, box.top + box.height() / 2},
+                                                box.width() / 2, stops, {}, TileMode::Clamp));
+        break;
+      case 2:
+        p.setShader(Shader::MakeLinearGradient({box.left, box.top}, {box.right, box.bottom}, stops, {}, TileMode::Clamp));
+        break;
+      case 3: p.setAlphaf(0.6); break;
+      default: break;
+    }
+    if (i == 120) c->markElement(7, true);
+    c->drawPath(t, p);
+    if (i == 120) c->markElement(7, false);
+    if (i % 10 == 5 || i % 10 == 8 || i % 50 == 22) c->restore();
+  }
+  return rec.finishRecordingAsPicture();
+}
+
+// The draws a replay of area under matrix m makes (recorded).
+int pictureHidingDraws(const PictureRef& pic, const Matrix& m, const Rect& area) {
+  PictureRecorder rec;
+  Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  c->concat(m);
+  pic->playbackCovered(c, area);
+  return rec.finishRecordingAsPicture()->approximateOpCount();
+}
+
+std::unique_ptr<Surface> pictureHidingPlay(const PictureRef& pic, const Matrix& m, const Rect& area, bool covered) {
+  auto s = Surface::MakeRaster(200, 160);
+  Canvas* c = s->getCanvas();
+  c->clear(0xFFFFFFFF);
+  c->concat(m);
+  c->clipRect(area);
+  if (covered)
+    pic->playbackCovered(c, area);
+  else
+    pic->playback(c, area);
+  return s;
+}
+
+TEST(PictureCover, DrawsThatLaterFillsPaintOverBlockByBlockAreLeftOut) {
+  const PictureRef pic = pictureHidingDrawing();
+  // The edited triangle moved and made a gradient: spliced in.
+  PictureRecorder editRec;
+  Canvas* e = editRec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  e->markElement(7, true);
+  Path moved;
+  moved.moveTo(-30, -20).lineTo(230, 40).lineTo(60, 190).close();
+  Paint mp = pictureCoverAA(0xFF208040);
+  mp.setShader(Shader::MakeRadialGradient({100, 80}, 60, {Color4f{0, 1, 0, 1}, Color4f{1, 0, 1, 1}}, {}, TileMode::Mirror));
+  e->drawPath(moved, mp);
+  e->markElement(7, false);
+  const PictureRef edit = editRec.finishRecordingAsPicture();
+  Picture::Splice sp;
+  ASSERT_TRUE(pic->markedRange(7, &sp.at));
+  ASSERT_TRUE(edit->markedRange(7, &sp.from));
+  sp.source = edit;
+  const PictureRef spliced = Picture::spliced(pic, {sp});
+  ASSERT_TRUE(spliced);
+  struct Case {
+    const char* name;
+    Matrix m;
+    Rect area;
+  };
+  const std::vector<Case> cases = {
+      {"the whole view", Matrix(), Rect::LTRB(0, 0, 200, 160)},
+      {"a tile at a sub-pixel offset", Matrix::Translate(0.25, 0.5), Rect::LTRB(37.75, 20.5, 165.75, 148.5)},
+      {"zoomed in", Matrix::Scale(2.5, 2.5) * Matrix::Translate(-20.3, -10.1), Rect::LTRB(20.3, 10.1, 100.3, 74.1)},
+      {"zoomed out", Matrix::Translate(3, 7) * Matrix::Scale(0.6, 0.6), Rect::LTRB(-5, -11.6, 300, 230)},
+      {"turned", Matrix::RotateDeg(12, {100, 80}), Rect::LTRB(10, 10, 190, 150)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (const PictureRef& p : {pic, spliced}) {
+      EXPECT_EQ(vxmTestPixelsDiffering(pictureHidingPlay(p, k.m, k.area, true), pictureHidingPlay(p, k.m, k.area, false)),
+                0);
+      // No fill covers the whole area: the draws left out (a tenth or
+      // more) are those the blocks hide.
+      EXPECT_EQ(p->coveringCall(k.area.outset(2, 2), k.m), 0u);
+      Picture::setHidingBlocks(false);
+      const int all = pictureHidingDraws(p, k.m, k.area);
+      Picture::setHidingBlocks(true);
+      const int kept = pictureHidingDraws(p, k.m, k.area);
+      EXPECT_LT(kept * 10, all * 9) << kept << " of " << all;
+    }
+  }
 }
 
 }  // namespace
