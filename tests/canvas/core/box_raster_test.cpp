@@ -8,6 +8,8 @@
 #include "canvas/core/box_raster.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -549,4 +551,26 @@ TEST(BoxRaster, FillsSetTheCoveredPixelsInsideTheirClipAndNoOthers) {
         ASSERT_EQ(px[size_t(y) * stride + x], inside ? kBoxRasterColour : kUnder) << x << "," << y;
       }
   }
+}
+
+// The fill's last row may end where the pixels' memory does: nothing past a
+// row's last pixel is read or written, whatever the width (a page the
+// process may not touch lies right after the pixels).
+TEST(BoxRaster, FillsReachNoFurtherThanTheRowsLastPixel) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  void* mem = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(mem) + page, page, PROT_NONE), 0);
+  for (const int w : {1, 5, 30, 33, 63, 66}) {
+    SCOPED_TRACE(w);
+    const int h = 3;
+    uint32_t* px = reinterpret_cast<uint32_t*>(static_cast<char*>(mem) + page) - size_t(w) * h;
+    std::fill(px, px + size_t(w) * h, 0u);
+    VXMBoxCounts counts;
+    ASSERT_TRUE(counts.reset(w, h));
+    ASSERT_TRUE(counts.add({{0, 0, w, h}}));
+    counts.fill(px, size_t(w), kBoxRasterColour, {0, 0, w, h});
+    EXPECT_EQ(std::count(px, px + size_t(w) * h, kBoxRasterColour), w * h);
+  }
+  munmap(mem, 2 * page);
 }
