@@ -95,8 +95,6 @@ bool VXMBoxCounts::reset(int w, int h) {
     stale_ = false;
   }
   masks_.assign(size_t((w + kStrip - 1) / kStrip) * size_t(h), 0);
-  runs_.assign(size_t(h), {});
-  dirty_.assign(size_t(h), 0);
   clear_ = true;
   return true;
 }
@@ -152,7 +150,6 @@ bool VXMBoxCounts::step(const VXMPixelRect& r, uint16_t step) {
     }
 #endif
   }
-  std::fill(dirty_.begin() + r.top, dirty_.begin() + r.bottom, char(1));
   return wrapped != 0;
 }
 
@@ -285,10 +282,7 @@ bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
     any = true;
   }
   stale_ = false;
-  if (any) {
-    clear_ = false;
-    std::fill(dirty_.begin(), dirty_.end(), char(1));
-  }
+  if (any) clear_ = false;
   return true;
 }
 
@@ -307,53 +301,59 @@ void VXMBoxCounts::remove(const std::vector<VXMPixelRect>& rects) {
   }
 }
 
-void VXMBoxCounts::refreshRuns() {
-  // In bands of rows, strip by strip from the left: each strip's part of a
-  // band lies in one piece, and a row's runs come in order of x, a run
-  // reaching a strip's left edge going on from the one before.
-  constexpr int kBand = 64;
-  static_assert(kStrip == 32);
-  for (int y0 = 0; y0 < h_; y0 += kBand) {
-    const int y1 = std::min(y0 + kBand, h_);
-    bool any = false;
-    for (int y = y0; y < y1; ++y)
-      if (dirty_[size_t(y)]) runs_[size_t(y)].clear(), any = true;
-    if (!any) continue;
-    for (int s = 0; s < w_; s += kStrip) {
-      const uint32_t* mask = masks_.data() + size_t(s / kStrip) * size_t(h_);
-      for (int y = y0; y < y1; ++y) {
-        if (!dirty_[size_t(y)]) continue;
-        // The columns past the view's width are clear.
-        uint64_t bits = mask[y];
-        if (!bits) continue;
-        std::vector<std::pair<int, int>>& runs = runs_[size_t(y)];
-        while (bits) {
-          const int start = __builtin_ctzll(bits);
-          const uint64_t after = ~bits & ~((uint64_t(1) << start) - 1);
-          const int end = __builtin_ctzll(after);  // bit 32 at most: the bits are those of 32 counts
-          bits &= ~((uint64_t(1) << end) - 1);
-          if (!runs.empty() && runs.back().second == s + start)
-            runs.back().second = s + end;
-          else
-            runs.push_back({s + start, s + end});
-        }
-      }
+std::vector<std::pair<int, int>> VXMBoxCounts::runs(int y) const {
+  std::vector<std::pair<int, int>> out;
+  if (y < 0 || y >= h_) return out;
+  for (int s = 0; s < w_; s += kStrip) {
+    // The columns past the view's width are clear; a run reaching a strip's
+    // left edge goes on from the one before.
+    uint64_t bits = masks_[size_t(s / kStrip) * size_t(h_) + size_t(y)];
+    while (bits) {
+      const int start = __builtin_ctzll(bits);
+      const int end = start + __builtin_ctzll(~(bits >> start));  // bit 32 at most: the bits are those of 32 counts
+      bits &= ~((uint64_t(1) << end) - 1);
+      if (!out.empty() && out.back().second == s + start)
+        out.back().second = s + end;
+      else
+        out.push_back({s + start, s + end});
     }
-    std::fill(dirty_.begin() + y0, dirty_.begin() + y1, char(0));
   }
+  return out;
 }
 
 void VXMBoxCounts::fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip) const {
   const int left = std::max(clip.left, 0), right = std::min(clip.right, w_);
   const int top = std::max(clip.top, 0), bottom = std::min(clip.bottom, h_);
-  // Runs copied from a row of the colour: the library's copy is several
-  // times quicker than a loop storing the colour pixel by pixel.
-  const std::vector<uint32_t> colourRow(size_t(std::max(w_, 1)), colour);
-  for (int y = top; y < bottom; ++y) {
-    uint32_t* row = pixels + size_t(y) * stride;
-    for (const auto& [a, b] : runs_[size_t(y)]) {
-      const int x0 = std::max(a, left), x1 = std::min(b, right);
-      if (x0 < x1) std::memcpy(row + x0, colourRow.data(), size_t(x1 - x0) * sizeof(uint32_t));
+  if (left >= right || top >= bottom) return;
+  static_assert(kStrip == 32);
+  // Bands of rows whose masks of a strip share a cache line, and whose
+  // pixels stay in the cache while the band's strips are filled.
+  constexpr int kBand = 16;
+  const int s0 = left / kStrip, s1 = (right + kStrip - 1) / kStrip;
+  for (int y0 = top; y0 < bottom; y0 += kBand) {
+    const int y1 = std::min(y0 + kBand, bottom);
+    for (int s = s0; s < s1; ++s) {
+      const int x = s * kStrip;
+      // The strip's columns inside the clip (those past the view's width are clear).
+      uint32_t inside = ~0u;
+      if (x < left) inside &= ~0u << (left - x);
+      if (right - x < kStrip) inside &= (1u << (right - x)) - 1;
+      const uint32_t* mask = masks_.data() + size_t(s) * size_t(h_);
+      for (int y = y0; y < y1; ++y) {
+        const uint32_t set = mask[y] & inside;
+        if (!set) continue;
+        uint32_t* row = pixels + size_t(y) * stride + size_t(x);
+        if (set == ~0u) {
+          for (int i = 0; i < kStrip; ++i) row[i] = colour;
+          continue;
+        }
+        for (uint64_t bits = set; bits;) {
+          const int start = __builtin_ctzll(bits);
+          const int end = start + __builtin_ctzll(~(bits >> start));
+          for (int i = start; i < end; ++i) row[i] = colour;
+          bits &= ~((uint64_t(1) << end) - 1);
+        }
+      }
     }
   }
 }

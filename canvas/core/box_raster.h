@@ -14,8 +14,8 @@
 //
 // `VXMBoxCounts` keeps, per pixel of a view, how many rectangles of the
 // boxes it holds cover it, so a box that leaves is taken out by counting its
-// rectangles down (the other boxes' pixels stay as they are), and the runs
-// of covered pixels of each row, read again only in the rows that changed.
+// rectangles down (the other boxes' pixels stay as they are), and with them
+// a mask of the covered pixels, which is what a fill reads.
 //
 // Two small helpers of the view's kept pixel layers sit here too: the runs
 // of set pixels of a surface, and laying premultiplied pixels over a frame.
@@ -125,13 +125,14 @@ class VXMBoxCounts {
   // taking away a rectangle that was not added is the caller's fault.
   bool add(const std::vector<VXMPixelRect>& rects);
   void remove(const std::vector<VXMPixelRect>& rects);
-  // Reads the runs again in the rows changed since the last call.
-  void refreshRuns();
-  // The runs [from, to) of covered pixels of row y (as of the last refresh).
-  const std::vector<std::pair<int, int>>& runs(int y) const { return runs_[size_t(y)]; }
+  // The runs [from, to) of covered pixels of row y, in order.
+  std::vector<std::pair<int, int>> runs(int y) const;
   uint16_t count(int x, int y) const { return stale_ ? 0 : *at(x, y); }
   // Sets the covered pixels inside clip (cut to the view) to colour, in
   // pixels of the view's size (stride: pixels from one row to the next).
+  // Read from the masks, a few rows at a time strip by strip: a row's runs
+  // are mostly a pixel or two (the tall sides of boxes), and so are stored
+  // pixel by pixel rather than copied.
   void fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip) const;
 
  private:
@@ -175,11 +176,9 @@ class VXMBoxCounts {
   };
   std::unique_ptr<uint16_t[], FreeCounts> counts_;
   // Per strip's row (strip by strip, as the counts), bit i set when its
-  // count i is not 0: kept with the counts, so the runs are read from these
-  // (a sixteenth of the counts' bytes) rather than from the counts.
+  // count i is not 0: kept with the counts, so the covered pixels are read
+  // from these (a sixteenth of the counts' bytes) rather than from the counts.
   std::vector<uint32_t> masks_;
-  std::vector<std::vector<std::pair<int, int>>> runs_;
-  std::vector<char> dirty_;
 };
 
 // Polylines by their exact points (each once), holding copies of them: the

@@ -362,7 +362,6 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
     L.lines = std::move(now);
     L.gen = selEdgeGen_;
     L.image = nullptr;
-    L.counts.refreshRuns();
   }
   // Over the frame's own pixels, the covered runs are set to the colour,
   // which is what laying the layer over them gives; the clear pixels leave

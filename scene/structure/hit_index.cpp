@@ -103,6 +103,11 @@ void HitIndex::build() const {
     boxes_.push_back(entries_[i].box);
     probes_.push_back(probe_of(entries_[i]));
   }
+  // Collected in paint order, so an entry's index tells its place as its
+  // draw order does (checked: a rectangle query leans on it).
+  paint_ordered_ = std::is_sorted(entries_.begin(), entries_.end(), [](const HitEntry& a, const HitEntry& b) {
+    return a.draw_order < b.draw_order;
+  });
   order_.resize(entries_.size());
   std::iota(order_.begin(), order_.end(), 0u);
   leaf_of_.assign(entries_.size(), -1);
@@ -343,7 +348,7 @@ std::vector<HitResult> HitIndex::hit_test_all(Point p, const HitQuery& q) const 
 
 std::vector<uint64_t> HitIndex::hit_test_rect(const Rect& r, const HitQuery& q) const {
   refresh();
-  std::vector<const HitEntry*> found;
+  std::vector<uint32_t> found;
   if (root_ >= 0) {
     int32_t stack[2 * kMaxDepth + 8];
     size_t top = 0;
@@ -358,15 +363,30 @@ std::vector<uint64_t> HitIndex::hit_test_rect(const Rect& r, const HitQuery& q) 
       }
       for (uint32_t k = n.first; k < n.first + n.count; ++k) {
         const uint32_t e = order_[k];
-        if (!boxes_[e].empty() && touches(boxes_[e], r)) found.push_back(&entries_[e]);
+        if (!boxes_[e].empty() && touches(boxes_[e], r)) found.push_back(e);
       }
     }
   }
-  std::sort(found.begin(), found.end(), [](const HitEntry* a, const HitEntry* b) { return a->draw_order < b->draw_order; });
+  // In draw order. Each entry sits in one leaf, so none is found twice; a
+  // rectangle over much of the drawing (a marquee) finds thousands, which
+  // are marked and read back in order rather than sorted.
+  if (!paint_ordered_) {
+    std::sort(found.begin(), found.end(),
+              [&](uint32_t a, uint32_t b) { return entries_[a].draw_order < entries_[b].draw_order; });
+  } else if (found.size() * 8 >= entries_.size()) {
+    std::vector<char> marked(entries_.size(), 0);
+    for (uint32_t e : found) marked[e] = 1;
+    found.clear();
+    for (uint32_t e = 0; e < marked.size(); ++e)
+      if (marked[e]) found.push_back(e);
+  } else {
+    std::sort(found.begin(), found.end());
+  }
   std::vector<uint64_t> out;
   std::unordered_set<uint64_t> seen;
-  for (const HitEntry* e : found) {
-    const uint64_t key = q.use_target ? e->target : e->nid;
+  for (uint32_t i : found) {
+    const HitEntry& e = entries_[i];
+    const uint64_t key = q.use_target ? e.target : e.nid;
     if (seen.insert(key).second) out.push_back(key);
   }
   return out;

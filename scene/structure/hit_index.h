@@ -112,6 +112,7 @@ class HitIndex : public UndoObserver {
   mutable std::vector<uint32_t> scratch_;
   mutable std::vector<uint32_t> order_;
   mutable int32_t root_ = -1;
+  mutable bool paint_ordered_ = true;  // entries_ by rising draw order
   mutable bool built_ = false;
   mutable bool rebuild_ = true;
   mutable std::set<uint64_t> dirty_;

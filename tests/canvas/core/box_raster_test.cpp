@@ -8,6 +8,8 @@
 #include "canvas/core/box_raster.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +57,6 @@ std::vector<uint32_t> boxRasterOurs(const std::vector<BoxRasterLine>& lines, dou
     EXPECT_TRUE(vxm_upright_stroke_rects(line.data(), line.size(), width, w, h, &rects));
     EXPECT_TRUE(counts.add(rects));
   }
-  counts.refreshRuns();
   std::vector<uint32_t> px(size_t(w) * size_t(h), 0);
   counts.fill(px.data(), size_t(w), kBoxRasterColour, {0, 0, w, h});
   return px;
@@ -188,12 +189,10 @@ TEST(BoxRaster, CountsTakeABoxOutAndReadRunsOfChangedRows) {
   ASSERT_TRUE(counts.reset(w, h));
   ASSERT_TRUE(counts.add(rectsOf(a)));
   ASSERT_TRUE(counts.add(rectsOf(b)));
-  counts.refreshRuns();
   EXPECT_EQ(counts.runs(2), (std::vector<std::pair<int, int>>{{2, 31}}));
   EXPECT_EQ(counts.runs(15), (std::vector<std::pair<int, int>>{{2, 3}, {10, 11}, {30, 31}, {38, 39}}));
   EXPECT_EQ(counts.count(30, 10), 2);  // a's side crosses b's top
   counts.remove(rectsOf(a));
-  counts.refreshRuns();
   EXPECT_EQ(boxRasterDiffering(boxRasterStroked({b}, 1, w, h), [&] {
               std::vector<uint32_t> px(size_t(w) * h, 0);
               counts.fill(px.data(), size_t(w), kBoxRasterColour, {0, 0, w, h});
@@ -322,7 +321,6 @@ TEST(BoxRaster, CountsKeptAcrossChangesAreThoseOfCountingAfresh) {
     if (round % 5 == 0 && !added.empty()) added.push_back({added[0].left + 3, added[0].top, added[0].left + 4, added[0].bottom});
     counts.remove(removed);
     ASSERT_TRUE(counts.add(added));
-    counts.refreshRuns();
     for (const VXMPixelRect& r : added) count(r, 1), held.push_back(r);
     for (const VXMPixelRect& r : removed) count(r, -1);
     for (int y = 0; y < h; ++y) {
@@ -347,7 +345,6 @@ TEST(BoxRaster, CountsKeptAcrossChangesAreThoseOfCountingAfresh) {
   for (int i = 0; i < limit; ++i) ASSERT_TRUE(counts.add({{30, 40, 31, 41}}));
   EXPECT_FALSE(counts.add({{0, 0, w, h}}));
   for (int i = 0; i < limit; ++i) counts.remove({{30, 40, 31, 41}});
-  counts.refreshRuns();
   for (int y = 0; y < h; ++y) {
     EXPECT_EQ(counts.runs(y), runsBefore[size_t(y)]) << y;
     for (int x = 0; x < w; ++x) ASSERT_EQ(counts.count(x, y), before[size_t(y) * w + x]) << x << "," << y;
@@ -377,8 +374,6 @@ TEST(BoxRaster, ALargeBatchOnClearCountsIsCountedAsOneByOne) {
   for (const VXMPixelRect& r : batch) ASSERT_TRUE(one.add({r}));
   ASSERT_TRUE(all.add(batch));
   auto same = [&](const char* when) {
-    one.refreshRuns();
-    all.refreshRuns();
     for (int y = 0; y < h; ++y) {
       ASSERT_EQ(all.runs(y), one.runs(y)) << when << ": row " << y;
       for (int x = 0; x < w; ++x) ASSERT_EQ(all.count(x, y), one.count(x, y)) << when << ": " << x << "," << y;
@@ -444,14 +439,11 @@ TEST(BoxRaster, CountsResetOverOthersStartFromZero) {
     std::vector<VXMPixelRect> before(70, VXMPixelRect{0, 0, w, h});
     before.push_back({40, 50, 75, 141});
     ASSERT_TRUE(reused.add(before));
-    reused.refreshRuns();
     ASSERT_TRUE(reused.reset(w, h));
     EXPECT_EQ(reused.count(74, 140), 0);
     if (c.added.empty()) reused.remove({});
     ASSERT_TRUE(fresh.add(c.added));
     ASSERT_TRUE(reused.add(c.added));
-    fresh.refreshRuns();
-    reused.refreshRuns();
     for (int y = 0; y < h; ++y) {
       ASSERT_EQ(reused.runs(y), fresh.runs(y)) << "row " << y;
       for (int x = 0; x < w; ++x) ASSERT_EQ(reused.count(x, y), fresh.count(x, y)) << x << "," << y;
@@ -460,8 +452,6 @@ TEST(BoxRaster, CountsResetOverOthersStartFromZero) {
     ASSERT_TRUE(fresh.add({{10, 10, 12, 100}}));
     ASSERT_TRUE(reused.add({{10, 10, 12, 100}}));
     if (!c.added.empty()) fresh.remove({c.added.back()}), reused.remove({c.added.back()});
-    fresh.refreshRuns();
-    reused.refreshRuns();
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) ASSERT_EQ(reused.count(x, y), fresh.count(x, y)) << x << "," << y;
   }
@@ -510,12 +500,10 @@ TEST(BoxRaster, LargeBatchesOnHeldCountsAreCountedAsByHand) {
   ASSERT_TRUE(counts.add(a));  // a few first: the counts are no longer all 0
   ASSERT_TRUE(counts.add(b));
   count(a, 1), count(b, 1);
-  counts.refreshRuns();
   same(counts, "added");
   counts.remove(b);
   ASSERT_TRUE(counts.add(c));
   count(b, -1), count(c, 1);
-  counts.refreshRuns();
   same(counts, "swapped");
   // One pixel of the last strip one short of the limit; a batch reaching it
   // after pieces in the other strips is refused.
@@ -525,6 +513,64 @@ TEST(BoxRaster, LargeBatchesOnHeldCountsAreCountedAsByHand) {
   over.push_back({0, 0, w, h});
   EXPECT_FALSE(counts.add(over));
   for (int i = 0; i < limit; ++i) counts.remove({{70, 100, 71, 101}});
-  counts.refreshRuns();
   same(counts, "refused");
+}
+
+// A fill sets exactly the covered pixels inside its clip, whatever the clip
+// cuts (a strip's edge, a single pixel, beyond the view, nothing), and
+// leaves every other pixel, those between the rows' ends included, alone:
+// runs of a pixel or two, whole strips covered, and strips cut at the view's
+// right edge.
+TEST(BoxRaster, FillsSetTheCoveredPixelsInsideTheirClipAndNoOthers) {
+  const int w = 75, h = 141;
+  const size_t stride = size_t(w) + 9;
+  std::mt19937 rng(5);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::vector<VXMPixelRect> rects = {{0, 20, 64, 40}, {0, 60, w, 61}, {70, 0, 75, h}};
+  for (int i = 0; i < 150; ++i) {
+    const int x = pick(-4, w), y = pick(-4, h);
+    rects.push_back(i % 2 ? VXMPixelRect{x, y, x + pick(1, 2), y + pick(3, 60)}
+                          : VXMPixelRect{x, y, x + pick(3, 50), y + pick(1, 2)});
+  }
+  VXMBoxCounts counts;
+  ASSERT_TRUE(counts.reset(w, h));
+  ASSERT_TRUE(counts.add(rects));
+  counts.remove({rects[5], rects[6]});
+  const VXMPixelRect clips[] = {{0, 0, w, h},     {-10, -10, w + 40, h + 40}, {31, 5, 33, 140}, {32, 0, 64, h},
+                                {1, 21, 2, 22},   {40, 30, 75, 31},           {10, 10, 10, 50}, {50, 50, 20, 60},
+                                {5, 120, 70, 90}, {63, 0, 65, h}};
+  constexpr uint32_t kUnder = 0x11223344;
+  for (const VXMPixelRect& clip : clips) {
+    SCOPED_TRACE(testing::Message() << clip.left << "," << clip.top << " " << clip.right << "," << clip.bottom);
+    std::vector<uint32_t> px(stride * h, kUnder);
+    counts.fill(px.data(), stride, kBoxRasterColour, clip);
+    for (int y = 0; y < h; ++y)
+      for (size_t x = 0; x < stride; ++x) {
+        const bool inside = int(x) < w && int(x) >= clip.left && int(x) < clip.right && y >= clip.top &&
+                            y < clip.bottom && counts.count(int(x), y) != 0;
+        ASSERT_EQ(px[size_t(y) * stride + x], inside ? kBoxRasterColour : kUnder) << x << "," << y;
+      }
+  }
+}
+
+// The fill's last row may end where the pixels' memory does: nothing past a
+// row's last pixel is read or written, whatever the width (a page the
+// process may not touch lies right after the pixels).
+TEST(BoxRaster, FillsReachNoFurtherThanTheRowsLastPixel) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  void* mem = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(mem) + page, page, PROT_NONE), 0);
+  for (const int w : {1, 5, 30, 33, 63, 66}) {
+    SCOPED_TRACE(w);
+    const int h = 3;
+    uint32_t* px = reinterpret_cast<uint32_t*>(static_cast<char*>(mem) + page) - size_t(w) * h;
+    std::fill(px, px + size_t(w) * h, 0u);
+    VXMBoxCounts counts;
+    ASSERT_TRUE(counts.reset(w, h));
+    ASSERT_TRUE(counts.add({{0, 0, w, h}}));
+    counts.fill(px, size_t(w), kBoxRasterColour, {0, 0, w, h});
+    EXPECT_EQ(std::count(px, px + size_t(w) * h, kBoxRasterColour), w * h);
+  }
+  munmap(mem, 2 * page);
 }

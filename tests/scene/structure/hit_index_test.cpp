@@ -123,6 +123,13 @@ TEST(HitIndex, RectangleQueries) {
   EXPECT_EQ(rect_ids(d, index, Rect{60, 35, 75, 45}), "lower upper");
   std::vector<uint64_t> keys = index.hit_test_rect(Rect{0, 95, 40, 130}, query(true));
   EXPECT_EQ(keys, std::vector<uint64_t>{d.nid("group")});
+  // Over everything: every entry with a box, in paint order, whether the
+  // query finds few of the entries or most of them.
+  std::string painted;
+  for (const HitEntry& e : index.entries())
+    if (!e.box.empty()) painted += (painted.empty() ? "" : " ") + d.scene.find(e.nid)->attr("id");
+  EXPECT_EQ(rect_ids(d, index, Rect{-1e6, -1e6, 1e6, 1e6}), painted);
+  EXPECT_EQ(painted.substr(0, 22), "invisible lower upper ");
 }
 
 TEST(HitIndex, FollowsEditsInPlaceOrByRebuilding) {
