@@ -306,7 +306,7 @@ void Interp::apply_ext_gstate(const std::string& name, const ResScope& scope)
         pop_soft_masks(static_cast<int>(gs_stack.size()));
     } else if (smask.isDictionary() && !no_draw && canvas) {
         pop_soft_masks(static_cast<int>(gs_stack.size()));
-        start_soft_mask(smask, d, scope, static_cast<int>(gs_stack.size()));
+        start_soft_mask(smask, d, scope, static_cast<int>(gs_stack.size()), gs.blend);
     } else if (smask.isDictionary() && no_draw && defer_soft_masks && canvas) {
         pop_soft_masks(static_cast<int>(gs_stack.size()));
         DeferredSoftMask m;
@@ -316,11 +316,13 @@ void Interp::apply_ext_gstate(const std::string& name, const ResScope& scope)
         m.scope = &scope;
         m.ctm = gs.ctm;
         m.matrix = canvas->getTotalMatrix();
+        m.blend = gs.blend;
         deferred_masks.push_back(std::move(m));
     }
 }
 
-void Interp::start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope, int level)
+void Interp::start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope, int level,
+                             gfx::BlendMode blend)
 {
     gfx::Rect bounds;
     gfx::PictureRef mask = render_soft_mask(smask, scope, &bounds, gs_dict);
@@ -333,7 +335,15 @@ void Interp::start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, c
     p.restore_count = canvas->save();
     canvas->resetMatrix();
     canvas->clipRect(bounds, false);
-    canvas->saveLayer(&bounds, nullptr);
+    // What is drawn under the mask is gathered on a layer that the mask then
+    // cuts; the layer meets the backdrop in the blend mode set with the mask,
+    // so that masked objects still blend with what lies under them (objects
+    // on the empty layer meet nothing to blend with).
+    gfx::Paint blend_paint;
+    const bool blends = blend != gfx::BlendMode::SrcOver && !knockout_now();
+    if (blends)
+        blend_paint.setBlendMode(blend);
+    canvas->saveLayer(&bounds, blends ? &blend_paint : nullptr);
     layers.push_back(canvas->getSaveCount());
     canvas->setMatrix(total);
     p.level = level;
@@ -353,7 +363,7 @@ void Interp::apply_deferred_soft_masks()
         const gfx::Matrix now = canvas->getTotalMatrix(), ctm = gs.ctm;
         canvas->setMatrix(m.matrix);
         gs.ctm = m.ctm;
-        start_soft_mask(m.smask, m.gs_dict, *m.scope, m.level);
+        start_soft_mask(m.smask, m.gs_dict, *m.scope, m.level, m.blend);
         gs.ctm = ctm;
         canvas->setMatrix(now);
     }

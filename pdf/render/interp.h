@@ -235,6 +235,7 @@ struct DeferredSoftMask {
     const ResScope* scope = nullptr;
     gfx::Matrix ctm;
     gfx::Matrix matrix;
+    gfx::BlendMode blend = gfx::BlendMode::SrcOver;
 };
 
 // Collects what operators draw as outlines instead of drawing them.
@@ -316,7 +317,8 @@ public:
     // DeferredSoftMask), in the order they were set.
     void apply_deferred_soft_masks();
     // Records the soft mask and opens its layer at graphics-state `level`.
-    void start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope, int level);
+    void start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope, int level,
+                         gfx::BlendMode blend);
     gfx::PictureRef render_soft_mask(QPDFObjectHandle smask, const ResScope& scope, gfx::Rect* bounds,
                                      QPDFObjectHandle gs_dict);
     bool soft_mask_cache_key(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope,
