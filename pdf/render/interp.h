@@ -170,6 +170,10 @@ struct FontRef {
     bool unicode_identity = false;                       // codes are code points
     // Vertical metrics (composite fonts written top to bottom).
     double dw2_y = 880, dw2_w = -1000;
+    struct VerticalMetrics {
+        float w1 = -1000, vx = 0, vy = 880;  // advance (negative: down) and origin, thousandths
+    };
+    std::unordered_map<uint32_t, VerticalMetrics> vertical_metrics;  // /W2 entries
     // Type 3.
     mutable QPDFObjectHandle char_procs = QPDFObjectHandle::newNull();
     std::array<std::string, 256> glyph_name;
