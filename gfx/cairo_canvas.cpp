@@ -499,8 +499,21 @@ void CairoCanvas::onSaveLayer(const SaveLayerRec& rec) {
     }
   }
   level.extent = getDeviceClipBounds();
+  cairo_surface_t* parent = cairo_get_group_target(cr_);
+  const bool copy = rec.initWithPrevious && !vector_ && cairo_surface_get_type(parent) == CAIRO_SURFACE_TYPE_IMAGE;
+  level.copied = copy;
   levels_.push_back(std::move(level));
+  if (copy) cairo_surface_reference(parent);
   cairo_push_group(cr_);
+  if (copy) {
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_surface(cr_, parent, 0, 0);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(parent);
+  }
 }
 
 void CairoCanvas::popDiffs(Level& level) {
@@ -598,7 +611,11 @@ void CairoCanvas::onRestore() {
       softwareBlend(layer, Matrix(), alpha, mode, g, level.extent);
     } else {
       cairo_set_source(cr_, layer);
-      cairo_set_operator(cr_, toCairoOperator(mode));
+      // A layer that began as a copy already holds what lies under it: it
+      // goes back as the mix of the two by its alpha (the source operator
+      // through a constant mask), whatever the alpha under it.
+      const bool mix = level.copied && mode == BlendMode::SrcOver && !cf;
+      cairo_set_operator(cr_, mix ? CAIRO_OPERATOR_SOURCE : toCairoOperator(mode));
       if (alpha >= 1) cairo_paint(cr_);
       else cairo_paint_with_alpha(cr_, alpha);
     }

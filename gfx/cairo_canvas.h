@@ -83,6 +83,7 @@ class CairoCanvas final : public Canvas {
     Rect extent;  // device extent of the layer
     std::vector<DiffClip> diffs;
     std::unique_ptr<FilterLayer> filter;
+    bool copied = false;  // began as a copy of what lay under it
   };
   struct Source {
     cairo_pattern_t* pattern = nullptr;
