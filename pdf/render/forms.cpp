@@ -217,13 +217,20 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
         lp.setBlendMode(knockout_now() ? gfx::BlendMode::SrcOver : gs.blend);
         gfx::Matrix fm;
         read_matrix(dict.getKey("/Matrix"), fm);
+        // A group that is not isolated goes over what lies under it at its
+        // opacity from a layer that starts as a copy of that, so that the
+        // blend modes inside meet the backdrop (over an empty layer they
+        // would meet nothing); normal objects come out as over an empty one.
+        gfx::SaveLayerRec rec;
+        rec.paint = &lp;
+        rec.initWithPrevious = !isolated && !knockout && !knockout_now() && gs.blend == gfx::BlendMode::SrcOver;
+        gfx::Rect box;
         if (has_bbox) {
             apply_matrix(gs.ctm * fm);
-            const gfx::Rect box = gfx::Rect::LTRB(bbox[0], bbox[1], bbox[2], bbox[3]).sorted();
-            canvas->saveLayer(&box, &lp);
-        } else {
-            canvas->saveLayer(nullptr, &lp);
+            box = gfx::Rect::LTRB(bbox[0], bbox[1], bbox[2], bbox[3]).sorted();
+            rec.bounds = &box;
         }
+        canvas->saveLayer(rec);
         layers.push_back(canvas->getSaveCount());
         layer = true;
         stats.group_alpha_composites++;

@@ -187,6 +187,35 @@ TEST(RenderForms, ObjectsUnderSoftMasksStillBlendWithTheBackdrop)
     }
 }
 
+TEST(RenderForms, GroupsThatAreNotIsolatedBlendWithThePageAtAnyOpacity)
+{
+    // Grey page; a group whose content multiplies red over it, drawn at half
+    // opacity, or inside another group at half opacity. Not
+    // isolated, the red meets the grey (dark red, halfway over the grey at
+    // half opacity); isolated, it meets nothing (red, halfway).
+    struct Case {
+        const char* name;
+        std::string group, use;
+        gfx::Color expect;
+    };
+    const std::string plain = "/Group << /S /Transparency >>", isolated = "/Group << /S /Transparency /I true >>";
+    const std::vector<Case> cases = {
+        {"half opacity", plain, "/H gs /X Do", 0xFF804040},
+        {"isolated, half opacity", isolated, "/H gs /X Do", 0xFFC04040},
+        {"inside a group at half opacity", plain, "/H gs /O Do", 0xFF804040},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "0.5 g 0 0 100 100 re f q " + c.use + " Q",
+            "<< /XObject << /X 5 0 R /O 6 0 R >> /ExtGState << /H << /ca 0.5 /CA 0.5 >> >> >>",
+            {form("/BBox [0 0 100 100] " + c.group + " /Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                  "/M gs 1 0 0 rg 0 0 100 100 re f"),
+             form("/BBox [0 0 100 100] " + plain + " /Resources << /XObject << /X 5 0 R >> >>", "/X Do")}));
+        EXPECT_TRUE(near(at(*s, 50, 50), c.expect, 3)) << rtest::hex_color(at(*s, 50, 50));
+    }
+}
+
 TEST(RenderForms, GroupsInKnockoutGroupsTakeOutWhatIsUnderThem)
 {
     // Blue page; the outer group draws red everywhere, then an inner group
