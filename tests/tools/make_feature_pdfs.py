@@ -885,6 +885,56 @@ def annot_appearance_details():
     return annot_page(annots, more=more, acro=cat)
 
 
+
+def soft_mask_box_backdrop():
+    """Luminosity masks whose group box covers part of what they mask: the
+    backdrop colour (default black, white, grey) rules outside the box; an
+    alpha mask's outside is transparent."""
+    objs, gs = [], []
+    for i, bc in enumerate([b'', b'/BC [1]', b'/BC [0.5]']):
+        objs.append(stream(b'/Type /XObject /Subtype /Form /BBox [100 %d 300 %d] '
+                           b'/Group << /S /Transparency /CS /DeviceGray >>' % (560 - i * 220, 720 - i * 220),
+                           b'0.8 g 0 0 612 792 re f'))
+        gs.append(b'/L%d << /SMask << /S /Luminosity /G %d 0 R %s >> >>' % (i, 5 + i, bc))
+    objs.append(stream(b'/Type /XObject /Subtype /Form /BBox [350 100 550 700] /Group << /S /Transparency >>',
+                       b'0 g 350 100 200 600 re f'))
+    gs.append(b'/A << /SMask << /S /Alpha /G 8 0 R >> >>')
+    c = BG
+    for i in range(3):
+        c += b'q /L%d gs 0.8 0.1 0.1 rg 40 %d 290 220 re f Q ' % (i, 530 - i * 220)
+    c += b'q /A gs 0 0.5 0 rg 320 60 260 680 re f Q'
+    return page(c, b'<< /ExtGState << ' + b' '.join(gs) + b' >> >>', objs)
+
+
+def pattern_text_and_stencils():
+    """Text filled and stroked with shading and tiling patterns, and stencil
+    masks painted with a pattern."""
+    shp = (b'<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 560 0] '
+           b'/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>')
+    tile = stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 12 12] /XStep 12 /YStep 12 /Resources << >>',
+                  b'0 0.6 0 rg 0 0 6 6 re f 0.9 0.6 0 rg 6 6 6 6 re f')
+    stencil = stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 1 /ImageMask true',
+                     bytes([0x18, 0x3C, 0x7E, 0xFF, 0xFF, 0x7E, 0x3C, 0x18]))
+    c = (BG + b'/Pattern cs /P scn BT /F 90 Tf 40 650 Td (Gradient) Tj ET '
+         b'/Pattern CS /T SCN 3 w BT /F 90 Tf 1 Tr 40 520 Td (Tiles) Tj ET '
+         b'/Pattern cs /T scn BT /F 90 Tf 0 Tr 40 400 Td (Filled) Tj ET '
+         b'/Pattern cs /P scn q 250 0 0 250 40 60 cm /S Do Q /T scn q 250 0 0 250 320 60 cm /S Do Q')
+    return page(c, b'<< /Font << /F 5 0 R >> /Pattern << /P 6 0 R /T 7 0 R >> /XObject << /S 8 0 R >> >>',
+                [HELV, shp, tile, stencil])
+
+
+def degenerate_geometry():
+    """Zero-width lines under scaled matrices, a singular matrix, an image
+    one pixel wide, horizontal scaling of 0 and rectangles of no height."""
+    img = stream(b'/Type /XObject /Subtype /Image /Width 1 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceGray',
+                 bytes([0, 80, 160, 240]))
+    c = (BG + b'0 0 0.6 RG 0 w q 10 0 0 0.1 0 0 cm 4 7000 m 56 7500 l S Q q 0.01 0 0 0.01 0 0 cm 4000 60000 m 56000 '
+         b'60000 l S Q q 1 1 1 1 0 0 cm 0.8 0 0 rg 0 0 100 100 re f Q q 300 0 0 300 40 100 cm /I Do Q '
+         b'0 g BT /F 40 Tf 0 Tz 350 300 Td (gone) Tj 100 Tz (here) Tj ET 0.8 0 0 rg 350 200 200 0 re f '
+         b'0 0 0.8 RG 1 w 350 150 200 0 re S')
+    return page(c, b'<< /Font << /F 5 0 R >> /XObject << /I 6 0 R >> >>', [HELV, img])
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -930,6 +980,9 @@ FILES = [
     ('soft-mask-image-sizes.pdf', soft_mask_image_sizes),
     ('more-shadings.pdf', more_shadings),
     ('annot-appearance-details.pdf', annot_appearance_details),
+    ('soft-mask-box-backdrop.pdf', soft_mask_box_backdrop),
+    ('pattern-text-and-stencils.pdf', pattern_text_and_stencils),
+    ('degenerate-geometry.pdf', degenerate_geometry),
 ]
 
 
