@@ -935,6 +935,60 @@ def degenerate_geometry():
     return page(c, b'<< /Font << /F 5 0 R >> /XObject << /I 6 0 R >> >>', [HELV, img])
 
 
+
+def sampled_functions():
+    """Shadings through sampled (type 0) functions of 8, 4 and 16 bits with
+    their own encode and decode arrays, a shading with a /BBox, and a
+    PostScript tint transform that branches."""
+    s8 = bytes(v for i in range(5) for v in ((i * 60) % 256, 255 - i * 50, (i * 120) % 256))
+    s4 = bytes([0x0F, 0x70, 0xF0, 0x80])   # 8 samples of 4 bits, 2 outputs
+    s16 = b''.join(v.to_bytes(2, 'big') for v in (0, 65535, 20000, 65535, 0, 40000))
+    fns = [stream(b'/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [5] /BitsPerSample 8', s8),
+           stream(b'/FunctionType 0 /Domain [0 1] /Range [0 1 0 1] /Size [4] /BitsPerSample 4 /Encode [3 0] '
+                  b'/Decode [0.2 1 0 0.8]', s4),
+           stream(b'/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 16 /Order 3', s16)]
+    branch = stream(b'/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]',
+                    b'{ dup 0.5 gt { 0.5 sub 2 mul 0 exch 0 0 } { 2 mul 0 0 0 4 -1 roll pop 1 exch sub 0 exch } '
+                    b'ifelse }')
+    shs = [b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 572 0] /Function 5 0 R >>',
+           b'<< /ShadingType 2 /ColorSpace [/DeviceN [/A /B] /DeviceRGB 14 0 R] /Coords [40 0 572 0] '
+           b'/Function 6 0 R >>',
+           b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 572 0] /Function 7 0 R >>',
+           b'<< /ShadingType 2 /ColorSpace [/Separation /Spot /DeviceCMYK 8 0 R] /Coords [40 0 572 0] '
+           b'/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>',
+           b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 572 0] /BBox [100 0 300 800] /Function 5 0 R >>']
+    c = BG
+    for i in range(len(shs)):
+        c += b'q 40 %d 532 120 re W n /S%d sh Q ' % (640 - i * 150, i)
+    names = b' '.join(b'/S%d %d 0 R' % (i, 9 + i) for i in range(len(shs)))
+    tint = stream(b'/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]', b'{ 2 copy add 2 div }')
+    return page(c, b'<< /Shading << ' + names + b' >> >>', fns + [branch] + shs + [tint])
+
+
+def separation_all_none():
+    """Separations named /All (every plate: black on screen) and /None
+    (nothing), a Separation over Lab, and an Indexed CMYK image."""
+    lab_tint = b'<< /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [50 60 40] /N 1 >>'
+    img = stream(b'/Type /XObject /Subtype /Image /Width 3 /Height 1 /BitsPerComponent 8 '
+                 b'/ColorSpace [/Indexed /DeviceCMYK 2 <00000000FF0000000000FF00>]', bytes([1, 2, 0]))
+    c = (BG + b'/A cs 0.7 sc 40 600 250 150 re f /N cs 1 sc 320 600 250 150 re f /L cs 1 sc 40 400 250 150 re f '
+         b'0.5 sc 320 400 250 150 re f q 530 0 0 250 40 100 cm /I Do Q')
+    res = (b'<< /ColorSpace << /A [/Separation /All /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] '
+           b'/C1 [1 1 1 1] /N 1 >>] /N [/Separation /None /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] '
+           b'/C1 [1 0 0] /N 1 >>] /L [/Separation /LabSpot [/Lab << /WhitePoint [0.9505 1 1.089] >>] ' + lab_tint +
+           b'] >> /XObject << /I 5 0 R >> >>')
+    return page(c, res, [img])
+
+
+def glyph_names():
+    """Standard fonts under differences that name glyphs by uniXXXX, by
+    Adobe names beyond the standard set and by names no font has."""
+    font = (b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding '
+            b'/Differences [65 /uni0042 /uni00E9 /Euro /afii10017 /g31 /ff /fi /notaglyph /quotedblright] >> >>')
+    c = BG + b'0 g BT /F 48 Tf 40 650 Td (ABCDEFGHI) Tj 0 -80 Td (Plain ABC) Tj ET'
+    return page(c, b'<< /Font << /F 5 0 R >> >>', [font])
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -983,6 +1037,9 @@ FILES = [
     ('soft-mask-box-backdrop.pdf', soft_mask_box_backdrop),
     ('pattern-text-and-stencils.pdf', pattern_text_and_stencils),
     ('degenerate-geometry.pdf', degenerate_geometry),
+    ('sampled-functions.pdf', sampled_functions),
+    ('separation-all-none.pdf', separation_all_none),
+    ('glyph-names.pdf', glyph_names),
 ]
 
 
