@@ -681,13 +681,13 @@ def dotted_lines():
 
 def unbalanced_state():
     """Content with more Q than q, a form that leaves q open, and content
-    split over an array of streams in the middle of a path."""
+    split over an array of streams in the middle of a path (between tokens)."""
     form = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792]', b'q 0 0.6 0 rg 0.5 0 0 0.5 0 0 cm')
     objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
             b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 5 0 R] '
             b'/Resources << /XObject << /X 6 0 R >> >> >>',
-            stream(b'', BG + b'Q Q 0.8 0 0 rg /X Do 40 600 200 150 re f 0 0 0.8 rg 300 600 m 500 600 l 500 7'),
-            stream(b'', b'50 l h f q 2 0 0 2 0 0 cm 0.5 0.5 0 rg 20 20 100 100 re f Q 0.5 0 0.5 rg 300 100 200 200 re f'),
+            stream(b'', BG + b'Q Q 0.8 0 0 rg /X Do 40 600 200 150 re f 0 0 0.8 rg 300 600 m 500 600 l 500'),
+            stream(b'', b'750 l h f q 2 0 0 2 0 0 cm 0.5 0.5 0 rg 20 20 100 100 re f Q 0.5 0 0.5 rg 300 100 200 200 re f'),
             form]
     return pdf(objs)
 
