@@ -17,6 +17,7 @@ struct OpSaveLayer {
   Paint paint;
   ImageFilterRef backdrop;
   bool initWithPrevious = false;
+  ShaderRef mask;
 };
 struct OpRestore {};
 struct OpConcat { Matrix m; };
@@ -190,6 +191,7 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
             rec.paint = o.hasPaint ? &o.paint : nullptr;
             rec.backdrop = o.backdrop;
             rec.initWithPrevious = o.initWithPrevious;
+            rec.mask = o.mask;
             c->saveLayer(rec);
           } else if constexpr (std::is_same_v<T, OpRestore>) {
             if (c->getSaveCount() > base + 1) c->restore();
@@ -708,7 +710,7 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
     filtered_.push_back(moves);
     filterDepth_ += moves;
     OpSaveLayer o{rec.bounds != nullptr, rec.bounds ? *rec.bounds : Rect(), rec.paint != nullptr,
-                  rec.paint ? *rec.paint : Paint(), rec.backdrop, rec.initWithPrevious};
+                  rec.paint ? *rec.paint : Paint(), rec.backdrop, rec.initWithPrevious, rec.mask};
     ops.push_back({std::move(o)});
   }
   void onRestore() override {

@@ -188,3 +188,42 @@ TEST(Blend, LayersBegunAsACopyOfTheBackdropBlendWithIt) {
   EXPECT_LE(gfxtest::channelDiff(s->getPixel(12, 4), before), 1) << std::hex << s->getPixel(12, 4);
   EXPECT_LE(gfxtest::channelDiff(s->getPixel(4, 4), premultiply(0xC0AA0055)), 2) << std::hex << s->getPixel(4, 4);
 }
+
+TEST(Blend, LayersGoBackThroughTheirMask) {
+  // A backdrop of half-transparent blue; a layer that fills red, going back
+  // through a mask opaque on the left half and clear on the right. Empty at
+  // first, the red goes over the blue on the left; begun as a copy, the layer
+  // mixes with what lies under it by the mask, so where the mask is clear
+  // the backdrop stays as it was (it does not go over itself). Straight and
+  // from a recorded picture.
+  for (bool picture : {false, true}) {
+    for (bool copy : {false, true}) {
+      SCOPED_TRACE(std::string(picture ? "picture, " : "") + (copy ? "copy" : "empty"));
+      PictureRecorder mr;
+      mr.beginRecording(Rect::LTRB(0, 0, 16, 8))->drawRect(Rect::LTRB(0, 0, 8, 8), Paint(0xFFFFFFFF));
+      ShaderRef mask = Shader::MakePicture(mr.finishRecordingAsPicture(), TileMode::Decal, TileMode::Decal,
+                                           FilterMode::Nearest, nullptr, nullptr);
+      auto draw = [&](Canvas* c) {
+        c->drawRect(Rect::LTRB(0, 0, 16, 8), Paint(0x800000FF));
+        SaveLayerRec rec;
+        rec.initWithPrevious = copy;
+        rec.mask = mask;
+        c->saveLayer(rec);
+        Paint red(0xFFFF0000);
+        red.setBlendMode(BlendMode::Src);
+        c->drawRect(Rect::LTRB(0, 0, 16, 8), red);
+        c->restore();
+      };
+      auto s = Surface::MakeRaster(16, 8);
+      if (picture) {
+        PictureRecorder r;
+        draw(r.beginRecording(Rect::LTRB(0, 0, 16, 8)));
+        r.finishRecordingAsPicture()->playback(s->getCanvas());
+      } else {
+        draw(s->getCanvas());
+      }
+      EXPECT_LE(gfxtest::channelDiff(s->getPixel(4, 4), 0xFFFF0000), 1) << std::hex << s->getPixel(4, 4);
+      EXPECT_LE(gfxtest::channelDiff(s->getPixel(12, 4), premultiply(0x800000FF)), 1) << std::hex << s->getPixel(12, 4);
+    }
+  }
+}
