@@ -328,6 +328,19 @@ void Interp::apply_ext_gstate(const std::string& name, const ResScope& scope)
     }
 }
 
+namespace {
+
+// A recorded soft mask as a shader in device space, nothing outside it.
+gfx::ShaderRef mask_shader(const gfx::PictureRef& mask)
+{
+    const gfx::Rect cull = mask->cullRect();
+    const gfx::Matrix local = gfx::Matrix::Translate(cull.left, cull.top) * gfx::Matrix::Translate(-cull.left, -cull.top);
+    return gfx::Shader::MakePicture(mask, gfx::TileMode::Decal, gfx::TileMode::Decal, gfx::FilterMode::Linear, &local,
+                                    &cull);
+}
+
+}  // namespace
+
 void Interp::start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope, int level,
                              gfx::BlendMode blend)
 {
@@ -346,12 +359,24 @@ void Interp::start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, c
     // cuts; the layer meets the backdrop in the blend mode set with the mask,
     // so that masked objects still blend with what lies under them (objects
     // on the empty layer meet nothing to blend with).
+    // In normal blending the layer begins as a copy of what lies under it,
+    // so that blend modes set later and groups inside meet the backdrop, and
+    // it goes back as the mix of the backdrop and itself by the mask.
     gfx::Paint blend_paint;
     const bool blends = blend != gfx::BlendMode::SrcOver && !knockout_now();
-    if (blends)
+    gfx::SaveLayerRec rec;
+    rec.bounds = &bounds;
+    if (blends) {
         blend_paint.setBlendMode(blend);
-    canvas->saveLayer(&bounds, blends ? &blend_paint : nullptr);
+        rec.paint = &blend_paint;
+    } else if (!knockout_now()) {
+        rec.initWithPrevious = true;
+        rec.mask = mask_shader(mask);
+        p.layer_mask = true;
+    }
+    canvas->saveLayer(rec);
     layers.push_back(canvas->getSaveCount());
+    p.layer_count = canvas->getSaveCount();
     canvas->setMatrix(total);
     p.level = level;
     p.mask = mask;
@@ -385,16 +410,17 @@ void Interp::pop_soft_masks(int level)
         pending_masks.pop_back();
         if (!canvas)
             continue;
-        if (p.mask) {
+        if (p.layer_mask) {
+            // The layer's mask is read under the matrix in force at its
+            // restore: device space, as it was recorded.
+            canvas->restoreToCount(p.layer_count);
+            canvas->resetMatrix();
+        } else if (p.mask) {
             canvas->save();
             canvas->resetMatrix();
-            const gfx::Rect cull = p.mask->cullRect();
-            const gfx::Matrix local = gfx::Matrix::Translate(cull.left, cull.top) *
-                                      gfx::Matrix::Translate(-cull.left, -cull.top);
             gfx::Paint paint;
             paint.setBlendMode(gfx::BlendMode::DstIn);
-            paint.setShader(gfx::Shader::MakePicture(p.mask, gfx::TileMode::Decal, gfx::TileMode::Decal,
-                                                     gfx::FilterMode::Linear, &local, &cull));
+            paint.setShader(mask_shader(p.mask));
             canvas->drawPaint(paint);
             canvas->restore();
         }

@@ -226,6 +226,8 @@ struct PendingSoftMask {
     int level = 0;
     gfx::PictureRef mask;
     int restore_count = 0;
+    int layer_count = 0;      // the save count with the mask's layer on top
+    bool layer_mask = false;  // the layer goes back through the mask (else cut by it)
 };
 
 // A soft mask set while operators only run (no_draw), kept to be put into

@@ -175,6 +175,7 @@ TEST(RenderForms, ObjectsUnderSoftMasksStillBlendWithTheBackdrop)
         {"screen", "/A << /BM /Screen " + mask + " >>", "/A gs", 0xFFFF8080, 0xFFC08080},
         {"difference", "/A << /BM /Difference " + mask + " >>", "/A gs", 0xFF808080, 0xFF808080},
         {"mode set before", "/A << " + mask + " >> /B << /BM /Multiply >>", "/B gs /A gs", 0xFF800000, 0xFF804040},
+        {"mode set after", "/A << " + mask + " >> /B << /BM /Multiply >>", "/A gs /B gs", 0xFF800000, 0xFF804040},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +191,8 @@ TEST(RenderForms, ObjectsUnderSoftMasksStillBlendWithTheBackdrop)
 TEST(RenderForms, GroupsThatAreNotIsolatedBlendWithThePageAtAnyOpacity)
 {
     // Grey page; a group whose content multiplies red over it, drawn at half
-    // opacity, or inside another group at half opacity. Not
+    // opacity, inside another group at half opacity, or under a white soft
+    // mask. Not
     // isolated, the red meets the grey (dark red, halfway over the grey at
     // half opacity); isolated, it meets nothing (red, halfway).
     struct Case {
@@ -203,15 +205,19 @@ TEST(RenderForms, GroupsThatAreNotIsolatedBlendWithThePageAtAnyOpacity)
         {"half opacity", plain, "/H gs /X Do", 0xFF804040},
         {"isolated, half opacity", isolated, "/H gs /X Do", 0xFFC04040},
         {"inside a group at half opacity", plain, "/H gs /O Do", 0xFF804040},
+        {"under a soft mask", plain, "/S gs /X Do", 0xFF800000},
+        {"isolated, under a soft mask", isolated, "/S gs /X Do", 0xFFFF0000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto s = rtest::draw_pdf(rtest::page_pdf(
             "0.5 g 0 0 100 100 re f q " + c.use + " Q",
-            "<< /XObject << /X 5 0 R /O 6 0 R >> /ExtGState << /H << /ca 0.5 /CA 0.5 >> >> >>",
+            "<< /XObject << /X 5 0 R /O 6 0 R >> /ExtGState << /H << /ca 0.5 /CA 0.5 >> "
+            "/S << /SMask << /S /Luminosity /G 7 0 R >> >> >> >>",
             {form("/BBox [0 0 100 100] " + c.group + " /Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
                   "/M gs 1 0 0 rg 0 0 100 100 re f"),
-             form("/BBox [0 0 100 100] " + plain + " /Resources << /XObject << /X 5 0 R >> >>", "/X Do")}));
+             form("/BBox [0 0 100 100] " + plain + " /Resources << /XObject << /X 5 0 R >> >>", "/X Do"),
+             form("/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>", "1 g 0 0 100 100 re f")}));
         EXPECT_TRUE(near(at(*s, 50, 50), c.expect, 3)) << rtest::hex_color(at(*s, 50, 50));
     }
 }
