@@ -499,8 +499,22 @@ void CairoCanvas::onSaveLayer(const SaveLayerRec& rec) {
     }
   }
   level.extent = getDeviceClipBounds();
+  cairo_surface_t* parent = cairo_get_group_target(cr_);
+  const bool copy = rec.initWithPrevious && !vector_ && cairo_surface_get_type(parent) == CAIRO_SURFACE_TYPE_IMAGE;
+  level.copied = copy;
+  level.mask = rec.mask;
   levels_.push_back(std::move(level));
+  if (copy) cairo_surface_reference(parent);
   cairo_push_group(cr_);
+  if (copy) {
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_surface(cr_, parent, 0, 0);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(parent);
+  }
 }
 
 void CairoCanvas::popDiffs(Level& level) {
@@ -598,9 +612,45 @@ void CairoCanvas::onRestore() {
       softwareBlend(layer, Matrix(), alpha, mode, g, level.extent);
     } else {
       cairo_set_source(cr_, layer);
-      cairo_set_operator(cr_, toCairoOperator(mode));
-      if (alpha >= 1) cairo_paint(cr_);
-      else cairo_paint_with_alpha(cr_, alpha);
+      // A layer that began as a copy already holds what lies under it: it
+      // goes back as the mix of the two by its alpha (the source operator
+      // through a constant mask), whatever the alpha under it.
+      const bool mix = level.copied && mode == BlendMode::SrcOver && !cf;
+      cairo_set_operator(cr_, mix ? CAIRO_OPERATOR_SOURCE : toCairoOperator(mode));
+      if (level.mask) {
+        // The layer cut by the mask (drawn as drawPaint draws it), then over
+        // what lies under it; begun as a copy, the mask first takes its share
+        // out from under the layer, so the two mix by the mask.
+        cairo_push_group(cr_);
+        cairo_set_source(cr_, layer);
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr_);
+        Paint cut;
+        cut.setShader(level.mask);
+        cut.setBlendMode(BlendMode::DstIn);
+        drawPaint(cut);
+        cairo_pattern_t* masked = cairo_pop_group(cr_);
+        cairo_matrix_t id;
+        cairo_matrix_init_identity(&id);
+        cairo_pattern_set_matrix(masked, &id);
+        cairo_identity_matrix(cr_);
+        if (mix) {
+          Paint out;
+          out.setShader(level.mask);
+          out.setBlendMode(BlendMode::DstOut);
+          drawPaint(out);
+          cairo_identity_matrix(cr_);
+        }
+        cairo_set_source(cr_, masked);
+        cairo_set_operator(cr_, mix ? CAIRO_OPERATOR_ADD : toCairoOperator(mode));
+        if (alpha >= 1 || mix) cairo_paint(cr_);
+        else cairo_paint_with_alpha(cr_, alpha);
+        cairo_pattern_destroy(masked);
+      } else if (alpha >= 1) {
+        cairo_paint(cr_);
+      } else {
+        cairo_paint_with_alpha(cr_, alpha);
+      }
     }
   }
   if (layer) cairo_pattern_destroy(layer);

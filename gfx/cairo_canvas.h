@@ -83,6 +83,8 @@ class CairoCanvas final : public Canvas {
     Rect extent;  // device extent of the layer
     std::vector<DiffClip> diffs;
     std::unique_ptr<FilterLayer> filter;
+    bool copied = false;  // began as a copy of what lay under it
+    ShaderRef mask;       // goes back through this shader's alpha
   };
   struct Source {
     cairo_pattern_t* pattern = nullptr;

@@ -26,6 +26,15 @@ struct SaveLayerRec {
   const Rect* bounds = nullptr;  // local-space hint; content outside is dropped
   const Paint* paint = nullptr;  // alpha, blend mode, colour filter, image filter applied at restore
   ImageFilterRef backdrop;       // reserved for backdrop filters; not applied yet
+  // The layer starts as a copy of what lies under it (raster targets; others
+  // start it empty), so blend modes inside meet the real backdrop. Such a
+  // layer goes back as the mix of what lies under it and its content by the
+  // paint's alpha (normal blending; the copy stands for what lies under).
+  bool initWithPrevious = false;
+  // When set, the layer goes back through this shader's alpha (evaluated
+  // under the matrix in force when the layer is restored): over what lies
+  // under it, or, begun as a copy, as the mix of the two by that alpha.
+  ShaderRef mask;
 };
 
 class Canvas {

@@ -17,6 +17,8 @@ struct OpSaveLayer {
   bool hasPaint;
   Paint paint;
   ImageFilterRef backdrop;
+  bool initWithPrevious = false;
+  ShaderRef mask;
 };
 struct OpRestore {};
 struct OpConcat { Matrix m; };
@@ -69,7 +71,7 @@ void joinRect(Rect& into, const Rect& r) {
 
 // A layer whose paint composites an empty content as nothing at all.
 bool layerOfNothingIsNothing(const OpSaveLayer& o) {
-  if (o.backdrop) return false;
+  if (o.backdrop || o.initWithPrevious) return false;
   if (!o.hasPaint) return true;
   return o.paint.blendMode() == BlendMode::SrcOver && !o.paint.imageFilter() && !o.paint.colorFilter() &&
          !o.paint.shader();
@@ -243,6 +245,8 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
             rec.bounds = o.hasBounds ? &o.bounds : nullptr;
             rec.paint = o.hasPaint ? &o.paint : nullptr;
             rec.backdrop = o.backdrop;
+            rec.initWithPrevious = o.initWithPrevious;
+            rec.mask = o.mask;
             c->saveLayer(rec);
           } else if constexpr (std::is_same_v<T, OpRestore>) {
             if (c->getSaveCount() > base + 1) c->restore();
@@ -1095,7 +1099,7 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
     filtered_.push_back(moves);
     filterDepth_ += moves;
     OpSaveLayer o{rec.bounds != nullptr, rec.bounds ? *rec.bounds : Rect(), rec.paint != nullptr,
-                  rec.paint ? *rec.paint : Paint(), rec.backdrop};
+                  rec.paint ? *rec.paint : Paint(), rec.backdrop, rec.initWithPrevious, rec.mask};
     ops.push_back({std::move(o)});
   }
   void onRestore() override {

@@ -330,6 +330,53 @@ void read_cid_widths(QPDFObjectHandle w, std::unordered_map<uint32_t, float>& ou
     }
 }
 
+void read_cid_vertical_metrics(QPDFObjectHandle w2, std::unordered_map<uint32_t, FontRef::VerticalMetrics>& out)
+{
+    if (!w2.isArray())
+        return;
+    const int n = w2.getArrayNItems();
+    size_t entries = 0;
+    auto numbers = [&](int at, int count, double* v) {
+        for (int k = 0; k < count; ++k)
+            if (at + k >= n || !number_of(w2.getArrayItem(at + k), v[k]))
+                return false;
+        return true;
+    };
+    for (int i = 0; i < n && entries < kMaxCMapEntries;) {
+        double first;
+        if (!number_of(w2.getArrayItem(i), first) || first < 0) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n)
+            break;
+        QPDFObjectHandle next = w2.getArrayItem(i + 1);
+        if (next.isArray()) {
+            const int m = next.getArrayNItems();
+            for (int k = 0; k + 2 < m && entries < kMaxCMapEntries; k += 3, ++entries) {
+                double v[3];
+                if (number_of(next.getArrayItem(k), v[0]) && number_of(next.getArrayItem(k + 1), v[1]) &&
+                    number_of(next.getArrayItem(k + 2), v[2]))
+                    out[static_cast<uint32_t>(first) + static_cast<uint32_t>(k / 3)] =
+                        FontRef::VerticalMetrics{static_cast<float>(v[0]), static_cast<float>(v[1]),
+                                                 static_cast<float>(v[2])};
+            }
+            i += 2;
+        } else {
+            double v[4];  // last, w1, vx, vy
+            if (!numbers(i + 1, 4, v)) {
+                i += 5;
+                continue;
+            }
+            if (v[0] >= first)
+                for (double c = first; c <= v[0] && entries < kMaxCMapEntries; ++c, ++entries)
+                    out[static_cast<uint32_t>(c)] = FontRef::VerticalMetrics{
+                        static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(v[3])};
+            i += 5;
+        }
+    }
+}
+
 void read_to_unicode(QPDFObjectHandle stream, std::unordered_map<uint32_t, uint32_t>& out)
 {
     if (!stream.isStream())

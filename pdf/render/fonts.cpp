@@ -587,6 +587,7 @@ void build_composite(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderSt
             f.dw2_y = dw2[0];
             f.dw2_w = dw2[1];
         }
+        read_cid_vertical_metrics(desc.getKey("/W2"), f.vertical_metrics);
     }
     // The program.
     std::shared_ptr<pdff::CachedFontProgram> entry = load_program(doc, font, f);

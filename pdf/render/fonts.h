@@ -44,6 +44,9 @@ std::shared_ptr<const CMapData> parse_cmap_stream(QPDFObjectHandle stream, int d
 std::shared_ptr<const CMapData> parse_cmap_text(const std::string& text);
 // /W of a CIDFont into CID -> width.
 void read_cid_widths(QPDFObjectHandle w, std::unordered_map<uint32_t, float>& out);
+// A CID font's /W2 array: CID -> vertical advance and the position of its
+// vertical origin ("c [w1 vx vy ...]" and "first last w1 vx vy").
+void read_cid_vertical_metrics(QPDFObjectHandle w2, std::unordered_map<uint32_t, FontRef::VerticalMetrics>& out);
 // A /ToUnicode map: code -> first code point of its text.
 void read_to_unicode(QPDFObjectHandle stream, std::unordered_map<uint32_t, uint32_t>& out);
 

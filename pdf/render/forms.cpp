@@ -217,13 +217,20 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
         lp.setBlendMode(knockout_now() ? gfx::BlendMode::SrcOver : gs.blend);
         gfx::Matrix fm;
         read_matrix(dict.getKey("/Matrix"), fm);
+        // A group that is not isolated goes over what lies under it at its
+        // opacity from a layer that starts as a copy of that, so that the
+        // blend modes inside meet the backdrop (over an empty layer they
+        // would meet nothing); normal objects come out as over an empty one.
+        gfx::SaveLayerRec rec;
+        rec.paint = &lp;
+        rec.initWithPrevious = !isolated && !knockout && !knockout_now() && gs.blend == gfx::BlendMode::SrcOver;
+        gfx::Rect box;
         if (has_bbox) {
             apply_matrix(gs.ctm * fm);
-            const gfx::Rect box = gfx::Rect::LTRB(bbox[0], bbox[1], bbox[2], bbox[3]).sorted();
-            canvas->saveLayer(&box, &lp);
-        } else {
-            canvas->saveLayer(nullptr, &lp);
+            box = gfx::Rect::LTRB(bbox[0], bbox[1], bbox[2], bbox[3]).sorted();
+            rec.bounds = &box;
         }
+        canvas->saveLayer(rec);
         layers.push_back(canvas->getSaveCount());
         layer = true;
         stats.group_alpha_composites++;
@@ -306,7 +313,7 @@ void Interp::apply_ext_gstate(const std::string& name, const ResScope& scope)
         pop_soft_masks(static_cast<int>(gs_stack.size()));
     } else if (smask.isDictionary() && !no_draw && canvas) {
         pop_soft_masks(static_cast<int>(gs_stack.size()));
-        start_soft_mask(smask, d, scope, static_cast<int>(gs_stack.size()));
+        start_soft_mask(smask, d, scope, static_cast<int>(gs_stack.size()), gs.blend);
     } else if (smask.isDictionary() && no_draw && defer_soft_masks && canvas) {
         pop_soft_masks(static_cast<int>(gs_stack.size()));
         DeferredSoftMask m;
@@ -316,11 +323,26 @@ void Interp::apply_ext_gstate(const std::string& name, const ResScope& scope)
         m.scope = &scope;
         m.ctm = gs.ctm;
         m.matrix = canvas->getTotalMatrix();
+        m.blend = gs.blend;
         deferred_masks.push_back(std::move(m));
     }
 }
 
-void Interp::start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope, int level)
+namespace {
+
+// A recorded soft mask as a shader in device space, nothing outside it.
+gfx::ShaderRef mask_shader(const gfx::PictureRef& mask)
+{
+    const gfx::Rect cull = mask->cullRect();
+    const gfx::Matrix local = gfx::Matrix::Translate(cull.left, cull.top) * gfx::Matrix::Translate(-cull.left, -cull.top);
+    return gfx::Shader::MakePicture(mask, gfx::TileMode::Decal, gfx::TileMode::Decal, gfx::FilterMode::Linear, &local,
+                                    &cull);
+}
+
+}  // namespace
+
+void Interp::start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope, int level,
+                             gfx::BlendMode blend)
 {
     gfx::Rect bounds;
     gfx::PictureRef mask = render_soft_mask(smask, scope, &bounds, gs_dict);
@@ -333,8 +355,28 @@ void Interp::start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, c
     p.restore_count = canvas->save();
     canvas->resetMatrix();
     canvas->clipRect(bounds, false);
-    canvas->saveLayer(&bounds, nullptr);
+    // What is drawn under the mask is gathered on a layer that the mask then
+    // cuts; the layer meets the backdrop in the blend mode set with the mask,
+    // so that masked objects still blend with what lies under them (objects
+    // on the empty layer meet nothing to blend with).
+    // In normal blending the layer begins as a copy of what lies under it,
+    // so that blend modes set later and groups inside meet the backdrop, and
+    // it goes back as the mix of the backdrop and itself by the mask.
+    gfx::Paint blend_paint;
+    const bool blends = blend != gfx::BlendMode::SrcOver && !knockout_now();
+    gfx::SaveLayerRec rec;
+    rec.bounds = &bounds;
+    if (blends) {
+        blend_paint.setBlendMode(blend);
+        rec.paint = &blend_paint;
+    } else if (!knockout_now()) {
+        rec.initWithPrevious = true;
+        rec.mask = mask_shader(mask);
+        p.layer_mask = true;
+    }
+    canvas->saveLayer(rec);
     layers.push_back(canvas->getSaveCount());
+    p.layer_count = canvas->getSaveCount();
     canvas->setMatrix(total);
     p.level = level;
     p.mask = mask;
@@ -353,7 +395,7 @@ void Interp::apply_deferred_soft_masks()
         const gfx::Matrix now = canvas->getTotalMatrix(), ctm = gs.ctm;
         canvas->setMatrix(m.matrix);
         gs.ctm = m.ctm;
-        start_soft_mask(m.smask, m.gs_dict, *m.scope, m.level);
+        start_soft_mask(m.smask, m.gs_dict, *m.scope, m.level, m.blend);
         gs.ctm = ctm;
         canvas->setMatrix(now);
     }
@@ -368,16 +410,17 @@ void Interp::pop_soft_masks(int level)
         pending_masks.pop_back();
         if (!canvas)
             continue;
-        if (p.mask) {
+        if (p.layer_mask) {
+            // The layer's mask is read under the matrix in force at its
+            // restore: device space, as it was recorded.
+            canvas->restoreToCount(p.layer_count);
+            canvas->resetMatrix();
+        } else if (p.mask) {
             canvas->save();
             canvas->resetMatrix();
-            const gfx::Rect cull = p.mask->cullRect();
-            const gfx::Matrix local = gfx::Matrix::Translate(cull.left, cull.top) *
-                                      gfx::Matrix::Translate(-cull.left, -cull.top);
             gfx::Paint paint;
             paint.setBlendMode(gfx::BlendMode::DstIn);
-            paint.setShader(gfx::Shader::MakePicture(p.mask, gfx::TileMode::Decal, gfx::TileMode::Decal,
-                                                     gfx::FilterMode::Linear, &local, &cull));
+            paint.setShader(mask_shader(p.mask));
             canvas->drawPaint(paint);
             canvas->restore();
         }

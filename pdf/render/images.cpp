@@ -881,8 +881,57 @@ gfx::ImageRef colourize(const gfx::ImageRef& stencil, const gfx::Color4f& c)
     return gfx::Image::MakeRaster(pm.width, pm.height, std::move(px));
 }
 
+// Sampling of an image whose pixels are `px_size` device pixels wide.
+gfx::SamplingOptions image_sampling(double px_size, const ImageDesc& desc)
+{
+    if (px_size >= 1 && !desc.interpolate)
+        return gfx::SamplingOptions(gfx::FilterMode::Nearest);
+    if (px_size >= 1)
+        return gfx::SamplingOptions(gfx::FilterMode::Linear);
+    return gfx::SamplingOptions(gfx::FilterMode::Linear, gfx::MipmapMode::Linear);
+}
+
+// A stencil mask painted with a pattern: the pattern fills the image's place
+// on a layer of its own and the stencil's coverage cuts it there.
+void draw_stencil_with_pattern(Interp& in, const CachedImage& img, const ImageDesc& desc)
+{
+    gfx::ImageRef mask = img.narrow.empty() ? colourize(img.image, gfx::Color4f{1, 1, 1, 1})
+                                            : expand_narrow(img, 0xFFFFFFFFu);
+    if (!mask)
+        return;
+    const int w = mask->width(), h = mask->height();
+    const gfx::Matrix m = in.gs.ctm * gfx::Matrix{1.0 / w, 0, 0, -1.0 / h, 0, 1};
+    const bool knockout = in.knockout_now();
+    gfx::Paint lp;
+    lp.setAlphaf(in.gs.fill_alpha);
+    lp.setBlendMode(knockout ? gfx::BlendMode::SrcOver : in.gs.blend);
+    in.apply_matrix(in.gs.ctm);
+    const gfx::Rect unit = gfx::Rect::WH(1, 1);
+    const int at = in.canvas->saveLayer(&unit, &lp);
+    const gfx::BlendMode blend = in.gs.blend;
+    in.gs.blend = gfx::BlendMode::SrcOver;
+    gfx::Path region;
+    region.addRect(unit);
+    in.fill_region(region, in.gs.fill, 1.0, in.gs.ctm);
+    in.gs.blend = blend;
+    in.apply_matrix(m);
+    const gfx::Matrix device = in.base * m;
+    const double px_size = std::min(device.mapVector({1, 0}).length(), device.mapVector({0, 1}).length());
+    gfx::Paint cut;
+    cut.setBlendMode(gfx::BlendMode::DstIn);
+    cut.setAntiAlias(true);
+    in.canvas->drawImageRect(mask, gfx::Rect::WH(w, h), image_sampling(px_size, desc), &cut);
+    in.canvas->restoreToCount(at);
+    in.stats.images_drawn++;
+}
+
 void draw_decoded(Interp& in, const CachedImage& img, const ImageDesc& desc)
 {
+    if (img.stencil && in.gs.fill.pattern && (img.image || !img.narrow.empty())) {
+        if (!in.paint_draws_nothing(in.gs.fill, in.gs.fill_alpha))
+            draw_stencil_with_pattern(in, img, desc);
+        return;
+    }
     if (!img.narrow.empty()) {
         // Expanded for this draw only; the cache keeps the narrow form.
         if (img.stencil && in.paint_draws_nothing(in.gs.fill, in.gs.fill_alpha))
@@ -909,11 +958,7 @@ void draw_decoded(Interp& in, const CachedImage& img, const ImageDesc& desc)
     in.apply_matrix(m);
     const gfx::Matrix device = in.base * m;
     const double px_size = std::min(device.mapVector({1, 0}).length(), device.mapVector({0, 1}).length());
-    gfx::SamplingOptions sampling(gfx::FilterMode::Linear, gfx::MipmapMode::Linear);
-    if (px_size >= 1 && !desc.interpolate)
-        sampling = gfx::SamplingOptions(gfx::FilterMode::Nearest);
-    else if (px_size >= 1)
-        sampling = gfx::SamplingOptions(gfx::FilterMode::Linear);
+    const gfx::SamplingOptions sampling = image_sampling(px_size, desc);
     gfx::Paint paint;
     paint.setAlphaf(in.gs.fill_alpha);
     paint.setBlendMode(in.paint_blend());

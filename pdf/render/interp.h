@@ -170,6 +170,10 @@ struct FontRef {
     bool unicode_identity = false;                       // codes are code points
     // Vertical metrics (composite fonts written top to bottom).
     double dw2_y = 880, dw2_w = -1000;
+    struct VerticalMetrics {
+        float w1 = -1000, vx = 0, vy = 880;  // advance (negative: down) and origin, thousandths
+    };
+    std::unordered_map<uint32_t, VerticalMetrics> vertical_metrics;  // /W2 entries
     // Type 3.
     mutable QPDFObjectHandle char_procs = QPDFObjectHandle::newNull();
     std::array<std::string, 256> glyph_name;
@@ -222,6 +226,8 @@ struct PendingSoftMask {
     int level = 0;
     gfx::PictureRef mask;
     int restore_count = 0;
+    int layer_count = 0;      // the save count with the mask's layer on top
+    bool layer_mask = false;  // the layer goes back through the mask (else cut by it)
 };
 
 // A soft mask set while operators only run (no_draw), kept to be put into
@@ -235,6 +241,7 @@ struct DeferredSoftMask {
     const ResScope* scope = nullptr;
     gfx::Matrix ctm;
     gfx::Matrix matrix;
+    gfx::BlendMode blend = gfx::BlendMode::SrcOver;
 };
 
 // Collects what operators draw as outlines instead of drawing them.
@@ -316,7 +323,8 @@ public:
     // DeferredSoftMask), in the order they were set.
     void apply_deferred_soft_masks();
     // Records the soft mask and opens its layer at graphics-state `level`.
-    void start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope, int level);
+    void start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope, int level,
+                         gfx::BlendMode blend);
     gfx::PictureRef render_soft_mask(QPDFObjectHandle smask, const ResScope& scope, gfx::Rect* bounds,
                                      QPDFObjectHandle gs_dict);
     bool soft_mask_cache_key(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope,

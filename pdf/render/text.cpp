@@ -108,10 +108,20 @@ void map_glyph_codes(Interp& in, GlyphRunBuilder& b, const std::string& bytes, d
         const double w = f.composite_width(cid);
         if (f.vertical) {
             // Vertical writing: the glyph hangs from its vertical origin
-            // (half its width left, dw2_y above) and advances downward.
-            const double vx = w / 2 / 1000.0 * size, vy = f.dw2_y / 1000.0 * size;
-            push(glyph, sub, true, false, -vx, b.advance + vy);
-            b.advance += -f.dw2_w / 1000.0 * size + gs.char_spacing + (len == 1 && code == 32 ? gs.word_spacing : 0);
+            // (by default half its width left, dw2_y above; /W2 may say
+            // otherwise) and advances downward. Character and word spacing
+            // are added to the (upward) displacement, so they close the gap.
+            double w1 = f.dw2_w, vx = w / 2, vy = f.dw2_y;
+            if (!f.vertical_metrics.empty()) {
+                auto m = f.vertical_metrics.find(cid);
+                if (m != f.vertical_metrics.end()) {
+                    w1 = m->second.w1;
+                    vx = m->second.vx;
+                    vy = m->second.vy;
+                }
+            }
+            push(glyph, sub, true, false, -vx / 1000.0 * size, b.advance + vy / 1000.0 * size);
+            b.advance += -w1 / 1000.0 * size - gs.char_spacing - (len == 1 && code == 32 ? gs.word_spacing : 0);
         } else {
             push(glyph, sub, true, false, b.advance, 0);
             b.advance += w / 1000.0 * size + gs.char_spacing + (len == 1 && code == 32 ? gs.word_spacing : 0);

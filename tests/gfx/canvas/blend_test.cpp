@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/canvas.h"
+#include "gfx/picture.h"
 #include "gfx/surface.h"
 #include "golden.h"
 
@@ -111,4 +112,118 @@ TEST(Blend, GoldenSheet) {
     c->restore();
   }
   EXPECT_TRUE(gfxtest::matchesGolden(*s, "blend_modes", 3));
+}
+
+TEST(Blend, LayersBegunAsACopyOfTheBackdropBlendWithIt) {
+  // Blue on the left half, then a layer over all of it at half opacity that
+  // multiplies yellow over its whole area. Begun as a copy, the yellow meets
+  // the blue (black, halfway over the blue) and the bare white (yellow,
+  // halfway); begun empty it meets nothing (yellow over both). Drawn
+  // straight, from a recorded picture, inside another layer begun as a
+  // copy, and in a layer with bounds (outside them nothing changes).
+  struct Case {
+    const char* name;
+    bool copy, picture, nested, bounded;
+    Color left, right;
+  };
+  const Case cases[] = {
+      {"copy", true, false, false, false, 0xFF000080, 0xFFFFFF80},
+      {"copy, from a picture", true, true, false, false, 0xFF000080, 0xFFFFFF80},
+      {"copy inside a copy", true, false, true, false, 0xFF000080, 0xFFFFFF80},
+      {"copy, bounded", true, false, false, true, 0xFF000080, 0xFFFFFFFF},
+      {"empty", false, false, false, false, 0xFF808080, 0xFFFFFF80},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto draw = [&](Canvas* c) {
+      c->drawRect(Rect::LTRB(0, 0, 8, 8), Paint(0xFF0000FF));
+      if (k.nested) {
+        SaveLayerRec outer;
+        outer.initWithPrevious = true;
+        c->saveLayer(outer);
+      }
+      Paint lp;
+      lp.setAlphaf(0.5);
+      SaveLayerRec rec;
+      rec.paint = &lp;
+      rec.initWithPrevious = k.copy;
+      const Rect bounds = Rect::LTRB(0, 0, 8, 8);
+      if (k.bounded) rec.bounds = &bounds;
+      c->saveLayer(rec);
+      Paint y(0xFFFFFF00);
+      y.setBlendMode(BlendMode::Multiply);
+      c->drawRect(Rect::LTRB(0, 0, 16, 8), y);
+      c->restore();
+      if (k.nested) c->restore();
+    };
+    auto s = Surface::MakeRaster(16, 8);
+    s->getCanvas()->clear(0xFFFFFFFF);
+    if (k.picture) {
+      PictureRecorder r;
+      draw(r.beginRecording(Rect::LTRB(0, 0, 16, 8)));
+      r.finishRecordingAsPicture()->playback(s->getCanvas());
+    } else {
+      draw(s->getCanvas());
+    }
+    EXPECT_LE(gfxtest::channelDiff(s->getPixel(4, 4), k.left), 1) << std::hex << s->getPixel(4, 4);
+    EXPECT_LE(gfxtest::channelDiff(s->getPixel(12, 4), k.right), 1) << std::hex << s->getPixel(12, 4);
+  }
+  // Over a backdrop that is partly transparent, a copied layer at half
+  // opacity leaves what it does not draw on as it was (it does not go over
+  // itself), and what it draws is the mix of the two.
+  auto s = Surface::MakeRaster(16, 8);
+  Canvas* c = s->getCanvas();
+  c->drawRect(Rect::LTRB(0, 0, 16, 8), Paint(0x800000FF));
+  const uint32_t before = s->getPixel(12, 4);
+  Paint lp;
+  lp.setAlphaf(0.5);
+  SaveLayerRec rec;
+  rec.paint = &lp;
+  rec.initWithPrevious = true;
+  c->saveLayer(rec);
+  Paint red(0xFFFF0000);
+  red.setBlendMode(BlendMode::Src);
+  c->drawRect(Rect::LTRB(0, 0, 8, 8), red);
+  c->restore();
+  EXPECT_LE(gfxtest::channelDiff(s->getPixel(12, 4), before), 1) << std::hex << s->getPixel(12, 4);
+  EXPECT_LE(gfxtest::channelDiff(s->getPixel(4, 4), premultiply(0xC0AA0055)), 2) << std::hex << s->getPixel(4, 4);
+}
+
+TEST(Blend, LayersGoBackThroughTheirMask) {
+  // A backdrop of half-transparent blue; a layer that fills red, going back
+  // through a mask opaque on the left half and clear on the right. Empty at
+  // first, the red goes over the blue on the left; begun as a copy, the layer
+  // mixes with what lies under it by the mask, so where the mask is clear
+  // the backdrop stays as it was (it does not go over itself). Straight and
+  // from a recorded picture.
+  for (bool picture : {false, true}) {
+    for (bool copy : {false, true}) {
+      SCOPED_TRACE(std::string(picture ? "picture, " : "") + (copy ? "copy" : "empty"));
+      PictureRecorder mr;
+      mr.beginRecording(Rect::LTRB(0, 0, 16, 8))->drawRect(Rect::LTRB(0, 0, 8, 8), Paint(0xFFFFFFFF));
+      ShaderRef mask = Shader::MakePicture(mr.finishRecordingAsPicture(), TileMode::Decal, TileMode::Decal,
+                                           FilterMode::Nearest, nullptr, nullptr);
+      auto draw = [&](Canvas* c) {
+        c->drawRect(Rect::LTRB(0, 0, 16, 8), Paint(0x800000FF));
+        SaveLayerRec rec;
+        rec.initWithPrevious = copy;
+        rec.mask = mask;
+        c->saveLayer(rec);
+        Paint red(0xFFFF0000);
+        red.setBlendMode(BlendMode::Src);
+        c->drawRect(Rect::LTRB(0, 0, 16, 8), red);
+        c->restore();
+      };
+      auto s = Surface::MakeRaster(16, 8);
+      if (picture) {
+        PictureRecorder r;
+        draw(r.beginRecording(Rect::LTRB(0, 0, 16, 8)));
+        r.finishRecordingAsPicture()->playback(s->getCanvas());
+      } else {
+        draw(s->getCanvas());
+      }
+      EXPECT_LE(gfxtest::channelDiff(s->getPixel(4, 4), 0xFFFF0000), 1) << std::hex << s->getPixel(4, 4);
+      EXPECT_LE(gfxtest::channelDiff(s->getPixel(12, 4), premultiply(0x800000FF)), 1) << std::hex << s->getPixel(12, 4);
+    }
+  }
 }

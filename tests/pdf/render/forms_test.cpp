@@ -157,6 +157,71 @@ TEST(RenderForms, BlendModesInsideIsolatedGroupsMeetOnlyTheGroup)
     }
 }
 
+TEST(RenderForms, ObjectsUnderSoftMasksStillBlendWithTheBackdrop)
+{
+    // Grey page; red drawn in the blend mode of the graphics state that sets
+    // a luminosity mask (left half white, right half 50% grey), or of one set
+    // before it. Under the white half the red blends with the grey; under
+    // the grey half the result lies halfway between the page and that blend.
+    struct Case {
+        const char* name;
+        std::string gs, use;
+        gfx::Color left, right;
+    };
+    const std::string mask = "/SMask << /S /Luminosity /G 5 0 R >>";
+    const std::vector<Case> cases = {
+        {"normal", "/A << " + mask + " >>", "/A gs", 0xFFFF0000, 0xFFC04040},
+        {"multiply", "/A << /BM /Multiply " + mask + " >>", "/A gs", 0xFF800000, 0xFF804040},
+        {"screen", "/A << /BM /Screen " + mask + " >>", "/A gs", 0xFFFF8080, 0xFFC08080},
+        {"difference", "/A << /BM /Difference " + mask + " >>", "/A gs", 0xFF808080, 0xFF808080},
+        {"mode set before", "/A << " + mask + " >> /B << /BM /Multiply >>", "/B gs /A gs", 0xFF800000, 0xFF804040},
+        {"mode set after", "/A << " + mask + " >> /B << /BM /Multiply >>", "/A gs /B gs", 0xFF800000, 0xFF804040},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "0.5 g 0 0 100 100 re f q " + c.use + " 1 0 0 rg 0 0 100 100 re f Q", "<< /ExtGState << " + c.gs + " >> >>",
+            {form("/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>",
+                  "1 g 0 0 50 100 re f 0.5 g 50 0 50 100 re f")}));
+        EXPECT_TRUE(near(at(*s, 25, 50), c.left, 3)) << rtest::hex_color(at(*s, 25, 50));
+        EXPECT_TRUE(near(at(*s, 75, 50), c.right, 3)) << rtest::hex_color(at(*s, 75, 50));
+    }
+}
+
+TEST(RenderForms, GroupsThatAreNotIsolatedBlendWithThePageAtAnyOpacity)
+{
+    // Grey page; a group whose content multiplies red over it, drawn at half
+    // opacity, inside another group at half opacity, or under a white soft
+    // mask. Not
+    // isolated, the red meets the grey (dark red, halfway over the grey at
+    // half opacity); isolated, it meets nothing (red, halfway).
+    struct Case {
+        const char* name;
+        std::string group, use;
+        gfx::Color expect;
+    };
+    const std::string plain = "/Group << /S /Transparency >>", isolated = "/Group << /S /Transparency /I true >>";
+    const std::vector<Case> cases = {
+        {"half opacity", plain, "/H gs /X Do", 0xFF804040},
+        {"isolated, half opacity", isolated, "/H gs /X Do", 0xFFC04040},
+        {"inside a group at half opacity", plain, "/H gs /O Do", 0xFF804040},
+        {"under a soft mask", plain, "/S gs /X Do", 0xFF800000},
+        {"isolated, under a soft mask", isolated, "/S gs /X Do", 0xFFFF0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "0.5 g 0 0 100 100 re f q " + c.use + " Q",
+            "<< /XObject << /X 5 0 R /O 6 0 R >> /ExtGState << /H << /ca 0.5 /CA 0.5 >> "
+            "/S << /SMask << /S /Luminosity /G 7 0 R >> >> >> >>",
+            {form("/BBox [0 0 100 100] " + c.group + " /Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                  "/M gs 1 0 0 rg 0 0 100 100 re f"),
+             form("/BBox [0 0 100 100] " + plain + " /Resources << /XObject << /X 5 0 R >> >>", "/X Do"),
+             form("/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>", "1 g 0 0 100 100 re f")}));
+        EXPECT_TRUE(near(at(*s, 50, 50), c.expect, 3)) << rtest::hex_color(at(*s, 50, 50));
+    }
+}
+
 TEST(RenderForms, GroupsInKnockoutGroupsTakeOutWhatIsUnderThem)
 {
     // Blue page; the outer group draws red everywhere, then an inner group

@@ -115,6 +115,41 @@ TEST(RenderImages, SoftAndExplicitMasks)
     EXPECT_TRUE(near(at(*matte, 50, 50), 0xFF800000, 3)) << rtest::hex_color(at(*matte, 50, 50));
 }
 
+TEST(RenderImages, StencilMasksPaintThePatternOfTheFillColour)
+{
+    // A stencil whose left half paints, filled with a pattern: the pattern
+    // shows through it there and the page stays white beside it, for an
+    // image object and an inline image, a shading and a tiling pattern, and
+    // at the opacity of the graphics state.
+    const std::string shading = "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+                                "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 1 0] /N 1 >> >> >>";
+    const std::string tiling = pdftest::stream_obj(
+        "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>",
+        "0 0 1 rg 0 0 10 10 re f");
+    struct Case {
+        const char* name;
+        std::string pattern, pre, draw;
+        gfx::Color left;
+    };
+    const std::string xobject = "q 100 0 0 100 0 0 cm /Im Do Q";
+    const std::vector<Case> cases = {
+        {"shading pattern", shading, "", xobject, 0xFF00FF00},
+        {"tiling pattern", tiling, "", xobject, 0xFF0000FF},
+        {"half opacity", shading, "/H gs ", xobject, 0xFF80FF80},
+        {"inline image", shading, "", "q 100 0 0 100 0 0 cm BI /W 4 /H 1 /IM true ID \x30 EI Q", 0xFF00FF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rtest::PageSpec p;
+        p.content = c.pre + "/Pattern cs /P scn " + c.draw;
+        p.resources = "<< /XObject << /Im 5 0 R >> /Pattern << /P 6 0 R >> /ExtGState << /H << /ca 0.5 >> >> >>";
+        p.objects = {image_obj("/Width 4 /Height 1 /ImageMask true", "\x30"), c.pattern};
+        auto s = rtest::draw_pdf(rtest::page_pdf(p));
+        EXPECT_TRUE(near(at(*s, 25, 50), c.left, 3)) << rtest::hex_color(at(*s, 25, 50));
+        EXPECT_EQ(at(*s, 75, 50), 0xFFFFFFFFu);
+    }
+}
+
 TEST(RenderImages, DctSamplesWithTheirColourSpace)
 {
     std::vector<uint32_t> green(16 * 16, 0xFF00C000u);

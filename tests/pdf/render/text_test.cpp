@@ -160,6 +160,49 @@ TEST(RenderText, WordSpacingOnlyForOneByteSpaces)
     EXPECT_NEAR(c_spaced.left, c_plain.left, 0.01);
 }
 
+TEST(RenderText, VerticalWritingAdvancesByItsMetricsAndSpacing)
+{
+    // A composite font written top to bottom (Identity-V; Helvetica stands in
+    // for the program). Two glyphs reach further down than one by the second
+    // glyph's place: the first one's vertical advance, less the character
+    // spacing (added to the upward displacement); /W2 gives a CID its own
+    // advance and origin.
+    auto font = [](const std::string& w2) {
+        return std::vector<std::string>{
+            "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-V /DescendantFonts [6 0 R] "
+            "/ToUnicode /Identity-H >>",
+            "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo << /Registry (Adobe) "
+            "/Ordering (Identity) /Supplement 0 >> /W [65 [600]] " + w2 + " /FontDescriptor 7 0 R >>",
+            "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+            "/Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 >>"};
+    };
+    const std::string res = "<< /Font << /F 5 0 R >> >>";
+    struct Case {
+        const char* w2;
+        const char* state;
+        int state_ops;
+        double advance, left;  // the second glyph's place below the first; the left edge moved by
+    } cases[] = {
+        {"", "", 0, 10, 0},
+        {"", "2 Tc", 1, 8, 0},
+        {"", "3 Tc 1 Tw", 2, 7, 0},  // word spacing only for one-byte codes
+        {"/DW2 [880 -1500]", "", 0, 15, 0},
+        {"/W2 [65 [-2000 300 880]]", "", 0, 20, 0},
+        {"/W2 [60 70 -2500 300 880]", "1 Tc", 1, 24, 0},
+        {"/W2 [65 [-1000 0 880]]", "", 0, 10, 3},  // origin at the left edge, not half the width in
+    };
+    const gfx::Rect one = outline_bounds(rtest::page_pdf("BT /F 10 Tf 50 90 Td <0041> Tj ET", res, font("")), 0, 4);
+    ASSERT_FALSE(one.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.w2) + " / " + c.state);
+        const std::string content = std::string("BT /F 10 Tf ") + c.state + " 50 90 Td <00410041> Tj ET";
+        const gfx::Rect two = outline_bounds(rtest::page_pdf(content, res, font(c.w2)), 0, 4 + c.state_ops);
+        ASSERT_FALSE(two.isEmpty());
+        EXPECT_NEAR(two.height() - one.height(), c.advance, 0.01);
+        EXPECT_NEAR(two.left - one.left, c.left, 0.01);
+    }
+}
+
 TEST(RenderText, UnmappedCodesAreCountedUnlessTheEncodingNamesNone)
 {
     // Code 65 names a glyph no font has; code 1 has no name at all.

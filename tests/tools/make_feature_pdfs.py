@@ -1,0 +1,1059 @@
+#!/usr/bin/env python3
+"""Writes one-feature PDF files into a folder, for scoring the page renderer
+against the peer readers feature by feature (tools/pdfscore.py --part all):
+
+  make_feature_pdfs.py OUT_DIR
+
+Each file is one page that uses one feature the way real files do (text
+render modes with clipping, Type 3 fonts, CID fonts written vertically,
+annotation appearances with a box and a matrix, optional content, blend
+modes over soft masks, Indexed, Lab and ICC spaces, JPEG 2000 images, page
+rotation with a user unit, ...). Run with Debian's python3 (Pillow with
+OpenJPEG and littleCMS); a file whose ingredient is missing (a system font)
+is left out. Deterministic: the same bytes every run.
+"""
+import io
+import math
+import os
+import sys
+import zlib
+
+from PIL import Image, ImageCms
+
+
+def pdf(objects):
+    """A PDF file of the numbered objects (1 ...), catalog first."""
+    out = b'%PDF-1.7\n%\xe2\xe3\xcf\xd3\n'
+    offsets = []
+    for i, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b'%d 0 obj\n' % i + body + b'\nendobj\n'
+    xref = len(out)
+    out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objects) + 1)
+    for o in offsets:
+        out += b'%010d 00000 n \n' % o
+    out += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1, xref)
+    return out
+
+
+def stream(dict_body, data, flate=False):
+    if flate:
+        data = zlib.compress(data, 9)
+        dict_body += b' /Filter /FlateDecode'
+    return b'<< ' + dict_body + b' /Length %d >>\nstream\n' % len(data) + data + b'\nendstream'
+
+
+def page(content, resources=b'<< >>', more=(), extra=b'', media=b'[0 0 612 792]', catalog=b''):
+    """One page; objects in `more` are numbered from 5."""
+    objs = [b'<< /Type /Catalog /Pages 2 0 R ' + catalog + b' >>',
+            b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            b'<< /Type /Page /Parent 2 0 R /MediaBox ' + media + b' /Contents 4 0 R /Resources ' + resources +
+            b' ' + extra + b' >>',
+            stream(b'', content)]
+    return pdf(objs + list(more))
+
+
+BG = b'0.85 0.9 1 rg 0 0 612 792 re f '
+HELV = b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>'
+
+
+def grid(n, cols=2, w=612, h=792, margin=40):
+    """Lower-left corners and size of n cells on the page."""
+    rows = (n + cols - 1) // cols
+    cw, ch = (w - 2 * margin) / cols, (h - 2 * margin) / rows
+    return [(margin + (i % cols) * cw, h - margin - (i // cols + 1) * ch) for i in range(n)], (cw, ch)
+
+
+# ------------------------------------------------------------------ text
+
+def text_modes():
+    """Render modes 0-7 on a row each; the clipping ones are then painted
+    through with stripes."""
+    c = BG + b'0 0 0.6 RG 1.5 w 0.8 0.1 0.1 rg '
+    for m in range(8):
+        y = 720 - m * 90
+        c += b'q BT /F 64 Tf %d Tr 40 %d Td (Mode%d) Tj ET ' % (m, y, m)
+        if m >= 4:
+            c += b''.join(b'%.2f 0.6 0.1 rg %d %d 12 80 re f ' % (i / 30, 30 + i * 16, y - 10) for i in range(30))
+        c += b'Q '
+    return page(c, b'<< /Font << /F 5 0 R >> >>', [HELV])
+
+
+def text_clip_across_objects():
+    """A clip built over several text objects (mode 7 in two BT blocks within
+    one q), then a shading painted through it."""
+    sh = b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 572 0] /Function << /FunctionType 2 ' \
+         b'/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >>'
+    c = BG + b'q BT /F 90 Tf 7 Tr 40 600 Td (CLIP) Tj ET BT /F 90 Tf 7 Tr 40 450 Td (TWICE) Tj ET /S sh Q ' \
+             b'0 g BT /F 30 Tf 40 300 Td (after the clip) Tj ET'
+    return page(c, b'<< /Font << /F 5 0 R >> /Shading << /S 6 0 R >> >>', [HELV, sh])
+
+
+def text_spacing():
+    c = BG + b'0 g BT /F 24 Tf 40 720 Td 30 TL (Plain line) Tj T* 3 Tc (Char spaced) Tj T* 0 Tc 12 Tw ' \
+             b'(Word spaced words) Tj T* 0 Tw 150 Tz (Wide scaled) Tj T* 50 Tz (Narrow scaled) Tj T* 100 Tz ' \
+             b'10 Ts (Raised) Tj 0 Ts T* [(Ke) 300 (rn) -400 (ed)] TJ (Quote op) \' 5 2 (Dquote op) " ET ' \
+             b'BT /F 24 Tf 0.8 0 0.3 -1 0 40 300 Tm (Mirrored skew) Tj ET'
+    return page(c, b'<< /Font << /F 5 0 R >> >>', [HELV])
+
+
+def type3_coloured():
+    """Type 3 glyphs: d0 glyphs keep their own colours, d1 glyphs take the
+    text colour; under a render mode that clips; at a skewed font matrix."""
+    procs = [b'1000 0 d0 0.1 0.7 0.1 rg 0 0 800 800 re f 1 0 0 rg 200 200 400 400 re f',
+             b'1000 0 0 0 800 800 d1 0 0 m 400 800 l 800 0 l h f',
+             b'1000 0 0 0 800 800 d1 100 100 600 600 re 120 w S']
+    objs = [b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0.0003 0.001 0 0] '
+            b'/CharProcs << /a 7 0 R /b 8 0 R /c 9 0 R >> /Encoding << /Differences [97 /a /b /c] >> '
+            b'/FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << >> >>',
+            HELV] + [stream(b'', p) for p in procs]
+    c = BG + b'0 0 0.8 rg 0.6 0 0 RG BT /T 60 Tf 40 680 Td (abcabc) Tj 0 -100 Td 2 Tr (cba) Tj ET ' \
+             b'BT /T 60 Tf 3 Tr 40 480 Td (aaa) Tj ET ' \
+             b'q BT /T 80 Tf 7 Tr 40 300 Td (bbb) Tj ET 0.9 0.6 0 rg 0 0 612 792 re f Q'
+    return page(c, b'<< /Font << /T 5 0 R /F 6 0 R >> >>', objs)
+
+
+def ttf(name):
+    for d in ('/usr/share/fonts/truetype/dejavu', '/usr/share/fonts/truetype/liberation2',
+              '/usr/share/fonts/truetype/liberation'):
+        p = os.path.join(d, name)
+        if os.path.isfile(p):
+            with open(p, 'rb') as f:
+                return f.read()
+    return None
+
+
+def cid_font(encoding, widths=b'', w2=b''):
+    prog = ttf('DejaVuSans.ttf')
+    if prog is None:
+        return None
+    font = (b'<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /' + encoding +
+            b' /DescendantFonts [6 0 R] >>')
+    cid = (b'<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) '
+           b'/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /CIDToGIDMap /Identity /DW 1000 ' +
+           widths + b' ' + w2 + b' >>')
+    desc = (b'<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] '
+            b'/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 8 0 R >>')
+    return [font, cid, desc, stream(b'/Length1 %d' % len(prog), prog, flate=True)]
+
+
+def hexs(gids):
+    return b'<' + b''.join(b'%04X' % g for g in gids) + b'>'
+
+
+def cid_vertical():
+    """An embedded TrueType CID font written top to bottom (Identity-V), with
+    default and per-glyph vertical metrics, beside the same glyphs across."""
+    objs = cid_font(b'Identity-V', b'/W [36 [600 650 700]]', b'/DW2 [880 -1000] /W2 [38 [-1200 300 900]]')
+    if objs is None:
+        return None
+    gids = [36, 37, 38, 39, 40, 41, 36, 38]
+    c = BG + b'0 0 0 rg BT /V 40 Tf 100 740 Td ' + hexs(gids) + b' Tj ET ' \
+             b'0.7 0 0 rg BT /V 40 Tf 4 Tc 250 740 Td ' + hexs(gids) + b' Tj ET ' \
+             b'0 0 0.7 rg BT /V 40 Tf 400 740 Td [' + hexs(gids[:3]) + b' -500 ' + hexs(gids[3:]) + b'] TJ ET ' \
+             b'0.8 0.8 0.8 RG 0.5 w 100 0 m 100 792 l 250 0 m 250 792 l 400 0 m 400 792 l S'
+    return page(c, b'<< /Font << /V 5 0 R >> >>', objs)
+
+
+def cid_horizontal():
+    objs = cid_font(b'Identity-H', b'/W [36 [600 650 700] 40 45 500]')
+    if objs is None:
+        return None
+    c = BG + b'0 0 0 rg BT /H 40 Tf 40 700 Td ' + hexs([36, 37, 38, 39, 40, 41, 42, 43, 44, 45]) + b' Tj ' \
+             b'0 -80 Td 2 Tc 10 Tw ' + hexs([36, 3, 37, 3, 38]) + b' Tj ET'
+    return page(c, b'<< /Font << /H 5 0 R >> >>', objs)
+
+
+def truetype_simple():
+    """A simple embedded TrueType font whose codes map through its own
+    (3,0)-less cmap by WinAnsi names."""
+    prog = ttf('LiberationSerif-Regular.ttf') or ttf('DejaVuSerif.ttf')
+    if prog is None:
+        return None
+    font = (b'<< /Type /Font /Subtype /TrueType /BaseFont /Serif /FirstChar 32 /LastChar 126 /Widths [' +
+            b' '.join([b'600'] * 95) + b'] /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>')
+    desc = (b'<< /Type /FontDescriptor /FontName /Serif /Flags 34 /FontBBox [-500 -300 1500 1000] /ItalicAngle 0 '
+            b'/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>')
+    c = BG + b'0 g BT /S 30 Tf 40 700 Td (Fixed widths from the dictionary) Tj 0 -50 Td 0.5 0 0 rg ' \
+             b'(0123456789 !?) Tj ET'
+    return page(c, b'<< /Font << /S 5 0 R >> >>', [font, desc, stream(b'/Length1 %d' % len(prog), prog)])
+
+
+# ------------------------------------------------------------------ annotations
+
+def annot_page(annots, content=BG, more=(), acro=b''):
+    """A page whose annotations are objects 5.. (`annots`), then `more`."""
+    n = len(annots)
+    refs = b'[' + b' '.join(b'%d 0 R' % (5 + i) for i in range(n)) + b']'
+    return page(content, b'<< >>', list(annots) + list(more), extra=b'/Annots ' + refs, catalog=acro)
+
+
+def annot_bbox_matrix():
+    """Appearance streams whose box does not start at 0 and whose matrix
+    rotates or skews them: the transformed box is fitted to the Rect."""
+    first = 9
+    ap = [(b'[10 10 110 60]', b'[1 0 0 1 0 0]'),
+          (b'[0 0 100 50]', b'[0 1 -1 0 0 0]'),
+          (b'[-50 -25 50 25]', b'[0.7071 0.7071 -0.7071 0.7071 0 0]'),
+          (b'[0 0 100 50]', b'[1 0 0.5 1 0 0]')]
+    rects = [b'[60 600 260 700]', b'[340 560 440 760]', b'[60 300 260 500]', b'[340 320 560 420]']
+    annots, forms = [], []
+    for i, ((bbox, mat), rect) in enumerate(zip(ap, rects)):
+        annots.append(b'<< /Type /Annot /Subtype /Square /Rect ' + rect + b' /F 4 /AP << /N %d 0 R >> >>' %
+                      (first + i))
+        x0, y0, x1, y1 = [float(v) for v in bbox[1:-1].split()]
+        forms.append(stream(b'/Type /XObject /Subtype /Form /BBox ' + bbox + b' /Matrix ' + mat,
+                            b'0.9 0.2 0.1 rg %g %g %g %g re f 0 0 0.8 rg %g %g %g %g re f' % (
+                                x0, y0, x1 - x0, y1 - y0, x0, y0, (x1 - x0) / 2, (y1 - y0) / 2)))
+    return annot_page(annots, more=forms)
+
+
+def annot_states_flags():
+    """Appearance states picked by /AS, hidden and no-view annotations, a
+    print-only one, and one whose appearance draws outside its box."""
+    first = 10
+    annots = [
+        b'<< /Type /Annot /Subtype /Square /Rect [60 640 200 740] /F 4 /AS /On /AP << /N << /On %d 0 R /Off %d 0 R >> >> >>'
+        % (first, first + 1),
+        b'<< /Type /Annot /Subtype /Square /Rect [300 640 440 740] /F 4 /AS /Off /AP << /N << /On %d 0 R /Off %d 0 R >> >> >>'
+        % (first, first + 1),
+        b'<< /Type /Annot /Subtype /Square /Rect [60 440 200 540] /F 6 /AP << /N %d 0 R >> >>' % first,
+        b'<< /Type /Annot /Subtype /Square /Rect [300 440 440 540] /F 36 /AP << /N %d 0 R >> >>' % first,
+        b'<< /Type /Annot /Subtype /Stamp /Rect [60 200 200 300] /F 4 /AP << /N %d 0 R >> >>' % (first + 2),
+    ]
+    forms = [stream(b'/Type /XObject /Subtype /Form /BBox [0 0 140 100]', b'0.1 0.6 0.1 rg 0 0 140 100 re f'),
+             stream(b'/Type /XObject /Subtype /Form /BBox [0 0 140 100]', b'0.7 0.1 0.1 rg 0 0 140 100 re f'),
+             stream(b'/Type /XObject /Subtype /Form /BBox [-40 -40 180 140]',
+                    b'0.5 0 0.5 rg -40 -40 220 180 re f 1 1 0 rg 0 0 140 100 re f'),
+]
+    return annot_page(annots, more=forms[:3])
+
+
+def annot_no_appearance():
+    """Annotations without appearance streams, of the kinds real files leave
+    to the reader: a filled square, a circle, a line, ink and a highlight."""
+    annots = [
+        b'<< /Type /Annot /Subtype /Square /Rect [60 600 260 740] /C [0 0 1] /IC [1 1 0] /BS << /W 4 >> /F 4 >>',
+        b'<< /Type /Annot /Subtype /Circle /Rect [320 600 540 740] /C [1 0 0] /BS << /W 3 >> /F 4 >>',
+        b'<< /Type /Annot /Subtype /Line /Rect [50 400 560 560] /L [60 420 550 540] /C [0 0.5 0] /BS << /W 5 >> /F 4 >>',
+        b'<< /Type /Annot /Subtype /Ink /Rect [50 200 300 360] /InkList [[60 210 120 350 180 210 240 350 290 210]] '
+        b'/C [0.5 0 0.5] /BS << /W 4 >> /F 4 >>',
+        b'<< /Type /Annot /Subtype /Highlight /Rect [320 200 540 260] /QuadPoints [320 260 540 260 320 200 540 200] '
+        b'/C [1 1 0] /F 4 >>',
+    ]
+    return annot_page(annots, content=BG + b'0 g BT /F 30 Tf 330 220 Td (highlighted) Tj ET')
+
+
+def annot_rotated_page():
+    """A page turned by /Rotate 90 with an appearance drawn upright on it."""
+    a = b'<< /Type /Annot /Subtype /Square /Rect [100 100 300 200] /F 4 /AP << /N 6 0 R >> >>'
+    f = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 100]',
+               b'0 0.5 0 rg 0 0 200 100 re f 1 g 0 0 100 50 re f')
+    objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 /Contents 4 0 R /Annots [5 0 R] >>',
+            stream(b'', BG + b'0.8 0 0 rg 100 400 200 50 re f'), a, f]
+    return pdf(objs)
+
+
+# ------------------------------------------------------------------ optional content
+
+def ocg_page(content, xobjects=b'', more=(), d=b'/OFF [6 0 R]'):
+    """Two groups: 5 on, 6 off (by the default configuration `d`); a
+    membership dictionary 7 (AnyOn of both), 8 (AllOn), 9 (AnyOff) and 10 (a
+    /VE expression Not 6)."""
+    objs = [b'<< /Type /OCG /Name (On) >>', b'<< /Type /OCG /Name (Off) >>',
+            b'<< /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AnyOn >>',
+            b'<< /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AllOn >>',
+            b'<< /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AnyOff >>',
+            b'<< /Type /OCMD /VE [/Not 6 0 R] >>'] + list(more)
+    res = (b'<< /Properties << /On 5 0 R /Off 6 0 R /AnyOn 7 0 R /AllOn 8 0 R /AnyOff 9 0 R /NotOff 10 0 R >> ' +
+           xobjects + b' >>')
+    cat = b'/OCProperties << /OCGs [5 0 R 6 0 R] /D << ' + d + b' >> >>'
+    return page(content, res, objs, catalog=cat)
+
+
+def optional_content_marked():
+    cells, (w, h) = grid(6, 3)
+    c = BG
+    for (x, y), tag in zip(cells, [b'On', b'Off', b'AnyOn', b'AllOn', b'AnyOff', b'NotOff']):
+        c += b'0.5 g %g %g %g %g re S /OC /%s BDC 0.8 0.1 0.1 rg %g %g %g %g re f EMC ' % (
+            x, y, w - 10, h - 10, tag, x + 10, y + 10, w - 30, h - 30)
+    # nested: an on group inside an off group stays hidden
+    c += b'/OC /Off BDC /OC /On BDC 0 0 1 rg 0 0 100 40 re f EMC EMC'
+    return ocg_page(c)
+
+
+def optional_content_xobjects():
+    """Forms and images carrying /OC, a hidden annotation by its /OC, and
+    a default configuration that turns everything off but lists one on."""
+    form_on = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 200] /OC 5 0 R', b'0 0.6 0 rg 0 0 200 200 re f')
+    form_off = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 200] /OC 6 0 R', b'0.8 0 0 rg 0 0 200 200 re f')
+    img_off = stream(b'/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+                     b'/OC 9 0 R', bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0]))
+    img_on = stream(b'/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+                    b'/OC 7 0 R', bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0]))
+    c = BG + (b'q 1 0 0 1 60 500 cm /A Do Q q 1 0 0 1 340 500 cm /B Do Q q 200 0 0 200 60 200 cm /C Do Q '
+              b'q 200 0 0 200 340 200 cm /D Do Q')
+    return ocg_page(c, b'/XObject << /A 11 0 R /B 12 0 R /C 13 0 R /D 14 0 R >>',
+                    [form_on, form_off, img_off, img_on], d=b'/BaseState /OFF /ON [5 0 R]')
+
+
+# ------------------------------------------------------------------ transparency
+
+def blend_over_soft_mask():
+    """Objects under a luminosity soft mask (a gradient, with and without a
+    backdrop colour) that blend with Multiply, Screen, Difference and
+    Luminosity over a coloured page."""
+    mask_form = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceRGB >> '
+                       b'/Resources << /Shading << /S 6 0 R >> >>', b'/S sh')
+    sh = b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Function << /FunctionType 2 /Domain [0 1] ' \
+         b'/C0 [0 0 0] /C1 [1 1 1] /N 1 >> >>'
+    gs = []
+    for bm in (b'/Multiply', b'/Screen', b'/Difference', b'/Luminosity'):
+        gs.append(b'<< /BM ' + bm + b' /SMask << /S /Luminosity /G 5 0 R >> >>')
+    gs.append(b'<< /BM /Multiply /SMask << /S /Luminosity /G 5 0 R /BC [0.5 0.5 0.5] >> >>')
+    names = b' '.join(b'/G%d %d 0 R' % (i, 7 + i) for i in range(len(gs)))
+    c = b'0.2 0.6 0.9 rg 0 0 306 792 re f 0.9 0.8 0.1 rg 306 0 306 792 re f '
+    for i in range(len(gs)):
+        c += b'q /G%d gs 0.9 0.1 0.3 rg 20 %d 572 120 re f Q ' % (i, 640 - i * 150)
+    return page(c, b'<< /ExtGState << ' + names + b' >> >>', [mask_form, sh] + gs)
+
+
+def alpha_soft_mask_group():
+    """An alpha soft mask made of a group at half opacity, applied to an
+    image and to a group that blends with Hard Light."""
+    mask = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency >> '
+                  b'/Resources << /ExtGState << /H << /ca 0.5 >> >> >>',
+                  b'0 g 50 50 250 700 re f /H gs 300 50 250 700 re f')
+    img = stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB',
+                 bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0]))
+    grp = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /I true >> '
+                 b'/Resources << /ExtGState << /B << /BM /HardLight >> >> >>',
+                 b'0.1 0.5 0.1 rg 0 0 612 300 re f /B gs 0.9 0.9 0.9 rg 100 100 400 150 re f')
+    c = b'0.7 0.7 0.9 rg 0 0 612 792 re f q /M gs q 612 0 0 300 0 450 cm /I Do Q /G Do Q'
+    return page(c, b'<< /ExtGState << /M << /SMask << /S /Alpha /G 5 0 R >> >> >> /XObject << /I 6 0 R /G 7 0 R >> >>',
+                [mask, img, grp])
+
+
+def soft_mask_transfer():
+    """A luminosity soft mask through a transfer function that inverts it."""
+    mask = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >>',
+                  b'1 g 0 396 612 396 re f 0.3 g 0 0 612 396 re f')
+    fn = stream(b'/FunctionType 4 /Domain [0 1] /Range [0 1]', b'{ 1 exch sub }')
+    c = BG + b'q /M gs 0.8 0 0 rg 40 40 532 712 re f Q'
+    return page(c, b'<< /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R /TR 6 0 R >> >> >> >>', [mask, fn])
+
+
+def knockout_shapes_alpha():
+    """Stroke and fill opacities apart (CA vs ca), and alpha is shape off."""
+    c = BG + b'q /A gs 0.9 0 0 rg 0 0 1 RG 20 w 100 500 300 200 re B Q ' \
+             b'q /B gs 0 0.6 0 rg 0.6 0 0.6 RG 20 w 200 200 300 200 re B Q'
+    return page(c, b'<< /ExtGState << /A << /ca 0.3 /CA 0.9 >> /B << /ca 0.8 /CA 0.2 /BM /Multiply >> >> >>')
+
+
+# ------------------------------------------------------------------ colour spaces
+
+def srgb_profile():
+    return ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB')).tobytes()
+
+
+def colour_spaces():
+    """Fills in Lab (D50 and D65 white, a narrow range), ICC RGB and grey
+    profiles, an ICC stream that cannot be read (its /Alternate is used),
+    CalRGB, CalGray and a Separation and DeviceN through type 2 and 4
+    functions."""
+    icc = stream(b'/N 3 /Alternate /DeviceRGB', srgb_profile(), flate=True)
+    bad = stream(b'/N 3 /Alternate /DeviceCMYK', b'not a profile')  # 3 components, a 4-component alternate
+    bad_ok = stream(b'/N 4 /Alternate /DeviceCMYK', b'not a profile')
+    tint4 = stream(b'/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]',
+                   b'{ 2 copy 0 exch 4 1 roll 0 }')
+    spaces = [
+        (b'[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>]', [b'60 70 50', b'40 -60 40']),
+        (b'[/Lab << /WhitePoint [0.9642 1 0.8249] /Range [-20 20 -20 20] >>]', [b'60 30 30', b'80 -30 0']),
+        (b'[/ICCBased 5 0 R]', [b'0.9 0.3 0.1', b'0.1 0.3 0.9']),
+        (b'[/ICCBased 7 0 R]', [b'0.9 0.1 0.1 0', b'0 0 0 0.8']),
+        (b'[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] /Matrix [0.4124 0.2126 0.0193 0.3576 '
+         b'0.7152 0.1192 0.1805 0.0722 0.9505] >>]', [b'0.8 0.2 0.2', b'0.2 0.8 0.2']),
+        (b'[/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>]', [b'0.3', b'0.7']),
+        (b'[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.8 1 0] /N 1 >>]',
+         [b'1', b'0.4']),
+        (b'[/DeviceN [/Cyan /Spot] /DeviceCMYK 8 0 R]', [b'1 0', b'0.3 0.9']),
+    ]
+    cells, (w, h) = grid(len(spaces), 2)
+    names, c = [], BG
+    for i, ((cs, cols), (x, y)) in enumerate(zip(spaces, cells)):
+        names.append(b'/C%d ' % i + cs)
+        c += b'/C%d cs %s sc %g %g %g %g re f %s sc %g %g %g %g re f ' % (
+            i, cols[0], x, y, w / 2 - 5, h - 10, cols[1], x + w / 2, y, w / 2 - 5, h - 10)
+    return page(c, b'<< /ColorSpace << ' + b' '.join(names) + b' >> >>', [icc, bad, bad_ok, tint4])
+
+
+def indexed_spaces():
+    """Indexed images over RGB (lookup in a string and in a stream), over Lab
+    and over a Separation; 1, 2, 4 and 8 bits; a decode array that reverses
+    the indices."""
+    pal = bytes([255, 0, 0, 0, 160, 0, 0, 0, 255, 240, 200, 0])
+    lut = stream(b'', pal)
+    lab_pal = bytes([153, 200, 200, 100, 60, 200, 200, 100, 40])  # L*255/100 and a+128, b+128 for a range 0..255
+    sep_pal = bytes([0, 128, 255])
+    data4 = bytes([0x01, 0x23, 0x32, 0x10])
+    images = [
+        (b'[/Indexed /DeviceRGB 3 <%s>]' % pal.hex().encode(), 2, data4, 4, 2),
+        (b'[/Indexed /DeviceRGB 3 5 0 R]', 2, data4, 4, 2),
+        (b'[/Indexed /DeviceRGB 3 5 0 R] /Decode [3 0]', 2, data4, 4, 2),
+        (b'[/Indexed [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-128 127 -128 127] >>] 2 <%s>]'
+         % lab_pal.hex().encode(), 8, bytes([0, 1, 2, 1, 0, 2]), 3, 2),
+        (b'[/Indexed [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0.2 0 0] '
+         b'/N 1 >>] 2 <%s>]' % sep_pal.hex().encode(), 8, bytes([0, 1, 2, 2, 1, 0]), 3, 2),
+        (b'[/Indexed /DeviceRGB 1 <FF8000004080>]', 1, bytes([0b10100000, 0b01010000]), 4, 2),
+    ]
+    cells, (w, h) = grid(len(images), 2)
+    objs, names, c = [lut], [], BG
+    for i, ((cs, bpc, data, iw, ih), (x, y)) in enumerate(zip(images, cells)):
+        objs.append(stream(b'/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent %d /ColorSpace %s'
+                           % (iw, ih, bpc, cs), data))
+        names.append(b'/I%d %d 0 R' % (i, 6 + i))
+        c += b'q %g 0 0 %g %g %g cm /I%d Do Q ' % (w - 10, h - 10, x, y, i)
+    return page(c, b'<< /XObject << ' + b' '.join(names) + b' >> >>', objs)
+
+
+def icc_image():
+    """An RGB image tagged with an ICC profile, and a 16-bit image."""
+    icc = stream(b'/N 3', srgb_profile(), flate=True)
+    px = bytes(b for y in range(16) for x in range(16) for b in (x * 16, y * 16, 128))
+    px16 = b''.join(bytes([v, 0x80]) for y in range(16) for x in range(16) for v in (255 - x * 16, y * 16, 64))
+    im1 = stream(b'/Type /XObject /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace [/ICCBased 5 0 R]',
+                 px)
+    im2 = stream(b'/Type /XObject /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 16 /ColorSpace /DeviceRGB', px16)
+    c = BG + b'q 250 0 0 250 40 450 cm /A Do Q q 250 0 0 250 320 450 cm /B Do Q'
+    return page(c, b'<< /XObject << /A 6 0 R /B 7 0 R >> >>', [icc, im1, im2])
+
+
+# ------------------------------------------------------------------ images
+
+def jpx_image(mode, smask_in_data=False):
+    if mode == 'RGBA':
+        img = Image.new('RGBA', (64, 64))
+        img.putdata([(x * 4, y * 4, 128, 255 if (x // 16 + y // 16) % 2 else 60) for y in range(64) for x in range(64)])
+    else:
+        img = Image.new(mode, (64, 64))
+        if mode == 'L':
+            img.putdata([(x * 4) ^ (y * 4) for y in range(64) for x in range(64)])
+        else:
+            img.putdata([(x * 4, y * 4, 255 - x * 2) for y in range(64) for x in range(64)])
+    buf = io.BytesIO()
+    img.save(buf, 'JPEG2000', irreversible=False)
+    return buf.getvalue()
+
+
+def jpx_images():
+    """JPEG 2000 images: RGB and grey without a colour space (the codestream
+    says it), RGB with one, and RGB with its alpha as the soft mask."""
+    ims = [(b'', jpx_image('RGB')), (b'/ColorSpace /DeviceRGB /BitsPerComponent 8', jpx_image('RGB')),
+           (b'', jpx_image('L')), (b'/SMaskInData 1', jpx_image('RGBA'))]
+    cells, (w, h) = grid(len(ims), 2)
+    objs, names, c = [], [], b'0.2 0.7 0.3 rg 0 0 612 792 re f '
+    for i, ((extra, data), (x, y)) in enumerate(zip(ims, cells)):
+        objs.append(stream(b'/Type /XObject /Subtype /Image /Width 64 /Height 64 /Filter /JPXDecode ' + extra, data))
+        names.append(b'/I%d %d 0 R' % (i, 5 + i))
+        c += b'q %g 0 0 %g %g %g cm /I%d Do Q ' % (w - 10, h - 10, x, y, i)
+    return page(c, b'<< /XObject << ' + b' '.join(names) + b' >> >>', objs)
+
+
+def image_masks():
+    """Stencil masks (plain and with /Decode [1 0]), a colour-key mask, an
+    explicit mask of another size, and a soft mask with /Matte."""
+    stencil = bytes([0b11110000, 0b11000011, 0b00001111, 0b00111100])
+    rgb = bytes(b for y in range(4) for x in range(4) for b in (x * 80, y * 80, 200))
+    objs = [
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 1 /ImageMask true', stencil),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 1 /ImageMask true /Decode [1 0]',
+               stencil),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+               b'/Mask [0 100 0 100 150 255]', rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+               b'/Mask 10 0 R', rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+               b'/SMask 11 0 R', bytes(min(255, int(b * 0.5 + 127)) for b in rgb)),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 1 /ImageMask true',
+               bytes([0xAA, 0x55] * 4)),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceGray '
+               b'/Matte [1 1 1]', bytes([255, 200, 120, 40] * 4)),
+    ]
+    cells, (w, h) = grid(5, 2)
+    c = BG
+    for i, (x, y) in enumerate(cells):
+        c += b'0.8 0 0 rg q %g 0 0 %g %g %g cm /I%d Do Q ' % (w - 10, h - 10, x, y, i)
+    names = b' '.join(b'/I%d %d 0 R' % (i, 5 + i) for i in range(5))
+    return page(c, b'<< /XObject << ' + names + b' >> >>', objs)
+
+
+def inline_images():
+    """Inline images with abbreviated names, a filter and a named colour
+    space from the resources."""
+    data = zlib.compress(bytes(b for y in range(8) for x in range(8) for b in (x * 32, 255 - y * 32, 90)))
+    hexdata = bytes(v for y in range(8) for x in range(8) for v in ([200, 0, 0] if (x + y) % 2 else [0, 0, 200]))
+    c = BG + (b'q 250 0 0 250 40 450 cm BI /W 8 /H 8 /BPC 8 /CS /RGB /F /Fl /L %d ID ' % len(data) + data +
+              b'\nEI Q q 250 0 0 250 320 450 cm BI /W 8 /H 8 /BPC 8 /CS /RGB /F /AHx ID ' + hexdata.hex().encode() +
+              b'> EI Q q 250 0 0 250 40 100 cm BI /W 4 /H 1 /BPC 8 /CS /P ID \x00\x01\x02\x03 EI Q '
+              b'0 0.5 0 rg q 250 0 0 250 320 100 cm BI /W 8 /H 2 /IM true /D [1 0] ID \xf0\x0f EI Q')
+    return page(c, b'<< /ColorSpace << /P [/Indexed /DeviceRGB 3 <FF000000FF000000FFFFFF00>] >> >>')
+
+
+# ------------------------------------------------------------------ shadings
+
+def shadings_edges():
+    """Axial and radial shadings with and without extension, a sub-domain,
+    stitched functions with their own encodes, and a radial whose start
+    circle is outside the end circle (a cone)."""
+    stitch = (b'<< /FunctionType 3 /Domain [0 1] /Functions [<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] '
+              b'/N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 1] /N 2 >>] /Bounds [0.3] '
+              b'/Encode [1 0 0 1] >>')
+    shs = [
+        b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 0 180 0] /Function ' + stitch + b' >>',
+        b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 0 180 0] /Extend [true true] /Function ' + stitch + b' >>',
+        b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 240 0] /Domain [0.2 0.8] /Function ' + stitch + b' >>',
+        b'<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [140 80 10 140 80 70] /Function ' + stitch + b' >>',
+        b'<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [60 60 10 160 100 40] /Extend [true true] /Function ' +
+        stitch + b' >>',
+        b'<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [140 80 0 140 80 80] /Extend [false true] '
+        b'/Background [0.3 0.3 0.3] /Function ' + stitch + b' >>',
+    ]
+    cells, (w, h) = grid(len(shs), 2)
+    c = BG
+    names = []
+    for i, (x, y) in enumerate(cells):
+        names.append(b'/S%d %d 0 R' % (i, 5 + i))
+        c += b'q 1 0 0 1 %g %g cm 0 0 %g %g re W n /S%d sh Q 0 G 0.5 w %g %g %g %g re S ' % (
+            x, y, w - 10, h - 10, i, x, y, w - 10, h - 10)
+    return page(c, b'<< /Shading << ' + b' '.join(names) + b' >> >>', shs)
+
+
+def shading_pattern_fill():
+    """A shading pattern with its own matrix and a background, used to fill
+    and to stroke, and a radial pattern under a skewed matrix."""
+    pat = (b'<< /PatternType 2 /Matrix [1 0 0.5 1 50 100] /Shading << /ShadingType 2 /ColorSpace /DeviceRGB '
+           b'/Coords [0 0 300 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.5 0] /C1 [0 0 0.6] /N 1 >> '
+           b'/Extend [true true] >> >>')
+    pat2 = (b'<< /PatternType 2 /Matrix [2 0 0 1 300 300] /Shading << /ShadingType 3 /ColorSpace /DeviceRGB '
+            b'/Coords [0 0 0 0 0 100] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.6 0 0.6] /N 1 >> '
+            b'/Extend [false true] >> >>')
+    c = BG + b'/Pattern cs /P scn 40 500 300 250 re f /Pattern CS /P SCN 30 w 380 500 m 560 740 l S ' \
+             b'/Pattern cs /Q scn 60 60 480 400 re f'
+    return page(c, b'<< /Pattern << /P 5 0 R /Q 6 0 R >> >>', [pat, pat2])
+
+
+def uncoloured_tiling():
+    """An uncoloured tiling pattern over a Separation base and over RGB,
+    and a coloured one under a rotated matrix."""
+    cell1 = stream(b'/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Resources << >>',
+                   b'0 0 10 10 re f 10 10 10 10 re f')
+    cell2 = stream(b'/PatternType 1 /PaintType 1 /TilingType 2 /BBox [0 0 30 30] /XStep 30 /YStep 30 '
+                   b'/Matrix [0.866 0.5 -0.5 0.866 0 0] /Resources << >>',
+                   b'0.9 0 0 rg 5 5 20 20 re f 0 0 0.9 RG 2 w 0 0 m 30 30 l S')
+    c = BG + b'/U cs 0.2 0.5 0.8 /P scn 40 500 250 250 re f /S cs 1 /P scn 320 500 250 250 re f ' \
+             b'/Pattern cs /Q scn 40 60 530 400 re f'
+    res = (b'<< /Pattern << /P 5 0 R /Q 6 0 R >> /ColorSpace << /U [/Pattern /DeviceRGB] /S [/Pattern [/Separation '
+           b'/Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.8 0 0.4] /N 1 >>]] >> >>')
+    return page(c, res, [cell1, cell2])
+
+
+# ------------------------------------------------------------------ pages and geometry
+
+def rotated_page(rot, unit=None, crop=None):
+    """A page turned by /Rotate (and scaled by /UserUnit, cut by a crop box)
+    with marks that show which way is up."""
+    c = (BG + b'0.8 0 0 rg 20 20 100 50 re f 0 0.6 0 rg 492 722 100 50 re f 0 0 0.8 rg 20 722 50 50 re f '
+         b'0 g BT /F 40 Tf 150 400 Td (UP %d) Tj ET 0 0 1 RG 3 w 306 396 m 306 700 l S' % rot)
+    extra = b'/Rotate %d' % rot
+    if unit:
+        extra += b' /UserUnit %g' % unit
+    if crop:
+        extra += b' /CropBox ' + crop
+    return page(c, b'<< /Font << /F 5 0 R >> >>', [HELV], extra=extra)
+
+
+def page_boxes():
+    """A media box that does not start at 0, and a crop box beyond it (the
+    crop is cut to the media box)."""
+    c = b'0.9 0.9 0.5 rg -100 -100 800 1000 re f 0.7 0 0 rg 100 100 50 50 re f 0 0 0.7 rg 500 600 50 50 re f'
+    return page(c, extra=b'/CropBox [50 50 700 900]', media=b'[50 50 562 742]')
+
+
+def line_geometry():
+    """Joins, caps, miter limits, dash phases and a stroke under a
+    non-uniform matrix."""
+    c = BG + b'0 0 0.5 RG 20 w '
+    for i, (j, cap) in enumerate([(0, 0), (1, 1), (2, 2)]):
+        c += b'%d j %d J %d 700 m %d 620 l %d 700 l S ' % (j, cap, 60 + i * 180, 110 + i * 180, 160 + i * 180)
+    c += b'0 j 1.5 M 0.6 0 0 RG 60 540 m 200 520 l 60 500 l S 10 M 300 540 m 440 520 l 300 500 l S '
+    c += b'0 J 6 w [30 10] 0 d 60 440 m 550 440 l S [30 10] 15 d 60 410 m 550 410 l S [5 5 20 5] 3 d 60 380 m 550 380 l S '
+    c += b'[] 0 d 1 J q 4 0 0 1 0 0 cm 3 w 20 300 m 120 200 l S Q q 1 0 0 0.25 0 0 cm 0 0.5 0 RG 30 w 400 1000 m 550 800 l S Q '
+    c += b'0 0 0 RG 0 w 60 100 m 550 150 l S'
+    return page(c)
+
+
+def even_odd_and_clip():
+    """Even-odd and non-zero fills of self-crossing paths, nested clips
+    with W* and an empty clip."""
+    star = b'306 750 m 380 530 l 190 670 l 420 670 l 230 530 l h '
+    c = BG + b'0.8 0 0 rg ' + star + b'f* q 1 0 0 1 0 -240 cm 0 0.6 0 rg ' + star + b'f Q '
+    c += b'q 60 60 200 200 re 110 110 100 100 re W* n 0 0 0.8 rg 0 0 612 792 re f Q '
+    c += b'q 320 60 100 100 re W n 500 200 50 50 re W n 0.8 0.8 0 rg 0 0 612 792 re f Q'
+    return page(c)
+
+
+# ------------------------------------------------------------------ more transparency
+
+def groups_blend_inside():
+    """Non-isolated groups at half opacity and under a soft mask whose
+    objects blend with the page (Multiply, Screen), beside an isolated one."""
+    mask = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >>',
+                  b'1 g 0 0 612 792 re f 0.4 g 306 0 306 792 re f')
+    forms, names = [], []
+    for i, (flags, bm) in enumerate([(b'', b'/Multiply'), (b'', b'/Screen'), (b'/I true', b'/Multiply'),
+                                     (b'', b'/Difference')]):
+        forms.append(stream(b'/Type /XObject /Subtype /Form /BBox [0 0 250 150] /Group << /S /Transparency ' + flags +
+                            b' >> /Resources << /ExtGState << /M << /BM ' + bm + b' >> >> >>',
+                            b'/M gs 0.9 0.9 0.1 rg 0 0 250 150 re f 0.2 0.9 0.9 rg 50 30 150 90 re f'))
+        names.append(b'/G%d %d 0 R' % (i, 6 + i))
+    c = b'0.3 0.4 0.9 rg 0 0 306 792 re f 0.9 0.3 0.3 rg 306 0 306 792 re f '
+    for i in range(4):
+        c += b'q /H gs 1 0 0 1 40 %d cm /G%d Do Q q /S gs 1 0 0 1 320 %d cm /G%d Do Q ' % (
+            600 - i * 180, i, 600 - i * 180, i)
+    res = (b'<< /XObject << ' + b' '.join(names) + b' >> /ExtGState << /H << /ca 0.6 /CA 0.6 >> '
+           b'/S << /SMask << /S /Luminosity /G 5 0 R >> >> >> >>')
+    return page(c, res, [mask] + forms)
+
+
+def blend_set_after_mask():
+    """A soft mask set first and the blend mode by a later dictionary, and a
+    mask ended by /SMask /None while the blend mode stays."""
+    mask = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >>',
+                  b'0.7 g 0 0 612 792 re f')
+    c = (b'0.3 0.5 0.9 rg 0 0 612 792 re f q /S gs /B gs 0.9 0.8 0.1 rg 40 450 532 300 re f Q '
+         b'q /S gs /B gs /N gs 0.9 0.8 0.1 rg 40 60 532 300 re f Q')
+    res = (b'<< /ExtGState << /S << /SMask << /S /Luminosity /G 5 0 R >> >> /B << /BM /Multiply >> '
+           b'/N << /SMask /None >> >> >>')
+    return page(c, res, [mask])
+
+
+# ------------------------------------------------------------------ more text
+
+def standard_symbol_fonts():
+    """The standard Symbol and ZapfDingbats faces, unembedded, with their
+    built-in encodings and with differences."""
+    sym = b'<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>'
+    zapf = b'<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>'
+    symd = (b'<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [65 /alpha /beta /gamma '
+            b'/summation /integral /arrowright] >> >>')
+    c = (BG + b'0 g BT /S 36 Tf 40 700 Td (abgdpqW\\245\\256) Tj ET BT /Z 36 Tf 40 600 Td (3456nlu\\250\\254) Tj ET '
+         b'BT /D 36 Tf 40 500 Td (ABCDEF) Tj ET BT /T 36 Tf 40 400 Td (Times and \\223quotes\\224 \\267) Tj ET '
+         b'BT /C 36 Tf 40 300 Td (Courier-Oblique) Tj ET')
+    res = b'<< /Font << /S 5 0 R /Z 6 0 R /D 7 0 R /T 8 0 R /C 9 0 R >> >>'
+    return page(c, res, [sym, zapf, symd,
+                         b'<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>',
+                         b'<< /Type /Font /Subtype /Type1 /BaseFont /Courier-Oblique >>'])
+
+
+def text_clip_then_image():
+    """Text in clip mode followed by an image and a pattern painted through
+    the clip; text stroked with a dash under a matrix."""
+    img = stream(b'/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB',
+                 bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0]))
+    c = (BG + b'q BT /F 120 Tf 5 Tr 40 550 Td (IMG) Tj ET q 532 0 0 220 40 530 cm /I Do Q Q '
+         b'q 0 0 0.6 RG 3 w [6 3] 0 d BT /F 100 Tf 1 Tr 1 0 0.2 1 40 300 Tm (Dash) Tj ET Q '
+         b'q BT /F 100 Tf 6 Tr 0.9 0.6 0 rg 0 0 0 RG 2 w 40 100 Td (Both) Tj ET 0 0.6 0 rg 0 100 612 40 re f Q')
+    return page(c, b'<< /Font << /F 5 0 R >> /XObject << /I 6 0 R >> >>', [HELV, img])
+
+
+# ------------------------------------------------------------------ more geometry
+
+def dotted_lines():
+    """Dots from zero-length dashes under round caps, square caps on zero
+    dashes, and a dash with a zero gap."""
+    c = (BG + b'0 0 0.6 RG 8 w 1 J [0 16] 0 d 40 700 m 572 700 l S '
+         b'2 J [0 16] 0 d 40 650 m 572 650 l S 0 J [0 16] 0 d 40 600 m 572 600 l S '
+         b'1 J [0 12] 0 d 40 500 m 300 400 l 572 500 l S 1 J [0 10] 0 d 300 250 100 0 360 re S '
+         b'0 J [20 0] 0 d 40 150 m 572 150 l S')
+    return page(c)
+
+
+def unbalanced_state():
+    """Content with more Q than q, a form that leaves q open, and content
+    split over an array of streams in the middle of a path (between tokens)."""
+    form = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792]', b'q 0 0.6 0 rg 0.5 0 0 0.5 0 0 cm')
+    objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 5 0 R] '
+            b'/Resources << /XObject << /X 6 0 R >> >> >>',
+            stream(b'', BG + b'Q Q 0.8 0 0 rg /X Do 40 600 200 150 re f 0 0 0.8 rg 300 600 m 500 600 l 500'),
+            stream(b'', b'750 l h f q 2 0 0 2 0 0 cm 0.5 0.5 0 rg 20 20 100 100 re f Q 0.5 0 0.5 rg 300 100 200 200 re f'),
+            form]
+    return pdf(objs)
+
+
+def stream_filters():
+    """Images through LZW (early change on and off), run length, ASCII85,
+    ASCIIHex and Flate with PNG and TIFF predictors."""
+    w = h = 16
+    raw = bytes(b for y in range(h) for x in range(w) for b in (x * 16, y * 16, (x ^ y) * 16))
+
+    def png_pred(data, bpp, width):
+        out = b''
+        row_len = bpp * width
+        prev = bytes(row_len)
+        for r in range(len(data) // row_len):
+            row = data[r * row_len:(r + 1) * row_len]
+            f = r % 5
+            enc = bytearray()
+            for i in range(row_len):
+                a = row[i - bpp] if i >= bpp else 0
+                b = prev[i]
+                cc = prev[i - bpp] if i >= bpp else 0
+                if f == 0:
+                    p = 0
+                elif f == 1:
+                    p = a
+                elif f == 2:
+                    p = b
+                elif f == 3:
+                    p = (a + b) // 2
+                else:
+                    pa, pb, pc = abs(b - cc), abs(a - cc), abs(a + b - 2 * cc)
+                    p = a if pa <= pb and pa <= pc else (b if pb <= pc else cc)
+                enc.append((row[i] - p) & 255)
+            out += bytes([f]) + bytes(enc)
+            prev = row
+        return out
+
+    def tiff_pred(data, bpp, width):
+        out = bytearray()
+        row_len = bpp * width
+        for r in range(len(data) // row_len):
+            row = data[r * row_len:(r + 1) * row_len]
+            for i in range(row_len):
+                out.append((row[i] - (row[i - bpp] if i >= bpp else 0)) & 255)
+        return bytes(out)
+
+    def lzw(data, early):
+        codes, nbits, next_code = [256], 9, 258
+        table = {bytes([i]): i for i in range(256)}
+        cur = b''
+        out_codes = [(256, 9)]
+        for ch in data:
+            nxt = cur + bytes([ch])
+            if nxt in table:
+                cur = nxt
+                continue
+            out_codes.append((table[cur], nbits))
+            table[nxt] = next_code
+            next_code += 1
+            if next_code - 1 + early >= (1 << nbits) and nbits < 12:
+                nbits += 1
+            cur = bytes([ch])
+        out_codes.append((table[cur], nbits))
+        out_codes.append((257, nbits))
+        acc = bits = 0
+        out = bytearray()
+        for code, n in out_codes:
+            acc = (acc << n) | code
+            bits += n
+            while bits >= 8:
+                bits -= 8
+                out.append((acc >> bits) & 255)
+        if bits:
+            out.append((acc << (8 - bits)) & 255)
+        return bytes(out)
+
+    def rle(data):
+        out = bytearray()
+        i = 0
+        while i < len(data):
+            run = 1
+            while i + run < len(data) and run < 128 and data[i + run] == data[i]:
+                run += 1
+            if run > 1:
+                out += bytes([257 - run, data[i]])
+                i += run
+            else:
+                j = i
+                while j < len(data) and j - i < 128 and (j + 1 >= len(data) or data[j + 1] != data[j]):
+                    j += 1
+                j = max(j, i + 1)
+                out += bytes([j - i - 1]) + data[i:j]
+                i = j
+        return bytes(out) + b'\x80'
+
+    import base64
+    ims = [
+        (b'/Filter /LZWDecode', lzw(raw, 1)),
+        (b'/Filter /LZWDecode /DecodeParms << /EarlyChange 0 >>', lzw(raw, 0)),
+        (b'/Filter /RunLengthDecode', rle(raw)),
+        (b'/Filter /ASCII85Decode', base64.a85encode(raw) + b'~>'),
+        (b'/Filter [/ASCIIHexDecode /FlateDecode]', zlib.compress(raw).hex().encode() + b'>'),
+        (b'/Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 3 /Columns 16 >>',
+         zlib.compress(png_pred(raw, 3, w))),
+        (b'/Filter /FlateDecode /DecodeParms << /Predictor 2 /Colors 3 /Columns 16 >>',
+         zlib.compress(tiff_pred(raw, 3, w))),
+    ]
+    # the ASCIIHex of a Flate stream: filters apply first to last
+    ims[4] = (b'/Filter [/ASCIIHexDecode /FlateDecode]', zlib.compress(raw).hex().encode() + b'>')
+    cells, (cw, ch) = grid(len(ims), 2)
+    objs, names, c = [], [], BG
+    for i, ((extra, data), (x, y)) in enumerate(zip(ims, cells)):
+        objs.append(stream(b'/Type /XObject /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 '
+                           b'/ColorSpace /DeviceRGB ' + extra, data))
+        names.append(b'/I%d %d 0 R' % (i, 5 + i))
+        c += b'q %g 0 0 %g %g %g cm /I%d Do Q ' % (cw - 10, ch - 10, x, y, i)
+    return page(c, b'<< /XObject << ' + b' '.join(names) + b' >> >>', objs)
+
+
+def soft_mask_image_sizes():
+    """Soft-mask images of another size than their image, a soft mask of
+    16 bits, and a mask over an image mask's colour."""
+    rgb = bytes(b for y in range(8) for x in range(8) for b in (200, x * 30, y * 30))
+    sm_small = bytes([0, 128, 255, 128])
+    sm_big = bytes(((x + y) * 8) & 255 for y in range(32) for x in range(32))
+    sm16 = b''.join(bytes([v, 0]) for v in [0, 80, 160, 255])
+    objs = [
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+               b'/SMask 8 0 R', rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+               b'/SMask 9 0 R', rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+               b'/SMask 10 0 R', rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray',
+               sm_small),
+        stream(b'/Type /XObject /Subtype /Image /Width 32 /Height 32 /BitsPerComponent 8 /ColorSpace /DeviceGray',
+               sm_big),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 1 /BitsPerComponent 16 /ColorSpace /DeviceGray',
+               sm16),
+    ]
+    c = BG + (b'0.1 0.5 0.1 rg 0 300 612 100 re f q 250 0 0 250 40 480 cm /A Do Q q 250 0 0 250 320 480 cm /B Do Q '
+              b'q 250 0 0 250 40 150 cm /C Do Q')
+    return page(c, b'<< /XObject << /A 5 0 R /B 6 0 R /C 7 0 R >> >>', objs)
+
+
+def more_shadings():
+    """A function-based shading under a matrix, a free-form mesh with a
+    function, and a Coons patch mesh with a shared edge (flag 1)."""
+    f1 = b'<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [250 0 0 250 40 480] ' \
+         b'/Function 6 0 R >>'
+    fn = stream(b'/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]', b'{ 2 copy mul 3 1 roll }')
+    tri = b''
+    for flag, x, y, t in [(0, 320, 480, 0), (0, 570, 480, 128), (0, 440, 740, 255), (1, 570, 740, 60)]:
+        tri += bytes([flag]) + x.to_bytes(2, 'big') + y.to_bytes(2, 'big') + bytes([t])
+    f4 = stream(b'/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 '
+                b'/Decode [0 65535 0 65535 0 1] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] '
+                b'/N 1 >>', tri)
+
+    def pt(x, y):
+        return x.to_bytes(2, 'big') + y.to_bytes(2, 'big')
+    pts = [(40, 60), (40, 150), (40, 250), (40, 340), (120, 360), (200, 330), (280, 340), (290, 250), (300, 150),
+           (280, 60), (200, 80), (120, 40)]
+    coons = bytes([0]) + b''.join(pt(*p) for p in pts) + bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0])
+    pts2 = [(360, 330), (440, 340), (520, 340), (560, 250), (540, 150), (560, 60), (440, 40), (360, 70), (300, 150)]
+    coons += bytes([2]) + b''.join(pt(*p) for p in pts2) + bytes([255, 0, 255, 0, 0, 0])
+    f6 = stream(b'/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 '
+                b'/Decode [0 65535 0 65535 0 1 0 1 0 1]', coons)
+    c = BG + b'/A sh /B sh /C sh'
+    return page(c, b'<< /Shading << /A 5 0 R /B 7 0 R /C 8 0 R >> >>', [f1, fn, f4, f6])
+
+
+def annot_appearance_details():
+    """Appearances whose resources come from their own stream, a /D (down)
+    and /R (rollover) entry next to /N, an /MK rotation on a widget, an
+    annotation's /OC hidden and a border-less link."""
+    annots = [
+        b'<< /Type /Annot /Subtype /Widget /FT /Btn /Rect [60 600 260 700] /F 4 /MK << /R 90 >> '
+        b'/AP << /N 12 0 R /D 13 0 R >> /T (w) >>',
+        b'<< /Type /Annot /Subtype /FreeText /Rect [320 600 560 700] /F 4 /AP << /N 14 0 R /R 13 0 R >> /DA (0 g) >>',
+        b'<< /Type /Annot /Subtype /Square /Rect [60 400 260 500] /F 4 /OC 11 0 R /AP << /N 13 0 R >> >>',
+        b'<< /Type /Annot /Subtype /Link /Rect [320 400 560 500] /F 4 /Border [0 0 0] /A << /S /URI /URI (x) >> >>',
+        b'<< /Type /Annot /Subtype /Link /Rect [60 200 260 300] /F 4 /Border [0 0 4] /C [0 0 1] '
+        b'/A << /S /URI /URI (x) >> >>',
+        b'<< /Type /Annot /Subtype /Square /Rect [320 200 560 300] /F 4 /CA 0.5 /AP << /N 13 0 R >> >>',
+    ]
+    more = [b'<< /Type /OCG /Name (Off) >>',
+            stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /Font << /H 15 0 R >> >>',
+                   b'0.8 0.8 0.8 rg 0 0 200 100 re f 0 g BT /H 30 Tf 10 40 Td (Button) Tj ET'),
+            stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 100]', b'0.9 0.1 0.1 rg 0 0 200 100 re f'),
+            stream(b'/Type /XObject /Subtype /Form /BBox [0 0 240 100] /Resources << /Font << /H 15 0 R >> >>',
+                   b'0 0 0.7 rg BT /H 24 Tf 10 40 Td (Free text) Tj ET'),
+            HELV]
+    cat = b'/OCProperties << /OCGs [11 0 R] /D << /OFF [11 0 R] >> >>'
+    return annot_page(annots, more=more, acro=cat)
+
+
+
+def soft_mask_box_backdrop():
+    """Luminosity masks whose group box covers part of what they mask: the
+    backdrop colour (default black, white, grey) rules outside the box; an
+    alpha mask's outside is transparent."""
+    objs, gs = [], []
+    for i, bc in enumerate([b'', b'/BC [1]', b'/BC [0.5]']):
+        objs.append(stream(b'/Type /XObject /Subtype /Form /BBox [100 %d 300 %d] '
+                           b'/Group << /S /Transparency /CS /DeviceGray >>' % (560 - i * 220, 720 - i * 220),
+                           b'0.8 g 0 0 612 792 re f'))
+        gs.append(b'/L%d << /SMask << /S /Luminosity /G %d 0 R %s >> >>' % (i, 5 + i, bc))
+    objs.append(stream(b'/Type /XObject /Subtype /Form /BBox [350 100 550 700] /Group << /S /Transparency >>',
+                       b'0 g 350 100 200 600 re f'))
+    gs.append(b'/A << /SMask << /S /Alpha /G 8 0 R >> >>')
+    c = BG
+    for i in range(3):
+        c += b'q /L%d gs 0.8 0.1 0.1 rg 40 %d 290 220 re f Q ' % (i, 530 - i * 220)
+    c += b'q /A gs 0 0.5 0 rg 320 60 260 680 re f Q'
+    return page(c, b'<< /ExtGState << ' + b' '.join(gs) + b' >> >>', objs)
+
+
+def pattern_text_and_stencils():
+    """Text filled and stroked with shading and tiling patterns, and stencil
+    masks painted with a pattern."""
+    shp = (b'<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 560 0] '
+           b'/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>')
+    tile = stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 12 12] /XStep 12 /YStep 12 /Resources << >>',
+                  b'0 0.6 0 rg 0 0 6 6 re f 0.9 0.6 0 rg 6 6 6 6 re f')
+    stencil = stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 1 /ImageMask true',
+                     bytes([0x18, 0x3C, 0x7E, 0xFF, 0xFF, 0x7E, 0x3C, 0x18]))
+    c = (BG + b'/Pattern cs /P scn BT /F 90 Tf 40 650 Td (Gradient) Tj ET '
+         b'/Pattern CS /T SCN 3 w BT /F 90 Tf 1 Tr 40 520 Td (Tiles) Tj ET '
+         b'/Pattern cs /T scn BT /F 90 Tf 0 Tr 40 400 Td (Filled) Tj ET '
+         b'/Pattern cs /P scn q 250 0 0 250 40 60 cm /S Do Q /T scn q 250 0 0 250 320 60 cm /S Do Q')
+    return page(c, b'<< /Font << /F 5 0 R >> /Pattern << /P 6 0 R /T 7 0 R >> /XObject << /S 8 0 R >> >>',
+                [HELV, shp, tile, stencil])
+
+
+def degenerate_geometry():
+    """Zero-width lines under scaled matrices, a singular matrix, an image
+    one pixel wide, horizontal scaling of 0 and rectangles of no height."""
+    img = stream(b'/Type /XObject /Subtype /Image /Width 1 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceGray',
+                 bytes([0, 80, 160, 240]))
+    c = (BG + b'0 0 0.6 RG 0 w q 10 0 0 0.1 0 0 cm 4 7000 m 56 7500 l S Q q 0.01 0 0 0.01 0 0 cm 4000 60000 m 56000 '
+         b'60000 l S Q q 1 1 1 1 0 0 cm 0.8 0 0 rg 0 0 100 100 re f Q q 300 0 0 300 40 100 cm /I Do Q '
+         b'0 g BT /F 40 Tf 0 Tz 350 300 Td (gone) Tj 100 Tz (here) Tj ET 0.8 0 0 rg 350 200 200 0 re f '
+         b'0 0 0.8 RG 1 w 350 150 200 0 re S')
+    return page(c, b'<< /Font << /F 5 0 R >> /XObject << /I 6 0 R >> >>', [HELV, img])
+
+
+
+def sampled_functions():
+    """Shadings through sampled (type 0) functions of 8, 4 and 16 bits with
+    their own encode and decode arrays, a shading with a /BBox, and a
+    PostScript tint transform that branches."""
+    s8 = bytes(v for i in range(5) for v in ((i * 60) % 256, 255 - i * 50, (i * 120) % 256))
+    s4 = bytes([0x0F, 0x70, 0xF0, 0x80])   # 8 samples of 4 bits, 2 outputs
+    s16 = b''.join(v.to_bytes(2, 'big') for v in (0, 65535, 20000, 65535, 0, 40000))
+    fns = [stream(b'/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [5] /BitsPerSample 8', s8),
+           stream(b'/FunctionType 0 /Domain [0 1] /Range [0 1 0 1] /Size [4] /BitsPerSample 4 /Encode [3 0] '
+                  b'/Decode [0.2 1 0 0.8]', s4),
+           stream(b'/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 16 /Order 3', s16)]
+    branch = stream(b'/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]',
+                    b'{ dup 0.5 gt { 0.5 sub 2 mul 0 exch 0 0 } { 2 mul 0 0 0 4 -1 roll pop 1 exch sub 0 exch } '
+                    b'ifelse }')
+    shs = [b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 572 0] /Function 5 0 R >>',
+           b'<< /ShadingType 2 /ColorSpace [/DeviceN [/A /B] /DeviceRGB 14 0 R] /Coords [40 0 572 0] '
+           b'/Function 6 0 R >>',
+           b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 572 0] /Function 7 0 R >>',
+           b'<< /ShadingType 2 /ColorSpace [/Separation /Spot /DeviceCMYK 8 0 R] /Coords [40 0 572 0] '
+           b'/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>',
+           b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 572 0] /BBox [100 0 300 800] /Function 5 0 R >>']
+    c = BG
+    for i in range(len(shs)):
+        c += b'q 40 %d 532 120 re W n /S%d sh Q ' % (640 - i * 150, i)
+    names = b' '.join(b'/S%d %d 0 R' % (i, 9 + i) for i in range(len(shs)))
+    tint = stream(b'/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]', b'{ 2 copy add 2 div }')
+    return page(c, b'<< /Shading << ' + names + b' >> >>', fns + [branch] + shs + [tint])
+
+
+def separation_all_none():
+    """Separations named /All (every plate: black on screen) and /None
+    (nothing), a Separation over Lab, and an Indexed CMYK image."""
+    lab_tint = b'<< /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [50 60 40] /N 1 >>'
+    img = stream(b'/Type /XObject /Subtype /Image /Width 3 /Height 1 /BitsPerComponent 8 '
+                 b'/ColorSpace [/Indexed /DeviceCMYK 2 <00000000FF0000000000FF00>]', bytes([1, 2, 0]))
+    c = (BG + b'/A cs 0.7 sc 40 600 250 150 re f /N cs 1 sc 320 600 250 150 re f /L cs 1 sc 40 400 250 150 re f '
+         b'0.5 sc 320 400 250 150 re f q 530 0 0 250 40 100 cm /I Do Q')
+    res = (b'<< /ColorSpace << /A [/Separation /All /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] '
+           b'/C1 [1 1 1 1] /N 1 >>] /N [/Separation /None /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] '
+           b'/C1 [1 0 0] /N 1 >>] /L [/Separation /LabSpot [/Lab << /WhitePoint [0.9505 1 1.089] >>] ' + lab_tint +
+           b'] >> /XObject << /I 5 0 R >> >>')
+    return page(c, res, [img])
+
+
+def glyph_names():
+    """Standard fonts under differences that name glyphs by uniXXXX, by
+    Adobe names beyond the standard set and by names no font has."""
+    font = (b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding '
+            b'/Differences [65 /uni0042 /uni00E9 /Euro /afii10017 /g31 /ff /fi /notaglyph /quotedblright] >> >>')
+    c = BG + b'0 g BT /F 48 Tf 40 650 Td (ABCDEFGHI) Tj 0 -80 Td (Plain ABC) Tj ET'
+    return page(c, b'<< /Font << /F 5 0 R >> >>', [font])
+
+
+FILES = [
+    ('text-render-modes.pdf', text_modes),
+    ('text-clip-across-objects.pdf', text_clip_across_objects),
+    ('text-spacing.pdf', text_spacing),
+    ('type3-coloured.pdf', type3_coloured),
+    ('cid-vertical.pdf', cid_vertical),
+    ('cid-horizontal.pdf', cid_horizontal),
+    ('truetype-simple.pdf', truetype_simple),
+    ('annot-bbox-matrix.pdf', annot_bbox_matrix),
+    ('annot-states-flags.pdf', annot_states_flags),
+    ('annot-no-appearance.pdf', annot_no_appearance),
+    ('annot-rotated-page.pdf', annot_rotated_page),
+    ('optional-content-marked.pdf', optional_content_marked),
+    ('optional-content-xobjects.pdf', optional_content_xobjects),
+    ('blend-over-soft-mask.pdf', blend_over_soft_mask),
+    ('alpha-soft-mask-group.pdf', alpha_soft_mask_group),
+    ('soft-mask-transfer.pdf', soft_mask_transfer),
+    ('stroke-fill-opacity.pdf', knockout_shapes_alpha),
+    ('colour-spaces.pdf', colour_spaces),
+    ('indexed-spaces.pdf', indexed_spaces),
+    ('icc-and-16bit-images.pdf', icc_image),
+    ('jpx-images.pdf', jpx_images),
+    ('image-masks.pdf', image_masks),
+    ('inline-images.pdf', inline_images),
+    ('shadings-edges.pdf', shadings_edges),
+    ('shading-patterns.pdf', shading_pattern_fill),
+    ('uncoloured-tiling.pdf', uncoloured_tiling),
+    ('rotate-90.pdf', lambda: rotated_page(90)),
+    ('rotate-180-unit-2.pdf', lambda: rotated_page(180, 2)),
+    ('rotate-270-crop.pdf', lambda: rotated_page(270, None, b'[10 30 500 700]')),
+    ('rotate-450.pdf', lambda: rotated_page(450)),
+    ('rotate-minus-90-unit-1.5.pdf', lambda: rotated_page(-90, 1.5, b'[0 0 400 500]')),
+    ('page-boxes.pdf', page_boxes),
+    ('line-geometry.pdf', line_geometry),
+    ('even-odd-and-clip.pdf', even_odd_and_clip),
+    ('groups-blend-inside.pdf', groups_blend_inside),
+    ('blend-set-after-mask.pdf', blend_set_after_mask),
+    ('standard-symbol-fonts.pdf', standard_symbol_fonts),
+    ('text-clip-then-image.pdf', text_clip_then_image),
+    ('dotted-lines.pdf', dotted_lines),
+    ('unbalanced-state.pdf', unbalanced_state),
+    ('stream-filters.pdf', stream_filters),
+    ('soft-mask-image-sizes.pdf', soft_mask_image_sizes),
+    ('more-shadings.pdf', more_shadings),
+    ('annot-appearance-details.pdf', annot_appearance_details),
+    ('soft-mask-box-backdrop.pdf', soft_mask_box_backdrop),
+    ('pattern-text-and-stencils.pdf', pattern_text_and_stencils),
+    ('degenerate-geometry.pdf', degenerate_geometry),
+    ('sampled-functions.pdf', sampled_functions),
+    ('separation-all-none.pdf', separation_all_none),
+    ('glyph-names.pdf', glyph_names),
+]
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else '.'
+    os.makedirs(out, exist_ok=True)
+    for name, make in FILES:
+        data = make()
+        if data is None:
+            print('left out (ingredient missing): ' + name)
+            continue
+        with open(os.path.join(out, name), 'wb') as f:
+            f.write(data)
+
+
+if __name__ == '__main__':
+    main()
