@@ -589,15 +589,20 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
             const pdft::Run& run = object.runs[j];
             const RunFrame f = frame_of(run);
             const int32_t face = intern_face(table, run);
+            const double hs = run.horizontal_scale / 100;
+            const bool simple = run.font && run.font->kind == pdft::FontKind::simple;
             for (size_t k = 0; k < run.glyphs.size(); ++k) {
                 const pdft::RunGlyph& rg = run.glyphs[k];
                 Glyph g;
                 g.x = rg.x;
                 g.y = rg.y;
-                g.width = std::fabs(rg.advance) * f.scale;
+                // The displacement less the spacing the show added to it.
+                const double spacing = (run.char_spacing + (simple && rg.code == 32 ? run.word_spacing : 0)) * hs;
+                const double own = rg.advance - spacing;
+                g.width = std::fabs(std::isfinite(own) ? own : rg.advance) * f.scale;
                 g.advance = k + 1 < run.glyphs.size()
                                 ? std::hypot(run.glyphs[k + 1].x - rg.x, run.glyphs[k + 1].y - rg.y)
-                                : g.width;
+                                : std::fabs(rg.advance) * f.scale;
                 g.size = std::fabs(run.size) * f.scale;
                 g.text = rg.text;
                 g.block = i;

@@ -467,4 +467,35 @@ TEST(GlyphTable, RecordsAndFaces)
     EXPECT_TRUE(b.blocks.empty());
 }
 
+TEST(GlyphTable, WordBreaksFromPlacement)
+{
+    // Words are told apart by where glyphs are placed. Helvetica at 10: a,
+    // b and d are 5.56 wide, c 5.
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* text;
+    };
+    const Case cases[] = {
+        // Letter spacing taken back inside words by kerns, left between
+        // them: the gap after a glyph is measured from its own width.
+        {"letter spacing", "BT /F1 10 Tf 3 Tc 72 700 Td [(a)300(b)0(c)300(d)] TJ ET", "ab cd"},
+        // A string set again at the line's start is another word.
+        {"set back", "BT /F1 10 Tf 72 700 Td (Page one) Tj ET BT /F1 10 Tf 72 700 Td (Other) Tj ET",
+         "Page one Other"},
+        // A gap out to a page number does not hide the narrower one.
+        {"wide gap", "BT /F1 10 Tf 72 700 Td (1) Tj 15 0 Td (Foo) Tj 300 0 Td (9) Tj ET", "1 Foo 9"},
+    };
+    const bool peer = pdftest::have_tool("pdftotext");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdftest::text_page(c.content, "/Font << /F1 5 0 R >>",
+                                                   {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+        auto doc = open(pdf);
+        EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
+        if (peer)
+            EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
+    }
+}
+
 }  // namespace
