@@ -1,6 +1,7 @@
 #include "pdf/text/text_font.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "pdf/core/doc.h"
 #include "pdf/core/qpdf.h"
@@ -132,6 +133,20 @@ void build_simple(QPDFObjectHandle font, QPDFObjectHandle descriptor, TextFont& 
             base = *builtin;
     fill_simple_encoding(base, f.glyph_names);
     QPDFObjectHandle enc = key_of(font, "/Encoding");
+    // An embedded Type 1 or CFF program's own encoding is the base when the
+    // font names none (no /Encoding, or differences without a
+    // /BaseEncoding): the symbol fonts of TeX place their glyphs there.
+    // Codes it leaves out keep their standard names.
+    const bool names_base = enc.isName() || (enc.isDictionary() && key_of(enc, "/BaseEncoding").isName());
+    if (!names_base && f.program_decoded && !f.cff.cid_keyed && !f.cff.gid_by_code.empty()) {
+        std::unordered_map<uint16_t, const std::string*> name_of_gid;
+        for (const auto& [name, gid] : f.cff.gid_by_name)
+            name_of_gid.emplace(gid, &name);
+        for (const auto& [code, gid] : f.cff.gid_by_code)
+            if (code < 256)
+                if (auto it = name_of_gid.find(gid); it != name_of_gid.end())
+                    f.glyph_names[code] = *it->second;
+    }
     if (enc.isName()) {
         fill_simple_encoding(enc.getName(), f.glyph_names);
     } else if (enc.isDictionary()) {
@@ -184,8 +199,8 @@ void build_simple(QPDFObjectHandle font, QPDFObjectHandle descriptor, TextFont& 
         std::string& text = f.texts[c];
         if (auto [found, mapped] = f.to_unicode.lookup(c); found) {
             text.assign(mapped);
-        } else if (uint32_t u = f.glyph_names[c].empty() ? 0 : unicode_for_glyph_name(f.glyph_names[c])) {
-            append_utf8(text, u);
+        } else if (!f.glyph_names[c].empty() && !(text = text_for_glyph_name(f.glyph_names[c])).empty()) {
+            // Spelled by its glyph name.
         } else if (f.gids[c] != 0 && f.cmap.ok && !symbolic && !f.cmap.symbol) {
             if (uint32_t v = f.cmap.unicode_for_gid(f.gids[c]))
                 append_utf8(text, v);
