@@ -84,6 +84,9 @@ struct Context {
     std::vector<QPDFObjGen> path;
     uint64_t ops_left = pdfi::detail::kMaxOpsPerRender;
     int64_t runs = 0;
+    // The operators walked are not the page's operator list (content the
+    // page parser refused, read up to its break): runs carry no operator.
+    bool detached = false;
 };
 
 struct OutOfOps {};
@@ -167,7 +170,7 @@ private:
     Run make_run(int32_t index, int32_t kind) const
     {
         Run r;
-        r.op = in_form_ ? -1 : index;
+        r.op = in_form_ || ctx_.detached ? -1 : index;
         r.op_kind = kind;
         r.font_name = gs_.font_name;
         r.font = gs_.font;
@@ -367,7 +370,7 @@ private:
             tm_ = tlm_ = kIdentity;
             object_ = TextObject();
             object_.in_form = in_form_;
-            object_.bt_op = in_form_ ? -1 : index;
+            object_.bt_op = in_form_ || ctx_.detached ? -1 : index;
             if (!in_form_ && ctx_.segmentation)
                 object_.key = key_for_bt(ctx_, index);
             inside_ = true;
@@ -522,6 +525,44 @@ void Walker::draw_form(const std::string& name)
     }
 }
 
+// The operators of a page whose content the page parser refuses (it cannot
+// be tokenised to its end outside a stream whose decoding reported damage):
+// the streams decoded as far as they go, joined as the parser joins them,
+// and tokenised up to the break. Other readers show the text before the
+// break, and so does the text layer; null when nothing is left.
+std::shared_ptr<pdfc::ContentList> readable_content(pdfm::Doc& doc, pdfm::PageRow& page)
+{
+    QPDFObjectHandle contents = page.page.isDictionary() ? page.page.getKey("/Contents") : QPDFObjectHandle();
+    std::vector<QPDFObjectHandle> streams;
+    if (contents.isStream()) {
+        streams.push_back(contents);
+    } else if (contents.isArray()) {
+        const int n = contents.getArrayNItems();
+        for (int i = 0; i < n; ++i) {
+            QPDFObjectHandle item = contents.getArrayItem(i);
+            if (!item.isStream())
+                break;
+            streams.push_back(item);
+        }
+    }
+    if (streams.empty())
+        return nullptr;
+    auto buffer = std::make_shared<std::string>();
+    const uint64_t budget = doc.limits.max_decoded_stream;
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (i > 0)
+            buffer->push_back('\n');
+        const uint64_t left = budget > buffer->size() ? budget - buffer->size() : 0;
+        try {
+            buffer->append(pdfm::decode_stream_bounded(streams[i], qpdf_dl_generalized, left));
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+    auto list = std::make_shared<pdfc::ContentList>(pdfc::parse_bytes(std::shared_ptr<const std::string>(buffer)));
+    return list->ops.empty() ? nullptr : list;
+}
+
 }  // namespace
 
 PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation* segmentation)
@@ -530,15 +571,17 @@ PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation
     if (row < 0 || row >= static_cast<int32_t>(doc.rows.size()))
         return out;
     try {
-        if (!pdfm::parse_page(doc, row))
-            return out;
+        const bool parsed = pdfm::parse_page(doc, row);
         pdfm::PageRow& page = doc.rows[row];
-        std::shared_ptr<pdfc::ContentList> content = page.content;
+        std::shared_ptr<pdfc::ContentList> content = parsed ? page.content : readable_content(doc, page);
         if (!content)
             return out;
         Context ctx;
         ctx.out = &out;
         ctx.doc = &doc;
+        ctx.detached = !parsed;
+        if (!parsed)
+            segmentation = nullptr;
         ctx.segmentation = segmentation;
         if (segmentation)
             for (const pdfc::CObj& o : segmentation->objects)
