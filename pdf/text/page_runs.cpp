@@ -263,7 +263,7 @@ private:
                 gid = it == f->cff.gid_by_cid.end() ? 0 : it->second.gid;
             }
             auto w = f->cid_widths.find(static_cast<int32_t>(code));
-            append_glyph(run, static_cast<int32_t>(code), gid, found ? std::string(text) : std::string(), element,
+            append_glyph(run, static_cast<int32_t>(code), gid, found ? std::string(text) : unmapped_cid_text(*f, code), element,
                          static_cast<int32_t>(i), false, w == f->cid_widths.end() ? f->default_width : w->second);
         }
     }

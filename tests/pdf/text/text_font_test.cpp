@@ -117,6 +117,61 @@ TEST(TextFont, CidWidths)
     EXPECT_EQ(big->cid_widths.size(), 65536u);
 }
 
+TEST(TextFont, CidsWithoutToUnicode)
+{
+    Fonts fonts;
+    // Without a program: CIDs are Unicode where the font says so.
+    struct Case {
+        const char* ordering;
+        const char* to_unicode;
+        const char* text;  // of CIDs 0x159, 0x9 and 0xD800
+    };
+    const Case cases[] = {
+        {"Identity", "", "\xC5\x99"},
+        {"UCS", "", "\xC5\x99"},
+        {"Japan1", "", ""},
+        {"Japan1", "/ToUnicode /Identity-H", "\xC5\x99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ordering) + " " + c.to_unicode);
+        const pdft::TextFontRef f = pdft::text_font_for(fonts.dict(
+            std::string("<< /Subtype /Type0 /Encoding /Identity-H ") + c.to_unicode +
+            " /DescendantFonts [<< /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (" +
+            c.ordering + ") /Supplement 0 >> >>] >>"));
+        EXPECT_EQ(pdft::unmapped_cid_text(*f, 0x159) + pdft::unmapped_cid_text(*f, 0x9) +
+                      pdft::unmapped_cid_text(*f, 0xD800),
+                  c.text);
+    }
+
+    // With a TrueType program: the glyph's character in its cmap, the glyph
+    // found through /CIDToGIDMap; a program's CIDs are never taken as Unicode.
+    const std::string ttf = file_bytes(kDejaVu);
+    if (ttf.empty())
+        GTEST_SKIP() << "no DejaVu Sans";
+    auto type0 = [&](const std::string& map) {
+        QPDFObjectHandle font = fonts.dict(
+            "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 /CIDSystemInfo "
+            "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Flags 4 >> >>] >>");
+        QPDFObjectHandle cid = font.getKey("/DescendantFonts").getArrayItem(0);
+        cid.getKey("/FontDescriptor").replaceKey("/FontFile2", fonts.stream(ttf));
+        if (!map.empty())
+            cid.replaceKey("/CIDToGIDMap", fonts.stream(map));
+        return pdft::text_font_for(font);
+    };
+    const pdft::TextFontRef identity = type0("");
+    ASSERT_TRUE(identity->cmap.ok);
+    const uint16_t h = identity->cmap.gid_by_code.at('H');
+    EXPECT_EQ(pdft::unmapped_cid_text(*identity, h), "H");
+    EXPECT_EQ(pdft::unmapped_cid_text(*identity, 0xFFF0), "");  // no such glyph, and not read as U+FFF0
+    // CID 1 is glyph h; CID 2 glyph 0; CIDs past the map have none.
+    const std::string map = {0, 0, static_cast<char>(h >> 8), static_cast<char>(h & 0xFF), 0, 0};
+    const pdft::TextFontRef mapped = type0(map);
+    EXPECT_EQ(pdft::unmapped_cid_text(*mapped, 1), "H");
+    EXPECT_EQ(pdft::unmapped_cid_text(*mapped, 2), "");
+    EXPECT_EQ(pdft::unmapped_cid_text(*mapped, 3), "");
+    EXPECT_EQ(pdft::unmapped_cid_text(*mapped, h), "");
+}
+
 TEST(TextFont, SimpleEncodingsAndTexts)
 {
     Fonts fonts;
