@@ -515,7 +515,15 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
     std::vector<BlockCandidate> candidates;
     for (size_t i = 0; i < text.objects.size(); ++i) {
         const pdft::TextObject& object = text.objects[i];
-        std::string t = pdft::text_object_text(object);
+        // Text that optional content hides in the default view is not read.
+        std::string t;
+        for (const pdft::Run& run : object.runs) {
+            if (run.hidden)
+                continue;
+            if (!t.empty())
+                t += ' ';
+            t += pdft::run_text(run);
+        }
         if (t.empty())
             continue;
         BlockCandidate k;
@@ -526,7 +534,7 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
         bool first = true;
         double max_x = -INFINITY;
         for (const pdft::Run& run : object.runs) {
-            if (run.glyphs.empty())
+            if (run.glyphs.empty() || run.hidden)
                 continue;
             if (first) {
                 const RunFrame f = frame_of(run);
@@ -553,7 +561,7 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
     for (const BlockCandidate& k : candidates) {
         uint64_t count = 0;
         for (const pdft::Run& run : text.objects[k.object].runs)
-            count += run.glyphs.size();
+            count += run.hidden ? 0 : run.glyphs.size();
         bool found = false;
         for (DirCount& d : dirs)
             if (d.dx * k.block.dir_x + d.dy * k.block.dir_y > 0.9998) {
@@ -587,6 +595,8 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
         const pdft::TextObject& object = text.objects[candidates[i].object];
         for (size_t j = 0; j < object.runs.size(); ++j) {
             const pdft::Run& run = object.runs[j];
+            if (run.hidden)
+                continue;
             const RunFrame f = frame_of(run);
             const int32_t face = intern_face(table, run);
             const double hs = run.horizontal_scale / 100;

@@ -70,6 +70,10 @@ struct Run {
     // Text-to-page matrix at the start of the show (a b c d e f).
     std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
     bool matrix_set = false;
+    // Drawn inside optional content the document's default view hides (a
+    // marked-content section or a form): kept for the tools that must see
+    // every glyph the file holds, left out of the glyph table.
+    bool hidden = false;
 };
 
 struct TextObject {
