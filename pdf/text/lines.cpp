@@ -72,10 +72,14 @@ double learn_word_gap(const GlyphTable& t, const Line& line)
 // Glyph h, drawn after g on its line, begins before g's origin by more than
 // a sixth of the size: text placed back over the line (another string set at
 // the line's start, a label over a figure) is another word, however much the
-// two overlap.
+// two overlap. From another text object, beginning where g begins is enough
+// (glyphs stacked on one spot, as the layers of a check box are).
 bool starts_behind(const Glyph& g, const Glyph& h)
 {
-    return glyph_along(h) < glyph_along(g) - 0.15 * std::max(g.size, h.size);
+    const double size = std::max(g.size, h.size);
+    if (g.block != h.block && g.width > 0)
+        return glyph_along(h) <= glyph_along(g) + 0.01 * size;
+    return glyph_along(h) < glyph_along(g) - 0.15 * size;
 }
 
 }  // namespace

@@ -516,6 +516,8 @@ TEST(GlyphTable, WordBreaksFromPlacement)
         // A string set again at the line's start is another word.
         {"set back", "BT /F1 10 Tf 72 700 Td (Page one) Tj ET BT /F1 10 Tf 72 700 Td (Other) Tj ET",
          "Page one Other"},
+        // Text objects stacked on one spot (the layers of a check box).
+        {"stacked", "BT /F1 10 Tf 72 700 Td (n) Tj ET BT /F1 10 Tf 72 700 Td (m) Tj ET", "n m"},
         // A gap out to a page number does not hide the narrower one.
         {"wide gap", "BT /F1 10 Tf 72 700 Td (1) Tj 15 0 Td (Foo) Tj 300 0 Td (9) Tj ET", "1 Foo 9"},
     };
