@@ -1,8 +1,11 @@
 #include "pdf/text/glyph_names.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <unordered_map>
+
+#include "pdf/text/to_unicode.h"
 
 namespace pdft {
 
@@ -99,6 +102,47 @@ const NameRow kNamed[] = {
     {"angle", 0x2220}, {"sigma1", 0x3C2}, {"theta1", 0x3D1}, {"phi1", 0x3D5}, {"omega1", 0x3D6},
 };
 
+// U+0100..U+017F in order (Latin Extended-A).
+const char* const kLatinExtendedA[] = {
+    "Amacron", "amacron", "Abreve", "abreve", "Aogonek", "aogonek", "Cacute", "cacute", "Ccircumflex",
+    "ccircumflex", "Cdotaccent", "cdotaccent", "Ccaron", "ccaron", "Dcaron", "dcaron", "Dcroat", "dcroat",
+    "Emacron", "emacron", "Ebreve", "ebreve", "Edotaccent", "edotaccent", "Eogonek", "eogonek", "Ecaron",
+    "ecaron", "Gcircumflex", "gcircumflex", "Gbreve", "gbreve", "Gdotaccent", "gdotaccent", "Gcommaaccent",
+    "gcommaaccent", "Hcircumflex", "hcircumflex", "Hbar", "hbar", "Itilde", "itilde", "Imacron", "imacron",
+    "Ibreve", "ibreve", "Iogonek", "iogonek", "Idotaccent", "dotlessi", "IJ", "ij", "Jcircumflex",
+    "jcircumflex", "Kcommaaccent", "kcommaaccent", "kgreenlandic", "Lacute", "lacute", "Lcommaaccent",
+    "lcommaaccent", "Lcaron", "lcaron", "Ldot", "ldot", "Lslash", "lslash", "Nacute", "nacute", "Ncommaaccent",
+    "ncommaaccent", "Ncaron", "ncaron", "napostrophe", "Eng", "eng", "Omacron", "omacron", "Obreve", "obreve",
+    "Ohungarumlaut", "ohungarumlaut", "OE", "oe", "Racute", "racute", "Rcommaaccent", "rcommaaccent", "Rcaron",
+    "rcaron", "Sacute", "sacute", "Scircumflex", "scircumflex", "Scedilla", "scedilla", "Scaron", "scaron",
+    "Tcommaaccent", "tcommaaccent", "Tcaron", "tcaron", "Tbar", "tbar", "Utilde", "utilde", "Umacron",
+    "umacron", "Ubreve", "ubreve", "Uring", "uring", "Uhungarumlaut", "uhungarumlaut", "Uogonek", "uogonek",
+    "Wcircumflex", "wcircumflex", "Ycircumflex", "ycircumflex", "Ydieresis", "Zacute", "zacute", "Zdotaccent",
+    "zdotaccent", "Zcaron", "zcaron", "longs"};
+
+// Names the text layer reads beyond the renderer's table: older spellings
+// of Latin Extended-A letters, the f ligatures and the names of TeX's
+// mathematical symbol fonts.
+const NameRow kTextNamed[] = {
+    {"Cdot", 0x10A}, {"cdot", 0x10B}, {"Dslash", 0x110}, {"dmacron", 0x111}, {"Edot", 0x116}, {"edot", 0x117},
+    {"Gcedilla", 0x122}, {"gcedilla", 0x123}, {"Gdot", 0x120}, {"gdot", 0x121}, {"Idot", 0x130},
+    {"Kcedilla", 0x136}, {"kcedilla", 0x137}, {"kra", 0x138}, {"Lcedilla", 0x13B}, {"lcedilla", 0x13C},
+    {"Lmiddot", 0x13F}, {"lmiddot", 0x140}, {"Ncedilla", 0x145}, {"ncedilla", 0x146}, {"Odblacute", 0x150},
+    {"odblacute", 0x151}, {"Rcedilla", 0x156}, {"rcedilla", 0x157}, {"Tcedilla", 0x162}, {"tcedilla", 0x163},
+    {"Udblacute", 0x170}, {"udblacute", 0x171}, {"Zdot", 0x17B}, {"zdot", 0x17C}, {"Scommaaccent", 0x218},
+    {"scommaaccent", 0x219}, {"dotlessj", 0x237}, {"ff", 0xFB00}, {"ffi", 0xFB03}, {"ffl", 0xFB04},
+    {"figuredash", 0x2012}, {"prime", 0x2032}, {"minute", 0x2032}, {"second", 0x2033}, {"epsilon1", 0x3F5},
+    {"Upsilon1", 0x3D2}, {"asteriskmath", 0x2217}, {"logicaland", 0x2227}, {"logicalor", 0x2228},
+    {"propersubset", 0x2282}, {"propersuperset", 0x2283}, {"reflexsubset", 0x2286}, {"reflexsuperset", 0x2287},
+    {"notelement", 0x2209}, {"suchthat", 0x220B}, {"emptyset", 0x2205}, {"universal", 0x2200},
+    {"existential", 0x2203}, {"similar", 0x223C}, {"congruent", 0x2245}, {"arrowdblleft", 0x21D0},
+    {"arrowdblup", 0x21D1}, {"arrowdblright", 0x21D2}, {"arrowdbldown", 0x21D3}, {"arrowdblboth", 0x21D4},
+    {"dotmath", 0x22C5}, {"circleplus", 0x2295}, {"circlemultiply", 0x2297}, {"perpendicular", 0x22A5},
+    {"angleleft", 0x2329}, {"angleright", 0x232A}, {"aleph", 0x2135}, {"weierstrass", 0x2118},
+    {"Ifraktur", 0x2111}, {"Rfraktur", 0x211C}, {"openbullet", 0x25E6}, {"visiblespace", 0x2423},
+    {"club", 0x2663}, {"diamond", 0x2666}, {"heart", 0x2665}, {"spade", 0x2660}, {"nabla", 0x2207},
+};
+
 // Latin-1 letters, from their first code point on (an empty name skips one).
 const char* const kLatinUpper[] = {"Agrave", "Aacute", "Acircumflex", "Atilde", "Adieresis", "Aring", "",
                                    "Ccedilla", "Egrave", "Eacute", "Ecircumflex", "Edieresis", "Igrave",
@@ -191,6 +235,75 @@ uint32_t unicode_for_glyph_name(std::string_view name)
         v < 0x10000 && !(v >= 127 && v <= 159))
         return v;
     return 0;
+}
+
+namespace {
+
+const std::unordered_map<std::string, uint32_t>& text_name_table()
+{
+    static const std::unordered_map<std::string, uint32_t>* table = [] {
+        auto* t = new std::unordered_map<std::string, uint32_t>();
+        for (size_t i = 0; i < std::size(kLatinExtendedA); ++i)
+            t->emplace(kLatinExtendedA[i], 0x100 + static_cast<uint32_t>(i));
+        for (const NameRow& r : kTextNamed)
+            t->emplace(r.name, r.code);
+        return t;
+    }();
+    return *table;
+}
+
+// One name without suffix or components: its code point, 0 when unknown.
+uint32_t text_code_point(std::string_view name)
+{
+    if (uint32_t u = unicode_for_glyph_name(name))
+        return u;
+    const auto& table = text_name_table();
+    auto it = table.find(std::string(name));
+    return it == table.end() ? 0 : it->second;
+}
+
+// One component: a name, or "uni" with groups of four hex digits.
+bool append_component(std::string& out, std::string_view name)
+{
+    if (uint32_t u = text_code_point(name)) {
+        append_utf8(out, u);
+        return true;
+    }
+    if (name.size() > 7 && name.substr(0, 3) == "uni" && (name.size() - 3) % 4 == 0) {
+        std::string spelled;
+        for (size_t at = 3; at < name.size(); at += 4) {
+            uint32_t v = 0;
+            if (!hex_value(name.substr(at, 4), v) || v == 0 || (v >= 0xD800 && v <= 0xDFFF))
+                return false;
+            append_utf8(spelled, v);
+        }
+        out += spelled;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string text_for_glyph_name(std::string_view name)
+{
+    std::string out;
+    if (name.empty())
+        return out;
+    if (append_component(out, name))
+        return out;
+    out.clear();
+    const std::string_view base = name.substr(0, name.find('.'));
+    if (base.empty())
+        return out;
+    size_t from = 0;
+    while (from <= base.size()) {
+        const size_t to = std::min(base.find('_', from), base.size());
+        if (to == from || !append_component(out, base.substr(from, to - from)))
+            return std::string();
+        from = to + 1;
+    }
+    return out;
 }
 
 const char* cff_standard_string(int sid) { return sid >= 0 && sid <= 390 ? kStandardStrings[sid] : nullptr; }

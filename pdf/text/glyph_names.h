@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pdft {
@@ -12,6 +13,16 @@ namespace pdft {
 // above 0); "uXXXX" to "uXXXXXX" (hex, above 0); the standard glyph-name
 // table; "Gxx" to "Gxxxx" (hex, 32..0xFFFF outside 127..159). 0 otherwise.
 uint32_t unicode_for_glyph_name(std::string_view name);
+
+// The text a glyph name spells, for the text layer: the code point of
+// unicode_for_glyph_name; else a name of the wider list the text layer
+// knows (the Latin Extended-A letters and their older spellings, the f
+// ligatures, the mathematical names of TeX's symbol fonts); else "uni"
+// followed by groups of four hex digits, one code point each; else the name
+// cut at its first "." and read as components joined by "_", each of which
+// must spell something ("f_t" is "ft", "a.sc" "a"). Empty when nothing
+// applies. The renderer keeps to unicode_for_glyph_name.
+std::string text_for_glyph_name(std::string_view name);
 
 // The 391 standard strings of CFF data (SIDs 0..390); null for other SIDs.
 const char* cff_standard_string(int sid);

@@ -515,7 +515,15 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
     std::vector<BlockCandidate> candidates;
     for (size_t i = 0; i < text.objects.size(); ++i) {
         const pdft::TextObject& object = text.objects[i];
-        std::string t = pdft::text_object_text(object);
+        // Text that optional content hides in the default view is not read.
+        std::string t;
+        for (const pdft::Run& run : object.runs) {
+            if (run.hidden)
+                continue;
+            if (!t.empty())
+                t += ' ';
+            t += pdft::run_text(run);
+        }
         if (t.empty())
             continue;
         BlockCandidate k;
@@ -526,7 +534,7 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
         bool first = true;
         double max_x = -INFINITY;
         for (const pdft::Run& run : object.runs) {
-            if (run.glyphs.empty())
+            if (run.glyphs.empty() || run.hidden)
                 continue;
             if (first) {
                 const RunFrame f = frame_of(run);
@@ -553,7 +561,7 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
     for (const BlockCandidate& k : candidates) {
         uint64_t count = 0;
         for (const pdft::Run& run : text.objects[k.object].runs)
-            count += run.glyphs.size();
+            count += run.hidden ? 0 : run.glyphs.size();
         bool found = false;
         for (DirCount& d : dirs)
             if (d.dx * k.block.dir_x + d.dy * k.block.dir_y > 0.9998) {
@@ -587,17 +595,24 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
         const pdft::TextObject& object = text.objects[candidates[i].object];
         for (size_t j = 0; j < object.runs.size(); ++j) {
             const pdft::Run& run = object.runs[j];
+            if (run.hidden)
+                continue;
             const RunFrame f = frame_of(run);
             const int32_t face = intern_face(table, run);
+            const double hs = run.horizontal_scale / 100;
+            const bool simple = run.font && run.font->kind == pdft::FontKind::simple;
             for (size_t k = 0; k < run.glyphs.size(); ++k) {
                 const pdft::RunGlyph& rg = run.glyphs[k];
                 Glyph g;
                 g.x = rg.x;
                 g.y = rg.y;
-                g.width = std::fabs(rg.advance) * f.scale;
+                // The displacement less the spacing the show added to it.
+                const double spacing = (run.char_spacing + (simple && rg.code == 32 ? run.word_spacing : 0)) * hs;
+                const double own = rg.advance - spacing;
+                g.width = std::fabs(std::isfinite(own) ? own : rg.advance) * f.scale;
                 g.advance = k + 1 < run.glyphs.size()
                                 ? std::hypot(run.glyphs[k + 1].x - rg.x, run.glyphs[k + 1].y - rg.y)
-                                : g.width;
+                                : std::fabs(rg.advance) * f.scale;
                 g.size = std::fabs(run.size) * f.scale;
                 g.text = rg.text;
                 g.block = i;

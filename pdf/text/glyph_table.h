@@ -26,9 +26,13 @@ struct Glyph {
     // The origin as extracted.
     double x = 0;
     double y = 0;
-    // To the next glyph of the same run; `width` for a run's last glyph.
+    // To the next glyph of the same run; for a run's last glyph its
+    // displacement (spacing included).
     double advance = 0;
-    // |text-space displacement| times the run scale.
+    // The glyph's own width: |font advance| times size, horizontal scaling
+    // and the run scale, without the character and word spacing (Tc, Tw)
+    // that the displacement adds; the gap to the next glyph is measured
+    // from it, so letter spacing between words reads as a word break.
     double width = 0;
     // |font size| times the run scale.
     double size = 0;

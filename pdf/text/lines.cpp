@@ -33,7 +33,10 @@ double learn_word_gap(const GlyphTable& t, const Line& line)
         const Glyph& h = t.glyphs[j + 1];
         if (is_blank_text(g.text) || is_blank_text(h.text) || g.width <= 0)
             continue;
-        gaps.push_back(glyph_along(h) - (glyph_along(g) + g.width));
+        // A gap wider than the line's size is a break whatever else the
+        // line holds; counted at that width, a tab stop or a column gap
+        // cannot drag the threshold past the spaces between words.
+        gaps.push_back(std::min(glyph_along(h) - (glyph_along(g) + g.width), line.size));
     }
     if (gaps.size() < 4)
         return 0;
@@ -64,6 +67,19 @@ double learn_word_gap(const GlyphTable& t, const Line& line)
     if (c_hi > 1.5 * c_lo)
         return (c_hi + c_lo) / 2;
     return 1.25 * c_lo;
+}
+
+// Glyph h, drawn after g on its line, begins before g's origin by more than
+// a sixth of the size: text placed back over the line (another string set at
+// the line's start, a label over a figure) is another word, however much the
+// two overlap. From another text object, beginning where g begins is enough
+// (glyphs stacked on one spot, as the layers of a check box are).
+bool starts_behind(const Glyph& g, const Glyph& h)
+{
+    const double size = std::max(g.size, h.size);
+    if (g.block != h.block && g.width > 0)
+        return glyph_along(h) <= glyph_along(g) + 0.01 * size;
+    return glyph_along(h) < glyph_along(g) - 0.15 * size;
 }
 
 }  // namespace
@@ -113,6 +129,8 @@ bool same_word(const GlyphTable& t, uint64_t i)
     if (g.block != h.block || is_blank_text(g.text) || is_blank_text(h.text) || !(dot(g, h) > 0.9998))
         return false;
     if (!(std::fabs(glyph_across(g) - glyph_across(h)) <= std::max(0.5 * std::max(g.size, h.size), 1.0)))
+        return false;
+    if (starts_behind(g, h))
         return false;
     if (g.width <= 0)
         return true;
@@ -233,8 +251,11 @@ char glyph_separator(const GlyphTable& t, uint64_t i)
     const Glyph& g = t.glyphs[i];
     if (!same_line(t, i - 1))
         return '\n';
-    if (!is_blank_text(p.text) && !is_blank_text(g.text) && p.width > 0 &&
-        glyph_along(g) - (glyph_along(p) + p.width) > word_gap_threshold(t, i - 1, i))
+    if (is_blank_text(p.text) || is_blank_text(g.text))
+        return 0;
+    if (starts_behind(p, g))
+        return ' ';
+    if (p.width > 0 && glyph_along(g) - (glyph_along(p) + p.width) > word_gap_threshold(t, i - 1, i))
         return ' ';
     return 0;
 }

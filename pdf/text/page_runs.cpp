@@ -10,6 +10,7 @@
 #include "pdf/core/qpdf.h"
 #include "pdf/edit/segment.h"
 #include "pdf/render/interp.h"
+#include "pdf/render/render.h"
 
 namespace pdft {
 
@@ -52,21 +53,29 @@ struct TextGState {
 struct Link {
     const pdfm::NameTable* fonts = nullptr;
     const pdfm::NameTable* xobjects = nullptr;
+    const pdfm::NameTable* properties = nullptr;
     QPDFObjectHandle font_dict;
     QPDFObjectHandle xobject_dict;
+    QPDFObjectHandle properties_dict;
 };
 
-QPDFObjectHandle find_resource(const std::vector<Link>& chain, bool font, const std::string& name)
+enum class Res { font, xobject, properties };
+
+QPDFObjectHandle find_resource(const std::vector<Link>& chain, Res kind, const std::string& name)
 {
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const pdfm::NameTable* table = font ? it->fonts : it->xobjects;
+        const pdfm::NameTable* table = kind == Res::font      ? it->fonts
+                                       : kind == Res::xobject ? it->xobjects
+                                                              : it->properties;
         if (table) {
             auto e = table->find(name);
             if (e != table->end())
                 return e->second.object;
             continue;
         }
-        QPDFObjectHandle dict = font ? it->font_dict : it->xobject_dict;
+        QPDFObjectHandle dict = kind == Res::font      ? it->font_dict
+                                : kind == Res::xobject ? it->xobject_dict
+                                                       : it->properties_dict;
         if (dict.isDictionary() && dict.hasKey(name))
             return dict.getKey(name);
     }
@@ -84,6 +93,34 @@ struct Context {
     std::vector<QPDFObjGen> path;
     uint64_t ops_left = pdfi::detail::kMaxOpsPerRender;
     int64_t runs = 0;
+    // The operators walked are not the page's operator list (content the
+    // page parser refused, read up to its break): runs carry no operator.
+    bool detached = false;
+    // Optional-content groups the default view hides, read on first need.
+    bool hidden_read = false;
+    std::vector<QPDFObjGen> hidden_groups;
+
+    bool hides(QPDFObjectHandle oc)
+    {
+        if (!oc.isDictionary())
+            return false;
+        if (!hidden_read) {
+            hidden_read = true;
+            if (doc->qpdf)
+                hidden_groups = pdfi::hidden_optional_content_groups(*doc->qpdf);
+        }
+        return optional_content_hidden_guarded(oc);
+    }
+
+private:
+    bool optional_content_hidden_guarded(QPDFObjectHandle oc)
+    {
+        try {
+            return pdfi::optional_content_hidden(oc, hidden_groups);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
 };
 
 struct OutOfOps {};
@@ -101,8 +138,9 @@ std::string key_for_bt(const Context& ctx, int32_t index)
 
 class Walker {
 public:
-    Walker(Context& ctx, const std::vector<Link>& chain, TextGState state, bool in_form, int depth)
-        : ctx_(ctx), chain_(chain), gs_(std::move(state)), in_form_(in_form), depth_(depth)
+    Walker(Context& ctx, const std::vector<Link>& chain, TextGState state, bool in_form, int depth,
+           bool hidden = false)
+        : ctx_(ctx), chain_(chain), gs_(std::move(state)), in_form_(in_form), depth_(depth), outer_hidden_(hidden)
     {
     }
 
@@ -129,6 +167,13 @@ private:
     Mat tlm_ = kIdentity;
     bool inside_ = false;
     TextObject object_;
+    // Marked-content sections open in this stream, each true when it is
+    // optional content the default view hides; `hidden_` counts those.
+    std::vector<bool> marked_;
+    size_t hidden_ = 0;
+    bool outer_hidden_ = false;
+
+    bool hidden() const { return outer_hidden_ || hidden_ > 0; }
 
     static bool num(const std::vector<pdfc::Operand>& o, size_t from_end, double& v)
     {
@@ -167,7 +212,7 @@ private:
     Run make_run(int32_t index, int32_t kind) const
     {
         Run r;
-        r.op = in_form_ ? -1 : index;
+        r.op = in_form_ || ctx_.detached ? -1 : index;
         r.op_kind = kind;
         r.font_name = gs_.font_name;
         r.font = gs_.font;
@@ -184,6 +229,7 @@ private:
         r.fill_pattern = gs_.fill_pattern;
         r.matrix = mul(tm_, gs_.ctm);
         r.matrix_set = true;
+        r.hidden = hidden();
         return r;
     }
 
@@ -260,7 +306,7 @@ private:
                 gid = it == f->cff.gid_by_cid.end() ? 0 : it->second.gid;
             }
             auto w = f->cid_widths.find(static_cast<int32_t>(code));
-            append_glyph(run, static_cast<int32_t>(code), gid, found ? std::string(text) : std::string(), element,
+            append_glyph(run, static_cast<int32_t>(code), gid, found ? std::string(text) : unmapped_cid_text(*f, code), element,
                          static_cast<int32_t>(i), false, w == f->cid_widths.end() ? f->default_width : w->second);
         }
     }
@@ -269,7 +315,7 @@ private:
     {
         gs_.font_name = name.text;
         gs_.size = size;
-        QPDFObjectHandle font = find_resource(chain_, true, name.text);
+        QPDFObjectHandle font = find_resource(chain_, Res::font, name.text);
         if (font.isInitialized() && !font.isNull()) {
             bool hit = false;
             gs_.font = page_text_font(*ctx_.doc, font, &hit);
@@ -367,7 +413,7 @@ private:
             tm_ = tlm_ = kIdentity;
             object_ = TextObject();
             object_.in_form = in_form_;
-            object_.bt_op = in_form_ ? -1 : index;
+            object_.bt_op = in_form_ || ctx_.detached ? -1 : index;
             if (!in_form_ && ctx_.segmentation)
                 object_.key = key_for_bt(ctx_, index);
             inside_ = true;
@@ -378,6 +424,23 @@ private:
         case pdfc::op::Do:
             if (!o.empty() && o.back().is_name() && depth_ <= kMaxTextFormDepth)
                 draw_form(o.back().text);
+            return;
+        case pdfc::op::BMC:
+            marked_.push_back(false);
+            return;
+        case pdfc::op::BDC: {
+            bool hides = false;
+            if (o.size() >= 2 && o[o.size() - 2].is_name() && o[o.size() - 2].text == "/OC" && o.back().is_name())
+                hides = ctx_.hides(find_resource(chain_, Res::properties, o.back().text));
+            marked_.push_back(hides);
+            hidden_ += hides;
+            return;
+        }
+        case pdfc::op::EMC:
+            if (!marked_.empty()) {
+                hidden_ -= marked_.back();
+                marked_.pop_back();
+            }
             return;
         default:
             break;
@@ -453,13 +516,14 @@ private:
 void Walker::draw_form(const std::string& name)
 {
     try {
-        QPDFObjectHandle xo = find_resource(chain_, false, name);
+        QPDFObjectHandle xo = find_resource(chain_, Res::xobject, name);
         if (!xo.isInitialized() || !xo.isStream())
             return;
         QPDFObjectHandle dict = xo.getDict();
         QPDFObjectHandle subtype = dict.getKey("/Subtype");
         if (!subtype.isName() || subtype.getName() != "/Form")
             return;
+        const bool form_hidden = hidden() || ctx_.hides(dict.getKey("/OC"));
         const bool cacheable = xo.isIndirect() && xo.getOwningQPDF() == ctx_.doc->qpdf.get();
         const QPDFObjGen og = xo.getObjGen();
         // A form already being walked is not entered again.
@@ -487,6 +551,7 @@ void Walker::draw_form(const std::string& name)
         if (res.isDictionary()) {
             link.font_dict = res.getKey("/Font");
             link.xobject_dict = res.getKey("/XObject");
+            link.properties_dict = res.getKey("/Properties");
         }
         std::vector<Link> chain = chain_;
         chain.push_back(link);
@@ -515,11 +580,49 @@ void Walker::draw_form(const std::string& name)
                     ctx.path.pop_back();
             }
         } guard{ctx_, cacheable};
-        Walker inner(ctx_, chain, std::move(state), true, depth_ + 1);
+        Walker inner(ctx_, chain, std::move(state), true, depth_ + 1, form_hidden);
         inner.walk(content->ops);
     } catch (const std::exception&) {
         // The form is skipped; the walk goes on.
     }
+}
+
+// The operators of a page whose content the page parser refuses (it cannot
+// be tokenised to its end outside a stream whose decoding reported damage):
+// the streams decoded as far as they go, joined as the parser joins them,
+// and tokenised up to the break. Other readers show the text before the
+// break, and so does the text layer; null when nothing is left.
+std::shared_ptr<pdfc::ContentList> readable_content(pdfm::Doc& doc, pdfm::PageRow& page)
+{
+    QPDFObjectHandle contents = page.page.isDictionary() ? page.page.getKey("/Contents") : QPDFObjectHandle();
+    std::vector<QPDFObjectHandle> streams;
+    if (contents.isStream()) {
+        streams.push_back(contents);
+    } else if (contents.isArray()) {
+        const int n = contents.getArrayNItems();
+        for (int i = 0; i < n; ++i) {
+            QPDFObjectHandle item = contents.getArrayItem(i);
+            if (!item.isStream())
+                break;
+            streams.push_back(item);
+        }
+    }
+    if (streams.empty())
+        return nullptr;
+    auto buffer = std::make_shared<std::string>();
+    const uint64_t budget = doc.limits.max_decoded_stream;
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (i > 0)
+            buffer->push_back('\n');
+        const uint64_t left = budget > buffer->size() ? budget - buffer->size() : 0;
+        try {
+            buffer->append(pdfm::decode_stream_bounded(streams[i], qpdf_dl_generalized, left));
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+    auto list = std::make_shared<pdfc::ContentList>(pdfc::parse_bytes(std::shared_ptr<const std::string>(buffer)));
+    return list->ops.empty() ? nullptr : list;
 }
 
 }  // namespace
@@ -530,21 +633,23 @@ PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation
     if (row < 0 || row >= static_cast<int32_t>(doc.rows.size()))
         return out;
     try {
-        if (!pdfm::parse_page(doc, row))
-            return out;
+        const bool parsed = pdfm::parse_page(doc, row);
         pdfm::PageRow& page = doc.rows[row];
-        std::shared_ptr<pdfc::ContentList> content = page.content;
+        std::shared_ptr<pdfc::ContentList> content = parsed ? page.content : readable_content(doc, page);
         if (!content)
             return out;
         Context ctx;
         ctx.out = &out;
         ctx.doc = &doc;
+        ctx.detached = !parsed;
+        if (!parsed)
+            segmentation = nullptr;
         ctx.segmentation = segmentation;
         if (segmentation)
             for (const pdfc::CObj& o : segmentation->objects)
                 if (o.kind == pdfc::kind::Text)
                     ctx.text_objects.push_back(&o);
-        std::vector<Link> chain{Link{&page.names.font, &page.names.xobject, {}, {}}};
+        std::vector<Link> chain{Link{&page.names.font, &page.names.xobject, &page.names.properties, {}, {}, {}}};
         Walker walker(ctx, chain, TextGState(), false, 0);
         walker.walk(content->ops);
     } catch (const OutOfOps&) {

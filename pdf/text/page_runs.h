@@ -70,6 +70,10 @@ struct Run {
     // Text-to-page matrix at the start of the show (a b c d e f).
     std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
     bool matrix_set = false;
+    // Drawn inside optional content the document's default view hides (a
+    // marked-content section or a form): kept for the tools that must see
+    // every glyph the file holds, left out of the glyph table.
+    bool hidden = false;
 };
 
 struct TextObject {
@@ -102,8 +106,10 @@ struct PageText {
 };
 
 // The text of page row `row`. `segmentation` (optional) gives the text
-// objects their keys. An unknown row or content that does not parse gives
-// an empty result. A form already on the walk's path is not entered again,
+// objects their keys. An unknown row gives an empty result; content the page
+// parser refuses gives the text of the operators before the point where it
+// cannot be read on, without keys or operator indices (op and bt_op -1, as
+// nothing there can be edited). A form already on the walk's path is not entered again,
 // and one extraction walks at most the renderer's operator budget and
 // records at most kMaxPageTextGlyphs glyphs and as many runs, then returns
 // what it has. Never throws.

@@ -1,6 +1,7 @@
 #include "pdf/text/text_font.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "pdf/core/doc.h"
 #include "pdf/core/qpdf.h"
@@ -99,6 +100,29 @@ void read_cid_widths(QPDFObjectHandle d, TextFont& f)
     }
 }
 
+// Entries a /CIDToGIDMap stream gives at most (two bytes a CID).
+constexpr uint64_t kMaxCidToGidBytes = uint64_t(2) << 16;
+
+void read_cid_to_gid(QPDFObjectHandle map, TextFont& f)
+{
+    if (map.isStream()) {
+        std::string bytes;
+        try {
+            bytes = pdfm::decode_stream_bounded(map, qpdf_dl_generalized, kMaxCidToGidBytes);
+        } catch (const std::exception&) {
+            return;  // a map that cannot be read spells nothing
+        }
+        f.cid_to_gid.resize(bytes.size() / 2);
+        for (size_t i = 0; i < f.cid_to_gid.size(); ++i)
+            f.cid_to_gid[i] = static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * i]) << 8 |
+                                                    static_cast<unsigned char>(bytes[2 * i + 1]));
+        f.cid_to_gid_identity = false;
+    } else if (!map.isNull() && !(map.isName() && map.getName() == "/Identity")) {
+        return;
+    }
+    f.cid_text_from_cmap = true;
+}
+
 void read_differences(QPDFObjectHandle diffs, GlyphNameArray& names)
 {
     if (!diffs.isArray())
@@ -132,6 +156,20 @@ void build_simple(QPDFObjectHandle font, QPDFObjectHandle descriptor, TextFont& 
             base = *builtin;
     fill_simple_encoding(base, f.glyph_names);
     QPDFObjectHandle enc = key_of(font, "/Encoding");
+    // An embedded Type 1 or CFF program's own encoding is the base when the
+    // font names none (no /Encoding, or differences without a
+    // /BaseEncoding): the symbol fonts of TeX place their glyphs there.
+    // Codes it leaves out keep their standard names.
+    const bool names_base = enc.isName() || (enc.isDictionary() && key_of(enc, "/BaseEncoding").isName());
+    if (!names_base && f.program_decoded && !f.cff.cid_keyed && !f.cff.gid_by_code.empty()) {
+        std::unordered_map<uint16_t, const std::string*> name_of_gid;
+        for (const auto& [name, gid] : f.cff.gid_by_name)
+            name_of_gid.emplace(gid, &name);
+        for (const auto& [code, gid] : f.cff.gid_by_code)
+            if (code < 256)
+                if (auto it = name_of_gid.find(gid); it != name_of_gid.end())
+                    f.glyph_names[code] = *it->second;
+    }
     if (enc.isName()) {
         fill_simple_encoding(enc.getName(), f.glyph_names);
     } else if (enc.isDictionary()) {
@@ -184,8 +222,8 @@ void build_simple(QPDFObjectHandle font, QPDFObjectHandle descriptor, TextFont& 
         std::string& text = f.texts[c];
         if (auto [found, mapped] = f.to_unicode.lookup(c); found) {
             text.assign(mapped);
-        } else if (uint32_t u = f.glyph_names[c].empty() ? 0 : unicode_for_glyph_name(f.glyph_names[c])) {
-            append_utf8(text, u);
+        } else if (!f.glyph_names[c].empty() && !(text = text_for_glyph_name(f.glyph_names[c])).empty()) {
+            // Spelled by its glyph name.
         } else if (f.gids[c] != 0 && f.cmap.ok && !symbolic && !f.cmap.symbol) {
             if (uint32_t v = f.cmap.unicode_for_gid(f.gids[c]))
                 append_utf8(text, v);
@@ -333,6 +371,16 @@ TextFontRef build_text_font(QPDFObjectHandle font, const pdff::CachedFontData* p
 
         if (f->kind == FontKind::type0) {
             read_cid_widths(d, *f);
+            if (f->cmap.ok && !f->cmap.symbol && name_of(key_of(d, "/Subtype")) == "/CIDFontType2")
+                read_cid_to_gid(key_of(d, "/CIDToGIDMap"), *f);
+            const std::string tu_name = name_of(tu);
+            QPDFObjectHandle info = key_of(d, "/CIDSystemInfo");
+            QPDFObjectHandle registry = key_of(info, "/Registry"), ordering = key_of(info, "/Ordering");
+            const std::string order = registry.isString() && registry.getStringValue() == "Adobe" && ordering.isString()
+                                          ? ordering.getStringValue()
+                                          : std::string();
+            f->cid_is_unicode = tu_name == "/Identity-H" || tu_name == "/Identity-V" || order == "UCS" ||
+                                (order == "Identity" && !f->has_program);
             return f;
         }
         if (f->kind != FontKind::simple)
@@ -342,6 +390,22 @@ TextFontRef build_text_font(QPDFObjectHandle font, const pdff::CachedFontData* p
         // What was read stays; a decoder is always returned.
     }
     return f;
+}
+
+std::string unmapped_cid_text(const TextFont& font, uint32_t cid)
+{
+    std::string text;
+    if (font.cid_text_from_cmap) {
+        const uint32_t gid = font.cid_to_gid_identity ? cid : cid < font.cid_to_gid.size() ? font.cid_to_gid[cid] : 0;
+        if (gid != 0 && gid <= 0xFFFF)
+            if (const uint32_t u = font.cmap.unicode_for_gid(static_cast<uint16_t>(gid))) {
+                append_utf8(text, u);
+                return text;
+            }
+    }
+    if (font.cid_is_unicode && cid >= 0x20 && !(cid >= 0x7F && cid < 0xA0) && !(cid >= 0xD800 && cid <= 0xDFFF))
+        append_utf8(text, cid);
+    return text;
 }
 
 TextFontRef text_font_for(QPDFObjectHandle font)

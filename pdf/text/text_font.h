@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdf/text/cff_encoding.h"
 #include "pdf/text/encodings.h"
@@ -69,6 +70,18 @@ struct TextFont {
     bool identity = false;
     double default_width = 1000;
     std::map<int32_t, double> cid_widths;
+    // Type 0 over a TrueType program with a Unicode 'cmap': a code that
+    // ToUnicode does not map is spelled by its glyph's character there, the
+    // glyph found through /CIDToGIDMap (`cid_to_gid`, CIDs past its end
+    // have glyph 0; identity when it is absent or /Identity).
+    bool cid_text_from_cmap = false;
+    bool cid_to_gid_identity = true;
+    std::vector<uint16_t> cid_to_gid;
+    // Else, a Type 0 code that ToUnicode does not map is its own code point
+    // where the font says its CIDs are Unicode: /ToUnicode names an
+    // Identity CMap, the CIDs are Adobe-UCS, or Adobe-Identity without a
+    // program whose glyphs they could number.
+    bool cid_is_unicode = false;
     // Code point -> the lowest one-byte code that spells it (simple fonts).
     std::map<uint32_t, uint32_t> code_for_unicode;
     // The widths come from a standard-14 table.
@@ -78,6 +91,11 @@ struct TextFont {
 };
 
 using TextFontRef = std::shared_ptr<const TextFont>;
+
+// The text of a Type 0 code that ToUnicode leaves out: its glyph's character
+// in the program's cmap (cid_text_from_cmap), else the code as a code point
+// (cid_is_unicode; not a surrogate or control character), else empty.
+std::string unmapped_cid_text(const TextFont& font, uint32_t cid);
 
 // Builds the decoder of a font dictionary. `program`: the font's program as
 // read, or null to read it from the descriptor. `doc`: with one, /ToUnicode

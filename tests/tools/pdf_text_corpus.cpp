@@ -1,11 +1,14 @@
 // Prints the text of each page of a PDF file as the text layer extracts it,
 // for comparing with other readers (tests/tools/pdf_text_floor.py).
 //
-//   pdf_text_corpus [--password P] [--pages N] [--kinds] FILE
+//   pdf_text_corpus [--password P] [--pages N] [--kinds] [--glyphs] FILE
 //
 // Pages are separated by a form feed. --pages stops after the first N pages;
 // --kinds prints, per page on standard error, "page N type3=A vertical=B
-// undecodable=C": the shows the text layer could not decode, by kind.
+// undecodable=C": the shows the text layer could not decode, by kind;
+// --glyphs prints, per glyph on standard error and in reading order, its
+// page, block, origin, width, advance, size and text (for finding why words
+// break or join where they should not).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,13 +19,14 @@
 
 #include "pdf/core/doc.h"
 #include "pdf/text/extract.h"
+#include "pdf/text/glyph_table.h"
 #include "pdf/text/page_runs.h"
 
 int main(int argc, char** argv)
 {
     std::string password, file;
     int max_pages = -1;
-    bool kinds = false;
+    bool kinds = false, glyphs = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--password" && i + 1 < argc)
@@ -31,13 +35,15 @@ int main(int argc, char** argv)
             max_pages = std::atoi(argv[++i]);
         else if (arg == "--kinds")
             kinds = true;
+        else if (arg == "--glyphs")
+            glyphs = true;
         else if (file.empty())
             file = arg;
         else
             file.clear(), i = argc;
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: %s [--password P] [--pages N] [--kinds] FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--password P] [--pages N] [--kinds] [--glyphs] FILE\n", argv[0]);
         return 2;
     }
     std::ifstream in(file, std::ios::binary);
@@ -61,6 +67,13 @@ int main(int argc, char** argv)
         if (i > 0)
             std::fputc('\f', stdout);
         std::fwrite(text.data(), 1, text.size(), stdout);
+        if (glyphs) {
+            const vxm_pdftext::GlyphTable table = vxm_pdftext::build_glyph_table(doc, row);
+            for (const vxm_pdftext::Glyph& g : table.glyphs)
+                std::fprintf(stderr, "glyph %d b%llu x=%.2f y=%.2f w=%.2f adv=%.2f size=%.2f '%s'\n", i + 1,
+                             static_cast<unsigned long long>(g.block), g.x, g.y, g.width, g.advance, g.size,
+                             g.text.c_str());
+        }
         if (kinds) {
             const pdft::PageText runs = pdft::extract_page_runs(doc, row, nullptr);
             std::fprintf(stderr, "page %d type3=%lld vertical=%lld undecodable=%lld\n", i + 1,

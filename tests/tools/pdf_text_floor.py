@@ -28,7 +28,7 @@ import unicodedata
 
 # Share of the pages on which the peers agree that must agree with either
 # of them; raise it as the text layer improves.
-MIN_EITHER = 0.90
+MIN_EITHER = 0.97
 AGREE_F1 = 0.9
 TIMEOUT = 300
 SKIP = 77

@@ -26,6 +26,39 @@ TEST(GlyphNames, CodePoints)
         EXPECT_EQ(pdft::unicode_for_glyph_name(c.name), c.code) << c.name;
 }
 
+TEST(GlyphNames, TextOfNames)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"A", "A"},
+        {"ff", "\xEF\xAC\x80"},
+        {"ffi", "\xEF\xAC\x83"},
+        {"nacute", "\xC5\x84"},
+        {"Amacron", "\xC4\x80"},
+        {"longs", "\xC5\xBF"},
+        {"dotlessj", "\xC8\xB7"},
+        {"element", "\xE2\x88\x88"},
+        {"emptyset", "\xE2\x88\x85"},
+        {"uni00410042", "AB"},
+        {"uni0041004", ""},
+        {"f_t", "ft"},
+        {"f_f_i", "ffi"},
+        {"a.sc", "a"},
+        {"zero.taboldstyle", "0"},
+        {"f_i.alt", "fi"},
+        {"f_nosuch", ""},
+        {"f__i", ""},
+        {".notdef", ""},
+        {"nosuchglyph", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pdft::text_for_glyph_name(c.name), c.text) << c.name;
+}
+
 TEST(GlyphNames, StandardStringsAndEncoding)
 {
     EXPECT_STREQ(pdft::cff_standard_string(0), ".notdef");

@@ -467,4 +467,70 @@ TEST(GlyphTable, RecordsAndFaces)
     EXPECT_TRUE(b.blocks.empty());
 }
 
+TEST(GlyphTable, OptionalContentHiddenByDefaultIsNotRead)
+{
+    // Group 6 is off in the default view: the marked-content section and
+    // the form (7) under it are left out of the table, but the walk keeps
+    // them, marked, for the tools that must see every glyph in the file.
+    const std::string pdf = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [6 0 R 8 0 R] /D << /OFF [6 0 R] >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+        "/Properties << /Off 6 0 R /On 8 0 R >> /XObject << /X1 7 0 R /X2 9 0 R >> >> >>",
+        pdftest::stream_obj("", "BT /F1 10 Tf 72 700 Td (Shown) Tj /OC /Off BDC (Hidden) Tj EMC (Too) Tj "
+                                "/OC /On BDC ( On) Tj EMC ET /X1 Do /X2 Do"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /OCG /Name (Off) >>",
+        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 6 0 R",
+                            "BT /F1 10 Tf 72 600 Td (Form) Tj ET"),
+        "<< /Type /OCG /Name (On) >>",
+        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 612 792]",
+                            "/OC /Off BDC BT /F1 10 Tf 72 500 Td (Nested) Tj ET EMC"),
+    });
+    auto doc = open(pdf);
+    EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), "Shown Too On");
+    const pdft::PageText runs = pdft::extract_page_runs(*doc, 0, nullptr);
+    std::string hidden;
+    for (const pdft::TextObject& o : runs.objects)
+        for (const pdft::Run& r : o.runs)
+            if (r.hidden)
+                hidden += pdft::run_text(r) + ";";
+    EXPECT_EQ(hidden, "Hidden;Form;Nested;");
+    if (pdftest::have_tool("pdftotext"))
+        EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of("Shown Too On"));
+}
+
+TEST(GlyphTable, WordBreaksFromPlacement)
+{
+    // Words are told apart by where glyphs are placed. Helvetica at 10: a,
+    // b and d are 5.56 wide, c 5.
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* text;
+    };
+    const Case cases[] = {
+        // Letter spacing taken back inside words by kerns, left between
+        // them: the gap after a glyph is measured from its own width.
+        {"letter spacing", "BT /F1 10 Tf 3 Tc 72 700 Td [(a)300(b)0(c)300(d)] TJ ET", "ab cd"},
+        // A string set again at the line's start is another word.
+        {"set back", "BT /F1 10 Tf 72 700 Td (Page one) Tj ET BT /F1 10 Tf 72 700 Td (Other) Tj ET",
+         "Page one Other"},
+        // Text objects stacked on one spot (the layers of a check box).
+        {"stacked", "BT /F1 10 Tf 72 700 Td (n) Tj ET BT /F1 10 Tf 72 700 Td (m) Tj ET", "n m"},
+        // A gap out to a page number does not hide the narrower one.
+        {"wide gap", "BT /F1 10 Tf 72 700 Td (1) Tj 15 0 Td (Foo) Tj 300 0 Td (9) Tj ET", "1 Foo 9"},
+    };
+    const bool peer = pdftest::have_tool("pdftotext");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdftest::text_page(c.content, "/Font << /F1 5 0 R >>",
+                                                   {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+        auto doc = open(pdf);
+        EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
+        if (peer)
+            EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
+    }
+}
+
 }  // namespace

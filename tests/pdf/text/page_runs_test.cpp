@@ -220,6 +220,37 @@ TEST(PageRuns, PlainText)
     EXPECT_EQ(pdft::text_object_text(page.objects[0]), "Hello world next line");
 }
 
+TEST(PageRuns, ContentThatBreaksOffKeepsTheTextBeforeTheBreak)
+{
+    // A string left open: the page parser refuses the page, the text layer
+    // reads up to the break (one stream, or the first of two).
+    const std::string good = "BT /F1 10 Tf 72 700 Td (Kept) Tj ET ", broken = "BT /F1 10 Tf 72 680 Td (lost) Tj (open";
+    const std::vector<std::string> pdfs = {
+        pdftest::text_page(good + broken, "/Font << /F1 5 0 R >>", {kHelvetica}),
+        pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 6 0 R] "
+                          "/Resources << /Font << /F1 5 0 R >> >> >>",
+                          pdftest::stream_obj("", good), kHelvetica, pdftest::stream_obj("", broken)}),
+    };
+    for (const std::string& pdf : pdfs) {
+        pdfm::Doc doc;
+        ASSERT_TRUE(pdfm::Doc::open(doc, pdf, "").ok);
+        EXPECT_FALSE(pdfm::parse_page(doc, 0));
+        const pdfc::Segmentation segmentation = pdfw::segment_page(doc, 0);
+        const pdft::PageText page = pdft::extract_page_runs(doc, 0, &segmentation);
+        ASSERT_EQ(page.objects.size(), 2u);
+        EXPECT_EQ(pdft::text_object_text(page.objects[0]), "Kept");
+        EXPECT_EQ(pdft::text_object_text(page.objects[1]), "lost");
+        for (const pdft::TextObject& o : page.objects) {
+            EXPECT_EQ(o.bt_op, -1);
+            EXPECT_TRUE(o.key.empty());
+            EXPECT_FALSE(o.in_form);
+            for (const pdft::Run& r : o.runs)
+                EXPECT_EQ(r.op, -1);
+        }
+    }
+}
+
 TEST(PageRuns, BadInputIsBounded)
 {
     std::string tj = "BT /F1 10 Tf [";

@@ -117,6 +117,61 @@ TEST(TextFont, CidWidths)
     EXPECT_EQ(big->cid_widths.size(), 65536u);
 }
 
+TEST(TextFont, CidsWithoutToUnicode)
+{
+    Fonts fonts;
+    // Without a program: CIDs are Unicode where the font says so.
+    struct Case {
+        const char* ordering;
+        const char* to_unicode;
+        const char* text;  // of CIDs 0x159, 0x9 and 0xD800
+    };
+    const Case cases[] = {
+        {"Identity", "", "\xC5\x99"},
+        {"UCS", "", "\xC5\x99"},
+        {"Japan1", "", ""},
+        {"Japan1", "/ToUnicode /Identity-H", "\xC5\x99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ordering) + " " + c.to_unicode);
+        const pdft::TextFontRef f = pdft::text_font_for(fonts.dict(
+            std::string("<< /Subtype /Type0 /Encoding /Identity-H ") + c.to_unicode +
+            " /DescendantFonts [<< /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (" +
+            c.ordering + ") /Supplement 0 >> >>] >>"));
+        EXPECT_EQ(pdft::unmapped_cid_text(*f, 0x159) + pdft::unmapped_cid_text(*f, 0x9) +
+                      pdft::unmapped_cid_text(*f, 0xD800),
+                  c.text);
+    }
+
+    // With a TrueType program: the glyph's character in its cmap, the glyph
+    // found through /CIDToGIDMap; a program's CIDs are never taken as Unicode.
+    const std::string ttf = file_bytes(kDejaVu);
+    if (ttf.empty())
+        GTEST_SKIP() << "no DejaVu Sans";
+    auto type0 = [&](const std::string& map) {
+        QPDFObjectHandle font = fonts.dict(
+            "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 /CIDSystemInfo "
+            "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Flags 4 >> >>] >>");
+        QPDFObjectHandle cid = font.getKey("/DescendantFonts").getArrayItem(0);
+        cid.getKey("/FontDescriptor").replaceKey("/FontFile2", fonts.stream(ttf));
+        if (!map.empty())
+            cid.replaceKey("/CIDToGIDMap", fonts.stream(map));
+        return pdft::text_font_for(font);
+    };
+    const pdft::TextFontRef identity = type0("");
+    ASSERT_TRUE(identity->cmap.ok);
+    const uint16_t h = identity->cmap.gid_by_code.at('H');
+    EXPECT_EQ(pdft::unmapped_cid_text(*identity, h), "H");
+    EXPECT_EQ(pdft::unmapped_cid_text(*identity, 0xFFF0), "");  // no such glyph, and not read as U+FFF0
+    // CID 1 is glyph h; CID 2 glyph 0; CIDs past the map have none.
+    const std::string map = {0, 0, static_cast<char>(h >> 8), static_cast<char>(h & 0xFF), 0, 0};
+    const pdft::TextFontRef mapped = type0(map);
+    EXPECT_EQ(pdft::unmapped_cid_text(*mapped, 1), "H");
+    EXPECT_EQ(pdft::unmapped_cid_text(*mapped, 2), "");
+    EXPECT_EQ(pdft::unmapped_cid_text(*mapped, 3), "");
+    EXPECT_EQ(pdft::unmapped_cid_text(*mapped, h), "");
+}
+
 TEST(TextFont, SimpleEncodingsAndTexts)
 {
     Fonts fonts;
@@ -124,7 +179,7 @@ TEST(TextFont, SimpleEncodingsAndTexts)
     // does not advance the code.
     QPDFObjectHandle font = fonts.dict(
         "<< /Subtype /Type1 /BaseFont /Unknown /Encoding << /Differences [39 /quotesingle 300 /B /C "
-        "250 /A /A] >> >>");
+        "250 /A /A 20 /ff /f_t] >> >>");
     QPDFObjectHandle tu = fonts.stream("beginbfchar <41> <> <05> <0009> <06> <007F> <07> <0061> endbfchar");
     font.replaceKey("/ToUnicode", tu);
     pdft::TextFontRef f = pdft::text_font_for(font);
@@ -138,6 +193,8 @@ TEST(TextFont, SimpleEncodingsAndTexts)
     EXPECT_EQ(text_of(*f, 5), "");      // a control character
     EXPECT_EQ(text_of(*f, 6), "");      // DEL
     EXPECT_EQ(text_of(*f, 7), "a");
+    EXPECT_EQ(text_of(*f, 20), "\xEF\xAC\x80");  // names beyond the renderer's table
+    EXPECT_EQ(text_of(*f, 21), "ft");
     // No widths anywhere and no standard table: none.
     EXPECT_EQ(f->widths[39], -1.0);
     EXPECT_FALSE(f->std14_metrics);
@@ -229,6 +286,39 @@ TEST(TextFont, EmbeddedPrograms)
     EXPECT_NE(f->gids[65], 0);
     EXPECT_EQ(f->code_for_unicode.at('A'), 65u);
     EXPECT_EQ(f->code_for_unicode.count('C'), 0u);  // no width
+}
+
+TEST(TextFont, EmbeddedProgramsOwnEncodingIsTheBase)
+{
+    std::string t1 = file_bytes(kNimbusType1);
+    const std::string standard = "/Encoding StandardEncoding def";
+    const size_t at = t1.find(standard);
+    if (at == std::string::npos)
+        GTEST_SKIP() << "no Nimbus Sans Type 1 with a standard encoding";
+    // The program's own encoding swaps A and B and puts Aacute at 120.
+    t1.replace(at, standard.size(),
+               "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+               "dup 65 /B put\ndup 66 /A put\ndup 120 /Aacute put\nreadonly def");
+    struct Case {
+        const char* encoding;
+        const char* texts;  // of codes 65, 66, 67 and 120
+    };
+    const Case cases[] = {
+        {"", "BAC\xC3\x81"},  // codes the program leaves out keep their standard names
+        {"/Encoding << /Differences [66 /C] >>", "BCC\xC3\x81"},
+        {"/Encoding << /BaseEncoding /StandardEncoding >>", "ABCx"},
+        {"/Encoding /WinAnsiEncoding", "ABCx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        Fonts fonts;
+        QPDFObjectHandle font = fonts.dict(std::string("<< /Subtype /Type1 /BaseFont /ABCDEF+Custom ") + c.encoding +
+                                           " /FontDescriptor << /Flags 4 >> >>");
+        font.getKey("/FontDescriptor").replaceKey("/FontFile", fonts.stream(t1));
+        const pdft::TextFontRef f = pdft::text_font_for(font);
+        ASSERT_TRUE(f->program_decoded);
+        EXPECT_EQ(f->texts[65] + f->texts[66] + f->texts[67] + f->texts[120], c.texts);
+    }
 }
 
 TEST(TextFont, DocumentDecodersAreSharedAndReadTheirOwnProgram)
