@@ -5,6 +5,7 @@
 
 #include "pdf/pages/page_ops.h"
 
+#include "pdf/forms/form.h"
 #include "pdf/import/import.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/render_util.h"
@@ -336,3 +337,43 @@ TEST(DuplicateAnnotations, InsertedPagesAndAnnotationsAddedInTheSessionAreCopied
 }
 
 }  // namespace
+
+namespace {
+
+// Field name -> pages (1-based) of its widgets, as the editor's form reader
+// lists them.
+std::map<std::string, std::vector<int>> shown_widget_pages(Doc& doc) {
+    std::map<std::string, std::vector<int>> out;
+    for (const pdfform::Field& f : pdfform::read(doc).fields)
+        for (const pdfform::Widget& w : f.widgets) out[f.name].push_back(w.page);
+    return out;
+}
+
+}  // namespace
+
+TEST(DuplicateAnnotations, TheFormListsEachCopiedWidgetOnTheCopyAsTheSavedFileDoes) {
+    // As stored, and with the check box in no field list (a field only its
+    // page lists, split in two when copied).
+    std::string adopted = annotated_page();
+    const std::string listed = "/Fields [10 0 R 12 0 R 13 0 R]";
+    adopted.replace(adopted.find(listed), listed.size(), "/Fields [10 0 R 13 0 R   ]");
+    const std::pair<const char*, std::string> files[] = {{"listed", annotated_page()}, {"adopted", adopted}};
+    for (const auto& [label, file] : files) {
+        SCOPED_TRACE(label);
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, file, "").ok);
+        ASSERT_TRUE(pdfm::page_add(doc, -1, 100, 100).ok);
+        ASSERT_TRUE(pdfm::page_duplicate(doc, 1).ok);
+        const std::map<std::string, std::vector<int>> shown = shown_widget_pages(doc);
+        EXPECT_EQ(shown, (std::map<std::string, std::vector<int>>{
+                             {"name", {2, 3}}, {"agree", {2, 3}}, {"choice", {2, 2, 3, 3}}}));
+        for (int mode : {0, 2}) {
+            SCOPED_TRACE(mode);
+            pdfm::SaveResult r = Doc::assemble_default(doc, mode);
+            ASSERT_TRUE(r.ok) << r.message;
+            Doc back;
+            ASSERT_TRUE(Doc::open(back, r.bytes, "").ok);
+            EXPECT_EQ(shown_widget_pages(back), shown);
+        }
+    }
+}
