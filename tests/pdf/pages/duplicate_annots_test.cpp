@@ -8,10 +8,13 @@
 #include "pdf/forms/form.h"
 #include "pdf/import/import.h"
 #include "pdf/pdf_test_util.h"
+#include "pdf/render/render.h"
 #include "pdf/render_util.h"
 #include "pdf/save/save.h"
 
 #include <gtest/gtest.h>
+
+#include "gfx/surface.h"
 
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 
@@ -376,4 +379,36 @@ TEST(DuplicateAnnotations, TheFormListsEachCopiedWidgetOnTheCopyAsTheSavedFileDo
             EXPECT_EQ(shown_widget_pages(back), shown);
         }
     }
+}
+
+namespace {
+
+// Page index `index` drawn by the editor's renderer with its annotations,
+// 300 x 300 points at one pixel each.
+std::vector<uint32_t> editor_pixels(Doc& doc, int index) {
+    auto surface = gfx::Surface::MakeRaster(300, 300);
+    surface->getCanvas()->clear(gfx::kColorWhite);
+    pdfi::RenderOptions options;
+    options.draw_annotations = true;
+    pdfi::render_page(doc, index, surface->getCanvas(), options);
+    std::vector<uint32_t> px(300 * 300);
+    EXPECT_TRUE(surface->readPixels(px.data(), 300 * 4, 0, 0, 300, 300));
+    return px;
+}
+
+}  // namespace
+
+TEST(DuplicateAnnotations, TheEditorDrawsTheOriginalAndTheCopyAsThePageDrewWhenOpened) {
+    // Every annotation of the page draws from an appearance stream of the
+    // file, which the copies name as well; the text field and the check box
+    // are split in two by the copy, their widgets put in their places.
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, annotated_page(), "").ok);
+    Doc bare;
+    ASSERT_TRUE(Doc::open(bare, annotated_page(false), "").ok);
+    const std::vector<uint32_t> as_opened = editor_pixels(doc, 0);
+    ASSERT_NE(as_opened, editor_pixels(bare, 0));
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    EXPECT_EQ(editor_pixels(doc, 0), as_opened);
+    EXPECT_EQ(editor_pixels(doc, 1), as_opened);
 }
