@@ -541,6 +541,15 @@ void Interp::draw_annotations()
         throw std::out_of_range("draw_annotations: no such page");
     const pdfm::PageRow& pr = doc.rows[static_cast<size_t>(row)];
     ResScope parent = annotation_parent_scope(pr);
+    // One scratch for the pass: the copies it holds of the file's objects
+    // that session annotations name are made once, under numbers no other
+    // copy has (caches of this render know foreign objects by number).
+    std::unique_ptr<QPDF> scratch;
+    auto session_scratch = [&]() -> QPDF& {
+        if (!scratch)
+            scratch = new_scratch();
+        return *scratch;
+    };
     QPDFObjectHandle annots = page_annots(doc, pr);
     if (annots.isArray()) {
         for (int i = 0, n = annots.getArrayNItems(); i < n; ++i) {
@@ -550,8 +559,8 @@ void Interp::draw_annotations()
                 if (stored_hidden(pr, entry))
                     continue;
                 if (const int32_t m = minted_entry_row(doc, entry); m >= 0) {
-                    std::unique_ptr<QPDF> scratch = new_scratch();
-                    QPDFObjectHandle a = load_session_annotation(doc, doc.minted[static_cast<size_t>(m)], *scratch);
+                    QPDFObjectHandle a =
+                        load_session_annotation(doc, doc.minted[static_cast<size_t>(m)], session_scratch());
                     if (!a.isNull())
                         draw_annotation(a, parent, QPDFObjectHandle::newNull());
                     continue;
@@ -568,13 +577,12 @@ void Interp::draw_annotations()
     for (int32_t i : session_annotation_rows(doc, row)) {
         try {
             const pdfm::MintedObject& m = doc.minted[static_cast<size_t>(i)];
-            std::unique_ptr<QPDF> scratch = new_scratch();
-            QPDFObjectHandle a = load_session_annotation(doc, m, *scratch);
+            QPDFObjectHandle a = load_session_annotation(doc, m, session_scratch());
             if (a.isNull())
                 continue;
             QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
             if (annotation_subtype(a) == "/Popup")
-                popup_parent = session_popup_parent(doc, row, m, *scratch);
+                popup_parent = session_popup_parent(doc, row, m, session_scratch());
             draw_annotation(a, parent, popup_parent);
         } catch (const std::exception&) {
             stats.malformed_ops++;

@@ -412,3 +412,29 @@ TEST(DuplicateAnnotations, TheEditorDrawsTheOriginalAndTheCopyAsThePageDrewWhenO
     EXPECT_EQ(editor_pixels(doc, 0), as_opened);
     EXPECT_EQ(editor_pixels(doc, 1), as_opened);
 }
+
+TEST(DuplicateAnnotations, CopiedAppearancesDrawWithTheirOwnFonts) {
+    // Two stamps whose appearances show the same text in two faces: the
+    // copies of the two fonts are two objects, never one taken for the other.
+    auto form = [](const std::string& font) {
+        return pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 280 60] /Resources << /Font << /F " +
+                                       font + " 0 R >> >>",
+                                   "BT /F 40 Tf 2 10 Td (WWiiWW) Tj ET");
+    };
+    const std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R] >>",
+        "<< /Type /Annot /Subtype /Stamp /Rect [10 200 290 260] /AP << /N 6 0 R >> >>",
+        "<< /Type /Annot /Subtype /Stamp /Rect [10 100 290 160] /AP << /N 7 0 R >> >>",
+        form("8"),
+        form("9"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+    };
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, pdftest::raw_pdf(objs), "").ok);
+    const std::vector<uint32_t> as_opened = editor_pixels(doc, 0);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    EXPECT_EQ(editor_pixels(doc, 1), as_opened);
+}
