@@ -5,6 +5,9 @@
 
 #include "pdf/pages/page_ops.h"
 
+#include "pdf/annot/annot.h"
+#include "pdf/annot/detail.h"
+#include "pdf/annot/links.h"
 #include "pdf/forms/form.h"
 #include "pdf/import/import.h"
 #include "pdf/pdf_test_util.h"
@@ -437,4 +440,45 @@ TEST(DuplicateAnnotations, CopiedAppearancesDrawWithTheirOwnFonts) {
     const std::vector<uint32_t> as_opened = editor_pixels(doc, 0);
     ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
     EXPECT_EQ(editor_pixels(doc, 1), as_opened);
+}
+
+TEST(DuplicateAnnotations, TheCopysAnnotationsAndLinksReadAsTheOriginalsWhereTheFileHoldsTheirValues) {
+    // A square whose rectangle and colour are objects of their own, a link
+    // whose action and address are, and a link whose action names its page
+    // through an object.
+    const std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R 6 0 R] >>",
+        "<< /Type /Annot /Subtype /Square /Rect 7 0 R /C 8 0 R /Contents (square) >>",
+        "<< /Type /Annot /Subtype /Link /Rect [10 10 60 30] /A 9 0 R >>",
+        "<< /Type /Annot /Subtype /Link /Rect [70 10 120 30] /A << /S /GoTo /D 11 0 R >> >>",
+        "[20 40 120 140]",
+        "[0 0 1]",
+        "<< /S /URI /URI 10 0 R >>",
+        "(https://example.org/a)",
+        "[3 0 R /Fit]",
+    };
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, pdftest::raw_pdf(objs), "").ok);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    const int32_t original = doc.page_order[0], copy = doc.page_order[1];
+    auto annotations = [&](int32_t row) {
+        std::vector<std::string> out;
+        for (const pdfm::AnnotRow& a : pdfm::page_annotations(doc, row))
+            out.push_back(a.subtype + " " + pdfm::annot_detail::rect_numbers(a.rect) +
+                          (a.has_color ? " " + pdfm::annot_detail::rgb_numbers(a.color) : ""));
+        return out;
+    };
+    auto links = [&](int32_t row) {
+        std::vector<std::string> out;
+        for (const pdfl::LinkRow& l : pdfl::page_links(doc, row))
+            out.push_back(std::to_string(l.action) + " " + std::to_string(l.page) + " " + l.uri + " " + l.summary);
+        return out;
+    };
+    ASSERT_EQ(annotations(original), std::vector<std::string>{"/Square 20 40 120 140 0 0 1"});
+    EXPECT_EQ(annotations(copy), annotations(original));
+    ASSERT_EQ(links(original), (std::vector<std::string>{"1 -1 https://example.org/a https://example.org/a",
+                                                         "0 0  Go to page 1"}));
+    EXPECT_EQ(links(copy), links(original));
 }
