@@ -12,6 +12,7 @@
 
 #include "pdf/annot/detail.h"
 #include "pdf/core/doc.h"
+#include "pdf/save/plan.h"
 #include "pdf/forms/da_font.h"
 
 namespace pdfform {
@@ -50,7 +51,9 @@ void number_pages(ReadContext& cx)
             continue;
         PagePlace place{++n, row};
         cx.shown.emplace_back(place, r.page);
-        if (r.page.isIndirect())
+        // A page that a save writes under a new number (its stored object is
+        // no page dictionary) is what no /P names.
+        if (r.page.isIndirect() && !pdfm::detail::page_written_anew(cx.doc, r))
             cx.pages[r.page.getObjGen()] = place;
     }
 }

@@ -9,6 +9,7 @@
 #include "pdf/annot/detail.h"
 #include "pdf/annot/links.h"
 #include "pdf/forms/form.h"
+#include "pdf/outline/reader.h"
 #include "pdf/import/import.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/render/render.h"
@@ -481,4 +482,40 @@ TEST(DuplicateAnnotations, TheCopysAnnotationsAndLinksReadAsTheOriginalsWhereThe
     ASSERT_EQ(links(original), (std::vector<std::string>{"1 -1 https://example.org/a https://example.org/a",
                                                          "0 0  Go to page 1"}));
     EXPECT_EQ(links(copy), links(original));
+}
+
+TEST(DuplicateAnnotations, WhatNamesAPageThatIsNoObjectNamesNoPageBeforeTheSaveAsAfter) {
+    // The tree lists object 9, a number: a page that the save writes under a
+    // new number. A field's widget and a bookmark name it.
+    const std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> /Outlines 6 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [5 0 R] >>",
+        "null",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [10 10 60 30] /P 9 0 R >>",
+        "<< /Type /Outlines /First 7 0 R /Last 7 0 R /Count 1 >>",
+        "<< /Title (missing) /Parent 6 0 R /Dest [9 0 R /Fit] >>",
+        "null",
+        "42",
+    };
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, pdftest::raw_pdf(objs), "").ok);
+    ASSERT_EQ(doc.live_page_count(), 2);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    auto shown = [](Doc& d) {
+        std::string out = pdfo::snapshot_json(pdfo::snapshot(d));
+        for (const auto& [name, pages] : shown_widget_pages(d))
+            for (int p : pages) out += " " + name + ":" + std::to_string(p);
+        return out;
+    };
+    const std::string before = shown(doc);
+    EXPECT_NE(before.find(" f:1"), std::string::npos) << before;
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        pdfm::SaveResult r = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        Doc back;
+        ASSERT_TRUE(Doc::open(back, r.bytes, "").ok);
+        EXPECT_EQ(shown(back), before);
+    }
 }
