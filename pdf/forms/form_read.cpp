@@ -169,7 +169,10 @@ void read_widget(ReadContext& cx, QPDFObjectHandle ref, bool merged, Widget& w)
         // A session annotation is on the page that lists it: saving names
         // that page as its /P (a copy names the page it was copied from
         // until then).
-        if (ref.isIndirect() && ref.getObjGen().getObj() > cx.doc.highest_source_object()) {
+        // (Only when something was minted: asking for the highest number
+        // of the file finishes a deferred open.)
+        if (!cx.doc.minted.empty() && ref.isIndirect() &&
+            ref.getObjGen().getObj() > cx.doc.highest_source_object()) {
             const auto& annots = annot_pages(cx);
             auto it = annots.find(w.objgen);
             if (it != annots.end()) {

@@ -37,7 +37,10 @@ QPDFObjectHandle page_annots(const pdfm::Doc& doc, const pdfm::PageRow& row)
 int32_t minted_entry_row(const pdfm::Doc& doc, QPDFObjectHandle entry)
 {
     try {
-        if (!entry.isIndirect() || entry.getGeneration() != 0 || entry.getObjectID() <= doc.highest_source_object())
+        // Nothing minted, nothing to find (and the highest number of the file
+        // is not asked for: that finishes a deferred open).
+        if (doc.minted.empty() || !entry.isIndirect() || entry.getGeneration() != 0 ||
+            entry.getObjectID() <= doc.highest_source_object())
             return -1;
         const int32_t m = doc.minted_index_of(entry.getObjectID());
         return m >= 0 && static_cast<size_t>(m) < doc.minted.size() && doc.minted[static_cast<size_t>(m)].live ? m
