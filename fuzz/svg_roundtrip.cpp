@@ -1,7 +1,7 @@
 // SVG reader and writer: any bytes read and written back are the same bytes,
 // straight from the reader and from a scene built over the tree; an attribute
-// set by an edit reads back as the value set, and undoing the edit gives the
-// input back.
+// set by an edit reads back as the value set, every other byte is written as
+// it was read, and undoing the edit gives the input back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // bytes.
   const std::string value = "a&b<c>\"d'\t\n\r " + input.substr(input.size() - std::min<size_t>(size, 12));
   const char* name = "data-fuzz-edit";
+  const Attr* had = svg->find_attr(name);
+  const std::string before = had ? had->raw : std::string();
   Transaction tx = scene.begin("Edit");
   tx.set_attr(svg->nid, name, value);
   scene.commit(tx);
@@ -66,6 +68,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Attr* attr = svg2->find_attr(name);
     FUZZ_CHECK_MSG(attr != nullptr, "the attribute set by the edit did not read back");
     FUZZ_CHECK_SAME(value, attr->value);
+  }
+  if (std::none_of(svg->attrs.begin(), svg->attrs.end(), [](const Attr& a) { return a.hasValue && a.quote == 0; })) {
+    // Everything else is written as it was read: the output is the input with
+    // the attribute's text (none when it was not there) replaced by the new.
+    // (An unquoted value is left out: one the new attribute follows is
+    // written quoted, so that the two read back apart.)
+    const std::string edited = serialize_document(scene.document());
+    const Attr* set = svg->find_attr(name);
+    FUZZ_CHECK(set != nullptr);
+    const std::string added = write_attr(*set);
+    bool found = false;
+    for (size_t at = edited.find(added); at != std::string::npos && !found; at = edited.find(added, at + 1))
+      found = edited.compare(0, at, input, 0, at) == 0 && input.compare(at, before.size(), before) == 0 &&
+              edited.compare(at + added.size(), std::string::npos, input, at + before.size()) == 0;
+    FUZZ_CHECK_MSG(found, "an edit rewrote other bytes: " + vxmfuzz::first_difference(input, edited));
   }
 
   FUZZ_CHECK(scene.can_undo());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 #include <qpdf/QUtil.hh>
 
@@ -110,6 +111,7 @@ void walk_page(Doc& doc, int page, unsigned mask, const char* description,
             f.body = parse_session(doc, m.text, description);
             if (!class_of(f.body, f.cls) || !(mask & bit(f.cls)))
                 continue;
+            read_stored_values(doc, f.body);
             f.minted = true;
             f.obj_num = m.number;
             f.minted_index = index;
@@ -236,6 +238,45 @@ QPDFObjectHandle parse_session(Doc& doc, const std::string& text, const char* de
         return pdfm::detail::parse_text(doc.scratch(), text, description);
     } catch (const std::exception&) {
         return QPDFObjectHandle::newNull();
+    }
+}
+
+namespace {
+
+// The values of `keys` in the dictionary that are unresolved references of
+// the scratch to objects of the file, put in from the file (one level).
+void put_stored_values(Doc& doc, QPDFObjectHandle dict, const std::vector<const char*>& keys)
+{
+    for (const char* key : keys) {
+        try {
+            QPDFObjectHandle v = dict.getKey(key);
+            if (!v.isIndirect() || !v.isNull() || v.getObjectID() > doc.highest_source_object())
+                continue;
+            QPDFObjectHandle stored = doc.qpdf->getObject(v.getObjGen());
+            if (stored.isNull() || stored.isStream())
+                continue;
+            dict.replaceKey(key, QPDFObjectHandle::parse(&doc.scratch(), stored.unsafeShallowCopy().unparse(),
+                                                         "pdfm::storedvalue"));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+}  // namespace
+
+void read_stored_values(Doc& doc, QPDFObjectHandle dict)
+{
+    if (!doc.qpdf || !dict.isDictionary())
+        return;
+    put_stored_values(doc, dict,
+                      {"/Rect", "/C", "/IC", "/QuadPoints", "/InkList", "/Vertices", "/L", "/Border", "/BS", "/CA",
+                       "/T", "/Contents", "/M", "/Subj", "/Name", "/A", "/Dest", "/DA", "/F", "/LE"});
+    // An action's own values (a link's address, its destination).
+    try {
+        QPDFObjectHandle a = dict.getKey("/A");
+        if (a.isDictionary() && !a.isIndirect())
+            put_stored_values(doc, a, {"/S", "/URI", "/D", "/F", "/N"});
+    } catch (const std::exception&) {
     }
 }
 

@@ -108,6 +108,16 @@ QPDFObjectHandle current_dict(Doc& doc, bool minted, QPDFObjGen ref, const std::
 // parse.
 QPDFObjectHandle parse_session(Doc& doc, const std::string& text, const char* description);
 
+// A session text's values that name objects of the file (a copy of a stored
+// annotation keeps its rectangle, colours, texts or action where the file has
+// them) read from there: each such value of the keys the readers read as
+// values (not /AP, /P, /Popup, /IRT, /Parent, which name objects), and of a
+// direct action's /S, /URI, /D, /F and /N, is put into the dictionary as the
+// file holds it (its own references left as they are), so that the row shows
+// what the saved file does. The dictionary is a reading's own parse in the
+// scratch; nothing else changes.
+void read_stored_values(Doc& doc, QPDFObjectHandle dict);
+
 // The minted row of an indirect reference's number when that row exists and
 // carries it; -1 otherwise (also for a non-reference).
 int32_t minted_row_of(const Doc& doc, QPDFObjectHandle ref);

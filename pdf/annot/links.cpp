@@ -276,6 +276,7 @@ std::vector<LinkRow> page_links(pdfm::Doc& doc, int32_t page)
             QPDFObjectHandle d = QPDFObjectHandle::parse(&doc.scratch(), m.text, "pdfl::link");
             if (!is_link(d))
                 continue;
+            pdfm::annot_detail::read_stored_values(doc, d);
             LinkRow row = read_link(d, pages);
             row.minted = true;
             row.obj_num = m.number;

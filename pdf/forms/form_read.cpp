@@ -12,6 +12,7 @@
 
 #include "pdf/annot/detail.h"
 #include "pdf/core/doc.h"
+#include "pdf/save/plan.h"
 #include "pdf/forms/da_font.h"
 
 namespace pdfform {
@@ -50,9 +51,45 @@ void number_pages(ReadContext& cx)
             continue;
         PagePlace place{++n, row};
         cx.shown.emplace_back(place, r.page);
-        if (r.page.isIndirect())
+        // A page that a save writes under a new number (its stored object is
+        // no page dictionary) is what no /P names.
+        if (r.page.isIndirect() && !pdfm::detail::page_written_anew(cx.doc, r))
             cx.pages[r.page.getObjGen()] = place;
     }
+}
+
+// The annotations a shown page lists as this session sees it, in the order a
+// save writes them: the stored /Annots (or the session's replacement of the
+// page) less the entries hidden this session, then the live session
+// annotations (references into the scratch document, which resolve() takes
+// to the minted rows). At most kMaxArrayElements stored entries.
+std::vector<QPDFObjectHandle> listed_annots(ReadContext& cx, const PagePlace& place, QPDFObjectHandle page)
+{
+    std::vector<QPDFObjectHandle> out;
+    const pdfm::PageRow& row = cx.doc.rows[static_cast<size_t>(place.row)];
+    try {
+        QPDFObjectHandle annots = cx.live(dict_key(cx.live(page), "/Annots"));
+        if (annots.isArray()) {
+            const std::set<QPDFObjGen> hidden(row.hidden_annots.begin(), row.hidden_annots.end());
+            const size_t n = std::min<size_t>(static_cast<size_t>(annots.getArrayNItems()), kMaxArrayElements);
+            for (size_t i = 0; i < n; ++i) {
+                QPDFObjectHandle a = annots.getArrayItem(static_cast<int>(i));
+                if (!a.isIndirect() || !hidden.count(a.getObjGen()))
+                    out.push_back(a);
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    for (int32_t index : row.session_annots) {
+        if (index < 0 || static_cast<size_t>(index) >= cx.doc.minted.size() ||
+            !cx.doc.minted[static_cast<size_t>(index)].live)
+            continue;
+        try {
+            out.push_back(cx.doc.scratch().getObject(cx.doc.minted_number(index), 0));
+        } catch (const std::exception&) {
+        }
+    }
+    return out;
 }
 
 const std::map<QPDFObjGen, PagePlace>& annot_pages(ReadContext& cx)
@@ -60,20 +97,10 @@ const std::map<QPDFObjGen, PagePlace>& annot_pages(ReadContext& cx)
     if (cx.annots)
         return *cx.annots;
     cx.annots.emplace();
-    for (const auto& [place, page] : cx.shown) {
-        try {
-            QPDFObjectHandle annots = dict_key(page, "/Annots");
-            if (!annots.isArray())
-                continue;
-            const size_t n = std::min<size_t>(static_cast<size_t>(annots.getArrayNItems()), kMaxArrayElements);
-            for (size_t i = 0; i < n; ++i) {
-                QPDFObjectHandle a = annots.getArrayItem(static_cast<int>(i));
-                if (a.isIndirect())
-                    cx.annots->emplace(a.getObjGen(), place);
-            }
-        } catch (const std::exception&) {
-        }
-    }
+    for (const auto& [place, page] : cx.shown)
+        for (QPDFObjectHandle a : listed_annots(cx, place, page))
+            if (a.isIndirect())
+                cx.annots->emplace(a.getObjGen(), place);
     return *cx.annots;
 }
 
@@ -139,8 +166,22 @@ void read_widget(ReadContext& cx, QPDFObjectHandle ref, bool merged, Widget& w)
                 w.multiple_on = on > 1;
             }
         }
+        // A session annotation is on the page that lists it: saving names
+        // that page as its /P (a copy names the page it was copied from
+        // until then).
+        // (Only when something was minted: asking for the highest number
+        // of the file finishes a deferred open.)
+        if (!cx.doc.minted.empty() && ref.isIndirect() &&
+            ref.getObjGen().getObj() > cx.doc.highest_source_object()) {
+            const auto& annots = annot_pages(cx);
+            auto it = annots.find(w.objgen);
+            if (it != annots.end()) {
+                w.page = it->second.page;
+                w.page_row = it->second.row;
+            }
+        }
         QPDFObjectHandle p = dict_key(d, "/P");
-        if (p.isIndirect()) {
+        if (w.page == 0 && p.isIndirect()) {
             auto it = cx.pages.find(p.getObjGen());
             if (it != cx.pages.end()) {
                 w.page = it->second.page;
@@ -208,18 +249,8 @@ int32_t adopt_widgets(ReadContext& cx, Form& form, std::map<std::string, size_t>
 {
     int32_t adopted = 0;
     for (const auto& [place, page] : cx.shown) {
-        QPDFObjectHandle annots = QPDFObjectHandle::newNull();
-        try {
-            annots = dict_key(page, "/Annots");
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (!annots.isArray())
-            continue;
-        const size_t count = std::min<size_t>(static_cast<size_t>(annots.getArrayNItems()), kMaxArrayElements);
-        for (size_t i = 0; i < count; ++i) {
+        for (QPDFObjectHandle e : listed_annots(cx, place, page)) {
             try {
-                QPDFObjectHandle e = annots.getArrayItem(static_cast<int>(i));
                 if (!e.isIndirect() || cx.reached.count(e.getObjGen()))
                     continue;
                 QPDFObjectHandle ed = cx.live(e);

@@ -5,6 +5,7 @@
 
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
+#include "pdf/save/plan.h"
 
 namespace pdfo {
 
@@ -34,7 +35,9 @@ PageIndex::PageIndex(pdfm::Doc& doc) : document(doc)
         const auto page = static_cast<int32_t>(rows.size());
         rows.push_back(row);
         by_row[row] = page;
-        if (r.obj_num != 0 || r.obj_gen != 0)
+        // A page that a save writes under a new number (its stored object is
+        // no page dictionary, or is the catalog) is what no reference names.
+        if ((r.obj_num != 0 || r.obj_gen != 0) && !pdfm::detail::page_written_anew(doc, r))
             by_object[QPDFObjGen(r.obj_num, r.obj_gen)] = page;
     }
 }

@@ -4,8 +4,11 @@
 // toggles redrawn, and generated appearances for annotations without one.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "gfx/glyph_run.h"
 #include "gfx/typeface.h"
@@ -21,13 +24,29 @@ namespace pdfi::detail {
 // Readers
 // ---------------------------------------------------------------------------
 
-QPDFObjectHandle page_annots(const pdfm::PageRow& row)
+QPDFObjectHandle page_annots(const pdfm::Doc& doc, const pdfm::PageRow& row)
 {
     try {
-        QPDFObjectHandle page = row.page;
+        QPDFObjectHandle page = row.page.isIndirect() ? pdfm::effective_object(doc, row.page) : row.page;
         return page.isDictionary() ? page.getKey("/Annots") : QPDFObjectHandle::newNull();
     } catch (const std::exception&) {
         return QPDFObjectHandle::newNull();
+    }
+}
+
+int32_t minted_entry_row(const pdfm::Doc& doc, QPDFObjectHandle entry)
+{
+    try {
+        // Nothing minted, nothing to find (and the highest number of the file
+        // is not asked for: that finishes a deferred open).
+        if (doc.minted.empty() || !entry.isIndirect() || entry.getGeneration() != 0 ||
+            entry.getObjectID() <= doc.highest_source_object())
+            return -1;
+        const int32_t m = doc.minted_index_of(entry.getObjectID());
+        return m >= 0 && static_cast<size_t>(m) < doc.minted.size() && doc.minted[static_cast<size_t>(m)].live ? m
+                                                                                                                : -1;
+    } catch (const std::exception&) {
+        return -1;
     }
 }
 
@@ -215,7 +234,7 @@ int32_t stored_annotation_count(const pdfm::Doc& doc, int row)
 {
     if (row < 0 || static_cast<size_t>(row) >= doc.rows.size())
         return 0;
-    QPDFObjectHandle a = page_annots(doc.rows[static_cast<size_t>(row)]);
+    QPDFObjectHandle a = page_annots(doc, doc.rows[static_cast<size_t>(row)]);
     return a.isArray() ? a.getArrayNItems() : 0;
 }
 
@@ -297,12 +316,129 @@ QPDFObjectHandle resolve_minted_ref(pdfm::Doc& doc, int number, QPDF& scratch,
     return result;
 }
 
+namespace {
+
+// One reference "n g R" of a dictionary text, and where it stands.
+struct TextRef {
+    QPDFObjGen og;
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+// The references of a dictionary text, outside strings and comments, at most
+// `limit` of them.
+std::vector<TextRef> text_references(const std::string& text, size_t limit)
+{
+    std::vector<TextRef> out;
+    // The integers just before, with where each begins.
+    std::vector<std::pair<long long, size_t>> numbers;
+    size_t i = 0;
+    const size_t n = text.size();
+    auto is_delim = [](char c) {
+        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+               c == '/' || c == '%';
+    };
+    auto is_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+    };
+    while (i < n && out.size() < limit) {
+        const char c = text[i];
+        if (is_space(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '%') {
+            while (i < n && text[i] != '\r' && text[i] != '\n')
+                ++i;
+        } else if (c == '(') {
+            int depth = 0;
+            for (; i < n; ++i) {
+                if (text[i] == '\\') {
+                    ++i;
+                } else if (text[i] == '(') {
+                    ++depth;
+                } else if (text[i] == ')' && --depth == 0) {
+                    ++i;
+                    break;
+                }
+            }
+        } else if ((c == '<' || c == '>') && i + 1 < n && text[i + 1] == c) {
+            i += 2;
+        } else if (c == '<') {
+            while (i < n && text[i] != '>')
+                ++i;
+            ++i;
+        } else {
+            size_t j = i;
+            while (j < n && !is_space(text[j]) && !is_delim(text[j]))
+                ++j;
+            if (j == i)
+                j = i + 1;
+            const std::string token = text.substr(i, j - i);
+            const size_t at = i;
+            i = j;
+            if (token == "R" && numbers.size() >= 2) {
+                const long long num = numbers[numbers.size() - 2].first, gen = numbers.back().first;
+                if (num > 0 && num <= INT32_MAX && gen >= 0 && gen <= 65535)
+                    out.push_back({QPDFObjGen(static_cast<int>(num), static_cast<int>(gen)),
+                                   numbers[numbers.size() - 2].second, j});
+                numbers.clear();
+            } else if (token.size() < 12 && token.find_first_not_of("0123456789") == std::string::npos) {
+                numbers.emplace_back(std::stoll(token), at);
+            } else {
+                numbers.clear();
+            }
+            continue;
+        }
+        numbers.clear();
+    }
+    return out;
+}
+
+}  // namespace
+
+// A session annotation copied from a stored one names objects of the file
+// (its appearance streams, a rectangle or border held apart), which the
+// scratch does not hold: each stored object the text names is copied into the
+// scratch (taking along what it reaches) and the text names the copy instead,
+// so that the annotation draws as it will once saved. At most 64 objects;
+// pages are left named as they are.
+static std::string name_stored_copies(pdfm::Doc& doc, const std::string& text, QPDF& scratch)
+{
+    if (!doc.qpdf)
+        return text;
+    std::string out;
+    size_t done = 0;
+    std::map<QPDFObjGen, QPDFObjGen> copies;
+    for (const TextRef& ref : text_references(text, 64)) {
+        if (ref.og.getObj() > doc.highest_source_object())
+            continue;
+        try {
+            auto it = copies.find(ref.og);
+            if (it == copies.end()) {
+                QPDFObjectHandle stored = doc.qpdf->getObject(ref.og);
+                if (stored.isNull() || stored.isPageObject() || stored.isPagesObject())
+                    continue;
+                it = copies.emplace(ref.og, scratch.copyForeignObject(stored).getObjGen()).first;
+            }
+            out.append(text, done, ref.begin - done);
+            out += std::to_string(it->second.getObj()) + " " + std::to_string(it->second.getGen()) + " R";
+            done = ref.end;
+        } catch (const std::exception&) {
+        }
+    }
+    if (done == 0)
+        return text;
+    out.append(text, done, std::string::npos);
+    return out;
+}
+
 QPDFObjectHandle load_session_annotation(pdfm::Doc& doc, const pdfm::MintedObject& minted, QPDF& scratch)
 {
     reserve_minted_numbers(doc, scratch);
     QPDFObjectHandle annot = QPDFObjectHandle::newNull();
     try {
-        annot = QPDFObjectHandle::parse(&scratch, minted.text, "pdfi::sessionannot");
+        annot = QPDFObjectHandle::parse(&scratch, name_stored_copies(doc, minted.text, scratch), "pdfi::sessionannot");
     } catch (const std::exception&) {
         return QPDFObjectHandle::newNull();
     }
@@ -408,7 +544,16 @@ void Interp::draw_annotations()
         throw std::out_of_range("draw_annotations: no such page");
     const pdfm::PageRow& pr = doc.rows[static_cast<size_t>(row)];
     ResScope parent = annotation_parent_scope(pr);
-    QPDFObjectHandle annots = page_annots(pr);
+    // One scratch for the pass: the copies it holds of the file's objects
+    // that session annotations name are made once, under numbers no other
+    // copy has (caches of this render know foreign objects by number).
+    std::unique_ptr<QPDF> scratch;
+    auto session_scratch = [&]() -> QPDF& {
+        if (!scratch)
+            scratch = new_scratch();
+        return *scratch;
+    };
+    QPDFObjectHandle annots = page_annots(doc, pr);
     if (annots.isArray()) {
         for (int i = 0, n = annots.getArrayNItems(); i < n; ++i) {
             QPDFObjectHandle entry = QPDFObjectHandle::newNull();
@@ -416,6 +561,13 @@ void Interp::draw_annotations()
                 entry = annots.getArrayItem(i);
                 if (stored_hidden(pr, entry))
                     continue;
+                if (const int32_t m = minted_entry_row(doc, entry); m >= 0) {
+                    QPDFObjectHandle a =
+                        load_session_annotation(doc, doc.minted[static_cast<size_t>(m)], session_scratch());
+                    if (!a.isNull())
+                        draw_annotation(a, parent, QPDFObjectHandle::newNull());
+                    continue;
+                }
                 QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
                 if (annotation_subtype(entry) == "/Popup")
                     popup_parent = stored_popup_parent(entry, annots);
@@ -428,13 +580,12 @@ void Interp::draw_annotations()
     for (int32_t i : session_annotation_rows(doc, row)) {
         try {
             const pdfm::MintedObject& m = doc.minted[static_cast<size_t>(i)];
-            std::unique_ptr<QPDF> scratch = new_scratch();
-            QPDFObjectHandle a = load_session_annotation(doc, m, *scratch);
+            QPDFObjectHandle a = load_session_annotation(doc, m, session_scratch());
             if (a.isNull())
                 continue;
             QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
             if (annotation_subtype(a) == "/Popup")
-                popup_parent = session_popup_parent(doc, row, m, *scratch);
+                popup_parent = session_popup_parent(doc, row, m, session_scratch());
             draw_annotation(a, parent, popup_parent);
         } catch (const std::exception&) {
             stats.malformed_ops++;
@@ -771,8 +922,15 @@ bool fetch_annotation(pdfm::Doc& doc, int row, int index, QPDFObjectHandle& anno
     const int stored = detail::stored_annotation_count(doc, row);
     try {
         if (index < stored) {
-            QPDFObjectHandle annots = detail::page_annots(pr);
+            QPDFObjectHandle annots = detail::page_annots(doc, pr);
             QPDFObjectHandle entry = annots.getArrayItem(index);
+            if (const int32_t m = detail::minted_entry_row(doc, entry); m >= 0) {
+                scratch = std::make_unique<QPDF>();
+                scratch->setSuppressWarnings(true);
+                scratch->emptyPDF();
+                annot = detail::load_session_annotation(doc, doc.minted[static_cast<size_t>(m)], *scratch);
+                return !annot.isNull();
+            }
             if (detail::annotation_subtype(entry) == "/Popup")
                 popup_parent = detail::stored_popup_parent(entry, annots);
             annot = pdfm::effective_object(doc, entry);

@@ -13,8 +13,13 @@
 
 namespace pdfi::detail {
 
-// The page's /Annots object (null when absent).
-QPDFObjectHandle page_annots(const pdfm::PageRow& row);
+// The page's /Annots object as this session sees it (the session's
+// replacement of the page, where a field split by a copy has its widget
+// listed as a minted object); null when absent.
+QPDFObjectHandle page_annots(const pdfm::Doc& doc, const pdfm::PageRow& row);
+// A minted row an /Annots entry names (a widget put in a field's place);
+// -1 for a stored entry and for a row that is not live.
+int32_t minted_entry_row(const pdfm::Doc& doc, QPDFObjectHandle entry);
 // The /Subtype name with its slash, or "".
 std::string annotation_subtype(QPDFObjectHandle annot);
 // /Rect as exactly four numbers, normalised into rect[4]; false otherwise.

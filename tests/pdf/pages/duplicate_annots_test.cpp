@@ -5,12 +5,20 @@
 
 #include "pdf/pages/page_ops.h"
 
+#include "pdf/annot/annot.h"
+#include "pdf/annot/detail.h"
+#include "pdf/annot/links.h"
+#include "pdf/forms/form.h"
+#include "pdf/outline/reader.h"
 #include "pdf/import/import.h"
 #include "pdf/pdf_test_util.h"
+#include "pdf/render/render.h"
 #include "pdf/render_util.h"
 #include "pdf/save/save.h"
 
 #include <gtest/gtest.h>
+
+#include "gfx/surface.h"
 
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 
@@ -336,3 +344,178 @@ TEST(DuplicateAnnotations, InsertedPagesAndAnnotationsAddedInTheSessionAreCopied
 }
 
 }  // namespace
+
+namespace {
+
+// Field name -> pages (1-based) of its widgets, as the editor's form reader
+// lists them.
+std::map<std::string, std::vector<int>> shown_widget_pages(Doc& doc) {
+    std::map<std::string, std::vector<int>> out;
+    for (const pdfform::Field& f : pdfform::read(doc).fields)
+        for (const pdfform::Widget& w : f.widgets) out[f.name].push_back(w.page);
+    return out;
+}
+
+}  // namespace
+
+TEST(DuplicateAnnotations, TheFormListsEachCopiedWidgetOnTheCopyAsTheSavedFileDoes) {
+    // As stored, and with the check box in no field list (a field only its
+    // page lists, split in two when copied).
+    std::string adopted = annotated_page();
+    const std::string listed = "/Fields [10 0 R 12 0 R 13 0 R]";
+    adopted.replace(adopted.find(listed), listed.size(), "/Fields [10 0 R 13 0 R   ]");
+    const std::pair<const char*, std::string> files[] = {{"listed", annotated_page()}, {"adopted", adopted}};
+    for (const auto& [label, file] : files) {
+        SCOPED_TRACE(label);
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, file, "").ok);
+        ASSERT_TRUE(pdfm::page_add(doc, -1, 100, 100).ok);
+        ASSERT_TRUE(pdfm::page_duplicate(doc, 1).ok);
+        const std::map<std::string, std::vector<int>> shown = shown_widget_pages(doc);
+        EXPECT_EQ(shown, (std::map<std::string, std::vector<int>>{
+                             {"name", {2, 3}}, {"agree", {2, 3}}, {"choice", {2, 2, 3, 3}}}));
+        for (int mode : {0, 2}) {
+            SCOPED_TRACE(mode);
+            pdfm::SaveResult r = Doc::assemble_default(doc, mode);
+            ASSERT_TRUE(r.ok) << r.message;
+            Doc back;
+            ASSERT_TRUE(Doc::open(back, r.bytes, "").ok);
+            EXPECT_EQ(shown_widget_pages(back), shown);
+        }
+    }
+}
+
+namespace {
+
+// Page index `index` drawn by the editor's renderer with its annotations,
+// 300 x 300 points at one pixel each.
+std::vector<uint32_t> editor_pixels(Doc& doc, int index) {
+    auto surface = gfx::Surface::MakeRaster(300, 300);
+    surface->getCanvas()->clear(gfx::kColorWhite);
+    pdfi::RenderOptions options;
+    options.draw_annotations = true;
+    pdfi::render_page(doc, index, surface->getCanvas(), options);
+    std::vector<uint32_t> px(300 * 300);
+    EXPECT_TRUE(surface->readPixels(px.data(), 300 * 4, 0, 0, 300, 300));
+    return px;
+}
+
+}  // namespace
+
+TEST(DuplicateAnnotations, TheEditorDrawsTheOriginalAndTheCopyAsThePageDrewWhenOpened) {
+    // Every annotation of the page draws from an appearance stream of the
+    // file, which the copies name as well; the text field and the check box
+    // are split in two by the copy, their widgets put in their places.
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, annotated_page(), "").ok);
+    Doc bare;
+    ASSERT_TRUE(Doc::open(bare, annotated_page(false), "").ok);
+    const std::vector<uint32_t> as_opened = editor_pixels(doc, 0);
+    ASSERT_NE(as_opened, editor_pixels(bare, 0));
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    EXPECT_EQ(editor_pixels(doc, 0), as_opened);
+    EXPECT_EQ(editor_pixels(doc, 1), as_opened);
+}
+
+TEST(DuplicateAnnotations, CopiedAppearancesDrawWithTheirOwnFonts) {
+    // Two stamps whose appearances show the same text in two faces: the
+    // copies of the two fonts are two objects, never one taken for the other.
+    auto form = [](const std::string& font) {
+        return pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 280 60] /Resources << /Font << /F " +
+                                       font + " 0 R >> >>",
+                                   "BT /F 40 Tf 2 10 Td (WWiiWW) Tj ET");
+    };
+    const std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R] >>",
+        "<< /Type /Annot /Subtype /Stamp /Rect [10 200 290 260] /AP << /N 6 0 R >> >>",
+        "<< /Type /Annot /Subtype /Stamp /Rect [10 100 290 160] /AP << /N 7 0 R >> >>",
+        form("8"),
+        form("9"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+    };
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, pdftest::raw_pdf(objs), "").ok);
+    const std::vector<uint32_t> as_opened = editor_pixels(doc, 0);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    EXPECT_EQ(editor_pixels(doc, 1), as_opened);
+}
+
+TEST(DuplicateAnnotations, TheCopysAnnotationsAndLinksReadAsTheOriginalsWhereTheFileHoldsTheirValues) {
+    // A square whose rectangle and colour are objects of their own, a link
+    // whose action and address are, and a link whose action names its page
+    // through an object.
+    const std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R 6 0 R] >>",
+        "<< /Type /Annot /Subtype /Square /Rect 7 0 R /C 8 0 R /Contents (square) >>",
+        "<< /Type /Annot /Subtype /Link /Rect [10 10 60 30] /A 9 0 R >>",
+        "<< /Type /Annot /Subtype /Link /Rect [70 10 120 30] /A << /S /GoTo /D 11 0 R >> >>",
+        "[20 40 120 140]",
+        "[0 0 1]",
+        "<< /S /URI /URI 10 0 R >>",
+        "(https://example.org/a)",
+        "[3 0 R /Fit]",
+    };
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, pdftest::raw_pdf(objs), "").ok);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    const int32_t original = doc.page_order[0], copy = doc.page_order[1];
+    auto annotations = [&](int32_t row) {
+        std::vector<std::string> out;
+        for (const pdfm::AnnotRow& a : pdfm::page_annotations(doc, row))
+            out.push_back(a.subtype + " " + pdfm::annot_detail::rect_numbers(a.rect) +
+                          (a.has_color ? " " + pdfm::annot_detail::rgb_numbers(a.color) : ""));
+        return out;
+    };
+    auto links = [&](int32_t row) {
+        std::vector<std::string> out;
+        for (const pdfl::LinkRow& l : pdfl::page_links(doc, row))
+            out.push_back(std::to_string(l.action) + " " + std::to_string(l.page) + " " + l.uri + " " + l.summary);
+        return out;
+    };
+    ASSERT_EQ(annotations(original), std::vector<std::string>{"/Square 20 40 120 140 0 0 1"});
+    EXPECT_EQ(annotations(copy), annotations(original));
+    ASSERT_EQ(links(original), (std::vector<std::string>{"1 -1 https://example.org/a https://example.org/a",
+                                                         "0 0  Go to page 1"}));
+    EXPECT_EQ(links(copy), links(original));
+}
+
+TEST(DuplicateAnnotations, WhatNamesAPageThatIsNoObjectNamesNoPageBeforeTheSaveAsAfter) {
+    // The tree lists object 9, a number: a page that the save writes under a
+    // new number. A field's widget and a bookmark name it.
+    const std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> /Outlines 6 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [5 0 R] >>",
+        "null",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /Rect [10 10 60 30] /P 9 0 R >>",
+        "<< /Type /Outlines /First 7 0 R /Last 7 0 R /Count 1 >>",
+        "<< /Title (missing) /Parent 6 0 R /Dest [9 0 R /Fit] >>",
+        "null",
+        "42",
+    };
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, pdftest::raw_pdf(objs), "").ok);
+    ASSERT_EQ(doc.live_page_count(), 2);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    auto shown = [](Doc& d) {
+        std::string out = pdfo::snapshot_json(pdfo::snapshot(d));
+        for (const auto& [name, pages] : shown_widget_pages(d))
+            for (int p : pages) out += " " + name + ":" + std::to_string(p);
+        return out;
+    };
+    const std::string before = shown(doc);
+    EXPECT_NE(before.find(" f:1"), std::string::npos) << before;
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        pdfm::SaveResult r = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        Doc back;
+        ASSERT_TRUE(Doc::open(back, r.bytes, "").ok);
+        EXPECT_EQ(shown(back), before);
+    }
+}

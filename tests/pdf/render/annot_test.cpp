@@ -175,7 +175,8 @@ int32_t mint_session_annotation(pdfm::Doc& doc, const std::string& annot_text, c
 
 TEST(RenderAnnots, SessionAnnotationsDrawFromMintedObjects)
 {
-    auto doc = rtest::open(annotated({}));
+    // Object 5: an appearance stored in the file.
+    auto doc = rtest::open(annotated({}, {ap("[0 0 10 10]", "0 1 0 rg 0 0 10 10 re f")}));
     mint_session_annotation(*doc, "<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /AP << /N AP# 0 R >> >>",
                             "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 999 >>",
                             "0 0 1 rg 0 0 10 10 re f");
@@ -183,8 +184,9 @@ TEST(RenderAnnots, SessionAnnotationsDrawFromMintedObjects)
     mint_session_annotation(*doc, "<< /Type /Annot /Subtype /Square /Rect [50 50 100 100] /AP << /N AP# 0 R >> >>",
                             "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "1 0 0 rg 0 0 10 10 re f",
                             false);
-    // Its appearance names an object of the source file: generated instead.
-    mint_session_annotation(*doc, "<< /Type /Annot /Subtype /Square /Rect [50 0 100 50] /IC [0 1 0] /AP << /N 4 0 R "
+    // Its appearance names an object of the source file (as a copy of a
+    // stored annotation does): drawn from it, as the saved file draws it.
+    mint_session_annotation(*doc, "<< /Type /Annot /Subtype /Square /Rect [50 0 100 50] /IC [1 0 0] /AP << /N 5 0 R "
                                   ">> >>",
                             "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "");
     pdfi::RenderStats st;
@@ -192,8 +194,8 @@ TEST(RenderAnnots, SessionAnnotationsDrawFromMintedObjects)
     EXPECT_EQ(at(*s, 25, 75), 0xFF0000FFu);   // minted stream, its /Length ignored
     EXPECT_EQ(at(*s, 75, 25), 0xFFFFFFFFu);   // not live
     EXPECT_TRUE(near(at(*s, 75, 75), 0xFF00FF00, 1));
-    EXPECT_EQ(st.annots_drawn, 1u);
-    EXPECT_EQ(st.annots_synth_ap, 1u);
+    EXPECT_EQ(st.annots_drawn, 2u);
+    EXPECT_EQ(st.annots_synth_ap, 0u);
     const int row = doc->page_order[0];
     EXPECT_EQ(pdfi::annotation_count(*doc, row), 2);
     EXPECT_EQ(pdfi::annotation_info(*doc, row, 1).subtype, "/Square");
