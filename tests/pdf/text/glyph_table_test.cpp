@@ -496,8 +496,9 @@ TEST(GlyphTable, OptionalContentHiddenByDefaultIsNotRead)
             if (r.hidden)
                 hidden += pdft::run_text(r) + ";";
     EXPECT_EQ(hidden, "Hidden;Form;Nested;");
-    if (pdftest::have_tool("pdftotext"))
+    if (pdftest::have_tool("pdftotext")) {
         EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of("Shown Too On"));
+    }
 }
 
 TEST(GlyphTable, WordBreaksFromPlacement)
@@ -528,8 +529,9 @@ TEST(GlyphTable, WordBreaksFromPlacement)
                                                    {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
         auto doc = open(pdf);
         EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
-        if (peer)
+        if (peer) {
             EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
+        }
     }
 }
 
