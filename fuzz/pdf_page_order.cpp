@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "fuzz/pdf_page_picture.h"
 #include "fuzz/pdf_pages.h"
 #include "gfx/surface.h"
 #include "pdf/annot/annot.h"
@@ -37,7 +38,6 @@ using vxmfuzz::live_rows;
 constexpr uint64_t kOrderMaxDecodedStream = 8u << 20;
 constexpr size_t kOrderMaxPages = 16;
 constexpr size_t kOrderDrawnPages = 2;
-constexpr int kOrderSide = 32;
 
 // A number by its bits, so that a NaN compares equal to itself.
 std::string order_bits(double v) {
@@ -127,34 +127,6 @@ int32_t foreign_parents(pdfm::Doc& doc) {
   return count;
 }
 
-// Page row `row` drawn on white into at most 32 pixels a side, with its
-// annotations, under small budgets; empty when it has no usable size.
-std::vector<uint32_t> order_picture(pdfm::Doc& doc, int32_t row) {
-  double w = 0, h = 0;
-  if (!pdfi::page_display_size(doc, row, &w, &h) || !(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
-    return {};
-  const double scale = kOrderSide / std::max(w, h);
-  const int pw = std::clamp(static_cast<int>(std::ceil(w * scale)), 1, kOrderSide);
-  const int ph = std::clamp(static_cast<int>(std::ceil(h * scale)), 1, kOrderSide);
-  auto surface = gfx::Surface::MakeRaster(pw, ph);
-  FUZZ_CHECK(surface != nullptr);
-  surface->getCanvas()->clear(gfx::kColorWhite);
-  pdfi::RenderOptions options;
-  options.scale = static_cast<float>(scale);
-  options.image_level_scale = scale;
-  options.draw_annotations = true;
-  pdfi::detail::Interp in(doc, surface->getCanvas(), options);
-  in.budgets.ops = 50000;
-  in.budgets.image_bytes = 16u << 20;
-  in.budgets.recorded_bytes = 8u << 20;
-  in.budgets.smask_area = 1u << 20;
-  if (in.prepare_page(row)) in.run_page();
-  std::vector<uint32_t> px(static_cast<size_t>(pw) * static_cast<size_t>(ph) + 1);
-  px.back() = static_cast<uint32_t>(pw);
-  FUZZ_CHECK(surface->readPixels(px.data(), static_cast<size_t>(pw) * 4, 0, 0, pw, ph));
-  return px;
-}
-
 struct Shown {
   std::vector<OrderPage> pages;
   std::vector<std::vector<uint32_t>> pictures;
@@ -166,7 +138,7 @@ Shown shown_now(pdfm::Doc& doc) {
   Shown s;
   for (int32_t r : live_rows(doc)) {
     s.pages.push_back(order_page(doc, r));
-    if (s.pictures.size() < kOrderDrawnPages) s.pictures.push_back(order_picture(doc, r));
+    if (s.pictures.size() < kOrderDrawnPages) s.pictures.push_back(vxmfuzz::small_page_picture(doc, r));
   }
   s.document = document_text(doc);
   return s;
@@ -197,7 +169,7 @@ void check_order_saved(const pdfm::SaveResult& saved, const Shown& shown, int32_
   }
   for (size_t i = 0; i < shown.pictures.size() && i < rows.size(); ++i) {
     if (!shown.pages[i].has_content) continue;
-    const std::vector<uint32_t> drawn = order_picture(back, rows[i]);
+    const std::vector<uint32_t> drawn = vxmfuzz::small_page_picture(back, rows[i]);
     size_t at = 0;
     while (at < drawn.size() && at < shown.pictures[i].size() && drawn[at] == shown.pictures[i][at]) ++at;
     FUZZ_CHECK_MSG(drawn.size() == shown.pictures[i].size() && at == drawn.size(),

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "fuzz/pdf_page_picture.h"
 #include "fuzz/pdf_pages.h"
 #include "gfx/surface.h"
 #include "pdf/core/doc.h"
@@ -37,7 +38,6 @@ using vxmfuzz::live_rows;
 constexpr uint64_t kToolsMaxDecodedStream = 8u << 20;
 constexpr size_t kToolsMaxPages = 8;
 constexpr size_t kToolsDrawnPages = 3;
-constexpr int kToolsSide = 32;
 
 struct ShownPage {
   int32_t rotation = 0;
@@ -80,34 +80,6 @@ void check_step(pdfm::Doc& doc, bool ok, const std::string& error, const std::st
                                                          " steps");
 }
 
-// Page row `row` drawn on white into at most 32 pixels a side, with its
-// annotations, under small budgets; empty when it has no usable size.
-std::vector<uint32_t> picture(pdfm::Doc& doc, int32_t row) {
-  double w = 0, h = 0;
-  if (!pdfi::page_display_size(doc, row, &w, &h) || !(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
-    return {};
-  const double scale = kToolsSide / std::max(w, h);
-  const int pw = std::clamp(static_cast<int>(std::ceil(w * scale)), 1, kToolsSide);
-  const int ph = std::clamp(static_cast<int>(std::ceil(h * scale)), 1, kToolsSide);
-  auto surface = gfx::Surface::MakeRaster(pw, ph);
-  FUZZ_CHECK(surface != nullptr);
-  surface->getCanvas()->clear(gfx::kColorWhite);
-  pdfi::RenderOptions options;
-  options.scale = static_cast<float>(scale);
-  options.image_level_scale = scale;
-  options.draw_annotations = true;
-  pdfi::detail::Interp in(doc, surface->getCanvas(), options);
-  in.budgets.ops = 50000;
-  in.budgets.image_bytes = 16u << 20;
-  in.budgets.recorded_bytes = 8u << 20;
-  in.budgets.smask_area = 1u << 20;
-  if (in.prepare_page(row)) in.run_page();
-  std::vector<uint32_t> px(static_cast<size_t>(pw) * static_cast<size_t>(ph) + 1);
-  px.back() = static_cast<uint32_t>(pw);
-  FUZZ_CHECK(surface->readPixels(px.data(), static_cast<size_t>(pw) * 4, 0, 0, pw, ph));
-  return px;
-}
-
 void check_saved(const pdfm::SaveResult& saved, const std::vector<ShownPage>& shown,
                  const std::vector<std::vector<uint32_t>>& pictures) {
   if (!saved.ok) {
@@ -133,7 +105,7 @@ void check_saved(const pdfm::SaveResult& saved, const std::vector<ShownPage>& sh
   }
   for (size_t i = 0; i < pictures.size() && i < rows.size(); ++i) {
     if (!shown[i].content) continue;
-    const std::vector<uint32_t> drawn = picture(back, rows[i]);
+    const std::vector<uint32_t> drawn = vxmfuzz::small_page_picture(back, rows[i]);
     size_t at = 0;
     while (at < drawn.size() && at < pictures[i].size() && drawn[at] == pictures[i][at]) ++at;
     FUZZ_CHECK_MSG(drawn.size() == pictures[i].size() && at == drawn.size(),
@@ -210,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<ShownPage> shown = shown_pages(doc);
   std::vector<std::vector<uint32_t>> pictures;
   for (int32_t r : live_rows(doc))
-    if (pictures.size() < kToolsDrawnPages) pictures.push_back(picture(doc, r));
+    if (pictures.size() < kToolsDrawnPages) pictures.push_back(vxmfuzz::small_page_picture(doc, r));
   check_saved(pdfm::Doc::assemble_default(doc, 0), shown, pictures);
   check_saved(pdfm::Doc::assemble_default(doc, 2), shown, pictures);
 
