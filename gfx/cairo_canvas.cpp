@@ -425,9 +425,13 @@ void CairoCanvas::flushPending() {
 // Opens the group that holds drawing under a difference clip. On raster targets
 // it starts as a copy of the destination, so blend modes inside see the real
 // backdrop and the group goes back with the source operator through the mask.
-bool CairoCanvas::pushDiffGroup() {
+bool CairoCanvas::pushDiffGroup() { return pushGroupCopying(true); }
+
+// Opens a group; with `copy`, on raster targets, it starts as a copy of the
+// destination. Whether it was copied.
+bool CairoCanvas::pushGroupCopying(bool copy) {
   cairo_surface_t* parent = cairo_get_group_target(cr_);
-  bool copy = !vector_ && cairo_surface_get_type(parent) == CAIRO_SURFACE_TYPE_IMAGE;
+  copy = copy && !vector_ && cairo_surface_get_type(parent) == CAIRO_SURFACE_TYPE_IMAGE;
   if (copy) cairo_surface_reference(parent);
   cairo_push_group(cr_);
   if (copy) {
@@ -499,22 +503,9 @@ void CairoCanvas::onSaveLayer(const SaveLayerRec& rec) {
     }
   }
   level.extent = getDeviceClipBounds();
-  cairo_surface_t* parent = cairo_get_group_target(cr_);
-  const bool copy = rec.initWithPrevious && !vector_ && cairo_surface_get_type(parent) == CAIRO_SURFACE_TYPE_IMAGE;
-  level.copied = copy;
   level.mask = rec.mask;
   levels_.push_back(std::move(level));
-  if (copy) cairo_surface_reference(parent);
-  cairo_push_group(cr_);
-  if (copy) {
-    cairo_save(cr_);
-    cairo_identity_matrix(cr_);
-    cairo_set_source_surface(cr_, parent, 0, 0);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr_);
-    cairo_restore(cr_);
-    cairo_surface_destroy(parent);
-  }
+  levels_.back().copied = pushGroupCopying(rec.initWithPrevious);
 }
 
 void CairoCanvas::popDiffs(Level& level) {

@@ -126,6 +126,7 @@ class CairoCanvas final : public Canvas {
   void clipComplement(const Path* path, const Rect* rect, bool aa);
   void popDiffs(Level& level);
   bool pushDiffGroup();
+  bool pushGroupCopying(bool copy);
   void beginFilterLayer(Level& level);
   cairo_pattern_t* endFilterLayer(Level& level);
   Rect drawBounds(const Geometry& g) const;
