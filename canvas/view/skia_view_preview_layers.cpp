@@ -815,8 +815,7 @@ bool VXMSkiaView::peStartOutlineAside(const std::vector<std::pair<int, int>>& ru
   if (!A.colour) return false;
   A.paths = selEdgePaths_;
   A.gen = selEdgeGen_;
-  for (const auto& [top, bottom] : peAsideRuns(runs, h))
-    A.runs.push_back({top, bottom, &A.paths.front().second, paint, {}, {}});
+  for (const auto& [top, bottom] : peAsideRuns(runs, h)) A.runs.push_back({top, bottom, &A.paths.front().second, paint, {}});
   return A.start(w, h);
 }
 
