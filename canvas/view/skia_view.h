@@ -20,7 +20,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -279,15 +278,6 @@ class VXMSkiaView : public QWidget,
   // Whether the last frame drawn through the kept rows put the move grip back
   // from the pixels kept under it instead of drawing its rows, for tests.
   bool peMoveGripPutBack_ = false;
-  // Tests: false strokes the outline of a frame drawn in its changed rows in
-  // its turn on the frame, rather than on another thread while the rows under
-  // it are drawn; and the runs of rows the last such frame laid it in from
-  // that stroke.
-  bool peOutlineAsideKept = true;
-  int peOutlineLaidAside_ = 0;
-  // The same for the edited path's stroke (one opaque colour, nothing else
-  // drawn for it), with the same switch.
-  int pePathLaidAside_ = 0;
   // The transform ghost's own pen (false: Cairo's stroke, for tests), the
   // threads it draws its bands of rows on (0: the processors this process
   // may use, up to the tile threads' limit), and the bands its last stroke
@@ -1860,53 +1850,6 @@ class VXMSkiaView : public QWidget,
   std::vector<int64_t> peChromeRowsKey() const;
   // Set while the kept rows' chrome is drawn under a clip to some rows.
   bool peChromeRowsDrawing_ = false;
-  // A stroke of one opaque colour in a frame drawn in its changed rows (the
-  // outline; the edited path when it is one such stroke), stroked in those
-  // rows onto clear pixels of a layer the size of the view on a thread of its
-  // own while the rows under it are drawn, then laid in its turn
-  // (gfx::layOpaqueStrokeRows): the pixels of stroking it there.
-  struct PEStrokeAside {
-    // A clip the draw asked for (in its matrix then), kept when it held.
-    struct Clip {
-      gfx::Rect rect;
-      gfx::ClipOp op = gfx::ClipOp::Intersect;
-      bool antiAlias = false;
-      gfx::Matrix matrix;
-    };
-    struct Run {
-      int top = 0, bottom = 0;
-      const gfx::Path* path = nullptr;  // in paths
-      gfx::Paint paint;
-      gfx::Matrix matrix;
-      std::vector<Clip> clips;  // after the clip to the run's rows
-    };
-    std::unique_ptr<gfx::Surface> layer;
-    std::thread worker;
-    bool started = false;
-    uint64_t gen = 0;  // what it strokes (the outline's generation, the scene's changes)
-    uint32_t colour = 0;
-    std::vector<Run> runs;
-    std::vector<std::pair<uint32_t, gfx::Path>> paths;
-    PEStrokeAside() = default;
-    PEStrokeAside(const PEStrokeAside&) = delete;
-    PEStrokeAside& operator=(const PEStrokeAside&) = delete;
-    ~PEStrokeAside();
-    // Strokes the runs on the thread (false when none could be started).
-    bool start(int width, int height);
-    // Lays the run the canvas's clip is over surface's pixels (false: none is).
-    bool lay(gfx::Surface* surface, gfx::Canvas* canvas);
-    void finish() {
-      if (worker.joinable()) worker.join();
-    }
-  } peOutlineAside_, pePathAside_;
-  // Starts the outline's or the edited path's stroke in the frame's runs of
-  // rows (false: the road is not open, and each run draws it itself); lays it
-  // in the canvas's clip, which must be one of those runs (false: draw it there).
-  bool peStartOutlineAside(const std::vector<std::pair<int, int>>& runs, int width, int height,
-                           const gfx::Paint& paint);
-  bool peLayOutlineAside(gfx::Canvas* canvas);
-  bool peStartPathAside(const std::vector<std::pair<int, int>>& runs, int width, int height, const gfx::Matrix& M);
-  bool peLayPathAside(gfx::Canvas* canvas);
   VXMTileCache tiles_;
   gfx::PictureRef outlinePic_;
   std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;

@@ -220,7 +220,6 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   // straight under their clip, culled to the view and bridged past the runs
   // far from the rows.
   if (peChromeRowsDrawing_) {
-    if (peLayOutlineAside(canvas)) return;
     const bool bridged = canvas->strokeBridging();
     canvas->setStrokeBridging(true);
     strokeEdges(canvas);
@@ -616,12 +615,6 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   peDeferredOpen_ = true;
   peMoveGripApart_ = gripApart;
   peMoveGripHeldBack_ = false;
-  // The edited path and the outline stroked on threads of their own
-  // meanwhile, each laid in its turn (skia_view_preview_layers.cpp).
-  peOutlineLaidAside_ = pePathLaidAside_ = 0;
-  peStartPathAside(rows, w, h, M);
-  const bool aside = edges && !selEdgePaths_.empty() &&
-                     peStartOutlineAside(rows, w, h, chromeStroke(selEdgePaths_.front().first, bs, !selEdgeBoxes_));
   peChromeRowsDrawing_ = true;
   for (const auto& r : rows) {
     canvas->save();
@@ -637,10 +630,6 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     canvas->restore();
   }
   peChromeRowsDrawing_ = false;
-  for (PEStrokeAside* A : {&peOutlineAside_, &pePathAside_}) {
-    A->finish();
-    A->started = false;
-  }
   peDeferredOpen_ = false;
   peMoveGripApart_ = false;
   if (!peDeferredStamps_.empty()) {
@@ -678,14 +667,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   K.valid = K.gripLayerGen == peGripLayerGen_ && K.lineImageGen == peLineImageGen_;
   K.serial = frameSerial_;
   K.key = std::move(key);
-  // The aside stroke's copy of the paths is theirs while they stayed.
-  K.paths = !edges ? std::vector<std::pair<uint32_t, gfx::Path>>{}
-            : aside && peOutlineAside_.gen == selEdgeGen_ ? std::move(peOutlineAside_.paths)
-                                                           : selEdgePaths_;
-  peOutlineAside_.paths.clear();
-  peOutlineAside_.runs.clear();
-  pePathAside_.paths.clear();
-  pePathAside_.runs.clear();
+  K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};
   // The frame's marks are made afresh before they are read again.
   K.lines.swap(peFrameLines_);
   K.grips.swap(peFrameGrips_);
@@ -710,8 +692,6 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
       return plain();
     }
     if (K.valid) K = PEChromeRows{};
-    peOutlineAside_.layer.reset();
-    pePathAside_.layer.reset();
     if (!shifted) return plain();
     // Drawn whole, and noted for a frame drawn again unchanged.
     plain();

@@ -21,8 +21,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 
 #include "canvas/core/box_raster.h"
@@ -30,7 +28,6 @@
 #include "canvas/view/shift_layer.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/picture.h"
-#include "gfx/stroke_lay.h"
 #include "gfx/surface.h"
 #include "platform/core/perf_trace.h"
 #include "scene/core/scene.h"
@@ -626,16 +623,13 @@ void VXMSkiaView::composePreviewLayersInRows(gfx::Canvas* canvas, int w, int h, 
   renderer_->strokeUnit = nonScalingStrokeUnit();
   const svgscene::Rect world{shown.left, shown.top, shown.right, shown.bottom};
   // Bridged past the runs of segments far from the rows (see previewBandPlan).
-  // Stroked meanwhile on another thread (peStartPathAside), or here.
-  if (!peLayPathAside(canvas)) {
-    canvas->save();
-    const bool bridged = canvas->strokeBridging();
-    canvas->setStrokeBridging(true);
-    canvas->concat(M);
-    renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
-    canvas->setStrokeBridging(bridged);
-    canvas->restore();
-  }
+  canvas->save();
+  const bool bridged = canvas->strokeBridging();
+  canvas->setStrokeBridging(true);
+  canvas->concat(M);
+  renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
+  canvas->setStrokeBridging(bridged);
+  canvas->restore();
   previewLayerLay(canvas, M, L->layers[0]);
 }
 
@@ -659,219 +653,6 @@ void VXMSkiaView::previewLayersRowsDone(int rowsDrawn) {
   L->shift.shown = L->shift.built = false;
   previewShiftLaid_ = 0;
   previewBandRowsDrawn_ = rowsDrawn;
-}
-
-VXMSkiaView::PEStrokeAside::~PEStrokeAside() { finish(); }
-
-// A stroke of one opaque colour goes over the rows' pixels with nothing of
-// its own under it, and what the raster canvas sets where it strokes such a
-// colour depends on those pixels only through the coverage: stroked onto
-// clear pixels, under the same clip, cull area, bridging and matrix, its
-// alpha is that coverage, and blending the colour by it gives the frame's
-// pixels. So it is stroked on a thread of its own, into a layer the size of
-// the view (the same coordinates, so the same coverage), while this one draws
-// the rows under it.
-bool VXMSkiaView::PEStrokeAside::start(int w, int h) {
-  started = false;
-  if (runs.empty()) return false;
-  if (!layer || layer->width() != w || layer->height() != h) layer = gfx::Surface::MakeRaster(w, h);
-  if (!layer) return false;
-  try {
-    worker = std::thread([this, w, h] {
-      uint32_t* px = layer->pixels();
-      const size_t stride = layer->rowBytes() / sizeof(uint32_t);
-      gfx::Canvas* c = layer->getCanvas();
-      const gfx::Rect view = gfx::Rect::WH(w, h);
-      for (const Run& r : runs) {
-        std::fill(px + size_t(r.top) * stride, px + size_t(r.bottom) * stride, 0u);
-        c->save();
-        c->clipRect(gfx::Rect::LTRB(0, r.top, w, r.bottom));
-        c->setStrokeCullArea(&view);
-        c->setStrokeBridging(true);
-        for (const Clip& k : r.clips) {
-          c->setMatrix(k.matrix);
-          c->clipRect(k.rect, k.op, k.antiAlias);
-        }
-        c->setMatrix(r.matrix);
-        c->drawPath(*r.path, r.paint);
-        c->setStrokeBridging(false);
-        c->setStrokeCullArea(nullptr);
-        c->restore();
-      }
-      layer->pixels();  // everything drawn is in the pixels
-    });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  started = true;
-  return true;
-}
-
-bool VXMSkiaView::PEStrokeAside::lay(gfx::Surface* surface, gfx::Canvas* canvas) {
-  if (!started) return false;
-  finish();
-  if (!surface || canvas != surface->getCanvas() || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
-      layer->width() != surface->width() || layer->height() != surface->height())
-    return false;
-  const int w = surface->width();
-  const gfx::Rect clip = canvas->getDeviceClipBounds();
-  for (const Run& r : runs) {
-    if (!(clip == gfx::Rect::LTRB(0, r.top, w, r.bottom))) continue;
-    uint32_t* px = surface->pixels();
-    gfx::layOpaqueStrokeRows(layer->pixels(), layer->rowBytes() / sizeof(uint32_t), px,
-                             surface->rowBytes() / sizeof(uint32_t), w, r.top, r.bottom, colour);
-    return true;
-  }
-  return false;
-}
-
-namespace {
-
-// The runs within the view, as the frame's clip to each is.
-std::vector<std::pair<int, int>> peAsideRuns(const std::vector<std::pair<int, int>>& runs, int h) {
-  std::vector<std::pair<int, int>> in;
-  for (const auto& [top, bottom] : runs)
-    if (std::max(top, 0) < std::min(bottom, h)) in.emplace_back(std::max(top, 0), std::min(bottom, h));
-  return in;
-}
-
-// One opaque colour stroked over what is there, nothing else: the pixel the
-// raster canvas composites for it (through its own conversion of the colour),
-// or 0 when the paint is not such a stroke.
-uint32_t peAsideColour(const gfx::Paint& paint) {
-  if (paint.style() != gfx::PaintStyle::Stroke || paint.shader() || paint.colorFilter() || paint.imageFilter() ||
-      paint.blendMode() != gfx::BlendMode::SrcOver || paint.alphaf() != 1.f)
-    return 0;
-  auto dot = gfx::Surface::MakeRaster(1, 1);
-  if (!dot) return 0;
-  gfx::Paint fill = paint;
-  fill.setStroke(false);
-  dot->getCanvas()->drawPaint(fill);
-  const uint32_t px = dot->pixels()[0];
-  return px >> 24 == 0xFF ? px : 0;
-}
-
-// Takes what a draw asks of the canvas: one path stroked with one paint (and
-// the matrix then), or anything else, which spoils it.
-class PEStrokeProbe final : public gfx::Canvas {
- public:
-  explicit PEStrokeProbe(const gfx::Rect& device) : gfx::Canvas(device) {}
-  bool one() const { return paths == 1 && !spoilt; }
-  gfx::Path path;
-  gfx::Paint paint;
-  gfx::Matrix matrix;
-  int paths = 0;
-  bool spoilt = false;
-  // The clips asked for, by save level, and those holding at the stroke.
-  struct Clip {
-    gfx::Rect rect;
-    gfx::ClipOp op;
-    bool antiAlias;
-    gfx::Matrix matrix;
-  };
-  std::vector<Clip> clips, held;
-  std::vector<size_t> levels;
-
- protected:
-  void onSave() override { levels.push_back(clips.size()); }
-  void onRestore() override {
-    if (levels.empty()) return;
-    clips.resize(levels.back());
-    levels.pop_back();
-  }
-  void onSaveLayer(const gfx::SaveLayerRec&) override { spoilt = true; }
-  void onClipRect(const gfx::Rect& r, gfx::ClipOp op, bool antiAlias) override {
-    clips.push_back({r, op, antiAlias, getTotalMatrix()});
-  }
-  void onClipPath(const gfx::Path&, gfx::ClipOp, bool) override { spoilt = true; }
-  void onDrawPaint(const gfx::Paint&) override { spoilt = true; }
-  void onDrawRect(const gfx::Rect&, const gfx::Paint&) override { spoilt = true; }
-  void onDrawOval(const gfx::Rect&, const gfx::Paint&) override { spoilt = true; }
-  void onDrawRoundRect(const gfx::Rect&, double, double, const gfx::Paint&) override { spoilt = true; }
-  void onDrawPath(const gfx::Path& p, const gfx::Paint& k) override {
-    if (++paths == 1) path = p, paint = k, matrix = getTotalMatrix(), held = clips;
-  }
-  void onDrawImageRect(const gfx::ImageRef&, const gfx::Rect&, const gfx::Rect&, gfx::SamplingOptions,
-                       const gfx::Paint*, gfx::SrcRectConstraint) override {
-    spoilt = true;
-  }
-  void onDrawPicture(const gfx::PictureRef&, const gfx::Matrix*, const gfx::Paint*) override { spoilt = true; }
-  void onDrawGlyphRun(const gfx::GlyphRun&, const gfx::Paint&) override { spoilt = true; }
-  void onDrawPatch(const gfx::Point[12], const gfx::Color[4], const gfx::Paint&) override { spoilt = true; }
-};
-
-}  // namespace
-
-bool VXMSkiaView::peStartOutlineAside(const std::vector<std::pair<int, int>>& runs, int w, int h,
-                                      const gfx::Paint& paint) {
-  PEStrokeAside& A = peOutlineAside_;
-  A.finish();
-  A.started = false;
-  A.runs.clear();
-  if (!peOutlineAsideKept || runs.empty() || selEdgeBoxes_ || selEdgePaths_.size() != 1 ||
-      (selEdgePaths_.front().first >> 24) != 0xFF || tileDrawThreads() < 2)
-    return false;
-  A.colour = peAsideColour(paint);
-  if (!A.colour) return false;
-  A.paths = selEdgePaths_;
-  A.gen = selEdgeGen_;
-  for (const auto& [top, bottom] : peAsideRuns(runs, h)) A.runs.push_back({top, bottom, &A.paths.front().second, paint, {}});
-  return A.start(w, h);
-}
-
-bool VXMSkiaView::peLayOutlineAside(gfx::Canvas* canvas) {
-  PEStrokeAside& A = peOutlineAside_;
-  if (!A.started) return false;
-  A.finish();
-  // The outline changed since (its paths made again): stroked in its turn.
-  if (A.gen != selEdgeGen_ || !A.lay(cpuSurface_.get(), canvas)) return false;
-  ++peOutlineLaidAside_;
-  return true;
-}
-
-// The edited path of the layered preview, drawn in each run as
-// composePreviewLayersInRows draws it, asked of a canvas that only takes the
-// calls: one stroke of one opaque colour goes aside.
-bool VXMSkiaView::peStartPathAside(const std::vector<std::pair<int, int>>& runs, int w, int h, const gfx::Matrix& M) {
-  PEStrokeAside& A = pePathAside_;
-  A.finish();
-  A.started = false;
-  A.runs.clear();
-  A.paths.clear();
-  VXMPreviewLayers* L = previewLayers_.get();
-  if (!peOutlineAsideKept || runs.empty() || !L || !renderer_ || tileDrawThreads() < 2) return false;
-  gfx::Matrix inv;
-  const gfx::Rect shown = M.invert(&inv) ? inv.mapRect(gfx::Rect::WH(w, h).outset(2, 2)) : gfx::Rect();
-  renderer_->strokeUnit = nonScalingStrokeUnit();
-  const svgscene::Rect world{shown.left, shown.top, shown.right, shown.bottom};
-  const std::vector<std::pair<int, int>> in = peAsideRuns(runs, h);
-  A.paths.reserve(in.size());
-  for (const auto& [top, bottom] : in) {
-    PEStrokeProbe probe(gfx::Rect::WH(w, h));
-    probe.clipRect(gfx::Rect::LTRB(0, top, w, bottom));
-    probe.clips.clear();  // the run's own
-    probe.concat(M);
-    renderer_->draw(&probe, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
-    const uint32_t colour = probe.one() ? peAsideColour(probe.paint) : 0;
-    if (!colour || (A.colour != colour && !A.paths.empty())) return false;
-    A.colour = colour;
-    A.paths.emplace_back(colour, std::move(probe.path));
-    PEStrokeAside::Run run{top, bottom, nullptr, probe.paint, probe.matrix, {}};
-    for (const auto& k : probe.held) run.clips.push_back({k.rect, k.op, k.antiAlias, k.matrix});
-    A.runs.push_back(std::move(run));
-  }
-  for (size_t i = 0; i < A.runs.size(); ++i) A.runs[i].path = &A.paths[i].second;
-  A.gen = sceneChangeCount();
-  return A.start(w, h);
-}
-
-bool VXMSkiaView::peLayPathAside(gfx::Canvas* canvas) {
-  PEStrokeAside& A = pePathAside_;
-  if (!A.started) return false;
-  A.finish();
-  if (A.gen != sceneChangeCount() || !A.lay(cpuSurface_.get(), canvas)) return false;
-  ++pePathLaidAside_;
-  return true;
 }
 
 // Cairo's anti-aliased coverage of a pixel depends a little on every edge the

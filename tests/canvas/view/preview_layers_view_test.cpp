@@ -6,7 +6,6 @@
 // edits, and edits under a group that composites its content, keep the
 // patched road and show the same.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <cstdio>
 #include <iterator>
@@ -258,9 +257,6 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
   // Frames that put the pixels under the move grip back where it was and
   // stamped it at its new place, drawing no rows for it.
   int movedGripPutBack = 0;
-  // Frames whose outline and edited path were stroked on other threads and
-  // laid in their rows.
-  int laidAside = 0, pathLaidAside = 0;
   for (const Case& c : cases) {
     // The round caps' drag ends with another tool.
     const bool switched = &c == &cases[2];
@@ -287,8 +283,6 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
       ASSERT_TRUE(view->previewOpen());
       const int rows = view->peChromeRowsDrawn_;
       putBack += view->peMoveGripPutBack_;
-      laidAside += view->peOutlineLaidAside_ > 0;
-      pathLaidAside += view->pePathLaidAside_ > 0;
       const std::vector<uint32_t> kept = pixels();
       // The frame drawn whole stands for this one: the next is drawn over it.
       view->previewBandWhole = view->keptRowsWhole = true;
@@ -328,13 +322,6 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
     undoToLoaded();
   }
   EXPECT_GE(movedGripPutBack, 8);
-  // With one processor every outline is stroked in its turn.
-  cpu_set_t processors;
-  CPU_ZERO(&processors);
-  if (sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 1) {
-    EXPECT_GE(laidAside, 12);
-    EXPECT_GE(pathLaidAside, 12);
-  }
 }
 
 // A path whose anchors are all dragged together moves whole: its stroke and
