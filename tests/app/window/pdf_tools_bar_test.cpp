@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QToolButton>
 #include <map>
@@ -209,6 +211,31 @@ TEST(PdfToolsBarView, ButtonsFollowTheModel) {
   hand->click();
   EXPECT_EQ(w.current, "xhand");
   EXPECT_EQ(w.strings["VXMActionBarTool.Zoom"], "xhand");
+}
+
+// A rebuild's old buttons never show: a shown bar rebuilt twice, then events
+// handled as a modal dialog's loop handles them (the deferred deletions still
+// waiting), shows only the buttons its row lays out.
+TEST(PdfToolsBarView, OldButtonsStayHiddenUntilDeleted) {
+  vxmTestApp();
+  VXMPdfToolsBarModel::resetProcessOnceForTests();
+  World w;
+  VXMPdfToolsOverlaySUI bar(w.context());
+  bar.resize(900, 44);
+  bar.show();
+  QCoreApplication::processEvents();
+  bar.refresh();
+  bar.refresh();
+  QCoreApplication::processEvents();
+  auto* row = bar.layout();
+  ASSERT_TRUE(row);
+  int shown = 0;
+  for (QWidget* child : bar.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->isVisible()) continue;
+    ++shown;
+    EXPECT_GE(row->indexOf(child), 0) << child->objectName().toStdString() << " shows outside the row";
+  }
+  EXPECT_GT(shown, 0);
 }
 
 }  // namespace
