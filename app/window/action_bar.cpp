@@ -163,12 +163,16 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
 }
 
 void VXMPdfActionBarSUI::refresh() {
-  // Style sheets are costly: a tab's look is set only when its selection changes.
+  // Style sheets are costly: a tab's look is set only when its selection
+  // changes. The look set last is kept apart from the check mark, which a
+  // click toggles before the tab is selected.
   for (VXMActionBarTab t : kVXMActionBarTabs) {
     QToolButton* button = tabs_[size_t(t)];
     const bool selected = t == tab_.tab();
-    if (button->isChecked() == selected && !button->styleSheet().isEmpty()) continue;
-    button->setChecked(selected);
+    if (button->isChecked() != selected) button->setChecked(selected);
+    const QVariant styled = button->property("vxmTabStyledSelected");
+    if (styled.isValid() && styled.toBool() == selected) continue;
+    button->setProperty("vxmTabStyledSelected", selected);
     button->setStyleSheet(QString("QToolButton { color: rgba(255,255,255,%1); font-weight: 600; border: none;"
                                   " border-radius: 13px; padding: 6px 10px; background: %2; }")
                               .arg(selected ? 255 : 217)
