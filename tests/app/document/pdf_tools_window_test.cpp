@@ -15,6 +15,8 @@
 
 #include "app/controller/pdf_link_follow.h"
 #include "app/controller/pdf_model_calls.h"
+#include "app/palettes/palette_window_manager.h"
+#include "app/window/action_bar.h"
 #include "app/window/pdf_tools_bar.h"
 #include "document_window_util.h"
 #include "engines/core/pdf_page_navigation.h"
@@ -410,6 +412,49 @@ TEST(PdfToolsWindow, AGoToLinkShowsItsPageAndOnlyAWebAddressReachesTheOpener) {
   EXPECT_LT(visible.center().y, third.y + third.h);
   EXPECT_TRUE(opened.size() == 1u && !t.model->canUndo()) << "following links edits nothing";
   vxmPdfLinkOpener() = opener;
+}
+
+// Tab in a form field being filled goes on to the next field, also while the
+// palette manager watches the keys (elsewhere on the canvas Tab hides and
+// shows the palettes).
+TEST(PdfToolsWindow, TabInAFormFieldHopsToTheNextFieldAndLeavesThePalettes) {
+  PdfToolsWindow t(pdftest::fixture_form());
+  ASSERT_TRUE(t.w.doc);
+  ASSERT_TRUE(t.model);
+  platform::UserDefaults paletteDefaults{""};
+  auto palettes = std::make_shared<vxm::palettes::PaletteWindowManager>(paletteDefaults);
+  VXMPaletteManager::setShared(palettes);
+  struct RestorePalettes {
+    ~RestorePalettes() { VXMPaletteManager::setShared(nullptr); }
+  } restore;
+  palettes->setActiveDoc(t.w.doc->doc_gui);
+  palettes->setPaletteVisible("Info", nullptr, QRect());
+  t.w.activate();
+  settle();
+  ASSERT_TRUE(palettes->isPaletteVisible("Info"));
+
+  // The band's Fill & Sign tab, then its Fill tool.
+  auto* band = t.w.doc->windowController()->findChild<VXMPdfActionBarSUI*>();
+  ASSERT_TRUE(band);
+  QTest::mouseClick(band->tabButton(VXMActionBarTab::fillSign), Qt::LeftButton);
+  settle();
+  t.tool("pdffillselect");
+  t.click(t.page(150, 710));
+  ASSERT_TRUE(t.w.canvas()->pdfFormSession);
+  t.type("e");
+  t.key(Qt::Key_Tab);
+  settle();
+  EXPECT_EQ(t.w.canvas()->pdfFormSessionField, "zip") << "Tab went on to the next field";
+  EXPECT_TRUE(palettes->isPaletteVisible("Info")) << "Tab toggled the palettes instead";
+  EXPECT_EQ(t.model->formFieldNamed("name")->value, "Anne");
+
+  // Without a field being filled, Tab hides the palettes.
+  t.key(Qt::Key_Escape);
+  settle();
+  ASSERT_FALSE(t.w.canvas()->pdfFormSession);
+  t.key(Qt::Key_Tab);
+  settle();
+  EXPECT_FALSE(palettes->isPaletteVisible("Info"));
 }
 
 }  // namespace
