@@ -457,5 +457,47 @@ TEST(PdfToolsWindow, TabInAFormFieldHopsToTheNextFieldAndLeavesThePalettes) {
   EXPECT_FALSE(palettes->isPaletteVisible("Info"));
 }
 
+// The Layout menu's page moves and the page keys go from page to page of a
+// three-page document; at the last page Next Page and Last Page are disabled.
+TEST(PdfToolsWindow, LayoutPageMovesAndPageKeysGoToTheirPages) {
+  PdfToolsWindow t(pdf_tools_window_file());
+  ASSERT_TRUE(t.w.doc);
+  ASSERT_TRUE(t.model);
+  auto* nav = dynamic_cast<VXMPdfPageNavigation*>(t.w.doc->doc_gui->current_pdf_engine.get());
+  ASSERT_TRUE(nav);
+  ASSERT_EQ(nav->current_page_index(), 0);
+  struct Step {
+    const char* move;  // a Layout menu item, or a key's name
+    int key;
+    Qt::KeyboardModifiers mods;
+    int64_t page;  // the current page after it
+  } const steps[] = {
+      {"Next Page", 0, {}, 1},
+      {"Last Page", 0, {}, 2},
+      {"Previous Page", 0, {}, 1},
+      {"First Page", 0, {}, 0},
+      {"End", Qt::Key_End, {}, 2},
+      {"Home", Qt::Key_Home, {}, 0},
+      {"Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier, 1},
+      {"Ctrl+Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier | Qt::ControlModifier, 2},
+  };
+  for (const Step& s : steps) {
+    if (s.key) {
+      QKeyEvent over(QEvent::ShortcutOverride, s.key, s.mods);
+      if (!t.w.canvas()->performKeyEquivalent(&over)) t.key(s.key, {}, s.mods);
+    } else {
+      t.w.choose({"Layout", s.move});
+    }
+    pdf_tools_window_settle();
+    EXPECT_EQ(nav->current_page_index(), s.page) << s.move;
+  }
+  for (const char* move : {"Next Page", "Last Page"}) {
+    QAction* item = menuItem({"Layout", move});
+    ASSERT_TRUE(item) << move;
+    VXMResponderChain::validate(item);
+    EXPECT_FALSE(item->isEnabled()) << move << " at the last page";
+  }
+}
+
 }  // namespace
 }  // namespace docwin
