@@ -131,6 +131,29 @@ TEST(PdfToolsBar, ApplyTabToolChoosesRemembersAndSwitchesFillSign) {
   EXPECT_EQ(w.current, "xhand");
 }
 
+// On a drawing the tab never takes the tool back: the drawing's engine offers
+// the Edit tab's text tool and the Zoom tab's pan and zoom, yet the tool the
+// user picked (with its letter) stays.
+TEST(PdfToolsBar, ADrawingKeepsTheToolItsUserPicked) {
+  VXMPdfToolsBarModel::resetProcessOnceForTests();
+  for (VXMActionBarTab tab : {VXMActionBarTab::edit, VXMActionBarTab::zoom}) {
+    SCOPED_TRACE(std::string(vxmRawValue(tab)));
+    World w;
+    w.engine = "VXMSkiaEngine";
+    w.available = [](const std::string& t) { return t == "text" || t == "xhand" || t == "zoom" || t == "rect"; };
+    w.current = "rect";
+    VXMPdfToolsBarModel m(w.context());
+    m.applyTabTool(tab);
+    m.currentToolChanged(tab, "rect");
+    w.runPosted();
+    EXPECT_EQ(w.current, "rect");
+    // A tool the user clicks in the row is still made current.
+    const std::string clicked = tab == VXMActionBarTab::edit ? "text" : "zoom";
+    m.toolClicked(tab, clicked);
+    EXPECT_EQ(w.current, clicked);
+  }
+}
+
 TEST(PdfToolsBar, FillSignCleanUpRunsOncePerProcess) {
   {
     VXMPdfToolsBarModel::resetProcessOnceForTests();
