@@ -114,6 +114,11 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
   tools_ = new VXMPdfToolsOverlaySUI(vxmActionBarToolsContext(bottom, tool), this);
   rows->addWidget(tools_);
   setFixedHeight(upper_row->height() + tools_->height());
+  // Neither row widens the window: what does not fit a narrow window is cut
+  // at its right end (the tab row and the tools row alone are wider than half
+  // a laptop screen, and twice as wide at two device pixels a point).
+  upper_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  tools_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
   auto* upper = new QHBoxLayout(upper_row);
   upper->setContentsMargins(12, 0, 14, 0);
