@@ -812,6 +812,14 @@ class VXMDocManager : public QObject,
   // pagesChanged.
   void layout_changed(const VXMLayoutSnapshot& snapshot) override;
   bool updateCurrentPageMarker(int64_t index) override;
+  // The page moves of the View and Layout menus (and their keys): the page,
+  // clamped to the document, through the PDF engine's page navigation in a
+  // later turn; a document without one logs the move as ignored.
+  void goToLayoutPage(int64_t index, const std::string& label);
+  void x_first_page();
+  void x_prev_page();
+  void x_next_page();
+  void x_last_page();
   // The navigator's zoom request, in a later turn.
   void applyZoomPercent(float zoom);
   VXMNativeRulersVM& makeNativeRulersModel();

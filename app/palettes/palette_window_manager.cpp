@@ -657,6 +657,14 @@ bool insideWebView(const QWidget* w) {
   return false;
 }
 
+// Whether the key goes to a canvas filling a PDF form field (Tab moves to the
+// next field there).
+bool inPdfFormSession(const QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (auto* canvas = qobject_cast<const VXMSkiaView*>(w)) return canvas->pdfFormSession;
+  return false;
+}
+
 }  // namespace
 
 bool PaletteWindowManager::paletteChord(const QKeyEvent* key, QWidget* widget, bool perform) {
@@ -734,7 +742,7 @@ bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
     QWidget* focus = QApplication::focusWidget();
     c.focus_in_text = isTextInput(focus);
     c.canvas_text_editing = VXMTextEditState::shared().is_text_editing();
-    c.pdf_form_session = false;  // no PDF form field session on the canvas yet
+    c.pdf_form_session = inPdfFormSession(widget);
     c.focus_in_web_view = insideWebView(focus);
     if (!tabKeyToggles(c)) return false;
     if (key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier))

@@ -57,6 +57,19 @@ std::exception_ptr read_error(const VXMReadError& e) {
   return std::make_exception_ptr(e.recoverySuggestion.empty() ? error : error.withRecoverySuggestion(e.recoverySuggestion));
 }
 
+// An open's error as its alert shows it: the description, then after an
+// empty line what the user can do about it (when the error says).
+std::string open_error_text(const std::exception_ptr& error) {
+  std::string text = tolvendi::describe(error);
+  try {
+    std::rethrow_exception(error);
+  } catch (const tolvendi::TLGenericError& e) {
+    if (!e.recoverySuggestion().empty() && e.recoverySuggestion() != text) text += "\n\n" + e.recoverySuggestion();
+  } catch (...) {
+  }
+  return text;
+}
+
 // The importers of the open routing. Until the PDF imports exist, both decline.
 bool import_office_as_pdf(const std::string&) { return false; }
 bool import_image_as_pdf(const std::string&) { return false; }
@@ -177,14 +190,20 @@ bool VXMNewDocumentController::openUntitledDocumentAndDisplay(bool display) {
 
 std::function<void(const std::string&)>& VXMNewDocumentController::errorPresenter() {
   static std::function<void(const std::string&)> presenter = [](const std::string& text) {
-    QMessageBox::warning(QApplication::activeWindow(), QString(), QString::fromStdString(text));
+    // The first paragraph is the alert's text, the rest its informative text.
+    const QString all = QString::fromStdString(text);
+    const qsizetype gap = all.indexOf(QStringLiteral("\n\n"));
+    QMessageBox box(QMessageBox::Warning, QString(), gap < 0 ? all : all.left(gap), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    if (gap >= 0) box.setInformativeText(all.mid(gap + 2));
+    box.exec();
   };
   return presenter;
 }
 
 void VXMNewDocumentController::openFiles(const std::vector<std::string>& pathsAndURIs, const std::string& baseFolder) {
   auto show = [](std::shared_ptr<Document>, bool, std::exception_ptr error) {
-    if (error && errorPresenter()) errorPresenter()(tolvendi::describe(error));
+    if (error && errorPresenter()) errorPresenter()(open_error_text(error));
   };
   for (const std::string& item : pathsAndURIs) {
     if (item.rfind("file:", 0) == 0) {
@@ -224,7 +243,7 @@ void VXMNewDocumentController::openDocument() {
   const std::vector<std::string> chosen = openPanelRunner()(openPanelTypes());
   VXMPaletteManager::shared().endOpenHide(VXMResponderChain::mainWindow());
   auto show = [](std::shared_ptr<Document>, bool, std::exception_ptr error) {
-    if (error && errorPresenter()) errorPresenter()(tolvendi::describe(error));
+    if (error && errorPresenter()) errorPresenter()(open_error_text(error));
   };
   for (const std::string& path : chosen) openDocumentWithContentsOfURL(path, true, show);
 }
@@ -263,7 +282,7 @@ void VXMNewDocumentController::refreshRecentMenu() {
   menu->onOpenRecent = [](const std::string& path) {
     VXMNewDocumentController::shared().openDocumentWithContentsOfURL(
         path, true, [](std::shared_ptr<Document>, bool, std::exception_ptr error) {
-          if (error && errorPresenter()) errorPresenter()(tolvendi::describe(error));
+          if (error && errorPresenter()) errorPresenter()(open_error_text(error));
         });
   };
 }

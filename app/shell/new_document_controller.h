@@ -84,7 +84,8 @@ class VXMNewDocumentController : public QObject, public VXMResponder {
   void closeAllDocuments();
   bool app_terminating = false;
 
-  // Shows an error of an open (tests replace it).
+  // Shows an error of an open: its description, and after an empty line what
+  // the user can do about it when the error says (tests replace it).
   static std::function<void(const std::string& text)>& errorPresenter();
 
   // VXMResponder: newDocument:, openDocument:, clearRecentDocuments:.

@@ -114,6 +114,11 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
   tools_ = new VXMPdfToolsOverlaySUI(vxmActionBarToolsContext(bottom, tool), this);
   rows->addWidget(tools_);
   setFixedHeight(upper_row->height() + tools_->height());
+  // Neither row widens the window: what does not fit a narrow window is cut
+  // at its right end (the tab row and the tools row alone are wider than half
+  // a laptop screen, and twice as wide at two device pixels a point).
+  upper_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  tools_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
   auto* upper = new QHBoxLayout(upper_row);
   upper->setContentsMargins(12, 0, 14, 0);
@@ -163,12 +168,16 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
 }
 
 void VXMPdfActionBarSUI::refresh() {
-  // Style sheets are costly: a tab's look is set only when its selection changes.
+  // Style sheets are costly: a tab's look is set only when its selection
+  // changes. The look set last is kept apart from the check mark, which a
+  // click toggles before the tab is selected.
   for (VXMActionBarTab t : kVXMActionBarTabs) {
     QToolButton* button = tabs_[size_t(t)];
     const bool selected = t == tab_.tab();
-    if (button->isChecked() == selected && !button->styleSheet().isEmpty()) continue;
-    button->setChecked(selected);
+    if (button->isChecked() != selected) button->setChecked(selected);
+    const QVariant styled = button->property("vxmTabStyledSelected");
+    if (styled.isValid() && styled.toBool() == selected) continue;
+    button->setProperty("vxmTabStyledSelected", selected);
     button->setStyleSheet(QString("QToolButton { color: rgba(255,255,255,%1); font-weight: 600; border: none;"
                                   " border-radius: 13px; padding: 6px 10px; background: %2; }")
                               .arg(selected ? 255 : 217)

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <QToolButton>
 
 #include "app/settings/pref_ui_obj.h"
@@ -126,6 +127,11 @@ void VXMStatusPageControl::refresh() {
   if (!present) return;
   page_control_set_text(field_, model_.pageText());
   page_control_set_text(count_, model_.countText());
+  // 28 points, or wider where the last page's number needs it (the field's
+  // own margins and caret added), so that no page number is cut.
+  const QString widest(int(QString::number(std::max<int64_t>(model_.pageCount(), 1)).size()), u'8');
+  const int width = std::max(28, field_->fontMetrics().horizontalAdvance(widest) + 6);
+  if (field_->width() != width) field_->setFixedWidth(width);
   first_->setEnabled(model_.canGoBack());
   previous_->setEnabled(model_.canGoBack());
   next_->setEnabled(model_.canGoForward());

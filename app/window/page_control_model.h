@@ -50,6 +50,7 @@ class VXMPageControlModel {
   void next() { goToPage(pages_.currentPageIndex() + 1); }
   void last() { goToPage(pages_.pageCount() - 1); }
   int64_t currentPageIndex() const { return pages_.currentPageIndex(); }
+  int64_t pageCount() const { return pages_.pageCount(); }
   bool canGoBack() const { return pages_.currentPageIndex() >= 1; }
   bool canGoForward() const { return pages_.currentPageIndex() < pages_.pageCount() - 1; }
   // "of N".

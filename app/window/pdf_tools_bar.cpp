@@ -89,8 +89,14 @@ void VXMPdfToolsOverlaySUI::showEvent(QShowEvent* e) {
 }
 
 void VXMPdfToolsOverlaySUI::rebuild() {
+  // The old buttons are hidden at once: their deletion waits for the event
+  // loop that posted it, and a modal dialog's loop in between would show them
+  // (a button added to a shown row is shown a turn later) at the row's corner.
   while (QLayoutItem* item = row_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   using K = VXMActionBarItem::Kind;

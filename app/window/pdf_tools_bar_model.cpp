@@ -136,6 +136,10 @@ void VXMPdfToolsBarModel::applyTabTool(VXMActionBarTab tab) {
     auto set = ctx_.setFillSignMode;
     ctx_.post([set, fillSign] { set(fillSign); });
   }
+  // The tab's tool is brought in on PDF documents only: a drawing's engine
+  // also offers a few of the tabs' tools (text, pan, zoom), and bringing one
+  // back after every change of tool would undo each tool the user picks.
+  if (ctx_.engineTypeName() != "VXMPdfEngine") return;
   const std::vector<std::string> candidates = vxmToolsForTab(tab);
   const auto available = [&](const std::string& t) { return ctx_.isToolAvailable && ctx_.isToolAvailable(t); };
   std::optional<std::string> chosen;

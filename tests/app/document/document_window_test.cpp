@@ -556,6 +556,26 @@ TEST(DocumentTables, AnOpenFileComesToTheFrontAndOpenRecentKeepsTen) {
   EXPECT_FALSE(VXMResponderChain::validate(clear));
 }
 
+// A file that does not open gives one alert, its description and then what
+// the user can do about it.
+TEST(DocumentTables, AFileThatDoesNotOpenSaysWhyAndWhatToDo) {
+  ctltest::app();
+  menu();
+  TempDir dir;
+  spit(dir.path / "notes.pdf", "hello");
+  std::vector<std::string> alerts;
+  auto& presenter = VXMNewDocumentController::errorPresenter();
+  const auto saved = presenter;
+  presenter = [&](const std::string& text) { alerts.push_back(text); };
+  VXMNewDocumentController::shared().openFiles({"notes.pdf", "missing.svg"}, dir.path.string());
+  presenter = saved;
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0],
+            "The document carries no readable PDF data.\n\n"
+            "The file may not be a PDF, or it may be too damaged to open.");
+  EXPECT_EQ(alerts[1].rfind("The file \u201Cmissing.svg\u201D could not be read", 0), 0u) << alerts[1];
+}
+
 }  // namespace
 
 // ---- keys, rulers and guides in the window -----------------------------------------------------

@@ -15,6 +15,8 @@
 
 #include "app/controller/pdf_link_follow.h"
 #include "app/controller/pdf_model_calls.h"
+#include "app/palettes/palette_window_manager.h"
+#include "app/window/action_bar.h"
 #include "app/window/pdf_tools_bar.h"
 #include "document_window_util.h"
 #include "engines/core/pdf_page_navigation.h"
@@ -410,6 +412,91 @@ TEST(PdfToolsWindow, AGoToLinkShowsItsPageAndOnlyAWebAddressReachesTheOpener) {
   EXPECT_LT(visible.center().y, third.y + third.h);
   EXPECT_TRUE(opened.size() == 1u && !t.model->canUndo()) << "following links edits nothing";
   vxmPdfLinkOpener() = opener;
+}
+
+// Tab in a form field being filled goes on to the next field, also while the
+// palette manager watches the keys (elsewhere on the canvas Tab hides and
+// shows the palettes).
+TEST(PdfToolsWindow, TabInAFormFieldHopsToTheNextFieldAndLeavesThePalettes) {
+  PdfToolsWindow t(pdftest::fixture_form());
+  ASSERT_TRUE(t.w.doc);
+  ASSERT_TRUE(t.model);
+  platform::UserDefaults paletteDefaults{""};
+  auto palettes = std::make_shared<vxm::palettes::PaletteWindowManager>(paletteDefaults);
+  VXMPaletteManager::setShared(palettes);
+  struct RestorePalettes {
+    ~RestorePalettes() { VXMPaletteManager::setShared(nullptr); }
+  } restore;
+  palettes->setActiveDoc(t.w.doc->doc_gui);
+  palettes->setPaletteVisible("Info", nullptr, QRect());
+  t.w.activate();
+  settle();
+  ASSERT_TRUE(palettes->isPaletteVisible("Info"));
+
+  // The band's Fill & Sign tab, then its Fill tool.
+  auto* band = t.w.doc->windowController()->findChild<VXMPdfActionBarSUI*>();
+  ASSERT_TRUE(band);
+  QTest::mouseClick(band->tabButton(VXMActionBarTab::fillSign), Qt::LeftButton);
+  settle();
+  t.tool("pdffillselect");
+  t.click(t.page(150, 710));
+  ASSERT_TRUE(t.w.canvas()->pdfFormSession);
+  t.type("e");
+  t.key(Qt::Key_Tab);
+  settle();
+  EXPECT_EQ(t.w.canvas()->pdfFormSessionField, "zip") << "Tab went on to the next field";
+  EXPECT_TRUE(palettes->isPaletteVisible("Info")) << "Tab toggled the palettes instead";
+  EXPECT_EQ(t.model->formFieldNamed("name")->value, "Anne");
+
+  // Without a field being filled, Tab hides the palettes.
+  t.key(Qt::Key_Escape);
+  settle();
+  ASSERT_FALSE(t.w.canvas()->pdfFormSession);
+  t.key(Qt::Key_Tab);
+  settle();
+  EXPECT_FALSE(palettes->isPaletteVisible("Info"));
+}
+
+// The Layout menu's page moves and the page keys go from page to page of a
+// three-page document; at the last page Next Page and Last Page are disabled.
+TEST(PdfToolsWindow, LayoutPageMovesAndPageKeysGoToTheirPages) {
+  PdfToolsWindow t(pdf_tools_window_file());
+  ASSERT_TRUE(t.w.doc);
+  ASSERT_TRUE(t.model);
+  auto* nav = dynamic_cast<VXMPdfPageNavigation*>(t.w.doc->doc_gui->current_pdf_engine.get());
+  ASSERT_TRUE(nav);
+  ASSERT_EQ(nav->current_page_index(), 0);
+  struct Step {
+    const char* move;  // a Layout menu item, or a key's name
+    int key;
+    Qt::KeyboardModifiers mods;
+    int64_t page;  // the current page after it
+  } const steps[] = {
+      {"Next Page", 0, {}, 1},
+      {"Last Page", 0, {}, 2},
+      {"Previous Page", 0, {}, 1},
+      {"First Page", 0, {}, 0},
+      {"End", Qt::Key_End, {}, 2},
+      {"Home", Qt::Key_Home, {}, 0},
+      {"Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier, 1},
+      {"Ctrl+Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier | Qt::ControlModifier, 2},
+  };
+  for (const Step& s : steps) {
+    if (s.key) {
+      QKeyEvent over(QEvent::ShortcutOverride, s.key, s.mods);
+      if (!t.w.canvas()->performKeyEquivalent(&over)) t.key(s.key, {}, s.mods);
+    } else {
+      t.w.choose({"Layout", s.move});
+    }
+    pdf_tools_window_settle();
+    EXPECT_EQ(nav->current_page_index(), s.page) << s.move;
+  }
+  for (const char* move : {"Next Page", "Last Page"}) {
+    QAction* item = menuItem({"Layout", move});
+    ASSERT_TRUE(item) << move;
+    VXMResponderChain::validate(item);
+    EXPECT_FALSE(item->isEnabled()) << move << " at the last page";
+  }
 }
 
 }  // namespace

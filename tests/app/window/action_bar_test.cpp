@@ -92,6 +92,25 @@ TEST(ActionBarToolsRow, ShowsTheTabsToolsAndAClickMakesTheToolCurrent) {
   for (const std::string& tool : drawing.toolButtons()) EXPECT_FALSE(drawing.toolButton(tool)->isEnabled()) << tool;
 }
 
+// A clicked tab takes the selected look and the others lose it, whichever tab
+// was selected before (a click checks the button before the tab changes).
+TEST(ActionBarToolsRow, TheClickedTabAloneLooksSelected) {
+  ActionBarBand pdf(std::make_shared<vxm::toolbox::VXMPdfToolsEngine>());
+  const auto looksSelected = [&](VXMActionBarTab t) {
+    return pdf.bar->tabButton(t)->styleSheet().contains("background: rgba(255,255,255,77)");
+  };
+  for (VXMActionBarTab clicked : {VXMActionBarTab::fillSign, VXMActionBarTab::edit, VXMActionBarTab::edit,
+                                  VXMActionBarTab::annotate}) {
+    QTest::mouseClick(pdf.bar->tabButton(clicked), Qt::LeftButton);
+    action_bar_settle();
+    ASSERT_EQ(pdf.tab.tab(), clicked);
+    for (VXMActionBarTab t : kVXMActionBarTabs) {
+      EXPECT_EQ(looksSelected(t), t == clicked) << vxmRawValue(t) << " after " << vxmRawValue(clicked);
+      EXPECT_EQ(pdf.bar->tabButton(t)->isChecked(), t == clicked) << vxmRawValue(t);
+    }
+  }
+}
+
 TEST(ActionBarToolsRow, TabsGiveWayWhileTheFindBarIsOpen) {
   ActionBarBand pdf(std::make_shared<vxm::toolbox::VXMPdfToolsEngine>());
   QToolButton* edit = pdf.bar->tabButton(VXMActionBarTab::edit);

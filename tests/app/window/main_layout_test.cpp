@@ -102,6 +102,9 @@ TEST_F(MainLayoutTest, SidebarPaneFollowsTheStateAndTheEditorKeeps320) {
   QTest::qWait(10);
   EXPECT_GE(layout.editorColumn()->width(), 320);
   EXPECT_GE(layout.minimumSizeHint().width(), 320);
+  // The action bar above asks for no width of its own: the window can be as
+  // narrow as the sidebar and the editor column allow.
+  EXPECT_LE(layout.minimumSizeHint().width(), layout.split()->minimumSizeHint().width());
 }
 
 TEST_F(MainLayoutTest, FeedbackButtonTogglesThePaletteAndTakesFiles) {

@@ -145,3 +145,19 @@ TEST_F(PageControlTest, TypingSurvivesScrollingAndAnotherPageReplacesIt) {
   type("5");
   EXPECT_EQ(pages.asked, std::vector<int64_t>{4});
 }
+
+// The field shows the whole number of the last page (a line edit keeps 2
+// pixels each side and its caret); with few pages it stays 28 points wide.
+TEST_F(PageControlTest, TheFieldShowsTheWholeLastPageNumber) {
+  for (int64_t count : {12, 429, 1234, 99999}) {
+    SCOPED_TRACE(count);
+    pages.count = count;
+    publish(count - 1);
+    QLineEdit* field = control->pageField();
+    ASSERT_EQ(field->text(), QString::number(count));
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()) + 2 * 2 + 1, field->width());
+    if (count < 100) {
+      EXPECT_EQ(field->width(), 28);
+    }
+  }
+}

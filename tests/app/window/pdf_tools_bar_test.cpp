@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QToolButton>
 #include <map>
@@ -129,6 +131,29 @@ TEST(PdfToolsBar, ApplyTabToolChoosesRemembersAndSwitchesFillSign) {
   EXPECT_EQ(w.current, "xhand");
 }
 
+// On a drawing the tab never takes the tool back: the drawing's engine offers
+// the Edit tab's text tool and the Zoom tab's pan and zoom, yet the tool the
+// user picked (with its letter) stays.
+TEST(PdfToolsBar, ADrawingKeepsTheToolItsUserPicked) {
+  VXMPdfToolsBarModel::resetProcessOnceForTests();
+  for (VXMActionBarTab tab : {VXMActionBarTab::edit, VXMActionBarTab::zoom}) {
+    SCOPED_TRACE(std::string(vxmRawValue(tab)));
+    World w;
+    w.engine = "VXMSkiaEngine";
+    w.available = [](const std::string& t) { return t == "text" || t == "xhand" || t == "zoom" || t == "rect"; };
+    w.current = "rect";
+    VXMPdfToolsBarModel m(w.context());
+    m.applyTabTool(tab);
+    m.currentToolChanged(tab, "rect");
+    w.runPosted();
+    EXPECT_EQ(w.current, "rect");
+    // A tool the user clicks in the row is still made current.
+    const std::string clicked = tab == VXMActionBarTab::edit ? "text" : "zoom";
+    m.toolClicked(tab, clicked);
+    EXPECT_EQ(w.current, clicked);
+  }
+}
+
 TEST(PdfToolsBar, FillSignCleanUpRunsOncePerProcess) {
   {
     VXMPdfToolsBarModel::resetProcessOnceForTests();
@@ -209,6 +234,31 @@ TEST(PdfToolsBarView, ButtonsFollowTheModel) {
   hand->click();
   EXPECT_EQ(w.current, "xhand");
   EXPECT_EQ(w.strings["VXMActionBarTool.Zoom"], "xhand");
+}
+
+// A rebuild's old buttons never show: a shown bar rebuilt twice, then events
+// handled as a modal dialog's loop handles them (the deferred deletions still
+// waiting), shows only the buttons its row lays out.
+TEST(PdfToolsBarView, OldButtonsStayHiddenUntilDeleted) {
+  vxmTestApp();
+  VXMPdfToolsBarModel::resetProcessOnceForTests();
+  World w;
+  VXMPdfToolsOverlaySUI bar(w.context());
+  bar.resize(900, 44);
+  bar.show();
+  QCoreApplication::processEvents();
+  bar.refresh();
+  bar.refresh();
+  QCoreApplication::processEvents();
+  auto* row = bar.layout();
+  ASSERT_TRUE(row);
+  int shown = 0;
+  for (QWidget* child : bar.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->isVisible()) continue;
+    ++shown;
+    EXPECT_GE(row->indexOf(child), 0) << child->objectName().toStdString() << " shows outside the row";
+  }
+  EXPECT_GT(shown, 0);
 }
 
 }  // namespace

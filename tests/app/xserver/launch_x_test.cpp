@@ -1,6 +1,7 @@
 // The built vxm in a real X server (run by x_harness.sh under xvfb-run; the
 // cases skip elsewhere): its window appears, a second launch hands its files
-// over and exits 0, and the previous launch's crash is reported once.
+// over and exits 0, the previous launch's crash is reported once, and a
+// drawing's tool letters work whichever tab the band shows.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -410,6 +411,49 @@ TEST_F(XServer, DrawingAndPdfOpenShowTheirPagesSaveByteForByteEditAndQuit) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << vxm.output();
   if (!undoes) GTEST_SKIP() << "the drawing engine does not undo yet";
   EXPECT_EQ(restored, kDrawingFixture);
+}
+
+// A drawing keeps the tool its user picks by letter whatever tab the band
+// shows: with the Edit tab stored (its text tool is a drawing's tool too), M
+// and a drag on the page draw a rectangle that Ctrl+S saves.
+TEST_F(XServer, ADrawingsToolLettersWorkWhicheverTabTheBandShows) {
+  test::TempFolder dir;
+  fs::create_directories(dir.path() / "config/vxm");
+  platform::UserDefaults((dir.path() / "config/vxm/defaults.ini").string()).set_string("VXMActionBarTab", "Edit");
+  const fs::path svg = dir.path() / "drawing.svg";
+  test::spit(svg, kDrawingFixture);
+  Vxm vxm(dir.path(), {svg.string()});
+  const std::string window = vxm.windowId("drawing.svg");
+  ASSERT_FALSE(window.empty()) << vxm.output();
+  QImage grab;
+  const QRect box = shownPage(&grab);
+  ASSERT_FALSE(box.isEmpty()) << "the page does not show";
+  vxm.keys(window, {"m"});
+  // A drag over the page's empty lower-left part (screen coordinates: the
+  // harness's windows have no frame).
+  const QPoint from = box.topLeft() + QPoint(box.width() * 5 / 100, box.height() * 55 / 100);
+  const QPoint to = box.topLeft() + QPoint(box.width() * 25 / 100, box.height() * 90 / 100);
+  auto xy = [](const QPoint& p) { return std::vector<std::string>{std::to_string(p.x()), std::to_string(p.y())}; };
+  std::vector<std::string> press = {"xdotool", "mousemove"};
+  for (const std::string& v : xy(from)) press.push_back(v);
+  vxm.run(press);
+  vxm.run({"xdotool", "mousedown", "1"});
+  for (int i = 1; i <= 8; ++i) {
+    std::vector<std::string> move = {"xdotool", "mousemove"};
+    for (const std::string& v : xy(from + (to - from) * i / 8)) move.push_back(v);
+    vxm.run(move);
+    std::this_thread::sleep_for(30ms);
+  }
+  vxm.run({"xdotool", "mouseup", "1"});
+  std::this_thread::sleep_for(500ms);
+  const ino_t before = inode(svg);
+  vxm.keys(window, {"ctrl+s"});
+  ASSERT_TRUE(replaced(svg, before)) << vxm.output();
+  const std::string saved = test::slurp(svg);
+  size_t rects = 0;
+  for (size_t at = saved.find("<rect"); at != std::string::npos; at = saved.find("<rect", at + 1)) ++rects;
+  EXPECT_EQ(rects, 3u) << "M and a drag drew one rectangle:\n" << saved;
+  EXPECT_EQ(saved.find("<text"), std::string::npos) << "the drag made text, not a rectangle:\n" << saved;
 }
 
 }  // namespace
