@@ -73,13 +73,14 @@ bool pdf_tools_window_checks(const fs::path& file) {
   return platform::run_program(o).ok();
 }
 
-// The user defaults the tests change (the page display, the tools each tab
-// remembers), restored when the test is over.
+// The user defaults the tests change (the page display, the band's tab and
+// the tools each tab remembers), restored when the test is over: a tab left
+// behind would open the next test's windows on it.
 struct PdfToolsWindowDefaults {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   PdfToolsWindowDefaults() {
     platform::UserDefaults& d = platform::UserDefaults::standard();
-    std::vector<std::string> keys = {"VXMPdfPageDisplay"};
+    std::vector<std::string> keys = {"VXMPdfPageDisplay", "VXMActionBarTab"};
     for (VXMActionBarTab tab : {VXMActionBarTab::annotate, VXMActionBarTab::edit, VXMActionBarTab::fillSign,
                                 VXMActionBarTab::exportTab, VXMActionBarTab::zoom})
       keys.push_back(VXMPdfToolsBarModel::kToolKeyPrefix + std::string(vxmRawValue(tab)));
