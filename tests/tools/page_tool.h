@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -84,17 +85,49 @@ inline bool fit_pages(Args* a, int count, const char* self)
     return true;
 }
 
-// A white surface for a page of w x h points at `dpi`, its scale (pixels per
-// point, lowered under kMaxPagePixels) in *scale; null when none can be made.
-inline std::unique_ptr<gfx::Surface> page_surface(double w, double h, double dpi, double* scale)
+// What one drawing thread reuses from page to page: the pixels of the page's
+// surface and the bytes of its PNG file, so that each page does not fault in
+// (and the kernel zero) a fresh surface and grow a fresh buffer by copies.
+struct PageBuffers {
+    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> png;
+};
+
+// The pixel size of a page of w x h points at `dpi`, its scale (pixels per
+// point, lowered under kMaxPagePixels) in *scale.
+inline void page_pixels(double w, double h, double dpi, double* scale, int* width, int* height)
 {
     double s = dpi / 72.0;
     if (w * h * s * s > kMaxPagePixels)
         s = std::sqrt(kMaxPagePixels / (w * h));
     *scale = s;
-    const int width = std::max(1, static_cast<int>(std::ceil(w * s - 0.01)));
-    const int height = std::max(1, static_cast<int>(std::ceil(h * s - 0.01)));
-    std::unique_ptr<gfx::Surface> surface = gfx::Surface::MakeRaster(width, height);
+    *width = std::max(1, static_cast<int>(std::ceil(w * s - 0.01)));
+    *height = std::max(1, static_cast<int>(std::ceil(h * s - 0.01)));
+}
+
+// A white surface for a page of w x h points at `dpi`, its scale (pixels per
+// point, lowered under kMaxPagePixels) in *scale; null when none can be made.
+// With `buffers` the surface draws into buffers->pixels (grown when the page
+// needs more), valid until the next page is made from them.
+inline std::unique_ptr<gfx::Surface> page_surface(double w, double h, double dpi, double* scale,
+                                                  PageBuffers* buffers = nullptr)
+{
+    int width = 0, height = 0;
+    page_pixels(w, h, dpi, scale, &width, &height);
+    std::unique_ptr<gfx::Surface> surface;
+    if (buffers) {
+        const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+        try {
+            if (buffers->pixels.size() < n)
+                buffers->pixels.resize(n);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        surface = gfx::Surface::MakeRasterDirect(width, height, buffers->pixels.data(),
+                                                 static_cast<size_t>(width) * 4);
+    } else {
+        surface = gfx::Surface::MakeRaster(width, height);
+    }
     if (surface)
         surface->getCanvas()->clear(gfx::kColorWhite);
     return surface;
@@ -103,9 +136,20 @@ inline std::unique_ptr<gfx::Surface> page_surface(double w, double h, double dpi
 // Writes OUTDIR/page-N.png; false when it cannot be encoded or written. The
 // PNG is stored uncompressed and unfiltered: the scorer reads it once, right
 // away, and compressing its pages cost the corpus runs more than drawing them.
-inline bool write_page(gfx::Surface& surface, const std::string& outdir, int page)
+// With `buffer` the bytes are encoded into it (reserved for the whole file up
+// front, kept for the next page).
+inline bool write_page(gfx::Surface& surface, const std::string& outdir, int page,
+                       std::vector<uint8_t>* buffer = nullptr)
 {
-    std::vector<uint8_t> png;
+    std::vector<uint8_t> own;
+    std::vector<uint8_t>& png = buffer ? *buffer : own;
+    // Rows of RGBA (or RGB) with their filter bytes, zlib's stored-block
+    // headers (5 bytes per 64 kB) and the chunks around them.
+    const size_t raw = static_cast<size_t>(surface.height()) * (static_cast<size_t>(surface.width()) * 4 + 1);
+    try {
+        png.reserve(raw + raw / 8192 + 4096);
+    } catch (const std::bad_alloc&) {
+    }
     gfx::PngEncodeOptions enc;
     enc.zlibLevel = 0;
     enc.filterRows = false;

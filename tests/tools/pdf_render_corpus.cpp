@@ -67,6 +67,7 @@ int main(int argc, char** argv)
             doc = own.get();
         }
         int rendered = 0;
+        page_tool::PageBuffers buffers;
         for (int page = next++; page <= last; page = next++) {
             const int index = page - 1;
             const int row = doc->page_order[static_cast<size_t>(index)];
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
             if (!pdfi::page_display_size(*doc, row, &w, &h))
                 continue;
             double scale = 1;
-            std::unique_ptr<gfx::Surface> surface = page_tool::page_surface(w, h, args.dpi, &scale);
+            std::unique_ptr<gfx::Surface> surface = page_tool::page_surface(w, h, args.dpi, &scale, &buffers);
             if (!surface)
                 continue;
             pdfi::RenderOptions options;
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
             // (checked every few pages; the check sizes every parsed page).
             if (++rendered % kTrimEvery == 0)
                 pdfm::Doc::trim_parsed_pages(*doc, kParsedPagesBudget, kParsedPagesKept);
-            if (!page_tool::write_page(*surface, args.outdir, page))
+            if (!page_tool::write_page(*surface, args.outdir, page, &buffers.png))
                 continue;
             ++drawn;
             if (print_stats) {
