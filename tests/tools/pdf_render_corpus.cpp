@@ -88,7 +88,7 @@ int main(int argc, char** argv)
             // (checked every few pages; the check sizes every parsed page).
             if (++rendered % kTrimEvery == 0)
                 pdfm::Doc::trim_parsed_pages(*doc, kParsedPagesBudget, kParsedPagesKept);
-            if (!page_tool::write_page(*surface, args.outdir, page, &buffers.png))
+            if (!page_tool::write_page(*surface, args.outdir, page, &buffers))
                 continue;
             ++drawn;
             if (print_stats) {
