@@ -708,6 +708,12 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
                 lut[static_cast<size_t>(c)][v] = static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : std::lround(b));
             }
         }
+        // 8-bit samples that map to themselves (the usual decode arrays) are
+        // copied as they are.
+        bool identity = lut_bits == 8;
+        for (int c = 0; c < n && identity; ++c)
+            for (uint32_t v = 0; v < 256 && identity; ++v)
+                identity = lut[static_cast<size_t>(c)][v] == v;
         // Colour-key masking on the raw sample values.
         std::vector<double> key;
         if (desc.mask.isArray())
@@ -727,8 +733,18 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
             const uint8_t* row = row_ptr(y, &avail);
             uint8_t* o = reduce_rows ? bytes.data() : &bytes[static_cast<size_t>(y) * w * n];
             if (s.bpc == 8 && !keyed && avail == row_bytes) {
-                for (size_t i = 0; i < static_cast<size_t>(w) * n; ++i)
-                    o[i] = lut[i % static_cast<size_t>(n)][row[i]];
+                const size_t row_len = static_cast<size_t>(w) * n;
+                if (identity) {
+                    std::memcpy(o, row, row_len);
+                } else if (n == 1) {
+                    const std::array<uint8_t, 256>& l = lut[0];
+                    for (size_t i = 0; i < row_len; ++i)
+                        o[i] = l[row[i]];
+                } else {
+                    for (size_t i = 0; i < row_len; i += static_cast<size_t>(n))
+                        for (int c = 0; c < n; ++c)
+                            o[i + static_cast<size_t>(c)] = lut[static_cast<size_t>(c)][row[i + static_cast<size_t>(c)]];
+                }
             } else if (s.bpc == 1 && n == 1 && !keyed && avail == row_bytes) {
                 // One bit a pixel (scans, masks): unpacked a byte at a time.
                 const uint8_t v0 = lut[0][0], v1 = lut[0][1];
