@@ -406,10 +406,15 @@ template <class T>
 std::vector<T> enlarge(const std::vector<T>& v, int w, int h, int fw, int fh)
 {
     std::vector<T> out(static_cast<size_t>(fw) * static_cast<size_t>(fh));
+    std::vector<size_t> sx(static_cast<size_t>(fw));
+    for (int x = 0; x < fw; ++x)
+        sx[static_cast<size_t>(x)] = static_cast<size_t>(x) * w / fw;
     for (int y = 0; y < fh; ++y) {
         const size_t sy = static_cast<size_t>(static_cast<int64_t>(y) * h / fh);
+        const T* src = &v[sy * static_cast<size_t>(w)];
+        T* o = &out[static_cast<size_t>(y) * fw];
         for (int x = 0; x < fw; ++x)
-            out[static_cast<size_t>(y) * fw + x] = v[sy * static_cast<size_t>(w) + static_cast<size_t>(x) * w / fw];
+            o[x] = src[sx[static_cast<size_t>(x)]];
     }
     return out;
 }
@@ -512,8 +517,13 @@ ColorSpaceRef image_space(Interp& in, const ImageDesc& desc, int comps)
 // is decoded: by the codec where it can (JPEG, JPEG 2000), then row by row on
 // its samples, so the full-size picture is never expanded to pixels; 1-bit
 // samples (scans, stencil masks) are counted a byte at a time.
+//
+// With `coverage_only` (a mask's decoding, at level 0) a stencil mask, and
+// gray samples with nothing else that sets opacity, answer their coverage as
+// the narrow bytes (one a pixel: 255 where a stencil paints, else the gray
+// byte), with no image: the bytes the pixels would have been read back to.
 static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& desc, std::string raw, int level,
-                                                 const ResScope* scope)
+                                                 const ResScope* scope, bool coverage_only = false)
 {
     (void)scope;
     const uint64_t pixels = static_cast<uint64_t>(desc.width) * static_cast<uint64_t>(desc.height);
@@ -632,6 +642,32 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
     }
 
     std::vector<uint32_t> px;
+    coverage_only = coverage_only && total_level == 0 && level == 0;
+    auto finish_coverage = [&](std::vector<uint8_t> coverage) {
+        result->width = w;
+        result->height = h;
+        result->stencil = desc.image_mask;
+        result->cost = coverage.size() + 256;
+        result->narrow = std::move(coverage);
+        return result;
+    };
+    if (desc.image_mask && coverage_only) {
+        std::vector<uint8_t> coverage(count);
+        const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
+        for (int y = 0; y < h; ++y) {
+            size_t avail;
+            const uint8_t* row = row_ptr(y, &avail);
+            uint8_t* o = &coverage[static_cast<size_t>(y) * w];
+            for (int x = 0; x < w; ++x) {
+                uint32_t v = sample_at(row, avail, s.bpc, static_cast<size_t>(x));
+                if (s.bpc != 1)
+                    v = v != 0;
+                const bool paint = invert ? v == 1 : v == 0;
+                o[x] = paint && avail ? 255 : 0;
+            }
+        }
+        return finish_coverage(std::move(coverage));
+    }
     if (desc.image_mask) {
         px.resize(count);
         const bool invert = desc.decode.size() >= 2 && desc.decode[0] > desc.decode[1];
@@ -672,6 +708,12 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
                 lut[static_cast<size_t>(c)][v] = static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : std::lround(b));
             }
         }
+        // 8-bit samples that map to themselves (the usual decode arrays) are
+        // copied as they are.
+        bool identity = lut_bits == 8;
+        for (int c = 0; c < n && identity; ++c)
+            for (uint32_t v = 0; v < 256 && identity; ++v)
+                identity = lut[static_cast<size_t>(c)][v] == v;
         // Colour-key masking on the raw sample values.
         std::vector<double> key;
         if (desc.mask.isArray())
@@ -691,8 +733,23 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
             const uint8_t* row = row_ptr(y, &avail);
             uint8_t* o = reduce_rows ? bytes.data() : &bytes[static_cast<size_t>(y) * w * n];
             if (s.bpc == 8 && !keyed && avail == row_bytes) {
-                for (size_t i = 0; i < static_cast<size_t>(w) * n; ++i)
-                    o[i] = lut[i % static_cast<size_t>(n)][row[i]];
+                const size_t row_len = static_cast<size_t>(w) * n;
+                if (identity) {
+                    std::memcpy(o, row, row_len);
+                } else if (n == 1) {
+                    const std::array<uint8_t, 256>& l = lut[0];
+                    for (size_t i = 0; i < row_len; ++i)
+                        o[i] = l[row[i]];
+                } else {
+                    for (size_t i = 0; i < row_len; i += static_cast<size_t>(n))
+                        for (int c = 0; c < n; ++c)
+                            o[i + static_cast<size_t>(c)] = lut[static_cast<size_t>(c)][row[i + static_cast<size_t>(c)]];
+                }
+            } else if (s.bpc == 1 && n == 1 && !keyed && avail == row_bytes) {
+                // One bit a pixel (scans, masks): unpacked a byte at a time.
+                const uint8_t v0 = lut[0][0], v1 = lut[0][1];
+                for (int x = 0; x < w; ++x)
+                    o[x] = (row[static_cast<size_t>(x) >> 3] >> (7 - (x & 7))) & 1 ? v1 : v0;
             } else {
                 for (int x = 0; x < w; ++x) {
                     bool in_key = keyed;
@@ -716,6 +773,9 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
             in.convert_samples(*cs, bytes.data(), px.size(), px.data());
             return finish(reducer->width(), reducer->height(), std::move(px));
         }
+        if (coverage_only && n == 1 && cs->family == pdfc::CsSpace::DeviceGray && in.options.plate < 0 &&
+            s.alpha.empty() && !desc.smask.isStream() && !desc.mask.isStream() && !keyed)
+            return finish_coverage(std::move(bytes));
         px.resize(count);
         // Opacity: a soft mask, an explicit mask, the codec's own, a colour key.
         std::vector<uint8_t> alpha;
@@ -790,44 +850,89 @@ bool mask_coverage(Interp& in, QPDFObjectHandle mask, bool stencil, int w, int h
                    int* fw, int* fh)
 {
     try {
-        ImageDesc md;
-        if (!read_desc(in, mask.getDict(), nullptr, md))
-            return false;
-        md.of_mask = true;
-        if (stencil) {
-            md.image_mask = true;
-            md.bpc = 1;
-        } else {
-            md.space = in.device_space(pdfc::CsSpace::DeviceGray);
-            md.image_mask = false;
-            md.smask = QPDFObjectHandle::newNull();
-            md.mask = QPDFObjectHandle::newNull();
+        // The mask's coverage at its own size, decoded once per document
+        // for a mask that is an object of the file: images may share one
+        // (a scan's picture and the one-pixel image over it).
+        std::shared_ptr<const CachedMaskCoverage> cov;
+        const bool cacheable = mask.isIndirect() && mask.getOwningQPDF() == in.qpdf;
+        CacheKey key{kCacheMaskCoverage, 0, 0, {}};
+        if (cacheable) {
+            key.num = mask.getObjectID();
+            key.gen = mask.getGeneration();
+            key.text = stencil ? "stencil" : "soft";
+            in.cache->find(key, cov);
         }
-        std::shared_ptr<Buffer> raw = mask.getRawStreamData();
-        // Masks are decoded in plain colour (never through a plate).
-        std::shared_ptr<CachedImage> img =
-            decode_image(in, md, std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()), 0,
-                         nullptr);
-        if (!img || !img->image)
-            return false;
-        gfx::PixmapView pm;
-        if (!img->image->peekPixels(&pm))
-            return false;
-        w = std::max(w, pm.width);
-        h = std::max(h, pm.height);
+        if (!cov) {
+            ImageDesc md;
+            if (!read_desc(in, mask.getDict(), nullptr, md))
+                return false;
+            md.of_mask = true;
+            if (stencil) {
+                md.image_mask = true;
+                md.bpc = 1;
+            } else {
+                md.space = in.device_space(pdfc::CsSpace::DeviceGray);
+                md.image_mask = false;
+                md.smask = QPDFObjectHandle::newNull();
+                md.mask = QPDFObjectHandle::newNull();
+            }
+            std::shared_ptr<Buffer> raw = mask.getRawStreamData();
+            // Masks are decoded in plain colour (never through a plate).
+            std::shared_ptr<CachedImage> img = decode_image(
+                in, md, std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()), 0, nullptr,
+                true);
+            if (!img)
+                return false;
+            auto fresh = std::make_shared<CachedMaskCoverage>();
+            gfx::PixmapView pm;
+            if (!img->image && img->width > 0 && img->height > 0 &&
+                img->narrow.size() == static_cast<size_t>(img->width) * static_cast<size_t>(img->height)) {
+                fresh->width = img->width;
+                fresh->height = img->height;
+                fresh->coverage = std::move(img->narrow);
+            } else if (img->image && img->image->peekPixels(&pm)) {
+                fresh->width = pm.width;
+                fresh->height = pm.height;
+                fresh->coverage.resize(static_cast<size_t>(pm.width) * static_cast<size_t>(pm.height));
+                for (int y = 0; y < pm.height; ++y) {
+                    const uint32_t* row = pm.row(y);
+                    uint8_t* o = &fresh->coverage[static_cast<size_t>(y) * static_cast<size_t>(pm.width)];
+                    // Stencil: painted (alpha 255) where the mask lets the image through.
+                    if (stencil)
+                        for (int x = 0; x < pm.width; ++x)
+                            o[x] = static_cast<uint8_t>(row[x] >> 24);
+                    else
+                        for (int x = 0; x < pm.width; ++x)
+                            o[x] = static_cast<uint8_t>((row[x] >> 16) & 0xFF);
+                }
+            } else {
+                return false;
+            }
+            fresh->cost = fresh->coverage.size() + 256;
+            cov = fresh;
+            if (cacheable && fresh->cost < in.cache->budget() / 4)
+                in.cache->put(key, cov, fresh->cost);
+        }
+        const int pw = cov->width, ph = cov->height;
+        w = std::max(w, pw);
+        h = std::max(h, ph);
         *fw = w;
         *fh = h;
-        out.assign(static_cast<size_t>(w) * h, 255);
+        if (w == pw && h == ph) {
+            out = cov->coverage;
+            return true;
+        }
+        // A mask coarser than the image: each pixel takes the nearest.
+        std::vector<int> sx(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x)
+            sx[static_cast<size_t>(x)] = std::min(pw - 1, static_cast<int>(static_cast<int64_t>(x) * pw / w));
+        out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
         for (int y = 0; y < h; ++y) {
-            const int sy = std::min(pm.height - 1, static_cast<int>(static_cast<int64_t>(y) * pm.height / h));
-            const uint32_t* row = pm.row(sy);
-            for (int x = 0; x < w; ++x) {
-                const int sx = std::min(pm.width - 1, static_cast<int>(static_cast<int64_t>(x) * pm.width / w));
-                const uint32_t p = row[sx];
-                // Stencil: painted (alpha 255) where the mask lets the image through.
-                out[static_cast<size_t>(y) * w + x] = stencil ? static_cast<uint8_t>(p >> 24)
-                                                              : static_cast<uint8_t>((p >> 16) & 0xFF);
-            }
+            const int sy = std::min(ph - 1, static_cast<int>(static_cast<int64_t>(y) * ph / h));
+            const uint8_t* src = &cov->coverage[static_cast<size_t>(sy) * static_cast<size_t>(pw)];
+            uint8_t* o = &out[static_cast<size_t>(y) * static_cast<size_t>(w)];
+            for (int x = 0; x < w; ++x)
+                o[x] = src[sx[static_cast<size_t>(x)]];
         }
         return true;
     } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 // The document's cache of what renders parse, record and decode: parsed form
-// and glyph-procedure content, soft-mask recordings and decoded images, kept
-// least recently used first out within a byte budget.
+// and glyph-procedure content, soft-mask recordings, decoded images and the
+// coverage of image masks, kept least recently used first out within a byte
+// budget.
 //
 // Threading: none of its own. The cache hangs off the document; callers hold
 // the document model's lock (as for the font cache).
@@ -32,6 +33,7 @@ namespace pdfi::detail {
 inline constexpr int32_t kCacheContent = 2;
 inline constexpr int32_t kCacheImage = 4;
 inline constexpr int32_t kCacheSoftMask = 8;
+inline constexpr int32_t kCacheMaskCoverage = 16;
 
 // A soft mask recorded once and reused while its key matches.
 struct CachedSoftMask {
@@ -60,6 +62,15 @@ struct CachedImage {
     uint32_t colour1 = 0;
 };
 
+// The coverage (0..255 a pixel) of an image's soft or explicit mask at the
+// mask's own size, kept so that images sharing a mask decode it once.
+struct CachedMaskCoverage {
+    std::vector<uint8_t> coverage;
+    int width = 0;
+    int height = 0;
+    uint64_t cost = 0;
+};
+
 struct CacheKey {
     int32_t kind = 0;
     int32_t num = 0;
@@ -76,7 +87,7 @@ class RenderCache {
 public:
     // A null content list is a stored failure (a stream that did not parse).
     using Value = std::variant<std::shared_ptr<const pdfc::ContentList>, std::shared_ptr<const CachedSoftMask>,
-                               std::shared_ptr<const CachedImage>>;
+                               std::shared_ptr<const CachedImage>, std::shared_ptr<const CachedMaskCoverage>>;
 
     explicit RenderCache(uint64_t budget) : budget_(budget) {}
 

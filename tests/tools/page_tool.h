@@ -8,12 +8,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "gfx/codec.h"
 #include "gfx/surface.h"
@@ -84,34 +88,169 @@ inline bool fit_pages(Args* a, int count, const char* self)
     return true;
 }
 
-// A white surface for a page of w x h points at `dpi`, its scale (pixels per
-// point, lowered under kMaxPagePixels) in *scale; null when none can be made.
-inline std::unique_ptr<gfx::Surface> page_surface(double w, double h, double dpi, double* scale)
+// What one drawing thread reuses from page to page: the pixels of the page's
+// surface and the rows of its PNG file, so that each page does not fault in
+// (and the kernel zero) a fresh surface and grow a fresh buffer by copies.
+struct PageBuffers {
+    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> png;
+};
+
+// The pixel size of a page of w x h points at `dpi`, its scale (pixels per
+// point, lowered under kMaxPagePixels) in *scale.
+inline void page_pixels(double w, double h, double dpi, double* scale, int* width, int* height)
 {
     double s = dpi / 72.0;
     if (w * h * s * s > kMaxPagePixels)
         s = std::sqrt(kMaxPagePixels / (w * h));
     *scale = s;
-    const int width = std::max(1, static_cast<int>(std::ceil(w * s - 0.01)));
-    const int height = std::max(1, static_cast<int>(std::ceil(h * s - 0.01)));
-    std::unique_ptr<gfx::Surface> surface = gfx::Surface::MakeRaster(width, height);
+    *width = std::max(1, static_cast<int>(std::ceil(w * s - 0.01)));
+    *height = std::max(1, static_cast<int>(std::ceil(h * s - 0.01)));
+}
+
+// A white surface for a page of w x h points at `dpi`, its scale (pixels per
+// point, lowered under kMaxPagePixels) in *scale; null when none can be made.
+// With `buffers` the surface draws into buffers->pixels (grown when the page
+// needs more), valid until the next page is made from them.
+inline std::unique_ptr<gfx::Surface> page_surface(double w, double h, double dpi, double* scale,
+                                                  PageBuffers* buffers = nullptr)
+{
+    int width = 0, height = 0;
+    page_pixels(w, h, dpi, scale, &width, &height);
+    std::unique_ptr<gfx::Surface> surface;
+    if (buffers) {
+        const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+        try {
+            if (buffers->pixels.size() < n)
+                buffers->pixels.resize(n);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        surface = gfx::Surface::MakeRasterDirect(width, height, buffers->pixels.data(),
+                                                 static_cast<size_t>(width) * 4);
+    } else {
+        surface = gfx::Surface::MakeRaster(width, height);
+    }
     if (surface)
         surface->getCanvas()->clear(gfx::kColorWhite);
     return surface;
 }
 
+// Writes an opaque page to `f` as an 8-bit RGB PNG whose rows, unfiltered,
+// sit in stored deflate blocks of one IDAT chunk: the pixels gfx::encodePNG
+// writes at zlib level 0 without filters, with neither its copies of every
+// row (through libpng and zlib into a growing buffer) nor that buffer. The
+// rows are gathered in *raw (reused). Answers 1 when written, 0 when the
+// page is not opaque (nothing written), -1 when writing failed.
+inline int write_opaque_png(const gfx::PixmapView& src, FILE* f, std::vector<uint8_t>* raw)
+{
+    const size_t w = static_cast<size_t>(src.width), h = static_cast<size_t>(src.height);
+    const size_t row = 1 + 3 * w, n = row * h;
+    if (src.width <= 0 || src.height <= 0 || n / row != h || n > (size_t(1) << 30))
+        return 0;
+    try {
+        if (raw->size() < n)
+            raw->resize(n);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    uint8_t* o = raw->data();
+    for (size_t y = 0; y < h; ++y) {
+        const uint32_t* s = src.row(static_cast<int>(y));
+        *o++ = 0;  // filter: none
+        uint32_t all = 0xFF000000u;
+        for (size_t x = 0; x < w; ++x, o += 3) {
+            const uint32_t p = s[x];
+            all &= p;
+            o[0] = static_cast<uint8_t>(p >> 16);
+            o[1] = static_cast<uint8_t>(p >> 8);
+            o[2] = static_cast<uint8_t>(p);
+        }
+        if ((all >> 24) != 0xFF)
+            return 0;
+    }
+    auto be32 = [](uint8_t* d, uint32_t v) {
+        d[0] = static_cast<uint8_t>(v >> 24);
+        d[1] = static_cast<uint8_t>(v >> 16);
+        d[2] = static_cast<uint8_t>(v >> 8);
+        d[3] = static_cast<uint8_t>(v);
+    };
+    bool ok = true;
+    auto put = [&](const uint8_t* d, size_t len) { ok = ok && (len == 0 || std::fwrite(d, 1, len, f) == len); };
+    auto chunk = [&](const char* type, const uint8_t* d, uint32_t len) {
+        uint8_t head[8];
+        be32(head, len);
+        std::memcpy(head + 4, type, 4);
+        put(head, 8);
+        put(d, len);
+        uint8_t crc[4];
+        be32(crc, static_cast<uint32_t>(crc32_z(crc32_z(0, head + 4, 4), d, len)));
+        put(crc, 4);
+    };
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    put(signature, 8);
+    uint8_t ihdr[13] = {};
+    be32(ihdr, static_cast<uint32_t>(w));
+    be32(ihdr + 4, static_cast<uint32_t>(h));
+    ihdr[8] = 8;  // bits per sample
+    ihdr[9] = 2;  // RGB
+    chunk("IHDR", ihdr, 13);
+    // The zlib stream: its header, stored blocks of at most 65535 bytes, the
+    // Adler-32 of the rows.
+    constexpr size_t kBlock = 65535;
+    const size_t blocks = (n + kBlock - 1) / kBlock;
+    const size_t zlen = 2 + 5 * blocks + n + 4;
+    uint8_t head[10];
+    be32(head, static_cast<uint32_t>(zlen));
+    std::memcpy(head + 4, "IDAT", 4);
+    head[8] = 0x78;
+    head[9] = 0x01;
+    put(head, 10);
+    uLong crc = crc32_z(0, head + 4, 6);
+    const uint8_t* d = raw->data();
+    for (size_t at = 0; at < n; at += kBlock) {
+        const size_t len = std::min(kBlock, n - at);
+        const uint8_t bh[5] = {static_cast<uint8_t>(at + len == n ? 1 : 0), static_cast<uint8_t>(len),
+                               static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(~len),
+                               static_cast<uint8_t>(~len >> 8)};
+        put(bh, 5);
+        put(d + at, len);
+        crc = crc32_z(crc32_z(crc, bh, 5), d + at, len);
+    }
+    uint8_t tail[8];
+    be32(tail, static_cast<uint32_t>(adler32_z(1, d, n)));
+    crc = crc32_z(crc, tail, 4);
+    be32(tail + 4, static_cast<uint32_t>(crc));
+    put(tail, 8);
+    static const uint8_t none[1] = {0};
+    chunk("IEND", none, 0);
+    return ok ? 1 : -1;
+}
+
 // Writes OUTDIR/page-N.png; false when it cannot be encoded or written. The
 // PNG is stored uncompressed and unfiltered: the scorer reads it once, right
 // away, and compressing its pages cost the corpus runs more than drawing them.
-inline bool write_page(gfx::Surface& surface, const std::string& outdir, int page)
+// With `buffers` an opaque page is written straight to the file
+// (write_opaque_png, its rows gathered in buffers->png); any other page is
+// encoded by gfx::encodePNG.
+inline bool write_page(gfx::Surface& surface, const std::string& outdir, int page, PageBuffers* buffers = nullptr)
 {
+    const std::string path = outdir + "/page-" + std::to_string(page) + ".png";
+    if (buffers) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return false;
+        const int wrote = write_opaque_png(surface.peekPixels(), f, &buffers->png);
+        if (wrote != 0)
+            return std::fclose(f) == 0 && wrote > 0;
+        std::fclose(f);
+    }
     std::vector<uint8_t> png;
     gfx::PngEncodeOptions enc;
     enc.zlibLevel = 0;
     enc.filterRows = false;
     if (!gfx::encodePNG(surface.peekPixels(), &png, enc))
         return false;
-    const std::string path = outdir + "/page-" + std::to_string(page) + ".png";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;

@@ -6,12 +6,19 @@
 //
 // Writes OUTDIR/page-N.png (N from 1) for each page drawn; exits 0 when at
 // least one page was drawn. Pages are white underneath, annotations drawn.
-// VXM_RENDER_THREADS sets the number of threads (all cores by default);
-// VXM_RENDER_STATS=1 prints each page's statistics on standard error.
+// VXM_RENDER_THREADS sets the most threads (all cores by default); a thread
+// beyond the first opens the file again, so helpers are started only while
+// each one's share of the pages left takes about as long as the three
+// openings it costs (opening, closing, cold caches), the opening and the
+// first page timed on the first thread. VXM_RENDER_STATS=1 prints each
+// page's statistics on standard error.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,8 +47,11 @@ int main(int argc, char** argv)
     const std::string& password = args.password;
 
     // The first document tells the page count; each thread opens its own.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point opening = Clock::now();
     pdfm::Doc probe;
     pdfm::OpenResult opened = pdfm::Doc::open(probe, bytes, password);
+    const double open_seconds = std::chrono::duration<double>(Clock::now() - opening).count();
     if (!opened.ok) {
         std::fprintf(stderr, "%s: %s: %s\n", argv[0], args.file.c_str(), opened.message.c_str());
         return 1;
@@ -58,7 +68,10 @@ int main(int argc, char** argv)
     std::atomic<int> next{first};
     std::atomic<int> drawn{0};
     std::mutex out_mutex;
+    std::vector<std::thread> pool;
+    std::function<void(double)> start_helpers;
     auto worker = [&](pdfm::Doc* doc) {
+        const bool lead = doc != nullptr;
         std::unique_ptr<pdfm::Doc> own;
         if (!doc) {
             own = std::make_unique<pdfm::Doc>();
@@ -67,14 +80,25 @@ int main(int argc, char** argv)
             doc = own.get();
         }
         int rendered = 0;
+        page_tool::PageBuffers buffers;
+        Clock::time_point began;
+        bool timing = false;
         for (int page = next++; page <= last; page = next++) {
+            if (lead && timing) {
+                // The first page drawn (or given up): the helpers worth starting.
+                start_helpers(std::chrono::duration<double>(Clock::now() - began).count());
+                timing = false;
+            } else if (lead && !timing && began == Clock::time_point()) {
+                began = Clock::now();
+                timing = true;
+            }
             const int index = page - 1;
             const int row = doc->page_order[static_cast<size_t>(index)];
             double w = 0, h = 0;
             if (!pdfi::page_display_size(*doc, row, &w, &h))
                 continue;
             double scale = 1;
-            std::unique_ptr<gfx::Surface> surface = page_tool::page_surface(w, h, args.dpi, &scale);
+            std::unique_ptr<gfx::Surface> surface = page_tool::page_surface(w, h, args.dpi, &scale, &buffers);
             if (!surface)
                 continue;
             pdfi::RenderOptions options;
@@ -87,7 +111,7 @@ int main(int argc, char** argv)
             // (checked every few pages; the check sizes every parsed page).
             if (++rendered % kTrimEvery == 0)
                 pdfm::Doc::trim_parsed_pages(*doc, kParsedPagesBudget, kParsedPagesKept);
-            if (!page_tool::write_page(*surface, args.outdir, page))
+            if (!page_tool::write_page(*surface, args.outdir, page, &buffers))
                 continue;
             ++drawn;
             if (print_stats) {
@@ -96,9 +120,19 @@ int main(int argc, char** argv)
             }
         }
     };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(worker, nullptr);
+    start_helpers = [&](double page_seconds) {
+        const int left = last - next.load() + 1;
+        if (left <= 0)
+            return;
+        // n threads share the pages left; a helper costs its opening,
+        // closing and cold caches (about three openings), and is worth it
+        // while its share of the pages takes at least that long.
+        const double pages_per_cost = page_seconds / std::max(3 * open_seconds, 1e-6);
+        const double worth = std::floor(left * pages_per_cost) - 1;
+        const int helpers = static_cast<int>(std::clamp(worth, 0.0, static_cast<double>(threads - 1)));
+        for (int t = 0; t < helpers; ++t)
+            pool.emplace_back(worker, nullptr);
+    };
     worker(&probe);
     for (auto& t : pool)
         t.join();

@@ -69,6 +69,9 @@ TEST(RenderImages, SampleDepthsAndDecodeArrays)
          std::string("\xFF\x00", 2), 0xFF000000, 0xFFFFFFFF},
         {"rgb", "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB", std::string("\xFF\0\0\0\0\xFF", 6),
          0xFFFF0000, 0xFF0000FF},
+        {"rgb with a decode array inverting red only",
+         "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [1 0 0 1 0 1]",
+         std::string("\xFF\0\0\0\0\xFF", 6), 0xFF000000, 0xFFFF00FF},
         {"indexed 4 bits", "/Width 2 /Height 1 /BitsPerComponent 4 /ColorSpace [/Indexed /DeviceRGB 1 <00FF00FF00FF>]",
          "\x01", 0xFF00FF00, 0xFFFF00FF},
         {"stencil mask paints 0 in the fill colour",
@@ -113,6 +116,57 @@ TEST(RenderImages, SoftAndExplicitMasks)
                                        "\x80")});
     // Un-matted: red at half opacity over black.
     EXPECT_TRUE(near(at(*matte, 50, 50), 0xFF800000, 3)) << rtest::hex_color(at(*matte, 50, 50));
+}
+
+TEST(RenderImages, MasksSharedBetweenImagesAndPages)
+{
+    // Object 11 is the soft mask of image A and the explicit mask of image B
+    // (read the other way round: a stencil paints its 0 samples), and the
+    // soft mask of the 8-pixel image D on the next page, which it is coarser
+    // than; image C there has a mask of its own. Drawn on one document, page
+    // 1 again last, each image shows its own mask's coverage at its size.
+    const std::string m1 = "/Width 4 /Height 1 /BitsPerComponent 1 /ColorSpace /DeviceGray";
+    const std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R "
+        "/Resources << /XObject << /A 7 0 R /B 8 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R "
+        "/Resources << /XObject << /C 9 0 R /D 10 0 R >> >> >>",
+        pdftest::stream_obj("", "q 50 0 0 100 0 0 cm /A Do Q q 0 1 0 rg 50 0 0 100 50 0 cm /B Do Q"),
+        pdftest::stream_obj("", "q 100 0 0 50 0 50 cm /C Do Q q 100 0 0 50 0 0 cm /D Do Q"),
+        image_obj("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask 11 0 R",
+                  std::string("\xFF\0\0", 3)),
+        image_obj("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Mask 11 0 R",
+                  std::string("\0\xFF\0", 3)),
+        image_obj("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask 12 0 R",
+                  std::string("\0\0\xFF", 3)),
+        image_obj("/Width 8 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /SMask 11 0 R",
+                  std::string(8, '\0')),
+        image_obj(m1, "\x50"),  // 0 1 0 1
+        image_obj(m1, "\xA0"),  // 1 0 1 0
+    };
+    auto doc = rtest::open(pdftest::raw_pdf(objs));
+    const gfx::Color W = 0xFFFFFFFF, R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, K = 0xFF000000;
+    struct Probe {
+        int x, y;
+        gfx::Color want;
+    };
+    // A: red where the soft mask is 1; B: green where the stencil is 0.
+    const std::vector<Probe> page1 = {{6, 50, W},  {18, 50, R}, {31, 50, W}, {43, 50, R},
+                                      {56, 50, G}, {68, 50, W}, {81, 50, G}, {93, 50, W}};
+    // C: blue where its own mask is 1; D: black where mask 11, stretched over
+    // twice its width, is 1.
+    const std::vector<Probe> page2 = {{12, 25, B}, {37, 25, W}, {62, 25, B}, {87, 25, W},
+                                      {6, 75, W},  {18, 75, W}, {31, 75, K}, {43, 75, K},
+                                      {56, 75, W}, {68, 75, W}, {81, 75, K}, {93, 75, K}};
+    for (int page : {0, 1, 0}) {
+        SCOPED_TRACE(testing::Message() << "page " << page + 1);
+        auto s = rtest::draw(*doc, 1, {}, nullptr, page);
+        ASSERT_TRUE(s);
+        for (const Probe& p : page ? page2 : page1)
+            EXPECT_EQ(at(*s, p.x, p.y), p.want) << p.x << "," << p.y << ": " << rtest::hex_color(at(*s, p.x, p.y));
+    }
 }
 
 TEST(RenderImages, StencilMasksPaintThePatternOfTheFillColour)
