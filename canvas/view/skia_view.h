@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "canvas/core/box_counts_spare.h"
 #include "canvas/core/box_raster.h"
 #include "canvas/core/camera.h"
 #include "canvas/core/chrome.h"
@@ -1795,6 +1796,9 @@ class VXMSkiaView : public QWidget,
     bool direct = false;
     gfx::ImageRef image;
   } selBoxLayer_;
+  // The box layer's counts for the view's size, made while nothing is
+  // selected and kept when a selection lets them go (core/box_counts_spare.h).
+  VXMSpareBoxCounts spareBoxCounts_;
   // Chrome stroked over the frame kept as rows of it: the pixels under it
   // and with it, and the paths they were stroked from (skia_view_chrome.cpp).
   struct KeptRows {

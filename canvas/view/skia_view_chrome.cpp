@@ -130,7 +130,14 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
     if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) return false;
   }
   if (nodes.empty()) {
-    if (!selBoxLayer_.counts.empty()) selBoxLayer_ = SelBoxLayer{};  // let the kept boxes' counts go
+    // The kept boxes go; their counts' memory is kept for the next selection,
+    // or made ready for one on a drawing.
+    if (!selBoxLayer_.counts.empty()) {
+      spareBoxCounts_.give(std::move(selBoxLayer_.counts));
+      selBoxLayer_ = SelBoxLayer{};
+    } else if (sceneMode_ && selBoxLayerKept_ && docPic_.picture && !pdfModel()) {
+      spareBoxCounts_.prepare(int(camera_.drawableW), int(camera_.drawableH));
+    }
     if (!edgeBoxMemo_.nodes.empty()) edgeBoxMemo_ = VXMEdgeBoxMemo{};
     return false;
   }
@@ -324,6 +331,7 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
     if (!same || gone > kept || (gone > 0 && boxLayerStartsAgainOnLoss)) {
       // The counts' memory is used again.
       VXMBoxCounts counts = std::move(L.counts);
+      if (counts.empty()) counts = spareBoxCounts_.take(w, h);
       const uint64_t refused = L.refusedGen;
       L = SelBoxLayer{};
       L.counts = std::move(counts);
