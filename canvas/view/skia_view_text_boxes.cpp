@@ -159,7 +159,7 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
     const svgscene::Rect b = vxm_shape_local_bounds(n, memo);
     if (!b.empty()) shapes.add_rect(svgscene::transform_rect(b, world));
     box.add_rect(shapes);
-    return vxm_selection_ink_box_at({{&n, world}}, box, memo);
+    return vxm_leaf_ink_box_at(n, world, b, box);
   };
   auto measure = [&](uint64_t nid, const svgscene::Node* n) {
     if (!direct || !n) return worldInkBBoxOf({nid});
