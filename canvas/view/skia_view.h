@@ -496,6 +496,8 @@ class VXMSkiaView : public QWidget,
   svgscene::Rect worldBBoxOf(const std::vector<uint64_t>& nids) const;
   svgscene::Rect worldInkBBoxOf(const std::vector<uint64_t>& nids) const;
   svgscene::Rect selectionCageBoxWorld() const;
+  // Whether the cage of the selection is kept (selectionCageBoxWorld answers it without measuring).
+  bool selectionCageBoxKept() const;
   // Where drawing text lies, measured with the fonts the canvas draws (0 or
   // false for none): the text under a world point, the orphan area frame under
   // it, a text's local and world boxes, the texts a world box touches.
