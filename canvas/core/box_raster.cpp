@@ -86,17 +86,26 @@ bool VXMBoxCounts::reset(int w, int h) {
   // Whole strips: the columns past the view's width stay clear.
   const size_t size = size_t((w + kStrip - 1) / kStrip) * kStrip * size_t(h);
   if (w == w_ && h == h_ && counts_) {
-    stale_ = true;
+    // Counts all 0 stay so.
+    stale_ = stale_ || !clear_;
   } else {
     counts_.reset();
     counts_.reset(static_cast<uint16_t*>(std::calloc(size, sizeof(uint16_t))));
     if (!counts_) throw std::bad_alloc();
     w_ = w, h_ = h;
-    stale_ = false;
+    stale_ = stale_ || !clear_;
   }
   masks_.assign(size_t((w + kStrip - 1) / kStrip) * size_t(h), 0);
   clear_ = true;
   return true;
+}
+
+void VXMBoxCounts::clearNow() {
+  if (!counts_) return;
+  stale_ = true;
+  settle();
+  std::fill(masks_.begin(), masks_.end(), 0u);
+  clear_ = true;
 }
 
 void VXMBoxCounts::settle() {

@@ -117,6 +117,9 @@ class VXMBoxCounts {
  public:
   // w x h pixels, none covered (false, and empty, for a size not positive).
   bool reset(int w, int h);
+  // None covered, every count written now (its memory handed over by the
+  // system here rather than by the first count).
+  void clearNow();
   int width() const { return w_; }
   int height() const { return h_; }
   bool empty() const { return !counts_; }

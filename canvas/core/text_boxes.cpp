@@ -323,6 +323,44 @@ Rect vxm_selection_ink_box(const Node& root, const std::vector<uint64_t>& select
   return vxm_selection_ink_box_at(located, box);
 }
 
+namespace {
+
+// Whether the element's ink counts (not a guides layer: then neither does
+// anything below it), and whether it shows a stroke. What
+// is_guides_layer_node and find_attr("stroke") read, in one pass over the
+// attributes: the first of each local name.
+bool ink_box_counts(const Node& e, bool* stroked) {
+  const svgscene::Attr *id = nullptr, *guides = nullptr, *s = nullptr;
+  for (const svgscene::Attr& a : e.attrs) {
+    if (!id && svgscene::has_local_name(a.name, "id")) id = &a;
+    else if (!guides && svgscene::has_local_name(a.name, "data-vxm-guides-layer")) guides = &a;
+    else if (!s && svgscene::has_local_name(a.name, "stroke")) s = &a;
+  }
+  if ((id && id->value == "vxm_guides_layer") || (guides && !guides->value.empty())) return false;
+  *stroked = s && s->value != "none";
+  return true;
+}
+
+// Adds the stroked element's geometry box g, mapped by m and grown by its stroke's reach.
+void ink_box_add_stroke(const Node& e, const Mat3& m, const Rect& g, Rect& box) {
+  if (g.empty()) return;
+  Rect w = text_boxes_mapped(m, g);
+  const double det = std::fabs(m.determinant());
+  const double c = vxm_scaled_stroke_width(e, det == 0 ? 1 : std::sqrt(det));
+  if (std::isfinite(c)) {
+    w.xmin -= c, w.ymin -= c, w.xmax += c, w.ymax += c;
+    box.add_rect(w);
+  }
+}
+
+}  // namespace
+
+Rect vxm_leaf_ink_box_at(const Node& el, const Mat3& world, const Rect& local, Rect box) {
+  bool stroked = false;
+  if (ink_box_counts(el, &stroked) && stroked) ink_box_add_stroke(el, world, local, box);
+  return box;
+}
+
 Rect vxm_selection_ink_box_at(const std::vector<std::pair<const Node*, Mat3>>& selection, Rect box,
                               VXMShapeBoundsMemo* memo) {
   for (const auto& [n, world] : selection) {
@@ -330,27 +368,9 @@ Rect vxm_selection_ink_box_at(const std::vector<std::pair<const Node*, Mat3>>& s
     while (!stack.empty()) {
       auto [e, m] = stack.back();
       stack.pop_back();
-      // What is_guides_layer_node and find_attr("stroke") read, in one pass
-      // over the attributes: the first of each local name.
-      const svgscene::Attr *id = nullptr, *guides = nullptr, *s = nullptr;
-      for (const svgscene::Attr& a : e->attrs) {
-        if (!id && svgscene::has_local_name(a.name, "id")) id = &a;
-        else if (!guides && svgscene::has_local_name(a.name, "data-vxm-guides-layer")) guides = &a;
-        else if (!s && svgscene::has_local_name(a.name, "stroke")) s = &a;
-      }
-      if ((id && id->value == "vxm_guides_layer") || (guides && !guides->value.empty())) continue;
-      if (s && s->value != "none") {
-        const Rect g = vxm_shape_local_bounds(*e, memo);
-        if (!g.empty()) {
-          Rect w = text_boxes_mapped(m, g);
-          const double det = std::fabs(m.determinant());
-          const double c = vxm_scaled_stroke_width(*e, det == 0 ? 1 : std::sqrt(det));
-          if (std::isfinite(c)) {
-            w.xmin -= c, w.ymin -= c, w.xmax += c, w.ymax += c;
-            box.add_rect(w);
-          }
-        }
-      }
+      bool stroked = false;
+      if (!ink_box_counts(*e, &stroked)) continue;
+      if (stroked) ink_box_add_stroke(*e, m, vxm_shape_local_bounds(*e, memo), box);
       for (auto c = e->children.rbegin(); c != e->children.rend(); ++c)
         if (c->is_element()) stack.push_back({&*c, m * svgscene::node_transform(*c)});
     }

@@ -74,3 +74,7 @@ svgscene::Rect vxm_selection_ink_box(const svgscene::Node& root, const std::vect
 // the geometry boxes kept in memo when it is set (canvas/core/chrome.h).
 svgscene::Rect vxm_selection_ink_box_at(const std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>>& selection,
                                         svgscene::Rect box, VXMShapeBoundsMemo* memo = nullptr);
+// The same for one element with no elements below it, its geometry box
+// (`local`, as vxm_shape_local_bounds reads it) given.
+svgscene::Rect vxm_leaf_ink_box_at(const svgscene::Node& el, const svgscene::Mat3& world, const svgscene::Rect& local,
+                                   svgscene::Rect box);

@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "canvas/core/box_counts_spare.h"
 #include "canvas/core/box_raster.h"
 #include "canvas/core/camera.h"
 #include "canvas/core/chrome.h"
@@ -495,6 +496,8 @@ class VXMSkiaView : public QWidget,
   svgscene::Rect worldBBoxOf(const std::vector<uint64_t>& nids) const;
   svgscene::Rect worldInkBBoxOf(const std::vector<uint64_t>& nids) const;
   svgscene::Rect selectionCageBoxWorld() const;
+  // Whether the cage of the selection is kept (selectionCageBoxWorld answers it without measuring).
+  bool selectionCageBoxKept() const;
   // Where drawing text lies, measured with the fonts the canvas draws (0 or
   // false for none): the text under a world point, the orphan area frame under
   // it, a text's local and world boxes, the texts a world box touches.
@@ -1795,6 +1798,9 @@ class VXMSkiaView : public QWidget,
     bool direct = false;
     gfx::ImageRef image;
   } selBoxLayer_;
+  // The box layer's counts for the view's size, made while nothing is
+  // selected and kept when a selection lets them go (core/box_counts_spare.h).
+  VXMSpareBoxCounts spareBoxCounts_;
   // Chrome stroked over the frame kept as rows of it: the pixels under it
   // and with it, and the paths they were stroked from (skia_view_chrome.cpp).
   struct KeptRows {

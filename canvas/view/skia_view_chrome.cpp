@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <future>
+#include <system_error>
 
 #include "canvas/core/box_raster.h"
 #include "canvas/core/chrome.h"
@@ -130,7 +132,14 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
     if (peMoveAll && (peMoveAllDelta.x != 0 || peMoveAllDelta.y != 0)) return false;
   }
   if (nodes.empty()) {
-    if (!selBoxLayer_.counts.empty()) selBoxLayer_ = SelBoxLayer{};  // let the kept boxes' counts go
+    // The kept boxes go; their counts' memory is kept for the next selection,
+    // or made ready for one on a drawing.
+    if (!selBoxLayer_.counts.empty()) {
+      spareBoxCounts_.give(std::move(selBoxLayer_.counts));
+      selBoxLayer_ = SelBoxLayer{};
+    } else if (sceneMode_ && selBoxLayerKept_ && docPic_.picture && !pdfModel()) {
+      spareBoxCounts_.prepare(int(camera_.drawableW), int(camera_.drawableH));
+    }
     if (!edgeBoxMemo_.nodes.empty()) edgeBoxMemo_ = VXMEdgeBoxMemo{};
     return false;
   }
@@ -324,6 +333,7 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
     if (!same || gone > kept || (gone > 0 && boxLayerStartsAgainOnLoss)) {
       // The counts' memory is used again.
       VXMBoxCounts counts = std::move(L.counts);
+      if (counts.empty()) counts = spareBoxCounts_.take(w, h);
       const uint64_t refused = L.refusedGen;
       L = SelBoxLayer{};
       L.counts = std::move(counts);
@@ -772,10 +782,28 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   if (!(pendingMove && dragMoved) && ghostMoveLayer_) ghostMoveLayer_.reset();
   if (!scene_) return;
   drawTextFrameEdges(canvas);
-  drawSelectionEdges(canvas);
   const bool liveResize = liveResizeInFlight();
-  if (!bboxHidden_ && !toolIsCreation() && !toolIsDirectSelect() && !toolIsScissor() && !selection_.empty() &&
-      !liveMoveInFlight()) {
+  const bool cageShown = !bboxHidden_ && !toolIsCreation() && !toolIsDirectSelect() && !toolIsScissor() &&
+                         !selection_.empty() && !liveMoveInFlight();
+  // The cage of a large selection outlined by boxes, not measured yet, is
+  // measured on a thread of its own while the boxes are drawn: laying or
+  // stroking them reads only their lines and paths, made by the outline
+  // just before, and writes only the box layer, the outline's image and the
+  // frame, none of which the cage reads; the cage writes only what it keeps
+  // of itself and the geometry boxes, which drawing the boxes does not read.
+  std::future<void> cageAhead;
+  constexpr size_t kCageAheadMin = 512;
+  if (cageShown && !liveResize && !pathEdit && docPic_.picture && selection_.size() >= kCageAheadMin &&
+      !selectionCageBoxKept() && prepareSelectionEdges(canvas) && selEdgeValid_ && selEdgeBoxes_) {
+    try {
+      cageAhead = std::async(std::launch::async, [this] { (void)selectionCageBoxWorld(); });
+    } catch (const std::system_error&) {
+      // No thread: measured below, after the boxes.
+    }
+  }
+  drawSelectionEdges(canvas);
+  if (cageAhead.valid()) cageAhead.get();
+  if (cageShown) {
     svgscene::Rect box = liveResize ? liveResizeBoxWorld() : selectionCageBoxWorld();
     if (pendingMove && dragMoved) {
       box.xmin += ghostDelta.x, box.xmax += ghostDelta.x;

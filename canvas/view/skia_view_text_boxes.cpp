@@ -113,13 +113,16 @@ VXMShapeBoundsMemo* VXMSkiaView::shapeBoundsMemo() const {
   return &shapeBoundsMemo_;
 }
 
+bool VXMSkiaView::selectionCageBoxKept() const {
+  return cageInkValid_ && docPic_.picture != nullptr && cageInkEpoch_ == docPic_.epoch &&
+         cageInkChanges_ == sceneChangeCount() && cageInkSel_ == selection_;
+}
+
 svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   if (!scene_ || selection_.empty()) return {};
   const bool hasPicture = docPic_.picture != nullptr;
   const uint64_t changes = sceneChangeCount();
-  if (cageInkValid_ && hasPicture && cageInkEpoch_ == docPic_.epoch && cageInkChanges_ == changes &&
-      cageInkSel_ == selection_)
-    return cageInkBox_;
+  if (selectionCageBoxKept()) return cageInkBox_;
   // The box is the union of each element's: between scene changes those are
   // kept, so a selection that keeps changing (a marquee growing over the
   // drawing) measures only the elements it adds.
@@ -159,7 +162,7 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
     const svgscene::Rect b = vxm_shape_local_bounds(n, memo);
     if (!b.empty()) shapes.add_rect(svgscene::transform_rect(b, world));
     box.add_rect(shapes);
-    return vxm_selection_ink_box_at({{&n, world}}, box, memo);
+    return vxm_leaf_ink_box_at(n, world, b, box);
   };
   auto measure = [&](uint64_t nid, const svgscene::Node* n) {
     if (!direct || !n) return worldInkBBoxOf({nid});

@@ -549,4 +549,67 @@ TEST_F(ChromeViewTest, ABoxSelectionLaysInOnlyTheBoxesItGainedAndTakesOutThoseIt
   }
 }
 
+// The layer's counts are made while nothing is selected and kept when a
+// selection lets them go: each selection laid in them has the pixels its
+// strokes have, the first one, and those after one that held other boxes:
+// the left half swept afresh, ten boxes on the right counted in one by one
+// where the whole selection's boxes were, and taken out again.
+TEST_F(ChromeViewTest, ABoxLayerLaidInCountsMadeAheadOrLetGoHasThePixelsOfItsStrokes) {
+  std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)";
+  for (int i = 0; i < 900; ++i)
+    doc += "<rect id=\"b" + std::to_string(i) + "\" x=\"" + std::to_string(-20.3 + (i % 30) * 14.1) + "\" y=\"" +
+           std::to_string(-10.6 + (i / 30) * 7.3) + "\" width=\"" + std::to_string(9.4 + i % 7) +
+           "\" height=\"12.9\" fill=\"#ddd\"/>";
+  bindDrawing(doc + "</g></svg>", 800, 400);
+  vxmHidePageChrome(*view);
+  view->setBoundingBoxHidden(true);
+  std::vector<std::string> all, left, more;
+  for (int i = 0; i < 900; ++i) {
+    all.push_back(svgscene::find_element_by_id(*view->scene(), "b" + std::to_string(i))->attr("data-vxm-nid"));
+    if (i % 30 < 15) left.push_back(all.back());
+  }
+  more = left;
+  for (int i = 0; i < 10; ++i) more.push_back(all[size_t(30 * (3 + 2 * i) + 27)]);
+  auto frame = [&] {
+    std::vector<uint32_t> px;
+    gfx::Surface* f = view->frameSurface();
+    const VXMSurfacePixels at = vxmSurfacePixels(f);
+    for (int y = 0; y < f->height(); ++y)
+      for (int x = 0; x < f->width(); ++x) px.push_back(at(x, y));
+    return px;
+  };
+  // Each selection's frame (nothing selected in between).
+  const std::vector<const std::vector<std::string>*> order = {&all, nullptr, &left, &more, &left, nullptr, &all};
+  auto run = [&](bool kept) {
+    view->setSelectionBoxLayerKept(kept);
+    view->applySelectionNids({});
+    std::vector<std::vector<uint32_t>> frames;
+    for (const std::vector<std::string>* sel : order) {
+      view->applySelectionNids(sel ? *sel : std::vector<std::string>{});
+      if (!sel) continue;
+      frames.push_back(frame());
+      // The ten boxes come in one by one, and go out so.
+      if (kept && sel == &more) { EXPECT_EQ(view->selectionBoxesStroked(), 10u); }
+      if (kept && sel == &left && frames.size() == 3) { EXPECT_EQ(view->selectionBoxesRemoved(), 10u); }
+    }
+    return frames;
+  };
+  const auto stroked = run(false);
+  const auto laid = run(true);
+  ASSERT_EQ(laid.size(), stroked.size());
+  for (size_t k = 0; k < laid.size(); ++k) EXPECT_TRUE(laid[k] == stroked[k]) << k;
+  // A view of another size makes counts of that size.
+  view->resize(700, 300);
+  view->renderNow();
+  view->setSelectionBoxLayerKept(false);
+  view->applySelectionNids(left);
+  const std::vector<uint32_t> leftStroked = frame();
+  view->applySelectionNids({});
+  view->setSelectionBoxLayerKept(true);
+  view->applySelectionNids({});
+  view->applySelectionNids(left);
+  EXPECT_TRUE(view->selectionBoxesCopied());
+  EXPECT_TRUE(frame() == leftStroked);
+}
+
 }  // namespace
