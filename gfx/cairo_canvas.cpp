@@ -1308,33 +1308,69 @@ bool CairoCanvas::drawShadedGradient(const Geometry& g, const Paint& paint, cons
       }
   }
 
-  unsigned char* data = nullptr;
-  cairo_surface_t* img = pooledImage(CAIRO_FORMAT_ARGB32, w, h, &data);
-  if (!img) {
+  // Only the box of the covered pixels is shaded and laid: every mode of
+  // this road leaves a pixel without coverage as it was.
+  int u0 = w, u1 = 0, v0 = h, v1 = 0;
+  for (int v = 0; v < h; ++v) {
+    const unsigned char* row = maskData + static_cast<size_t>(v) * maskStride;
+    int a = 0, b = w;
+    uint64_t word;
+    while (a + 8 <= b && (std::memcpy(&word, row + a, 8), word == 0)) a += 8;
+    while (a < b && !row[a]) ++a;
+    if (a == b) continue;
+    while (b - 8 >= a && (std::memcpy(&word, row + b - 8, 8), word == 0)) b -= 8;
+    while (!row[b - 1]) --b;
+    u0 = std::min(u0, a), u1 = std::max(u1, b);
+    if (v0 == h) v0 = v;
+    v1 = v + 1;
+  }
+  if (v0 == h) {
     cairo_surface_destroy(mask);
+    return true;
+  }
+  u0 &= ~3;  // the mask's rows stay aligned to four bytes
+  cairo_surface_t* covered = mask;
+  if (u0 > 0 || v0 > 0 || u1 < w || v1 < h) {
+    covered = cairo_image_surface_create_for_data(maskData + static_cast<size_t>(v0) * maskStride + u0, CAIRO_FORMAT_A8,
+                                                  u1 - u0, v1 - v0, maskStride);
+    if (cairo_surface_status(covered) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(covered);
+      covered = mask;
+      u0 = v0 = 0, u1 = w, v1 = h;
+    }
+  }
+  auto done = [&] {
+    if (covered != mask) cairo_surface_destroy(covered);
+    cairo_surface_destroy(mask);
+  };
+  const int cx = x0 + u0, cy = y0 + v0, cw = u1 - u0, ch = v1 - v0;
+  unsigned char* data = nullptr;
+  cairo_surface_t* img = pooledImage(CAIRO_FORMAT_ARGB32, cw, ch, &data);
+  if (!img) {
+    done();
     return false;
   }
   auto* px = reinterpret_cast<uint32_t*>(data);
   const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(img)) / 4;
-  if (!shadeGradient(s, paint.alphaf(), toDevice, x0, y0, w, h, px, stride, maskData,
-                     static_cast<size_t>(maskStride))) {
+  if (!shadeGradient(s, paint.alphaf(), toDevice, cx, cy, cw, ch, px, stride,
+                     maskData + static_cast<size_t>(v0) * maskStride + u0, static_cast<size_t>(maskStride))) {
     cairo_surface_destroy(img);
-    cairo_surface_destroy(mask);
+    done();
     return false;
   }
   if (const ColorFilter* cf = paint.colorFilter().get())
-    for (int y = 0; y < h; ++y) cf->filterPixels(px + y * stride, w);
+    for (int y = 0; y < ch; ++y) cf->filterPixels(px + y * stride, cw);
   cairo_surface_mark_dirty(img);
 
   cairo_save(cr_);
   cairo_identity_matrix(cr_);
-  cairo_set_source_surface(cr_, img, x0, y0);
+  cairo_set_source_surface(cr_, img, cx, cy);
   cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
   cairo_set_operator(cr_, toCairoOperator(mode));
-  cairo_mask_surface(cr_, mask, x0, y0);
+  cairo_mask_surface(cr_, covered, cx, cy);
   cairo_restore(cr_);
   cairo_surface_destroy(img);
-  cairo_surface_destroy(mask);
+  done();
   return true;
 }
 

@@ -110,13 +110,15 @@ Picture::Picture(Rect cull, std::vector<Op> ops) : cull_(cull), ops_(std::move(o
       joinRect(open.back().reach, op.bounds);
     }
   }
+  reach_.reserve(ops_.size());
+  for (const Op& op : ops_) reach_.push_back({op.bounds, op.end});
 }
 Picture::~Picture() = default;
 
 int Picture::approximateOpCount() const { return static_cast<int>(ops_.size()); }
 
 size_t Picture::approximateBytesUsed() const {
-  size_t n = sizeof(*this) + ops_.size() * sizeof(Op);
+  size_t n = sizeof(*this) + ops_.size() * (sizeof(Op) + sizeof(Reach));
   for (const Op& op : ops_) {
     if (auto* p = std::get_if<OpDrawPath>(&op.v)) n += p->p.countPoints() * sizeof(Point) + p->p.countVerbs();
     if (auto* p = std::get_if<OpClipPath>(&op.v)) n += p->p.countPoints() * sizeof(Point) + p->p.countVerbs();
@@ -176,19 +178,19 @@ void Picture::visitCalls(const Rect* area, size_t from, size_t to, const Picture
       }
     }
     if (i >= to) break;
-    const Op& op = ops_[i];
-    Rect bounds = op.bounds;
-    if (splicer && op.end) {
+    const Reach& reach = reach_[i];
+    Rect bounds = reach.bounds;
+    if (splicer && reach.end) {
       while (gi < splicer->grown_.size() && splicer->grown_[gi].first < i) ++gi;
       if (gi < splicer->grown_.size() && splicer->grown_[gi].first == i) bounds = splicer->grown_[gi].second;
     }
-    if ((area && !touches(bounds, *area)) || (op.end && op.end < cut)) {
-      i = op.end ? op.end + 1 : i + 1;  // the whole pair draws nothing there
+    if ((area && !touches(bounds, *area)) || (reach.end && reach.end < cut)) {
+      i = reach.end ? reach.end + 1 : i + 1;  // the whole pair draws nothing there
       continue;
     }
     const bool hidden = i < cut;
+    f(ops_[i], hidden, *this);
     ++i;
-    f(op, hidden);
   }
 }
 
@@ -222,7 +224,7 @@ struct Picture::Hiding {
 
 void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
                         const Picture* splicer, size_t cut, Hiding* hiding) const {
-  auto play = [&](const Op& op, bool hidden) {
+  auto play = [&](const Op& op, bool hidden, const Picture&) {
     if (hiding) {
       // The loose blocks a draw is told of hold for that draw only.
       if (pictureStateCall(op) || hidden)
@@ -436,18 +438,16 @@ bool pictureMatrixTame(const Matrix& m) {
   return true;
 }
 
-// Whether a shader gives every point an opaque colour: a solid colour, or a
-// linear, radial or focal gradient (its start circle a point inside its end
-// circle) whose stops are all opaque and that is not a decal, under a
-// matrix (device) the canvas shades it under.
-bool pictureShaderOpaque(const Shader& s, const Matrix& device) {
+// Whether a shader gives every point an opaque colour under any matrix the
+// canvas shades it under (pictureShaderTame): a solid colour, or a linear,
+// radial or focal gradient (its start circle a point inside its end circle)
+// whose stops are all opaque and that is not a decal.
+bool pictureShaderOpaqueAnywhere(const Shader& s) {
   if (s.kind() == Shader::Kind::Color) return !s.colors().empty() && s.colors()[0].a >= 1;
   if (s.colors().empty() || s.tileX() == TileMode::Decal) return false;
   for (const Color4f& c : s.colors())
     if (!(c.a >= 1)) return false;
-  if (!pictureMatrixTame(s.localMatrix()) || !pictureMatrixTame(device) ||
-      !pictureMatrixTame(device * s.localMatrix()))
-    return false;
+  if (!pictureMatrixTame(s.localMatrix())) return false;
   const Point p0 = s.p0(), p1 = s.p1();
   if (!std::isfinite(p0.x) || !std::isfinite(p0.y)) return false;
   switch (s.kind()) {
@@ -470,9 +470,18 @@ bool pictureShaderOpaque(const Shader& s, const Matrix& device) {
   }
 }
 
+// Whether the canvas shades the shader under the matrix device (the
+// canvas's): each pixel then gets a colour of alpha 255.
+bool pictureShaderTame(const Shader& s, const Matrix& device) {
+  return s.kind() == Shader::Kind::Color ||
+         (pictureMatrixTame(device) && pictureMatrixTame(device * s.localMatrix()));
+}
+
+}  // namespace
+
 // The shape of a draw that paints every point it holds with one opaque
 // colour that hides what lies below, in the draw's own space.
-struct CoverShape {
+struct Picture::CoverShape {
   enum Kind { Box, Ellipse, Convex } kind = Box;
   Rect r;                    // Box
   double cx = 0, cy = 0, rx = 0, ry = 0;  // Ellipse
@@ -511,15 +520,26 @@ struct CoverShape {
   }
 };
 
-// The cover shape of a draw under the matrix device (the canvas's), when it
-// is one: filled, at full alpha, with an opaque colour or shader, normal
-// blend and no filter.
+// Per call of a recording, the cover shape it has whatever the canvas's
+// matrix (-1: none), and the shader whose shading still depends on it.
+struct Picture::Covers {
+  std::vector<int32_t> at;
+  std::vector<CoverShape> shapes;
+  std::vector<const Shader*> shaders;
+};
+
+namespace {
+
+// The cover shape of a draw under any matrix its shader (when it is not a
+// solid colour) is shaded under (pictureShaderTame): filled, at full alpha,
+// with an opaque colour or shader, normal blend and no filter.
 template <typename T>
-bool pictureCoverShape(const T& o, const Matrix& device, CoverShape* out) {
+bool pictureCoverShapeAnywhere(const T& o, Picture::CoverShape* out) {
+  using CoverShape = Picture::CoverShape;
   const Paint& p = o.paint;
   if (p.style() != PaintStyle::Fill || p.colorFilter() || p.imageFilter() || !(p.alphaf() >= 1) ||
       (p.blendMode() != BlendMode::SrcOver && p.blendMode() != BlendMode::Src) ||
-      (p.shader() && !pictureShaderOpaque(*p.shader(), device)))
+      (p.shader() && !pictureShaderOpaqueAnywhere(*p.shader())))
     return false;
   if constexpr (std::is_same_v<T, OpDrawRect>) {
     out->kind = CoverShape::Box;
@@ -546,11 +566,18 @@ bool pictureCoverShape(const T& o, const Matrix& device, CoverShape* out) {
   }
 }
 
+// The cover shape of a draw under the matrix device (the canvas's), when it
+// is one.
+template <typename T>
+bool pictureCoverShape(const T& o, const Matrix& device, Picture::CoverShape* out) {
+  return pictureCoverShapeAnywhere(o, out) && (!o.paint.shader() || pictureShaderTame(*o.paint.shader(), device));
+}
+
 // Whether a draw paints every point of the quad q (in its own space) with
 // one opaque colour that hides what lies below.
 template <typename T>
 bool pictureDrawCovers(const T& o, const Matrix& device, const Point (&q)[4]) {
-  CoverShape shape;
+  Picture::CoverShape shape;
   return pictureCoverShape(o, device, &shape) && shape.holds(q);
 }
 
@@ -585,16 +612,17 @@ size_t Picture::coverIn(const Rect& area, const Picture* splicer, const Matrix& 
         continue;
       }
     }
-    const Op& op = ops_[i];
-    Rect bounds = op.bounds;
-    if (splicer && op.end) {
+    const Reach& reach = reach_[i];
+    Rect bounds = reach.bounds;
+    if (splicer && reach.end) {
       while (gi < splicer->grown_.size() && splicer->grown_[gi].first < i) ++gi;
       if (gi < splicer->grown_.size() && splicer->grown_[gi].first == i) bounds = splicer->grown_[gi].second;
     }
     if (!touches(bounds, a)) {
-      i = op.end ? op.end + 1 : i + 1;
+      i = reach.end ? reach.end + 1 : i + 1;
       continue;
     }
+    const Op& op = ops_[i];
     std::visit(
         [&](const auto& o) {
           using T = std::decay_t<decltype(o)>;
@@ -650,6 +678,30 @@ constexpr int kHideBlocksMost = 64;
 
 }  // namespace
 
+const Picture::Covers& Picture::covers() const {
+  std::call_once(coversOnce_, [this] {
+    auto c = std::make_unique<Covers>();
+    c->at.assign(ops_.size(), -1);
+    for (size_t i = 0; i < ops_.size(); ++i)
+      std::visit(
+          [&](const auto& o) {
+            using T = std::decay_t<decltype(o)>;
+            if constexpr (std::is_same_v<T, OpDrawRect> || std::is_same_v<T, OpDrawOval> ||
+                          std::is_same_v<T, OpDrawRoundRect> || std::is_same_v<T, OpDrawPath>) {
+              CoverShape sh;
+              if (!pictureCoverShapeAnywhere(o, &sh)) return;
+              const Shader* sd = o.paint.shader().get();
+              c->at[i] = int32_t(c->shapes.size());
+              c->shapes.push_back(std::move(sh));
+              c->shaders.push_back(sd && sd->kind() != Shader::Kind::Color ? sd : nullptr);
+            }
+          },
+          ops_[i].v);
+    covers_ = std::move(c);
+  });
+  return *covers_;
+}
+
 void Picture::setHidingBlocks(bool on) { pictureHidesBlocks.store(on, std::memory_order_relaxed); }
 
 bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& initial, size_t* cut, Hiding* out) const {
@@ -695,16 +747,105 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
   // Per block, the last draw that paints all of it opaque (-1: none yet).
   std::vector<int64_t>& last = out->last;
   last.assign(size_t(nx) * size_t(ny), -1);
-  auto mark = [&](const CoverShape& sh, const Matrix& toShape, int64_t draw, const Range& whole) {
-    auto inside = [&](auto& self, int x0, int y0, int x1, int y1) -> void {
+  // A cover shape in device space: an upright rectangle, a convex polygon
+  // (marked row by row, below), or else the shape itself, tested against
+  // device rectangles in its own space.
+  struct DeviceCover {
+    const CoverShape* sh = nullptr;
+    Matrix toShape;
+    bool box = false;
+    Rect r;                   // box: the shape's device rectangle
+    std::vector<Point> poly;  // else, when not empty: its device polygon
+    double turn = 0;
+    void quad(const Rect& d, Point (&q)[4]) const {
+      q[0] = toShape.mapPoint({d.left, d.top});
+      q[1] = toShape.mapPoint({d.right, d.top});
+      q[2] = toShape.mapPoint({d.right, d.bottom});
+      q[3] = toShape.mapPoint({d.left, d.bottom});
+    }
+    bool holds(const Rect& d) const {
+      if (box) return d.left >= r.left && d.right <= r.right && d.top >= r.top && d.bottom <= r.bottom;
       Point q[4];
-      quadOf(blocksRect(x0, y0, x1, y1), toShape, q);
-      if (sh.holds(q)) {
+      quad(d, q);
+      return sh->holds(q);
+    }
+    bool misses(const Rect& d) const {
+      if (box) return d.right < r.left || d.left > r.right || d.bottom < r.top || d.top > r.bottom;
+      Point q[4];
+      quad(d, q);
+      return sh->misses(q);
+    }
+  };
+  DeviceCover dc;
+  // The shape sh drawn under device (inverse toShape) in device space;
+  // false when it can hide nothing there.
+  auto deviceCover = [&](const CoverShape& sh, const Matrix& device, const Matrix& toShape) {
+    dc.sh = &sh;
+    dc.toShape = toShape;
+    dc.box = false;
+    dc.poly.clear();
+    if (sh.kind == CoverShape::Ellipse) return true;
+    if (sh.kind == CoverShape::Box && !(sh.r.left <= sh.r.right && sh.r.top <= sh.r.bottom)) return false;
+    if (sh.kind == CoverShape::Box && device.b == 0 && device.c == 0) {
+      dc.box = true;
+      dc.r = device.mapRect(sh.r);
+      return dc.r.isFinite();
+    }
+    if (sh.kind == CoverShape::Box) {
+      dc.poly = {device.mapPoint({sh.r.left, sh.r.top}), device.mapPoint({sh.r.right, sh.r.top}),
+                 device.mapPoint({sh.r.right, sh.r.bottom}), device.mapPoint({sh.r.left, sh.r.bottom})};
+    } else {
+      for (const Point& pt : sh.poly) dc.poly.push_back(device.mapPoint(pt));
+    }
+    for (const Point& pt : dc.poly)
+      if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return false;
+    dc.turn = pictureConvexTurn(dc.poly);
+    return dc.turn != 0;
+  };
+  auto mark = [&](int64_t draw, const Range& whole) {
+    if (!(whole.x0 < whole.x1 && whole.y0 < whole.y1)) return;
+    auto block = [&](int x, int y) { return blocksRect(x, y, x + 1, y + 1).outset(1.5, 1.5); };
+    if (!dc.box && !dc.poly.empty()) {
+      // A convex polygon holds, in each row of blocks, the blocks between
+      // two columns. A block (grown as above) lies inside an edge when the
+      // corner furthest out across it does; that bounds the block's left
+      // side one way. Found for blocks of the full size: the last column
+      // may be narrower, and is then held at least where its full size is.
+      const size_t n = dc.poly.size();
+      const double turn = dc.turn > 0 ? 1 : -1;
+      for (int y = whole.y0; y < whole.y1; ++y) {
+        const Rect row = block(whole.x0, y);
+        double lo = gx0 + double(whole.x0) * S, hi = gx0 + double(whole.x1 - 1) * S;
+        for (size_t i = 0; i < n && lo <= hi; ++i) {
+          const Point& a = dc.poly[i];
+          const Point& b = dc.poly[i + 1 == n ? 0 : i + 1];
+          const double ex = (b.x - a.x) * turn, ey = (b.y - a.y) * turn;
+          const double py = ex > 0 ? row.top : row.bottom, off = ey > 0 ? S + 1.5 : -1.5;
+          // ex (py - a.y) - ey (left + off - a.x) >= 0 for the block's left side.
+          const double c0 = ex * (py - a.y) - ey * (off - a.x);
+          if (ey == 0 || !std::isfinite(c0)) {
+            if (!(c0 >= 0) || !std::isfinite(c0)) hi = lo - 1;
+          } else if (ey > 0) {
+            hi = std::min(hi, c0 / ey);
+          } else {
+            lo = std::max(lo, c0 / ey);
+          }
+        }
+        if (!(lo <= hi)) continue;
+        const int xa = int(std::max(double(whole.x0), std::ceil((lo - gx0) / S)));
+        const int xb = int(std::min(double(whole.x1 - 1), std::floor((hi - gx0) / S)));
+        for (int x = xa; x <= xb; ++x) last[size_t(y) * nx + x] = draw;
+      }
+      return;
+    }
+    auto inside = [&](auto& self, int x0, int y0, int x1, int y1) -> void {
+      const Rect d = blocksRect(x0, y0, x1, y1).outset(1.5, 1.5);
+      if (dc.holds(d)) {
         for (int y = y0; y < y1; ++y)
           for (int x = x0; x < x1; ++x) last[size_t(y) * nx + x] = draw;
         return;
       }
-      if ((x1 - x0 <= 1 && y1 - y0 <= 1) || sh.misses(q)) return;
+      if ((x1 - x0 <= 1 && y1 - y0 <= 1) || dc.misses(d)) return;
       if (x1 - x0 >= y1 - y0) {
         const int mid = (x0 + x1) / 2;
         self(self, x0, y0, mid, y1);
@@ -715,7 +856,7 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
         self(self, x0, mid, x1, y1);
       }
     };
-    if (whole.x0 < whole.x1 && whole.y0 < whole.y1) inside(inside, whole.x0, whole.y0, whole.x1, whole.y1);
+    inside(inside, whole.x0, whole.y0, whole.x1, whole.y1);
   };
   // The blocks and the area a cover of it must hold (covered, a hair
   // larger so that rounding in the caller's mapping cannot leave an edge
@@ -737,7 +878,9 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
   Matrix m;
   bool blocksClean = true, areaClean = true, usable = true, anyCover = false;
   int filtered = 0;  // open layers whose filter moves pixels
-  auto measure = [&](const Op& op, bool) {
+  const Picture* coversOf = nullptr;
+  const Covers* covers = nullptr;
+  auto measure = [&](const Op& op, bool, const Picture& owner) {
     if (pictureStateCall(op)) {
       std::visit(
           [&](const auto& o) {
@@ -796,28 +939,26 @@ bool Picture::hidingIn(const Rect& area, const Rect& covered, const Matrix& init
     if (std::holds_alternative<OpDrawPicture>(op.v)) usable = false;
     ranges.push_back(rangeOf(op.bounds));
     if (!blocksClean && !areaClean) return;
-    std::visit(
-        [&](const auto& o) {
-          using T = std::decay_t<decltype(o)>;
-          if constexpr (std::is_same_v<T, OpDrawRect> || std::is_same_v<T, OpDrawOval> ||
-                        std::is_same_v<T, OpDrawRoundRect> || std::is_same_v<T, OpDrawPath>) {
-            const Matrix device = initial * m;
-            CoverShape sh;
-            if (!pictureCoverShape(o, device, &sh)) return;
-            Matrix toShape, inv;
-            // The topmost cover of the whole area among the recording's
-            // own calls (a splice's are not known to the replay's cut).
-            if (areaClean && m.invert(&inv) && &op >= rec.ops_.data() && &op < rec.ops_.data() + rec.ops_.size()) {
-              Point q[4];
-              for (int k = 0; k < 4; ++k) q[k] = inv.mapPoint(areaQ[k]);
-              if (sh.holds(q)) *cut = size_t(&op - rec.ops_.data());
-            }
-            if (!blocksClean || !device.invert(&toShape)) return;
-            mark(sh, toShape, draw, ranges.back());
-            anyCover = true;
-          }
-        },
-        op.v);
+    if (&owner != coversOf) {
+      coversOf = &owner;
+      covers = &owner.covers();
+    }
+    const int32_t k = covers->at[size_t(&op - owner.ops_.data())];
+    if (k < 0) return;
+    const Matrix device = initial * m;
+    if (const Shader* sd = covers->shaders[size_t(k)]; sd && !pictureShaderTame(*sd, device)) return;
+    const CoverShape& sh = covers->shapes[size_t(k)];
+    Matrix toShape, inv;
+    // The topmost cover of the whole area among the recording's own calls
+    // (a splice's are not known to the replay's cut).
+    if (areaClean && &owner == &rec && m.invert(&inv)) {
+      Point q[4];
+      for (int j = 0; j < 4; ++j) q[j] = inv.mapPoint(areaQ[j]);
+      if (sh.holds(q)) *cut = size_t(&op - rec.ops_.data());
+    }
+    if (!blocksClean || !device.invert(&toShape) || !deviceCover(sh, device, toShape)) return;
+    mark(draw, ranges.back());
+    anyCover = true;
   };
   if (base_)
     base_->visitCalls(&area, 0, base_->ops_.size(), this, 0, measure);

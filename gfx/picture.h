@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace gfx {
 class Picture {
  public:
   struct Op;  // one recorded call (defined in picture.cpp)
+  struct CoverShape;  // what a fill paints opaque, in its own space (picture.cpp)
 
   ~Picture();
   // The bounds given when recording began: a promise that nothing draws outside.
@@ -107,7 +109,8 @@ class Picture {
   void playCalls(Canvas* canvas, const Rect* area, int base, const Matrix& initial, size_t from, size_t to,
                  const Picture* splicer, size_t cut = 0, Hiding* hiding = nullptr) const;
   // The calls playCalls replays, in its order (those of splices in their
-  // place), each with whether it lies before cut: f(op, beforeCut).
+  // place), each with whether it lies before cut and the recording it is
+  // a call of: f(op, beforeCut, recording).
   template <class F>
   void visitCalls(const Rect* area, size_t from, size_t to, const Picture* splicer, size_t cut, F& f) const;
   // coveringCall of this recording, with splicer's splices.
@@ -115,8 +118,21 @@ class Picture {
   // The save pairs of rec that hold one of splices (in call order), each with
   // what it encloses draws grown by their reach, in call order.
   static std::vector<std::pair<uint32_t, Rect>> grownPairs(const Picture& rec, const std::vector<Splice>& splices);
+  // Of each call of this recording: the shape it paints opaque whatever the
+  // canvas's matrix, found for all calls at the first replay that asks.
+  struct Covers;
+  const Covers& covers() const;
   Rect cull_;
   std::vector<Op> ops_;
+  // Of each call, its op's bounds and end, kept apart so that a replay of an
+  // area steps over the calls that miss it without reading their ops.
+  struct Reach {
+    Rect bounds;
+    uint32_t end;
+  };
+  std::vector<Reach> reach_;
+  mutable std::once_flag coversOnce_;
+  mutable std::unique_ptr<Covers> covers_;
   std::unordered_map<uint64_t, Mark> marks_;
   // Of a spliced picture: the recording, the splices in call order, and the
   // save pairs of the recording that hold a splice, with its reach added.

@@ -357,12 +357,21 @@ void BM_GhostMoveCommit(benchmark::State& state) {
 // the road without the layers; 1 presses right after the selection; 2
 // after the selection was left still for 1 s (the layers are drawn ahead
 // meanwhile). layers_done: the share of the layers' tiles drawn by the
-// release; undo_ms: the undo of the settled move, to its first frame.
+// release; undo_ms: the undo of the settled move, to its first frame;
+// release_cpu_ms: the processor time of all threads from the release to
+// its frame.
 void BM_GhostMoveCommitAfterDrag(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   const auto drag = std::chrono::milliseconds(state.range(2));
   c.view->settleFromGhost = state.range(3) != 0;
-  double done = 0, undoMs = 0;
+  double done = 0, undoMs = 0, releaseCpu = 0;
+  // The processor time of every thread from the release to its frame: on a
+  // busy machine the wall time says little of the work.
+  auto processCpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  };
   for (auto _ : state) {
     state.PauseTiming();
     c.selectShapes(1000);
@@ -386,9 +395,11 @@ void BM_GhostMoveCommitAfterDrag(benchmark::State& state) {
     c.mouse(QEvent::MouseMove, p + QPointF(10, 5));
     done += c.view->ghostLayersDone();
     state.ResumeTiming();
+    const double cpu0 = processCpuMs();
     c.mouse(QEvent::MouseButtonRelease, p + QPointF(10, 5));
     platform::MainQueue::shared().drain();
     c.view->renderNow();
+    releaseCpu += processCpuMs() - cpu0;
     state.PauseTiming();
     while (c.view->tiles().pendingWork()) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -408,6 +419,7 @@ void BM_GhostMoveCommitAfterDrag(benchmark::State& state) {
   const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["layers_done"] = done / n;
   state.counters["undo_ms"] = undoMs / n;
+  state.counters["release_cpu_ms"] = releaseCpu / n;
 }
 
 // Frames of a marquee drawn across the whole drawing (it selects as it goes,

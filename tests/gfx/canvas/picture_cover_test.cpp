@@ -363,4 +363,50 @@ TEST(PictureCover, DrawsThatLaterFillsPaintOverBlockByBlockAreLeftOut) {
   }
 }
 
+// Opaque rectangles, rounded rectangles, ovals and a convex path over a
+// field of small squares: under every camera the squares just outside a cover's edges stay
+// (a block is hidden only where the cover holds all of it), those well
+// inside go.
+TEST(PictureCover, RectanglesOvalsAndPolygonsHideTheBlocksTheyHoldWhole) {
+  PictureRecorder rec;
+  Canvas* c = rec.beginRecording(Rect::LTRB(-1000, -1000, 1000, 1000));
+  for (int y = 0; y < 160; y += 4)
+    for (int x = 0; x < 200; x += 4)
+      c->drawRect(Rect::LTRB(x + 0.5, y + 0.5, x + 2.5, y + 2.5), pictureCoverAA(0xFF000000 | uint32_t(x * 977 + y * 131)));
+  c->drawRect(Rect::LTRB(13.3, 9.7, 97.6, 71.2), pictureCoverAA(0xFF3050C0));
+  c->drawRoundRect(Rect::LTRB(104.4, 12.1, 191.7, 83.9), 9, 6, pictureCoverAA(0xFFC05030));
+  c->drawOval(Rect::LTRB(21.6, 79.3, 128.2, 151.4), pictureCoverAA(0xFF30A050));
+  Paint grad = pictureCoverAA(0xFF000000);
+  grad.setShader(Shader::MakeLinearGradient({130, 90}, {190, 150}, {Color4f{1, 0.8f, 0, 1}, Color4f{0.1f, 0.2f, 0.7f, 1}},
+                                            {}, TileMode::Mirror));
+  c->drawRect(Rect::LTRB(133.8, 92.2, 187.1, 148.6), grad);
+  // A convex path with upright and level edges.
+  Path house;
+  house.moveTo(75.3, 96.1).lineTo(118.6, 118.2).lineTo(118.6, 149.4).lineTo(32.1, 149.4).lineTo(32.1, 118.2).close();
+  c->drawPath(house, pictureCoverAA(0xFF806020));
+  const PictureRef pic = rec.finishRecordingAsPicture();
+  struct Case {
+    const char* name;
+    Matrix m;
+    Rect area;
+  };
+  const std::vector<Case> cases = {
+      {"the whole view", Matrix(), Rect::LTRB(0, 0, 200, 160)},
+      {"a tile at a sub-pixel offset", Matrix::Translate(0.25, 0.5), Rect::LTRB(7.75, 4.5, 165.75, 148.5)},
+      {"zoomed in", Matrix::Scale(2.5, 2.5) * Matrix::Translate(-20.3, -10.1), Rect::LTRB(20.3, 10.1, 100.3, 74.1)},
+      {"mirrored", Matrix::Translate(200, 0) * Matrix::Scale(-1, 1), Rect::LTRB(0, 0, 200, 160)},
+      {"turned", Matrix::RotateDeg(12, {100, 80}), Rect::LTRB(10, 10, 190, 150)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(vxmTestPixelsDiffering(pictureHidingPlay(pic, k.m, k.area, true), pictureHidingPlay(pic, k.m, k.area, false)),
+              0);
+    Picture::setHidingBlocks(false);
+    const int all = pictureHidingDraws(pic, k.m, k.area);
+    Picture::setHidingBlocks(true);
+    const int kept = pictureHidingDraws(pic, k.m, k.area);
+    EXPECT_LT(kept * 10, all * 9) << kept << " of " << all;
+  }
+}
+
 }  // namespace
