@@ -13,6 +13,7 @@
 #include "key_store_cases.h"
 #include "platform/platform_test_util.h"
 #include "platform/qt/key_store.h"
+#include "platform/qt/secret_service_store.h"
 
 namespace platform {
 namespace {
@@ -70,9 +71,13 @@ TEST_F(SecretServiceTest, ALockedCollectionGivesAnErrorWithinTheBound) {
   // Short bounds: an unlock prompt that hangs is cut off, one that fails fast
   // gives its own error. Either way each call ends with an error, in time.
   for (const auto bound : {std::chrono::milliseconds(300), std::chrono::milliseconds(1)}) {
+    // The service is looked for with the usual bound (a busy machine can take
+    // longer than the short one just to answer that it runs); the calls get
+    // the short bound.
     std::string why;
-    auto store = open_key_store(bound, &why);
-    ASSERT_EQ(store->backend(), "Secret Service") << why;
+    ASSERT_TRUE(secret_service_available(kKeyStoreCallBound, why)) << why;
+    auto store = make_secret_service_store(bound);
+    ASSERT_EQ(store->backend(), "Secret Service");
     for (int op = 0; op < 3; ++op) {
       SCOPED_TRACE(std::to_string(bound.count()) + " ms, operation " + std::to_string(op));
       const auto start = std::chrono::steady_clock::now();
