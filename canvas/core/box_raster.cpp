@@ -406,17 +406,18 @@ void VXMBoxCounts::fillChanged(uint32_t* pixels, size_t stride, uint32_t colour,
         if (!bits) continue;
         uint32_t* row = pixels + size_t(y) * stride + size_t(x);
         const uint32_t* from = under + size_t(y) * underStride + size_t(x);
-        for (uint64_t set = bits & mask[y]; set;) {
-          const int start = __builtin_ctzll(set);
-          const int end = start + __builtin_ctzll(~(set >> start));
-          for (int i = start; i < end; ++i) row[i] = colour;
-          set &= ~((uint64_t(1) << end) - 1);
-        }
-        for (uint64_t clear = bits & ~mask[y]; clear;) {
-          const int start = __builtin_ctzll(clear);
-          const int end = start + __builtin_ctzll(~(clear >> start));
-          std::memcpy(row + start, from + start, size_t(end - start) * sizeof(uint32_t));
-          clear &= ~((uint64_t(1) << end) - 1);
+        const uint32_t covered = mask[y];
+        // Most changed pixels of a row are a tall side's one or two, or a
+        // wide side's whole strip: pixel by pixel, or the strip at once.
+        if (bits == ~0u && covered == ~0u) {
+          for (int i = 0; i < kStrip; ++i) row[i] = colour;
+        } else if (bits == ~0u && covered == 0) {
+          std::memcpy(row, from, kStrip * sizeof(uint32_t));
+        } else {
+          for (uint32_t b = bits; b; b &= b - 1) {
+            const int i = __builtin_ctz(b);
+            row[i] = covered >> i & 1 ? colour : from[i];
+          }
         }
       }
     }

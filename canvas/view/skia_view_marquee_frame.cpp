@@ -59,9 +59,15 @@ void VXMSkiaView::keepMarqueeUnder(const gfx::Matrix& M, bool fromTiles) {
   KeptMarquee& K = keptMarquee_;
   gfx::Surface* surface = cpuSurface_.get();
   const int w = cpuW_, h = cpuH_;
-  K.valid = fromTiles && surface && surface->width() == w && surface->height() == h;
+  // Outlines stroked in place of the box layer (a selection of 400 elements
+  // or fewer), or text frames: the next frame is drawn whole anyway, so the
+  // pixels are not kept.
+  const bool outlines = prepareSelectionEdges() && !(selBoxOne_ && selBoxLayerKept_);
+  K.valid = fromTiles && surface && surface->width() == w && surface->height() == h && !outlines &&
+            (edgesHidden_ || textFrames_.empty()) && areaPorts_.empty();
   if (!K.valid) {
-    K = KeptMarquee{};
+    // The copy's memory stays for the marquee's next frames.
+    K.footprint.clear();
     return;
   }
   K.under.resize(size_t(w) * size_t(h));
