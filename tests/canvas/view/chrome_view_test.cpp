@@ -555,7 +555,7 @@ TEST_F(ChromeViewTest, ABoxSelectionLaysInOnlyTheBoxesItGainedAndTakesOutThoseIt
 // drawn whole: growing and shrinking over boxes, the ants marching on the
 // spot, the boxes changing colour (a marquee going from one layer to the
 // other), a pan, a zoom and tiles drawn again in between, and frames of
-// outlines (too few boxes) between frames of boxes.
+// outlines (too few boxes) or a text's baseline between frames of boxes.
 TEST_F(ChromeViewTest, KeptMarqueeFramesEqualFramesDrawnWhole) {
   std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)";
   for (int layer = 0; layer < 2; ++layer) {
@@ -564,6 +564,8 @@ TEST_F(ChromeViewTest, KeptMarqueeFramesEqualFramesDrawnWhole) {
     for (int i = 0; i < 800; ++i)
       doc += "<rect x=\"" + std::to_string(3 + (i % 40) * 9.7) + "\" y=\"" +
              std::to_string(3 + layer * 102 + (i / 40) * 4.6) + "\" width=\"6.2\" height=\"3.1\" fill=\"#ddd\"/>";
+    // A text in the bottom right corner: its baseline is drawn once it is selected.
+    if (layer) doc += R"(<text x="391" y="186" font-size="9">Ab</text>)";
     doc += "</g>";
   }
   doc += "</svg>";
@@ -617,9 +619,10 @@ TEST_F(ChromeViewTest, KeptMarqueeFramesEqualFramesDrawnWhole) {
     }
     mouse(QEvent::MouseButtonRelease, at(-8, 98));
   }
-  // Whole for outlines (under 401 elements) and the frame after them, a pan,
-  // tiles drawn again, a zoom and a marquee selecting nothing, else kept.
-  EXPECT_EQ(kept, "..KKKKKKKK.KK.KK..K.KK..");
+  // Whole for outlines (under 401 elements) and the frame after them or
+  // after a baseline, a pan, tiles drawn again, a zoom and a marquee
+  // selecting nothing, else kept.
+  EXPECT_EQ(kept, "..KKKKKK.K.KK.KK.....K..");
   ASSERT_EQ(frames[0].size(), frames[1].size());
   for (size_t k = 0; k < frames[0].size(); ++k) {
     EXPECT_EQ(frames[0][k].size(), frames[1][k].size());
