@@ -845,7 +845,7 @@ void VXMSkiaView::renderSceneIncremental() {
   if (settling) canvas->drawImage(settleFrame_, 0, 0, {}, &copy);
   // A marquee's frame is drawn over the last one where it changed.
   const bool marqueeRoad = scenePresent && !layered && !settling && !live && keptMarqueeRoad(canvas);
-  if (!marqueeRoad && !keptMarquee_.under.empty()) keptMarquee_ = KeptMarquee{};
+  if (!marqueeRoad && keptMarquee_.under) keptMarquee_ = KeptMarquee{};
   const bool marqueeKept = marqueeRoad && drawKeptMarqueeFrame(canvas, M);
   // An anchor or handle drag draws the frame again only in the rows it changed.
   if (!marqueeKept && !(layered && !settling && !live && drawFrameKeptRows(canvas, w, h, M))) {

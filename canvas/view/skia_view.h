@@ -1840,7 +1840,9 @@ class VXMSkiaView : public QWidget,
   // overlays), what it was composed for, and where the last frame's cage
   // and marquee reach (skia_view_marquee_frame.cpp).
   struct KeptMarquee {
-    std::vector<uint32_t> under;
+    // w x h pixels, rows one after another (left unset until copied).
+    std::unique_ptr<uint32_t[]> under;
+    size_t underSize = 0;
     gfx::Matrix M;
     int w = 0, h = 0;
     double scale = 0;

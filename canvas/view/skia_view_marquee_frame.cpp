@@ -70,11 +70,15 @@ void VXMSkiaView::keepMarqueeUnder(const gfx::Matrix& M, bool fromTiles) {
     K.footprint.clear();
     return;
   }
-  K.under.resize(size_t(w) * size_t(h));
+  if (K.underSize != size_t(w) * size_t(h)) {
+    K.under.reset();
+    K.under.reset(new uint32_t[size_t(w) * size_t(h)]);
+    K.underSize = size_t(w) * size_t(h);
+  }
   const uint32_t* px = surface->pixels();
   const size_t stride = surface->rowBytes() / sizeof(uint32_t);
   for (int y = 0; y < h; ++y)
-    std::memcpy(K.under.data() + size_t(y) * size_t(w), px + size_t(y) * stride, size_t(w) * sizeof(uint32_t));
+    std::memcpy(K.under.get() + size_t(y) * size_t(w), px + size_t(y) * stride, size_t(w) * sizeof(uint32_t));
   K.M = M;
   K.w = w, K.h = h;
   K.scale = backingScale();
@@ -126,7 +130,7 @@ bool VXMSkiaView::drawKeptMarqueeFrame(gfx::Canvas* canvas, const gfx::Matrix& M
   if (K.layerShown && !layer) return false;
   uint32_t* px = surface->pixels();
   const size_t stride = surface->rowBytes() / sizeof(uint32_t);
-  const uint32_t* under = K.under.data();
+  const uint32_t* under = K.under.get();
   for (const VXMPixelRect& r : K.footprint)
     for (int y = r.top; y < r.bottom; ++y)
       std::memcpy(px + size_t(y) * stride + size_t(r.left), under + size_t(y) * size_t(w) + size_t(r.left),
