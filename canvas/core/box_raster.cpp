@@ -85,17 +85,23 @@ bool VXMBoxCounts::reset(int w, int h) {
   }
   // Whole strips: the columns past the view's width stay clear.
   const size_t size = size_t((w + kStrip - 1) / kStrip) * kStrip * size_t(h);
+  const size_t rows = size_t((w + kStrip - 1) / kStrip) * size_t(h);
   if (w == w_ && h == h_ && counts_) {
     // Counts all 0 stay so.
     stale_ = stale_ || !clear_;
+    // What was covered is no longer: those pixels change unless counted again.
+    if (!allChanged_)
+      for (size_t i = 0; i < rows; ++i) changed_[i] |= masks_[i];
   } else {
     counts_.reset();
     counts_.reset(static_cast<uint16_t*>(std::calloc(size, sizeof(uint16_t))));
     if (!counts_) throw std::bad_alloc();
     w_ = w, h_ = h;
-    stale_ = stale_ || !clear_;
+    stale_ = false;
+    changed_.assign(rows, 0);
+    allChanged_ = true;
   }
-  masks_.assign(size_t((w + kStrip - 1) / kStrip) * size_t(h), 0);
+  masks_.assign(rows, 0);
   clear_ = true;
   return true;
 }
@@ -120,6 +126,7 @@ bool VXMBoxCounts::step(const VXMPixelRect& r, uint16_t step) {
     const int x0 = std::max(r.left, s) - s, x1 = std::min(r.right, s + kStrip) - s;
     uint16_t* row = at(s, r.top);
     uint32_t* mask = masks_.data() + size_t(s / kStrip) * size_t(h_) + size_t(r.top);
+    uint32_t* changed = changed_.data() + size_t(s / kStrip) * size_t(h_) + size_t(r.top);
 #if defined(__SSE2__)
     // Eight counts at a time, only the pieces of the strip's row the
     // rectangle reaches, each stepping the lanes it covers; the row's mask
@@ -134,7 +141,7 @@ bool VXMBoxCounts::step(const VXMPixelRect& r, uint16_t step) {
                                _mm_cmplt_epi16(x, _mm_set1_epi16(short(x1))));
       steps[v] = _mm_and_si128(lanes[v], _mm_set1_epi16(short(step)));
     }
-    for (int y = r.top; y < r.bottom; ++y, row += kStrip, ++mask) {
+    for (int y = r.top; y < r.bottom; ++y, row += kStrip, ++mask, ++changed) {
       uint32_t covered = 0;
       for (int v = v0; v < v1; ++v) {
         __m128i* p = reinterpret_cast<__m128i*>(row) + v;
@@ -144,17 +151,20 @@ bool VXMBoxCounts::step(const VXMPixelRect& r, uint16_t step) {
         wrap = _mm_or_si128(wrap, _mm_and_si128(zero, lanes[v]));
         covered |= (~uint32_t(_mm_movemask_epi8(_mm_packs_epi16(zero, zero))) & 0xFFu) << (v * 8);
       }
-      *mask = (*mask & kept) | covered;
+      const uint32_t now = (*mask & kept) | covered;
+      *changed |= *mask ^ now;
+      *mask = now;
     }
     wrapped |= uint16_t(_mm_movemask_epi8(wrap) != 0);
 #else
-    for (int y = r.top; y < r.bottom; ++y, row += kStrip, ++mask) {
+    for (int y = r.top; y < r.bottom; ++y, row += kStrip, ++mask, ++changed) {
       for (int x = x0; x < x1; ++x) {
         row[x] = uint16_t(row[x] + step);
         wrapped |= uint16_t(row[x] == 0);
       }
       uint32_t covered = 0;
       for (int x = 0; x < kStrip; ++x) covered |= uint32_t(row[x] != 0) << x;
+      *changed |= *mask ^ covered;
       *mask = covered;
     }
 #endif
@@ -258,6 +268,8 @@ bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
     uint16_t* row = at(s * kStrip, 0);
     uint16_t* d = delta.data();
     uint32_t* mask = masks_.data() + size_t(s) * size_t(h_);
+    // Every mask was 0 (the counts all were): what is covered now changed.
+    uint32_t* changed = changed_.data() + size_t(s) * size_t(h_);
     // The marks are taken as they are read: the next strip finds them 0.
 #if defined(__SSE2__)
     static_assert(kStrip == 32);
@@ -273,6 +285,7 @@ bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
       const __m128i lo = _mm_packs_epi16(_mm_cmpeq_epi16(run[0], zero), _mm_cmpeq_epi16(run[1], zero));
       const __m128i hi = _mm_packs_epi16(_mm_cmpeq_epi16(run[2], zero), _mm_cmpeq_epi16(run[3], zero));
       mask[y] = ~(uint32_t(_mm_movemask_epi8(lo)) | uint32_t(_mm_movemask_epi8(hi)) << 16);
+      changed[y] |= mask[y];
     }
 #else
     uint16_t run[kStrip] = {};
@@ -285,6 +298,7 @@ bool VXMBoxCounts::addToClear(const std::vector<VXMPixelRect>& rects) {
         covered |= uint32_t(run[x] != 0) << x;
       }
       mask[y] = covered;
+      changed[y] |= covered;
     }
 #endif
     std::fill_n(delta.data() + size_t(h_) * kStrip, kStrip, uint16_t(0));
@@ -361,6 +375,58 @@ void VXMBoxCounts::fill(uint32_t* pixels, size_t stride, uint32_t colour, const 
           const int end = start + __builtin_ctzll(~(bits >> start));
           for (int i = start; i < end; ++i) row[i] = colour;
           bits &= ~((uint64_t(1) << end) - 1);
+        }
+      }
+    }
+  }
+}
+
+bool VXMBoxCounts::changed(int x, int y) const {
+  if (x < 0 || y < 0 || x >= w_ || y >= h_) return false;
+  return allChanged_ || (changed_[size_t(x / kStrip) * size_t(h_) + size_t(y)] >> (x % kStrip) & 1);
+}
+
+void VXMBoxCounts::clearChanged() {
+  std::fill(changed_.begin(), changed_.end(), 0u);
+  allChanged_ = false;
+}
+
+void VXMBoxCounts::fillChanged(uint32_t* pixels, size_t stride, uint32_t colour, const uint32_t* under,
+                               size_t underStride) const {
+  if (!counts_) return;
+  if (allChanged_) {
+    for (int y = 0; y < h_; ++y)
+      std::memcpy(pixels + size_t(y) * stride, under + size_t(y) * underStride, size_t(w_) * sizeof(uint32_t));
+    fill(pixels, stride, colour, {0, 0, w_, h_});
+    return;
+  }
+  // Strip by strip in bands of rows, as fill goes.
+  constexpr int kBand = 16;
+  const int strips = (w_ + kStrip - 1) / kStrip;
+  for (int y0 = 0; y0 < h_; y0 += kBand) {
+    const int y1 = std::min(y0 + kBand, h_);
+    for (int s = 0; s < strips; ++s) {
+      const int x = s * kStrip;
+      const uint32_t inside = w_ - x < kStrip ? (1u << (w_ - x)) - 1 : ~0u;
+      const uint32_t* mask = masks_.data() + size_t(s) * size_t(h_);
+      const uint32_t* changed = changed_.data() + size_t(s) * size_t(h_);
+      for (int y = y0; y < y1; ++y) {
+        const uint32_t bits = changed[y] & inside;
+        if (!bits) continue;
+        uint32_t* row = pixels + size_t(y) * stride + size_t(x);
+        const uint32_t* from = under + size_t(y) * underStride + size_t(x);
+        const uint32_t covered = mask[y];
+        // Most changed pixels of a row are a tall side's one or two, or a
+        // wide side's whole strip: pixel by pixel, or the strip at once.
+        if (bits == ~0u && covered == ~0u) {
+          for (int i = 0; i < kStrip; ++i) row[i] = colour;
+        } else if (bits == ~0u && covered == 0) {
+          std::memcpy(row, from, kStrip * sizeof(uint32_t));
+        } else {
+          for (uint32_t b = bits; b; b &= b - 1) {
+            const int i = __builtin_ctz(b);
+            row[i] = covered >> i & 1 ? colour : from[i];
+          }
         }
       }
     }

@@ -137,6 +137,21 @@ class VXMBoxCounts {
   // are mostly a pixel or two (the tall sides of boxes), and so are stored
   // pixel by pixel rather than copied.
   void fill(uint32_t* pixels, size_t stride, uint32_t colour, const VXMPixelRect& clip) const;
+  // The pixels whose coverage changed since the last clearChanged (a
+  // pixel covered and let go again in between may count as changed): kept
+  // per strip's row with the masks, so a frame that holds the last one's
+  // pixels sets only these. Every pixel counts as changed before the first
+  // clearChanged and after a reset to another size.
+  bool allChanged() const { return allChanged_; }
+  bool changed(int x, int y) const;
+  void clearChanged();
+  void markAllChanged() { allChanged_ = true; }
+  // Sets each changed pixel to colour where it is covered and to the pixel
+  // of under at the same place where it is not (stride and underStride:
+  // pixels from one row to the next), leaving the others alone: pixels that
+  // held the layer's last fill over under then hold its fill now.
+  void fillChanged(uint32_t* pixels, size_t stride, uint32_t colour, const uint32_t* under,
+                   size_t underStride) const;
 
  private:
   // The counts are kept in strips of kStrip columns, each strip's rows one
@@ -182,6 +197,10 @@ class VXMBoxCounts {
   // count i is not 0: kept with the counts, so the covered pixels are read
   // from these (a sixteenth of the counts' bytes) rather than from the counts.
   std::vector<uint32_t> masks_;
+  // Laid out as the masks: bit i set when count i came to or left 0 since
+  // the last clearChanged (unless allChanged_).
+  std::vector<uint32_t> changed_;
+  bool allChanged_ = true;
 };
 
 // Polylines by their exact points (each once), holding copies of them: the

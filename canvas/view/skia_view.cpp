@@ -843,8 +843,12 @@ void VXMSkiaView::renderSceneIncremental() {
   gfx::Paint copy;
   copy.setBlendMode(gfx::BlendMode::Src);
   if (settling) canvas->drawImage(settleFrame_, 0, 0, {}, &copy);
+  // A marquee's frame is drawn over the last one where it changed.
+  const bool marqueeRoad = scenePresent && !layered && !settling && !live && keptMarqueeRoad(canvas);
+  if (!marqueeRoad && keptMarquee_.under) keptMarquee_ = KeptMarquee{};
+  const bool marqueeKept = marqueeRoad && drawKeptMarqueeFrame(canvas, M);
   // An anchor or handle drag draws the frame again only in the rows it changed.
-  if (!(layered && !settling && !live && drawFrameKeptRows(canvas, w, h, M))) {
+  if (!marqueeKept && !(layered && !settling && !live && drawFrameKeptRows(canvas, w, h, M))) {
     const bool composed =
         settling  ? true
         : live    ? composeLiveMove(canvas, w, h, M, surface)
@@ -859,6 +863,7 @@ void VXMSkiaView::renderSceneIncremental() {
     }
     // Overlays go over the tiles every frame.
     if (scenePresent) drawFrameOverlays(canvas, M);
+    if (marqueeRoad) keepMarqueeUnder(M, composed && !tiles_.pendingWork() && !tiles_.lastStats().scaled);
     canvas->save();
     canvas->resetMatrix();
     drawChromeKeptRows(canvas);
@@ -875,6 +880,7 @@ void VXMSkiaView::renderSceneIncremental() {
     } else if (gestureGhost) {
       drawTransformGhost(canvas);
     }
+    if (marqueeRoad) noteKeptMarqueeFrame();
     canvas->restore();
   }
   canvas->restoreToCount(base);

@@ -270,6 +270,13 @@ class VXMSkiaView : public QWidget,
   int edgeRowsDrawn_ = 0;
   // Rows the transform ghost was stroked in by the last frame, for tests.
   int ghostRowsDrawn_ = 0;
+  // Tests: false draws every frame of a marquee whole rather than over the
+  // last one (drawKeptMarqueeFrame).
+  bool marqueeFrameKept = true;
+  // Frames a marquee drew over the last one rather than whole, for tests.
+  int marqueeFramesKept_ = 0;
+  // Tests: the time the marching ants march by (seconds; below 0 the clock's).
+  double antsTimeForTests = -1;
   // Tests: false draws the path-edit chrome over every row of the frame (the
   // frame drawn whole), leaving the kept rows alone for the next frame.
   bool peChromeRowsKept = true;
@@ -612,6 +619,23 @@ class VXMSkiaView : public QWidget,
   bool prepareSelectionEdges(gfx::Canvas* shiftCanvas = nullptr);
   void drawSelectionEdges(gfx::Canvas* canvas);
   bool drawSelectionBoxLayer(gfx::Canvas* canvas);
+  // Counts the boxes of the selection into the kept layer (what it gained and
+  // lost since the last call); false when the layer cannot lay them.
+  bool updateSelectionBoxLayer(gfx::Canvas* canvas);
+  // Whether a marquee is all this frame's chrome draws beside the selection's
+  // boxes and cage (skia_view_marquee_frame.cpp).
+  bool keptMarqueeRoad(gfx::Canvas* canvas) const;
+  // Over the last frame of a marquee drawn for the same camera, tiles and
+  // overlays: its cage and marquee taken back to the pixels under the
+  // chrome, the boxes' pixels that changed set again, the new cage and
+  // marquee drawn. False, with nothing drawn, when the frame is drawn whole.
+  bool drawKeptMarqueeFrame(gfx::Canvas* canvas, const gfx::Matrix& M);
+  // A frame of the road drawn whole: before its chrome (the pixels under
+  // it are kept), and after it.
+  void keepMarqueeUnder(const gfx::Matrix& M, bool fromTiles);
+  void noteKeptMarqueeFrame();
+  // Where the chrome drawn over a kept marquee frame reaches, in device pixels.
+  void noteChromeFootprint(const gfx::Rect& r, bool filled);
   // selEdgePaths_ from the outlines by colour, or (ensure) from the boxes
   // left unmade while the box layer lays them.
   void makeSelectionEdgePaths(const std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>>& groups);
@@ -1793,6 +1817,7 @@ class VXMSkiaView : public QWidget,
     uint64_t refusedGen = 0;
     double camA = 0, camE = 0, camF = 0, width = 0;
     size_t stroked = 0, removed = 0;
+    uint64_t frame = 0;  // the frame whose boxes were last counted
     // Whether the last frame took the runs straight into its pixels (else
     // it laid the layer's image, made when first needed, over the frame).
     bool direct = false;
@@ -1817,6 +1842,28 @@ class VXMSkiaView : public QWidget,
                     double reach, bool whole, const std::function<void(gfx::Canvas*)>& stroke, int* drawn);
   KeptRows edgeRows_, ghostRows_;
   bool edgeRowsMoveAll_ = false;  // edgeRows_ holds the move-all outline's rows
+  // The frame of a marquee under its chrome (the tiles composed with the
+  // overlays), what it was composed for, and where the last frame's cage
+  // and marquee reach (skia_view_marquee_frame.cpp).
+  struct KeptMarquee {
+    // w x h pixels, rows one after another (left unset until copied).
+    std::unique_ptr<uint32_t[]> under;
+    size_t underSize = 0;
+    gfx::Matrix M;
+    int w = 0, h = 0;
+    double scale = 0;
+    const gfx::Surface* surface = nullptr;
+    uint64_t tileChanges = 0, sceneChanges = 0, epoch = 0, serial = 0;
+    int64_t quality = 0;
+    std::string state;
+    std::vector<VXMPixelRect> footprint;
+    bool layerShown = false, valid = false;
+  } keptMarquee_;
+  // Set while a frame of the road draws its chrome: footprints are noted,
+  // and (laid) the box layer's pixels are already set.
+  bool keptMarqueeNoting_ = false, keptMarqueeLaid_ = false;
+  bool keptMarqueeUnknown_ = false;  // something else was drawn over the frame
+  bool baselinesDrawn_ = false;      // drawTextBaselines drew a line
   // Frames drawn onto the surface: a frame that finds the one it follows
   // (serial one less) drawn by path editing's drag knows what the surface holds.
   uint64_t frameSerial_ = 0;

@@ -300,9 +300,11 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
 // afresh. False when the frame cannot take the layer, or a box is not one
 // the counts cover (a point far beyond the view or not finite): the boxes are
 // then stroked.
-bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
+bool VXMSkiaView::updateSelectionBoxLayer(gfx::Canvas* canvas) {
   SelBoxLayer& L = selBoxLayer_;
-  L.stroked = L.removed = 0;
+  // Counted once a frame (a kept marquee frame counts before it draws).
+  if (L.frame != frameSerial_) L.stroked = L.removed = 0;
+  L.frame = frameSerial_;
   if (!selEdgeValid_ || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
       L.refusedGen == selEdgeGen_) {
     const uint64_t refused = L.refusedGen;
@@ -370,8 +372,16 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
     L.stroked = fresh.size();
     L.lines = std::move(now);
     L.gen = selEdgeGen_;
+    L.frame = frameSerial_;
     L.image = nullptr;
   }
+  return true;
+}
+
+bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
+  if (!updateSelectionBoxLayer(canvas)) return false;
+  SelBoxLayer& L = selBoxLayer_;
+  const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   // Over the frame's own pixels, the covered runs are set to the colour,
   // which is what laying the layer over them gives; the clear pixels leave
   // the frame alone.
@@ -381,7 +391,8 @@ bool VXMSkiaView::drawSelectionBoxLayer(gfx::Canvas* canvas) {
              clip.left == std::floor(clip.left) && clip.top == std::floor(clip.top) &&
              clip.right == std::floor(clip.right) && clip.bottom == std::floor(clip.bottom);
   if (L.direct) {
-    if (clip.isEmpty()) return true;
+    // A kept marquee frame has set them already (drawKeptMarqueeFrame).
+    if (clip.isEmpty() || keptMarqueeLaid_) return true;
     L.counts.fill(frame->pixels(), frame->rowBytes() / sizeof(uint32_t), L.colour,
                   {int(clip.left), int(clip.top), int(clip.right), int(clip.bottom)});
     return true;
@@ -766,6 +777,7 @@ void VXMSkiaView::drawMarquees(gfx::Canvas* canvas) {
     gfx::StrokeRec rec = gfx::StrokeRec::Stroke(paint.strokeStyle());
     auto dash = gfx::makeDashPathEffect({3 * bs, 2 * bs}, antsPhaseForCycle(5));
     canvas->drawPath(dash && dash->filterPath(rect, &dashed, &rec) ? dashed : rect, paint);
+    if (keptMarqueeNoting_) noteChromeFootprint(rect.bounds(), false);
   };
   if (pdfAnnotDrag && pdfAnnotMoved) ants(pdfAnnotStart, pdfAnnotCur);
   if (marquee || zoomMarquee) ants(marqStart, marqCur);
@@ -814,6 +826,7 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
       const gfx::Paint stroke = chromeStroke(vxm_layer_colour(*scene_, selection_.front()), bs, false);
       const gfx::Rect r = cameraMatrix().mapRect(gfx::Rect::LTRB(box.xmin, box.ymin, box.xmax, box.ymax));
       canvas->drawRect(r, stroke);
+      if (keptMarqueeNoting_) noteChromeFootprint(r, false);
       if (!liveResize) {
         const std::vector<svgscene::Rect> handles =
             vxm_cage_handle_rects({r.left, r.top, r.right, r.bottom}, 5 * bs);
@@ -821,6 +834,7 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
           const gfx::Rect h = gfx::Rect::LTRB(handles[i].xmin, handles[i].ymin, handles[i].xmax, handles[i].ymax);
           if (i == 4) canvas->drawRect(h, gfx::Paint(0xFFFFFFFF));
           canvas->drawRect(h, stroke);
+          if (keptMarqueeNoting_) noteChromeFootprint(h, true);
         }
       }
     }

@@ -253,6 +253,7 @@ void VXMSkiaView::drawTextBaselines(gfx::Canvas* canvas, const gfx::Matrix& M) {
       return M.mapPoint({q.x, q.y});
     };
     for (const VXMTextBaseline& l : lines) canvas->drawLine(device(l.from), device(l.to), paint);
+    baselinesDrawn_ = true;
     if (!el->has_attr("data-vxm-area")) {
       const gfx::Point o = device(origin);
       canvas->drawRect(gfx::Rect::XYWH(o.x - 2.5 * bs, o.y - 2.5 * bs, 5 * bs, 5 * bs), gfx::Paint(colour));

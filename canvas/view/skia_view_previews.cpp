@@ -229,7 +229,7 @@ bool VXMSkiaView::antsActive() const {
 }
 
 float VXMSkiaView::antsPhaseForCycle(double cycle) const {
-  const double t = 2 * now();
+  const double t = 2 * (antsTimeForTests >= 0 ? antsTimeForTests : now());
   return float(backingScale() * cycle * (t - std::floor(t)));
 }
 

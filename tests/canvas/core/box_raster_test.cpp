@@ -245,6 +245,72 @@ TEST(BoxRaster, LineSetsHoldLinesByTheirPoints) {
   EXPECT_EQ(set.lineSize(2), 4u);
 }
 
+
+// A frame that holds the layer's last fill over the pixels under it takes,
+// from the changed pixels alone, the fill of the counts as they are now:
+// after boxes counted in and out one by one and in batches, a reset and a
+// fresh count over the old boxes (a selection counted afresh), and the
+// colour changing with it. Nothing past a row's last pixel is touched.
+TEST(BoxRaster, ChangedPixelsTakeAFramesLastFillToTheNewOne) {
+  const int w = 75, h = 141;
+  const size_t stride = 80;
+  std::mt19937 rng(23);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto rect = [&] {
+    const int x = pick(-5, w), y = pick(-5, h);
+    return pick(0, 1) ? VXMPixelRect{x, y, x + pick(1, 2), y + pick(5, 60)} : VXMPixelRect{x, y, x + pick(5, 70), y + pick(1, 2)};
+  };
+  std::vector<uint32_t> under(stride * size_t(h));
+  for (uint32_t& p : under) p = 0xFF000000u | uint32_t(rng() & 0xFFFFFF);
+  auto filled = [&](const VXMBoxCounts& c, uint32_t colour) {
+    std::vector<uint32_t> px = under;
+    c.fill(px.data(), stride, colour, {0, 0, w, h});
+    return px;
+  };
+  VXMBoxCounts counts;
+  ASSERT_TRUE(counts.reset(w, h));
+  EXPECT_TRUE(counts.allChanged());
+  uint32_t colour = 0xFF00FF00;
+  std::vector<uint32_t> frame = filled(counts, colour);
+  counts.clearChanged();
+  std::vector<VXMPixelRect> held;
+  const char* ops = "aarRbBcaRrbcBa";
+  for (int round = 0; ops[round]; ++round) {
+    const char op = ops[round];
+    std::vector<VXMPixelRect> rects;
+    if (op == 'a' || op == 'b' || op == 'c') {
+      for (int i = op == 'a' ? pick(1, 8) : 70 + pick(0, 30); i > 0; --i) rects.push_back(rect());
+      if (op == 'c') {
+        // Counted afresh, in another colour: every box held goes.
+        ASSERT_TRUE(counts.reset(w, h));
+        EXPECT_FALSE(counts.allChanged());
+        held.clear();
+        colour ^= 0x00FF00FF;
+      }
+      ASSERT_TRUE(counts.add(rects));
+      held.insert(held.end(), rects.begin(), rects.end());
+    } else {
+      for (int i = op == 'r' ? pick(1, 6) : 70; i > 0 && !held.empty(); --i) {
+        const size_t at = size_t(pick(0, int(held.size()) - 1));
+        rects.push_back(held[at]);
+        held.erase(held.begin() + ptrdiff_t(at));
+      }
+      counts.remove(rects);
+    }
+    counts.fillChanged(frame.data(), stride, colour, under.data(), stride);
+    const std::vector<uint32_t> want = filled(counts, colour);
+    for (int y = 0; y < h; ++y)
+      for (size_t x = 0; x < stride; ++x)
+        ASSERT_EQ(frame[size_t(y) * stride + x], want[size_t(y) * stride + x]) << op << round << ": " << x << "," << y;
+    counts.clearChanged();
+    for (int y = 0; y < h; y += 7)
+      for (int x = 0; x < w; x += 3) ASSERT_FALSE(counts.changed(x, y));
+  }
+  // Another size: every pixel has changed.
+  ASSERT_TRUE(counts.reset(w + 1, h));
+  EXPECT_TRUE(counts.allChanged());
+}
+
 }  // namespace
 
 // Laying premultiplied pixels over others: every alpha, every level under,

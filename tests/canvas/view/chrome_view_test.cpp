@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "canvas/view/skia_view.h"
@@ -610,6 +611,89 @@ TEST_F(ChromeViewTest, ABoxLayerLaidInCountsMadeAheadOrLetGoHasThePixelsOfItsStr
   view->applySelectionNids(left);
   EXPECT_TRUE(view->selectionBoxesCopied());
   EXPECT_TRUE(frame() == leftStroked);
+}
+
+// Every frame of a marquee drag drawn over the last one equals the frame
+// drawn whole: growing and shrinking over boxes, the ants marching on the
+// spot, the boxes changing colour (a marquee going from one layer to the
+// other), a pan, a zoom and tiles drawn again in between, and frames of
+// outlines (too few boxes) or a text's baseline between frames of boxes.
+TEST_F(ChromeViewTest, KeptMarqueeFramesEqualFramesDrawnWhole) {
+  std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)";
+  for (int layer = 0; layer < 2; ++layer) {
+    doc += layer ? R"(<g id="l2" data-vxm-color="#F0F"><title>Two</title>)"
+                 : R"(<g id="l1" data-vxm-color="#0F0"><title>One</title>)";
+    for (int i = 0; i < 800; ++i)
+      doc += "<rect x=\"" + std::to_string(3 + (i % 40) * 9.7) + "\" y=\"" +
+             std::to_string(3 + layer * 102 + (i / 40) * 4.6) + "\" width=\"6.2\" height=\"3.1\" fill=\"#ddd\"/>";
+    // A text in the bottom right corner: its baseline is drawn once it is selected.
+    if (layer) doc += R"(<text x="391" y="186" font-size="9">Ab</text>)";
+    doc += "</g>";
+  }
+  doc += "</svg>";
+  // Each step: an event (m: a mouse move to x, y; a: the ants at time x; p:
+  // a pan; z: a zoom in; t: the grid's tiles drawn again), then a frame.
+  struct Step {
+    char what;
+    double x = 0, y = 0;
+  };
+  const std::vector<Step> steps = {
+      {'m', 100, 60},  {'m', 395, 5},   {'m', 395, 3},   {'m', 300, 5},   {'m', 395, 5},   {'a', 0.13},
+      {'a', 0.31},     {'m', 395, 195}, {'m', 250, 190}, {'m', 390, 185}, {'p', 5, 3},     {'m', 380, 190},
+      {'m', 385, 194}, {'t'},           {'m', 390, 192}, {'m', 392, 160}, {'m', 60, 50},   {'m', 394, 196},
+      {'m', 396, 190}, {'z'},           {'m', 300, 196}, {'m', 310, 190}, {'m', 20, 20},   {'m', -8, 98},
+  };
+  std::vector<std::vector<uint32_t>> frames[2];
+  std::string kept;
+  for (const bool road : {false, true}) {
+    bindDrawing(doc, 420, 230);
+    view->setActiveTool("select");
+    view->setGridVisible(true);
+    view->setGridConfig(20, 2, 2, false, 0);
+    view->marqueeFrameKept = road;
+    view->antsTimeForTests = 0;
+    view->renderNow();
+    mouse(QEvent::MouseButtonPress, at(-8, 98));
+    for (const Step& s : steps) {
+      const int before = view->marqueeFramesKept_;
+      switch (s.what) {
+        case 'm':
+          mouse(QEvent::MouseMove, at(s.x, s.y));
+          break;
+        case 'a':
+          view->antsTimeForTests = s.x;
+          break;
+        case 'p':
+          view->panByViewDelta({s.x, s.y});
+          break;
+        case 'z':
+          view->zoomInStep();
+          while (view->camera().inZoomGesture(vxmMonotonicSeconds()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          break;
+        case 't':
+          view->setGridConfig(20, 4, 2, false, 0);
+          break;
+      }
+      view->renderNow();
+      frames[road].push_back(vxmFramePixels(*view));
+      if (road) kept += view->marqueeFramesKept_ > before ? 'K' : '.';
+    }
+    mouse(QEvent::MouseButtonRelease, at(-8, 98));
+  }
+  // Whole for outlines (under 401 elements) and the frame after them or
+  // after a baseline, a pan, tiles drawn again, a zoom and a marquee
+  // selecting nothing, else kept.
+  EXPECT_EQ(kept, "..KKKKKK.K.KK.KK.....K..");
+  ASSERT_EQ(frames[0].size(), frames[1].size());
+  for (size_t k = 0; k < frames[0].size(); ++k) {
+    EXPECT_EQ(frames[0][k].size(), frames[1][k].size());
+    EXPECT_TRUE(frames[0][k] == frames[1][k]) << "step " << k << " (" << steps[k].what << ")";
+  }
+  // The boxes were drawn in both colours.
+  auto has = [&](const std::vector<uint32_t>& px, uint32_t c) { return std::count(px.begin(), px.end(), c) > 1000; };
+  EXPECT_TRUE(has(frames[1][4], 0xFF00FF00));
+  EXPECT_TRUE(has(frames[1][7], 0xFFFF00FF));
 }
 
 }  // namespace

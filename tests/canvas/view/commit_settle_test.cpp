@@ -221,6 +221,48 @@ TEST_F(CommitSettleTest, TheLastLiveFrameStandsUntilTheTilesReplaceIt) {
   }
 }
 
+// A marquee started while a commit's tiles are drawn is drawn whole until
+// they are in (the tiles change under it); after that its frames are drawn
+// over the last one, and equal the same frames drawn whole.
+TEST_F(CommitSettleTest, AMarqueeDuringTheIntervalIsKeptOnlyOnceTheTilesAreIn) {
+  liveMoveAndRelease(60, 40);
+  vxmDrainMainQueue();
+  ASSERT_TRUE(view->tiles().pendingWork());
+  view->antsTimeForTests = 0;
+  // In the margin left of the page, where the marquee touches nothing
+  // (nothing within the hit test's 3 units either).
+  const double left = view->worldFromView({3, 3}).x;
+  ASSERT_LT(left, -9);
+  mouse(QEvent::MouseButtonPress, at(left + 2, 20));
+  // While the tiles are drawn (the gate holds each up to 300 ms) and in the
+  // frame they come in with, the frame is drawn whole.
+  int pendingFrames = 0;
+  for (double y : {-1.0, 100.0, 160.0}) {
+    if (y >= 0) mouse(QEvent::MouseMove, at(-5, y));
+    const bool pending = view->tiles().pendingWork();
+    pendingFrames += pending;
+    view->renderNow();
+    if (pending) { EXPECT_EQ(view->marqueeFramesKept_, 0) << y; }
+  }
+  EXPECT_GT(pendingFrames, 0);
+  settle();
+  for (double y : {200.0, 120.0, 250.0, 90.0}) {
+    const int before = view->marqueeFramesKept_;
+    mouse(QEvent::MouseMove, at(-5, y));
+    view->renderNow();
+    ASSERT_EQ(view->marqueeFramesKept_, before + 1) << y;
+    const std::vector<uint32_t> kept = vxmFramePixels(*view);
+    view->marqueeFrameKept = false;
+    view->renderNow();
+    EXPECT_TRUE(kept == vxmFramePixels(*view)) << y;
+    // The frame after one drawn whole off the road is drawn whole and noted.
+    view->marqueeFrameKept = true;
+    view->renderNow();
+  }
+  EXPECT_TRUE(view->selection().empty());
+  mouse(QEvent::MouseButtonRelease, at(-5, 90));
+}
+
 TEST_F(CommitSettleTest, WhatComesDuringTheIntervalSupersedesTheWork) {
   struct Case {
     const char* what;

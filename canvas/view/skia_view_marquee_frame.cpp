@@ -1,0 +1,156 @@
+// Frames of a marquee drawn over the last one. While a marquee runs, the
+// camera, the tiles and the overlays stay as they are from one frame to the
+// next: only the selection's boxes it gains or lets go, the cage and the
+// marquee itself change. The first frame is drawn whole and keeps its pixels
+// under the chrome (the tiles composed with the overlays); each frame after
+// it takes the last one's cage, handles and marquee sides back to those
+// pixels (thin rectangles with the strokes' reach), sets the box layer's
+// pixels whose coverage changed (to the colour, or back to the pixels under
+// the chrome), lays the layer again inside the rectangles taken back, and
+// draws the new cage and marquee as a whole frame draws them. Taken only
+// when nothing else draws over the frame: any other chrome, a change of the
+// camera, size, tiles, scene or overlays, or a frame of another road in
+// between draws the frame whole.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "canvas/view/skia_view.h"
+#include "gfx/surface.h"
+
+bool VXMSkiaView::keptMarqueeRoad(gfx::Canvas* canvas) const {
+  gfx::Surface* surface = cpuSurface_.get();
+  return marqueeFrameKept && (marquee || zoomMarquee) && scene_ && renderer_ && surface &&
+         canvas == surface->getCanvas() && !pixelPreview_ && !wireframe_ && !pdfModel() && !organizeMode_ &&
+         !pdfAnnotDrag && !pathEdit && !peMarquee && !textEdit && !toolIsCreation() && !pencilActive &&
+         !textToolArmed && !threadLoadDrag && activeTool != "eraser" && activeTool != "spray" &&
+         activeTool != "pdferaser" && !penActive && !measureActive && !measureHasLine &&
+         !(pendingMove && dragMoved) && !gestureGhost && !toolIsXform() && !toolIsGradient() && !toolIsScissor() &&
+         !swatchDropValid && !tpBrk.active && !textPathBracketSelection() && !liveResizeInFlight();
+}
+
+void VXMSkiaView::noteChromeFootprint(const gfx::Rect& r, bool filled) {
+  KeptMarquee& K = keptMarquee_;
+  if (!r.isFinite()) {
+    keptMarqueeUnknown_ = true;
+    return;
+  }
+  // A hairline a backing pixel wide reaches half of it past its edge, and
+  // its ends are rounded to whole pixels: a pixel and more either side.
+  const double reach = std::ceil(backingScale()) + 2;
+  auto add = [&](double l, double t, double rr, double b) {
+    l = std::max(std::floor(l), 0.0), t = std::max(std::floor(t), 0.0);
+    rr = std::min(std::ceil(rr), double(K.w)), b = std::min(std::ceil(b), double(K.h));
+    if (l < rr && t < b) K.footprint.push_back({int(l), int(t), int(rr), int(b)});
+  };
+  const double l = std::min(r.left, r.right), t = std::min(r.top, r.bottom);
+  const double rr = std::max(r.left, r.right), b = std::max(r.top, r.bottom);
+  if (filled || rr - l <= 4 * reach || b - t <= 4 * reach) {
+    add(l - reach, t - reach, rr + reach, b + reach);
+    return;
+  }
+  add(l - reach, t - reach, rr + reach, t + reach);
+  add(l - reach, b - reach, rr + reach, b + reach);
+  add(l - reach, t + reach, l + reach, b - reach);
+  add(rr - reach, t + reach, rr + reach, b - reach);
+}
+
+void VXMSkiaView::keepMarqueeUnder(const gfx::Matrix& M, bool fromTiles) {
+  KeptMarquee& K = keptMarquee_;
+  gfx::Surface* surface = cpuSurface_.get();
+  const int w = cpuW_, h = cpuH_;
+  // Outlines stroked in place of the box layer (a selection of 400 elements
+  // or fewer), or text frames: the next frame is drawn whole anyway, so the
+  // pixels are not kept.
+  const bool outlines = prepareSelectionEdges() && !(selBoxOne_ && selBoxLayerKept_);
+  K.valid = fromTiles && surface && surface->width() == w && surface->height() == h && !outlines &&
+            (edgesHidden_ || textFrames_.empty()) && areaPorts_.empty();
+  if (!K.valid) {
+    // The copy's memory stays for the marquee's next frames.
+    K.footprint.clear();
+    return;
+  }
+  if (K.underSize != size_t(w) * size_t(h)) {
+    K.under.reset();
+    K.under.reset(new uint32_t[size_t(w) * size_t(h)]);
+    K.underSize = size_t(w) * size_t(h);
+  }
+  const uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(K.under.get() + size_t(y) * size_t(w), px + size_t(y) * stride, size_t(w) * sizeof(uint32_t));
+  K.M = M;
+  K.w = w, K.h = h;
+  K.scale = backingScale();
+  K.surface = surface;
+  K.tileChanges = tiles_.changeCount();
+  K.sceneChanges = sceneChangeCount();
+  K.epoch = docPic_.epoch;
+  K.quality = renderer_->quality;
+  K.state = frameOverlayState();
+  K.footprint.clear();
+  K.layerShown = false;
+  keptMarqueeNoting_ = true;
+  keptMarqueeUnknown_ = baselinesDrawn_ = false;
+}
+
+void VXMSkiaView::noteKeptMarqueeFrame() {
+  KeptMarquee& K = keptMarquee_;
+  keptMarqueeNoting_ = false;
+  SelBoxLayer& L = selBoxLayer_;
+  const bool layer = !L.counts.empty() && L.direct && L.frame == frameSerial_;
+  // Outlines stroked in place of the layer, text frames, baselines, thread
+  // ports: chrome whose reach is not noted, so the next frame is drawn whole.
+  const bool unknown = keptMarqueeUnknown_ || baselinesDrawn_ || (!edgesHidden_ && !textFrames_.empty()) ||
+                       !areaPorts_.empty() || (!layer && prepareSelectionEdges());
+  if (layer) L.counts.clearChanged();
+  K.layerShown = layer;
+  K.serial = frameSerial_;
+  K.valid = K.valid && !unknown;
+}
+
+bool VXMSkiaView::drawKeptMarqueeFrame(gfx::Canvas* canvas, const gfx::Matrix& M) {
+  KeptMarquee& K = keptMarquee_;
+  gfx::Surface* surface = cpuSurface_.get();
+  const int w = cpuW_, h = cpuH_;
+  if (!K.valid || K.serial + 1 != frameSerial_ || K.surface != surface || !surface || K.w != w || K.h != h ||
+      surface->width() != w || surface->height() != h || !(K.M == M) || K.scale != backingScale() ||
+      K.tileChanges != tiles_.changeCount() || tiles_.pendingWork() || tiles_.lastStats().scaled ||
+      K.sceneChanges != sceneChangeCount() || K.epoch != docPic_.epoch || K.quality != renderer_->quality ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || K.state != frameOverlayState())
+    return false;
+  // The boxes are counted before any pixel is touched: a selection the
+  // layer cannot take is stroked by a frame drawn whole.
+  bool layer = false;
+  if (prepareSelectionEdges()) {
+    if (!selBoxOne_ || !selBoxLayerKept_ || !updateSelectionBoxLayer(canvas)) return false;
+    layer = true;
+  }
+  if (K.layerShown && !layer) return false;
+  uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  const uint32_t* under = K.under.get();
+  for (const VXMPixelRect& r : K.footprint)
+    for (int y = r.top; y < r.bottom; ++y)
+      std::memcpy(px + size_t(y) * stride + size_t(r.left), under + size_t(y) * size_t(w) + size_t(r.left),
+                  size_t(r.right - r.left) * sizeof(uint32_t));
+  if (layer) {
+    VXMBoxCounts& C = selBoxLayer_.counts;
+    if (!K.layerShown) C.markAllChanged();
+    C.fillChanged(px, stride, selBoxLayer_.colour, under, size_t(w));
+    for (const VXMPixelRect& r : K.footprint) C.fill(px, stride, selBoxLayer_.colour, r);
+  }
+  K.footprint.clear();
+  keptMarqueeNoting_ = true;
+  keptMarqueeLaid_ = layer;
+  keptMarqueeUnknown_ = baselinesDrawn_ = false;
+  canvas->save();
+  canvas->resetMatrix();
+  drawChromeKeptRows(canvas);
+  canvas->restore();
+  keptMarqueeLaid_ = false;
+  noteKeptMarqueeFrame();
+  ++marqueeFramesKept_;
+  return true;
+}
