@@ -562,7 +562,18 @@ Change annotation_override_change(Doc& doc, QPDFObjGen ref, std::string text)
     } else {
         c.override_prev_object = QPDFObjectHandle::newNull();
     }
-    c.override_new_object = parse_session(doc, text, "pdfm::annot-override");
+    // Parsed in the document's own reading, as a copied field's override is:
+    // the references the text keeps (a colour or border held apart, an
+    // appearance stream, the page) name the file's objects, as they will once
+    // saved, and not whatever the scratch holds under their numbers.
+    c.override_new_object = QPDFObjectHandle::newNull();
+    if (doc.qpdf) {
+        Doc::finish_open(doc);
+        try {
+            c.override_new_object = pdfm::detail::parse_text(*doc.qpdf, text, "pdfm::annot-override");
+        } catch (const std::exception&) {
+        }
+    }
     c.override_new_text = std::move(text);
     return c;
 }

@@ -253,6 +253,7 @@ void reserve_minted_numbers(const pdfm::Doc& doc, QPDF& scratch)
 
 QPDFObjectHandle resolve_minted_ref(pdfm::Doc& doc, int number, QPDF& scratch,
                                     std::map<int, QPDFObjectHandle>& cache, int depth);
+static std::string name_stored_copies(pdfm::Doc& doc, const std::string& text, QPDF& scratch);
 
 void resolve_minted_refs(pdfm::Doc& doc, QPDFObjectHandle object, QPDF& scratch,
                          std::map<int, QPDFObjectHandle>& cache, int depth)
@@ -298,7 +299,8 @@ QPDFObjectHandle resolve_minted_ref(pdfm::Doc& doc, int number, QPDF& scratch,
         return QPDFObjectHandle::newNull();
     QPDFObjectHandle result = QPDFObjectHandle::newNull();
     try {
-        QPDFObjectHandle parsed = QPDFObjectHandle::parse(&scratch, m->text, "pdfi::mintedref");
+        QPDFObjectHandle parsed =
+            QPDFObjectHandle::parse(&scratch, name_stored_copies(doc, m->text, scratch), "pdfi::mintedref");
         if (m->is_stream) {
             result = QPDFObjectHandle::newStream(&scratch, m->bytes);
             if (parsed.isDictionary())
@@ -398,8 +400,9 @@ std::vector<TextRef> text_references(const std::string& text, size_t limit)
 }  // namespace
 
 // A session annotation copied from a stored one names objects of the file
-// (its appearance streams, a rectangle or border held apart), which the
-// scratch does not hold: each stored object the text names is copied into the
+// (its appearance streams, a rectangle or border held apart), as do a
+// re-authored widget's text and the minted appearances it names (fonts of
+// /DR), which the scratch does not hold: each stored object the text names is copied into the
 // scratch (taking along what it reaches) and the text names the copy instead,
 // so that the annotation draws as it will once saved. At most 64 objects;
 // pages are left named as they are.
@@ -465,6 +468,31 @@ QPDFObjectHandle load_session_annotation(pdfm::Doc& doc, const pdfm::MintedObjec
     } catch (const std::exception&) {
     }
     return annot;
+}
+
+QPDFObjectHandle load_overridden_annotation(pdfm::Doc& doc, QPDFObjectHandle entry, QPDF& scratch)
+{
+    QPDFObjectHandle current = pdfm::effective_object(doc, entry);
+    if (!entry.isIndirect() || !doc.qpdf || !current.isDictionary() || current.getOwningQPDF() == doc.qpdf.get())
+        return current;
+    auto it = doc.overrides.find(entry.getObjGen());
+    if (it == doc.overrides.end() || it->second.text.empty())
+        return current;
+    try {
+        reserve_minted_numbers(doc, scratch);
+        QPDFObjectHandle annot = QPDFObjectHandle::parse(&scratch, name_stored_copies(doc, it->second.text, scratch),
+                                                         "pdfi::overriddenannot");
+        if (!annot.isDictionary())
+            return current;
+        QPDFObjectHandle ap = annot.getKey("/AP");
+        if (ap.isDictionary()) {
+            std::map<int, QPDFObjectHandle> cache;
+            resolve_minted_refs(doc, ap, scratch, cache, 0);
+        }
+        return annot;
+    } catch (const std::exception&) {
+        return current;
+    }
 }
 
 QPDFObjectHandle stored_popup_parent(QPDFObjectHandle popup, QPDFObjectHandle annots)
@@ -571,7 +599,7 @@ void Interp::draw_annotations()
                 QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull();
                 if (annotation_subtype(entry) == "/Popup")
                     popup_parent = stored_popup_parent(entry, annots);
-                draw_annotation(pdfm::effective_object(doc, entry), parent, popup_parent);
+                draw_annotation(load_overridden_annotation(doc, entry, session_scratch()), parent, popup_parent);
             } catch (const std::exception&) {
                 stats.malformed_ops++;
             }

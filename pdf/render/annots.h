@@ -47,6 +47,13 @@ QPDFObjectHandle resolve_minted_ref(pdfm::Doc& doc, int number, QPDF& scratch,
 void resolve_minted_refs(pdfm::Doc& doc, QPDFObjectHandle object, QPDF& scratch,
                          std::map<int, QPDFObjectHandle>& cache, int depth);
 QPDFObjectHandle load_session_annotation(pdfm::Doc& doc, const pdfm::MintedObject& minted, QPDF& scratch);
+// A stored entry as the pass draws it: its session override, when that was
+// parsed in the document's scratch (a filled field's widget), parsed again
+// from its text into the pass's scratch with the file's objects it names
+// copied in and the minted appearances it names materialised, so that it
+// draws as the save writes it (the document's scratch holds other objects
+// under the file's numbers, or none); else the entry as this session sees it.
+QPDFObjectHandle load_overridden_annotation(pdfm::Doc& doc, QPDFObjectHandle entry, QPDF& scratch);
 QPDFObjectHandle stored_popup_parent(QPDFObjectHandle popup, QPDFObjectHandle annots);
 QPDFObjectHandle session_popup_parent(pdfm::Doc& doc, int row, const pdfm::MintedObject& popup, QPDF& scratch);
 

@@ -15,6 +15,7 @@
 #include "pdf/annot/sounds.h"
 #include "pdf/annot/stamps.h"
 #include "pdf/annot/text_markups.h"
+#include "pdf/render/render_test_util.h"
 #include "pdf/save/save.h"
 
 namespace {
@@ -304,6 +305,50 @@ TEST(AnnotMove, SessionAndStoredAnnotationsMove)
     EXPECT_EQ(pdfm::move_annotation(*doc, 0, missing, 1, 1).refusal, "pdf: the annotation's object could not be read");
     EXPECT_EQ(pdfm::move_annotation(*doc, 1, missing, 1, 1).refusal,
               "pdf: annotation moved on a page that does not exist");
+}
+
+// Moved, a stored annotation keeps what it names in the file: a square's
+// colour held apart and a stamp's appearance stream. The editor lists and
+// draws them as the saved file does, though the scratch that parses the
+// session's texts holds other objects under those numbers.
+TEST(AnnotMove, AMovedAnnotationShowsTheObjectsItNamesAsTheSavedFileDoes)
+{
+    const std::string file = annottest::page_with_annots(
+        {"<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /C 8 0 R /BS << /W 6 >> >>",
+         "<< /Type /Annot /Subtype /Stamp /Rect [300 300 400 350] /AP << /N 9 0 R >> >>"},
+        {"[0 0 1]", pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 100 50]",
+                                        "0 0.8 0 rg 0 0 100 50 re f")});
+    auto doc = open_doc(file);
+    for (int i = 0; i < 12; ++i)
+        (void)QPDFObjectHandle::newStream(&doc->scratch(), "0 0 m");
+    for (const AnnotRow& row : pdfm::page_annotations(*doc, 0)) {
+        const pdfm::AnnotEditResult r = pdfm::move_annotation(*doc, 0, row, 10, -10);
+        ASSERT_TRUE(r.ok) << r.refusal;
+    }
+    const pdfm::SaveResult saved = Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    auto back = open_doc(saved.bytes);
+    const std::vector<AnnotRow> shown = pdfm::page_annotations(*doc, 0), read = pdfm::page_annotations(*back, 0);
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(read.size(), 2u);
+    const AnnotRow* square = find_row(shown, 6);
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->color, (pdfm::Rgb{0, 0, 1}));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].rect, read[i].rect);
+        EXPECT_EQ(shown[i].color, read[i].color);
+    }
+    pdfi::RenderOptions options;
+    options.draw_annotations = true;
+    auto drawn = rtest::draw(*doc, 0.5, options);
+    auto saved_drawn = rtest::draw(*back, 0.5, options);
+    ASSERT_TRUE(drawn && saved_drawn);
+    long differ = 0;
+    for (int y = 0; y < drawn->height(); ++y)
+        for (int x = 0; x < drawn->width(); ++x)
+            differ += rtest::at(*drawn, x, y) != rtest::at(*saved_drawn, x, y) ? 1 : 0;
+    EXPECT_EQ(differ, 0);
+    EXPECT_TRUE(rtest::near(rtest::at(*drawn, 175, 237), gfx::ColorSetARGB(255, 0, 204, 0)));
 }
 
 TEST(AnnotResize, OnlySessionBoxesResize)

@@ -250,4 +250,59 @@ TEST(FormSave, EveryFillableFieldDrawsInOurRendererBeforeSaving)
     EXPECT_EQ(changed_inside(*before, *after, 300, 0, 612, 792), 0);
 }
 
+// Fills whose appearance names objects of the file: a text field's /DA font
+// held apart in /DR, and a check box whose stored states are its own
+// streams. Before the save the editor draws each page as the saved file
+// draws it (the scratch that parses the session's texts holds other objects
+// under those numbers, or none).
+TEST(FormSave, FilledFieldsDrawBeforeTheSaveAsTheSavedFileDraws)
+{
+    const std::string courier = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
+    const std::string box = pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 20 20]",
+                                                "0 0 1 rg 2 2 16 16 re f");
+    const std::string frame = pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 20 20]",
+                                                  "1 0 0 RG 2 w 1 1 18 18 re S");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::function<pdfform::FillResult(pdfm::Doc&)> fill;
+    };
+    const std::vector<Case> cases = {
+        {"text field in a font of /DR",
+         pdftest::form_file("<< /Fields [5 0 R] /DR << /Font << /Cour 6 0 R >> >> /DA (/Cour 12 Tf 0 g) >>",
+                            {"<< /FT /Tx /T (name) /Rect [50 700 300 730] /Type /Annot /Subtype /Widget /P 3 0 R >>",
+                             courier},
+                            "[5 0 R]"),
+         [](pdfm::Doc& d) { return pdfform::set_text(d, "name", "WWWW iiii MMMM"); }},
+        {"check box turned off to its stored state",
+         pdftest::form_file("<< /Fields [5 0 R] >>",
+                            {"<< /FT /Btn /T (agree) /V /Yes /AS /Yes /Rect [50 600 70 620] /Type /Annot "
+                             "/Subtype /Widget /P 3 0 R /AP << /N << /Yes 6 0 R /Off 7 0 R >> >> >>",
+                             box, frame},
+                            "[5 0 R]"),
+         [](pdfm::Doc& d) { return pdfform::toggle_checkbox(d, "agree"); }},
+    };
+    pdfi::RenderOptions options;
+    options.draw_annotations = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = open_doc(c.file);
+        // Objects of the scratch under small numbers, as earlier edits leave them.
+        for (int i = 0; i < 8; ++i)
+            (void)QPDFObjectHandle::newStream(&doc->scratch(), "0 0 m");
+        const pdfform::FillResult r = c.fill(*doc);
+        ASSERT_TRUE(r.ok) << r.refusal;
+        auto shown = rtest::draw(*doc, 1, options);
+        const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        auto back = open_doc(saved.bytes);
+        auto drawn = rtest::draw(*back, 1, options);
+        ASSERT_TRUE(shown && drawn);
+        EXPECT_EQ(changed_inside(*shown, *drawn, 0, 0, 612, 792), 0);
+        // The fill shows: the page drew otherwise before it.
+        auto opened = rtest::draw(*open_doc(c.file), 1, options);
+        EXPECT_GT(changed_inside(*opened, *drawn, 0, 0, 612, 792), 10);
+    }
+}
+
 }  // namespace
