@@ -275,11 +275,10 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
           if (!given) read = svgscene::node_path(*e);
           const svgscene::PathData& path = given ? *given : read;
           const svgscene::Mat3 t = shifted * w;
-          for (const VXMPolyline& line : svgscene::flatten_path(path, tol, memo ? memo(*e) : nullptr)) {
+          for (VXMPolyline& line : svgscene::flatten_path(path, tol, memo ? memo(*e) : nullptr)) {
             if (line.empty()) continue;
-            VXMPolyline& p = out.emplace_back();
-            p.reserve(line.size());
-            for (const svgscene::Point& q : line) p.push_back(t.apply(q));
+            for (svgscene::Point& q : line) q = t.apply(q);
+            out.push_back(std::move(line));
           }
         }
       } else if (svgscene::Rect b; fallback && fallback(*e, &b)) {
