@@ -120,6 +120,36 @@ std::unordered_map<uint64_t, ChromeLocated> chrome_locate(const svgscene::Node& 
   return out;
 }
 
+// The same through each node's chain, for a few nodes: false (and nothing
+// located) when a chain is not found or does not start below root.
+constexpr size_t kChromeChainMax = 16;
+bool chrome_locate_by_chains(const svgscene::Node& root, const std::vector<uint64_t>& nodes, const VXMEdgeChain& chain,
+                             std::unordered_map<uint64_t, ChromeLocated>* out) {
+  out->clear();
+  out->reserve(nodes.size());
+  std::vector<const svgscene::Node*> up;
+  for (uint64_t nid : nodes) {
+    ChromeLocated& at = (*out)[nid];
+    if (nid == 0 || at.node) continue;
+    if (!chain(nid, up) || up.empty() || up.back()->nid != nid) return false;
+    bool below = false;
+    for (const svgscene::Node& c : root.children) below = below || &c == up.front();
+    if (!below) return false;
+    // As the walk multiplies them, from the root down.
+    svgscene::Mat3 world = svgscene::node_transform(root);
+    uint32_t colour = kVXMChromeAccent;
+    for (const svgscene::Node* n : up) {
+      world = world * svgscene::node_transform(*n);
+      if (n->tag == svgscene::kTagG) {
+        const std::string& c = n->attr("data-vxm-color");
+        if (!c.empty()) colour = vxm_chrome_colour(c);
+      }
+    }
+    at = {up.back(), world, colour, 0};
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -179,7 +209,7 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
     const VXMFallbackBox& fallback, svgscene::Point offset, bool allowBoxes, bool* boxesUsed,
     const VXMEdgeGeometry& geometry, const VXMEdgeMemo& memo, VXMEdgeBoxMemo* boxMemo,
-    VXMShapeBoundsMemo* shapeMemo) {
+    VXMShapeBoundsMemo* shapeMemo, const VXMEdgeChain& chain) {
   const svgscene::Mat3 shifted = m * svgscene::Mat3::translate(offset.x, offset.y);
   std::map<uint32_t, std::vector<VXMPolyline>> byColour;
   // The boxes being kept for the node walked now (null: none kept).
@@ -210,7 +240,9 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
       return {std::make_move_iterator(byColour.begin()), std::make_move_iterator(byColour.end())};
     }
   }
-  std::unordered_map<uint64_t, ChromeLocated> located = chrome_locate(root, nodes);
+  std::unordered_map<uint64_t, ChromeLocated> located;
+  if (!(chain && nodes.size() <= kChromeChainMax && chrome_locate_by_chains(root, nodes, chain, &located)))
+    located = chrome_locate(root, nodes);
   size_t count = 0;
   for (auto& [nid, at] : located)
     if (at.node) count += at.elements = chrome_count_elements(*at.node);
@@ -243,11 +275,10 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
           if (!given) read = svgscene::node_path(*e);
           const svgscene::PathData& path = given ? *given : read;
           const svgscene::Mat3 t = shifted * w;
-          for (const VXMPolyline& line : svgscene::flatten_path(path, tol, memo ? memo(*e) : nullptr)) {
+          for (VXMPolyline& line : svgscene::flatten_path(path, tol, memo ? memo(*e) : nullptr)) {
             if (line.empty()) continue;
-            VXMPolyline& p = out.emplace_back();
-            p.reserve(line.size());
-            for (const svgscene::Point& q : line) p.push_back(t.apply(q));
+            for (svgscene::Point& q : line) q = t.apply(q);
+            out.push_back(std::move(line));
           }
         }
       } else if (svgscene::Rect b; fallback && fallback(*e, &b)) {

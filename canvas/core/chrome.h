@@ -78,11 +78,16 @@ struct VXMShapeBoundsMemo {
 svgscene::Rect vxm_shape_local_bounds(const svgscene::Node& el, VXMShapeBoundsMemo* memo);
 using VXMEdgeGeometry = std::function<const svgscene::PathData*(const svgscene::Node& el)>;
 using VXMEdgeMemo = std::function<svgscene::FlattenMemo*(const svgscene::Node& el)>;
+// The nodes from a child of the root down to the node with that nid, both
+// included (as Scene::node_chain gives them); false when it is not found. A
+// few listed nodes are then located through their chains rather than by a
+// walk of the whole tree, with the same element, matrix and colour.
+using VXMEdgeChain = std::function<bool(uint64_t nid, std::vector<const svgscene::Node*>& chain)>;
 std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const svgscene::Node& root, const std::vector<uint64_t>& nodes, const svgscene::Mat3& m, double tol,
     const VXMFallbackBox& fallback, svgscene::Point offset = {0, 0}, bool allowBoxes = true,
     bool* boxesUsed = nullptr, const VXMEdgeGeometry& geometry = {}, const VXMEdgeMemo& memo = {},
-    VXMEdgeBoxMemo* boxMemo = nullptr, VXMShapeBoundsMemo* shapeMemo = nullptr);
+    VXMEdgeBoxMemo* boxMemo = nullptr, VXMShapeBoundsMemo* shapeMemo = nullptr, const VXMEdgeChain& chain = {});
 // The nine handle squares of a box (left, middle, right × top, middle,
 // bottom; the centre is index 4), side `side`.
 std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side);

@@ -218,8 +218,96 @@ VXMXformPointsPlan vxm_xform_points_plan(const std::vector<RawSeg>& base, const 
     if (up == 'C' && moved.c1[i]) slot(0, geom[i].c1);
     if (up == 'C' && moved.c2[i]) slot(2, geom[i].c2);
   }
+  // The grips' places, as vxm_pe_build_grips lays them out.
+  VXMXformPointsPlan::Grips& G = plan.layout;
+  const size_t n = base.size();
+  G.grip.assign(n, 0), G.line.assign(n, 0), G.moveOf.assign(n, -1), G.hidden.assign(n, 0);
+  int m = -1;
+  for (size_t z = 0; z < n; ++z) {
+    const char up = xformUpper(base[z].cmd);
+    if (up == 'M') m = int(z);
+    if (up != 'Z') continue;
+    G.moveOf[z] = m;
+    if (m < 0 || int(z) - 1 <= m) continue;
+    G.closings.push_back({uint32_t(z - 1), uint32_t(m)});
+    const svgscene::Point a = geom[z - 1].end, b = geom[size_t(m)].end;
+    if (std::fabs(a.x - b.x) <= 1e-6 && std::fabs(a.y - b.y) <= 1e-6) G.hidden[size_t(m)] = 1;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    G.grip[i] = uint32_t(G.grips), G.line[i] = uint32_t(G.lines);
+    if (xformUpper(base[i].cmd) == 'Z') continue;
+    if (!G.hidden[i]) ++G.grips;
+    if (geom[i].cubic) G.grips += 2, G.lines += 2;
+  }
+  // A moved point moves its segment's grips and lines, the next segment's
+  // start, and for an M the start of what follows its subpath's Zs.
+  std::vector<char> touched(n, 0), movedM(n, 0);
+  for (const VXMXformPointsPlan::Slot& sl : plan.slots) {
+    touched[sl.seg] = 1;
+    if (sl.seg + 1 < n) touched[sl.seg + 1] = 1;
+    if (xformUpper(base[sl.seg].cmd) == 'M') movedM[sl.seg] = 1;
+  }
+  for (size_t z = 0; z + 1 < n; ++z)
+    if (G.moveOf[z] >= 0 && movedM[size_t(G.moveOf[z])]) touched[z + 1] = 1;
+  for (size_t i = 0; i < n; ++i)
+    if (touched[i]) G.touched.push_back(uint32_t(i));
   plan.direct = true;
   return plan;
+}
+
+namespace {
+
+// Where a segment of a direct draft ends, as vxm_raw_seg_geometry reads it.
+svgscene::Point xformDirectEnd(const VXMXformPointsPlan& plan, const std::vector<RawSeg>& draft, size_t i) {
+  const RawSeg& s = draft[i];
+  auto at = [&](size_t k) { return svgscene::Point{0.0 + s.nums[k], 0.0 + s.nums[k + 1]}; };
+  switch (xformUpper(s.cmd)) {
+    case 'C': return at(4);
+    case 'S': case 'Q': return at(2);
+    case 'A': return at(5);
+    case 'Z': {
+      const int32_t m = plan.layout.moveOf[i];
+      return m >= 0 ? xformDirectEnd(plan, draft, size_t(m)) : svgscene::Point{0, 0};
+    }
+    default: return at(0);
+  }
+}
+
+}  // namespace
+
+bool vxm_xform_points_grips(const VXMXformPointsPlan& plan, const std::vector<RawSeg>& draft, bool gripsArePlanned,
+                            std::vector<PEGrip>* grips, std::vector<PELine>* lines) {
+  const VXMXformPointsPlan::Grips& G = plan.layout;
+  if (!plan.direct || draft.size() != plan.base.size()) {
+    vxm_pe_build_grips(draft, grips, lines);
+    return false;
+  }
+  // A closing anchor that met or left its subpath's start shows or hides that start's grip.
+  bool asPlanned = true;
+  for (const auto& [last, m] : G.closings) {
+    const svgscene::Point a = xformDirectEnd(plan, draft, last), b = xformDirectEnd(plan, draft, m);
+    asPlanned = asPlanned && (std::fabs(a.x - b.x) <= 1e-6 && std::fabs(a.y - b.y) <= 1e-6) == (G.hidden[m] != 0);
+  }
+  if (!asPlanned || !gripsArePlanned || grips->size() != G.grips || lines->size() != G.lines) {
+    vxm_pe_build_grips(draft, grips, lines);
+    return asPlanned;
+  }
+  for (uint32_t i : G.touched) {
+    const RawSeg& s = draft[i];
+    const char up = xformUpper(s.cmd);
+    if (up == 'Z') continue;
+    const svgscene::Point end = xformDirectEnd(plan, draft, i);
+    size_t g = G.grip[i];
+    if (!G.hidden[i]) (*grips)[g++] = {false, int(i), 0, end};
+    if (up != 'C') continue;
+    const svgscene::Point c1{0.0 + s.nums[0], 0.0 + s.nums[1]}, c2{0.0 + s.nums[2], 0.0 + s.nums[3]};
+    const svgscene::Point start = i == 0 ? svgscene::Point{0, 0} : xformDirectEnd(plan, draft, i - 1);
+    (*grips)[g] = {true, int(i), 1, c1};
+    (*grips)[g + 1] = {true, int(i), 2, c2};
+    (*lines)[G.line[i]] = {c1, start};
+    (*lines)[G.line[i] + 1] = {c2, end};
+  }
+  return true;
 }
 
 void vxm_xform_points_apply(const VXMXformPointsPlan& plan, const svgscene::Mat3& L, bool draftIsPlanned,

@@ -69,6 +69,17 @@ struct VXMXformPointsPlan {
   std::vector<int> selected;
   std::vector<Slot> slots;
   bool direct = false;
+  // Where the grips of the snapshot lie (vxm_pe_build_grips' order): each
+  // segment's first grip and handle line, the segments whose grips or lines
+  // the slots move (sorted), the anchors before each closing Z with their
+  // subpath's M (hidden when they meet), each Z's M, and the counts.
+  struct Grips {
+    std::vector<uint32_t> grip, line, touched;
+    std::vector<std::pair<uint32_t, uint32_t>> closings;
+    std::vector<int32_t> moveOf;
+    std::vector<char> hidden;
+    size_t grips = 0, lines = 0;
+  } layout;
 };
 VXMXformPointsPlan vxm_xform_points_plan(const std::vector<RawSeg>& base, const std::vector<int>& selected);
 // Writes into draft the segments vxm_xform_selected_anchors(base, selected,
@@ -76,3 +87,11 @@ VXMXformPointsPlan vxm_xform_points_plan(const std::vector<RawSeg>& base, const 
 // this plan) only the moved numbers are written; else the whole base first.
 void vxm_xform_points_apply(const VXMXformPointsPlan& plan, const svgscene::Mat3& L, bool draftIsPlanned,
                             std::vector<RawSeg>* draft);
+// The grips and handle lines vxm_pe_build_grips(draft) gives, for a draft
+// vxm_xform_points_apply wrote for this plan. With gripsArePlanned (they hold
+// what an earlier call gave for this plan, and it answered true) only those
+// of the segments whose points move are written again; else all of them.
+// True when they lie as the snapshot's do (no closing anchor met or left its
+// subpath's start), so that the next call may write only those.
+bool vxm_xform_points_grips(const VXMXformPointsPlan& plan, const std::vector<RawSeg>& draft, bool gripsArePlanned,
+                            std::vector<PEGrip>* grips, std::vector<PELine>* lines);

@@ -166,7 +166,8 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
         [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); },
         {0, 0}, true, &selEdgeBoxes_, [this](const svgscene::Node& el) { return peEdgeGeometryOf(el); },
         [this](const svgscene::Node& el) { return peOutlineMemoOf(el); },
-        hasPicture && !pathEdit ? &edgeBoxMemo_ : nullptr, shapeBoundsMemo());
+        hasPicture && !pathEdit ? &edgeBoxMemo_ : nullptr, shapeBoundsMemo(),
+        [this](uint64_t nid, std::vector<const svgscene::Node*>& chain) { return scene_->node_chain(nid, chain); });
     selBoxOne_ = selEdgeBoxes_ && groups.size() == 1 && (groups.front().first >> 24) == 0xFF &&
                  chromeUpright(groups.front().second);
     selBoxColour_ = selBoxOne_ ? groups.front().first : 0;

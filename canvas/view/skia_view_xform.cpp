@@ -320,7 +320,7 @@ void VXMSkiaView::finishXformGesture(QMouseEvent* e) {
 void VXMSkiaView::beginXformPoints() {
   xfPtsBase = vxm_xform_snapshot(peRaw);
   xfPtsPlan = vxm_xform_points_plan(xfPtsBase, peSelected);
-  xfPtsDraftPlanned = false;
+  xfPtsDraftPlanned = xfPtsGripsPlanned = false;
   xfCoBase.clear();
   for (const PECompanion& c : peCo) xfCoBase.push_back(vxm_xform_snapshot(c.raw));
 }
@@ -342,12 +342,16 @@ void VXMSkiaView::applyXformPointsPreview() {
       vxm_xform_points_apply(xfPtsPlan, peInv * G * peAbs, xfPtsDraftPlanned, &xfPtsDraft);
       xfPtsDraftPlanned = true;
       peDraft = xfPtsDraft;  // copied into the segments' own storage
+      // The grips the draft's segments give, written again where they moved.
+      xfPtsGripsPlanned = vxm_xform_points_grips(xfPtsPlan, xfPtsDraft, xfPtsGripsPlanned, &xfPtsGrips, &xfPtsLines);
+      peGrips = xfPtsGrips;
+      peLines = xfPtsLines;
     } else {
       peDraft = vxm_xform_selected_anchors(xfPtsBase, peSelected, peInv * G * peAbs);
-      xfPtsDraftPlanned = false;
+      xfPtsDraftPlanned = xfPtsGripsPlanned = false;
+      rebuildPEGripsFrom(peDraft);
     }
     if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &peDraftText_));
-    rebuildPEGripsFrom(peDraft);
   }
   for (size_t i = 0; i < peCo.size() && i < xfCoBase.size(); ++i) {
     PECompanion& c = peCo[i];
@@ -369,6 +373,9 @@ void VXMSkiaView::cancelXformPointsPreview() {
   xfPtsPlan = {};
   xfPtsDraft.clear();
   xfPtsDraftPlanned = false;
+  xfPtsGrips.clear();
+  xfPtsLines.clear();
+  xfPtsGripsPlanned = false;
   rollbackPreview();
   if (pathEdit) {
     peDraft = peRaw;
@@ -413,6 +420,9 @@ void VXMSkiaView::commitXformPoints() {
   xfPtsPlan = {};
   xfPtsDraft.clear();
   xfPtsDraftPlanned = false;
+  xfPtsGrips.clear();
+  xfPtsLines.clear();
+  xfPtsGripsPlanned = false;
   if ((edited.empty() && written.empty()) || tx.changes().empty()) {
     scene_->rollback(tx);
     peDraft = peRaw;

@@ -309,6 +309,11 @@ struct VXMToolState {
   VXMXformPointsPlan xfPtsPlan;
   std::vector<RawSeg> xfPtsDraft;
   bool xfPtsDraftPlanned = false;
+  // The grips and handle lines of xfPtsDraft, written again each event only
+  // where the plan moves them (xfPtsGripsPlanned: they lie as the plan's do).
+  std::vector<PEGrip> xfPtsGrips;
+  std::vector<PELine> xfPtsLines;
+  bool xfPtsGripsPlanned = false;
 
   // The convert-anchor gesture: its anchor (segment, local point), whether
   // the pointer left it, and the handle vector pulled out (local units).

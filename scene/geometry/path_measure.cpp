@@ -210,7 +210,11 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol, F
   // are filled).
   FlattenMemo next;
   next.tolerance = tol;
+  next.entries = std::move(memo->spareEntries);
+  next.entries.clear();
   next.entries.resize(path.cmds.size());
+  next.points = std::move(memo->sparePoints);
+  next.points.clear();
   next.points.reserve(memo->points.size());
   const bool same = memo->tolerance == tol;
   std::vector<std::vector<Point>> out =
@@ -233,6 +237,8 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol, F
     *memo = FlattenMemo{};
     return flatten_path(path, tol);
   }
+  next.spareEntries = std::move(memo->entries);
+  next.sparePoints = std::move(memo->points);
   *memo = std::move(next);
   return out;
 }

@@ -34,6 +34,10 @@ struct FlattenMemo {
   std::vector<Entry> entries;
   std::vector<Point> points;
   size_t reused = 0;  // curves the last call took from the memo
+  // The storage of the call before, written again by the next call (a long
+  // path's entries and points are not taken from the system every time).
+  std::vector<Entry> spareEntries;
+  std::vector<Point> sparePoints;
 };
 std::vector<std::vector<Point>> flatten_path(const PathData& path, double tolerance, FlattenMemo* memo);
 

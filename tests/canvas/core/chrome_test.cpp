@@ -63,6 +63,49 @@ TEST(Chrome, OutlinesTurnIntoBoxesPastFourHundredElements) {
   }
 }
 
+// A few nodes found through their chains (as the scene gives them) get the
+// outlines a walk of the tree gives: the same points under nested and root
+// transforms, the same group colours; a chain that is missing, ends
+// elsewhere or starts outside the root sends the call to the walk.
+TEST(Chrome, OutlinesOfNodesFoundThroughTheirChainsAreThoseOfTheWalk) {
+  const svgscene::Scene scene(svgscene::parse_svg(
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" transform="translate(3.3 1.7)">)x"
+      R"x(<g data-vxm-color="#0F0" transform="rotate(17) scale(1.3)"><g transform="matrix(1 0.2 -0.3 1 5 7)">)x"
+      R"x(<path id="p" d="M0 0 C10 -8 20 8 30 0 L31 40"/><g id="inner" data-vxm-color="#E06A00" transform="skewX(9)">)x"
+      R"x(<circle id="c" cx="5" cy="6" r="4"/><rect id="r" x="1" y="2" width="7" height="3" transform="rotate(-31)"/>)x"
+      R"x(</g></g></g><ellipse id="e" cx="40" cy="30" rx="9" ry="4" transform="translate(0.1 0.2)"/></svg>)x"));
+  auto nid = [&](const char* id) { return svgscene::find_element_by_id(scene, id)->nid; };
+  const svgscene::Mat3 camera{1.7, 0, 0, 1.7, 12.25, -3.5};
+  const std::vector<std::vector<uint64_t>> calls{
+      {nid("p")}, {nid("c"), nid("e")}, {nid("inner")}, {nid("r"), nid("p"), nid("r")}, {nid("e"), 987654}};
+  auto chain = [&](uint64_t n, std::vector<const svgscene::Node*>& out) { return scene.node_chain(n, out); };
+  int chained = 0;
+  for (const std::vector<uint64_t>& nodes : calls) {
+    const auto walked = vxm_selection_edges(scene.root(), nodes, camera, 0.5, nullptr, {0, 0}, true);
+    int asked = 0;
+    auto counted = [&](uint64_t n, std::vector<const svgscene::Node*>& out) { return ++asked, chain(n, out); };
+    const auto found =
+        vxm_selection_edges(scene.root(), nodes, camera, 0.5, nullptr, {0, 0}, true, nullptr, {}, {}, nullptr,
+                            nullptr, counted);
+    EXPECT_EQ(found, walked) << nodes.size();
+    EXPECT_GT(walked.size(), 0u);
+    chained += asked > 0;
+  }
+  EXPECT_EQ(chained, int(calls.size()));
+  // Chains that cannot be the node's: the walk's answer all the same.
+  const std::vector<uint64_t> one{nid("c")};
+  const auto walked = vxm_selection_edges(scene.root(), one, camera, 0.5, nullptr);
+  const svgscene::Node* other = svgscene::find_element_by_id(scene, "e");
+  const std::vector<VXMEdgeChain> wrong{
+      [](uint64_t, std::vector<const svgscene::Node*>&) { return false; },
+      [&](uint64_t, std::vector<const svgscene::Node*>& out) { return out.assign(1, other), true; },
+      [&](uint64_t n, std::vector<const svgscene::Node*>& out) { return chain(n, out) && (out.erase(out.begin()), true); }};
+  for (const VXMEdgeChain& w : wrong)
+    EXPECT_EQ(vxm_selection_edges(scene.root(), one, camera, 0.5, nullptr, {0, 0}, true, nullptr, {}, {}, nullptr,
+                                  nullptr, w),
+              walked);
+}
+
 TEST(Chrome, TextsUseTheFallbackBoxAndBringTheirPath) {
   const svgscene::Document doc = svgscene::parse_svg(
       R"(<svg xmlns="http://www.w3.org/2000/svg"><g data-vxm-color="#0F0"><path id="p" d="M0 0 L50 0"/></g>)"

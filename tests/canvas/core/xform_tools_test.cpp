@@ -131,12 +131,35 @@ TEST(XformTools, APlannedGestureWritesWhatTransformingAfreshWrites) {
        true},
       {"a closed subpath's start follows", "M 0 0 C 0 5 5 10 10 10 C 15 10 0 -5 0 0 Z M 20 20 L 30 20", {2, 4}, true},
       {"out of range and Z", "M 0 0 L 10 0 Z", {-1, 2, 7, 1, 1}, true},
+      {"a subpath closing where it starts, the start moved: the C after the Z starts there",
+       "M 0 0 C 5 -5 10 -5 10 0 L 10 10 L 0 0 Z C 3 3 6 6 9 9 M 20 0 L 30 0 Z", {0, 2}, true},
+      {"the closing anchor leaves the start and comes back", "M 0 0 L 10 0 L 10 10 L 0 0 Z M 5 5 C 6 6 7 7 8 8", {3},
+       true},
+      {"every anchor of a closed subpath", "M 0 0 C 0 5 5 10 10 10 L 10 0 L 0 0 Z", {0, 1, 2, 3}, true},
+      {"an open start moved: the C after the Z starts there", "M 0 0 L 10 0 L 10 10 Z C 3 3 6 6 9 9", {0}, true},
+      {"the last anchor moved onto its subpath's start and off again", "M 0 0 L 10 0 L 10 10 L -3 2 Z", {3}, true},
       {"relative commands", "m 0 0 l 10 0 c 0 5 5 5 5 0 l 0 10", {1, 2}, false},
       {"H and V", "M 0 0 H 10 V 10 L 0 10 Z", {1, 2}, false},
   };
   const svgscene::Mat3 steps[] = {vxm_about_point(svgscene::Mat3::rotate(17), {20, 0}),
                                   vxm_about_point(svgscene::Mat3::scale(1.5, 0.5), {10, 5}),
-                                  svgscene::Mat3::translate(3, -2), svgscene::Mat3::skew_x(25)};
+                                  svgscene::Mat3::translate(3, -2), svgscene::Mat3(),
+                                  svgscene::Mat3::skew_x(25), svgscene::Mat3()};
+  // The grips and handle lines as the session builds them from the segments.
+  auto sameGrips = [](const std::vector<PEGrip>& a, const std::vector<PEGrip>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].ctrl != b[i].ctrl || a[i].seg != b[i].seg || a[i].num != b[i].num || !(a[i].pos == b[i].pos))
+        return false;
+    return true;
+  };
+  auto sameLines = [](const std::vector<PELine>& a, const std::vector<PELine>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!(a[i].handle == b[i].handle) || !(a[i].anchor == b[i].anchor)) return false;
+    return true;
+  };
+  int written = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<RawSeg> raw = vxm_raw_segments_from_d(c.d);
@@ -144,11 +167,20 @@ TEST(XformTools, APlannedGestureWritesWhatTransformingAfreshWrites) {
     const VXMXformPointsPlan plan = vxm_xform_points_plan(base, c.selected);
     EXPECT_EQ(plan.direct, c.direct);
     std::vector<RawSeg> draft;
-    bool planned = false;
+    std::vector<PEGrip> grips, wantGrips;
+    std::vector<PELine> lines, wantLines;
+    bool planned = false, gripsPlanned = false;
     for (const svgscene::Mat3& L : steps) {
       vxm_xform_points_apply(plan, L, planned, &draft);
       planned = true;
       EXPECT_EQ(draft, vxm_xform_selected_anchors(base, c.selected, L));
+      written += gripsPlanned && plan.direct;
+      gripsPlanned = vxm_xform_points_grips(plan, draft, gripsPlanned, &grips, &lines);
+      vxm_pe_build_grips(draft, &wantGrips, &wantLines);
+      EXPECT_TRUE(sameGrips(grips, wantGrips));
+      EXPECT_TRUE(sameLines(lines, wantLines));
     }
   }
+  // Most events wrote only the moved segments' grips.
+  EXPECT_GE(written, 20);
 }

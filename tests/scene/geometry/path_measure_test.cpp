@@ -99,6 +99,10 @@ TEST(PathFlatten, AMemoGivesThePlainFlatteningOfEachEdit) {
     // Kept again for the next call: the same path takes all of it.
     EXPECT_EQ(flatten_path(edited, c.tol, &memo), flatten_path(edited, c.tol));
     EXPECT_EQ(memo.reused, 5u);
+    // Back to the base: the storage written again holds nothing of the calls before.
+    const PathData again = parse_path(base);
+    EXPECT_EQ(flatten_path(again, 0.1, &memo), flatten_path(again, 0.1));
+    EXPECT_EQ(flatten_path(again, 0.1, &memo), flatten_path(again, 0.1));
   }
 }
 
