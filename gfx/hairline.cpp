@@ -14,6 +14,8 @@ namespace {
 
 // Rows a bin of segments spans.
 constexpr int kHairlineBinRows = 16;
+// Clips of at most this many rows pick their segments out without bins.
+constexpr int kHairlineFewRows = 96;
 // Points are kept within this many pixels of the origin (segments reaching
 // farther are cut there), so that 1/256 pixel fits 32 bits.
 constexpr double kHairlineMaxCoord = 4194304;  // 2^22
@@ -45,7 +47,13 @@ bool hairlineCut(Point& a, Point& b) {
   return true;
 }
 
-int32_t hairlineFixed(double v) { return int32_t(std::lround(v * 256)); }
+// v in 1/256 pixel, rounded to nearest (halves up).
+int32_t hairlineFixed(double v) {
+  const double t = v * 256 + 0.5;
+  int64_t i = int64_t(t);
+  if (double(i) > t) --i;
+  return int32_t(i);
+}
 
 // The per-segment numbers of the coverage (see HairlineStroke).
 struct HairlineSegMath {
@@ -158,10 +166,11 @@ bool HairlineStroke::setPath(const Path& path, double width) {
   auto sharp = [](const Seg& a, const Seg& b) {
     const double ax = double(a.x1) - a.x0, ay = double(a.y1) - a.y0, bx = double(b.x1) - b.x0,
                  by = double(b.y1) - b.y0;
-    const double cosTurn = (ax * bx + ay * by) / std::sqrt((ax * ax + ay * ay) * (bx * bx + by * by));
     // The miter is 1 / sin(half the inner angle) widths long: past 4 when
-    // the inner angle's cosine exceeds 1 - 2 / 16.
-    return -cosTurn > 1 - 2.0 / 16;
+    // the inner angle's cosine (minus the turn's) exceeds 1 - 2 / 16.
+    const double dot = ax * bx + ay * by;
+    constexpr double k = 1 - 2.0 / 16;
+    return dot < 0 && dot * dot > k * k * (ax * ax + ay * ay) * (bx * bx + by * by);
   };
   auto finish = [&](bool closed) {
     if (open && first < segs_.size()) {
@@ -226,10 +235,10 @@ void HairlineStroke::bin(const HairlineArea& window) {
       for (int b = b0; b <= b1; ++b) ++binStart_[size_t(b) + 1];
   for (int b = 0; b < bins; ++b) binStart_[size_t(b) + 1] += binStart_[size_t(b)];
   binSegs_.resize(binStart_[size_t(bins)]);
-  std::vector<uint32_t> at(binStart_.begin(), binStart_.end() - 1);
+  binAt_.assign(binStart_.begin(), binStart_.end() - 1);
   for (size_t i = 0; i < segs_.size(); ++i)
     if (span(segs_[i], &b0, &b1))
-      for (int b = b0; b <= b1; ++b) binSegs_[at[size_t(b)]++] = uint32_t(i);
+      for (int b = b0; b <= b1; ++b) binSegs_[binAt_[size_t(b)]++] = uint32_t(i);
 }
 
 void HairlineStroke::draw(Color colour, uint32_t* pixels, size_t stride, const HairlineArea& target, int tx, int ty,
@@ -241,18 +250,17 @@ void HairlineStroke::draw(Color colour, uint32_t* pixels, size_t stride, const H
                        std::min(clip.right, target.right) - tx, std::min(clip.bottom, target.bottom) - ty};
   if (c.empty()) return;
   const HairlineArea window{target.left - tx, target.top - ty, target.right - tx, target.bottom - ty};
-  if (!binned_ || !(window_ == window)) bin(window);
   const uint32_t pm = premultiply(colour);
   const int cw = c.right - c.left;
-  cover_.assign(size_t(cw) * kHairlineBinRows, 0);
   int first[kHairlineBinRows], last[kHairlineBinRows];
-  const int b0 = (c.top - window.top) / kHairlineBinRows, b1 = (c.bottom - 1 - window.top) / kHairlineBinRows;
-  for (int b = b0; b <= b1; ++b) {
-    const int rowTop = std::max(c.top, window.top + b * kHairlineBinRows);
-    const int rowBottom = std::min(c.bottom, window.top + (b + 1) * kHairlineBinRows);
+  // Lays the segments segment(k), k < count, in rows [rowTop, rowBottom)
+  // (at most kHairlineBinRows) of the clip.
+  auto layRows = [&](int rowTop, int rowBottom, size_t count, auto&& segment) {
     for (int r = 0; r < kHairlineBinRows; ++r) first[r] = cw, last[r] = -1;
-    for (uint32_t k = binStart_[size_t(b)]; k < binStart_[size_t(b) + 1]; ++k) {
-      const Seg& sg = segs_[binSegs_[k]];
+    for (size_t k = 0; k < count; ++k) {
+      const Seg* sp = segment(k);
+      if (!sp) continue;
+      const Seg& sg = *sp;
       ++visits_;
       const HairlineSegMath m(sg.x0, sg.y0, sg.x1, sg.y1, sg.ends, width_);
       const double R = m.reach;
@@ -299,6 +307,33 @@ void HairlineStroke::draw(Color colour, uint32_t* pixels, size_t stride, const H
           row[x] = 0;
         }
     }
+  };
+  cover_.assign(size_t(cw) * kHairlineBinRows, 0);
+  if (c.bottom - c.top <= kHairlineFewRows) {
+    // A few rows (a run of a frame drawn in the rows it changed): the
+    // segments that reach them are picked out in one walk, without bins.
+    const double reach = width_ / 2 + 1;
+    const int64_t top = int64_t(std::floor((c.top - reach) * 256)), bottom = int64_t(std::ceil((c.bottom + reach) * 256));
+    const int64_t left = int64_t(std::floor((c.left - reach) * 256)), right = int64_t(std::ceil((c.right + reach) * 256));
+    picked_.clear();
+    for (size_t i = 0; i < segs_.size(); ++i) {
+      const Seg& sg = segs_[i];
+      if (std::max(sg.y0, sg.y1) <= top || std::min(sg.y0, sg.y1) >= bottom || std::max(sg.x0, sg.x1) <= left ||
+          std::min(sg.x0, sg.x1) >= right)
+        continue;
+      picked_.push_back(uint32_t(i));
+    }
+    for (int y = c.top; y < c.bottom; y += kHairlineBinRows)
+      layRows(y, std::min(c.bottom, y + kHairlineBinRows), picked_.size(),
+              [&](size_t k) { return &segs_[picked_[k]]; });
+    return;
+  }
+  if (!binned_ || !(window_ == window)) bin(window);
+  const int b0 = (c.top - window.top) / kHairlineBinRows, b1 = (c.bottom - 1 - window.top) / kHairlineBinRows;
+  for (int b = b0; b <= b1; ++b) {
+    const uint32_t from = binStart_[size_t(b)];
+    layRows(std::max(c.top, window.top + b * kHairlineBinRows), std::min(c.bottom, window.top + (b + 1) * kHairlineBinRows),
+            binStart_[size_t(b) + 1] - from, [&](size_t k) { return &segs_[binSegs_[from + k]]; });
   }
 }
 

@@ -84,7 +84,7 @@ class HairlineStroke {
   // indices from binStart_[b] to binStart_[b + 1].
   HairlineArea window_;
   bool binned_ = false;
-  std::vector<uint32_t> binStart_, binSegs_;
+  std::vector<uint32_t> binStart_, binSegs_, binAt_, picked_;
   std::vector<uint8_t> cover_;
   size_t visits_ = 0;
 };

@@ -191,6 +191,7 @@ void VXMSkiaView::makeSelectionEdgePaths(const std::vector<std::pair<uint32_t, s
   // Cairo's general stroker, which rounds otherwise, so such a colour stays
   // one path; so do smooth outlines (their overlaps would blend twice).
   selEdgePaths_.clear();
+  selEdgeHairlineGen_ = ~uint64_t(0);
   for (const auto& [colour, lines] : groups) {
     const size_t batch =
         selEdgeBoxes_ && selEdgeBoxBatch_ > 0 && chromeUpright(lines) ? selEdgeBoxBatch_ : lines.size() + 1;
@@ -208,12 +209,43 @@ void VXMSkiaView::ensureSelectionEdgePaths() {
   makeSelectionEdgePaths({{selBoxColour_, selBoxLines_}});
 }
 
+void VXMSkiaView::strokeEditOutline(gfx::Canvas* canvas, const gfx::Path& path, const gfx::Paint& paint,
+                                    EditOutlineHairline* hairline) {
+  if (outlineHairline && paint.isAntiAlias() && paint.style() == gfx::PaintStyle::Stroke && !paint.shader() &&
+      !paint.colorFilter() && !paint.imageFilter() && paint.blendMode() == gfx::BlendMode::SrcOver &&
+      paint.strokeCap() == gfx::StrokeCap::Butt && paint.strokeJoin() == gfx::StrokeJoin::Miter) {
+    EditOutlineHairline local;
+    if (!hairline) local.set(path, paint.strokeWidth()), hairline = &local;
+    if (hairline->ok && hairline->stroke.width() == paint.strokeWidth() &&
+        gfx::drawHairline(canvas, hairline->stroke, paint.color()))
+      return;
+  }
+  canvas->drawPath(path, paint);
+}
+
 void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   if (!prepareSelectionEdges(canvas)) return;
   // Outlines are smooth; the boxes standing in for many elements are drawn
   // on whole pixels (anti-aliasing thousands of them costs a second a frame).
+  // Path editing lays its outlines with the hairline rasteriser: their
+  // segments are taken once per outline and read again only in the rows a
+  // frame draws, and every run of rows gets the pixels of the whole.
   auto strokeEdges = [&](gfx::Canvas* c) {
-    for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
+    const double width = backingScale();
+    if (!pathEdit || selEdgeBoxes_) {
+      for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, width, !selEdgeBoxes_));
+      return;
+    }
+    if (selEdgeHairlineGen_ != selEdgeGen_ || selEdgeHairlineWidth_ != width ||
+        selEdgeHairlines_.size() != selEdgePaths_.size()) {
+      selEdgeHairlines_.resize(selEdgePaths_.size());
+      for (size_t i = 0; i < selEdgePaths_.size(); ++i) selEdgeHairlines_[i].set(selEdgePaths_[i].second, width);
+      selEdgeHairlineGen_ = selEdgeGen_;
+      selEdgeHairlineWidth_ = width;
+    }
+    for (size_t i = 0; i < selEdgePaths_.size(); ++i)
+      strokeEditOutline(c, selEdgePaths_[i].second, chromeStroke(selEdgePaths_[i].first, width, true),
+                        &selEdgeHairlines_[i]);
   };
   if (peChromeRowsDrawing_ || pathEdit) ensureSelectionEdgePaths();
   // Rows of the path-edit chrome drawn again (drawChromeKeptRows): stroked
@@ -769,6 +801,8 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   if (!pathEdit && peGripLayer_.surface) peGripLayer_ = PEGripLayer{};
   if (!pathEdit && peOutlineMemo_) peOutlineMemo_.reset();
   if (!peMoveAll && peMoveAllLayer_) peMoveAllLayer_.reset();
+  if (!pathEdit && !selEdgeHairlines_.empty()) selEdgeHairlines_ = {}, selEdgeHairlineGen_ = ~uint64_t(0);
+  if (!peMoveAll && peMoveAllHairline_.ok) peMoveAllHairline_ = EditOutlineHairline{};
   if (!(pendingMove && dragMoved) && ghostMoveLayer_) ghostMoveLayer_.reset();
   if (!scene_) return;
   drawTextFrameEdges(canvas);
