@@ -1817,6 +1817,7 @@ class VXMSkiaView : public QWidget,
                     double reach, bool whole, const std::function<void(gfx::Canvas*)>& stroke, int* drawn);
   KeptRows edgeRows_, ghostRows_;
   bool edgeRowsMoveAll_ = false;  // edgeRows_ holds the move-all outline's rows
+  bool edgeRowsHairline_ = true;  // edgeRows_ was laid with outlineHairline so
   // A path-edit outline's segments for the hairline rasteriser, taken once
   // per path and laid in every run of rows a frame draws.
   struct EditOutlineHairline {

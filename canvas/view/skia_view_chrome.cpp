@@ -268,8 +268,9 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   }
   // A hairline of one backing pixel reaches half of it, plus anti-aliasing and
   // rounding. The rows the move-all outline kept are not these.
-  if (edgeRowsMoveAll_) edgeRows_.valid = false;
+  if (edgeRowsMoveAll_ || edgeRowsHairline_ != outlineHairline) edgeRows_.valid = false;
   edgeRowsMoveAll_ = false;
+  edgeRowsHairline_ = outlineHairline;
   if (pathEdit && !selEdgeBoxes_ &&
       drawKeptRows(canvas, edgeRows_, selEdgePaths_, backingScale() + 2, keptRowsWhole, strokeEdges, &edgeRowsDrawn_))
     return;
@@ -513,7 +514,8 @@ bool VXMSkiaView::peChromeRowsRoad(gfx::Canvas* canvas, bool shiftedToo) const {
 
 bool VXMSkiaView::peShiftedFrameRoad(gfx::Canvas* canvas) const {
   return previewShiftShown() && previewShiftKept && !previewShiftFresh && peMoveAllLayerKept && !keptRowsWhole &&
-         !previewBandWhole && peOutlineMemoKept && peLineLayerByRuns && renderer_ && peChromeRowsRoad(canvas, true);
+         !previewBandWhole && peOutlineMemoKept && peLineLayerByRuns && outlineHairline && renderer_ &&
+         peChromeRowsRoad(canvas, true);
 }
 
 std::vector<int64_t> VXMSkiaView::peChromeRowsKey() const {
@@ -585,7 +587,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     return true;
   }
   if (!K.valid || K.serial + 1 != frameSerial_ || K.surface != surface || !peChromeRowsRoad(canvas) ||
-      !peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns ||
+      !outlineHairline || !peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns ||
       !(K.M == M) || K.w != w || K.h != h || K.scale != bs || K.state != frameOverlayState() ||
       K.gripLayerGen != peGripLayerGen_ || K.lineImageGen != peLineImageGen_)
     return false;
@@ -737,6 +739,12 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
     K.shifted = K.valid = true;
     peChromeRowsDrawn_ = K.h;
     return;
+  }
+  // Cairo's outline (for tests) is not the outline of the frames kept: the
+  // next frame is drawn whole.
+  if (!outlineHairline) {
+    if (K.valid) K = PEChromeRows{};
+    return plain();
   }
   // Tests draw the frame whole (or a part of it the plain way) in between,
   // leaving what is kept as it was: the frame they draw stands for it.

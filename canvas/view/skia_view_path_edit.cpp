@@ -1190,8 +1190,9 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     const std::function<void(gfx::Canvas*)> stroke = [&](gfx::Canvas* c) {
       strokeEditOutline(c, paths.front().second, line, &peMoveAllHairline_);
     };
-    if (!edgeRowsMoveAll_) edgeRows_.valid = false;
+    if (!edgeRowsMoveAll_ || edgeRowsHairline_ != outlineHairline) edgeRows_.valid = false;
     edgeRowsMoveAll_ = true;
+    edgeRowsHairline_ = outlineHairline;
     if (drawKeptRows(canvas, edgeRows_, paths, bs + 2, keptRowsWhole || !peMoveAllLayerKept, stroke,
                      &peMoveAllRowsDrawn_))
       return;
