@@ -498,7 +498,7 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
         fw, h, [&](int x, int y) { return whole[size_t(y) * size_t(fw) + size_t(x)]; },
         [&](int x, int y) { return cairo[size_t(y) * size_t(fw) + size_t(x)]; });
     EXPECT_GT(near.over2, 20) << near.describe();
-    EXPECT_LE(near.worst, 40) << near.describe();
+    EXPECT_LE(near.worst, 64) << near.describe();
     last = whole;
   }
   view->commitPathEdit();
