@@ -491,7 +491,7 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
     view->outlineHairline = false;
     const std::vector<uint32_t> cairo = framePixels();
     view->outlineHairline = true;
-    EXPECT_EQ(framePixels() == whole, true);  // and the rows kept again
+    EXPECT_TRUE(framePixels() == whole);  // and the rows kept again
     ASSERT_EQ(cairo.size(), whole.size());
     const int fw = view->frameSurface()->width();
     const VXMPixelDiff near = vxmComparePixelsWith(

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -232,7 +231,7 @@ TEST(Hairline, CoverageIsCloseToCairosStroke) {
       const std::string name = c.name;
       EXPECT_LE(most, name == "zigzag" ? 128 : name == "boxes" ? 64 : 20);
     }
-  std::printf("largest difference from Cairo: %d levels\n", worst);
+  RecordProperty("largest_difference_from_cairo", worst);
 }
 
 // Drawn in bands of rows, in columns, in any order, under clips of whole
@@ -350,7 +349,7 @@ TEST(Hairline, TheSurfacesEdgesCutAsALargerSurfaceWould) {
     HairlineStroke l;
     ASSERT_TRUE(l.setPath(hairlineLine(-1e300, 30.5, 1e300, 30.7), 1));
     const std::vector<uint32_t> px = hairlineLaid(l, hairlineNoise(1), {0, 0, kW, kH});
-    EXPECT_EQ(hairlineDiffering(px, hairlineNoise(1)) <= size_t(3 * kW), true);
+    EXPECT_LE(hairlineDiffering(px, hairlineNoise(1)), size_t(3 * kW));
   }
   for (double far : {1e5, 1e7, 1e12}) {
     SCOPED_TRACE(far);
