@@ -41,6 +41,7 @@
 #include "canvas/core/tile_cache.h"
 #include "canvas/view/pdf_tool_state.h"
 #include "canvas/view/view_properties.h"
+#include "gfx/hairline.h"
 #include "gfx/path.h"
 #include "scene/geometry/geom.h"
 #include "scene/geometry/path_data.h"
@@ -291,6 +292,11 @@ class VXMSkiaView : public QWidget,
   // may use, up to the tile threads' limit), and the bands its last stroke
   // was cut into (0: not the pen).
   bool ghostPen = true;
+  // Path editing's outlines (the path's and its companions', the move-all
+  // outline, a spine) laid by the hairline rasteriser (gfx/hairline.h) where
+  // the canvas draws straight into raster pixels; false strokes them with
+  // Cairo, for tests.
+  bool outlineHairline = true;
   int ghostBandThreads = 0;
   int ghostBands_ = 0;
   void setPageMargin(double margin);
@@ -1864,6 +1870,25 @@ class VXMSkiaView : public QWidget,
   bool keptMarqueeNoting_ = false, keptMarqueeLaid_ = false;
   bool keptMarqueeUnknown_ = false;  // something else was drawn over the frame
   bool baselinesDrawn_ = false;      // drawTextBaselines drew a line
+  bool edgeRowsHairline_ = true;  // edgeRows_ was laid with outlineHairline so
+  // A path-edit outline's segments for the hairline rasteriser, taken once
+  // per path and laid in every run of rows a frame draws.
+  struct EditOutlineHairline {
+    gfx::HairlineStroke stroke;
+    bool ok = false;
+    bool set(const gfx::Path& path, double width) { return ok = stroke.setPath(path, width); }
+  };
+  // Strokes an outline of path editing with paint (a plain colour): laid
+  // from hairline (taken from path when null) where outlineHairline and the
+  // canvas allow it, else stroked by the canvas.
+  void strokeEditOutline(gfx::Canvas* canvas, const gfx::Path& path, const gfx::Paint& paint,
+                         EditOutlineHairline* hairline = nullptr);
+  // The hairlines of selEdgePaths_ (path editing), for selEdgeHairlineGen_.
+  std::vector<EditOutlineHairline> selEdgeHairlines_;
+  uint64_t selEdgeHairlineGen_ = ~uint64_t(0);
+  double selEdgeHairlineWidth_ = 0;
+  // The move-all outline's, for the frame that strokes it.
+  EditOutlineHairline peMoveAllHairline_;
   // Frames drawn onto the surface: a frame that finds the one it follows
   // (serial one less) drawn by path editing's drag knows what the surface holds.
   uint64_t frameSerial_ = 0;

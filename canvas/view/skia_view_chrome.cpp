@@ -201,6 +201,7 @@ void VXMSkiaView::makeSelectionEdgePaths(const std::vector<std::pair<uint32_t, s
   // Cairo's general stroker, which rounds otherwise, so such a colour stays
   // one path; so do smooth outlines (their overlaps would blend twice).
   selEdgePaths_.clear();
+  selEdgeHairlineGen_ = ~uint64_t(0);
   for (const auto& [colour, lines] : groups) {
     const size_t batch =
         selEdgeBoxes_ && selEdgeBoxBatch_ > 0 && chromeUpright(lines) ? selEdgeBoxBatch_ : lines.size() + 1;
@@ -218,12 +219,43 @@ void VXMSkiaView::ensureSelectionEdgePaths() {
   makeSelectionEdgePaths({{selBoxColour_, selBoxLines_}});
 }
 
+void VXMSkiaView::strokeEditOutline(gfx::Canvas* canvas, const gfx::Path& path, const gfx::Paint& paint,
+                                    EditOutlineHairline* hairline) {
+  if (outlineHairline && paint.isAntiAlias() && paint.style() == gfx::PaintStyle::Stroke && !paint.shader() &&
+      !paint.colorFilter() && !paint.imageFilter() && paint.blendMode() == gfx::BlendMode::SrcOver &&
+      paint.strokeCap() == gfx::StrokeCap::Butt && paint.strokeJoin() == gfx::StrokeJoin::Miter) {
+    EditOutlineHairline local;
+    if (!hairline) local.set(path, paint.strokeWidth()), hairline = &local;
+    if (hairline->ok && hairline->stroke.width() == paint.strokeWidth() &&
+        gfx::drawHairline(canvas, hairline->stroke, paint.color()))
+      return;
+  }
+  canvas->drawPath(path, paint);
+}
+
 void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   if (!prepareSelectionEdges(canvas)) return;
   // Outlines are smooth; the boxes standing in for many elements are drawn
   // on whole pixels (anti-aliasing thousands of them costs a second a frame).
+  // Path editing lays its outlines with the hairline rasteriser: their
+  // segments are taken once per outline and read again only in the rows a
+  // frame draws, and every run of rows gets the pixels of the whole.
   auto strokeEdges = [&](gfx::Canvas* c) {
-    for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, backingScale(), !selEdgeBoxes_));
+    const double width = backingScale();
+    if (!pathEdit || selEdgeBoxes_) {
+      for (const auto& [colour, path] : selEdgePaths_) c->drawPath(path, chromeStroke(colour, width, !selEdgeBoxes_));
+      return;
+    }
+    if (selEdgeHairlineGen_ != selEdgeGen_ || selEdgeHairlineWidth_ != width ||
+        selEdgeHairlines_.size() != selEdgePaths_.size()) {
+      selEdgeHairlines_.resize(selEdgePaths_.size());
+      for (size_t i = 0; i < selEdgePaths_.size(); ++i) selEdgeHairlines_[i].set(selEdgePaths_[i].second, width);
+      selEdgeHairlineGen_ = selEdgeGen_;
+      selEdgeHairlineWidth_ = width;
+    }
+    for (size_t i = 0; i < selEdgePaths_.size(); ++i)
+      strokeEditOutline(c, selEdgePaths_[i].second, chromeStroke(selEdgePaths_[i].first, width, true),
+                        &selEdgeHairlines_[i]);
   };
   if (peChromeRowsDrawing_ || pathEdit) ensureSelectionEdgePaths();
   // Rows of the path-edit chrome drawn again (drawChromeKeptRows): stroked
@@ -246,8 +278,9 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
   }
   // A hairline of one backing pixel reaches half of it, plus anti-aliasing and
   // rounding. The rows the move-all outline kept are not these.
-  if (edgeRowsMoveAll_) edgeRows_.valid = false;
+  if (edgeRowsMoveAll_ || edgeRowsHairline_ != outlineHairline) edgeRows_.valid = false;
   edgeRowsMoveAll_ = false;
+  edgeRowsHairline_ = outlineHairline;
   if (pathEdit && !selEdgeBoxes_ &&
       drawKeptRows(canvas, edgeRows_, selEdgePaths_, backingScale() + 2, keptRowsWhole, strokeEdges, &edgeRowsDrawn_))
     return;
@@ -503,7 +536,8 @@ bool VXMSkiaView::peChromeRowsRoad(gfx::Canvas* canvas, bool shiftedToo) const {
 
 bool VXMSkiaView::peShiftedFrameRoad(gfx::Canvas* canvas) const {
   return previewShiftShown() && previewShiftKept && !previewShiftFresh && peMoveAllLayerKept && !keptRowsWhole &&
-         !previewBandWhole && peOutlineMemoKept && peLineLayerByRuns && renderer_ && peChromeRowsRoad(canvas, true);
+         !previewBandWhole && peOutlineMemoKept && peLineLayerByRuns && outlineHairline && renderer_ &&
+         peChromeRowsRoad(canvas, true);
 }
 
 std::vector<int64_t> VXMSkiaView::peChromeRowsKey() const {
@@ -575,7 +609,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     return true;
   }
   if (!K.valid || K.serial + 1 != frameSerial_ || K.surface != surface || !peChromeRowsRoad(canvas) ||
-      !peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns ||
+      !outlineHairline || !peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns ||
       !(K.M == M) || K.w != w || K.h != h || K.scale != bs || K.state != frameOverlayState() ||
       K.gripLayerGen != peGripLayerGen_ || K.lineImageGen != peLineImageGen_)
     return false;
@@ -728,6 +762,12 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
     peChromeRowsDrawn_ = K.h;
     return;
   }
+  // Cairo's outline (for tests) is not the outline of the frames kept: the
+  // next frame is drawn whole.
+  if (!outlineHairline) {
+    if (K.valid) K = PEChromeRows{};
+    return plain();
+  }
   // Tests draw the frame whole (or a part of it the plain way) in between,
   // leaving what is kept as it was: the frame they draw stands for it.
   if (!peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns) {
@@ -792,6 +832,8 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   if (!pathEdit && peGripLayer_.surface) peGripLayer_ = PEGripLayer{};
   if (!pathEdit && peOutlineMemo_) peOutlineMemo_.reset();
   if (!peMoveAll && peMoveAllLayer_) peMoveAllLayer_.reset();
+  if (!pathEdit && !selEdgeHairlines_.empty()) selEdgeHairlines_ = {}, selEdgeHairlineGen_ = ~uint64_t(0);
+  if (!peMoveAll && peMoveAllHairline_.ok) peMoveAllHairline_ = EditOutlineHairline{};
   if (!(pendingMove && dragMoved) && ghostMoveLayer_) ghostMoveLayer_.reset();
   if (!scene_) return;
   drawTextFrameEdges(canvas);

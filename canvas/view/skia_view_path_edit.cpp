@@ -1028,7 +1028,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
           out.lineTo(d);
       }
     }
-    canvas->drawPath(out, line);
+    strokeEditOutline(canvas, out, line);
   };
   // The spine of a brush stroke, as dragged.
   auto strokeSpine = [&](const std::vector<RawSeg>& segs, gfx::Point delta) {
@@ -1186,9 +1186,13 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     // was over the same pixels keeps its rows (drawKeptRows, the rows the
     // selection's outline keeps otherwise).
     const std::vector<std::pair<uint32_t, gfx::Path>> paths{{line.color(), std::move(out)}};
-    const std::function<void(gfx::Canvas*)> stroke = [&](gfx::Canvas* c) { c->drawPath(paths.front().second, line); };
-    if (!edgeRowsMoveAll_) edgeRows_.valid = false;
+    peMoveAllHairline_.set(paths.front().second, line.strokeWidth());
+    const std::function<void(gfx::Canvas*)> stroke = [&](gfx::Canvas* c) {
+      strokeEditOutline(c, paths.front().second, line, &peMoveAllHairline_);
+    };
+    if (!edgeRowsMoveAll_ || edgeRowsHairline_ != outlineHairline) edgeRows_.valid = false;
     edgeRowsMoveAll_ = true;
+    edgeRowsHairline_ = outlineHairline;
     if (drawKeptRows(canvas, edgeRows_, paths, bs + 2, keptRowsWhole || !peMoveAllLayerKept, stroke,
                      &peMoveAllRowsDrawn_))
       return;

@@ -996,7 +996,7 @@ bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& li
     }
     gfx::Canvas* c = layer->getCanvas();
     c->translate(-region.left, -region.top);
-    c->drawPath(outlineAt(peMoveAllDelta), line);
+    strokeEditOutline(c, outlineAt(peMoveAllDelta), line);
     if (!previewShiftKeep(*layer, region, 4 * size_t(w) * size_t(h), &fresh->layer)) {
       peMoveAllLayer_.reset();
       return false;
@@ -1014,7 +1014,7 @@ bool VXMSkiaView::peMoveAllOutlineLaid(gfx::Canvas* canvas, const gfx::Paint& li
   if (previewShiftFresh) {
     const gfx::Path now = outlineAt(peMoveAllDelta);
     peMoveAllLaid_ = previewShiftDrawThrough(*frame, previewShiftMoved(T->layer.region, int(kx), int(ky)),
-                                             [&](gfx::Canvas* c) { c->drawPath(now, line); });
+                                             [&](gfx::Canvas* c) { strokeEditOutline(c, now, line); });
     return peMoveAllLaid_;
   }
   previewShiftLay(T->layer, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), w, h, int(kx), int(ky));

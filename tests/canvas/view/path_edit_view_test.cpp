@@ -486,6 +486,19 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
     EXPECT_GT(changed, 50u);  // the drag, or the rect, shows
     EXPECT_GT(rows, 0);
     EXPECT_LT(rows, h / 2);
+    // The outline is laid by the hairline rasteriser: a little apart from
+    // Cairo's stroke of it, and nowhere far.
+    view->outlineHairline = false;
+    const std::vector<uint32_t> cairo = framePixels();
+    view->outlineHairline = true;
+    EXPECT_TRUE(framePixels() == whole);  // and the rows kept again
+    ASSERT_EQ(cairo.size(), whole.size());
+    const int fw = view->frameSurface()->width();
+    const VXMPixelDiff near = vxmComparePixelsWith(
+        fw, h, [&](int x, int y) { return whole[size_t(y) * size_t(fw) + size_t(x)]; },
+        [&](int x, int y) { return cairo[size_t(y) * size_t(fw) + size_t(x)]; });
+    EXPECT_GT(near.over2, 20) << near.describe();
+    EXPECT_LE(near.worst, 64) << near.describe();
     last = whole;
   }
   view->commitPathEdit();

@@ -1,0 +1,383 @@
+#include "gfx/hairline.h"
+
+#include <cairo/cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gfx/cairo_canvas.h"
+
+namespace gfx {
+
+namespace {
+
+// Rows a bin of segments spans.
+constexpr int kHairlineBinRows = 16;
+// Clips of at most this many rows pick their segments out without bins.
+constexpr int kHairlineFewRows = 96;
+// Points are kept within this many pixels of the origin (segments reaching
+// farther are cut there), so that 1/256 pixel fits 32 bits.
+constexpr double kHairlineMaxCoord = 4194304;  // 2^22
+
+// Cuts the segment a-b to the square of kHairlineMaxCoord (Liang-Barsky);
+// false when nothing is left.
+bool hairlineCut(Point& a, Point& b) {
+  const double m = kHairlineMaxCoord;
+  if (std::fabs(a.x) <= m && std::fabs(a.y) <= m && std::fabs(b.x) <= m && std::fabs(b.y) <= m) return true;
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  if (!edge(-dx, a.x + m) || !edge(dx, m - a.x) || !edge(-dy, a.y + m) || !edge(dy, m - a.y) || !(t0 <= t1))
+    return false;
+  const Point s = a;
+  a = {std::clamp(s.x + t0 * dx, -m, m), std::clamp(s.y + t0 * dy, -m, m)};
+  b = {std::clamp(s.x + t1 * dx, -m, m), std::clamp(s.y + t1 * dy, -m, m)};
+  return true;
+}
+
+// v in 1/256 pixel, rounded to nearest (halves up).
+int32_t hairlineFixed(double v) {
+  const double t = v * 256 + 0.5;
+  int64_t i = int64_t(t);
+  if (double(i) > t) --i;
+  return int32_t(i);
+}
+
+// The per-segment numbers of the coverage (see HairlineStroke).
+struct HairlineSegMath {
+  double px, py;  // start, pixels
+  double dx, dy, len, ux, uy;
+  double halfW;
+  // The share of a pixel on one side of a line parallel to the segment at
+  // distance t from its centre is the distribution of the square projected
+  // across the segment: a trapezoid with outer half-width A, flat top of
+  // half-width B.
+  double A, B, k1, k2;
+  double reach;  // past this distance nothing is covered
+  bool butt0, butt1;
+
+  HairlineSegMath(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t ends, double width) {
+    px = x0 / 256.0, py = y0 / 256.0;
+    dx = (int64_t(x1) - x0) / 256.0, dy = (int64_t(y1) - y0) / 256.0;
+    len = std::sqrt(dx * dx + dy * dy);
+    ux = dx / len, uy = dy / len;
+    const double hi = std::max(std::fabs(ux), std::fabs(uy)) / 2;
+    double lo = std::min(std::fabs(ux), std::fabs(uy)) / 2;
+    if (lo < 1e-9) lo = 0;
+    A = hi + lo, B = hi - lo;
+    k1 = lo > 0 ? 1 / (8 * hi * lo) : 0;
+    k2 = 1 / (2 * hi);
+    halfW = width / 2;
+    reach = halfW + A;
+    butt0 = (ends & 1) != 0, butt1 = (ends & 2) != 0;
+  }
+  double share(double t) const {
+    if (t <= -A) return 0;
+    if (t >= A) return 1;
+    if (t < -B) {
+      const double e = t + A;
+      return e * e * k1;
+    }
+    if (t > B) {
+      const double e = A - t;
+      return 1 - e * e * k1;
+    }
+    return 0.5 + t * k2;
+  }
+  // The coverage (0-255) of the pixel whose centre is (cx, cy) from the start.
+  unsigned coverage(double cx, double cy) const {
+    const double s = cx * ux + cy * uy, t = cy * ux - cx * uy;
+    double d;
+    if (s < 0 && !butt0) {
+      d = std::sqrt(cx * cx + cy * cy);
+    } else if (s > len && !butt1) {
+      const double ex = cx - dx, ey = cy - dy;
+      d = std::sqrt(ex * ex + ey * ey);
+    } else {
+      d = std::fabs(t);
+    }
+    if (!(d < reach)) return 0;
+    double g = 1;
+    if (butt0) g = share(s);
+    if (butt1) g = butt0 ? g + share(len - s) - 1 : share(len - s);
+    if (!(g > 0)) return 0;
+    const double c = (share(d + halfW) - share(d - halfW)) * g;
+    return c >= 1 ? 255u : unsigned(c * 255 + 0.5);
+  }
+};
+
+unsigned hairlineMul(unsigned x, unsigned k) {
+  const unsigned t = x * k + 0x7F;
+  return (t + (t >> 8)) >> 8;
+}
+
+}  // namespace
+
+uint32_t hairlineBlend(uint32_t dst, uint32_t pm, unsigned a) {
+  if (a == 0) return dst;
+  uint32_t s = pm;
+  if (a < 255)
+    s = hairlineMul(pm >> 24, a) << 24 | hairlineMul((pm >> 16) & 0xFF, a) << 16 |
+        hairlineMul((pm >> 8) & 0xFF, a) << 8 | hairlineMul(pm & 0xFF, a);
+  const unsigned k = 255 - (s >> 24);
+  if (k == 0) return s;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const unsigned v = ((s >> shift) & 0xFF) + hairlineMul((dst >> shift) & 0xFF, k);
+    out |= uint32_t(std::min(v, 255u)) << shift;
+  }
+  return out;
+}
+
+bool HairlineStroke::setPath(const Path& path, double width) {
+  segs_.clear();
+  binned_ = false;
+  finite_ = true;
+  width_ = 0;
+  if (!(width > 0) || !std::isfinite(width) || path.isInverseFillType()) return false;
+  const std::vector<Verb>& verbs = path.verbs();
+  const std::vector<Point>& pts = path.points();
+  for (Verb v : verbs)
+    if (v != Verb::Move && v != Verb::Line && v != Verb::Close) return false;
+  width_ = width;
+  for (const Point& p : pts)
+    if (!p.isFinite()) {
+      finite_ = false;
+      return true;
+    }
+  segs_.reserve(pts.size());
+  size_t first = 0;  // the contour's first segment in segs_
+  bool open = false;
+  Point start, at;
+  // A turn too sharp for a miter of the default limit (4) is bevelled by the
+  // raster library: both segments end there cut across, not rounded.
+  auto sharp = [](const Seg& a, const Seg& b) {
+    const double ax = double(a.x1) - a.x0, ay = double(a.y1) - a.y0, bx = double(b.x1) - b.x0,
+                 by = double(b.y1) - b.y0;
+    // The miter is 1 / sin(half the inner angle) widths long: past 4 when
+    // the inner angle's cosine (minus the turn's) exceeds 1 - 2 / 16.
+    const double dot = ax * bx + ay * by;
+    constexpr double k = 1 - 2.0 / 16;
+    return dot < 0 && dot * dot > k * k * (ax * ax + ay * ay) * (bx * bx + by * by);
+  };
+  auto finish = [&](bool closed) {
+    if (open && first < segs_.size()) {
+      for (size_t i = first + 1; i < segs_.size(); ++i)
+        if (sharp(segs_[i - 1], segs_[i])) segs_[i - 1].ends |= 2, segs_[i].ends |= 1;
+      if (!closed) {
+        segs_[first].ends |= 1;
+        segs_.back().ends |= 2;
+      } else if (segs_.size() - first > 1 && sharp(segs_.back(), segs_[first])) {
+        segs_.back().ends |= 2, segs_[first].ends |= 1;
+      }
+    }
+    open = false;
+  };
+  auto line = [&](Point to) {
+    if (!open) first = segs_.size(), open = true;
+    Point a = at, b = to;
+    at = to;
+    if (!hairlineCut(a, b)) return;
+    const Seg s{hairlineFixed(a.x), hairlineFixed(a.y), hairlineFixed(b.x), hairlineFixed(b.y), 0};
+    if (s.x0 != s.x1 || s.y0 != s.y1) segs_.push_back(s);
+  };
+  size_t k = 0;
+  for (Verb v : verbs) {
+    if (v == Verb::Move) {
+      finish(false);
+      start = at = pts[k++];
+    } else if (v == Verb::Line) {
+      line(pts[k++]);
+    } else {
+      if (open) line(start);
+      finish(true);
+      at = start;
+    }
+  }
+  finish(false);
+  return true;
+}
+
+void HairlineStroke::bin(const HairlineArea& window) {
+  window_ = window;
+  binned_ = true;
+  const int bins = window.empty() ? 0 : (window.bottom - window.top + kHairlineBinRows - 1) / kHairlineBinRows;
+  binStart_.assign(size_t(bins) + 1, 0);
+  binSegs_.clear();
+  if (bins == 0) return;
+  // Rows a segment can reach: half the width and the anti-aliasing.
+  const double reach = width_ / 2 + 1;
+  auto span = [&](const Seg& s, int* b0, int* b1) {
+    const double y0 = std::min(s.y0, s.y1) / 256.0 - reach, y1 = std::max(s.y0, s.y1) / 256.0 + reach;
+    const double x0 = std::min(s.x0, s.x1) / 256.0 - reach, x1 = std::max(s.x0, s.x1) / 256.0 + reach;
+    if (y1 <= window.top || y0 >= window.bottom || x1 <= window.left || x0 >= window.right) return false;
+    const double top = std::max(std::floor(y0), double(window.top));
+    const double bottom = std::min(std::floor(y1), double(window.bottom - 1));
+    *b0 = (int(top) - window.top) / kHairlineBinRows;
+    *b1 = (int(bottom) - window.top) / kHairlineBinRows;
+    return true;
+  };
+  int b0 = 0, b1 = 0;
+  for (const Seg& s : segs_)
+    if (span(s, &b0, &b1))
+      for (int b = b0; b <= b1; ++b) ++binStart_[size_t(b) + 1];
+  for (int b = 0; b < bins; ++b) binStart_[size_t(b) + 1] += binStart_[size_t(b)];
+  binSegs_.resize(binStart_[size_t(bins)]);
+  binAt_.assign(binStart_.begin(), binStart_.end() - 1);
+  for (size_t i = 0; i < segs_.size(); ++i)
+    if (span(segs_[i], &b0, &b1))
+      for (int b = b0; b <= b1; ++b) binSegs_[binAt_[size_t(b)]++] = uint32_t(i);
+}
+
+void HairlineStroke::draw(Color colour, uint32_t* pixels, size_t stride, const HairlineArea& target, int tx, int ty,
+                          const HairlineArea& clip) {
+  visits_ = 0;
+  if (!pixels || !finite_ || segs_.empty() || width_ <= 0) return;
+  // The clip, and the target, in the path's units.
+  const HairlineArea c{std::max(clip.left, target.left) - tx, std::max(clip.top, target.top) - ty,
+                       std::min(clip.right, target.right) - tx, std::min(clip.bottom, target.bottom) - ty};
+  if (c.empty()) return;
+  const HairlineArea window{target.left - tx, target.top - ty, target.right - tx, target.bottom - ty};
+  const uint32_t pm = premultiply(colour);
+  const int cw = c.right - c.left;
+  int first[kHairlineBinRows], last[kHairlineBinRows];
+  // Lays the segments segment(k), k < count, in rows [rowTop, rowBottom)
+  // (at most kHairlineBinRows) of the clip.
+  auto layRows = [&](int rowTop, int rowBottom, size_t count, auto&& segment) {
+    for (int r = 0; r < kHairlineBinRows; ++r) first[r] = cw, last[r] = -1;
+    for (size_t k = 0; k < count; ++k) {
+      const Seg* sp = segment(k);
+      if (!sp) continue;
+      const Seg& sg = *sp;
+      ++visits_;
+      const HairlineSegMath m(sg.x0, sg.y0, sg.x1, sg.y1, sg.ends, width_);
+      const double R = m.reach;
+      const double ylo = std::min(m.py, m.py + m.dy) - R, yhi = std::max(m.py, m.py + m.dy) + R;
+      const int y0 = int(std::max(std::floor(ylo - 0.5), double(rowTop)));
+      const int y1 = int(std::min(std::ceil(yhi - 0.5), double(rowBottom - 1)));
+      const double xmin = std::min(0.0, m.dx) - R, xmax = std::max(0.0, m.dx) + R;
+      for (int y = y0; y <= y1; ++y) {
+        const double cy = double(int64_t(y) * 256 + 128 - sg.y0) / 256;
+        double lo = xmin, hi = xmax;
+        if (std::fabs(m.uy) > 1e-12) {
+          const double a = (m.ux * cy - R) / m.uy, e = (m.ux * cy + R) / m.uy;
+          lo = std::max(lo, std::min(a, e));
+          hi = std::min(hi, std::max(a, e));
+        } else if (!(std::fabs(cy) < R)) {
+          continue;
+        }
+        if (!(lo < hi)) continue;
+        const double fx0 = std::floor(m.px + lo - 0.5), fx1 = std::ceil(m.px + hi - 0.5);
+        const int x0 = int(std::max(fx0, double(c.left))), x1 = int(std::min(fx1, double(c.right - 1)));
+        if (x0 > x1) continue;
+        uint8_t* row = cover_.data() + size_t(y - rowTop) * size_t(cw);
+        const int r = y - rowTop;
+        for (int x = x0; x <= x1; ++x) {
+          const double cx = double(int64_t(x) * 256 + 128 - sg.x0) / 256;
+          const unsigned a = m.coverage(cx, cy);
+          uint8_t& cell = row[x - c.left];
+          if (a > cell) {
+            cell = uint8_t(a);
+            first[r] = std::min(first[r], x - c.left);
+            last[r] = std::max(last[r], x - c.left);
+          }
+        }
+      }
+    }
+    for (int y = rowTop; y < rowBottom; ++y) {
+      const int r = y - rowTop;
+      if (last[r] < 0) continue;
+      uint8_t* row = cover_.data() + size_t(r) * size_t(cw);
+      uint32_t* out = pixels + size_t(y + ty - target.top) * stride + size_t(c.left + tx - target.left);
+      for (int x = first[r]; x <= last[r]; ++x)
+        if (row[x]) {
+          out[x] = hairlineBlend(out[x], pm, row[x]);
+          row[x] = 0;
+        }
+    }
+  };
+  cover_.assign(size_t(cw) * kHairlineBinRows, 0);
+  if (c.bottom - c.top <= kHairlineFewRows) {
+    // A few rows (a run of a frame drawn in the rows it changed): the
+    // segments that reach them are picked out in one walk, without bins.
+    const double reach = width_ / 2 + 1;
+    const int64_t top = int64_t(std::floor((c.top - reach) * 256)), bottom = int64_t(std::ceil((c.bottom + reach) * 256));
+    const int64_t left = int64_t(std::floor((c.left - reach) * 256)), right = int64_t(std::ceil((c.right + reach) * 256));
+    picked_.clear();
+    for (size_t i = 0; i < segs_.size(); ++i) {
+      const Seg& sg = segs_[i];
+      if (std::max(sg.y0, sg.y1) <= top || std::min(sg.y0, sg.y1) >= bottom || std::max(sg.x0, sg.x1) <= left ||
+          std::min(sg.x0, sg.x1) >= right)
+        continue;
+      picked_.push_back(uint32_t(i));
+    }
+    for (int y = c.top; y < c.bottom; y += kHairlineBinRows)
+      layRows(y, std::min(c.bottom, y + kHairlineBinRows), picked_.size(),
+              [&](size_t k) { return &segs_[picked_[k]]; });
+    return;
+  }
+  if (!binned_ || !(window_ == window)) bin(window);
+  const int b0 = (c.top - window.top) / kHairlineBinRows, b1 = (c.bottom - 1 - window.top) / kHairlineBinRows;
+  for (int b = b0; b <= b1; ++b) {
+    const uint32_t from = binStart_[size_t(b)];
+    layRows(std::max(c.top, window.top + b * kHairlineBinRows), std::min(c.bottom, window.top + (b + 1) * kHairlineBinRows),
+            binStart_[size_t(b) + 1] - from, [&](size_t k) { return &segs_[binSegs_[from + k]]; });
+  }
+}
+
+bool drawHairline(Canvas* canvas, HairlineStroke& stroke, Color colour) {
+  auto* cc = dynamic_cast<CairoCanvas*>(canvas);
+  if (!cc || !cc->drawsStraightToTarget()) return false;
+  const Matrix& m = canvas->getTotalMatrix();
+  if (!(m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && std::fabs(m.e) < 1e6 && std::fabs(m.f) < 1e6 &&
+        m.e == std::floor(m.e) && m.f == std::floor(m.f)))
+    return false;
+  cairo_t* cr = cc->cr();
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+    return false;
+  double offX = 0, offY = 0;
+  cairo_surface_get_device_offset(target, &offX, &offY);
+  if (offX != 0 || offY != 0) return false;
+  // The clip, as one rectangle of whole pixels (or none: nothing shows).
+  cairo_matrix_t saved;
+  cairo_get_matrix(cr, &saved);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+  cairo_set_matrix(cr, &saved);
+  const bool listed = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles <= 1;
+  HairlineArea clip;
+  bool whole = listed;
+  if (listed && list->num_rectangles == 1) {
+    const cairo_rectangle_t& r = list->rectangles[0];
+    whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
+            r.height == std::floor(r.height) && std::fabs(r.x) < 1e9 && std::fabs(r.y) < 1e9 && r.width < 1e9 &&
+            r.height < 1e9;
+    if (whole) clip = {int(r.x), int(r.y), int(r.x + r.width), int(r.y + r.height)};
+  }
+  cairo_rectangle_list_destroy(list);
+  if (!whole) return false;
+  if (clip.empty() || canvas->isClipEmpty()) return true;
+  const HairlineArea area{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+  cairo_surface_flush(target);
+  auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target));
+  if (!px) return false;
+  stroke.draw(colour, px, size_t(cairo_image_surface_get_stride(target)) / 4, area, int(m.e), int(m.f), clip);
+  cairo_surface_mark_dirty(target);
+  return true;
+}
+
+}  // namespace gfx
