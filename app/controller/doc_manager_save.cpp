@@ -44,8 +44,25 @@ std::exception_ptr generic(const std::string& message) {
   return std::make_exception_ptr(tolvendi::TLGenericError::errorWithMessage(message));
 }
 
+// A write that failed: still the file system's error (its code and paths
+// unchanged), described for the user: which file, where, why, and what to do.
+class SaveWriteError final : public std::filesystem::filesystem_error {
+ public:
+  SaveWriteError(const std::string& path, std::error_code ec)
+      : std::filesystem::filesystem_error("could not write the file", path, ec) {
+    const std::filesystem::path p(path);
+    message_ = "\u201c" + p.filename().string() + "\u201d could not be saved in \u201c" + p.parent_path().string() +
+               "\u201d: " + ec.message() +
+               ". Nothing was written there; use File \u25b8 Save As\u2026 to save the document somewhere else.";
+  }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
 std::exception_ptr file_error(std::error_code ec, const std::string& path) {
-  return std::make_exception_ptr(std::filesystem::filesystem_error("could not write the file", path, ec));
+  return std::make_exception_ptr(SaveWriteError(path, ec));
 }
 
 // A completion that runs exactly once: later calls do nothing, and one never

@@ -114,6 +114,9 @@ struct VXMPdfToolState {
   bool pdfAnnotSelValid = false, pdfAnnotSelResizable = false, pdfAnnotSelIsTextBox = false;
   gfx::Rect pdfAnnotSelRect;
   int64_t pdfAnnotSelPage = 0, pdfAnnotSelObj = 0;
+  // The model's content revision the frame was taken at (an undo, redo or
+  // any other edit makes it stale).
+  int64_t pdfAnnotSelRevision = 0;
   bool pdfNoteMoveActive = false, pdfNoteMoved = false, pdfNoteMoveIsNote = false, pdfNoteMoveMinted = false;
   bool pdfNoteMoveResizable = false;
   int64_t pdfNoteMovePage = 0, pdfNoteMoveObj = 0, pdfNoteResizeCorner = -1;

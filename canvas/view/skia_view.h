@@ -1040,6 +1040,10 @@ class VXMSkiaView : public QWidget,
   bool vxm_pdfAnnotMoveMouseUp(gfx::Point world);
   gfx::Rect vxm_pdfAnnotResizedRect() const;
   void vxm_pdfAnnotSelectionClear();
+  // True while the selection names an annotation the model still has; after
+  // a content change the frame is taken again from the model, or the
+  // selection is cleared when the annotation is no longer under it.
+  bool vxm_pdfAnnotSelectionFresh();
   bool vxm_pdfAnnotMovableAtWorld(gfx::Point world) const;
   void drawPdfAnnotSelection(gfx::Canvas* canvas, const gfx::Matrix& M);
   void drawPdfAnnotMoveGhost(gfx::Canvas* canvas, const gfx::Matrix& M);

@@ -52,6 +52,7 @@ bool VXMSkiaView::vxm_pdfAnnotMoveMouseDownAtWorld(gfx::Point w) {
   pdfAnnotSelObj = a->objNum;
   pdfAnnotSelResizable = pdfNoteMoveResizable;
   pdfAnnotSelIsTextBox = a->cls == "textBox";
+  pdfAnnotSelRevision = m->contentRevision();
   m->setPdfSelectedAnnotPage(a->pageIndex);
   m->setPdfSelectedAnnotObj(a->objNum);
   if (onNativePdfAnnotSelectionChanged) onNativePdfAnnotSelectionChanged();
@@ -81,7 +82,10 @@ bool VXMSkiaView::vxm_pdfAnnotMoveMouseUp(gfx::Point w) {
     if (moved && pdfNoteResizeCorner < 0) {
       const double dx = w.x - pdfNoteMoveStart.x, dy = w.y - pdfNoteMoveStart.y;
       if (m->moveAnnotationOnPageIndex(pdfNoteMovePage, pdfNoteMoveObj, dx, dy)) {
-        if (same) pdfAnnotSelRect = pdfAnnotSelRect.offset(dx, dy);
+        if (same) {
+          pdfAnnotSelRect = pdfAnnotSelRect.offset(dx, dy);
+          pdfAnnotSelRevision = m->contentRevision();
+        }
       } else {
         vxm_presentAlertTitled("Annotation cannot be moved", "That annotation could not be moved.");
       }
@@ -90,7 +94,10 @@ bool VXMSkiaView::vxm_pdfAnnotMoveMouseUp(gfx::Point w) {
       pdfNoteResizeCorner = -1;
       if (r.width() >= 1 && r.height() >= 1) {
         if (m->resizeAnnotationOnPageIndex(pdfNoteMovePage, pdfNoteMoveObj, vxmLayoutOf(r))) {
-          if (same) pdfAnnotSelRect = r;
+          if (same) {
+            pdfAnnotSelRect = r;
+            pdfAnnotSelRevision = m->contentRevision();
+          }
         } else {
           vxm_presentAlertTitled("Annotation cannot be resized", "That annotation could not be resized.");
         }
@@ -115,6 +122,23 @@ void VXMSkiaView::vxm_pdfAnnotSelectionClear() {
   setNeedsRender();
 }
 
+bool VXMSkiaView::vxm_pdfAnnotSelectionFresh() {
+  if (!pdfAnnotSelValid) return false;
+  VXMPdfCanvasCalls* m = pdfModel();
+  if (!m) return false;
+  const int64_t revision = m->contentRevision();
+  if (revision == pdfAnnotSelRevision) return true;
+  const gfx::Point c = pdfAnnotSelRect.center();
+  const std::optional<VXMPdfPointerAnnotation> a = m->annotationAtWorldX(c.x, c.y);
+  if (a && a->objNum == pdfAnnotSelObj && a->pageIndex == pdfAnnotSelPage) {
+    pdfAnnotSelRect = vxmRectOf(a->rect);
+    pdfAnnotSelRevision = revision;
+    return true;
+  }
+  vxm_pdfAnnotSelectionClear();
+  return false;
+}
+
 bool VXMSkiaView::vxm_pdfAnnotMovableAtWorld(gfx::Point) const {
   return vxm_pdfAnnotMoveModel() && pdfHoverProbe && pdfHoverProbe->annotation &&
          pdfHoverProbe->annotation->objNum > 0;
@@ -136,8 +160,9 @@ void drawTextBoxEditHint(gfx::Canvas* c, const gfx::TypefaceRef& face, const gfx
 }  // namespace
 
 void VXMSkiaView::drawPdfAnnotSelection(gfx::Canvas* c, const gfx::Matrix& M) {
-  if (!pdfAnnotSelValid || (pdfNoteMoveActive && pdfNoteMoved) || !pdfModel() || !vxmHasArea(pdfAnnotSelRect))
-    return;
+  if (!pdfAnnotSelValid || (pdfNoteMoveActive && pdfNoteMoved) || !pdfModel()) return;
+  if (!pdfNoteMoveActive && !vxm_pdfAnnotSelectionFresh()) return;
+  if (!vxmHasArea(pdfAnnotSelRect)) return;
   const double px = vxmPdfPixelWorld(M, 1);
   const gfx::Paint stroke = vxmPdfStroke(0.20, 0.48, 0.95, 0.95, 1.5 * px);
   c->drawRect(pdfAnnotSelRect, vxmPdfFill(0.30, 0.55, 1.0, 0.10));

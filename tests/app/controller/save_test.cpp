@@ -204,6 +204,32 @@ TEST(DrawingSave, AFailedWriteLeavesTheFileWholeAndTheDocumentEdited) {
     EXPECT_TRUE(s.doc->isDocumentEdited());
   }
   {
+    SCOPED_TRACE("the folder deleted while the drawing is open");
+    DrawingSave s;
+    s.edit();
+    const fs::path folder = s.folder.path() / "gone";
+    fs::create_directories(folder);
+    const fs::path file = folder / "drawing.svg";
+    fs::remove_all(folder);
+    Outcome out;
+    s.ctl->saveDocument(file.string(), "public.svg-image", VXMSaveOperation::save, out.completion());
+    finish();
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(out.text(), "\u201cdrawing.svg\u201d could not be saved in \u201c" + folder.string() +
+                              "\u201d: No such file or directory. Nothing was written there; use File \u25b8 Save "
+                              "As\u2026 to save the document somewhere else.");
+    try {
+      std::rethrow_exception(out.error);
+    } catch (const fs::filesystem_error& e) {
+      EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory) << "the file system's error travels unchanged";
+      EXPECT_EQ(e.path1(), file);
+    } catch (...) {
+      ADD_FAILURE() << "not a file system error";
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(s.doc->isDocumentEdited());
+  }
+  {
     SCOPED_TRACE("a write that fails half way");
     DrawingSave s;
     for (int i = 0; i < 40; ++i) s.model().masterCreateShape("rect", std::nullopt, i, i, 10, 10);

@@ -70,6 +70,32 @@ TEST_F(PdfAnnotToolTest, PressesSelectDragsMoveOrResizeAndClicksOpenNotes) {
   EXPECT_EQ(view->pdfAnnotSelRect, gfx::Rect::XYWH(300, 400, 150, 60));
 }
 
+// An undone move puts the annotation back: the frame follows it, or goes
+// when the annotation is no longer under it (nothing stale to draw or open).
+TEST_F(PdfAnnotToolTest, AContentChangeTakesTheFrameAgainFromTheModel) {
+  pdf->textBoxes = {VXMPdfTextBoxInfo{0, 9, {300, 400, 150, 60}, "Old text", std::nullopt}};
+  tool("pdfannotselect");
+  // A short move of the square: its old place still holds the frame's centre.
+  drag(at(250, 230), at(270, 240));
+  ASSERT_EQ(view->pdfAnnotSelRect, gfx::Rect::XYWH(220, 210, 100, 60));
+  shownAt(0, 0);
+  EXPECT_EQ(view->pdfAnnotSelRect, gfx::Rect::XYWH(220, 210, 100, 60)) << "no content change: the frame stays";
+  ++pdf->revision;  // the move undone: the fake model's square never left its place
+  shownAt(0, 0);
+  EXPECT_TRUE(view->pdfAnnotSelValid);
+  EXPECT_EQ(view->pdfAnnotSelRect, gfx::Rect::XYWH(200, 200, 100, 60));
+  // A long move of the text box: once undone nothing is under the frame.
+  drag(at(350, 420), at(350, 600));
+  ASSERT_EQ(view->pdfAnnotSelRect, gfx::Rect::XYWH(300, 580, 150, 60));
+  ++pdf->revision;
+  const uint32_t stale = shownAt(301, 581);
+  EXPECT_FALSE(view->pdfAnnotSelValid);
+  EXPECT_EQ(pdf->selectedAnnotObj, 0);
+  EXPECT_EQ(stale, 0xFFFFFFFFu) << "no frame where the box was before the undo";
+  key(Qt::Key_Return);
+  EXPECT_FALSE(view->pdfTextBoxSession) << "Return opens no box from a stale selection";
+}
+
 TEST_F(PdfAnnotToolTest, TheReadingSelectToolLeavesAnnotationsAlone) {
   tool("pdfreadselect");
   click(at(60, 60));
