@@ -851,6 +851,27 @@ bool CairoCanvas::drawsStraightToTarget() const {
   return cairo_get_group_target(cr_) == cairo_get_target(cr_);
 }
 
+cairo_surface_t* CairoCanvas::straightImageTarget(std::vector<cairo_rectangle_t>* clip) const {
+  clip->clear();
+  if (!drawsStraightToTarget()) return nullptr;
+  cairo_surface_t* target = cairo_get_target(cr_);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+    return nullptr;
+  double offX = 0, offY = 0;
+  cairo_surface_get_device_offset(target, &offX, &offY);
+  if (offX != 0 || offY != 0) return nullptr;
+  cairo_matrix_t saved;
+  cairo_get_matrix(cr_, &saved);
+  cairo_identity_matrix(cr_);
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
+  cairo_set_matrix(cr_, &saved);
+  const bool listed = list->status == CAIRO_STATUS_SUCCESS;
+  if (listed) clip->assign(list->rectangles, list->rectangles + list->num_rectangles);
+  cairo_rectangle_list_destroy(list);
+  return listed ? target : nullptr;
+}
+
 // Emits the geometry and paints it with the current source and operator.
 // Returns false when nothing could be emitted.
 bool CairoCanvas::emitCoverage(const Geometry& g) {

@@ -28,6 +28,11 @@ class CairoCanvas final : public Canvas {
   // True when draws land straight in the target's pixels: a raster target with
   // no layer, difference clip or filter open (mark stamps write those pixels).
   bool drawsStraightToTarget() const;
+  // The target when draws land straight in its pixels and it is an ARGB32
+  // image surface without a device offset, with its clip in device pixels
+  // as rectangles in clip; null otherwise, or when the clip is no list of
+  // rectangles.
+  cairo_surface_t* straightImageTarget(std::vector<cairo_rectangle_t>* clip) const;
 
  protected:
   void onSave() override;

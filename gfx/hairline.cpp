@@ -339,36 +339,25 @@ void HairlineStroke::draw(Color colour, uint32_t* pixels, size_t stride, const H
 
 bool drawHairline(Canvas* canvas, HairlineStroke& stroke, Color colour) {
   auto* cc = dynamic_cast<CairoCanvas*>(canvas);
-  if (!cc || !cc->drawsStraightToTarget()) return false;
+  if (!cc) return false;
   const Matrix& m = canvas->getTotalMatrix();
   if (!(m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && std::fabs(m.e) < 1e6 && std::fabs(m.f) < 1e6 &&
         m.e == std::floor(m.e) && m.f == std::floor(m.f)))
     return false;
-  cairo_t* cr = cc->cr();
-  cairo_surface_t* target = cairo_get_target(cr);
-  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
-    return false;
-  double offX = 0, offY = 0;
-  cairo_surface_get_device_offset(target, &offX, &offY);
-  if (offX != 0 || offY != 0) return false;
   // The clip, as one rectangle of whole pixels (or none: nothing shows).
-  cairo_matrix_t saved;
-  cairo_get_matrix(cr, &saved);
-  cairo_identity_matrix(cr);
-  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
-  cairo_set_matrix(cr, &saved);
-  const bool listed = list->status == CAIRO_STATUS_SUCCESS && list->num_rectangles <= 1;
+  std::vector<cairo_rectangle_t> rects;
+  cairo_surface_t* target = cc->straightImageTarget(&rects);
+  if (!target) return false;
+  const bool listed = rects.size() <= 1;
   HairlineArea clip;
   bool whole = listed;
-  if (listed && list->num_rectangles == 1) {
-    const cairo_rectangle_t& r = list->rectangles[0];
+  if (listed && rects.size() == 1) {
+    const cairo_rectangle_t& r = rects[0];
     whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
             r.height == std::floor(r.height) && std::fabs(r.x) < 1e9 && std::fabs(r.y) < 1e9 && r.width < 1e9 &&
             r.height < 1e9;
     if (whole) clip = {int(r.x), int(r.y), int(r.x + r.width), int(r.y + r.height)};
   }
-  cairo_rectangle_list_destroy(list);
   if (!whole) return false;
   if (clip.empty() || canvas->isClipEmpty()) return true;
   const HairlineArea area{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};

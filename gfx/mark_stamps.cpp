@@ -238,29 +238,13 @@ size_t MarkStamps::stampsMadeLastDraw() const { return impl_->madeLast; }
 bool MarkStamps::draw(Canvas* canvas, const std::vector<Mark>& marks) {
   impl_->madeLast = 0;
   auto* cc = dynamic_cast<CairoCanvas*>(canvas);
-  if (!cc || !cc->drawsStraightToTarget() || !canvas->getTotalMatrix().isIdentity()) return false;
-  cairo_t* cr = cc->cr();
-  cairo_surface_t* target = cairo_get_target(cr);
-  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
-    return false;
-  double offX = 0, offY = 0;
-  cairo_surface_get_device_offset(target, &offX, &offY);
-  if (offX != 0 || offY != 0) return false;
+  if (!cc || !canvas->getTotalMatrix().isIdentity()) return false;
   // The clip, as rectangles.
-  cairo_matrix_t saved;
-  cairo_get_matrix(cr, &saved);
-  cairo_identity_matrix(cr);
-  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
-  cairo_set_matrix(cr, &saved);
+  std::vector<cairo_rectangle_t> rects;
+  cairo_surface_t* target = cc->straightImageTarget(&rects);
+  if (!target) return false;
   std::vector<Rect> clips;
-  const bool clipOk = list->status == CAIRO_STATUS_SUCCESS;
-  for (int i = 0; clipOk && i < list->num_rectangles; ++i) {
-    const cairo_rectangle_t& r = list->rectangles[i];
-    clips.push_back(Rect::XYWH(r.x, r.y, r.width, r.height));
-  }
-  cairo_rectangle_list_destroy(list);
-  if (!clipOk) return false;
+  for (const cairo_rectangle_t& r : rects) clips.push_back(Rect::XYWH(r.x, r.y, r.width, r.height));
   // Cairo rasterises a shape cut by a clip slightly differently from the
   // whole shape, so only an unclipped target (its own edges aside) is written.
   const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
