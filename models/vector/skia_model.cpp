@@ -117,7 +117,12 @@ void VXMSkiaModel::installMaster(std::shared_ptr<Scene> scene, std::string text)
 }
 
 std::vector<uint64_t> VXMSkiaModel::resolve(const VXMStrings& nids) {
-  return _master ? _nids->resolve(nids) : std::vector<uint64_t>{};
+  if (!_master) return {};
+  std::vector<uint64_t> list = _nids->resolve(nids);
+  // The document element is the drawing, never one of its objects: a
+  // command wrapping, moving or filtering it would leave no svg root.
+  if (const svgscene::Node* root = std::as_const(*_master).svg_root()) std::erase(list, root->nid);
+  return list;
 }
 
 VXMStrings VXMSkiaModel::textsFor(const std::vector<uint64_t>& nids) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -75,4 +76,44 @@ TEST(ModelCommands, TheRefusedOperationsAreListed) {
   EXPECT_FALSE(has("masterHideSelection"));
   std::printf("model operations answering the refusal (%zu): %s\n", refused.size(),
               nlohmann::json(refused).dump().c_str());
+}
+
+// The document element is the drawing, not one of its objects: a command
+// naming it (a file may carry its node id, and a script or an AI client may
+// pass it) leaves it where it is, and the saved drawing still opens; the
+// objects named beside it are edited as ever.
+TEST(ModelCommands, TheDocumentElementIsNoCommandsTarget) {
+  using Run = std::function<void(VXMSkiaModel&, const VXMStrings&)>;
+  const std::vector<std::pair<const char*, Run>> cases = {
+      {"blur", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterSetBlur(a, 5); }},
+      {"drop shadow", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterDropShadow(a, 2, 2, 1, "#000", 70, false); }},
+      {"expand appearance",
+       [](VXMSkiaModel& m, const VXMStrings& a) {
+         m.masterSetBlur(a, 5);
+         m.masterExpandAppearance(a);
+       }},
+      {"symbol", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterSymbolCreate(a); }},
+      {"to top", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterZOrder(a, "top"); }},
+      {"down", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterZOrder(a, "down"); }},
+      {"group", [](VXMSkiaModel& m, const VXMStrings& a) { m.masterGroup(a, std::nullopt); }},
+  };
+  for (const auto& [name, run] : cases) {
+    SCOPED_TRACE(name);
+    // A file written with its node ids gives the root one of its own.
+    std::string text = kLayered;
+    text.replace(text.find("<svg "), 5, "<svg data-vxm-nid=\"900\" ");
+    auto m = loaded(text);
+    const std::string root = "900";
+    ASSERT_EQ(m->masterNodeIdsForNids({root}).size(), 0u) << "the root names no object";
+    const std::string before = m->serializeMasterForSave().value_or("");
+
+    run(*m, {root});
+    EXPECT_EQ(m->serializeMasterForSave().value_or(""), before) << "the root alone changes nothing";
+    EXPECT_EQ(m->undoCursor(), 0);
+
+    run(*m, {root, nid_of(*m, "r")});
+    VXMSkiaModel back;
+    EXPECT_TRUE(back.loadMasterSVG(m->serializeMasterForSave().value_or(""))) << "the saved drawing opens";
+    expect_undo_all_restores(*m, before);
+  }
 }
