@@ -136,13 +136,8 @@ void check_markup_saved(const pdfm::SaveResult& saved, const MarkupShown& shown,
   FUZZ_CHECK_SAME(shown.form, got.form);
   for (size_t i = 0; i < shown.pictures.size() && i < got.pictures.size(); ++i) {
     if (!shown.sound[i] && saved.report.tier == 3) continue;
-    const std::vector<uint32_t>& want = shown.pictures[i];
-    const std::vector<uint32_t>& drawn = got.pictures[i];
-    size_t at = 0;
-    while (at < drawn.size() && at < want.size() && drawn[at] == want[at]) ++at;
-    FUZZ_CHECK_MSG(drawn.size() == want.size() && at == drawn.size(),
-                   "saved page " + std::to_string(i) + " (tier " + std::to_string(saved.report.tier) +
-                       ") draws otherwise at pixel " + std::to_string(at));
+    vxmfuzz::check_same_picture(got.pictures[i], shown.pictures[i],
+                                "saved page " + std::to_string(i) + " (tier " + std::to_string(saved.report.tier) + ")");
   }
 }
 

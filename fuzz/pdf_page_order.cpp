@@ -169,11 +169,8 @@ void check_order_saved(const pdfm::SaveResult& saved, const Shown& shown, int32_
   }
   for (size_t i = 0; i < shown.pictures.size() && i < rows.size(); ++i) {
     if (!shown.pages[i].has_content) continue;
-    const std::vector<uint32_t> drawn = vxmfuzz::small_page_picture(back, rows[i]);
-    size_t at = 0;
-    while (at < drawn.size() && at < shown.pictures[i].size() && drawn[at] == shown.pictures[i][at]) ++at;
-    FUZZ_CHECK_MSG(drawn.size() == shown.pictures[i].size() && at == drawn.size(),
-                   "saved page " + std::to_string(i) + " draws otherwise at pixel " + std::to_string(at));
+    vxmfuzz::check_same_picture(vxmfuzz::small_page_picture(back, rows[i]), shown.pictures[i],
+                                "saved page " + std::to_string(i));
   }
   FUZZ_CHECK_SAME(shown.document, document_text(back));
   const int32_t foreign = foreign_parents(back);

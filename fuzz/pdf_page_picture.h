@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fuzz/check.h"
@@ -43,6 +44,15 @@ inline std::vector<uint32_t> small_page_picture(pdfm::Doc& doc, int32_t row, int
   px.back() = static_cast<uint32_t>(pw);
   FUZZ_CHECK(surface->readPixels(px.data(), static_cast<size_t>(pw) * 4, 0, 0, pw, ph));
   return px;
+}
+
+// Fails the input when a page drawn again (drawn) differs from the picture it
+// drew before (want), naming what was drawn and the first pixel that differs.
+inline void check_same_picture(const std::vector<uint32_t>& drawn, const std::vector<uint32_t>& want,
+                               const std::string& what) {
+  size_t at = 0;
+  while (at < drawn.size() && at < want.size() && drawn[at] == want[at]) ++at;
+  FUZZ_CHECK_MSG(drawn.size() == want.size() && at == drawn.size(), what + " draws otherwise at pixel " + std::to_string(at));
 }
 
 }  // namespace vxmfuzz

@@ -105,11 +105,8 @@ void check_saved(const pdfm::SaveResult& saved, const std::vector<ShownPage>& sh
   }
   for (size_t i = 0; i < pictures.size() && i < rows.size(); ++i) {
     if (!shown[i].content) continue;
-    const std::vector<uint32_t> drawn = vxmfuzz::small_page_picture(back, rows[i]);
-    size_t at = 0;
-    while (at < drawn.size() && at < pictures[i].size() && drawn[at] == pictures[i][at]) ++at;
-    FUZZ_CHECK_MSG(drawn.size() == pictures[i].size() && at == drawn.size(),
-                   "saved page " + std::to_string(i) + " draws otherwise at pixel " + std::to_string(at));
+    vxmfuzz::check_same_picture(vxmfuzz::small_page_picture(back, rows[i]), pictures[i],
+                                "saved page " + std::to_string(i));
   }
 }
 
