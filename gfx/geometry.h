@@ -130,4 +130,29 @@ struct Matrix {
   double minScale() const;
 };
 
+// Cuts the segment a-b to the box [x0, x1] x [y0, y1] (Liang-Barsky); false
+// when nothing of it is left. P is any point type with double x and y.
+template <class P>
+bool clipSegmentToBox(P& a, P& b, double x0, double y0, double x1, double y1) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  if (!edge(-dx, a.x - x0) || !edge(dx, x1 - a.x) || !edge(-dy, a.y - y0) || !edge(dy, y1 - a.y)) return false;
+  const P s = a;
+  a.x = s.x + t0 * dx, a.y = s.y + t0 * dy;
+  b.x = s.x + t1 * dx, b.y = s.y + t1 * dy;
+  return true;
+}
+
 }  // namespace gfx

@@ -25,25 +25,9 @@ constexpr double kHairlineMaxCoord = 4194304;  // 2^22
 bool hairlineCut(Point& a, Point& b) {
   const double m = kHairlineMaxCoord;
   if (std::fabs(a.x) <= m && std::fabs(a.y) <= m && std::fabs(b.x) <= m && std::fabs(b.y) <= m) return true;
-  double t0 = 0, t1 = 1;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  auto edge = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    const double r = q / p;
-    if (p < 0) {
-      if (r > t1) return false;
-      t0 = std::max(t0, r);
-    } else {
-      if (r < t0) return false;
-      t1 = std::min(t1, r);
-    }
-    return true;
-  };
-  if (!edge(-dx, a.x + m) || !edge(dx, m - a.x) || !edge(-dy, a.y + m) || !edge(dy, m - a.y) || !(t0 <= t1))
-    return false;
-  const Point s = a;
-  a = {std::clamp(s.x + t0 * dx, -m, m), std::clamp(s.y + t0 * dy, -m, m)};
-  b = {std::clamp(s.x + t1 * dx, -m, m), std::clamp(s.y + t1 * dy, -m, m)};
+  if (!clipSegmentToBox(a, b, -m, -m, m, m)) return false;
+  a = {std::clamp(a.x, -m, m), std::clamp(a.y, -m, m)};
+  b = {std::clamp(b.x, -m, m), std::clamp(b.y, -m, m)};
   return true;
 }
 

@@ -7,30 +7,9 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+#include "gfx/geometry.h"
 
-// Clips the segment a-b to the box (Liang-Barsky); false when nothing is left.
-bool ghostPenClip(svgscene::Point& a, svgscene::Point& b, double x0, double y0, double x1, double y1) {
-  double t0 = 0, t1 = 1;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  auto edge = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    const double r = q / p;
-    if (p < 0) {
-      if (r > t1) return false;
-      t0 = std::max(t0, r);
-    } else {
-      if (r < t0) return false;
-      t1 = std::min(t1, r);
-    }
-    return true;
-  };
-  if (!edge(-dx, a.x - x0) || !edge(dx, x1 - a.x) || !edge(-dy, a.y - y0) || !edge(dy, y1 - a.y)) return false;
-  const svgscene::Point s = a;
-  a = {s.x + t0 * dx, s.y + t0 * dy};
-  b = {s.x + t1 * dx, s.y + t1 * dy};
-  return true;
-}
+namespace {
 
 // Clear coverage buffers kept for the next calls, on any thread.
 class GhostPenCover {
@@ -126,7 +105,7 @@ void vxm_ghost_pen(const std::vector<std::vector<svgscene::Point>>& lines, doubl
       const svgscene::Point P = p;
       const double ux = q.x - p.x, uy = q.y - p.y, len2 = ux * ux + uy * uy;
       if (!(len2 > 0) || !std::isfinite(len2)) continue;
-      if (!ghostPenClip(p, q, -reach - 1, top - reach - 1, w + reach + 1, bottom + reach + 1)) continue;
+      if (!gfx::clipSegmentToBox(p, q, -reach - 1, top - reach - 1, w + reach + 1, bottom + reach + 1)) continue;
       // Along the longer axis: in each column (row) the pixels whose
       // centres lie within reach across the line.
       if (std::fabs(ux) >= std::fabs(uy)) {
