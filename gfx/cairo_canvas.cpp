@@ -20,6 +20,16 @@ namespace gfx {
 
 namespace {
 
+// The group pushed last, as a pattern in device space (its pixels are the
+// target's, whatever the matrix was when it was drawn).
+cairo_pattern_t* popGroupInDevice(cairo_t* cr) {
+  cairo_pattern_t* group = cairo_pop_group(cr);
+  cairo_matrix_t id;
+  cairo_matrix_init_identity(&id);
+  cairo_pattern_set_matrix(group, &id);
+  return group;
+}
+
 // Cairo keeps device coordinates in 24.8 fixed point; stay well inside it.
 constexpr double kMaxDeviceCoord = 4194304.0;  // 2^22
 // Largest raster made for one source (pixels).
@@ -512,10 +522,7 @@ void CairoCanvas::popDiffs(Level& level) {
   while (!level.diffs.empty()) {
     DiffClip d = std::move(level.diffs.back());
     level.diffs.pop_back();
-    cairo_pattern_t* content = cairo_pop_group(cr_);
-    cairo_matrix_t id;
-    cairo_matrix_init_identity(&id);
-    cairo_pattern_set_matrix(content, &id);
+    cairo_pattern_t* content = popGroupInDevice(cr_);
     if (d.inside) {
       // A held clip path: the group goes back through the path's own coverage.
       cairo_identity_matrix(cr_);
@@ -545,8 +552,7 @@ void CairoCanvas::popDiffs(Level& level) {
       cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
       cairo_fill(cr_);
     }
-    cairo_pattern_t* mask = cairo_pop_group(cr_);
-    cairo_pattern_set_matrix(mask, &id);
+    cairo_pattern_t* mask = popGroupInDevice(cr_);
     cairo_identity_matrix(cr_);
     cairo_set_operator(cr_, d.copiedDst ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
     cairo_set_source(cr_, content);
@@ -571,10 +577,7 @@ void CairoCanvas::onRestore() {
     layer = endFilterLayer(level);  // the colour filter is applied there
     cf = nullptr;
   } else {
-    layer = cairo_pop_group(cr_);
-    cairo_matrix_t id;
-    cairo_matrix_init_identity(&id);
-    cairo_pattern_set_matrix(layer, &id);
+    layer = popGroupInDevice(cr_);
   }
   cairo_identity_matrix(cr_);
   double alpha = level.paint ? level.paint->alphaf() : 1.0;
@@ -620,10 +623,7 @@ void CairoCanvas::onRestore() {
         cut.setShader(level.mask);
         cut.setBlendMode(BlendMode::DstIn);
         drawPaint(cut);
-        cairo_pattern_t* masked = cairo_pop_group(cr_);
-        cairo_matrix_t id;
-        cairo_matrix_init_identity(&id);
-        cairo_pattern_set_matrix(masked, &id);
+        cairo_pattern_t* masked = popGroupInDevice(cr_);
         cairo_identity_matrix(cr_);
         if (mix) {
           Paint out;
@@ -916,10 +916,7 @@ bool CairoCanvas::emitCoverage(const Geometry& g) {
       cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
       cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
       cairo_fill(cr_);
-      cairo_pattern_t* mask = cairo_pop_group(cr_);
-      cairo_matrix_t id;
-      cairo_matrix_init_identity(&id);
-      cairo_pattern_set_matrix(mask, &id);
+      cairo_pattern_t* mask = popGroupInDevice(cr_);
       cairo_identity_matrix(cr_);
       cairo_mask(cr_, mask);
       cairo_pattern_destroy(mask);
@@ -1763,10 +1760,7 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
     cairo_set_source_rgba(cr_, 0, 0, 0, 1);
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
     emitCoverage(g);
-    cairo_pattern_t* mask = cairo_pop_group(cr_);
-    cairo_matrix_t id;
-    cairo_matrix_init_identity(&id);
-    cairo_pattern_set_matrix(mask, &id);
+    cairo_pattern_t* mask = popGroupInDevice(cr_);
     if (setCTM(m)) {
       if (src.extraAlpha < 1) {
         cairo_push_group(cr_);
@@ -1804,10 +1798,7 @@ void CairoCanvas::draw(const Geometry& gIn, const Paint& paint, cairo_pattern_t*
           cairo_set_source_rgba(cr_, 0, 0, 0, 1);
           cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
           emitCoverage(g);
-          cairo_pattern_t* mask = cairo_pop_group(cr_);
-          cairo_matrix_t id;
-          cairo_matrix_init_identity(&id);
-          cairo_pattern_set_matrix(mask, &id);
+          cairo_pattern_t* mask = popGroupInDevice(cr_);
           cairo_push_group(cr_);
           setCTM(m);
           setSource(src);
