@@ -12,6 +12,7 @@
 
 #include "gfx/glyph_run.h"
 #include "gfx/typeface.h"
+#include "pdf/core/pdf_chars.h"
 #include "pdf/core/qpdf.h"
 #include "pdf/fonts/font_names.h"
 #include "pdf/render/annots.h"
@@ -336,13 +337,8 @@ std::vector<TextRef> text_references(const std::string& text, size_t limit)
     std::vector<std::pair<long long, size_t>> numbers;
     size_t i = 0;
     const size_t n = text.size();
-    auto is_delim = [](char c) {
-        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-               c == '/' || c == '%';
-    };
-    auto is_space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-    };
+    const auto is_space = pdfm::is_pdf_white;
+    const auto is_delim = pdfm::is_pdf_delimiter;
     while (i < n && out.size() < limit) {
         const char c = text[i];
         if (is_space(c)) {
