@@ -160,6 +160,39 @@ TEST(RenderText, WordSpacingOnlyForOneByteSpaces)
     EXPECT_NEAR(c_spaced.left, c_plain.left, 0.01);
 }
 
+TEST(RenderText, CodesOutsideTheWidthsArrayAdvanceByTheMissingWidth)
+{
+    // A font with a /Widths array gives every code it leaves out the
+    // descriptor's /MissingWidth (0 without one), the installed stand-in
+    // included; only a font without widths advances by its face. The advance
+    // of "A" at 10 points is where a second A ends beyond the first.
+    struct Case {
+        const char* what;
+        std::string font;
+        double advance;
+    };
+    const std::string desc = " /FontDescriptor 6 0 R >>";
+    const std::string d400 = "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 0 1000 1000] "
+                             "/ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 /MissingWidth 400 >>";
+    const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica";
+    const Case cases[] = {
+        {"array shorter than its range", helv + " /FirstChar 32 /LastChar 126 /Widths [250 300] >>", 0},
+        {"code past /LastChar, missing width", helv + " /FirstChar 32 /LastChar 32 /Widths [250]" + desc, 4},
+        {"no /FirstChar: the array starts at code 0", helv + " /Widths [250 300]" + desc, 4},
+        {"code inside the array", helv + " /FirstChar 65 /LastChar 65 /Widths [900]" + desc, 9},
+        {"no widths: the face's own advance", helv + desc, 6.67},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> objs = {c.font, d400};
+        const std::string res = "<< /Font << /F 5 0 R >> >>";
+        const gfx::Rect one = outline_bounds(rtest::page_pdf("BT /F 10 Tf 10 50 Td (A) Tj ET", res, objs), 0, 4);
+        const gfx::Rect two = outline_bounds(rtest::page_pdf("BT /F 10 Tf 10 50 Td (AA) Tj ET", res, objs), 0, 4);
+        ASSERT_FALSE(one.isEmpty());
+        EXPECT_NEAR(two.right - one.right, c.advance, 0.05);
+    }
+}
+
 TEST(RenderText, VerticalWritingAdvancesByItsMetricsAndSpacing)
 {
     // A composite font written top to bottom (Identity-V; Helvetica stands in
