@@ -989,6 +989,395 @@ def glyph_names():
     return page(c, b'<< /Font << /F 5 0 R >> >>', [font])
 
 
+
+# ------------------------------------------------------------------ fonts: metrics, substitutes, cmaps
+
+def font_metrics_substitutes():
+    """Unembedded fonts the way damaged and office files name them: a short
+    /Widths array, /Widths without /FirstChar, a /MissingWidth, TrueType
+    names with style suffixes and no descriptor, standard names with
+    differences, and a bold flag on a plain name."""
+    w95 = b' '.join([b'556'] * 95)
+    fonts = [
+        b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 '
+        b'/Widths [278 278 355 556 556 889 722 191 333 333] >>',
+        b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Widths [' + w95 + b'] >>',
+        b'<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>',
+        b'<< /Type /Font /Subtype /TrueType /BaseFont /Arial,BoldItalic /FirstChar 32 /LastChar 126 /Widths [' +
+        w95 + b'] >>',
+        b'<< /Type /Font /Subtype /TrueType /BaseFont /TimesNewRomanPSMT /FirstChar 65 /LastChar 70 '
+        b'/Widths [722 667 667 722 611 556] /FontDescriptor 15 0 R /Encoding /WinAnsiEncoding >>',
+        b'<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding << /BaseEncoding /WinAnsiEncoding '
+        b'/Differences [65 /B /A /D /C] >> >>',
+        b'<< /Type /Font /Subtype /Type1 /BaseFont /CourierNewPSMT /FontDescriptor 16 0 R >>',
+        b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Narrow >>',
+        b'<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 /LastChar 126 /Widths [' + w95 +
+        b'] /FontDescriptor 17 0 R >>',
+    ]
+    descs = [
+        b'<< /Type /FontDescriptor /FontName /TimesNewRomanPSMT /Flags 34 /FontBBox [-568 -216 2046 693] '
+        b'/ItalicAngle 0 /Ascent 891 /Descent -216 /CapHeight 662 /StemV 82 /MissingWidth 250 >>',
+        b'<< /Type /FontDescriptor /FontName /CourierNewPSMT /Flags 35 /FontBBox [-21 -680 638 1021] '
+        b'/ItalicAngle 0 /Ascent 832 /Descent -300 /CapHeight 571 /StemV 82 >>',
+        b'<< /Type /FontDescriptor /FontName /ArialMT /Flags 262176 /FontBBox [-665 -325 2000 1006] '
+        b'/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>',
+    ]
+    c = BG + b'0 g'
+    for i in range(len(fonts)):
+        c += b' BT /F%d 26 Tf 40 %d Td (ABCDEF abcdef 0123 %d) Tj ET' % (i, 740 - 70 * i, i)
+    res = b'<< /Font << ' + b' '.join(b'/F%d %d 0 R' % (i, 5 + i) for i in range(len(fonts))) + b' >> >>'
+    # fonts are objects 5..13; 14 is unused padding so the descriptors are 15..17
+    return page(c, res, fonts + [b'null'] + descs)
+
+
+def ttf_tables(data):
+    import struct
+    n = struct.unpack('>H', data[4:6])[0]
+    out = {}
+    for i in range(n):
+        tag, _, off, ln = struct.unpack('>4sIII', data[12 + 16 * i:28 + 16 * i])
+        out[tag] = data[off:off + ln]
+    return out
+
+
+def ttf_build(tables):
+    import struct
+
+    def checksum(d):
+        d += b'\0' * (-len(d) % 4)
+        return sum(struct.unpack('>%dI' % (len(d) // 4), d)) & 0xFFFFFFFF
+    tags = sorted(tables)
+    n = len(tags)
+    es = max(k for k in range(8) if (1 << k) <= n)
+    out = struct.pack('>IHHHH', 0x00010000, n, (1 << es) * 16, es, n * 16 - (1 << es) * 16)
+    off, body = 12 + 16 * n, b''
+    for t in tags:
+        d = tables[t]
+        out += struct.pack('>4sIII', t, checksum(d), off + len(body), len(d))
+        body += d + b'\0' * (-len(d) % 4)
+    return out + body
+
+
+def ttf_unicode_gids(data):
+    """The glyph of each character 32..126 from the font's (3,1) cmap."""
+    import struct
+    cmap = ttf_tables(data)[b'cmap']
+    n = struct.unpack('>H', cmap[2:4])[0]
+    for i in range(n):
+        pid, eid, off = struct.unpack('>HHI', cmap[4 + 8 * i:12 + 8 * i])
+        if (pid, eid) == (3, 1) and struct.unpack('>H', cmap[off:off + 2])[0] == 4:
+            t = cmap[off:]
+            seg = struct.unpack('>H', t[6:8])[0] // 2
+            arr = lambda k: struct.unpack('>%dH' % seg, t[k:k + 2 * seg])
+            ends, starts = arr(14), arr(16 + 2 * seg)
+            deltas, ros = arr(16 + 4 * seg), arr(16 + 6 * seg)
+            gids = {}
+            for ch in range(32, 127):
+                for s in range(seg):
+                    if starts[s] <= ch <= ends[s]:
+                        if ros[s] == 0:
+                            g = (ch + deltas[s]) & 0xFFFF
+                        else:
+                            p = 16 + 6 * seg + 2 * s + ros[s] + 2 * (ch - starts[s])
+                            g = struct.unpack('>H', t[p:p + 2])[0]
+                            g = (g + deltas[s]) & 0xFFFF if g else 0
+                        gids[ch] = g
+                        break
+            return gids
+    return {}
+
+
+def cmap_format4(mapping):
+    """A format 4 subtable of code -> glyph, one segment per code."""
+    import struct
+    codes = sorted(mapping) + [0xFFFF]
+    seg = len(codes)
+    es = max(k for k in range(16) if (1 << k) <= seg)
+    ends = codes
+    deltas = [(mapping[c] - c) & 0xFFFF for c in codes[:-1]] + [1]
+    body = (struct.pack('>%dH' % seg, *ends) + b'\0\0' + struct.pack('>%dH' % seg, *codes) +
+            struct.pack('>%dH' % seg, *deltas) + b'\0\0' * seg)
+    head = struct.pack('>HHHHHHH', 4, 14 + len(body), 0, seg * 2, (1 << es) * 2, es, seg * 2 - (1 << es) * 2)
+    return head + body
+
+
+def cmap_format0(mapping):
+    import struct
+    return struct.pack('>HHH', 0, 262, 0) + bytes(mapping.get(c, 0) for c in range(256))
+
+
+def cmap_table(subtables):
+    import struct
+    out = struct.pack('>HH', 0, len(subtables))
+    off = 4 + 8 * len(subtables)
+    body = b''
+    for pid, eid, t in subtables:
+        out += struct.pack('>HHI', pid, eid, off + len(body))
+        body += t
+    return out + body
+
+
+def symbolic_truetype_cmaps():
+    """Embedded symbolic TrueType fonts (flag 4, no /Encoding) whose only
+    character maps are the ones such fonts carry: (3,0) at U+F000 plus the
+    code, (3,0) at the code itself, (1,0) alone, and a (3,0) font named with
+    a standard encoding; each line writes the same ASCII codes."""
+    prog = ttf('LiberationSans-Regular.ttf') or ttf('DejaVuSans.ttf')
+    if prog is None:
+        return None
+    gids = ttf_unicode_gids(prog)
+    if not gids or max(gids.values()) > 255:
+        return None
+    variants = [
+        [(3, 0, cmap_format4({0xF000 + c: g for c, g in gids.items()}))],
+        [(3, 0, cmap_format4(dict(gids)))],
+        [(1, 0, cmap_format0(dict(gids)))],
+        [(1, 0, cmap_format0(dict(gids))), (3, 0, cmap_format4({0xF000 + c: g for c, g in gids.items()}))],
+        [(3, 0, cmap_format4({0xF000 + c: g for c, g in gids.items()}))],
+    ]
+    tables = ttf_tables(prog)
+    objs, c = [], BG + b'0 g'
+    n = len(variants)
+    for i, sub in enumerate(variants):
+        t = dict(tables)
+        t[b'cmap'] = cmap_table(sub)
+        t.pop(b'post', None) if i == 4 else None
+        font_file = ttf_build(t)
+        enc = b' /Encoding /WinAnsiEncoding' if i == 4 else b''
+        fo, do, so = 5 + 3 * i, 6 + 3 * i, 7 + 3 * i
+        objs += [b'<< /Type /Font /Subtype /TrueType /BaseFont /SymbolTT%d /FirstChar 32 /LastChar 126 /Widths [' % i +
+                 b' '.join([b'600'] * 95) + b'] /FontDescriptor %d 0 R' % do + enc + b' >>',
+                 b'<< /Type /FontDescriptor /FontName /SymbolTT%d /Flags 4 /FontBBox [-500 -300 1500 1000] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>' % (i, so),
+                 stream(b'/Length1 %d' % len(font_file), font_file, flate=True)]
+        c += b' BT /F%d 30 Tf 40 %d Td (Symbolic ABC xyz 123 %d) Tj ET' % (fo, 720 - 120 * i, i)
+    res = b'<< /Font << ' + b' '.join(b'/F%d %d 0 R' % (5 + 3 * i, 5 + 3 * i) for i in range(n)) + b' >> >>'
+    return page(c, res, objs)
+
+
+def type3_images():
+    """Type 3 glyphs drawn with images: an inline colour image (d0), an
+    image mask painted in the text colour (d1), an image XObject from the
+    font's resources, and a glyph space of 100 units."""
+    rgb = bytes([255, 0, 0, 0, 160, 0, 0, 0, 255, 230, 200, 0])
+    procs = [b'1000 0 d0 q 800 0 0 800 0 0 cm BI /W 2 /H 2 /BPC 8 /CS /RGB ID ' + rgb + b'\nEI Q',
+             b'1000 0 0 0 800 800 d1 q 800 0 0 800 0 0 cm BI /W 8 /H 8 /IM true ID \x18\x3c\x7e\xff\xff\x7e\x3c\x18'
+             b'\nEI Q',
+             b'1000 0 d0 q 800 0 0 800 0 0 cm /Im Do Q']
+    img = stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceGray',
+                 bytes([0, 80, 160, 240, 80, 160, 240, 0, 160, 240, 0, 80, 240, 0, 80, 160]))
+    mask = stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 2 /BitsPerComponent 1 /ImageMask true '
+                  b'/Decode [1 0]', b'\xf0\x0f')
+    objs = [b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] '
+            b'/CharProcs << /a 8 0 R /b 9 0 R /c 10 0 R >> /Encoding << /Differences [97 /a /b /c] >> '
+            b'/FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << /XObject << /Im 11 0 R >> >> >>',
+            b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] '
+            b'/CharProcs << /m 12 0 R >> /Encoding << /Differences [109 /m] >> /FirstChar 109 /LastChar 109 '
+            b'/Widths [100] /Resources << /XObject << /M 13 0 R >> >> >>',
+            HELV] + [stream(b'', p) for p in procs] + [img,
+                     stream(b'', b'100 0 0 0 90 90 d1 q 90 0 0 45 0 20 cm /M Do Q'), mask]
+    c = BG + b'0 0 0.7 rg BT /T 70 Tf 40 660 Td (abcabc) Tj 0 -110 Td 0.7 0 0 rg (bbb) Tj ET ' \
+             b'BT /U 80 Tf 40 400 Td 0 0.5 0 rg (mmmm) Tj ET ' \
+             b'BT /T 60 Tf 2 0 0.5 1 40 200 Tm 0.6 0 0.6 rg (bab) Tj ET'
+    return page(c, b'<< /Font << /T 5 0 R /U 6 0 R /F 7 0 R >> >>', objs)
+
+
+# ------------------------------------------------------------------ images: fax and JBIG2, decode arrays
+
+def fax_picture(w=160, h=96):
+    """A small scan: 1 bits are ink, as the fax and JBIG2 coders count
+    their black runs."""
+    from PIL import ImageDraw
+    im = Image.new('1', (w, h), 0)
+    d = ImageDraw.Draw(im)
+    d.ellipse([8, 8, w // 2, h - 8], outline=1, width=5)
+    d.rectangle([w // 2 + 10, 12, w - 12, h - 30], fill=1)
+    for x in range(10, w - 10, 9):
+        d.line([x, h - 22, x + 6, h - 6], fill=1, width=2)
+    return im
+
+
+def tiff_strip(im, compression):
+    """The coded data of a one-strip TIFF of `im` (libtiff codes the bits as
+    they are: 0 bits make the white runs)."""
+    buf = io.BytesIO()
+    im.save(buf, 'TIFF', compression=compression, tiffinfo={278: im.height})
+    t = Image.open(io.BytesIO(buf.getvalue()))
+    off, cnt = t.tag_v2[273], t.tag_v2[279]
+    off = off[0] if isinstance(off, tuple) else off
+    cnt = cnt[0] if isinstance(cnt, tuple) else cnt
+    return buf.getvalue()[off:off + cnt]
+
+
+def jbig2_mmr(im, g4):
+    """An embedded JBIG2 stream (no file header): page information, one
+    immediate lossless generic region coded with MMR, end of page."""
+    import struct
+
+    def seg(num, typ, data, page=1):
+        return struct.pack('>IBBBI', num, typ, 0, page, len(data)) + data
+    w, h = im.size
+    info = struct.pack('>IIIIBH', w, h, 0, 0, 0, 0)
+    region = struct.pack('>IIIIB', w, h, 0, 0, 0) + bytes([1]) + g4
+    return seg(0, 48, info) + seg(1, 39, region) + seg(2, 49, b'')
+
+
+def fax_and_jbig2_images():
+    """Scanned-page codings: CCITT group 4, group 3 one-dimensional, with
+    /BlackIs1, as a stencil mask, and a JBIG2 generic region coded with MMR
+    as an image and as a stencil mask."""
+    try:
+        im = fax_picture()
+        g4, g3 = tiff_strip(im, 'group4'), tiff_strip(im, 'group3')
+    except Exception:  # Pillow without libtiff
+        return None
+    w, h = im.size
+    jb = jbig2_mmr(im, g4)
+    head = b'/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 1 ' % (w, h)
+    objs = [
+        stream(head + b'/ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d /Rows %d >>'
+               % (w, h), g4),
+        stream(head + b'/ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K 0 /Columns %d >>' % w, g3),
+        stream(head + b'/ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d '
+               b'/BlackIs1 true >>' % w, g4),
+        stream(head + b'/ImageMask true /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d >>' % w, g4),
+        stream(head + b'/ColorSpace /DeviceGray /Filter /JBIG2Decode', jb),
+        stream(head + b'/ImageMask true /Filter /JBIG2Decode', jb),
+    ]
+    cells, (cw, ch) = grid(len(objs), 2)
+    c = BG
+    for i, (x, y) in enumerate(cells):
+        c += b'0.7 0 0.2 rg q %g 0 0 %g %g %g cm /I%d Do Q ' % (cw - 10, (cw - 10) * h / w, x, y, i)
+    names = b' '.join(b'/I%d %d 0 R' % (i, 5 + i) for i in range(len(objs)))
+    return page(c, b'<< /XObject << ' + names + b' >> >>', objs)
+
+
+def decode_arrays():
+    """Image /Decode arrays as files use them: inverted RGB and CMYK, a grey
+    range beyond one, Indexed samples read backwards and scaled, an array
+    longer than the components, a 1-bit grey inverted, 16-bit sub-ranges."""
+    def img(d, data):
+        return stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 ' + d, data)
+    rgb = bytes(b for y in range(4) for x in range(4) for b in (x * 80, y * 80, 200))
+    cmyk = bytes(b for y in range(4) for x in range(4) for b in (x * 60, y * 60, 30, 20))
+    grey4 = bytes([0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef])
+    pal = b'[/Indexed /DeviceRGB 15 <' + b''.join(b'%02X%02X%02X' % (i * 17, 255 - i * 17, (i * 53) % 256)
+                                                  for i in range(16)) + b'>]'
+    rgb16 = b''.join(v.to_bytes(2, 'big') for y in range(4) for x in range(4) for v in (x * 20000, y * 20000, 40000))
+    objs = [
+        img(b'/BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]', rgb),
+        img(b'/BitsPerComponent 8 /ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0]', cmyk),
+        img(b'/BitsPerComponent 4 /ColorSpace /DeviceGray /Decode [0 2]', grey4),
+        img(b'/BitsPerComponent 4 /ColorSpace ' + pal + b' /Decode [15 0]', grey4),
+        img(b'/BitsPerComponent 8 /ColorSpace ' + pal + b' /Decode [0 15]', bytes(range(0, 256, 16))),
+        img(b'/BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [0 1 0 0.5 1 0 0 1 0 1]', rgb),
+        img(b'/BitsPerComponent 1 /ColorSpace /DeviceGray /Decode [1 0]', bytes([0x90, 0x60, 0x60, 0x90])),
+        img(b'/BitsPerComponent 16 /ColorSpace /DeviceRGB /Decode [0.2 0.8 1 0 0 0.5]', rgb16),
+    ]
+    cells, (w, h) = grid(len(objs), 2)
+    c = BG
+    for i, (x, y) in enumerate(cells):
+        c += b'q %g 0 0 %g %g %g cm /I%d Do Q ' % (w - 10, h - 10, x, y, i)
+    names = b' '.join(b'/I%d %d 0 R' % (i, 5 + i) for i in range(len(objs)))
+    return page(c, b'<< /XObject << ' + names + b' >> >>', objs)
+
+
+# ------------------------------------------------------------------ mesh shadings
+
+class Bits:
+    def __init__(self):
+        self.v, self.n, self.out = 0, 0, bytearray()
+
+    def put(self, value, bits):
+        self.v, self.n = (self.v << bits) | int(value), self.n + bits
+        while self.n >= 8:
+            self.n -= 8
+            self.out.append((self.v >> self.n) & 0xFF)
+
+    def align(self):
+        if self.n:
+            self.put(0, 8 - self.n)
+
+
+def mesh_shadings():
+    """Mesh shadings 4-7 beyond the plain case: a free-form mesh of
+    neighbouring triangles packed in 2-bit flags and 12-bit coordinates, a
+    lattice, a tensor patch, and a Coons mesh filled as a pattern with a
+    /Background over a larger area; one lattice of one colour shows whether
+    neighbouring triangles leave seams."""
+    cells, (w, h) = grid(6, 2)
+    shs = []
+    # type 4, 2-bit flags, 12-bit coordinates over [0 w] x [0 h], 4-bit colours
+    b = Bits()
+    verts = [(0, 0, 0, (15, 0, 0)), (0, 1, 0, (0, 15, 0)), (0, 0, 1, (0, 0, 15)),
+             (1, 1, 1, (15, 15, 0)), (2, 0.5, 1.2, (0, 15, 15)), (1, 0.8, 0.2, (15, 0, 15))]
+    for f, x, y, col in verts:
+        b.put(f, 2)
+        b.put(int(x * 4000), 12)
+        b.put(int(y * 3000 * 0.8), 12)
+        for cc in col:
+            b.put(cc, 4)
+        b.align()
+    shs.append(stream(b'/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 12 /BitsPerComponent 4 '
+                      b'/BitsPerFlag 2 /Decode [0 %g 0 %g 0 1 0 1 0 1]' % (4095 * (w - 10) / 4000.0,
+                                                                          4095 * (h - 10) / 3000.0), bytes(b.out)))
+    # type 5 lattice 4 x 3, 8-bit coordinates, one grey-blue colour (seams show as light lines)
+    b = Bits()
+    for j in range(3):
+        for i in range(4):
+            b.put(i * 80 + (7 if j == 1 else 0), 8)
+            b.put(j * 110, 8)
+            b.put(40, 8), b.put(60, 8), b.put(140, 8)
+    shs.append(stream(b'/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 '
+                      b'/VerticesPerRow 4 /Decode [0 255 0 255 0 1 0 1 0 1]', bytes(b.out)))
+    # type 5 lattice with a function of t and 16-bit coordinates
+    b = Bits()
+    for j in range(3):
+        for i in range(3):
+            b.put(i * 120 + j * 20, 16), b.put(j * 110, 16), b.put((i + j) * 60, 8)
+    shs.append(stream(b'/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 '
+                      b'/VerticesPerRow 3 /Decode [0 65535 0 65535 0 1] /Function << /FunctionType 2 /Domain [0 1] '
+                      b'/C0 [1 0.8 0] /C1 [0.2 0 0.8] /N 1 >>', bytes(b.out)))
+    # type 7 tensor patch
+    b = Bits()
+    b.put(0, 8)
+    pts = [(10, 10), (10, 90), (10, 170), (10, 250), (90, 260), (170, 240), (250, 250), (240, 170), (260, 90),
+           (250, 10), (170, 30), (90, 0), (80, 80), (80, 160), (160, 170), (170, 80)]
+    for x, y in pts:
+        b.put(x, 16), b.put(y, 16)
+    for col in [(255, 0, 0), (0, 200, 0), (0, 0, 255), (250, 220, 0)]:
+        for cc in col:
+            b.put(cc, 8)
+    shs.append(stream(b'/ShadingType 7 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 '
+                      b'/BitsPerFlag 8 /Decode [0 65535 0 65535 0 1 0 1 0 1]', bytes(b.out)))
+    # type 6 in a pattern with /Background, painting a rectangle larger than the mesh
+    b = Bits()
+    b.put(0, 8)
+    pts = [(60, 40), (60, 90), (60, 140), (60, 190), (110, 200), (160, 180), (210, 190), (200, 140), (220, 90),
+           (210, 40), (160, 60), (110, 30)]
+    for x, y in pts:
+        b.put(x, 16), b.put(y, 16)
+    for col in [(255, 0, 0), (0, 0, 255), (0, 255, 0), (255, 255, 255)]:
+        for cc in col:
+            b.put(cc, 8)
+    coons = stream(b'/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 '
+                   b'/BitsPerFlag 8 /Background [0.95 0.7 0.2] /Decode [0 65535 0 65535 0 1 0 1 0 1]', bytes(b.out))
+    c = BG
+    names = []
+    for i, (x, y) in enumerate(cells[:4]):
+        names.append(b'/S%d %d 0 R' % (i, 5 + i))
+        c += b'q 1 0 0 1 %g %g cm 0 0 %g %g re W n /S%d sh Q 0 G 0.5 w %g %g %g %g re S ' % (
+            x, y, w - 10, h - 10, i, x, y, w - 10, h - 10)
+    x, y = cells[4]
+    c += b'/Pattern cs /P0 scn %g %g %g %g re f ' % (x, y, w - 10, h - 10)
+    x, y = cells[5]
+    c += b'q 1 0 0 1 %g %g cm 0 0 %g %g re W n /S1 sh 0 0 %g %g re 0.5 0 0 rg f* Q ' % (x, y, w - 10, h - 10,
+                                                                                         w - 10, h - 10)
+    pat = b'<< /PatternType 2 /Shading 10 0 R /Matrix [1 0 0 1 %g %g] >>' % cells[4]
+    res = b'<< /Shading << ' + b' '.join(names) + b' >> /Pattern << /P0 9 0 R >> >>'
+    return page(c, res, shs + [pat, coons])
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -1040,6 +1429,12 @@ FILES = [
     ('sampled-functions.pdf', sampled_functions),
     ('separation-all-none.pdf', separation_all_none),
     ('glyph-names.pdf', glyph_names),
+    ('font-metrics-substitutes.pdf', font_metrics_substitutes),
+    ('symbolic-truetype-cmaps.pdf', symbolic_truetype_cmaps),
+    ('type3-images.pdf', type3_images),
+    ('fax-and-jbig2-images.pdf', fax_and_jbig2_images),
+    ('decode-arrays.pdf', decode_arrays),
+    ('mesh-shadings.pdf', mesh_shadings),
 ]
 
 
