@@ -193,6 +193,64 @@ TEST(RenderText, CodesOutsideTheWidthsArrayAdvanceByTheMissingWidth)
     }
 }
 
+TEST(RenderText, NegativeFontSizesTurnTheGlyphsHalfATurn)
+{
+    // Text at a negative size draws as the same text at the positive size
+    // under a text matrix turned half a turn: glyphs upside down, advancing
+    // leftwards from the origin, in every way text paints (fill, stroke,
+    // clip) and in the outline of its operators.
+    struct Case {
+        const char* what;
+        const char* mode;
+        int ops;  // operators up to and including the Tj (0: no outline to check)
+    };
+    const Case cases[] = {
+        {"fill", "", 4},
+        {"stroke", "1 Tr 0.8 w", 6},
+        {"clip, then a fill through it", "7 Tr", 0},
+    };
+    const std::string res = "<< /Font << /F 5 0 R >> >>";
+    const std::vector<std::string> font = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    auto page = [&](const Case& c, const std::string& size_and_place) {
+        std::string content = std::string("BT /F ") + size_and_place + " " + c.mode + " (TgA) Tj ET";
+        if (std::string(c.mode) == "7 Tr")
+            content += " 0 0 1 rg 0 0 100 100 re f";
+        return rtest::page_pdf(content, res, font);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string negative = page(c, "-20 Tf 70 60 Td");
+        const std::string turned = page(c, "20 Tf -1 0 0 -1 70 60 Tm");
+        auto a = rtest::draw_pdf(negative, 2);
+        auto b = rtest::draw_pdf(turned, 2);
+        ASSERT_TRUE(a && b);
+        int ink = 0, differ = 0, right_of_origin = 0;
+        for (int y = 0; y < a->height(); ++y) {
+            for (int x = 0; x < a->width(); ++x) {
+                const gfx::Color pa = rtest::at(*a, x, y), pb = rtest::at(*b, x, y);
+                if (!rtest::near(pa, gfx::kColorWhite, 24)) {
+                    ++ink;
+                    if (x > 142)
+                        ++right_of_origin;
+                }
+                if (!rtest::near(pa, pb, 24))
+                    ++differ;
+            }
+        }
+        EXPECT_GT(ink, 100);
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(right_of_origin, 0);
+        // The outline of the text's operators lies left of the origin, the
+        // glyphs' bodies below the baseline (PDF y 60, display y 40).
+        if (c.ops > 0) {
+            const gfx::Rect o = outline_bounds(negative, 0, c.ops);
+            ASSERT_FALSE(o.isEmpty());
+            EXPECT_LE(o.right, 70.5);
+            EXPECT_GT(o.bottom, 50.0);
+        }
+    }
+}
+
 TEST(RenderText, VerticalWritingAdvancesByItsMetricsAndSpacing)
 {
     // A composite font written top to bottom (Identity-V; Helvetica stands in
