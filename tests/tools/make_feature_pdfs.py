@@ -1378,6 +1378,213 @@ def mesh_shadings():
     return page(c, res, shs + [pat, coons])
 
 
+
+def type1_program(name):
+    """An installed Type 1 font as a /FontFile stream's data and lengths."""
+    import re
+    p = os.path.join('/usr/share/fonts/type1/urw-base35', name)
+    if not os.path.isfile(p):
+        return None
+    with open(p, 'rb') as f:
+        d = f.read()
+    if d[:2] == b'\x80\x01':  # PFB segments
+        out, lens, i = b'', [], 0
+        while i + 6 <= len(d) and d[i] == 0x80 and d[i + 1] in (1, 2):
+            n = int.from_bytes(d[i + 2:i + 6], 'little')
+            out += d[i + 6:i + 6 + n]
+            lens.append(n)
+            i += 6 + n
+        lens += [0] * (3 - len(lens))
+        return out, lens[:3]
+    e = d.find(b'eexec')
+    if e < 0:
+        return None
+    e += 5
+    while d[e:e + 1] in (b'\r', b'\n'):
+        e += 1
+    m = re.search(rb'[0\r\n]*cleartomark[\s\S]*$', d[e:])
+    tail = len(d) - e - m.start() if m else 0
+    return d, [e, len(d) - e - tail, tail]
+
+
+def embedded_type1():
+    """Embedded Type 1 programs: by their built-in encoding (no /Encoding,
+    symbolic), under WinAnsi with differences, a dingbat face by its own
+    encoding, and one under a font matrix skew from the text matrix."""
+    sans = type1_program('NimbusSans-Regular.t1')
+    ding = type1_program('D050000L.t1')
+    if sans is None or ding is None:
+        return None
+    objs, res = [], []
+
+    def font(i, base, prog, enc, flags):
+        data, (l1, l2, l3) = prog
+        fo, do, so = 5 + 3 * i, 6 + 3 * i, 7 + 3 * i
+        res.append(b'/F%d %d 0 R' % (i, fo))
+        return [b'<< /Type /Font /Subtype /Type1 /BaseFont /' + base + enc + b' /FontDescriptor %d 0 R >>' % do,
+                b'<< /Type /FontDescriptor /FontName /' + base + b' /Flags %d /FontBBox [-200 -300 1200 1000] '
+                b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile %d 0 R >>' % (flags, so),
+                stream(b'/Length1 %d /Length2 %d /Length3 %d' % (l1, l2, l3), data, flate=True)]
+    objs += font(0, b'ABCDEF+NimbusSans-Regular', sans, b'', 4)
+    objs += font(1, b'ABCDEG+NimbusSans-Regular', sans, b' /Encoding << /BaseEncoding /WinAnsiEncoding '
+                 b'/Differences [65 /Z /Y /X 128 /Euro /bullet] >>', 32)
+    objs += font(2, b'ABCDEH+Dingbats', ding, b'', 4)
+    objs += font(3, b'ABCDEI+NimbusSans-Regular', sans, b' /Encoding /MacRomanEncoding', 32)
+    c = (BG + b'0 g BT /F0 36 Tf 40 700 Td (Built-in ABC xyz \\261) Tj ET '
+         b'BT /F1 36 Tf 40 600 Td (ABC differences \\200 \\201) Tj ET '
+         b'BT /F2 36 Tf 40 500 Td (3456nlu\\250\\254) Tj ET '
+         b'BT /F3 36 Tf 1 0 0.4 1 40 400 Tm (Mac \\212\\216\\245 skewed) Tj ET '
+         b'BT /F0 36 Tf 0.7 0 0 rg 1 Tr 40 300 Td (Outlined built-in) Tj ET')
+    return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
+
+
+def text_state_extremes():
+    """Text state at the values real files set: a negative font size,
+    horizontal scaling of 50 and 200, rise, a mirrored text matrix, the
+    quote operators with leading, large TJ adjustments and negative
+    character spacing."""
+    c = (BG + b'0 g BT /F 24 Tf 40 740 Td (Normal size text) Tj ET '
+         b'BT /F -24 Tf 400 760 Td (Negative size) Tj ET '
+         b'BT /F 24 Tf 50 Tz 40 680 Td (Scaled to half width) Tj 200 Tz 0 -40 Td (Doubled) Tj ET '
+         b'BT /F 24 Tf 40 560 Td (Rise ) Tj 8 Ts (up) Tj -8 Ts (down) Tj 0 Ts ( back) Tj ET '
+         b'BT /F 24 Tf -1 0 0 1 560 500 Tm (Mirrored across) Tj ET '
+         b'BT /F 24 Tf 1 0 0 -1 40 440 Tm (Upside down) Tj ET '
+         b'BT /F 20 Tf 30 TL 40 400 Td (First line) Tj T* (Second by T*) Tj (Third by quote) \' '
+         b'4 2 (Fourth by double quote) " ET '
+         b'BT /F 24 Tf 40 240 Td [(Kern) -2000 (ed) 500 (back) -300 (wards)] TJ ET '
+         b'BT /F 24 Tf -2 Tc 40 190 Td (Tight negative spacing) Tj 5 Tc 0 -40 Td (Wide spacing) Tj ET '
+         b'BT /F 0 Tf 40 100 Td (Zero size) Tj /F 18 Tf (after zero) Tj ET')
+    return page(c, b'<< /Font << /F 5 0 R >> >>', [HELV])
+
+
+def type3_page_resources():
+    """Type 3 fonts without /Resources, whose glyphs use the page's
+    graphics states and images, one whose glyph draws a form holding text
+    in another font, and one at a rotated font matrix."""
+    procs = [b'500 0 d0 /GS gs 0 0.5 0 rg 0 0 450 700 re f',
+             b'500 0 d0 q 450 0 0 700 0 0 cm /Im Do Q',
+             b'600 0 d0 /Fm Do']
+    img = stream(b'/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB',
+                 bytes([255, 0, 0, 0, 0, 255, 0, 200, 0, 250, 200, 0]))
+    form = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 600 800] /Resources << /Font << /H 7 0 R >> >>',
+                  b'0.6 0 0 rg BT /H 700 Tf 0 50 Td (Q) Tj ET')
+    objs = [b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 800] /FontMatrix [0.001 0 0 0.001 0 0] '
+            b'/CharProcs << /a 8 0 R /b 9 0 R /c 10 0 R >> /Encoding << /Differences [97 /a /b /c] >> '
+            b'/FirstChar 97 /LastChar 99 /Widths [500 500 600] >>',
+            b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 800] /FontMatrix [0 0.001 -0.001 0 0 0] '
+            b'/CharProcs << /a 8 0 R /b 9 0 R /c 10 0 R >> /Encoding << /Differences [97 /a /b /c] >> '
+            b'/FirstChar 97 /LastChar 99 /Widths [500 500 600] >>',
+            HELV] + [stream(b'', p) for p in procs] + [img, form]
+    c = BG + b'BT /T 80 Tf 40 620 Td (abcabc) Tj ET BT /R 80 Tf 300 200 Td (abc) Tj ET'
+    res = (b'<< /Font << /T 5 0 R /R 6 0 R >> /ExtGState << /GS << /ca 0.5 >> >> '
+           b'/XObject << /Im 11 0 R /Fm 12 0 R >> >>')
+    return page(c, res, objs)
+
+
+def images_odd():
+    """Images as damaged and hand-made files carry them: data shorter than
+    the image, an Indexed palette shorter than its high value, a sheared and
+    a flipped placement, a 1x1 image stretched, an interpolated small image,
+    and a CMYK JPEG with an inverting decode array."""
+    cells, (w, h) = grid(8, 2)
+    rgb = bytes(b for y in range(4) for x in range(4) for b in (x * 80, y * 80, 200))
+    buf = io.BytesIO()
+    Image.new('CMYK', (8, 8), (30, 180, 0, 20)).save(buf, 'JPEG', quality=95)
+    objs = [
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB',
+               rgb[:30]),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace '
+               b'[/Indexed /DeviceRGB 255 <FF0000 00FF00 0000FF>]', bytes([0, 1, 2, 3, 1, 2, 3, 0, 2, 3, 0, 1,
+                                                                           3, 0, 1, 2])),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB', rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB', rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB',
+               bytes([40, 120, 200])),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+               b'/Interpolate true', rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceCMYK '
+               b'/Filter /DCTDecode /Decode [1 0 1 0 1 0 1 0]', buf.getvalue()),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceCMYK '
+               b'/Filter /DCTDecode', buf.getvalue()),
+    ]
+    mats = [b'%g 0 0 %g %g %g' % (w - 10, h - 10, x, y) for x, y in cells]
+    x, y = cells[2]
+    mats[2] = b'%g 0 %g %g %g %g' % ((w - 10) * 0.7, (w - 10) * 0.3, h - 10, x, y)
+    x, y = cells[3]
+    mats[3] = b'%g 0 0 %g %g %g' % (-(w - 10), -(h - 10), x + w - 10, y + h - 10)
+    c = BG
+    for i, m in enumerate(mats):
+        c += b'q ' + m + b' cm /I%d Do Q ' % i
+    names = b' '.join(b'/I%d %d 0 R' % (i, 5 + i) for i in range(len(objs)))
+    return page(c, b'<< /XObject << ' + names + b' >> >>', objs)
+
+
+
+def blend_modes_all():
+    """Every blend mode, separable and not, painting a half-transparent
+    colour ramp over a backdrop of colour bars, each in its own cell, and
+    the same modes set on a group drawn over the bars."""
+    modes = [b'Normal', b'Multiply', b'Screen', b'Overlay', b'Darken', b'Lighten', b'ColorDodge', b'ColorBurn',
+             b'HardLight', b'SoftLight', b'Difference', b'Exclusion', b'Hue', b'Saturation', b'Color', b'Luminosity']
+    cells, (w, h) = grid(len(modes), 4)
+    c = BG
+    for i, (x, y) in enumerate(cells):
+        cw, ch = w - 8, h - 8
+        for k, col in enumerate([b'0.9 0.1 0.1', b'0.1 0.7 0.2', b'0.2 0.3 0.9', b'0.95 0.85 0.1', b'0.3 0.3 0.3']):
+            c += col + b' rg %g %g %g %g re f ' % (x + k * cw / 5, y, cw / 5, ch)
+        if i % 2 == 0:
+            c += b'q /G%d gs 0.2 0.8 0.9 rg %g %g %g %g re f 0.8 0.2 0.6 rg %g %g %g %g re f Q ' % (
+                i, x + 4, y + ch * 0.15, cw - 8, ch * 0.3, x + 4, y + ch * 0.55, cw - 8, ch * 0.3)
+        else:
+            c += b'q /G%d gs 1 0 0 1 %g %g cm /Fm Do Q ' % (i, x, y)
+    gs = b' '.join(b'/G%d << /BM /%s /ca 0.8 >>' % (i, m) for i, m in enumerate(modes))
+    form = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 %g %g] /Group << /S /Transparency >>' % (w, h),
+                  b'0.2 0.8 0.9 rg 4 %g %g %g re f 0.8 0.2 0.6 rg 4 %g %g %g re f' % (
+                      (h - 8) * 0.15, w - 16, (h - 8) * 0.3, (h - 8) * 0.55, w - 16, (h - 8) * 0.3))
+    return page(c, b'<< /ExtGState << ' + gs + b' >> /XObject << /Fm 5 0 R >> >>', [form])
+
+
+def cid_gid_map():
+    """An embedded TrueType CID font whose CIDs reach their glyphs through a
+    /CIDToGIDMap stream, with /W in both forms, a /DW and codes past the
+    map's end."""
+    objs = cid_font(b'Identity-H', b'/W [1 [700 650] 3 5 500]')
+    if objs is None:
+        return None
+    objs[1] = objs[1].replace(b'/CIDToGIDMap /Identity', b'/CIDToGIDMap 9 0 R /DW 800')
+    gmap = b''.join(g.to_bytes(2, 'big') for g in [0, 36, 37, 38, 39, 40, 41, 42, 43, 44])
+    objs.append(stream(b'', gmap, flate=True))
+    c = BG + b'0 0 0 rg BT /H 40 Tf 40 700 Td ' + hexs([1, 2, 3, 4, 5, 6, 7, 8, 9]) + b' Tj ' \
+             b'0 -80 Td ' + hexs([9, 8, 7, 6, 5, 4, 3, 2, 1]) + b' Tj 0 -80 Td ' + hexs([1, 20, 2, 300, 3]) + b' Tj ET'
+    return page(c, b'<< /Font << /H 5 0 R >> >>', objs)
+
+
+def tiling_geometry():
+    """Tiling patterns as drawings use them: a step larger than the cell's
+    box, a cell clipped by a box smaller than its drawing, a skewed
+    pattern matrix, a pattern inside a form under a scale (the pattern
+    space stays the form's parent), and a pattern whose cell holds a
+    shading."""
+    cells = [
+        stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 25 /YStep 18 /Resources << >>',
+               b'0.8 0.1 0.1 rg 0 0 10 10 re f'),
+        stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [2 2 14 14] /XStep 16 /YStep 16 /Resources << >>',
+               b'0.1 0.5 0.1 rg 0 0 16 16 re f 0.9 0.9 0 rg 6 6 m 12 8 l 6 10 l f'),
+        stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 '
+               b'/Matrix [1 0 0.6 1 0 0] /Resources << >>', b'0 0 0.8 rg 0 0 10 20 re f'),
+        stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 30 30] /XStep 30 /YStep 30 '
+               b'/Resources << /Shading << /S << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 30 30] '
+               b'/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 1] /N 1 >> >> >> >>',
+               b'0 0 30 30 re W n /S sh'),
+    ]
+    form = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 400 400] /Resources << /Pattern << /P 7 0 R >> >>',
+                  b'/Pattern cs /P scn 0 0 100 100 re f')
+    c = (BG + b'/Pattern cs /P0 scn 40 500 250 250 re f /P1 scn 320 500 250 250 re f '
+         b'/P2 scn 40 260 250 200 re f q 2 0 0 2 320 260 cm /Fm Do Q /P3 scn 40 40 530 180 re f')
+    res = b'<< /Pattern << /P0 5 0 R /P1 6 0 R /P2 7 0 R /P3 8 0 R >> /XObject << /Fm 9 0 R >> >>'
+    return page(c, res, cells + [form])
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -1435,6 +1642,13 @@ FILES = [
     ('fax-and-jbig2-images.pdf', fax_and_jbig2_images),
     ('decode-arrays.pdf', decode_arrays),
     ('mesh-shadings.pdf', mesh_shadings),
+    ('embedded-type1.pdf', embedded_type1),
+    ('text-state-extremes.pdf', text_state_extremes),
+    ('type3-page-resources.pdf', type3_page_resources),
+    ('images-odd.pdf', images_odd),
+    ('blend-modes-all.pdf', blend_modes_all),
+    ('cid-gid-map.pdf', cid_gid_map),
+    ('tiling-geometry.pdf', tiling_geometry),
 ]
 
 
