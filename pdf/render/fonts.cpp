@@ -435,7 +435,10 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
                     if (u)
                         g = find(cm.ms_unicode, u);
                 }
-                if (!g && named && cm.has_mac) {
+                // A symbolic font's (1,0) table is indexed by the code itself
+                // (below); a name's place in Mac Roman only finds glyphs in the
+                // table of a font that is not symbolic.
+                if (!g && named && cm.has_mac && !symbolic) {
                     const uint32_t u = unicode_of(enc, c, BaseEncoding::Standard);
                     const int mc = u ? mac_code_of(u) : -1;
                     if (mc >= 0)

@@ -2,6 +2,7 @@
 // and outlines.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 
@@ -419,6 +420,94 @@ TEST(RenderText, OutlinesCoverTheNotdefBoxOfCodesWithoutAGlyph)
     // The box stands one advance (10 points) to the right of the A.
     EXPECT_GT(both.right, glyph.right + 5);
     EXPECT_NEAR(both.right, alone.right + 10, 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+// The TrueType program `ttf` with its character maps replaced by one (1,0)
+// byte table: code -> glyph id (glyph ids below 256).
+std::string with_mac_cmap_only(const std::string& ttf, const std::array<uint8_t, 256>& glyph_of_code)
+{
+    auto u16 = [&](size_t o) { return (uint32_t(uint8_t(ttf[o])) << 8) | uint8_t(ttf[o + 1]); };
+    auto u32 = [&](size_t o) { return (u16(o) << 16) | u16(o + 2); };
+    auto be16 = [](std::string& s, uint32_t v) { s += char(v >> 8), s += char(v & 0xFF); };
+    auto be32 = [&](std::string& s, uint32_t v) { be16(s, v >> 16), be16(s, v & 0xFFFF); };
+    std::string cmap;
+    be16(cmap, 0), be16(cmap, 1), be16(cmap, 1), be16(cmap, 0), be32(cmap, 12);
+    be16(cmap, 0), be16(cmap, 262), be16(cmap, 0);
+    for (uint8_t g : glyph_of_code)
+        cmap += char(g);
+    const uint32_t n = u16(4);
+    std::vector<std::pair<std::string, std::string>> tables;
+    for (uint32_t i = 0; i < n; ++i) {
+        const size_t e = 12 + 16 * size_t(i);
+        const std::string tag = ttf.substr(e, 4);
+        tables.emplace_back(tag, tag == "cmap" ? cmap : ttf.substr(u32(e + 8), u32(e + 12)));
+    }
+    std::string out = ttf.substr(0, 12);
+    std::string body;
+    const uint32_t start = 12 + 16 * n;
+    for (const auto& [tag, data] : tables) {
+        out += tag;
+        be32(out, 0);  // checksums are not checked by the reader
+        be32(out, start + uint32_t(body.size()));
+        be32(out, uint32_t(data.size()));
+        body += data;
+        body.append((4 - body.size() % 4) % 4, '\0');
+    }
+    return out + body;
+}
+
+TEST(RenderText, SymbolicTrueTypeLooksItsMacTableUpByCode)
+{
+    // A symbolic subset program whose only map is a (1,0) table in code
+    // order (code 1 the space, 2 an H, 32 an I), named by /Differences. The
+    // byte is the table's index: the name's place in Mac Roman (space = 32)
+    // is not, so code 1 draws nothing and no I. A font that is not symbolic
+    // reaches its (1,0) table through the names' Mac Roman codes.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(path);
+    ASSERT_TRUE(tf);
+    const uint16_t space = tf->charToGlyph(' '), h = tf->charToGlyph('H'), i = tf->charToGlyph('I');
+    ASSERT_TRUE(space && h && i && h < 256 && i < 256 && space < 256);
+    std::array<uint8_t, 256> by_code{};
+    by_code[1] = uint8_t(space), by_code[2] = uint8_t(h), by_code[32] = uint8_t(i);
+    by_code[72] = uint8_t(h);  // 'H' in Mac Roman, for the font that is not symbolic
+    const std::string subset = with_mac_cmap_only(program, by_code);
+    auto page = [&](int flags, const std::string& text) {
+        return rtest::page_pdf(
+            "0 g BT /F 60 Tf 10 30 Td " + text + " Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Subset /FirstChar 1 /LastChar 2 /Widths [300 700] "
+             "/FontDescriptor 6 0 R /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [1 /space /H] >> >>",
+             "<< /Type /FontDescriptor /FontName /ABCDEF+Subset /Flags " + std::to_string(flags) +
+                 " /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
+                 "/StemV 80 /FontFile2 7 0 R >>",
+             pdftest::stream_obj("", subset)});
+    };
+    auto inked = [](gfx::Surface& s) {
+        int n = 0;
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                n += at(s, x, y) != 0xFFFFFFFFu;
+        return n;
+    };
+    auto symbolic_space = rtest::draw_pdf(page(4, "<01>"));
+    auto symbolic_h = rtest::draw_pdf(page(4, "<02>"));
+    auto plain_h = rtest::draw_pdf(page(32, "<02>"));
+    ASSERT_TRUE(symbolic_space && symbolic_h && plain_h);
+    EXPECT_EQ(inked(*symbolic_space), 0);
+    EXPECT_GT(inked(*symbolic_h), 200);
+    int differ = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            differ += at(*plain_h, x, y) != at(*symbolic_h, x, y);
+    EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
