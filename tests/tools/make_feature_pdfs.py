@@ -1121,7 +1121,9 @@ def symbolic_truetype_cmaps():
     """Embedded symbolic TrueType fonts (flag 4, no /Encoding) whose only
     character maps are the ones such fonts carry: (3,0) at U+F000 plus the
     code, (3,0) at the code itself, (1,0) alone, and a (3,0) font named with
-    a standard encoding; each line writes the same ASCII codes."""
+    a standard encoding; each line writes the same ASCII codes. Last, a
+    subset whose codes count from 1, named by /Differences, with a (1,0)
+    table in code order."""
     prog = ttf('LiberationSans-Regular.ttf') or ttf('DejaVuSans.ttf')
     if prog is None:
         return None
@@ -1151,7 +1153,32 @@ def symbolic_truetype_cmaps():
                  b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>' % (i, so),
                  stream(b'/Length1 %d' % len(font_file), font_file, flate=True)]
         c += b' BT /F%d 30 Tf 40 %d Td (Symbolic ABC xyz 123 %d) Tj ET' % (fo, 720 - 120 * i, i)
-    res = b'<< /Font << ' + b' '.join(b'/F%d %d 0 R' % (5 + 3 * i, 5 + 3 * i) for i in range(n)) + b' >> >>'
+    # a subset as office producers write it: codes from 1 in the order the
+    # glyphs first appear, named by /Differences, reaching their glyphs through
+    # a (1,0) table in that order (code 32 stands for another glyph)
+    text = 'Subset by code 1'
+    order = []
+    for ch in text:
+        if ch not in order:
+            order.append(ch)
+    by_code = {k + 1: gids[ord(ch)] for k, ch in enumerate(order)}
+    by_code[32] = gids[ord('I')]
+    t = dict(tables)
+    t[b'cmap'] = cmap_table([(1, 0, cmap_format0(by_code))])
+    t.pop(b'post', None)
+    font_file = ttf_build(t)
+    names = b' '.join(b'/space' if ch == ' ' else b'/' + (ch.encode() if ch.isalpha() else
+                                                               {'1': b'one'}[ch]) for ch in order)
+    fo = 5 + 3 * n
+    objs += [b'<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+SubsetTT /FirstChar 1 /LastChar %d /Widths [' %
+             len(order) + b' '.join([b'600'] * len(order)) + b'] /FontDescriptor %d 0 R /Encoding << /BaseEncoding '
+             b'/WinAnsiEncoding /Differences [1 ' % (fo + 1) + names + b'] >> >>',
+             b'<< /Type /FontDescriptor /FontName /ABCDEF+SubsetTT /Flags 4 /FontBBox [-500 -300 1500 1000] '
+             b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>' % (fo + 2),
+             stream(b'/Length1 %d' % len(font_file), font_file, flate=True)]
+    codes = bytes(order.index(ch) + 1 for ch in text)
+    c += b' BT /F%d 30 Tf 40 %d Td <' % (fo, 720 - 120 * n) + codes.hex().encode() + b'> Tj ET'
+    res = b'<< /Font << ' + b' '.join(b'/F%d %d 0 R' % (5 + 3 * i, 5 + 3 * i) for i in range(n + 1)) + b' >> >>'
     return page(c, res, objs)
 
 
@@ -1585,6 +1612,85 @@ def tiling_geometry():
     return page(c, res, cells + [form])
 
 
+
+def font_fallbacks():
+    """Unembedded fonts no system has, whose stand-ins come from their
+    descriptors: serif, fixed pitch, italic angle, weight, a script face,
+    names with subset tags and style suffixes, and standard names with
+    commas."""
+    def desc(name, flags, extra=b''):
+        return (b'<< /Type /FontDescriptor /FontName /' + name + b' /Flags %d /FontBBox [-200 -250 1100 950] '
+                b'/ItalicAngle 0 /Ascent 900 /Descent -220 /CapHeight 700 /StemV 80 ' % flags + extra + b' >>')
+    names = [(b'Unknown-Serif', 34, b''), (b'Unknown-Mono', 33, b''), (b'Unknown-Sans', 32, b''),
+             (b'Unknown-Slanted', 32 + 64, b'/ItalicAngle -12'), (b'Unknown-Heavy', 32, b'/FontWeight 800 /StemV 160'),
+             (b'Unknown-SerifBold', 34 + 262144, b''), (b'Unknown-Script', 32 + 8, b''),
+             (b'QWERTY+Georgia-Italic', 34 + 64, b'/ItalicAngle -10'), (b'Helvetica,BoldItalic', 32, b''),
+             (b'Times-Roman,Bold', 34, b''), (b'CourierNew,BoldItalic', 35, b'')]
+    fonts, descs = [], []
+    for i, (n, fl, ex) in enumerate(names):
+        fonts.append(b'<< /Type /Font /Subtype /TrueType /BaseFont /' + n + b' /FirstChar 32 /LastChar 126 /Widths [' +
+                     b' '.join([b'0'] * 95) + b'] /FontDescriptor %d 0 R /Encoding /WinAnsiEncoding >>'
+                     % (5 + len(names) + i))
+        descs.append(desc(n, fl, ex))
+    # zero widths: the descriptor's MissingWidth is not set, so give the real advances instead
+    for i in range(len(fonts)):
+        fonts[i] = fonts[i].replace(b' /FirstChar 32 /LastChar 126 /Widths [' + b' '.join([b'0'] * 95) + b']', b'')
+    c = BG + b'0 g'
+    for i in range(len(names)):
+        c += b' BT /F%d 24 Tf 40 %d Td (Hamburgefonstiv 0123 %d) Tj ET' % (i, 750 - 64 * i, i)
+    res = b'<< /Font << ' + b' '.join(b'/F%d %d 0 R' % (i, 5 + i) for i in range(len(names))) + b' >> >>'
+    return page(c, res, fonts + descs)
+
+
+
+def knockout_groups():
+    """Knockout groups as drawings use them: overlapping half-transparent
+    shapes, text over a shape, a group at opacity 0 inside, a multiply
+    blend inside, isolated and not, and one under a soft mask."""
+    inner = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>',
+                   b'0 0 1 rg 60 60 80 80 re f')
+    body = (b'/A gs 1 0 0 rg 10 10 120 120 re f 0 0.7 0 rg 60 60 120 120 re f '
+            b'BT /F 40 Tf 0 0 0.8 rg 20 150 Td (Knock) Tj ET /Z gs /In Do')
+    res = (b'/Resources << /ExtGState << /A << /ca 0.6 >> /Z << /ca 0 >> /M << /BM /Multiply /ca 0.8 >> >> '
+           b'/Font << /F 9 0 R >> /XObject << /In 5 0 R >> >>')
+    k1 = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /K true >> ' + res, body)
+    k2 = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /K true /I true >> ' +
+                res, body)
+    k3 = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /K true >> ' + res,
+                b'/M gs 1 0.5 0 rg 10 10 120 120 re f 0 0.5 1 rg 60 60 120 120 re f')
+    mask = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >>',
+                  b'/Sh sh', )
+    c = (BG + b'0.9 0.8 0.3 rg 0 380 612 60 re f '
+         b'q 1 0 0 1 40 420 cm /K1 Do Q q 1 0 0 1 330 420 cm /K2 Do Q q 1 0 0 1 40 120 cm /K3 Do Q '
+         b'q /S gs 1 0 0 1 330 120 cm /K1 Do Q')
+    sh = b'<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [330 0 530 0] /Function << /FunctionType 2 /Domain [0 1] ' \
+         b'/C0 [0.2] /C1 [1] /N 1 >> >>'
+    mask = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >> '
+                  b'/Resources << /Shading << /Sh ' + sh + b' >> >>', b'/Sh sh')
+    res_page = (b'<< /XObject << /K1 6 0 R /K2 7 0 R /K3 8 0 R >> /ExtGState << /S << /SMask << /S /Luminosity '
+                b'/G 10 0 R >> >> >> >>')
+    return page(c, res_page, [inner, k1, k2, k3, HELV, mask])
+
+
+def transfer_and_overprint():
+    """Graphics states files set that screen readers leave alone: transfer
+    functions (/TR, /TR2 /Default), overprint on CMYK and spot colours with
+    both overprint modes, halftones and black generation."""
+    c = BG
+    objs = []
+    gs = [b'/TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>', b'/TR2 /Default /TR /Identity',
+          b'/OP true /op true /OPM 1', b'/OP true /OPM 0', b'/HT /Default /BG /Default /UCR /Default /SA true',
+          b'/TR [/Identity /Identity /Identity /Identity]']
+    for i in range(len(gs)):
+        x, y = 40 + (i % 2) * 290, 560 - (i // 2) * 250
+        c += (b'q /G%d gs 0 0.8 0.2 0 k %g %g 200 200 re f 0.8 0 0 0 k %g %g 100 100 re f '
+              b'/Sp cs 0.7 scn %g %g 80 80 re f Q ' % (i, x, y, x + 60, y + 60, x + 120, y + 10))
+    res = (b'<< /ExtGState << ' + b' '.join(b'/G%d << %s >>' % (i, g) for i, g in enumerate(gs)) + b' >> '
+           b'/ColorSpace << /Sp [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] '
+           b'/C1 [0 0.3 1 0] /N 1 >>] >> >>')
+    return page(c, res, objs)
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -1649,6 +1755,9 @@ FILES = [
     ('blend-modes-all.pdf', blend_modes_all),
     ('cid-gid-map.pdf', cid_gid_map),
     ('tiling-geometry.pdf', tiling_geometry),
+    ('font-fallbacks.pdf', font_fallbacks),
+    ('knockout-groups.pdf', knockout_groups),
+    ('transfer-and-overprint.pdf', transfer_and_overprint),
 ]
 
 
