@@ -1691,6 +1691,30 @@ def transfer_and_overprint():
     return page(c, res, objs)
 
 
+
+def pattern_strokes():
+    """Strokes painted with patterns: an axial shading pattern on a thick
+    curve and a dashed rectangle, a tiling pattern on a zigzag, outlined text
+    in a shading pattern, and a shading pattern filled at half opacity and
+    multiplied over colour bars."""
+    shp = (b'<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 570 0] /Function '
+           b'<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>')
+    rad = (b'<< /PatternType 2 /Matrix [1 0 0 1 300 400] /Shading << /ShadingType 3 /ColorSpace /DeviceRGB '
+           b'/Coords [0 0 10 0 0 260] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.8 0] /C1 [0 0.5 0.2] '
+           b'/N 1 >> /Extend [true true] >> >>')
+    tile = stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>',
+                  b'0 0.5 0 rg 0 0 5 5 re f 0.9 0.5 0 rg 5 5 5 5 re f')
+    c = (BG + b'0.9 0.9 0.2 rg 40 40 130 120 re f 0.2 0.9 0.9 rg 170 40 130 120 re f '
+         b'/Pattern CS /P SCN 24 w 1 J 60 700 m 200 780 300 600 560 720 c S '
+         b'6 w [30 12] 0 d 60 520 480 120 re S [] 0 d '
+         b'/T SCN 14 w 0 j 60 440 m 140 360 l 220 440 l 300 360 l 380 440 l 460 360 l 540 440 l S '
+         b'/R SCN 1.5 w BT /F 60 Tf 1 Tr 60 220 Td (Outlined) Tj ET '
+         b'q /M gs /Pattern cs /P scn 60 60 480 80 re f Q')
+    res = (b'<< /Pattern << /P 5 0 R /R 6 0 R /T 7 0 R >> /Font << /F 8 0 R >> '
+           b'/ExtGState << /M << /ca 0.5 /BM /Multiply >> >> >>')
+    return page(c, res, [shp, rad, tile, HELV])
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -1758,6 +1782,7 @@ FILES = [
     ('font-fallbacks.pdf', font_fallbacks),
     ('knockout-groups.pdf', knockout_groups),
     ('transfer-and-overprint.pdf', transfer_and_overprint),
+    ('pattern-strokes.pdf', pattern_strokes),
 ]
 
 
