@@ -1715,6 +1715,27 @@ def pattern_strokes():
     return page(c, res, [shp, rad, tile, HELV])
 
 
+
+def inline_image_forms():
+    """Inline images as producers abbreviate them: chained filters
+    (/AHx then /Fl), a DCT image, /D and /I keys, an Indexed space given
+    inline with a hexadecimal palette, a CMYK image and a 1-bit image
+    with /BPC left out of an image mask."""
+    rgb = bytes(b for y in range(6) for x in range(6) for b in (x * 50, y * 50, 120))
+    chained = zlib.compress(rgb).hex().encode() + b'>'
+    buf = io.BytesIO()
+    Image.new('RGB', (16, 16), (200, 60, 30)).save(buf, 'JPEG', quality=90)
+    jpg = buf.getvalue()
+    cmyk = bytes(v for y in range(4) for x in range(4) for v in (x * 60, y * 60, 40, 0))
+    c = (BG + b'q 250 0 0 160 40 600 cm BI /W 6 /H 6 /BPC 8 /CS /RGB /F [/AHx /Fl] ID ' + chained + b' EI Q '
+         b'q 250 0 0 160 320 600 cm BI /W 16 /H 16 /BPC 8 /CS /RGB /F /DCT /L %d ID ' % len(jpg) + jpg +
+         b' EI Q q 250 0 0 160 40 400 cm BI /W 6 /H 6 /BPC 8 /CS /RGB /D [1 0 1 0 1 0] /I true ID ' + rgb +
+         b' EI Q q 250 0 0 160 320 400 cm BI /W 4 /H 1 /BPC 8 /CS [/I /RGB 3 <FF0000 00FF00 0000FF FFFF00>] ID '
+         b'\x00\x01\x02\x03 EI Q q 250 0 0 160 40 200 cm BI /W 4 /H 4 /BPC 8 /CS /CMYK ID ' + cmyk +
+         b' EI Q 0.6 0 0.6 rg q 250 0 0 160 320 200 cm BI /W 8 /H 4 /IM true ID \xf0\x0f\xaa\x55 EI Q')
+    return page(c)
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -1783,6 +1804,7 @@ FILES = [
     ('knockout-groups.pdf', knockout_groups),
     ('transfer-and-overprint.pdf', transfer_and_overprint),
     ('pattern-strokes.pdf', pattern_strokes),
+    ('inline-image-forms.pdf', inline_image_forms),
 ]
 
 
