@@ -1736,6 +1736,45 @@ def inline_image_forms():
     return page(c)
 
 
+
+def truetype_flag_mismatches():
+    """Embedded TrueType fonts whose flags and character maps disagree, as
+    converters write them: symbolic with only a (3,1) map, not symbolic with
+    only a (3,0) map and no /Encoding, not symbolic with a (3,1) map under
+    differences that name glyphs by uniXXXX, and symbolic with both a (3,1)
+    and a (1,0) map under WinAnsi."""
+    prog = ttf('LiberationSans-Regular.ttf') or ttf('DejaVuSans.ttf')
+    if prog is None:
+        return None
+    gids = ttf_unicode_gids(prog)
+    if not gids or max(gids.values()) > 255:
+        return None
+    variants = [
+        (4, b'', [(3, 1, cmap_format4(dict(gids)))]),
+        (32, b'', [(3, 0, cmap_format4({0xF000 + c: g for c, g in gids.items()}))]),
+        (32, b' /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /uni0042 /uni0041 /g%d] >>' % gids[ord('Z')],
+         [(3, 1, cmap_format4(dict(gids)))]),
+        (4, b' /Encoding /WinAnsiEncoding', [(1, 0, cmap_format0(dict(gids))), (3, 1, cmap_format4(dict(gids)))]),
+    ]
+    tables = ttf_tables(prog)
+    objs, c = [], BG + b'0 g'
+    for i, (flags, enc, sub) in enumerate(variants):
+        t = dict(tables)
+        t[b'cmap'] = cmap_table(sub)
+        font_file = ttf_build(t)
+        fo, do, so = 5 + 3 * i, 6 + 3 * i, 7 + 3 * i
+        objs += [b'<< /Type /Font /Subtype /TrueType /BaseFont /Mixed%d /FirstChar 32 /LastChar 126 /Widths [' % i +
+                 b' '.join([b'600'] * 95) + b'] /FontDescriptor %d 0 R' % do + enc + b' >>',
+                 b'<< /Type /FontDescriptor /FontName /Mixed%d /Flags %d /FontBBox [-500 -300 1500 1000] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>'
+                 % (i, flags, so),
+                 stream(b'/Length1 %d' % len(font_file), font_file, flate=True)]
+        c += b' BT /F%d 30 Tf 40 %d Td (ABC mixed maps xyz %d) Tj ET' % (fo, 700 - 140 * i, i)
+    res = b'<< /Font << ' + b' '.join(b'/F%d %d 0 R' % (5 + 3 * i, 5 + 3 * i) for i in range(len(variants))) + \
+          b' >> >>'
+    return page(c, res, objs)
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -1805,6 +1844,7 @@ FILES = [
     ('transfer-and-overprint.pdf', transfer_and_overprint),
     ('pattern-strokes.pdf', pattern_strokes),
     ('inline-image-forms.pdf', inline_image_forms),
+    ('truetype-flag-mismatches.pdf', truetype_flag_mismatches),
 ]
 
 
