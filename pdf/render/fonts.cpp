@@ -435,7 +435,10 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
                     if (u)
                         g = find(cm.ms_unicode, u);
                 }
-                if (!g && named && cm.has_mac) {
+                // A symbolic font's (1,0) table is indexed by the code itself
+                // (below); a name's place in Mac Roman only finds glyphs in the
+                // table of a font that is not symbolic.
+                if (!g && named && cm.has_mac && !symbolic) {
                     const uint32_t u = unicode_of(enc, c, BaseEncoding::Standard);
                     const int mc = u ? mac_code_of(u) : -1;
                     if (mc >= 0)
@@ -495,13 +498,15 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
         map_substitute(f, enc, base_font, stats);
     }
 
-    // Codes without a width: the drawing face's own advance.
+    // A font without widths advances by the drawing face (its own program or
+    // the stand-in). One with a /Widths array gives the codes it leaves out
+    // the descriptor's /MissingWidth (0 when none), read above, whichever
+    // face draws them: arrays shorter than their range and codes beyond
+    // /LastChar keep that width.
     const gfx::TypefaceRef& metrics = f.has_program ? f.typeface : f.substitute;
-    if (metrics) {
-        const bool any_width = std::any_of(have_width, have_width + 256, [](bool b) { return b; });
+    const bool any_width = std::any_of(have_width, have_width + 256, [](bool b) { return b; });
+    if (metrics && !any_width) {
         for (int c = 0; c < 256; ++c) {
-            if (have_width[c] || (any_width && f.has_program))
-                continue;
             const uint16_t g = f.has_program ? f.glyph[static_cast<size_t>(c)] : f.substitute_glyph[static_cast<size_t>(c)];
             if (g)
                 f.width[static_cast<size_t>(c)] = static_cast<float>(metrics->glyphAdvance(g, 1000));

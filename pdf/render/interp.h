@@ -282,6 +282,7 @@ struct RunContext {
     int mode = 0;                 // render mode modulo 4
     gfx::Matrix blob_matrix;      // CTM x Tm x [Th 0 0 -1 0 rise]
     gfx::Matrix outline_matrix;   // Tm x [Th 0 0 -1 0 rise]
+    double size = 0;              // the runs' font size (never negative)
 };
 
 // ---------------------------------------------------------------------------

@@ -135,7 +135,7 @@ bool collect_glyph_outlines(Interp& in, const RunContext& ctx, const gfx::Typefa
 {
     if (!tf)
         return true;
-    const double size = in.gs.font_size;
+    const double size = ctx.size;
     const double embolden = bold ? gfx::fakeBoldEmbolden(size) : 0;
     for (size_t i = 0; i < glyphs.size(); ++i) {
         std::shared_ptr<const gfx::Path> o = tf->glyphOutline(glyphs[i], embolden);
@@ -156,7 +156,7 @@ void clip_glyph_run(Interp& in, const RunContext& ctx, const gfx::TypefaceRef& t
 {
     if (!tf || glyphs.empty())
         return;
-    gfx::Path p = gfx::glyphRunPath(make_run(tf, in.gs.font_size, bold, glyphs, pos));
+    gfx::Path p = gfx::glyphRunPath(make_run(tf, ctx.size, bold, glyphs, pos));
     in.text_clip.addPath(p, in.gs.ctm * ctx.outline_matrix);
 }
 
@@ -166,7 +166,7 @@ void draw_glyph_run(Interp& in, const RunContext& ctx, const gfx::TypefaceRef& t
     if (glyphs.empty() || !tf || in.oc_hidden > 0 || !in.canvas)
         return;
     GraphicsState& gs = in.gs;
-    const double size = gs.font_size;
+    const double size = ctx.size;
     if (bold)
         in.stats.glyphs_synth_bold += glyphs.size();
     const bool fill = ctx.mode == 0 || ctx.mode == 2;
@@ -358,6 +358,18 @@ void show_string(Interp& in, const std::string& bytes, const ResScope& scope, in
     RunContext ctx;
     ctx.mode = mode % 4;
     ctx.outline_matrix = in.tm * pdf_matrix(th, 0, 0, -1, 0, gs.rise);
+    ctx.size = gs.font_size;
+    if (ctx.size < 0) {
+        // A negative size turns each glyph half a turn about its origin (the
+        // advances, worked out above with the size as it is, run backwards):
+        // the runs take the size's magnitude in a text space turned the same
+        // way, where every origin lies opposite.
+        ctx.size = -ctx.size;
+        ctx.outline_matrix = ctx.outline_matrix * gfx::Matrix::Scale(-1, -1);
+        for (std::vector<GlyphPos>* ps : {&b.positions, &b.sub_positions, &b.notdef_positions})
+            for (GlyphPos& p : *ps)
+                p = {-p.x, -p.y};
+    }
     ctx.blob_matrix = gs.ctm * ctx.outline_matrix;
     auto each_run = [&](auto&& fn) {
         if (!b.glyphs.empty())

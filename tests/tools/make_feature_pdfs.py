@@ -989,6 +989,792 @@ def glyph_names():
     return page(c, b'<< /Font << /F 5 0 R >> >>', [font])
 
 
+
+# ------------------------------------------------------------------ fonts: metrics, substitutes, cmaps
+
+def font_metrics_substitutes():
+    """Unembedded fonts the way damaged and office files name them: a short
+    /Widths array, /Widths without /FirstChar, a /MissingWidth, TrueType
+    names with style suffixes and no descriptor, standard names with
+    differences, and a bold flag on a plain name."""
+    w95 = b' '.join([b'556'] * 95)
+    fonts = [
+        b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 '
+        b'/Widths [278 278 355 556 556 889 722 191 333 333] >>',
+        b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Widths [' + w95 + b'] >>',
+        b'<< /Type /Font /Subtype /TrueType /BaseFont /Arial >>',
+        b'<< /Type /Font /Subtype /TrueType /BaseFont /Arial,BoldItalic /FirstChar 32 /LastChar 126 /Widths [' +
+        w95 + b'] >>',
+        b'<< /Type /Font /Subtype /TrueType /BaseFont /TimesNewRomanPSMT /FirstChar 65 /LastChar 70 '
+        b'/Widths [722 667 667 722 611 556] /FontDescriptor 15 0 R /Encoding /WinAnsiEncoding >>',
+        b'<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding << /BaseEncoding /WinAnsiEncoding '
+        b'/Differences [65 /B /A /D /C] >> >>',
+        b'<< /Type /Font /Subtype /Type1 /BaseFont /CourierNewPSMT /FontDescriptor 16 0 R >>',
+        b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Narrow >>',
+        b'<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 /LastChar 126 /Widths [' + w95 +
+        b'] /FontDescriptor 17 0 R >>',
+    ]
+    descs = [
+        b'<< /Type /FontDescriptor /FontName /TimesNewRomanPSMT /Flags 34 /FontBBox [-568 -216 2046 693] '
+        b'/ItalicAngle 0 /Ascent 891 /Descent -216 /CapHeight 662 /StemV 82 /MissingWidth 250 >>',
+        b'<< /Type /FontDescriptor /FontName /CourierNewPSMT /Flags 35 /FontBBox [-21 -680 638 1021] '
+        b'/ItalicAngle 0 /Ascent 832 /Descent -300 /CapHeight 571 /StemV 82 >>',
+        b'<< /Type /FontDescriptor /FontName /ArialMT /Flags 262176 /FontBBox [-665 -325 2000 1006] '
+        b'/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>',
+    ]
+    c = BG + b'0 g'
+    for i in range(len(fonts)):
+        c += b' BT /F%d 26 Tf 40 %d Td (ABCDEF abcdef 0123 %d) Tj ET' % (i, 740 - 70 * i, i)
+    res = b'<< /Font << ' + b' '.join(b'/F%d %d 0 R' % (i, 5 + i) for i in range(len(fonts))) + b' >> >>'
+    # fonts are objects 5..13; 14 is unused padding so the descriptors are 15..17
+    return page(c, res, fonts + [b'null'] + descs)
+
+
+def ttf_tables(data):
+    import struct
+    n = struct.unpack('>H', data[4:6])[0]
+    out = {}
+    for i in range(n):
+        tag, _, off, ln = struct.unpack('>4sIII', data[12 + 16 * i:28 + 16 * i])
+        out[tag] = data[off:off + ln]
+    return out
+
+
+def ttf_build(tables):
+    import struct
+
+    def checksum(d):
+        d += b'\0' * (-len(d) % 4)
+        return sum(struct.unpack('>%dI' % (len(d) // 4), d)) & 0xFFFFFFFF
+    tags = sorted(tables)
+    n = len(tags)
+    es = max(k for k in range(8) if (1 << k) <= n)
+    out = struct.pack('>IHHHH', 0x00010000, n, (1 << es) * 16, es, n * 16 - (1 << es) * 16)
+    off, body = 12 + 16 * n, b''
+    for t in tags:
+        d = tables[t]
+        out += struct.pack('>4sIII', t, checksum(d), off + len(body), len(d))
+        body += d + b'\0' * (-len(d) % 4)
+    return out + body
+
+
+def ttf_unicode_gids(data):
+    """The glyph of each character 32..126 from the font's (3,1) cmap."""
+    import struct
+    cmap = ttf_tables(data)[b'cmap']
+    n = struct.unpack('>H', cmap[2:4])[0]
+    for i in range(n):
+        pid, eid, off = struct.unpack('>HHI', cmap[4 + 8 * i:12 + 8 * i])
+        if (pid, eid) == (3, 1) and struct.unpack('>H', cmap[off:off + 2])[0] == 4:
+            t = cmap[off:]
+            seg = struct.unpack('>H', t[6:8])[0] // 2
+            arr = lambda k: struct.unpack('>%dH' % seg, t[k:k + 2 * seg])
+            ends, starts = arr(14), arr(16 + 2 * seg)
+            deltas, ros = arr(16 + 4 * seg), arr(16 + 6 * seg)
+            gids = {}
+            for ch in range(32, 127):
+                for s in range(seg):
+                    if starts[s] <= ch <= ends[s]:
+                        if ros[s] == 0:
+                            g = (ch + deltas[s]) & 0xFFFF
+                        else:
+                            p = 16 + 6 * seg + 2 * s + ros[s] + 2 * (ch - starts[s])
+                            g = struct.unpack('>H', t[p:p + 2])[0]
+                            g = (g + deltas[s]) & 0xFFFF if g else 0
+                        gids[ch] = g
+                        break
+            return gids
+    return {}
+
+
+def cmap_format4(mapping):
+    """A format 4 subtable of code -> glyph, one segment per code."""
+    import struct
+    codes = sorted(mapping) + [0xFFFF]
+    seg = len(codes)
+    es = max(k for k in range(16) if (1 << k) <= seg)
+    ends = codes
+    deltas = [(mapping[c] - c) & 0xFFFF for c in codes[:-1]] + [1]
+    body = (struct.pack('>%dH' % seg, *ends) + b'\0\0' + struct.pack('>%dH' % seg, *codes) +
+            struct.pack('>%dH' % seg, *deltas) + b'\0\0' * seg)
+    head = struct.pack('>HHHHHHH', 4, 14 + len(body), 0, seg * 2, (1 << es) * 2, es, seg * 2 - (1 << es) * 2)
+    return head + body
+
+
+def cmap_format0(mapping):
+    import struct
+    return struct.pack('>HHH', 0, 262, 0) + bytes(mapping.get(c, 0) for c in range(256))
+
+
+def cmap_table(subtables):
+    import struct
+    out = struct.pack('>HH', 0, len(subtables))
+    off = 4 + 8 * len(subtables)
+    body = b''
+    for pid, eid, t in subtables:
+        out += struct.pack('>HHI', pid, eid, off + len(body))
+        body += t
+    return out + body
+
+
+def symbolic_truetype_cmaps():
+    """Embedded symbolic TrueType fonts (flag 4, no /Encoding) whose only
+    character maps are the ones such fonts carry: (3,0) at U+F000 plus the
+    code, (3,0) at the code itself, (1,0) alone, and a (3,0) font named with
+    a standard encoding; each line writes the same ASCII codes. Last, a
+    subset whose codes count from 1, named by /Differences, with a (1,0)
+    table in code order."""
+    prog = ttf('LiberationSans-Regular.ttf') or ttf('DejaVuSans.ttf')
+    if prog is None:
+        return None
+    gids = ttf_unicode_gids(prog)
+    if not gids or max(gids.values()) > 255:
+        return None
+    variants = [
+        [(3, 0, cmap_format4({0xF000 + c: g for c, g in gids.items()}))],
+        [(3, 0, cmap_format4(dict(gids)))],
+        [(1, 0, cmap_format0(dict(gids)))],
+        [(1, 0, cmap_format0(dict(gids))), (3, 0, cmap_format4({0xF000 + c: g for c, g in gids.items()}))],
+        [(3, 0, cmap_format4({0xF000 + c: g for c, g in gids.items()}))],
+    ]
+    tables = ttf_tables(prog)
+    objs, c = [], BG + b'0 g'
+    n = len(variants)
+    for i, sub in enumerate(variants):
+        t = dict(tables)
+        t[b'cmap'] = cmap_table(sub)
+        t.pop(b'post', None) if i == 4 else None
+        font_file = ttf_build(t)
+        enc = b' /Encoding /WinAnsiEncoding' if i == 4 else b''
+        fo, do, so = 5 + 3 * i, 6 + 3 * i, 7 + 3 * i
+        objs += [b'<< /Type /Font /Subtype /TrueType /BaseFont /SymbolTT%d /FirstChar 32 /LastChar 126 /Widths [' % i +
+                 b' '.join([b'600'] * 95) + b'] /FontDescriptor %d 0 R' % do + enc + b' >>',
+                 b'<< /Type /FontDescriptor /FontName /SymbolTT%d /Flags 4 /FontBBox [-500 -300 1500 1000] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>' % (i, so),
+                 stream(b'/Length1 %d' % len(font_file), font_file, flate=True)]
+        c += b' BT /F%d 30 Tf 40 %d Td (Symbolic ABC xyz 123 %d) Tj ET' % (fo, 720 - 120 * i, i)
+    # a subset as office producers write it: codes from 1 in the order the
+    # glyphs first appear, named by /Differences, reaching their glyphs through
+    # a (1,0) table in that order (code 32 stands for another glyph)
+    text = 'Subset by code 1'
+    order = []
+    for ch in text:
+        if ch not in order:
+            order.append(ch)
+    by_code = {k + 1: gids[ord(ch)] for k, ch in enumerate(order)}
+    by_code[32] = gids[ord('I')]
+    t = dict(tables)
+    t[b'cmap'] = cmap_table([(1, 0, cmap_format0(by_code))])
+    t.pop(b'post', None)
+    font_file = ttf_build(t)
+    names = b' '.join(b'/space' if ch == ' ' else b'/' + (ch.encode() if ch.isalpha() else
+                                                               {'1': b'one'}[ch]) for ch in order)
+    fo = 5 + 3 * n
+    objs += [b'<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+SubsetTT /FirstChar 1 /LastChar %d /Widths [' %
+             len(order) + b' '.join([b'600'] * len(order)) + b'] /FontDescriptor %d 0 R /Encoding << /BaseEncoding '
+             b'/WinAnsiEncoding /Differences [1 ' % (fo + 1) + names + b'] >> >>',
+             b'<< /Type /FontDescriptor /FontName /ABCDEF+SubsetTT /Flags 4 /FontBBox [-500 -300 1500 1000] '
+             b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>' % (fo + 2),
+             stream(b'/Length1 %d' % len(font_file), font_file, flate=True)]
+    codes = bytes(order.index(ch) + 1 for ch in text)
+    c += b' BT /F%d 30 Tf 40 %d Td <' % (fo, 720 - 120 * n) + codes.hex().encode() + b'> Tj ET'
+    res = b'<< /Font << ' + b' '.join(b'/F%d %d 0 R' % (5 + 3 * i, 5 + 3 * i) for i in range(n + 1)) + b' >> >>'
+    return page(c, res, objs)
+
+
+def type3_images():
+    """Type 3 glyphs drawn with images: an inline colour image (d0), an
+    image mask painted in the text colour (d1), an image XObject from the
+    font's resources, and a glyph space of 100 units."""
+    rgb = bytes([255, 0, 0, 0, 160, 0, 0, 0, 255, 230, 200, 0])
+    procs = [b'1000 0 d0 q 800 0 0 800 0 0 cm BI /W 2 /H 2 /BPC 8 /CS /RGB ID ' + rgb + b'\nEI Q',
+             b'1000 0 0 0 800 800 d1 q 800 0 0 800 0 0 cm BI /W 8 /H 8 /IM true ID \x18\x3c\x7e\xff\xff\x7e\x3c\x18'
+             b'\nEI Q',
+             b'1000 0 d0 q 800 0 0 800 0 0 cm /Im Do Q']
+    img = stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceGray',
+                 bytes([0, 80, 160, 240, 80, 160, 240, 0, 160, 240, 0, 80, 240, 0, 80, 160]))
+    mask = stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 2 /BitsPerComponent 1 /ImageMask true '
+                  b'/Decode [1 0]', b'\xf0\x0f')
+    objs = [b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] '
+            b'/CharProcs << /a 8 0 R /b 9 0 R /c 10 0 R >> /Encoding << /Differences [97 /a /b /c] >> '
+            b'/FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << /XObject << /Im 11 0 R >> >> >>',
+            b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] '
+            b'/CharProcs << /m 12 0 R >> /Encoding << /Differences [109 /m] >> /FirstChar 109 /LastChar 109 '
+            b'/Widths [100] /Resources << /XObject << /M 13 0 R >> >> >>',
+            HELV] + [stream(b'', p) for p in procs] + [img,
+                     stream(b'', b'100 0 0 0 90 90 d1 q 90 0 0 45 0 20 cm /M Do Q'), mask]
+    c = BG + b'0 0 0.7 rg BT /T 70 Tf 40 660 Td (abcabc) Tj 0 -110 Td 0.7 0 0 rg (bbb) Tj ET ' \
+             b'BT /U 80 Tf 40 400 Td 0 0.5 0 rg (mmmm) Tj ET ' \
+             b'BT /T 60 Tf 2 0 0.5 1 40 200 Tm 0.6 0 0.6 rg (bab) Tj ET'
+    return page(c, b'<< /Font << /T 5 0 R /U 6 0 R /F 7 0 R >> >>', objs)
+
+
+# ------------------------------------------------------------------ images: fax and JBIG2, decode arrays
+
+def fax_picture(w=160, h=96):
+    """A small scan: 1 bits are ink, as the fax and JBIG2 coders count
+    their black runs."""
+    from PIL import ImageDraw
+    im = Image.new('1', (w, h), 0)
+    d = ImageDraw.Draw(im)
+    d.ellipse([8, 8, w // 2, h - 8], outline=1, width=5)
+    d.rectangle([w // 2 + 10, 12, w - 12, h - 30], fill=1)
+    for x in range(10, w - 10, 9):
+        d.line([x, h - 22, x + 6, h - 6], fill=1, width=2)
+    return im
+
+
+def tiff_strip(im, compression):
+    """The coded data of a one-strip TIFF of `im` (libtiff codes the bits as
+    they are: 0 bits make the white runs)."""
+    buf = io.BytesIO()
+    im.save(buf, 'TIFF', compression=compression, tiffinfo={278: im.height})
+    t = Image.open(io.BytesIO(buf.getvalue()))
+    off, cnt = t.tag_v2[273], t.tag_v2[279]
+    off = off[0] if isinstance(off, tuple) else off
+    cnt = cnt[0] if isinstance(cnt, tuple) else cnt
+    return buf.getvalue()[off:off + cnt]
+
+
+def jbig2_mmr(im, g4):
+    """An embedded JBIG2 stream (no file header): page information, one
+    immediate lossless generic region coded with MMR, end of page."""
+    import struct
+
+    def seg(num, typ, data, page=1):
+        return struct.pack('>IBBBI', num, typ, 0, page, len(data)) + data
+    w, h = im.size
+    info = struct.pack('>IIIIBH', w, h, 0, 0, 0, 0)
+    region = struct.pack('>IIIIB', w, h, 0, 0, 0) + bytes([1]) + g4
+    return seg(0, 48, info) + seg(1, 39, region) + seg(2, 49, b'')
+
+
+def fax_and_jbig2_images():
+    """Scanned-page codings: CCITT group 4, group 3 one-dimensional, with
+    /BlackIs1, as a stencil mask, and a JBIG2 generic region coded with MMR
+    as an image and as a stencil mask."""
+    try:
+        im = fax_picture()
+        g4, g3 = tiff_strip(im, 'group4'), tiff_strip(im, 'group3')
+    except Exception:  # Pillow without libtiff
+        return None
+    w, h = im.size
+    jb = jbig2_mmr(im, g4)
+    head = b'/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 1 ' % (w, h)
+    objs = [
+        stream(head + b'/ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d /Rows %d >>'
+               % (w, h), g4),
+        stream(head + b'/ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K 0 /Columns %d >>' % w, g3),
+        stream(head + b'/ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d '
+               b'/BlackIs1 true >>' % w, g4),
+        stream(head + b'/ImageMask true /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d >>' % w, g4),
+        stream(head + b'/ColorSpace /DeviceGray /Filter /JBIG2Decode', jb),
+        stream(head + b'/ImageMask true /Filter /JBIG2Decode', jb),
+    ]
+    cells, (cw, ch) = grid(len(objs), 2)
+    c = BG
+    for i, (x, y) in enumerate(cells):
+        c += b'0.7 0 0.2 rg q %g 0 0 %g %g %g cm /I%d Do Q ' % (cw - 10, (cw - 10) * h / w, x, y, i)
+    names = b' '.join(b'/I%d %d 0 R' % (i, 5 + i) for i in range(len(objs)))
+    return page(c, b'<< /XObject << ' + names + b' >> >>', objs)
+
+
+def decode_arrays():
+    """Image /Decode arrays as files use them: inverted RGB and CMYK, a grey
+    range beyond one, Indexed samples read backwards and scaled, an array
+    longer than the components, a 1-bit grey inverted, 16-bit sub-ranges."""
+    def img(d, data):
+        return stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 ' + d, data)
+    rgb = bytes(b for y in range(4) for x in range(4) for b in (x * 80, y * 80, 200))
+    cmyk = bytes(b for y in range(4) for x in range(4) for b in (x * 60, y * 60, 30, 20))
+    grey4 = bytes([0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef])
+    pal = b'[/Indexed /DeviceRGB 15 <' + b''.join(b'%02X%02X%02X' % (i * 17, 255 - i * 17, (i * 53) % 256)
+                                                  for i in range(16)) + b'>]'
+    rgb16 = b''.join(v.to_bytes(2, 'big') for y in range(4) for x in range(4) for v in (x * 20000, y * 20000, 40000))
+    objs = [
+        img(b'/BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]', rgb),
+        img(b'/BitsPerComponent 8 /ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0]', cmyk),
+        img(b'/BitsPerComponent 4 /ColorSpace /DeviceGray /Decode [0 2]', grey4),
+        img(b'/BitsPerComponent 4 /ColorSpace ' + pal + b' /Decode [15 0]', grey4),
+        img(b'/BitsPerComponent 8 /ColorSpace ' + pal + b' /Decode [0 15]', bytes(range(0, 256, 16))),
+        img(b'/BitsPerComponent 8 /ColorSpace /DeviceRGB /Decode [0 1 0 0.5 1 0 0 1 0 1]', rgb),
+        img(b'/BitsPerComponent 1 /ColorSpace /DeviceGray /Decode [1 0]', bytes([0x90, 0x60, 0x60, 0x90])),
+        img(b'/BitsPerComponent 16 /ColorSpace /DeviceRGB /Decode [0.2 0.8 1 0 0 0.5]', rgb16),
+    ]
+    cells, (w, h) = grid(len(objs), 2)
+    c = BG
+    for i, (x, y) in enumerate(cells):
+        c += b'q %g 0 0 %g %g %g cm /I%d Do Q ' % (w - 10, h - 10, x, y, i)
+    names = b' '.join(b'/I%d %d 0 R' % (i, 5 + i) for i in range(len(objs)))
+    return page(c, b'<< /XObject << ' + names + b' >> >>', objs)
+
+
+# ------------------------------------------------------------------ mesh shadings
+
+class Bits:
+    def __init__(self):
+        self.v, self.n, self.out = 0, 0, bytearray()
+
+    def put(self, value, bits):
+        self.v, self.n = (self.v << bits) | int(value), self.n + bits
+        while self.n >= 8:
+            self.n -= 8
+            self.out.append((self.v >> self.n) & 0xFF)
+
+    def align(self):
+        if self.n:
+            self.put(0, 8 - self.n)
+
+
+def mesh_shadings():
+    """Mesh shadings 4-7 beyond the plain case: a free-form mesh of
+    neighbouring triangles packed in 2-bit flags and 12-bit coordinates, a
+    lattice, a tensor patch, and a Coons mesh filled as a pattern with a
+    /Background over a larger area; one lattice of one colour shows whether
+    neighbouring triangles leave seams."""
+    cells, (w, h) = grid(6, 2)
+    shs = []
+    # type 4, 2-bit flags, 12-bit coordinates over [0 w] x [0 h], 4-bit colours
+    b = Bits()
+    verts = [(0, 0, 0, (15, 0, 0)), (0, 1, 0, (0, 15, 0)), (0, 0, 1, (0, 0, 15)),
+             (1, 1, 1, (15, 15, 0)), (2, 0.5, 1.2, (0, 15, 15)), (1, 0.8, 0.2, (15, 0, 15))]
+    for f, x, y, col in verts:
+        b.put(f, 2)
+        b.put(int(x * 4000), 12)
+        b.put(int(y * 3000 * 0.8), 12)
+        for cc in col:
+            b.put(cc, 4)
+        b.align()
+    shs.append(stream(b'/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 12 /BitsPerComponent 4 '
+                      b'/BitsPerFlag 2 /Decode [0 %g 0 %g 0 1 0 1 0 1]' % (4095 * (w - 10) / 4000.0,
+                                                                          4095 * (h - 10) / 3000.0), bytes(b.out)))
+    # type 5 lattice 4 x 3, 8-bit coordinates, one grey-blue colour (seams show as light lines)
+    b = Bits()
+    for j in range(3):
+        for i in range(4):
+            b.put(i * 80 + (7 if j == 1 else 0), 8)
+            b.put(j * 110, 8)
+            b.put(40, 8), b.put(60, 8), b.put(140, 8)
+    shs.append(stream(b'/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 '
+                      b'/VerticesPerRow 4 /Decode [0 255 0 255 0 1 0 1 0 1]', bytes(b.out)))
+    # type 5 lattice with a function of t and 16-bit coordinates
+    b = Bits()
+    for j in range(3):
+        for i in range(3):
+            b.put(i * 120 + j * 20, 16), b.put(j * 110, 16), b.put((i + j) * 60, 8)
+    shs.append(stream(b'/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 '
+                      b'/VerticesPerRow 3 /Decode [0 65535 0 65535 0 1] /Function << /FunctionType 2 /Domain [0 1] '
+                      b'/C0 [1 0.8 0] /C1 [0.2 0 0.8] /N 1 >>', bytes(b.out)))
+    # type 7 tensor patch
+    b = Bits()
+    b.put(0, 8)
+    pts = [(10, 10), (10, 90), (10, 170), (10, 250), (90, 260), (170, 240), (250, 250), (240, 170), (260, 90),
+           (250, 10), (170, 30), (90, 0), (80, 80), (80, 160), (160, 170), (170, 80)]
+    for x, y in pts:
+        b.put(x, 16), b.put(y, 16)
+    for col in [(255, 0, 0), (0, 200, 0), (0, 0, 255), (250, 220, 0)]:
+        for cc in col:
+            b.put(cc, 8)
+    shs.append(stream(b'/ShadingType 7 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 '
+                      b'/BitsPerFlag 8 /Decode [0 65535 0 65535 0 1 0 1 0 1]', bytes(b.out)))
+    # type 6 in a pattern with /Background, painting a rectangle larger than the mesh
+    b = Bits()
+    b.put(0, 8)
+    pts = [(60, 40), (60, 90), (60, 140), (60, 190), (110, 200), (160, 180), (210, 190), (200, 140), (220, 90),
+           (210, 40), (160, 60), (110, 30)]
+    for x, y in pts:
+        b.put(x, 16), b.put(y, 16)
+    for col in [(255, 0, 0), (0, 0, 255), (0, 255, 0), (255, 255, 255)]:
+        for cc in col:
+            b.put(cc, 8)
+    coons = stream(b'/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 '
+                   b'/BitsPerFlag 8 /Background [0.95 0.7 0.2] /Decode [0 65535 0 65535 0 1 0 1 0 1]', bytes(b.out))
+    c = BG
+    names = []
+    for i, (x, y) in enumerate(cells[:4]):
+        names.append(b'/S%d %d 0 R' % (i, 5 + i))
+        c += b'q 1 0 0 1 %g %g cm 0 0 %g %g re W n /S%d sh Q 0 G 0.5 w %g %g %g %g re S ' % (
+            x, y, w - 10, h - 10, i, x, y, w - 10, h - 10)
+    x, y = cells[4]
+    c += b'/Pattern cs /P0 scn %g %g %g %g re f ' % (x, y, w - 10, h - 10)
+    x, y = cells[5]
+    c += b'q 1 0 0 1 %g %g cm 0 0 %g %g re W n /S1 sh 0 0 %g %g re 0.5 0 0 rg f* Q ' % (x, y, w - 10, h - 10,
+                                                                                         w - 10, h - 10)
+    pat = b'<< /PatternType 2 /Shading 10 0 R /Matrix [1 0 0 1 %g %g] >>' % cells[4]
+    res = b'<< /Shading << ' + b' '.join(names) + b' >> /Pattern << /P0 9 0 R >> >>'
+    return page(c, res, shs + [pat, coons])
+
+
+
+def type1_program(name):
+    """An installed Type 1 font as a /FontFile stream's data and lengths."""
+    import re
+    p = os.path.join('/usr/share/fonts/type1/urw-base35', name)
+    if not os.path.isfile(p):
+        return None
+    with open(p, 'rb') as f:
+        d = f.read()
+    if d[:2] == b'\x80\x01':  # PFB segments
+        out, lens, i = b'', [], 0
+        while i + 6 <= len(d) and d[i] == 0x80 and d[i + 1] in (1, 2):
+            n = int.from_bytes(d[i + 2:i + 6], 'little')
+            out += d[i + 6:i + 6 + n]
+            lens.append(n)
+            i += 6 + n
+        lens += [0] * (3 - len(lens))
+        return out, lens[:3]
+    e = d.find(b'eexec')
+    if e < 0:
+        return None
+    e += 5
+    while d[e:e + 1] in (b'\r', b'\n'):
+        e += 1
+    m = re.search(rb'[0\r\n]*cleartomark[\s\S]*$', d[e:])
+    tail = len(d) - e - m.start() if m else 0
+    return d, [e, len(d) - e - tail, tail]
+
+
+def embedded_type1():
+    """Embedded Type 1 programs: by their built-in encoding (no /Encoding,
+    symbolic), under WinAnsi with differences, a dingbat face by its own
+    encoding, and one under a font matrix skew from the text matrix."""
+    sans = type1_program('NimbusSans-Regular.t1')
+    ding = type1_program('D050000L.t1')
+    if sans is None or ding is None:
+        return None
+    objs, res = [], []
+
+    def font(i, base, prog, enc, flags):
+        data, (l1, l2, l3) = prog
+        fo, do, so = 5 + 3 * i, 6 + 3 * i, 7 + 3 * i
+        res.append(b'/F%d %d 0 R' % (i, fo))
+        return [b'<< /Type /Font /Subtype /Type1 /BaseFont /' + base + enc + b' /FontDescriptor %d 0 R >>' % do,
+                b'<< /Type /FontDescriptor /FontName /' + base + b' /Flags %d /FontBBox [-200 -300 1200 1000] '
+                b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile %d 0 R >>' % (flags, so),
+                stream(b'/Length1 %d /Length2 %d /Length3 %d' % (l1, l2, l3), data, flate=True)]
+    objs += font(0, b'ABCDEF+NimbusSans-Regular', sans, b'', 4)
+    objs += font(1, b'ABCDEG+NimbusSans-Regular', sans, b' /Encoding << /BaseEncoding /WinAnsiEncoding '
+                 b'/Differences [65 /Z /Y /X 128 /Euro /bullet] >>', 32)
+    objs += font(2, b'ABCDEH+Dingbats', ding, b'', 4)
+    objs += font(3, b'ABCDEI+NimbusSans-Regular', sans, b' /Encoding /MacRomanEncoding', 32)
+    c = (BG + b'0 g BT /F0 36 Tf 40 700 Td (Built-in ABC xyz \\261) Tj ET '
+         b'BT /F1 36 Tf 40 600 Td (ABC differences \\200 \\201) Tj ET '
+         b'BT /F2 36 Tf 40 500 Td (3456nlu\\250\\254) Tj ET '
+         b'BT /F3 36 Tf 1 0 0.4 1 40 400 Tm (Mac \\212\\216\\245 skewed) Tj ET '
+         b'BT /F0 36 Tf 0.7 0 0 rg 1 Tr 40 300 Td (Outlined built-in) Tj ET')
+    return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
+
+
+def text_state_extremes():
+    """Text state at the values real files set: a negative font size,
+    horizontal scaling of 50 and 200, rise, a mirrored text matrix, the
+    quote operators with leading, large TJ adjustments and negative
+    character spacing."""
+    c = (BG + b'0 g BT /F 24 Tf 40 740 Td (Normal size text) Tj ET '
+         b'BT /F -24 Tf 400 760 Td (Negative size) Tj ET '
+         b'BT /F 24 Tf 50 Tz 40 680 Td (Scaled to half width) Tj 200 Tz 0 -40 Td (Doubled) Tj ET '
+         b'BT /F 24 Tf 40 560 Td (Rise ) Tj 8 Ts (up) Tj -8 Ts (down) Tj 0 Ts ( back) Tj ET '
+         b'BT /F 24 Tf -1 0 0 1 560 500 Tm (Mirrored across) Tj ET '
+         b'BT /F 24 Tf 1 0 0 -1 40 440 Tm (Upside down) Tj ET '
+         b'BT /F 20 Tf 30 TL 40 400 Td (First line) Tj T* (Second by T*) Tj (Third by quote) \' '
+         b'4 2 (Fourth by double quote) " ET '
+         b'BT /F 24 Tf 40 240 Td [(Kern) -2000 (ed) 500 (back) -300 (wards)] TJ ET '
+         b'BT /F 24 Tf -2 Tc 40 190 Td (Tight negative spacing) Tj 5 Tc 0 -40 Td (Wide spacing) Tj ET '
+         b'BT /F 0 Tf 40 100 Td (Zero size) Tj /F 18 Tf (after zero) Tj ET')
+    return page(c, b'<< /Font << /F 5 0 R >> >>', [HELV])
+
+
+def type3_page_resources():
+    """Type 3 fonts without /Resources, whose glyphs use the page's
+    graphics states and images, one whose glyph draws a form holding text
+    in another font, and one at a rotated font matrix."""
+    procs = [b'500 0 d0 /GS gs 0 0.5 0 rg 0 0 450 700 re f',
+             b'500 0 d0 q 450 0 0 700 0 0 cm /Im Do Q',
+             b'600 0 d0 /Fm Do']
+    img = stream(b'/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB',
+                 bytes([255, 0, 0, 0, 0, 255, 0, 200, 0, 250, 200, 0]))
+    form = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 600 800] /Resources << /Font << /H 7 0 R >> >>',
+                  b'0.6 0 0 rg BT /H 700 Tf 0 50 Td (Q) Tj ET')
+    objs = [b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 800] /FontMatrix [0.001 0 0 0.001 0 0] '
+            b'/CharProcs << /a 8 0 R /b 9 0 R /c 10 0 R >> /Encoding << /Differences [97 /a /b /c] >> '
+            b'/FirstChar 97 /LastChar 99 /Widths [500 500 600] >>',
+            b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 800] /FontMatrix [0 0.001 -0.001 0 0 0] '
+            b'/CharProcs << /a 8 0 R /b 9 0 R /c 10 0 R >> /Encoding << /Differences [97 /a /b /c] >> '
+            b'/FirstChar 97 /LastChar 99 /Widths [500 500 600] >>',
+            HELV] + [stream(b'', p) for p in procs] + [img, form]
+    c = BG + b'BT /T 80 Tf 40 620 Td (abcabc) Tj ET BT /R 80 Tf 300 200 Td (abc) Tj ET'
+    res = (b'<< /Font << /T 5 0 R /R 6 0 R >> /ExtGState << /GS << /ca 0.5 >> >> '
+           b'/XObject << /Im 11 0 R /Fm 12 0 R >> >>')
+    return page(c, res, objs)
+
+
+def images_odd():
+    """Images as damaged and hand-made files carry them: data shorter than
+    the image, an Indexed palette shorter than its high value, a sheared and
+    a flipped placement, a 1x1 image stretched, an interpolated small image,
+    and a CMYK JPEG with an inverting decode array."""
+    cells, (w, h) = grid(8, 2)
+    rgb = bytes(b for y in range(4) for x in range(4) for b in (x * 80, y * 80, 200))
+    buf = io.BytesIO()
+    Image.new('CMYK', (8, 8), (30, 180, 0, 20)).save(buf, 'JPEG', quality=95)
+    objs = [
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB',
+               rgb[:30]),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace '
+               b'[/Indexed /DeviceRGB 255 <FF0000 00FF00 0000FF>]', bytes([0, 1, 2, 3, 1, 2, 3, 0, 2, 3, 0, 1,
+                                                                           3, 0, 1, 2])),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB', rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB', rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB',
+               bytes([40, 120, 200])),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+               b'/Interpolate true', rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceCMYK '
+               b'/Filter /DCTDecode /Decode [1 0 1 0 1 0 1 0]', buf.getvalue()),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceCMYK '
+               b'/Filter /DCTDecode', buf.getvalue()),
+    ]
+    mats = [b'%g 0 0 %g %g %g' % (w - 10, h - 10, x, y) for x, y in cells]
+    x, y = cells[2]
+    mats[2] = b'%g 0 %g %g %g %g' % ((w - 10) * 0.7, (w - 10) * 0.3, h - 10, x, y)
+    x, y = cells[3]
+    mats[3] = b'%g 0 0 %g %g %g' % (-(w - 10), -(h - 10), x + w - 10, y + h - 10)
+    c = BG
+    for i, m in enumerate(mats):
+        c += b'q ' + m + b' cm /I%d Do Q ' % i
+    names = b' '.join(b'/I%d %d 0 R' % (i, 5 + i) for i in range(len(objs)))
+    return page(c, b'<< /XObject << ' + names + b' >> >>', objs)
+
+
+
+def blend_modes_all():
+    """Every blend mode, separable and not, painting a half-transparent
+    colour ramp over a backdrop of colour bars, each in its own cell, and
+    the same modes set on a group drawn over the bars."""
+    modes = [b'Normal', b'Multiply', b'Screen', b'Overlay', b'Darken', b'Lighten', b'ColorDodge', b'ColorBurn',
+             b'HardLight', b'SoftLight', b'Difference', b'Exclusion', b'Hue', b'Saturation', b'Color', b'Luminosity']
+    cells, (w, h) = grid(len(modes), 4)
+    c = BG
+    for i, (x, y) in enumerate(cells):
+        cw, ch = w - 8, h - 8
+        for k, col in enumerate([b'0.9 0.1 0.1', b'0.1 0.7 0.2', b'0.2 0.3 0.9', b'0.95 0.85 0.1', b'0.3 0.3 0.3']):
+            c += col + b' rg %g %g %g %g re f ' % (x + k * cw / 5, y, cw / 5, ch)
+        if i % 2 == 0:
+            c += b'q /G%d gs 0.2 0.8 0.9 rg %g %g %g %g re f 0.8 0.2 0.6 rg %g %g %g %g re f Q ' % (
+                i, x + 4, y + ch * 0.15, cw - 8, ch * 0.3, x + 4, y + ch * 0.55, cw - 8, ch * 0.3)
+        else:
+            c += b'q /G%d gs 1 0 0 1 %g %g cm /Fm Do Q ' % (i, x, y)
+    gs = b' '.join(b'/G%d << /BM /%s /ca 0.8 >>' % (i, m) for i, m in enumerate(modes))
+    form = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 %g %g] /Group << /S /Transparency >>' % (w, h),
+                  b'0.2 0.8 0.9 rg 4 %g %g %g re f 0.8 0.2 0.6 rg 4 %g %g %g re f' % (
+                      (h - 8) * 0.15, w - 16, (h - 8) * 0.3, (h - 8) * 0.55, w - 16, (h - 8) * 0.3))
+    return page(c, b'<< /ExtGState << ' + gs + b' >> /XObject << /Fm 5 0 R >> >>', [form])
+
+
+def cid_gid_map():
+    """An embedded TrueType CID font whose CIDs reach their glyphs through a
+    /CIDToGIDMap stream, with /W in both forms, a /DW and codes past the
+    map's end."""
+    objs = cid_font(b'Identity-H', b'/W [1 [700 650] 3 5 500]')
+    if objs is None:
+        return None
+    objs[1] = objs[1].replace(b'/CIDToGIDMap /Identity', b'/CIDToGIDMap 9 0 R /DW 800')
+    gmap = b''.join(g.to_bytes(2, 'big') for g in [0, 36, 37, 38, 39, 40, 41, 42, 43, 44])
+    objs.append(stream(b'', gmap, flate=True))
+    c = BG + b'0 0 0 rg BT /H 40 Tf 40 700 Td ' + hexs([1, 2, 3, 4, 5, 6, 7, 8, 9]) + b' Tj ' \
+             b'0 -80 Td ' + hexs([9, 8, 7, 6, 5, 4, 3, 2, 1]) + b' Tj 0 -80 Td ' + hexs([1, 20, 2, 300, 3]) + b' Tj ET'
+    return page(c, b'<< /Font << /H 5 0 R >> >>', objs)
+
+
+def tiling_geometry():
+    """Tiling patterns as drawings use them: a step larger than the cell's
+    box, a cell clipped by a box smaller than its drawing, a skewed
+    pattern matrix, a pattern inside a form under a scale (the pattern
+    space stays the form's parent), and a pattern whose cell holds a
+    shading."""
+    cells = [
+        stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 25 /YStep 18 /Resources << >>',
+               b'0.8 0.1 0.1 rg 0 0 10 10 re f'),
+        stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [2 2 14 14] /XStep 16 /YStep 16 /Resources << >>',
+               b'0.1 0.5 0.1 rg 0 0 16 16 re f 0.9 0.9 0 rg 6 6 m 12 8 l 6 10 l f'),
+        stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 '
+               b'/Matrix [1 0 0.6 1 0 0] /Resources << >>', b'0 0 0.8 rg 0 0 10 20 re f'),
+        stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 30 30] /XStep 30 /YStep 30 '
+               b'/Resources << /Shading << /S << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 30 30] '
+               b'/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 1] /N 1 >> >> >> >>',
+               b'0 0 30 30 re W n /S sh'),
+    ]
+    form = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 400 400] /Resources << /Pattern << /P 7 0 R >> >>',
+                  b'/Pattern cs /P scn 0 0 100 100 re f')
+    c = (BG + b'/Pattern cs /P0 scn 40 500 250 250 re f /P1 scn 320 500 250 250 re f '
+         b'/P2 scn 40 260 250 200 re f q 2 0 0 2 320 260 cm /Fm Do Q /P3 scn 40 40 530 180 re f')
+    res = b'<< /Pattern << /P0 5 0 R /P1 6 0 R /P2 7 0 R /P3 8 0 R >> /XObject << /Fm 9 0 R >> >>'
+    return page(c, res, cells + [form])
+
+
+
+def font_fallbacks():
+    """Unembedded fonts no system has, whose stand-ins come from their
+    descriptors: serif, fixed pitch, italic angle, weight, a script face,
+    names with subset tags and style suffixes, and standard names with
+    commas."""
+    def desc(name, flags, extra=b''):
+        return (b'<< /Type /FontDescriptor /FontName /' + name + b' /Flags %d /FontBBox [-200 -250 1100 950] '
+                b'/ItalicAngle 0 /Ascent 900 /Descent -220 /CapHeight 700 /StemV 80 ' % flags + extra + b' >>')
+    names = [(b'Unknown-Serif', 34, b''), (b'Unknown-Mono', 33, b''), (b'Unknown-Sans', 32, b''),
+             (b'Unknown-Slanted', 32 + 64, b'/ItalicAngle -12'), (b'Unknown-Heavy', 32, b'/FontWeight 800 /StemV 160'),
+             (b'Unknown-SerifBold', 34 + 262144, b''), (b'Unknown-Script', 32 + 8, b''),
+             (b'QWERTY+Georgia-Italic', 34 + 64, b'/ItalicAngle -10'), (b'Helvetica,BoldItalic', 32, b''),
+             (b'Times-Roman,Bold', 34, b''), (b'CourierNew,BoldItalic', 35, b'')]
+    fonts, descs = [], []
+    for i, (n, fl, ex) in enumerate(names):
+        fonts.append(b'<< /Type /Font /Subtype /TrueType /BaseFont /' + n + b' /FirstChar 32 /LastChar 126 /Widths [' +
+                     b' '.join([b'0'] * 95) + b'] /FontDescriptor %d 0 R /Encoding /WinAnsiEncoding >>'
+                     % (5 + len(names) + i))
+        descs.append(desc(n, fl, ex))
+    # zero widths: the descriptor's MissingWidth is not set, so give the real advances instead
+    for i in range(len(fonts)):
+        fonts[i] = fonts[i].replace(b' /FirstChar 32 /LastChar 126 /Widths [' + b' '.join([b'0'] * 95) + b']', b'')
+    c = BG + b'0 g'
+    for i in range(len(names)):
+        c += b' BT /F%d 24 Tf 40 %d Td (Hamburgefonstiv 0123 %d) Tj ET' % (i, 750 - 64 * i, i)
+    res = b'<< /Font << ' + b' '.join(b'/F%d %d 0 R' % (i, 5 + i) for i in range(len(names))) + b' >> >>'
+    return page(c, res, fonts + descs)
+
+
+
+def knockout_groups():
+    """Knockout groups as drawings use them: overlapping half-transparent
+    shapes, text over a shape, a group at opacity 0 inside, a multiply
+    blend inside, isolated and not, and one under a soft mask."""
+    inner = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>',
+                   b'0 0 1 rg 60 60 80 80 re f')
+    body = (b'/A gs 1 0 0 rg 10 10 120 120 re f 0 0.7 0 rg 60 60 120 120 re f '
+            b'BT /F 40 Tf 0 0 0.8 rg 20 150 Td (Knock) Tj ET /Z gs /In Do')
+    res = (b'/Resources << /ExtGState << /A << /ca 0.6 >> /Z << /ca 0 >> /M << /BM /Multiply /ca 0.8 >> >> '
+           b'/Font << /F 9 0 R >> /XObject << /In 5 0 R >> >>')
+    k1 = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /K true >> ' + res, body)
+    k2 = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /K true /I true >> ' +
+                res, body)
+    k3 = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /K true >> ' + res,
+                b'/M gs 1 0.5 0 rg 10 10 120 120 re f 0 0.5 1 rg 60 60 120 120 re f')
+    mask = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >>',
+                  b'/Sh sh', )
+    c = (BG + b'0.9 0.8 0.3 rg 0 380 612 60 re f '
+         b'q 1 0 0 1 40 420 cm /K1 Do Q q 1 0 0 1 330 420 cm /K2 Do Q q 1 0 0 1 40 120 cm /K3 Do Q '
+         b'q /S gs 1 0 0 1 330 120 cm /K1 Do Q')
+    sh = b'<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [330 0 530 0] /Function << /FunctionType 2 /Domain [0 1] ' \
+         b'/C0 [0.2] /C1 [1] /N 1 >> >>'
+    mask = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >> '
+                  b'/Resources << /Shading << /Sh ' + sh + b' >> >>', b'/Sh sh')
+    res_page = (b'<< /XObject << /K1 6 0 R /K2 7 0 R /K3 8 0 R >> /ExtGState << /S << /SMask << /S /Luminosity '
+                b'/G 10 0 R >> >> >> >>')
+    return page(c, res_page, [inner, k1, k2, k3, HELV, mask])
+
+
+def transfer_and_overprint():
+    """Graphics states files set that screen readers leave alone: transfer
+    functions (/TR, /TR2 /Default), overprint on CMYK and spot colours with
+    both overprint modes, halftones and black generation."""
+    c = BG
+    objs = []
+    gs = [b'/TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>', b'/TR2 /Default /TR /Identity',
+          b'/OP true /op true /OPM 1', b'/OP true /OPM 0', b'/HT /Default /BG /Default /UCR /Default /SA true',
+          b'/TR [/Identity /Identity /Identity /Identity]']
+    for i in range(len(gs)):
+        x, y = 40 + (i % 2) * 290, 560 - (i // 2) * 250
+        c += (b'q /G%d gs 0 0.8 0.2 0 k %g %g 200 200 re f 0.8 0 0 0 k %g %g 100 100 re f '
+              b'/Sp cs 0.7 scn %g %g 80 80 re f Q ' % (i, x, y, x + 60, y + 60, x + 120, y + 10))
+    res = (b'<< /ExtGState << ' + b' '.join(b'/G%d << %s >>' % (i, g) for i, g in enumerate(gs)) + b' >> '
+           b'/ColorSpace << /Sp [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] '
+           b'/C1 [0 0.3 1 0] /N 1 >>] >> >>')
+    return page(c, res, objs)
+
+
+
+def pattern_strokes():
+    """Strokes painted with patterns: an axial shading pattern on a thick
+    curve and a dashed rectangle, a tiling pattern on a zigzag, outlined text
+    in a shading pattern, and a shading pattern filled at half opacity and
+    multiplied over colour bars."""
+    shp = (b'<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 570 0] /Function '
+           b'<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>')
+    rad = (b'<< /PatternType 2 /Matrix [1 0 0 1 300 400] /Shading << /ShadingType 3 /ColorSpace /DeviceRGB '
+           b'/Coords [0 0 10 0 0 260] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.8 0] /C1 [0 0.5 0.2] '
+           b'/N 1 >> /Extend [true true] >> >>')
+    tile = stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>',
+                  b'0 0.5 0 rg 0 0 5 5 re f 0.9 0.5 0 rg 5 5 5 5 re f')
+    c = (BG + b'0.9 0.9 0.2 rg 40 40 130 120 re f 0.2 0.9 0.9 rg 170 40 130 120 re f '
+         b'/Pattern CS /P SCN 24 w 1 J 60 700 m 200 780 300 600 560 720 c S '
+         b'6 w [30 12] 0 d 60 520 480 120 re S [] 0 d '
+         b'/T SCN 14 w 0 j 60 440 m 140 360 l 220 440 l 300 360 l 380 440 l 460 360 l 540 440 l S '
+         b'/R SCN 1.5 w BT /F 60 Tf 1 Tr 60 220 Td (Outlined) Tj ET '
+         b'q /M gs /Pattern cs /P scn 60 60 480 80 re f Q')
+    res = (b'<< /Pattern << /P 5 0 R /R 6 0 R /T 7 0 R >> /Font << /F 8 0 R >> '
+           b'/ExtGState << /M << /ca 0.5 /BM /Multiply >> >> >>')
+    return page(c, res, [shp, rad, tile, HELV])
+
+
+
+def inline_image_forms():
+    """Inline images as producers abbreviate them: chained filters
+    (/AHx then /Fl), a DCT image, /D and /I keys, an Indexed space given
+    inline with a hexadecimal palette, a CMYK image and a 1-bit image
+    with /BPC left out of an image mask."""
+    rgb = bytes(b for y in range(6) for x in range(6) for b in (x * 50, y * 50, 120))
+    chained = zlib.compress(rgb).hex().encode() + b'>'
+    buf = io.BytesIO()
+    Image.new('RGB', (16, 16), (200, 60, 30)).save(buf, 'JPEG', quality=90)
+    jpg = buf.getvalue()
+    cmyk = bytes(v for y in range(4) for x in range(4) for v in (x * 60, y * 60, 40, 0))
+    c = (BG + b'q 250 0 0 160 40 600 cm BI /W 6 /H 6 /BPC 8 /CS /RGB /F [/AHx /Fl] ID ' + chained + b' EI Q '
+         b'q 250 0 0 160 320 600 cm BI /W 16 /H 16 /BPC 8 /CS /RGB /F /DCT /L %d ID ' % len(jpg) + jpg +
+         b' EI Q q 250 0 0 160 40 400 cm BI /W 6 /H 6 /BPC 8 /CS /RGB /D [1 0 1 0 1 0] /I true ID ' + rgb +
+         b' EI Q q 250 0 0 160 320 400 cm BI /W 4 /H 1 /BPC 8 /CS [/I /RGB 3 <FF0000 00FF00 0000FF FFFF00>] ID '
+         b'\x00\x01\x02\x03 EI Q q 250 0 0 160 40 200 cm BI /W 4 /H 4 /BPC 8 /CS /CMYK ID ' + cmyk +
+         b' EI Q 0.6 0 0.6 rg q 250 0 0 160 320 200 cm BI /W 8 /H 4 /IM true ID \xf0\x0f\xaa\x55 EI Q')
+    return page(c)
+
+
+
+def truetype_flag_mismatches():
+    """Embedded TrueType fonts whose flags and character maps disagree, as
+    converters write them: symbolic with only a (3,1) map, not symbolic with
+    only a (3,0) map and no /Encoding, not symbolic with a (3,1) map under
+    differences that name glyphs by uniXXXX, and symbolic with both a (3,1)
+    and a (1,0) map under WinAnsi."""
+    prog = ttf('LiberationSans-Regular.ttf') or ttf('DejaVuSans.ttf')
+    if prog is None:
+        return None
+    gids = ttf_unicode_gids(prog)
+    if not gids or max(gids.values()) > 255:
+        return None
+    variants = [
+        (4, b'', [(3, 1, cmap_format4(dict(gids)))]),
+        (32, b'', [(3, 0, cmap_format4({0xF000 + c: g for c, g in gids.items()}))]),
+        (32, b' /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /uni0042 /uni0041 /g%d] >>' % gids[ord('Z')],
+         [(3, 1, cmap_format4(dict(gids)))]),
+        (4, b' /Encoding /WinAnsiEncoding', [(1, 0, cmap_format0(dict(gids))), (3, 1, cmap_format4(dict(gids)))]),
+    ]
+    tables = ttf_tables(prog)
+    objs, c = [], BG + b'0 g'
+    for i, (flags, enc, sub) in enumerate(variants):
+        t = dict(tables)
+        t[b'cmap'] = cmap_table(sub)
+        font_file = ttf_build(t)
+        fo, do, so = 5 + 3 * i, 6 + 3 * i, 7 + 3 * i
+        objs += [b'<< /Type /Font /Subtype /TrueType /BaseFont /Mixed%d /FirstChar 32 /LastChar 126 /Widths [' % i +
+                 b' '.join([b'600'] * 95) + b'] /FontDescriptor %d 0 R' % do + enc + b' >>',
+                 b'<< /Type /FontDescriptor /FontName /Mixed%d /Flags %d /FontBBox [-500 -300 1500 1000] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>'
+                 % (i, flags, so),
+                 stream(b'/Length1 %d' % len(font_file), font_file, flate=True)]
+        c += b' BT /F%d 30 Tf 40 %d Td (ABC mixed maps xyz %d) Tj ET' % (fo, 700 - 140 * i, i)
+    res = b'<< /Font << ' + b' '.join(b'/F%d %d 0 R' % (5 + 3 * i, 5 + 3 * i) for i in range(len(variants))) + \
+          b' >> >>'
+    return page(c, res, objs)
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -1040,6 +1826,25 @@ FILES = [
     ('sampled-functions.pdf', sampled_functions),
     ('separation-all-none.pdf', separation_all_none),
     ('glyph-names.pdf', glyph_names),
+    ('font-metrics-substitutes.pdf', font_metrics_substitutes),
+    ('symbolic-truetype-cmaps.pdf', symbolic_truetype_cmaps),
+    ('type3-images.pdf', type3_images),
+    ('fax-and-jbig2-images.pdf', fax_and_jbig2_images),
+    ('decode-arrays.pdf', decode_arrays),
+    ('mesh-shadings.pdf', mesh_shadings),
+    ('embedded-type1.pdf', embedded_type1),
+    ('text-state-extremes.pdf', text_state_extremes),
+    ('type3-page-resources.pdf', type3_page_resources),
+    ('images-odd.pdf', images_odd),
+    ('blend-modes-all.pdf', blend_modes_all),
+    ('cid-gid-map.pdf', cid_gid_map),
+    ('tiling-geometry.pdf', tiling_geometry),
+    ('font-fallbacks.pdf', font_fallbacks),
+    ('knockout-groups.pdf', knockout_groups),
+    ('transfer-and-overprint.pdf', transfer_and_overprint),
+    ('pattern-strokes.pdf', pattern_strokes),
+    ('inline-image-forms.pdf', inline_image_forms),
+    ('truetype-flag-mismatches.pdf', truetype_flag_mismatches),
 ]
 
 

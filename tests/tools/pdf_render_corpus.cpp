@@ -11,7 +11,9 @@
 // each one's share of the pages left takes about as long as the three
 // openings it costs (opening, closing, cold caches), the opening and the
 // first page timed on the first thread. VXM_RENDER_STATS=1 prints each
-// page's statistics on standard error.
+// page's statistics on standard error; VXM_RENDER_GLYPH_MASKS=1 draws plain
+// filled text from cached glyph masks (RenderOptions::glyph_masks, as
+// thumbnails do) instead of from its outlines.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -64,6 +66,9 @@ int main(int argc, char** argv)
         threads = std::atoi(t);
     threads = std::clamp(threads, 1, last - first + 1);
     const bool print_stats = std::getenv("VXM_RENDER_STATS") != nullptr;
+    // Plain filled text from cached glyph masks, as thumbnails draw it (it
+    // changes pixels, so pages are drawn from outlines unless asked).
+    const bool glyph_masks = std::getenv("VXM_RENDER_GLYPH_MASKS") != nullptr;
 
     std::atomic<int> next{first};
     std::atomic<int> drawn{0};
@@ -105,6 +110,7 @@ int main(int argc, char** argv)
             options.scale = static_cast<float>(scale);
             options.image_level_scale = scale;
             options.draw_annotations = true;
+            options.glyph_masks = glyph_masks;
             pdfi::RenderStats stats;
             pdfi::render_page(*doc, index, surface->getCanvas(), options, &stats);
             // As the document model does: parsed pages beyond the budget go

@@ -26,8 +26,8 @@ import tempfile
 
 # Shares of the scored files and pages that must match either reader; raise
 # them when the renderer improves.
-MIN_FILES_EITHER = 0.95
-MIN_PAGES_EITHER = 0.96
+MIN_FILES_EITHER = 0.97
+MIN_PAGES_EITHER = 0.97
 SKIP = 77
 
 

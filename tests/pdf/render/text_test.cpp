@@ -2,6 +2,7 @@
 // and outlines.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 
@@ -158,6 +159,97 @@ TEST(RenderText, WordSpacingOnlyForOneByteSpaces)
         outline_bounds(rtest::page_pdf("BT /F 10 Tf 50 Tw 0 50 Td <00200041> Tj ET", comp, composite), 0, 5);
     ASSERT_FALSE(c_plain.isEmpty());
     EXPECT_NEAR(c_spaced.left, c_plain.left, 0.01);
+}
+
+TEST(RenderText, CodesOutsideTheWidthsArrayAdvanceByTheMissingWidth)
+{
+    // A font with a /Widths array gives every code it leaves out the
+    // descriptor's /MissingWidth (0 without one), the installed stand-in
+    // included; only a font without widths advances by its face. The advance
+    // of "A" at 10 points is where a second A ends beyond the first.
+    struct Case {
+        const char* what;
+        std::string font;
+        double advance;
+    };
+    const std::string desc = " /FontDescriptor 6 0 R >>";
+    const std::string d400 = "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 0 1000 1000] "
+                             "/ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 /MissingWidth 400 >>";
+    const std::string helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica";
+    const Case cases[] = {
+        {"array shorter than its range", helv + " /FirstChar 32 /LastChar 126 /Widths [250 300] >>", 0},
+        {"code past /LastChar, missing width", helv + " /FirstChar 32 /LastChar 32 /Widths [250]" + desc, 4},
+        {"no /FirstChar: the array starts at code 0", helv + " /Widths [250 300]" + desc, 4},
+        {"code inside the array", helv + " /FirstChar 65 /LastChar 65 /Widths [900]" + desc, 9},
+        {"no widths: the face's own advance", helv + desc, 6.67},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> objs = {c.font, d400};
+        const std::string res = "<< /Font << /F 5 0 R >> >>";
+        const gfx::Rect one = outline_bounds(rtest::page_pdf("BT /F 10 Tf 10 50 Td (A) Tj ET", res, objs), 0, 4);
+        const gfx::Rect two = outline_bounds(rtest::page_pdf("BT /F 10 Tf 10 50 Td (AA) Tj ET", res, objs), 0, 4);
+        ASSERT_FALSE(one.isEmpty());
+        EXPECT_NEAR(two.right - one.right, c.advance, 0.05);
+    }
+}
+
+TEST(RenderText, NegativeFontSizesTurnTheGlyphsHalfATurn)
+{
+    // Text at a negative size draws as the same text at the positive size
+    // under a text matrix turned half a turn: glyphs upside down, advancing
+    // leftwards from the origin, in every way text paints (fill, stroke,
+    // clip) and in the outline of its operators.
+    struct Case {
+        const char* what;
+        const char* mode;
+        int ops;  // operators up to and including the Tj (0: no outline to check)
+    };
+    const Case cases[] = {
+        {"fill", "", 4},
+        {"stroke", "1 Tr 0.8 w", 6},
+        {"clip, then a fill through it", "7 Tr", 0},
+    };
+    const std::string res = "<< /Font << /F 5 0 R >> >>";
+    const std::vector<std::string> font = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    auto page = [&](const Case& c, const std::string& size_and_place) {
+        std::string content = std::string("BT /F ") + size_and_place + " " + c.mode + " (TgA) Tj ET";
+        if (std::string(c.mode) == "7 Tr")
+            content += " 0 0 1 rg 0 0 100 100 re f";
+        return rtest::page_pdf(content, res, font);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string negative = page(c, "-20 Tf 70 60 Td");
+        const std::string turned = page(c, "20 Tf -1 0 0 -1 70 60 Tm");
+        auto a = rtest::draw_pdf(negative, 2);
+        auto b = rtest::draw_pdf(turned, 2);
+        ASSERT_TRUE(a && b);
+        int ink = 0, differ = 0, right_of_origin = 0;
+        for (int y = 0; y < a->height(); ++y) {
+            for (int x = 0; x < a->width(); ++x) {
+                const gfx::Color pa = rtest::at(*a, x, y), pb = rtest::at(*b, x, y);
+                if (!rtest::near(pa, gfx::kColorWhite, 24)) {
+                    ++ink;
+                    if (x > 142)
+                        ++right_of_origin;
+                }
+                if (!rtest::near(pa, pb, 24))
+                    ++differ;
+            }
+        }
+        EXPECT_GT(ink, 100);
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(right_of_origin, 0);
+        // The outline of the text's operators lies left of the origin, the
+        // glyphs' bodies below the baseline (PDF y 60, display y 40).
+        if (c.ops > 0) {
+            const gfx::Rect o = outline_bounds(negative, 0, c.ops);
+            ASSERT_FALSE(o.isEmpty());
+            EXPECT_LE(o.right, 70.5);
+            EXPECT_GT(o.bottom, 50.0);
+        }
+    }
 }
 
 TEST(RenderText, VerticalWritingAdvancesByItsMetricsAndSpacing)
@@ -328,6 +420,94 @@ TEST(RenderText, OutlinesCoverTheNotdefBoxOfCodesWithoutAGlyph)
     // The box stands one advance (10 points) to the right of the A.
     EXPECT_GT(both.right, glyph.right + 5);
     EXPECT_NEAR(both.right, alone.right + 10, 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+// The TrueType program `ttf` with its character maps replaced by one (1,0)
+// byte table: code -> glyph id (glyph ids below 256).
+std::string with_mac_cmap_only(const std::string& ttf, const std::array<uint8_t, 256>& glyph_of_code)
+{
+    auto u16 = [&](size_t o) { return (uint32_t(uint8_t(ttf[o])) << 8) | uint8_t(ttf[o + 1]); };
+    auto u32 = [&](size_t o) { return (u16(o) << 16) | u16(o + 2); };
+    auto be16 = [](std::string& s, uint32_t v) { s += char(v >> 8), s += char(v & 0xFF); };
+    auto be32 = [&](std::string& s, uint32_t v) { be16(s, v >> 16), be16(s, v & 0xFFFF); };
+    std::string cmap;
+    be16(cmap, 0), be16(cmap, 1), be16(cmap, 1), be16(cmap, 0), be32(cmap, 12);
+    be16(cmap, 0), be16(cmap, 262), be16(cmap, 0);
+    for (uint8_t g : glyph_of_code)
+        cmap += char(g);
+    const uint32_t n = u16(4);
+    std::vector<std::pair<std::string, std::string>> tables;
+    for (uint32_t i = 0; i < n; ++i) {
+        const size_t e = 12 + 16 * size_t(i);
+        const std::string tag = ttf.substr(e, 4);
+        tables.emplace_back(tag, tag == "cmap" ? cmap : ttf.substr(u32(e + 8), u32(e + 12)));
+    }
+    std::string out = ttf.substr(0, 12);
+    std::string body;
+    const uint32_t start = 12 + 16 * n;
+    for (const auto& [tag, data] : tables) {
+        out += tag;
+        be32(out, 0);  // checksums are not checked by the reader
+        be32(out, start + uint32_t(body.size()));
+        be32(out, uint32_t(data.size()));
+        body += data;
+        body.append((4 - body.size() % 4) % 4, '\0');
+    }
+    return out + body;
+}
+
+TEST(RenderText, SymbolicTrueTypeLooksItsMacTableUpByCode)
+{
+    // A symbolic subset program whose only map is a (1,0) table in code
+    // order (code 1 the space, 2 an H, 32 an I), named by /Differences. The
+    // byte is the table's index: the name's place in Mac Roman (space = 32)
+    // is not, so code 1 draws nothing and no I. A font that is not symbolic
+    // reaches its (1,0) table through the names' Mac Roman codes.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(path);
+    ASSERT_TRUE(tf);
+    const uint16_t space = tf->charToGlyph(' '), h = tf->charToGlyph('H'), i = tf->charToGlyph('I');
+    ASSERT_TRUE(space && h && i && h < 256 && i < 256 && space < 256);
+    std::array<uint8_t, 256> by_code{};
+    by_code[1] = uint8_t(space), by_code[2] = uint8_t(h), by_code[32] = uint8_t(i);
+    by_code[72] = uint8_t(h);  // 'H' in Mac Roman, for the font that is not symbolic
+    const std::string subset = with_mac_cmap_only(program, by_code);
+    auto page = [&](int flags, const std::string& text) {
+        return rtest::page_pdf(
+            "0 g BT /F 60 Tf 10 30 Td " + text + " Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Subset /FirstChar 1 /LastChar 2 /Widths [300 700] "
+             "/FontDescriptor 6 0 R /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [1 /space /H] >> >>",
+             "<< /Type /FontDescriptor /FontName /ABCDEF+Subset /Flags " + std::to_string(flags) +
+                 " /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
+                 "/StemV 80 /FontFile2 7 0 R >>",
+             pdftest::stream_obj("", subset)});
+    };
+    auto inked = [](gfx::Surface& s) {
+        int n = 0;
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                n += at(s, x, y) != 0xFFFFFFFFu;
+        return n;
+    };
+    auto symbolic_space = rtest::draw_pdf(page(4, "<01>"));
+    auto symbolic_h = rtest::draw_pdf(page(4, "<02>"));
+    auto plain_h = rtest::draw_pdf(page(32, "<02>"));
+    ASSERT_TRUE(symbolic_space && symbolic_h && plain_h);
+    EXPECT_EQ(inked(*symbolic_space), 0);
+    EXPECT_GT(inked(*symbolic_h), 200);
+    int differ = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            differ += at(*plain_h, x, y) != at(*symbolic_h, x, y);
+    EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
