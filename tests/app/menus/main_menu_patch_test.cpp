@@ -1,6 +1,10 @@
 // The start-up patch of the main menu, run on the stock menus and on menus
 // built by hand for the edge cases.
 #include "app/menus/main_menu.h"
+
+#include <QKeySequence>
+#include <map>
+
 #include "app/menus/menu_service_targets.h"
 #include "app/menus/menu_targets.h"
 #include "models/vector/skia_model.h"
@@ -56,6 +60,27 @@ TEST(MainMenuPatch, TheStockMenusBecomeTheEditorsFileEditAndTopLevelMenus) {
   // Run again after launching: still one Open Recent right after Open….
   b->fixOpenRecentInMainMenu();
   EXPECT_EQ(titles(file)[1], "Open Recent");
+}
+
+// Alt and a letter opens each menu of the bar after the application's: every
+// one, built or stock, has its own.
+TEST(MainMenuPatch, EveryMenuAfterTheApplicationsTakesItsOwnAltLetter) {
+  app();
+  VXMMainMenu stock;
+  builderFor(stock.root())->installMenus();
+  std::map<QString, std::string> letters;
+  const QList<QAction*> top = stock.root()->actions();
+  ASSERT_GT(top.size(), 1);
+  for (qsizetype i = 1; i < top.size(); ++i) {
+    ASSERT_NE(top[i]->menu(), nullptr);
+    const std::string title = vxmItemTitle(top[i]).toStdString();
+    const QKeySequence alt = QKeySequence::mnemonic(top[i]->menu()->title());
+    EXPECT_FALSE(alt.isEmpty()) << title;
+    if (alt.isEmpty()) continue;
+    const QString key = alt.toString();
+    EXPECT_TRUE(letters.emplace(key, title).second) << title << " and " << letters[key] << " share " << key.toStdString();
+  }
+  EXPECT_EQ(QKeySequence::mnemonic(stock.menu("Object")->title()).toString(), "Alt+O");
 }
 
 TEST(MainMenuPatch, TheEditBlockFollowsPasteAndTakesTheDeleteItem) {
