@@ -43,7 +43,10 @@ VXMMainMenu::VXMMainMenu() {
   recent_ = file->addMenu("Open &Recent");
   recent_->setObjectName("Open Recent");  // titles carry their mnemonics ("&")
   clearRecent_ = addItem(recent_, "Clear Menu", "clearRecentDocuments:", {}, 0);
-  connect(recent_, &QMenu::aboutToShow, this, [this] { validateMenu(recent_); });
+  connect(recent_, &QMenu::aboutToShow, this, [this] {
+    validateMenu(recent_);
+    markUnreachableRecentDocuments();
+  });
   file->addSeparator();
   addItem(file, "&Close", "performClose:", "w", M::command);
   addItem(file, "&Save…", "saveDocument:", "s", M::command);
@@ -182,10 +185,20 @@ void VXMMainMenu::setRecentDocuments(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     auto* entry = new QAction(QFileInfo(QString::fromStdString(path)).fileName(), recent_);
     entry->setToolTip(QString::fromStdString(path));
+    entry->setData(QString::fromStdString(path));
     connect(entry, &QAction::triggered, this, [this, path] {
       if (onOpenRecent) onOpenRecent(path);
     });
     recent_->insertAction(before, entry);
+  }
+  markUnreachableRecentDocuments();
+}
+
+void VXMMainMenu::markUnreachableRecentDocuments() {
+  for (QAction* a : recent_->actions()) {
+    if (a == clearRecent_ || a->isSeparator()) continue;
+    const QString path = a->data().toString();
+    if (!path.isEmpty()) a->setEnabled(QFileInfo::exists(path));
   }
 }
 

@@ -3,6 +3,8 @@
 #include "app/menus/main_menu.h"
 
 #include <QKeySequence>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "app/menus/menu_service_targets.h"
@@ -81,6 +83,39 @@ TEST(MainMenuPatch, EveryMenuAfterTheApplicationsTakesItsOwnAltLetter) {
     EXPECT_TRUE(letters.emplace(key, title).second) << title << " and " << letters[key] << " share " << key.toStdString();
   }
   EXPECT_EQ(QKeySequence::mnemonic(stock.menu("Object")->title()).toString(), "Alt+O");
+}
+
+// A recent document deleted or moved away is shown disabled, also when that
+// happens after the list was filled: the menu looks again as it opens.
+TEST(MainMenuPatch, OpenRecentDisablesTheDocumentsThatAreGone) {
+  app();
+  VXMMainMenu stock;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vxm_recent_gone_test";
+  std::filesystem::create_directories(folder);
+  const std::string kept = (folder / "kept.svg").string(), later = (folder / "later.svg").string(),
+                    gone = (folder / "gone.svg").string();
+  for (const std::string& p : {kept, later}) std::ofstream(p) << "<svg/>";
+  std::filesystem::remove(gone);
+  std::vector<std::string> opened;
+  stock.onOpenRecent = [&opened](const std::string& p) { opened.push_back(p); };
+  stock.setRecentDocuments({kept, later, gone});
+  QMenu* recent = itemTitled(stock.menu("File"), "Open Recent")->menu();
+  ASSERT_NE(recent, nullptr);
+  auto enabled = [recent] {
+    std::map<std::string, bool> out;
+    for (QAction* a : recent->actions())
+      if (!a->isSeparator() && a->text() != "Clear Menu") out[a->text().toStdString()] = a->isEnabled();
+    return out;
+  };
+  using Enabled = std::map<std::string, bool>;
+  EXPECT_EQ(enabled(), (Enabled{{"kept.svg", true}, {"later.svg", true}, {"gone.svg", false}}));
+  std::filesystem::remove(later);
+  Q_EMIT recent->aboutToShow();
+  EXPECT_EQ(enabled(), (Enabled{{"kept.svg", true}, {"later.svg", false}, {"gone.svg", false}}));
+  for (QAction* a : recent->actions())
+    if (a->text() == "kept.svg") a->trigger();
+  EXPECT_EQ(opened, std::vector<std::string>{kept});
+  std::filesystem::remove_all(folder);
 }
 
 TEST(MainMenuPatch, TheEditBlockFollowsPasteAndTakesTheDeleteItem) {
