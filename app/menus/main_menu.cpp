@@ -183,7 +183,10 @@ void VXMMainMenu::setRecentDocuments(const std::vector<std::string>& paths) {
   QAction* before = clearRecent_;
   if (!paths.empty()) before = recent_->insertSeparator(clearRecent_);
   for (const std::string& path : paths) {
-    auto* entry = new QAction(QFileInfo(QString::fromStdString(path)).fileName(), recent_);
+    // A file's name is shown as it is: an "&" in it marks no mnemonic.
+    QString title = QFileInfo(QString::fromStdString(path)).fileName();
+    title.replace(QLatin1Char('&'), QLatin1String("&&"));
+    auto* entry = new QAction(title, recent_);
     entry->setToolTip(QString::fromStdString(path));
     entry->setData(QString::fromStdString(path));
     connect(entry, &QAction::triggered, this, [this, path] {

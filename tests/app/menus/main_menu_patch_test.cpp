@@ -118,6 +118,19 @@ TEST(MainMenuPatch, OpenRecentDisablesTheDocumentsThatAreGone) {
   std::filesystem::remove_all(folder);
 }
 
+// A recent document's name shows as it is, an "&" in it too.
+TEST(MainMenuPatch, OpenRecentShowsAnAmpersandInAFileName) {
+  app();
+  VXMMainMenu stock;
+  stock.setRecentDocuments({"/tmp/R&D plan.svg", "/tmp/a&&b.pdf"});
+  QMenu* recent = itemTitled(stock.menu("File"), "Open Recent")->menu();
+  ASSERT_NE(recent, nullptr);
+  std::vector<std::string> shown;
+  for (QAction* a : recent->actions())
+    if (!a->isSeparator() && a->text() != "Clear Menu") shown.push_back(vxmItemTitle(a).toStdString());
+  EXPECT_EQ(shown, (std::vector<std::string>{"R&D plan.svg", "a&&b.pdf"}));
+}
+
 TEST(MainMenuPatch, TheEditBlockFollowsPasteAndTakesTheDeleteItem) {
   const Titles block = {"Paste In Front", "Paste In Back"};
   const Titles tail = {"-", "Select All", "Deselect All", "-", "Find…", "Find Next", "Find Previous", "-", "Add Note",
