@@ -1,7 +1,10 @@
 #include "app/menus/main_menu.h"
 
+#include <map>
+
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -182,9 +185,22 @@ void VXMMainMenu::setRecentDocuments(const std::vector<std::string>& paths) {
     }
   QAction* before = clearRecent_;
   if (!paths.empty()) before = recent_->insertSeparator(clearRecent_);
+  // Equal names are told apart by their folders ("notes.svg — ~/Work").
+  std::map<QString, int> names;
+  for (const std::string& path : paths) ++names[QFileInfo(QString::fromStdString(path)).fileName()];
+  const QString home = QDir::homePath();
   for (const std::string& path : paths) {
+    const QFileInfo file(QString::fromStdString(path));
+    QString title = file.fileName();
+    if (names[title] > 1) {
+      QString place = file.path();
+      if (place == home)
+        place = QStringLiteral("~");
+      else if (place.startsWith(home + QLatin1Char('/')))
+        place = QLatin1Char('~') + place.mid(home.size());
+      title += QString::fromUtf8(" \u2014 ") + place;
+    }
     // A file's name is shown as it is: an "&" in it marks no mnemonic.
-    QString title = QFileInfo(QString::fromStdString(path)).fileName();
     title.replace(QLatin1Char('&'), QLatin1String("&&"));
     auto* entry = new QAction(title, recent_);
     entry->setToolTip(QString::fromStdString(path));

@@ -2,6 +2,7 @@
 // built by hand for the edge cases.
 #include "app/menus/main_menu.h"
 
+#include <QDir>
 #include <QKeySequence>
 #include <filesystem>
 #include <fstream>
@@ -118,17 +119,22 @@ TEST(MainMenuPatch, OpenRecentDisablesTheDocumentsThatAreGone) {
   std::filesystem::remove_all(folder);
 }
 
-// A recent document's name shows as it is, an "&" in it too.
-TEST(MainMenuPatch, OpenRecentShowsAnAmpersandInAFileName) {
+// A recent document's name shows as it is, an "&" in it too; documents of
+// the same name are told apart by their folders, the home folder as "~".
+TEST(MainMenuPatch, OpenRecentTitlesShowTheNameAndTellEqualNamesApart) {
   app();
   VXMMainMenu stock;
-  stock.setRecentDocuments({"/tmp/R&D plan.svg", "/tmp/a&&b.pdf"});
+  const std::string home = QDir::homePath().toStdString();
+  stock.setRecentDocuments({"/tmp/R&D plan.svg", "/tmp/a&&b.pdf", home + "/Work/notes.svg", "/srv/notes.svg",
+                            home + "/notes.svg", home + "Other/notes.svg"});
   QMenu* recent = itemTitled(stock.menu("File"), "Open Recent")->menu();
   ASSERT_NE(recent, nullptr);
   std::vector<std::string> shown;
   for (QAction* a : recent->actions())
     if (!a->isSeparator() && a->text() != "Clear Menu") shown.push_back(vxmItemTitle(a).toStdString());
-  EXPECT_EQ(shown, (std::vector<std::string>{"R&D plan.svg", "a&&b.pdf"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"R&D plan.svg", "a&&b.pdf", "notes.svg \u2014 ~/Work",
+                                             "notes.svg \u2014 /srv", "notes.svg \u2014 ~",
+                                             "notes.svg \u2014 " + home + "Other"}));
 }
 
 TEST(MainMenuPatch, TheEditBlockFollowsPasteAndTakesTheDeleteItem) {
