@@ -1,7 +1,10 @@
 #include "app/menus/main_menu.h"
 
+#include <map>
+
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -43,7 +46,10 @@ VXMMainMenu::VXMMainMenu() {
   recent_ = file->addMenu("Open &Recent");
   recent_->setObjectName("Open Recent");  // titles carry their mnemonics ("&")
   clearRecent_ = addItem(recent_, "Clear Menu", "clearRecentDocuments:", {}, 0);
-  connect(recent_, &QMenu::aboutToShow, this, [this] { validateMenu(recent_); });
+  connect(recent_, &QMenu::aboutToShow, this, [this] {
+    validateMenu(recent_);
+    markUnreachableRecentDocuments();
+  });
   file->addSeparator();
   addItem(file, "&Close", "performClose:", "w", M::command);
   addItem(file, "&Save…", "saveDocument:", "s", M::command);
@@ -179,13 +185,39 @@ void VXMMainMenu::setRecentDocuments(const std::vector<std::string>& paths) {
     }
   QAction* before = clearRecent_;
   if (!paths.empty()) before = recent_->insertSeparator(clearRecent_);
+  // Equal names are told apart by their folders ("notes.svg — ~/Work").
+  std::map<QString, int> names;
+  for (const std::string& path : paths) ++names[QFileInfo(QString::fromStdString(path)).fileName()];
+  const QString home = QDir::homePath();
   for (const std::string& path : paths) {
-    auto* entry = new QAction(QFileInfo(QString::fromStdString(path)).fileName(), recent_);
+    const QFileInfo file(QString::fromStdString(path));
+    QString title = file.fileName();
+    if (names[title] > 1) {
+      QString place = file.path();
+      if (place == home)
+        place = QStringLiteral("~");
+      else if (place.startsWith(home + QLatin1Char('/')))
+        place = QLatin1Char('~') + place.mid(home.size());
+      title += QString::fromUtf8(" \u2014 ") + place;
+    }
+    // A file's name is shown as it is: an "&" in it marks no mnemonic.
+    title.replace(QLatin1Char('&'), QLatin1String("&&"));
+    auto* entry = new QAction(title, recent_);
     entry->setToolTip(QString::fromStdString(path));
+    entry->setData(QString::fromStdString(path));
     connect(entry, &QAction::triggered, this, [this, path] {
       if (onOpenRecent) onOpenRecent(path);
     });
     recent_->insertAction(before, entry);
+  }
+  markUnreachableRecentDocuments();
+}
+
+void VXMMainMenu::markUnreachableRecentDocuments() {
+  for (QAction* a : recent_->actions()) {
+    if (a == clearRecent_ || a->isSeparator()) continue;
+    const QString path = a->data().toString();
+    if (!path.isEmpty()) a->setEnabled(QFileInfo::exists(path));
   }
 }
 

@@ -60,6 +60,8 @@ class VXMMainMenu : public QObject {
   std::vector<QAction*> allItems() const;
 
   // Open Recent's entries (paths, newest first) and what choosing one does.
+  // An entry whose file is not there (deleted or moved since) is disabled;
+  // the menu looks again each time it opens.
   void setRecentDocuments(const std::vector<std::string>& paths);
   std::function<void(const std::string& path)> onOpenRecent;
 
@@ -70,6 +72,7 @@ class VXMMainMenu : public QObject {
   QMenu* addMenu(const QString& title);
   QAction* addItem(QMenu* menu, const QString& title, const char* action, const QString& key, int mods);
   void validateMenu(QMenu* menu);
+  void markUnreachableRecentDocuments();
   void fillBar(QMenuBar* bar) const;
 
   QPointer<QWidget> root_;

@@ -66,9 +66,10 @@ void drop_item(QWidget* menu, QAction* item) {
   if (item && item->parent() == menu) item->deleteLater();
 }
 
+// The title may carry its mnemonic ("&View"); the object name is the plain title.
 QMenu* new_menu(const QString& title) {
   auto* menu = new QMenu(title);
-  menu->setObjectName(title);
+  menu->setObjectName(vxmPlainTitle(title));
   vxmValidateOnShow(menu);
   return menu;
 }
@@ -437,7 +438,7 @@ void VXMMenuBuilder::fixOpenRecentInMainMenu() {
 // ===== Built menus ============================================================================
 
 QAction* VXMMenuBuilder::buildViewMenu() {
-  QMenu* menu = new_menu("View");
+  QMenu* menu = new_menu("&View");
   VXMViewMenuTarget& view = VXMViewMenuTarget::shared();
   QMenu* display = new_menu("Page Display");
   for (const auto& [title, mode] : {std::pair{"Single Page", "single"}, std::pair{"Continuous", "continuous"},
@@ -493,7 +494,7 @@ QAction* VXMMenuBuilder::buildViewMenu() {
 }
 
 QAction* VXMMenuBuilder::buildObjectMenu() {
-  QMenu* menu = new_menu("Object");
+  QMenu* menu = new_menu("&Object");
   QMenu* arrange = new_menu("Arrange");
   add(arrange, "Bring To Front", "x_bring_to_front", "]", M::command | M::shift);
   add(arrange, "Bring Forward", "x_bring_forward", "]", M::command);
@@ -511,7 +512,7 @@ QAction* VXMMenuBuilder::buildObjectMenu() {
 }
 
 QAction* VXMMenuBuilder::buildLayoutMenu() {
-  QMenu* menu = new_menu("Layout");
+  QMenu* menu = new_menu("&Layout");
   const QString right(QChar(VXMFnKey::rightArrow)), left(QChar(VXMFnKey::leftArrow));
   const QString up(QChar(VXMFnKey::pageUp)), down(QChar(VXMFnKey::pageDown));
   add(menu, "Organize Pages", "x_layout_organize_pages");
@@ -583,7 +584,7 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
 }
 
 QAction* VXMMenuBuilder::buildWindowMenu() {
-  QMenu* menu = new_menu("Window");
+  QMenu* menu = new_menu("&Window");
   for (QAction* item : paletteMenuItems()) vxmInsertItem(menu, -1, item);
   delegateMenu(menu);
   vxmApplySymbols(menu, VXMMenuSymbolTables::window(), false);

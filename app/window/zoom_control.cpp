@@ -1,5 +1,8 @@
 #include "app/window/zoom_control.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,11 +22,14 @@ VXMZoomControlSUI::VXMZoomControlSUI(SVGBottomPanelVM& vm, VXMZoomControlModel::
   field_->setFrame(false);
   field_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   QFont font = field_->font();
-  font.setPointSizeF(11);
+  font.setPointSizeF(kFieldPointSize);
   field_->setFont(font);
   field_->setAttribute(Qt::WA_TranslucentBackground);
   field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
   field_->setText(QString::fromStdString(model_.text()));
+  // Zooms of six digits and more are wider than the field at 11 points: the
+  // field's font shrinks to show the whole text instead of scrolling its start away.
+  connect(field_, &QLineEdit::textChanged, this, [this] { fitFieldFont(); });
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) { model_.setText(t.toStdString()); });
   connect(field_, &QLineEdit::returnPressed, this, [this] {
     model_.setText(field_->text().toStdString());
@@ -58,4 +64,24 @@ VXMZoomControlSUI::VXMZoomControlSUI(SVGBottomPanelVM& vm, VXMZoomControlModel::
     const QString text = QString::fromStdString(model_.text());
     if (field_->text() != text) field_->setText(text);
   });
+}
+
+void VXMZoomControlSUI::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitFieldFont();
+}
+
+void VXMZoomControlSUI::fitFieldFont() {
+  QFont font = field_->font();
+  font.setPointSizeF(kFieldPointSize);
+  // What the line edit leaves for its text: its contents less the text
+  // margins, its own 2-pixel margin on each side and the cursor.
+  const QMargins margins = field_->textMargins();
+  const int room = field_->contentsRect().width() - margins.left() - margins.right() - 4 - 1;
+  const QString text = field_->text();
+  const int wide = QFontMetrics(font).horizontalAdvance(text);
+  if (room > 0 && wide > room) font.setPointSizeF(std::max(1.0, kFieldPointSize * room / wide));
+  while (room > 0 && font.pointSizeF() > 1 && QFontMetrics(font).horizontalAdvance(text) > room)
+    font.setPointSizeF(std::max(1.0, font.pointSizeF() - 0.25));
+  if (font != field_->font()) field_->setFont(font);
 }

@@ -22,7 +22,14 @@ class VXMZoomControlSUI : public QWidget {
   QLineEdit* field() const { return field_; }
   QToolButton* menuButton() const { return menu_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  static constexpr double kFieldPointSize = 11;
+  // The field's font: 11 points, or smaller when its text is wider than the field.
+  void fitFieldFont();
+
   VXMZoomControlModel model_;
   QLineEdit* field_ = nullptr;
   QToolButton* menu_ = nullptr;

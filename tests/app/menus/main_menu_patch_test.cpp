@@ -1,6 +1,13 @@
 // The start-up patch of the main menu, run on the stock menus and on menus
 // built by hand for the edge cases.
 #include "app/menus/main_menu.h"
+
+#include <QDir>
+#include <QKeySequence>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
 #include "app/menus/menu_service_targets.h"
 #include "app/menus/menu_targets.h"
 #include "models/vector/skia_model.h"
@@ -56,6 +63,78 @@ TEST(MainMenuPatch, TheStockMenusBecomeTheEditorsFileEditAndTopLevelMenus) {
   // Run again after launching: still one Open Recent right after Open….
   b->fixOpenRecentInMainMenu();
   EXPECT_EQ(titles(file)[1], "Open Recent");
+}
+
+// Alt and a letter opens each menu of the bar after the application's: every
+// one, built or stock, has its own.
+TEST(MainMenuPatch, EveryMenuAfterTheApplicationsTakesItsOwnAltLetter) {
+  app();
+  VXMMainMenu stock;
+  builderFor(stock.root())->installMenus();
+  std::map<QString, std::string> letters;
+  const QList<QAction*> top = stock.root()->actions();
+  ASSERT_GT(top.size(), 1);
+  for (qsizetype i = 1; i < top.size(); ++i) {
+    ASSERT_NE(top[i]->menu(), nullptr);
+    const std::string title = vxmItemTitle(top[i]).toStdString();
+    const QKeySequence alt = QKeySequence::mnemonic(top[i]->menu()->title());
+    EXPECT_FALSE(alt.isEmpty()) << title;
+    if (alt.isEmpty()) continue;
+    const QString key = alt.toString();
+    EXPECT_TRUE(letters.emplace(key, title).second) << title << " and " << letters[key] << " share " << key.toStdString();
+  }
+  EXPECT_EQ(QKeySequence::mnemonic(stock.menu("Object")->title()).toString(), "Alt+O");
+}
+
+// A recent document deleted or moved away is shown disabled, also when that
+// happens after the list was filled: the menu looks again as it opens.
+TEST(MainMenuPatch, OpenRecentDisablesTheDocumentsThatAreGone) {
+  app();
+  VXMMainMenu stock;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vxm_recent_gone_test";
+  std::filesystem::create_directories(folder);
+  const std::string kept = (folder / "kept.svg").string(), later = (folder / "later.svg").string(),
+                    gone = (folder / "gone.svg").string();
+  for (const std::string& p : {kept, later}) std::ofstream(p) << "<svg/>";
+  std::filesystem::remove(gone);
+  std::vector<std::string> opened;
+  stock.onOpenRecent = [&opened](const std::string& p) { opened.push_back(p); };
+  stock.setRecentDocuments({kept, later, gone});
+  QMenu* recent = itemTitled(stock.menu("File"), "Open Recent")->menu();
+  ASSERT_NE(recent, nullptr);
+  auto enabled = [recent] {
+    std::map<std::string, bool> out;
+    for (QAction* a : recent->actions())
+      if (!a->isSeparator() && a->text() != "Clear Menu") out[a->text().toStdString()] = a->isEnabled();
+    return out;
+  };
+  using Enabled = std::map<std::string, bool>;
+  EXPECT_EQ(enabled(), (Enabled{{"kept.svg", true}, {"later.svg", true}, {"gone.svg", false}}));
+  std::filesystem::remove(later);
+  Q_EMIT recent->aboutToShow();
+  EXPECT_EQ(enabled(), (Enabled{{"kept.svg", true}, {"later.svg", false}, {"gone.svg", false}}));
+  for (QAction* a : recent->actions())
+    if (a->text() == "kept.svg") a->trigger();
+  EXPECT_EQ(opened, std::vector<std::string>{kept});
+  std::filesystem::remove_all(folder);
+}
+
+// A recent document's name shows as it is, an "&" in it too; documents of
+// the same name are told apart by their folders, the home folder as "~".
+TEST(MainMenuPatch, OpenRecentTitlesShowTheNameAndTellEqualNamesApart) {
+  app();
+  VXMMainMenu stock;
+  const std::string home = QDir::homePath().toStdString();
+  stock.setRecentDocuments({"/tmp/R&D plan.svg", "/tmp/a&&b.pdf", home + "/Work/notes.svg", "/srv/notes.svg",
+                            home + "/notes.svg", home + "Other/notes.svg"});
+  QMenu* recent = itemTitled(stock.menu("File"), "Open Recent")->menu();
+  ASSERT_NE(recent, nullptr);
+  std::vector<std::string> shown;
+  for (QAction* a : recent->actions())
+    if (!a->isSeparator() && a->text() != "Clear Menu") shown.push_back(vxmItemTitle(a).toStdString());
+  EXPECT_EQ(shown, (std::vector<std::string>{"R&D plan.svg", "a&&b.pdf", "notes.svg \u2014 ~/Work",
+                                             "notes.svg \u2014 /srv", "notes.svg \u2014 ~",
+                                             "notes.svg \u2014 " + home + "Other"}));
 }
 
 TEST(MainMenuPatch, TheEditBlockFollowsPasteAndTakesTheDeleteItem) {

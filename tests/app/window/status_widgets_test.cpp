@@ -145,6 +145,34 @@ TEST(ZoomWidget, TypingAndReturnApplyTheZoom) {
   EXPECT_EQ(port->fits, 1);
 }
 
+// The field shows the whole zoom, its first digit too, at the status row's
+// width: the point under the field's left edge is before the first character.
+TEST(ZoomWidget, TheFieldShowsTheWholeZoomUpToEightDigits) {
+  vxmTestApp();
+  SVGBottomPanelVM vm;
+  auto port = std::make_shared<Port>();
+  VXMZoomControlSUI zoom(vm, [port] { return port; });
+  zoom.setFixedWidth(80 - 8);  // as the status row sets it
+  zoom.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&zoom));
+  QLineEdit* field = zoom.field();
+  const double normal = field->font().pointSizeF();
+  EXPECT_EQ(normal, 11);
+  for (float z : {100.f, 1600.f, 70059.f, 101128.f, 12800000.f}) {
+    vm.set_svg_zoom(z);
+    field->repaint();  // the line edit takes its scroll when painted
+    const QString text = field->text();
+    EXPECT_EQ(text, QString::number(qlonglong(z)) + "%");
+    EXPECT_EQ(field->cursorPositionAt(QPoint(0, field->height() / 2)), 0) << text.toStdString();
+    EXPECT_LE(QFontMetrics(field->font()).horizontalAdvance(text), field->contentsRect().width()) << text.toStdString();
+    if (z <= 100) {
+      EXPECT_EQ(field->font().pointSizeF(), normal) << text.toStdString();
+    }
+  }
+  vm.set_svg_zoom(150);
+  EXPECT_EQ(field->font().pointSizeF(), normal);
+}
+
 TEST(StatusBarWidget, ReadoutModeIsPerWindowAndChecked) {
   vxmTestApp();
   SVGBottomPanelVM bottom;

@@ -1,7 +1,8 @@
 // The built vxm in a real X server (run by x_harness.sh under xvfb-run; the
 // cases skip elsewhere): its window appears, a second launch hands its files
-// over and exits 0, the previous launch's crash is reported once, and a
-// drawing's tool letters work whichever tab the band shows.
+// over and exits 0, the previous launch's crash is reported once, a
+// drawing's tool letters work whichever tab the band shows, and Alt+O opens
+// the Object menu.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -454,6 +455,32 @@ TEST_F(XServer, ADrawingsToolLettersWorkWhicheverTabTheBandShows) {
   for (size_t at = saved.find("<rect"); at != std::string::npos; at = saved.find("<rect", at + 1)) ++rects;
   EXPECT_EQ(rects, 3u) << "M and a drag drew one rectangle:\n" << saved;
   EXPECT_EQ(saved.find("<text"), std::string::npos) << "the drag made text, not a rectangle:\n" << saved;
+}
+
+// Alt and a menu's letter opens the menus the editor adds to the bar as it
+// opens File and Edit: Ctrl+A, then Alt+O, Down to Group and Return group the
+// drawing's elements, which Ctrl+S saves (the first edit also puts them in a
+// layer: two groups in all). Were Alt+O to open nothing, Down and Return would
+// reach the canvas instead (a nudge: the layer's group only).
+TEST_F(XServer, AltOOpensTheObjectMenuFromTheKeyboard) {
+  test::TempFolder dir;
+  const fs::path svg = dir.path() / "drawing.svg";
+  test::spit(svg, kDrawingFixture);
+  Vxm vxm(dir.path(), {svg.string()});
+  const std::string window = vxm.windowId("drawing.svg");
+  ASSERT_FALSE(window.empty()) << vxm.output();
+  QImage grab;
+  ASSERT_FALSE(shownPage(&grab).isEmpty()) << "the page does not show";
+  vxm.keys(window, {"ctrl+a", "alt+o", "Down", "Return"});
+  std::this_thread::sleep_for(500ms);
+  const ino_t before = inode(svg);
+  vxm.keys(window, {"ctrl+s"});
+  ASSERT_TRUE(replaced(svg, before)) << vxm.output();
+  const std::string saved = test::slurp(svg);
+  size_t groups = 0;
+  for (size_t at = saved.find("<g"); at != std::string::npos; at = saved.find("<g", at + 1))
+    if (at + 2 < saved.size() && (saved[at + 2] == '>' || saved[at + 2] == ' ')) ++groups;
+  EXPECT_EQ(groups, 2u) << "Object ▸ Group did not run from the keyboard:\n" << saved;
 }
 
 }  // namespace
