@@ -596,10 +596,35 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     uint32_t c;
     if (parse_color(*v, c)) s.color = c;
   }
-  if (auto v = prop("fill")) apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor, s.fillFallback);
+  // "context-fill" and "context-stroke" name another element's paint.
+  auto contextPaint = [&](const std::string& v) {
+    const std::string k = kw(v);
+    return k == "context-fill" ? 1 : k == "context-stroke" ? 2 : 0;
+  };
+  if (auto v = prop("fill")) {
+    s.fillContext = contextPaint(*v);
+    s.fillSpace.reset();
+    if (s.fillContext) {
+      s.fillNone = false;
+      s.fillRef.clear();
+      s.fillFallback = false;
+    } else {
+      apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor, s.fillFallback);
+    }
+  }
   if (auto v = prop("fill-opacity")) s.fillOpacity = parse_opacity(*v, s.fillOpacity);
   if (auto v = prop("fill-rule")) s.fillRule = kw(*v) == "evenodd";
-  if (auto v = prop("stroke")) apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor, s.strokeFallback);
+  if (auto v = prop("stroke")) {
+    s.strokeContext = contextPaint(*v);
+    s.strokeSpace.reset();
+    if (s.strokeContext) {
+      s.strokeNone = false;
+      s.strokeRef.clear();
+      s.strokeFallback = false;
+    } else {
+      apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor, s.strokeFallback);
+    }
+  }
   if (auto v = prop("stroke-opacity"))
     s.strokeOpacity = parse_opacity(*v, s.strokeOpacity);
   // Stroke lengths: units converted (em of the element's own font size),
