@@ -214,6 +214,9 @@ void take_context_paints(const Ctx& ctx, Style& s);
 // (context paints taken), its object bounding box in its user space and the
 // canvas matrix there.
 std::shared_ptr<const ContextPaints> context_paints_of(const Style& s, const Rect& bbox, const gfx::Matrix& ctm);
+// A shader laid out in another user space (canvas matrix `from`), drawn in
+// the canvas's current one: the same pattern on the page.
+gfx::ShaderRef in_current_space(const gfx::Canvas& cv, gfx::ShaderRef sh, const gfx::Matrix& from);
 
 // Tree services.
 const Node* findSvgRoot(const Node& node);

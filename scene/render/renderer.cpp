@@ -183,6 +183,14 @@ std::shared_ptr<const ContextPaints> context_paints_of(const Style& s, const Rec
   return cp;
 }
 
+gfx::ShaderRef in_current_space(const gfx::Canvas& cv, gfx::ShaderRef sh, const gfx::Matrix& from) {
+  if (!sh) return sh;
+  gfx::Matrix current = cv.getTotalMatrix(), inv, local = sh->localMatrix(), localInv;
+  if (!current.invert(&inv) || !local.invert(&localInv)) return sh;
+  // The shader's matrix becomes inv × from × local.
+  return sh->makeWithLocalMatrix(localInv * inv * from * local);
+}
+
 void return_budgets(Ctx& ctx, const Ctx& sub) {
   ctx.useBudget = sub.useBudget;
   ctx.cyclicUseBudget = sub.cyclicUseBudget;

@@ -44,15 +44,6 @@ bool is_mesh_ref(const Ctx& ctx, const std::string& ref) {
 
 // Sets up paint from a paint-server reference or a colour; answers false when
 // nothing should be painted (a mesh paint, drawn or not, or a failure).
-// A shader laid out in another user space (canvas matrix `from`), drawn in
-// the canvas's current one: the same pattern on the page.
-gfx::ShaderRef in_current_space(const gfx::Canvas& cv, gfx::ShaderRef sh, const gfx::Matrix& from) {
-  gfx::Matrix current = cv.getTotalMatrix(), inv, local = sh->localMatrix(), localInv;
-  if (!current.invert(&inv) || !local.invert(&localInv)) return sh;
-  // The shader's matrix becomes inv × from × local.
-  return sh->makeWithLocalMatrix(localInv * inv * from * local);
-}
-
 bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t color, bool hasFallback,
                   double opacity, double v, const Rect& ownBox, bool isFill, const gfx::Path& area,
                   const PaintSpace* space) {
