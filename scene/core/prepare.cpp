@@ -230,6 +230,21 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
           size_t gt = t.find('>', close + 7);
           sb.after = gt == std::string::npos ? n : gt + 1;
         }
+        // A sheet in another language than CSS ("type" other than text/css,
+        // in any case) applies no rules; the block goes as any other.
+        for (const TagAttribute& a : elements.back().attrs)
+          if (a.name == "type" && a.hasValue) {
+            auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+            size_t b = 0, e = a.value.size();
+            while (b < e && blank(a.value[b])) ++b;
+            while (e > b && blank(a.value[e - 1])) --e;
+            std::string type;
+            for (size_t i = b; i < e; ++i) {
+              const char c = a.value[i];
+              type += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            }
+            if (!type.empty() && type != "text/css") sb.sheet.clear();
+          }
         p = sb.after;
         styles.push_back(std::move(sb));
       }

@@ -50,6 +50,10 @@ TEST(Prepare, TextTransformations) {
       {"unsupported properties are dropped",
        "<svg><style>rect{transform:scale(2);FILL : red}</style><rect/></svg>",
        "<svg><rect fill=\"red\"/></svg>"},
+      {"a sheet of another type applies nothing, and goes",
+       "<svg><style type=\"text/x-other\">rect{fill:red}</style><style type=' Text/CSS '>circle{fill:blue}</style>"
+       "<style type=\"\">path{fill:green}</style><rect class=\"a\"/><circle/><path/></svg>",
+       "<svg><rect/><circle fill=\"blue\"/><path fill=\"green\"/></svg>"},
       {"at-rule skipped with its nested rules",
        "<svg><style>circle{fill:blue} @media print { rect{fill:red} }</style><rect/><circle/></svg>",
        "<svg><rect/><circle fill=\"blue\"/></svg>"},
