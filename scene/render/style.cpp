@@ -589,7 +589,10 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
 
   // The font size first: lengths in em anywhere below are of the element's
   // own size, and em, ex and percentages in it of the parent's.
-  if (auto v = prop("font")) apply_font_shorthand(*v, parent.fontSize, parent.fontWeight, s);
+  // The "font" shorthand is a property only: a style declaration sets it, an
+  // attribute of its name does not.
+  if (auto it = decls.find("font"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit")
+    apply_font_shorthand(it->second, parent.fontSize, parent.fontWeight, s);
   if (auto v = prop("font-size")) read_font_size(*v, parent.fontSize, s.fontSize, viewport.rootFontSize);
 
   if (auto v = prop("color")) {
