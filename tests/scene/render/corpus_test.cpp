@@ -24,13 +24,13 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 834},
+    {"", 835},
     {"tests/filters/", 183},
     {"tests/masking/", 52},
     {"tests/paint-servers/", 85},
     {"tests/painting/", 160},
     {"tests/shapes/", 72},
-    {"tests/structure/", 132},
+    {"tests/structure/", 133},
     {"tests/structure/image/", 25},
 };
 
