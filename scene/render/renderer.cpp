@@ -964,8 +964,12 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   // The instance's "context-fill" and "context-stroke" are the use element's
   // own paints (its context paints taken from the context around it); a
   // paint server among them is laid out on the instance's box.
-  Style paints = us;
-  take_context_paints(ctx, paints);
+  Style taken;
+  if (us.fillContext || us.strokeContext) {
+    taken = us;
+    take_context_paints(ctx, taken);
+  }
+  const Style& paints = us.fillContext || us.strokeContext ? taken : us;
   const bool serverPaint = (!paints.fillNone && !paints.fillRef.empty() && !paints.fillSpace) ||
                            (!paints.strokeNone && !paints.strokeRef.empty() && !paints.strokeSpace);
   if ((clip || wantsMask || serverPaint) && viewport) {

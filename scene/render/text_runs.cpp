@@ -57,6 +57,7 @@ bool span_paint(Ctx& ctx, gfx::Paint& p, const std::string& ref, uint32_t color,
 // The two styles paint alike.
 bool same_paints(const Style& a, const Style& b) {
   return a.fillNone == b.fillNone && a.fillColor == b.fillColor && a.fillRef == b.fillRef &&
+         a.fillContext == b.fillContext && a.strokeContext == b.strokeContext &&
          a.fillOpacity == b.fillOpacity && a.strokeNone == b.strokeNone && a.strokeColor == b.strokeColor &&
          a.strokeRef == b.strokeRef && a.strokeOpacity == b.strokeOpacity && a.strokeWidth == b.strokeWidth &&
          a.lineCap == b.lineCap && a.lineJoin == b.lineJoin && a.miterLimit == b.miterLimit &&
