@@ -416,11 +416,26 @@ std::string escape_value(std::string_view v) {
 
 // ---- step 4: the cascade ---------------------------------------------------
 
+// A declared value without its "!important" annotation ("!" and the word
+// in any case, blanks allowed around them), and whether it had one.
+std::string without_importance(std::string_view value, bool& important) {
+  important = false;
+  const size_t bang = value.rfind('!');
+  if (bang == std::string_view::npos) return std::string(value);
+  std::string word(trim_xml_space(value.substr(bang + 1)));
+  for (char& c : word)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (word != "important") return std::string(value);
+  important = true;
+  return std::string(trim_xml_space(value.substr(0, bang)));
+}
+
 void cascade(const std::string& text, const std::vector<ElementRecord>& elements,
              const std::vector<Rule>& rules, std::vector<TextEdit>& edits, PrepareResult& r) {
   struct Winner {
     std::string prop;
     std::string value;
+    bool important;
     int specificity;
     int order;
   };
@@ -529,13 +544,21 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
         best = std::max(best, sel.specificity);
       }
       if (best < 0) continue;
-      for (const auto& [prop, value] : rule.decls) {
+      for (const auto& [prop, written] : rule.decls) {
+        // "!important" ranks the declaration above all that lack it; it is
+        // no part of the value an attribute takes.
+        bool important = false;
+        const std::string value = without_importance(written, important);
+        if (value.empty()) continue;
         auto w = std::find_if(winners.begin(), winners.end(),
                               [&name = prop](const Winner& x) { return x.prop == name; });
         if (w == winners.end()) {
-          winners.push_back({prop, value, best, rule.order});
-        } else if (!(w->specificity > best || (w->specificity == best && w->order > rule.order))) {
+          winners.push_back({prop, value, important, best, rule.order});
+        } else if (!(w->important > important ||
+                     (w->important == important &&
+                      (w->specificity > best || (w->specificity == best && w->order > rule.order))))) {
           w->value = value;
+          w->important = important;
           w->specificity = best;
           w->order = rule.order;
         }

@@ -222,6 +222,9 @@ StyleDecls parse_style_declarations(std::string_view input) {
     }
     text = uncommented;
   }
+  // Names whose value came with "!important", which a later declaration
+  // without it does not replace; the annotation is no part of the value.
+  std::vector<std::string> important;
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t semi = text.find(';', pos);
@@ -229,7 +232,18 @@ StyleDecls parse_style_declarations(std::string_view input) {
     size_t colon = piece.find(':');
     if (colon != std::string_view::npos) {
       std::string name = lower_ascii(trim(piece.substr(0, colon)));
-      if (!name.empty()) out[name] = trim(piece.substr(colon + 1));
+      std::string value = trim(piece.substr(colon + 1));
+      bool isImportant = false;
+      if (const size_t bang = value.rfind('!');
+          bang != std::string::npos && lower_ascii(trim(std::string_view(value).substr(bang + 1))) == "important") {
+        isImportant = true;
+        value = trim(std::string_view(value).substr(0, bang));
+      }
+      const bool held = std::find(important.begin(), important.end(), name) != important.end();
+      if (!name.empty() && !(isImportant && value.empty()) && (isImportant || !held)) {
+        out[name] = std::move(value);
+        if (isImportant && !held) important.push_back(name);
+      }
     }
     if (semi == std::string_view::npos) break;
     pos = semi + 1;

@@ -54,6 +54,10 @@ TEST(Prepare, TextTransformations) {
        "<svg><style type=\"text/x-other\">rect{fill:red}</style><style type=' Text/CSS '>circle{fill:blue}</style>"
        "<style type=\"\">path{fill:green}</style><rect class=\"a\"/><circle/><path/></svg>",
        "<svg><rect/><circle fill=\"blue\"/><path fill=\"green\"/></svg>"},
+      {"an important declaration outranks specificity and loses its annotation",
+       "<svg><style>rect{fill:red !important;opacity:!important} #r{fill:blue} .c{stroke:green ! IMPORTANT}"
+       " #r{stroke:black}</style><rect id='r' class='c'/></svg>",
+       "<svg><rect id='r' fill=\"red\" stroke=\"green\"/></svg>"},
       {"at-rule skipped with its nested rules",
        "<svg><style>circle{fill:blue} @media print { rect{fill:red} }</style><rect/><circle/></svg>",
        "<svg><rect/><circle fill=\"blue\"/></svg>"},

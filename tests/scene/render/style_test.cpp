@@ -30,6 +30,18 @@ TEST(StyleResolution, DeclarationsBeatAttributesAndLastWins) {
   EXPECT_EQ(style_of(R"(<rect style="fill:currentColor;color:green"/>)").fillColor, 0xFF008000u);
 }
 
+// "!important" is no part of a declared value, and a later declaration
+// without it does not replace one that has it.
+TEST(StyleResolution, ImportantDeclarations) {
+  Style s = style_of(R"(<rect style="fill: #00ff00 !important; fill: red; stroke: blue ! IMPORTANT; opacity: 1;
+    stroke-width: 2 !important; stroke-width: 3 !important; fill-opacity: !important"/>)");
+  EXPECT_EQ(s.fillColor, 0xFF00FF00u);
+  EXPECT_FALSE(s.strokeNone);
+  EXPECT_EQ(s.strokeColor, 0xFF0000FFu);
+  EXPECT_EQ(s.strokeWidth, 3);   // of two important ones the later wins
+  EXPECT_EQ(s.fillOpacity, 1);   // the annotation alone is no value
+}
+
 TEST(StyleResolution, Colours) {
   struct Case {
     const char* text;
