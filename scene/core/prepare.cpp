@@ -343,7 +343,23 @@ bool read_selector(std::string_view part, Selector& sel) {
   return true;
 }
 
-void read_sheet(std::string_view sheet, std::vector<Rule>& rules, int& order, PrepareResult& r) {
+void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, PrepareResult& r) {
+  // Comments are no part of a rule, wherever they stand (before a
+  // declaration, inside a value; an unclosed one runs to the end).
+  std::string uncommented;
+  std::string_view sheet = text;
+  if (text.find("/*") != std::string_view::npos) {
+    for (size_t i = 0; i < text.size();) {
+      if (starts_with_at(text, i, "/*")) {
+        const size_t close = text.find("*/", i + 2);
+        if (close == std::string_view::npos) break;
+        i = close + 2;
+        continue;
+      }
+      uncommented.push_back(text[i++]);
+    }
+    sheet = uncommented;
+  }
   size_t p = 0;
   while (p < sheet.size()) {
     while (p < sheet.size() && is_xml_space(sheet[p])) ++p;
