@@ -478,15 +478,13 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     if (!userSpace) cv.scale(style.strokeWidth, style.strokeWidth);
     cv.translate(-rx, -ry);
     // The content shows inside the viewport, or inside the viewBox where
-    // the marker has one; the clip's edges are anti-aliased, as a shape's
-    // would be (a turned marker keeps straight edges, a fractional one its
-    // true place).
-    if (clips && !hasVb) cv.clipRect(gfx::Rect::LTRB(0, 0, mw, mh), true);
+    // the marker has one.
+    if (clips && !hasVb) cv.clipRect(gfx::Rect::LTRB(0, 0, mw, mh), false);
     if (hasVb) {
       cv.translate(tx, ty);
       cv.scale(sx, sy);
       cv.translate(-vx0, -vy0);
-      if (clips) cv.clipRect(gfx::Rect::LTRB(vb[0], vb[1], vb[0] + vb[2], vb[1] + vb[3]), true);
+      if (clips) cv.clipRect(gfx::Rect::LTRB(vb[0], vb[1], vb[0] + vb[2], vb[1] + vb[3]), false);
     }
     Ctx sub = content_context(ctx);
     sub.markerDepth = ctx.markerDepth + 1;

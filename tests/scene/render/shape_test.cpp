@@ -230,33 +230,6 @@ TEST(Markers, SelfReferencingMarkerContentEnds) {
   EXPECT_EQ(res.result.markersDrawn, 3);  // m once (not inside itself); a, then b inside a, not a again
 }
 
-// The marker viewport clips with anti-aliased edges: an edge half way
-// through a pixel leaves it half covered, also where the marker is turned.
-TEST(Markers, ViewportClipEdgesAreAntiAliased) {
-  auto res = render_svg(R"svg(<svg>
-    <marker id="m" markerWidth="2.5" markerHeight="4" markerUnits="userSpaceOnUse">
-      <rect width="10" height="10" fill="blue"/></marker>
-    <marker id="t" markerWidth="10" markerHeight="10" markerUnits="userSpaceOnUse" orient="45">
-      <rect width="20" height="20" fill="blue"/></marker>
-    <path d="M10 10 L20 10" marker-start="url(#m)"/>
-    <path d="M30 10 L40 10" marker-start="url(#t)"/>
-    </svg>)svg",
-                        50, 30);
-  auto alpha = [](uint32_t c) { return int(c >> 24); };
-  EXPECT_EQ(alpha(res.at(11, 11)), 255);
-  EXPECT_NEAR(alpha(res.at(12, 11)), 128, 40);
-  EXPECT_EQ(alpha(res.at(13, 11)), 0);
-  // The turned marker's clip edge runs diagonally from (30, 10): the pixels
-  // it crosses are partly covered.
-  int partial = 0;
-  for (int x = 24; x < 36; ++x)
-    for (int y = 10; y < 24; ++y) {
-      const int a = alpha(res.at(x, y));
-      partial += a > 30 && a < 225;
-    }
-  EXPECT_GT(partial, 10);
-}
-
 // "context-fill" and "context-stroke": the paints of the "use" element whose
 // instance, or of the element whose marker, is drawn; none elsewhere.
 TEST(ContextPaints, InstanceAndMarkerContentTakeTheirElementsPaints) {
