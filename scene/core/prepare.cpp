@@ -130,7 +130,6 @@ struct ElementRecord {
   size_t after = 0;
   size_t insert = 0;
   std::vector<TagAttribute> attrs;
-  long parent = -1;  // the record of the element it lies in, or -1
 };
 
 struct StyleBlock {
@@ -145,7 +144,6 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
                    std::vector<StyleBlock>& styles, bool records) {
   const size_t n = t.size();
   size_t p = 0;
-  std::vector<long> open;  // records of the elements open at p, outermost first
   while (p < n) {
     if (t[p] != '<') {
       size_t lt = t.find('<', p);
@@ -180,16 +178,6 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
       if (q >= n) return;
       p = q + 1;
     } else if (starts_with_at(t, p, "</")) {
-      // An end tag closes the nearest open element of its name (and any
-      // left open inside it); one that matches none closes nothing.
-      size_t ne = p + 2;
-      while (ne < n && !is_xml_space(t[ne]) && t[ne] != '>') ++ne;
-      const std::string_view closing = t.substr(p + 2, ne - p - 2);
-      for (size_t k = open.size(); k-- > 0;)
-        if (elements[size_t(open[k])].name == closing) {
-          open.resize(k);
-          break;
-        }
       if (!skip_to(">", p + 2)) return;
     } else {
       size_t q = p + 1;
@@ -222,10 +210,8 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
       rec.insert = self_closing ? g - 1 : g;
       if (rec.insert < name_end) rec.insert = name_end;
       scan_tag_attributes(t, name_end, rec.insert, rec.attrs);
-      rec.parent = open.empty() ? -1 : open.back();
       p = g + 1;
       elements.push_back(std::move(rec));
-      if (!self_closing && !is_style) open.push_back(long(elements.size() - 1));
       if (is_style && !self_closing) {
         StyleBlock sb;
         sb.lt = elements.back().lt;
@@ -268,20 +254,10 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
 
 // ---- step 3: style sheets --------------------------------------------------
 
-// One compound selector: a type, an id and classes, each optional.
-struct Compound {
-  std::string type;
-  std::string id;
-  std::vector<std::string> classes;
-};
-
-// The element's own compound, and those its ancestors must match (outermost
-// first) where the selector has descendant combinators ("g .a").
 struct Selector {
   std::string type;
   std::string id;
   std::vector<std::string> classes;
-  std::vector<Compound> ancestors;
   int specificity = 0;
 };
 
@@ -291,55 +267,36 @@ struct Rule {
   int order = 0;
 };
 
-bool read_compound(std::string_view s, Compound& c, int& specificity) {
+bool read_selector(std::string_view part, Selector& sel) {
+  // Whitespace inside a selector is a descendant combinator, which is not
+  // supported: read as one compound selector ("g .a" as "g.a") it would
+  // style the ancestor instead of its descendants.
+  std::string s(trim_xml_space(part));
+  if (s.find_first_of(" \t\n\f\r") != std::string::npos) return false;
+  if (s.find_first_of("(*+:>[]~") != std::string::npos) return false;
   size_t p = 0;
   if (!s.empty() && s[0] != '#' && s[0] != '.') {
     p = s.find_first_of("#.");
     if (p == std::string::npos) p = s.size();
-    c.type = std::string(local_name(s.substr(0, p)));
+    sel.type = std::string(local_name(std::string_view(s).substr(0, p)));
   }
   bool has_id = false;
   while (p < s.size()) {
     char k = s[p];
     size_t e = s.find_first_of("#.", p + 1);
     if (e == std::string::npos) e = s.size();
-    std::string name(s.substr(p + 1, e - p - 1));
+    std::string name = s.substr(p + 1, e - p - 1);
     if (name.empty()) return false;
     if (k == '#') {
       if (has_id) return false;
       has_id = true;
-      c.id = name;
+      sel.id = name;
     } else {
-      c.classes.push_back(name);
+      sel.classes.push_back(name);
     }
     p = e;
   }
-  specificity += (has_id ? 10000 : 0) + 100 * int(c.classes.size()) + (c.type.empty() ? 0 : 1);
-  return true;
-}
-
-bool read_selector(std::string_view part, Selector& sel) {
-  // Whitespace inside a selector is a descendant combinator: the compounds
-  // before the last one are the element's ancestors, outermost first.
-  std::string s(trim_xml_space(part));
-  if (s.find_first_of("(*+:>[]~") != std::string::npos) return false;
-  std::vector<Compound> compounds;
-  sel.specificity = 0;
-  for (size_t i = 0; i < s.size();) {
-    while (i < s.size() && is_xml_space(s[i])) ++i;
-    size_t b = i;
-    while (i < s.size() && !is_xml_space(s[i])) ++i;
-    if (i == b) break;
-    Compound c;
-    if (!read_compound(std::string_view(s).substr(b, i - b), c, sel.specificity)) return false;
-    compounds.push_back(std::move(c));
-  }
-  if (compounds.empty()) return false;
-  sel.type = std::move(compounds.back().type);
-  sel.id = std::move(compounds.back().id);
-  sel.classes = std::move(compounds.back().classes);
-  compounds.pop_back();
-  sel.ancestors = std::move(compounds);
+  sel.specificity = (has_id ? 10000 : 0) + 100 * int(sel.classes.size()) + (sel.type.empty() ? 0 : 1);
   return true;
 }
 
@@ -478,66 +435,31 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
     if (it != map.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
   };
 
-  // What selectors match of every element: its local name, id and classes
-  // (the last attribute of a name counts).
-  struct Facts {
-    std::string_view ln, id;
+  for (const ElementRecord& el : elements) {
+    std::string_view ln = local_name(el.name);
+    if (ln == "style") continue;
+    // The last attribute of a name counts.
+    auto find_last = [&](std::string_view name) -> const TagAttribute* {
+      for (size_t i = el.attrs.size(); i-- > 0;)
+        if (el.attrs[i].name == name) return &el.attrs[i];
+      return nullptr;
+    };
+    auto value_of = [&](std::string_view name) -> std::string_view {
+      const TagAttribute* a = find_last(name);
+      return a ? std::string_view(a->value) : std::string_view();
+    };
+    std::string_view id = value_of("id");
     std::vector<std::string_view> classes;
-  };
-  auto find_last_of = [](const ElementRecord& el, std::string_view name) -> const TagAttribute* {
-    for (size_t i = el.attrs.size(); i-- > 0;)
-      if (el.attrs[i].name == name) return &el.attrs[i];
-    return nullptr;
-  };
-  std::vector<Facts> facts(elements.size());
-  for (size_t e = 0; e < elements.size(); ++e) {
-    const ElementRecord& el = elements[e];
-    Facts& f = facts[e];
-    f.ln = local_name(el.name);
-    if (const TagAttribute* a = find_last_of(el, "id")) f.id = a->value;
-    if (const TagAttribute* a = find_last_of(el, "class")) {
-      std::string_view cl = a->value;
+    {
+      std::string_view cl = value_of("class");
       size_t i = 0;
       while (i < cl.size()) {
         while (i < cl.size() && is_xml_space(cl[i])) ++i;
         size_t b = i;
         while (i < cl.size() && !is_xml_space(cl[i])) ++i;
-        if (i > b) f.classes.push_back(cl.substr(b, i - b));
+        if (i > b) classes.push_back(cl.substr(b, i - b));
       }
     }
-  }
-  auto compound_matches = [](const std::string& type, const std::string& id, const std::vector<std::string>& cls,
-                             const Facts& f) {
-    if (!type.empty() && type != f.ln) return false;
-    if (!id.empty() && id != f.id) return false;
-    return std::all_of(cls.begin(), cls.end(), [&](const std::string& c) {
-      return std::find(f.classes.begin(), f.classes.end(), c) != f.classes.end();
-    });
-  };
-  // Each ancestor compound, innermost first, matched by the nearest
-  // ancestor above the one that matched the compound after it.
-  auto ancestors_match = [&](const Selector& sel, size_t e) {
-    long a = elements[e].parent;
-    for (size_t k = sel.ancestors.size(); k-- > 0;) {
-      const Compound& c = sel.ancestors[k];
-      while (a >= 0 && !compound_matches(c.type, c.id, c.classes, facts[size_t(a)])) a = elements[size_t(a)].parent;
-      if (a < 0) return false;
-      a = elements[size_t(a)].parent;
-    }
-    return true;
-  };
-
-  for (size_t e = 0; e < elements.size(); ++e) {
-    const ElementRecord& el = elements[e];
-    std::string_view ln = facts[e].ln;
-    if (ln == "style") continue;
-    auto find_last = [&](std::string_view name) { return find_last_of(el, name); };
-    auto value_of = [&](std::string_view name) -> std::string_view {
-      const TagAttribute* a = find_last(name);
-      return a ? std::string_view(a->value) : std::string_view();
-    };
-    std::string_view id = facts[e].id;
-    const std::vector<std::string_view>& classes = facts[e].classes;
     std::vector<std::string> inline_props;
     if (find_last("style"))
       for (auto& [prop, value] : parse_declaration_block(value_of("style")))
@@ -555,8 +477,12 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
       const Rule& rule = rules[ri];
       int best = -1;
       for (const Selector& sel : rule.selectors) {
-        if (!compound_matches(sel.type, sel.id, sel.classes, facts[e])) continue;
-        if (!sel.ancestors.empty() && !ancestors_match(sel, e)) continue;
+        if (!sel.type.empty() && sel.type != ln) continue;
+        if (!sel.id.empty() && sel.id != id) continue;
+        bool all = std::all_of(sel.classes.begin(), sel.classes.end(), [&](const std::string& c) {
+          return std::find(classes.begin(), classes.end(), c) != classes.end();
+        });
+        if (!all) continue;
         best = std::max(best, sel.specificity);
       }
       if (best < 0) continue;

@@ -81,10 +81,10 @@ TEST(Prepare, TextTransformations) {
        "<svg><style>rect.a{fill:red} g.a{fill:blue} #z.a{stroke:red} #z.b{opacity:0}</style>"
        "<rect class=\"a\"/><g class=\"a\" id=\"z\"/><rect id=\"z\"/></svg>",
        "<svg><rect fill=\"red\"/><g id=\"z\" fill=\"blue\" stroke=\"red\"/><rect id=\"z\"/></svg>"},
-      {"descendant selectors style descendants, not the ancestor",
+      {"descendant selectors are not applied to the ancestor",
        "<svg><style>g .a, .b .c{fill:red} .d{stroke:blue}</style>"
        "<g class=\"a\"/><rect class=\"b c\"/><g class='b'><rect class='c d'/></g></svg>",
-       "<svg><g/><rect/><g><rect fill=\"red\" stroke=\"blue\"/></g></svg>"},
+       "<svg><g/><rect/><g><rect stroke=\"blue\"/></g></svg>"},
       {"prefixed type selector and element",
        "<svg><style>svg|rect{fill:red} rect{stroke:blue}</style><svg:rect/></svg>",
        "<svg><svg:rect stroke=\"blue\"/></svg>"},
@@ -244,37 +244,12 @@ TEST(Prepare, AmpersandsWithoutSemicolons) {
   EXPECT_EQ(r.text, "N&" + std::string(40, 'x') + ";");
 }
 
-// A descendant combinator ("g .a") styles the elements inside a matching
-// ancestor, never the ancestor itself nor the same element elsewhere.
-TEST(Prepare, DescendantSelectorsMatchInsideTheirAncestors) {
-  struct Case {
-    const char* name;
-    const char* in;
-    const char* out;
-  };
-  const Case cases[] = {
-      {"inside the ancestor only",
-       "<svg><style>g  .a, .b {fill:red}</style><g class='b a'><rect class='a'/></g><rect class='a'/></svg>",
-       "<svg><g fill=\"red\"><rect fill=\"red\"/></g><rect/></svg>"},
-      {"several levels, nearest matching ancestor first",
-       "<svg><style>#l g rect{fill:red}</style><g id='l'><rect/><g><g><rect/></g></g></g><g><rect/></g></svg>",
-       "<svg><g id='l'><rect/><g><g><rect fill=\"red\"/></g></g></g><g><rect/></g></svg>"},
-      {"a closed ancestor holds nothing after it",
-       "<svg><style>g rect{fill:red}</style><g></g><rect/><g/><rect/></svg>",
-       "<svg><g></g><rect/><g/><rect/></svg>"},
-      {"specificity adds up over the compounds",
-       "<svg><style>g .a{fill:red} .a{fill:blue}</style><g><rect class='a'/></g></svg>",
-       "<svg><g><rect fill=\"red\"/></g></svg>"},
-      {"an end tag closes the elements left open inside it",
-       "<svg><style>g rect{fill:red}</style><g><a></g><rect/></svg>",
-       "<svg><g><a></g><rect/></svg>"},
-      {"prefixed names match by local name",
-       "<svg:svg><style>svg rect{fill:red}</style><svg:g><svg:rect/></svg:g></svg:svg>",
-       "<svg:svg><svg:g><svg:rect fill=\"red\"/></svg:g></svg:svg>"},
-  };
-  for (const Case& c : cases) {
-    PrepareResult r = prepare_svg(c.in);
-    EXPECT_EQ(r.text, c.out) << c.name;
-    EXPECT_EQ(r.unsupported, 0) << c.name;
-  }
+TEST(Prepare, DescendantSelectorIsReported) {
+  PrepareResult r = prepare_svg("<svg><style>g  .a, .b {fill:red}</style><g class='b'/></svg>");
+  EXPECT_EQ(r.rules, 1);
+  EXPECT_EQ(r.rulesApplicable, 1);
+  EXPECT_EQ(r.unsupported, 1);
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0], "unsupported selector left unapplied: g.a,.b");
+  EXPECT_EQ(r.text, "<svg><g fill=\"red\"/></svg>");
 }
