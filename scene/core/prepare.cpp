@@ -230,6 +230,21 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
           size_t gt = t.find('>', close + 7);
           sb.after = gt == std::string::npos ? n : gt + 1;
         }
+        // A sheet in another language than CSS ("type" other than text/css,
+        // in any case) applies no rules; the block goes as any other.
+        for (const TagAttribute& a : elements.back().attrs)
+          if (a.name == "type" && a.hasValue) {
+            auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+            size_t b = 0, e = a.value.size();
+            while (b < e && blank(a.value[b])) ++b;
+            while (e > b && blank(a.value[e - 1])) --e;
+            std::string type;
+            for (size_t i = b; i < e; ++i) {
+              const char c = a.value[i];
+              type += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            }
+            if (!type.empty() && type != "text/css") sb.sheet.clear();
+          }
         p = sb.after;
         styles.push_back(std::move(sb));
       }
@@ -285,7 +300,23 @@ bool read_selector(std::string_view part, Selector& sel) {
   return true;
 }
 
-void read_sheet(std::string_view sheet, std::vector<Rule>& rules, int& order, PrepareResult& r) {
+void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, PrepareResult& r) {
+  // Comments are no part of a rule, wherever they stand (before a
+  // declaration, inside a value; an unclosed one runs to the end).
+  std::string uncommented;
+  std::string_view sheet = text;
+  if (text.find("/*") != std::string_view::npos) {
+    for (size_t i = 0; i < text.size();) {
+      if (starts_with_at(text, i, "/*")) {
+        const size_t close = text.find("*/", i + 2);
+        if (close == std::string_view::npos) break;
+        i = close + 2;
+        continue;
+      }
+      uncommented.push_back(text[i++]);
+    }
+    sheet = uncommented;
+  }
   size_t p = 0;
   while (p < sheet.size()) {
     while (p < sheet.size() && is_xml_space(sheet[p])) ++p;
@@ -358,11 +389,26 @@ std::string escape_value(std::string_view v) {
 
 // ---- step 4: the cascade ---------------------------------------------------
 
+// A declared value without its "!important" annotation ("!" and the word
+// in any case, blanks allowed around them), and whether it had one.
+std::string without_importance(std::string_view value, bool& important) {
+  important = false;
+  const size_t bang = value.rfind('!');
+  if (bang == std::string_view::npos) return std::string(value);
+  std::string word(trim_xml_space(value.substr(bang + 1)));
+  for (char& c : word)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (word != "important") return std::string(value);
+  important = true;
+  return std::string(trim_xml_space(value.substr(0, bang)));
+}
+
 void cascade(const std::string& text, const std::vector<ElementRecord>& elements,
              const std::vector<Rule>& rules, std::vector<TextEdit>& edits, PrepareResult& r) {
   struct Winner {
     std::string prop;
     std::string value;
+    bool important;
     int specificity;
     int order;
   };
@@ -440,13 +486,21 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
         best = std::max(best, sel.specificity);
       }
       if (best < 0) continue;
-      for (const auto& [prop, value] : rule.decls) {
+      for (const auto& [prop, written] : rule.decls) {
+        // "!important" ranks the declaration above all that lack it; it is
+        // no part of the value an attribute takes.
+        bool important = false;
+        const std::string value = without_importance(written, important);
+        if (value.empty()) continue;
         auto w = std::find_if(winners.begin(), winners.end(),
                               [&name = prop](const Winner& x) { return x.prop == name; });
         if (w == winners.end()) {
-          winners.push_back({prop, value, best, rule.order});
-        } else if (!(w->specificity > best || (w->specificity == best && w->order > rule.order))) {
+          winners.push_back({prop, value, important, best, rule.order});
+        } else if (!(w->important > important ||
+                     (w->important == important &&
+                      (w->specificity > best || (w->specificity == best && w->order > rule.order))))) {
           w->value = value;
+          w->important = important;
           w->specificity = best;
           w->order = rule.order;
         }

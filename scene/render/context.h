@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,28 @@ struct MaskScope {
 struct DrawnAcc {
   Rect box;
   bool unbounded = false;
+};
+
+// Where a paint server is laid out when "context-fill" or "context-stroke"
+// took it from another element: that element's object bounding box, in its
+// user space, and the canvas matrix of that user space.
+struct PaintSpace {
+  Rect bbox;
+  gfx::Matrix ctm;
+};
+
+// The paints "context-fill" and "context-stroke" take inside a marker's or
+// a "use" instance's content: the resolved fill and stroke of the marked
+// element or of the "use" element, and where their servers are laid out.
+struct ContextPaint {
+  bool none = true;
+  uint32_t color = 0xFF000000u;
+  std::string ref;  // a paint server's id, or empty for the colour
+  bool fallback = false;
+  std::shared_ptr<const PaintSpace> space;  // with a server: where it is laid out
+};
+struct ContextPaints {
+  ContextPaint fill, stroke;
 };
 
 struct Ctx {
@@ -131,6 +154,9 @@ struct Ctx {
   std::vector<const Node*> useChain;  // elements being instanced by enclosing "use" elements
   int markerDepth = 0;
   std::vector<const Node*> activeMarkers;  // markers whose content is being drawn
+  // Inside a marker's or a "use" instance's content: the paints its
+  // "context-fill" and "context-stroke" name (null elsewhere).
+  std::shared_ptr<const ContextPaints> contextPaints;
   std::vector<const Node*> activeClips;    // clip paths being applied (a clip path's own clip-path)
   std::vector<const Node*> activePatterns;  // patterns whose content is being recorded
   int64_t maskBudget = 0;                   // masks that may still be applied in this draw
@@ -180,6 +206,17 @@ inline constexpr int64_t kMaxPatternTiles = 10000;
 // it spends go back to the original with return_budgets.
 Ctx content_context(const Ctx& ctx);
 void return_budgets(Ctx& ctx, const Ctx& sub);
+
+// The style with "context-fill" and "context-stroke" replaced by the paints
+// they name in this context: none outside marker and "use" content.
+void take_context_paints(const Ctx& ctx, Style& s);
+// The paints content drawn for an element takes from it: its resolved style
+// (context paints taken), its object bounding box in its user space and the
+// canvas matrix there.
+std::shared_ptr<const ContextPaints> context_paints_of(const Style& s, const Rect& bbox, const gfx::Matrix& ctm);
+// A shader laid out in another user space (canvas matrix `from`), drawn in
+// the canvas's current one: the same pattern on the page.
+gfx::ShaderRef in_current_space(const gfx::Canvas& cv, gfx::ShaderRef sh, const gfx::Matrix& from);
 
 // Tree services.
 const Node* findSvgRoot(const Node& node);

@@ -88,8 +88,12 @@ void end_mask(Ctx& ctx, int pushed) {
   ctx.nodeMode = 0;
   ctx.paintIntervals = nullptr;
   ctx.cullEnabled = false;
+  // Nor is it the content of a marker or an instance: no context paints.
+  std::shared_ptr<const ContextPaints> paints = std::move(ctx.contextPaints);
+  ctx.contextPaints = nullptr;
   for (const Node& c : scope.mask->children)
     if (c.is_element()) draw_node(ctx, c, style, content, 0);
+  ctx.contextPaints = std::move(paints);
   ctx.drawnBounds = drawn;
   ctx.drawnAcc = acc;
   ctx.nodeSet = set;

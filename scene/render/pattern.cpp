@@ -110,6 +110,7 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   sub.cullRect = nullptr;
   sub.maskScopes.clear();
   sub.activePatterns.push_back(&pattern);
+  sub.contextPaints = nullptr;  // a tile is no marker or instance content
   Style base;
   for (const Node& c : holder->children)
     if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);

@@ -137,6 +137,60 @@ Ctx content_context(const Ctx& ctx) {
   return sub;
 }
 
+void take_context_paints(const Ctx& ctx, Style& s) {
+  auto take = [&](int which, bool& none, uint32_t& color, std::string& ref, bool& fallback,
+                  std::shared_ptr<const PaintSpace>& space) {
+    if (!ctx.contextPaints) {
+      none = true;
+      ref.clear();
+      fallback = false;
+      space.reset();
+      return;
+    }
+    const ContextPaint& p = which == 1 ? ctx.contextPaints->fill : ctx.contextPaints->stroke;
+    none = p.none;
+    color = p.color;
+    ref = p.ref;
+    fallback = p.fallback;
+    space = p.ref.empty() ? nullptr : p.space;
+  };
+  if (s.fillContext) take(s.fillContext, s.fillNone, s.fillColor, s.fillRef, s.fillFallback, s.fillSpace);
+  if (s.strokeContext)
+    take(s.strokeContext, s.strokeNone, s.strokeColor, s.strokeRef, s.strokeFallback, s.strokeSpace);
+  s.fillContext = s.strokeContext = 0;
+}
+
+std::shared_ptr<const ContextPaints> context_paints_of(const Style& s, const Rect& bbox, const gfx::Matrix& ctm) {
+  auto cp = std::make_shared<ContextPaints>();
+  std::shared_ptr<const PaintSpace> own;
+  auto side = [&](ContextPaint& p, bool none, uint32_t color, const std::string& ref, bool fallback,
+                  const std::shared_ptr<const PaintSpace>& space) {
+    p.none = none;
+    p.color = color;
+    p.ref = ref;
+    p.fallback = fallback;
+    if (none || ref.empty()) return;
+    // A server the element took from its own context keeps that layout.
+    if (space) {
+      p.space = space;
+    } else {
+      if (!own) own = std::make_shared<const PaintSpace>(PaintSpace{bbox, ctm});
+      p.space = own;
+    }
+  };
+  side(cp->fill, s.fillNone, s.fillColor, s.fillRef, s.fillFallback, s.fillSpace);
+  side(cp->stroke, s.strokeNone, s.strokeColor, s.strokeRef, s.strokeFallback, s.strokeSpace);
+  return cp;
+}
+
+gfx::ShaderRef in_current_space(const gfx::Canvas& cv, gfx::ShaderRef sh, const gfx::Matrix& from) {
+  if (!sh) return sh;
+  gfx::Matrix current = cv.getTotalMatrix(), inv, local = sh->localMatrix(), localInv;
+  if (!current.invert(&inv) || !local.invert(&localInv)) return sh;
+  // The shader's matrix becomes inv × from × local.
+  return sh->makeWithLocalMatrix(localInv * inv * from * local);
+}
+
 void return_budgets(Ctx& ctx, const Ctx& sub) {
   ctx.useBudget = sub.useBudget;
   ctx.cyclicUseBudget = sub.cyclicUseBudget;
@@ -515,8 +569,12 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
     case kTagLine:
     case kTagPolyline:
     case kTagPolygon:
-      draw_shape(ctx, el, resolve_style(parent, el, length_basis(ctx)), W);
+    {
+      Style s = resolve_style(parent, el, length_basis(ctx));
+      if (s.fillContext || s.strokeContext) take_context_paints(ctx, s);
+      draw_shape(ctx, el, s, W);
       break;
+    }
     case kTagText:
       draw_text(ctx, el, parent, W);
       break;
@@ -903,7 +961,18 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   bool wantsMask = !ctx.wireframe && attr_set_not_none(use, "mask");
   Rect box;
   bool viewport = ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol";
-  if ((clip || wantsMask) && viewport) {
+  // The instance's "context-fill" and "context-stroke" are the use element's
+  // own paints (its context paints taken from the context around it); a
+  // paint server among them is laid out on the instance's box.
+  Style taken;
+  if (us.fillContext || us.strokeContext) {
+    taken = us;
+    take_context_paints(ctx, taken);
+  }
+  const Style& paints = us.fillContext || us.strokeContext ? taken : us;
+  const bool serverPaint = (!paints.fillNone && !paints.fillRef.empty() && !paints.fillSpace) ||
+                           (!paints.strokeNone && !paints.strokeRef.empty() && !paints.strokeSpace);
+  if ((clip || wantsMask || serverPaint) && viewport) {
     // The box of the symbol's content as the instance places it.
     double w, h;
     instance_size(ctx, use, *ref, w, h);
@@ -915,9 +984,15 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
                                          parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio"))));
     for (const Node& c : ref->children)
       if (c.is_element()) subtree_shape_bounds(c, affine_multiply(m, own_transform(ctx, c)), box, length_basis(ctx));
-  } else if (clip || wantsMask) {
+  } else if (clip || wantsMask || serverPaint) {
     subtree_shape_bounds(*ref, affine_multiply(Mat3::translate(x, y), own_transform(ctx, *ref)), box, length_basis(ctx));
   }
+  struct RestoreContextPaints {
+    Ctx& c;
+    std::shared_ptr<const ContextPaints> saved;
+    ~RestoreContextPaints() { c.contextPaints = std::move(saved); }
+  } restorePaints{ctx, ctx.contextPaints};
+  std::shared_ptr<const ContextPaints> instancePaints = context_paints_of(paints, box, cv.getTotalMatrix());
   if (clip) {
     applyClip(ctx, *clip, box);
     ++ctx.result->clipsApplied;
@@ -932,6 +1007,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     ++ctx.result->layersSaved;
   }
   int maskLayers = wantsMask ? begin_mask(ctx, use, box) : 0;
+  ctx.contextPaints = std::move(instancePaints);
   int inner = cv.save();
   cv.translate(x, y);
   bool cull = ctx.cullEnabled;
@@ -985,6 +1061,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     if (filterPushed) cv.restore();
   }
   cv.restoreToCount(inner);
+  ctx.contextPaints = restorePaints.saved;
   end_mask(ctx, maskLayers);
   cv.restoreToCount(sc);
   ++ctx.result->usesDrawn;

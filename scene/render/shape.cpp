@@ -45,7 +45,10 @@ bool is_mesh_ref(const Ctx& ctx, const std::string& ref) {
 // Sets up paint from a paint-server reference or a colour; answers false when
 // nothing should be painted (a mesh paint, drawn or not, or a failure).
 bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t color, bool hasFallback,
-                  double opacity, double v, const Rect& bbox, bool isFill, const gfx::Path& area) {
+                  double opacity, double v, const Rect& ownBox, bool isFill, const gfx::Path& area,
+                  const PaintSpace* space) {
+  // A server taken from a context element is laid out on that element.
+  const Rect& bbox = space ? space->bbox : ownBox;
   if (ref.empty()) {
     paint.setColor(with_alpha(color, opacity));
     apply_recolor(ctx, paint);
@@ -64,13 +67,14 @@ bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t 
     return fallback();
   }
   if (target->tag == kTagMeshGradient) {
-    if (draw_mesh_paint(ctx, *target, bbox, area, opacity)) ++ctx.result->meshPaints;
+    if (draw_mesh_paint(ctx, *target, ownBox, area, opacity)) ++ctx.result->meshPaints;
     else ctx.result->add_unsupported("mesh");
     return false;
   }
   if (is_gradient(target)) {
     gfx::ShaderRef sh = make_gradient_shader(ctx, *target, bbox, v);
     if (!sh) return fallback();
+    if (space) sh = in_current_space(*ctx.canvas, std::move(sh), space->ctm);
     ++ctx.result->gradientPaints;
     paint.setColor(0xFF000000u);
     paint.setShader(std::move(sh));
@@ -80,6 +84,7 @@ bool select_paint(Ctx& ctx, gfx::Paint& paint, const std::string& ref, uint32_t 
   if (target->tag == kTagPattern) {
     gfx::ShaderRef sh = make_pattern_shader(ctx, *target, bbox);
     if (!sh) return fallback();
+    if (space) sh = in_current_space(*ctx.canvas, std::move(sh), space->ctm);
     ++ctx.result->patternPaints;
     paint.setColor(0xFF000000u);
     paint.setShader(std::move(sh));
@@ -223,7 +228,7 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     gfx::Paint p;
     p.setAntiAlias(aa);
     if (select_paint(ctx, p, style.fillRef, style.fillColor, style.fillFallback, style.fillOpacity * alphaFold, v,
-                     bbox, true, path)) {
+                     bbox, true, path, style.fillSpace.get())) {
       cv.drawPath(path, p);
       if (style.fillRef.empty() && ctx.doubleTextFill && el.attr("data-pdf-kind") == "Text") cv.drawPath(path, p);
     }
@@ -259,7 +264,7 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     gfx::Path strokeArea;
     if (is_mesh_ref(ctx, style.strokeRef)) gfx::strokeToPath(*strokePath, p.strokeStyle(), &strokeArea);
     if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeFallback,
-                     style.strokeOpacity * alphaFold, v, bbox, false, strokeArea))
+                     style.strokeOpacity * alphaFold, v, bbox, false, strokeArea, style.strokeSpace.get()))
       cv.drawPath(*strokePath, p);
     if (alignSave >= 0) cv.restoreToCount(alignSave);
   }
@@ -408,6 +413,10 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
   std::vector<MarkerVertex> verts = marker_vertices(path);
   size_t n = verts.size();
   gfx::Canvas& cv = *ctx.canvas;
+  // The content's "context-fill" and "context-stroke" are the marked
+  // element's paints, servers laid out on its box.
+  std::shared_ptr<const ContextPaints> paints;
+  if (n > 0) paints = context_paints_of(style, path_bounds(path), cv.getTotalMatrix());
   for (size_t i = 0; i < n; ++i) {
     const std::string& id = i == 0 ? style.markerStart : (i == n - 1 ? style.markerEnd : style.markerMid);
     if (id.empty()) continue;
@@ -480,6 +489,7 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     Ctx sub = content_context(ctx);
     sub.markerDepth = ctx.markerDepth + 1;
     sub.activeMarkers.push_back(mk);
+    sub.contextPaints = paints;
     Style base;
     for (const Node& c : mk->children)
       if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);

@@ -222,6 +222,9 @@ StyleDecls parse_style_declarations(std::string_view input) {
     }
     text = uncommented;
   }
+  // Names whose value came with "!important", which a later declaration
+  // without it does not replace; the annotation is no part of the value.
+  std::vector<std::string> important;
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t semi = text.find(';', pos);
@@ -229,7 +232,18 @@ StyleDecls parse_style_declarations(std::string_view input) {
     size_t colon = piece.find(':');
     if (colon != std::string_view::npos) {
       std::string name = lower_ascii(trim(piece.substr(0, colon)));
-      if (!name.empty()) out[name] = trim(piece.substr(colon + 1));
+      std::string value = trim(piece.substr(colon + 1));
+      bool isImportant = false;
+      if (const size_t bang = value.rfind('!');
+          bang != std::string::npos && lower_ascii(trim(std::string_view(value).substr(bang + 1))) == "important") {
+        isImportant = true;
+        value = trim(std::string_view(value).substr(0, bang));
+      }
+      const bool held = std::find(important.begin(), important.end(), name) != important.end();
+      if (!name.empty() && !(isImportant && value.empty()) && (isImportant || !held)) {
+        out[name] = std::move(value);
+        if (isImportant && !held) important.push_back(name);
+      }
     }
     if (semi == std::string_view::npos) break;
     pos = semi + 1;
@@ -589,17 +603,45 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
 
   // The font size first: lengths in em anywhere below are of the element's
   // own size, and em, ex and percentages in it of the parent's.
-  if (auto v = prop("font")) apply_font_shorthand(*v, parent.fontSize, parent.fontWeight, s);
+  // The "font" shorthand is a property only: a style declaration sets it, an
+  // attribute of its name does not.
+  if (auto it = decls.find("font"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit")
+    apply_font_shorthand(it->second, parent.fontSize, parent.fontWeight, s);
   if (auto v = prop("font-size")) read_font_size(*v, parent.fontSize, s.fontSize, viewport.rootFontSize);
 
   if (auto v = prop("color")) {
     uint32_t c;
     if (parse_color(*v, c)) s.color = c;
   }
-  if (auto v = prop("fill")) apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor, s.fillFallback);
+  // "context-fill" and "context-stroke" name another element's paint.
+  auto contextPaint = [&](const std::string& v) {
+    const std::string k = kw(v);
+    return k == "context-fill" ? 1 : k == "context-stroke" ? 2 : 0;
+  };
+  if (auto v = prop("fill")) {
+    s.fillContext = contextPaint(*v);
+    s.fillSpace.reset();
+    if (s.fillContext) {
+      s.fillNone = false;
+      s.fillRef.clear();
+      s.fillFallback = false;
+    } else {
+      apply_paint(parse_paint(*v), s, s.fillNone, s.fillRef, s.fillColor, s.fillFallback);
+    }
+  }
   if (auto v = prop("fill-opacity")) s.fillOpacity = parse_opacity(*v, s.fillOpacity);
   if (auto v = prop("fill-rule")) s.fillRule = kw(*v) == "evenodd";
-  if (auto v = prop("stroke")) apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor, s.strokeFallback);
+  if (auto v = prop("stroke")) {
+    s.strokeContext = contextPaint(*v);
+    s.strokeSpace.reset();
+    if (s.strokeContext) {
+      s.strokeNone = false;
+      s.strokeRef.clear();
+      s.strokeFallback = false;
+    } else {
+      apply_paint(parse_paint(*v), s, s.strokeNone, s.strokeRef, s.strokeColor, s.strokeFallback);
+    }
+  }
   if (auto v = prop("stroke-opacity"))
     s.strokeOpacity = parse_opacity(*v, s.strokeOpacity);
   // Stroke lengths: units converted (em of the element's own font size),

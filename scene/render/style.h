@@ -26,6 +26,11 @@ struct FontVarAxis {
   bool operator==(const FontVarAxis&) const = default;
 };
 
+// Where a paint server that "context-fill" or "context-stroke" took from
+// another element is laid out: that element's box and user space (defined
+// with the render context).
+struct PaintSpace;
+
 // The resolved style of one element; every field is inherited except the
 // baseline shift.
 struct Style {
@@ -73,6 +78,14 @@ struct Style {
   // ("url(#g) red"); without one, a server that cannot paint paints nothing.
   bool fillFallback = false;
   bool strokeFallback = false;
+  // "context-fill" (1) or "context-stroke" (2) as the fill or the stroke:
+  // the paint is that of the element whose marker or "use" instance is
+  // drawn, taken when a shape is drawn (none without such an element).
+  int fillContext = 0;
+  int strokeContext = 0;
+  // Of a paint taken that way: where its paint server is laid out (null:
+  // on the painted element's own box, as usual).
+  std::shared_ptr<const PaintSpace> fillSpace, strokeSpace;
   // For each decoration in force (underline, overline, line-through), the
   // style of the nearest element that declared it: its fill and stroke
   // paint the line.

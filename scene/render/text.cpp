@@ -190,8 +190,11 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
   }
 
   std::shared_ptr<const std::vector<TextChunk>> chunks;
+  // Chunks are kept by nid: not for an instance's or a marker's content,
+  // whose inherited and context paints are those of each use and marked
+  // element.
   const bool cacheable = ctx.textCache && el.nid != 0 && !ctx.wireframe && !ctx.recolorActive && !ctx.paintBox &&
-                         !nonScaling;
+                         !nonScaling && ctx.instanceDepth == 0 && !ctx.contextPaints;
   if (cacheable) {
     auto it = ctx.textCache->find(el.nid);
     if (it != ctx.textCache->end()) chunks = it->second.chunks;

@@ -27,10 +27,21 @@ uint32_t with_opacity(uint32_t argb, double opacity) {
 }
 
 // The fill or stroke paint of a span; false when it paints nothing.
-bool span_paint(Ctx& ctx, gfx::Paint& p, const std::string& ref, uint32_t color, double opacity) {
+// A gradient a context paint names is laid out on the element it came from.
+bool span_paint(Ctx& ctx, gfx::Paint& p, const std::string& ref, uint32_t color, double opacity,
+                const PaintSpace* space) {
   p.setAntiAlias(ctx.quality != 0);
   if (!ref.empty()) {
-    if (gfx::ShaderRef sh = text_gradient_shader(ctx, ref)) {
+    gfx::ShaderRef sh;
+    if (!space) {
+      sh = text_gradient_shader(ctx, ref);
+    } else if (const Node* target = lookup_id(ctx, ref);
+               target && (target->tag == kTagLinearGradient || target->tag == kTagRadialGradient)) {
+      sh = in_current_space(*ctx.canvas, make_gradient_shader(ctx, *target, space->bbox, 1), space->ctm);
+    } else {
+      ctx.result->add_unsupported("text-gradient");
+    }
+    if (sh) {
       p.setColor(0xFF000000u);
       p.setShader(std::move(sh));
       p.setAlphaf(opacity);
@@ -46,6 +57,7 @@ bool span_paint(Ctx& ctx, gfx::Paint& p, const std::string& ref, uint32_t color,
 // The two styles paint alike.
 bool same_paints(const Style& a, const Style& b) {
   return a.fillNone == b.fillNone && a.fillColor == b.fillColor && a.fillRef == b.fillRef &&
+         a.fillContext == b.fillContext && a.strokeContext == b.strokeContext &&
          a.fillOpacity == b.fillOpacity && a.strokeNone == b.strokeNone && a.strokeColor == b.strokeColor &&
          a.strokeRef == b.strokeRef && a.strokeOpacity == b.strokeOpacity && a.strokeWidth == b.strokeWidth &&
          a.lineCap == b.lineCap && a.lineJoin == b.lineJoin && a.miterLimit == b.miterLimit &&
@@ -53,9 +65,17 @@ bool same_paints(const Style& a, const Style& b) {
 }
 
 // The fill and the stroke a style paints text (and its decorations) with.
-DecorationPaint span_paints(Ctx& ctx, const Style& s) {
+DecorationPaint span_paints(Ctx& ctx, const Style& style) {
+  // "context-fill" and "context-stroke" take the paints they name here.
+  Style taken;
+  const bool context = style.fillContext || style.strokeContext;
+  if (context) {
+    taken = style;
+    take_context_paints(ctx, taken);
+  }
+  const Style& s = context ? taken : style;
   DecorationPaint out;
-  if (!s.fillNone) out.hasFill = span_paint(ctx, out.fill, s.fillRef, s.fillColor, s.fillOpacity);
+  if (!s.fillNone) out.hasFill = span_paint(ctx, out.fill, s.fillRef, s.fillColor, s.fillOpacity, s.fillSpace.get());
   if (!s.strokeNone && s.strokeWidth > 0) {
     const double k = ctx.textStrokeScale;
     gfx::Paint& p = out.stroke;
@@ -66,7 +86,7 @@ DecorationPaint span_paints(Ctx& ctx, const Style& s) {
     p.setStrokeJoin(s.lineJoin == 1 ? gfx::StrokeJoin::Round : s.lineJoin == 2 ? gfx::StrokeJoin::Bevel
                                                                                 : gfx::StrokeJoin::Miter);
     p.setStrokeMiter(s.miterLimit);
-    out.hasStroke = span_paint(ctx, p, s.strokeRef, s.strokeColor, s.strokeOpacity);
+    out.hasStroke = span_paint(ctx, p, s.strokeRef, s.strokeColor, s.strokeOpacity, s.strokeSpace.get());
     for (float d : s.dashArray) out.dashIntervals.push_back(d * k);
     out.dashPhase = s.dashOffset * k;
   }

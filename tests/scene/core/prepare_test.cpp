@@ -50,6 +50,18 @@ TEST(Prepare, TextTransformations) {
       {"unsupported properties are dropped",
        "<svg><style>rect{transform:scale(2);FILL : red}</style><rect/></svg>",
        "<svg><rect fill=\"red\"/></svg>"},
+      {"a sheet of another type applies nothing, and goes",
+       "<svg><style type=\"text/x-other\">rect{fill:red}</style><style type=' Text/CSS '>circle{fill:blue}</style>"
+       "<style type=\"\">path{fill:green}</style><rect class=\"a\"/><circle/><path/></svg>",
+       "<svg><rect/><circle fill=\"blue\"/><path fill=\"green\"/></svg>"},
+      {"an important declaration outranks specificity and loses its annotation",
+       "<svg><style>rect{fill:red !important;opacity:!important} #r{fill:blue} .c{stroke:green ! IMPORTANT}"
+       " #r{stroke:black}</style><rect id='r' class='c'/></svg>",
+       "<svg><rect id='r' fill=\"red\" stroke=\"green\"/></svg>"},
+      {"comments anywhere in a sheet are no part of it",
+       "<svg><style>/* a */ rect /* b */ { /* colour */\n fill: /* c */ red; stroke: blue /* } */ }"
+       "circle{fill:green} /* unclosed</style><rect/><circle/></svg>",
+       "<svg><rect fill=\"red\" stroke=\"blue\"/><circle fill=\"green\"/></svg>"},
       {"at-rule skipped with its nested rules",
        "<svg><style>circle{fill:blue} @media print { rect{fill:red} }</style><rect/><circle/></svg>",
        "<svg><rect/><circle fill=\"blue\"/></svg>"},
@@ -64,7 +76,7 @@ TEST(Prepare, TextTransformations) {
       {"style with cdata and comments",
        "<svg><style type=\"text/css\"><![CDATA[/* c */ .a /* x */ {fill:red}]]></style>"
        "<rect class=\"a\"/></svg>",
-       "<svg><rect/></svg>"},
+       "<svg><rect fill=\"red\"/></svg>"},
       {"compound selectors",
        "<svg><style>rect.a{fill:red} g.a{fill:blue} #z.a{stroke:red} #z.b{opacity:0}</style>"
        "<rect class=\"a\"/><g class=\"a\" id=\"z\"/><rect id=\"z\"/></svg>",

@@ -230,6 +230,64 @@ TEST(Markers, SelfReferencingMarkerContentEnds) {
   EXPECT_EQ(res.result.markersDrawn, 3);  // m once (not inside itself); a, then b inside a, not a again
 }
 
+// "context-fill" and "context-stroke": the paints of the "use" element whose
+// instance, or of the element whose marker, is drawn; none elsewhere.
+TEST(ContextPaints, InstanceAndMarkerContentTakeTheirElementsPaints) {
+  auto res = render_svg(R"svg(<svg>
+    <defs>
+      <rect id="swap" width="10" height="10" fill="context-stroke" stroke="context-fill" stroke-width="2"/>
+      <use id="inner" href="#swap" fill="context-fill" stroke="context-stroke"/>
+      <g id="plain"><rect width="10" height="10"/></g>
+    </defs>
+    <use href="#swap" x="10" y="10" fill="red" stroke="blue"/>
+    <use href="#inner" x="30" y="10" fill="red" stroke="blue"/>
+    <use href="#plain" x="50" y="10" fill="blue"/>
+    <marker id="m" markerWidth="6" markerHeight="6" markerUnits="userSpaceOnUse" overflow="visible">
+      <rect width="6" height="6" fill="context-stroke"/></marker>
+    <path d="M10 40 L30 40" stroke="blue" marker-end="url(#m)"/>
+    <rect x="10" y="50" width="10" height="10" fill="context-fill" stroke="context-stroke" stroke-width="4"/>
+    </svg>)svg",
+                        70, 70);
+  // The fill takes the use's stroke, the stroke its fill.
+  EXPECT_EQ(res.at(15, 15), kShapeBlue);
+  EXPECT_EQ(res.at(10, 15), kShapeRed);
+  // Through a use of a use: the inner use's own context paints are the
+  // outer one's, so the picture is the same.
+  EXPECT_EQ(res.at(35, 15), kShapeBlue);
+  EXPECT_EQ(res.at(30, 15), kShapeRed);
+  // Content that names no context paint inherits as ever.
+  EXPECT_EQ(res.at(55, 15), kShapeBlue);
+  // Marker content: the marked path's stroke.
+  EXPECT_EQ(res.at(33, 43), kShapeBlue);
+  // No marker or instance around it: nothing is painted.
+  EXPECT_EQ(res.at(15, 55), kShapeClear);
+  EXPECT_EQ(res.at(10, 55), kShapeClear);
+}
+
+// A gradient taken as a context paint is laid out on the element it was
+// taken from (its box and user space), not on each shape that takes it.
+TEST(ContextPaints, ServersAreLaidOutOnTheContextElement) {
+  auto res = render_svg(R"svg(<svg>
+    <linearGradient id="g"><stop offset="0" stop-color="black"/><stop offset="1" stop-color="white"/></linearGradient>
+    <linearGradient id="u" gradientUnits="userSpaceOnUse" x1="0" x2="100">
+      <stop offset="0" stop-color="black"/><stop offset="1" stop-color="white"/></linearGradient>
+    <defs><g id="pair"><rect width="20" height="10" fill="context-fill"/>
+      <rect x="60" width="20" height="10" fill="context-fill"/></g></defs>
+    <use href="#pair" x="10" y="10" fill="url(#g)"/>
+    <marker id="m" markerWidth="4" markerHeight="4" markerUnits="userSpaceOnUse" orient="90" overflow="visible">
+      <rect width="4" height="4" fill="context-stroke"/></marker>
+    <path d="M0 40 L75 40 L100 40" stroke="url(#u)" stroke-width="2" marker-mid="url(#m)"/>
+    </svg>)svg",
+                        100, 50);
+  auto red = [](uint32_t c) { return int((c >> 16) & 0xFF); };
+  // The use's box runs from x 10 to 90: x 20 lies at 1/8 of it, x 80 at 7/8.
+  EXPECT_NEAR(red(res.at(20, 15)), 32, 12);
+  EXPECT_NEAR(red(res.at(80, 15)), 223, 12);
+  // The marker at (75, 40), turned by 90 degrees, shows the stroke's
+  // gradient where it lies on the page: three quarters of the way.
+  EXPECT_NEAR(red(res.at(73, 41)), 186, 12);
+}
+
 TEST(Culling, SubtreeBoundsAndTests) {
   Fixture f(R"svg(<svg>
     <g id="far"><rect width="2" height="2"/><rect x="5" width="2" height="2"/></g>

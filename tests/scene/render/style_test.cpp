@@ -30,6 +30,18 @@ TEST(StyleResolution, DeclarationsBeatAttributesAndLastWins) {
   EXPECT_EQ(style_of(R"(<rect style="fill:currentColor;color:green"/>)").fillColor, 0xFF008000u);
 }
 
+// "!important" is no part of a declared value, and a later declaration
+// without it does not replace one that has it.
+TEST(StyleResolution, ImportantDeclarations) {
+  Style s = style_of(R"(<rect style="fill: #00ff00 !important; fill: red; stroke: blue ! IMPORTANT; opacity: 1;
+    stroke-width: 2 !important; stroke-width: 3 !important; fill-opacity: !important"/>)");
+  EXPECT_EQ(s.fillColor, 0xFF00FF00u);
+  EXPECT_FALSE(s.strokeNone);
+  EXPECT_EQ(s.strokeColor, 0xFF0000FFu);
+  EXPECT_EQ(s.strokeWidth, 3);   // of two important ones the later wins
+  EXPECT_EQ(s.fillOpacity, 1);   // the annotation alone is no value
+}
+
 TEST(StyleResolution, Colours) {
   struct Case {
     const char* text;
@@ -169,13 +181,14 @@ TEST(StyleResolution, FontWeights) {
 }
 
 // The font shorthand sets every font property; a value not of its form
-// (a bare number is a weight, not a size) changes nothing.
+// (a bare number is a weight, not a size) changes nothing. It is a property
+// only: an attribute of its name sets nothing.
 TEST(StyleResolution, FontShorthand) {
   Style p;
   p.fontSize = 10;
   p.fontWeight = 700;
   p.fontStyle = 1;
-  Style s = style_of(R"(<text font="italic small-caps bold condensed 20px/1.5 'Noto Sans', serif"/>)");
+  Style s = style_of(R"(<text style="font: italic small-caps bold condensed 20px/1.5 'Noto Sans', serif"/>)");
   EXPECT_EQ(s.fontStyle, 1);
   EXPECT_TRUE(s.smallCaps);
   EXPECT_EQ(s.fontWeight, 700);
@@ -187,14 +200,17 @@ TEST(StyleResolution, FontShorthand) {
   EXPECT_EQ(reset.fontWeight, 400);
   EXPECT_EQ(reset.fontStyle, 0);
   EXPECT_EQ(reset.fontFamily, "serif");
-  EXPECT_EQ(style_of(R"(<text font="bold 20px serif" font-weight="300"/>)").fontWeight, 300);
+  EXPECT_EQ(style_of(R"(<text style="font: bold 20px serif; font-weight: 300"/>)").fontWeight, 300);
   for (const char* bad : {"bold italic 64 Noto Sans", "20px", "bold bold 20px serif", "caption", ""}) {
     SCOPED_TRACE(bad);
-    Style b = style_of(std::string(R"(<text font=")") + bad + R"("/>)", p);
+    Style b = style_of(std::string(R"(<text style="font: )") + bad + R"("/>)", p);
     EXPECT_EQ(b.fontSize, 10);
     EXPECT_EQ(b.fontWeight, 700);
     EXPECT_EQ(b.fontFamily, Style{}.fontFamily);
   }
+  Style attr = style_of(R"(<text font="italic bold 20px serif"/>)", p);
+  EXPECT_EQ(attr.fontSize, 10);
+  EXPECT_EQ(attr.fontFamily, Style{}.fontFamily);
 }
 
 TEST(StyleResolution, KerningSpacingAndMiterLimit) {

@@ -334,6 +334,33 @@ TEST(TextElements, PlainTextIsCachedGradientTextIsNot) {
   EXPECT_GT(opaque.back() & 255, (opaque.back() >> 16) & 255);
 }
 
+// One text drawn by several "use" elements takes each one's inherited and
+// context paints (chunks collected for one instance are not another's).
+TEST(TextElements, InstancesOfOneTextTakeEachUsesPaints) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto scene = rtest::make_scene(R"svg(<svg font-family="Noto Sans" font-size="20">
+      <defs><text id="t" x="0" y="18">HHH</text>
+        <text id="c" x="0" y="18" fill="context-stroke">HHH</text></defs>
+      <use href="#t" fill="#00ff00"/><use href="#t" y="20" fill="#0000ff"/>
+      <use href="#c" y="40" stroke="#ff0000" stroke-width="0"/>
+      <text x="0" y="78" fill="context-fill">HHH</text></svg>)svg");
+  SceneRenderer r(scene.get());
+  for (int pass = 0; pass < 2; ++pass) {
+    auto res = render(r, 60, 80);
+    // The opaque colour of a band, or 0 when nothing opaque is drawn there.
+    auto band = [&](int y0) {
+      for (int y = y0; y < y0 + 20; ++y)
+        for (int x = 0; x < 60; ++x)
+          if ((res.at(x, y) >> 24) == 255) return res.at(x, y);
+      return 0u;
+    };
+    EXPECT_EQ(band(0), 0xFF00FF00u) << pass;
+    EXPECT_EQ(band(20), 0xFF0000FFu) << pass;
+    EXPECT_EQ(band(40), 0xFFFF0000u) << pass;
+    EXPECT_EQ(band(60), 0u) << pass;  // no context element: no paint
+  }
+}
+
 TEST(TextElements, OutlinePieces) {
   if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
   auto scene = rtest::make_scene(R"svg(<svg font-family="Noto Sans" font-size="20">
