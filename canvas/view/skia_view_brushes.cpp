@@ -5,12 +5,14 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #include "canvas/core/brush.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/canvas.h"
 #include "gfx/path.h"
 #include "gfx/path_effects.h"
+#include "gfx/surface.h"
 
 namespace {
 
@@ -54,6 +56,8 @@ void VXMSkiaView::refreshBrushChromeIfActive() {
 
 void VXMSkiaView::startSprayEmitTimer() {
   stopSprayEmitTimer();
+  // A new stroke: the last one's frame holds none of its dots.
+  keptSpray_.valid = keptSpray_.noted = false;
   sprayClockEvent_ = pencilTimes.empty() ? 0 : pencilTimes.back();
   sprayClockSteady_ = steadySeconds();
   sprayTimer_ = new QTimer(this);
@@ -63,6 +67,7 @@ void VXMSkiaView::startSprayEmitTimer() {
 }
 
 void VXMSkiaView::stopSprayEmitTimer() {
+  keptSpray_.valid = keptSpray_.noted = false;
   if (!sprayTimer_) return;
   sprayTimer_->stop();
   sprayTimer_->deleteLater();
@@ -77,19 +82,45 @@ void VXMSkiaView::sprayEmitTick() {
   setNeedsRender();
 }
 
-void VXMSkiaView::drawEraserBrushCursor(gfx::Canvas* c) {
-  if (brushRingCursorPointsForTool(activeTool) != 0) return;
+bool VXMSkiaView::brushRingCircle(gfx::Point* centre, double* radius) const {
+  if (brushRingCursorPointsForTool(activeTool) != 0) return false;
   const gfx::Matrix M = cameraMatrix();
   const double bs = backingScale();
-  gfx::Point centre;
   if (pencilActive && !pencilPts.empty())
-    centre = M.mapPoint(activeTool == "spray" ? sprayCursorWorld : pencilPts.back());
+    *centre = M.mapPoint(activeTool == "spray" ? sprayCursorWorld : pencilPts.back());
   else if (eraserHoverValid)
-    centre = {eraserHoverView.x * bs, eraserHoverView.y * bs};
+    *centre = {eraserHoverView.x * bs, eraserHoverView.y * bs};
   else
-    return;
-  const double r = effectiveBrushDiameterForTool(activeTool) * M.a / 2;
-  if (!(r >= 0.5)) return;
+    return false;
+  *radius = effectiveBrushDiameterForTool(activeTool) * M.a / 2;
+  return *radius >= 0.5;
+}
+
+void VXMSkiaView::drawEraserBrushCursor(gfx::Canvas* c) {
+  gfx::Point centre;
+  double r = 0;
+  if (!brushRingCircle(&centre, &r)) return;
+  const double bs = backingScale();
+  // A frame of a spray stroke keeps the pixels under the ring, for the next
+  // frame to draw its dots under it (skia_view_spray_frame.cpp).
+  if (keptSprayNoting_) {
+    KeptSpray& K = keptSpray_;
+    gfx::Surface* surface = cpuSurface_.get();
+    // The white stroke's half width and a pixel of anti-aliasing either side.
+    const double reach = r + 1.25 * bs + 2;
+    const double l = std::max(std::floor(centre.x - reach), 0.0), t = std::max(std::floor(centre.y - reach), 0.0);
+    const double rr = std::min(std::ceil(centre.x + reach), double(cpuW_));
+    const double b = std::min(std::ceil(centre.y + reach), double(cpuH_));
+    if (surface && l < rr && t < b) {
+      K.ring = {int(l), int(t), int(rr), int(b)};
+      const size_t rw = size_t(K.ring.right - K.ring.left), stride = surface->rowBytes() / sizeof(uint32_t);
+      K.underRing.resize(rw * size_t(K.ring.bottom - K.ring.top));
+      const uint32_t* px = surface->pixels();
+      for (int y = K.ring.top; y < K.ring.bottom; ++y)
+        std::memcpy(K.underRing.data() + size_t(y - K.ring.top) * rw, px + size_t(y) * stride + size_t(K.ring.left),
+                    rw * sizeof(uint32_t));
+    }
+  }
   gfx::Paint white(0xFFFFFFFF);
   white.setAlpha(235);
   white.setStroke(true);
@@ -102,6 +133,25 @@ void VXMSkiaView::drawEraserBrushCursor(gfx::Canvas* c) {
   black.setStrokeWidth(bs);
   black.setAntiAlias(true);
   c->drawCircle(centre, r, black);
+}
+
+size_t VXMSkiaView::drawSprayDots(gfx::Canvas* c, const gfx::Matrix& M, size_t from) {
+  const size_t n = pencilPts.size();
+  const double bs = backingScale();
+  gfx::Paint dot(kBlue);
+  dot.setAlpha(160);
+  dot.setAntiAlias(true);
+  const size_t k = vxmSprayPreviewStride(n);
+  const double R = sprayBrushWidth > 0 ? sprayBrushWidth / 2 : 5;
+  const double dotR = std::max(1.25 * bs, 0.75);
+  size_t h = (from + k - 1) / k * k;
+  for (; h < n; h += k) {
+    const gfx::Point centre = M.mapPoint(pencilPts[h]);
+    for (const gfx::Point& d : vxmSprayDotOffsets(h, R, bs)) c->drawCircle({centre.x + d.x, centre.y + d.y}, dotR, dot);
+  }
+  sprayDotsStride_ = k;
+  sprayDotsNext_ = h;
+  return h;
 }
 
 void VXMSkiaView::drawFreehandPreview(gfx::Canvas* c) {
@@ -117,16 +167,7 @@ void VXMSkiaView::drawFreehandPreview(gfx::Canvas* c) {
   base.setStrokeWidth(bs);
   base.setAntiAlias(true);
   if (activeTool == "spray") {
-    gfx::Paint dot(kBlue);
-    dot.setAlpha(160);
-    dot.setAntiAlias(true);
-    const size_t k = vxmSprayPreviewStride(n);
-    const double R = sprayBrushWidth > 0 ? sprayBrushWidth / 2 : 5;
-    const double dotR = std::max(1.25 * bs, 0.75);
-    for (size_t h = 0; h < n; h += k) {
-      const gfx::Point centre = M.mapPoint(pencilPts[h]);
-      for (const gfx::Point& d : vxmSprayDotOffsets(h, R, bs)) c->drawCircle({centre.x + d.x, centre.y + d.y}, dotR, dot);
-    }
+    drawSprayDots(c, M, 0);
     return;
   }
   if (activeTool == "eraser") {

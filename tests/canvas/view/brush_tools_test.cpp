@@ -1,15 +1,20 @@
 // Spray, eraser and measure on a drawing: the spray keeps adding the pointer's
 // point while held, widths fall back to their defaults, the ring follows the
-// pointer and leaves with the tool, and a measure straight up reads 90 degrees.
+// pointer and leaves with the tool, a measure straight up reads 90 degrees,
+// and the spray's frames drawn over the last one equal frames drawn whole.
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "canvas/view/skia_view.h"
 #include "canvas/view/tool_test_support.h"
+#include "scene/structure/symbols.h"
 
 namespace {
 
@@ -87,6 +92,112 @@ TEST_F(BrushToolsTest, WidthsRingAndMeasure) {
   EXPECT_EQ(angle, -180);
   view->setActiveTool("select");
   EXPECT_FALSE(view->measureHasLine);
+}
+
+// Every frame of a spray stroke drawn over the last one equals the frame
+// drawn whole: points added (one at a time, none, many at once across a
+// change of the sampling stride), the canvas's ring moving over the dots, a
+// scroll and a zoom mid-stroke, tiles drawn again, the selection or the
+// brush width changed, a tool switched mid-stroke, the stroke ended and a
+// new one begun.
+TEST_F(BrushToolsTest, KeptSprayFramesEqualFramesDrawnWhole) {
+  const std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)"
+                          R"(<rect id="a" x="10" y="10" width="80" height="60" fill="#c33"/>)"
+                          R"(<circle id="b" cx="140" cy="50" r="35" fill="#3a6" opacity="0.6"/></svg>)";
+  // Each step: an event, then a frame. a: x points added at the pointer (y
+  // 1: spread over the page); m: the pointer moved to x, y; n: nothing; p: a
+  // pan; z: a zoom in; t: the grid's tiles drawn again; s: the selection
+  // set; w: the brush width x; c: the select tool chosen and the spray again
+  // (the stroke's timer stopped); r: the release and a press at x, y.
+  struct Step {
+    char what;
+    double x = 0, y = 0;
+  };
+  const std::vector<Step> steps = {
+      {'a', 1},       {'a', 1},       {'n'},          {'m', 60, 40}, {'a', 3},  {'a', 1},  {'m', 120, 55},
+      {'a', 1},       {'a', 900, 1},  {'a', 1},       {'a', 1},      {'a', 1},  {'p', 7, 5}, {'n'}, {'n'}, {'a', 1},
+      {'a', 2},       {'z'},          {'a', 1},       {'a', 1},      {'t'},     {'a', 1},  {'s'},
+      {'a', 1},       {'w', 60},      {'a', 1},       {'a', 1},      {'c'},     {'a', 1},  {'a', 1},
+      {'r', 30, 30},  {'a', 1},       {'m', 150, 20}, {'a', 1},
+  };
+  auto nid = [&](const char* id) { return svgscene::find_element_by_id(*view->scene(), id)->attr("data-vxm-nid"); };
+  std::vector<std::vector<uint32_t>> frames[2];
+  std::string kept;
+  for (const bool road : {false, true}) {
+    bindDrawing(doc, 400, 200);
+    view->setGridVisible(true);
+    view->setGridConfig(20, 2, 2, false, 0);
+    view->setActiveTool("spray");
+    // A ring too large for the cursor: the canvas draws it over the dots.
+    view->setSprayBrushWidth(80);
+    ASSERT_EQ(view->brushRingCursorPointsForTool("spray"), 0);
+    view->sprayFrameKept = road;
+    view->setSelectionByNids({nid("b")});
+    mouse(QEvent::MouseButtonPress, at(50, 50));
+    // The test adds the points itself.
+    view->stopSprayEmitTimer();
+    view->renderNow();
+    size_t spread = 0;
+    for (const Step& s : steps) {
+      const int before = view->sprayFramesKept_;
+      switch (s.what) {
+        case 'a':
+          for (int i = 0; i < int(s.x); ++i) {
+            gfx::Point p = view->sprayCursorWorld;
+            if (s.y != 0) ++spread, p = {5 + double((spread * 37) % 190), 5 + double((spread * 53) % 90)};
+            view->pencilPts.push_back(p);
+            view->pencilTimes.push_back(double(view->pencilPts.size()) / 18);
+          }
+          break;
+        case 'm':
+          mouse(QEvent::MouseMove, at(s.x, s.y));
+          break;
+        case 'p':
+          view->panByViewDelta({s.x, s.y});
+          break;
+        case 'z':
+          view->zoomInStep();
+          while (view->camera().inZoomGesture(vxmMonotonicSeconds()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          break;
+        case 't':
+          view->setGridConfig(20, 4, 2, false, 0);
+          break;
+        case 's':
+          view->setSelectionByNids({nid("a")});
+          break;
+        case 'w':
+          view->setSprayBrushWidth(s.x);
+          break;
+        case 'c':
+          view->setActiveTool("select");
+          view->renderNow();
+          frames[road].push_back(vxmFramePixels(*view));
+          view->setActiveTool("spray");
+          break;
+        case 'r':
+          mouse(QEvent::MouseButtonRelease, at(s.x, s.y));
+          mouse(QEvent::MouseButtonPress, at(s.x, s.y));
+          view->stopSprayEmitTimer();
+          break;
+      }
+      view->renderNow();
+      frames[road].push_back(vxmFramePixels(*view));
+      if (road) kept += view->sprayFramesKept_ > before ? 'K' : '.';
+    }
+    mouse(QEvent::MouseButtonRelease, at(50, 50));
+  }
+  // Whole for the frame after a pan, a zoom, tiles drawn again, a selection,
+  // a tool switched or a new stroke, and the one after it (the selection's
+  // outline is laid from an image from the second frame on: the first of two
+  // frames drawn alike is not kept); whole once for a new stride or width
+  // (a frame adding no sampled point is kept too); else kept.
+  EXPECT_EQ(kept, ".KKKKKKK.KKK..KKK..K...K.KK..K..KK");
+  ASSERT_EQ(frames[0].size(), frames[1].size());
+  for (size_t k = 0; k < frames[0].size(); ++k) {
+    EXPECT_EQ(frames[0][k].size(), frames[1][k].size());
+    EXPECT_TRUE(frames[0][k] == frames[1][k]) << "frame " << k;
+  }
 }
 
 }  // namespace
