@@ -578,6 +578,7 @@ void BM_SprayPreviewFrame(benchmark::State& state) {
   };
   fill();
   c.view->renderNow();
+  double worst = 0;
   for (auto _ : state) {
     if (growing) {
       if (c.view->pencilPts.size() >= 10000) fill();
@@ -586,9 +587,13 @@ void BM_SprayPreviewFrame(benchmark::State& state) {
       c.view->pencilPts.push_back(point(i));
       c.view->pencilTimes.push_back(double(i) / 18.0);
     }
+    const auto t0 = std::chrono::steady_clock::now();
     c.view->renderNow();
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   TOOLS_FPS;
+  // The slowest frame (ms): a growing stroke's frames drawn whole when the stride changes.
+  state.counters["worst_ms"] = worst;
   c.view->pencilActive = false;
   c.view->pencilPts.clear();
   c.view->pencilTimes.clear();

@@ -281,6 +281,10 @@ class VXMSkiaView : public QWidget,
   bool sprayFrameKept = true;
   // Frames of a spray stroke drawn over the last one rather than whole, for tests.
   int sprayFramesKept_ = 0;
+  // The threads the spray's dots of a frame drawn whole are drawn on in
+  // bands of rows (0: the processors this process may use, up to the tile
+  // threads' limit; 1: on the frame's canvas, for tests).
+  int sprayDotThreads = 0;
   // Tests: the time the marching ants march by (seconds; below 0 the clock's).
   double antsTimeForTests = -1;
   // Tests: false draws the path-edit chrome over every row of the frame (the
@@ -665,6 +669,11 @@ class VXMSkiaView : public QWidget,
   // The brush ring the canvas draws: its centre and radius in device pixels
   // (false: the cursor shows it, or there is none).
   bool brushRingCircle(gfx::Point* centre, double* radius) const;
+  // The dots at their device points drawn in bands of rows on several
+  // threads (false, nothing drawn: too few, or the canvas is not the whole
+  // frame's).
+  bool drawSprayDotsInBands(gfx::Canvas* canvas, const std::vector<gfx::Point>& dots, double radius,
+                            const gfx::Paint& paint);
   // selEdgePaths_ from the outlines by colour, or (ensure) from the boxes
   // left unmade while the box layer lays them.
   void makeSelectionEdgePaths(const std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>>& groups);

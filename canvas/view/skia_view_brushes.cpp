@@ -3,11 +3,18 @@
 // it otherwise), the spray's emission timer (18 points a second while the
 // button is held), the stroke previews, and the measure line's overlay.
 #include <QTimer>
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "canvas/core/brush.h"
+#include "canvas/core/tile_cache.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/canvas.h"
 #include "gfx/path.h"
@@ -17,6 +24,17 @@
 namespace {
 
 constexpr uint32_t kBlue = 0xFF4F80FF;
+
+// The processors this process may run on.
+int sprayUsableCores() {
+  static const int cores = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return int(CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+  }();
+  return cores;
+}
 
 double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -145,13 +163,60 @@ size_t VXMSkiaView::drawSprayDots(gfx::Canvas* c, const gfx::Matrix& M, size_t f
   const double R = sprayBrushWidth > 0 ? sprayBrushWidth / 2 : 5;
   const double dotR = std::max(1.25 * bs, 0.75);
   size_t h = (from + k - 1) / k * k;
+  std::vector<gfx::Point> dots;
+  dots.reserve((n > h ? (n - h + k - 1) / k : 0) * 8);
   for (; h < n; h += k) {
     const gfx::Point centre = M.mapPoint(pencilPts[h]);
-    for (const gfx::Point& d : vxmSprayDotOffsets(h, R, bs)) c->drawCircle({centre.x + d.x, centre.y + d.y}, dotR, dot);
+    for (const gfx::Point& d : vxmSprayDotOffsets(h, R, bs)) dots.push_back({centre.x + d.x, centre.y + d.y});
   }
+  if (!drawSprayDotsInBands(c, dots, dotR, dot))
+    for (const gfx::Point& p : dots) c->drawCircle(p, dotR, dot);
   sprayDotsStride_ = k;
   sprayDotsNext_ = h;
   return h;
+}
+
+// Many dots (a frame drawn whole) are drawn in bands of the frame's rows at
+// once, each band a surface over the frame's own pixels drawing, in order,
+// the dots that reach its rows: a pixel is in one band and gets the dots
+// over it in the order the frame gives them, each with the coverage Cairo
+// gives it on the whole frame (a band's rows are a clip of whole pixels, and
+// the band's offset is a whole number of rows).
+bool VXMSkiaView::drawSprayDotsInBands(gfx::Canvas* c, const std::vector<gfx::Point>& dots, double radius,
+                                       const gfx::Paint& paint) {
+  constexpr size_t kBandsFrom = 512;
+  gfx::Surface* surface = cpuSurface_.get();
+  const int w = cpuW_, h = cpuH_;
+  const int threads = sprayDotThreads > 0 ? sprayDotThreads : std::min(sprayUsableCores(), VXMTileCache::kMaxThreads);
+  if (threads < 2 || dots.size() < kBandsFrom || !surface || c != surface->getCanvas() || surface->width() != w ||
+      surface->height() != h || !c->getTotalMatrix().isIdentity() || !c->isClipRect() ||
+      !(c->getDeviceClipBounds() == gfx::Rect::WH(w, h)))
+    return false;
+  // A few bands a thread, so that rows dense with dots do not all fall to
+  // one; none thinner than 32 rows.
+  const int bands = std::clamp(h / 32, 1, 4 * threads);
+  uint32_t* px = surface->pixels();
+  const size_t rowBytes = surface->rowBytes();
+  std::vector<std::unique_ptr<gfx::Surface>> surfaces(static_cast<size_t>(bands));
+  std::vector<int> tops(size_t(bands) + 1);
+  for (int b = 0; b <= bands; ++b) tops[size_t(b)] = int(int64_t(h) * b / bands);
+  for (int b = 0; b < bands; ++b) {
+    const int top = tops[size_t(b)], rows = tops[size_t(b) + 1] - top;
+    surfaces[size_t(b)] = gfx::Surface::MakeRasterDirect(w, rows, px + size_t(top) * (rowBytes / 4), rowBytes);
+    // Nothing is drawn yet: the frame's canvas draws them all.
+    if (!surfaces[size_t(b)]) return false;
+  }
+  // A dot reaches its radius and a pixel of anti-aliasing past it.
+  const double reach = radius + 2;
+  VXMTileCache::runJobs(size_t(bands), threads, [&](size_t b) {
+    const double top = tops[b], bottom = tops[b + 1];
+    gfx::Canvas* band = surfaces[b]->getCanvas();
+    band->translate(0, -top);
+    for (const gfx::Point& p : dots)
+      if (p.y + reach > top && p.y - reach < bottom) band->drawCircle(p, radius, paint);
+    (void)surfaces[b]->pixels();
+  });
+  return true;
 }
 
 void VXMSkiaView::drawFreehandPreview(gfx::Canvas* c) {

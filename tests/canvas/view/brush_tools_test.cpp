@@ -200,4 +200,38 @@ TEST_F(BrushToolsTest, KeptSprayFramesEqualFramesDrawnWhole) {
   }
 }
 
+// The dots of a frame drawn whole, drawn in bands of rows on several threads,
+// are the pixels of drawing them one after the other on the frame: dots over
+// dots, across the bands' edges, over shapes and the page's edge.
+TEST_F(BrushToolsTest, SprayDotsInBandsEqualDotsDrawnInOrder) {
+  const std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)"
+                          R"(<rect x="20" y="15" width="90" height="50" fill="#c33" opacity="0.7"/></svg>)";
+  std::vector<uint32_t> frames[2];
+  for (const int threads : {1, 3}) {
+    bindDrawing(doc, 400, 200);
+    view->setActiveTool("spray");
+    view->sprayFrameKept = false;
+    view->sprayDotThreads = threads;
+    mouse(QEvent::MouseButtonPress, at(50, 50));
+    view->stopSprayEmitTimer();
+    // 2,400 points (every sixth sampled: 3,200 dots), a few piled on one spot.
+    for (size_t i = 1; i < 2400; ++i) {
+      const gfx::Point p = i % 7 == 0 ? gfx::Point{100.3, 49.7}
+                                      : gfx::Point{-4 + double((i * 7919) % 2080) / 10, -3 + double((i * 104729) % 1060) / 10};
+      view->pencilPts.push_back(p);
+      view->pencilTimes.push_back(double(i) / 18);
+    }
+    view->renderNow();
+    frames[threads > 1] = vxmFramePixels(*view);
+    mouse(QEvent::MouseButtonRelease, at(50, 50));
+  }
+  // The dots were drawn: many pixels hold their blue.
+  const size_t blue = size_t(std::count_if(frames[1].begin(), frames[1].end(), [](uint32_t p) {
+    return (p & 0xFF) > ((p >> 16) & 0xFF) + 40;
+  }));
+  EXPECT_GT(blue, 5000u);
+  ASSERT_EQ(frames[0].size(), frames[1].size());
+  EXPECT_TRUE(frames[0] == frames[1]);
+}
+
 }  // namespace
