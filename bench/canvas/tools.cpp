@@ -559,10 +559,13 @@ void BM_PenPreviewFrame(benchmark::State& state) {
 // Arg 0: the same 10,000 points drawn again each frame. Arg 1: what a held
 // spray gives, a point added each frame as the emit timer adds them, from
 // 8,000 points to 10,000 (then the stroke starts again at 8,000); the
-// sampling stride changes on the way, as a user's stroke grows.
+// sampling stride changes on the way, as a user's stroke grows. Arg 2: the
+// 10,000 points with every frame drawn whole, as the frame after a change of
+// the stride, a pan or a zoom is.
 void BM_SprayPreviewFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
-  const bool growing = state.range(2) != 0;
+  const bool growing = state.range(2) == 1;
+  c.view->sprayFrameKept = state.range(2) != 2;
   c.view->setActiveTool("spray");
   c.mouse(QEvent::MouseButtonPress, c.at(500, 500));
   c.view->stopSprayEmitTimer();
@@ -628,7 +631,7 @@ BENCHMARK(BM_TransformGhostFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->MeasureProces
 BENCHMARK(BM_LiveResizeFrame) TOOLS_SIZES3(1) TOOLS_SIZES3(1000);
 BENCHMARK(BM_SelectAllNids) TOOLS_SIZES->Iterations(5);
 BENCHMARK(BM_PenPreviewFrame) TOOLS_SIZES;
-BENCHMARK(BM_SprayPreviewFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1);
+BENCHMARK(BM_SprayPreviewFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1) TOOLS_SIZES3(2);
 #undef TOOLS_FPS
 #undef TOOLS_SIZES
 #undef TOOLS_SIZES3

@@ -849,7 +849,7 @@ void VXMSkiaView::renderSceneIncremental() {
   const bool marqueeKept = marqueeRoad && drawKeptMarqueeFrame(canvas, M);
   // A spray stroke's frame adds the dots sampled since the last one over it.
   const bool sprayRoad = scenePresent && !layered && !settling && !live && !marqueeRoad && keptSprayRoad(canvas);
-  if (!sprayRoad) keptSpray_.valid = keptSpray_.noted = false;
+  if (!sprayRoad) keptSpray_.valid = keptSpray_.noted = keptSpray_.under = false;
   const bool sprayKept = sprayRoad && drawKeptSprayFrame(canvas, M);
   // An anchor or handle drag draws the frame again only in the rows it changed.
   if (!marqueeKept && !sprayKept && !(layered && !settling && !live && drawFrameKeptRows(canvas, w, h, M))) {

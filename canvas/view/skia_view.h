@@ -669,6 +669,10 @@ class VXMSkiaView : public QWidget,
   // The brush ring the canvas draws: its centre and radius in device pixels
   // (false: the cursor shows it, or there is none).
   bool brushRingCircle(gfx::Point* centre, double* radius) const;
+  // Keeps the pixels under the dots (reaching reach around their points)
+  // not kept yet this stroke, before they are drawn; puts them all back.
+  void keepUnderSprayDots(const std::vector<gfx::Point>& dots, double reach);
+  void putBackUnderSprayDots();
   // The dots at their device points drawn in bands of rows on several
   // threads (false, nothing drawn: too few, or the canvas is not the whole
   // frame's).
@@ -1921,9 +1925,16 @@ class VXMSkiaView : public QWidget,
     size_t stride = 0, next = 0, points = 0;
     VXMPixelRect ring;
     std::vector<uint32_t> underRing;
+    // The pixels under the dots (under: kept as the dots are drawn), in
+    // blocks of kBlock x kBlock pixels: each block's slot in underDots (-1:
+    // none), bw x bh of them, and the blocks kept in order.
+    static constexpr int kBlock = 8;
+    std::vector<int32_t> blockSlot;
+    std::vector<uint32_t> blocksKept, underDots;
+    int bw = 0, bh = 0;
     // noted: a whole frame of the road was noted; valid: the frames after it
     // may be drawn over it.
-    bool noted = false, valid = false;
+    bool noted = false, valid = false, under = false;
   } keptSpray_;
   // Set while a frame of the road draws its ring: the pixels under it are kept.
   bool keptSprayNoting_ = false;

@@ -75,7 +75,7 @@ void VXMSkiaView::refreshBrushChromeIfActive() {
 void VXMSkiaView::startSprayEmitTimer() {
   stopSprayEmitTimer();
   // A new stroke: the last one's frame holds none of its dots.
-  keptSpray_.valid = keptSpray_.noted = false;
+  keptSpray_.valid = keptSpray_.noted = keptSpray_.under = false;
   sprayClockEvent_ = pencilTimes.empty() ? 0 : pencilTimes.back();
   sprayClockSteady_ = steadySeconds();
   sprayTimer_ = new QTimer(this);
@@ -85,7 +85,7 @@ void VXMSkiaView::startSprayEmitTimer() {
 }
 
 void VXMSkiaView::stopSprayEmitTimer() {
-  keptSpray_.valid = keptSpray_.noted = false;
+  keptSpray_.valid = keptSpray_.noted = keptSpray_.under = false;
   if (!sprayTimer_) return;
   sprayTimer_->stop();
   sprayTimer_->deleteLater();
@@ -169,6 +169,7 @@ size_t VXMSkiaView::drawSprayDots(gfx::Canvas* c, const gfx::Matrix& M, size_t f
     const gfx::Point centre = M.mapPoint(pencilPts[h]);
     for (const gfx::Point& d : vxmSprayDotOffsets(h, R, bs)) dots.push_back({centre.x + d.x, centre.y + d.y});
   }
+  if (frameSurface() && c == frameSurface()->getCanvas()) keepUnderSprayDots(dots, dotR + 2);
   if (!drawSprayDotsInBands(c, dots, dotR, dot))
     for (const gfx::Point& p : dots) c->drawCircle(p, dotR, dot);
   sprayDotsStride_ = k;

@@ -190,9 +190,10 @@ TEST_F(BrushToolsTest, KeptSprayFramesEqualFramesDrawnWhole) {
   // Whole for the frame after a pan, a zoom, tiles drawn again, a selection,
   // a tool switched or a new stroke, and the one after it (the selection's
   // outline is laid from an image from the second frame on: the first of two
-  // frames drawn alike is not kept); whole once for a new stride or width
-  // (a frame adding no sampled point is kept too); else kept.
-  EXPECT_EQ(kept, ".KKKKKKK.KKK..KKK..K...K.KK..K..KK");
+  // frames drawn alike is not kept); else kept: a frame adding no sampled
+  // point, and a new stride or a narrower brush (every dot drawn again over
+  // the pixels kept from under the old ones).
+  EXPECT_EQ(kept, ".KKKKKKKKKKK..KKK..K...KKKK..K..KK");
   ASSERT_EQ(frames[0].size(), frames[1].size());
   for (size_t k = 0; k < frames[0].size(); ++k) {
     EXPECT_EQ(frames[0][k].size(), frames[1][k].size());
