@@ -556,17 +556,50 @@ void BM_PenPreviewFrame(benchmark::State& state) {
   TOOLS_FPS;
 }
 
+// Arg 0: the same 10,000 points drawn again each frame. Arg 1: what a held
+// spray gives, a point added each frame as the emit timer adds them, from
+// 8,000 points to 10,000 (then the stroke starts again at 8,000); the
+// sampling stride changes on the way, as a user's stroke grows. Arg 2: the
+// 10,000 points with every frame drawn whole, as the frame after a change of
+// the stride, a pan or a zoom is.
 void BM_SprayPreviewFrame(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  const bool growing = state.range(2) == 1;
+  c.view->sprayFrameKept = state.range(2) != 2;
   c.view->setActiveTool("spray");
   c.mouse(QEvent::MouseButtonPress, c.at(500, 500));
   c.view->stopSprayEmitTimer();
-  for (int i = 0; i < 10000; ++i) {
-    c.view->pencilPts.push_back({100.0 + (i * 7) % 800, 100.0 + (i * 11) % 800});
-    c.view->pencilTimes.push_back(i / 18.0);
+  auto point = [](size_t i) { return gfx::Point{100.0 + double((i * 7) % 800), 100.0 + double((i * 11) % 800)}; };
+  const size_t from = growing ? 8000 : 10000;
+  auto fill = [&] {
+    c.view->pencilPts.resize(1);
+    c.view->pencilTimes.resize(1);
+    for (size_t i = 1; i < from; ++i) {
+      c.view->pencilPts.push_back(point(i));
+      c.view->pencilTimes.push_back(double(i) / 18.0);
+    }
+  };
+  fill();
+  // The stroke's first frames are drawn whole (the second is the one the
+  // frames after it are drawn over).
+  c.view->renderNow();
+  c.view->renderNow();
+  double worst = 0;
+  for (auto _ : state) {
+    if (growing) {
+      if (c.view->pencilPts.size() >= 10000) fill();
+      const size_t i = c.view->pencilPts.size();
+      c.view->sprayCursorWorld = point(i);
+      c.view->pencilPts.push_back(point(i));
+      c.view->pencilTimes.push_back(double(i) / 18.0);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    c.view->renderNow();
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
-  for (auto _ : state) c.view->renderNow();
   TOOLS_FPS;
+  // The slowest frame (ms): in a growing stroke, those whose stride changes.
+  state.counters["worst_ms"] = worst;
   c.view->pencilActive = false;
   c.view->pencilPts.clear();
   c.view->pencilTimes.clear();
@@ -601,7 +634,7 @@ BENCHMARK(BM_TransformGhostFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->MeasureProces
 BENCHMARK(BM_LiveResizeFrame) TOOLS_SIZES3(1) TOOLS_SIZES3(1000);
 BENCHMARK(BM_SelectAllNids) TOOLS_SIZES->Iterations(5);
 BENCHMARK(BM_PenPreviewFrame) TOOLS_SIZES;
-BENCHMARK(BM_SprayPreviewFrame) TOOLS_SIZES;
+BENCHMARK(BM_SprayPreviewFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1) TOOLS_SIZES3(2);
 #undef TOOLS_FPS
 #undef TOOLS_SIZES
 #undef TOOLS_SIZES3

@@ -847,8 +847,12 @@ void VXMSkiaView::renderSceneIncremental() {
   const bool marqueeRoad = scenePresent && !layered && !settling && !live && keptMarqueeRoad(canvas);
   if (!marqueeRoad && keptMarquee_.under) keptMarquee_ = KeptMarquee{};
   const bool marqueeKept = marqueeRoad && drawKeptMarqueeFrame(canvas, M);
+  // A spray stroke's frame adds the dots sampled since the last one over it.
+  const bool sprayRoad = scenePresent && !layered && !settling && !live && !marqueeRoad && keptSprayRoad(canvas);
+  if (!sprayRoad) keptSpray_.valid = keptSpray_.noted = keptSpray_.under = false;
+  const bool sprayKept = sprayRoad && drawKeptSprayFrame(canvas, M);
   // An anchor or handle drag draws the frame again only in the rows it changed.
-  if (!marqueeKept && !(layered && !settling && !live && drawFrameKeptRows(canvas, w, h, M))) {
+  if (!marqueeKept && !sprayKept && !(layered && !settling && !live && drawFrameKeptRows(canvas, w, h, M))) {
     const bool composed =
         settling  ? true
         : live    ? composeLiveMove(canvas, w, h, M, surface)
@@ -864,6 +868,7 @@ void VXMSkiaView::renderSceneIncremental() {
     // Overlays go over the tiles every frame.
     if (scenePresent) drawFrameOverlays(canvas, M);
     if (marqueeRoad) keepMarqueeUnder(M, composed && !tiles_.pendingWork() && !tiles_.lastStats().scaled);
+    if (sprayRoad) keepSprayFrameStart(composed && !tiles_.pendingWork() && !tiles_.lastStats().scaled);
     canvas->save();
     canvas->resetMatrix();
     drawChromeKeptRows(canvas);
@@ -881,6 +886,7 @@ void VXMSkiaView::renderSceneIncremental() {
       drawTransformGhost(canvas);
     }
     if (marqueeRoad) noteKeptMarqueeFrame();
+    if (sprayRoad) noteKeptSprayFrame(M);
     canvas->restore();
   }
   canvas->restoreToCount(base);

@@ -276,6 +276,15 @@ class VXMSkiaView : public QWidget,
   bool marqueeFrameKept = true;
   // Frames a marquee drew over the last one rather than whole, for tests.
   int marqueeFramesKept_ = 0;
+  // Tests: false draws every frame of a spray stroke whole rather than over
+  // the last one (drawKeptSprayFrame).
+  bool sprayFrameKept = true;
+  // Frames of a spray stroke drawn over the last one rather than whole, for tests.
+  int sprayFramesKept_ = 0;
+  // The threads the spray's dots of a frame drawn whole are drawn on in
+  // bands of rows (0: the processors this process may use, up to the tile
+  // threads' limit; 1: on the frame's canvas, for tests).
+  int sprayDotThreads = 0;
   // Tests: the time the marching ants march by (seconds; below 0 the clock's).
   double antsTimeForTests = -1;
   // Tests: false draws the path-edit chrome over every row of the frame (the
@@ -642,6 +651,33 @@ class VXMSkiaView : public QWidget,
   void noteKeptMarqueeFrame();
   // Where the chrome drawn over a kept marquee frame reaches, in device pixels.
   void noteChromeFootprint(const gfx::Rect& r, bool filled);
+  // Whether the spray's dots and ring are all this frame draws over the
+  // tiles, overlays and chrome of the last one (skia_view_spray_frame.cpp).
+  bool keptSprayRoad(gfx::Canvas* canvas) const;
+  // Over the last frame of the stroke drawn for the same camera, tiles,
+  // overlays and selection: the ring taken back to the pixels under it, the
+  // dots sampled since drawn, the ring drawn again. False, with nothing
+  // drawn, when the frame is drawn whole.
+  bool drawKeptSprayFrame(gfx::Canvas* canvas, const gfx::Matrix& M);
+  // A frame of the road drawn whole: before its chrome (kept: whether its
+  // pixels stand for the next frame's under the dots), and after its ring.
+  void keepSprayFrameStart(bool kept);
+  void noteKeptSprayFrame(const gfx::Matrix& M);
+  // The spray preview's sampled dots from the sampled point at or after
+  // index from on; the index after the last one drawn.
+  size_t drawSprayDots(gfx::Canvas* canvas, const gfx::Matrix& M, size_t from);
+  // The brush ring the canvas draws: its centre and radius in device pixels
+  // (false: the cursor shows it, or there is none).
+  bool brushRingCircle(gfx::Point* centre, double* radius) const;
+  // Keeps the pixels under the dots (reaching reach around their points)
+  // not kept yet this stroke, before they are drawn; puts them all back.
+  void keepUnderSprayDots(const std::vector<gfx::Point>& dots, double reach);
+  void putBackUnderSprayDots();
+  // The dots at their device points drawn in bands of rows on several
+  // threads (false, nothing drawn: too few, or the canvas is not the whole
+  // frame's).
+  bool drawSprayDotsInBands(gfx::Canvas* canvas, const std::vector<gfx::Point>& dots, double radius,
+                            const gfx::Paint& paint);
   // selEdgePaths_ from the outlines by colour, or (ensure) from the boxes
   // left unmade while the box layer lays them.
   void makeSelectionEdgePaths(const std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>>& groups);
@@ -1874,6 +1910,36 @@ class VXMSkiaView : public QWidget,
   bool keptMarqueeNoting_ = false, keptMarqueeLaid_ = false;
   bool keptMarqueeUnknown_ = false;  // something else was drawn over the frame
   bool baselinesDrawn_ = false;      // drawTextBaselines drew a line
+  // The last frame of a spray stroke (skia_view_spray_frame.cpp): what it
+  // was drawn for, the dots it holds (of its points, every stride-th one
+  // below next), and the pixels under the ring drawn over them.
+  struct KeptSpray {
+    gfx::Matrix M;
+    int w = 0, h = 0;
+    double scale = 0, radius = 0;
+    const gfx::Surface* surface = nullptr;
+    uint64_t tileChanges = 0, sceneChanges = 0, epoch = 0, serial = 0;
+    int64_t quality = 0;
+    std::string state;
+    std::vector<uint64_t> selection;
+    size_t stride = 0, next = 0, points = 0;
+    VXMPixelRect ring;
+    std::vector<uint32_t> underRing;
+    // The pixels under the dots (under: kept as the dots are drawn), in
+    // blocks of kBlock x kBlock pixels: each block's slot in underDots (-1:
+    // none), bw x bh of them, and the blocks kept in order.
+    static constexpr int kBlock = 8;
+    std::vector<int32_t> blockSlot;
+    std::vector<uint32_t> blocksKept, underDots;
+    int bw = 0, bh = 0;
+    // noted: a whole frame of the road was noted; valid: the frames after it
+    // may be drawn over it.
+    bool noted = false, valid = false, under = false;
+  } keptSpray_;
+  // Set while a frame of the road draws its ring: the pixels under it are kept.
+  bool keptSprayNoting_ = false;
+  // The last spray dots drawn: stride and the next sampled index.
+  size_t sprayDotsStride_ = 0, sprayDotsNext_ = 0;
   bool edgeRowsHairline_ = true;  // edgeRows_ was laid with outlineHairline so
   // A path-edit outline's segments for the hairline rasteriser, taken once
   // per path and laid in every run of rows a frame draws.

@@ -3,18 +3,38 @@
 // it otherwise), the spray's emission timer (18 points a second while the
 // button is held), the stroke previews, and the measure line's overlay.
 #include <QTimer>
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "canvas/core/brush.h"
+#include "canvas/core/tile_cache.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/canvas.h"
 #include "gfx/path.h"
 #include "gfx/path_effects.h"
+#include "gfx/surface.h"
 
 namespace {
 
 constexpr uint32_t kBlue = 0xFF4F80FF;
+
+// The processors this process may run on.
+int sprayUsableCores() {
+  static const int cores = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return int(CPU_COUNT(&set));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+  }();
+  return cores;
+}
 
 double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -54,6 +74,8 @@ void VXMSkiaView::refreshBrushChromeIfActive() {
 
 void VXMSkiaView::startSprayEmitTimer() {
   stopSprayEmitTimer();
+  // A new stroke: the last one's frame holds none of its dots.
+  keptSpray_.valid = keptSpray_.noted = keptSpray_.under = false;
   sprayClockEvent_ = pencilTimes.empty() ? 0 : pencilTimes.back();
   sprayClockSteady_ = steadySeconds();
   sprayTimer_ = new QTimer(this);
@@ -63,6 +85,7 @@ void VXMSkiaView::startSprayEmitTimer() {
 }
 
 void VXMSkiaView::stopSprayEmitTimer() {
+  keptSpray_.valid = keptSpray_.noted = keptSpray_.under = false;
   if (!sprayTimer_) return;
   sprayTimer_->stop();
   sprayTimer_->deleteLater();
@@ -77,19 +100,45 @@ void VXMSkiaView::sprayEmitTick() {
   setNeedsRender();
 }
 
-void VXMSkiaView::drawEraserBrushCursor(gfx::Canvas* c) {
-  if (brushRingCursorPointsForTool(activeTool) != 0) return;
+bool VXMSkiaView::brushRingCircle(gfx::Point* centre, double* radius) const {
+  if (brushRingCursorPointsForTool(activeTool) != 0) return false;
   const gfx::Matrix M = cameraMatrix();
   const double bs = backingScale();
-  gfx::Point centre;
   if (pencilActive && !pencilPts.empty())
-    centre = M.mapPoint(activeTool == "spray" ? sprayCursorWorld : pencilPts.back());
+    *centre = M.mapPoint(activeTool == "spray" ? sprayCursorWorld : pencilPts.back());
   else if (eraserHoverValid)
-    centre = {eraserHoverView.x * bs, eraserHoverView.y * bs};
+    *centre = {eraserHoverView.x * bs, eraserHoverView.y * bs};
   else
-    return;
-  const double r = effectiveBrushDiameterForTool(activeTool) * M.a / 2;
-  if (!(r >= 0.5)) return;
+    return false;
+  *radius = effectiveBrushDiameterForTool(activeTool) * M.a / 2;
+  return *radius >= 0.5;
+}
+
+void VXMSkiaView::drawEraserBrushCursor(gfx::Canvas* c) {
+  gfx::Point centre;
+  double r = 0;
+  if (!brushRingCircle(&centre, &r)) return;
+  const double bs = backingScale();
+  // A frame of a spray stroke keeps the pixels under the ring, for the next
+  // frame to draw its dots under it (skia_view_spray_frame.cpp).
+  if (keptSprayNoting_) {
+    KeptSpray& K = keptSpray_;
+    gfx::Surface* surface = cpuSurface_.get();
+    // The white stroke's half width and a pixel of anti-aliasing either side.
+    const double reach = r + 1.25 * bs + 2;
+    const double l = std::max(std::floor(centre.x - reach), 0.0), t = std::max(std::floor(centre.y - reach), 0.0);
+    const double rr = std::min(std::ceil(centre.x + reach), double(cpuW_));
+    const double b = std::min(std::ceil(centre.y + reach), double(cpuH_));
+    if (surface && l < rr && t < b) {
+      K.ring = {int(l), int(t), int(rr), int(b)};
+      const size_t rw = size_t(K.ring.right - K.ring.left), stride = surface->rowBytes() / sizeof(uint32_t);
+      K.underRing.resize(rw * size_t(K.ring.bottom - K.ring.top));
+      const uint32_t* px = surface->pixels();
+      for (int y = K.ring.top; y < K.ring.bottom; ++y)
+        std::memcpy(K.underRing.data() + size_t(y - K.ring.top) * rw, px + size_t(y) * stride + size_t(K.ring.left),
+                    rw * sizeof(uint32_t));
+    }
+  }
   gfx::Paint white(0xFFFFFFFF);
   white.setAlpha(235);
   white.setStroke(true);
@@ -102,6 +151,73 @@ void VXMSkiaView::drawEraserBrushCursor(gfx::Canvas* c) {
   black.setStrokeWidth(bs);
   black.setAntiAlias(true);
   c->drawCircle(centre, r, black);
+}
+
+size_t VXMSkiaView::drawSprayDots(gfx::Canvas* c, const gfx::Matrix& M, size_t from) {
+  const size_t n = pencilPts.size();
+  const double bs = backingScale();
+  gfx::Paint dot(kBlue);
+  dot.setAlpha(160);
+  dot.setAntiAlias(true);
+  const size_t k = vxmSprayPreviewStride(n);
+  const double R = sprayBrushWidth > 0 ? sprayBrushWidth / 2 : 5;
+  const double dotR = std::max(1.25 * bs, 0.75);
+  size_t h = (from + k - 1) / k * k;
+  std::vector<gfx::Point> dots;
+  dots.reserve((n > h ? (n - h + k - 1) / k : 0) * 8);
+  for (; h < n; h += k) {
+    const gfx::Point centre = M.mapPoint(pencilPts[h]);
+    for (const gfx::Point& d : vxmSprayDotOffsets(h, R, bs)) dots.push_back({centre.x + d.x, centre.y + d.y});
+  }
+  if (frameSurface() && c == frameSurface()->getCanvas()) keepUnderSprayDots(dots, dotR + 2);
+  if (!drawSprayDotsInBands(c, dots, dotR, dot))
+    for (const gfx::Point& p : dots) c->drawCircle(p, dotR, dot);
+  sprayDotsStride_ = k;
+  sprayDotsNext_ = h;
+  return h;
+}
+
+// Many dots (a frame drawn whole) are drawn in bands of the frame's rows at
+// once, each band a surface over the frame's own pixels drawing, in order,
+// the dots that reach its rows: a pixel is in one band and gets the dots
+// over it in the order the frame gives them, each with the coverage Cairo
+// gives it on the whole frame (a band's rows are a clip of whole pixels, and
+// the band's offset is a whole number of rows).
+bool VXMSkiaView::drawSprayDotsInBands(gfx::Canvas* c, const std::vector<gfx::Point>& dots, double radius,
+                                       const gfx::Paint& paint) {
+  constexpr size_t kBandsFrom = 512;
+  gfx::Surface* surface = cpuSurface_.get();
+  const int w = cpuW_, h = cpuH_;
+  const int threads = sprayDotThreads > 0 ? sprayDotThreads : std::min(sprayUsableCores(), VXMTileCache::kMaxThreads);
+  if (threads < 2 || dots.size() < kBandsFrom || !surface || c != surface->getCanvas() || surface->width() != w ||
+      surface->height() != h || !c->getTotalMatrix().isIdentity() || !c->isClipRect() ||
+      !(c->getDeviceClipBounds() == gfx::Rect::WH(w, h)))
+    return false;
+  // A few bands a thread, so that rows dense with dots do not all fall to
+  // one; none thinner than 32 rows.
+  const int bands = std::clamp(h / 32, 1, 4 * threads);
+  uint32_t* px = surface->pixels();
+  const size_t rowBytes = surface->rowBytes();
+  std::vector<std::unique_ptr<gfx::Surface>> surfaces(static_cast<size_t>(bands));
+  std::vector<int> tops(size_t(bands) + 1);
+  for (int b = 0; b <= bands; ++b) tops[size_t(b)] = int(int64_t(h) * b / bands);
+  for (int b = 0; b < bands; ++b) {
+    const int top = tops[size_t(b)], rows = tops[size_t(b) + 1] - top;
+    surfaces[size_t(b)] = gfx::Surface::MakeRasterDirect(w, rows, px + size_t(top) * (rowBytes / 4), rowBytes);
+    // Nothing is drawn yet: the frame's canvas draws them all.
+    if (!surfaces[size_t(b)]) return false;
+  }
+  // A dot reaches its radius and a pixel of anti-aliasing past it.
+  const double reach = radius + 2;
+  VXMTileCache::runJobs(size_t(bands), threads, [&](size_t b) {
+    const double top = tops[b], bottom = tops[b + 1];
+    gfx::Canvas* band = surfaces[b]->getCanvas();
+    band->translate(0, -top);
+    for (const gfx::Point& p : dots)
+      if (p.y + reach > top && p.y - reach < bottom) band->drawCircle(p, radius, paint);
+    (void)surfaces[b]->pixels();
+  });
+  return true;
 }
 
 void VXMSkiaView::drawFreehandPreview(gfx::Canvas* c) {
@@ -117,16 +233,7 @@ void VXMSkiaView::drawFreehandPreview(gfx::Canvas* c) {
   base.setStrokeWidth(bs);
   base.setAntiAlias(true);
   if (activeTool == "spray") {
-    gfx::Paint dot(kBlue);
-    dot.setAlpha(160);
-    dot.setAntiAlias(true);
-    const size_t k = vxmSprayPreviewStride(n);
-    const double R = sprayBrushWidth > 0 ? sprayBrushWidth / 2 : 5;
-    const double dotR = std::max(1.25 * bs, 0.75);
-    for (size_t h = 0; h < n; h += k) {
-      const gfx::Point centre = M.mapPoint(pencilPts[h]);
-      for (const gfx::Point& d : vxmSprayDotOffsets(h, R, bs)) c->drawCircle({centre.x + d.x, centre.y + d.y}, dotR, dot);
-    }
+    drawSprayDots(c, M, 0);
     return;
   }
   if (activeTool == "eraser") {

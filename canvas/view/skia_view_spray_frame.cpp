@@ -1,0 +1,176 @@
+// Frames of a spray stroke drawn over the last one. While the spray is held
+// the camera, the tiles, the overlays and the chrome stay as they are; the
+// preview only gains dots (each emit tick adds a point, and every stride-th
+// point is sampled) and the ring follows the pointer. The first frame is
+// drawn whole and keeps the pixels under its ring; each frame after it puts
+// those pixels back, draws the dots of the points sampled since over the
+// frame (dots drawn in order over the ones before them: the pixels a frame
+// drawn whole gives), and draws the ring again. The pixels under the dots are
+// kept too, in blocks, as the dots are first drawn over them: a new sampling
+// stride or brush width puts them back and draws every dot again. A change
+// of the camera, size, tiles, scene, overlays or selection, a new stroke, any
+// other chrome, or a frame of another road in between draws the frame whole.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "canvas/core/brush.h"
+#include "canvas/view/skia_view.h"
+#include "gfx/surface.h"
+
+namespace {
+
+double sprayPreviewRadius(double width) { return width > 0 ? width / 2 : 5; }
+
+}  // namespace
+
+bool VXMSkiaView::keptSprayRoad(gfx::Canvas* canvas) const {
+  gfx::Surface* surface = cpuSurface_.get();
+  return sprayFrameKept && activeTool == "spray" && pencilActive && !pencilPts.empty() && scene_ && renderer_ &&
+         surface && canvas == surface->getCanvas() && !pixelPreview_ && !wireframe_ && !pdfModel() &&
+         !organizeMode_ && !pdfAnnotDrag && !pathEdit && !peMarquee && !textEdit && !marquee && !zoomMarquee &&
+         !creating && !lineArmed && !textToolArmed && !threadLoadDrag && !penActive && !measureActive &&
+         !measureHasLine && !pendingMove && !gestureGhost && !swatchDropValid && !tpBrk.active &&
+         !textPathBracketSelection() && !liveResizeInFlight();
+}
+
+void VXMSkiaView::keepSprayFrameStart(bool kept) {
+  KeptSpray& K = keptSpray_;
+  K.ring = {};
+  // The pixels under the dots are kept afresh as the frame draws them.
+  for (const uint32_t b : K.blocksKept) K.blockSlot[b] = -1;
+  K.blocksKept.clear();
+  K.bw = (cpuW_ + KeptSpray::kBlock - 1) / KeptSpray::kBlock, K.bh = (cpuH_ + KeptSpray::kBlock - 1) / KeptSpray::kBlock;
+  if (K.blockSlot.size() != size_t(K.bw) * size_t(K.bh)) K.blockSlot.assign(size_t(K.bw) * size_t(K.bh), -1);
+  K.under = kept;
+  keptSprayNoting_ = kept;
+  sprayDotsStride_ = sprayDotsNext_ = 0;
+}
+
+void VXMSkiaView::noteKeptSprayFrame(const gfx::Matrix& M) {
+  KeptSpray& K = keptSpray_;
+  gfx::Surface* surface = cpuSurface_.get();
+  // The dots must have been drawn by this frame, over the whole surface.
+  const bool noted = keptSprayNoting_ && surface && sprayDotsStride_ != 0 && surface->width() == cpuW_ &&
+                     surface->height() == cpuH_;
+  keptSprayNoting_ = false;
+  if (!noted) {
+    K.valid = K.noted = K.under = false;
+    return;
+  }
+  const uint64_t tileChanges = tiles_.changeCount(), sceneChanges = sceneChangeCount();
+  std::string state = frameOverlayState();
+  // Some chrome is drawn one way on the first frame after a change and kept
+  // another way from the next on (a still selection's outlines are laid from
+  // an image of them): only the second of two whole frames drawn alike in a
+  // row stands for the frames after it.
+  const bool settled = K.noted && K.serial + 1 == frameSerial_ && K.M == M && K.w == cpuW_ && K.h == cpuH_ &&
+                       K.scale == backingScale() && K.surface == surface && K.tileChanges == tileChanges &&
+                       K.sceneChanges == sceneChanges && K.epoch == docPic_.epoch &&
+                       K.quality == renderer_->quality && K.selection == selection_ && K.state == state;
+  K.M = M;
+  K.w = cpuW_, K.h = cpuH_;
+  K.scale = backingScale();
+  K.radius = sprayPreviewRadius(sprayBrushWidth);
+  K.surface = surface;
+  K.tileChanges = tileChanges;
+  K.sceneChanges = sceneChanges;
+  K.epoch = docPic_.epoch;
+  K.quality = renderer_->quality;
+  K.state = std::move(state);
+  if (!settled) K.selection = selection_;
+  K.stride = sprayDotsStride_;
+  K.next = sprayDotsNext_;
+  K.points = pencilPts.size();
+  K.serial = frameSerial_;
+  K.noted = true;
+  K.valid = settled;
+}
+
+bool VXMSkiaView::drawKeptSprayFrame(gfx::Canvas* canvas, const gfx::Matrix& M) {
+  KeptSpray& K = keptSpray_;
+  gfx::Surface* surface = cpuSurface_.get();
+  const int w = cpuW_, h = cpuH_;
+  const size_t n = pencilPts.size();
+  if (!K.valid || K.serial + 1 != frameSerial_ || K.surface != surface || !surface || K.w != w || K.h != h ||
+      surface->width() != w || surface->height() != h || !(K.M == M) || K.scale != backingScale() ||
+      n < K.points ||
+      K.tileChanges != tiles_.changeCount() || tiles_.pendingWork() || tiles_.lastStats().scaled ||
+      K.sceneChanges != sceneChangeCount() || K.epoch != docPic_.epoch || K.quality != renderer_->quality ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || K.selection != selection_ ||
+      K.state != frameOverlayState())
+    return false;
+  // Another stride or width: every dot is drawn again, over the pixels kept
+  // from under the dots drawn before.
+  const bool again = K.radius != sprayPreviewRadius(sprayBrushWidth) || K.stride != vxmSprayPreviewStride(n);
+  if (again && !K.under) return false;
+  // The ring comes off first: the new dots go under it.
+  uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  const VXMPixelRect& r = K.ring;
+  const size_t rw = size_t(std::max(0, r.right - r.left));
+  for (int y = r.top; y < r.bottom; ++y)
+    std::memcpy(px + size_t(y) * stride + size_t(r.left), K.underRing.data() + size_t(y - r.top) * rw,
+                rw * sizeof(uint32_t));
+  K.ring = {};
+  if (again) putBackUnderSprayDots();
+  canvas->save();
+  canvas->resetMatrix();
+  K.next = drawSprayDots(canvas, M, again ? 0 : K.next);
+  K.points = n;
+  K.stride = sprayDotsStride_;
+  K.radius = sprayPreviewRadius(sprayBrushWidth);
+  keptSprayNoting_ = true;
+  drawEraserBrushCursor(canvas);
+  keptSprayNoting_ = false;
+  canvas->restore();
+  K.serial = frameSerial_;
+  ++sprayFramesKept_;
+  return true;
+}
+
+void VXMSkiaView::keepUnderSprayDots(const std::vector<gfx::Point>& dots, double reach) {
+  KeptSpray& K = keptSpray_;
+  gfx::Surface* surface = cpuSurface_.get();
+  if (!K.under || !surface || surface->width() != cpuW_ || surface->height() != cpuH_ ||
+      K.blockSlot.size() != size_t(K.bw) * size_t(K.bh))
+    return;
+  constexpr int B = KeptSpray::kBlock;
+  const uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  for (const gfx::Point& p : dots) {
+    if (!(p.x + reach > 0 && p.x - reach < cpuW_ && p.y + reach > 0 && p.y - reach < cpuH_)) continue;
+    const int bx0 = std::max(0, int(std::floor(p.x - reach)) / B), bx1 = std::min(K.bw - 1, int(std::floor(p.x + reach)) / B);
+    const int by0 = std::max(0, int(std::floor(p.y - reach)) / B), by1 = std::min(K.bh - 1, int(std::floor(p.y + reach)) / B);
+    for (int by = by0; by <= by1; ++by)
+      for (int bx = bx0; bx <= bx1; ++bx) {
+        const uint32_t b = uint32_t(by) * uint32_t(K.bw) + uint32_t(bx);
+        if (K.blockSlot[b] >= 0) continue;
+        K.blockSlot[b] = int32_t(K.blocksKept.size());
+        K.blocksKept.push_back(b);
+        K.underDots.resize(K.blocksKept.size() * size_t(B * B));
+        uint32_t* out = K.underDots.data() + (K.blocksKept.size() - 1) * size_t(B * B);
+        const int x0 = bx * B, y0 = by * B, cols = std::min(B, cpuW_ - x0), rows = std::min(B, cpuH_ - y0);
+        for (int y = 0; y < rows; ++y)
+          std::memcpy(out + size_t(y) * B, px + size_t(y0 + y) * stride + size_t(x0), size_t(cols) * sizeof(uint32_t));
+      }
+  }
+}
+
+void VXMSkiaView::putBackUnderSprayDots() {
+  KeptSpray& K = keptSpray_;
+  gfx::Surface* surface = cpuSurface_.get();
+  if (!surface) return;
+  constexpr int B = KeptSpray::kBlock;
+  uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  for (size_t i = 0; i < K.blocksKept.size(); ++i) {
+    const uint32_t b = K.blocksKept[i];
+    const int x0 = int(b % uint32_t(K.bw)) * B, y0 = int(b / uint32_t(K.bw)) * B;
+    const int cols = std::min(B, cpuW_ - x0), rows = std::min(B, cpuH_ - y0);
+    const uint32_t* in = K.underDots.data() + i * size_t(B * B);
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(px + size_t(y0 + y) * stride + size_t(x0), in + size_t(y) * B, size_t(cols) * sizeof(uint32_t));
+  }
+}
