@@ -500,6 +500,8 @@ void BM_TransformGhostFrame(benchmark::State& state) {
     }
   }
   TOOLS_FPS;
+  // The share of frames drawn over the last one rather than whole.
+  state.counters["kept"] = double(c.view->ghostFramesKept_) / double(std::max<int64_t>(state.iterations(), 1));
   c.view->resizing = c.view->rotating = c.view->gestureGhost = false;
   if (!rotate) c.mouse(QEvent::MouseButtonRelease, grip);
 }

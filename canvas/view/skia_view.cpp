@@ -847,8 +847,12 @@ void VXMSkiaView::renderSceneIncremental() {
   const bool marqueeRoad = scenePresent && !layered && !settling && !live && keptMarqueeRoad(canvas);
   if (!marqueeRoad && keptMarquee_.under) keptMarquee_ = KeptMarquee{};
   const bool marqueeKept = marqueeRoad && drawKeptMarqueeFrame(canvas, M);
+  // So is a transform ghost's, where its outlines and pivot were and are.
+  const bool ghostRoad = scenePresent && !layered && !settling && !live && keptGhostRoad(canvas);
+  if (!ghostRoad && keptGhost_.under) keptGhost_ = KeptGhost{};
+  const bool ghostKept = ghostRoad && !marqueeKept && drawKeptGhostFrame(canvas, M);
   // An anchor or handle drag draws the frame again only in the rows it changed.
-  if (!marqueeKept && !(layered && !settling && !live && drawFrameKeptRows(canvas, w, h, M))) {
+  if (!marqueeKept && !ghostKept && !(layered && !settling && !live && drawFrameKeptRows(canvas, w, h, M))) {
     const bool composed =
         settling  ? true
         : live    ? composeLiveMove(canvas, w, h, M, surface)
@@ -878,7 +882,9 @@ void VXMSkiaView::renderSceneIncremental() {
       drawSmartGuides(canvas, M);
       drawPointSnap(canvas, M);
     } else if (gestureGhost) {
+      if (ghostRoad) keepGhostUnder(M, composed && !tiles_.pendingWork() && !tiles_.lastStats().scaled);
       drawTransformGhost(canvas);
+      if (ghostRoad) noteKeptGhostFrame();
     }
     if (marqueeRoad) noteKeptMarqueeFrame();
     canvas->restore();

@@ -86,6 +86,47 @@ TEST(GhostPen, OverlapsBlendOnceAndBandsMatchTheWhole) {
   }
 }
 
+// A frame laid over the last one with the trace: the pixels the last lines
+// touched and the new ones miss go back to what lay under them, the new
+// lines are laid over that, in any bands of rows, and the bits then hold
+// the new lines' pixels: the frame equals laying the new lines over under.
+TEST(GhostPen, ATraceTakesTheLastLinesBackUnderTheNewOnes) {
+  std::vector<uint32_t> under(size_t(kGhostPenW) * kGhostPenH);
+  for (size_t i = 0; i < under.size(); ++i) under[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  auto star = [](double cx, double cy, double r, double turn) {
+    GhostPenLines lines;
+    for (int i = 0; i < 7; ++i)
+      lines.push_back({{cx, cy}, {cx + r * std::cos(i * 0.9 + turn), cy + r * std::sin(i * 0.9 + turn)}});
+    lines.push_back({{cx - r, cy - r / 2}, {cx + r, cy - r / 3}, {cx, cy + r}, {cx - r, cy - r / 2}});
+    return lines;
+  };
+  // Each frame's lines: grown, shrunk, crossing where they were, moved off, none.
+  const GhostPenLines frames[] = {star(20, 15, 12, 0), star(20, 15, 18, 0.2), star(18, 14, 6, 0.3),
+                                  star(21, 15, 14, 1.9), star(80, 15, 10, 0), {}, star(10, 10, 30, 0.5)};
+  const size_t words = 1;  // 40 pixels a row
+  std::vector<uint64_t> bits(words * kGhostPenH);
+  std::vector<uint32_t> frame = under;
+  const int edges[] = {0, 5, 6, 17, kGhostPenH};
+  bool first = true;
+  for (const GhostPenLines& lines : frames) {
+    const VXMGhostPenTrace trace{bits.data(), words, first ? nullptr : under.data(), size_t(kGhostPenW)};
+    for (size_t b = 0; b + 1 < std::size(edges); ++b)
+      vxm_ghost_pen(lines, 1, kGhostPenColour, frame.data(), kGhostPenW, kGhostPenW, edges[b], edges[b + 1], trace);
+    first = false;
+    std::vector<uint32_t> whole = under;
+    vxm_ghost_pen(lines, 1, kGhostPenColour, whole.data(), kGhostPenW, kGhostPenW, 0, kGhostPenH);
+    EXPECT_TRUE(frame == whole) << &lines - frames;
+    for (int y = 0; y < kGhostPenH; ++y)
+      for (int x = 0; x < kGhostPenW; ++x) {
+        const size_t i = size_t(y) * kGhostPenW + size_t(x);
+        // (A faint coverage may leave a pixel's value as it was: still touched.)
+        if (whole[i] != under[i]) {
+          EXPECT_TRUE((bits[size_t(y) * words] >> x) & 1) << x << "," << y;
+        }
+      }
+  }
+}
+
 TEST(GhostPen, APixelTakesTheColourAtItsCoverageRounded) {
   // Every coverage over every level under and every fifth level of the
   // colour (0 and 255 among them) in each channel, against the rounded mix
