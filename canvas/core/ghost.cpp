@@ -89,13 +89,21 @@ std::vector<VXMGhostShape> vxm_ghost_shapes(const svgscene::Node& root, const st
 std::vector<std::vector<svgscene::Point>> vxm_ghost_map(const std::vector<VXMGhostShape>& shapes,
                                                         const svgscene::Mat3& m) {
   std::vector<std::vector<svgscene::Point>> out;
+  vxm_ghost_map_into(shapes, m, &out);
+  return out;
+}
+
+void vxm_ghost_map_into(const std::vector<VXMGhostShape>& shapes, const svgscene::Mat3& m,
+                        std::vector<std::vector<svgscene::Point>>* out) {
+  size_t n = 0;
   for (const VXMGhostShape& shape : shapes) {
     const svgscene::Mat3 mw = m * shape.world;
     for (const std::vector<svgscene::Point>& line : shape.lines) {
-      std::vector<svgscene::Point>& poly = out.emplace_back();
-      poly.reserve(line.size());
-      for (const svgscene::Point& p : line) poly.push_back(mw.apply(p));
+      if (n == out->size()) out->emplace_back();
+      std::vector<svgscene::Point>& poly = (*out)[n++];
+      poly.resize(line.size());
+      for (size_t i = 0; i < line.size(); ++i) poly[i] = mw.apply(line[i]);
     }
   }
-  return out;
+  out->resize(n);
 }

@@ -61,7 +61,25 @@ inline uint32_t ghostPenBlend(uint32_t dst, uint32_t colour, uint32_t a) {
   return uint32_t(x | (x >> 16));
 }
 
+VXMGhostPenSpan ghostPenSpan(const std::vector<svgscene::Point>& line) {
+  bool finite = true;
+  double ymin = 1e300, ymax = -1e300;
+  for (const svgscene::Point& p : line) {
+    finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+    ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
+  }
+  if (!finite) return {std::nan(""), std::nan("")};
+  return {ymin, ymax};
+}
+
 }  // namespace
+
+std::vector<VXMGhostPenSpan> vxm_ghost_pen_spans(const std::vector<std::vector<svgscene::Point>>& lines) {
+  std::vector<VXMGhostPenSpan> out;
+  out.reserve(lines.size());
+  for (const auto& line : lines) out.push_back(ghostPenSpan(line));
+  return out;
+}
 
 uint32_t vxm_ghost_pen_blend(uint32_t dst, uint32_t colour, uint32_t a) { return ghostPenBlend(dst, colour, a); }
 
@@ -113,14 +131,10 @@ void vxm_ghost_pen(const std::vector<std::vector<svgscene::Point>>& lines, doubl
     cell = v;
     fresh[row * words + size_t(x) / 64] |= uint64_t(1) << (x % 64);
   };
-  for (const auto& line : lines) {
-    bool finite = true;
-    double ymin = 1e300, ymax = -1e300;
-    for (const svgscene::Point& p : line) {
-      finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
-      ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
-    }
-    if (!finite || ymax < top - reach - 1 || ymin > bottom + reach + 1) continue;
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::vector<svgscene::Point>& line = lines[n];
+    const VXMGhostPenSpan span = trace.spans ? trace.spans[n] : ghostPenSpan(line);
+    if (!(span.bottom >= top - reach - 1 && span.top <= bottom + reach + 1)) continue;
     for (size_t i = 1; i < line.size(); ++i) {
       svgscene::Point p = line[i - 1], q = line[i];
       if (p == q) continue;  // its neighbours' ends cover the join

@@ -1802,6 +1802,7 @@ class VXMSkiaView : public QWidget,
   std::vector<std::pair<uint32_t, gfx::Path>> ghostEdgePaths_;
   // The transform ghost's outlines before the gesture (skia_view_ghost.cpp).
   std::vector<VXMGhostShape> xformGhostShapes_;
+  std::vector<std::vector<svgscene::Point>> xformGhostLines_;  // mapped by the last frame's gesture
   std::vector<uint64_t> xformGhostSel_;
   uint64_t xformGhostEpoch_ = 0, xformGhostChanges_ = 0;
   double xformGhostTol_ = 0;

@@ -345,13 +345,14 @@ bool VXMSkiaView::strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vec
   const int bands = std::clamp(height / 32, 1, 4 * threads);
   uint32_t* px = surface->pixels();
   const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  // Each line's rows once, rather than once a band.
+  const std::vector<VXMGhostPenSpan> spans = vxm_ghost_pen_spans(lines);
+  VXMGhostPenTrace bandTrace = trace ? *trace : VXMGhostPenTrace{};
+  bandTrace.spans = spans.data();
   VXMTileCache::runJobs(size_t(bands), threads, [&](size_t b) {
     const int from = top + int(int64_t(height) * int64_t(b) / bands);
     const int to = top + int(int64_t(height) * int64_t(b + 1) / bands);
-    if (trace)
-      vxm_ghost_pen(lines, width, kGhostAccent, px, stride, w, from, to, *trace);
-    else
-      vxm_ghost_pen(lines, width, kGhostAccent, px, stride, w, from, to);
+    vxm_ghost_pen(lines, width, kGhostAccent, px, stride, w, from, to, bandTrace);
   });
   ghostBands_ = bands;
   return true;
@@ -392,7 +393,8 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
     xformGhostScene_ = scene_;
     xformGhostValid_ = true;
   }
-  const auto outlines = vxm_ghost_map(xformGhostShapes_, ghostMat3(C) * ghostMat3(G));
+  vxm_ghost_map_into(xformGhostShapes_, ghostMat3(C) * ghostMat3(G), &xformGhostLines_);
+  const std::vector<std::vector<svgscene::Point>>& outlines = xformGhostLines_;
   // The pen lays the outlines into the frame's rows at once; a frame of the
   // kept road (drawKeptGhostFrame) also notes what it touched, and a kept
   // frame lays them over the pixels under the ghost. Elsewhere Cairo strokes

@@ -87,6 +87,12 @@ TEST(Ghost, OutlinesOfGroupMembersAndTextBoxes) {
   ghost_expect_point(lines[2][0], 0, 100);
   ghost_expect_point(lines[2][2], -5, 110);
   ghost_expect_point(lines[2][4], 0, 100);
+  // Mapped into the polylines of an earlier frame (more of them, longer):
+  // the same outlines, nothing of the earlier ones left.
+  std::vector<std::vector<svgscene::Point>> kept(5, std::vector<svgscene::Point>(9, {7, 7}));
+  const std::vector<VXMGhostShape> shapes = vxm_ghost_shapes(doc.root, {g}, 0.5, textBox);
+  vxm_ghost_map_into(shapes, quarter, &kept);
+  EXPECT_EQ(kept, lines);
 }
 
 }  // namespace
