@@ -1473,6 +1473,15 @@ class VXMSkiaView : public QWidget,
   VXMResizeScale currentResizeScale() const;
   // Any selected node's world transform turns (|b| or |c| above 1e-9).
   bool selectionIsRotated() const;
+  // selectionIsRotated's answer, for a selection, scene and scene state
+  // (asked at every resize event).
+  struct RotatedMemo {
+    std::vector<uint64_t> selection;
+    const void* scene = nullptr;
+    uint64_t changes = 0;
+    bool rotated = false, valid = false;
+  };
+  mutable RotatedMemo rotatedMemo_;
   // Every selected node is a text, or a rect framing area text.
   bool selectionIsAllText() const;
   bool selectionIsAllImages() const;
