@@ -400,10 +400,16 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
   // frame lays them over the pixels under the ghost. Elsewhere Cairo strokes
   // them; a frame drawn again with the same ghost over the same pixels then
   // keeps its rows.
+  // (A kept frame has made sure the pen can lay them before it touched a
+  // pixel; a frame drawn whole that it refuses strokes them with Cairo.)
+  bool noted = false;
   if (keptGhostNoting_) {
     KeptGhost& K = keptGhost_;
     const VXMGhostPenTrace trace{K.touched.data(), K.words, keptGhostUnder_, size_t(K.w)};
-    if (!strokeGhostPen(canvas, outlines, paint.strokeWidth(), &trace)) K.valid = false;
+    noted = strokeGhostPen(canvas, outlines, paint.strokeWidth(), &trace);
+    if (!noted) K.valid = false;
+  }
+  if (noted) {
     if (!ghostRows_.under.empty()) ghostRows_ = KeptRows{};
     ghostRowsDrawn_ = int(camera_.drawableH);
   } else if (!outlines.empty() && strokeGhostPen(canvas, outlines, paint.strokeWidth())) {
