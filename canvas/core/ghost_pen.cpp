@@ -110,6 +110,16 @@ void vxm_ghost_pen(const std::vector<std::vector<svgscene::Point>>& lines, doubl
   // len (squared len2): its centre's distance to the segment is the distance
   // across the line where its foot falls on the segment, else the distance
   // to the nearer end.
+  // The pixel (x, y) at distance d (under reach) from the nearest segment.
+  auto lay = [&](int x, int y, double d) {
+    const double c = reach - d;
+    const uint8_t v = c >= 1 ? 255 : uint8_t(c * 255 + 0.5);
+    const size_t row = size_t(y - top);
+    uint8_t& cell = cover[row * size_t(w) + size_t(x)];
+    if (v <= cell) return;
+    cell = v;
+    fresh[row * words + size_t(x) / 64] |= uint64_t(1) << (x % 64);
+  };
   auto plot = [&](int x, int y, const svgscene::Point& p, double ux, double uy, double len2, double inv) {
     const double cx = x + 0.5 - p.x, cy = y + 0.5 - p.y;
     const double t = cx * ux + cy * uy;  // along the segment, times its length
@@ -123,13 +133,7 @@ void vxm_ghost_pen(const std::vector<std::vector<svgscene::Point>>& lines, doubl
       if (!(d2 < reach2)) return;
       d = std::sqrt(d2);
     }
-    const double c = reach - d;
-    const uint8_t v = c >= 1 ? 255 : uint8_t(c * 255 + 0.5);
-    const size_t row = size_t(y - top);
-    uint8_t& cell = cover[row * size_t(w) + size_t(x)];
-    if (v <= cell) return;
-    cell = v;
-    fresh[row * words + size_t(x) / 64] |= uint64_t(1) << (x % 64);
+    lay(x, y, d);
   };
   for (size_t n = 0; n < lines.size(); ++n) {
     const std::vector<svgscene::Point>& line = lines[n];
@@ -140,33 +144,58 @@ void vxm_ghost_pen(const std::vector<std::vector<svgscene::Point>>& lines, doubl
       if (p == q) continue;  // its neighbours' ends cover the join
       // Only the part that can touch the rows and the columns, so that
       // segments far off the view cost nothing.
-      const svgscene::Point P = p;
+      const svgscene::Point P = p, Q = q;
       const double ux = q.x - p.x, uy = q.y - p.y, len2 = ux * ux + uy * uy;
       if (!(len2 > 0) || !std::isfinite(len2)) continue;
       const double inv = 1 / std::sqrt(len2);
       if (!gfx::clipSegmentToBox(p, q, -reach - 1, top - reach - 1, w + reach + 1, bottom + reach + 1)) continue;
       // Along the longer axis: in each column (row) the pixels whose
       // centres lie within reach across the line.
+      // In a column (row) whose centre lies at least reach inside the whole
+      // segment's ends, every pixel near enough to be touched has its foot
+      // on the segment: its distance is its offset along the column from
+      // the line times the line's cosine to the axis. Which columns those
+      // are depends on the segment alone, not on the rows asked for.
       if (std::fabs(ux) >= std::fabs(uy)) {
         const double slope = uy / ux, across = reach * std::sqrt(1 + slope * slope);
         const double lo = std::min(p.x, q.x), hi = std::max(p.x, q.x);
+        const double inLo = std::min(P.x, Q.x) + reach, inHi = std::max(P.x, Q.x) - reach, k = std::fabs(ux) * inv;
         const int x0 = std::max(0, int(std::floor(lo - reach))), x1 = std::min(w - 1, int(std::floor(hi + reach)));
         for (int x = x0; x <= x1; ++x) {
           const double cy = p.y + (std::clamp(x + 0.5, lo, hi) - p.x) * slope;
           const int y0 = std::max(top, int(std::ceil(cy - across - 0.5))),
                     y1 = std::min(bottom - 1, int(std::floor(cy + across - 0.5)));
-          for (int y = y0; y <= y1; ++y) plot(x, y, P, ux, uy, len2, inv);
+          const double X = x + 0.5;
+          if (X >= inLo && X <= inHi) {
+            const double line = P.y + (X - P.x) * slope;
+            for (int y = y0; y <= y1; ++y) {
+              const double d = std::fabs(y + 0.5 - line) * k;
+              if (d < reach) lay(x, y, d);
+            }
+          } else {
+            for (int y = y0; y <= y1; ++y) plot(x, y, P, ux, uy, len2, inv);
+          }
         }
       } else {
         const double slope = ux / uy, across = reach * std::sqrt(1 + slope * slope);
         const double lo = std::min(p.y, q.y), hi = std::max(p.y, q.y);
+        const double inLo = std::min(P.y, Q.y) + reach, inHi = std::max(P.y, Q.y) - reach, k = std::fabs(uy) * inv;
         const int y0 = std::max(top, int(std::floor(lo - reach))),
                   y1 = std::min(bottom - 1, int(std::floor(hi + reach)));
         for (int y = y0; y <= y1; ++y) {
           const double cx = p.x + (std::clamp(y + 0.5, lo, hi) - p.y) * slope;
           const int x0 = std::max(0, int(std::ceil(cx - across - 0.5))),
                     x1 = std::min(w - 1, int(std::floor(cx + across - 0.5)));
-          for (int x = x0; x <= x1; ++x) plot(x, y, P, ux, uy, len2, inv);
+          const double Y = y + 0.5;
+          if (Y >= inLo && Y <= inHi) {
+            const double line = P.x + (Y - P.y) * slope;
+            for (int x = x0; x <= x1; ++x) {
+              const double d = std::fabs(x + 0.5 - line) * k;
+              if (d < reach) lay(x, y, d);
+            }
+          } else {
+            for (int x = x0; x <= x1; ++x) plot(x, y, P, ux, uy, len2, inv);
+          }
         }
       }
     }

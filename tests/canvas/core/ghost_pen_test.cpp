@@ -53,6 +53,11 @@ TEST(GhostPen, RowsCoveredByStraightLines) {
     EXPECT_EQ(ghostPenAt(px, 0, 10), kGhostPenPaper);
     EXPECT_EQ(ghostPenAt(px, 37, 10), kGhostPenPaper);
   }
+  // Past a line's ends the distance is to the end: the pixels whose
+  // centres lie half a pixel beyond it are half covered, along either axis.
+  const std::vector<uint32_t> ends = ghostPenDraw({{{2, 10.5}, {35, 10.5}}, {{7.5, 14}, {7.5, 25}}}, 1);
+  for (auto [x, y] : {std::pair{1, 10}, {35, 10}, {7, 13}, {7, 25}}) EXPECT_NEAR(ghostPenCover(ends, x, y), 0.5, 0.01) << x << "," << y;
+  for (auto [x, y] : {std::pair{2, 10}, {34, 10}, {7, 14}, {7, 24}}) EXPECT_EQ(ghostPenAt(ends, x, y), kGhostPenColour) << x << "," << y;
   // A vertical line in the middle of column 7, a diagonal through pixel centres.
   const std::vector<uint32_t> v = ghostPenDraw({{{7.5, 2}, {7.5, 25}}, {{20.5, 5.5}, {30.5, 15.5}}}, 1);
   EXPECT_EQ(ghostPenAt(v, 7, 12), kGhostPenColour);
