@@ -488,8 +488,10 @@ void BM_TransformGhostFrame(benchmark::State& state) {
     c.mouse(QEvent::MouseButtonPress, grip);
   }
   int i = 0;
+  double first = 0;
   for (auto _ : state) {
     const double d = 10 + (i++ % 30) * 3.0;
+    const auto start = std::chrono::steady_clock::now();
     // A resize step draws its frame as the move arrives (one frame an event,
     // as the user gets it); the rotation is set as a ring's drag sets it.
     if (rotate) {
@@ -498,8 +500,13 @@ void BM_TransformGhostFrame(benchmark::State& state) {
     } else {
       c.mouse(QEvent::MouseMove, grip + QPointF(d, 0));
     }
+    if (i == 1) first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   TOOLS_FPS;
+  // The gesture's first frame (wall time): drawn whole, it keeps what lies under the ghost.
+  state.counters["first_ms"] = first;
+  // The share of frames drawn over the last one rather than whole.
+  state.counters["kept"] = double(c.view->ghostFramesKept_) / double(std::max<int64_t>(state.iterations(), 1));
   c.view->resizing = c.view->rotating = c.view->gestureGhost = false;
   if (!rotate) c.mouse(QEvent::MouseButtonRelease, grip);
 }

@@ -1,6 +1,7 @@
 #include "canvas/core/ghost.h"
 
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "canvas/core/scene_support.h"
@@ -12,6 +13,44 @@ namespace {
 
 svgscene::Mat3 ghost_about(const svgscene::Mat3& core, double px, double py) {
   return svgscene::Mat3::translate(px, py) * core * svgscene::Mat3::translate(-px, -py);
+}
+
+// The selected nodes under root (the first of each nid in document order)
+// with their world matrices, found in one walk of the tree: a walk per node
+// (root.find, then world_transform's chain) over a drawing of 10,000
+// elements was most of a gesture's first frame for 1,000 of them. The
+// matrices are the products world_transform makes, in its order.
+std::unordered_map<uint64_t, std::pair<const svgscene::Node*, svgscene::Mat3>> ghost_selected_worlds(
+    const svgscene::Node& root, const std::vector<uint64_t>& selection) {
+  std::unordered_map<uint64_t, std::pair<const svgscene::Node*, svgscene::Mat3>> found;
+  std::unordered_map<uint64_t, bool> want;
+  for (uint64_t nid : selection) want.emplace(nid, false);
+  struct Frame {
+    const svgscene::Node* node;
+    svgscene::Mat3 world;
+    size_t next;
+  };
+  std::vector<Frame> stack{{&root, {}, 0}};
+  size_t left = want.size();
+  while (!stack.empty() && left > 0) {
+    Frame& f = stack.back();
+    if (f.next >= f.node->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const svgscene::Node* c = &f.node->children[f.next++];
+    const auto w = want.find(c->nid);
+    const bool wanted = w != want.end() && !w->second;
+    if (!wanted && c->children.empty()) continue;
+    const svgscene::Mat3 world = f.world * svgscene::node_transform(*c);
+    if (wanted) {
+      w->second = true;
+      found.emplace(c->nid, std::make_pair(c, world));
+      --left;
+    }
+    if (!c->children.empty()) stack.push_back({c, world, 0});
+  }
+  return found;
 }
 
 }  // namespace
@@ -61,11 +100,15 @@ std::vector<std::vector<svgscene::Point>> vxm_ghost_outlines(const svgscene::Nod
 std::vector<VXMGhostShape> vxm_ghost_shapes(const svgscene::Node& root, const std::vector<uint64_t>& selection,
                                             double tol, const VXMGhostTextBox& textBox) {
   std::vector<VXMGhostShape> out;
+  const auto worlds = ghost_selected_worlds(root, selection);
   for (uint64_t nid : selection) {
-    const svgscene::Node* n = root.find(nid);
+    // Each node with its world matrix; children accumulate their own
+    // transforms. (The root itself is not a child of the walk.)
+    const auto it = worlds.find(nid);
+    const svgscene::Node* n = it != worlds.end() ? it->second.first : root.nid == nid ? &root : nullptr;
     if (!n) continue;
-    // Each node with its world matrix; children accumulate their own transforms.
-    std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> stack{{n, svgscene::world_transform(root, nid)}};
+    std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> stack{
+        {n, it != worlds.end() ? it->second.second : svgscene::world_transform(root, nid)}};
     while (!stack.empty()) {
       auto [e, w] = stack.back();
       stack.pop_back();
@@ -89,13 +132,21 @@ std::vector<VXMGhostShape> vxm_ghost_shapes(const svgscene::Node& root, const st
 std::vector<std::vector<svgscene::Point>> vxm_ghost_map(const std::vector<VXMGhostShape>& shapes,
                                                         const svgscene::Mat3& m) {
   std::vector<std::vector<svgscene::Point>> out;
+  vxm_ghost_map_into(shapes, m, &out);
+  return out;
+}
+
+void vxm_ghost_map_into(const std::vector<VXMGhostShape>& shapes, const svgscene::Mat3& m,
+                        std::vector<std::vector<svgscene::Point>>* out) {
+  size_t n = 0;
   for (const VXMGhostShape& shape : shapes) {
     const svgscene::Mat3 mw = m * shape.world;
     for (const std::vector<svgscene::Point>& line : shape.lines) {
-      std::vector<svgscene::Point>& poly = out.emplace_back();
-      poly.reserve(line.size());
-      for (const svgscene::Point& p : line) poly.push_back(mw.apply(p));
+      if (n == out->size()) out->emplace_back();
+      std::vector<svgscene::Point>& poly = (*out)[n++];
+      poly.resize(line.size());
+      for (size_t i = 0; i < line.size(); ++i) poly[i] = mw.apply(line[i]);
     }
   }
-  return out;
+  out->resize(n);
 }

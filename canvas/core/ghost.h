@@ -53,5 +53,9 @@ std::vector<VXMGhostShape> vxm_ghost_shapes(const svgscene::Node& root, const st
                                             double tol, const VXMGhostTextBox& textBox);
 std::vector<std::vector<svgscene::Point>> vxm_ghost_map(const std::vector<VXMGhostShape>& shapes,
                                                         const svgscene::Mat3& m);
+// The same into *out, whose polylines' memory is used again (a gesture maps
+// its outlines every frame).
+void vxm_ghost_map_into(const std::vector<VXMGhostShape>& shapes, const svgscene::Mat3& m,
+                        std::vector<std::vector<svgscene::Point>>* out);
 // Half a drawable pixel in world units at the camera scale (0.5 when the scale is not above 1e-6).
 double vxm_ghost_tolerance(double cameraScale);

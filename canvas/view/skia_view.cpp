@@ -851,8 +851,13 @@ void VXMSkiaView::renderSceneIncremental() {
   const bool sprayRoad = scenePresent && !layered && !settling && !live && !marqueeRoad && keptSprayRoad(canvas);
   if (!sprayRoad) keptSpray_.valid = keptSpray_.noted = keptSpray_.under = false;
   const bool sprayKept = sprayRoad && drawKeptSprayFrame(canvas, M);
+  // A transform ghost's frame is drawn again only where its outlines and pivot were and are.
+  const bool ghostRoad = scenePresent && !layered && !settling && !live && keptGhostRoad(canvas);
+  if (!ghostRoad && keptGhost_.under) keptGhost_ = KeptGhost{};
+  const bool ghostKept = ghostRoad && !marqueeKept && !sprayKept && drawKeptGhostFrame(canvas, M);
   // An anchor or handle drag draws the frame again only in the rows it changed.
-  if (!marqueeKept && !sprayKept && !(layered && !settling && !live && drawFrameKeptRows(canvas, w, h, M))) {
+  if (!marqueeKept && !sprayKept && !ghostKept &&
+      !(layered && !settling && !live && drawFrameKeptRows(canvas, w, h, M))) {
     const bool composed =
         settling  ? true
         : live    ? composeLiveMove(canvas, w, h, M, surface)
@@ -883,7 +888,9 @@ void VXMSkiaView::renderSceneIncremental() {
       drawSmartGuides(canvas, M);
       drawPointSnap(canvas, M);
     } else if (gestureGhost) {
+      if (ghostRoad) keepGhostUnder(M, composed && !tiles_.pendingWork() && !tiles_.lastStats().scaled);
       drawTransformGhost(canvas);
+      if (ghostRoad) noteKeptGhostFrame();
     }
     if (marqueeRoad) noteKeptMarqueeFrame();
     if (sprayRoad) noteKeptSprayFrame(M);

@@ -34,6 +34,7 @@
 #include "canvas/core/doc_picture.h"
 #include "canvas/core/frame_loop.h"
 #include "canvas/core/ghost.h"
+#include "canvas/core/ghost_pen.h"
 #include "canvas/core/organize.h"
 #include "canvas/core/page_chrome.h"
 #include "canvas/core/scissor_pick.h"
@@ -285,6 +286,11 @@ class VXMSkiaView : public QWidget,
   // bands of rows (0: the processors this process may use, up to the tile
   // threads' limit; 1: on the frame's canvas, for tests).
   int sprayDotThreads = 0;
+  // Tests: false draws every frame of a transform ghost whole rather than
+  // over the last one (drawKeptGhostFrame).
+  bool ghostFrameKept = true;
+  // Frames a transform ghost drew over the last one rather than whole, for tests.
+  int ghostFramesKept_ = 0;
   // Tests: the time the marching ants march by (seconds; below 0 the clock's).
   double antsTimeForTests = -1;
   // Tests: false draws the path-edit chrome over every row of the frame (the
@@ -591,7 +597,21 @@ class VXMSkiaView : public QWidget,
   // rows the clip spans, in bands on several threads (core/ghost_pen.h);
   // false when the canvas is not the frame's, unmoved and clipped to rows
   // across its whole width (Cairo strokes them then).
-  bool strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vector<svgscene::Point>>& lines, double width);
+  bool strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vector<svgscene::Point>>& lines, double width,
+                      const VXMGhostPenTrace* trace = nullptr);
+  // Whether the transform ghost and its pivot are all this frame draws
+  // over a frame that stays as it is from one ghost frame to the next
+  // (skia_view_ghost_frame.cpp).
+  bool keptGhostRoad(gfx::Canvas* canvas) const;
+  // Over the last frame of the ghost, drawn for the same camera, tiles,
+  // overlays and chrome: the pixels its pen and pivot marker touched taken
+  // back to the pixels under the ghost, the new ghost and pivot laid over
+  // those. False, with nothing drawn, when the frame is drawn whole.
+  bool drawKeptGhostFrame(gfx::Canvas* canvas, const gfx::Matrix& M);
+  // A ghost frame of the road drawn whole: before its ghost (the pixels
+  // under it are kept), and after it.
+  void keepGhostUnder(const gfx::Matrix& M, bool fromTiles);
+  void noteKeptGhostFrame();
   // The editing chrome over the tiles (skia_view_chrome.cpp): guides, then
   // selection edges, box and handles, marquees and the other tools' chrome;
   // the move ghost while a move drag has moved.
@@ -1489,6 +1509,15 @@ class VXMSkiaView : public QWidget,
   VXMResizeScale currentResizeScale() const;
   // Any selected node's world transform turns (|b| or |c| above 1e-9).
   bool selectionIsRotated() const;
+  // selectionIsRotated's answer, for a selection, scene and scene state
+  // (asked at every resize event).
+  struct RotatedMemo {
+    std::vector<uint64_t> selection;
+    const void* scene = nullptr;
+    uint64_t changes = 0;
+    bool rotated = false, valid = false;
+  };
+  mutable RotatedMemo rotatedMemo_;
   // Every selected node is a text, or a rect framing area text.
   bool selectionIsAllText() const;
   bool selectionIsAllImages() const;
@@ -1818,6 +1847,7 @@ class VXMSkiaView : public QWidget,
   std::vector<std::pair<uint32_t, gfx::Path>> ghostEdgePaths_;
   // The transform ghost's outlines before the gesture (skia_view_ghost.cpp).
   std::vector<VXMGhostShape> xformGhostShapes_;
+  std::vector<std::vector<svgscene::Point>> xformGhostLines_;  // mapped by the last frame's gesture
   std::vector<uint64_t> xformGhostSel_;
   uint64_t xformGhostEpoch_ = 0, xformGhostChanges_ = 0;
   double xformGhostTol_ = 0;
@@ -1905,6 +1935,32 @@ class VXMSkiaView : public QWidget,
     std::vector<VXMPixelRect> footprint;
     bool layerShown = false, valid = false;
   } keptMarquee_;
+  // The frame of a transform ghost under the ghost (the tiles composed with
+  // the overlays and the chrome), what it was drawn for, the pixels the
+  // last frame's pen touched and where its pivot marker reached
+  // (skia_view_ghost_frame.cpp).
+  struct KeptGhost {
+    // w x h pixels, rows one after another.
+    std::unique_ptr<uint32_t[]> under;
+    size_t underSize = 0;
+    std::vector<uint64_t> touched;  // the pen's pixels (VXMGhostPenTrace), h rows of words
+    size_t words = 0;
+    std::vector<VXMPixelRect> footprint;
+    gfx::Matrix M;
+    int w = 0, h = 0;
+    double scale = 0;
+    const gfx::Surface* surface = nullptr;
+    uint64_t tileChanges = 0, sceneChanges = 0, epoch = 0, serial = 0;
+    int64_t quality = 0;
+    std::string state, tool;
+    std::vector<uint64_t> selection;
+    bool bboxHidden = false, valid = false;
+  } keptGhost_;
+  // Set while a frame of the road draws its ghost: the pen's pixels and the
+  // pivot marker's reach are noted; with under, a kept frame lays the ghost
+  // over those pixels.
+  bool keptGhostNoting_ = false;
+  const uint32_t* keptGhostUnder_ = nullptr;
   // Set while a frame of the road draws its chrome: footprints are noted,
   // and (laid) the box layer's pixels are already set.
   bool keptMarqueeNoting_ = false, keptMarqueeLaid_ = false;

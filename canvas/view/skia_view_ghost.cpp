@@ -325,7 +325,7 @@ bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, l
 // depends on the pixel and the outlines alone, so bands on any count of
 // threads give the pixels of laying every outline over the whole frame.
 bool VXMSkiaView::strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vector<svgscene::Point>>& lines,
-                                 double width) {
+                                 double width, const VXMGhostPenTrace* trace) {
   ghostBands_ = 0;
   gfx::Surface* surface = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
@@ -345,10 +345,14 @@ bool VXMSkiaView::strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vec
   const int bands = std::clamp(height / 32, 1, 4 * threads);
   uint32_t* px = surface->pixels();
   const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  // Each line's rows once, rather than once a band.
+  const std::vector<VXMGhostPenSpan> spans = vxm_ghost_pen_spans(lines);
+  VXMGhostPenTrace bandTrace = trace ? *trace : VXMGhostPenTrace{};
+  bandTrace.spans = spans.data();
   VXMTileCache::runJobs(size_t(bands), threads, [&](size_t b) {
     const int from = top + int(int64_t(height) * int64_t(b) / bands);
     const int to = top + int(int64_t(height) * int64_t(b + 1) / bands);
-    vxm_ghost_pen(lines, width, kGhostAccent, px, stride, w, from, to);
+    vxm_ghost_pen(lines, width, kGhostAccent, px, stride, w, from, to, bandTrace);
   });
   ghostBands_ = bands;
   return true;
@@ -389,25 +393,41 @@ void VXMSkiaView::drawTransformGhost(gfx::Canvas* canvas) {
     xformGhostScene_ = scene_;
     xformGhostValid_ = true;
   }
-  const auto outlines = vxm_ghost_map(xformGhostShapes_, ghostMat3(C) * ghostMat3(G));
-  std::vector<std::pair<uint32_t, gfx::Path>> paths(1);
-  gfx::Path& path = paths[0].second;
-  for (const auto& line : outlines) {
-    path.moveTo({line[0].x, line[0].y});
-    for (size_t i = 1; i < line.size(); ++i) path.lineTo({line[i].x, line[i].y});
+  vxm_ghost_map_into(xformGhostShapes_, ghostMat3(C) * ghostMat3(G), &xformGhostLines_);
+  const std::vector<std::vector<svgscene::Point>>& outlines = xformGhostLines_;
+  // The pen lays the outlines into the frame's rows at once; a frame of the
+  // kept road (drawKeptGhostFrame) also notes what it touched, and a kept
+  // frame lays them over the pixels under the ghost. Elsewhere Cairo strokes
+  // them; a frame drawn again with the same ghost over the same pixels then
+  // keeps its rows.
+  // (A kept frame has made sure the pen can lay them before it touched a
+  // pixel; a frame drawn whole that it refuses strokes them with Cairo.)
+  bool noted = false;
+  if (keptGhostNoting_) {
+    KeptGhost& K = keptGhost_;
+    const VXMGhostPenTrace trace{K.touched.data(), K.words, keptGhostUnder_, size_t(K.w)};
+    noted = strokeGhostPen(canvas, outlines, paint.strokeWidth(), &trace);
+    if (!noted) K.valid = false;
   }
-  // The pen lays the outlines into the frame's rows at once. Elsewhere Cairo
-  // strokes them; a frame drawn again with the same ghost over the same
-  // pixels then keeps its rows.
-  auto stroke = [&](gfx::Canvas* c) { c->drawPath(path, paint); };
-  if (path.isEmpty()) {
-    ghostRows_.valid = false;
-  } else if (strokeGhostPen(canvas, outlines, paint.strokeWidth())) {
+  if (noted) {
     if (!ghostRows_.under.empty()) ghostRows_ = KeptRows{};
     ghostRowsDrawn_ = int(camera_.drawableH);
-  } else if (!drawKeptRows(canvas, ghostRows_, paths, paint.strokeWidth() + 2, keptRowsWhole, stroke,
-                           &ghostRowsDrawn_)) {
-    stroke(canvas);
+  } else if (!outlines.empty() && strokeGhostPen(canvas, outlines, paint.strokeWidth())) {
+    if (!ghostRows_.under.empty()) ghostRows_ = KeptRows{};
+    ghostRowsDrawn_ = int(camera_.drawableH);
+  } else {
+    std::vector<std::pair<uint32_t, gfx::Path>> paths(1);
+    gfx::Path& path = paths[0].second;
+    for (const auto& line : outlines) {
+      path.moveTo({line[0].x, line[0].y});
+      for (size_t i = 1; i < line.size(); ++i) path.lineTo({line[i].x, line[i].y});
+    }
+    auto stroke = [&](gfx::Canvas* c) { c->drawPath(path, paint); };
+    if (path.isEmpty())
+      ghostRows_.valid = false;
+    else if (!drawKeptRows(canvas, ghostRows_, paths, paint.strokeWidth() + 2, keptRowsWhole, stroke,
+                           &ghostRowsDrawn_))
+      stroke(canvas);
   }
   const gfx::Point pivot = gestureGhostPivotWorld();
   if (xformTool && xformKind == "reflect" && xformMoved) {
@@ -434,6 +454,21 @@ void VXMSkiaView::drawPivotMarker(gfx::Canvas* canvas, gfx::Point world) {
   const double s = backingScale();
   const gfx::Point v = cameraMatrix().mapPoint(world);
   const gfx::Paint paint = ghostPaint(s);
+  if (keptGhostNoting_) {
+    // Two lines 10 wide and a ring of radius 2, a stroke's half width and
+    // the anti-aliasing beyond.
+    KeptGhost& K = keptGhost_;
+    const double r = std::ceil(5.5 * s) + 2;
+    if (!(std::fabs(v.x) < 1e9 && std::fabs(v.y) < 1e9)) {
+      K.valid = false;
+    } else {
+      const VXMPixelRect b{int(std::clamp(std::floor(v.x - r), 0.0, double(K.w))),
+                           int(std::clamp(std::floor(v.y - r), 0.0, double(K.h))),
+                           int(std::clamp(std::ceil(v.x + r), 0.0, double(K.w))),
+                           int(std::clamp(std::ceil(v.y + r), 0.0, double(K.h)))};
+      if (b.left < b.right && b.top < b.bottom) K.footprint.push_back(b);
+    }
+  }
   canvas->drawLine({v.x - 5 * s, v.y}, {v.x + 5 * s, v.y}, paint);
   canvas->drawLine({v.x, v.y - 5 * s}, {v.x, v.y + 5 * s}, paint);
   canvas->drawCircle(v, 2 * s, paint);

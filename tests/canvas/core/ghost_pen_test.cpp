@@ -53,6 +53,11 @@ TEST(GhostPen, RowsCoveredByStraightLines) {
     EXPECT_EQ(ghostPenAt(px, 0, 10), kGhostPenPaper);
     EXPECT_EQ(ghostPenAt(px, 37, 10), kGhostPenPaper);
   }
+  // Past a line's ends the distance is to the end: the pixels whose
+  // centres lie half a pixel beyond it are half covered, along either axis.
+  const std::vector<uint32_t> ends = ghostPenDraw({{{2, 10.5}, {35, 10.5}}, {{7.5, 14}, {7.5, 25}}}, 1);
+  for (auto [x, y] : {std::pair{1, 10}, {35, 10}, {7, 13}, {7, 25}}) EXPECT_NEAR(ghostPenCover(ends, x, y), 0.5, 0.01) << x << "," << y;
+  for (auto [x, y] : {std::pair{2, 10}, {34, 10}, {7, 14}, {7, 24}}) EXPECT_EQ(ghostPenAt(ends, x, y), kGhostPenColour) << x << "," << y;
   // A vertical line in the middle of column 7, a diagonal through pixel centres.
   const std::vector<uint32_t> v = ghostPenDraw({{{7.5, 2}, {7.5, 25}}, {{20.5, 5.5}, {30.5, 15.5}}}, 1);
   EXPECT_EQ(ghostPenAt(v, 7, 12), kGhostPenColour);
@@ -83,6 +88,47 @@ TEST(GhostPen, OverlapsBlendOnceAndBandsMatchTheWhole) {
     for (size_t b = 0; b + 1 < std::size(edges); ++b)
       vxm_ghost_pen(lines, width, kGhostPenColour, banded.data(), kGhostPenW, kGhostPenW, edges[b], edges[b + 1]);
     EXPECT_TRUE(banded == whole);
+  }
+}
+
+// A frame laid over the last one with the trace: the pixels the last lines
+// touched and the new ones miss go back to what lay under them, the new
+// lines are laid over that, in any bands of rows, and the bits then hold
+// the new lines' pixels: the frame equals laying the new lines over under.
+TEST(GhostPen, ATraceTakesTheLastLinesBackUnderTheNewOnes) {
+  std::vector<uint32_t> under(size_t(kGhostPenW) * kGhostPenH);
+  for (size_t i = 0; i < under.size(); ++i) under[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  auto star = [](double cx, double cy, double r, double turn) {
+    GhostPenLines lines;
+    for (int i = 0; i < 7; ++i)
+      lines.push_back({{cx, cy}, {cx + r * std::cos(i * 0.9 + turn), cy + r * std::sin(i * 0.9 + turn)}});
+    lines.push_back({{cx - r, cy - r / 2}, {cx + r, cy - r / 3}, {cx, cy + r}, {cx - r, cy - r / 2}});
+    return lines;
+  };
+  // Each frame's lines: grown, shrunk, crossing where they were, moved off, none.
+  const GhostPenLines frames[] = {star(20, 15, 12, 0), star(20, 15, 18, 0.2), star(18, 14, 6, 0.3),
+                                  star(21, 15, 14, 1.9), star(80, 15, 10, 0), {}, star(10, 10, 30, 0.5)};
+  const size_t words = 1;  // 40 pixels a row
+  std::vector<uint64_t> bits(words * kGhostPenH);
+  std::vector<uint32_t> frame = under;
+  const int edges[] = {0, 5, 6, 17, kGhostPenH};
+  bool first = true;
+  for (const GhostPenLines& lines : frames) {
+    const VXMGhostPenTrace trace{bits.data(), words, first ? nullptr : under.data(), size_t(kGhostPenW)};
+    for (size_t b = 0; b + 1 < std::size(edges); ++b)
+      vxm_ghost_pen(lines, 1, kGhostPenColour, frame.data(), kGhostPenW, kGhostPenW, edges[b], edges[b + 1], trace);
+    first = false;
+    std::vector<uint32_t> whole = under;
+    vxm_ghost_pen(lines, 1, kGhostPenColour, whole.data(), kGhostPenW, kGhostPenW, 0, kGhostPenH);
+    EXPECT_TRUE(frame == whole) << &lines - frames;
+    for (int y = 0; y < kGhostPenH; ++y)
+      for (int x = 0; x < kGhostPenW; ++x) {
+        const size_t i = size_t(y) * kGhostPenW + size_t(x);
+        // (A faint coverage may leave a pixel's value as it was: still touched.)
+        if (whole[i] != under[i]) {
+          EXPECT_TRUE((bits[size_t(y) * words] >> x) & 1) << x << "," << y;
+        }
+      }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "scene/core/reader.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene/structure/symbols.h"
 
 namespace {
@@ -87,6 +88,44 @@ TEST(Ghost, OutlinesOfGroupMembersAndTextBoxes) {
   ghost_expect_point(lines[2][0], 0, 100);
   ghost_expect_point(lines[2][2], -5, 110);
   ghost_expect_point(lines[2][4], 0, 100);
+  // Mapped into the polylines of an earlier frame (more of them, longer):
+  // the same outlines, nothing of the earlier ones left.
+  std::vector<std::vector<svgscene::Point>> kept(5, std::vector<svgscene::Point>(9, {7, 7}));
+  const std::vector<VXMGhostShape> shapes = vxm_ghost_shapes(doc.root, {g}, 0.5, textBox);
+  vxm_ghost_map_into(shapes, quarter, &kept);
+  EXPECT_EQ(kept, lines);
+}
+
+// Shapes at several depths under turned, scaled and moved groups, asked in
+// an order other than the document's (a group with one of its own members,
+// and a nid that is not there): each shape's matrix is its world transform,
+// the group's members follow it, and the shapes come in the selection's order.
+TEST(Ghost, ShapesOfASelectionInItsOrderWithTheirWorldMatrices) {
+  const svgscene::Document doc = svgscene::parse_svg(
+      R"~(<svg xmlns="http://www.w3.org/2000/svg"><g transform="translate(10 5) rotate(30)">)~"
+      R"~(<rect id="a" x="0" y="0" width="4" height="4" transform="scale(2 3)"/>)~"
+      R"~(<g id="inner" transform="skewX(20) translate(-3 7)"><circle id="b" cx="1" cy="2" r="3"/>)~"
+      R"~(<line id="c" x1="0" y1="0" x2="5" y2="1" transform="rotate(-75)"/></g></g>)~"
+      R"~(<rect id="d" x="1" y="1" width="2" height="2" transform="translate(4 4)"/></svg>)~");
+  auto nid = [&](const char* id) { return svgscene::find_element_by_id(doc.root, id)->nid; };
+  const std::vector<uint64_t> selection = {nid("d"), nid("c"), 999999, nid("a"), nid("inner"), nid("b")};
+  const std::vector<VXMGhostShape> shapes = vxm_ghost_shapes(doc.root, selection, 0.5, nullptr);
+  // d, c, a, then inner's two members (b, c), then b again.
+  const std::vector<std::pair<const char*, svgscene::Mat3>> want = {
+      {"d", svgscene::world_transform(doc.root, nid("d"))},
+      {"c", svgscene::world_transform(doc.root, nid("c"))},
+      {"a", svgscene::world_transform(doc.root, nid("a"))},
+      {"b", svgscene::world_transform(doc.root, nid("b"))},
+      {"c", svgscene::world_transform(doc.root, nid("c"))},
+      {"b", svgscene::world_transform(doc.root, nid("b"))}};
+  ASSERT_EQ(shapes.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].first);
+    EXPECT_TRUE(shapes[i].world == want[i].second);
+  }
+  EXPECT_EQ(shapes[1].lines.size(), 1u);
+  EXPECT_EQ(shapes[1].lines[0].size(), 2u);  // the line
+  EXPECT_GT(shapes[3].lines[0].size(), 8u);  // the circle, flattened
 }
 
 }  // namespace

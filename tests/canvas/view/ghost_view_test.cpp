@@ -84,6 +84,113 @@ TEST_F(GhostViewTest, TheOutlineFollowsAnEditMadeDuringTheGesture) {
   EXPECT_FALSE(accentNear(140, 10)) << "nothing where it was";
 }
 
+// Every frame of a resize and a rotate ghost drawn over the last one equals
+// the frame drawn whole: the ghost growing, shrinking, flipped across its
+// fixed edge (crossing where it was), turned half round, its pivot moving,
+// and a pan, an edit of another shape and the grid's tiles drawn again in
+// between (each followed by a frame drawn whole); after the gesture ends
+// nothing of it is left.
+TEST_F(GhostViewTest, KeptGhostFramesEqualFramesDrawnWhole) {
+  const std::string doc =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"><g id="layer1"><title>Layer 1</title>)x"
+      R"x(<rect x="0" y="0" width="400" height="300" fill="#e8f0e0"/>)x"
+      R"x(<circle id="other" cx="300" cy="200" r="60" fill="#c9a" opacity="0.7"/>)x"
+      R"x(<rect id="a" x="60" y="50" width="90" height="40" fill="#f00"/>)x"
+      R"x(<circle id="b" cx="120" cy="150" r="33" fill="#0a0"/>)x"
+      R"x(<rect id="c" x="170" y="70" width="50" height="30" transform="rotate(30 195 85)" fill="#00f"/>)x"
+      R"x(<polyline id="d" points="40,220 90,120 140,230 190,110 240,240" fill="none" stroke="#000"/>)x"
+      R"x(<path id="e" d="M 200 160 C 240 100 300 240 330 150 S 360 260 250 250 Z" fill="#fc0"/>)x"
+      R"x(</g></svg>)x";
+  // Each step, then a frame: m, a mouse move of the resize grip by x view
+  // points; r, the rotation set to x degrees; c, the rotation's centre moved
+  // by x world units; p, a pan; t, the grid's tiles drawn again; e, an edit
+  // of shapes in and outside the selection; d, the view told of it (its
+  // frame drawn when it hears); f, a frame with nothing changed;
+  // u, the button released (the resize ends); o, the rotation ends.
+  struct Step {
+    char what;
+    double x = 0;
+  };
+  const std::vector<Step> steps = {
+      {'m', 30},  {'m', 45},  {'m', 80},  {'m', 20}, {'f'},      {'m', -60}, {'m', -150}, {'m', -90}, {'p'},
+      {'m', -80}, {'m', 10},  {'t'},      {'m', 25}, {'e'},      {'d'},      {'m', 40},  {'u'},       {'r', 10},  {'r', 40},
+      {'r', 95},  {'r', 180}, {'r', 181}, {'c', 7},  {'r', 200}, {'c', -30}, {'r', 330}, {'o'},
+  };
+  std::vector<std::vector<uint32_t>> frames[2];
+  std::string kept;
+  for (const bool road : {false, true}) {
+    SCOPED_TRACE(road ? "kept" : "whole");
+    bindDrawing(doc, 440, 330);
+    view->setActiveTool("select");
+    view->setGridVisible(true);
+    view->setGridConfig(20, 2, 2, false, 0);
+    view->ghostFrameKept = road;
+    std::vector<std::string> nids;
+    for (const char* id : {"a", "b", "c", "d", "e"})
+      nids.push_back(svgscene::find_element_by_id(*view->scene(), id)->attr("data-vxm-nid"));
+    view->applySelectionNids(nids);
+    view->renderNow();
+    const svgscene::Rect b = view->selectionCageBoxWorld();
+    const QPointF grip = at(b.xmax, (b.ymin + b.ymax) / 2);
+    mouse(QEvent::MouseButtonPress, grip);
+    ASSERT_TRUE(view->resizing);
+    for (const Step& s : steps) {
+      const int before = view->ghostFramesKept_;
+      switch (s.what) {
+        case 'm':
+          mouse(QEvent::MouseMove, grip + QPointF(s.x, 0));
+          break;
+        case 'r':
+          view->rotating = view->gestureGhost = true;
+          if (view->rotCx == 0) view->rotCx = (b.xmin + b.xmax) / 2, view->rotCy = (b.ymin + b.ymax) / 2;
+          view->curAngle = s.x;
+          break;
+        case 'c':
+          view->rotCx += s.x;
+          break;
+        case 'p':
+          view->panByViewDelta({5, 3});
+          break;
+        case 't':
+          view->setGridConfig(20, 1, 1, false, 0);
+          break;
+        case 'e': {
+          // The frame before the view hears of it: the selection's edges move.
+          svgscene::Scene& scene = *model->masterScene();
+          svgscene::Transaction tx = scene.begin("Edit");
+          tx.set_attr(svgscene::find_element_by_id(scene, "a")->nid, "x", std::string("75"));
+          tx.set_attr(svgscene::find_element_by_id(scene, "other")->nid, "r", std::string("50"));
+          scene.commit(tx);
+          break;
+        }
+        case 'd':
+          vxmDrainMainQueue();
+          break;
+        case 'u':
+          mouse(QEvent::MouseButtonRelease, grip + QPointF(40, 0));
+          break;
+        case 'o':
+          view->rotating = view->gestureGhost = false;
+          break;
+      }
+      // A move of the grip and the release draw their own frame.
+      if (s.what != 'm' && s.what != 'u') view->renderNow();
+      frames[road].push_back(vxmFramePixels(*view));
+      if (road) kept += view->ghostFramesKept_ > before ? 'K' : '.';
+    }
+    EXPECT_FALSE(view->gestureGhost);
+  }
+  // Whole for the first frame of each gesture, after a pan, tiles drawn
+  // again and an edit, and once the gesture ends (the view hearing of the
+  // edit draws its frame whole as it hears).
+  EXPECT_EQ(kept, ".KKKKKKK.KK.K.KK..KKKKKKKK.");
+  ASSERT_EQ(frames[0].size(), frames[1].size());
+  for (size_t k = 0; k < frames[0].size(); ++k)
+    EXPECT_TRUE(frames[0][k] == frames[1][k]) << "step " << k << " (" << steps[k].what << ")";
+  // The ghost shows: the grown frame differs from the frame after the release.
+  EXPECT_FALSE(frames[1][2] == frames[1][16]);
+}
+
 // Many crossing outlines (tilted rects, circles, a long polyline, some off
 // the view) under a resize and a rotate ghost. The ghost's pen gives the same
 // pixels on any count of threads, and looks as Cairo's stroke of them does:

@@ -97,6 +97,38 @@ TEST_F(ResizeGestureTest, TheEastHandleAloneWithShiftAndWithOption) {
   }
 }
 
+// A rotated selection is not snapped to the grid: the answer follows the
+// selection turned by an edit between two drags of the same selection, and
+// another selection.
+TEST_F(ResizeGestureTest, TheGridSnapFollowsTheSelectionTurnedBetweenDrags) {
+  view->setSnapConfigEnabled(true, 10, 0);
+  // The right edge where the east grip's drag by 43 world units puts it.
+  auto rightEdgeAfterDrag = [&](const char* id) {
+    select(id);
+    const QPointF from = grip("e");
+    mouse(QEvent::MouseButtonPress, from);
+    mouse(QEvent::MouseMove, {from.x() + (at(153, 0).x() - at(110, 0).x()), from.y()});
+    EXPECT_TRUE(view->resizing);
+    const svgscene::Rect b = view->gestureBaseBox;
+    const double edge = view->curAX + view->curSx * (b.xmax - view->curAX);
+    mouse(QEvent::MouseButtonRelease, from);
+    if (model->canUndo()) {
+      EXPECT_TRUE(model->undo());
+    }
+    return edge;
+  };
+  auto onGrid = [](double x) { return std::fabs(x / 10 - std::round(x / 10)) < 1e-6; };
+  EXPECT_TRUE(onGrid(rightEdgeAfterDrag("r")));
+  EXPECT_FALSE(onGrid(rightEdgeAfterDrag("rot")));
+  EXPECT_TRUE(onGrid(rightEdgeAfterDrag("r")));
+  svgscene::Scene& scene = *model->masterScene();
+  svgscene::Transaction tx = scene.begin("Turn");
+  tx.set_attr(el("r")->nid, "transform", std::string("rotate(30 60 35)"));
+  scene.commit(tx);
+  vxmDrainMainQueue();
+  EXPECT_FALSE(onGrid(rightEdgeAfterDrag("r")));
+}
+
 TEST_F(ResizeGestureTest, AnEdgeDraggedOntoTheOppositeOneLeavesNoStep) {
   select("r");
   const QPointF w = grip("w"), e = grip("e");

@@ -1,0 +1,119 @@
+// Frames of a transform ghost drawn over the last one. While a resize,
+// rotate or transform-tool drag shows its ghost, the tiles, the overlays and
+// the chrome under the ghost (the selection's edges, its cage) stay as they
+// are from one frame to the next: only the ghost's outlines and the pivot
+// marker move. The first frame is drawn whole and keeps its pixels under the
+// ghost; its pen notes every pixel it touched (one bit a pixel) and the
+// pivot marker the rectangle it reaches. Each frame after it takes that
+// rectangle back to the kept pixels, and the pen lays the new outlines over
+// the kept pixels, setting back the ones the last frame touched and this one
+// does not (core/ghost_pen.h): the frame drawn whole, without composing a
+// tile. Taken only when nothing else draws over the frame that could change
+// between frames; any change of the camera, size, tiles, scene, overlays,
+// selection or tool, or a frame of another road in between, draws the frame
+// whole.
+#include <algorithm>
+#include <cstring>
+
+#include "canvas/view/skia_view.h"
+#include "gfx/surface.h"
+
+bool VXMSkiaView::keptGhostRoad(gfx::Canvas* canvas) const {
+  gfx::Surface* surface = cpuSurface_.get();
+  // The reflection axis is drawn across the view: not noted, so not taken.
+  return ghostFrameKept && ghostPen && gestureGhost && !(pendingMove && dragMoved) &&
+         !(xformTool && xformKind == "reflect") && scene_ && renderer_ && surface && canvas == surface->getCanvas() &&
+         !pixelPreview_ && !wireframe_ && !pdfModel() && !organizeMode_ && !pdfAnnotDrag && !pathEdit && !peMarquee &&
+         !textEdit && !toolIsCreation() && !pencilActive && !textToolArmed && !threadLoadDrag &&
+         activeTool != "eraser" && activeTool != "spray" && activeTool != "pdferaser" && !penActive &&
+         !measureActive && !measureHasLine && !marquee && !zoomMarquee && !toolIsGradient() && !toolIsScissor() &&
+         !swatchDropValid && !tpBrk.active && !textPathBracketSelection() && !liveResizeInFlight() &&
+         !liveMoveInFlight();
+}
+
+void VXMSkiaView::keepGhostUnder(const gfx::Matrix& M, bool fromTiles) {
+  KeptGhost& K = keptGhost_;
+  gfx::Surface* surface = cpuSurface_.get();
+  const int w = cpuW_, h = cpuH_;
+  K.valid = false;
+  K.footprint.clear();
+  // Selection outlines stroked this frame are laid from their image by the
+  // next one (within a level of the stroke): the next frame is drawn whole.
+  const bool edgesStroked = prepareSelectionEdges() && !(selBoxLayer_.frame == frameSerial_ && selBoxLayer_.direct && !selBoxLayer_.counts.empty()) &&
+                            !(selEdgeImage_ && selEdgeImageGen_ == selEdgeGen_);
+  if (!fromTiles || !surface || surface->width() != w || surface->height() != h || edgesStroked) return;
+  if (K.underSize != size_t(w) * size_t(h)) {
+    K.under.reset();
+    K.under.reset(new uint32_t[size_t(w) * size_t(h)]);
+    K.underSize = size_t(w) * size_t(h);
+  }
+  // Copied in bands of rows on the ghost's threads: at 3840 x 2160 the
+  // copy, and the first touch of fresh memory, is several milliseconds.
+  const uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  uint32_t* under = K.under.get();
+  const int threads = ghostThreads();
+  const int bands = std::clamp(h / 64, 1, 4 * threads);
+  VXMTileCache::runJobs(size_t(bands), threads, [&](size_t b) {
+    const int from = int(int64_t(h) * int64_t(b) / bands), to = int(int64_t(h) * int64_t(b + 1) / bands);
+    for (int y = from; y < to; ++y)
+      std::memcpy(under + size_t(y) * size_t(w), px + size_t(y) * stride, size_t(w) * sizeof(uint32_t));
+  });
+  K.words = (size_t(w) + 63) / 64;
+  K.touched.assign(K.words * size_t(h), 0);
+  K.M = M;
+  K.w = w, K.h = h;
+  K.scale = backingScale();
+  K.surface = surface;
+  K.tileChanges = tiles_.changeCount();
+  K.sceneChanges = sceneChangeCount();
+  K.epoch = docPic_.epoch;
+  K.quality = renderer_->quality;
+  K.state = frameOverlayState();
+  K.selection = selection_;
+  K.tool = activeTool;
+  K.bboxHidden = bboxHidden_;
+  K.valid = true;
+  keptGhostNoting_ = true;
+}
+
+void VXMSkiaView::noteKeptGhostFrame() {
+  keptGhostNoting_ = false;
+  keptGhostUnder_ = nullptr;
+  KeptGhost& K = keptGhost_;
+  K.serial = frameSerial_;
+}
+
+bool VXMSkiaView::drawKeptGhostFrame(gfx::Canvas* canvas, const gfx::Matrix& M) {
+  KeptGhost& K = keptGhost_;
+  gfx::Surface* surface = cpuSurface_.get();
+  const int w = cpuW_, h = cpuH_;
+  if (!K.valid || !K.under || K.serial + 1 != frameSerial_ || K.surface != surface || !surface || K.w != w ||
+      K.h != h || surface->width() != w || surface->height() != h || !(K.M == M) || K.scale != backingScale() ||
+      K.tileChanges != tiles_.changeCount() || tiles_.pendingWork() || tiles_.lastStats().scaled ||
+      K.sceneChanges != sceneChangeCount() || K.epoch != docPic_.epoch || K.quality != renderer_->quality ||
+      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
+      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || K.selection != selection_ ||
+      K.tool != activeTool || K.bboxHidden != bboxHidden_ || K.touched.size() != K.words * size_t(h) ||
+      K.state != frameOverlayState())
+    return false;
+  // The pivot marker's pixels go back first; the pen then sets back the
+  // outlines' and lays the new ones.
+  uint32_t* px = surface->pixels();
+  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+  const uint32_t* under = K.under.get();
+  for (const VXMPixelRect& r : K.footprint)
+    for (int y = r.top; y < r.bottom; ++y)
+      std::memcpy(px + size_t(y) * stride + size_t(r.left), under + size_t(y) * size_t(w) + size_t(r.left),
+                  size_t(r.right - r.left) * sizeof(uint32_t));
+  K.footprint.clear();
+  keptGhostNoting_ = true;
+  keptGhostUnder_ = under;
+  canvas->save();
+  canvas->resetMatrix();
+  drawTransformGhost(canvas);
+  canvas->restore();
+  noteKeptGhostFrame();
+  ++ghostFramesKept_;
+  return true;
+}
