@@ -54,6 +54,7 @@ class QInputMethodEvent;
 struct VXMTextSessionState;
 struct VXMTextKeyAction;
 struct VXMPreviewLayers;
+struct VXMRowsDraw;
 struct VXMMoveAllOutlineLayer;
 struct VXMGhostMoveLayer;
 struct VXMPreviewShiftLayer;
@@ -287,6 +288,13 @@ class VXMSkiaView : public QWidget,
   // Whether the last frame drawn through the kept rows put the move grip back
   // from the pixels kept under it instead of drawing its rows, for tests.
   bool peMoveGripPutBack_ = false;
+  // The edited path of a frame drawn through the kept rows is drawn in bands
+  // of rows on the tile threads (pePathInBands): the rows a band takes (0:
+  // the rows shared out over the processors this process may use, none on
+  // one; below 0 never), for tests; and the bands the last frame that tried
+  // the kept rows drew it in (0: none, or drawn in its turn in each run).
+  int pePathBandRows = 0;
+  int pePathBandsDrawn_ = 0;
   // The transform ghost's own pen (false: Cairo's stroke, for tests), the
   // threads it draws its bands of rows on (0: the processors this process
   // may use, up to the tile threads' limit), and the bands its last stroke
@@ -2152,7 +2160,20 @@ class VXMSkiaView : public QWidget,
   // Composes the layered preview (tiles, the edited path, the layers above)
   // under the canvas's clip to whole rows across the view; after it, what the
   // plan's rows drew is noted as the path's last frame (previewLayersRowsDone).
-  void composePreviewLayersInRows(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  // Part: everything, the tiles only, the edited path only, or the layers
+  // above only (the edited path drawn apart, in bands: pePathInBands).
+  enum class RowsPart { All, Tiles, Path, Above };
+  void composePreviewLayersInRows(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M,
+                                  RowsPart part = RowsPart::All);
+  // The draws of the edited path in each run of rows, as the renderer asks
+  // them of the frame's canvas, when each is a path with a plain paint (a
+  // colour, source over): false when another call or paint is asked for, or
+  // the road is off. pePathInBands then draws them into the frame's pixels in
+  // bands of rows on the tile threads (false, drawing nothing, when it cannot).
+  bool pePathBandDraws(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M,
+                       const std::vector<std::pair<int, int>>& runs, std::vector<std::vector<VXMRowsDraw>>* draws);
+  bool pePathInBands(int width, int height, const std::vector<std::pair<int, int>>& runs,
+                     const std::vector<std::vector<VXMRowsDraw>>& draws);
   void previewLayersRowsDone(int rowsDrawn);
   // A layer between or above the edited elements laid over the frame.
   static void previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, const LiveMoveLayer& layer);
