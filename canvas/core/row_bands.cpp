@@ -78,3 +78,16 @@ int vxm_draw_row_bands(uint32_t* pixels, size_t rowBytes, int w, int h, const st
   }
   return int(bands.size());
 }
+
+bool vxm_row_bands_pick(double banded, double plain, int* sinceOther, int tryEvery) {
+  if (!(banded > 0)) return true;
+  if (!(plain > 0)) return false;
+  const bool faster = banded <= plain;
+  if (++*sinceOther < tryEvery) return faster;
+  *sinceOther = 0;
+  return !faster;
+}
+
+double vxm_row_bands_average(double average, double sample) {
+  return average > 0 ? 0.75 * average + 0.25 * sample : sample;
+}

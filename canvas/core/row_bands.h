@@ -51,3 +51,12 @@ struct VXMRowBand {
 // when a band's canvas cannot be made.
 int vxm_draw_row_bands(uint32_t* pixels, size_t rowBytes, int w, int h, const std::vector<VXMRowBand>& bands,
                        int threads);
+
+// Whether the next frame draws in bands, from the time a row took in bands
+// and in its turn (averaged; 0: not measured yet): bands until they are
+// measured, then once in its turn, then the faster, but every tryEvery-th
+// frame (counted in *sinceOther) the other, to measure it again as the
+// processors' load changes.
+bool vxm_row_bands_pick(double banded, double plain, int* sinceOther, int tryEvery);
+// The average kept of a road's time: the last frames' weighing most (0: none yet).
+double vxm_row_bands_average(double average, double sample);

@@ -2174,6 +2174,21 @@ class VXMSkiaView : public QWidget,
                        const std::vector<std::pair<int, int>>& runs, std::vector<std::vector<VXMRowsDraw>>* draws);
   bool pePathInBands(int width, int height, const std::vector<std::pair<int, int>>& runs,
                      const std::vector<std::vector<VXMRowsDraw>>& draws);
+  // Which road is faster here and now (the processors may be busy with
+  // other work): the time a row of the edited path took, in bands and in its
+  // turn (nanoseconds, averaged over the last frames; 0 not measured yet),
+  // for the preview layers measured; every kPEPathRoadTry frames the road
+  // not taken is taken once, to measure it again.
+  struct PEPathRoad {
+    const void* layers = nullptr;
+    double banded = 0, plain = 0;
+    int sinceOther = 0;
+    bool timing = false;  // this frame draws the path in its turn, timed
+    double plainNs = 0;   // of this frame so far
+    int plainRows = 0;
+    double probeNs = 0;   // the calls of this frame asked of the probe
+  } pePathRoad_;
+  static constexpr int kPEPathRoadTry = 32;
   void previewLayersRowsDone(int rowsDrawn);
   // A layer between or above the edited elements laid over the frame.
   static void previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, const LiveMoveLayer& layer);

@@ -709,6 +709,11 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     canvas->restore();
   }
   peChromeRowsDrawing_ = false;
+  if (pePathRoad_.timing) {
+    PEPathRoad& R = pePathRoad_;
+    if (R.plainRows > 0) R.plain = vxm_row_bands_average(R.plain, R.plainNs / R.plainRows);
+    R.timing = false;
+  }
   peDeferredOpen_ = false;
   peMoveGripApart_ = false;
   if (!peDeferredStamps_.empty()) {

@@ -17,6 +17,7 @@
 // apart would change the result. An edit of a gradient or pattern counts as
 // an edit of the elements painted with it.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -612,6 +613,15 @@ bool VXMSkiaView::previewLayersRowsPlan(gfx::Canvas* canvas, int w, int h, const
          !(previewShiftKept && previewShiftOffset(L->kept.path, cached->second, &moved) && (moved.x != 0 || moved.y != 0));
 }
 
+namespace {
+
+int64_t peRoadNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 void VXMSkiaView::composePreviewLayersInRows(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M, RowsPart part) {
   VXMPreviewLayers* L = previewLayers_.get();
   if (part == RowsPart::All || part == RowsPart::Tiles) {
@@ -631,7 +641,12 @@ void VXMSkiaView::composePreviewLayersInRows(gfx::Canvas* canvas, int w, int h, 
     const bool bridged = canvas->strokeBridging();
     canvas->setStrokeBridging(true);
     canvas->concat(M);
+    const int64_t start = pePathRoad_.timing ? peRoadNow() : 0;
     renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
+    if (pePathRoad_.timing) {
+      pePathRoad_.plainNs += double(peRoadNow() - start);
+      pePathRoad_.plainRows += int(canvas->getDeviceClipBounds().height());
+    }
     canvas->setStrokeBridging(bridged);
     canvas->restore();
   }
@@ -692,10 +707,24 @@ bool VXMSkiaView::pePathBandDraws(gfx::Canvas* canvas, int w, int h, const gfx::
                                   std::vector<std::vector<VXMRowsDraw>>* draws) {
   draws->clear();
   VXMPreviewLayers* L = previewLayers_.get();
+  PEPathRoad& R = pePathRoad_;
+  R.timing = false;
+  R.plainNs = 0;
+  R.plainRows = 0;
   if (pePathBandRows < 0 || (pePathBandRows == 0 && tileDrawThreads() < 2) || runs.empty() || !L || !renderer_ ||
       canvas->looseBlocks() || !canvas->getTotalMatrix().isIdentity() || canvas->strokeBridging() || !cpuSurface_ ||
       canvas != cpuSurface_->getCanvas() || cpuSurface_->width() != w || cpuSurface_->height() != h)
     return false;
+  // Left to the processors: the road measured faster, and now and then the
+  // other, drawn in its turn timed.
+  if (pePathBandRows == 0) {
+    if (R.layers != L) R = PEPathRoad{}, R.layers = L;
+    if (!vxm_row_bands_pick(R.banded, R.plain, &R.sinceOther, kPEPathRoadTry)) {
+      R.timing = true;
+      return false;
+    }
+  }
+  const int64_t start = peRoadNow();
   gfx::Matrix inv;
   const gfx::Rect view = gfx::Rect::WH(w, h);
   const gfx::Rect shown = M.invert(&inv) ? inv.mapRect(view.outset(2, 2)) : gfx::Rect();
@@ -719,6 +748,7 @@ bool VXMSkiaView::pePathBandDraws(gfx::Canvas* canvas, int w, int h, const gfx::
     }
     draws->push_back(std::move(probe.draws));
   }
+  R.probeNs = double(peRoadNow() - start);
   return true;
 }
 
@@ -739,9 +769,15 @@ bool VXMSkiaView::pePathInBands(int w, int h, const std::vector<std::pair<int, i
   std::vector<VXMRowBand> bands;
   for (size_t i = 0; i < runs.size(); ++i)
     for (const auto& [top, bottom] : vxm_row_bands({runs[i]}, rows)) bands.push_back({top, bottom, &draws[i]});
+  const int64_t start = peRoadNow();
   const int drawn = vxm_draw_row_bands(surface->pixels(), surface->rowBytes(), w, h, bands, threads);
   if (drawn < 0) return false;
   pePathBandsDrawn_ = drawn;
+  PEPathRoad& R = pePathRoad_;
+  if (pePathBandRows == 0 && count > 0) {
+    // With the calls asked of the probe, not the tiles laid between.
+    R.banded = vxm_row_bands_average(R.banded, (double(peRoadNow() - start) + R.probeNs) / count);
+  }
   return true;
 }
 

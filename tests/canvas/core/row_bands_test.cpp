@@ -140,6 +140,22 @@ TEST(RowBands, BandsAreCutWithinTheRuns) {
   EXPECT_TRUE(vxm_row_bands({}, 8).empty());
 }
 
+// Bands first, then once in turn, then the faster road, and every fourth
+// frame the other one again.
+TEST(RowBands, TheFasterRoadIsTakenAndTheOtherMeasuredNowAndThen) {
+  int since = 0;
+  EXPECT_TRUE(vxm_row_bands_pick(0, 0, &since, 4));
+  EXPECT_FALSE(vxm_row_bands_pick(20, 0, &since, 4));
+  std::string roads;
+  for (int i = 0; i < 8; ++i) roads += vxm_row_bands_pick(20, 50, &since, 4) ? 'b' : 'p';
+  EXPECT_EQ(roads, "bbbpbbbp");
+  roads.clear();
+  for (int i = 0; i < 8; ++i) roads += vxm_row_bands_pick(60, 50, &since, 4) ? 'b' : 'p';
+  EXPECT_EQ(roads, "pppbpppb");
+  EXPECT_EQ(vxm_row_bands_average(0, 40), 40);
+  EXPECT_EQ(vxm_row_bands_average(40, 80), 50);
+}
+
 TEST(RowBands, EachBandIsThePixelsOfTheWholeDrawing) {
   const std::vector<uint32_t> noise = bandsNoise();
   for (double ratio : {1.0, 2.0}) {
