@@ -84,10 +84,12 @@ bool vxm_row_bands_pick(double banded, double plain, int* sinceOther, int tryEve
   if (!(plain > 0)) return false;
   const bool faster = banded <= plain;
   if (++*sinceOther < tryEvery) return faster;
-  *sinceOther = 0;
+  // Two frames of the other road: the first after a change of road is not
+  // timed (its caches are cold).
+  if (*sinceOther > tryEvery) *sinceOther = 0;
   return !faster;
 }
 
-double vxm_row_bands_average(double average, double sample) {
-  return average > 0 ? 0.75 * average + 0.25 * sample : sample;
+double vxm_row_bands_average(double average, double sample, bool afresh) {
+  return average > 0 && !afresh ? 0.75 * average + 0.25 * sample : sample;
 }

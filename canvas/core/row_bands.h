@@ -54,9 +54,12 @@ int vxm_draw_row_bands(uint32_t* pixels, size_t rowBytes, int w, int h, const st
 
 // Whether the next frame draws in bands, from the time a row took in bands
 // and in its turn (averaged; 0: not measured yet): bands until they are
-// measured, then once in its turn, then the faster, but every tryEvery-th
-// frame (counted in *sinceOther) the other, to measure it again as the
-// processors' load changes.
+// measured, then in its turn until that is, then the faster, but from every
+// tryEvery-th frame (counted in *sinceOther) two frames of the other, to
+// measure it again as the processors' load changes. The caller times a
+// frame only when the frame before took the same road.
 bool vxm_row_bands_pick(double banded, double plain, int* sinceOther, int tryEvery);
-// The average kept of a road's time: the last frames' weighing most (0: none yet).
-double vxm_row_bands_average(double average, double sample);
+// The average kept of a road's time: the last frames' weighing most (0: none
+// yet); afresh (a road measured again while the other is taken, its last
+// figure long past) the sample alone.
+double vxm_row_bands_average(double average, double sample, bool afresh);

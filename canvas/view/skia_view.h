@@ -2187,6 +2187,8 @@ class VXMSkiaView : public QWidget,
     double plainNs = 0;   // of this frame so far
     int plainRows = 0;
     double probeNs = 0;   // the calls of this frame asked of the probe
+    int last = -1;        // the road of the frame before: 1 bands, 0 in its turn
+    bool other = false;   // this frame takes the road measured slower, to measure it again
   } pePathRoad_;
   static constexpr int kPEPathRoadTry = 32;
   void previewLayersRowsDone(int rowsDrawn);

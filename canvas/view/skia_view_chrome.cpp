@@ -711,7 +711,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   peChromeRowsDrawing_ = false;
   if (pePathRoad_.timing) {
     PEPathRoad& R = pePathRoad_;
-    if (R.plainRows > 0) R.plain = vxm_row_bands_average(R.plain, R.plainNs / R.plainRows);
+    if (R.plainRows > 0) R.plain = vxm_row_bands_average(R.plain, R.plainNs / R.plainRows, R.other);
     R.timing = false;
   }
   peDeferredOpen_ = false;

@@ -719,8 +719,11 @@ bool VXMSkiaView::pePathBandDraws(gfx::Canvas* canvas, int w, int h, const gfx::
   // other, drawn in its turn timed.
   if (pePathBandRows == 0) {
     if (R.layers != L) R = PEPathRoad{}, R.layers = L;
-    if (!vxm_row_bands_pick(R.banded, R.plain, &R.sinceOther, kPEPathRoadTry)) {
-      R.timing = true;
+    const bool banded = vxm_row_bands_pick(R.banded, R.plain, &R.sinceOther, kPEPathRoadTry);
+    R.other = R.banded > 0 && R.plain > 0 && banded != (R.banded <= R.plain);
+    if (!banded) {
+      R.timing = R.last == 0;
+      R.last = 0;
       return false;
     }
   }
@@ -774,9 +777,12 @@ bool VXMSkiaView::pePathInBands(int w, int h, const std::vector<std::pair<int, i
   if (drawn < 0) return false;
   pePathBandsDrawn_ = drawn;
   PEPathRoad& R = pePathRoad_;
-  if (pePathBandRows == 0 && count > 0) {
-    // With the calls asked of the probe, not the tiles laid between.
-    R.banded = vxm_row_bands_average(R.banded, (double(peRoadNow() - start) + R.probeNs) / count);
+  if (pePathBandRows == 0) {
+    // With the calls asked of the probe, not the tiles laid between; timed
+    // when the frame before took bands too.
+    if (count > 0 && R.last == 1)
+      R.banded = vxm_row_bands_average(R.banded, (double(peRoadNow() - start) + R.probeNs) / count, R.other);
+    R.last = 1;
   }
   return true;
 }

@@ -140,20 +140,21 @@ TEST(RowBands, BandsAreCutWithinTheRuns) {
   EXPECT_TRUE(vxm_row_bands({}, 8).empty());
 }
 
-// Bands first, then once in turn, then the faster road, and every fourth
-// frame the other one again.
+// Bands first, then in turn, then the faster road, and from every fourth
+// frame two of the other one again.
 TEST(RowBands, TheFasterRoadIsTakenAndTheOtherMeasuredNowAndThen) {
   int since = 0;
   EXPECT_TRUE(vxm_row_bands_pick(0, 0, &since, 4));
   EXPECT_FALSE(vxm_row_bands_pick(20, 0, &since, 4));
   std::string roads;
-  for (int i = 0; i < 8; ++i) roads += vxm_row_bands_pick(20, 50, &since, 4) ? 'b' : 'p';
-  EXPECT_EQ(roads, "bbbpbbbp");
+  for (int i = 0; i < 10; ++i) roads += vxm_row_bands_pick(20, 50, &since, 4) ? 'b' : 'p';
+  EXPECT_EQ(roads, "bbbppbbbpp");
   roads.clear();
-  for (int i = 0; i < 8; ++i) roads += vxm_row_bands_pick(60, 50, &since, 4) ? 'b' : 'p';
-  EXPECT_EQ(roads, "pppbpppb");
-  EXPECT_EQ(vxm_row_bands_average(0, 40), 40);
-  EXPECT_EQ(vxm_row_bands_average(40, 80), 50);
+  for (int i = 0; i < 10; ++i) roads += vxm_row_bands_pick(60, 50, &since, 4) ? 'b' : 'p';
+  EXPECT_EQ(roads, "pppbbpppbb");
+  EXPECT_EQ(vxm_row_bands_average(0, 40, false), 40);
+  EXPECT_EQ(vxm_row_bands_average(40, 80, false), 50);
+  EXPECT_EQ(vxm_row_bands_average(40, 80, true), 80);
 }
 
 TEST(RowBands, EachBandIsThePixelsOfTheWholeDrawing) {
