@@ -755,10 +755,11 @@ bool VXMSkiaView::pePathBandDraws(gfx::Canvas* canvas, int w, int h, const gfx::
   return true;
 }
 
-// Rows are independent: a band clipped to its rows across the whole width,
-// the strokes culled to the view and bridged past the runs far from it, gets
-// the pixels the whole run gets there (vxm_draw_row_bands). The tiles under
-// the path are laid in every run first, the layers above after.
+// Rows are independent: a band drawn across the whole width over its rows
+// and a margin of rows either side, the strokes culled to the view and
+// bridged past the runs far from it, gets in its rows the pixels of drawing
+// the path over the whole view (vxm_draw_row_bands). The tiles under the path
+// are laid in every run first, the layers above after.
 bool VXMSkiaView::pePathInBands(int w, int h, const std::vector<std::pair<int, int>>& runs,
                                 const std::vector<std::vector<VXMRowsDraw>>& draws) {
   gfx::Surface* surface = cpuSurface_.get();
