@@ -1,10 +1,97 @@
 #include "canvas/core/row_bands.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "canvas/core/tile_cache.h"
 #include "gfx/surface.h"
+
+namespace {
+
+// Threads kept waiting between frames for the bands: starting and joining
+// them for every frame cost more than half a millisecond, and up to two on
+// busy processors. A run takes the calling thread and up to `helpers` of
+// them; runs from several threads take turns.
+class RowBandThreads {
+ public:
+  static RowBandThreads& shared() {
+    static RowBandThreads threads;
+    return threads;
+  }
+
+  void run(size_t count, int helpers, const std::function<void(size_t)>& job) {
+    std::lock_guard<std::mutex> turn(runMutex_);
+    {
+      std::lock_guard<std::mutex> l(m_);
+      // Started before the run is posted, they take it.
+      while (int(threads_.size()) < helpers) {
+        try {
+          threads_.emplace_back([this, seen = gen_] { work(seen); });
+        } catch (const std::system_error&) {
+          break;  // fewer helpers
+        }
+      }
+      job_ = &job;
+      count_ = count;
+      next_ = 0;
+      ++gen_;
+      want_ = std::min(helpers, int(threads_.size()));
+      joined_ = 0;
+    }
+    wake_.notify_all();
+    for (size_t i; (i = next_.fetch_add(1)) < count;) job(i);
+    // No helper joins once the jobs are taken; those that did finish theirs.
+    std::unique_lock<std::mutex> l(m_);
+    want_ = 0;
+    idle_.wait(l, [this] { return busy_ == 0; });
+  }
+
+  ~RowBandThreads() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  void work(uint64_t seen) {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      wake_.wait(l, [&] { return stop_ || (gen_ != seen && joined_ < want_); });
+      if (stop_) return;
+      seen = gen_;
+      ++joined_;
+      ++busy_;
+      const std::function<void(size_t)>* job = job_;
+      const size_t count = count_;
+      l.unlock();
+      for (size_t i; (i = next_.fetch_add(1)) < count;) (*job)(i);
+      l.lock();
+      if (--busy_ == 0) idle_.notify_all();
+    }
+  }
+
+  std::mutex runMutex_, m_;
+  std::condition_variable wake_, idle_;
+  std::vector<std::thread> threads_;
+  const std::function<void(size_t)>* job_ = nullptr;
+  size_t count_ = 0;
+  std::atomic<size_t> next_{0};
+  uint64_t gen_ = 0;
+  int want_ = 0, joined_ = 0, busy_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace
 
 std::vector<std::pair<int, int>> vxm_row_bands(const std::vector<std::pair<int, int>>& runs, int rowsPerBand) {
   rowsPerBand = std::max(rowsPerBand, 1);
@@ -36,7 +123,8 @@ int vxm_draw_row_bands(uint32_t* pixels, size_t rowBytes, int w, int h, const st
     bool drawn = false;
   };
   std::vector<Scratch> scratch(bands.size());
-  VXMTileCache::runJobs(bands.size(), threads, [&](size_t i) {
+  const int helpers = std::min(std::max(threads, 1), VXMTileCache::kMaxThreads) - 1;
+  const std::function<void(size_t)> job = [&](size_t i) {
     const VXMRowBand& b = bands[i];
     if (std::max(b.top, 0) >= std::min(b.bottom, h) || !b.draws) return;
     Scratch& S = scratch[i];
@@ -66,7 +154,18 @@ int vxm_draw_row_bands(uint32_t* pixels, size_t rowBytes, int w, int h, const st
     }
     (void)s->pixels();  // drawn out to them
     S.drawn = true;
-  });
+  };
+  auto guarded = [&](size_t i) {
+    try {
+      job(i);
+    } catch (const std::bad_alloc&) {
+      scratch[i].drawn = false;  // no rows for it: none are given back
+    }
+  };
+  if (helpers > 0 && bands.size() > 1)
+    RowBandThreads::shared().run(bands.size(), std::min(helpers, int(bands.size()) - 1), guarded);
+  else
+    for (size_t i = 0; i < bands.size(); ++i) guarded(i);
   for (size_t i = 0; i < bands.size(); ++i)
     if (!scratch[i].drawn && std::max(bands[i].top, 0) < std::min(bands[i].bottom, h) && bands[i].draws) return -1;
   for (size_t i = 0; i < bands.size(); ++i) {

@@ -47,8 +47,9 @@ struct VXMRowBand {
 
 // Draws each band's draws into its rows of premultiplied ARGB32 pixels
 // w × h (rowBytes from one row to the next), on up to threads threads (the
-// calling one among them). Answers the bands drawn, or -1, drawing nothing,
-// when a band's canvas cannot be made.
+// calling one among them, the others kept waiting from call to call, at most
+// the tile threads' limit). Answers the bands drawn, or -1, drawing nothing,
+// when a band's canvas or rows cannot be made.
 int vxm_draw_row_bands(uint32_t* pixels, size_t rowBytes, int w, int h, const std::vector<VXMRowBand>& bands,
                        int threads);
 
