@@ -386,9 +386,18 @@ void BM_XformFrame(benchmark::State& state) {
   if (state.range(0) == 1 && !c.view->previewOpen()) return state.SkipWithError("no point-set preview");
   c.view->renderNow();
   int i = 0;
+  // Of the point-set frames the moves draw: the rows drawn again and the
+  // bands the edited path was drawn in on the tile threads, on average.
+  double rows = 0, bands = 0;
   for (auto _ : state) {
-    c.mouse(QEvent::MouseMove, p + QPointF(-10, 10) + pathToolsWobble(i++));
+    c.mouse(QEvent::MouseMove, p + QPointF(-10, 10) + pathToolsWobble(i++));  // draws the frame
+    rows += c.view->peChromeRowsDrawn_;
+    bands += c.view->pePathBandsDrawn_;
     c.view->renderNow();
+  }
+  if (state.range(0) == 1 && state.iterations() > 0) {
+    state.counters["rows"] = rows / double(state.iterations());
+    state.counters["bands"] = bands / double(state.iterations());
   }
   PATH_TOOLS_FPS;
 }

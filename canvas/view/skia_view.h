@@ -55,6 +55,7 @@ class QInputMethodEvent;
 struct VXMTextSessionState;
 struct VXMTextKeyAction;
 struct VXMPreviewLayers;
+struct VXMRowsDraw;
 struct VXMMoveAllOutlineLayer;
 struct VXMGhostMoveLayer;
 struct VXMPreviewShiftLayer;
@@ -302,6 +303,13 @@ class VXMSkiaView : public QWidget,
   // Whether the last frame drawn through the kept rows put the move grip back
   // from the pixels kept under it instead of drawing its rows, for tests.
   bool peMoveGripPutBack_ = false;
+  // The edited path of a frame drawn through the kept rows is drawn in bands
+  // of rows on the tile threads (pePathInBands): the rows a band takes (0:
+  // the rows shared out over the processors this process may use, none on
+  // one; below 0 never), for tests; and the bands the last frame that tried
+  // the kept rows drew it in (0: none, or drawn in its turn in each run).
+  int pePathBandRows = 0;
+  int pePathBandsDrawn_ = 0;
   // The transform ghost's own pen (false: Cairo's stroke, for tests), the
   // threads it draws its bands of rows on (0: the processors this process
   // may use, up to the tile threads' limit), and the bands its last stroke
@@ -2274,7 +2282,37 @@ class VXMSkiaView : public QWidget,
   // Composes the layered preview (tiles, the edited path, the layers above)
   // under the canvas's clip to whole rows across the view; after it, what the
   // plan's rows drew is noted as the path's last frame (previewLayersRowsDone).
-  void composePreviewLayersInRows(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M);
+  // Part: everything, the tiles only, the edited path only, or the layers
+  // above only (the edited path drawn apart, in bands: pePathInBands).
+  enum class RowsPart { All, Tiles, Path, Above };
+  void composePreviewLayersInRows(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M,
+                                  RowsPart part = RowsPart::All);
+  // The draws of the edited path in each run of rows, as the renderer asks
+  // them of the frame's canvas, when each is a path with a plain paint (a
+  // colour, source over): false when another call or paint is asked for, or
+  // the road is off. pePathInBands then draws them into the frame's pixels in
+  // bands of rows on the tile threads (false, drawing nothing, when it cannot).
+  bool pePathBandDraws(gfx::Canvas* canvas, int width, int height, const gfx::Matrix& M,
+                       const std::vector<std::pair<int, int>>& runs, std::vector<std::vector<VXMRowsDraw>>* draws);
+  bool pePathInBands(int width, int height, const std::vector<std::pair<int, int>>& runs,
+                     const std::vector<std::vector<VXMRowsDraw>>& draws);
+  // Which road is faster here and now (the processors may be busy with
+  // other work): the time a row of the edited path took, in bands and in its
+  // turn (nanoseconds, averaged over the last frames; 0 not measured yet),
+  // for the preview layers measured; every kPEPathRoadTry frames the road
+  // not taken is taken once, to measure it again.
+  struct PEPathRoad {
+    const void* layers = nullptr;
+    double banded = 0, plain = 0;
+    int sinceOther = 0;
+    bool timing = false;  // this frame draws the path in its turn, timed
+    double plainNs = 0;   // of this frame so far
+    int plainRows = 0;
+    double probeNs = 0;   // the calls of this frame asked of the probe
+    int last = -1;        // the road of the frame before: 1 bands, 0 in its turn
+    bool other = false;   // this frame takes the road measured slower, to measure it again
+  } pePathRoad_;
+  static constexpr int kPEPathRoadTry = 32;
   void previewLayersRowsDone(int rowsDrawn);
   // A layer between or above the edited elements laid over the frame.
   static void previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, const LiveMoveLayer& layer);

@@ -12,6 +12,7 @@
 #include "canvas/core/box_raster.h"
 #include "canvas/core/chrome.h"
 #include "canvas/core/ghost.h"
+#include "canvas/core/row_bands.h"
 #include "canvas/core/tool_ids.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/surface.h"
@@ -597,6 +598,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   PEChromeRows& K = peChromeRows_;
   gfx::Surface* surface = cpuSurface_.get();
   const double bs = backingScale();
+  pePathBandsDrawn_ = 0;
   // A path moved whole changes every row it reaches when it moves: its frames
   // are drawn whole, and one drawn again with nothing changed is the last.
   if (K.valid && K.shifted) {
@@ -672,12 +674,33 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   peMoveGripApart_ = gripApart;
   peMoveGripHeldBack_ = false;
   peChromeRowsDrawing_ = true;
+  // The edited path drawn in bands of rows on the tile threads: the tiles
+  // under it laid in every run first, the rest over it after.
+  std::vector<std::vector<VXMRowsDraw>> pathDraws;
+  const bool banded = pePathBandDraws(canvas, w, h, M, rows, &pathDraws);
+  auto inRuns = [&](RowsPart part) {
+    for (const auto& r : rows) {
+      canvas->save();
+      canvas->clipRect(gfx::Rect::LTRB(0, r.first, w, r.second));
+      canvas->setStrokeCullArea(&view);
+      canvas->setStrokeBridging(true);
+      composePreviewLayersInRows(canvas, w, h, M, part);
+      canvas->setStrokeBridging(false);
+      canvas->setStrokeCullArea(nullptr);
+      canvas->restore();
+    }
+  };
+  if (banded) {
+    inRuns(RowsPart::Tiles);
+    // No canvas for a band: drawn in each run in its turn.
+    if (!pePathInBands(w, h, rows, pathDraws)) inRuns(RowsPart::Path);
+  }
   for (const auto& r : rows) {
     canvas->save();
     canvas->clipRect(gfx::Rect::LTRB(0, r.first, w, r.second));
     canvas->setStrokeCullArea(&view);
     canvas->setStrokeBridging(true);
-    composePreviewLayersInRows(canvas, w, h, M);
+    composePreviewLayersInRows(canvas, w, h, M, banded ? RowsPart::Above : RowsPart::All);
     drawFrameOverlays(canvas, M);
     drawChrome(canvas);
     drawPathEdit(canvas);
@@ -686,6 +709,11 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     canvas->restore();
   }
   peChromeRowsDrawing_ = false;
+  if (pePathRoad_.timing) {
+    PEPathRoad& R = pePathRoad_;
+    if (R.plainRows > 0) R.plain = vxm_row_bands_average(R.plain, R.plainNs / R.plainRows, R.other);
+    R.timing = false;
+  }
   peDeferredOpen_ = false;
   peMoveGripApart_ = false;
   if (!peDeferredStamps_.empty()) {

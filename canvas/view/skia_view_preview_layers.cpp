@@ -17,6 +17,7 @@
 // apart would change the result. An edit of a gradient or pattern counts as
 // an edit of the elements painted with it.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 #include <unordered_set>
 
 #include "canvas/core/box_raster.h"
+#include "canvas/core/row_bands.h"
 #include "canvas/core/scene_support.h"
 #include "canvas/view/shift_layer.h"
 #include "canvas/view/skia_view.h"
@@ -611,26 +613,179 @@ bool VXMSkiaView::previewLayersRowsPlan(gfx::Canvas* canvas, int w, int h, const
          !(previewShiftKept && previewShiftOffset(L->kept.path, cached->second, &moved) && (moved.x != 0 || moved.y != 0));
 }
 
-void VXMSkiaView::composePreviewLayersInRows(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M) {
+namespace {
+
+int64_t peRoadNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void VXMSkiaView::composePreviewLayersInRows(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M, RowsPart part) {
   VXMPreviewLayers* L = previewLayers_.get();
-  const gfx::PictureRef lowest = L->rest.front();
-  const bool scenePresent = scene_ != nullptr;
-  L->tiles.compose(canvas, w, h, M, false,
-                   [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent, &lowest); },
-                   tileDrawThreads());
+  if (part == RowsPart::All || part == RowsPart::Tiles) {
+    const gfx::PictureRef lowest = L->rest.front();
+    const bool scenePresent = scene_ != nullptr;
+    L->tiles.compose(canvas, w, h, M, false,
+                     [&](gfx::Canvas* c, const gfx::Rect& area) { drawBase(c, area, scenePresent, &lowest); },
+                     tileDrawThreads());
+  }
+  if (part == RowsPart::All || part == RowsPart::Path) {
+    gfx::Matrix inv;
+    const gfx::Rect shown = M.invert(&inv) ? inv.mapRect(gfx::Rect::WH(w, h).outset(2, 2)) : gfx::Rect();
+    renderer_->strokeUnit = nonScalingStrokeUnit();
+    const svgscene::Rect world{shown.left, shown.top, shown.right, shown.bottom};
+    // Bridged past the runs of segments far from the rows (see previewBandPlan).
+    canvas->save();
+    const bool bridged = canvas->strokeBridging();
+    canvas->setStrokeBridging(true);
+    canvas->concat(M);
+    const int64_t start = pePathRoad_.timing ? peRoadNow() : 0;
+    renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
+    if (pePathRoad_.timing) {
+      pePathRoad_.plainNs += double(peRoadNow() - start);
+      pePathRoad_.plainRows += int(canvas->getDeviceClipBounds().height());
+    }
+    canvas->setStrokeBridging(bridged);
+    canvas->restore();
+  }
+  if (part == RowsPart::All || part == RowsPart::Above) previewLayerLay(canvas, M, L->layers[0]);
+}
+
+namespace {
+
+// Takes what a draw asks of a canvas: paths, each with a plain paint (one
+// colour, source over), kept with the matrix and the rectangle clips holding
+// at each; anything else spoils it. A rectangle, oval or rounded rectangle
+// spoils it too: the raster canvas draws those its own way, not as paths.
+class PERowsProbe final : public gfx::Canvas {
+ public:
+  explicit PERowsProbe(const gfx::Rect& device) : gfx::Canvas(device) {}
+  std::vector<VXMRowsDraw> draws;
+  bool spoilt = false;
+  std::vector<VXMRowsDraw::Clip> clips;  // those asked for, by save level
+  std::vector<size_t> levels;
+
+ protected:
+  void onSave() override { levels.push_back(clips.size()); }
+  void onRestore() override {
+    if (levels.empty()) return;
+    clips.resize(levels.back());
+    levels.pop_back();
+  }
+  void onSaveLayer(const gfx::SaveLayerRec&) override { spoilt = true; }
+  void onClipRect(const gfx::Rect& r, gfx::ClipOp op, bool antiAlias) override {
+    clips.push_back({r, op, antiAlias, getTotalMatrix()});
+  }
+  void onClipPath(const gfx::Path&, gfx::ClipOp, bool) override { spoilt = true; }
+  void onDrawPaint(const gfx::Paint&) override { spoilt = true; }
+  void onDrawRect(const gfx::Rect&, const gfx::Paint&) override { spoilt = true; }
+  void onDrawOval(const gfx::Rect&, const gfx::Paint&) override { spoilt = true; }
+  void onDrawRoundRect(const gfx::Rect&, double, double, const gfx::Paint&) override { spoilt = true; }
+  void onDrawPath(const gfx::Path& p, const gfx::Paint& k) override {
+    if (spoilt) return;
+    if (k.shader() || k.colorFilter() || k.imageFilter() || k.blendMode() != gfx::BlendMode::SrcOver) {
+      spoilt = true;
+      return;
+    }
+    draws.push_back({p, k, getTotalMatrix(), clips});
+  }
+  void onDrawImageRect(const gfx::ImageRef&, const gfx::Rect&, const gfx::Rect&, gfx::SamplingOptions,
+                       const gfx::Paint*, gfx::SrcRectConstraint) override {
+    spoilt = true;
+  }
+  void onDrawPicture(const gfx::PictureRef&, const gfx::Matrix*, const gfx::Paint*) override { spoilt = true; }
+  void onDrawGlyphRun(const gfx::GlyphRun&, const gfx::Paint&) override { spoilt = true; }
+  void onDrawPatch(const gfx::Point[12], const gfx::Color[4], const gfx::Paint&) override { spoilt = true; }
+};
+
+}  // namespace
+
+bool VXMSkiaView::pePathBandDraws(gfx::Canvas* canvas, int w, int h, const gfx::Matrix& M,
+                                  const std::vector<std::pair<int, int>>& runs,
+                                  std::vector<std::vector<VXMRowsDraw>>* draws) {
+  draws->clear();
+  VXMPreviewLayers* L = previewLayers_.get();
+  PEPathRoad& R = pePathRoad_;
+  R.timing = false;
+  R.plainNs = 0;
+  R.plainRows = 0;
+  if (pePathBandRows < 0 || (pePathBandRows == 0 && tileDrawThreads() < 2) || runs.empty() || !L || !renderer_ ||
+      canvas->looseBlocks() || !canvas->getTotalMatrix().isIdentity() || canvas->strokeBridging() || !cpuSurface_ ||
+      canvas != cpuSurface_->getCanvas() || cpuSurface_->width() != w || cpuSurface_->height() != h)
+    return false;
+  // Left to the processors: the road measured faster, and now and then the
+  // other, drawn in its turn timed.
+  if (pePathBandRows == 0) {
+    if (R.layers != L) R = PEPathRoad{}, R.layers = L;
+    const bool banded = vxm_row_bands_pick(R.banded, R.plain, &R.sinceOther, kPEPathRoadTry);
+    R.other = R.banded > 0 && R.plain > 0 && banded != (R.banded <= R.plain);
+    if (!banded) {
+      R.timing = R.last == 0;
+      R.last = 0;
+      return false;
+    }
+  }
+  const int64_t start = peRoadNow();
   gfx::Matrix inv;
-  const gfx::Rect shown = M.invert(&inv) ? inv.mapRect(gfx::Rect::WH(w, h).outset(2, 2)) : gfx::Rect();
+  const gfx::Rect view = gfx::Rect::WH(w, h);
+  const gfx::Rect shown = M.invert(&inv) ? inv.mapRect(view.outset(2, 2)) : gfx::Rect();
   renderer_->strokeUnit = nonScalingStrokeUnit();
   const svgscene::Rect world{shown.left, shown.top, shown.right, shown.bottom};
-  // Bridged past the runs of segments far from the rows (see previewBandPlan).
-  canvas->save();
-  const bool bridged = canvas->strokeBridging();
-  canvas->setStrokeBridging(true);
-  canvas->concat(M);
-  renderer_->draw(canvas, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
-  canvas->setStrokeBridging(bridged);
-  canvas->restore();
-  previewLayerLay(canvas, M, L->layers[0]);
+  // As composePreviewLayersInRows draws it under drawFrameKeptRows's clip to
+  // each run; the run's own clip is the band's.
+  for (const auto& [top, bottom] : runs) {
+    PERowsProbe probe(view);
+    probe.clipRect(gfx::Rect::LTRB(0, top, w, bottom));
+    probe.clips.clear();
+    probe.setStrokeCullArea(&view);
+    probe.setStrokeBridging(true);
+    probe.save();
+    probe.concat(M);
+    renderer_->draw(&probe, world, &L->live, 2, &L->order, int32_t(L->bands[0].first), int32_t(L->bands[0].last));
+    probe.restore();
+    if (probe.spoilt) {
+      draws->clear();
+      return false;
+    }
+    draws->push_back(std::move(probe.draws));
+  }
+  R.probeNs = double(peRoadNow() - start);
+  return true;
+}
+
+// Rows are independent: a band drawn across the whole width over its rows
+// and a margin of rows either side, the strokes culled to the view and
+// bridged past the runs far from it, gets in its rows the pixels of drawing
+// the path over the whole view (vxm_draw_row_bands). The tiles under the path
+// are laid in every run first, the layers above after.
+bool VXMSkiaView::pePathInBands(int w, int h, const std::vector<std::pair<int, int>>& runs,
+                                const std::vector<std::vector<VXMRowsDraw>>& draws) {
+  gfx::Surface* surface = cpuSurface_.get();
+  if (!surface || surface->width() != w || surface->height() != h || draws.size() != runs.size()) return false;
+  const int threads = tileDrawThreads();
+  int count = 0;
+  for (const auto& [top, bottom] : runs) count += bottom - top;
+  // A band's own walk of the path and its stroker's start cost a little:
+  // not fewer than 8 rows each.
+  const int rows = pePathBandRows > 0 ? pePathBandRows : std::max(8, (count + threads - 1) / std::max(threads, 1));
+  std::vector<VXMRowBand> bands;
+  for (size_t i = 0; i < runs.size(); ++i)
+    for (const auto& [top, bottom] : vxm_row_bands({runs[i]}, rows)) bands.push_back({top, bottom, &draws[i]});
+  const int64_t start = peRoadNow();
+  const int drawn = vxm_draw_row_bands(surface->pixels(), surface->rowBytes(), w, h, bands, threads);
+  if (drawn < 0) return false;
+  pePathBandsDrawn_ = drawn;
+  PEPathRoad& R = pePathRoad_;
+  if (pePathBandRows == 0) {
+    // With the calls asked of the probe, not the tiles laid between; timed
+    // when the frame before took bands too.
+    if (count > 0 && R.last == 1)
+      R.banded = vxm_row_bands_average(R.banded, (double(peRoadNow() - start) + R.probeNs) / count, R.other);
+    R.last = 1;
+  }
+  return true;
 }
 
 void VXMSkiaView::previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, const LiveMoveLayer& layer) {

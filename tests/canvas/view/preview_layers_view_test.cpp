@@ -260,8 +260,12 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
   for (const Case& c : cases) {
     // The round caps' drag ends with another tool.
     const bool switched = &c == &cases[2];
+    // Every other case draws the edited path in bands of 3 rows on the tile
+    // threads (even on one processor); the others as the processors decide.
+    const bool banded = (&c - cases) % 2 == 0;
     SCOPED_TRACE(c.name);
     editLongPath(c.d, c.look, c.pan, c.zoomIn);
+    view->pePathBandRows = banded ? 3 : 0;
     ASSERT_TRUE(view->pathEdit);
     view->peSelected.clear();
     for (int seg = c.firstSeg; seg <= c.lastSeg; ++seg) view->peSelected.push_back(seg);
@@ -281,7 +285,7 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
     for (const QPointF step : {QPointF(-1, 9), QPointF(-2, 13.5), QPointF(0, 4.25), QPointF(1, -6)}) {
       mouse(QEvent::MouseMove, p + step);  // draws the frame
       ASSERT_TRUE(view->previewOpen());
-      const int rows = view->peChromeRowsDrawn_;
+      const int rows = view->peChromeRowsDrawn_, bands = view->pePathBandsDrawn_;
       putBack += view->peMoveGripPutBack_;
       const std::vector<uint32_t> kept = pixels();
       // The frame drawn whole stands for this one: the next is drawn over it.
@@ -295,6 +299,7 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
       for (size_t i = 0; i < before.size(); ++i) moved += before[i] != whole[i];
       EXPECT_EQ(differing, 0u) << step.y();
       EXPECT_GT(moved, 20u) << step.y();
+      if (banded && rows > 0 && rows < s->height() / 2) { EXPECT_GE(bands, rows / 4); }
       keptFrames += rows > 0 && rows < s->height() / 2;
       before = whole;
     }

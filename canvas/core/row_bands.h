@@ -1,0 +1,66 @@
+// Path draws laid again into runs of rows of a frame's pixels, the runs cut
+// into bands of rows drawn on several threads at once. Each band draws
+// through a raster canvas of its own over a copy of its rows and a margin
+// of rows either side, across the whole width, with strokes culled to the
+// whole view and bridged past the runs far from the band, and gives the
+// frame back its own rows only: each of them meets the edges it meets in a
+// drawing of the whole view, away from the edge of the band's canvas, so a
+// band's rows are the pixels of drawing the path whole, and bands touch no
+// pixel outside their own rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "gfx/canvas.h"
+
+// One drawPath as a canvas was asked for it: the path, the paint, the matrix
+// then, and the rectangle clips holding at it (each under its own matrix),
+// in the order they were asked.
+struct VXMRowsDraw {
+  struct Clip {
+    gfx::Rect rect;
+    gfx::ClipOp op = gfx::ClipOp::Intersect;
+    bool antiAlias = false;
+    gfx::Matrix matrix;
+  };
+  gfx::Path path;
+  gfx::Paint paint;
+  gfx::Matrix matrix;
+  std::vector<Clip> clips;
+};
+
+// Cuts the runs of rows [top, bottom) (sorted, apart, within 0 … h) into
+// bands of about rowsPerBand rows (at least 1), each inside one run.
+std::vector<std::pair<int, int>> vxm_row_bands(const std::vector<std::pair<int, int>>& runs, int rowsPerBand);
+
+// The rows drawn above and below each band and not given back.
+constexpr int kVXMRowBandMargin = 2;
+
+// A band of rows [top, bottom) and the draws laid into it, in their order.
+struct VXMRowBand {
+  int top = 0, bottom = 0;
+  const std::vector<VXMRowsDraw>* draws = nullptr;
+};
+
+// Draws each band's draws into its rows of premultiplied ARGB32 pixels
+// w × h (rowBytes from one row to the next), on up to threads threads (the
+// calling one among them, the others kept waiting from call to call, at most
+// the tile threads' limit). Answers the bands drawn, or -1, drawing nothing,
+// when a band's canvas or rows cannot be made.
+int vxm_draw_row_bands(uint32_t* pixels, size_t rowBytes, int w, int h, const std::vector<VXMRowBand>& bands,
+                       int threads);
+
+// Whether the next frame draws in bands, from the time a row took in bands
+// and in its turn (averaged; 0: not measured yet): bands until they are
+// measured, then in its turn until that is, then the faster, but from every
+// tryEvery-th frame (counted in *sinceOther) two frames of the other, to
+// measure it again as the processors' load changes. The caller times a
+// frame only when the frame before took the same road.
+bool vxm_row_bands_pick(double banded, double plain, int* sinceOther, int tryEvery);
+// The average kept of a road's time: the last frames' weighing most (0: none
+// yet); afresh (a road measured again while the other is taken, its last
+// figure long past) the sample alone.
+double vxm_row_bands_average(double average, double sample, bool afresh);
