@@ -1,5 +1,6 @@
 #include "canvas/core/tile_cache.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -424,6 +425,18 @@ int VXMTileCache::mendWorldRects(const std::vector<gfx::Rect>& world, double sla
   }
   mendedTotal_ += uint64_t(mended);
   return mended;
+}
+
+int VXMTileCache::usableThreads() {
+  static const int threads = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0
+                          ? int(CPU_COUNT(&set))
+                          : int(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, kMaxThreads);
+  }();
+  return threads;
 }
 
 void VXMTileCache::lowerThisThread() {

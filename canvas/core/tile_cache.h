@@ -50,6 +50,11 @@ class VXMTileCache {
   // the calling one among them), each taking the next index until none is
   // left: the tiles' threads, for other work cut into parts.
   static void runJobs(std::size_t count, int threads, const std::function<void(std::size_t)>& job);
+  // The threads work cut into parts may use: the processors this process may
+  // run on (not those of the machine: more threads than that only take
+  // turns), from 1 to kMaxThreads. Asked once: the library reads the count
+  // of online processors from /sys on every call, a few percent of a frame.
+  static int usableThreads();
   // Puts the calling thread (and the threads it starts later) below the
   // priority of the caller's others: for work a frame must not wait on.
   static void lowerThisThread();

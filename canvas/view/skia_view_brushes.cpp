@@ -3,7 +3,6 @@
 // it otherwise), the spray's emission timer (18 points a second while the
 // button is held), the stroke previews, and the measure line's overlay.
 #include <QTimer>
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,17 +23,6 @@
 namespace {
 
 constexpr uint32_t kBlue = 0xFF4F80FF;
-
-// The processors this process may run on.
-int sprayUsableCores() {
-  static const int cores = [] {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return int(CPU_COUNT(&set));
-    return std::max(1, int(std::thread::hardware_concurrency()));
-  }();
-  return cores;
-}
 
 double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -188,7 +176,7 @@ bool VXMSkiaView::drawSprayDotsInBands(gfx::Canvas* c, const std::vector<gfx::Po
   constexpr size_t kBandsFrom = 512;
   gfx::Surface* surface = cpuSurface_.get();
   const int w = cpuW_, h = cpuH_;
-  const int threads = sprayDotThreads > 0 ? sprayDotThreads : std::min(sprayUsableCores(), VXMTileCache::kMaxThreads);
+  const int threads = sprayDotThreads > 0 ? sprayDotThreads : VXMTileCache::usableThreads();
   if (threads < 2 || dots.size() < kBandsFrom || !surface || c != surface->getCanvas() || surface->width() != w ||
       surface->height() != h || !c->getTotalMatrix().isIdentity() || !c->isClipRect() ||
       !(c->getDeviceClipBounds() == gfx::Rect::WH(w, h)))

@@ -3,7 +3,6 @@
 // reflection axis across the view and the pivot marker (core/ghost.h). And
 // the move ghost's layers: its outlines stroked once per drag and laid at
 // each offset in whole device pixels.
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,17 +44,6 @@ VXMGhostGesture ghostGestureOf(const VXMToolState& t) {
   g.sx = t.curSx, g.sy = t.curSy, g.ax = t.curAX, g.ay = t.curAY;
   g.angle = t.curAngle, g.rotCx = t.rotCx, g.rotCy = t.rotCy;
   return g;
-}
-
-// The processors this process may run on (asked once).
-int ghostUsableCores() {
-  static const int cores = [] {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return int(CPU_COUNT(&set));
-    return std::max(1, int(std::thread::hardware_concurrency()));
-  }();
-  return cores;
 }
 
 }  // namespace
@@ -143,7 +131,7 @@ struct VXMGhostMoveLayer {
 };
 
 int VXMSkiaView::ghostThreads() const {
-  return std::max(1, ghostBandThreads > 0 ? ghostBandThreads : std::min(ghostUsableCores(), VXMTileCache::kMaxThreads));
+  return std::max(1, ghostBandThreads > 0 ? ghostBandThreads : VXMTileCache::usableThreads());
 }
 
 size_t VXMSkiaView::ghostMoveLayerBytes() const { return ghostMoveLayer_ ? ghostMoveLayer_->bytes : 0; }
