@@ -676,6 +676,11 @@ class VXMSkiaView : public QWidget,
   // A frame of the road drawn whole: before its chrome (the pixels under
   // it are kept), and after it.
   void keepMarqueeUnder(const gfx::Matrix& M, bool fromTiles);
+  // Copies the w x h frame surface's pixels into under (rows one after
+  // another; made again when underSize is not w x h), in bands of rows on
+  // up to threads threads.
+  static void copyFramePixels(std::unique_ptr<uint32_t[]>& under, size_t& underSize, gfx::Surface& surface,
+                              int w, int h, int threads);
   void noteKeptMarqueeFrame();
   // Where the chrome drawn over a kept marquee frame reaches, in device pixels.
   void noteChromeFootprint(const gfx::Rect& r, bool filled);

@@ -42,23 +42,9 @@ void VXMSkiaView::keepGhostUnder(const gfx::Matrix& M, bool fromTiles) {
   const bool edgesStroked = prepareSelectionEdges() && !(selBoxLayer_.frame == frameSerial_ && selBoxLayer_.direct && !selBoxLayer_.counts.empty()) &&
                             !(selEdgeImage_ && selEdgeImageGen_ == selEdgeGen_);
   if (!fromTiles || !surface || surface->width() != w || surface->height() != h || edgesStroked) return;
-  if (K.underSize != size_t(w) * size_t(h)) {
-    K.under.reset();
-    K.under.reset(new uint32_t[size_t(w) * size_t(h)]);
-    K.underSize = size_t(w) * size_t(h);
-  }
-  // Copied in bands of rows on the ghost's threads: at 3840 x 2160 the
-  // copy, and the first touch of fresh memory, is several milliseconds.
-  const uint32_t* px = surface->pixels();
-  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
-  uint32_t* under = K.under.get();
-  const int threads = ghostThreads();
-  const int bands = std::clamp(h / 64, 1, 4 * threads);
-  VXMTileCache::runJobs(size_t(bands), threads, [&](size_t b) {
-    const int from = int(int64_t(h) * int64_t(b) / bands), to = int(int64_t(h) * int64_t(b + 1) / bands);
-    for (int y = from; y < to; ++y)
-      std::memcpy(under + size_t(y) * size_t(w), px + size_t(y) * stride, size_t(w) * sizeof(uint32_t));
-  });
+  // Copied on the ghost's threads: at 3840 x 2160 the copy, and the first
+  // touch of fresh memory, is several milliseconds.
+  copyFramePixels(K.under, K.underSize, *surface, w, h, ghostThreads());
   K.words = (size_t(w) + 63) / 64;
   K.touched.assign(K.words * size_t(h), 0);
   K.M = M;

@@ -55,6 +55,24 @@ void VXMSkiaView::noteChromeFootprint(const gfx::Rect& r, bool filled) {
   add(rr - reach, t + reach, rr + reach, b - reach);
 }
 
+void VXMSkiaView::copyFramePixels(std::unique_ptr<uint32_t[]>& under, size_t& underSize, gfx::Surface& surface,
+                                  int w, int h, int threads) {
+  if (underSize != size_t(w) * size_t(h)) {
+    under.reset();
+    under.reset(new uint32_t[size_t(w) * size_t(h)]);
+    underSize = size_t(w) * size_t(h);
+  }
+  const uint32_t* px = surface.pixels();
+  const size_t stride = surface.rowBytes() / sizeof(uint32_t);
+  uint32_t* to = under.get();
+  const int bands = threads > 1 ? std::clamp(h / 64, 1, 4 * threads) : 1;
+  VXMTileCache::runJobs(size_t(bands), threads, [&](size_t b) {
+    const int y0 = int(int64_t(h) * int64_t(b) / bands), y1 = int(int64_t(h) * int64_t(b + 1) / bands);
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(to + size_t(y) * size_t(w), px + size_t(y) * stride, size_t(w) * sizeof(uint32_t));
+  });
+}
+
 void VXMSkiaView::keepMarqueeUnder(const gfx::Matrix& M, bool fromTiles) {
   KeptMarquee& K = keptMarquee_;
   gfx::Surface* surface = cpuSurface_.get();
@@ -70,15 +88,7 @@ void VXMSkiaView::keepMarqueeUnder(const gfx::Matrix& M, bool fromTiles) {
     K.footprint.clear();
     return;
   }
-  if (K.underSize != size_t(w) * size_t(h)) {
-    K.under.reset();
-    K.under.reset(new uint32_t[size_t(w) * size_t(h)]);
-    K.underSize = size_t(w) * size_t(h);
-  }
-  const uint32_t* px = surface->pixels();
-  const size_t stride = surface->rowBytes() / sizeof(uint32_t);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(K.under.get() + size_t(y) * size_t(w), px + size_t(y) * stride, size_t(w) * sizeof(uint32_t));
+  copyFramePixels(K.under, K.underSize, *surface, w, h, 1);
   K.M = M;
   K.w = w, K.h = h;
   K.scale = backingScale();
