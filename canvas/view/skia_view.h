@@ -1212,8 +1212,6 @@ class VXMSkiaView : public QWidget,
   bool peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown);
   // Whether the grip layer holds these grips as they are (it is kept, not made again).
   bool peGripLayerHolds(const std::vector<PEGripMark>& grips) const;
-  // The matrices of the grips' sources: the path's, then each companion's.
-  std::vector<svgscene::Mat3> peGripMats() const;
   // The handle lines shown (device end points) and every grip, as the frame
   // draws them; kept for the frame while peFrameMarksFresh_.
   void peChromeMarks(std::vector<std::pair<gfx::Point, gfx::Point>>* lines, std::vector<PEGripMark>* grips) const;
@@ -1920,7 +1918,6 @@ class VXMSkiaView : public QWidget,
     std::vector<std::pair<gfx::Point, gfx::Point>> lines;
     std::vector<PEGripMark> grips;
     std::vector<gfx::Point> centres;
-    std::vector<svgscene::Mat3> mats;  // the path matrices the centres were mapped by
     uint64_t gripLayerGen = 0, lineImageGen = 0;  // of the layers laid in it
     // What the chrome was drawn from besides the camera: a frame drawn again
     // with the same has nothing to draw.

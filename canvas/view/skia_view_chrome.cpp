@@ -735,7 +735,6 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   K.lines.swap(peFrameLines_);
   K.grips.swap(peFrameGrips_);
   K.centres = std::move(centres);
-  K.mats = peGripMats();
   peChromeRowsDrawn_ = count;
   return true;
 }
@@ -805,7 +804,6 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   K.lines = peFrameLines_;
   K.grips = peFrameGrips_;
   K.centres = std::move(centres);
-  K.mats = peGripMats();
   peChromeRowsDrawn_ = K.h;
 }
 

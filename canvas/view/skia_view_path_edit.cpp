@@ -1208,17 +1208,10 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   const std::vector<std::pair<gfx::Point, gfx::Point>>& lines = peFrameLines_;
   const std::vector<PEGripMark>& grips = peFrameGrips_;
   const gfx::Matrix M = cameraMatrix();
-  // A grip as it was in the last frame, under the same camera and path
-  // matrices, has the centre it had.
-  const std::vector<svgscene::Mat3> mats = peGripMats();
-  const bool same = K.grips.size() == grips.size() && K.centres.size() == grips.size() && K.M == M && K.mats == mats;
   centres->resize(grips.size());
   for (size_t i = 0; i < grips.size(); ++i) {
-    if (same && grips[i] == K.grips[i]) {
-      (*centres)[i] = K.centres[i];
-      continue;
-    }
-    const svgscene::Point p = mats[size_t(grips[i].source)].apply(grips[i].pos);
+    const svgscene::Mat3& abs = grips[i].source ? peCo[size_t(grips[i].source - 1)].abs : peAbs;
+    const svgscene::Point p = abs.apply(grips[i].pos);
     (*centres)[i] = M.mapPoint({p.x, p.y});
   }
   if (lines.size() != K.lines.size() || grips.size() != K.grips.size() || K.centres.size() != grips.size()) return false;
@@ -1289,15 +1282,10 @@ gfx::MarkStamps* VXMSkiaView::peGripStamps() {
 // or path matrix, or another number of grips makes the layer again, leaving
 // out the grips that moved since the last frame. False, with nothing drawn,
 // when the frame's canvas is not the view's raster, unclipped and unmoved.
-std::vector<svgscene::Mat3> VXMSkiaView::peGripMats() const {
-  std::vector<svgscene::Mat3> mats{peAbs};
-  for (const PECompanion& co : peCo) mats.push_back(co.abs);
-  return mats;
-}
-
 bool VXMSkiaView::peGripLayerHolds(const std::vector<PEGripMark>& grips) const {
   const PEGripLayer& L = peGripLayer_;
-  const std::vector<svgscene::Mat3> mats = peGripMats();
+  std::vector<svgscene::Mat3> mats{peAbs};
+  for (const PECompanion& co : peCo) mats.push_back(co.abs);
   bool kept = L.surface && L.w == int(camera_.drawableW) && L.h == int(camera_.drawableH) && L.M == cameraMatrix() &&
               L.scale == backingScale() && L.mats == mats && L.grips.size() == grips.size() &&
               L.last.size() == grips.size();
