@@ -143,6 +143,31 @@ bool hairlineSharp(const S& a, const S& b) {
   return dot < 0 && dot * dot > k * k * (ax * ax + ay * ay) * (bx * bx + by * by);
 }
 
+// How many of n elements from the start (or, at the end, backwards from
+// aEnd and bEnd) agree byte for byte: compared in blocks first. Bytes that
+// agree are values that agree; values that agree in other bytes (a zero of
+// the other sign) only count as changed, and are taken afresh.
+constexpr size_t kHairlineCompareBlock = 256;
+template <class T>
+size_t hairlineSameHead(const T* a, const T* b, size_t n) {
+  size_t i = 0;
+  while (i + kHairlineCompareBlock <= n && std::memcmp(a + i, b + i, kHairlineCompareBlock * sizeof(T)) == 0)
+    i += kHairlineCompareBlock;
+  while (i < n && std::memcmp(a + i, b + i, sizeof(T)) == 0) ++i;
+  return i;
+}
+template <class T>
+size_t hairlineSameTail(const T* aEnd, const T* bEnd, size_t n) {
+  size_t i = 0;
+  while (i + kHairlineCompareBlock <= n &&
+         std::memcmp(aEnd - i - kHairlineCompareBlock, bEnd - i - kHairlineCompareBlock,
+                     kHairlineCompareBlock * sizeof(T)) == 0)
+    i += kHairlineCompareBlock;
+  while (i < n && std::memcmp(aEnd - i - 1, bEnd - i - 1, sizeof(T)) == 0) ++i;
+  return i;
+}
+static_assert(sizeof(Point) == 2 * sizeof(double) && sizeof(Verb) == 1);
+
 // kept's elements [head, size - tail) become now's [head, size - tail).
 template <class T>
 void hairlineSplice(std::vector<T>& kept, const std::vector<T>& now, size_t head, size_t tail) {
@@ -198,16 +223,12 @@ bool HairlineStroke::setPath(const Path& path, double width) {
   size_t h = 0, t = 0;
   if (was) {
     const size_t n = std::min(na, nb), np = std::min(pa, pb);
-    const size_t hv = size_t(std::mismatch(verbs.begin(), verbs.begin() + ptrdiff_t(n), verbs_.begin()).first -
-                             verbs.begin());
-    const size_t hp =
-        size_t(std::mismatch(pts.begin(), pts.begin() + ptrdiff_t(np), pts_.begin()).first - pts.begin());
+    const size_t hv = hairlineSameHead(verbs.data(), verbs_.data(), n);
+    const size_t hp = hairlineSameHead(pts.data(), pts_.data(), np);
     // The most verbs whose points all lie before hp.
     h = size_t(std::upper_bound(ptAt_.begin(), ptAt_.begin() + ptrdiff_t(hv + 1), uint32_t(hp)) - ptAt_.begin()) - 1;
-    const size_t tv = size_t(
-        std::mismatch(verbs.rbegin(), verbs.rbegin() + ptrdiff_t(n - h), verbs_.rbegin()).first - verbs.rbegin());
-    const size_t tp = size_t(
-        std::mismatch(pts.rbegin(), pts.rbegin() + ptrdiff_t(np - ptAt_[h]), pts_.rbegin()).first - pts.rbegin());
+    const size_t tv = hairlineSameTail(verbs.data() + nb, verbs_.data() + na, n - h);
+    const size_t tp = hairlineSameTail(pts.data() + pb, pts_.data() + pa, np - ptAt_[h]);
     // The most verbs at the end whose points all lie in the last tp.
     size_t lo = 0, hi = tv;
     while (lo < hi) {

@@ -386,6 +386,8 @@ TEST(Hairline, APathTakenAfterAnotherGivesThePixelsOfTakingItAlone) {
          c[0].pts[3].y += 4, c[3].pts[50].x -= 6;
        },
        false},
+      {"a point put on x = 0", [](std::vector<HairlineContour>& c) { c[1].pts[20].x = 0.0; }, true},
+      {"and on the zero of the other sign", [](std::vector<HairlineContour>& c) { c[1].pts[20].x = -0.0; }, true},
       {"a point sent far away", at(1, 60, 1e7, -3e6), true},
       {"and back", at(1, 60, -1e7, 3e6), true},
       {"a contour added at the end",
