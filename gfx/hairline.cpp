@@ -125,45 +125,182 @@ uint32_t hairlineBlend(uint32_t dst, uint32_t pm, unsigned a) {
   return out;
 }
 
-bool HairlineStroke::setPath(const Path& path, double width) {
+namespace {
+
+// Segments a block of the few-rows pick holds.
+constexpr size_t kHairlineBlock = 64;
+
+// Whether the turn from segment a to b is too sharp for a miter of the
+// default limit (4): the raster library bevels it, and both segments end
+// there cut across, not rounded. The miter is 1 / sin(half the inner angle)
+// widths long: past 4 when the inner angle's cosine (minus the turn's)
+// exceeds 1 - 2 / 16.
+template <class S>
+bool hairlineSharp(const S& a, const S& b) {
+  const double ax = double(a.x1) - a.x0, ay = double(a.y1) - a.y0, bx = double(b.x1) - b.x0, by = double(b.y1) - b.y0;
+  const double dot = ax * bx + ay * by;
+  constexpr double k = 1 - 2.0 / 16;
+  return dot < 0 && dot * dot > k * k * (ax * ax + ay * ay) * (bx * bx + by * by);
+}
+
+// How many of n elements from the start (or, at the end, backwards from
+// aEnd and bEnd) agree byte for byte: compared in blocks first. Bytes that
+// agree are values that agree; values that agree in other bytes (a zero of
+// the other sign) only count as changed, and are taken afresh.
+constexpr size_t kHairlineCompareBlock = 256;
+template <class T>
+size_t hairlineSameHead(const T* a, const T* b, size_t n) {
+  size_t i = 0;
+  while (i + kHairlineCompareBlock <= n && std::memcmp(a + i, b + i, kHairlineCompareBlock * sizeof(T)) == 0)
+    i += kHairlineCompareBlock;
+  while (i < n && std::memcmp(a + i, b + i, sizeof(T)) == 0) ++i;
+  return i;
+}
+template <class T>
+size_t hairlineSameTail(const T* aEnd, const T* bEnd, size_t n) {
+  size_t i = 0;
+  while (i + kHairlineCompareBlock <= n &&
+         std::memcmp(aEnd - i - kHairlineCompareBlock, bEnd - i - kHairlineCompareBlock,
+                     kHairlineCompareBlock * sizeof(T)) == 0)
+    i += kHairlineCompareBlock;
+  while (i < n && std::memcmp(aEnd - i - 1, bEnd - i - 1, sizeof(T)) == 0) ++i;
+  return i;
+}
+static_assert(sizeof(Point) == 2 * sizeof(double) && sizeof(Verb) == 1);
+
+// kept's elements [head, size - tail) become now's [head, size - tail).
+template <class T>
+void hairlineSplice(std::vector<T>& kept, const std::vector<T>& now, size_t head, size_t tail) {
+  const size_t a = kept.size() - tail - head, b = now.size() - tail - head;
+  if (a > b)
+    kept.erase(kept.begin() + ptrdiff_t(head + b), kept.begin() + ptrdiff_t(head + a));
+  else if (b > a)
+    kept.insert(kept.begin() + ptrdiff_t(head + a), b - a, T{});
+  std::copy(now.begin() + ptrdiff_t(head), now.begin() + ptrdiff_t(head + b), kept.begin() + ptrdiff_t(head));
+}
+
+}  // namespace
+
+void HairlineStroke::forget() {
   segs_.clear();
+  blocks_.clear();
+  verbs_.clear();
+  pts_.clear();
+  segAt_.clear();
+  ptAt_.clear();
+  taken_ = false;
   binned_ = false;
+  kept_ = 0;
+}
+
+void HairlineStroke::makeBlocks(size_t from, size_t to) {
+  for (size_t b = from; b < to; b += kHairlineBlock) {
+    const size_t e = std::min(to, b + kHairlineBlock);
+    Block k{uint32_t(b), uint32_t(e), INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (size_t i = b; i < e; ++i) {
+      const Seg& sg = segs_[i];
+      k.x0 = std::min({k.x0, sg.x0, sg.x1}), k.y0 = std::min({k.y0, sg.y0, sg.y1});
+      k.x1 = std::max({k.x1, sg.x0, sg.x1}), k.y1 = std::max({k.y1, sg.y0, sg.y1});
+    }
+    blocks_.push_back(k);
+  }
+}
+
+bool HairlineStroke::setPath(const Path& path, double width) {
+  binned_ = false;
+  kept_ = 0;
   finite_ = true;
-  width_ = 0;
-  if (!(width > 0) || !std::isfinite(width) || path.isInverseFillType()) return false;
+  if (!(width > 0) || !std::isfinite(width) || path.isInverseFillType()) {
+    forget();
+    width_ = 0;
+    return false;
+  }
   const std::vector<Verb>& verbs = path.verbs();
   const std::vector<Point>& pts = path.points();
-  for (Verb v : verbs)
-    if (v != Verb::Move && v != Verb::Line && v != Verb::Close) return false;
+  const size_t na = verbs_.size(), nb = verbs.size(), pa = pts_.size(), pb = pts.size();
+  // The verbs [0, h) and the last t, with their points, are the last path's.
+  const bool was = taken_ && width == width_;
+  size_t h = 0, t = 0;
+  if (was) {
+    const size_t n = std::min(na, nb), np = std::min(pa, pb);
+    const size_t hv = hairlineSameHead(verbs.data(), verbs_.data(), n);
+    const size_t hp = hairlineSameHead(pts.data(), pts_.data(), np);
+    // The most verbs whose points all lie before hp.
+    h = size_t(std::upper_bound(ptAt_.begin(), ptAt_.begin() + ptrdiff_t(hv + 1), uint32_t(hp)) - ptAt_.begin()) - 1;
+    const size_t tv = hairlineSameTail(verbs.data() + nb, verbs_.data() + na, n - h);
+    const size_t tp = hairlineSameTail(pts.data() + pb, pts_.data() + pa, np - ptAt_[h]);
+    // The most verbs at the end whose points all lie in the last tp.
+    size_t lo = 0, hi = tv;
+    while (lo < hi) {
+      const size_t mid = (lo + hi + 1) / 2;
+      if (pa - ptAt_[na - mid] <= tp)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    t = lo;
+  }
+  const size_t pHead = was ? ptAt_[h] : 0, pTail = was ? pa - ptAt_[na - t] : 0;
+  for (size_t v = h; v + t < nb; ++v)
+    if (verbs[v] != Verb::Move && verbs[v] != Verb::Line && verbs[v] != Verb::Close) {
+      forget();
+      width_ = 0;
+      return false;
+    }
   width_ = width;
-  for (const Point& p : pts)
-    if (!p.isFinite()) {
+  for (size_t i = pHead; i + pTail < pb; ++i)
+    if (!pts[i].isFinite()) {
+      forget();
       finite_ = false;
       return true;
     }
-  segs_.reserve(pts.size());
-  size_t first = 0;  // the contour's first segment in segs_
+  // The last path's segments are read from the spares meanwhile.
+  spareSegs_.swap(segs_);
+  spareSegAt_.swap(segAt_);
+  sparePtAt_.swap(ptAt_);
+  spareBlocks_.swap(blocks_);
+  const std::vector<Seg>& old = spareSegs_;
+  const std::vector<uint32_t>& oldSegAt = spareSegAt_;
+  const std::vector<uint32_t>& oldPtAt = sparePtAt_;
+  const size_t S = was ? oldSegAt[h] : 0;
+  segs_.clear();
+  segs_.reserve(std::max(pb, old.size()));
+  segs_.insert(segs_.end(), old.begin(), old.begin() + ptrdiff_t(S));
+  segAt_.resize(nb + 1);
+  ptAt_.resize(nb + 1);
+  if (h > 0) {
+    std::copy_n(oldSegAt.begin(), h, segAt_.begin());
+    std::copy_n(oldPtAt.begin(), h, ptAt_.begin());
+  }
+  // The state of the walk before verb h: the contour open then (the verbs
+  // after its move or close are lines), its first segment, its start and
+  // the point the walk is at.
+  size_t k = pHead;
+  size_t first = S;  // the open contour's first segment
   bool open = false;
   Point start, at;
-  // A turn too sharp for a miter of the default limit (4) is bevelled by the
-  // raster library: both segments end there cut across, not rounded.
-  auto sharp = [](const Seg& a, const Seg& b) {
-    const double ax = double(a.x1) - a.x0, ay = double(a.y1) - a.y0, bx = double(b.x1) - b.x0,
-                 by = double(b.y1) - b.y0;
-    // The miter is 1 / sin(half the inner angle) widths long: past 4 when
-    // the inner angle's cosine (minus the turn's) exceeds 1 - 2 / 16.
-    const double dot = ax * bx + ay * by;
-    constexpr double k = 1 - 2.0 / 16;
-    return dot < 0 && dot * dot > k * k * (ax * ax + ay * ay) * (bx * bx + by * by);
-  };
+  if (h > 0) {
+    size_t m = h;
+    while (m > 0 && verbs[m - 1] == Verb::Line) --m;
+    open = h > m;
+    first = oldSegAt[m];
+    size_t j = m;
+    while (j > 0 && verbs[j - 1] != Verb::Move) --j;
+    if (j > 0) start = pts[oldPtAt[j - 1]];
+    at = verbs[h - 1] == Verb::Close ? start : pts[k - 1];
+    // What the segments after gave its last segment and its first (a join,
+    // the contour's end) is given again.
+    if (open && S > first) {
+      segs_[S - 1].ends &= uint8_t(~2u);
+      segs_[first].ends &= uint8_t(~1u);
+    }
+  }
   auto finish = [&](bool closed) {
     if (open && first < segs_.size()) {
-      for (size_t i = first + 1; i < segs_.size(); ++i)
-        if (sharp(segs_[i - 1], segs_[i])) segs_[i - 1].ends |= 2, segs_[i].ends |= 1;
       if (!closed) {
         segs_[first].ends |= 1;
         segs_.back().ends |= 2;
-      } else if (segs_.size() - first > 1 && sharp(segs_.back(), segs_[first])) {
+      } else if (segs_.size() - first > 1 && hairlineSharp(segs_.back(), segs_[first])) {
         segs_.back().ends |= 2, segs_[first].ends |= 1;
       }
     }
@@ -174,23 +311,94 @@ bool HairlineStroke::setPath(const Path& path, double width) {
     Point a = at, b = to;
     at = to;
     if (!hairlineCut(a, b)) return;
-    const Seg s{hairlineFixed(a.x), hairlineFixed(a.y), hairlineFixed(b.x), hairlineFixed(b.y), 0};
-    if (s.x0 != s.x1 || s.y0 != s.y1) segs_.push_back(s);
+    Seg s{hairlineFixed(a.x), hairlineFixed(a.y), hairlineFixed(b.x), hairlineFixed(b.y), 0};
+    if (s.x0 == s.x1 && s.y0 == s.y1) return;
+    if (segs_.size() > first && hairlineSharp(segs_.back(), s)) segs_.back().ends |= 2, s.ends |= 1;
+    segs_.push_back(s);
   };
-  size_t k = 0;
-  for (Verb v : verbs) {
-    if (v == Verb::Move) {
+  // The tail's verbs from tailFrom on are the last path's from na - t on.
+  const size_t tailFrom = nb - t;
+  size_t keptFrom = SIZE_MAX, keptFromOld = 0;  // segments kept to the end: from here (the last path's from there)
+  size_t kept = S;
+  size_t v = h;
+  while (v < nb) {
+    segAt_[v] = uint32_t(segs_.size());
+    ptAt_[v] = uint32_t(k);
+    const Verb vb = verbs[v];
+    // In the tail a move starts contours that are the last path's; lines
+    // after a line of the tail give its segments (their joins with the
+    // segment before and the contour's ends are taken again).
+    if (t > 0 && v >= tailFrom && (vb == Verb::Move || (vb == Verb::Line && open && v > tailFrom))) {
+      const size_t ov = v - tailFrom + (na - t);
+      size_t e = nb;
+      if (vb == Verb::Move)
+        finish(false);
+      else
+        for (e = v; e < nb && verbs[e] == Verb::Line;) ++e;
+      const size_t oe = ov + (e - v);
+      const size_t from = oldSegAt[ov], to = oldSegAt[oe];
+      const size_t at0 = segs_.size();
+      segs_.insert(segs_.end(), old.begin() + ptrdiff_t(from), old.begin() + ptrdiff_t(to));
+      for (size_t u = v; u < e; ++u) {
+        segAt_[u] = uint32_t(at0 + oldSegAt[ov + (u - v)] - from);
+        ptAt_[u] = uint32_t(k + oldPtAt[ov + (u - v)] - oldPtAt[ov]);
+      }
+      k += oldPtAt[oe] - oldPtAt[ov];
+      kept += to - from;
+      if (e == nb && to == old.size()) keptFrom = at0, keptFromOld = from;
+      if (vb == Verb::Line && to > from) {
+        Seg& c0 = segs_[at0];
+        c0.ends &= uint8_t(~1u);
+        if (at0 > first && hairlineSharp(segs_[at0 - 1], c0)) segs_[at0 - 1].ends |= 2, c0.ends |= 1;
+        segs_.back().ends &= uint8_t(~2u);
+      }
+      if (vb == Verb::Line) at = pts[k - 1];
+      v = e;
+      continue;
+    }
+    if (vb == Verb::Move) {
       finish(false);
       start = at = pts[k++];
-    } else if (v == Verb::Line) {
+    } else if (vb == Verb::Line) {
       line(pts[k++]);
     } else {
       if (open) line(start);
       finish(true);
       at = start;
     }
+    ++v;
   }
+  segAt_[nb] = uint32_t(segs_.size());
+  ptAt_[nb] = uint32_t(k);
   finish(false);
+  // The blocks over the head and the tail kept stay (the tail's moved along).
+  blocks_.clear();
+  size_t bi = 0;
+  if (was)
+    while (bi < spareBlocks_.size() && spareBlocks_[bi].end <= S) blocks_.push_back(spareBlocks_[bi++]);
+  const size_t headEnd = blocks_.empty() ? 0 : blocks_.back().end;
+  size_t tailBlock = spareBlocks_.size(), tailStart = segs_.size();
+  if (was && keptFrom != SIZE_MAX) {
+    tailBlock = bi;
+    while (tailBlock < spareBlocks_.size() && spareBlocks_[tailBlock].first < keptFromOld) ++tailBlock;
+    if (tailBlock < spareBlocks_.size()) tailStart = spareBlocks_[tailBlock].first - keptFromOld + keptFrom;
+  }
+  makeBlocks(headEnd, tailStart);
+  for (size_t b = tailBlock; was && b < spareBlocks_.size(); ++b) {
+    Block k2 = spareBlocks_[b];
+    k2.first = uint32_t(k2.first - keptFromOld + keptFrom);
+    k2.end = uint32_t(k2.end - keptFromOld + keptFrom);
+    blocks_.push_back(k2);
+  }
+  if (was) {
+    hairlineSplice(verbs_, verbs, h, t);
+    hairlineSplice(pts_, pts, pHead, pTail);
+  } else {
+    verbs_ = verbs;
+    pts_ = pts;
+  }
+  taken_ = true;
+  kept_ = was ? kept : 0;
   return true;
 }
 
@@ -300,12 +508,15 @@ void HairlineStroke::draw(Color colour, uint32_t* pixels, size_t stride, const H
     const int64_t top = int64_t(std::floor((c.top - reach) * 256)), bottom = int64_t(std::ceil((c.bottom + reach) * 256));
     const int64_t left = int64_t(std::floor((c.left - reach) * 256)), right = int64_t(std::ceil((c.right + reach) * 256));
     picked_.clear();
-    for (size_t i = 0; i < segs_.size(); ++i) {
-      const Seg& sg = segs_[i];
-      if (std::max(sg.y0, sg.y1) <= top || std::min(sg.y0, sg.y1) >= bottom || std::max(sg.x0, sg.x1) <= left ||
-          std::min(sg.x0, sg.x1) >= right)
-        continue;
-      picked_.push_back(uint32_t(i));
+    for (const Block& b : blocks_) {
+      if (b.y1 <= top || b.y0 >= bottom || b.x1 <= left || b.x0 >= right) continue;
+      for (uint32_t i = b.first; i < b.end; ++i) {
+        const Seg& sg = segs_[i];
+        if (std::max(sg.y0, sg.y1) <= top || std::min(sg.y0, sg.y1) >= bottom || std::max(sg.x0, sg.x1) <= left ||
+            std::min(sg.x0, sg.x1) >= right)
+          continue;
+        picked_.push_back(i);
+      }
     }
     for (int y = c.top; y < c.bottom; y += kHairlineBinRows)
       layRows(y, std::min(c.bottom, y + kHairlineBinRows), picked_.size(),

@@ -50,9 +50,16 @@ class HairlineStroke {
   // kept, for a path with curves, an inverse fill, or a width that is not
   // finite and positive; a path with a point that is not a finite number is
   // taken and draws nothing (as a canvas drops it).
+  // A path taken at the width of the one before that starts and ends with
+  // the same verbs and points keeps the segments those give and takes only
+  // the ones between afresh (a drag changing a few curves of a long
+  // outline): the segments, and so the pixels, are the ones taking the
+  // whole path gives.
   bool setPath(const Path& path, double width);
   double width() const { return width_; }
   size_t segmentCount() const { return segs_.size(); }
+  // How many segments the last setPath kept from the path before; for tests.
+  size_t segmentsKept() const { return kept_; }
 
   // Lays the stroke in colour (unpremultiplied ARGB) over premultiplied
   // ARGB32 pixels: pixels[(y - target.top) * stride + (x - target.left)] is
@@ -75,11 +82,29 @@ class HairlineStroke {
     int32_t x0, y0, x1, y1;  // 1/256 pixel
     uint8_t ends;            // 1: butt start, 2: butt end
   };
+  // A run of consecutive segments and the box of their points (1/256
+  // pixel): a few rows pick their segments out block by block.
+  struct Block {
+    uint32_t first, end;
+    int32_t x0, y0, x1, y1;
+  };
   void bin(const HairlineArea& window);
+  void forget();
+  void makeBlocks(size_t from, size_t to);
 
   std::vector<Seg> segs_;
   double width_ = 0;
   bool finite_ = true;
+  // The path the segments were taken from (its verbs and points, and before
+  // each verb how many segments and points came before it), while they
+  // describe it; the segments of the path before, while a path is taken.
+  bool taken_ = false;
+  std::vector<Verb> verbs_;
+  std::vector<Point> pts_;
+  std::vector<uint32_t> segAt_, ptAt_, spareSegAt_, sparePtAt_;
+  std::vector<Seg> spareSegs_;
+  std::vector<Block> blocks_, spareBlocks_;
+  size_t kept_ = 0;
   // Segments by bands of kBinRows rows of the window (path units), their
   // indices from binStart_[b] to binStart_[b + 1].
   HairlineArea window_;

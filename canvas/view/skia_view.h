@@ -2042,7 +2042,14 @@ class VXMSkiaView : public QWidget,
     int w = 0, h = 0;
     double scale = 0;
     std::string state;
+    // The outline drawn: selEdgePaths_ while their generation is pathsGen
+    // (they are moved here when they give way to another outline), else paths.
     std::vector<std::pair<uint32_t, gfx::Path>> paths;
+    uint64_t pathsGen = ~uint64_t(0);
+    void notePaths(bool edges, uint64_t gen) {
+      paths.clear();
+      pathsGen = edges ? gen : ~uint64_t(0);
+    }
     std::vector<std::pair<gfx::Point, gfx::Point>> lines;
     std::vector<PEGripMark> grips;
     std::vector<gfx::Point> centres;

@@ -173,7 +173,12 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
                  chromeUpright(groups.front().second);
     selBoxColour_ = selBoxOne_ ? groups.front().first : 0;
     // Boxes the layer may lay are made into paths only once they are to be
-    // stroked (ensureSelectionEdgePaths); everything else is made now.
+    // stroked (ensureSelectionEdgePaths); everything else is made now. The
+    // kept frame of a drag drawn with the outline going now takes it along.
+    if (peChromeRows_.pathsGen == selEdgeGen_) {
+      peChromeRows_.paths = std::move(selEdgePaths_);
+      peChromeRows_.pathsGen = ~uint64_t(0);
+    }
     selEdgePaths_.clear();
     selEdgePathsMade_ = !(selBoxOne_ && selBoxLayerKept_ && !pathEdit);
     if (selEdgePathsMade_) makeSelectionEdgePaths(groups);
@@ -640,7 +645,9 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   std::vector<gfx::Point> centres;
   std::vector<std::pair<int, int>> rows = plan.rows, more;
   const std::vector<std::pair<uint32_t, gfx::Path>> none;
-  bool known = !(edges && selEdgeBoxes_) && chromeChangedRows(K.paths, edges ? selEdgePaths_ : none, bs + 2, h, &more);
+  bool known = !(edges && selEdgeBoxes_) &&
+               chromeChangedRows(K.pathsGen == selEdgeGen_ ? selEdgePaths_ : K.paths, edges ? selEdgePaths_ : none,
+                                 bs + 2, h, &more);
   rows.insert(rows.end(), more.begin(), more.end());
   more.clear();
   known = known && peChromeChangedRows(&more, &centres, gripPutBack);
@@ -751,7 +758,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   K.valid = K.gripLayerGen == peGripLayerGen_ && K.lineImageGen == peLineImageGen_;
   K.serial = frameSerial_;
   K.key = std::move(key);
-  K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};
+  K.notePaths(edges, selEdgeGen_);
   // The frame's marks are made afresh before they are read again.
   K.lines.swap(peFrameLines_);
   K.grips.swap(peFrameGrips_);
@@ -821,7 +828,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   K.key = peChromeRowsKey();
   K.moveGripUnder = {};
   K.gripLayerGen = peGripLayerGen_, K.lineImageGen = peLineImageGen_;
-  K.paths = edges ? selEdgePaths_ : std::vector<std::pair<uint32_t, gfx::Path>>{};
+  K.notePaths(edges, selEdgeGen_);
   K.lines = peFrameLines_;
   K.grips = peFrameGrips_;
   K.centres = std::move(centres);

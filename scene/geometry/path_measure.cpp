@@ -132,11 +132,14 @@ namespace {
 
 // The steps of flattening: each curve's points are appended by
 // curve(index, command, start, poly, budget, flatten), where flatten()
-// flattens it into poly.
-template <class Curve>
-std::vector<std::vector<Point>> flatten_steps(const PathData& path, double tol, Curve&& curve) {
+// flattens it into poly; sync(poly) is called before anything else reads
+// or adds to poly (points a curve left to add later are added then).
+template <class Curve, class Sync>
+std::vector<std::vector<Point>> flatten_steps(const PathData& path, double tol, Curve&& curve, Sync&& sync,
+                                              size_t reserve = 0) {
   std::vector<std::vector<Point>> out;
   std::vector<Point> poly;
+  poly.reserve(reserve);
   size_t budget = kFlattenBudget;
   std::vector<CubicSeg> segs;  // reused by every arc
   Point cur{0, 0}, start{0, 0};
@@ -149,6 +152,7 @@ std::vector<std::vector<Point>> flatten_steps(const PathData& path, double tol, 
   };
   for (size_t i = 0; i < path.cmds.size(); ++i) {
     const PathCmd& c = path.cmds[i];
+    if (c.op == PathOp::M || c.op == PathOp::L || c.op == PathOp::Z) sync(poly);
     switch (c.op) {
       case PathOp::M:
         emit();
@@ -188,6 +192,7 @@ std::vector<std::vector<Point>> flatten_steps(const PathData& path, double tol, 
         break;
     }
   }
+  sync(poly);
   emit();
   return out;
 }
@@ -196,8 +201,10 @@ std::vector<std::vector<Point>> flatten_steps(const PathData& path, double tol, 
 
 std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
   if (!(tol > 0)) tol = 0.25;
-  return flatten_steps(path, tol, [](size_t, const PathCmd&, Point, std::vector<Point>&, size_t&,
-                                     const auto& flatten) { flatten(); });
+  return flatten_steps(
+      path, tol,
+      [](size_t, const PathCmd&, Point, std::vector<Point>&, size_t&, const auto& flatten) { flatten(); },
+      [](std::vector<Point>&) {});
 }
 
 std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol, FlattenMemo* memo) {
@@ -217,22 +224,36 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol, F
   next.points.clear();
   next.points.reserve(memo->points.size());
   const bool same = memo->tolerance == tol;
-  std::vector<std::vector<Point>> out =
-      flatten_steps(path, tol, [&](size_t i, const PathCmd& c, Point from, std::vector<Point>& poly,
-                                   size_t& budget, const auto& flatten) {
-        const size_t at = poly.size();
+  // Curves taken from the memo one after another, whose points lie one after
+  // another there, are added to the polyline (and the next memo) at once.
+  size_t runFirst = 0, runCount = 0;
+  auto sync = [&](std::vector<Point>& poly) {
+    if (runCount == 0) return;
+    const auto from = memo->points.begin() + ptrdiff_t(runFirst), to = from + ptrdiff_t(runCount);
+    poly.insert(poly.end(), from, to);
+    next.points.insert(next.points.end(), from, to);
+    runCount = 0;
+  };
+  std::vector<std::vector<Point>> out = flatten_steps(
+      path, tol,
+      [&](size_t i, const PathCmd& c, Point from, std::vector<Point>& poly, size_t& budget, const auto& flatten) {
         const FlattenMemo::Entry* was = same && i < memo->entries.size() ? &memo->entries[i] : nullptr;
         if (was && was->cmd == c && was->from == from) {
-          poly.insert(poly.end(), memo->points.begin() + ptrdiff_t(was->first),
-                      memo->points.begin() + ptrdiff_t(was->first + was->count));
+          if (runCount > 0 && runFirst + runCount != was->first) sync(poly);
+          if (runCount == 0) runFirst = was->first;
+          next.entries[i] = {c, from, next.points.size() + runCount, was->count};
+          runCount += was->count;
           budget = was->count < budget ? budget - was->count : 0;
           ++next.reused;
-        } else {
-          flatten();
+          return;
         }
+        sync(poly);
+        const size_t at = poly.size();
+        flatten();
         next.entries[i] = {c, from, next.points.size(), poly.size() - at};
         next.points.insert(next.points.end(), poly.begin() + ptrdiff_t(at), poly.end());
-      });
+      },
+      sync, memo->points.size() + 16);
   if (next.points.size() >= kFlattenBudget / 2) {
     *memo = FlattenMemo{};
     return flatten_path(path, tol);

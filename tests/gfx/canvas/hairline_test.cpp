@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -291,6 +293,153 @@ TEST(Hairline, ABandReadsOnlyTheSegmentsThatReachIt) {
   EXPECT_LT(s.segmentsRead(), 90u);
   s.draw(0xFF000000, px.data(), kW, {0, 0, kW, kH}, 0, 0, {0, 0, kW, kH});
   EXPECT_EQ(s.segmentsRead(), all);
+}
+
+// Contours for the path a drag changes: a zigzag whose every turn is sharp
+// (bevelled, so a join taken wrong shows), a gentle wave, a closed polygon
+// with sharp corners and a closed smooth loop.
+struct HairlineContour {
+  std::vector<Point> pts;
+  bool closed = false;
+};
+std::vector<HairlineContour> hairlineDragBase() {
+  std::vector<HairlineContour> c(4);
+  for (int i = 0; i < 110; ++i) c[0].pts.push_back({3.2 + i * 1.37, 18 + (i % 2 ? 6.1 : -6.3)});
+  for (int i = 0; i < 140; ++i) c[1].pts.push_back({-4.6 + i * 1.21, 52 + 7 * std::sin(i * 0.21)});
+  c[2].pts = {{20.4, 70.2}, {70.7, 74.1}, {24.3, 78.9}, {75.1, 86.3}, {30.8, 104.6}};
+  c[2].closed = true;
+  for (int i = 0; i < 60; ++i) c[3].pts.push_back({118 + 24 * std::cos(i * 0.1047), 88 + 20 * std::sin(i * 0.1047)});
+  c[3].closed = true;
+  return c;
+}
+Path hairlineDragPath(const std::vector<HairlineContour>& contours) {
+  Path p;
+  for (const HairlineContour& c : contours) {
+    p.addPolyline(c.pts.data(), c.pts.size());
+    if (c.closed) p.close();
+  }
+  return p;
+}
+
+// A stroke taking one path after another keeps the segments they share at
+// their start and end and takes the others afresh: each path's pixels (all
+// rows through the bins, and bands of a few rows) are the pixels of a stroke
+// that took it alone, through drags of the first and last points of open
+// and closed contours, points added, removed and made to repeat, two places
+// at once, contours added and removed, a drag that undoes itself and
+// another width.
+TEST(Hairline, APathTakenAfterAnotherGivesThePixelsOfTakingItAlone) {
+  using Edit = std::function<void(std::vector<HairlineContour>&)>;
+  auto at = [](int contour, int point, double dx, double dy) {
+    return Edit([=](std::vector<HairlineContour>& c) {
+      Point& q = c[size_t(contour)].pts[size_t(point)];
+      q = {q.x + dx, q.y + dy};
+    });
+  };
+  struct Case {
+    const char* name;
+    Edit edit;
+    bool shares;  // most of the segments are kept
+  };
+  const std::vector<Case> cases{
+      {"a zigzag point in the middle", at(0, 55, 2.3, -3.1), true},
+      {"the same point again", at(0, 55, -0.7, 9.4), true},
+      {"the next point, turned the other way", at(0, 56, 0, -15), true},
+      {"a point lining up the sharp turn after it",
+       [](std::vector<HairlineContour>& c) {
+         const Point a = c[0].pts[81], b = c[0].pts[82];
+         c[0].pts[80] = {2 * a.x - b.x, 2 * a.y - b.y};
+       },
+       true},
+      {"and the turn made sharp again", at(0, 80, 0, 9), true},
+      {"the first point of the path", at(0, 0, 4.1, 2.2), true},
+      {"the last point of an open contour", at(1, 139, -3.3, 5.5), true},
+      {"the first point of an open contour", at(1, 0, 1.9, -2.4), true},
+      {"the move of a closed polygon", at(2, 0, 3.7, -1.1), true},
+      {"its last point before the close", at(2, 4, -2.9, 3.3), true},
+      {"its move turning sharply back at the close",
+       [](std::vector<HairlineContour>& c) {
+         const Point a = c[2].pts[4], b = c[2].pts[3];
+         c[2].pts[0] = {a.x + 0.8 * (b.x - a.x), a.y + 0.8 * (b.y - a.y) + 2};
+       },
+       true},
+      {"its move lining up the turn before the close",
+       [](std::vector<HairlineContour>& c) {
+         const Point a = c[2].pts[4], b = c[2].pts[3];
+         c[2].pts[0] = {2 * a.x - b.x, 2 * a.y - b.y};
+       },
+       true},
+      {"and moved back", [](std::vector<HairlineContour>& c) { c[2].pts[0] = {24.1, 69.1}; }, true},
+      {"the last point of the path, on a closed loop", at(3, 59, 5.2, 1.7), true},
+      {"the first point of the closed loop", at(3, 0, -4.4, 2.6), true},
+      {"points added in the zigzag",
+       [](std::vector<HairlineContour>& c) {
+         c[0].pts.insert(c[0].pts.begin() + 40, {{58.1, 30.2}, {59.3, 5.1}, {60.2, 29.7}});
+       },
+       true},
+      {"points removed from the wave",
+       [](std::vector<HairlineContour>& c) { c[1].pts.erase(c[1].pts.begin() + 70, c[1].pts.begin() + 76); }, true},
+      {"a point made to repeat its neighbour", [](std::vector<HairlineContour>& c) { c[0].pts[30] = c[0].pts[29]; },
+       true},
+      {"two places far apart",
+       [](std::vector<HairlineContour>& c) {
+         c[0].pts[3].y += 4, c[3].pts[50].x -= 6;
+       },
+       false},
+      {"a point put on x = 0", [](std::vector<HairlineContour>& c) { c[1].pts[20].x = 0.0; }, true},
+      {"and on the zero of the other sign", [](std::vector<HairlineContour>& c) { c[1].pts[20].x = -0.0; }, true},
+      {"a point sent far away", at(1, 60, 1e7, -3e6), true},
+      {"and back", at(1, 60, -1e7, 3e6), true},
+      {"a contour added at the end",
+       [](std::vector<HairlineContour>& c) { c.push_back({{{140.2, 10.3}, {150.8, 30.9}, {141.7, 32.2}}, false}); },
+       true},
+      {"a contour removed from the middle", [](std::vector<HairlineContour>& c) { c.erase(c.begin() + 1); }, true},
+      {"a contour closed", [](std::vector<HairlineContour>& c) { c[0].closed = true; }, true},
+  };
+  const std::vector<uint32_t> under = hairlineNoise(11);
+  for (double width : {1.0, 2.0}) {
+    HairlineStroke kept;
+    std::vector<HairlineContour> contours = hairlineDragBase();
+    ASSERT_TRUE(kept.setPath(hairlineDragPath(contours), width));
+    EXPECT_EQ(kept.segmentsKept(), 0u);
+    auto check = [&](const std::string& name, bool shares) {
+      SCOPED_TRACE(testing::Message() << name << ", width " << width);
+      const Path path = hairlineDragPath(contours);
+      ASSERT_TRUE(kept.setPath(path, width));
+      HairlineStroke alone;
+      ASSERT_TRUE(alone.setPath(path, width));
+      EXPECT_EQ(kept.segmentCount(), alone.segmentCount());
+      if (shares) { EXPECT_GT(kept.segmentsKept() * 10, kept.segmentCount() * 9); }
+      const std::vector<uint32_t> whole = hairlineLaid(alone, under, {0, 0, kW, kH}, 0xFF2060C0);
+      EXPECT_EQ(hairlineDiffering(hairlineLaid(kept, under, {0, 0, kW, kH}, 0xFF2060C0), whole), 0u);
+      std::vector<uint32_t> banded = under;
+      for (int y = 0; y < kH; y += 17)
+        kept.draw(0xFF2060C0, banded.data(), kW, {0, 0, kW, kH}, 0, 0, {0, y, kW, std::min(kH, y + 17)});
+      EXPECT_EQ(hairlineDiffering(banded, whole), 0u);
+    };
+    for (const Case& c : cases) {
+      c.edit(contours);
+      check(c.name, c.shares);
+    }
+    // Dragged back where it started: the first path's pixels.
+    contours = hairlineDragBase();
+    check("back to the start", false);
+  }
+  // Another width keeps nothing.
+  HairlineStroke s;
+  const Path base = hairlineDragPath(hairlineDragBase());
+  ASSERT_TRUE(s.setPath(base, 1));
+  ASSERT_TRUE(s.setPath(base, 1));
+  EXPECT_EQ(s.segmentsKept(), s.segmentCount());
+  ASSERT_TRUE(s.setPath(base, 2));
+  EXPECT_EQ(s.segmentsKept(), 0u);
+  // A refused path in between keeps nothing either.
+  Path curve;
+  curve.moveTo(0, 0);
+  curve.quadTo(5, 5, 10, 0);
+  EXPECT_FALSE(s.setPath(curve, 2));
+  ASSERT_TRUE(s.setPath(base, 2));
+  EXPECT_EQ(s.segmentsKept(), 0u);
 }
 
 // Laid with the path moved by whole pixels, or through a translation of

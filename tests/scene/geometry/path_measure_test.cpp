@@ -106,6 +106,22 @@ TEST(PathFlatten, AMemoGivesThePlainFlatteningOfEachEdit) {
   }
 }
 
+// Curves taken from the memo one after another come out where they stand,
+// lines and closes between them in their places, in one polyline or many.
+TEST(PathFlatten, AMemoKeepsLinesBetweenTheCurvesItHolds) {
+  for (const char* d : {"M 0 0 C 0 10 10 10 10 0 L 12 3 C 12 9 20 9 20 0 L 25 0 L 25 4 C 30 9 35 9 40 0",
+                        "C 0 10 10 10 10 0 Z C 12 9 20 9 20 0 Z L 3 3 Q 8 9 12 0",
+                        "M 0 0 C 0 10 10 10 10 0 M 12 3 C 12 9 20 9 20 0 L 21 1 Z C 20 5 25 5 25 0"}) {
+    SCOPED_TRACE(d);
+    const PathData path = parse_path(d);
+    const auto plain = flatten_path(path, 0.05);
+    FlattenMemo memo;
+    EXPECT_EQ(flatten_path(path, 0.05, &memo), plain);
+    EXPECT_EQ(flatten_path(path, 0.05, &memo), plain);
+    EXPECT_EQ(memo.reused, 3u);
+  }
+}
+
 TEST(PathContains, FillRules) {
   PathData square = parse_path("M0 0 L 10 0 L 10 10 L 0 10 Z");
   EXPECT_TRUE(path_contains(square, {5, 5}, false));
