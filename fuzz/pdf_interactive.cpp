@@ -1,5 +1,5 @@
 // The interactive layer of any document: the form, the outline, the tag
-// tree and each page's links. The input is split at each "endobj": the first
+// tree, each page's links and the information report. The input is split at each "endobj": the first
 // piece is added to the catalog (/AcroForm, /Outlines, /StructTreeRoot,
 // /Names ...), the second is the body of the page's /Annots array, the next
 // ones become objects 6, 7, ... Readers never throw; their JSON is valid
@@ -26,6 +26,7 @@
 #include "pdf/forms/tab_order.h"
 #include "pdf/forms/text_fill.h"
 #include "pdf/outline/reader.h"
+#include "pdf/report/info.h"
 #include "pdf/save/save.h"
 #include "pdf/structure/tag_tree.h"
 
@@ -130,6 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK_MSG(valid_utf8(outline), outline);
     const std::string tags = pdfa::tag_tree_json(pdfa::read_tag_tree(doc));
     FUZZ_CHECK_MSG(valid_utf8(tags), tags);
+    // The catalog's features, metadata and the pages' fonts, read twice alike.
+    const std::string info = pdfd::info_json(pdfd::read_info(doc));
+    FUZZ_CHECK_MSG(valid_utf8(info), info);
+    FUZZ_CHECK_SAME(info, pdfd::info_json(pdfd::read_info(doc)));
 
     const pdfform::Form form = pdfform::read(doc);
     FUZZ_CHECK(pdfform::read(doc).fields.size() == form.fields.size());

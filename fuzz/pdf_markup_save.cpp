@@ -111,6 +111,9 @@ void check_annot_edit(pdfm::History& h, int32_t before, const pdfm::AnnotEditRes
 void check_markup_saved(const pdfm::SaveResult& saved, const MarkupShown& shown, bool clean) {
   if (!saved.ok) {
     FUZZ_CHECK_MSG(saved.message.rfind("pdf save: ", 0) == 0, saved.message);
+    // A file that opened cleanly is never written wrong: the check of what
+    // was written refuses only what the writer broke.
+    FUZZ_CHECK_MSG(!clean || saved.message.find("did not validate") == std::string::npos, saved.message);
     return;
   }
   pdfm::Doc back;
@@ -118,13 +121,9 @@ void check_markup_saved(const pdfm::SaveResult& saved, const MarkupShown& shown,
   const pdfm::OpenResult opened = pdfm::Doc::open(back, saved.bytes, "");
   FUZZ_CHECK_MSG(opened.ok, "a saved file does not open: " + opened.message);
   if (clean) {
-    // A name holding "#" is written by the full rebuild with a bare "#"
-    // (the qpdf library's writer), which reads back as the same name with a
-    // warning; any other warning, or a repair without one, is a fault.
-    std::string warning;
-    for (const std::string& w : back.open_warnings())
-      if (w.find("name with stray #") == std::string::npos) warning = w;
-    FUZZ_CHECK_MSG(warning.empty() && (!back.repaired() || !back.open_warnings().empty()),
+    // A file that opened cleanly reopens so, whichever way it was saved.
+    const std::string warning = back.open_warnings().empty() ? "" : back.open_warnings().front();
+    FUZZ_CHECK_MSG(warning.empty() && !back.repaired(),
                    "a cleanly opened file saved as tier " + std::to_string(saved.report.tier) + " needs repair: " +
                        warning);
   }

@@ -4,7 +4,8 @@
 // exception leaving the model, the live previews leave nothing behind, the
 // mesh previews stay within the raster cap, undoing every step gives back
 // the drawing's tree and its saved bytes, and redoing them gives, step by
-// step, the saved bytes each command left.
+// step, the saved bytes each command left. A drawing that reads as written,
+// saved after the commands and opened again, draws as the edited model does.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "gfx/surface.h"
 #include "models/vector/geometry_commands.h"
 #include "models/vector/skia_model.h"
 #include "scene/core/scene.h"
@@ -24,10 +26,49 @@
 #include "scene/geometry/node_walk.h"
 #include "scene/paint/mesh.h"
 #include "scene/paint/mesh_previews.h"
+#include "scene/render_corpus/corpus_render.h"
 
 namespace {
 
 using Command = std::function<void(VXMSkiaModel&, const VXMStrings&)>;
+
+bool document_is_svg(const svgscene::Node& document) {
+  for (const svgscene::Node& c : document.children)
+    if (c.is_element()) return c.tag == svgscene::kTagSvg;
+  return false;
+}
+
+// The text reads as it is written: no stray end tag, every element closed
+// by its own end tag or by itself, every attribute's value quoted. (The
+// forgiving reader keeps other text as it stands, so elements a command
+// moves may read back into another tree.)
+bool reads_as_written(const svgscene::Node& node) {
+  std::vector<const svgscene::Node*> todo = {&node};
+  while (!todo.empty()) {
+    const svgscene::Node* n = todo.back();
+    todo.pop_back();
+    if (n->kind == svgscene::NodeKind::StrayEndTag) return false;
+    if (n->is_element() && !n->selfClosing && n->endTag.empty()) return false;
+    for (const svgscene::Attr& a : n->attrs)
+      if (!a.hasValue || a.quote == 0) return false;  // a bare name, an unquoted value
+    for (const svgscene::Node& c : n->children) todo.push_back(&c);
+  }
+  return true;
+}
+
+// The scene drawn fitted into 48 pixels a side; empty without a root.
+std::vector<uint32_t> model_pixels(svgscene::Scene& scene) {
+  constexpr int kModelSide = 48;
+  const svgscene::Node* root = svgscene::findSvgRoot(scene.root());
+  if (!root) return {};
+  svgscene::SceneRenderer renderer(&scene);
+  auto surface = gfx::Surface::MakeRaster(kModelSide, kModelSide);
+  FUZZ_CHECK(surface != nullptr);
+  corpus::draw_fitted(renderer, *root, surface->getCanvas(), kModelSide, kModelSide);
+  std::vector<uint32_t> px(size_t(kModelSide) * kModelSide);
+  FUZZ_CHECK(surface->readPixels(px.data(), kModelSide * 4, 0, 0, kModelSide, kModelSide));
+  return px;
+}
 
 VXMStrings first(const VXMStrings& all, size_t n) { return VXMStrings(all.begin(), all.begin() + std::min(n, all.size())); }
 
@@ -118,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input = vxmfuzz::bytes(data, size);
   VXMSkiaModel m;
   if (!m.loadMasterSVG(input)) return 0;
+  const bool sound = document_is_svg(m.masterScene()->root()) && reads_as_written(m.masterScene()->root());
   m.masterSeedUnmarkedNids();
   VXMStrings all;
   svgscene::walk_preorder(m.masterScene()->root(), [&](const svgscene::Node& n) {
@@ -148,6 +190,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ran(name);
   }
   const int64_t end = m.undoCursor();
+  // A drawing that reads as written, saved and opened again, draws as the
+  // edited model does (commands refuse the root element itself).
+  if (sound) {
+    FUZZ_CHECK_MSG(document_is_svg(m.masterScene()->root()), "the document element is no longer the svg root");
+    const std::string saved = m.serializeMasterForSave().value_or("");
+    VXMSkiaModel back;
+    FUZZ_CHECK_MSG(back.loadMasterSVG(saved), "the saved drawing does not open");
+    const std::vector<uint32_t> edited = model_pixels(*m.masterScene()), reopened = model_pixels(*back.masterScene());
+    // Numbers a command computed may be written rounded: a pixel's channels
+    // may move by a step or two, never more.
+    auto near = [](uint32_t a, uint32_t b) {
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int d = int((a >> shift) & 255) - int((b >> shift) & 255);
+        if (d > 2 || d < -2) return false;
+      }
+      return true;
+    };
+    size_t at = 0;
+    while (at < edited.size() && at < reopened.size() && near(edited[at], reopened[at])) ++at;
+    FUZZ_CHECK_MSG(edited.size() == reopened.size() && at == edited.size(),
+                   "the saved drawing draws otherwise at pixel " + std::to_string(at));
+  }
   // The previews of the meshes the drawing now has: every raster within the
   // cap (the boxes alone; rasterising them all is the renderer's work).
   const std::string json = svgscene::mesh_previews_json(*m.masterScene(), [](const svgscene::Node&, const svgscene::Rect& b) {

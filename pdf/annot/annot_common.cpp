@@ -13,6 +13,7 @@
 #include "pdf/annot/body.h"
 #include "pdf/annot/detail.h"
 #include "pdf/annot/writers.h"
+#include "pdf/core/unparse.h"
 #include "pdf/save/plan.h"
 
 namespace pdfm {
@@ -255,7 +256,7 @@ void put_stored_values(Doc& doc, QPDFObjectHandle dict, const std::vector<const 
             QPDFObjectHandle stored = doc.qpdf->getObject(v.getObjGen());
             if (stored.isNull() || stored.isStream())
                 continue;
-            dict.replaceKey(key, QPDFObjectHandle::parse(&doc.scratch(), stored.unsafeShallowCopy().unparse(),
+            dict.replaceKey(key, QPDFObjectHandle::parse(&doc.scratch(), pdfm::unparse_whole(stored.unsafeShallowCopy()),
                                                          "pdfm::storedvalue"));
         } catch (const std::exception&) {
         }
@@ -543,7 +544,7 @@ std::string annotation_text(Doc& doc, QPDFObjGen ref)
     try {
         QPDFObjectHandle o = doc.qpdf->getObject(ref);
         if (o.isDictionary())
-            return o.unparseResolved();
+            return pdfm::unparse_resolved_whole(o);
     } catch (const std::exception&) {
     }
     return {};

@@ -8,6 +8,7 @@
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 #include "pdf/core/history.h"
+#include "pdf/core/unparse.h"
 #include "pdf/outline/destinations.h"
 
 namespace pdfl {
@@ -402,7 +403,7 @@ std::string carried_text(QPDFObjectHandle stored, bool keep_action)
         QPDFObjectHandle v = stored.getKey(key);
         if (v.isNull())
             continue;
-        out += " " + key + " " + v.unparse();
+        out += " " + pdfc::format_name(key) + " " + pdfm::unparse_whole(v);
     }
     return out;
 }

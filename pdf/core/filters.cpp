@@ -122,6 +122,10 @@ bool flate(const std::string& in, std::string& out, Limit& lim)
             if (rc == Z_BUF_ERROR && z.avail_in == 0)
                 break;
         }
+        // A wrong Adler-32 is met only after the last block inflated: the
+        // data is whole, and qpdf's decoding takes it so too.
+        if (rc == Z_DATA_ERROR && z.msg && std::strcmp(z.msg, "incorrect data check") == 0)
+            rc = Z_STREAM_END;
         inflateEnd(&z);
         return rc;
     };

@@ -5,8 +5,10 @@
 #include <memory>
 #include <set>
 
+#include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 #include "pdf/core/qpdf.h"
+#include "pdf/core/unparse.h"
 #include "pdf/edit/page.h"
 #include "pdf/edit/resources.h"
 #include "pdf/edit/verify.h"
@@ -33,7 +35,7 @@ QPDFObjectHandle inherited(QPDFObjectHandle page, const std::string& key, int32_
 
 std::string name_as_written(const std::string& key)
 {
-    return QPDFObjectHandle::newName(key).unparse();
+    return pdfc::format_name(key);
 }
 
 // Writes direct values with references renumbered by the plan.
@@ -56,7 +58,7 @@ struct Renumberer {
             return dictionary(v);
         if (v.isArray())
             return array(v);
-        return v.unparse();
+        return pdfm::unparse_whole(v);
     }
 
     std::string dictionary(QPDFObjectHandle d)
@@ -208,9 +210,9 @@ std::string read_placed_page(QPDF& src, uint64_t limit, int32_t depth, PlacedPag
         if (!holds_indirect(filter) && !holds_indirect(parms)) {
             out.data = buffer_text(contents.getRawStreamData());
             if (!filter.isNull())
-                out.filter = filter.unparse();
+                out.filter = pdfm::unparse_whole(filter);
             if (!parms.isNull())
-                out.parms = parms.unparse();
+                out.parms = pdfm::unparse_whole(parms);
         } else {
             out.data = decoded;
         }
@@ -383,7 +385,7 @@ WbResult insert_vector_object(pdfm::Doc& doc, int32_t row, const InsertVectorSpe
             } else if (o.isArray()) {
                 p.text = r.array(o);
             } else {
-                p.text = o.unparseResolved();
+                p.text = pdfm::unparse_resolved_whole(o);
             }
             planned.push_back(std::move(p));
         }

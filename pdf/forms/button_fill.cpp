@@ -4,6 +4,7 @@
 
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/unparse.h"
 #include "pdf/render/buttons.h"
 
 namespace pdfform {
@@ -56,7 +57,7 @@ std::string generate_appearances(pdfm::Doc& doc, std::vector<pdfm::Change>& chan
     if (old_ap.isDictionary())
         for (const std::string& key : old_ap.getKeys())
             if (key != "/N" && key != "/D" && key != "/R")
-                ap += " " + pdfc::format_name(key) + " " + old_ap.getKey(key).unparse();
+                ap += " " + pdfc::format_name(key) + " " + pdfm::unparse_whole(old_ap.getKey(key));
     ap += " /N << /Off " + ref_text(doc.minted_number(off_row)) + " " + pdfc::format_name(on) + " " +
           ref_text(doc.minted_number(on_row)) + " >> >>";
 

@@ -5,6 +5,7 @@
 
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/unparse.h"
 #include "pdf/text/text_font.h"
 
 namespace pdfform {
@@ -336,7 +337,7 @@ bool font_resource_text(const DaFontRef& ref, std::string& out)
         return true;
     }
     if (res.isDictionary()) {
-        out = res.unparse();
+        out = pdfm::unparse_whole(res);
         return true;
     }
     return false;

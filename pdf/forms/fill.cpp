@@ -2,6 +2,7 @@
 
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/unparse.h"
 
 namespace pdfform {
 
@@ -80,7 +81,7 @@ std::string dict_text(QPDFObjectHandle object, const std::vector<std::pair<std::
                 skip = skip || k == key;
             if (skip)
                 continue;
-            out += " " + pdfc::format_name(key) + " " + object.getKey(key).unparse();
+            out += " " + pdfc::format_name(key) + " " + pdfm::unparse_whole(object.getKey(key));
         }
     }
     for (const auto& [k, v] : set)

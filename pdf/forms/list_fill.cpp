@@ -6,6 +6,7 @@
 
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/unparse.h"
 #include "pdf/forms/da_font.h"
 #include "pdf/forms/text_fill.h"
 
@@ -179,7 +180,7 @@ bool add_list_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, c
         if (old_ap.isDictionary())
             for (const std::string& key : old_ap.getKeys())
                 if (key != "/N" && key != "/D" && key != "/R")
-                    ap += " " + pdfc::format_name(key) + " " + old_ap.getKey(key).unparse();
+                    ap += " " + pdfc::format_name(key) + " " + pdfm::unparse_whole(old_ap.getKey(key));
         ap += " /N " + ref_text(doc.minted_number(row)) + " >>";
         std::vector<std::pair<std::string, std::string>> set = {{"/AP", ap}};
         std::vector<std::string> gone;

@@ -7,6 +7,7 @@
 
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/unparse.h"
 #include "pdf/forms/da_font.h"
 
 namespace pdfform {
@@ -326,7 +327,7 @@ bool add_text_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, s
         if (old_ap.isDictionary())
             for (const std::string& key : old_ap.getKeys())
                 if (key != "/N" && key != "/D" && key != "/R")
-                    ap += " " + pdfc::format_name(key) + " " + old_ap.getKey(key).unparse();
+                    ap += " " + pdfc::format_name(key) + " " + pdfm::unparse_whole(old_ap.getKey(key));
         ap += " /N " + ref_text(number) + " >>";
         std::vector<std::pair<std::string, std::string>> set = {{"/AP", ap}};
         if (wd.merged)

@@ -336,7 +336,23 @@ void Interp::run_ops(const pdfc::ContentList& list, const ResScope& scope, int f
 
 void Interp::run_content(const pdfc::ContentList& list, const ResScope& scope, int depth)
 {
+    if (depth == 0) {
+        run_op_range(list, scope, depth, 0, static_cast<int>(list.ops.size()), true);
+        return;
+    }
+    // A nested stream (a form, a glyph procedure, a pattern cell) restores
+    // only what it saved, and what it leaves saved is restored as it ends:
+    // its caller goes on in the state it was in (a glyph procedure's extra Q
+    // used to take the caller's font away from the glyphs after it).
+    const size_t saved_floor = state_floor;
+    const int saved_skipped_floor = skipped_floor;
+    state_floor = gs_stack.size();
+    skipped_floor = skipped_q;
     run_op_range(list, scope, depth, 0, static_cast<int>(list.ops.size()), true);
+    while (skipped_q > skipped_floor || gs_stack.size() > state_floor)
+        pop_state();
+    state_floor = saved_floor;
+    skipped_floor = saved_skipped_floor;
 }
 
 void Interp::run_op_range(const pdfc::ContentList& list, const ResScope& scope, int depth, int first, int end,
@@ -766,7 +782,8 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
         push_state();
         break;
     case op::Q:
-        pop_state();
+        if (skipped_q > skipped_floor || gs_stack.size() > state_floor)
+            pop_state();
         break;
     case op::cm: {
         nums(o, v, 6);

@@ -403,6 +403,10 @@ public:
     };
     std::vector<SavedState> gs_stack;
     int skipped_q = 0;  // q refused at kMaxStateDepth, each eaten by a later Q
+    // What the content stream being run may restore down to: a nested
+    // stream's Q never restores what its caller saved.
+    size_t state_floor = 0;
+    int skipped_floor = 0;
 
     gfx::Path path;
     bool path_open = false;

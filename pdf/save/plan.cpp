@@ -8,6 +8,7 @@
 
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/unparse.h"
 
 namespace pdfm::detail {
 
@@ -70,7 +71,7 @@ std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
     for (auto& [key, value] : base_items) {
         if (touched.count(key)) continue;
         if (!value.isIndirect() && value.isNull()) continue;
-        out += " " + pdfc::format_name(key) + " " + value.unparse();
+        out += " " + pdfc::format_name(key) + " " + pdfm::unparse_whole(value);
     }
     for (const char* cat : {"/ColorSpace", "/ExtGState", "/Font", "/XObject"}) {
         if (!touched.count(cat)) continue;
@@ -83,7 +84,7 @@ std::string session_resources_text(const Doc& doc, QPDFObjectHandle page_dict,
             for (auto& [name, value] : it->second.getDictAsMap()) {
                 if (replaced.count(name)) continue;
                 if (!value.isIndirect() && value.isNull()) continue;
-                out += " " + pdfc::format_name(name) + " " + value.unparse();
+                out += " " + pdfc::format_name(name) + " " + pdfm::unparse_whole(value);
             }
         }
         for (const SessionResource& r : list) {

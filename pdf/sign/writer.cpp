@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include "pdf/content/pdfc.h"
+#include "pdf/core/unparse.h"
 #include "pdf/sign/detail.h"
 
 namespace pdfsig {
@@ -190,7 +192,7 @@ std::string rewrite_dictionary(QPDFObjectHandle object, const std::map<std::stri
         for (const auto& [key, value] : object.getDictAsMap()) {  // std::map: ascending byte order
             seen.insert(key);
             auto it = changes.find(key);
-            out += " " + key + " " + (it != changes.end() ? it->second : QPDFObjectHandle(value).unparse());
+            out += " " + pdfc::format_name(key) + " " + (it != changes.end() ? it->second : pdfm::unparse_whole(value));
         }
     }
     for (const auto& [key, text] : changes)
@@ -204,7 +206,7 @@ std::string array_with(QPDFObjectHandle array, const std::string& element)
     std::string out = "[";
     if (array.isArray())
         for (auto& item : array.getArrayAsVector())
-            out += " " + item.unparse();
+            out += " " + pdfm::unparse_whole(item);
     return out + " " + element + " ]";
 }
 
@@ -214,7 +216,7 @@ std::string trailer_carry(QPDFObjectHandle trailer)
     for (const char* key : {"/Root", "/Info", "/ID"}) {
         QPDFObjectHandle value = trailer.getKey(key);
         if (!value.isNull())
-            out += std::string(" ") + key + " " + value.unparse();
+            out += std::string(" ") + key + " " + pdfm::unparse_whole(value);
     }
     return out;
 }

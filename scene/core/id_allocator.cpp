@@ -1,5 +1,6 @@
 #include "scene/core/id_allocator.h"
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,19 @@ void IdAllocator::read(const Node& root, bool candidates_only) {
       break;
     }
   }
+  // A reference to an id that no element holds ("#svg_7" in an href,
+  // url(#svg_7) in a paint, a style attribute or a style sheet) counts as
+  // used: handed out, the id would bind the reference to the new element (a
+  // drawing saved with a reference left dangling drew otherwise when opened
+  // again). Only references in the candidates' form can meet one.
+  const std::string mark = "#" + prefix_;
+  auto note_references = [&](const std::string& text) {
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+      size_t end = at + 1;
+      while (end < text.size() && !std::strchr(" \t\r\n)\"';,>", text[end])) ++end;
+      used_.insert(text.substr(at + 1, end - at - 1));
+    }
+  };
   std::vector<const Node*> stack{&root};
   while (!stack.empty()) {
     const Node* n = stack.back();
@@ -30,6 +44,9 @@ void IdAllocator::read(const Node& root, bool candidates_only) {
       const std::string& id = n->attr("id");
       if (!id.empty() && (!candidates_only || (id.size() > prefix_.size() && id.starts_with(prefix_))))
         used_.insert(id);
+      for (const Attr& a : n->attrs) note_references(a.value);
+      if (n->name == "style" || n->name.ends_with(":style"))
+        for (const Node& c : n->children) note_references(c.raw);
     }
     for (const Node& c : n->children) stack.push_back(&c);
   }

@@ -60,6 +60,9 @@ struct Encryption {
     int revision = 6;
     bool allow_print = true;
     bool allow_copy = true;
+    // Streams written as the file stores them (not decoded and compressed
+    // anew), so that damage in their data stays.
+    bool streams_as_stored = false;
 };
 
 struct Options {
@@ -142,6 +145,8 @@ inline std::string encrypt(const std::string& pdf, const Encryption& e)
     QPDFWriter w(q);
     w.setOutputMemory();
     w.setStaticID(true);
+    if (e.streams_as_stored)
+        w.setDecodeLevel(qpdf_dl_none);
     qpdf_r3_print_e print = e.allow_print ? qpdf_r3p_full : qpdf_r3p_none;
     switch (e.revision) {
     case 3:

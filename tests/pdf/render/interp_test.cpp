@@ -94,6 +94,43 @@ TEST(RenderInterp, GeometryClipAndStateStack)
     }
 }
 
+TEST(RenderInterp, NestedStreamsRestoreOnlyWhatTheySaved)
+{
+    // A form's or a glyph procedure's Q never restores what the page saved,
+    // and what it leaves saved is restored as it ends: the page goes on in
+    // its own state. (A glyph procedure's extra Q took the font away from the
+    // glyphs after it, and a form's open q left its colour to the page.)
+    const std::string resources = "<< /XObject << /Q2 5 0 R /Qopen 6 0 R >> /Font << /T 7 0 R >> >>";
+    const std::vector<std::string> objects = {
+        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "Q Q Q"),
+        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "q 0 1 0 rg q 1 0 0 1 50 0 cm"),
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /a 8 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+        "/Widths [1000] >>",
+        pdftest::stream_obj("", "1000 0 d0 Q Q 0 0 1000 1000 re f"),
+    };
+    struct Case {
+        const char* name;
+        std::string content;
+        int x, y;
+        gfx::Color expect;
+    };
+    const std::vector<Case> cases = {
+        {"a form's extra Q", "q 1 0 0 rg /Q2 Do 0 0 100 100 re f Q", 50, 50, 0xFFFF0000},
+        {"a form's open q", "1 0 0 rg /Qopen Do 0 0 10 10 re f", 5, 95, 0xFFFF0000},
+        {"a glyph's extra Q, first glyph", "1 0 0 rg BT /T 20 Tf 10 10 Td q q 0 0 1 rg (aa) Tj Q Q ET", 20, 80,
+         0xFF0000FF},
+        {"a glyph's extra Q, next glyph", "1 0 0 rg BT /T 20 Tf 10 10 Td q q 0 0 1 rg (aa) Tj Q Q ET", 40, 80,
+         0xFF0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(c.content, resources, objects));
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(near(at(*s, c.x, c.y), c.expect, 3)) << rtest::hex_color(at(*s, c.x, c.y));
+    }
+}
+
 TEST(RenderInterp, HairlinesAreOneDevicePixel)
 {
     // A width-0 line and a line far thinner than a pixel both show.

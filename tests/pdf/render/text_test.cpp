@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <zlib.h>
+
 #include "gfx/typeface.h"
 #include "pdf/render/render_test_util.h"
 
@@ -384,6 +386,64 @@ TEST(RenderText, TrueTypeNamesOfGlyphIdsReachTheirGlyphs)
 }  // namespace
 
 namespace {
+
+// `data` deflated, its Adler-32 checksum then broken: every block inflates.
+std::string deflated_with_a_wrong_checksum(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                        static_cast<uLong>(data.size()), 9),
+              Z_OK);
+    out.resize(size);
+    out.back() = static_cast<char>(out.back() ^ 0x5A);
+    return out;
+}
+
+TEST(RenderText, AProgramWhoseFlateChecksumAloneIsWrongDrawsUnderEveryEncryption)
+{
+    // qpdf takes such data as whole, and so do our own decoders, which read
+    // the streams of AES files: there the embedded program was refused and
+    // its text drawn in a substitute face (an RC4 file saved whole is
+    // written under AES, so its text changed face in the save).
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto page = [&](const std::string& dict, const std::string& data) {
+        return rtest::page_pdf(
+            "0 g BT /F 60 Tf 10 30 Td (Ag) Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 65 /LastChar 103 "
+             "/FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>",
+             "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
+             "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+             pdftest::stream_obj(dict, data)});
+    };
+    pdfi::RenderStats plain_stats;
+    auto want = rtest::draw_pdf(page("", program), 1, &plain_stats);
+    ASSERT_TRUE(want);
+    ASSERT_EQ(plain_stats.glyphs_substituted, 0);
+    const std::string damaged = page("/Filter /FlateDecode", deflated_with_a_wrong_checksum(program));
+    for (int revision : {0, 3, 4, 6}) {
+        SCOPED_TRACE(revision);
+        pdftest::Encryption e;
+        e.revision = revision;
+        e.streams_as_stored = true;
+        pdfi::RenderStats stats;
+        auto got = rtest::draw_pdf(revision ? pdftest::encrypt(damaged, e) : damaged, 1, &stats);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(stats.glyphs_substituted, 0);
+        int inked = 0, differ = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                inked += at(*want, x, y) != 0xFFFFFFFFu;
+                differ += at(*got, x, y) != at(*want, x, y);
+            }
+        EXPECT_GT(inked, 100);
+        EXPECT_EQ(differ, 0);
+    }
+}
 
 TEST(RenderText, OutlinesCoverTheNotdefBoxOfCodesWithoutAGlyph)
 {

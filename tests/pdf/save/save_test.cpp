@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -490,6 +491,51 @@ TEST(SaveTier3, ForcedRebuildsCarryTheirNotes) {
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(r.report.tier, 3);
         EXPECT_EQ(r.report.notes.at(0), "incremental refused: no parseable startxref in the file tail");
+    }
+}
+
+TEST(SaveTier3, NamesHoldingANumberSignReadBackAsThemselves) {
+    // "/Im#2341" is the name "Im#41": written back with a bare "#", it read
+    // as "ImA", another resource of the same page (the save then refused),
+    // and a stamp's /Name warned on reading.
+    const std::string src = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Annots [7 0 R] "
+        "/Resources << /XObject << /Im#2341 5 0 R /Im#41 6 0 R >> >> >>",
+        pdftest::stream_obj("", "q 10 0 0 10 0 0 cm /Im#2341 Do Q q 10 0 0 10 20 0 cm /Im#41 Do Q"),
+        pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 8",
+                            std::string(1, '\x00')),
+        pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                            "/BitsPerComponent 8",
+                            std::string(1, '\x80')),
+        "<< /Type /Annot /Subtype /Stamp /Rect [50 50 90 90] /Name /#23rb#20x "
+        "/VxmTest [/a#23b << /k#23 /v#23 >> /plain] >>",
+    });
+    // Written as objects and into object streams.
+    for (int streams : {0, 2}) {
+        SCOPED_TRACE(streams);
+        auto doc = open_doc(src);
+        ASSERT_TRUE(pdfm::page_rotate(*doc, {0}, 90).ok);
+        SaveOptions options;
+        options.objectStreams = streams;
+        SaveResult r = Doc::assemble(*doc, 2, options);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.report.tier, 3);
+        Reopened out = reopen(r.bytes);
+        ASSERT_EQ(out.pages.size(), 1u);
+        QPDFObjectHandle xobjects = out.pages[0].getKey("/Resources").getKey("/XObject");
+        EXPECT_EQ(xobjects.getKeys(), (std::set<std::string>{"/Im#41", "/ImA"}));
+        QPDFObjectHandle stamp = out.pages[0].getKey("/Annots").getArrayItem(0);
+        EXPECT_EQ(stamp.getKey("/Name").getName(), "/#rb x");
+        QPDFObjectHandle items = stamp.getKey("/VxmTest");
+        ASSERT_EQ(items.getArrayNItems(), 3);
+        EXPECT_EQ(items.getArrayItem(0).getName(), "/a#b");
+        EXPECT_EQ(items.getArrayItem(1).getKey("/k#").getName(), "/v#");
+        EXPECT_EQ(items.getArrayItem(2).getName(), "/plain");
+        // The document's own objects are as opened.
+        EXPECT_TRUE(doc->rows[0].page.getKey("/Resources").getKey("/XObject").hasKey("/Im#41"));
     }
 }
 

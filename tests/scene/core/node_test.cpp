@@ -306,6 +306,31 @@ TEST(TextScan, TagAttributeOffsetsAndQuotes) {
   EXPECT_TRUE(none.empty());
 }
 
+TEST(IdAllocator, IdsTheDocumentRefersToAreNotHandedOut) {
+  // A reference left dangling (its element deleted) bound to the element
+  // that took the id next, in the drawing opened again.
+  struct Case {
+    const char* doc;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"<svg><use href='#svg_1'/></svg>", "svg_2"},
+      {"<svg><use xlink:href=\"#svg_1\"/><use href='#svg_2 '/></svg>", "svg_3"},
+      {"<svg><rect fill='url(#svg_1)' style='stroke:url( #svg_2);filter:url(\"#svg_3\")'/></svg>", "svg_4"},
+      {"<svg><style>.a{fill:url(#svg_1)} .b{clip-path:url('#svg_2')}</style></svg>", "svg_3"},
+      {"<svg nonce='n'><use href='#svg_n_1'/><use href='#svg_1'/></svg>", "svg_n_2"},
+      // Ids of other forms, and text that is no reference, leave it.
+      {"<svg><use href='#svg_1x'/><text>#svg_1</text></svg>", "svg_1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.doc);
+    Scene s(parse_svg(c.doc));
+    IdAllocator full(s), some(s, true);
+    EXPECT_EQ(full.next(), c.first);
+    EXPECT_EQ(some.next(), c.first);
+  }
+}
+
 TEST(IdAllocator, NonceOnlyFromTheRootSvgAndIdsOnlyFromElements) {
   struct Case {
     const char* doc;
