@@ -1934,10 +1934,11 @@ class VXMSkiaView : public QWidget,
   // The frame of a marquee under its chrome (the tiles composed with the
   // overlays), what it was composed for, and where the last frame's cage
   // and marquee reach (skia_view_marquee_frame.cpp).
-  struct KeptMarquee {
-    // w x h pixels, rows one after another (left unset until copied).
-    std::unique_ptr<uint32_t[]> under;
-    size_t underSize = 0;
+  // What a frame kept for the next one was drawn for (the marquee's, the
+  // ghost's and the spray's kept frames): the camera, the surface and its
+  // size, the tiles, the scene, the picture, the quality and the overlays.
+  // serial is the frame's, set by each road when it notes the frame.
+  struct KeptFrameFor {
     gfx::Matrix M;
     int w = 0, h = 0;
     double scale = 0;
@@ -1945,6 +1946,18 @@ class VXMSkiaView : public QWidget,
     uint64_t tileChanges = 0, sceneChanges = 0, epoch = 0, serial = 0;
     int64_t quality = 0;
     std::string state;
+    bool sameAs(const KeptFrameFor& o) const;
+  };
+  // Notes in K what a frame drawn now for camera M is drawn for (not serial).
+  void noteKeptFrameFor(KeptFrameFor& K, const gfx::Matrix& M) const;
+  // Whether a frame drawn now on canvas for camera M may be drawn over the
+  // one K was noted for, drawn the frame before: all of K holds, the tiles
+  // are settled and not scaled, and canvas draws the whole surface unmoved.
+  bool keptFrameHolds(const KeptFrameFor& K, gfx::Canvas* canvas, const gfx::Matrix& M) const;
+  struct KeptMarquee : KeptFrameFor {
+    // w x h pixels, rows one after another (left unset until copied).
+    std::unique_ptr<uint32_t[]> under;
+    size_t underSize = 0;
     std::vector<VXMPixelRect> footprint;
     bool layerShown = false, valid = false;
   } keptMarquee_;
@@ -1952,20 +1965,14 @@ class VXMSkiaView : public QWidget,
   // the overlays and the chrome), what it was drawn for, the pixels the
   // last frame's pen touched and where its pivot marker reached
   // (skia_view_ghost_frame.cpp).
-  struct KeptGhost {
+  struct KeptGhost : KeptFrameFor {
     // w x h pixels, rows one after another.
     std::unique_ptr<uint32_t[]> under;
     size_t underSize = 0;
     std::vector<uint64_t> touched;  // the pen's pixels (VXMGhostPenTrace), h rows of words
     size_t words = 0;
     std::vector<VXMPixelRect> footprint;
-    gfx::Matrix M;
-    int w = 0, h = 0;
-    double scale = 0;
-    const gfx::Surface* surface = nullptr;
-    uint64_t tileChanges = 0, sceneChanges = 0, epoch = 0, serial = 0;
-    int64_t quality = 0;
-    std::string state, tool;
+    std::string tool;
     std::vector<uint64_t> selection;
     bool bboxHidden = false, valid = false;
   } keptGhost_;
@@ -1982,14 +1989,8 @@ class VXMSkiaView : public QWidget,
   // The last frame of a spray stroke (skia_view_spray_frame.cpp): what it
   // was drawn for, the dots it holds (of its points, every stride-th one
   // below next), and the pixels under the ring drawn over them.
-  struct KeptSpray {
-    gfx::Matrix M;
-    int w = 0, h = 0;
-    double scale = 0, radius = 0;
-    const gfx::Surface* surface = nullptr;
-    uint64_t tileChanges = 0, sceneChanges = 0, epoch = 0, serial = 0;
-    int64_t quality = 0;
-    std::string state;
+  struct KeptSpray : KeptFrameFor {
+    double radius = 0;
     std::vector<uint64_t> selection;
     size_t stride = 0, next = 0, points = 0;
     VXMPixelRect ring;

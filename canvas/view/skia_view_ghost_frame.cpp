@@ -47,15 +47,7 @@ void VXMSkiaView::keepGhostUnder(const gfx::Matrix& M, bool fromTiles) {
   copyFramePixels(K.under, K.underSize, *surface, w, h, ghostThreads());
   K.words = (size_t(w) + 63) / 64;
   K.touched.assign(K.words * size_t(h), 0);
-  K.M = M;
-  K.w = w, K.h = h;
-  K.scale = backingScale();
-  K.surface = surface;
-  K.tileChanges = tiles_.changeCount();
-  K.sceneChanges = sceneChangeCount();
-  K.epoch = docPic_.epoch;
-  K.quality = renderer_->quality;
-  K.state = frameOverlayState();
+  noteKeptFrameFor(K, M);
   K.selection = selection_;
   K.tool = activeTool;
   K.bboxHidden = bboxHidden_;
@@ -74,14 +66,8 @@ bool VXMSkiaView::drawKeptGhostFrame(gfx::Canvas* canvas, const gfx::Matrix& M) 
   KeptGhost& K = keptGhost_;
   gfx::Surface* surface = cpuSurface_.get();
   const int w = cpuW_, h = cpuH_;
-  if (!K.valid || !K.under || K.serial + 1 != frameSerial_ || K.surface != surface || !surface || K.w != w ||
-      K.h != h || surface->width() != w || surface->height() != h || !(K.M == M) || K.scale != backingScale() ||
-      K.tileChanges != tiles_.changeCount() || tiles_.pendingWork() || tiles_.lastStats().scaled ||
-      K.sceneChanges != sceneChangeCount() || K.epoch != docPic_.epoch || K.quality != renderer_->quality ||
-      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
-      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || K.selection != selection_ ||
-      K.tool != activeTool || K.bboxHidden != bboxHidden_ || K.touched.size() != K.words * size_t(h) ||
-      K.state != frameOverlayState())
+  if (!K.valid || !K.under || K.selection != selection_ || K.tool != activeTool || K.bboxHidden != bboxHidden_ ||
+      K.touched.size() != K.words * size_t(h) || !keptFrameHolds(K, canvas, M))
     return false;
   // The pivot marker's pixels go back first; the pen then sets back the
   // outlines' and lays the new ones.

@@ -55,6 +55,35 @@ void VXMSkiaView::noteChromeFootprint(const gfx::Rect& r, bool filled) {
   add(rr - reach, t + reach, rr + reach, b - reach);
 }
 
+bool VXMSkiaView::KeptFrameFor::sameAs(const KeptFrameFor& o) const {
+  return M == o.M && w == o.w && h == o.h && scale == o.scale && surface == o.surface &&
+         tileChanges == o.tileChanges && sceneChanges == o.sceneChanges && epoch == o.epoch &&
+         quality == o.quality && state == o.state;
+}
+
+void VXMSkiaView::noteKeptFrameFor(KeptFrameFor& K, const gfx::Matrix& M) const {
+  K.M = M;
+  K.w = cpuW_, K.h = cpuH_;
+  K.scale = backingScale();
+  K.surface = cpuSurface_.get();
+  K.tileChanges = tiles_.changeCount();
+  K.sceneChanges = sceneChangeCount();
+  K.epoch = docPic_.epoch;
+  K.quality = renderer_->quality;
+  K.state = frameOverlayState();
+}
+
+bool VXMSkiaView::keptFrameHolds(const KeptFrameFor& K, gfx::Canvas* canvas, const gfx::Matrix& M) const {
+  const gfx::Surface* surface = cpuSurface_.get();
+  if (K.serial + 1 != frameSerial_ || !surface || surface->width() != cpuW_ || surface->height() != cpuH_ ||
+      tiles_.pendingWork() || tiles_.lastStats().scaled || !canvas->getTotalMatrix().isIdentity() ||
+      !canvas->isClipRect() || !(canvas->getDeviceClipBounds() == gfx::Rect::WH(cpuW_, cpuH_)))
+    return false;
+  KeptFrameFor now;
+  noteKeptFrameFor(now, M);
+  return K.sameAs(now);
+}
+
 void VXMSkiaView::copyFramePixels(std::unique_ptr<uint32_t[]>& under, size_t& underSize, gfx::Surface& surface,
                                   int w, int h, int threads) {
   if (underSize != size_t(w) * size_t(h)) {
@@ -89,15 +118,7 @@ void VXMSkiaView::keepMarqueeUnder(const gfx::Matrix& M, bool fromTiles) {
     return;
   }
   copyFramePixels(K.under, K.underSize, *surface, w, h, 1);
-  K.M = M;
-  K.w = w, K.h = h;
-  K.scale = backingScale();
-  K.surface = surface;
-  K.tileChanges = tiles_.changeCount();
-  K.sceneChanges = sceneChangeCount();
-  K.epoch = docPic_.epoch;
-  K.quality = renderer_->quality;
-  K.state = frameOverlayState();
+  noteKeptFrameFor(K, M);
   K.footprint.clear();
   K.layerShown = false;
   keptMarqueeNoting_ = true;
@@ -121,15 +142,9 @@ void VXMSkiaView::noteKeptMarqueeFrame() {
 
 bool VXMSkiaView::drawKeptMarqueeFrame(gfx::Canvas* canvas, const gfx::Matrix& M) {
   KeptMarquee& K = keptMarquee_;
+  if (!K.valid || !keptFrameHolds(K, canvas, M)) return false;
   gfx::Surface* surface = cpuSurface_.get();
-  const int w = cpuW_, h = cpuH_;
-  if (!K.valid || K.serial + 1 != frameSerial_ || K.surface != surface || !surface || K.w != w || K.h != h ||
-      surface->width() != w || surface->height() != h || !(K.M == M) || K.scale != backingScale() ||
-      K.tileChanges != tiles_.changeCount() || tiles_.pendingWork() || tiles_.lastStats().scaled ||
-      K.sceneChanges != sceneChangeCount() || K.epoch != docPic_.epoch || K.quality != renderer_->quality ||
-      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
-      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || K.state != frameOverlayState())
-    return false;
+  const int w = cpuW_;
   // The boxes are counted before any pixel is touched: a selection the
   // layer cannot take is stroked by a frame drawn whole.
   bool layer = false;

@@ -58,26 +58,15 @@ void VXMSkiaView::noteKeptSprayFrame(const gfx::Matrix& M) {
     K.valid = K.noted = K.under = false;
     return;
   }
-  const uint64_t tileChanges = tiles_.changeCount(), sceneChanges = sceneChangeCount();
-  std::string state = frameOverlayState();
+  KeptFrameFor now;
+  noteKeptFrameFor(now, M);
   // Some chrome is drawn one way on the first frame after a change and kept
   // another way from the next on (a still selection's outlines are laid from
   // an image of them): only the second of two whole frames drawn alike in a
   // row stands for the frames after it.
-  const bool settled = K.noted && K.serial + 1 == frameSerial_ && K.M == M && K.w == cpuW_ && K.h == cpuH_ &&
-                       K.scale == backingScale() && K.surface == surface && K.tileChanges == tileChanges &&
-                       K.sceneChanges == sceneChanges && K.epoch == docPic_.epoch &&
-                       K.quality == renderer_->quality && K.selection == selection_ && K.state == state;
-  K.M = M;
-  K.w = cpuW_, K.h = cpuH_;
-  K.scale = backingScale();
+  const bool settled = K.noted && K.serial + 1 == frameSerial_ && K.sameAs(now) && K.selection == selection_;
+  static_cast<KeptFrameFor&>(K) = std::move(now);
   K.radius = sprayPreviewRadius(sprayBrushWidth);
-  K.surface = surface;
-  K.tileChanges = tileChanges;
-  K.sceneChanges = sceneChanges;
-  K.epoch = docPic_.epoch;
-  K.quality = renderer_->quality;
-  K.state = std::move(state);
   if (!settled) K.selection = selection_;
   K.stride = sprayDotsStride_;
   K.next = sprayDotsNext_;
@@ -90,17 +79,8 @@ void VXMSkiaView::noteKeptSprayFrame(const gfx::Matrix& M) {
 bool VXMSkiaView::drawKeptSprayFrame(gfx::Canvas* canvas, const gfx::Matrix& M) {
   KeptSpray& K = keptSpray_;
   gfx::Surface* surface = cpuSurface_.get();
-  const int w = cpuW_, h = cpuH_;
   const size_t n = pencilPts.size();
-  if (!K.valid || K.serial + 1 != frameSerial_ || K.surface != surface || !surface || K.w != w || K.h != h ||
-      surface->width() != w || surface->height() != h || !(K.M == M) || K.scale != backingScale() ||
-      n < K.points ||
-      K.tileChanges != tiles_.changeCount() || tiles_.pendingWork() || tiles_.lastStats().scaled ||
-      K.sceneChanges != sceneChangeCount() || K.epoch != docPic_.epoch || K.quality != renderer_->quality ||
-      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
-      !(canvas->getDeviceClipBounds() == gfx::Rect::WH(w, h)) || K.selection != selection_ ||
-      K.state != frameOverlayState())
-    return false;
+  if (!K.valid || n < K.points || K.selection != selection_ || !keptFrameHolds(K, canvas, M)) return false;
   // Another stride or width: every dot is drawn again, over the pixels kept
   // from under the dots drawn before.
   const bool again = K.radius != sprayPreviewRadius(sprayBrushWidth) || K.stride != vxmSprayPreviewStride(n);
