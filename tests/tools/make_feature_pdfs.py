@@ -1775,6 +1775,365 @@ def truetype_flag_mismatches():
     return page(c, res, objs)
 
 
+# ------------------------------------------------------------------ fonts as files carry them
+
+def otf_program(name):
+    p = os.path.join('/usr/share/fonts/opentype/urw-base35', name)
+    if not os.path.isfile(p):
+        return None
+    with open(p, 'rb') as f:
+        return f.read()
+
+
+def cff_int(v):
+    """A DICT operand as a fixed five-byte integer (offsets keep their size)."""
+    return b'\x1d' + (v & 0xFFFFFFFF).to_bytes(4, 'big')
+
+
+def cs_num(v):
+    """A Type 2 charstring operand."""
+    if -107 <= v <= 107:
+        return bytes([v + 139])
+    if 108 <= v <= 1131:
+        return bytes([(v - 108) // 256 + 247, (v - 108) % 256])
+    if -1131 <= v <= -108:
+        return bytes([(-v - 108) // 256 + 251, (-v - 108) % 256])
+    return b'\x1c' + (v & 0xFFFF).to_bytes(2, 'big')
+
+
+def cff_index(items):
+    if not items:
+        return b'\0\0'
+    offs, o = [1], 1
+    for it in items:
+        o += len(it)
+        offs.append(o)
+    size = 1 if o < 256 else 2 if o < 65536 else 4
+    return (len(items).to_bytes(2, 'big') + bytes([size]) + b''.join(x.to_bytes(size, 'big') for x in offs) +
+            b''.join(items))
+
+
+def shapes_cff():
+    """A bare CFF program of four shapes under names of its own, with a
+    custom built-in encoding: code 65 draws the triangle, 66 the square, 67
+    the bar and 68 the diamond."""
+    def path(pts):
+        out = cs_num(600) + cs_num(pts[0][0]) + cs_num(pts[0][1]) + b'\x15'  # width, then the move
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            out += cs_num(x1 - x0) + cs_num(y1 - y0) + b'\x05'
+        return out
+    glyphs = [(b'.notdef', cs_num(600) + b'\x0e'),
+              (b'tri', path([(50, 0), (550, 0), (300, 650)]) + b'\x0e'),
+              (b'sq', path([(50, 0), (550, 0), (550, 500), (50, 500)]) + b'\x0e'),
+              (b'bar', path([(200, -150), (350, -150), (350, 700), (200, 700)]) + b'\x0e'),
+              (b'dia', path([(300, 0), (560, 330), (300, 660), (40, 330)]) + b'\x0e')]
+    names = [g[0] for g in glyphs[1:]]
+    strings = cff_index(names)
+    charset = b'\0' + b''.join((391 + i).to_bytes(2, 'big') for i in range(len(names)))
+    encoding = b'\0' + bytes([4, 65, 66, 67, 68])  # glyphs 1..4 at codes A B C D
+    charstrings = cff_index([g[1] for g in glyphs])
+    private = b'\x8b\x15'  # nominalWidthX 0
+    name = cff_index([b'Shapes'])
+    header = b'\x01\x00\x04\x01'
+
+    def top(cs_off, enc_off, ch_off, priv_off):
+        return (cs_num(0) + cs_num(-150) + cs_num(600) + cs_num(700) + b'\x05' +  # FontBBox
+                cff_int(cs_off) + b'\x0f' + cff_int(enc_off) + b'\x10' + cff_int(ch_off) + b'\x11' +
+                cff_int(len(private)) + cff_int(priv_off) + b'\x12')
+    probe = cff_index([top(0, 0, 0, 0)])
+    base = len(header) + len(name) + len(probe) + len(strings) + 2
+    cs_off = base
+    enc_off = cs_off + len(charset)
+    ch_off = enc_off + len(encoding)
+    priv_off = ch_off + len(charstrings)
+    return (header + name + cff_index([top(cs_off, enc_off, ch_off, priv_off)]) + strings + b'\0\0' + charset +
+            encoding + charstrings + private)
+
+
+def otf_cff(data):
+    return ttf_tables(data).get(b'CFF ')
+
+
+def embedded_cff():
+    """Bare CFF programs (/FontFile3 /Type1C) and an OpenType one
+    (/FontFile3 /OpenType): a program with a built-in encoding of its own
+    (symbolic, no /Encoding; then /Differences naming its glyphs), a real
+    text face by its standard encoding, under WinAnsi with differences and
+    under MacRoman, and the whole OpenType file by its own tables."""
+    otf = otf_program('NimbusSans-Regular.otf')
+    cff = otf_cff(otf) if otf else None
+    if cff is None:
+        return None
+    shapes = shapes_cff()
+    widths = b' /FirstChar 32 /LastChar 126 /Widths [' + b' '.join([b'600'] * 95) + b']'
+    fonts = [
+        (b'ABCDEF+Shapes', shapes, b'/Type1C', b'', 4, b'[0 -150 600 700]'),
+        (b'ABCDEG+Shapes', shapes, b'/Type1C', b' /Encoding << /Differences [65 /dia /sq /tri 70 /bar] >>', 4,
+         b'[0 -150 600 700]'),
+        (b'ABCDEH+Shapes', shapes, b'/Type1C', b' /Encoding << /BaseEncoding /WinAnsiEncoding '
+         b'/Differences [97 /tri /sq /bar /dia] >>', 32, b'[0 -150 600 700]'),
+        (b'ABCDEI+NimbusSans', cff, b'/Type1C', b'', 32, b'[-200 -300 1200 1000]'),
+        (b'ABCDEJ+NimbusSans', cff, b'/Type1C', b' /Encoding << /BaseEncoding /WinAnsiEncoding '
+         b'/Differences [65 /Z /Y /X 128 /Euro /bullet] >>', 32, b'[-200 -300 1200 1000]'),
+        (b'ABCDEK+NimbusSans', cff, b'/Type1C', b' /Encoding /MacRomanEncoding', 32, b'[-200 -300 1200 1000]'),
+        (b'ABCDEL+NimbusSans', otf, b'/OpenType', b' /Encoding /WinAnsiEncoding', 32, b'[-200 -300 1200 1000]'),
+    ]
+    lines = [b'ABCD DCBA', b'ABCF ABC', b'abcd ABC', b'Standard text \\261 fi', b'ABC differences \\200 \\201',
+             b'Mac \\212\\216\\245 text', b'OpenType \\223quoted\\224 \\200']
+    objs, res, c = [], [], BG + b'0 g '
+    for i, ((base, prog, sub, enc, flags, bbox), text) in enumerate(zip(fonts, lines)):
+        fo, do, so = 5 + 3 * i, 6 + 3 * i, 7 + 3 * i
+        res.append(b'/F%d %d 0 R' % (i, fo))
+        wd = widths if b'Shapes' in base else b''
+        objs += [b'<< /Type /Font /Subtype /Type1 /BaseFont /' + base + enc + wd + b' /FontDescriptor %d 0 R >>' % do,
+                 b'<< /Type /FontDescriptor /FontName /' + base + b' /Flags %d /FontBBox ' % flags + bbox +
+                 b' /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 %d 0 R >>' % so,
+                 stream(b'/Subtype ' + sub, prog, flate=True)]
+        c += b'BT /F%d 34 Tf 40 %d Td (' % (i, 720 - 100 * i) + text + b') Tj ET '
+    return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
+
+
+def type1_as_stored():
+    """Embedded Type 1 programs as files store them beside the decoded
+    form: a PFB file with its segment headers left in, the PFA form with
+    its encrypted part in hexadecimal, lengths that do not add up (Length2
+    0), and a font whose built-in encoding is a custom one (the dingbats)
+    with /Differences over it."""
+    sans = type1_program('NimbusSans-Regular.t1')
+    ding = type1_program('D050000L.t1')
+    pfb_path = '/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb'
+    if sans is None or ding is None or not os.path.isfile(pfb_path):
+        return None
+    with open(pfb_path, 'rb') as f:
+        pfb = f.read()
+    data, (l1, l2, l3) = sans
+    enc = data[l1:l1 + l2].hex().encode()
+    pfa = data[:l1] + b'\n' + b'\n'.join(enc[i:i + 64] for i in range(0, len(enc), 64)) + b'\n' + data[l1 + l2:]
+    hex_len = len(pfa) - l1 - l3
+    dd, (dl1, dl2, dl3) = ding
+    progs = [
+        (b'ABCDEF+NimbusRoman-Regular', pfb, (len(pfb), 0, 0), b' /Encoding /WinAnsiEncoding', 32),
+        (b'ABCDEG+NimbusSans-Regular', pfa, (l1, hex_len, l3), b' /Encoding /WinAnsiEncoding', 32),
+        (b'ABCDEH+NimbusSans-Regular', data, (l1, 0, 0), b'', 32),
+        (b'ABCDEI+Dingbats', dd, (dl1, dl2, dl3), b' /Encoding << /Differences [65 /a1 /a2 /a3 /a10 /a20] >>', 4),
+    ]
+    lines = [b'PFB as stored \\223quotes\\224', b'PFA hex part \\200 xyz', b'Lengths off by all', b'ABCDE 3456']
+    objs, res, c = [], [], BG + b'0 g '
+    for i, ((base, prog, (a, b, d), enc, flags), text) in enumerate(zip(progs, lines)):
+        fo, do, so = 5 + 3 * i, 6 + 3 * i, 7 + 3 * i
+        res.append(b'/F%d %d 0 R' % (i, fo))
+        objs += [b'<< /Type /Font /Subtype /Type1 /BaseFont /' + base + enc + b' /FontDescriptor %d 0 R >>' % do,
+                 b'<< /Type /FontDescriptor /FontName /' + base + b' /Flags %d /FontBBox [-200 -300 1200 1000] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile %d 0 R >>' % (flags, so),
+                 stream(b'/Length1 %d /Length2 %d /Length3 %d' % (a, b, d), prog, flate=True)]
+        c += b'BT /F%d 36 Tf 40 %d Td (' % (i, 700 - 150 * i) + text + b') Tj ET '
+    return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
+
+
+def type3_font_matrices():
+    """Type 3 fonts whose glyph space is not a thousandth of text space
+    (0.01, 1 with d1 boxes, a flipped one), written with TJ adjustments,
+    character and word spacing (code 32 has a glyph) and horizontal
+    scaling, and one whose /FontBBox is all zero."""
+    procs = [b'60 0 d0 0 0.5 0 rg 5 0 50 70 re f',
+             b'60 0 0 0 55 70 d1 5 0 m 30 70 l 55 0 l h f',
+             b'30 0 d0 0.8 0.5 0 rg 10 0 10 10 re f']
+    procs1 = [b'0.6 0 d0 0 0 0.5 rg 0.05 0 0.5 0.7 re f',
+              b'0.6 0 0 0 0.55 0.7 d1 0.05 0 m 0.3 0.7 l 0.55 0 l h f',
+              b'0.3 0 d0 0.8 0.5 0 rg 0.1 0 0.1 0.1 re f']
+    procsf = [b'600 0 d0 0.6 0 0 rg 50 0 500 -700 re f',
+              b'600 0 0 -700 550 0 d1 50 0 m 300 -700 l 550 0 l h f',
+              b'300 0 d0 0.8 0.5 0 rg 100 0 100 -100 re f']
+
+    def t3(matrix, bbox, widths, first):
+        return (b'<< /Type /Font /Subtype /Type3 /FontBBox ' + bbox + b' /FontMatrix ' + matrix +
+                b' /CharProcs << /a %d 0 R /b %d 0 R /space %d 0 R >> /Encoding << /Differences [32 /space 97 /a /b] >>'
+                b' /FirstChar 32 /LastChar 98 /Widths [' % (first, first + 1, first + 2) + widths[2] +
+                b' 0' * 64 + b' ' + widths[0] + b' ' + widths[1] + b'] /Resources << >> >>')
+    first = 9
+    objs = [t3(b'[0.01 0 0 0.01 0 0]', b'[0 0 60 70]', [b'60', b'60', b'30'], first),
+            t3(b'[1 0 0 1 0 0]', b'[0 0 0.6 0.7]', [b'0.6', b'0.6', b'0.3'], first + 3),
+            t3(b'[0.001 0 0 -0.001 0 0]', b'[0 -700 600 0]', [b'600', b'600', b'300'], first + 6),
+            t3(b'[0.01 0 0 0.01 0 0]', b'[0 0 0 0]', [b'60', b'60', b'30'], first)]
+    objs += [stream(b'', p) for p in procs + procs1 + procsf]
+    c = BG + b'0.7 0.7 0.7 RG 0.5 w 40 0 m 40 792 l S '
+    for i in range(4):
+        y = 700 - 170 * i
+        c += (b'0 g BT /T%d 40 Tf 40 %d Td (abab ab) Tj 0 -40 Td [(ab) -500 (ab) 250 ( ab)] TJ '
+              b'0 -40 Td 3 Tc 12 Tw 150 Tz (ab ab) Tj 0 Tc 0 Tw 100 Tz 0 -40 Td 6 Ts (ab) Tj 0 Ts (ab) Tj ET '
+              % (i, y))
+    res = b'<< /Font << ' + b' '.join(b'/T%d %d 0 R' % (i, 5 + i) for i in range(4)) + b' >> >>'
+    return page(c, res, objs)
+
+
+def text_state_in_tj():
+    """Text state inside TJ arrays as producers combine it: character and
+    word spacing with horizontal scaling and adjustments on one line, rise
+    changed between shows, word spacing under a two-byte encoding (it does
+    not apply to the code 0x0020 there), and stand-in fonts whose
+    /FontBBox is all zero."""
+    objs = cid_font(b'Identity-H', b'/W [3 [300] 36 [600 650 700]]')
+    if objs is None:
+        return None
+    objs += [HELV, b'<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /FirstChar 32 /LastChar 126 /Widths [' +
+             b' '.join([b'600'] * 95) + b'] /Encoding /WinAnsiEncoding /FontDescriptor 11 0 R >>',
+             b'<< /Type /FontDescriptor /FontName /Arial,Bold /Flags 32 /FontBBox [0 0 0 0] /ItalicAngle 0 '
+             b'/Ascent 0 /Descent 0 /CapHeight 0 /StemV 0 >>']
+    c = BG + b'0.7 0.7 0.7 RG 0.5 w 40 0 m 40 792 l S 0 g '
+    c += (b'BT /F 24 Tf 40 720 Td 2 Tc 8 Tw 80 Tz [(Spaced ) -300 (and ) 120 (kerned words)] TJ ET '
+          b'BT /F 24 Tf 40 670 Td 130 Tz -1 Tc 20 Tw [(Wide ) 500 (scaled ) -800 (spaced)] TJ ET '
+          b'BT /F 24 Tf 40 620 Td [(Rise ) -200] TJ 6 Ts [(up ) 300 (there)] TJ -4 Ts [( and down)] TJ ET '
+          b'BT /F 24 Tf 40 570 Td 3 Tc 10 Tw (Word spacing, one byte) \' ET '
+          b'BT /H 24 Tf 40 520 Td 30 Tw ' + hexs([36, 3, 37, 3, 38]) + b' Tj 0 -30 Td 5 Tc [' + hexs([36, 3, 37]) +
+          b' -600 ' + hexs([3, 38]) + b'] TJ ET '
+          b'BT /Z 24 Tf 40 420 Td (Stand-in with a zero box) Tj 0 -30 Td 2 Tc 6 Tw [(and ) -400 (kerning)] TJ ET')
+    return page(c, b'<< /Font << /H 5 0 R /F 9 0 R /Z 10 0 R >> >>', objs)
+
+
+def truetype_without_cmap():
+    """Embedded TrueType programs with no character map at all, as some
+    subsetters write them: symbolic, its codes the glyph ids; not symbolic
+    under WinAnsi (the glyphs found by their post names); and a symbolic
+    one with a (3,1) table only, its codes read as U+F000 plus the code."""
+    prog = ttf('LiberationSans-Regular.ttf') or ttf('DejaVuSans.ttf')
+    if prog is None:
+        return None
+    gids = ttf_unicode_gids(prog)
+    if not gids or max(gids.values()) > 255:
+        return None
+    tables = ttf_tables(prog)
+    no_cmap = dict(tables)
+    no_cmap.pop(b'cmap')
+    f000 = dict(tables)
+    f000[b'cmap'] = cmap_table([(3, 1, cmap_format4({0xF000 + c: g for c, g in gids.items()}))])
+    text = 'Glyph ids ABC xyz'
+    variants = [(4, b'', ttf_build(no_cmap), bytes(gids[ord(ch)] for ch in text)),
+                (32, b' /Encoding /WinAnsiEncoding', ttf_build(no_cmap), b'Post names ABC xyz'),
+                (4, b'', ttf_build(f000), b'Private use ABC xyz')]
+    objs, c = [], BG + b'0 g'
+    for i, (flags, enc, font_file, codes) in enumerate(variants):
+        fo, do, so = 5 + 3 * i, 6 + 3 * i, 7 + 3 * i
+        first = min(codes)
+        last = max(codes)
+        objs += [b'<< /Type /Font /Subtype /TrueType /BaseFont /NoMap%d /FirstChar %d /LastChar %d /Widths [' %
+                 (i, first, last) + b' '.join([b'560'] * (last - first + 1)) + b'] /FontDescriptor %d 0 R' % do +
+                 enc + b' >>',
+                 b'<< /Type /FontDescriptor /FontName /NoMap%d /Flags %d /FontBBox [-500 -300 1500 1000] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>'
+                 % (i, flags, so),
+                 stream(b'/Length1 %d' % len(font_file), font_file, flate=True)]
+        c += b' BT /F%d 30 Tf 40 %d Td <' % (fo, 700 - 150 * i) + codes.hex().encode() + b'> Tj ET'
+    res = b'<< /Font << ' + b' '.join(b'/F%d %d 0 R' % (5 + 3 * i, 5 + 3 * i) for i in range(len(variants))) + \
+          b' >> >>'
+    return page(c, res, objs)
+
+
+# ------------------------------------------------------------------ colour as files carry it
+
+def devicen_process():
+    """DeviceN spaces with the attributes real files give them: an NChannel
+    space of process and spot colorants (/Process, /Colorants), a DeviceN
+    with a /None colorant, an image in a DeviceN space, fills and images in
+    a one-component ICC space without /Alternate, a Lab image and a CMYK
+    ICC space whose profile cannot be read."""
+    tint = stream(b'/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1 0 1 0 1 0 1]',
+                  b'{ dup 3 1 roll 0.7 mul add exch 0 }')
+    tint3 = stream(b'/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1 0 1 0 1 0 1]',
+                   b'{ exch pop 0 exch 0 }')
+    spot = b'[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.7 1 0] /N 1 >>]'
+    nchannel = (b'[/DeviceN [/Cyan /Magenta /Spot] /DeviceCMYK 5 0 R << /Subtype /NChannel /Process << '
+                b'/ColorSpace /DeviceCMYK /Components [/Cyan /Magenta /Yellow /Black] >> /Colorants << /Spot ' +
+                spot + b' >> >>]')
+    withnone = b'[/DeviceN [/Cyan /None /Yellow] /DeviceCMYK 6 0 R]'
+    grey = bytes(255 - (x * 16) for y in range(4) for x in range(16))
+    gicc = stream(b'/N 1', grey_profile(), flate=True)
+    cmyk_bad = stream(b'/N 4', b'not a profile')
+    dn_img = bytes(v for y in range(4) for x in range(8) for v in (x * 32, y * 64, 255 - x * 32))
+    lab_img = bytes(v for y in range(4) for x in range(8) for v in (200 - y * 30, x * 32, 255 - x * 32))
+    objs = [tint, tint3, gicc, cmyk_bad,
+            stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace ' + nchannel,
+                   dn_img),
+            stream(b'/Type /XObject /Subtype /Image /Width 16 /Height 4 /BitsPerComponent 8 /ColorSpace '
+                   b'[/ICCBased 7 0 R]', grey),
+            stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace '
+                   b'[/Lab << /WhitePoint [0.9642 1 0.8249] /Range [-128 127 -128 127] >>]', lab_img)]
+    cells, (w, h) = grid(8, 2)
+    c = BG + b'/N cs '
+    fills = [(b'/N cs 1 0 0 sc', 0), (b'/N cs 0.3 0.6 1 sc', 1), (b'/D cs 1 1 0 sc', 2), (b'/D cs 0 1 0.5 sc', 3),
+             (b'/G cs 0.4 sc', 6), (b'/K cs 0.1 0.8 0.2 0 sc', 7)]
+    for f, k in fills:
+        x, y = cells[k]
+        c += f + b' %g %g %g %g re f ' % (x, y, w - 10, h - 10)
+    for k, im in ((4, b'/I0'), (5, b'/I1')):
+        x, y = cells[k]
+        c += b'q %g 0 0 %g %g %g cm %s Do Q q %g 0 0 %g %g %g cm /I2 Do Q ' % (
+            w - 10, (h - 10) / 2, x, y + (h - 10) / 2, im, w - 10, (h - 10) / 2, x, y)
+    res = (b'<< /ColorSpace << /N ' + nchannel + b' /D ' + withnone + b' /G [/ICCBased 7 0 R] /K [/ICCBased 8 0 R] >> '
+           b'/XObject << /I0 9 0 R /I1 10 0 R /I2 11 0 R >> >>')
+    return page(c, res, objs)
+
+
+def grey_profile():
+    """A small ICC grey profile (display class, gamma 2.2 curve, D50 white)."""
+    import struct
+
+    def s15(v):
+        return struct.pack('>i', int(round(v * 65536)))
+    desc = b'desc' + b'\0' * 4 + struct.pack('>I', 5) + b'Grey\0' + b'\0' * 8 + b'\0' * 3 + b'\0' * 67
+    wtpt = b'XYZ ' + b'\0' * 4 + s15(0.9642) + s15(1.0) + s15(0.8249)
+    trc = b'curv' + b'\0' * 4 + struct.pack('>IH', 1, 0x0233) + b'\0\0'
+    tags = [(b'desc', desc), (b'wtpt', wtpt), (b'kTRC', trc)]
+    off = 128 + 4 + 12 * len(tags)
+    table, body = struct.pack('>I', len(tags)), b''
+    for sig, data in tags:
+        table += sig + struct.pack('>II', off + len(body), len(data))
+        body += data + b'\0' * (-len(data) % 4)
+    size = off + len(body)
+    head = (struct.pack('>I', size) + b'none' + struct.pack('>I', 0x02100000) + b'mntrGRAYXYZ ' + b'\0' * 12 +
+            b'acsp' + b'\0' * 4 + struct.pack('>I', 0) + b'\0' * 8 + b'\0' * 8 + struct.pack('>I', 0) +
+            s15(0.9642) + s15(1.0) + s15(0.8249) + b'\0' * 4 + b'\0' * 16 + b'\0' * 28)
+    assert len(head) == 128
+    return head + table + body
+
+
+def shadings_domains():
+    """Function-based shadings (type 1) with their own /Domain and /Matrix,
+    axial and radial ones with a /Domain that is not [0 1] and one-sided
+    /Extend, a radial whose end circle is smaller than its start, and an
+    axial shading with a /BBox and a /Background, painted by sh and through
+    a pattern."""
+    f4 = stream(b'/FunctionType 4 /Domain [0 2 0 1] /Range [0 1 0 1 0 1]',
+                b'{ 2 copy mul 3 1 roll 2 div exch }')
+    f2 = b'<< /FunctionType 2 /Domain [0 10] /C0 [1 0.9 0] /C1 [0 0.2 0.8] /N 1 >>'
+    f2u = b'<< /FunctionType 2 /Domain [0 1] /C0 [1 0.9 0] /C1 [0 0.2 0.8] /N 1 >>'
+    shs = [
+        b'<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 2 0 1] /Matrix [120 0 0 150 10 10] /Function 5 0 R >>',
+        b'<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0.5 1.5 0.2 0.8] /Matrix [0 150 -120 0 250 -20] '
+        b'/Function 5 0 R >>',
+        b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 220 0] /Domain [0 10] /Extend [false true] '
+        b'/Function ' + f2 + b' >>',
+        b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [220 160 40 20] /Domain [2 8] /Extend [true false] '
+        b'/Function ' + f2 + b' >>',
+        b'<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [130 90 80 150 90 15] /Domain [0 10] '
+        b'/Extend [true true] /Function ' + f2 + b' >>',
+        b'<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 90 10 160 90 60] /Domain [0 10] '
+        b'/Extend [false true] /Function ' + f2 + b' >>',
+        b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /BBox [20 20 180 140] '
+        b'/Background [0.2 0.6 0.2] /Function ' + f2u + b' >>',
+    ]
+    cells, (w, h) = grid(len(shs) + 1, 2)
+    c, names = BG, []
+    for i, (x, y) in enumerate(cells[:len(shs)]):
+        names.append(b'/S%d %d 0 R' % (i, 6 + i))
+        c += b'q 1 0 0 1 %g %g cm 0 0 %g %g re W n /S%d sh Q 0 G 0.5 w %g %g %g %g re S ' % (
+            x, y, w - 10, h - 10, i, x, y, w - 10, h - 10)
+    x, y = cells[len(shs)]
+    c += b'q /Pattern cs /P scn %g %g %g %g re f Q ' % (x, y, w - 10, h - 10)
+    pat = b'<< /PatternType 2 /Shading %d 0 R /Matrix [1 0 0 1 %g %g] >>' % (5 + len(shs), x, y)
+    res = b'<< /Shading << ' + b' '.join(names) + b' >> /Pattern << /P %d 0 R >> >>' % (6 + len(shs))
+    return page(c, res, [f4] + shs + [pat])
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -1845,6 +2204,13 @@ FILES = [
     ('pattern-strokes.pdf', pattern_strokes),
     ('inline-image-forms.pdf', inline_image_forms),
     ('truetype-flag-mismatches.pdf', truetype_flag_mismatches),
+    ('embedded-cff.pdf', embedded_cff),
+    ('type1-as-stored.pdf', type1_as_stored),
+    ('type3-font-matrices.pdf', type3_font_matrices),
+    ('text-state-in-tj.pdf', text_state_in_tj),
+    ('truetype-without-cmap.pdf', truetype_without_cmap),
+    ('devicen-process.pdf', devicen_process),
+    ('shadings-domains.pdf', shadings_domains),
 ]
 
 
