@@ -5,6 +5,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include <zlib.h>
 
@@ -486,29 +487,30 @@ TEST(RenderText, OutlinesCoverTheNotdefBoxOfCodesWithoutAGlyph)
 
 namespace {
 
-// The TrueType program `ttf` with its character maps replaced by one (1,0)
-// byte table: code -> glyph id (glyph ids below 256).
-std::string with_mac_cmap_only(const std::string& ttf, const std::array<uint8_t, 256>& glyph_of_code)
+// The TrueType program `ttf` with the tables named in `replace` swapped for
+// the given bytes (an empty string leaves the table out).
+std::string with_tables(const std::string& ttf, const std::map<std::string, std::string>& replace)
 {
     auto u16 = [&](size_t o) { return (uint32_t(uint8_t(ttf[o])) << 8) | uint8_t(ttf[o + 1]); };
     auto u32 = [&](size_t o) { return (u16(o) << 16) | u16(o + 2); };
     auto be16 = [](std::string& s, uint32_t v) { s += char(v >> 8), s += char(v & 0xFF); };
     auto be32 = [&](std::string& s, uint32_t v) { be16(s, v >> 16), be16(s, v & 0xFFFF); };
-    std::string cmap;
-    be16(cmap, 0), be16(cmap, 1), be16(cmap, 1), be16(cmap, 0), be32(cmap, 12);
-    be16(cmap, 0), be16(cmap, 262), be16(cmap, 0);
-    for (uint8_t g : glyph_of_code)
-        cmap += char(g);
     const uint32_t n = u16(4);
     std::vector<std::pair<std::string, std::string>> tables;
     for (uint32_t i = 0; i < n; ++i) {
         const size_t e = 12 + 16 * size_t(i);
         const std::string tag = ttf.substr(e, 4);
-        tables.emplace_back(tag, tag == "cmap" ? cmap : ttf.substr(u32(e + 8), u32(e + 12)));
+        auto it = replace.find(tag);
+        if (it == replace.end())
+            tables.emplace_back(tag, ttf.substr(u32(e + 8), u32(e + 12)));
+        else if (!it->second.empty())
+            tables.emplace_back(tag, it->second);
     }
-    std::string out = ttf.substr(0, 12);
+    std::string out = ttf.substr(0, 4);
+    be16(out, uint32_t(tables.size()));
+    out += ttf.substr(6, 6);  // the search fields are not read
     std::string body;
-    const uint32_t start = 12 + 16 * n;
+    const uint32_t start = 12 + 16 * uint32_t(tables.size());
     for (const auto& [tag, data] : tables) {
         out += tag;
         be32(out, 0);  // checksums are not checked by the reader
@@ -518,6 +520,44 @@ std::string with_mac_cmap_only(const std::string& ttf, const std::array<uint8_t,
         body.append((4 - body.size() % 4) % 4, '\0');
     }
     return out + body;
+}
+
+// The TrueType program `ttf` with its character maps replaced by one (1,0)
+// byte table: code -> glyph id (glyph ids below 256).
+std::string with_mac_cmap_only(const std::string& ttf, const std::array<uint8_t, 256>& glyph_of_code)
+{
+    auto be16 = [](std::string& s, uint32_t v) { s += char(v >> 8), s += char(v & 0xFF); };
+    std::string cmap;
+    be16(cmap, 0), be16(cmap, 1), be16(cmap, 1), be16(cmap, 0), be16(cmap, 0), be16(cmap, 12);
+    be16(cmap, 0), be16(cmap, 262), be16(cmap, 0);
+    for (uint8_t g : glyph_of_code)
+        cmap += char(g);
+    return with_tables(ttf, {{"cmap", cmap}});
+}
+
+// A cmap table of one (3,1) format 4 subtable holding code -> glyph.
+std::string unicode_cmap(const std::map<uint16_t, uint16_t>& glyph_of_code)
+{
+    auto be16 = [](std::string& s, uint32_t v) { s += char((v >> 8) & 0xFF), s += char(v & 0xFF); };
+    std::vector<uint16_t> codes;
+    for (const auto& [c, g] : glyph_of_code)
+        codes.push_back(c);
+    codes.push_back(0xFFFF);
+    const uint32_t seg = uint32_t(codes.size());
+    std::string sub;
+    be16(sub, 4), be16(sub, 16 + 8 * seg), be16(sub, 0), be16(sub, 2 * seg), be16(sub, 0), be16(sub, 0), be16(sub, 0);
+    for (uint16_t c : codes)
+        be16(sub, c);  // ends
+    be16(sub, 0);
+    for (uint16_t c : codes)
+        be16(sub, c);  // starts
+    for (uint16_t c : codes)
+        be16(sub, c == 0xFFFF ? 1 : uint16_t(glyph_of_code.at(c) - c));
+    for (size_t i = 0; i < codes.size(); ++i)
+        be16(sub, 0);
+    std::string cmap;
+    be16(cmap, 0), be16(cmap, 1), be16(cmap, 3), be16(cmap, 1), be16(cmap, 0), be16(cmap, 12);
+    return cmap + sub;
 }
 
 TEST(RenderText, SymbolicTrueTypeLooksItsMacTableUpByCode)
@@ -568,6 +608,72 @@ TEST(RenderText, SymbolicTrueTypeLooksItsMacTableUpByCode)
         for (int x = 0; x < 100; ++x)
             differ += at(*plain_h, x, y) != at(*symbolic_h, x, y);
     EXPECT_EQ(differ, 0);
+}
+
+TEST(RenderText, TrueTypeProgramsReachTheGlyphsTheirMapsLeaveOut)
+{
+    // Programs as subsetters write them: without any character map (the
+    // code's name in the base encoding, standard when none, found among the
+    // program's glyph names; without names the code is the glyph id), and
+    // symbolic ones whose only map is a (3,1) table at the private-use codes
+    // U+F000 plus the code. Each draws the H the whole program draws.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(path);
+    ASSERT_TRUE(tf && tf->hasGlyphNames());
+    const uint16_t h = tf->charToGlyph('H');
+    ASSERT_TRUE(h > 0 && h < 256 && h != 'H');
+    auto page = [&](const std::string& prog, int flags, const std::string& encoding, int code) {
+        char text[16];
+        std::snprintf(text, sizeof text, "<%02X>", code);
+        return rtest::page_pdf(
+            std::string("0 g BT /F 60 Tf 10 30 Td ") + text + " Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Subset /FirstChar 0 /LastChar 255 /Widths [" +
+                 [] {
+                     std::string w;
+                     for (int i = 0; i < 256; ++i)
+                         w += " 700";
+                     return w;
+                 }() +
+                 "] /FontDescriptor 6 0 R" + encoding + " >>",
+             "<< /Type /FontDescriptor /FontName /ABCDEF+Subset /Flags " + std::to_string(flags) +
+                 " /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
+                 "/StemV 80 /FontFile2 7 0 R >>",
+             pdftest::stream_obj("", prog)});
+    };
+    auto want = rtest::draw_pdf(page(program, 32, " /Encoding /WinAnsiEncoding", 'H'));
+    ASSERT_TRUE(want);
+    const std::string no_cmap = with_tables(program, {{"cmap", ""}});
+    const std::string no_cmap_nor_names = with_tables(program, {{"cmap", ""}, {"post", ""}});
+    const std::string private_use = with_tables(program, {{"cmap", unicode_cmap({{uint16_t(0xF000 + 'H'), h}})}});
+    struct Case {
+        const char* name;
+        const std::string& prog;
+        int flags;
+        const char* encoding;
+        int code;
+    } cases[] = {
+        {"no map, WinAnsi names", no_cmap, 32, " /Encoding /WinAnsiEncoding", 'H'},
+        {"no map, symbolic, standard names", no_cmap, 4, "", 'H'},
+        {"no map nor names, the code is the glyph", no_cmap_nor_names, 4, "", h},
+        {"symbolic, (3,1) at U+F000 + code", private_use, 4, "", 'H'},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto got = rtest::draw_pdf(page(k.prog, k.flags, k.encoding, k.code));
+        ASSERT_TRUE(got);
+        int inked = 0, differ = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                inked += at(*want, x, y) != 0xFFFFFFFFu;
+                differ += at(*got, x, y) != at(*want, x, y);
+            }
+        EXPECT_GT(inked, 200);
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 }  // namespace
