@@ -2104,7 +2104,7 @@ def shadings_domains():
     a pattern."""
     f4 = stream(b'/FunctionType 4 /Domain [0 2 0 1] /Range [0 1 0 1 0 1]',
                 b'{ 2 copy mul 3 1 roll 2 div exch }')
-    f2 = b'<< /FunctionType 2 /Domain [0 10] /C0 [1 0.9 0] /C1 [0 0.2 0.8] /N 1 >>'
+    f2 = b'<< /FunctionType 2 /Domain [0 10] /C0 [1 0.9 0] /C1 [0.9 0.83 0.08] /N 1 >>'  # reaches [0 0.2 0.8] at 10
     f2u = b'<< /FunctionType 2 /Domain [0 1] /C0 [1 0.9 0] /C1 [0 0.2 0.8] /N 1 >>'
     shs = [
         b'<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 2 0 1] /Matrix [120 0 0 150 10 10] /Function 5 0 R >>',
@@ -2132,6 +2132,133 @@ def shadings_domains():
     pat = b'<< /PatternType 2 /Shading %d 0 R /Matrix [1 0 0 1 %g %g] >>' % (5 + len(shs), x, y)
     res = b'<< /Shading << ' + b' '.join(names) + b' >> /Pattern << /P %d 0 R >> >>' % (6 + len(shs))
     return page(c, res, [f4] + shs + [pat])
+
+
+def cid_keyed_cff():
+    """A CID-keyed bare CFF program (ROS, FDArray, FDSelect) whose charset
+    puts CIDs 100, 200, 300 and 400 at glyphs 1-4, shown across through
+    Identity-H and down through Identity-V with /W2; and a CFF program that
+    is not CID-keyed under a CIDFontType0 font (its CIDs are glyph ids)."""
+    def path(pts):
+        out = cs_num(pts[0][0]) + cs_num(pts[0][1]) + b'\x15'
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            out += cs_num(x1 - x0) + cs_num(y1 - y0) + b'\x05'
+        return out
+    shapes = [path([(50, 0), (950, 0), (500, 850)]), path([(100, 0), (900, 0), (900, 800), (100, 800)]),
+              path([(400, -100), (600, -100), (600, 880), (400, 880)]), path([(500, 0), (950, 400), (500, 800),
+                                                                             (50, 400)])]
+    charstrings = cff_index([b'\x0e'] + [s + b'\x0e' for s in shapes])
+    charset = b'\0' + b''.join(cid.to_bytes(2, 'big') for cid in (100, 200, 300, 400))
+    fdselect = b'\0' + bytes(5)
+    private = b'\x8b\x15'
+    strings = cff_index([b'Adobe', b'Identity', b'CIDShapes'])
+    name = cff_index([b'CIDShapes'])
+    header = b'\x01\x00\x04\x01'
+
+    def fd_array(priv_off):
+        return cff_index([cff_int(len(private)) + cff_int(priv_off) + b'\x12' + cs_num(393) + b'\x0c\x26'])
+
+    def top(cs_off, ch_off, fda_off, fds_off):
+        return (cs_num(391) + cs_num(392) + cs_num(0) + b'\x0c\x1e' +  # ROS Adobe Identity 0
+                cff_int(401) + b'\x0c\x22' +  # CIDCount
+                cff_int(cs_off) + b'\x0f' + cff_int(ch_off) + b'\x11' + cff_int(fda_off) + b'\x0c\x24' +
+                cff_int(fds_off) + b'\x0c\x25')
+    tlen = len(cff_index([top(0, 0, 0, 0)]))
+    base = len(header) + len(name) + tlen + len(strings) + 2
+    cs_off = base
+    ch_off = cs_off + len(charset)
+    fds_off = ch_off + len(charstrings)
+    fda_off = fds_off + len(fdselect)
+    priv_off = fda_off + len(fd_array(0))
+    cid_cff = (header + name + cff_index([top(cs_off, ch_off, fda_off, fds_off)]) + strings + b'\0\0' + charset +
+               charstrings + fdselect + fd_array(priv_off) + private)
+    shapes_plain = shapes_cff()
+
+    def font(i, enc, prog, extra):
+        fo = 5 + 4 * i
+        return [b'<< /Type /Font /Subtype /Type0 /BaseFont /CIDShapes%d /Encoding /%s /DescendantFonts [%d 0 R] >>'
+                % (i, enc, fo + 1),
+                b'<< /Type /Font /Subtype /CIDFontType0 /BaseFont /CIDShapes%d /CIDSystemInfo << /Registry (Adobe) '
+                b'/Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 1000 ' % (i, fo + 2) + extra + b' >>',
+                b'<< /Type /FontDescriptor /FontName /CIDShapes%d /Flags 4 /FontBBox [0 -100 1000 900] /ItalicAngle 0 '
+                b'/Ascent 900 /Descent -100 /CapHeight 800 /StemV 80 /FontFile3 %d 0 R >>' % (i, fo + 3),
+                stream(b'/Subtype /CIDFontType0C', prog, flate=True)]
+    objs = (font(0, b'Identity-H', cid_cff, b'/W [100 [600] 300 [400]]') +
+            font(1, b'Identity-V', cid_cff, b'/DW2 [880 -1000] /W2 [200 [-700 500 900]]') +
+            font(2, b'Identity-H', shapes_plain, b'/W [1 4 600]'))
+    c = (BG + b'0 g BT /A 40 Tf 40 700 Td ' + hexs([100, 200, 300, 400, 100, 7]) + b' Tj ET '
+         b'0 0 0.6 rg BT /A 40 Tf 40 620 Td 5 Tc [' + hexs([400, 300]) + b' -800 ' + hexs([200, 100]) + b'] TJ ET '
+         b'0.6 0 0 rg BT /V 40 Tf 450 740 Td ' + hexs([100, 200, 300, 400, 200]) + b' Tj ET '
+         b'0 0.5 0 rg BT /P 40 Tf 40 500 Td ' + hexs([1, 2, 3, 4, 4, 3]) + b' Tj ET '
+         b'0.8 0.8 0.8 RG 0.5 w 450 0 m 450 792 l S')
+    return page(c, b'<< /Font << /A 5 0 R /V 9 0 R /P 13 0 R >> >>', objs)
+
+
+def images_deep_and_keyed():
+    """Images at the depths and with the keys real files combine: a 16-bit
+    RGB image with a colour-key mask in 16-bit values, a 16-bit grey one
+    with a reversing /Decode and a 16-bit soft mask, 2- and 4-bit grey and
+    RGB samples with decode arrays, a palette image whose indices pass its
+    high value, and a soft mask with its own /Decode [1 0]."""
+    w16 = 8
+    px16 = b''.join((v * 257).to_bytes(2, 'big') for y in range(4) for x in range(w16)
+                    for v in (x * 32, 255 - y * 60, 128))
+    grey16 = b''.join((x * 8000 + y * 300).to_bytes(2, 'big') for y in range(4) for x in range(8))
+    smask16 = b''.join((65535 - x * 8000).to_bytes(2, 'big') for y in range(4) for x in range(8))
+    two = bytes([0b00011011, 0b11100100] * 4)  # 8x4 at 2 bits
+    four_rgb = bytes([0x0F, 0x08, 0xF0, 0x80, 0xFF, 0x00] * 4)  # 4x4 at 4 bits, 3 components
+    idx = bytes([0, 1, 2, 3, 5, 200, 255, 1] * 4)
+    smask8 = bytes(x * 32 for y in range(4) for x in range(8))
+    objs = [
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 16 /ColorSpace /DeviceRGB '
+               b'/Mask [0 20000 0 65535 0 65535]', px16),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 16 /ColorSpace /DeviceGray '
+               b'/Decode [1 0] /SMask 11 0 R', grey16),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 2 /ColorSpace /DeviceGray '
+               b'/Decode [0.2 0.8]', two),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 4 /ColorSpace /DeviceRGB '
+               b'/Decode [1 0 0 1 1 0]', four_rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace '
+               b'[/Indexed /DeviceRGB 2 <FF0000 00A000 0000FF>]', idx),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+               b'/SMask 12 0 R', bytes([200, 30, 30] * 32)),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 16 /ColorSpace /DeviceGray',
+               smask16),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceGray '
+               b'/Decode [1 0]', smask8),
+    ]
+    cells, (w, h) = grid(6, 2)
+    c = BG + b'0 0 0 RG 3 w 40 40 m 572 752 l S '
+    for i, (x, y) in enumerate(cells):
+        c += b'q %g 0 0 %g %g %g cm /I%d Do Q ' % (w - 10, h - 10, x, y, i)
+    names = b' '.join(b'/I%d %d 0 R' % (i, 5 + i) for i in range(6))
+    return page(c, b'<< /XObject << ' + names + b' >> >>', objs)
+
+
+def patterns_in_forms_and_glyphs():
+    """Patterns whose space is not the page's: a tiling and a shading
+    pattern filled inside a form with its own /Matrix (pattern space is the
+    form's), a tiling pattern filled inside a Type 3 glyph, and d1 glyphs
+    whose procedures set colours of their own (they are ignored: the text
+    colour fills them)."""
+    tile = stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 '
+                  b'/Resources << >>', b'0.9 0.2 0 rg 0 0 10 10 re f 0 0.3 0.9 rg 10 10 10 10 re f')
+    shade = (b'<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] '
+             b'/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> >>')
+    form = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Matrix [1.2 0.3 -0.3 1.2 0 0] '
+                  b'/Resources << /Pattern << /T 5 0 R /S 6 0 R >> >>',
+                  b'/Pattern cs /T scn 0 0 95 100 re f /S scn 105 0 95 100 re f')
+    procs = [b'1000 0 d0 /Pattern cs /T scn 0 0 900 900 re f',
+             b'1000 0 0 0 900 900 d1 1 0 0 rg 0 0 1 RG 0 0 900 900 re f',
+             b'1000 0 0 0 900 900 d1 0.5 g 100 100 700 700 re 80 w S']
+    t3 = (b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] '
+          b'/CharProcs << /a 9 0 R /b 10 0 R /c 11 0 R >> /Encoding << /Differences [97 /a /b /c] >> '
+          b'/FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << /Pattern << /T 5 0 R >> >> >>')
+    objs = [tile, shade, form, t3] + [stream(b'', p) for p in procs]
+    c = (BG + b'q 1 0 0 1 60 520 cm /F Do Q q 1.5 0 0 1.5 330 480 cm /F Do Q '
+         b'0 0.6 0.2 rg 0.6 0 0.6 RG BT /G 90 Tf 60 300 Td (abcabc) Tj ET '
+         b'BT /G 60 Tf 2 Tr 60 150 Td (bcb) Tj ET')
+    return page(c, b'<< /XObject << /F 7 0 R >> /Font << /G 8 0 R >> /Pattern << /T 5 0 R >> >>', objs)
 
 
 FILES = [
@@ -2211,6 +2338,9 @@ FILES = [
     ('truetype-without-cmap.pdf', truetype_without_cmap),
     ('devicen-process.pdf', devicen_process),
     ('shadings-domains.pdf', shadings_domains),
+    ('cid-keyed-cff.pdf', cid_keyed_cff),
+    ('images-deep-and-keyed.pdf', images_deep_and_keyed),
+    ('patterns-in-forms-and-glyphs.pdf', patterns_in_forms_and_glyphs),
 ]
 
 
