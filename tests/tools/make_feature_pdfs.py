@@ -2261,6 +2261,115 @@ def patterns_in_forms_and_glyphs():
     return page(c, b'<< /XObject << /F 7 0 R >> /Font << /G 8 0 R >> /Pattern << /T 5 0 R >> >>', objs)
 
 
+def png_rows(rows, bpp, kind):
+    """Rows filtered with one PNG filter type each (kind), bpp bytes a pixel."""
+    out, prev = b'', bytes(len(rows[0]))
+    for r in rows:
+        f = bytearray()
+        for i, v in enumerate(r):
+            a = r[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                p = a
+            elif kind == 2:
+                p = b
+            elif kind == 3:
+                p = (a + b) // 2
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                p = a if pa <= pb and pa <= pc else b if pb <= pc else c
+            else:
+                p = 0
+            f.append((v - p) & 0xFF)
+        out += bytes([kind]) + bytes(f)
+        prev = r
+    return out
+
+
+def tiff_rows(rows, bpc, colors, width):
+    """Rows under the TIFF predictor (2): each sample minus the one before
+    it in the row, at bpc bits (1, 2, 4, 8 or 16)."""
+    out = b''
+    for r in rows:  # r: the samples of a row
+        d = [r[i] - (r[i - colors] if i >= colors else 0) for i in range(len(r))]
+        d = [v & ((1 << bpc) - 1) for v in d]
+        if bpc == 16:
+            out += b''.join(v.to_bytes(2, 'big') for v in d)
+        elif bpc == 8:
+            out += bytes(d)
+        else:
+            bits, n = 0, 0
+            row = bytearray()
+            for v in d:
+                bits = (bits << bpc) | v
+                n += bpc
+                while n >= 8:
+                    row.append((bits >> (n - 8)) & 0xFF)
+                    n -= 8
+            if n:
+                row.append((bits << (8 - n)) & 0xFF)
+            out += bytes(row)
+    return out
+
+
+def images_predicted_and_jpeg():
+    """Image data as encoders write it: Flate with PNG predictors over
+    16-bit samples and with every row filter, the TIFF predictor at 4 and
+    16 bits, a progressive JPEG, a JPEG whose own size differs from the
+    dictionary's, a grey JPEG with /Decode [1 0] and a JPEG carrying an
+    EXIF orientation (not applied)."""
+    w, h = 12, 6
+    rgb16 = [b''.join((v * 257).to_bytes(2, 'big') for x in range(w) for v in (x * 20, y * 40, 255 - x * 20))
+             for y in range(h)]
+    rgb8 = [bytes(v for x in range(w) for v in ((x * 37) % 256, y * 40, 200 - x * 10)) for y in range(h)]
+    mixed = b''.join(png_rows([r], 3, k) for r, k in zip(rgb8, [0, 1, 2, 3, 4, 4]))
+    # mixed rows filtered one by one need the true previous row: refilter together
+    mixed = b''
+    prev = bytes(len(rgb8[0]))
+    for r, k in zip(rgb8, [0, 1, 2, 3, 4, 1]):
+        chunk = png_rows([prev, r], 3, k)
+        mixed += chunk[len(chunk) // 2:]
+        prev = r
+    grey4 = [[(x + y) % 16 for x in range(w)] for y in range(h)]
+    grey16 = [[(x * 5000 + y * 700) % 65536 for x in range(w)] for y in range(h)]
+
+    def jpeg(im, **kw):
+        buf = io.BytesIO()
+        im.save(buf, 'JPEG', quality=92, **kw)
+        return buf.getvalue()
+    photo = Image.new('RGB', (32, 16))
+    photo.putdata([(x * 8, y * 16, 255 - x * 8) for y in range(16) for x in range(32)])
+    exif = Image.Exif()
+    exif[0x0112] = 6
+    grey = Image.new('L', (32, 16))
+    grey.putdata([x * 8 for y in range(16) for x in range(32)])
+    ims = [
+        (b'/Width 12 /Height 6 /BitsPerComponent 16 /ColorSpace /DeviceRGB /Filter /FlateDecode /DecodeParms '
+         b'<< /Predictor 12 /Colors 3 /BitsPerComponent 16 /Columns 12 >>', zlib.compress(png_rows(rgb16, 6, 2))),
+        (b'/Width 12 /Height 6 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode /DecodeParms '
+         b'<< /Predictor 15 /Colors 3 /Columns 12 >>', zlib.compress(mixed)),
+        (b'/Width 12 /Height 6 /BitsPerComponent 4 /ColorSpace /DeviceGray /Filter /FlateDecode /DecodeParms '
+         b'<< /Predictor 2 /Colors 1 /BitsPerComponent 4 /Columns 12 >>', zlib.compress(tiff_rows(grey4, 4, 1, w))),
+        (b'/Width 12 /Height 6 /BitsPerComponent 16 /ColorSpace /DeviceGray /Filter /FlateDecode /DecodeParms '
+         b'<< /Predictor 2 /Colors 1 /BitsPerComponent 16 /Columns 12 >>', zlib.compress(tiff_rows(grey16, 16, 1, w))),
+        (b'/Width 32 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode',
+         jpeg(photo, progressive=True)),
+        (b'/Width 64 /Height 32 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode', jpeg(photo)),
+        (b'/Width 32 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [1 0] /Filter /DCTDecode',
+         jpeg(grey)),
+        (b'/Width 32 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode',
+         jpeg(photo, exif=exif.tobytes())),
+    ]
+    cells, (cw, ch) = grid(len(ims), 2)
+    objs, names, c = [], [], BG
+    for i, ((d, data), (x, y)) in enumerate(zip(ims, cells)):
+        objs.append(stream(b'/Type /XObject /Subtype /Image ' + d, data))
+        names.append(b'/I%d %d 0 R' % (i, 5 + i))
+        c += b'q %g 0 0 %g %g %g cm /I%d Do Q ' % (cw - 10, ch - 10, x, y, i)
+    return page(c, b'<< /XObject << ' + b' '.join(names) + b' >> >>', objs)
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -2341,6 +2450,7 @@ FILES = [
     ('cid-keyed-cff.pdf', cid_keyed_cff),
     ('images-deep-and-keyed.pdf', images_deep_and_keyed),
     ('patterns-in-forms-and-glyphs.pdf', patterns_in_forms_and_glyphs),
+    ('images-predicted-and-jpeg.pdf', images_predicted_and_jpeg),
 ]
 
 
