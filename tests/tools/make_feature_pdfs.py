@@ -2243,7 +2243,7 @@ def patterns_in_forms_and_glyphs():
     colour fills them)."""
     tile = stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 '
                   b'/Resources << >>', b'0.9 0.2 0 rg 0 0 10 10 re f 0 0.3 0.9 rg 10 10 10 10 re f')
-    shade = (b'<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] '
+    shade = (b'<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true] '
              b'/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> >>')
     form = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Matrix [1.2 0.3 -0.3 1.2 0 0] '
                   b'/Resources << /Pattern << /T 5 0 R /S 6 0 R >> >>',
@@ -2370,6 +2370,80 @@ def images_predicted_and_jpeg():
     return page(c, b'<< /XObject << ' + b' '.join(names) + b' >> >>', objs)
 
 
+def shading_function_arrays():
+    """Shadings whose /Function is an array of one-output functions (one
+    for each colour component), as many producers write them: axial in RGB
+    through exponential functions, radial through sampled ones, a
+    function-based shading through calculator functions, an axial shading
+    in a Separation and in a two-colorant DeviceN space (RGB alternates), a
+    Lab axial shading, and a free-form mesh whose vertices carry a
+    parametric t."""
+    def exp(c0, c1, n=1):
+        return b'<< /FunctionType 2 /Domain [0 1] /C0 [%g] /C1 [%g] /N %g >>' % (c0, c1, n)
+    samp = [stream(b'/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [4] /BitsPerSample 8', bytes(v))
+            for v in ([0, 255, 60, 200], [255, 128, 0, 90], [40, 40, 255, 0])]
+    calc = [stream(b'/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]', p)
+            for p in (b'{ mul }', b'{ add 2 div }', b'{ pop 1 exch sub }')]
+    rgb_alt = b'/DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.1 0.5 0.2] /N 1 >>'
+    dn_tint = stream(b'/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]', b'{ 2 copy add 2 div 3 1 roll }')
+    shs = [
+        b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 230 0] /Extend [true true] /Function [' +
+        exp(1, 0) + exp(0.2, 0.9, 2) + exp(0, 1, 0.5) + b'] >>',
+        b'<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [120 80 5 120 80 90] /Extend [false true] '
+        b'/Function [5 0 R 6 0 R 7 0 R] >>',
+        b'<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [230 0 0 150 10 5] '
+        b'/Function [8 0 R 9 0 R 10 0 R] >>',
+        b'<< /ShadingType 2 /ColorSpace [/Separation /Spot ' + rgb_alt + b'] /Coords [20 0 230 0] '
+        b'/Function [' + exp(0, 1) + b'] >>',
+        b'<< /ShadingType 2 /ColorSpace [/DeviceN [/SpotA /SpotB] /DeviceRGB 11 0 R] /Coords [20 20 230 140] '
+        b'/Extend [true true] /Function [' + exp(0, 1) + exp(1, 0.2) + b'] >>',
+        b'<< /ShadingType 2 /ColorSpace [/Lab << /WhitePoint [0.9642 1 0.8249] /Range [-100 100 -100 100] >>] '
+        b'/Coords [20 0 230 0] /Function [' + exp(90, 40) + exp(-60, 70) + exp(50, -50) + b'] >>',
+    ]
+    # A free-form (type 4) mesh of two triangles with t per vertex.
+    def v(flag, x, y, t):
+        return bytes([flag]) + int(x * 65535 / 300).to_bytes(2, 'big') + int(y * 65535 / 200).to_bytes(2, 'big') + \
+            int(t * 65535).to_bytes(2, 'big')
+    mesh = (v(0, 10, 10, 0) + v(0, 240, 10, 0.5) + v(0, 10, 150, 1) + v(1, 240, 150, 0.2))
+    mesh_obj = stream(b'/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 16 '
+                      b'/BitsPerFlag 8 /Decode [0 300 0 200 0 1] /Function [' + exp(0, 1) + exp(1, 0) +
+                      exp(0.5, 0.5) + b']', mesh)
+    objs = samp + calc + [dn_tint, mesh_obj]
+    cells, (w, h) = grid(len(shs) + 1, 2)
+    c, names = BG, []
+    for i, (x, y) in enumerate(cells):
+        names.append(b'/S%d %s' % (i, shs[i] if i < len(shs) else b'12 0 R'))
+        c += b'q 1 0 0 1 %g %g cm 0 0 %g %g re W n /S%d sh Q 0 G 0.5 w %g %g %g %g re S ' % (
+            x, y, w - 10, h - 10, i, x, y, w - 10, h - 10)
+    return page(c, b'<< /Shading << ' + b' '.join(names) + b' >> >>', objs)
+
+
+def rotated_patterns_and_forms():
+    """A page turned by /Rotate 90 with a crop box off the origin, filled
+    through a tiling and a shading pattern (pattern space is the page's
+    default space, turned with it), and forms as damaged files give them:
+    a reversed /BBox, one without /BBox, one whose box is empty, and one
+    under a skewed /Matrix with a clip of its own."""
+    tile = stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 '
+                  b'/Resources << >>', b'0.1 0.5 0.9 rg 0 0 12 12 re f 0.9 0.4 0 rg 12 12 12 12 re f '
+                  b'0 g 0 0 m 24 24 l 1.5 w S')
+    shade = (b'<< /PatternType 2 /Matrix [1 0 0 1 50 0] /Shading << /ShadingType 2 /ColorSpace /DeviceRGB '
+             b'/Coords [0 0 300 120] /Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0.2] /C1 [0.2 0.2 1] '
+             b'/N 1 >> >> >>')
+    body = b'0.2 0.6 0.2 rg -20 -20 140 140 re f 0 g BT /H 18 Tf 5 40 Td (Form) Tj ET'
+    forms = [stream(b'/Type /XObject /Subtype /Form /BBox [100 100 0 0] /Resources << /Font << /H 7 0 R >> >>', body),
+             stream(b'/Type /XObject /Subtype /Form /Resources << /Font << /H 7 0 R >> >>', body),
+             stream(b'/Type /XObject /Subtype /Form /BBox [0 0 0 100] /Resources << /Font << /H 7 0 R >> >>', body),
+             stream(b'/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Matrix [1 0.3 0.2 1 0 0] '
+                    b'/Resources << /Font << /H 7 0 R >> >>', b'10 10 80 80 re W n ' + body)]
+    c = (BG + b'/Pattern cs /T scn 40 420 250 330 re f /S scn 320 420 250 330 re f '
+         b'q 1 0 0 1 60 200 cm /F0 Do Q q 1 0 0 1 200 200 cm /F1 Do Q q 1 0 0 1 340 200 cm /F2 Do Q '
+         b'q 1 0 0 1 460 200 cm /F3 Do Q 0 0.8 0 rg BT /H 30 Tf 60 100 Td (UP 90) Tj ET')
+    res = (b'<< /Pattern << /T 5 0 R /S 6 0 R >> /Font << /H 7 0 R >> '
+           b'/XObject << /F0 8 0 R /F1 9 0 R /F2 10 0 R /F3 11 0 R >> >>')
+    return page(c, res, [tile, shade, HELV] + forms, extra=b'/Rotate 90 /CropBox [20 30 600 780]')
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -2451,6 +2525,8 @@ FILES = [
     ('images-deep-and-keyed.pdf', images_deep_and_keyed),
     ('patterns-in-forms-and-glyphs.pdf', patterns_in_forms_and_glyphs),
     ('images-predicted-and-jpeg.pdf', images_predicted_and_jpeg),
+    ('shading-function-arrays.pdf', shading_function_arrays),
+    ('rotated-patterns-and-forms.pdf', rotated_patterns_and_forms),
 ]
 
 
