@@ -1093,7 +1093,8 @@ cairo_pattern_t* CairoCanvas::rasterizeShader(const Shader& s, float alpha, cons
 
 // The picture's tile rendered at the resolution it is drawn at, as a pattern in
 // the shader's space (local matrix applied by the caller).
-cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
+cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s, bool* filterDown) {
+  if (filterDown) *filterDown = false;
   const Rect& tile = s.tile();
   if (vector_ && s.tileX() == s.tileY() && (s.tileX() == TileMode::Repeat || s.tileX() == TileMode::Decal)) {
     // Keep the tile as vector content (a PDF tiling pattern). The recording
@@ -1128,6 +1129,14 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
   }
   double scale = (getTotalMatrix() * s.localMatrix()).maxScale() * rasterScale_;
   if (!(scale > 0) || !std::isfinite(scale)) return nullptr;
+  // A repeating tile of a few pixels is drawn several times larger and
+  // filtered down where it is used: at its own size what meets its edges is
+  // antialiased twice (by the shape and by the tile's clip) and loses ink.
+  const double period = std::min(tile.width(), tile.height()) * scale;
+  if (filterDown && s.tileX() == TileMode::Repeat && s.tileY() == TileMode::Repeat && period > 0 && period < 4) {
+    scale *= std::min(16.0, std::ceil(16 / period));
+    *filterDown = true;
+  }
   // A repeating tile whose period is not a whole number of pixels is drawn
   // as a block of several tiles whose size nearly is (37.5 pixels: two
   // tiles in 75), so that the repetition does not stretch the tiles.
@@ -1490,7 +1499,8 @@ CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& devi
       break;
     }
     case Shader::Kind::Picture: {
-      p = picturePattern(*sh);
+      bool filterDown = false;
+      p = picturePattern(*sh, &filterDown);
       if (!p) return src;
       cairo_matrix_t pm;
       cairo_pattern_get_matrix(p, &pm);
@@ -1529,7 +1539,7 @@ CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& devi
       bool vectorTile = tileSurface && cairo_surface_get_type(tileSurface) == CAIRO_SURFACE_TYPE_RECORDING;
       // A vector tile is replayed at its recording's (large) size where pixels
       // are needed; filter it down properly then.
-      cairo_pattern_set_filter(p, vectorTile ? CAIRO_FILTER_GOOD : toFilter(sh->sampling()));
+      cairo_pattern_set_filter(p, vectorTile || filterDown ? CAIRO_FILTER_GOOD : toFilter(sh->sampling()));
       src.extraAlpha = alpha;
       return withColorFilter(p);
     }
