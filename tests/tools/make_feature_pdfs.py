@@ -2444,6 +2444,92 @@ def rotated_patterns_and_forms():
     return page(c, res, [tile, shade, HELV] + forms, extra=b'/Rotate 90 /CropBox [20 30 600 780]')
 
 
+def shapes_cff_scaled():
+    """The shapes program drawn in a 2000-unit em with a /FontMatrix of
+    0.0005 in its Top DICT (the same size on the page)."""
+    def path(pts):
+        pts = [(2 * x, 2 * y) for x, y in pts]
+        out = cs_num(1200) + cs_num(pts[0][0]) + cs_num(pts[0][1]) + b'\x15'
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            out += cs_num(x1 - x0) + cs_num(y1 - y0) + b'\x05'
+        return out
+    glyphs = [(b'.notdef', cs_num(1200) + b'\x0e'),
+              (b'tri', path([(50, 0), (550, 0), (300, 650)]) + b'\x0e'),
+              (b'sq', path([(50, 0), (550, 0), (550, 500), (50, 500)]) + b'\x0e'),
+              (b'bar', path([(200, -150), (350, -150), (350, 700), (200, 700)]) + b'\x0e'),
+              (b'dia', path([(300, 0), (560, 330), (300, 660), (40, 330)]) + b'\x0e')]
+    names = [g[0] for g in glyphs[1:]]
+    strings = cff_index(names + [b'0.0005'])
+    charset = b'\0' + b''.join((391 + i).to_bytes(2, 'big') for i in range(len(names)))
+    encoding = b'\0' + bytes([4, 65, 66, 67, 68])
+    charstrings = cff_index([g[1] for g in glyphs])
+    private = b'\x8b\x15'
+    name = cff_index([b'Shapes2000'])
+    header = b'\x01\x00\x04\x01'
+    # real operands: 0.0005 is nibbles "a 0 0 0 5 f" -> 0x1e 0xa0 0x00 0x5f
+    half = b'\x1e\xa0\x00\x5f'
+    zero = b'\x8b'
+
+    def top(cs_off, enc_off, ch_off, priv_off):
+        return (half + zero + zero + half + zero + zero + b'\x0c\x07' +  # FontMatrix
+                cs_num(0) + cs_num(-300) + cs_num(1200) + cs_num(1400) + b'\x05' +
+                cff_int(cs_off) + b'\x0f' + cff_int(enc_off) + b'\x10' + cff_int(ch_off) + b'\x11' +
+                cff_int(len(private)) + cff_int(priv_off) + b'\x12')
+    probe = cff_index([top(0, 0, 0, 0)])
+    base = len(header) + len(name) + len(probe) + len(strings) + 2
+    cs_off = base
+    enc_off = cs_off + len(charset)
+    ch_off = enc_off + len(encoding)
+    priv_off = ch_off + len(charstrings)
+    return (header + name + cff_index([top(cs_off, enc_off, ch_off, priv_off)]) + strings + b'\0\0' + charset +
+            encoding + charstrings + private)
+
+
+def font_matrices_in_programs():
+    """Embedded programs whose own /FontMatrix is not a thousandth: a bare
+    CFF program in a 2000-unit em (0.0005), beside the same shapes at
+    0.001, and a Type 1 program whose cleartext part says 0.0005 (its
+    glyphs come out at half size); Type 3 fonts whose font matrix carries a
+    translation, and whose /Widths disagree with their d0 advances (the
+    widths win) or leave codes out."""
+    sans = type1_program('NimbusSans-Regular.t1')
+    if sans is None:
+        return None
+    data, (l1, l2, l3) = sans
+    import re
+    clear = re.sub(rb'/FontMatrix \[[^\]]*\]', b'/FontMatrix [0.0005 0 0 0.0005 0 0]', data[:l1], count=1)
+    if clear == data[:l1]:
+        return None
+    t1 = clear + data[l1:]
+    widths = b' /FirstChar 32 /LastChar 126 /Widths [' + b' '.join([b'600'] * 95) + b']'
+    objs = []
+    for i, (base, prog, sub) in enumerate([(b'ABCDEF+Shapes2000', shapes_cff_scaled(), b'/Type1C'),
+                                           (b'ABCDEG+Shapes', shapes_cff(), b'/Type1C')]):
+        fo = 5 + 3 * i
+        objs += [b'<< /Type /Font /Subtype /Type1 /BaseFont /' + base + widths + b' /FontDescriptor %d 0 R >>' % (fo + 1),
+                 b'<< /Type /FontDescriptor /FontName /' + base + b' /Flags 4 /FontBBox [0 -150 600 700] /ItalicAngle 0 '
+                 b'/Ascent 700 /Descent -150 /CapHeight 650 /StemV 80 /FontFile3 %d 0 R >>' % (fo + 2),
+                 stream(b'/Subtype ' + sub, prog, flate=True)]
+    objs += [b'<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEH+NimbusSans-Regular /Encoding /WinAnsiEncoding'
+             b' /FontDescriptor 12 0 R >>',
+             b'<< /Type /FontDescriptor /FontName /ABCDEH+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1200 1000] '
+             b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 13 0 R >>',
+             stream(b'/Length1 %d /Length2 %d /Length3 %d' % (l1, l2, l3), t1, flate=True)]
+    procs = [b'900 0 d0 0 0.5 0 rg 0 0 500 700 re f', b'900 0 0 0 500 700 d1 0 0 m 250 700 l 500 0 l h f']
+    objs += [b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0.2 0.1] '
+             b'/CharProcs << /a 16 0 R /b 17 0 R >> /Encoding << /Differences [97 /a /b] >> '
+             b'/FirstChar 97 /LastChar 98 /Widths [600 600] /Resources << >> >>',
+             b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] '
+             b'/CharProcs << /a 16 0 R /b 17 0 R >> /Encoding << /Differences [97 /a /b] >> '
+             b'/FirstChar 97 /LastChar 97 /Widths [400] /Resources << >> >>'] + [stream(b'', p) for p in procs]
+    c = (BG + b'0.7 0.7 0.7 RG 0.5 w 40 0 m 40 792 l S 0 g '
+         b'BT /A 40 Tf 40 700 Td (ABCD ABCD) Tj ET BT /B 40 Tf 40 640 Td (ABCD ABCD) Tj ET '
+         b'BT /H 40 Tf 40 560 Td (Half-size glyphs at full advances) Tj ET '
+         b'0 0 0.6 rg BT /T 40 Tf 40 460 Td (ababab) Tj ET BT /U 40 Tf 40 400 Td (ababab) Tj ET '
+         b'0.8 0.8 0.8 RG 40 460 m 572 460 l 40 400 m 572 400 l S')
+    return page(c, b'<< /Font << /A 5 0 R /B 8 0 R /H 11 0 R /T 14 0 R /U 15 0 R >> >>', objs)
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -2527,6 +2613,7 @@ FILES = [
     ('images-predicted-and-jpeg.pdf', images_predicted_and_jpeg),
     ('shading-function-arrays.pdf', shading_function_arrays),
     ('rotated-patterns-and-forms.pdf', rotated_patterns_and_forms),
+    ('font-matrices-in-programs.pdf', font_matrices_in_programs),
 ]
 
 
