@@ -79,6 +79,42 @@ TEST(RenderText, Type3GlyphAfterD1TakesTheTextColour)
     EXPECT_EQ(at(*s, 15, 85), 0xFFFF0000u);
 }
 
+TEST(RenderText, Type3GlyphsWithoutColoursStrokeInTheColourOfTheirText)
+{
+    // A glyph that strokes an outline (left side at x 16 on the page). After
+    // d1 it has no colour of its own: shown by filling (modes 0 and 4), its
+    // strokes are painted in the fill colour; shown by stroking, in the
+    // stroke colour. A d0 glyph keeps the colour it sets.
+    auto font = [](const std::string& proc) {
+        return std::vector<std::string>{
+            "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs << /o 6 0 R >> /Encoding << /Differences [97 /o] >> /FirstChar 97 /LastChar 97 "
+            "/Widths [1000] /Resources << >> >>",
+            pdftest::stream_obj("", proc)};
+    };
+    const std::string uncoloured = "1000 0 0 0 1000 1000 d1 0 0 1 RG 100 w 100 100 800 800 re S";
+    const std::string coloured = "1000 0 d0 0 0 1 RG 100 w 100 100 800 800 re S";
+    struct Case {
+        const char* name;
+        const std::string& proc;
+        int mode;
+        uint32_t want;
+    } cases[] = {
+        {"d1, filled", uncoloured, 0, 0xFFFF0000u},
+        {"d1, filled and clipping", uncoloured, 4, 0xFFFF0000u},
+        {"d1, stroked", uncoloured, 1, 0xFF00FF00u},
+        {"d0 keeps its own colour", coloured, 0, 0xFF0000FFu},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "1 0 0 rg 0 1 0 RG BT /T 60 Tf " + std::to_string(k.mode) + " Tr 10 10 Td (a) Tj ET", "<< /Font << /T 5 0 R >> >>",
+            font(k.proc)));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(at(*s, 16, 60), k.want);
+    }
+}
+
 TEST(RenderText, Type3GlyphsAreFoundByTheNamesOfEveryEncoding)
 {
     // Procedures named as Latin encodings name their codes: "(A\x80\xE9)"
