@@ -1093,8 +1093,7 @@ cairo_pattern_t* CairoCanvas::rasterizeShader(const Shader& s, float alpha, cons
 
 // The picture's tile rendered at the resolution it is drawn at, as a pattern in
 // the shader's space (local matrix applied by the caller).
-cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s, bool* filterDown) {
-  if (filterDown) *filterDown = false;
+cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
   const Rect& tile = s.tile();
   if (vector_ && s.tileX() == s.tileY() && (s.tileX() == TileMode::Repeat || s.tileX() == TileMode::Decal)) {
     // Keep the tile as vector content (a PDF tiling pattern). The recording
@@ -1129,14 +1128,6 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s, bool* filterDown) 
   }
   double scale = (getTotalMatrix() * s.localMatrix()).maxScale() * rasterScale_;
   if (!(scale > 0) || !std::isfinite(scale)) return nullptr;
-  // A repeating tile of a few pixels is drawn several times larger and
-  // filtered down where it is used: at its own size what meets its edges is
-  // antialiased twice (by the shape and by the tile's clip) and loses ink.
-  const double period = std::min(tile.width(), tile.height()) * scale;
-  if (filterDown && s.tileX() == TileMode::Repeat && s.tileY() == TileMode::Repeat && period > 0 && period < 4) {
-    scale *= std::min(16.0, std::ceil(16 / period));
-    *filterDown = true;
-  }
   // A repeating tile whose period is not a whole number of pixels is drawn
   // as a block of several tiles whose size nearly is (37.5 pixels: two
   // tiles in 75), so that the repetition does not stretch the tiles.
@@ -1169,11 +1160,28 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s, bool* filterDown) 
     }
   }
   double sx = w / (tile.width() * kx), sy = h / (tile.height() * ky);
+  // A tile of a few pixels a period is drawn several times larger and
+  // averaged down, so many pixels to one: at its own size what meets the
+  // tile's edges is antialiased twice (by the shape and by the tile's clip)
+  // and a fine pattern loses ink.
+  const double period = std::min(tile.width() * sx, tile.height() * sy);
+  int over = 1;
+  if (s.tileX() == TileMode::Repeat && s.tileY() == TileMode::Repeat && period > 0 && period < 4)
+    over = static_cast<int>(std::min(16.0, std::ceil(16 / period)));
+  cairo_surface_t* big = nullptr;
+  if (over > 1) {
+    big = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * over, h * over);
+    if (cairo_surface_status(big) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(big);
+      big = nullptr;
+      over = 1;
+    }
+  }
   {
-    cairo_t* t = cairo_create(img);
-    CairoCanvas c(t, Rect::WH(w, h), false);
+    cairo_t* t = cairo_create(big ? big : img);
+    CairoCanvas c(t, Rect::WH(w * over, h * over), false);
     cairo_destroy(t);
-    c.scale(sx, sy);
+    c.scale(sx * over, sy * over);
     for (int j = 0; j < ky; ++j)
       for (int i = 0; i < kx; ++i) {
         int n = c.save();
@@ -1183,6 +1191,31 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s, bool* filterDown) 
         c.restoreToCount(n);
       }
     c.finish();
+  }
+  if (big) {
+    // Premultiplied pixels averaged channel by channel.
+    cairo_surface_flush(big);
+    cairo_surface_flush(img);
+    const unsigned char* src = cairo_image_surface_get_data(big);
+    unsigned char* dst = cairo_image_surface_get_data(img);
+    const int ss = cairo_image_surface_get_stride(big), ds = cairo_image_surface_get_stride(img);
+    const uint32_t n = static_cast<uint32_t>(over * over);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint32_t sum[4] = {0, 0, 0, 0};
+        for (int v = 0; v < over; ++v) {
+          const auto* row = reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(y * over + v) * ss);
+          for (int u = 0; u < over; ++u) {
+            const uint32_t px = row[x * over + u];
+            for (int k = 0; k < 4; ++k) sum[k] += (px >> (8 * k)) & 0xFF;
+          }
+        }
+        uint32_t out = 0;
+        for (int k = 0; k < 4; ++k) out |= ((sum[k] + n / 2) / n) << (8 * k);
+        reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * ds)[x] = out;
+      }
+    cairo_surface_destroy(big);
+    cairo_surface_mark_dirty(img);
   }
   cairo_surface_flush(img);
   cairo_pattern_t* out = cairo_pattern_create_for_surface(img);
@@ -1499,8 +1532,7 @@ CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& devi
       break;
     }
     case Shader::Kind::Picture: {
-      bool filterDown = false;
-      p = picturePattern(*sh, &filterDown);
+      p = picturePattern(*sh);
       if (!p) return src;
       cairo_matrix_t pm;
       cairo_pattern_get_matrix(p, &pm);
@@ -1539,7 +1571,7 @@ CairoCanvas::Source CairoCanvas::makeSource(const Paint& paint, const Rect& devi
       bool vectorTile = tileSurface && cairo_surface_get_type(tileSurface) == CAIRO_SURFACE_TYPE_RECORDING;
       // A vector tile is replayed at its recording's (large) size where pixels
       // are needed; filter it down properly then.
-      cairo_pattern_set_filter(p, vectorTile || filterDown ? CAIRO_FILTER_GOOD : toFilter(sh->sampling()));
+      cairo_pattern_set_filter(p, vectorTile ? CAIRO_FILTER_GOOD : toFilter(sh->sampling()));
       src.extraAlpha = alpha;
       return withColorFilter(p);
     }

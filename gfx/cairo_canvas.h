@@ -125,7 +125,7 @@ class CairoCanvas final : public Canvas {
   void setSource(const Source& src);
   cairo_pattern_t* rasterizePattern(cairo_pattern_t* p, const Matrix& ctm, const Rect& deviceRect,
                                     const ColorFilter* cf, double alpha);
-  cairo_pattern_t* picturePattern(const Shader& s, bool* filterDown = nullptr);
+  cairo_pattern_t* picturePattern(const Shader& s);
   bool softwareBlend(cairo_pattern_t* src, const Matrix& srcCTM, double alpha, BlendMode mode, const Geometry& g,
                      const Rect& deviceRect);
   void clipComplement(const Path* path, const Rect* rect, bool aa);
