@@ -596,6 +596,42 @@ std::string unicode_cmap(const std::map<uint16_t, uint16_t>& glyph_of_code)
     return cmap + sub;
 }
 
+TEST(RenderText, ATrueTypeProgramFiledAsType1DrawsItsOwnGlyphs)
+{
+    // Converters file TrueType programs under /FontFile of a /Type1 font:
+    // the program is read as what its data is, not refused for a stand-in.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto page = [&](const char* subtype, const char* key) {
+        return rtest::page_pdf(
+            "0 g BT /F 40 Tf 5 30 Td (Rag) Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {std::string("<< /Type /Font /Subtype ") + subtype +
+                 " /BaseFont /ABCDEF+Mixed /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+             std::string("<< /Type /FontDescriptor /FontName /ABCDEF+Mixed /Flags 32 /FontBBox [0 -200 1000 900] "
+                         "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 ") +
+                 key + " 7 0 R >>",
+             pdftest::stream_obj("", program)});
+    };
+    pdfi::RenderStats want_stats, got_stats;
+    auto want = rtest::draw_pdf(page("/TrueType", "/FontFile2"), 1, &want_stats);
+    auto got = rtest::draw_pdf(page("/Type1", "/FontFile"), 1, &got_stats);
+    ASSERT_TRUE(want && got);
+    EXPECT_EQ(want_stats.glyphs_substituted, 0u);
+    EXPECT_EQ(got_stats.glyphs_substituted, 0u);
+    EXPECT_EQ(got_stats.glyphs_drawn, 3u);
+    int inked = 0, differ = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            inked += at(*want, x, y) != 0xFFFFFFFFu;
+            differ += at(*got, x, y) != at(*want, x, y);
+        }
+    EXPECT_GT(inked, 200);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(RenderText, SymbolicTrueTypeLooksItsMacTableUpByCode)
 {
     // A symbolic subset program whose only map is a (1,0) table in code
