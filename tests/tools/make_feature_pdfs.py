@@ -2530,6 +2530,57 @@ def font_matrices_in_programs():
     return page(c, b'<< /Font << /A 5 0 R /B 8 0 R /H 11 0 R /T 14 0 R /U 15 0 R >> >>', objs)
 
 
+def programs_under_other_keys():
+    """Embedded programs filed under the key or subtype of another format,
+    as converters write them: an OpenType (CFF) file in /FontFile2, a
+    TrueType program in /FontFile, an OpenType file and a Type 1 program
+    marked /Type1C, a bare CFF program in /FontFile2 and a TrueType
+    program marked /OpenType."""
+    otf = otf_program('NimbusSans-Regular.otf')
+    tt = ttf('LiberationSans-Regular.ttf') or ttf('DejaVuSans.ttf')
+    t1 = type1_program('NimbusSans-Regular.t1')
+    if otf is None or tt is None or t1 is None or otf_cff(otf) is None:
+        return None
+    cases = [(b'/TrueType', b'/FontFile2', b'', otf, b'OpenType in FontFile2'),
+             (b'/Type1', b'/FontFile', b'', tt, b'TrueType in FontFile'),
+             (b'/Type1', b'/FontFile3', b'/Subtype /Type1C', otf, b'OpenType as Type1C'),
+             (b'/TrueType', b'/FontFile2', b'', otf_cff(otf), b'Bare CFF in FontFile2'),
+             (b'/Type1', b'/FontFile3', b'/Subtype /Type1C', t1[0], b'Type 1 as Type1C'),
+             (b'/Type1', b'/FontFile3', b'/Subtype /OpenType', tt, b'TrueType as OpenType')]
+    objs, res, c = [], [], BG + b'0 g '
+    for i, (sub, key, extra, prog, text) in enumerate(cases):
+        fo = 5 + 3 * i
+        res.append(b'/F%d %d 0 R' % (i, fo))
+        objs += [b'<< /Type /Font /Subtype ' + sub + b' /BaseFont /ABCDE%c+Mixed /Encoding /WinAnsiEncoding '
+                 b'/FontDescriptor %d 0 R >>' % (65 + i, fo + 1),
+                 b'<< /Type /FontDescriptor /FontName /ABCDE%c+Mixed /Flags 32 /FontBBox [-200 -300 1200 1000] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 ' % (65 + i) + key +
+                 b' %d 0 R >>' % (fo + 2),
+                 stream(extra + b' /Length1 %d' % len(prog), prog, flate=True)]
+        c += b'BT /F%d 30 Tf 40 %d Td (' % (i, 720 - 110 * i) + text + b' xyz \\223q\\224) Tj ET '
+    return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
+
+
+def soft_mask_mattes():
+    """Images whose soft masks carry /Matte (their colours premultiplied
+    with white, black and another colour), over a line: a ramp of opacity
+    from 0 to 1 across each."""
+    alphas = [int(x * 255 / 15) for x in range(16)]
+    colour = (200, 30, 60)
+    objs = []
+    for i, matte in enumerate([(1, 1, 1), (0, 0, 0), (0.5, 0.8, 0.2)]):
+        data = bytes(int(round(255 * matte[k] + a / 255 * (colour[k] - 255 * matte[k])))
+                     for y in range(4) for a in alphas for k in range(3))
+        objs.append(stream(b'/Type /XObject /Subtype /Image /Width 16 /Height 4 /BitsPerComponent 8 '
+                           b'/ColorSpace /DeviceRGB /SMask %d 0 R' % (6 + 2 * i), data))
+        objs.append(stream(b'/Type /XObject /Subtype /Image /Width 16 /Height 4 /BitsPerComponent 8 '
+                           b'/ColorSpace /DeviceGray /Matte [%g %g %g]' % matte, bytes(alphas * 4)))
+    c = BG + b'0 0 0 RG 4 w 40 40 m 572 752 l S '
+    for i in range(3):
+        c += b'q 520 0 0 200 46 %d cm /I%d Do Q ' % (540 - 250 * i, i)
+    return page(c, b'<< /XObject << /I0 5 0 R /I1 7 0 R /I2 9 0 R >> >>', objs)
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -2614,6 +2665,8 @@ FILES = [
     ('shading-function-arrays.pdf', shading_function_arrays),
     ('rotated-patterns-and-forms.pdf', rotated_patterns_and_forms),
     ('font-matrices-in-programs.pdf', font_matrices_in_programs),
+    ('programs-under-other-keys.pdf', programs_under_other_keys),
+    ('soft-mask-mattes.pdf', soft_mask_mattes),
 ]
 
 
