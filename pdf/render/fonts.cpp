@@ -412,6 +412,16 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
                             g = it->second;
                     }
                 }
+                if (!g && symbolic && !enc.differences[static_cast<size_t>(c)]) {
+                    // A symbolic program under a named encoding whose names it
+                    // lacks (symbol and dingbat faces written with
+                    // /StandardEncoding): the code in its own encoding.
+                    auto it = cenc.gid_by_code.find(static_cast<uint16_t>(c));
+                    if (it != cenc.gid_by_code.end() && it->second) {
+                        g = it->second;
+                        f.cff_encoded[static_cast<size_t>(c)] = true;
+                    }
+                }
                 if (!g && !cenc.ok) {
                     // The CFF charset could not be read: the wrapped face's own map.
                     const uint32_t u = unicode_of(enc, c, BaseEncoding::Standard);

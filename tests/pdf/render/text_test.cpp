@@ -632,6 +632,66 @@ TEST(RenderText, ATrueTypeProgramFiledAsType1DrawsItsOwnGlyphs)
     EXPECT_EQ(differ, 0);
 }
 
+TEST(RenderText, SymbolicType1ProgramsFallBackOnTheirOwnEncoding)
+{
+    // The dingbat program's own encoding puts a glyph at code 0x41, a name
+    // no standard encoding gives it. Written as symbolic under a named
+    // encoding, the code falls back on the program's own encoding and draws
+    // what the font without /Encoding draws; a font that is not symbolic
+    // draws nothing there.
+    const std::string path = "/usr/share/fonts/type1/urw-base35/D050000L.t1";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto page = [&](int flags, const std::string& encoding) {
+        return rtest::page_pdf(
+            "0 g BT /F 60 Tf 10 30 Td (A) Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Dingbats /FirstChar 65 /LastChar 65 /Widths [800]" +
+                 encoding + " /FontDescriptor 6 0 R >>",
+             "<< /Type /FontDescriptor /FontName /ABCDEF+Dingbats /Flags " + std::to_string(flags) +
+                 " /FontBBox [0 -150 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -150 /CapHeight 700 /StemV 80 "
+                 "/FontFile 7 0 R >>",
+             pdftest::stream_obj("", program)});
+    };
+    auto inked = [](gfx::Surface& s) {
+        int n = 0;
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                n += at(s, x, y) != 0xFFFFFFFFu;
+        return n;
+    };
+    auto want = rtest::draw_pdf(page(4, ""));
+    ASSERT_TRUE(want);
+    ASSERT_GT(inked(*want), 200);
+    struct Case {
+        const char* name;
+        int flags;
+        const char* encoding;
+        bool drawn;
+    } cases[] = {
+        {"symbolic, standard encoding", 4, " /Encoding /StandardEncoding", true},
+        {"symbolic, WinAnsi", 4, " /Encoding /WinAnsiEncoding", true},
+        {"symbolic, a difference names another glyph", 4,
+         " /Encoding << /BaseEncoding /StandardEncoding /Differences [65 /notaglyph] >>", false},
+        {"not symbolic, WinAnsi", 32, " /Encoding /WinAnsiEncoding", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto got = rtest::draw_pdf(page(k.flags, k.encoding));
+        ASSERT_TRUE(got);
+        if (!k.drawn) {
+            EXPECT_EQ(inked(*got), 0);
+            continue;
+        }
+        int differ = 0;
+        for (int y = 0; y < got->height(); ++y)
+            for (int x = 0; x < got->width(); ++x)
+                differ += at(*got, x, y) != at(*want, x, y);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST(RenderText, SymbolicTrueTypeLooksItsMacTableUpByCode)
 {
     // A symbolic subset program whose only map is a (1,0) table in code
