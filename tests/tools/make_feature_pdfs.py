@@ -2581,6 +2581,37 @@ def soft_mask_mattes():
     return page(c, b'<< /XObject << /I0 5 0 R /I1 7 0 R /I2 9 0 R >> >>', objs)
 
 
+def encodings_over_programs():
+    """Embedded Type 1 and CFF programs with encodings of their own (the
+    shapes program, the dingbats) under named encodings: symbolic under
+    WinAnsi and Standard, not symbolic under WinAnsi, and differences with
+    no base."""
+    ding = type1_program('D050000L.t1')
+    if ding is None:
+        return None
+    shapes = shapes_cff()
+    t1 = b'/Length1 %d /Length2 %d /Length3 %d' % tuple(ding[1])
+    widths = b' /FirstChar 32 /LastChar 126 /Widths [' + b' '.join([b'600'] * 95) + b']'
+    cases = [(shapes, b'/FontFile3', b'/Subtype /Type1C', b' /Encoding /WinAnsiEncoding', 4),
+             (shapes, b'/FontFile3', b'/Subtype /Type1C', b' /Encoding /StandardEncoding', 4),
+             (shapes, b'/FontFile3', b'/Subtype /Type1C', b' /Encoding /WinAnsiEncoding', 32),
+             (ding[0], b'/FontFile', t1, b' /Encoding /StandardEncoding', 4),
+             (ding[0], b'/FontFile', t1, b' /Encoding /WinAnsiEncoding', 32),
+             (ding[0], b'/FontFile', t1, b' /Encoding << /Differences [66 /a20] >>', 32)]
+    objs, res, c = [], [], BG + b'0 g '
+    for i, (prog, key, extra, enc, flags) in enumerate(cases):
+        fo = 5 + 3 * i
+        res.append(b'/F%d %d 0 R' % (i, fo))
+        objs += [b'<< /Type /Font /Subtype /Type1 /BaseFont /ABCDE%c+Own' % (65 + i) + enc + widths +
+                 b' /FontDescriptor %d 0 R >>' % (fo + 1),
+                 b'<< /Type /FontDescriptor /FontName /ABCDE%c+Own /Flags %d /FontBBox [0 -150 1000 900] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -150 /CapHeight 700 /StemV 80 ' % (65 + i, flags) + key +
+                 b' %d 0 R >>' % (fo + 2),
+                 stream(extra, prog, flate=True)]
+        c += b'BT /F%d 30 Tf 40 %d Td (ABCD 34567 abc) Tj ET ' % (i, 720 - 110 * i)
+    return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -2667,6 +2698,7 @@ FILES = [
     ('font-matrices-in-programs.pdf', font_matrices_in_programs),
     ('programs-under-other-keys.pdf', programs_under_other_keys),
     ('soft-mask-mattes.pdf', soft_mask_mattes),
+    ('encodings-over-programs.pdf', encodings_over_programs),
 ]
 
 
