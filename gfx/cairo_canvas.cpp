@@ -1160,11 +1160,28 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
     }
   }
   double sx = w / (tile.width() * kx), sy = h / (tile.height() * ky);
+  // A tile of a few pixels a period is drawn several times larger and
+  // averaged down, so many pixels to one: at its own size what meets the
+  // tile's edges is antialiased twice (by the shape and by the tile's clip)
+  // and a fine pattern loses ink.
+  const double period = std::min(tile.width() * sx, tile.height() * sy);
+  int over = 1;
+  if (s.tileX() == TileMode::Repeat && s.tileY() == TileMode::Repeat && period > 0 && period < 4)
+    over = static_cast<int>(std::min(16.0, std::ceil(16 / period)));
+  cairo_surface_t* big = nullptr;
+  if (over > 1) {
+    big = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * over, h * over);
+    if (cairo_surface_status(big) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(big);
+      big = nullptr;
+      over = 1;
+    }
+  }
   {
-    cairo_t* t = cairo_create(img);
-    CairoCanvas c(t, Rect::WH(w, h), false);
+    cairo_t* t = cairo_create(big ? big : img);
+    CairoCanvas c(t, Rect::WH(w * over, h * over), false);
     cairo_destroy(t);
-    c.scale(sx, sy);
+    c.scale(sx * over, sy * over);
     for (int j = 0; j < ky; ++j)
       for (int i = 0; i < kx; ++i) {
         int n = c.save();
@@ -1174,6 +1191,31 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
         c.restoreToCount(n);
       }
     c.finish();
+  }
+  if (big) {
+    // Premultiplied pixels averaged channel by channel.
+    cairo_surface_flush(big);
+    cairo_surface_flush(img);
+    const unsigned char* src = cairo_image_surface_get_data(big);
+    unsigned char* dst = cairo_image_surface_get_data(img);
+    const int ss = cairo_image_surface_get_stride(big), ds = cairo_image_surface_get_stride(img);
+    const uint32_t n = static_cast<uint32_t>(over * over);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint32_t sum[4] = {0, 0, 0, 0};
+        for (int v = 0; v < over; ++v) {
+          const auto* row = reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(y * over + v) * ss);
+          for (int u = 0; u < over; ++u) {
+            const uint32_t px = row[x * over + u];
+            for (int k = 0; k < 4; ++k) sum[k] += (px >> (8 * k)) & 0xFF;
+          }
+        }
+        uint32_t out = 0;
+        for (int k = 0; k < 4; ++k) out |= ((sum[k] + n / 2) / n) << (8 * k);
+        reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * ds)[x] = out;
+      }
+    cairo_surface_destroy(big);
+    cairo_surface_mark_dirty(img);
   }
   cairo_surface_flush(img);
   cairo_pattern_t* out = cairo_pattern_create_for_surface(img);

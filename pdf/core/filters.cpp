@@ -243,11 +243,37 @@ bool predict(std::string& data, QPDFObjectHandle parms)
     if (row > data.size() + 1)
         return false;
     if (predictor == 2) {
-        if (bpc != 8)
-            return true;  // rare; left as is
-        for (size_t start = 0; start + row <= data.size(); start += row)
-            for (size_t i = bpp; i < row; ++i)
-                data[start + i] = static_cast<char>(data[start + i] + data[start + i - bpp]);
+        // TIFF: each sample holds its difference from the sample of the same
+        // colour before it in the row, modulo its depth.
+        const size_t n = static_cast<size_t>(colors), samples = static_cast<size_t>(colors * columns);
+        const int bits = static_cast<int>(bpc);
+        auto* d = reinterpret_cast<unsigned char*>(data.data());
+        for (size_t start = 0; start + row <= data.size(); start += row) {
+            unsigned char* r = d + start;
+            if (bits == 8) {
+                for (size_t i = bpp; i < row; ++i)
+                    r[i] = static_cast<unsigned char>(r[i] + r[i - bpp]);
+            } else if (bits == 16) {
+                for (size_t i = n; i < samples; ++i) {
+                    const unsigned v = ((r[2 * i] << 8 | r[2 * i + 1]) + (r[2 * (i - n)] << 8 | r[2 * (i - n) + 1])) &
+                                       0xFFFF;
+                    r[2 * i] = static_cast<unsigned char>(v >> 8);
+                    r[2 * i + 1] = static_cast<unsigned char>(v & 0xFF);
+                }
+            } else {
+                const unsigned mask = (1u << bits) - 1;
+                auto get = [&](size_t i) {
+                    const size_t bit = i * static_cast<size_t>(bits);
+                    return (r[bit / 8] >> (8 - bits - static_cast<int>(bit % 8))) & mask;
+                };
+                for (size_t i = n; i < samples; ++i) {
+                    const size_t bit = i * static_cast<size_t>(bits);
+                    const int shift = 8 - bits - static_cast<int>(bit % 8);
+                    const unsigned v = (get(i) + get(i - n)) & mask;
+                    r[bit / 8] = static_cast<unsigned char>((r[bit / 8] & ~(mask << shift)) | (v << shift));
+                }
+            }
+        }
         return true;
     }
     std::string out;

@@ -115,7 +115,14 @@ CachedFontData read_embedded_program(QPDFObjectHandle descriptor, bool read_byte
                 d.bytes.clear();
             }
             d.bare_cff = d.key == "/FontFile3" && !d.bytes.empty() && d.bytes[0] == 0x01;
-            d.type1 = d.key == "/FontFile" && !d.bytes.empty();
+            // A TrueType or OpenType file filed as a Type 1 program is read as what it is.
+            auto sfnt = [&] {
+                if (d.bytes.size() < 4)
+                    return false;
+                const std::string tag(d.bytes.begin(), d.bytes.begin() + 4);
+                return tag == std::string("\0\1\0\0", 4) || tag == "true" || tag == "OTTO" || tag == "ttcf";
+            };
+            d.type1 = d.key == "/FontFile" && !d.bytes.empty() && !sfnt();
         }
         break;
     }

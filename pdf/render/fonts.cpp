@@ -412,6 +412,16 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
                             g = it->second;
                     }
                 }
+                if (!g && symbolic && !enc.differences[static_cast<size_t>(c)]) {
+                    // A symbolic program under a named encoding whose names it
+                    // lacks (symbol and dingbat faces written with
+                    // /StandardEncoding): the code in its own encoding.
+                    auto it = cenc.gid_by_code.find(static_cast<uint16_t>(c));
+                    if (it != cenc.gid_by_code.end() && it->second) {
+                        g = it->second;
+                        f.cff_encoded[static_cast<size_t>(c)] = true;
+                    }
+                }
                 if (!g && !cenc.ok) {
                     // The CFF charset could not be read: the wrapped face's own map.
                     const uint32_t u = unicode_of(enc, c, BaseEncoding::Standard);
@@ -463,9 +473,29 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
                         g = find(cm.mac_roman, static_cast<uint32_t>(c));
                     if (!g && cm.has_ms_unicode && !named)
                         g = find(cm.ms_unicode, base_unicode(BaseEncoding::Standard, c));
+                    // Symbolic programs whose only map is a (3,1) table keep
+                    // their glyphs at the private-use codes of a (3,0) one.
+                    if (!g && symbolic && cm.has_ms_unicode) {
+                        for (uint32_t prefix : {0xF000u, 0xF100u, 0xF200u}) {
+                            g = find(cm.ms_unicode, prefix + static_cast<uint32_t>(c));
+                            if (g) {
+                                if (stats)
+                                    stats->glyphs_symbolic_recoded++;
+                                break;
+                            }
+                        }
+                    }
                 }
-                if (!g && !cm.has_ms_unicode && !cm.has_ms_symbol && !cm.has_mac) {
-                    // No character map at all: codes are glyph ids.
+                const bool no_maps = !cm.has_ms_unicode && !cm.has_ms_symbol && !cm.has_mac;
+                if (!g && no_maps && n.empty() && tf.hasGlyphNames()) {
+                    // No character map: the glyph the program's own names give
+                    // the code's name in the base encoding (standard when none).
+                    const std::string& latin = latin_glyph_name(unicode_of(enc, c, BaseEncoding::Standard));
+                    if (!latin.empty())
+                        g = tf.glyphForName(latin);
+                }
+                if (!g && no_maps) {
+                    // Nor names: codes are glyph ids.
                     if (c < tf.glyphCount()) {
                         g = static_cast<uint16_t>(c);
                         if (stats)

@@ -1045,6 +1045,13 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
         if (in_glyph_proc) {
             color_locked = true;
             type3_uncolored = true;
+            // A glyph without colours of its own is painted in the text's
+            // colour: shown by filling, what its procedure strokes takes the
+            // fill colour and opacity too.
+            if (gs.render_mode == 0 || gs.render_mode == 4) {
+                gs.stroke = gs.fill;
+                gs.stroke_alpha = gs.fill_alpha;
+            }
         }
         break;
 

@@ -1775,6 +1775,843 @@ def truetype_flag_mismatches():
     return page(c, res, objs)
 
 
+# ------------------------------------------------------------------ fonts as files carry them
+
+def otf_program(name):
+    p = os.path.join('/usr/share/fonts/opentype/urw-base35', name)
+    if not os.path.isfile(p):
+        return None
+    with open(p, 'rb') as f:
+        return f.read()
+
+
+def cff_int(v):
+    """A DICT operand as a fixed five-byte integer (offsets keep their size)."""
+    return b'\x1d' + (v & 0xFFFFFFFF).to_bytes(4, 'big')
+
+
+def cs_num(v):
+    """A Type 2 charstring operand."""
+    if -107 <= v <= 107:
+        return bytes([v + 139])
+    if 108 <= v <= 1131:
+        return bytes([(v - 108) // 256 + 247, (v - 108) % 256])
+    if -1131 <= v <= -108:
+        return bytes([(-v - 108) // 256 + 251, (-v - 108) % 256])
+    return b'\x1c' + (v & 0xFFFF).to_bytes(2, 'big')
+
+
+def cff_index(items):
+    if not items:
+        return b'\0\0'
+    offs, o = [1], 1
+    for it in items:
+        o += len(it)
+        offs.append(o)
+    size = 1 if o < 256 else 2 if o < 65536 else 4
+    return (len(items).to_bytes(2, 'big') + bytes([size]) + b''.join(x.to_bytes(size, 'big') for x in offs) +
+            b''.join(items))
+
+
+def shapes_cff():
+    """A bare CFF program of four shapes under names of its own, with a
+    custom built-in encoding: code 65 draws the triangle, 66 the square, 67
+    the bar and 68 the diamond."""
+    def path(pts):
+        out = cs_num(600) + cs_num(pts[0][0]) + cs_num(pts[0][1]) + b'\x15'  # width, then the move
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            out += cs_num(x1 - x0) + cs_num(y1 - y0) + b'\x05'
+        return out
+    glyphs = [(b'.notdef', cs_num(600) + b'\x0e'),
+              (b'tri', path([(50, 0), (550, 0), (300, 650)]) + b'\x0e'),
+              (b'sq', path([(50, 0), (550, 0), (550, 500), (50, 500)]) + b'\x0e'),
+              (b'bar', path([(200, -150), (350, -150), (350, 700), (200, 700)]) + b'\x0e'),
+              (b'dia', path([(300, 0), (560, 330), (300, 660), (40, 330)]) + b'\x0e')]
+    names = [g[0] for g in glyphs[1:]]
+    strings = cff_index(names)
+    charset = b'\0' + b''.join((391 + i).to_bytes(2, 'big') for i in range(len(names)))
+    encoding = b'\0' + bytes([4, 65, 66, 67, 68])  # glyphs 1..4 at codes A B C D
+    charstrings = cff_index([g[1] for g in glyphs])
+    private = b'\x8b\x15'  # nominalWidthX 0
+    name = cff_index([b'Shapes'])
+    header = b'\x01\x00\x04\x01'
+
+    def top(cs_off, enc_off, ch_off, priv_off):
+        return (cs_num(0) + cs_num(-150) + cs_num(600) + cs_num(700) + b'\x05' +  # FontBBox
+                cff_int(cs_off) + b'\x0f' + cff_int(enc_off) + b'\x10' + cff_int(ch_off) + b'\x11' +
+                cff_int(len(private)) + cff_int(priv_off) + b'\x12')
+    probe = cff_index([top(0, 0, 0, 0)])
+    base = len(header) + len(name) + len(probe) + len(strings) + 2
+    cs_off = base
+    enc_off = cs_off + len(charset)
+    ch_off = enc_off + len(encoding)
+    priv_off = ch_off + len(charstrings)
+    return (header + name + cff_index([top(cs_off, enc_off, ch_off, priv_off)]) + strings + b'\0\0' + charset +
+            encoding + charstrings + private)
+
+
+def otf_cff(data):
+    return ttf_tables(data).get(b'CFF ')
+
+
+def embedded_cff():
+    """Bare CFF programs (/FontFile3 /Type1C) and an OpenType one
+    (/FontFile3 /OpenType): a program with a built-in encoding of its own
+    (symbolic, no /Encoding; then /Differences naming its glyphs), a real
+    text face by its standard encoding, under WinAnsi with differences and
+    under MacRoman, and the whole OpenType file by its own tables."""
+    otf = otf_program('NimbusSans-Regular.otf')
+    cff = otf_cff(otf) if otf else None
+    if cff is None:
+        return None
+    shapes = shapes_cff()
+    widths = b' /FirstChar 32 /LastChar 126 /Widths [' + b' '.join([b'600'] * 95) + b']'
+    fonts = [
+        (b'ABCDEF+Shapes', shapes, b'/Type1C', b'', 4, b'[0 -150 600 700]'),
+        (b'ABCDEG+Shapes', shapes, b'/Type1C', b' /Encoding << /Differences [65 /dia /sq /tri 70 /bar] >>', 4,
+         b'[0 -150 600 700]'),
+        (b'ABCDEH+Shapes', shapes, b'/Type1C', b' /Encoding << /BaseEncoding /WinAnsiEncoding '
+         b'/Differences [97 /tri /sq /bar /dia] >>', 32, b'[0 -150 600 700]'),
+        (b'ABCDEI+NimbusSans', cff, b'/Type1C', b'', 32, b'[-200 -300 1200 1000]'),
+        (b'ABCDEJ+NimbusSans', cff, b'/Type1C', b' /Encoding << /BaseEncoding /WinAnsiEncoding '
+         b'/Differences [65 /Z /Y /X 128 /Euro /bullet] >>', 32, b'[-200 -300 1200 1000]'),
+        (b'ABCDEK+NimbusSans', cff, b'/Type1C', b' /Encoding /MacRomanEncoding', 32, b'[-200 -300 1200 1000]'),
+        (b'ABCDEL+NimbusSans', otf, b'/OpenType', b' /Encoding /WinAnsiEncoding', 32, b'[-200 -300 1200 1000]'),
+    ]
+    lines = [b'ABCD DCBA', b'ABCF ABC', b'abcd ABC', b'Standard text \\261 fi', b'ABC differences \\200 \\201',
+             b'Mac \\212\\216\\245 text', b'OpenType \\223quoted\\224 \\200']
+    objs, res, c = [], [], BG + b'0 g '
+    for i, ((base, prog, sub, enc, flags, bbox), text) in enumerate(zip(fonts, lines)):
+        fo, do, so = 5 + 3 * i, 6 + 3 * i, 7 + 3 * i
+        res.append(b'/F%d %d 0 R' % (i, fo))
+        wd = widths if b'Shapes' in base else b''
+        objs += [b'<< /Type /Font /Subtype /Type1 /BaseFont /' + base + enc + wd + b' /FontDescriptor %d 0 R >>' % do,
+                 b'<< /Type /FontDescriptor /FontName /' + base + b' /Flags %d /FontBBox ' % flags + bbox +
+                 b' /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile3 %d 0 R >>' % so,
+                 stream(b'/Subtype ' + sub, prog, flate=True)]
+        c += b'BT /F%d 34 Tf 40 %d Td (' % (i, 720 - 100 * i) + text + b') Tj ET '
+    return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
+
+
+def type1_as_stored():
+    """Embedded Type 1 programs as files store them beside the decoded
+    form: a PFB file with its segment headers left in, the PFA form with
+    its encrypted part in hexadecimal, lengths that do not add up (Length2
+    0), and a font whose built-in encoding is a custom one (the dingbats)
+    with /Differences over it."""
+    sans = type1_program('NimbusSans-Regular.t1')
+    ding = type1_program('D050000L.t1')
+    pfb_path = '/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb'
+    if sans is None or ding is None or not os.path.isfile(pfb_path):
+        return None
+    with open(pfb_path, 'rb') as f:
+        pfb = f.read()
+    data, (l1, l2, l3) = sans
+    enc = data[l1:l1 + l2].hex().encode()
+    pfa = data[:l1] + b'\n' + b'\n'.join(enc[i:i + 64] for i in range(0, len(enc), 64)) + b'\n' + data[l1 + l2:]
+    hex_len = len(pfa) - l1 - l3
+    dd, (dl1, dl2, dl3) = ding
+    progs = [
+        (b'ABCDEF+NimbusRoman-Regular', pfb, (len(pfb), 0, 0), b' /Encoding /WinAnsiEncoding', 32),
+        (b'ABCDEG+NimbusSans-Regular', pfa, (l1, hex_len, l3), b' /Encoding /WinAnsiEncoding', 32),
+        (b'ABCDEH+NimbusSans-Regular', data, (l1, 0, 0), b'', 32),
+        (b'ABCDEI+Dingbats', dd, (dl1, dl2, dl3), b' /Encoding << /Differences [65 /a1 /a2 /a3 /a10 /a20] >>', 4),
+    ]
+    lines = [b'PFB as stored \\223quotes\\224', b'PFA hex part \\200 xyz', b'Lengths off by all', b'ABCDE 3456']
+    objs, res, c = [], [], BG + b'0 g '
+    for i, ((base, prog, (a, b, d), enc, flags), text) in enumerate(zip(progs, lines)):
+        fo, do, so = 5 + 3 * i, 6 + 3 * i, 7 + 3 * i
+        res.append(b'/F%d %d 0 R' % (i, fo))
+        objs += [b'<< /Type /Font /Subtype /Type1 /BaseFont /' + base + enc + b' /FontDescriptor %d 0 R >>' % do,
+                 b'<< /Type /FontDescriptor /FontName /' + base + b' /Flags %d /FontBBox [-200 -300 1200 1000] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile %d 0 R >>' % (flags, so),
+                 stream(b'/Length1 %d /Length2 %d /Length3 %d' % (a, b, d), prog, flate=True)]
+        c += b'BT /F%d 36 Tf 40 %d Td (' % (i, 700 - 150 * i) + text + b') Tj ET '
+    return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
+
+
+def type3_font_matrices():
+    """Type 3 fonts whose glyph space is not a thousandth of text space
+    (0.01, 1 with d1 boxes, a flipped one), written with TJ adjustments,
+    character and word spacing (code 32 has a glyph) and horizontal
+    scaling, and one whose /FontBBox is all zero."""
+    procs = [b'60 0 d0 0 0.5 0 rg 5 0 50 70 re f',
+             b'60 0 0 0 55 70 d1 5 0 m 30 70 l 55 0 l h f',
+             b'30 0 d0 0.8 0.5 0 rg 10 0 10 10 re f']
+    procs1 = [b'0.6 0 d0 0 0 0.5 rg 0.05 0 0.5 0.7 re f',
+              b'0.6 0 0 0 0.55 0.7 d1 0.05 0 m 0.3 0.7 l 0.55 0 l h f',
+              b'0.3 0 d0 0.8 0.5 0 rg 0.1 0 0.1 0.1 re f']
+    procsf = [b'600 0 d0 0.6 0 0 rg 50 0 500 -700 re f',
+              b'600 0 0 -700 550 0 d1 50 0 m 300 -700 l 550 0 l h f',
+              b'300 0 d0 0.8 0.5 0 rg 100 0 100 -100 re f']
+
+    def t3(matrix, bbox, widths, first):
+        return (b'<< /Type /Font /Subtype /Type3 /FontBBox ' + bbox + b' /FontMatrix ' + matrix +
+                b' /CharProcs << /a %d 0 R /b %d 0 R /space %d 0 R >> /Encoding << /Differences [32 /space 97 /a /b] >>'
+                b' /FirstChar 32 /LastChar 98 /Widths [' % (first, first + 1, first + 2) + widths[2] +
+                b' 0' * 64 + b' ' + widths[0] + b' ' + widths[1] + b'] /Resources << >> >>')
+    first = 9
+    objs = [t3(b'[0.01 0 0 0.01 0 0]', b'[0 0 60 70]', [b'60', b'60', b'30'], first),
+            t3(b'[1 0 0 1 0 0]', b'[0 0 0.6 0.7]', [b'0.6', b'0.6', b'0.3'], first + 3),
+            t3(b'[0.001 0 0 -0.001 0 0]', b'[0 -700 600 0]', [b'600', b'600', b'300'], first + 6),
+            t3(b'[0.01 0 0 0.01 0 0]', b'[0 0 0 0]', [b'60', b'60', b'30'], first)]
+    objs += [stream(b'', p) for p in procs + procs1 + procsf]
+    c = BG + b'0.7 0.7 0.7 RG 0.5 w 40 0 m 40 792 l S '
+    for i in range(4):
+        y = 700 - 170 * i
+        c += (b'0 g BT /T%d 40 Tf 40 %d Td (abab ab) Tj 0 -40 Td [(ab) -500 (ab) 250 ( ab)] TJ '
+              b'0 -40 Td 3 Tc 12 Tw 150 Tz (ab ab) Tj 0 Tc 0 Tw 100 Tz 0 -40 Td 6 Ts (ab) Tj 0 Ts (ab) Tj ET '
+              % (i, y))
+    res = b'<< /Font << ' + b' '.join(b'/T%d %d 0 R' % (i, 5 + i) for i in range(4)) + b' >> >>'
+    return page(c, res, objs)
+
+
+def text_state_in_tj():
+    """Text state inside TJ arrays as producers combine it: character and
+    word spacing with horizontal scaling and adjustments on one line, rise
+    changed between shows, word spacing under a two-byte encoding (it does
+    not apply to the code 0x0020 there), and stand-in fonts whose
+    /FontBBox is all zero."""
+    objs = cid_font(b'Identity-H', b'/W [3 [300] 36 [600 650 700]]')
+    if objs is None:
+        return None
+    objs += [HELV, b'<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /FirstChar 32 /LastChar 126 /Widths [' +
+             b' '.join([b'600'] * 95) + b'] /Encoding /WinAnsiEncoding /FontDescriptor 11 0 R >>',
+             b'<< /Type /FontDescriptor /FontName /Arial,Bold /Flags 32 /FontBBox [0 0 0 0] /ItalicAngle 0 '
+             b'/Ascent 0 /Descent 0 /CapHeight 0 /StemV 0 >>']
+    c = BG + b'0.7 0.7 0.7 RG 0.5 w 40 0 m 40 792 l S 0 g '
+    c += (b'BT /F 24 Tf 40 720 Td 2 Tc 8 Tw 80 Tz [(Spaced ) -300 (and ) 120 (kerned words)] TJ ET '
+          b'BT /F 24 Tf 40 670 Td 130 Tz -1 Tc 20 Tw [(Wide ) 500 (scaled ) -800 (spaced)] TJ ET '
+          b'BT /F 24 Tf 40 620 Td [(Rise ) -200] TJ 6 Ts [(up ) 300 (there)] TJ -4 Ts [( and down)] TJ ET '
+          b'BT /F 24 Tf 40 570 Td 3 Tc 10 Tw (Word spacing, one byte) \' ET '
+          b'BT /H 24 Tf 40 520 Td 30 Tw ' + hexs([36, 3, 37, 3, 38]) + b' Tj 0 -30 Td 5 Tc [' + hexs([36, 3, 37]) +
+          b' -600 ' + hexs([3, 38]) + b'] TJ ET '
+          b'BT /Z 24 Tf 40 420 Td (Stand-in with a zero box) Tj 0 -30 Td 2 Tc 6 Tw [(and ) -400 (kerning)] TJ ET')
+    return page(c, b'<< /Font << /H 5 0 R /F 9 0 R /Z 10 0 R >> >>', objs)
+
+
+def truetype_without_cmap():
+    """Embedded TrueType programs with no character map at all, as some
+    subsetters write them: symbolic, its codes the glyph ids; not symbolic
+    under WinAnsi (the glyphs found by their post names); and a symbolic
+    one with a (3,1) table only, its codes read as U+F000 plus the code."""
+    prog = ttf('LiberationSans-Regular.ttf') or ttf('DejaVuSans.ttf')
+    if prog is None:
+        return None
+    gids = ttf_unicode_gids(prog)
+    if not gids or max(gids.values()) > 255:
+        return None
+    tables = ttf_tables(prog)
+    no_cmap = dict(tables)
+    no_cmap.pop(b'cmap')
+    f000 = dict(tables)
+    f000[b'cmap'] = cmap_table([(3, 1, cmap_format4({0xF000 + c: g for c, g in gids.items()}))])
+    text = 'Glyph ids ABC xyz'
+    variants = [(4, b'', ttf_build(no_cmap), bytes(gids[ord(ch)] for ch in text)),
+                (32, b' /Encoding /WinAnsiEncoding', ttf_build(no_cmap), b'Post names ABC xyz'),
+                (4, b'', ttf_build(f000), b'Private use ABC xyz')]
+    objs, c = [], BG + b'0 g'
+    for i, (flags, enc, font_file, codes) in enumerate(variants):
+        fo, do, so = 5 + 3 * i, 6 + 3 * i, 7 + 3 * i
+        first = min(codes)
+        last = max(codes)
+        objs += [b'<< /Type /Font /Subtype /TrueType /BaseFont /NoMap%d /FirstChar %d /LastChar %d /Widths [' %
+                 (i, first, last) + b' '.join([b'560'] * (last - first + 1)) + b'] /FontDescriptor %d 0 R' % do +
+                 enc + b' >>',
+                 b'<< /Type /FontDescriptor /FontName /NoMap%d /Flags %d /FontBBox [-500 -300 1500 1000] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>'
+                 % (i, flags, so),
+                 stream(b'/Length1 %d' % len(font_file), font_file, flate=True)]
+        c += b' BT /F%d 30 Tf 40 %d Td <' % (fo, 700 - 150 * i) + codes.hex().encode() + b'> Tj ET'
+    res = b'<< /Font << ' + b' '.join(b'/F%d %d 0 R' % (5 + 3 * i, 5 + 3 * i) for i in range(len(variants))) + \
+          b' >> >>'
+    return page(c, res, objs)
+
+
+# ------------------------------------------------------------------ colour as files carry it
+
+def devicen_process():
+    """DeviceN spaces with the attributes real files give them: an NChannel
+    space of process and spot colorants (/Process, /Colorants), a DeviceN
+    with a /None colorant, an image in a DeviceN space, fills and images in
+    a one-component ICC space without /Alternate, a Lab image and a CMYK
+    ICC space whose profile cannot be read."""
+    tint = stream(b'/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1 0 1 0 1 0 1]',
+                  b'{ dup 3 1 roll 0.7 mul add exch 0 }')
+    tint3 = stream(b'/FunctionType 4 /Domain [0 1 0 1 0 1] /Range [0 1 0 1 0 1 0 1]',
+                   b'{ exch pop 0 exch 0 }')
+    spot = b'[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.7 1 0] /N 1 >>]'
+    nchannel = (b'[/DeviceN [/Cyan /Magenta /Spot] /DeviceCMYK 5 0 R << /Subtype /NChannel /Process << '
+                b'/ColorSpace /DeviceCMYK /Components [/Cyan /Magenta /Yellow /Black] >> /Colorants << /Spot ' +
+                spot + b' >> >>]')
+    withnone = b'[/DeviceN [/Cyan /None /Yellow] /DeviceCMYK 6 0 R]'
+    grey = bytes(255 - (x * 16) for y in range(4) for x in range(16))
+    gicc = stream(b'/N 1', grey_profile(), flate=True)
+    cmyk_bad = stream(b'/N 4', b'not a profile')
+    dn_img = bytes(v for y in range(4) for x in range(8) for v in (x * 32, y * 64, 255 - x * 32))
+    lab_img = bytes(v for y in range(4) for x in range(8) for v in (200 - y * 30, x * 32, 255 - x * 32))
+    objs = [tint, tint3, gicc, cmyk_bad,
+            stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace ' + nchannel,
+                   dn_img),
+            stream(b'/Type /XObject /Subtype /Image /Width 16 /Height 4 /BitsPerComponent 8 /ColorSpace '
+                   b'[/ICCBased 7 0 R]', grey),
+            stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace '
+                   b'[/Lab << /WhitePoint [0.9642 1 0.8249] /Range [-128 127 -128 127] >>]', lab_img)]
+    cells, (w, h) = grid(8, 2)
+    c = BG + b'/N cs '
+    fills = [(b'/N cs 1 0 0 sc', 0), (b'/N cs 0.3 0.6 1 sc', 1), (b'/D cs 1 1 0 sc', 2), (b'/D cs 0 1 0.5 sc', 3),
+             (b'/G cs 0.4 sc', 6), (b'/K cs 0.1 0.8 0.2 0 sc', 7)]
+    for f, k in fills:
+        x, y = cells[k]
+        c += f + b' %g %g %g %g re f ' % (x, y, w - 10, h - 10)
+    for k, im in ((4, b'/I0'), (5, b'/I1')):
+        x, y = cells[k]
+        c += b'q %g 0 0 %g %g %g cm %s Do Q q %g 0 0 %g %g %g cm /I2 Do Q ' % (
+            w - 10, (h - 10) / 2, x, y + (h - 10) / 2, im, w - 10, (h - 10) / 2, x, y)
+    res = (b'<< /ColorSpace << /N ' + nchannel + b' /D ' + withnone + b' /G [/ICCBased 7 0 R] /K [/ICCBased 8 0 R] >> '
+           b'/XObject << /I0 9 0 R /I1 10 0 R /I2 11 0 R >> >>')
+    return page(c, res, objs)
+
+
+def grey_profile():
+    """A small ICC grey profile (display class, gamma 2.2 curve, D50 white)."""
+    import struct
+
+    def s15(v):
+        return struct.pack('>i', int(round(v * 65536)))
+    desc = b'desc' + b'\0' * 4 + struct.pack('>I', 5) + b'Grey\0' + b'\0' * 8 + b'\0' * 3 + b'\0' * 67
+    wtpt = b'XYZ ' + b'\0' * 4 + s15(0.9642) + s15(1.0) + s15(0.8249)
+    trc = b'curv' + b'\0' * 4 + struct.pack('>IH', 1, 0x0233) + b'\0\0'
+    tags = [(b'desc', desc), (b'wtpt', wtpt), (b'kTRC', trc)]
+    off = 128 + 4 + 12 * len(tags)
+    table, body = struct.pack('>I', len(tags)), b''
+    for sig, data in tags:
+        table += sig + struct.pack('>II', off + len(body), len(data))
+        body += data + b'\0' * (-len(data) % 4)
+    size = off + len(body)
+    head = (struct.pack('>I', size) + b'none' + struct.pack('>I', 0x02100000) + b'mntrGRAYXYZ ' + b'\0' * 12 +
+            b'acsp' + b'\0' * 4 + struct.pack('>I', 0) + b'\0' * 8 + b'\0' * 8 + struct.pack('>I', 0) +
+            s15(0.9642) + s15(1.0) + s15(0.8249) + b'\0' * 4 + b'\0' * 16 + b'\0' * 28)
+    assert len(head) == 128
+    return head + table + body
+
+
+def shadings_domains():
+    """Function-based shadings (type 1) with their own /Domain and /Matrix,
+    axial and radial ones with a /Domain that is not [0 1] and one-sided
+    /Extend, a radial whose end circle is smaller than its start, and an
+    axial shading with a /BBox and a /Background, painted by sh and through
+    a pattern."""
+    f4 = stream(b'/FunctionType 4 /Domain [0 2 0 1] /Range [0 1 0 1 0 1]',
+                b'{ 2 copy mul 3 1 roll 2 div exch }')
+    f2 = b'<< /FunctionType 2 /Domain [0 10] /C0 [1 0.9 0] /C1 [0.9 0.83 0.08] /N 1 >>'  # reaches [0 0.2 0.8] at 10
+    f2u = b'<< /FunctionType 2 /Domain [0 1] /C0 [1 0.9 0] /C1 [0 0.2 0.8] /N 1 >>'
+    shs = [
+        b'<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 2 0 1] /Matrix [120 0 0 150 10 10] /Function 5 0 R >>',
+        b'<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0.5 1.5 0.2 0.8] /Matrix [0 150 -120 0 250 -20] '
+        b'/Function 5 0 R >>',
+        b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 220 0] /Domain [0 10] /Extend [false true] '
+        b'/Function ' + f2 + b' >>',
+        b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [220 160 40 20] /Domain [2 8] /Extend [true false] '
+        b'/Function ' + f2 + b' >>',
+        b'<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [130 90 80 150 90 15] /Domain [0 10] '
+        b'/Extend [true true] /Function ' + f2 + b' >>',
+        b'<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 90 10 160 90 60] /Domain [0 10] '
+        b'/Extend [false true] /Function ' + f2 + b' >>',
+        b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /BBox [20 20 180 140] '
+        b'/Background [0.2 0.6 0.2] /Function ' + f2u + b' >>',
+    ]
+    cells, (w, h) = grid(len(shs) + 1, 2)
+    c, names = BG, []
+    for i, (x, y) in enumerate(cells[:len(shs)]):
+        names.append(b'/S%d %d 0 R' % (i, 6 + i))
+        c += b'q 1 0 0 1 %g %g cm 0 0 %g %g re W n /S%d sh Q 0 G 0.5 w %g %g %g %g re S ' % (
+            x, y, w - 10, h - 10, i, x, y, w - 10, h - 10)
+    x, y = cells[len(shs)]
+    c += b'q /Pattern cs /P scn %g %g %g %g re f Q ' % (x, y, w - 10, h - 10)
+    pat = b'<< /PatternType 2 /Shading %d 0 R /Matrix [1 0 0 1 %g %g] >>' % (5 + len(shs), x, y)
+    res = b'<< /Shading << ' + b' '.join(names) + b' >> /Pattern << /P %d 0 R >> >>' % (6 + len(shs))
+    return page(c, res, [f4] + shs + [pat])
+
+
+def cid_keyed_cff():
+    """A CID-keyed bare CFF program (ROS, FDArray, FDSelect) whose charset
+    puts CIDs 100, 200, 300 and 400 at glyphs 1-4, shown across through
+    Identity-H and down through Identity-V with /W2; and a CFF program that
+    is not CID-keyed under a CIDFontType0 font (its CIDs are glyph ids)."""
+    def path(pts):
+        out = cs_num(pts[0][0]) + cs_num(pts[0][1]) + b'\x15'
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            out += cs_num(x1 - x0) + cs_num(y1 - y0) + b'\x05'
+        return out
+    shapes = [path([(50, 0), (950, 0), (500, 850)]), path([(100, 0), (900, 0), (900, 800), (100, 800)]),
+              path([(400, -100), (600, -100), (600, 880), (400, 880)]), path([(500, 0), (950, 400), (500, 800),
+                                                                             (50, 400)])]
+    charstrings = cff_index([b'\x0e'] + [s + b'\x0e' for s in shapes])
+    charset = b'\0' + b''.join(cid.to_bytes(2, 'big') for cid in (100, 200, 300, 400))
+    fdselect = b'\0' + bytes(5)
+    private = b'\x8b\x15'
+    strings = cff_index([b'Adobe', b'Identity', b'CIDShapes'])
+    name = cff_index([b'CIDShapes'])
+    header = b'\x01\x00\x04\x01'
+
+    def fd_array(priv_off):
+        return cff_index([cff_int(len(private)) + cff_int(priv_off) + b'\x12' + cs_num(393) + b'\x0c\x26'])
+
+    def top(cs_off, ch_off, fda_off, fds_off):
+        return (cs_num(391) + cs_num(392) + cs_num(0) + b'\x0c\x1e' +  # ROS Adobe Identity 0
+                cff_int(401) + b'\x0c\x22' +  # CIDCount
+                cff_int(cs_off) + b'\x0f' + cff_int(ch_off) + b'\x11' + cff_int(fda_off) + b'\x0c\x24' +
+                cff_int(fds_off) + b'\x0c\x25')
+    tlen = len(cff_index([top(0, 0, 0, 0)]))
+    base = len(header) + len(name) + tlen + len(strings) + 2
+    cs_off = base
+    ch_off = cs_off + len(charset)
+    fds_off = ch_off + len(charstrings)
+    fda_off = fds_off + len(fdselect)
+    priv_off = fda_off + len(fd_array(0))
+    cid_cff = (header + name + cff_index([top(cs_off, ch_off, fda_off, fds_off)]) + strings + b'\0\0' + charset +
+               charstrings + fdselect + fd_array(priv_off) + private)
+    shapes_plain = shapes_cff()
+
+    def font(i, enc, prog, extra):
+        fo = 5 + 4 * i
+        return [b'<< /Type /Font /Subtype /Type0 /BaseFont /CIDShapes%d /Encoding /%s /DescendantFonts [%d 0 R] >>'
+                % (i, enc, fo + 1),
+                b'<< /Type /Font /Subtype /CIDFontType0 /BaseFont /CIDShapes%d /CIDSystemInfo << /Registry (Adobe) '
+                b'/Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 1000 ' % (i, fo + 2) + extra + b' >>',
+                b'<< /Type /FontDescriptor /FontName /CIDShapes%d /Flags 4 /FontBBox [0 -100 1000 900] /ItalicAngle 0 '
+                b'/Ascent 900 /Descent -100 /CapHeight 800 /StemV 80 /FontFile3 %d 0 R >>' % (i, fo + 3),
+                stream(b'/Subtype /CIDFontType0C', prog, flate=True)]
+    objs = (font(0, b'Identity-H', cid_cff, b'/W [100 [600] 300 [400]]') +
+            font(1, b'Identity-V', cid_cff, b'/DW2 [880 -1000] /W2 [200 [-700 500 900]]') +
+            font(2, b'Identity-H', shapes_plain, b'/W [1 4 600]'))
+    c = (BG + b'0 g BT /A 40 Tf 40 700 Td ' + hexs([100, 200, 300, 400, 100, 7]) + b' Tj ET '
+         b'0 0 0.6 rg BT /A 40 Tf 40 620 Td 5 Tc [' + hexs([400, 300]) + b' -800 ' + hexs([200, 100]) + b'] TJ ET '
+         b'0.6 0 0 rg BT /V 40 Tf 450 740 Td ' + hexs([100, 200, 300, 400, 200]) + b' Tj ET '
+         b'0 0.5 0 rg BT /P 40 Tf 40 500 Td ' + hexs([1, 2, 3, 4, 4, 3]) + b' Tj ET '
+         b'0.8 0.8 0.8 RG 0.5 w 450 0 m 450 792 l S')
+    return page(c, b'<< /Font << /A 5 0 R /V 9 0 R /P 13 0 R >> >>', objs)
+
+
+def images_deep_and_keyed():
+    """Images at the depths and with the keys real files combine: a 16-bit
+    RGB image with a colour-key mask in 16-bit values, a 16-bit grey one
+    with a reversing /Decode and a 16-bit soft mask, 2- and 4-bit grey and
+    RGB samples with decode arrays, a palette image whose indices pass its
+    high value, and a soft mask with its own /Decode [1 0]."""
+    w16 = 8
+    px16 = b''.join((v * 257).to_bytes(2, 'big') for y in range(4) for x in range(w16)
+                    for v in (x * 32, 255 - y * 60, 128))
+    grey16 = b''.join((x * 8000 + y * 300).to_bytes(2, 'big') for y in range(4) for x in range(8))
+    smask16 = b''.join((65535 - x * 8000).to_bytes(2, 'big') for y in range(4) for x in range(8))
+    two = bytes([0b00011011, 0b11100100] * 4)  # 8x4 at 2 bits
+    four_rgb = bytes([0x0F, 0x08, 0xF0, 0x80, 0xFF, 0x00] * 4)  # 4x4 at 4 bits, 3 components
+    idx = bytes([0, 1, 2, 3, 5, 200, 255, 1] * 4)
+    smask8 = bytes(x * 32 for y in range(4) for x in range(8))
+    objs = [
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 16 /ColorSpace /DeviceRGB '
+               b'/Mask [0 20000 0 65535 0 65535]', px16),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 16 /ColorSpace /DeviceGray '
+               b'/Decode [1 0] /SMask 11 0 R', grey16),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 2 /ColorSpace /DeviceGray '
+               b'/Decode [0.2 0.8]', two),
+        stream(b'/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 4 /ColorSpace /DeviceRGB '
+               b'/Decode [1 0 0 1 1 0]', four_rgb),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace '
+               b'[/Indexed /DeviceRGB 2 <FF0000 00A000 0000FF>]', idx),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+               b'/SMask 12 0 R', bytes([200, 30, 30] * 32)),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 16 /ColorSpace /DeviceGray',
+               smask16),
+        stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceGray '
+               b'/Decode [1 0]', smask8),
+    ]
+    cells, (w, h) = grid(6, 2)
+    c = BG + b'0 0 0 RG 3 w 40 40 m 572 752 l S '
+    for i, (x, y) in enumerate(cells):
+        c += b'q %g 0 0 %g %g %g cm /I%d Do Q ' % (w - 10, h - 10, x, y, i)
+    names = b' '.join(b'/I%d %d 0 R' % (i, 5 + i) for i in range(6))
+    return page(c, b'<< /XObject << ' + names + b' >> >>', objs)
+
+
+def patterns_in_forms_and_glyphs():
+    """Patterns whose space is not the page's: a tiling and a shading
+    pattern filled inside a form with its own /Matrix (pattern space is the
+    form's), a tiling pattern filled inside a Type 3 glyph, and d1 glyphs
+    whose procedures set colours of their own (they are ignored: the text
+    colour fills them)."""
+    tile = stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 '
+                  b'/Resources << >>', b'0.9 0.2 0 rg 0 0 10 10 re f 0 0.3 0.9 rg 10 10 10 10 re f')
+    shade = (b'<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true] '
+             b'/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> >>')
+    form = stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Matrix [1.2 0.3 -0.3 1.2 0 0] '
+                  b'/Resources << /Pattern << /T 5 0 R /S 6 0 R >> >>',
+                  b'/Pattern cs /T scn 0 0 95 100 re f /S scn 105 0 95 100 re f')
+    procs = [b'1000 0 d0 /Pattern cs /T scn 0 0 900 900 re f',
+             b'1000 0 0 0 900 900 d1 1 0 0 rg 0 0 1 RG 0 0 900 900 re f',
+             b'1000 0 0 0 900 900 d1 0.5 g 100 100 700 700 re 80 w S']
+    t3 = (b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] '
+          b'/CharProcs << /a 9 0 R /b 10 0 R /c 11 0 R >> /Encoding << /Differences [97 /a /b /c] >> '
+          b'/FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] /Resources << /Pattern << /T 5 0 R >> >> >>')
+    objs = [tile, shade, form, t3] + [stream(b'', p) for p in procs]
+    c = (BG + b'q 1 0 0 1 60 520 cm /F Do Q q 1.5 0 0 1.5 330 480 cm /F Do Q '
+         b'0 0.6 0.2 rg 0.6 0 0.6 RG BT /G 90 Tf 60 300 Td (abcabc) Tj ET '
+         b'BT /G 60 Tf 2 Tr 60 150 Td (bcb) Tj ET')
+    return page(c, b'<< /XObject << /F 7 0 R >> /Font << /G 8 0 R >> /Pattern << /T 5 0 R >> >>', objs)
+
+
+def png_rows(rows, bpp, kind):
+    """Rows filtered with one PNG filter type each (kind), bpp bytes a pixel."""
+    out, prev = b'', bytes(len(rows[0]))
+    for r in rows:
+        f = bytearray()
+        for i, v in enumerate(r):
+            a = r[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                p = a
+            elif kind == 2:
+                p = b
+            elif kind == 3:
+                p = (a + b) // 2
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                p = a if pa <= pb and pa <= pc else b if pb <= pc else c
+            else:
+                p = 0
+            f.append((v - p) & 0xFF)
+        out += bytes([kind]) + bytes(f)
+        prev = r
+    return out
+
+
+def tiff_rows(rows, bpc, colors, width):
+    """Rows under the TIFF predictor (2): each sample minus the one before
+    it in the row, at bpc bits (1, 2, 4, 8 or 16)."""
+    out = b''
+    for r in rows:  # r: the samples of a row
+        d = [r[i] - (r[i - colors] if i >= colors else 0) for i in range(len(r))]
+        d = [v & ((1 << bpc) - 1) for v in d]
+        if bpc == 16:
+            out += b''.join(v.to_bytes(2, 'big') for v in d)
+        elif bpc == 8:
+            out += bytes(d)
+        else:
+            bits, n = 0, 0
+            row = bytearray()
+            for v in d:
+                bits = (bits << bpc) | v
+                n += bpc
+                while n >= 8:
+                    row.append((bits >> (n - 8)) & 0xFF)
+                    n -= 8
+            if n:
+                row.append((bits << (8 - n)) & 0xFF)
+            out += bytes(row)
+    return out
+
+
+def images_predicted_and_jpeg():
+    """Image data as encoders write it: Flate with PNG predictors over
+    16-bit samples and with every row filter, the TIFF predictor at 4 and
+    16 bits, a progressive JPEG, a JPEG whose own size differs from the
+    dictionary's, a grey JPEG with /Decode [1 0] and a JPEG carrying an
+    EXIF orientation (not applied)."""
+    w, h = 12, 6
+    rgb16 = [b''.join((v * 257).to_bytes(2, 'big') for x in range(w) for v in (x * 20, y * 40, 255 - x * 20))
+             for y in range(h)]
+    rgb8 = [bytes(v for x in range(w) for v in ((x * 37) % 256, y * 40, 200 - x * 10)) for y in range(h)]
+    mixed = b''.join(png_rows([r], 3, k) for r, k in zip(rgb8, [0, 1, 2, 3, 4, 4]))
+    # mixed rows filtered one by one need the true previous row: refilter together
+    mixed = b''
+    prev = bytes(len(rgb8[0]))
+    for r, k in zip(rgb8, [0, 1, 2, 3, 4, 1]):
+        chunk = png_rows([prev, r], 3, k)
+        mixed += chunk[len(chunk) // 2:]
+        prev = r
+    grey4 = [[(x + y) % 16 for x in range(w)] for y in range(h)]
+    grey16 = [[(x * 5000 + y * 700) % 65536 for x in range(w)] for y in range(h)]
+
+    def jpeg(im, **kw):
+        buf = io.BytesIO()
+        im.save(buf, 'JPEG', quality=92, **kw)
+        return buf.getvalue()
+    photo = Image.new('RGB', (32, 16))
+    photo.putdata([(x * 8, y * 16, 255 - x * 8) for y in range(16) for x in range(32)])
+    exif = Image.Exif()
+    exif[0x0112] = 6
+    grey = Image.new('L', (32, 16))
+    grey.putdata([x * 8 for y in range(16) for x in range(32)])
+    ims = [
+        (b'/Width 12 /Height 6 /BitsPerComponent 16 /ColorSpace /DeviceRGB /Filter /FlateDecode /DecodeParms '
+         b'<< /Predictor 12 /Colors 3 /BitsPerComponent 16 /Columns 12 >>', zlib.compress(png_rows(rgb16, 6, 2))),
+        (b'/Width 12 /Height 6 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /FlateDecode /DecodeParms '
+         b'<< /Predictor 15 /Colors 3 /Columns 12 >>', zlib.compress(mixed)),
+        (b'/Width 12 /Height 6 /BitsPerComponent 4 /ColorSpace /DeviceGray /Filter /FlateDecode /DecodeParms '
+         b'<< /Predictor 2 /Colors 1 /BitsPerComponent 4 /Columns 12 >>', zlib.compress(tiff_rows(grey4, 4, 1, w))),
+        (b'/Width 12 /Height 6 /BitsPerComponent 16 /ColorSpace /DeviceGray /Filter /FlateDecode /DecodeParms '
+         b'<< /Predictor 2 /Colors 1 /BitsPerComponent 16 /Columns 12 >>', zlib.compress(tiff_rows(grey16, 16, 1, w))),
+        (b'/Width 32 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode',
+         jpeg(photo, progressive=True)),
+        (b'/Width 64 /Height 32 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode', jpeg(photo)),
+        (b'/Width 32 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceGray /Decode [1 0] /Filter /DCTDecode',
+         jpeg(grey)),
+        (b'/Width 32 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode',
+         jpeg(photo, exif=exif.tobytes())),
+    ]
+    cells, (cw, ch) = grid(len(ims), 2)
+    objs, names, c = [], [], BG
+    for i, ((d, data), (x, y)) in enumerate(zip(ims, cells)):
+        objs.append(stream(b'/Type /XObject /Subtype /Image ' + d, data))
+        names.append(b'/I%d %d 0 R' % (i, 5 + i))
+        c += b'q %g 0 0 %g %g %g cm /I%d Do Q ' % (cw - 10, ch - 10, x, y, i)
+    return page(c, b'<< /XObject << ' + b' '.join(names) + b' >> >>', objs)
+
+
+def shading_function_arrays():
+    """Shadings whose /Function is an array of one-output functions (one
+    for each colour component), as many producers write them: axial in RGB
+    through exponential functions, radial through sampled ones, a
+    function-based shading through calculator functions, an axial shading
+    in a Separation and in a two-colorant DeviceN space (RGB alternates), a
+    Lab axial shading, and a free-form mesh whose vertices carry a
+    parametric t."""
+    def exp(c0, c1, n=1):
+        return b'<< /FunctionType 2 /Domain [0 1] /C0 [%g] /C1 [%g] /N %g >>' % (c0, c1, n)
+    samp = [stream(b'/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [4] /BitsPerSample 8', bytes(v))
+            for v in ([0, 255, 60, 200], [255, 128, 0, 90], [40, 40, 255, 0])]
+    calc = [stream(b'/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]', p)
+            for p in (b'{ mul }', b'{ add 2 div }', b'{ pop 1 exch sub }')]
+    rgb_alt = b'/DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.1 0.5 0.2] /N 1 >>'
+    dn_tint = stream(b'/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]', b'{ 2 copy add 2 div 3 1 roll }')
+    shs = [
+        b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 230 0] /Extend [true true] /Function [' +
+        exp(1, 0) + exp(0.2, 0.9, 2) + exp(0, 1, 0.5) + b'] >>',
+        b'<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [120 80 5 120 80 90] /Extend [false true] '
+        b'/Function [5 0 R 6 0 R 7 0 R] >>',
+        b'<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [230 0 0 150 10 5] '
+        b'/Function [8 0 R 9 0 R 10 0 R] >>',
+        b'<< /ShadingType 2 /ColorSpace [/Separation /Spot ' + rgb_alt + b'] /Coords [20 0 230 0] '
+        b'/Function [' + exp(0, 1) + b'] >>',
+        b'<< /ShadingType 2 /ColorSpace [/DeviceN [/SpotA /SpotB] /DeviceRGB 11 0 R] /Coords [20 20 230 140] '
+        b'/Extend [true true] /Function [' + exp(0, 1) + exp(1, 0.2) + b'] >>',
+        b'<< /ShadingType 2 /ColorSpace [/Lab << /WhitePoint [0.9642 1 0.8249] /Range [-100 100 -100 100] >>] '
+        b'/Coords [20 0 230 0] /Function [' + exp(90, 40) + exp(-60, 70) + exp(50, -50) + b'] >>',
+    ]
+    # A free-form (type 4) mesh of two triangles with t per vertex.
+    def v(flag, x, y, t):
+        return bytes([flag]) + int(x * 65535 / 300).to_bytes(2, 'big') + int(y * 65535 / 200).to_bytes(2, 'big') + \
+            int(t * 65535).to_bytes(2, 'big')
+    mesh = (v(0, 10, 10, 0) + v(0, 240, 10, 0.5) + v(0, 10, 150, 1) + v(1, 240, 150, 0.2))
+    mesh_obj = stream(b'/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 16 '
+                      b'/BitsPerFlag 8 /Decode [0 300 0 200 0 1] /Function [' + exp(0, 1) + exp(1, 0) +
+                      exp(0.5, 0.5) + b']', mesh)
+    objs = samp + calc + [dn_tint, mesh_obj]
+    cells, (w, h) = grid(len(shs) + 1, 2)
+    c, names = BG, []
+    for i, (x, y) in enumerate(cells):
+        names.append(b'/S%d %s' % (i, shs[i] if i < len(shs) else b'12 0 R'))
+        c += b'q 1 0 0 1 %g %g cm 0 0 %g %g re W n /S%d sh Q 0 G 0.5 w %g %g %g %g re S ' % (
+            x, y, w - 10, h - 10, i, x, y, w - 10, h - 10)
+    return page(c, b'<< /Shading << ' + b' '.join(names) + b' >> >>', objs)
+
+
+def rotated_patterns_and_forms():
+    """A page turned by /Rotate 90 with a crop box off the origin, filled
+    through a tiling and a shading pattern (pattern space is the page's
+    default space, turned with it), and forms as damaged files give them:
+    a reversed /BBox, one without /BBox, one whose box is empty, and one
+    under a skewed /Matrix with a clip of its own."""
+    tile = stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 '
+                  b'/Resources << >>', b'0.1 0.5 0.9 rg 0 0 12 12 re f 0.9 0.4 0 rg 12 12 12 12 re f '
+                  b'0 g 0 0 m 24 24 l 1.5 w S')
+    shade = (b'<< /PatternType 2 /Matrix [1 0 0 1 50 0] /Shading << /ShadingType 2 /ColorSpace /DeviceRGB '
+             b'/Coords [0 0 300 120] /Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0.2] /C1 [0.2 0.2 1] '
+             b'/N 1 >> >> >>')
+    body = b'0.2 0.6 0.2 rg -20 -20 140 140 re f 0 g BT /H 18 Tf 5 40 Td (Form) Tj ET'
+    forms = [stream(b'/Type /XObject /Subtype /Form /BBox [100 100 0 0] /Resources << /Font << /H 7 0 R >> >>', body),
+             stream(b'/Type /XObject /Subtype /Form /Resources << /Font << /H 7 0 R >> >>', body),
+             stream(b'/Type /XObject /Subtype /Form /BBox [0 0 0 100] /Resources << /Font << /H 7 0 R >> >>', body),
+             stream(b'/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Matrix [1 0.3 0.2 1 0 0] '
+                    b'/Resources << /Font << /H 7 0 R >> >>', b'10 10 80 80 re W n ' + body)]
+    c = (BG + b'/Pattern cs /T scn 40 420 250 330 re f /S scn 320 420 250 330 re f '
+         b'q 1 0 0 1 60 200 cm /F0 Do Q q 1 0 0 1 200 200 cm /F1 Do Q q 1 0 0 1 340 200 cm /F2 Do Q '
+         b'q 1 0 0 1 460 200 cm /F3 Do Q 0 0.8 0 rg BT /H 30 Tf 60 100 Td (UP 90) Tj ET')
+    res = (b'<< /Pattern << /T 5 0 R /S 6 0 R >> /Font << /H 7 0 R >> '
+           b'/XObject << /F0 8 0 R /F1 9 0 R /F2 10 0 R /F3 11 0 R >> >>')
+    return page(c, res, [tile, shade, HELV] + forms, extra=b'/Rotate 90 /CropBox [20 30 600 780]')
+
+
+def shapes_cff_scaled():
+    """The shapes program drawn in a 2000-unit em with a /FontMatrix of
+    0.0005 in its Top DICT (the same size on the page)."""
+    def path(pts):
+        pts = [(2 * x, 2 * y) for x, y in pts]
+        out = cs_num(1200) + cs_num(pts[0][0]) + cs_num(pts[0][1]) + b'\x15'
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            out += cs_num(x1 - x0) + cs_num(y1 - y0) + b'\x05'
+        return out
+    glyphs = [(b'.notdef', cs_num(1200) + b'\x0e'),
+              (b'tri', path([(50, 0), (550, 0), (300, 650)]) + b'\x0e'),
+              (b'sq', path([(50, 0), (550, 0), (550, 500), (50, 500)]) + b'\x0e'),
+              (b'bar', path([(200, -150), (350, -150), (350, 700), (200, 700)]) + b'\x0e'),
+              (b'dia', path([(300, 0), (560, 330), (300, 660), (40, 330)]) + b'\x0e')]
+    names = [g[0] for g in glyphs[1:]]
+    strings = cff_index(names + [b'0.0005'])
+    charset = b'\0' + b''.join((391 + i).to_bytes(2, 'big') for i in range(len(names)))
+    encoding = b'\0' + bytes([4, 65, 66, 67, 68])
+    charstrings = cff_index([g[1] for g in glyphs])
+    private = b'\x8b\x15'
+    name = cff_index([b'Shapes2000'])
+    header = b'\x01\x00\x04\x01'
+    # real operands: 0.0005 is nibbles "a 0 0 0 5 f" -> 0x1e 0xa0 0x00 0x5f
+    half = b'\x1e\xa0\x00\x5f'
+    zero = b'\x8b'
+
+    def top(cs_off, enc_off, ch_off, priv_off):
+        return (half + zero + zero + half + zero + zero + b'\x0c\x07' +  # FontMatrix
+                cs_num(0) + cs_num(-300) + cs_num(1200) + cs_num(1400) + b'\x05' +
+                cff_int(cs_off) + b'\x0f' + cff_int(enc_off) + b'\x10' + cff_int(ch_off) + b'\x11' +
+                cff_int(len(private)) + cff_int(priv_off) + b'\x12')
+    probe = cff_index([top(0, 0, 0, 0)])
+    base = len(header) + len(name) + len(probe) + len(strings) + 2
+    cs_off = base
+    enc_off = cs_off + len(charset)
+    ch_off = enc_off + len(encoding)
+    priv_off = ch_off + len(charstrings)
+    return (header + name + cff_index([top(cs_off, enc_off, ch_off, priv_off)]) + strings + b'\0\0' + charset +
+            encoding + charstrings + private)
+
+
+def font_matrices_in_programs():
+    """Embedded programs whose own /FontMatrix is not a thousandth: a bare
+    CFF program in a 2000-unit em (0.0005), beside the same shapes at
+    0.001, and a Type 1 program whose cleartext part says 0.0005 (its
+    glyphs come out at half size); Type 3 fonts whose font matrix carries a
+    translation, and whose /Widths disagree with their d0 advances (the
+    widths win) or leave codes out."""
+    sans = type1_program('NimbusSans-Regular.t1')
+    if sans is None:
+        return None
+    data, (l1, l2, l3) = sans
+    import re
+    clear = re.sub(rb'/FontMatrix \[[^\]]*\]', b'/FontMatrix [0.0005 0 0 0.0005 0 0]', data[:l1], count=1)
+    if clear == data[:l1]:
+        return None
+    t1 = clear + data[l1:]
+    widths = b' /FirstChar 32 /LastChar 126 /Widths [' + b' '.join([b'600'] * 95) + b']'
+    objs = []
+    for i, (base, prog, sub) in enumerate([(b'ABCDEF+Shapes2000', shapes_cff_scaled(), b'/Type1C'),
+                                           (b'ABCDEG+Shapes', shapes_cff(), b'/Type1C')]):
+        fo = 5 + 3 * i
+        objs += [b'<< /Type /Font /Subtype /Type1 /BaseFont /' + base + widths + b' /FontDescriptor %d 0 R >>' % (fo + 1),
+                 b'<< /Type /FontDescriptor /FontName /' + base + b' /Flags 4 /FontBBox [0 -150 600 700] /ItalicAngle 0 '
+                 b'/Ascent 700 /Descent -150 /CapHeight 650 /StemV 80 /FontFile3 %d 0 R >>' % (fo + 2),
+                 stream(b'/Subtype ' + sub, prog, flate=True)]
+    objs += [b'<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEH+NimbusSans-Regular /Encoding /WinAnsiEncoding'
+             b' /FontDescriptor 12 0 R >>',
+             b'<< /Type /FontDescriptor /FontName /ABCDEH+NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1200 1000] '
+             b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 13 0 R >>',
+             stream(b'/Length1 %d /Length2 %d /Length3 %d' % (l1, l2, l3), t1, flate=True)]
+    procs = [b'900 0 d0 0 0.5 0 rg 0 0 500 700 re f', b'900 0 0 0 500 700 d1 0 0 m 250 700 l 500 0 l h f']
+    objs += [b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0.2 0.1] '
+             b'/CharProcs << /a 16 0 R /b 17 0 R >> /Encoding << /Differences [97 /a /b] >> '
+             b'/FirstChar 97 /LastChar 98 /Widths [600 600] /Resources << >> >>',
+             b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] '
+             b'/CharProcs << /a 16 0 R /b 17 0 R >> /Encoding << /Differences [97 /a /b] >> '
+             b'/FirstChar 97 /LastChar 97 /Widths [400] /Resources << >> >>'] + [stream(b'', p) for p in procs]
+    c = (BG + b'0.7 0.7 0.7 RG 0.5 w 40 0 m 40 792 l S 0 g '
+         b'BT /A 40 Tf 40 700 Td (ABCD ABCD) Tj ET BT /B 40 Tf 40 640 Td (ABCD ABCD) Tj ET '
+         b'BT /H 40 Tf 40 560 Td (Half-size glyphs at full advances) Tj ET '
+         b'0 0 0.6 rg BT /T 40 Tf 40 460 Td (ababab) Tj ET BT /U 40 Tf 40 400 Td (ababab) Tj ET '
+         b'0.8 0.8 0.8 RG 40 460 m 572 460 l 40 400 m 572 400 l S')
+    return page(c, b'<< /Font << /A 5 0 R /B 8 0 R /H 11 0 R /T 14 0 R /U 15 0 R >> >>', objs)
+
+
+def programs_under_other_keys():
+    """Embedded programs filed under the key or subtype of another format,
+    as converters write them: an OpenType (CFF) file in /FontFile2, a
+    TrueType program in /FontFile, an OpenType file and a Type 1 program
+    marked /Type1C, a bare CFF program in /FontFile2 and a TrueType
+    program marked /OpenType."""
+    otf = otf_program('NimbusSans-Regular.otf')
+    tt = ttf('LiberationSans-Regular.ttf') or ttf('DejaVuSans.ttf')
+    t1 = type1_program('NimbusSans-Regular.t1')
+    if otf is None or tt is None or t1 is None or otf_cff(otf) is None:
+        return None
+    cases = [(b'/TrueType', b'/FontFile2', b'', otf, b'OpenType in FontFile2'),
+             (b'/Type1', b'/FontFile', b'', tt, b'TrueType in FontFile'),
+             (b'/Type1', b'/FontFile3', b'/Subtype /Type1C', otf, b'OpenType as Type1C'),
+             (b'/TrueType', b'/FontFile2', b'', otf_cff(otf), b'Bare CFF in FontFile2'),
+             (b'/Type1', b'/FontFile3', b'/Subtype /Type1C', t1[0], b'Type 1 as Type1C'),
+             (b'/Type1', b'/FontFile3', b'/Subtype /OpenType', tt, b'TrueType as OpenType')]
+    objs, res, c = [], [], BG + b'0 g '
+    for i, (sub, key, extra, prog, text) in enumerate(cases):
+        fo = 5 + 3 * i
+        res.append(b'/F%d %d 0 R' % (i, fo))
+        objs += [b'<< /Type /Font /Subtype ' + sub + b' /BaseFont /ABCDE%c+Mixed /Encoding /WinAnsiEncoding '
+                 b'/FontDescriptor %d 0 R >>' % (65 + i, fo + 1),
+                 b'<< /Type /FontDescriptor /FontName /ABCDE%c+Mixed /Flags 32 /FontBBox [-200 -300 1200 1000] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 ' % (65 + i) + key +
+                 b' %d 0 R >>' % (fo + 2),
+                 stream(extra + b' /Length1 %d' % len(prog), prog, flate=True)]
+        c += b'BT /F%d 30 Tf 40 %d Td (' % (i, 720 - 110 * i) + text + b' xyz \\223q\\224) Tj ET '
+    return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
+
+
+def soft_mask_mattes():
+    """Images whose soft masks carry /Matte (their colours premultiplied
+    with white, black and another colour), over a line: a ramp of opacity
+    from 0 to 1 across each."""
+    alphas = [int(x * 255 / 15) for x in range(16)]
+    colour = (200, 30, 60)
+    objs = []
+    for i, matte in enumerate([(1, 1, 1), (0, 0, 0), (0.5, 0.8, 0.2)]):
+        data = bytes(int(round(255 * matte[k] + a / 255 * (colour[k] - 255 * matte[k])))
+                     for y in range(4) for a in alphas for k in range(3))
+        objs.append(stream(b'/Type /XObject /Subtype /Image /Width 16 /Height 4 /BitsPerComponent 8 '
+                           b'/ColorSpace /DeviceRGB /SMask %d 0 R' % (6 + 2 * i), data))
+        objs.append(stream(b'/Type /XObject /Subtype /Image /Width 16 /Height 4 /BitsPerComponent 8 '
+                           b'/ColorSpace /DeviceGray /Matte [%g %g %g]' % matte, bytes(alphas * 4)))
+    c = BG + b'0 0 0 RG 4 w 40 40 m 572 752 l S '
+    for i in range(3):
+        c += b'q 520 0 0 200 46 %d cm /I%d Do Q ' % (540 - 250 * i, i)
+    return page(c, b'<< /XObject << /I0 5 0 R /I1 7 0 R /I2 9 0 R >> >>', objs)
+
+
+def encodings_over_programs():
+    """Embedded Type 1 and CFF programs with encodings of their own (the
+    shapes program, the dingbats) under named encodings: symbolic under
+    WinAnsi and Standard, not symbolic under WinAnsi, and differences with
+    no base."""
+    ding = type1_program('D050000L.t1')
+    if ding is None:
+        return None
+    shapes = shapes_cff()
+    t1 = b'/Length1 %d /Length2 %d /Length3 %d' % tuple(ding[1])
+    widths = b' /FirstChar 32 /LastChar 126 /Widths [' + b' '.join([b'600'] * 95) + b']'
+    cases = [(shapes, b'/FontFile3', b'/Subtype /Type1C', b' /Encoding /WinAnsiEncoding', 4),
+             (shapes, b'/FontFile3', b'/Subtype /Type1C', b' /Encoding /StandardEncoding', 4),
+             (shapes, b'/FontFile3', b'/Subtype /Type1C', b' /Encoding /WinAnsiEncoding', 32),
+             (ding[0], b'/FontFile', t1, b' /Encoding /StandardEncoding', 4),
+             (ding[0], b'/FontFile', t1, b' /Encoding /WinAnsiEncoding', 32),
+             (ding[0], b'/FontFile', t1, b' /Encoding << /Differences [66 /a20] >>', 32)]
+    objs, res, c = [], [], BG + b'0 g '
+    for i, (prog, key, extra, enc, flags) in enumerate(cases):
+        fo = 5 + 3 * i
+        res.append(b'/F%d %d 0 R' % (i, fo))
+        objs += [b'<< /Type /Font /Subtype /Type1 /BaseFont /ABCDE%c+Own' % (65 + i) + enc + widths +
+                 b' /FontDescriptor %d 0 R >>' % (fo + 1),
+                 b'<< /Type /FontDescriptor /FontName /ABCDE%c+Own /Flags %d /FontBBox [0 -150 1000 900] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -150 /CapHeight 700 /StemV 80 ' % (65 + i, flags) + key +
+                 b' %d 0 R >>' % (fo + 2),
+                 stream(extra, prog, flate=True)]
+        c += b'BT /F%d 30 Tf 40 %d Td (ABCD 34567 abc) Tj ET ' % (i, 720 - 110 * i)
+    return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
+
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -1845,6 +2682,23 @@ FILES = [
     ('pattern-strokes.pdf', pattern_strokes),
     ('inline-image-forms.pdf', inline_image_forms),
     ('truetype-flag-mismatches.pdf', truetype_flag_mismatches),
+    ('embedded-cff.pdf', embedded_cff),
+    ('type1-as-stored.pdf', type1_as_stored),
+    ('type3-font-matrices.pdf', type3_font_matrices),
+    ('text-state-in-tj.pdf', text_state_in_tj),
+    ('truetype-without-cmap.pdf', truetype_without_cmap),
+    ('devicen-process.pdf', devicen_process),
+    ('shadings-domains.pdf', shadings_domains),
+    ('cid-keyed-cff.pdf', cid_keyed_cff),
+    ('images-deep-and-keyed.pdf', images_deep_and_keyed),
+    ('patterns-in-forms-and-glyphs.pdf', patterns_in_forms_and_glyphs),
+    ('images-predicted-and-jpeg.pdf', images_predicted_and_jpeg),
+    ('shading-function-arrays.pdf', shading_function_arrays),
+    ('rotated-patterns-and-forms.pdf', rotated_patterns_and_forms),
+    ('font-matrices-in-programs.pdf', font_matrices_in_programs),
+    ('programs-under-other-keys.pdf', programs_under_other_keys),
+    ('soft-mask-mattes.pdf', soft_mask_mattes),
+    ('encodings-over-programs.pdf', encodings_over_programs),
 ]
 
 

@@ -192,3 +192,33 @@ TEST(PictureShader, AxesTileIndependently) {
   EXPECT_EQ(s->getPixel(1, 5), 0u);
   EXPECT_EQ(s->getPixel(9, 9), 0u);
 }
+
+TEST(PictureShader, TilesOfAFewPixelsKeepTheirInk) {
+  // Squares covering half of a tile repeated every 1.8 to 3.6 pixels (a
+  // whole number of tiles in the area): the tile's edges lie inside pixels,
+  // and the area still gets half its ink, a quarter of it red (drawn at its
+  // own size the tile lost a fifth to a quarter of it).
+  PictureRecorder rec;
+  Canvas* rc = rec.beginRecording(Rect::WH(20, 20));
+  Paint red(kColorRed), blue(kColorBlue);
+  red.setAntiAlias(true);
+  blue.setAntiAlias(true);
+  rc->drawRect(Rect::WH(10, 10), red);
+  rc->drawRect(Rect::LTRB(10, 10, 20, 20), blue);
+  auto pic = rec.finishRecordingAsPicture();
+  Rect tile = Rect::WH(20, 20);
+  for (double period : {1.8, 2.25, 3.6}) {
+    SCOPED_TRACE(period);
+    const Matrix local = Matrix::Scale(period / 20, period / 20);
+    auto s = fillWith(Shader::MakePicture(pic, TileMode::Repeat, TileMode::Repeat, FilterMode::Linear, &local, &tile),
+                      90, 90);
+    double alpha = 0, red = 0;
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 90; ++x) {
+        alpha += ch(s->getPixel(x, y), 24);
+        red += ch(s->getPixel(x, y), 16);
+      }
+    EXPECT_NEAR(alpha / (90 * 90 * 255.0), 0.5, 0.02);
+    EXPECT_NEAR(red / (90 * 90 * 255.0), 0.25, 0.02);
+  }
+}

@@ -445,6 +445,52 @@ TEST(RenderImages, FilterChains)
     EXPECT_EQ(0, std::memcmp(d.data.data(), big.data(), d.data.size()));
 }
 
+TEST(RenderImages, TiffPredictorAtEveryDepth)
+{
+    // Each sample is stored as its difference from the sample of the same
+    // colour before it in its row, modulo the depth; rows start afresh.
+    using pdfi::detail::decode_filters;
+    auto deflate = [](const std::string& raw) {
+        uLongf len = static_cast<uLongf>(compressBound(static_cast<uLong>(raw.size())));
+        std::string z(len, '\0');
+        EXPECT_EQ(compress(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(raw.data()),
+                           static_cast<uLong>(raw.size())),
+                  Z_OK);
+        z.resize(len);
+        return z;
+    };
+    auto bytes = [](std::initializer_list<int> v) {
+        std::string s;
+        for (int b : v)
+            s += static_cast<char>(b);
+        return s;
+    };
+    struct Case {
+        const char* parms;
+        std::string stored, samples;
+    } cases[] = {
+        // 1 0 0 1 1 1 0 1
+        {"<< /Predictor 2 /BitsPerComponent 1 /Columns 8 >>", bytes({0xD3}), bytes({0x9D})},
+        // (1 2) (3 0) at 2 bits
+        {"<< /Predictor 2 /BitsPerComponent 2 /Colors 2 /Columns 2 >>", bytes({0x6A}), bytes({0x6C})},
+        // 3 5 4 15, twice: the second row does not carry on from the first
+        {"<< /Predictor 2 /BitsPerComponent 4 /Columns 4 >>", bytes({0x32, 0xFB, 0x32, 0xFB}),
+         bytes({0x35, 0x4F, 0x35, 0x4F})},
+        // 10 20 30 15 25 5 at 8 bits in three colours
+        {"<< /Predictor 2 /Colors 3 /Columns 2 >>", bytes({10, 20, 30, 5, 5, 231}), bytes({10, 20, 30, 15, 25, 5})},
+        // 0x0100 0x00FF 0xFFFF at 16 bits
+        {"<< /Predictor 2 /BitsPerComponent 16 /Columns 3 >>", bytes({0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x00}),
+         bytes({0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF})},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.parms);
+        pdfi::detail::DecodedStream d = decode_filters(deflate(k.stored), QPDFObjectHandle::newName("/FlateDecode"),
+                                                       QPDFObjectHandle::parse(k.parms), 1000);
+        EXPECT_FALSE(d.damaged);
+        EXPECT_EQ(d.data, k.samples);
+    }
+}
+
 TEST(RenderImages, LargeImagesDrawAtTheLevelTheOptionsAsk)
 {
     // 256 x 256 samples shown in 16 x 16 points at an image scale of 1:

@@ -5,6 +5,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include <zlib.h>
 
@@ -76,6 +77,42 @@ TEST(RenderText, Type3GlyphAfterD1TakesTheTextColour)
     auto s = rtest::draw_pdf(rtest::page_pdf("1 0 0 rg BT /T3 10 Tf 10 10 Td (d) Tj ET", kType3Resources,
                                              type3_objects()));
     EXPECT_EQ(at(*s, 15, 85), 0xFFFF0000u);
+}
+
+TEST(RenderText, Type3GlyphsWithoutColoursStrokeInTheColourOfTheirText)
+{
+    // A glyph that strokes an outline (left side at x 16 on the page). After
+    // d1 it has no colour of its own: shown by filling (modes 0 and 4), its
+    // strokes are painted in the fill colour; shown by stroking, in the
+    // stroke colour. A d0 glyph keeps the colour it sets.
+    auto font = [](const std::string& proc) {
+        return std::vector<std::string>{
+            "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs << /o 6 0 R >> /Encoding << /Differences [97 /o] >> /FirstChar 97 /LastChar 97 "
+            "/Widths [1000] /Resources << >> >>",
+            pdftest::stream_obj("", proc)};
+    };
+    const std::string uncoloured = "1000 0 0 0 1000 1000 d1 0 0 1 RG 100 w 100 100 800 800 re S";
+    const std::string coloured = "1000 0 d0 0 0 1 RG 100 w 100 100 800 800 re S";
+    struct Case {
+        const char* name;
+        const std::string& proc;
+        int mode;
+        uint32_t want;
+    } cases[] = {
+        {"d1, filled", uncoloured, 0, 0xFFFF0000u},
+        {"d1, filled and clipping", uncoloured, 4, 0xFFFF0000u},
+        {"d1, stroked", uncoloured, 1, 0xFF00FF00u},
+        {"d0 keeps its own colour", coloured, 0, 0xFF0000FFu},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "1 0 0 rg 0 1 0 RG BT /T 60 Tf " + std::to_string(k.mode) + " Tr 10 10 Td (a) Tj ET", "<< /Font << /T 5 0 R >> >>",
+            font(k.proc)));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(at(*s, 16, 60), k.want);
+    }
 }
 
 TEST(RenderText, Type3GlyphsAreFoundByTheNamesOfEveryEncoding)
@@ -486,29 +523,30 @@ TEST(RenderText, OutlinesCoverTheNotdefBoxOfCodesWithoutAGlyph)
 
 namespace {
 
-// The TrueType program `ttf` with its character maps replaced by one (1,0)
-// byte table: code -> glyph id (glyph ids below 256).
-std::string with_mac_cmap_only(const std::string& ttf, const std::array<uint8_t, 256>& glyph_of_code)
+// The TrueType program `ttf` with the tables named in `replace` swapped for
+// the given bytes (an empty string leaves the table out).
+std::string with_tables(const std::string& ttf, const std::map<std::string, std::string>& replace)
 {
     auto u16 = [&](size_t o) { return (uint32_t(uint8_t(ttf[o])) << 8) | uint8_t(ttf[o + 1]); };
     auto u32 = [&](size_t o) { return (u16(o) << 16) | u16(o + 2); };
     auto be16 = [](std::string& s, uint32_t v) { s += char(v >> 8), s += char(v & 0xFF); };
     auto be32 = [&](std::string& s, uint32_t v) { be16(s, v >> 16), be16(s, v & 0xFFFF); };
-    std::string cmap;
-    be16(cmap, 0), be16(cmap, 1), be16(cmap, 1), be16(cmap, 0), be32(cmap, 12);
-    be16(cmap, 0), be16(cmap, 262), be16(cmap, 0);
-    for (uint8_t g : glyph_of_code)
-        cmap += char(g);
     const uint32_t n = u16(4);
     std::vector<std::pair<std::string, std::string>> tables;
     for (uint32_t i = 0; i < n; ++i) {
         const size_t e = 12 + 16 * size_t(i);
         const std::string tag = ttf.substr(e, 4);
-        tables.emplace_back(tag, tag == "cmap" ? cmap : ttf.substr(u32(e + 8), u32(e + 12)));
+        auto it = replace.find(tag);
+        if (it == replace.end())
+            tables.emplace_back(tag, ttf.substr(u32(e + 8), u32(e + 12)));
+        else if (!it->second.empty())
+            tables.emplace_back(tag, it->second);
     }
-    std::string out = ttf.substr(0, 12);
+    std::string out = ttf.substr(0, 4);
+    be16(out, uint32_t(tables.size()));
+    out += ttf.substr(6, 6);  // the search fields are not read
     std::string body;
-    const uint32_t start = 12 + 16 * n;
+    const uint32_t start = 12 + 16 * uint32_t(tables.size());
     for (const auto& [tag, data] : tables) {
         out += tag;
         be32(out, 0);  // checksums are not checked by the reader
@@ -518,6 +556,140 @@ std::string with_mac_cmap_only(const std::string& ttf, const std::array<uint8_t,
         body.append((4 - body.size() % 4) % 4, '\0');
     }
     return out + body;
+}
+
+// The TrueType program `ttf` with its character maps replaced by one (1,0)
+// byte table: code -> glyph id (glyph ids below 256).
+std::string with_mac_cmap_only(const std::string& ttf, const std::array<uint8_t, 256>& glyph_of_code)
+{
+    auto be16 = [](std::string& s, uint32_t v) { s += char(v >> 8), s += char(v & 0xFF); };
+    std::string cmap;
+    be16(cmap, 0), be16(cmap, 1), be16(cmap, 1), be16(cmap, 0), be16(cmap, 0), be16(cmap, 12);
+    be16(cmap, 0), be16(cmap, 262), be16(cmap, 0);
+    for (uint8_t g : glyph_of_code)
+        cmap += char(g);
+    return with_tables(ttf, {{"cmap", cmap}});
+}
+
+// A cmap table of one (3,1) format 4 subtable holding code -> glyph.
+std::string unicode_cmap(const std::map<uint16_t, uint16_t>& glyph_of_code)
+{
+    auto be16 = [](std::string& s, uint32_t v) { s += char((v >> 8) & 0xFF), s += char(v & 0xFF); };
+    std::vector<uint16_t> codes;
+    for (const auto& [c, g] : glyph_of_code)
+        codes.push_back(c);
+    codes.push_back(0xFFFF);
+    const uint32_t seg = uint32_t(codes.size());
+    std::string sub;
+    be16(sub, 4), be16(sub, 16 + 8 * seg), be16(sub, 0), be16(sub, 2 * seg), be16(sub, 0), be16(sub, 0), be16(sub, 0);
+    for (uint16_t c : codes)
+        be16(sub, c);  // ends
+    be16(sub, 0);
+    for (uint16_t c : codes)
+        be16(sub, c);  // starts
+    for (uint16_t c : codes)
+        be16(sub, c == 0xFFFF ? 1 : uint16_t(glyph_of_code.at(c) - c));
+    for (size_t i = 0; i < codes.size(); ++i)
+        be16(sub, 0);
+    std::string cmap;
+    be16(cmap, 0), be16(cmap, 1), be16(cmap, 3), be16(cmap, 1), be16(cmap, 0), be16(cmap, 12);
+    return cmap + sub;
+}
+
+TEST(RenderText, ATrueTypeProgramFiledAsType1DrawsItsOwnGlyphs)
+{
+    // Converters file TrueType programs under /FontFile of a /Type1 font:
+    // the program is read as what its data is, not refused for a stand-in.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto page = [&](const char* subtype, const char* key) {
+        return rtest::page_pdf(
+            "0 g BT /F 40 Tf 5 30 Td (Rag) Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {std::string("<< /Type /Font /Subtype ") + subtype +
+                 " /BaseFont /ABCDEF+Mixed /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>",
+             std::string("<< /Type /FontDescriptor /FontName /ABCDEF+Mixed /Flags 32 /FontBBox [0 -200 1000 900] "
+                         "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 ") +
+                 key + " 7 0 R >>",
+             pdftest::stream_obj("", program)});
+    };
+    pdfi::RenderStats want_stats, got_stats;
+    auto want = rtest::draw_pdf(page("/TrueType", "/FontFile2"), 1, &want_stats);
+    auto got = rtest::draw_pdf(page("/Type1", "/FontFile"), 1, &got_stats);
+    ASSERT_TRUE(want && got);
+    EXPECT_EQ(want_stats.glyphs_substituted, 0u);
+    EXPECT_EQ(got_stats.glyphs_substituted, 0u);
+    EXPECT_EQ(got_stats.glyphs_drawn, 3u);
+    int inked = 0, differ = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            inked += at(*want, x, y) != 0xFFFFFFFFu;
+            differ += at(*got, x, y) != at(*want, x, y);
+        }
+    EXPECT_GT(inked, 200);
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(RenderText, SymbolicType1ProgramsFallBackOnTheirOwnEncoding)
+{
+    // The dingbat program's own encoding puts a glyph at code 0x41, a name
+    // no standard encoding gives it. Written as symbolic under a named
+    // encoding, the code falls back on the program's own encoding and draws
+    // what the font without /Encoding draws; a font that is not symbolic
+    // draws nothing there.
+    const std::string path = "/usr/share/fonts/type1/urw-base35/D050000L.t1";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto page = [&](int flags, const std::string& encoding) {
+        return rtest::page_pdf(
+            "0 g BT /F 60 Tf 10 30 Td (A) Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Dingbats /FirstChar 65 /LastChar 65 /Widths [800]" +
+                 encoding + " /FontDescriptor 6 0 R >>",
+             "<< /Type /FontDescriptor /FontName /ABCDEF+Dingbats /Flags " + std::to_string(flags) +
+                 " /FontBBox [0 -150 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -150 /CapHeight 700 /StemV 80 "
+                 "/FontFile 7 0 R >>",
+             pdftest::stream_obj("", program)});
+    };
+    auto inked = [](gfx::Surface& s) {
+        int n = 0;
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                n += at(s, x, y) != 0xFFFFFFFFu;
+        return n;
+    };
+    auto want = rtest::draw_pdf(page(4, ""));
+    ASSERT_TRUE(want);
+    ASSERT_GT(inked(*want), 200);
+    struct Case {
+        const char* name;
+        int flags;
+        const char* encoding;
+        bool drawn;
+    } cases[] = {
+        {"symbolic, standard encoding", 4, " /Encoding /StandardEncoding", true},
+        {"symbolic, WinAnsi", 4, " /Encoding /WinAnsiEncoding", true},
+        {"symbolic, a difference names another glyph", 4,
+         " /Encoding << /BaseEncoding /StandardEncoding /Differences [65 /notaglyph] >>", false},
+        {"not symbolic, WinAnsi", 32, " /Encoding /WinAnsiEncoding", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto got = rtest::draw_pdf(page(k.flags, k.encoding));
+        ASSERT_TRUE(got);
+        if (!k.drawn) {
+            EXPECT_EQ(inked(*got), 0);
+            continue;
+        }
+        int differ = 0;
+        for (int y = 0; y < got->height(); ++y)
+            for (int x = 0; x < got->width(); ++x)
+                differ += at(*got, x, y) != at(*want, x, y);
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 TEST(RenderText, SymbolicTrueTypeLooksItsMacTableUpByCode)
@@ -568,6 +740,72 @@ TEST(RenderText, SymbolicTrueTypeLooksItsMacTableUpByCode)
         for (int x = 0; x < 100; ++x)
             differ += at(*plain_h, x, y) != at(*symbolic_h, x, y);
     EXPECT_EQ(differ, 0);
+}
+
+TEST(RenderText, TrueTypeProgramsReachTheGlyphsTheirMapsLeaveOut)
+{
+    // Programs as subsetters write them: without any character map (the
+    // code's name in the base encoding, standard when none, found among the
+    // program's glyph names; without names the code is the glyph id), and
+    // symbolic ones whose only map is a (3,1) table at the private-use codes
+    // U+F000 plus the code. Each draws the H the whole program draws.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(path);
+    ASSERT_TRUE(tf && tf->hasGlyphNames());
+    const uint16_t h = tf->charToGlyph('H');
+    ASSERT_TRUE(h > 0 && h < 256 && h != 'H');
+    auto page = [&](const std::string& prog, int flags, const std::string& encoding, int code) {
+        char text[16];
+        std::snprintf(text, sizeof text, "<%02X>", code);
+        return rtest::page_pdf(
+            std::string("0 g BT /F 60 Tf 10 30 Td ") + text + " Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Subset /FirstChar 0 /LastChar 255 /Widths [" +
+                 [] {
+                     std::string w;
+                     for (int i = 0; i < 256; ++i)
+                         w += " 700";
+                     return w;
+                 }() +
+                 "] /FontDescriptor 6 0 R" + encoding + " >>",
+             "<< /Type /FontDescriptor /FontName /ABCDEF+Subset /Flags " + std::to_string(flags) +
+                 " /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
+                 "/StemV 80 /FontFile2 7 0 R >>",
+             pdftest::stream_obj("", prog)});
+    };
+    auto want = rtest::draw_pdf(page(program, 32, " /Encoding /WinAnsiEncoding", 'H'));
+    ASSERT_TRUE(want);
+    const std::string no_cmap = with_tables(program, {{"cmap", ""}});
+    const std::string no_cmap_nor_names = with_tables(program, {{"cmap", ""}, {"post", ""}});
+    const std::string private_use = with_tables(program, {{"cmap", unicode_cmap({{uint16_t(0xF000 + 'H'), h}})}});
+    struct Case {
+        const char* name;
+        const std::string& prog;
+        int flags;
+        const char* encoding;
+        int code;
+    } cases[] = {
+        {"no map, WinAnsi names", no_cmap, 32, " /Encoding /WinAnsiEncoding", 'H'},
+        {"no map, symbolic, standard names", no_cmap, 4, "", 'H'},
+        {"no map nor names, the code is the glyph", no_cmap_nor_names, 4, "", h},
+        {"symbolic, (3,1) at U+F000 + code", private_use, 4, "", 'H'},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto got = rtest::draw_pdf(page(k.prog, k.flags, k.encoding, k.code));
+        ASSERT_TRUE(got);
+        int inked = 0, differ = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                inked += at(*want, x, y) != 0xFFFFFFFFu;
+                differ += at(*got, x, y) != at(*want, x, y);
+            }
+        EXPECT_GT(inked, 200);
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 }  // namespace
