@@ -236,8 +236,14 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
 void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector<TextChunk>& chunks, int& index,
                            double& x, double& y, int depth, size_t begin, size_t end) {
   end = std::min(end, el.children.size());
+  // Neighbouring text nodes of one element are one piece of character data
+  // (the text as written holds them as one node): the second goes on in the
+  // run the first made, so they shape and paint as that one node does.
+  bool runAfterText = false;
   for (size_t ci = begin; ci < end; ++ci) {
     const Node& child = el.children[ci];
+    const bool continues = runAfterText;
+    runAfterText = false;
     if (child.is_element()) {
       const std::string ln = lower_ascii(local_name(child.name));
       if (is_tspan(child, ln)) {
@@ -257,6 +263,17 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
         ctx.result->add_unsupported("text-advanced");
       }
     } else if (child.kind == NodeKind::Text) {
+      runAfterText = true;
+      if (continues && index >= 0 && !chunks[static_cast<size_t>(index)].runs.empty()) {
+        TextChunk& chunk = chunks[static_cast<size_t>(index)];
+        TextRun& run = chunk.runs.back();
+        run.text += decode_xml_entities(child.raw);
+        if (!chunk.anchorTaken && shows_characters(run)) {
+          chunk.anchor = S.textAnchor;
+          chunk.anchorTaken = true;
+        }
+        continue;
+      }
       if (index < 0) open_chunk(chunks, index, x, y, S.textAnchor);
       TextChunk& chunk = chunks[static_cast<size_t>(index)];
       TextRun run = make_run(ctx, S, decode_xml_entities(child.raw));

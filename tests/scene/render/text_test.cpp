@@ -3,9 +3,12 @@
 // outline pieces of Create Outlines. Drawn with the corpus fonts.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "scene/geometry/attr_util.h"
 #include "scene/render/golden_check.h"
@@ -28,23 +31,50 @@ struct Collected {
   DrawResult result;
 };
 
-Collected collect(const std::string& svg, bool wireframe = false) {
+Collected collect(const Scene& scene, bool wireframe = false, std::vector<const Node*>* sources = nullptr) {
   Collected out;
-  auto scene = rtest::make_scene(svg);
-  const Node* text = find_by_id(scene->root(), "t");
+  const Node* text = find_by_id(scene.root(), "t");
   IdMap ids;
-  build_id_map(scene->root(), ids);
+  build_id_map(scene.root(), ids);
   Ctx ctx;
   ctx.result = &out.result;
   ctx.ids = &ids;
   ctx.wireframe = wireframe;
   ctx.viewportWidth = 200;
   ctx.viewportHeight = 100;
+  ctx.spanSources = sources;
   const Style s = resolve_style(Style{}, *text);
   int index = -1;
   double x = vxm_attr_x(*text, 0), y = vxm_attr_y(*text, 0);
   collect_text_chunks(ctx, *text, s, out.chunks, index, x, y);
   return out;
+}
+
+Collected collect(const std::string& svg, bool wireframe = false) { return collect(*rtest::make_scene(svg), wireframe); }
+
+// The drawing with the first text node of the element of that id split in
+// two neighbouring text nodes at byte `at`, as moving what stood between two
+// pieces of text leaves them (the reader never makes such a pair).
+std::unique_ptr<Scene> with_split_text(const std::string& svg, const char* id, size_t at) {
+  Document doc = parse_svg(svg);
+  std::vector<Node*> todo = {&doc.root};
+  while (!todo.empty()) {
+    Node* n = todo.back();
+    todo.pop_back();
+    if (n->is_element() && n->attr("id") == id) {
+      for (size_t i = 0; i < n->children.size(); ++i) {
+        if (n->children[i].kind != NodeKind::Text) continue;
+        Node second = n->children[i];
+        second.raw = n->children[i].raw.substr(at);
+        n->children[i].raw.resize(at);
+        n->children.insert(n->children.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(second));
+        return std::make_unique<Scene>(std::move(doc));
+      }
+    }
+    for (Node& c : n->children) todo.push_back(&c);
+  }
+  ADD_FAILURE() << "no text node in #" << id;
+  return std::make_unique<Scene>(std::move(doc));
 }
 
 std::string texts(const TextChunk& c) {
@@ -223,6 +253,22 @@ TEST(TextCollection, TrailingWhiteSpaceIsDropped) {
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(texts(chunks[0]), c.runs);
   }
+}
+
+// Neighbouring text nodes of one element are one run, from the first node,
+// as the text written from them reads back.
+TEST(TextCollection, NeighbouringTextNodesAreOneRun) {
+  auto scene = with_split_text(R"svg(<svg><text id="t">AB<tspan id="s">C</tspan>D</text></svg>)svg", "t", 1);
+  std::vector<const Node*> sources;
+  Collected got = collect(*scene, false, &sources);
+  ASSERT_EQ(got.chunks.size(), 1u);
+  EXPECT_EQ(texts(got.chunks[0]), "AB|C|D|");
+  ASSERT_EQ(sources.size(), 3u);
+  EXPECT_EQ(sources[0]->raw, "A");
+  auto inSpan = with_split_text(R"svg(<svg><text id="t">A<tspan id="s"> BC</tspan></text></svg>)svg", "s", 1);
+  got = collect(*inSpan);
+  ASSERT_EQ(got.chunks.size(), 1u);
+  EXPECT_EQ(texts(got.chunks[0]), "A| BC|");
 }
 
 TEST(TextCollection, DeepNestingIsBounded) {
@@ -441,6 +487,40 @@ TEST(TextShaping, SpansOfOneFontShapeAsOneText) {
   ASSERT_GE(black.first, 0);
   ASSERT_GE(red.first, 0);
   EXPECT_LT(red.second, black.first);
+}
+
+// A text whose character data stands in two neighbouring text nodes draws
+// as the same text in one node, pixel for pixel: the strokes and the glyph
+// coverage of letters on either side of the split meet as in one run.
+TEST(TextElements, NeighbouringTextNodesDrawAsOne) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  struct Case {
+    const char* svg;
+    const char* id;
+    size_t at;
+  } cases[] = {
+      {R"svg(<svg><text id="t" x="2" y="14" font-family="Noto Sans" font-size="13" fill="green" stroke="blue")svg"
+       R"svg( stroke-width="1.5">TextText</text></svg>)svg", "t", 4},
+      {R"svg(<svg><text id="t" x="2" y="14" font-family="Noto Sans" font-size="9" fill="none" stroke="black")svg"
+       R"svg(>AVAWAV</text></svg>)svg", "t", 3},
+      {R"svg(<svg><text id="t" x="2" y="14" font-family="Noto Sans" font-size="11">a<tspan id="s" fill="red")svg"
+       R"svg( stroke="black" stroke-dasharray="1 1" baseline-shift="2">TT TT</tspan>b</text></svg>)svg", "s", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.svg);
+    auto whole = rtest::make_scene(c.svg);
+    auto split = with_split_text(c.svg, c.id, c.at);
+    SceneRenderer wr(whole.get()), sr(split.get());
+    auto one = render(wr, 80, 20), two = render(sr, 80, 20);
+    int inked = 0, differ = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 80; ++x) {
+        inked += (one.at(x, y) >> 24) != 0;
+        differ += one.at(x, y) != two.at(x, y);
+      }
+    EXPECT_GT(inked, 20);
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 // A clip path, a mask and a filter hold for the whole text, straight or on a
