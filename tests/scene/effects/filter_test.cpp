@@ -254,7 +254,12 @@ TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
   // had.
   for (const char* chain : {R"svg(<feMorphology radius="-1"/><feOffset dx="0"/>)svg",
                             R"svg(<feGaussianBlur stdDeviation="-1" result="a"/><feFlood flood-color="red"/>
-                                  <feOffset in="a"/>)svg"}) {
+                                  <feOffset in="a"/>)svg",
+                            // ... and as the last result, which is not taken
+                            // from linearRGB to sRGB either.
+                            R"svg(<feGaussianBlur stdDeviation="-1"/>)svg",
+                            R"svg(<feOffset dx="0"/><feMorphology radius="-1"/>)svg",
+                            R"svg(<feDiffuseLighting/>)svg"}) {
     SCOPED_TRACE(chain);
     uint32_t px = pixel(doc(std::string("<filter id='f'>") + chain +
                             "</filter><rect x='20' y='20' width='60' height='60' fill='rgb(128,128,128)' "
