@@ -297,6 +297,9 @@ gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string
                                            bool& unsupported, bool& valid);
 bool blend_mode_of(const Node& el, gfx::BlendMode& mode);
 void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth);
+// The object bounding box a container gives its filter, clip path and mask:
+// its shapes, and the texts and sized images it holds, in its user space.
+Rect group_box(Ctx& ctx, const Node& el, const Style& style);
 Mat3 viewport_transform(const Node& svg);
 // The viewBox fit of (vx, vy, vw, vh) into w × h.
 Mat3 viewbox_fit(double vx, double vy, double vw, double vh, double w, double h, const AspectRatio& par);

@@ -186,15 +186,14 @@ bool BoundsWalk::element(const Node& el, const Style& parent, bool withFilter, b
   }
   if (ok && withFilter && !box.empty()) {
     // The filter's box is the one the drawers give it: a shape's geometry, an
-    // image's rectangle, the shapes of a container.
+    // image's rectangle, a container's box (its shapes, texts and images).
     Rect shapes;
     if (is_shape(el)) {
       shapes = path_bounds(node_path(el, length_basis(ctx)));
     } else if (el.tag == kTagImage) {
       shapes = box;
     } else {
-      for (const Node& c : el.children)
-        if (c.is_element()) subtree_shape_bounds(c, own_transform(ctx, c), shapes, length_basis(ctx));
+      shapes = group_box(ctx, el, resolve_style(parent, el, length_basis(ctx)));
     }
     ok = own_filter(el, shapes, box);
   }

@@ -710,16 +710,20 @@ void add_text_and_image_boxes(Ctx& ctx, const Node& el, const Style& style, cons
 }
 }  // namespace
 
+Rect group_box(Ctx& ctx, const Node& el, const Style& style) {
+  Rect box;
+  for (const Node& c : el.children)
+    if (c.is_element()) subtree_shape_bounds(c, own_transform(ctx, c), box, length_basis(ctx));
+  add_text_and_image_boxes(ctx, el, style, Mat3{}, box, 0);
+  return box;
+}
+
 void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth) {
   gfx::Canvas& cv = *ctx.canvas;
   bool wantsBox = attr_set_not_none(el, "filter") || attr_set_not_none(el, "clip-path") ||
                   attr_set_not_none(el, "mask");
   Rect box;
-  if (wantsBox) {
-    for (const Node& c : el.children)
-      if (c.is_element()) subtree_shape_bounds(c, own_transform(ctx, c), box, length_basis(ctx));
-    add_text_and_image_boxes(ctx, el, style, Mat3{}, box, 0);
-  }
+  if (wantsBox) box = group_box(ctx, el, style);
   bool filterPushed = false;
   if (!ctx.wireframe && attr_set_not_none(el, "filter")) filterPushed = push_filter_layer(ctx, el, box);
   int clipSave = -1;

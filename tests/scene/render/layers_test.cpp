@@ -131,6 +131,15 @@ TEST(Layers, HoldEverythingTheElementDraws) {
   auto blended = render_svg(R"x(<svg><g style="mix-blend-mode:screen"><g opacity="0.5">)x" + content + "</g></g></svg>",
                             w, h);
   expect_scaled(opaque, blended, 128.0 / 255, w, h, "blend");
+  // A filtered group that holds only a picture: its filter region is taken
+  // from the picture's rectangle, as the group draws it.
+  const std::string picture = R"x(<defs><filter id="blur" x="-50%" y="-50%" width="200%" height="200%">
+      <feGaussianBlur stdDeviation="2"/></filter></defs>
+    <g filter="url(#blur)"><image x="10" y="10" width="20" height="20" preserveAspectRatio="none"
+      href="data:image/svg+xml;base64,PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHdpZHRoPSc0JyBoZWlnaHQ9JzQnPjxyZWN0IHdpZHRoPSc0JyBoZWlnaHQ9JzQnIGZpbGw9J2JsdWUnLz48L3N2Zz4="/></g>)x";
+  auto pictureOpaque = render_svg("<svg><g>" + picture + "</g></svg>", 40, 40);
+  auto pictureHalf = render_svg(R"x(<svg><g opacity="0.5">)x" + picture + "</g></svg>", 40, 40);
+  expect_scaled(pictureOpaque, pictureHalf, 128.0 / 255, 40, 40, "filtered picture");
 }
 
 TEST(Layers, AreBoundedToWhatTheElementDraws) {
