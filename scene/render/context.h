@@ -284,6 +284,10 @@ bool drawing_bounds(Ctx& ctx, const Node& el, const Style& parent, bool withFilt
 bool content_bounds(Ctx& ctx, const Node& el, const Style& style, Rect& out);
 // The same for a shape whose style is resolved.
 bool shape_drawing_bounds(Ctx& ctx, const Node& el, const Style& style, bool withFilter, Rect& out);
+// What the element's own filter can draw for the object bounding box bbox:
+// out becomes its region (left as it is when no filter is drawn); false when
+// that is unknown (filter functions).
+bool filter_bounds(Ctx& ctx, const Node& el, const Rect& bbox, Rect& out);
 // The bounds a layer takes from such a box (an empty box: an empty layer).
 gfx::Rect layer_rect(const Rect& box);
 

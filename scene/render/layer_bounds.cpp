@@ -231,6 +231,11 @@ bool shape_drawing_bounds(Ctx& ctx, const Node& el, const Style& style, bool wit
   return true;
 }
 
+bool filter_bounds(Ctx& ctx, const Node& el, const Rect& bbox, Rect& out) {
+  BoundsWalk walk{ctx, {}};
+  return walk.own_filter(el, bbox, out);
+}
+
 gfx::Rect layer_rect(const Rect& box) {
   if (box.empty()) return gfx::Rect::LTRB(0, 0, 0, 0);
   return gfx::Rect::LTRB(box.xmin, box.ymin, box.xmax, box.ymax);

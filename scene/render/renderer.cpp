@@ -724,8 +724,9 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
                   attr_set_not_none(el, "mask");
   Rect box;
   if (wantsBox) box = group_box(ctx, el, style);
-  bool filterPushed = false;
-  if (!ctx.wireframe && attr_set_not_none(el, "filter")) filterPushed = push_filter_layer(ctx, el, box);
+  // The group's clip path, opacity and mask hold for what its filter draws:
+  // the filter layer is the innermost.
+  const bool filtered = !ctx.wireframe && attr_set_not_none(el, "filter");
   int clipSave = -1;
   const Node* clip = clip_path_of(ctx, el);
   // A clip in the units of the group's box, or a mask (whose region is in
@@ -750,7 +751,8 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
     if (k.empty()) k = lower_ascii(trim(el.attr("data-knockout")));
     knockout = k == "1" || k == "on" || k == "true";
   }
-  // The group's layers hold only what its children draw.
+  // The group's layers hold only what its children draw; the opacity layer
+  // also what its filter draws from them.
   const bool opacityLayer = !ctx.wireframe && o < 1;
   Rect contentBox;
   gfx::Rect layerBounds;
@@ -760,11 +762,16 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
     bounds = &layerBounds;
   }
   if (opacityLayer) {
-    cv.saveLayerAlphaf(bounds, std::lround(o * 255) / 255.0);
+    Rect drawn = contentBox;
+    gfx::Rect drawnBounds;
+    const bool bounded = bounds && (!filtered || filter_bounds(ctx, el, box, drawn));
+    if (bounded) drawnBounds = layer_rect(drawn);
+    cv.saveLayerAlphaf(bounded ? &drawnBounds : nullptr, std::lround(o * 255) / 255.0);
     ++ctx.result->layersSaved;
   }
   int maskLayers = 0;
   if (!ctx.wireframe && attr_set_not_none(el, "mask")) maskLayers = begin_mask(ctx, el, box);
+  const bool filterPushed = filtered && push_filter_layer(ctx, el, box);
   if (knockout) {
     cv.saveLayer(bounds, nullptr);
     ++ctx.result->layersSaved;
@@ -793,10 +800,10 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
     ctx.result->layersSaved += 2;
   }
   if (knockout) cv.restore();
+  if (filterPushed) cv.restore();
   end_mask(ctx, maskLayers);
   if (opacityLayer) cv.restore();
   if (clipSave >= 0) cv.restoreToCount(clipSave);
-  if (filterPushed) cv.restore();
   ++ctx.result->groupsDrawn;
 }
 

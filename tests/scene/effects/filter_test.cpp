@@ -303,6 +303,41 @@ TEST(FilterEffects, ReferencesQualityAndCustomEffectSelection) {
   EXPECT_EQ(unknown.at(50, 50), 0xFFFFFFFFu);
 }
 
+// An element's clip path, mask and opacity hold for what its filter draws,
+// whatever the element: a flood over its box is cut by the clip path and the
+// mask, and is as translucent as the element.
+TEST(FilterEffects, ClipPathMaskAndOpacityHoldForWhatTheFilterDraws) {
+  const std::string defs = R"svg(<defs>
+      <filter id="flood" x="0" y="0" width="1" height="1"><feFlood flood-color="#00ff00"/></filter>
+      <clipPath id="left"><rect width="50" height="100"/></clipPath>
+      <mask id="m" maskUnits="userSpaceOnUse" x="0" y="0" width="100" height="100">
+        <rect width="50" height="100" fill="white"/></mask></defs>)svg";
+  const std::string picture =
+      "data:image/svg+xml;base64,PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHdpZHRoPSc0JyBoZWlnaHQ9JzQnPjx"
+      "yZWN0IHdpZHRoPSc0JyBoZWlnaHQ9JzQnIGZpbGw9J2JsdWUnLz48L3N2Zz4=";
+  // Each element covers x 20 to 90 or more around y 50.
+  auto element = [&](const std::string& kind, const std::string& effects) -> std::string {
+    const std::string fx = " filter='url(#flood)' " + effects;
+    if (kind == "group") return "<g" + fx + "><rect x='20' y='30' width='70' height='40' fill='blue'/></g>";
+    if (kind == "shape") return "<rect x='20' y='30' width='70' height='40' fill='blue'" + fx + "/>";
+    if (kind == "image")
+      return "<image x='20' y='30' width='70' height='40' preserveAspectRatio='none' href='" + picture + "'" + fx + "/>";
+    return "<text x='20' y='60' font-size='30' fill='blue'" + fx + ">MMMMMM</text>";
+  };
+  for (const char* kind : {"group", "shape", "image", "text"}) {
+    SCOPED_TRACE(kind);
+    for (const char* cut : {"clip-path='url(#left)'", "mask='url(#m)'"}) {
+      SCOPED_TRACE(cut);
+      auto r = rtest::render_svg(doc(defs + element(kind, cut)), 100, 100);
+      EXPECT_EQ(r.at(30, 50), 0xFF00FF00u);
+      EXPECT_EQ(r.at(70, 50), 0u);
+    }
+    auto half = rtest::render_svg(doc(defs + element(kind, "opacity='0.5'")), 100, 100);
+    EXPECT_NEAR(alpha(half.at(30, 50)), 128, 1);
+    EXPECT_NEAR(alpha(half.at(70, 50)), 128, 1);
+  }
+}
+
 // A filter referring to another through "href" takes the region and unit
 // attributes it lacks and, having no primitives, the first primitives along
 // the chain; a chain that loops ends where it would repeat.

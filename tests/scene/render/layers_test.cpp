@@ -140,6 +140,15 @@ TEST(Layers, HoldEverythingTheElementDraws) {
   auto pictureOpaque = render_svg("<svg><g>" + picture + "</g></svg>", 40, 40);
   auto pictureHalf = render_svg(R"x(<svg><g opacity="0.5">)x" + picture + "</g></svg>", 40, 40);
   expect_scaled(pictureOpaque, pictureHalf, 128.0 / 255, 40, 40, "filtered picture");
+  // A group's opacity holds for what its own filter draws: the layer takes
+  // the filter's region, not only the children's box.
+  const std::string blurred = R"x(<defs><filter id="blur" x="-50%" y="-50%" width="200%" height="200%">
+      <feGaussianBlur stdDeviation="3"/></filter></defs>)x";
+  auto groupOpaque = render_svg("<svg>" + blurred + R"x(<g filter="url(#blur)"><rect x="10" y="10" width="20"
+      height="20" fill="teal"/></g></svg>)x", 40, 40);
+  auto groupHalf = render_svg("<svg>" + blurred + R"x(<g filter="url(#blur)" opacity="0.5"><rect x="10" y="10"
+      width="20" height="20" fill="teal"/></g></svg>)x", 40, 40);
+  expect_scaled(groupOpaque, groupHalf, 128.0 / 255, 40, 40, "filtered translucent group");
 }
 
 TEST(Layers, AreBoundedToWhatTheElementDraws) {
