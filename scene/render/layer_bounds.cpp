@@ -94,6 +94,9 @@ bool BoundsWalk::use(const Node& el, const Style& s, Rect& out) {
     std::vector<const Node*>& v;
     ~Pop() { v.pop_back(); }
   } pop{uses};
+  // What the use element's own filter draws is not bounded here (its box is
+  // the instance's, which a use has no children to give).
+  if (!effect_property(el, "filter").empty() && ctx.quality != 0 && !ctx.wireframe) return false;
   const LengthBasis b = length_basis(ctx, s.fontSize);
   const double x = attr_length(el, "x", LengthAxis::X, b, 0), y = attr_length(el, "y", LengthAxis::Y, b, 0);
   Rect inner;
@@ -116,7 +119,6 @@ bool BoundsWalk::use(const Node& el, const Style& s, Rect& out) {
       inner = transform_rect(content, m);
     }
   } else {
-    if (!effect_property(el, "filter").empty() && ctx.quality != 0 && !ctx.wireframe) return false;
     Rect r;
     if (!element(*ref, s, true, false, r)) return false;
     inner = transform_rect(r, own_transform(ctx, *ref));
