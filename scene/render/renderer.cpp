@@ -983,7 +983,11 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   const Style& paints = us.fillContext || us.strokeContext ? taken : us;
   const bool serverPaint = (!paints.fillNone && !paints.fillRef.empty() && !paints.fillSpace) ||
                            (!paints.strokeNone && !paints.strokeRef.empty() && !paints.strokeSpace);
-  if ((clip || wantsMask || serverPaint) && viewport) {
+  // The filter of a use of a symbol or viewport holds for the instance, with
+  // the box of its content as placed (any other use filters the element it
+  // draws, below).
+  const bool viewportFilter = viewport && !ctx.wireframe && attr_set_not_none(use, "filter");
+  if ((clip || wantsMask || serverPaint || viewportFilter) && viewport) {
     // The box of the symbol's content as the instance places it.
     double w, h;
     instance_size(ctx, use, *ref, w, h);
@@ -1018,6 +1022,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     ++ctx.result->layersSaved;
   }
   int maskLayers = wantsMask ? begin_mask(ctx, use, box) : 0;
+  const bool viewportFiltered = viewportFilter && push_filter_layer(ctx, use, box);
   ctx.contextPaints = std::move(instancePaints);
   int inner = cv.save();
   cv.translate(x, y);
@@ -1072,6 +1077,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     if (filterPushed) cv.restore();
   }
   cv.restoreToCount(inner);
+  if (viewportFiltered) cv.restore();
   ctx.contextPaints = restorePaints.saved;
   end_mask(ctx, maskLayers);
   cv.restoreToCount(sc);
