@@ -186,7 +186,9 @@ bool BoundsWalk::element(const Node& el, const Style& parent, bool withFilter, b
     // Groups and containers of any other name.
     ok = children(el, resolve_style(parent, el, length_basis(ctx)), cacheable, box);
   }
-  if (ok && withFilter && !box.empty()) {
+  // A nested viewport that clips draws nothing outside its rectangle: its
+  // filter, drawn inside the viewport's clip and coordinates, adds nothing.
+  if (ok && withFilter && !box.empty() && el.tag != kTagSvg) {
     // The filter's box is the one the drawers give it: a shape's geometry, an
     // image's rectangle, a container's box (its shapes, texts and images).
     Rect shapes;
