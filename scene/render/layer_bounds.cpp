@@ -68,13 +68,12 @@ bool BoundsWalk::shape(const Node& el, const Style& s, Rect& out) {
     // Half the width out of the path (all of it aligned outside), times the
     // miter length at sharp joins or the diagonal of square caps. The
     // corners of rectangles and the curves of circles and ellipses reach no
-    // further than the width.
+    // further than the width, but the square caps of their dashes do.
     const double factor = std::max(vxm_stroke_align_factor(el), 0.5);
     double corner = 1;
-    if (el.tag != kTagRect && el.tag != kTagCircle && el.tag != kTagEllipse) {
-      if (s.lineCap == 2) corner = std::sqrt(2.0);
-      if (s.lineJoin == 0) corner = std::max(corner, s.miterLimit);
-    }
+    const bool basic = el.tag == kTagRect || el.tag == kTagCircle || el.tag == kTagEllipse;
+    if (s.lineCap == 2 && (!basic || !s.dashArray.empty())) corner = std::sqrt(2.0);
+    if (!basic && s.lineJoin == 0) corner = std::max(corner, s.miterLimit);
     const double g = factor * corner * s.strokeWidth;
     if (!std::isfinite(g)) return false;
     box = Rect{box.xmin - g, box.ymin - g, box.xmax + g, box.ymax + g};
