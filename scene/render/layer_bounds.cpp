@@ -187,7 +187,7 @@ bool BoundsWalk::element(const Node& el, const Style& parent, bool withFilter, b
   }
   // A nested viewport that clips draws nothing outside its rectangle: its
   // filter, drawn inside the viewport's clip and coordinates, adds nothing.
-  if (ok && withFilter && !box.empty() && el.tag != kTagSvg) {
+  if (ok && withFilter && !box.empty() && el.tag != kTagSvg && !effect_property(el, "filter").empty()) {
     // The filter's box is the one the drawers give it: a shape's geometry, an
     // image's rectangle, a container's box (its shapes, texts and images).
     Rect shapes;
