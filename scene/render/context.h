@@ -284,6 +284,10 @@ bool drawing_bounds(Ctx& ctx, const Node& el, const Style& parent, bool withFilt
 bool content_bounds(Ctx& ctx, const Node& el, const Style& style, Rect& out);
 // The same for a shape whose style is resolved.
 bool shape_drawing_bounds(Ctx& ctx, const Node& el, const Style& style, bool withFilter, Rect& out);
+// What the element's own filter can draw for the object bounding box bbox:
+// out becomes its region (left as it is when no filter is drawn); false when
+// that is unknown (filter functions).
+bool filter_bounds(Ctx& ctx, const Node& el, const Rect& bbox, Rect& out);
 // The bounds a layer takes from such a box (an empty box: an empty layer).
 gfx::Rect layer_rect(const Rect& box);
 
@@ -297,6 +301,9 @@ gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string
                                            bool& unsupported, bool& valid);
 bool blend_mode_of(const Node& el, gfx::BlendMode& mode);
 void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth);
+// The object bounding box a container gives its filter, clip path and mask:
+// its shapes, and the texts and sized images it holds, in its user space.
+Rect group_box(Ctx& ctx, const Node& el, const Style& style);
 Mat3 viewport_transform(const Node& svg);
 // The viewBox fit of (vx, vy, vw, vh) into w × h.
 Mat3 viewbox_fit(double vx, double vy, double vw, double vh, double w, double h, const AspectRatio& par);

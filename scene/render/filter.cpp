@@ -318,7 +318,10 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
     if (sub.bottom < sub.top) sub.bottom = sub.top;
     FilterColorSpace cs = primitive_color_space(c, filter);
     gfx::ImageFilterRef f = build_filter_primitive(c, cs, sub, b, unsupported);
-    FilterResult r{f, sub, cs};
+    // A primitive that could not be built leaves the source graphic as its
+    // result, and that is sRGB whatever space the primitive would have
+    // worked in: recorded so, it is not converted as if it were linearRGB.
+    FilterResult r{f, sub, f ? cs : FilterColorSpace::SRGB};
     const std::string& resultName = c.attr("result");
     if (!resultName.empty()) b.results[resultName] = r;
     b.previous = std::move(r);

@@ -122,7 +122,6 @@ void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world
   gfx::Rect dst = gfx::Rect::LTRB(left, top, left + static_cast<float>(iw * sx), top + static_cast<float>(ih * sy));
 
   gfx::Canvas& cv = *ctx.canvas;
-  bool filterPushed = !ctx.wireframe && push_filter_layer(ctx, el, elementRect);
   int clipSave = -1;
   if (const Node* clip = clip_path_of(ctx, el)) {
     clipSave = cv.save();
@@ -145,14 +144,27 @@ void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world
     if (placed) ++ctx.result->placedGraphicsDrawn;
     return;
   }
+  // The clip path, the opacity and the mask hold for what the filter draws:
+  // with a filter, the opacity takes a layer around it.
+  double o = ctx.knockoutPass ? 1 : element_opacity(el);
+  int opacitySave = -1;
+  if (o < 1 && ctx.quality != 0 && !effect_property(el, "filter").empty()) {
+    Rect region = elementRect;
+    gfx::Rect bounds;
+    const bool bounded = filter_bounds(ctx, el, elementRect, region);
+    if (bounded) bounds = layer_rect(region);
+    opacitySave = cv.saveLayerAlphaf(bounded ? &bounds : nullptr, std::lround(o * 255) / 255.0);
+    ++ctx.result->layersSaved;
+    o = 1;
+  }
   int maskLayers = begin_mask(ctx, el, elementRect);
+  bool filterPushed = push_filter_layer(ctx, el, elementRect);
   // A sliced picture overflows the element's rectangle: it shows only inside it.
   int sliceSave = -1;
   if (par.slice && !par.none) {
     sliceSave = cv.save();
     cv.clipRect(gfx::Rect::LTRB(x, y, x + w, y + h), gfx::ClipOp::Intersect, true);
   }
-  double o = ctx.knockoutPass ? 1 : element_opacity(el);
   if (svgPicture) {
     // A document drawn as vectors at whatever scale it is shown.
     gfx::Matrix m = gfx::Matrix::Translate(dst.left, dst.top) * gfx::Matrix::Scale(sx, sy);
@@ -186,9 +198,10 @@ void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world
     }
   }
   if (sliceSave >= 0) cv.restoreToCount(sliceSave);
-  end_mask(ctx, maskLayers);
-  if (clipSave >= 0) cv.restoreToCount(clipSave);
   if (filterPushed) cv.restore();
+  end_mask(ctx, maskLayers);
+  if (opacitySave >= 0) cv.restoreToCount(opacitySave);
+  if (clipSave >= 0) cv.restoreToCount(clipSave);
   ++ctx.result->imagesDrawn;
   if (placed) ++ctx.result->placedGraphicsDrawn;
 }

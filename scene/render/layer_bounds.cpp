@@ -68,13 +68,12 @@ bool BoundsWalk::shape(const Node& el, const Style& s, Rect& out) {
     // Half the width out of the path (all of it aligned outside), times the
     // miter length at sharp joins or the diagonal of square caps. The
     // corners of rectangles and the curves of circles and ellipses reach no
-    // further than the width.
+    // further than the width, but the square caps of their dashes do.
     const double factor = std::max(vxm_stroke_align_factor(el), 0.5);
     double corner = 1;
-    if (el.tag != kTagRect && el.tag != kTagCircle && el.tag != kTagEllipse) {
-      if (s.lineCap == 2) corner = std::sqrt(2.0);
-      if (s.lineJoin == 0) corner = std::max(corner, s.miterLimit);
-    }
+    const bool basic = el.tag == kTagRect || el.tag == kTagCircle || el.tag == kTagEllipse;
+    if (s.lineCap == 2 && (!basic || !s.dashArray.empty())) corner = std::sqrt(2.0);
+    if (!basic && s.lineJoin == 0) corner = std::max(corner, s.miterLimit);
     const double g = factor * corner * s.strokeWidth;
     if (!std::isfinite(g)) return false;
     box = Rect{box.xmin - g, box.ymin - g, box.xmax + g, box.ymax + g};
@@ -94,6 +93,9 @@ bool BoundsWalk::use(const Node& el, const Style& s, Rect& out) {
     std::vector<const Node*>& v;
     ~Pop() { v.pop_back(); }
   } pop{uses};
+  // What the use element's own filter draws is not bounded here (its box is
+  // the instance's, which a use has no children to give).
+  if (!effect_property(el, "filter").empty() && ctx.quality != 0 && !ctx.wireframe) return false;
   const LengthBasis b = length_basis(ctx, s.fontSize);
   const double x = attr_length(el, "x", LengthAxis::X, b, 0), y = attr_length(el, "y", LengthAxis::Y, b, 0);
   Rect inner;
@@ -116,7 +118,6 @@ bool BoundsWalk::use(const Node& el, const Style& s, Rect& out) {
       inner = transform_rect(content, m);
     }
   } else {
-    if (!effect_property(el, "filter").empty() && ctx.quality != 0 && !ctx.wireframe) return false;
     Rect r;
     if (!element(*ref, s, true, false, r)) return false;
     inner = transform_rect(r, own_transform(ctx, *ref));
@@ -184,17 +185,18 @@ bool BoundsWalk::element(const Node& el, const Style& parent, bool withFilter, b
     // Groups and containers of any other name.
     ok = children(el, resolve_style(parent, el, length_basis(ctx)), cacheable, box);
   }
-  if (ok && withFilter && !box.empty()) {
+  // A nested viewport that clips draws nothing outside its rectangle: its
+  // filter, drawn inside the viewport's clip and coordinates, adds nothing.
+  if (ok && withFilter && !box.empty() && el.tag != kTagSvg && !effect_property(el, "filter").empty()) {
     // The filter's box is the one the drawers give it: a shape's geometry, an
-    // image's rectangle, the shapes of a container.
+    // image's rectangle, a container's box (its shapes, texts and images).
     Rect shapes;
     if (is_shape(el)) {
       shapes = path_bounds(node_path(el, length_basis(ctx)));
     } else if (el.tag == kTagImage) {
       shapes = box;
     } else {
-      for (const Node& c : el.children)
-        if (c.is_element()) subtree_shape_bounds(c, own_transform(ctx, c), shapes, length_basis(ctx));
+      shapes = group_box(ctx, el, resolve_style(parent, el, length_basis(ctx)));
     }
     ok = own_filter(el, shapes, box);
   }
@@ -230,6 +232,11 @@ bool shape_drawing_bounds(Ctx& ctx, const Node& el, const Style& style, bool wit
     return false;
   out = box;
   return true;
+}
+
+bool filter_bounds(Ctx& ctx, const Node& el, const Rect& bbox, Rect& out) {
+  BoundsWalk walk{ctx, {}};
+  return walk.own_filter(el, bbox, out);
 }
 
 gfx::Rect layer_rect(const Rect& box) {

@@ -710,18 +710,23 @@ void add_text_and_image_boxes(Ctx& ctx, const Node& el, const Style& style, cons
 }
 }  // namespace
 
+Rect group_box(Ctx& ctx, const Node& el, const Style& style) {
+  Rect box;
+  for (const Node& c : el.children)
+    if (c.is_element()) subtree_shape_bounds(c, own_transform(ctx, c), box, length_basis(ctx));
+  add_text_and_image_boxes(ctx, el, style, Mat3{}, box, 0);
+  return box;
+}
+
 void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth) {
   gfx::Canvas& cv = *ctx.canvas;
   bool wantsBox = attr_set_not_none(el, "filter") || attr_set_not_none(el, "clip-path") ||
                   attr_set_not_none(el, "mask");
   Rect box;
-  if (wantsBox) {
-    for (const Node& c : el.children)
-      if (c.is_element()) subtree_shape_bounds(c, own_transform(ctx, c), box, length_basis(ctx));
-    add_text_and_image_boxes(ctx, el, style, Mat3{}, box, 0);
-  }
-  bool filterPushed = false;
-  if (!ctx.wireframe && attr_set_not_none(el, "filter")) filterPushed = push_filter_layer(ctx, el, box);
+  if (wantsBox) box = group_box(ctx, el, style);
+  // The group's clip path, opacity and mask hold for what its filter draws:
+  // the filter layer is the innermost.
+  const bool filtered = !ctx.wireframe && attr_set_not_none(el, "filter");
   int clipSave = -1;
   const Node* clip = clip_path_of(ctx, el);
   // A clip in the units of the group's box, or a mask (whose region is in
@@ -746,7 +751,8 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
     if (k.empty()) k = lower_ascii(trim(el.attr("data-knockout")));
     knockout = k == "1" || k == "on" || k == "true";
   }
-  // The group's layers hold only what its children draw.
+  // The group's layers hold only what its children draw; the opacity layer
+  // also what its filter draws from them.
   const bool opacityLayer = !ctx.wireframe && o < 1;
   Rect contentBox;
   gfx::Rect layerBounds;
@@ -756,11 +762,16 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
     bounds = &layerBounds;
   }
   if (opacityLayer) {
-    cv.saveLayerAlphaf(bounds, std::lround(o * 255) / 255.0);
+    Rect drawn = contentBox;
+    gfx::Rect drawnBounds;
+    const bool bounded = bounds && (!filtered || filter_bounds(ctx, el, box, drawn));
+    if (bounded) drawnBounds = layer_rect(drawn);
+    cv.saveLayerAlphaf(bounded ? &drawnBounds : nullptr, std::lround(o * 255) / 255.0);
     ++ctx.result->layersSaved;
   }
   int maskLayers = 0;
   if (!ctx.wireframe && attr_set_not_none(el, "mask")) maskLayers = begin_mask(ctx, el, box);
+  const bool filterPushed = filtered && push_filter_layer(ctx, el, box);
   if (knockout) {
     cv.saveLayer(bounds, nullptr);
     ++ctx.result->layersSaved;
@@ -789,10 +800,10 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
     ctx.result->layersSaved += 2;
   }
   if (knockout) cv.restore();
+  if (filterPushed) cv.restore();
   end_mask(ctx, maskLayers);
   if (opacityLayer) cv.restore();
   if (clipSave >= 0) cv.restoreToCount(clipSave);
-  if (filterPushed) cv.restore();
   ++ctx.result->groupsDrawn;
 }
 
@@ -972,7 +983,11 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   const Style& paints = us.fillContext || us.strokeContext ? taken : us;
   const bool serverPaint = (!paints.fillNone && !paints.fillRef.empty() && !paints.fillSpace) ||
                            (!paints.strokeNone && !paints.strokeRef.empty() && !paints.strokeSpace);
-  if ((clip || wantsMask || serverPaint) && viewport) {
+  // The filter of a use of a symbol or viewport holds for the instance, with
+  // the box of its content as placed (any other use filters the element it
+  // draws, below).
+  const bool viewportFilter = viewport && !ctx.wireframe && attr_set_not_none(use, "filter");
+  if ((clip || wantsMask || serverPaint || viewportFilter) && viewport) {
     // The box of the symbol's content as the instance places it.
     double w, h;
     instance_size(ctx, use, *ref, w, h);
@@ -1007,6 +1022,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     ++ctx.result->layersSaved;
   }
   int maskLayers = wantsMask ? begin_mask(ctx, use, box) : 0;
+  const bool viewportFiltered = viewportFilter && push_filter_layer(ctx, use, box);
   ctx.contextPaints = std::move(instancePaints);
   int inner = cv.save();
   cv.translate(x, y);
@@ -1061,6 +1077,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     if (filterPushed) cv.restore();
   }
   cv.restoreToCount(inner);
+  if (viewportFiltered) cv.restore();
   ctx.contextPaints = restorePaints.saved;
   end_mask(ctx, maskLayers);
   cv.restoreToCount(sc);

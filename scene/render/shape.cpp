@@ -221,8 +221,9 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     ++ctx.result->shapesDrawn;
     return;
   }
-  bool filterPushed = push_filter_layer(ctx, el, bbox);
+  // The mask holds for what the filter draws.
   int maskLayers = begin_mask(ctx, el, bbox);
+  bool filterPushed = push_filter_layer(ctx, el, bbox);
   bool aa = ctx.quality != 0;
   if (!style.fillNone) {
     gfx::Paint p;
@@ -272,8 +273,8 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     if (!haveGeom) geom = node_path(el, length_basis(ctx, style.fontSize));
     draw_markers(ctx, el, style, geom);
   }
-  end_mask(ctx, maskLayers);
   if (filterPushed) cv.restore();
+  end_mask(ctx, maskLayers);
   if (opacityLayer) cv.restore();
   if (clipSave >= 0) cv.restoreToCount(clipSave);
   ++ctx.result->shapesDrawn;

@@ -127,17 +127,20 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
   auto text_box = [&]() { return laid_text_box(ctx, *engine, el, s, x0, y0); };
 
   // A filter, clip path and mask hold for the whole text, with its box as
-  // their bounding box, as they do for groups.
+  // their bounding box, as they do for groups; the clip path, the opacity and
+  // the mask hold for what the filter draws.
   struct Effects {
     gfx::Canvas& cv;
     Ctx& ctx;
     bool filter = false;
     int clipSave = -1;
+    int opacitySave = -1;
     int maskLayers = 0;
     ~Effects() {
-      end_mask(ctx, maskLayers);
-      if (clipSave >= 0) cv.restoreToCount(clipSave);
       if (filter) cv.restore();
+      end_mask(ctx, maskLayers);
+      if (opacitySave >= 0) cv.restoreToCount(opacitySave);
+      if (clipSave >= 0) cv.restoreToCount(clipSave);
     }
   } effects{cv, ctx};
   const Node* clip = clip_path_of(ctx, el);
@@ -145,17 +148,22 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
   const bool masked = !ctx.wireframe && !effect_property(el, "mask").empty();
   if (clip || filtered || masked) {
     const Rect box = text_box();
-    if (filtered) effects.filter = push_filter_layer(ctx, el, box);
     if (clip) {
       effects.clipSave = cv.save();
       applyClip(ctx, *clip, box);
       ++ctx.result->clipsApplied;
     }
+    const double o = ctx.knockoutPass ? 1 : element_opacity(el);
+    if (filtered && ctx.quality != 0 && o < 1) {
+      effects.opacitySave = cv.saveLayerAlphaf(nullptr, std::lround(o * 255) / 255.0);
+      ++ctx.result->layersSaved;
+    }
     if (masked) effects.maskLayers = begin_mask(ctx, el, box);
+    if (filtered) effects.filter = push_filter_layer(ctx, el, box);
   }
 
   auto draw_with_opacity = [&](auto&& draw) {
-    const double o = ctx.knockoutPass ? 1 : element_opacity(el);
+    const double o = ctx.knockoutPass || effects.opacitySave >= 0 ? 1 : element_opacity(el);
     int save = -1;
     if (!ctx.wireframe && o < 1) {
       save = cv.saveLayerAlphaf(nullptr, std::lround(o * 255) / 255.0);

@@ -254,7 +254,12 @@ TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
   // had.
   for (const char* chain : {R"svg(<feMorphology radius="-1"/><feOffset dx="0"/>)svg",
                             R"svg(<feGaussianBlur stdDeviation="-1" result="a"/><feFlood flood-color="red"/>
-                                  <feOffset in="a"/>)svg"}) {
+                                  <feOffset in="a"/>)svg",
+                            // ... and as the last result, which is not taken
+                            // from linearRGB to sRGB either.
+                            R"svg(<feGaussianBlur stdDeviation="-1"/>)svg",
+                            R"svg(<feOffset dx="0"/><feMorphology radius="-1"/>)svg",
+                            R"svg(<feDiffuseLighting/>)svg"}) {
     SCOPED_TRACE(chain);
     uint32_t px = pixel(doc(std::string("<filter id='f'>") + chain +
                             "</filter><rect x='20' y='20' width='60' height='60' fill='rgb(128,128,128)' "
@@ -296,6 +301,41 @@ TEST(FilterEffects, ReferencesQualityAndCustomEffectSelection) {
   auto unknown = custom("sepia");
   EXPECT_EQ(unknown.result.unsupported.at("filter-primitive"), 1);
   EXPECT_EQ(unknown.at(50, 50), 0xFFFFFFFFu);
+}
+
+// An element's clip path, mask and opacity hold for what its filter draws,
+// whatever the element: a flood over its box is cut by the clip path and the
+// mask, and is as translucent as the element.
+TEST(FilterEffects, ClipPathMaskAndOpacityHoldForWhatTheFilterDraws) {
+  const std::string defs = R"svg(<defs>
+      <filter id="flood" x="0" y="0" width="1" height="1"><feFlood flood-color="#00ff00"/></filter>
+      <clipPath id="left"><rect width="50" height="100"/></clipPath>
+      <mask id="m" maskUnits="userSpaceOnUse" x="0" y="0" width="100" height="100">
+        <rect width="50" height="100" fill="white"/></mask></defs>)svg";
+  const std::string picture =
+      "data:image/svg+xml;base64,PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHdpZHRoPSc0JyBoZWlnaHQ9JzQnPjx"
+      "yZWN0IHdpZHRoPSc0JyBoZWlnaHQ9JzQnIGZpbGw9J2JsdWUnLz48L3N2Zz4=";
+  // Each element covers x 20 to 90 or more around y 50.
+  auto element = [&](const std::string& kind, const std::string& effects) -> std::string {
+    const std::string fx = " filter='url(#flood)' " + effects;
+    if (kind == "group") return "<g" + fx + "><rect x='20' y='30' width='70' height='40' fill='blue'/></g>";
+    if (kind == "shape") return "<rect x='20' y='30' width='70' height='40' fill='blue'" + fx + "/>";
+    if (kind == "image")
+      return "<image x='20' y='30' width='70' height='40' preserveAspectRatio='none' href='" + picture + "'" + fx + "/>";
+    return "<text x='20' y='60' font-size='30' fill='blue'" + fx + ">MMMMMM</text>";
+  };
+  for (const char* kind : {"group", "shape", "image", "text"}) {
+    SCOPED_TRACE(kind);
+    for (const char* cut : {"clip-path='url(#left)'", "mask='url(#m)'"}) {
+      SCOPED_TRACE(cut);
+      auto r = rtest::render_svg(doc(defs + element(kind, cut)), 100, 100);
+      EXPECT_EQ(r.at(30, 50), 0xFF00FF00u);
+      EXPECT_EQ(r.at(70, 50), 0u);
+    }
+    auto half = rtest::render_svg(doc(defs + element(kind, "opacity='0.5'")), 100, 100);
+    EXPECT_NEAR(alpha(half.at(30, 50)), 128, 1);
+    EXPECT_NEAR(alpha(half.at(70, 50)), 128, 1);
+  }
 }
 
 // A filter referring to another through "href" takes the region and unit

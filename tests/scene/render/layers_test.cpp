@@ -131,6 +131,34 @@ TEST(Layers, HoldEverythingTheElementDraws) {
   auto blended = render_svg(R"x(<svg><g style="mix-blend-mode:screen"><g opacity="0.5">)x" + content + "</g></g></svg>",
                             w, h);
   expect_scaled(opaque, blended, 128.0 / 255, w, h, "blend");
+  // Filtered content whose box the bounds cannot take from shapes: a group
+  // that holds only a picture (its filter region is the picture's, as the
+  // group draws it), a use of a symbol with a filter of its own, a nested
+  // viewport whose filter works in its own coordinates; and the square caps
+  // of a dashed circle, which reach beyond its stroke.
+  const std::string filters = R"x(<defs><filter id="blur" x="-50%" y="-50%" width="200%" height="200%">
+      <feGaussianBlur stdDeviation="2"/></filter>
+      <symbol id="sq" viewBox="0 0 4 4"><rect width="4" height="4" fill="green"/></symbol></defs>)x";
+  for (const char* body : {R"x(<g filter="url(#blur)"><image x="10" y="10" width="20" height="20"
+      preserveAspectRatio="none" href="data:image/svg+xml;base64,PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHdpZHRoPSc0JyBoZWlnaHQ9JzQnPjxyZWN0IHdpZHRoPSc0JyBoZWlnaHQ9JzQnIGZpbGw9J2JsdWUnLz48L3N2Zz4="/></g>)x",
+                           R"x(<use href="#sq" x="10" y="10" width="20" height="20" filter="url(#blur)"/>)x",
+                           R"x(<svg x="20" y="20" width="15" height="15" viewBox="0 0 4 4" filter="url(#blur)">
+                             <rect width="4" height="4" fill="green"/></svg>)x",
+                           R"x(<circle cx="20" cy="20" r="10" fill="none" stroke="navy" stroke-width="8"
+                             stroke-dasharray="1 6" stroke-linecap="square"/>)x"}) {
+    auto inOpaque = render_svg("<svg>" + filters + "<g>" + body + "</g></svg>", 40, 40);
+    auto inHalf = render_svg("<svg>" + filters + R"x(<g opacity="0.5">)x" + body + "</g></svg>", 40, 40);
+    expect_scaled(inOpaque, inHalf, 128.0 / 255, 40, 40, body);
+  }
+  // A group's opacity holds for what its own filter draws: the layer takes
+  // the filter's region, not only the children's box.
+  const std::string blurred = R"x(<defs><filter id="blur" x="-50%" y="-50%" width="200%" height="200%">
+      <feGaussianBlur stdDeviation="3"/></filter></defs>)x";
+  auto groupOpaque = render_svg("<svg>" + blurred + R"x(<g filter="url(#blur)"><rect x="10" y="10" width="20"
+      height="20" fill="teal"/></g></svg>)x", 40, 40);
+  auto groupHalf = render_svg("<svg>" + blurred + R"x(<g filter="url(#blur)" opacity="0.5"><rect x="10" y="10"
+      width="20" height="20" fill="teal"/></g></svg>)x", 40, 40);
+  expect_scaled(groupOpaque, groupHalf, 128.0 / 255, 40, 40, "filtered translucent group");
 }
 
 TEST(Layers, AreBoundedToWhatTheElementDraws) {

@@ -377,6 +377,34 @@ TEST(UseInstances, OpacityAndClipOfUseAndSymbolApply) {
   EXPECT_EQ(res.result.clipsApplied, 1);
 }
 
+TEST(UseInstances, FilterOfAUseOfASymbolOrViewportHolds) {
+  // The filter works in the use element's user space on the instance as
+  // placed: an offset of 10 moves the 20-wide instance 10 pixels, not 10
+  // units of the symbol's viewBox; a flood covers the instance's box; the
+  // use's clip path cuts what the filter draws.
+  const std::string defs = R"svg(<defs>
+    <symbol id="s" viewBox="0 0 4 4"><rect width="4" height="4" fill="lime"/></symbol>
+    <svg id="v" viewBox="0 0 4 4"><rect width="4" height="4" fill="lime"/></svg>
+    <filter id="off" x="-1" y="0" width="3" height="1"><feOffset dx="10"/></filter>
+    <filter id="flood" x="0" y="0" width="1" height="1"><feFlood flood-color="red"/></filter>
+    <clipPath id="left"><rect width="20" height="40"/></clipPath></defs>)svg";
+  for (const char* ref : {"#s", "#v"}) {
+    SCOPED_TRACE(ref);
+    auto use = [&](const std::string& attrs) {
+      return render_svg("<svg>" + defs + "<use href='" + ref + "' x='10' y='10' width='20' height='20' " + attrs +
+                            "/></svg>",
+                        50, 40);
+    };
+    auto off = use("filter='url(#off)'");
+    EXPECT_EQ(off.at(15, 20), 0u);
+    EXPECT_EQ(off.at(35, 20), 0xFF00FF00u);
+    auto flood = use("filter='url(#flood)' clip-path='url(#left)'");
+    EXPECT_EQ(flood.at(15, 20), 0xFFFF0000u);
+    EXPECT_EQ(flood.at(25, 20), 0u);
+    EXPECT_EQ(flood.result.filtersApplied, 1);
+  }
+}
+
 TEST(UseInstances, CyclesEnd) {
   // A use whose instance would hold itself draws nothing; the rest draws:
   // a use of its own parent, two of them, a use of content that leads back
