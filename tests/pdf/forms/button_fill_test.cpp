@@ -172,6 +172,19 @@ TEST(Buttons, RadioSelectClearAndNoToggleToOff)
         EXPECT_TRUE(r.label.empty());
         EXPECT_EQ(pdfm::Doc::history(*doc).step_count(), 0);
     }
+    {
+        SCOPED_TRACE("/V names a button shown off: a click on it selects it");
+        auto doc = open_doc(radio_group("49152", "/V /b"));
+        pdfform::FillResult r = pdfform::set_radio(*doc, "g", 1);
+        ASSERT_TRUE(r.ok) << r.refusal;
+        EXPECT_EQ(r.label, "Select Radio Button");
+        const pdfform::Form form = pdfform::read(*doc);
+        EXPECT_EQ(form.fields[0].widgets[0].appearance_state, "/Off");
+        EXPECT_EQ(form.fields[0].widgets[1].appearance_state, "/b");
+        // The button shown on stays on under NoToggleToOff.
+        r = pdfform::set_radio(*doc, "g", 1);
+        EXPECT_EQ(r.unchanged, 1);
+    }
 }
 
 TEST(Buttons, Refusals)
