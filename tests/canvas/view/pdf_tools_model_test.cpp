@@ -284,4 +284,48 @@ TEST_F(PdfToolsOnFormModel, TextTypedIntoAFieldTabAndACheckboxClick) {
   undoToStart();
 }
 
+// Two lines in two text objects: "Hello world" over "Zebra".
+class PdfToolsOnTwoLines : public PdfToolsOnModel {
+ protected:
+  std::string file() const override {
+    const std::string content =
+        "BT /F1 24 Tf 72 700 Td (Hello world) Tj ET\nBT /F1 24 Tf 72 650 Td (Zebra) Tj ET\n";
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+        ">> >>",
+        pdftest::stream_obj("", content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+  }
+};
+
+// A click on the trailing half of a line's last glyph puts the caret after
+// it, and what is typed there ends that line: the caret's index is also the
+// next line's start, where the text would otherwise go. A click on the
+// leading half of the next line's first glyph still types before it.
+TEST_F(PdfToolsOnTwoLines, TypingAtTheEndOfALineEndsThatLine) {
+  uint64_t last = 0;
+  while (glyphBox(last + 1).top == glyphBox(0).top) ++last;
+  ASSERT_GT(last, 5u);
+  view->setActiveTool("text");
+  const gfx::Rect d = glyphBox(last);
+  click(at(d.right - d.width() / 5, d.center().y));
+  typeText("!");
+  key(Qt::Key_Return);
+  std::string text = pdftest::pdftotext(savedClean());
+  EXPECT_NE(text.find("Hello world!"), std::string::npos) << text;
+  EXPECT_EQ(text.find("!Zebra"), std::string::npos) << text;
+  undoToStart();
+
+  const gfx::Rect z = glyphBox(last + 1);
+  click(at(z.left + z.width() / 5, z.center().y));
+  typeText("A");
+  key(Qt::Key_Return);
+  text = pdftest::pdftotext(savedClean());
+  EXPECT_NE(text.find("AZebra"), std::string::npos) << text;
+  undoToStart();
+}
+
 }  // namespace
