@@ -313,6 +313,9 @@ TEST_F(PdfToolsOnTwoLines, TypingAtTheEndOfALineEndsThatLine) {
   const gfx::Rect d = glyphBox(last);
   click(at(d.right - d.width() / 5, d.center().y));
   typeText("!");
+  const pdfp::LayoutRect caret = pdf->textCaretRectInWorld();
+  EXPECT_NEAR(caret.y + caret.height / 2, d.center().y, d.height() / 2) << "the caret stays on the first line";
+  EXPECT_GT(caret.x, d.right) << "after the typed glyph";
   key(Qt::Key_Return);
   std::string text = pdftest::pdftotext(savedClean());
   EXPECT_NE(text.find("Hello world!"), std::string::npos) << text;
