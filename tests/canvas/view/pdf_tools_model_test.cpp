@@ -5,7 +5,10 @@
 // bytes again.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFocusEvent>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,38 @@ TEST_F(PdfToolsOnModel, TypingOverAWordAndNewTextOffTheText) {
     EXPECT_NE(pdftest::read_file(out.path()).find("Zebra Zebra"), std::string::npos);
   }
   undoToStart();
+}
+
+// A keystroke the font cannot spell over a selected word is refused, and
+// nothing that ends the typing afterwards (the alert taking the focus, a
+// click elsewhere, another tool) removes the word.
+TEST_F(PdfToolsOnModel, ARefusedKeystrokeOverASelectionLeavesTheText) {
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+  };
+  const std::vector<Case> cases = {
+      {"focus lost", [&] {
+         QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+         QCoreApplication::sendEvent(view.get(), &out);
+       }},
+      {"a click elsewhere", [&] { click(page(300, 200)); }},
+      {"another tool", [&] { view->setActiveTool("pdfannotselect"); }},
+      {"Return", [&] { key(Qt::Key_Return); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->setActiveTool("text");
+    doubleClick(glyphCentre(7));  // "world"
+    QKeyEvent han(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xE4\xB8\xAD"));
+    QCoreApplication::sendEvent(view.get(), &han);
+    EXPECT_FALSE(view->pdfTextSession) << "the refused keystroke ends the typing";
+    c.end();
+    vxmDrainMainQueue();
+    EXPECT_FALSE(pdf->canUndo()) << pdf->undoLabel();
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    undoToStart();
+  }
 }
 
 TEST_F(PdfToolsOnModel, AnObjectDragMovesTheRectangle) {
