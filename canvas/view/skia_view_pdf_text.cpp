@@ -260,10 +260,14 @@ void VXMSkiaView::vxm_pdfTextMouseDown(VXMPdfCanvasCalls* m, gfx::Point w, int c
     pdfText.anchor = pdfText.focus = glyph;
     pdfTextDragging = true;
     m->setTextSelectionPageIndex(0, {0, 0});
-    if (vxm_pdfTextSelectModel())
+    if (vxm_pdfTextSelectModel()) {
       m->setTextCaretPageIndex(page, caret);
-    else
+      // A caret after the clicked glyph types onto that glyph: its index is
+      // also the next glyph's, which may start another line.
+      m->setTextEditAnchorsBack(caret > glyph);
+    } else {
       m->setTextCaretPageIndex(0, -1);
+    }
     vxm_pdfEmitTextSelTick(m);
     renderNow();
     pdfTextLog("[pdftext]   single-click ON TEXT armed page=%ld glyph=%ld caret=%ld", long(page), long(glyph),

@@ -159,6 +159,11 @@ bool VXMSkiaView::vxm_pdfTextSessionKeyDown(const QKeyEvent& e) {
     std::string reason, character;
     const int64_t r = m->commitTextEditOnPageIndex(page, {uint64_t(s), uint64_t(l)}, text, &reason, &character);
     if (r == 2) {
+      // The page stays as it was: the session ends before the alert, or
+      // what confirms it next (the alert taking the focus, a click, another
+      // tool) would remove the selected glyphs the keystroke was to replace.
+      // The selection stays for another try.
+      vxm_pdfTextSessionCancel();
       vxm_presentAlertTitled("Text cannot be edited", vxmPdfEditRefusalMessage(reason, character));
       renderNow();
       return;

@@ -382,7 +382,15 @@ pdfp::LayoutRect VXMPdfModel::textCaretRectInWorld() const
   std::lock_guard<std::mutex> lock(_hold->mutex);
   const vxm_pdftext::GlyphTable* t = vxm_glyphTableLocked(_textCaretPage);
   double x, y0, y1;
-  if (!t || !vxm_pdftext::caret_line(*t, _textCaretIndex, &x, &y0, &y1)) return {};
+  if (!t) return {};
+  if (textEditAnchorsBack && _textCaretIndex > 0 && _textCaretIndex < int64_t(t->glyphs.size())) {
+    // Typing goes onto the glyph before the caret, so the caret shows after
+    // it: at the end of a line its index is the next line's first glyph.
+    const std::array<double, 4> box = vxm_pdftext::glyph_page_box(t->glyphs[size_t(_textCaretIndex - 1)]);
+    x = box[2], y0 = box[1], y1 = box[3];
+  } else if (!vxm_pdftext::caret_line(*t, _textCaretIndex, &x, &y0, &y1)) {
+    return {};
+  }
   const pdfp::LayoutRect a = vxm_userRectToWorldLocked(_textCaretPage, {x, y0, x, y0});
   const pdfp::LayoutRect b = vxm_userRectToWorldLocked(_textCaretPage, {x, y1, x, y1});
   return {std::min(a.x, b.x), std::min(a.y, b.y), 0, std::fabs(b.y - a.y)};

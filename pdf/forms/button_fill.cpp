@@ -214,7 +214,13 @@ FillResult set_radio(pdfm::Doc& doc, std::string_view name, int32_t widget_index
                       " is out of range (the group has " + std::to_string(count) + " buttons)");
     const size_t chosen = static_cast<size_t>(widget_index);
     const std::string on = on_state_name(field, chosen);
-    const bool selected = field.has_value && field.value == on;
+    // What the button shows decides, as for a checkbox: a file whose /V names
+    // another button than the one shown on would otherwise take a click on
+    // a button shown off for one on it already.
+    bool selected = field.has_value && field.value == on;
+    const Widget& shown = field.widgets[chosen];
+    if (shown.normal_ap_is_states && !shown.appearance_state.empty() && !shown.on_state.empty())
+        selected = shown.appearance_state == on;
     FillResult result;
     if (selected && (field.ff & kFfNoToggleToOff) != 0) {
         result.ok = true;

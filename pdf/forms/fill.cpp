@@ -68,6 +68,36 @@ FillResult commit_fill(pdfm::Doc& doc, std::string_view prefix, pdfm::Step step,
     return result;
 }
 
+namespace {
+
+// A value in PDF syntax as qpdf writes it, every reference kept as written.
+// qpdf's own writer leaves out a dictionary entry whose reference resolves
+// to null, and a session's text read back in the scratch document resolves
+// none of the file's references: a second fill of a widget would lose its
+// appearance states and its fonts.
+std::string written_value(QPDFObjectHandle value)
+{
+    if (value.isIndirect()) {
+        const QPDFObjGen og = value.getObjGen();
+        return std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " R";
+    }
+    if (value.isDictionary()) {
+        std::string out = "<< ";
+        for (const std::string& key : dict_keys(value))
+            out += pdfc::format_name(key) + " " + written_value(value.getKey(key)) + " ";
+        return out + ">>";
+    }
+    if (value.isArray()) {
+        std::string out = "[ ";
+        for (const QPDFObjectHandle& item : value.getArrayAsVector())
+            out += written_value(item) + " ";
+        return out + "]";
+    }
+    return pdfm::unparse_whole(value);
+}
+
+}  // namespace
+
 std::string dict_text(QPDFObjectHandle object, const std::vector<std::pair<std::string, std::string>>& set,
                       const std::vector<std::string>& removed)
 {
@@ -81,7 +111,7 @@ std::string dict_text(QPDFObjectHandle object, const std::vector<std::pair<std::
                 skip = skip || k == key;
             if (skip)
                 continue;
-            out += " " + pdfc::format_name(key) + " " + pdfm::unparse_whole(object.getKey(key));
+            out += " " + pdfc::format_name(key) + " " + written_value(object.getKey(key));
         }
     }
     for (const auto& [k, v] : set)

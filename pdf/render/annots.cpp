@@ -958,6 +958,15 @@ bool fetch_annotation(pdfm::Doc& doc, int row, int index, QPDFObjectHandle& anno
             if (detail::annotation_subtype(entry) == "/Popup")
                 popup_parent = detail::stored_popup_parent(entry, annots);
             annot = pdfm::effective_object(doc, entry);
+            if (entry.isIndirect() && doc.overrides.count(entry.getObjGen()) != 0) {
+                // As the page's pass draws it: the override's text names the
+                // file's objects, which its parse in the document's scratch
+                // does not reach (a toggled checkbox would show no state).
+                scratch = std::make_unique<QPDF>();
+                scratch->setSuppressWarnings(true);
+                scratch->emptyPDF();
+                annot = detail::load_overridden_annotation(doc, entry, *scratch);
+            }
             return true;
         }
         std::vector<int32_t> rows = detail::session_annotation_rows(doc, row);

@@ -5,7 +5,10 @@
 // bytes again.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFocusEvent>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -167,6 +170,38 @@ TEST_F(PdfToolsOnModel, TypingOverAWordAndNewTextOffTheText) {
   undoToStart();
 }
 
+// A keystroke the font cannot spell over a selected word is refused, and
+// nothing that ends the typing afterwards (the alert taking the focus, a
+// click elsewhere, another tool) removes the word.
+TEST_F(PdfToolsOnModel, ARefusedKeystrokeOverASelectionLeavesTheText) {
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+  };
+  const std::vector<Case> cases = {
+      {"focus lost", [&] {
+         QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+         QCoreApplication::sendEvent(view.get(), &out);
+       }},
+      {"a click elsewhere", [&] { click(page(300, 200)); }},
+      {"another tool", [&] { view->setActiveTool("pdfannotselect"); }},
+      {"Return", [&] { key(Qt::Key_Return); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->setActiveTool("text");
+    doubleClick(glyphCentre(7));  // "world"
+    QKeyEvent han(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xE4\xB8\xAD"));
+    QCoreApplication::sendEvent(view.get(), &han);
+    EXPECT_FALSE(view->pdfTextSession) << "the refused keystroke ends the typing";
+    c.end();
+    vxmDrainMainQueue();
+    EXPECT_FALSE(pdf->canUndo()) << pdf->undoLabel();
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    undoToStart();
+  }
+}
+
 TEST_F(PdfToolsOnModel, AnObjectDragMovesTheRectangle) {
   view->setActiveTool("pdfobject");
   drag(page(350, 340), page(360, 340));
@@ -281,6 +316,53 @@ TEST_F(PdfToolsOnFormModel, TextTypedIntoAFieldTabAndACheckboxClick) {
   EXPECT_NE(pdf->contentRevision(), before);
   bytes = savedClean();
   EXPECT_NE(bytes.find("/V /Yes"), std::string::npos);
+  undoToStart();
+}
+
+// Two lines in two text objects: "Hello world" over "Zebra".
+class PdfToolsOnTwoLines : public PdfToolsOnModel {
+ protected:
+  std::string file() const override {
+    const std::string content =
+        "BT /F1 24 Tf 72 700 Td (Hello world) Tj ET\nBT /F1 24 Tf 72 650 Td (Zebra) Tj ET\n";
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+        ">> >>",
+        pdftest::stream_obj("", content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    });
+  }
+};
+
+// A click on the trailing half of a line's last glyph puts the caret after
+// it, and what is typed there ends that line: the caret's index is also the
+// next line's start, where the text would otherwise go. A click on the
+// leading half of the next line's first glyph still types before it.
+TEST_F(PdfToolsOnTwoLines, TypingAtTheEndOfALineEndsThatLine) {
+  uint64_t last = 0;
+  while (glyphBox(last + 1).top == glyphBox(0).top) ++last;
+  ASSERT_GT(last, 5u);
+  view->setActiveTool("text");
+  const gfx::Rect d = glyphBox(last);
+  click(at(d.right - d.width() / 5, d.center().y));
+  typeText("!");
+  const pdfp::LayoutRect caret = pdf->textCaretRectInWorld();
+  EXPECT_NEAR(caret.y + caret.height / 2, d.center().y, d.height() / 2) << "the caret stays on the first line";
+  EXPECT_GT(caret.x, d.right) << "after the typed glyph";
+  key(Qt::Key_Return);
+  std::string text = pdftest::pdftotext(savedClean());
+  EXPECT_NE(text.find("Hello world!"), std::string::npos) << text;
+  EXPECT_EQ(text.find("!Zebra"), std::string::npos) << text;
+  undoToStart();
+
+  const gfx::Rect z = glyphBox(last + 1);
+  click(at(z.left + z.width() / 5, z.center().y));
+  typeText("A");
+  key(Qt::Key_Return);
+  text = pdftest::pdftotext(savedClean());
+  EXPECT_NE(text.find("AZebra"), std::string::npos) << text;
   undoToStart();
 }
 

@@ -205,11 +205,12 @@ TEST(DocxExport, PagesOfAFixture)
     if (pdftest::have_tool("unzip")) {
         EXPECT_EQ(pdftest::run({"unzip", "-tq", file.path()}), 0);
     }
-    // python3-docx, where installed, reads the paragraphs, styles and runs.
+    // python3-docx, where installed, reads the paragraphs, styles and runs
+    // (a page break's paragraph reads as "\n" in its 0.8 versions).
     const char* check = "import sys\n"
                         "try:\n    import docx\nexcept ImportError:\n    sys.exit(77)\n"
                         "d = docx.Document(sys.argv[1])\n"
-                        "p = [x for x in d.paragraphs if x.text]\n"
+                        "p = [x for x in d.paragraphs if x.text.strip()]\n"
                         "assert p[0].text == 'Annual Report' and p[0].style.name == 'Heading 1', p[0].style.name\n"
                         "runs = {r.text: r for r in p[1].runs}\n"
                         "assert runs['bold'].bold and runs['italic'].italic\n"

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/canvas.h"
+#include "gfx/surface.h"
 #include "pdf/core/doc.h"
 #include "pdf/forms/forms_test_util.h"
+#include "pdf/render/render.h"
 
 namespace {
 
@@ -38,6 +41,9 @@ TEST(Buttons, CheckingAStatedBoxChangesStateAndValueOnly)
     ASSERT_TRUE(r.ok) << r.refusal;
     EXPECT_EQ(r.label, "Uncheck Box");
     EXPECT_TRUE(contains(last_step(*doc).changes[0].override_new_text, "/AS /Off /V /Off >>"));
+    // A second step builds on the first one's text: the appearances it names stay.
+    EXPECT_TRUE(contains(last_step(*doc).changes[0].override_new_text, "/AP << /N << /Off 20 0 R /Yes 20 0 R >> >>"))
+        << last_step(*doc).changes[0].override_new_text;
     ASSERT_TRUE(pdfm::Doc::history(*doc).undo(*doc));
     EXPECT_EQ(field_named(pdfform::read(*doc), "agree")->widgets[0].appearance_state, "/Yes");
 }
@@ -166,6 +172,19 @@ TEST(Buttons, RadioSelectClearAndNoToggleToOff)
         EXPECT_TRUE(r.label.empty());
         EXPECT_EQ(pdfm::Doc::history(*doc).step_count(), 0);
     }
+    {
+        SCOPED_TRACE("/V names a button shown off: a click on it selects it");
+        auto doc = open_doc(radio_group("49152", "/V /b"));
+        pdfform::FillResult r = pdfform::set_radio(*doc, "g", 1);
+        ASSERT_TRUE(r.ok) << r.refusal;
+        EXPECT_EQ(r.label, "Select Radio Button");
+        const pdfform::Form form = pdfform::read(*doc);
+        EXPECT_EQ(form.fields[0].widgets[0].appearance_state, "/Off");
+        EXPECT_EQ(form.fields[0].widgets[1].appearance_state, "/b");
+        // The button shown on stays on under NoToggleToOff.
+        r = pdfform::set_radio(*doc, "g", 1);
+        EXPECT_EQ(r.unchanged, 1);
+    }
 }
 
 TEST(Buttons, Refusals)
@@ -241,6 +260,48 @@ TEST(Buttons, AMergedWidgetThatCannotShowTheStateStillGetsItsValue)
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes.back().override_ref, QPDFObjGen(5, 0));
     EXPECT_TRUE(contains(changes.back().override_new_text, "/V /Yes >>")) << changes.back().override_new_text;
+}
+
+
+// A box whose states are the file's own streams: each toggle shows its new
+// state in the live view, and a later step's text keeps the references of
+// the appearance states and the fonts that an earlier step wrote.
+TEST(Buttons, AStatedBoxShowsEachToggleAndKeepsItsAppearancesThroughLaterSteps)
+{
+    auto doc = open_doc(formtest::form_file(
+        "<< /Fields [5 0 R] >>",
+        {"<< /Type /Annot /Subtype /Widget /FT /Btn /T (b) /V /Off /AS /Off /Rect [100 700 110 710] /P 3 0 R"
+         " /AP << /N << /Off 6 0 R /Yes 7 0 R >> >> /DR << /Font << /ZaDb 8 0 R >> >> >>",
+         pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "1 g 0 0 10 10 re f"),
+         pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 g 0 0 10 10 re f"),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"},
+        "[5 0 R]"));
+    // The widget as the canvas draws it alone: the colour at its centre.
+    auto shown = [&] {
+        auto surface = gfx::Surface::MakeRaster(612, 792);
+        surface->getCanvas()->clear(0xFF808080u);
+        pdfi::RenderOptions options;
+        options.draw_annotations = true;
+        pdfi::draw_annotation_at(*doc, 0, 0, surface->getCanvas(), options);
+        return surface->getPixel(105, 792 - 705);
+    };
+    const auto text = [&] { return last_step(*doc).changes.back().override_new_text; };
+    EXPECT_EQ(shown(), 0xFFFFFFFFu);
+    struct Case {
+        const char* label;
+        uint32_t colour;
+    };
+    for (const Case& c : {Case{"Check Box", 0xFF000000u}, Case{"Uncheck Box", 0xFFFFFFFFu},
+                          Case{"Check Box", 0xFF000000u}}) {
+        pdfform::FillResult r = pdfform::toggle_checkbox(*doc, "b");
+        ASSERT_TRUE(r.ok) << r.refusal;
+        EXPECT_EQ(r.label, c.label);
+        EXPECT_EQ(shown(), c.colour) << c.label;
+        EXPECT_TRUE(contains(text(), "/AP << /N << /Off 6 0 R /Yes 7 0 R >> >>")) << text();
+        EXPECT_TRUE(contains(text(), "/DR << /Font << /ZaDb 8 0 R >> >>")) << text();
+    }
+    ASSERT_TRUE(pdfm::Doc::history(*doc).undo(*doc));
+    EXPECT_EQ(shown(), 0xFFFFFFFFu) << "undone to unchecked";
 }
 
 }  // namespace
