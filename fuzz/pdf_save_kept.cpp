@@ -4,13 +4,14 @@
 // filled; on the second page (or the first) the first shown string's first
 // byte typed over and the first selectable object moved; the first page
 // turned and, in a document of three pages or more, the last deleted. Saved
-// as an incremental revision and as a full rebuild, each save that succeeds
-// reopens with the same password and shows every page as the editor showed
-// it after the edits: the same pictures, contents, annotations and fields.
-// An incremental revision keeps the file as opened as its start and every
-// object it does not write reads back as it was. When qpdf reads the file as
-// opened without a warning (every object, every stream decoded, every
-// page's content parsed), it so reads each save.
+// as an incremental revision and as full rebuilds (with the file's own
+// object layout, with object streams and compressed streams, and with
+// neither), each save that succeeds reopens with the same password and shows
+// every page as the editor showed it after the edits: the same pictures,
+// contents, annotations and fields. An incremental revision keeps the file
+// as opened as its start and every object it does not write reads back as it
+// was. When qpdf reads the file as opened without a warning (every object,
+// every stream decoded, every page's content parsed), it so reads each save.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -373,5 +374,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const KeptShown shown = kept_shown(doc);
   check_kept(pdfm::Doc::assemble_default(doc, 0), shown, input, password, qpdf_clean);
   check_kept(pdfm::Doc::assemble_default(doc, 2), shown, input, password, qpdf_clean);
+  // Rebuilt with object streams and streams compressed, and without object
+  // streams and with streams written plain.
+  pdfm::SaveOptions packed;
+  packed.objectStreams = 2;
+  packed.streams = 1;
+  check_kept(pdfm::Doc::assemble(doc, 2, packed), shown, input, password, qpdf_clean);
+  pdfm::SaveOptions plain;
+  plain.objectStreams = 1;
+  plain.streams = 2;
+  check_kept(pdfm::Doc::assemble(doc, 2, plain), shown, input, password, qpdf_clean);
   return 0;
 }
