@@ -3,7 +3,8 @@
 // set by an edit reads back as the value set, every other byte is written as
 // it was read, and undoing the edit gives the input back. So for an attribute
 // set on the last element and for an element taken out from the middle: the
-// saved text changes by that attribute's or that element's text alone.
+// saved text changes by that attribute's or that element's text alone, and so
+// for a copy of the last element put in as the root's last child.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -75,9 +76,9 @@ bool only_replaced(const std::string& input, const std::string& edited, const st
   }
 }
 
-// An attribute set on an element other than the root, and an element taken
-// out: the saved text changes by that attribute's text, or by the element's
-// own text, and nowhere else; undo gives the input back.
+// An attribute set on an element other than the root, an element put in and
+// an element taken out: the saved text changes by that attribute's text, or
+// by the element's own text, and nowhere else; undo gives the input back.
 void check_inner_edits(const std::string& input, Scene& scene, const std::string& value) {
   std::vector<uint64_t> nids;
   element_nids(scene.document().root, nids);
@@ -97,6 +98,29 @@ void check_inner_edits(const std::string& input, Scene& scene, const std::string
     const std::string edited = serialize_document(scene.document());
     FUZZ_CHECK_MSG(only_replaced(input, edited, before, write_attr(*set->find_attr(name))),
                    "an edit of the last element rewrote other bytes: " + vxmfuzz::first_difference(input, edited));
+    scene.undo();
+    FUZZ_CHECK_SAME(input, serialize_document(scene.document()));
+  }
+  // A copy of the last element put in as the root's last child: the saved
+  // text gains that element's text and changes nowhere else (unless the root
+  // was read as an empty-element tag, which gets an end tag by design).
+  Node* root = scene.svg_root();
+  if (root && !root->endTag.empty() && scene.find(last)) {
+    Node copy = *scene.find(last);
+    std::vector<Node*> stack{&copy};
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      n->nid = 0;
+      for (Node& c : n->children) stack.push_back(&c);
+    }
+    const std::string text = serialize(copy);
+    Transaction tx = scene.begin("Insert");
+    FUZZ_CHECK(tx.insert_node(root->nid, root->children.size(), std::move(copy)) != 0);
+    scene.commit(tx);
+    const std::string edited = serialize_document(scene.document());
+    FUZZ_CHECK_MSG(only_replaced(input, edited, "", text),
+                   "putting an element in rewrote other bytes: " + vxmfuzz::first_difference(input, edited));
     scene.undo();
     FUZZ_CHECK_SAME(input, serialize_document(scene.document()));
   }
