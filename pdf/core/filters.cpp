@@ -97,7 +97,11 @@ bool ascii85(const std::string& in, std::string& out, Limit& lim)
     return true;
 }
 
-bool flate(const std::string& in, std::string& out, Limit& lim)
+// How Flate data inflated: to its end, up to where the data ended early (no
+// error, only the end of the data missing), or up to where it broke off.
+enum class Inflated { whole, ended_early, broken };
+
+Inflated flate(const std::string& in, std::string& out, Limit& lim)
 {
     auto run = [&](int window_bits) -> int {
         z_stream z{};
@@ -130,10 +134,15 @@ bool flate(const std::string& in, std::string& out, Limit& lim)
         return rc;
     };
     int rc = run(15);
-    if (rc == Z_DATA_ERROR && out.empty())
-        rc = run(-15);  // raw deflate without the zlib header
+    if (rc == Z_DATA_ERROR && out.empty()) {
+        // Raw deflate without the zlib header, which qpdf does not read.
+        rc = run(-15);
+        return rc == Z_STREAM_END ? Inflated::whole : Inflated::broken;
+    }
     // Data that ends early or breaks off keeps what inflated, but is damaged.
-    return rc == Z_STREAM_END;
+    if (rc == Z_STREAM_END)
+        return Inflated::whole;
+    return rc == Z_BUF_ERROR ? Inflated::ended_early : Inflated::broken;
 }
 
 bool lzw(const std::string& in, std::string& out, Limit& lim, int early_change)
@@ -360,6 +369,8 @@ DecodedStream decode_filters(std::string raw, QPDFObjectHandle filters, QPDFObje
         }
     }
     d.data = std::move(raw);
+    // Some filter broke off (beyond Flate data that only ended early).
+    bool broken = false;
     for (size_t i = 0; i < fs.size(); ++i) {
         if (!fs[i].isName()) {
             d.unsupported = true;
@@ -378,13 +389,19 @@ DecodedStream decode_filters(std::string raw, QPDFObjectHandle filters, QPDFObje
         Limit lim{limit};
         std::string out;
         bool ok = false;
+        bool ended_early = false;
         if (name == "/ASCIIHexDecode")
             ok = ascii_hex(d.data, out, lim);
         else if (name == "/ASCII85Decode")
             ok = ascii85(d.data, out, lim);
-        else if (name == "/FlateDecode")
-            ok = flate(d.data, out, lim);
-        else if (name == "/LZWDecode") {
+        else if (name == "/FlateDecode") {
+            const Inflated how = flate(d.data, out, lim);
+            ok = how == Inflated::whole;
+            double predictor = 1;
+            if (ps[i].isDictionary())
+                number_of(ps[i].getKey("/Predictor"), predictor);
+            ended_early = how == Inflated::ended_early && predictor < 2;
+        } else if (name == "/LZWDecode") {
             double early = 1;
             if (ps[i].isDictionary())
                 number_of(ps[i].getKey("/EarlyChange"), early);
@@ -397,12 +414,18 @@ DecodedStream decode_filters(std::string raw, QPDFObjectHandle filters, QPDFObje
         }
         if (lim.over)
             throw std::length_error("decoded stream data exceeds its limit");
-        if (!ok)
+        if (!ok) {
             d.damaged = true;
-        if ((name == "/FlateDecode" || name == "/LZWDecode") && !predict(out, ps[i]))
+            if (!ended_early)
+                broken = true;
+        }
+        if ((name == "/FlateDecode" || name == "/LZWDecode") && !predict(out, ps[i])) {
             d.damaged = true;
+            broken = true;
+        }
         d.data = std::move(out);
     }
+    d.ended_early = d.damaged && !broken;
     return d;
 }
 
@@ -428,7 +451,10 @@ bool damaged_under_aes(QPDFObjectHandle stream, uint64_t limit, DecodedStream* o
     QPDFObjectHandle dict = stream.getDict();
     DecodedStream d = decode_filters(std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()),
                                      dict.getKey("/Filter"), dict.getKey("/DecodeParms"), limit);
-    if (!d.damaged)
+    // Flate data that only ended early is no damage to qpdf's filters (they
+    // hand on all of it, with a warning), so such a stream reads through them
+    // as it does in a file that is not encrypted.
+    if (!d.damaged || d.ended_early)
         return false;
     if (own)
         *own = std::move(d);

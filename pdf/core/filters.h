@@ -34,6 +34,9 @@ inline int hex_digit(unsigned char c)
 struct DecodedStream {
     std::string data;
     bool damaged = false;      // some filter failed part-way
+    // All the damage is Flate data (without a predictor) that ended before
+    // its end, without an error: qpdf's decoding takes that data as whole.
+    bool ended_early = false;
     bool unsupported = false;  // an unknown filter, or a codec not last
     std::string codec;         // "/DCTDecode", ... when one remains
     mutable QPDFObjectHandle codec_parms = QPDFObjectHandle::newNull();
@@ -49,8 +52,9 @@ DecodedStream decode_stream_data(QPDFObjectHandle stream, uint64_t limit);
 // qpdf's filters only when those find it whole.
 bool aes_encrypted(QPDF& q);
 // A stream of an AES-encrypted file, with data, that our decoders find
-// damaged; their result in `own` when given. Throws std::length_error past
-// `limit`.
+// damaged (Flate data that only ended early aside: qpdf's filters take it as
+// whole, as in a file without encryption); their result in `own` when given.
+// Throws std::length_error past `limit`.
 bool damaged_under_aes(QPDFObjectHandle stream, uint64_t limit, DecodedStream* own = nullptr);
 
 }  // namespace pdfm

@@ -40,6 +40,14 @@ void nums(const pdfc::Op& o, double* out, size_t n)
         out[i] = num(a[i]);
 }
 
+// An operand naming one of the values 0..hi (truncated, as a number read
+// as an integer is), or 0 for any other number: converting a number beyond
+// the integers (J, j or Tr of 10000000000) is undefined.
+int operand_in_range(double v, int hi)
+{
+    return v > -1 && v < hi + 1 ? static_cast<int>(v) : 0;
+}
+
 const std::string& name_operand(const pdfc::Op& o)
 {
     const Operand* a = last_operands(o, 1);
@@ -799,11 +807,11 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
         break;
     case op::J:
         nums(o, v, 1);
-        gs.line_cap = static_cast<int>(v[0]);
+        gs.line_cap = operand_in_range(v[0], 2);
         break;
     case op::j:
         nums(o, v, 1);
-        gs.line_join = static_cast<int>(v[0]);
+        gs.line_join = operand_in_range(v[0], 2);
         break;
     case op::M:
         nums(o, v, 1);
@@ -932,9 +940,7 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
     }
     case op::Tr:
         nums(o, v, 1);
-        gs.render_mode = static_cast<int>(v[0]);
-        if (gs.render_mode < 0 || gs.render_mode > 7)
-            gs.render_mode = 0;
+        gs.render_mode = operand_in_range(v[0], 7);
         break;
     case op::Ts:
         nums(o, v, 1);

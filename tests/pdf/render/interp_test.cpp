@@ -148,12 +148,15 @@ TEST(RenderInterp, HairlinesAreOneDevicePixel)
 TEST(RenderInterp, SubpathsAtOnePointPaintOnlyWithRoundCaps)
 {
     // 20-wide strokes of a single point (m l to the same place, a closed
-    // point, a zero-size rectangle) beside a real line in the same path.
+    // point, a zero-size rectangle) beside a real line in the same path. A
+    // cap beyond the integers is the default one (converting it was undefined,
+    // which only a sanitizer shows); a fraction names the cap it truncates to.
     struct Case {
         const char* cap;
         bool dot;
     };
-    for (const Case& c : {Case{"0", false}, Case{"1", true}, Case{"2", false}}) {
+    for (const Case& c : {Case{"0", false}, Case{"1", true}, Case{"2", false}, Case{"1.7", true},
+                          Case{"10000000000", false}, Case{"-10000000000", false}}) {
         SCOPED_TRACE(c.cap);
         auto s = rtest::draw_pdf(rtest::page_pdf(std::string("0 g 20 w ") + c.cap +
                                                  " J 25 75 m 25 75 l 75 75 m h 25 25 0 0 re 60 20 m 90 20 l S"));

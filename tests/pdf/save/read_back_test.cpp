@@ -334,6 +334,49 @@ TEST(SaveReadBack, DamagedChainsUnderAesReadAsInThePlainFile) {
     }
 }
 
+TEST(SaveReadBack, FlateContentThatOnlyEndsEarlyReadsAsInThePlainFile) {
+    // Flate data flushed but never finished: nothing is damaged, only the end
+    // of the data is missing. qpdf's decoding takes all of it (with a
+    // warning), as the document read it in a file without encryption; under
+    // AES our decoders called it damaged, and the page skipped its operators
+    // from the first unknown one ("xyz") on. The page drew less when the file
+    // was encrypted with AES, and an RC4 file of version 4, saved whole (under
+    // AES), lost those operators in the save.
+    const std::string text = "0 0 1 rg 10 10 50 50 re f\nxyz\n1 0 0 rg 60 60 30 30 re f\n";
+    std::string data = flate_then_damage(text);
+    data.resize(data.size() - 8);
+    const std::string plain = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 200] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+        pdftest::stream_obj("/Filter /FlateDecode", data),
+    });
+    auto check_page = [&](Doc& doc) {
+        std::string error;
+        ASSERT_TRUE(pdfm::parse_page(doc, 0, &error)) << error;
+        EXPECT_EQ(pdfc::join_spans(*doc.rows[0].content), text);
+        EXPECT_TRUE(doc.rows[0].content->damaged.empty());
+    };
+    for (int revision : {0, 3, 4, 6}) {
+        SCOPED_TRACE(revision);
+        pdftest::Encryption e;
+        e.revision = revision;
+        e.streams_as_stored = true;
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, revision ? pdftest::encrypt(plain, e) : plain, "").ok);
+        check_page(doc);
+        ASSERT_TRUE(pdfm::page_rotate(doc, {0}, 90).ok);
+        for (int mode : {0, 2}) {
+            SCOPED_TRACE(mode);
+            const pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
+            ASSERT_TRUE(saved.ok) << saved.message;
+            Doc back;
+            ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
+            check_page(back);
+        }
+    }
+}
+
 TEST(SaveReadBack, APageWhoseObjectServesElsewhereIsWrittenUnderANewNumber) {
     // The page tree lists as a page an object that is no dictionary (named
     // also as the first page's content) or the catalog. Every page is turned
