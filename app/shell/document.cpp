@@ -456,21 +456,31 @@ std::string Document::unsavedChangesQuestion(const std::string& displayName) {
 
 std::function<int(Document&, const std::string&)>& Document::unsavedChangesAsker() {
   static std::function<int(Document&, const std::string&)> asker = [](Document& doc, const std::string& text) {
-    QMessageBox box(doc.windowController());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(QString::fromStdString(text));
-    box.setInformativeText("Your changes will be lost if you don’t save them.");
-    QPushButton* save = box.addButton("Save…", QMessageBox::AcceptRole);
-    QPushButton* dontSave = box.addButton("Don’t Save", QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == save) return 0;
-    if (box.clickedButton() == dontSave) return 1;
-    return 2;
+    std::unique_ptr<QMessageBox> box = makeUnsavedChangesBox(doc.windowController(), text);
+    box->exec();
+    QAbstractButton* clicked = box->clickedButton();
+    if (!clicked) return 2;
+    switch (box->buttonRole(clicked)) {
+      case QMessageBox::AcceptRole: return 0;
+      case QMessageBox::DestructiveRole: return 1;
+      default: return 2;
+    }
   };
   return asker;
+}
+
+std::unique_ptr<QMessageBox> Document::makeUnsavedChangesBox(QWidget* parent, const std::string& text) {
+  auto box = std::make_unique<QMessageBox>(parent);
+  box->setIcon(QMessageBox::Warning);
+  box->setText(QString::fromStdString(text));
+  box->setInformativeText("Your changes will be lost if you don’t save them.");
+  QPushButton* save = box->addButton("Save…", QMessageBox::AcceptRole);
+  // Alt+D answers "Don't Save" from the keyboard (Return saves, Escape cancels).
+  box->addButton("&Don’t Save", QMessageBox::DestructiveRole);
+  QPushButton* cancel = box->addButton("Cancel", QMessageBox::RejectRole);
+  box->setDefaultButton(save);
+  box->setEscapeButton(cancel);
+  return box;
 }
 
 void Document::canCloseDocument(std::function<void(bool)> answer) {

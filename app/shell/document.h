@@ -42,6 +42,8 @@
 #include "app/shell/document_reading.h"
 
 class QFileDialog;
+class QMessageBox;
+class QWidget;
 class ViewController;
 class VXMDocWindowController;
 class VXMDocManagerResponder;
@@ -123,6 +125,9 @@ class Document : public QObject,
   // The question's answer (tests replace it): 0 Save…, 1 Don't Save, 2 Cancel.
   static std::function<int(Document& doc, const std::string& text)>& unsavedChangesAsker();
   static std::string unsavedChangesQuestion(const std::string& displayName);
+  // The question's box as the default asker runs it: Save… (default, AcceptRole),
+  // Don't Save (Alt+D, DestructiveRole), Cancel (Escape, RejectRole).
+  static std::unique_ptr<QMessageBox> makeUnsavedChangesBox(QWidget* parent, const std::string& text);
   void close();
   bool isClosed() const { return closed_; }
 

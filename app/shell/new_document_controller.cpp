@@ -300,6 +300,9 @@ void VXMNewDocumentController::reviewFrom(size_t index, std::vector<std::shared_
   std::shared_ptr<Document> doc = docs[index];
   doc->canCloseDocument([this, index, docs, answer](bool ok) {
     if (!ok) return answer(false);
+    // A document answered (saved, or its changes dropped) closes at once, so a
+    // later Cancel that stops the quit leaves only the undecided ones open.
+    docs[index]->close();
     reviewFrom(index + 1, docs, answer);
   });
 }

@@ -77,8 +77,9 @@ class VXMNewDocumentController : public QObject, public VXMResponder {
   // unclaimed Ctrl chords to the chord router. Once, at launch.
   void connectMenus();
 
-  // Asks about each edited document in turn; answers true when all may close
-  // (each was saved or not wanted), false when one was cancelled.
+  // Asks about each edited document in turn and closes each one answered (saved
+  // or not wanted); answers true when all may close, false when one was
+  // cancelled (the documents after it stay open, still edited).
   void reviewUnsavedDocuments(std::function<void(bool mayQuit)> answer);
   // Closes every document (no questions).
   void closeAllDocuments();

@@ -141,6 +141,9 @@ std::string vxmPdfInsertRefusalMessage(std::string_view reason, std::string_view
 
 std::string vxmPdfEditRefusalMessage(std::string_view reason, std::string_view c) {
   if (reason == "font-mint-unavailable" || reason == "glyph-missing") return glyphMissing(c);
+  // The one text-unsupported refusal that names a character is the run's font
+  // lacking it (a subset font, on the road that takes no substitute).
+  if (reason == "text-unsupported" && !c.empty()) return glyphMissing(c);
   if (reason == "selection-not-editable")
     return "This selection can\u2019t be edited here \u2014 it spans text the editor can\u2019t rewrite.";
   return "This text can\u2019t be edited here.";

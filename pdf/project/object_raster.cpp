@@ -108,6 +108,11 @@ gfx::ImageRef render_object_image(pdfm::Doc& doc, int token, const std::string& 
         return nullptr;
     gfx::Canvas* canvas = surface->getCanvas();
     canvas->clear(gfx::kColorTransparent);
+    // The picture is drawn stretched into the object's display rectangle, so
+    // that rectangle fills the whole pixel grid: with the size rounded up and
+    // the scale alone, the object came out shrunk towards the top left by up
+    // to a pixel (a frame drawn at the rectangle then sat below the shape).
+    canvas->scale(static_cast<float>(pw / (scale * rect->width)), static_cast<float>(ph / (scale * rect->height)));
     canvas->translate(static_cast<float>(-rect->x * scale), static_cast<float>(-rect->y * scale));
     pdfi::RenderOptions options;
     options.scale = static_cast<float>(scale);

@@ -4,6 +4,7 @@
 // canvas's chords, validation and zoom step, and the tables of the document
 // class and the shared document controller.
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,12 +14,14 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <cstring>
 #include <sstream>
@@ -161,6 +164,78 @@ TEST(DocumentWindow, TheUnsavedChangesQuestion) {
   EXPECT_EQ(slurp(w.file), kDrawing);
   EXPECT_EQ(VXMNewDocumentController::shared().documentForURL(w.file.string()), nullptr);
   Document::unsavedChangesAsker() = saved;
+}
+
+TEST(DocumentWindow, QuittingClosesEachAnsweredDocumentEvenWhenALaterOneCancels) {
+  OpenWindow a("a.svg", kDrawing), b("b.svg", kDrawing), c("c.svg", kDrawing);
+  ASSERT_TRUE(a.doc && b.doc && c.doc);
+  for (OpenWindow* w : {&a, &b, &c}) {
+    w->activate();
+    w->trigger("x_select_all");
+    w->trigger("delete:");
+    ASSERT_TRUE(w->doc->isDocumentEdited());
+  }
+  std::vector<std::string> asked;
+  auto saved = Document::unsavedChangesAsker();
+  // a: Don't Save; b: Cancel; c is never asked.
+  Document::unsavedChangesAsker() = [&](Document& d, const std::string&) {
+    asked.push_back(d.displayName());
+    return d.displayName() == "a.svg" ? 1 : 2;
+  };
+  std::optional<bool> mayQuit;
+  VXMNewDocumentController::shared().reviewUnsavedDocuments([&](bool ok) { mayQuit = ok; });
+  settle();
+  ASSERT_TRUE(mayQuit.has_value());
+  EXPECT_FALSE(*mayQuit);
+  EXPECT_EQ(asked, (std::vector<std::string>{"a.svg", "b.svg"}));
+  EXPECT_TRUE(a.doc->isClosed());
+  EXPECT_EQ(VXMNewDocumentController::shared().documentForURL(a.file.string()), nullptr);
+  EXPECT_EQ(slurp(a.file), kDrawing);
+  EXPECT_FALSE(b.doc->isClosed());
+  EXPECT_TRUE(b.doc->isDocumentEdited());
+  EXPECT_FALSE(c.doc->isClosed());
+  EXPECT_TRUE(c.doc->isDocumentEdited());
+  // Asked again, only the two still open come up; Don't Save to both lets the quit go on.
+  asked.clear();
+  Document::unsavedChangesAsker() = [&](Document& d, const std::string&) {
+    asked.push_back(d.displayName());
+    return 1;
+  };
+  mayQuit.reset();
+  VXMNewDocumentController::shared().reviewUnsavedDocuments([&](bool ok) { mayQuit = ok; });
+  settle();
+  ASSERT_TRUE(mayQuit.has_value());
+  EXPECT_TRUE(*mayQuit);
+  EXPECT_EQ(asked, (std::vector<std::string>{"b.svg", "c.svg"}));
+  EXPECT_TRUE(b.doc->isClosed() && c.doc->isClosed());
+  Document::unsavedChangesAsker() = saved;
+}
+
+TEST(DocumentWindow, TheUnsavedChangesBoxAnswersFromTheKeyboard) {
+  struct Case {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QMessageBox::ButtonRole role;
+  };
+  const Case cases[] = {
+      {"Alt+D", Qt::Key_D, Qt::AltModifier, QMessageBox::DestructiveRole},
+      {"Return", Qt::Key_Return, Qt::NoModifier, QMessageBox::AcceptRole},
+      {"Escape", Qt::Key_Escape, Qt::NoModifier, QMessageBox::RejectRole},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::unique_ptr<QMessageBox> box = Document::makeUnsavedChangesBox(nullptr, "Do you want to save?");
+    box->show();
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+    // Through the window, as the platform delivers keys: shortcuts come first.
+    QTest::keyClick(box->windowHandle(), Qt::Key(k.key), k.modifiers);
+    // A mnemonic presses its button as a click does, a moment later.
+    for (int i = 0; i < 100 && !box->clickedButton(); ++i) QTest::qWait(10);
+    ASSERT_NE(box->clickedButton(), nullptr);
+    EXPECT_EQ(box->buttonRole(box->clickedButton()), k.role);
+  }
 }
 
 TEST(DocumentWindow, AnUneditedDocumentClosesWithoutAQuestion) {

@@ -140,12 +140,15 @@ TEST(PdfTextRules, MarkupToolsAndRefusalTexts) {
       {false, "font-mint-unavailable", "\u00E9", "The character \u201C\u00E9\u201D is not available in this page\u2019s embedded fonts."},
       {false, "selection-not-editable", "",
        "This selection can\u2019t be edited here \u2014 it spans text the editor can\u2019t rewrite."},
+      {false, "text-unsupported", "x", "The character \u201Cx\u201D is not available in this page\u2019s embedded fonts."},
+      {false, "text-unsupported", "", "This text can\u2019t be edited here."},
       {false, "other", "", "This text can\u2019t be edited here."},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.insert ? vxmPdfInsertRefusalMessage(c.reason, c.character)
                        : vxmPdfEditRefusalMessage(c.reason, c.character),
-              c.message);
+              c.message)
+        << c.reason << " / " << c.character;
   EXPECT_FALSE(vxmPdfIsTypedText(""));
   EXPECT_FALSE(vxmPdfIsTypedText("\x1b"));
   EXPECT_FALSE(vxmPdfIsTypedText("\x7f"));

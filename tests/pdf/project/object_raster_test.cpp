@@ -94,6 +94,36 @@ TEST(ObjectRaster, APictureIsTheObjectAloneOverTransparency)
     EXPECT_EQ(pm.row(24)[24] >> 24, 0u);  // inside the square: nothing
 }
 
+TEST(ObjectRaster, DrawnIntoItsRectangleThePictureKeepsTheObjectsEdges)
+{
+    // The canvas stretches the picture over the object's display rectangle.
+    // p0/1's rectangle is 58 x 38 points (the blue 50 x 30 grown by 4); at
+    // 1.3 that is 75.4 x 49.4 pixels, rounded up to 76 x 50, so the blue's
+    // right and bottom edges (54 and 34 points in) fall at 54 / 58 x 76 =
+    // 70.76 and 34 / 38 x 50 = 44.74: three quarters into column 70 and row
+    // 44. Drawn at 1.3 without filling the grid they fell at 70.2 and 44.2.
+    auto doc = four_pages();
+    gfx::ImageRef img = pdfp::render_object_image(*doc, new_token(), "p0/1", 1.3);
+    ASSERT_TRUE(img);
+    ASSERT_EQ(img->width(), 76);
+    ASSERT_EQ(img->height(), 50);
+    gfx::PixmapView pm;
+    ASSERT_TRUE(img->peekPixels(&pm));
+    const auto alpha = [&](int x, int y) { return int(pm.row(y)[x] >> 24); };
+    EXPECT_EQ(alpha(40, 20), 255);
+    EXPECT_GT(alpha(40, 44), 150) << "the bottom edge's row";
+    EXPECT_LT(alpha(40, 44), 230);
+    EXPECT_EQ(alpha(40, 45), 0);
+    EXPECT_GT(alpha(70, 20), 150) << "the right edge's column";
+    EXPECT_LT(alpha(70, 20), 230);
+    EXPECT_EQ(alpha(71, 20), 0);
+    // The left and top edges, 4 points in: 4 / 58 x 76 = 5.24 and 4 / 38 x 50 = 5.26.
+    EXPECT_EQ(alpha(4, 20), 0);
+    EXPECT_GT(alpha(5, 20), 150);
+    EXPECT_EQ(alpha(40, 4), 0);
+    EXPECT_GT(alpha(40, 5), 150);
+}
+
 TEST(ObjectRaster, ATinyBoxStillGetsAPixel)
 {
     // On a page 0.2 points wide the object's box is 0.2 x 10: 1 x 10 pixels.
