@@ -7,9 +7,11 @@
 //   rtest::open(pdf)                               an open document
 //   rtest::draw(doc, scale, options)               the page on white, scale px/pt
 //   rtest::at(surface, x, y)                       unpremultiplied 0xAARRGGBB
+//   rtest::inked(surface), rtest::differing(a, b)  pixels not white; pixels that differ
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +90,28 @@ inline std::unique_ptr<gfx::Surface> draw_pdf(const std::string& pdf, double sca
 
 // The pixel at (x, y) of the surface, unpremultiplied.
 inline gfx::Color at(gfx::Surface& s, int x, int y) { return gfx::unpremultiply(s.getPixel(x, y)); }
+
+// Pixels of the surface that are not opaque white.
+inline int inked(gfx::Surface& s)
+{
+    int n = 0;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            n += at(s, x, y) != 0xFFFFFFFFu;
+    return n;
+}
+
+// Pixels where two surfaces of one size differ.
+inline int differing(gfx::Surface& a, gfx::Surface& b)
+{
+    EXPECT_EQ(a.width(), b.width());
+    EXPECT_EQ(a.height(), b.height());
+    int n = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            n += at(a, x, y) != at(b, x, y);
+    return n;
+}
 
 // Channels within a tolerance.
 inline bool near(gfx::Color a, gfx::Color b, int tol = 8)

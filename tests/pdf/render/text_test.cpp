@@ -403,14 +403,8 @@ TEST(RenderText, TrueTypeNamesOfGlyphIdsReachTheirGlyphs)
     for (const std::string& name : {"/g" + gid_m, "/gid" + gid_m}) {
         SCOPED_TRACE(name);
         auto got = rtest::draw_pdf(page(name));
-        int inked = 0, differ = 0;
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 100; ++x) {
-                inked += at(*want, x, y) != 0xFFFFFFFFu;
-                differ += at(*got, x, y) != at(*want, x, y);
-            }
-        EXPECT_GT(inked, 100);
-        EXPECT_EQ(differ, 0);
+        EXPECT_GT(rtest::inked(*want), 100);
+        EXPECT_EQ(rtest::differing(*got, *want), 0);
     }
     // Not a glyph id: too long, or beyond the font.
     for (const char* name : {"/g12345678", "/g99999", "/gx12"}) {
@@ -471,14 +465,8 @@ TEST(RenderText, AProgramWhoseFlateChecksumAloneIsWrongDrawsUnderEveryEncryption
         auto got = rtest::draw_pdf(revision ? pdftest::encrypt(damaged, e) : damaged, 1, &stats);
         ASSERT_TRUE(got);
         EXPECT_EQ(stats.glyphs_substituted, 0);
-        int inked = 0, differ = 0;
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 100; ++x) {
-                inked += at(*want, x, y) != 0xFFFFFFFFu;
-                differ += at(*got, x, y) != at(*want, x, y);
-            }
-        EXPECT_GT(inked, 100);
-        EXPECT_EQ(differ, 0);
+        EXPECT_GT(rtest::inked(*want), 100);
+        EXPECT_EQ(rtest::differing(*got, *want), 0);
     }
 }
 
@@ -622,14 +610,8 @@ TEST(RenderText, ATrueTypeProgramFiledAsType1DrawsItsOwnGlyphs)
     EXPECT_EQ(want_stats.glyphs_substituted, 0u);
     EXPECT_EQ(got_stats.glyphs_substituted, 0u);
     EXPECT_EQ(got_stats.glyphs_drawn, 3u);
-    int inked = 0, differ = 0;
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) {
-            inked += at(*want, x, y) != 0xFFFFFFFFu;
-            differ += at(*got, x, y) != at(*want, x, y);
-        }
-    EXPECT_GT(inked, 200);
-    EXPECT_EQ(differ, 0);
+    EXPECT_GT(rtest::inked(*want), 200);
+    EXPECT_EQ(rtest::differing(*got, *want), 0);
 }
 
 TEST(RenderText, SymbolicType1ProgramsFallBackOnTheirOwnEncoding)
@@ -654,16 +636,9 @@ TEST(RenderText, SymbolicType1ProgramsFallBackOnTheirOwnEncoding)
                  "/FontFile 7 0 R >>",
              pdftest::stream_obj("", program)});
     };
-    auto inked = [](gfx::Surface& s) {
-        int n = 0;
-        for (int y = 0; y < s.height(); ++y)
-            for (int x = 0; x < s.width(); ++x)
-                n += at(s, x, y) != 0xFFFFFFFFu;
-        return n;
-    };
     auto want = rtest::draw_pdf(page(4, ""));
     ASSERT_TRUE(want);
-    ASSERT_GT(inked(*want), 200);
+    ASSERT_GT(rtest::inked(*want), 200);
     struct Case {
         const char* name;
         int flags;
@@ -681,14 +656,10 @@ TEST(RenderText, SymbolicType1ProgramsFallBackOnTheirOwnEncoding)
         auto got = rtest::draw_pdf(page(k.flags, k.encoding));
         ASSERT_TRUE(got);
         if (!k.drawn) {
-            EXPECT_EQ(inked(*got), 0);
+            EXPECT_EQ(rtest::inked(*got), 0);
             continue;
         }
-        int differ = 0;
-        for (int y = 0; y < got->height(); ++y)
-            for (int x = 0; x < got->width(); ++x)
-                differ += at(*got, x, y) != at(*want, x, y);
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(rtest::differing(*got, *want), 0);
     }
 }
 
@@ -722,24 +693,13 @@ TEST(RenderText, SymbolicTrueTypeLooksItsMacTableUpByCode)
                  "/StemV 80 /FontFile2 7 0 R >>",
              pdftest::stream_obj("", subset)});
     };
-    auto inked = [](gfx::Surface& s) {
-        int n = 0;
-        for (int y = 0; y < s.height(); ++y)
-            for (int x = 0; x < s.width(); ++x)
-                n += at(s, x, y) != 0xFFFFFFFFu;
-        return n;
-    };
     auto symbolic_space = rtest::draw_pdf(page(4, "<01>"));
     auto symbolic_h = rtest::draw_pdf(page(4, "<02>"));
     auto plain_h = rtest::draw_pdf(page(32, "<02>"));
     ASSERT_TRUE(symbolic_space && symbolic_h && plain_h);
-    EXPECT_EQ(inked(*symbolic_space), 0);
-    EXPECT_GT(inked(*symbolic_h), 200);
-    int differ = 0;
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x)
-            differ += at(*plain_h, x, y) != at(*symbolic_h, x, y);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(rtest::inked(*symbolic_space), 0);
+    EXPECT_GT(rtest::inked(*symbolic_h), 200);
+    EXPECT_EQ(rtest::differing(*plain_h, *symbolic_h), 0);
 }
 
 TEST(RenderText, TrueTypeProgramsReachTheGlyphsTheirMapsLeaveOut)
@@ -797,14 +757,8 @@ TEST(RenderText, TrueTypeProgramsReachTheGlyphsTheirMapsLeaveOut)
         SCOPED_TRACE(k.name);
         auto got = rtest::draw_pdf(page(k.prog, k.flags, k.encoding, k.code));
         ASSERT_TRUE(got);
-        int inked = 0, differ = 0;
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 100; ++x) {
-                inked += at(*want, x, y) != 0xFFFFFFFFu;
-                differ += at(*got, x, y) != at(*want, x, y);
-            }
-        EXPECT_GT(inked, 200);
-        EXPECT_EQ(differ, 0);
+        EXPECT_GT(rtest::inked(*want), 200);
+        EXPECT_EQ(rtest::differing(*got, *want), 0);
     }
 }
 
