@@ -1372,8 +1372,10 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
     }
     return true;
   }
-  // Edits of more elements than that are taken as too many, however they nest.
-  if (pendingDirty.size() > most) return false;
+  // Edits of many more elements than that are taken as too many, however
+  // they nest; up to that, many edits inside a few groups are recorded by
+  // their groups (below).
+  if (pendingDirty.size() > kLiftedEditsPerSplice * most) return false;
   const Node* root = findSvgRoot(scene->root());
   if (!root || is_display_none(*root)) return false;
   // The root's own compositing depends on everything it holds.
@@ -1405,6 +1407,22 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
   // One recording for a pick another pick holds.
   std::unordered_set<const Node*> picked;
   for (const EditPick& p : picks) picked.insert(p.node);
+  // More picks than may be spliced (a move of a selection of groups edits
+  // every element they hold): each is recorded by the plain group it lies
+  // in, a level at a time, until they are few enough. A group recorded in
+  // its place makes the calls of its elements recorded in theirs.
+  while (picked.size() > most) {
+    bool lifted = false;
+    for (EditPick& p : picks)
+      if (!p.above.empty() && p.above.back()->nid != 0) {
+        p.node = p.above.back();
+        p.above.pop_back();
+        lifted = true;
+      }
+    if (!lifted) return false;
+    picked.clear();
+    for (const EditPick& p : picks) picked.insert(p.node);
+  }
   std::vector<EditPick> kept;
   std::unordered_set<const Node*> recorded;
   for (const EditPick& p : picks) {
