@@ -316,7 +316,8 @@ void BM_MoveAllCommitAndUndo(benchmark::State& state) {
 
 // An arrow-key nudge of the whole drawing (100 groups) through the model's
 // command, as the engine sends it, or its undo (third argument 1): to the
-// first frame after it.
+// first frame after it. shown_again: the undos that showed the state before
+// the nudge again from its kept picture and tiles.
 void BM_NudgeAllAndUndo(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
@@ -344,6 +345,7 @@ void BM_NudgeAllAndUndo(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  state.counters["shown_again"] = double(c.view->generationsShownAgain());
 }
 
 // The release of a live move of 1,000 objects: until the frame it shows (the

@@ -147,6 +147,11 @@ class VXMSkiaView : public QWidget,
   bool ensureBoundToActiveScene() { return ensureBoundToActiveScenePreservingCamera(false); }
   bool ensureBoundToActiveScenePreservingCamera(bool keepCamera);
   void masterSceneMutated();
+  // The notice of a scene change, posted by the repaint observer: nothing
+  // when a frame already took the change in (see renderNow).
+  void masterSceneMutatedIfNew() {
+    if (sceneChangeCount() != mutatedChanges_) masterSceneMutated();
+  }
   void fireMasterCommit();
   void refreshAfterExternalPreview() { refreshAfterExternalPreviewPresentNow(false); }
   void refreshAfterExternalPreviewNow() { refreshAfterExternalPreviewPresentNow(true); }
@@ -2177,6 +2182,8 @@ class VXMSkiaView : public QWidget,
   void sprayEmitTick();
   std::map<std::string, std::string> expectedSig_;
   std::unique_ptr<svgscene::Transaction> previewTx_;  // a live gesture preview (scratch)
+  // The scene's change count when masterSceneMutated last took the scene in.
+  uint64_t mutatedChanges_ = 0;
   bool previewThrottled() const;
   std::vector<std::string> checkAttrs_;
   bool checksumPending_ = false;
