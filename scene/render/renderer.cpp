@@ -1408,18 +1408,19 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
   std::unordered_set<const Node*> picked;
   for (const EditPick& p : picks) picked.insert(p.node);
   // More picks than may be spliced (a move of a selection of groups edits
-  // every element they hold): each is recorded by the plain group it lies
-  // in, a level at a time, until they are few enough. A group recorded in
-  // its place makes the calls of its elements recorded in theirs.
+  // every element they hold): the deepest are recorded by the plain group
+  // they lie in, a level at a time, until they are few enough. A group
+  // recorded in its place makes the calls of its elements recorded in theirs.
   while (picked.size() > most) {
-    bool lifted = false;
+    size_t deepest = 0;
+    for (const EditPick& p : picks)
+      if (!p.above.empty() && p.above.back()->nid != 0) deepest = std::max(deepest, p.above.size());
+    if (deepest == 0) return false;
     for (EditPick& p : picks)
-      if (!p.above.empty() && p.above.back()->nid != 0) {
+      if (p.above.size() == deepest && p.above.back()->nid != 0) {
         p.node = p.above.back();
         p.above.pop_back();
-        lifted = true;
       }
-    if (!lifted) return false;
     picked.clear();
     for (const EditPick& p : picks) picked.insert(p.node);
   }

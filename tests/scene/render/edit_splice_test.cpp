@@ -179,7 +179,7 @@ TEST(EditSplice, SplicedEditsReplayAsAFreshRecording) {
 TEST(EditSplice, ManyEditsAreRecordedByThePlainGroupsHoldingThem) {
   struct Case {
     const char* name;
-    std::vector<const char*> moved;  // each moved 9 units right
+    std::vector<const char*> moved;  // each shape moved 9 units right, a group translated
     size_t most;
     std::vector<const char*> recorded;  // empty: refused
   };
@@ -188,6 +188,8 @@ TEST(EditSplice, ManyEditsAreRecordedByThePlainGroupsHoldingThem) {
       {"and a shape of the root, two at most", {"a", "b1", "over"}, 2, {"inner", "over"}},
       {"and a shape of the root, one at most", {"a", "b1", "over"}, 1, {}},
       {"few enough: each shape", {"a", "b1"}, 2, {"a", "b1"}},
+      // The deepest go up first: the group, not the group around it.
+      {"two shapes and their group", {"a", "b1", "inner"}, 2, {"inner"}},
   };
   const Rect world{0, 0, 200, 150};
   for (const Case& k : cases) {
@@ -200,6 +202,10 @@ TEST(EditSplice, ManyEditsAreRecordedByThePlainGroupsHoldingThem) {
     for (const char* id : k.moved) {
       const Node* n = find_by_id(scene->root(), id);
       ASSERT_TRUE(n);
+      if (n->name == "g") {
+        tx.set_attr(n->nid, "transform", std::string("translate(3 2)"));
+        continue;
+      }
       const char* attr = n->name == "circle" ? "cx" : "x";
       tx.set_attr(n->nid, attr, fmt_num(n->attr_num(attr, 0) + 9));
     }
@@ -222,7 +228,7 @@ TEST(EditSplice, ManyEditsAreRecordedByThePlainGroupsHoldingThem) {
     std::sort(want.begin(), want.end());
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, want);
-    // Where each moved shape lands is known, as for shapes recorded alone.
+    // Where each edited element lands is known, as for elements recorded alone.
     EXPECT_EQ(e.landings.size(), k.moved.size());
     std::vector<gfx::Picture::Splice> splices;
     for (uint64_t nid : e.recorded) {
