@@ -2,7 +2,8 @@
 // 3840 x 2160 device pixels: the cursor choice and press hit test of a mouse
 // move (also over 1,000 texts), dragging 1,000 selected objects (ghost and
 // live frames, the drag's start, snapping per event, commit and undo, the
-// ghost commit's frame), a marquee over the whole drawing, resize and rotate
+// ghost commit's frame), dragging, committing, nudging and undoing the whole
+// drawing (its 100 groups), a marquee over the whole drawing, resize and rotate
 // ghosts of 1,000 objects, live resizes of one and of 1,000 shapes, Select
 // All of 10,000 nids, and the pen and spray previews. BM_PanDrag is the canvas's pan frame, the
 // yardstick measured in the same run.
@@ -121,6 +122,12 @@ struct ToolsCanvas {
     return out;
   }
   void selectShapes(size_t count) { view->applySelectionNids(shapeNids(count)); }
+  // What Select All takes on the drawing: its 100 top-level groups (10,000
+  // shapes), as the menu's select-all asks the model for them.
+  size_t selectAll() {
+    view->applySelectionNids(model->masterSelectAllNids(std::nullopt));
+    return view->selection().size();
+  }
   // The centre grip of the selection's cage: a press there drags the
   // selection as it is (a press on a shape of a group takes the group).
   QPointF onCageCentre() const {
@@ -251,6 +258,94 @@ void BM_MoveCommitAndUndo(benchmark::State& state) {
     c.view->renderNow();
     state.ResumeTiming();
   }
+}
+
+// The whole drawing selected (its 100 groups of 100 shapes): the press on
+// the cage's centre, the first move past the threshold and the drag's first
+// frame (the ghost, its layers started for the commit), with smart guides and
+// point snapping on as the application sets them.
+void BM_MoveAllDragStart(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
+  c.view->smartGuides = c.view->snapToPoint = true;
+  c.view->renderNow();
+  for (auto _ : state) {
+    const QPointF p = c.onCageCentre();
+    c.mouse(QEvent::MouseButtonPress, p);
+    if (c.view->origTransforms.size() != 100) return state.SkipWithError("the press does not drag the selection");
+    c.mouse(QEvent::MouseMove, p + QPointF(5, 3));
+    c.view->renderNow();
+    state.PauseTiming();
+    c.view->pendingMove = c.view->dragMoved = false;  // drop the drag without a commit
+    c.mouse(QEvent::MouseButtonRelease, p + QPointF(5, 3));
+    c.view->renderNow();
+    state.ResumeTiming();
+  }
+}
+
+// The commit of a drag of the whole drawing (100 groups), or its undo
+// (third argument 1): to the first frame after it.
+void BM_MoveAllCommitAndUndo(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
+  c.view->renderNow();
+  const bool undo = state.range(2) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.view->captureOrigTransforms();
+    c.view->ghostDelta = {10, 5};
+    if (undo) {
+      c.view->commitMove();
+      platform::MainQueue::shared().drain();
+      c.view->renderNow();
+    }
+    state.ResumeTiming();
+    if (undo)
+      c.model->undo();
+    else
+      c.view->commitMove();
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    state.PauseTiming();
+    if (!undo) c.model->undo();
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    state.ResumeTiming();
+  }
+}
+
+// An arrow-key nudge of the whole drawing (100 groups) through the model's
+// command, as the engine sends it, or its undo (third argument 1): to the
+// first frame after it. shown_again: the undos that showed the state before
+// the nudge again from its kept picture and tiles.
+void BM_NudgeAllAndUndo(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
+  c.view->renderNow();
+  const VXMStrings nids = c.model->masterSelectAllNids(std::nullopt);
+  const bool undo = state.range(2) != 0;
+  for (auto _ : state) {
+    if (undo) {
+      state.PauseTiming();
+      c.model->masterNudgeSelection(nids, 1, 0);
+      platform::MainQueue::shared().drain();
+      c.view->renderNow();
+      state.ResumeTiming();
+      c.model->undo();
+    } else {
+      c.model->masterNudgeSelection(nids, 1, 0);
+    }
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    if (!undo) {
+      state.PauseTiming();
+      c.model->undo();
+      platform::MainQueue::shared().drain();
+      c.view->renderNow();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["shown_again"] = double(c.view->generationsShownAgain());
 }
 
 // The release of a live move of 1,000 objects: until the frame it shows (the
@@ -623,6 +718,9 @@ BENCHMARK(BM_MoveFrame) TOOLS_SIZES3(0) TOOLS_SIZES3(1) TOOLS_SIZES3(2) TOOLS_SI
 BENCHMARK(BM_MoveSnapEvent) TOOLS_SIZES->Unit(benchmark::kMicrosecond);
 // CPU time of every thread: the tiles are drawn on the tile threads too.
 BENCHMARK(BM_MoveCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_MoveAllDragStart) TOOLS_SIZES->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MoveAllCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_NudgeAllAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_LiveMoveCommit)
     ->Args({1920, 1080, 0, 1})->Args({1920, 1080, 1, 1})->Args({1920, 1080, 0, 0})
     ->Args({3840, 2160, 0, 1})->Args({3840, 2160, 1, 1})->Args({3840, 2160, 0, 0})

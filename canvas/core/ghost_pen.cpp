@@ -1,5 +1,9 @@
 #include "canvas/core/ghost_pen.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -82,6 +86,30 @@ std::vector<VXMGhostPenSpan> vxm_ghost_pen_spans(const std::vector<std::vector<s
 }
 
 uint32_t vxm_ghost_pen_blend(uint32_t dst, uint32_t colour, uint32_t a) { return ghostPenBlend(dst, colour, a); }
+
+void vxm_ghost_pen_lay(const uint32_t* cover, uint32_t colour, uint32_t* dst, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // colour * a + dst * (255 - a) + 128 stays under 2^16 in each 16-bit lane;
+  // the exact quotient by 255, rounded, is (t + (t >> 8)) >> 8 as above.
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+  const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
+  auto lanes = [&](__m128i av, __m128i dv) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(av, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i t =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(dv, _mm_sub_epi16(full, a))), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + i));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i lo = lanes(_mm_unpacklo_epi8(av, zero), _mm_unpacklo_epi8(dv, zero));
+    const __m128i hi = lanes(_mm_unpackhi_epi8(av, zero), _mm_unpackhi_epi8(dv, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = ghostPenBlend(dst[i], colour, cover[i] >> 24);
+}
 
 void vxm_ghost_pen(const std::vector<std::vector<svgscene::Point>>& lines, double width, uint32_t colour,
                    uint32_t* pixels, size_t stride, int w, int top, int bottom) {

@@ -55,3 +55,7 @@ void vxm_ghost_pen(const std::vector<std::vector<svgscene::Point>>& lines, doubl
 // A pixel of the pen: colour (opaque) at coverage a (0-255) over dst, each
 // channel rounded to the nearest of colour * a + dst * (255 - a) over 255.
 uint32_t vxm_ghost_pen_blend(uint32_t dst, uint32_t colour, uint32_t a);
+// vxm_ghost_pen_blend of n pixels: dst[i] takes colour at the coverage held
+// in the alpha of cover[i] (a layer the pen drew over nothing), four at a
+// time where SSE2 is there, with the same rounding.
+void vxm_ghost_pen_lay(const uint32_t* cover, uint32_t colour, uint32_t* dst, size_t n);

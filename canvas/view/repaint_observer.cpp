@@ -9,6 +9,6 @@ void ViewRepaintObserver::on_change(const svgscene::ChangeSet&, int, const svgsc
   now->sceneChanges.fetch_add(1, std::memory_order_relaxed);
   platform::MainQueue::shared().post([weak = view_] {
     if (auto life = weak.lock())
-      if (life->view) life->view->masterSceneMutated();
+      if (life->view) life->view->masterSceneMutatedIfNew();
   });
 }

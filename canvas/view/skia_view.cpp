@@ -312,6 +312,7 @@ bool VXMSkiaView::ensureBoundToActiveScenePreservingCamera(bool keep) {
 }
 
 void VXMSkiaView::masterSceneMutated() {
+  mutatedChanges_ = sceneChangeCount();
   VXMSkiaMasterProviding* model = activeModel();
   if (!model || !scene_) return;
   if (model->masterScene() != boundScene_) {
@@ -652,6 +653,15 @@ void VXMSkiaView::renderNow() {
     }
   }
   if ((masterModel_ || proxyMasterModel_) && !ensureBoundToActiveScene()) return;
+  // An edit whose notice still waits on the main queue (a frame posted
+  // before it, an undo) is taken in first, when no gesture or session holds
+  // state of its own: the frame shows the edited scene over its own picture,
+  // and the chrome is measured once for it (a frame drawn before the notice
+  // measured the selection's boxes, and the notice's new picture had them
+  // measured again: over 10,000 shapes two frames of 40-60 ms).
+  if (scene_ && sceneChangeCount() != mutatedChanges_ && !textEdit && !previewTx_ && !pathEdit && !pendingMove &&
+      !resizing && !rotating && !gestureGhost && !xformTool)
+    masterSceneMutated();
   renderSceneIncremental();
 }
 

@@ -147,6 +147,11 @@ class VXMSkiaView : public QWidget,
   bool ensureBoundToActiveScene() { return ensureBoundToActiveScenePreservingCamera(false); }
   bool ensureBoundToActiveScenePreservingCamera(bool keepCamera);
   void masterSceneMutated();
+  // The notice of a scene change, posted by the repaint observer: nothing
+  // when a frame already took the change in (see renderNow).
+  void masterSceneMutatedIfNew() {
+    if (sceneChangeCount() != mutatedChanges_) masterSceneMutated();
+  }
   void fireMasterCommit();
   void refreshAfterExternalPreview() { refreshAfterExternalPreviewPresentNow(false); }
   void refreshAfterExternalPreviewNow() { refreshAfterExternalPreviewPresentNow(true); }
@@ -606,7 +611,7 @@ class VXMSkiaView : public QWidget,
   // false when the canvas is not the frame's, unmoved and clipped to rows
   // across its whole width (Cairo strokes them then).
   bool strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vector<svgscene::Point>>& lines, double width,
-                      const VXMGhostPenTrace* trace = nullptr);
+                      const VXMGhostPenTrace* trace = nullptr, uint32_t colour = 0xFF4F80FF);
   // Whether the transform ghost and its pivot are all this frame draws
   // over a frame that stays as it is from one ghost frame to the next
   // (skia_view_ghost_frame.cpp).
@@ -727,6 +732,11 @@ class VXMSkiaView : public QWidget,
   // the memory cap.
   bool layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, long* kx, long* ky);
   bool buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, double width, size_t cap);
+  // The move ghost's outlines laid by the pen onto the frame moved by the
+  // device offset (dx, dy), colour by colour; false, nothing drawn, where
+  // the pen does not lay them (not the frame's canvas, a translucent colour,
+  // ghostPen off).
+  bool strokeGhostMoveAt(gfx::Canvas* canvas, double dx, double dy);
   // The threads the ghosts are drawn on (ghostBandThreads, else the processors this process may use).
   int ghostThreads() const;
   std::shared_ptr<VXMGhostMoveLayer> ghostMoveLayer_;
@@ -738,8 +748,8 @@ class VXMSkiaView : public QWidget,
   bool ghostMoveLayerKept = true;
   bool ghostMoveLayerFresh = false;
   size_t ghostMoveLayerCap = 0;
-  // Rows of the bands the layers are stroked in (0: the region whole).
-  int ghostMoveLayerBandRows = 512;
+  // Rows of the bands the layers are laid in (0: the region whole).
+  int ghostMoveLayerBandRows = 128;
   // The last ghost frame: 0 stroked the outlines, 1 laid them from the
   // layers, 2 drew the layers first; how many times layers were drawn; the
   // bytes they keep.
@@ -1858,6 +1868,13 @@ class VXMSkiaView : public QWidget,
   bool selEdgePathsMade_ = true;
   // The move ghost's outlines (drawable pixels, unmoved), made once per drag and camera.
   std::vector<std::pair<uint32_t, gfx::Path>> ghostEdgePaths_;
+  // The same outlines as lines, one list a colour, with the rows each line
+  // spans: a band of the ghost's layers strokes only the lines that reach it.
+  struct GhostEdgeLines {
+    std::vector<VXMPolyline> lines;
+    std::vector<std::pair<double, double>> rows;  // least and greatest y of each line
+  };
+  std::vector<GhostEdgeLines> ghostEdgeLines_;
   // The transform ghost's outlines before the gesture (skia_view_ghost.cpp).
   std::vector<VXMGhostShape> xformGhostShapes_;
   std::vector<std::vector<svgscene::Point>> xformGhostLines_;  // mapped by the last frame's gesture
@@ -2165,6 +2182,8 @@ class VXMSkiaView : public QWidget,
   void sprayEmitTick();
   std::map<std::string, std::string> expectedSig_;
   std::unique_ptr<svgscene::Transaction> previewTx_;  // a live gesture preview (scratch)
+  // The scene's change count when masterSceneMutated last took the scene in.
+  uint64_t mutatedChanges_ = 0;
   bool previewThrottled() const;
   std::vector<std::string> checkAttrs_;
   bool checksumPending_ = false;

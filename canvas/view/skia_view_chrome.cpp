@@ -954,13 +954,28 @@ void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
   if (!(ghostEdgesValid_ && ghostEdgesSel_ == selection_ && ghostEdgesEpoch_ == docPic_.epoch &&
         ghostEdgesChanges_ == changes && ghostEdgesCamera_ == M)) {
     ghostEdgePaths_.clear();
-    for (const auto& [colour, lines] :
+    ghostEdgeLines_.clear();
+    for (auto& [colour, lines] :
          vxm_selection_edges(scene_->root(), selection_, chromeMat3(M), vxm_ghost_tolerance(M.a),
                              [this](const svgscene::Node& el, svgscene::Rect* b) {
                                return edgesFallbackLocalBoxFor(el.nid, b);
                              },
-                             {0, 0}, false))
+                             {0, 0}, false)) {
       ghostEdgePaths_.emplace_back(colour, chromePath(lines));
+      GhostEdgeLines& kept = ghostEdgeLines_.emplace_back();
+      kept.rows.reserve(lines.size());
+      for (const VXMPolyline& line : lines) {
+        double top = INFINITY, bottom = -INFINITY;
+        bool finite = true;
+        for (const svgscene::Point& q : line) {
+          finite = finite && std::isfinite(q.x) && std::isfinite(q.y);
+          top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+        }
+        // A line Cairo is handed whole wherever it is (not a number among its points).
+        kept.rows.emplace_back(finite ? top : -INFINITY, finite ? bottom : INFINITY);
+      }
+      kept.lines = std::move(lines);
+    }
     ghostEdgesSel_ = selection_;
     ghostEdgesEpoch_ = docPic_.epoch;
     ghostEdgesChanges_ = changes;
@@ -978,7 +993,9 @@ void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
   // centre mark with them); else stroked where the drag is.
   long kx = 0, ky = 0;
   const bool laid = layGhostMoveLayer(canvas, dx, dy, &kx, &ky);
-  if (!laid) {
+  // Else laid by the pen where the drag is, as the layers are; Cairo strokes
+  // it where the pen does not lay it.
+  if (!laid && !strokeGhostMoveAt(canvas, dx, dy)) {
     canvas->save();
     canvas->translate(dx, dy);
     for (const auto& [colour, path] : ghostEdgePaths_) canvas->drawPath(path, chromeStroke(colour, bs, true));

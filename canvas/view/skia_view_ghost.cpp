@@ -119,6 +119,24 @@ bool previewShiftKeepBlocks(gfx::Surface& s, const gfx::Rect& region, size_t cap
   }
 }
 
+// Lays blocks the pen drew over nothing (each pixel's alpha its coverage)
+// onto the frame's pixels moved by whole pixels (kx, ky) with the pen's own
+// blend of colour: the pixels of the pen laying those lines there.
+static void vxm_ghost_pen_lay_blocks(const VXMShiftBlocks& L, uint32_t colour, uint32_t* dst, size_t stride, int w, int h,
+                              int kx, int ky) {
+  constexpr int K = VXMShiftBlocks::kWidth;
+  const long ox = long(L.region.left) + kx, oy = long(L.region.top) + ky;
+  const uint32_t* px = L.px.data();
+  for (size_t i = 0; i < L.blocks.size(); ++i, px += K) {
+    const VXMShiftBlocks::Block& b = L.blocks[i];
+    const long y = oy + b.y, x = ox + b.x;
+    if (y < 0 || y >= h) continue;
+    uint32_t* d = dst + size_t(y) * stride;
+    const long from = std::max(x, 0L), to = std::min(x + long(K), long(w));
+    if (from < to) vxm_ghost_pen_lay(px + (from - x), colour, d + from, size_t(to - from));
+  }
+}
+
 // The move ghost's outlines, one layer a colour in their order, stroked at
 // the whole device offset (bx, by) for a view of w x h and a line width.
 struct VXMGhostMoveLayer {
@@ -136,20 +154,21 @@ int VXMSkiaView::ghostThreads() const {
 
 size_t VXMSkiaView::ghostMoveLayerBytes() const { return ghostMoveLayer_ ? ghostMoveLayer_->bytes : 0; }
 
-// Strokes the move ghost's outlines, one layer a colour, into the region of
-// G at the whole device offset (rx, ry) and keeps their pixels in blocks
-// (VXMShiftBlocks), in at most cap bytes (false past it). The region is cut into bands of rows stroked on
-// the processors the process may use, each into a surface of its own rows
-// with the whole region as the cull area and the runs far from the band
-// bridged (gfx::Canvas::setStrokeBridging), so that Cairo meets the edges it
-// meets stroking the region whole and gives its rows. No surface of the
-// whole region is made: at 3840 x 2160 its allocation and first touch alone
-// took longer than the stroke. Cairo's rasteriser starts a band afresh, so
-// a rare pixel may come out one level from the whole stroke (none in 512-row
-// bands over 1,000 outlines of the benchmark drawing at 1920 x 1080 and
-// 3840 x 2160, ratios 1 and 2; two of 8 million in 64-row ones): fixed band
-// heights keep the pixels the same on any count of threads.
-// ghostMoveLayerBandRows 0 strokes the region whole.
+// Lays the move ghost's outlines, one layer a colour, with the ghost's pen
+// (core/ghost_pen.h) into the region of G at the whole device offset (rx, ry)
+// and keeps their pixels in blocks (VXMShiftBlocks), in at most cap bytes
+// (false past it). Each pixel keeps the pen's colour at its coverage over
+// nothing (its alpha is the coverage), and the layers are laid with the
+// pen's own blend, so that at whole device pixels a frame is, pixel for
+// pixel, the pen laying the moved outlines onto it (ghostMoveLayerFresh).
+// The region is cut into bands of rows laid on the processors the process
+// may use, each into a buffer of its own rows holding only the lines that
+// reach them: a pixel's coverage depends on the pixel and the lines alone,
+// so any band split gives the same pixels. No buffer of the whole region is
+// made: at 3840 x 2160 its allocation and first touch alone took longer
+// than the lines. (Cairo stroked 10,000 outlines, one band of 512 rows,
+// in over a second: its rasteriser's rows grow with the edges they hold.)
+// ghostMoveLayerBandRows 0 lays the region whole.
 bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, double width, size_t cap) {
   const gfx::Rect region = G.region;
   const int RW = int(region.width()), RH = int(region.height());
@@ -160,14 +179,13 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
   };
   std::vector<Band> bands;
   std::vector<VXMPixelRect> parts(ghostEdgePaths_.size());
-  std::vector<gfx::Paint> paints;
   const int rows = ghostMoveLayerBandRows > 0 ? ghostMoveLayerBandRows : RH;
+  // The pen covers a pixel whose centre lies within width/2 + 1/2 of a line.
+  const double reach = width / 2 + 2;
+  if (ghostEdgeLines_.size() != ghostEdgePaths_.size()) return false;
   for (size_t i = 0; i < ghostEdgePaths_.size(); ++i) {
-    // Only the part the outlines of this colour reach is stroked and read.
-    paints.push_back(ghostPaint(width, ghostEdgePaths_[i].first));
+    // Only the part the outlines of this colour reach is laid and read.
     const gfx::Rect b = ghostEdgePaths_[i].second.bounds();
-    // A miter reaches half the width times the limit out of a corner.
-    const double reach = width * std::max(1.0, paints.back().strokeMiter()) / 2 + 2;
     const VXMPixelRect part{
         int(std::clamp(std::floor(b.left + double(rx) - region.left - reach), 0.0, double(RW))),
         int(std::clamp(std::floor(b.top + double(ry) - region.top - reach), 0.0, double(RH))),
@@ -179,9 +197,9 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
   }
   std::atomic<bool> over{false};
   std::atomic<size_t> next{0};
-  const gfx::Rect whole = gfx::Rect::WH(RW, RH);
   auto work = [&](size_t) {
     std::vector<uint32_t> px;
+    std::vector<VXMPolyline> lines;
     for (size_t i; !over && (i = next.fetch_add(1)) < bands.size();) {
       Band& B = bands[i];
       const VXMPixelRect& part = parts[B.colour];
@@ -193,14 +211,19 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
         over = true;
         return;
       }
-      gfx::Canvas* c = s->getCanvas();
-      const gfx::Rect area = gfx::Rect::LTRB(whole.left, whole.top - B.top, whole.right, whole.bottom - B.top);
-      if (n < RH) {
-        c->setStrokeCullArea(&area);
-        c->setStrokeBridging(true);
+      // The lines that reach the band, in its pixels.
+      const GhostEdgeLines& E = ghostEdgeLines_[B.colour];
+      const double sx = double(rx) - region.left, sy = double(ry) - region.top - double(B.top);
+      size_t count = 0;
+      for (size_t l = 0; l < E.lines.size(); ++l) {
+        if (!(E.rows[l].second + sy >= -reach && E.rows[l].first + sy <= double(n) + reach)) continue;
+        if (lines.size() <= count) lines.emplace_back();
+        VXMPolyline& to = lines[count++];
+        to.resize(E.lines[l].size());
+        for (size_t k = 0; k < to.size(); ++k) to[k] = {E.lines[l][k].x + sx, E.lines[l][k].y + sy};
       }
-      c->translate(-region.left + double(rx), -region.top - double(B.top) + double(ry));
-      c->drawPath(ghostEdgePaths_[B.colour].second, paints[B.colour]);
+      lines.resize(count);
+      vxm_ghost_pen(lines, width, ghostEdgePaths_[B.colour].first, s->pixels(), size_t(RW), RW, 0, n);
       const VXMPixelRect read{part.left, 0, part.right, n};
       if (!previewShiftKeepBlocks(*s, region, cap, &B.kept, &read)) over = true;
       uint32_t* p = s->pixels();
@@ -238,18 +261,17 @@ bool VXMSkiaView::buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, d
   return G.bytes <= cap;
 }
 
-// Stroking a thousand anti-aliased outlines is most of a ghost frame at
-// 3840 x 2160. The outlines only move during the drag, so they are stroked
-// once into layers over the view grown by previewShiftMargin, culled to that
-// region and not to the view (what Cairo meets along a row does not depend
-// on the offset), kept in blocks of a few pixels, and laid each frame moved by the offset
-// rounded to whole device pixels: at whole pixels the pixels of stroking the
-// moved outlines afresh into the moved region, otherwise at most half a
-// device pixel from the exact place. The commit moves by the exact offset.
-// One layer a colour, laid in the outlines' order, gives the pixels of
-// stroking the colours one after the other; a translucent colour would not
-// (it is stroked as before). A drag that leaves the region draws the layers
-// again around the view; past the cap the outlines are stroked each frame.
+// Laying ten thousand outlines is most of a ghost frame (and Cairo stroked
+// them in seconds). The outlines only move during the drag, so they are laid
+// by the pen once into layers over the view grown by previewShiftMargin, kept
+// in blocks of a few pixels, and laid each frame moved by the offset rounded
+// to whole device pixels: at whole pixels the pixels of the pen laying the
+// moved outlines onto the frame, otherwise at most half a device pixel from
+// the exact place. The commit moves by the exact offset. One layer a colour,
+// laid in the outlines' order, gives the pixels of laying the colours one
+// after the other; a translucent colour is stroked by Cairo as before. A drag
+// that leaves the region draws the layers again around the view; past the
+// cap the outlines are laid by the pen each frame.
 bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, long* kx, long* ky) {
   ghostMoveLaid_ = 0;
   gfx::Surface* frame = cpuSurface_.get();
@@ -287,22 +309,32 @@ bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, l
     ox = oy = 0;
   }
   if (ghostMoveLayerFresh) {
-    const gfx::Rect area = previewShiftMoved(G->region, int(ox), int(oy));
-    for (const auto& [colour, path] : ghostEdgePaths_) {
-      const gfx::Paint paint = ghostPaint(width, colour);
-      if (!previewShiftDrawThrough(*frame, area, [&](gfx::Canvas* c) {
-            c->translate(double(rx), double(ry));
-            c->drawPath(path, paint);
-          }))
-        return false;
-    }
+    // The pen straight onto the frame at the rounded offset (what the layers must show).
+    if (!strokeGhostMoveAt(canvas, double(rx), double(ry))) return false;
   } else {
     const size_t stride = frame->rowBytes() / sizeof(uint32_t);
-    for (const VXMShiftBlocks& L : G->layers)
-      previewShiftLayBlocks(L, frame->pixels(), stride, w, h, int(ox), int(oy));
+    for (size_t i = 0; i < G->layers.size(); ++i)
+      vxm_ghost_pen_lay_blocks(G->layers[i], ghostEdgePaths_[i].first, frame->pixels(), stride, w, h, int(ox), int(oy));
   }
   ghostMoveLaid_ = build ? 2 : 1;
   *kx = rx, *ky = ry;
+  return true;
+}
+
+bool VXMSkiaView::strokeGhostMoveAt(gfx::Canvas* canvas, double dx, double dy) {
+  if (ghostEdgeLines_.size() != ghostEdgePaths_.size()) return false;
+  for (const auto& [colour, path] : ghostEdgePaths_)
+    if ((colour >> 24) != 0xFF) return false;
+  std::vector<VXMPolyline> moved;
+  for (size_t i = 0; i < ghostEdgeLines_.size(); ++i) {
+    const std::vector<VXMPolyline>& lines = ghostEdgeLines_[i].lines;
+    moved.resize(lines.size());
+    for (size_t l = 0; l < lines.size(); ++l) {
+      moved[l].resize(lines[l].size());
+      for (size_t k = 0; k < lines[l].size(); ++k) moved[l][k] = {lines[l][k].x + dx, lines[l][k].y + dy};
+    }
+    if (!strokeGhostPen(canvas, moved, backingScale(), nullptr, ghostEdgePaths_[i].first)) return false;
+  }
   return true;
 }
 
@@ -313,12 +345,12 @@ bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, l
 // depends on the pixel and the outlines alone, so bands on any count of
 // threads give the pixels of laying every outline over the whole frame.
 bool VXMSkiaView::strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vector<svgscene::Point>>& lines,
-                                 double width, const VXMGhostPenTrace* trace) {
+                                 double width, const VXMGhostPenTrace* trace, uint32_t colour) {
   ghostBands_ = 0;
   gfx::Surface* surface = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
-  if (!ghostPen || !surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h ||
-      !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect())
+  if (!ghostPen || (colour >> 24) != 0xFF || !surface || canvas != surface->getCanvas() || surface->width() != w ||
+      surface->height() != h || !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect())
     return false;
   // The rows of a clip across the whole width (all of them, unclipped).
   const gfx::Rect clip = canvas->getDeviceClipBounds();
@@ -340,7 +372,7 @@ bool VXMSkiaView::strokeGhostPen(gfx::Canvas* canvas, const std::vector<std::vec
   VXMTileCache::runJobs(size_t(bands), threads, [&](size_t b) {
     const int from = top + int(int64_t(height) * int64_t(b) / bands);
     const int to = top + int(int64_t(height) * int64_t(b + 1) / bands);
-    vxm_ghost_pen(lines, width, kGhostAccent, px, stride, w, from, to, bandTrace);
+    vxm_ghost_pen(lines, width, colour, px, stride, w, from, to, bandTrace);
   });
   ghostBands_ = bands;
   return true;

@@ -1389,8 +1389,10 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
     }
     return true;
   }
-  // Edits of more elements than that are taken as too many, however they nest.
-  if (pendingDirty.size() > most) return false;
+  // Edits of many more elements than that are taken as too many, however
+  // they nest; up to that, many edits inside a few groups are recorded by
+  // their groups (below).
+  if (pendingDirty.size() > kLiftedEditsPerSplice * most) return false;
   const Node* root = findSvgRoot(scene->root());
   if (!root || is_display_none(*root)) return false;
   // The root's own compositing depends on everything it holds.
@@ -1422,6 +1424,23 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
   // One recording for a pick another pick holds.
   std::unordered_set<const Node*> picked;
   for (const EditPick& p : picks) picked.insert(p.node);
+  // More picks than may be spliced (a move of a selection of groups edits
+  // every element they hold): the deepest are recorded by the plain group
+  // they lie in, a level at a time, until they are few enough. A group
+  // recorded in its place makes the calls of its elements recorded in theirs.
+  while (picked.size() > most) {
+    size_t deepest = 0;
+    for (const EditPick& p : picks)
+      if (!p.above.empty() && p.above.back()->nid != 0) deepest = std::max(deepest, p.above.size());
+    if (deepest == 0) return false;
+    for (EditPick& p : picks)
+      if (p.above.size() == deepest && p.above.back()->nid != 0) {
+        p.node = p.above.back();
+        p.above.pop_back();
+      }
+    picked.clear();
+    for (const EditPick& p : picks) picked.insert(p.node);
+  }
   std::vector<EditPick> kept;
   std::unordered_set<const Node*> recorded;
   for (const EditPick& p : picks) {

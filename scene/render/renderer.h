@@ -155,8 +155,12 @@ class SceneRenderer : public UndoObserver {
     std::unordered_map<uint64_t, Rect> bounds;
     std::unordered_map<uint64_t, uint8_t> flags;
   };
-  // most: the most elements it may record; more edited elements than that
-  // answer false before any drawing.
+  // most: the most elements it may record. Edited elements that lie in
+  // plain groups and are more than that are recorded by those groups (the
+  // innermost ones, a level higher as long as they are still too many);
+  // more than kLiftedEditsPerSplice times most edited elements, or too many
+  // that lie in no such group, answer false before any drawing.
+  static constexpr size_t kLiftedEditsPerSplice = 16;
   bool record_edited(gfx::Canvas* canvas, const Rect& world, EditRecording* out, size_t most = SIZE_MAX);
   // The same into pictures of its own (recordings with cull as their
   // bounds): when every element it records, the groups above them and the

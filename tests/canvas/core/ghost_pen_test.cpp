@@ -136,19 +136,30 @@ TEST(GhostPen, APixelTakesTheColourAtItsCoverageRounded) {
   // Every coverage over every level under and every fifth level of the
   // colour (0 and 255 among them) in each channel, against the rounded mix
   // of colour and what lies under.
-  int wrong = 0;
+  // A layer of coverages laid at once (vxm_ghost_pen_lay: four pixels at a
+  // time and the rest one by one; only the alpha of the layer counts) gives
+  // the same pixels.
+  int wrong = 0, laidWrong = 0;
   for (uint32_t a = 0; a < 256; ++a)
-    for (uint32_t c = 0; c < 256; c += 5)
+    for (uint32_t c = 0; c < 256; c += 5) {
+      const uint32_t colour = 0xFF000000u | c << 16 | (255 - c) << 8 | ((c * 7) & 255);
+      std::vector<uint32_t> under(259), laid, cover(259, a << 24 | 0x00A5C3E1u);
       for (uint32_t d = 0; d < 256; ++d) {
-        const uint32_t colour = 0xFF000000u | c << 16 | (255 - c) << 8 | ((c * 7) & 255);
         const uint32_t dst = d << 24 | ((d * 3) & 255) << 16 | (255 - d) << 8 | d;
+        under[d] = dst;
         const uint32_t got = vxm_ghost_pen_blend(dst, colour, a);
         for (int shift = 0; shift < 32; shift += 8) {
           const long want = std::lround((double((colour >> shift) & 255) * a + double((dst >> shift) & 255) * (255 - a)) / 255);
           wrong += long((got >> shift) & 255) != want;
         }
       }
+      for (size_t i = 256; i < under.size(); ++i) under[i] = under[i - 256] ^ 0x5A5A5A5Au;
+      laid = under;
+      vxm_ghost_pen_lay(cover.data(), colour, laid.data(), laid.size());
+      for (size_t i = 0; i < under.size(); ++i) laidWrong += laid[i] != vxm_ghost_pen_blend(under[i], colour, a);
+    }
   EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(laidWrong, 0);
   EXPECT_EQ(vxm_ghost_pen_blend(0x12345678, 0xFF4F80FF, 300), 0xFF4F80FFu);
 }
 

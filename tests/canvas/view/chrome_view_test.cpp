@@ -103,12 +103,13 @@ std::string chromeGhostLayerDoc() {
   return s;
 }
 
-// The move ghost is stroked once into layers and laid each frame at the
-// offset in whole device pixels: there, pixel for pixel the moved outlines
-// stroked afresh into the layers' region moved alike, and close to them
-// stroked onto the frame; a fraction of a pixel shows at the nearest whole
-// one, the release moves by the exact offset. Another camera or selection
-// draws the layers again; past their memory cap the outlines are stroked.
+// The move ghost is laid by the pen once into layers (in bands of rows,
+// each holding only the lines that reach it) and laid each frame at the
+// offset in whole device pixels: there, pixel for pixel the pen laying the
+// moved outlines onto the frame, at the rounded offset and at the exact one;
+// a fraction of a pixel shows at the nearest whole one, the release moves by
+// the exact offset. Another camera or selection draws the layers again; past
+// their memory cap the outlines are laid onto the frame.
 TEST_F(ChromeViewTest, TheMoveGhostIsLaidFromLayersAtWholeDevicePixels) {
   bindDrawing(chromeGhostLayerDoc(), 800, 400);
   view->setActiveTool("select");
@@ -136,7 +137,7 @@ TEST_F(ChromeViewTest, TheMoveGhostIsLaidFromLayersAtWholeDevicePixels) {
     return vxmComparePixelsWith(fw, fh, [&](int x, int y) { return a[size_t(y) * size_t(fw) + size_t(x)]; },
                                 [&](int x, int y) { return b[size_t(y) * size_t(fw) + size_t(x)]; });
   };
-  // This frame's pixels drawn fresh, and with the outlines stroked onto the frame.
+  // This frame's pixels drawn fresh, and with the outlines laid onto the frame at the exact offset.
   auto fresh = [&] {
     view->ghostMoveLayerFresh = true;
     std::vector<uint32_t> f = frame();
@@ -177,14 +178,7 @@ TEST_F(ChromeViewTest, TheMoveGhostIsLaidFromLayersAtWholeDevicePixels) {
       continue;
     }
     EXPECT_TRUE(compare(shown, fresh()).exact()) << compare(shown, fresh()).describe();
-    // Cairo's coverage along a row depends a little on the surface it
-    // strokes into (here where the long shape's nearly level edge crosses
-    // the view): a few hundred pixels, up to about 17 levels.
-    const VXMPixelDiff near = compare(shown, stroked());
-    EXPECT_LE(near.worst, 32) << near.describe();
-    EXPECT_LE(near.over2, long(fw) * fh / 250) << near.describe();
-    std::printf("ghost layers against the stroke onto the frame, %g %g: %s\n", step.by.x(), step.by.y(),
-                near.describe().c_str());
+    EXPECT_TRUE(compare(shown, stroked()).exact()) << compare(shown, stroked()).describe();
     if (step.by == QPointF(-4, 17)) { EXPECT_TRUE(compare(shown, fractional).exact()); }
   }
   EXPECT_EQ(view->ghostMoveLayerBuilds_, 2u);

@@ -74,6 +74,10 @@ class SkiaViewEditsTest : public VXMBoundViewTest {
   }
   void expectShowsScene(const std::string& step) {
     vxmSettleAndRender(*view);
+    expectShownIsScene(step);
+  }
+  // The frame the widget shows now against a fresh drawing of the scene.
+  void expectShownIsScene(const std::string& step) {
     const int w = int(view->camera().drawableW), h = int(view->camera().drawableH);
     auto ref = gfx::Surface::MakeRaster(w, h);
     gfx::Canvas* c = ref->getCanvas();
@@ -318,6 +322,38 @@ TEST_F(SkiaViewEditsTest, ManyElementsEditedInOneStepShowWhatTheSceneDraws) {
     tx.set_attr(svgscene::find_by_id(root, "faded")->nid, "opacity", std::string("0.9"));
   });
   expectShowsScene("group faded less");
+}
+
+// A frame drawn while an edit's notice still waits on the main queue (one
+// posted before it, or drawn at once after an undo) takes the edit in first:
+// it shows the edited scene, never the edited chrome over the picture of the
+// scene before; the notice then finds nothing new.
+TEST_F(SkiaViewEditsTest, AFrameDrawnBeforeAnEditsNoticeShowsTheEdit) {
+  loadAndZoom(doc(R"x(<rect x="20" y="20" width="360" height="260" fill="#e0e0f0"/>)x"
+                  R"x(<rect id="e" x="150" y="120" width="60" height="40" fill="#c03030"/>)x"
+                  R"x(<circle cx="200" cy="150" r="50" fill="#3060c0" fill-opacity="0.5"/>)x"));
+  expectShowsScene("before");
+  svgscene::Scene& s = *model->masterScene();
+  const uint64_t e = nidOf(s.root(), "e");
+  const std::vector<std::function<void()>> steps = {
+      [&] {
+        svgscene::Transaction tx = s.begin("Edit");
+        tx.set_attr(e, "x", std::string("190"));
+        s.commit(tx);
+      },
+      [&] { s.undo(); },
+      [&] { s.redo(); },
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    steps[i]();
+    view->renderNow();
+    expectShownIsScene("before the notice");
+    const uint64_t edited = view->docPicture().epoch;
+    vxmDrainMainQueue();
+    EXPECT_EQ(view->docPicture().epoch, edited);  // nothing recorded or swapped again
+    expectShowsScene("after the notice");
+  }
 }
 
 // A document of translucent overlapping shapes spread over the view, some in

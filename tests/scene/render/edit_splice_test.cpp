@@ -14,6 +14,7 @@
 #include "gfx/picture.h"
 #include "gfx/surface.h"
 #include "scene/geometry/attr_util.h"
+#include "scene/geometry/numfmt.h"
 #include "scene/render/test_util.h"
 
 using namespace svgscene;
@@ -166,6 +167,85 @@ TEST(EditSplice, SplicedEditsReplayAsAFreshRecording) {
                     g.ymax >= b->second.ymax);
       }
     }
+    scene->remove_observer(&r);
+  }
+}
+
+// More edited elements than may be recorded, in plain groups (a move of a
+// selection of groups edits every element they hold): recorded by the
+// innermost groups that hold them, a level higher while still too many, and
+// spliced as those groups; refused where elements outside such groups keep
+// them too many.
+TEST(EditSplice, ManyEditsAreRecordedByThePlainGroupsHoldingThem) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> moved;  // each shape moved 9 units right, a group translated
+    size_t most;
+    std::vector<const char*> recorded;  // empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"two shapes of one group", {"a", "b1"}, 1, {"inner"}},
+      {"and a shape of the root, two at most", {"a", "b1", "over"}, 2, {"inner", "over"}},
+      {"and a shape of the root, one at most", {"a", "b1", "over"}, 1, {}},
+      {"few enough: each shape", {"a", "b1"}, 2, {"a", "b1"}},
+      // The deepest go up first: the group, not the group around it.
+      {"two shapes and their group", {"a", "b1", "inner"}, 2, {"inner"}},
+  };
+  const Rect world{0, 0, 200, 150};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto scene = rtest::make_scene(kEditSpliceSvg);
+    SceneRenderer r(scene.get());
+    scene->add_observer(&r);
+    const gfx::PictureRef doc = editSpliceRecord(r, world, true);
+    Transaction tx = scene->begin("Move");
+    for (const char* id : k.moved) {
+      const Node* n = find_by_id(scene->root(), id);
+      ASSERT_TRUE(n);
+      if (n->name == "g") {
+        tx.set_attr(n->nid, "transform", std::string("translate(3 2)"));
+        continue;
+      }
+      const char* attr = n->name == "circle" ? "cx" : "x";
+      tx.set_attr(n->nid, attr, fmt_num(n->attr_num(attr, 0) + 9));
+    }
+    scene->commit(tx);
+    SceneRenderer::EditRecording e;
+    gfx::PictureRecorder rec;
+    r.markElements = true;
+    const bool ok = r.record_edited(rec.beginRecording(gfx::Rect::LTRB(-1e6, -1e6, 1e6, 1e6)), world, &e, k.most);
+    r.markElements = false;
+    const gfx::PictureRef edits = rec.finishRecordingAsPicture();
+    ASSERT_EQ(ok, !k.recorded.empty());
+    if (!ok) {
+      EXPECT_FALSE(r.pendingDirty.empty());
+      scene->remove_observer(&r);
+      continue;
+    }
+    std::vector<uint64_t> want;
+    for (const char* id : k.recorded) want.push_back(editSpliceNid(*scene, id));
+    std::vector<uint64_t> got = e.recorded;
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    // Where each edited element lands is known, as for elements recorded alone.
+    EXPECT_EQ(e.landings.size(), k.moved.size());
+    std::vector<gfx::Picture::Splice> splices;
+    for (uint64_t nid : e.recorded) {
+      gfx::Picture::Splice sp;
+      ASSERT_TRUE(doc->markedRange(nid, &sp.at));
+      ASSERT_TRUE(edits->markedRange(nid, &sp.from));
+      sp.source = edits;
+      splices.push_back(sp);
+    }
+    const gfx::PictureRef spliced = gfx::Picture::spliced(doc, splices);
+    ASSERT_TRUE(spliced);
+    SceneRenderer fresh(scene.get());
+    auto a = editSplicePlay(spliced), b = editSplicePlay(editSpliceRecord(fresh, world, false));
+    int differing = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) differing += a->getPixel(x, y) != b->getPixel(x, y);
+    EXPECT_EQ(differing, 0);
     scene->remove_observer(&r);
   }
 }
