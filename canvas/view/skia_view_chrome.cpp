@@ -58,9 +58,10 @@ bool chromeUpright(const std::vector<VXMPolyline>& lines) {
 svgscene::Mat3 chromeMat3(const gfx::Matrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
 
 // The rows of the view (top, bottom; merged) where two outlines of lines
-// differ: the points between their common start and their common end, with
-// the unchanged point on each side, grown by reach; with boxes, the box of
-// those points grown so too, for each of the rows. False when they cannot
+// differ: the points between their common start and their common end (of
+// as many points, each place they differ at), with the unchanged point on
+// each side, grown by reach; with boxes, the box of those points grown so
+// too, for each of the rows. False when they cannot
 // be compared so (another count or order of colours, curves).
 bool chromeChangedRows(const std::vector<std::pair<uint32_t, gfx::Path>>& was,
                        const std::vector<std::pair<uint32_t, gfx::Path>>& now, double reach, int h,
@@ -83,25 +84,73 @@ bool chromeChangedRows(const std::vector<std::pair<uint32_t, gfx::Path>>& was,
     if (head == na && na == nb) continue;
     size_t tail = 0;
     while (tail < n - head && va[na - 1 - tail] == vb[nb - 1 - tail] && pa[na - 1 - tail] == pb[nb - 1 - tail]) ++tail;
-    double top = 1e300, bottom = -1e300, left = 1e300, right = -1e300;
-    auto take = [&](const std::vector<gfx::Point>& p, size_t from, size_t to) {
-      for (size_t i = from; i < to && i < p.size(); ++i) {
-        top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
-        left = std::min(left, p[i].x), right = std::max(right, p[i].x);
+    // The points [from, to) of each outline, changed between their common
+    // start and end: their rows and box.
+    bool bounded = true;
+    auto emit = [&](size_t fromA, size_t toA, size_t fromB, size_t toB) {
+      double top = 1e300, bottom = -1e300, left = 1e300, right = -1e300;
+      auto take = [&](const std::vector<gfx::Point>& p, size_t from, size_t to) {
+        for (size_t i = from; i < to && i < p.size(); ++i) {
+          top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
+          left = std::min(left, p[i].x), right = std::max(right, p[i].x);
+        }
+      };
+      take(pa, fromA, toA);
+      take(pb, fromB, toB);
+      if (!(top <= bottom)) return;
+      const double t = std::floor(top - reach), u = std::ceil(bottom + reach);
+      const double l = std::floor(left - reach), r = std::ceil(right + reach);
+      if (!std::isfinite(t) || !std::isfinite(u) || !std::isfinite(l) || !std::isfinite(r)) {
+        bounded = false;
+        return;
       }
+      if (u <= 0 || t >= h) return;
+      rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
+      if (boxes) boxes->push_back(gfx::Rect::LTRB(l, t, r, u));
     };
-    const size_t from = head > 0 ? head - 1 : 0;
-    take(pa, from, na - tail + 1);
-    take(pb, from, nb - tail + 1);
-    if (!(top <= bottom)) continue;
-    const double t = std::floor(top - reach), u = std::ceil(bottom + reach);
-    if (!std::isfinite(t) || !std::isfinite(u)) return false;
-    if (u <= 0 || t >= h) continue;
-    rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
-    if (!boxes) continue;
-    const double l = std::floor(left - reach), r = std::ceil(right + reach);
-    if (!std::isfinite(l) || !std::isfinite(r)) return false;
-    boxes->push_back(gfx::Rect::LTRB(l, t, r, u));
+    if (na == nb) {
+      // As many points: each place they differ at, apart from the next by
+      // a run of equal points, with the unchanged point on each side.
+      constexpr size_t kApart = 16;
+      size_t i = head;
+      while (i < na - tail) {
+        size_t last = i;
+        for (size_t j = i + 1; j < na - tail && j <= last + kApart; ++j)
+          if (va[j] != vb[j] || !(pa[j] == pb[j])) last = j;
+        const size_t first = i > 0 ? i - 1 : 0;
+        emit(first, last + 2, first, last + 2);
+        i = last + 1;
+        while (i < na - tail && va[i] == vb[i] && pa[i] == pb[i]) ++i;
+      }
+    } else {
+      // Points added or taken away: after each place they differ at, the
+      // next run of kW equal points (found within kFar points of it on each
+      // side) takes up the comparison again; none found, the place runs on
+      // to the common end.
+      constexpr size_t kW = 8, kFar = 256;
+      const size_t endA = na - tail, endB = nb - tail;
+      auto equal = [&](size_t i, size_t j) { return va[i] == vb[j] && pa[i] == pb[j]; };
+      size_t i = head, j = head;
+      while (i < endA || j < endB) {
+        if (i < endA && j < endB && equal(i, j)) {
+          ++i, ++j;
+          continue;
+        }
+        const size_t firstA = i > 0 ? i - 1 : 0, firstB = j > 0 ? j - 1 : 0;
+        size_t ri = endA, rj = endB;
+        bool found = false;
+        for (size_t s = 1; s <= kFar && !found && i + s + kW <= endA; ++s)
+          for (size_t t = 1; t <= kFar && !found && j + t + kW <= endB; ++t) {
+            size_t k = 0;
+            while (k < kW && equal(i + s + k, j + t + k)) ++k;
+            if (k == kW) ri = i + s, rj = j + t, found = true;
+          }
+        emit(firstA, ri + 1, firstB, rj + 1);
+        i = ri, j = rj;
+        if (!found) break;
+      }
+    }
+    if (!bounded) return false;
   }
   return true;
 }
