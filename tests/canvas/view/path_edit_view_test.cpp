@@ -619,6 +619,8 @@ TEST_F(PathEditViewTest, AKeptFrameDrawsItsChromeOnlyWhereItChangedAsTheFrameDra
                            R"( fill="none" stroke="#363" stroke-width="4"/>)" +
                            R"(<path d="M 20 30 L 380 180" stroke="#36c" stroke-width="3"/></g></svg>)";
   const std::string serpentine = pathEditSerpentineDrawing(R"(stroke-width="5")");
+  // A stroke reaching far past the chrome around the anchor.
+  const std::string broad = pathEditSerpentineDrawing(R"(stroke-width="14")");
   struct Case {
     const char* name;
     const std::string* drawing;
@@ -636,7 +638,7 @@ TEST_F(PathEditViewTest, AKeptFrameDrawsItsChromeOnlyWhereItChangedAsTheFrameDra
       {"a closed path's join, off both sides", &wide, {0}, wobble(8, 3.1)},
       {"two places apart in the same rows", &serpentine, {6, 56}, wobble(8, 2.3), true},
       {"a grip jumping to and fro", &serpentine, {30}, {{60, -5}, {-60, 3}, {61, -4}, {-59, 2}, {0, 1}}},
-      {"back to where it started", &serpentine, {90}, {{6, -4}, {11, -7}, {0, 0}, {0, 0}, {-3, 2}, {0, 0}}},
+      {"back to where it was and started", &broad, {90}, {{6, -4}, {14, -9}, {6, -4}, {0, 0}, {14, -9}, {0, 0}, {0, 0}}},
       {"the first and last anchors", &serpentine, {0, 180}, wobble(8, 1.9)},
       {"a session left and begun again", &serpentine, {120}, wobble(10, 2.2), false, true},
   };
@@ -696,7 +698,7 @@ TEST_F(PathEditViewTest, AKeptFrameDrawsItsChromeOnlyWhereItChangedAsTheFrameDra
     // The chrome is drawn in a part of those rows only (not in every frame:
     // what lies under it can change farther off), but where the change runs
     // across the view.
-    if (c.drawing == &serpentine) { EXPECT_GE(cut, 1); }
+    if (c.drawing != &wide) { EXPECT_GE(cut, 1); }
     if (c.apart) { EXPECT_GE(apart, 1); }
     // A drag let go where it started leaves no step.
     const QPointF end = c.moves.back();
