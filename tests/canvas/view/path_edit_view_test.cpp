@@ -675,12 +675,6 @@ TEST_F(PathEditViewTest, AKeptFrameDrawsItsChromeOnlyWhereItChangedAsTheFrameDra
         const int rows = view->peChromeRowsDrawn_;
         const int64_t pixels = view->peChromePixelsDrawn_;
         const int rects = view->peChromeRectsDrawn_;
-        const std::vector<uint32_t> frame = vxmFramePixels(*view);
-        const std::vector<uint32_t> whole = drawnWhole();
-        ASSERT_EQ(frame.size(), whole.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
-        EXPECT_EQ(differing, 0u);
         if (rows > 0 && rows < h / 2) {
           ++kept;
           EXPECT_GE(pixels, 0);
@@ -688,6 +682,15 @@ TEST_F(PathEditViewTest, AKeptFrameDrawsItsChromeOnlyWhereItChangedAsTheFrameDra
           cut += pixels < int64_t(rows) * w / 2;
           apart += rects >= 2 && pixels < int64_t(rows) * w / 2;
         }
+        // Drawing it whole notes it again: every third frame follows the
+        // one before without, and is compared with the next.
+        if (step % 3 == 1 && step + 1 < to) continue;
+        const std::vector<uint32_t> frame = vxmFramePixels(*view);
+        const std::vector<uint32_t> whole = drawnWhole();
+        ASSERT_EQ(frame.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
+        EXPECT_EQ(differing, 0u);
       }
       from = to;
       mouse(QEvent::MouseButtonRelease, press + c.moves[to - 1]);
