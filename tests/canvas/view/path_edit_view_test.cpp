@@ -628,6 +628,7 @@ TEST_F(PathEditViewTest, AKeptFrameDrawsItsChromeOnlyWhereItChangedAsTheFrameDra
     std::vector<QPointF> moves;        // from the press, in view points
     bool apart = false;                // two places apart in one run of rows
     bool sessions = false;             // left and begun again half way
+    bool standIn = false;              // the third frame drawn whole, standing for the kept one
   };
   auto wobble = [](int n, double by) {
     std::vector<QPointF> m;
@@ -638,7 +639,7 @@ TEST_F(PathEditViewTest, AKeptFrameDrawsItsChromeOnlyWhereItChangedAsTheFrameDra
       {"a closed path's join, off both sides", &wide, {0}, wobble(8, 3.1)},
       {"two places apart in the same rows", &serpentine, {6, 56}, wobble(8, 2.3), true},
       {"a grip jumping to and fro", &serpentine, {30}, {{60, -5}, {-60, 3}, {61, -4}, {-59, 2}, {0, 1}}},
-      {"back to where it was and started", &broad, {90}, {{6, -4}, {14, -9}, {6, -4}, {0, 0}, {14, -9}, {0, 0}, {0, 0}}},
+      {"back to where it was and started", &broad, {90}, {{6, -4}, {14, -9}, {6, -4}, {0, 0}, {14, -9}, {0, 0}, {0, 0}}, false, false, true},
       {"the first and last anchors", &serpentine, {0, 180}, wobble(8, 1.9)},
       {"a session left and begun again", &serpentine, {120}, wobble(10, 2.2), false, true},
   };
@@ -669,7 +670,9 @@ TEST_F(PathEditViewTest, AKeptFrameDrawsItsChromeOnlyWhereItChangedAsTheFrameDra
       const size_t to = c.sessions && session == 0 ? c.moves.size() / 2 : c.moves.size();
       for (size_t step = from; step < to; ++step) {
         SCOPED_TRACE(step);
+        view->peChromeRowsKept = !(c.standIn && step == 2);
         mouse(QEvent::MouseMove, press + c.moves[step]);
+        view->peChromeRowsKept = true;
         ASSERT_TRUE(view->peDragging);
         ASSERT_EQ(view->peSelectedPointTotal(), c.anchors.size());
         const int rows = view->peChromeRowsDrawn_;
