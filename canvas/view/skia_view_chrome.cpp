@@ -958,7 +958,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
       if (K.valid && K.shifted && K.serial + 1 == frameSerial_) K.serial = frameSerial_;
       return plain();
     }
-    if (K.valid) K = PEChromeRows{};
+    if (K.valid || !K.under.empty()) K = PEChromeRows{}, peChromeRowsHeld_ = {};
     if (!shifted) return plain();
     // Drawn whole, and noted for a frame drawn again unchanged.
     plain();
@@ -976,7 +976,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   // Cairo's outline (for tests) is not the outline of the frames kept: the
   // next frame is drawn whole.
   if (!outlineHairline) {
-    if (K.valid) K = PEChromeRows{};
+    if (K.valid || !K.under.empty()) K = PEChromeRows{}, peChromeRowsHeld_ = {};
     return plain();
   }
   // Tests draw the frame whole (or a part of it the plain way) in between,
