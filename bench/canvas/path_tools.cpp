@@ -258,11 +258,13 @@ void BM_PathDragFrame(benchmark::State& state) {
     return state.SkipWithError("the press did not start the meant drag");
   c.view->renderNow();
   int i = 0;
-  double chromeRows = 0;
+  double chromeRows = 0, chromePixels = 0, chromeRects = 0;
   PathToolsFrameTimes times;
   for (auto _ : state) {
     c.mouse(QEvent::MouseMove, p + QPointF(6, 4) + pathToolsWobble(i++));
     chromeRows += c.view->peChromeRowsDrawn_;
+    chromePixels += double(c.view->peChromePixelsDrawn_);
+    chromeRects += c.view->peChromeRectsDrawn_;
     c.view->renderNow();
     times.take(state);
   }
@@ -270,6 +272,9 @@ void BM_PathDragFrame(benchmark::State& state) {
   state.counters["anchors_dragged"] = double(c.view->peSelectedPointTotal());
   // Rows the moved frame was drawn again in over the last frame (all when drawn whole, -1: not on that road).
   state.counters["chrome_rows"] = i ? chromeRows / i : 0;
+  // Pixels of those rows the chrome was drawn again in (-1: not on that road).
+  state.counters["chrome_pixels"] = i ? chromePixels / i : 0;
+  state.counters["chrome_rects"] = i ? chromeRects / i : 0;
   PATH_TOOLS_FPS;
 }
 

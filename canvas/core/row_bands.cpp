@@ -178,6 +178,43 @@ int vxm_draw_row_bands(uint32_t* pixels, size_t rowBytes, int w, int h, const st
   return int(bands.size());
 }
 
+void vxm_mark_changed_columns(const uint32_t* a, size_t strideA, const uint32_t* b, size_t strideB, int w, int rows,
+                              uint8_t* marks) {
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t* ra = a + size_t(y) * strideA;
+    const uint32_t* rb = b + size_t(y) * strideB;
+    // The first and last column that differ, then those between them.
+    int x0 = 0, x1 = w;
+    while (x0 < w && ra[x0] == rb[x0]) ++x0;
+    if (x0 == w) continue;
+    while (x1 > x0 && ra[x1 - 1] == rb[x1 - 1]) --x1;
+    for (int x = x0; x < x1; ++x) marks[x] |= uint8_t(ra[x] != rb[x]);
+  }
+}
+
+void vxm_mark_columns(int left, int right, int w, uint8_t* marks) {
+  left = std::max(left, 0), right = std::min(right, w);
+  if (left < right) std::fill(marks + left, marks + right, uint8_t(1));
+}
+
+std::vector<std::pair<int, int>> vxm_marked_columns(const uint8_t* marks, int w, int gap) {
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < w;) {
+    if (!marks[x]) {
+      ++x;
+      continue;
+    }
+    int end = x + 1;
+    while (end < w && marks[end]) ++end;
+    if (!runs.empty() && x - runs.back().second < gap)
+      runs.back().second = end;
+    else
+      runs.emplace_back(x, end);
+    x = end;
+  }
+  return runs;
+}
+
 bool vxm_row_bands_pick(double banded, double plain, int* sinceOther, int tryEvery) {
   if (!(banded > 0)) return true;
   if (!(plain > 0)) return false;

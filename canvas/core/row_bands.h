@@ -53,6 +53,18 @@ struct VXMRowBand {
 int vxm_draw_row_bands(uint32_t* pixels, size_t rowBytes, int w, int h, const std::vector<VXMRowBand>& bands,
                        int threads);
 
+// The columns of a run of rows a frame draws its chrome again in. marks
+// holds one byte per column of a view w wide (non-zero: the column is drawn
+// again); vxm_mark_changed_columns marks the columns where two images of
+// the run's rows differ (stride in pixels, rows rows), vxm_mark_columns the
+// columns [left, right) (cut to the view). vxm_marked_columns answers the
+// marked columns as runs [left, right), sorted and apart, a gap of fewer
+// than gap unmarked columns between two runs taken into them.
+void vxm_mark_changed_columns(const uint32_t* a, size_t strideA, const uint32_t* b, size_t strideB, int w, int rows,
+                              uint8_t* marks);
+void vxm_mark_columns(int left, int right, int w, uint8_t* marks);
+std::vector<std::pair<int, int>> vxm_marked_columns(const uint8_t* marks, int w, int gap);
+
 // Whether the next frame draws in bands, from the time a row took in bands
 // and in its turn (averaged; 0: not measured yet): bands until they are
 // measured, then in its turn until that is, then the faster, but from every

@@ -305,6 +305,14 @@ class VXMSkiaView : public QWidget,
   // Rows of the view the last frame drew the path-edit chrome in through the
   // kept rows (-1: it did not take them), for tests.
   int peChromeRowsDrawn_ = -1;
+  // The pixels of those rows the chrome was drawn again in (the columns
+  // where what lies under it or the chrome changed), for tests.
+  int64_t peChromePixelsDrawn_ = -1;
+  // And the rectangles they were drawn in (one for each run of columns of a run of rows).
+  int peChromeRectsDrawn_ = -1;
+  // Tests: a gap of fewer columns than this between two places the chrome is
+  // drawn again in is drawn again too (0: the columns themselves).
+  int peChromeColumnGap = 32;
   // Whether the last frame drawn through the kept rows put the move grip back
   // from the pixels kept under it instead of drawing its rows, for tests.
   bool peMoveGripPutBack_ = false;
@@ -1301,9 +1309,10 @@ class VXMSkiaView : public QWidget,
   // from the kept ones (old and new places); false when they cannot be
   // compared so, or when a kept layer of theirs is made again this frame.
   // With lastApart, the last grip (the move grip) adds no rows: it is put
-  // back and stamped apart from them (drawFrameKeptRows).
+  // back and stamped apart from them (drawFrameKeptRows). With boxes, the
+  // box (device pixels) of each change, for each of the rows.
   bool peChromeChangedRows(std::vector<std::pair<int, int>>* rows, std::vector<gfx::Point>* centres,
-                           bool lastApart = false) const;
+                           bool lastApart = false, std::vector<gfx::Rect>* boxes = nullptr) const;
   // Grips the grip layer leaves to stamp while rows are drawn under a clip
   // (stamped after them, unclipped: a grip lies in rows drawn again).
   std::vector<std::pair<gfx::Point, int>> peDeferredStamps_;
@@ -2088,7 +2097,14 @@ class VXMSkiaView : public QWidget,
       int x = 0, y = 0, w = 0, h = 0;
       std::vector<uint32_t> px;
     } moveGripUnder;
+    // The frame's pixels under the chrome (w × h, the tiles, the edited
+    // path, the layer above and the overlays): a frame compares its rows
+    // drawn again with them to find the columns the chrome is drawn again in.
+    std::vector<uint32_t> under;
   } peChromeRows_;
+  // The frame's rows kept while they are drawn again (the last frame's
+  // pixels, put back outside the columns the chrome is drawn again in).
+  std::vector<uint32_t> peChromeRowsHeld_;
   std::vector<int64_t> peChromeRowsKey() const;
   // Set while the kept rows' chrome is drawn under a clip to some rows.
   bool peChromeRowsDrawing_ = false;

@@ -3,6 +3,7 @@
 // in the layer colour, the marching-ants marquees and the move ghost
 // (core/chrome.h holds the arithmetic).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -57,14 +58,17 @@ bool chromeUpright(const std::vector<VXMPolyline>& lines) {
 svgscene::Mat3 chromeMat3(const gfx::Matrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
 
 // The rows of the view (top, bottom; merged) where two outlines of lines
-// differ: the points between their common start and their common end, with
-// the unchanged point on each side, grown by reach. False when they cannot
+// differ: the points between their common start and their common end (of
+// as many points, each place they differ at), with the unchanged point on
+// each side, grown by reach; with boxes, the box of those points grown so
+// too, for each of the rows. False when they cannot
 // be compared so (another count or order of colours, curves).
 bool chromeChangedRows(const std::vector<std::pair<uint32_t, gfx::Path>>& was,
                        const std::vector<std::pair<uint32_t, gfx::Path>>& now, double reach, int h,
-                       std::vector<std::pair<int, int>>* rows) {
+                       std::vector<std::pair<int, int>>* rows, std::vector<gfx::Rect>* boxes = nullptr) {
   if (was.size() != now.size()) return false;
   rows->clear();
+  if (boxes) boxes->clear();
   for (size_t k = 0; k < now.size(); ++k) {
     if (was[k].first != now[k].first) return false;
     const gfx::Path& a = was[k].second;
@@ -80,18 +84,73 @@ bool chromeChangedRows(const std::vector<std::pair<uint32_t, gfx::Path>>& was,
     if (head == na && na == nb) continue;
     size_t tail = 0;
     while (tail < n - head && va[na - 1 - tail] == vb[nb - 1 - tail] && pa[na - 1 - tail] == pb[nb - 1 - tail]) ++tail;
-    double top = 1e300, bottom = -1e300;
-    auto take = [&](const std::vector<gfx::Point>& p, size_t from, size_t to) {
-      for (size_t i = from; i < to && i < p.size(); ++i) top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
+    // The points [from, to) of each outline, changed between their common
+    // start and end: their rows and box.
+    bool bounded = true;
+    auto emit = [&](size_t fromA, size_t toA, size_t fromB, size_t toB) {
+      double top = 1e300, bottom = -1e300, left = 1e300, right = -1e300;
+      auto take = [&](const std::vector<gfx::Point>& p, size_t from, size_t to) {
+        for (size_t i = from; i < to && i < p.size(); ++i) {
+          top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
+          left = std::min(left, p[i].x), right = std::max(right, p[i].x);
+        }
+      };
+      take(pa, fromA, toA);
+      take(pb, fromB, toB);
+      if (!(top <= bottom)) return;
+      const double t = std::floor(top - reach), u = std::ceil(bottom + reach);
+      const double l = std::floor(left - reach), r = std::ceil(right + reach);
+      if (!std::isfinite(t) || !std::isfinite(u) || !std::isfinite(l) || !std::isfinite(r)) {
+        bounded = false;
+        return;
+      }
+      if (u <= 0 || t >= h) return;
+      rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
+      if (boxes) boxes->push_back(gfx::Rect::LTRB(l, t, r, u));
     };
-    const size_t from = head > 0 ? head - 1 : 0;
-    take(pa, from, na - tail + 1);
-    take(pb, from, nb - tail + 1);
-    if (!(top <= bottom)) continue;
-    const double t = std::floor(top - reach), u = std::ceil(bottom + reach);
-    if (!std::isfinite(t) || !std::isfinite(u)) return false;
-    if (u <= 0 || t >= h) continue;
-    rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
+    if (na == nb) {
+      // As many points: each place they differ at, apart from the next by
+      // a run of equal points, with the unchanged point on each side.
+      constexpr size_t kApart = 16;
+      size_t i = head;
+      while (i < na - tail) {
+        size_t last = i;
+        for (size_t j = i + 1; j < na - tail && j <= last + kApart; ++j)
+          if (va[j] != vb[j] || !(pa[j] == pb[j])) last = j;
+        const size_t first = i > 0 ? i - 1 : 0;
+        emit(first, last + 2, first, last + 2);
+        i = last + 1;
+        while (i < na - tail && va[i] == vb[i] && pa[i] == pb[i]) ++i;
+      }
+    } else {
+      // Points added or taken away: after each place they differ at, the
+      // next run of kW equal points (found within kFar points of it on each
+      // side) takes up the comparison again; none found, the place runs on
+      // to the common end.
+      constexpr size_t kW = 8, kFar = 256;
+      const size_t endA = na - tail, endB = nb - tail;
+      auto equal = [&](size_t i, size_t j) { return va[i] == vb[j] && pa[i] == pb[j]; };
+      size_t i = head, j = head;
+      while (i < endA || j < endB) {
+        if (i < endA && j < endB && equal(i, j)) {
+          ++i, ++j;
+          continue;
+        }
+        const size_t firstA = i > 0 ? i - 1 : 0, firstB = j > 0 ? j - 1 : 0;
+        size_t ri = endA, rj = endB;
+        bool found = false;
+        for (size_t s = 1; s <= kFar && !found && i + s + kW <= endA; ++s)
+          for (size_t t = 1; t <= kFar && !found && j + t + kW <= endB; ++t) {
+            size_t k = 0;
+            while (k < kW && equal(i + s + k, j + t + k)) ++k;
+            if (k == kW) ri = i + s, rj = j + t, found = true;
+          }
+        emit(firstA, ri + 1, firstB, rj + 1);
+        i = ri, j = rj;
+        if (!found) break;
+      }
+    }
+    if (!bounded) return false;
   }
   return true;
 }
@@ -644,14 +703,17 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   const bool gripPutBack = gripApart && K.moveGripUnder.valid;
   std::vector<gfx::Point> centres;
   std::vector<std::pair<int, int>> rows = plan.rows, more;
+  // The boxes where the chrome changed (outline, lines, grips).
+  std::vector<gfx::Rect> boxes, moreBoxes;
   const std::vector<std::pair<uint32_t, gfx::Path>> none;
   bool known = !(edges && selEdgeBoxes_) &&
                chromeChangedRows(K.pathsGen == selEdgeGen_ ? selEdgePaths_ : K.paths, edges ? selEdgePaths_ : none,
-                                 bs + 2, h, &more);
+                                 bs + 2, h, &more, &boxes);
   rows.insert(rows.end(), more.begin(), more.end());
   more.clear();
-  known = known && peChromeChangedRows(&more, &centres, gripPutBack);
+  known = known && peChromeChangedRows(&more, &centres, gripPutBack, &moreBoxes);
   rows.insert(rows.end(), more.begin(), more.end());
+  boxes.insert(boxes.end(), moreBoxes.begin(), moreBoxes.end());
   // Sorted and merged.
   std::sort(rows.begin(), rows.end());
   size_t n = 0;
@@ -665,7 +727,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   rows.resize(n);
   int count = 0;
   for (const auto& r : rows) count += r.second - r.first;
-  if (!known || count * 2 > h) return false;
+  if (!known || count * 2 > h || K.under.size() != size_t(w) * size_t(h)) return false;
   const gfx::Rect view = gfx::Rect::WH(w, h);
   uint32_t* px = surface->pixels();
   const size_t stride = surface->rowBytes() / sizeof(uint32_t);
@@ -674,6 +736,15 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     const PEChromeRows::GripUnder& U = K.moveGripUnder;
     for (int y = 0; y < U.h; ++y)
       std::copy_n(U.px.data() + size_t(y) * size_t(U.w), size_t(U.w), px + size_t(U.y + y) * stride + size_t(U.x));
+  }
+  // The last frame's pixels of the rows: put back outside the columns the
+  // chrome is drawn again in.
+  std::vector<uint32_t>& held = peChromeRowsHeld_;
+  held.resize(size_t(count) * size_t(w));
+  {
+    size_t at = 0;
+    for (const auto& r : rows)
+      for (int y = r.first; y < r.second; ++y, at += size_t(w)) std::copy_n(px + size_t(y) * stride, size_t(w), held.data() + at);
   }
   peFrameMarksFresh_ = true;
   peDeferredStamps_.clear();
@@ -709,12 +780,99 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     canvas->setStrokeBridging(true);
     composePreviewLayersInRows(canvas, w, h, M, banded ? RowsPart::Above : RowsPart::All);
     drawFrameOverlays(canvas, M);
-    drawChrome(canvas);
-    drawPathEdit(canvas);
     canvas->setStrokeBridging(false);
     canvas->setStrokeCullArea(nullptr);
     canvas->restore();
   }
+  // What lies under the chrome is drawn again across the whole width of the
+  // rows, as a frame drawn whole draws it (a pixel of a stroke the raster
+  // library draws can follow every edge along its row). The chrome is drawn
+  // again only in the columns where that changed (the rows compared with the
+  // kept ones) or the chrome did (the boxes); elsewhere the last frame's
+  // pixels go back. The chrome is laid by the hairline rasteriser, from
+  // layers and stamps, whose pixels depend on the pixel alone, but for the
+  // handle lines stroked by the raster library: a column run that reaches
+  // one takes in all of it, so that no run's edge crosses it.
+  std::vector<gfx::Rect> stroked;
+  if (peHandlesVisible()) {
+    const bool image = peLineImage_ && !peMarksOneByOne && !peMarksByLevels;
+    const double reach = bs + 2;
+    // Only those in the rows (sorted and apart) are looked up.
+    auto inRows = [&](double top, double bottom) {
+      auto it = std::upper_bound(rows.begin(), rows.end(), top,
+                                 [](double y, const std::pair<int, int>& r) { return y < double(r.second); });
+      return it != rows.end() && double(it->first) < bottom;
+    };
+    for (const auto& [a, b] : peFrameLines_) {
+      if (!inRows(std::min(a.y, b.y) - reach - 1, std::max(a.y, b.y) + reach + 1)) continue;
+      if (image) {
+        const std::array<double, 4> key{a.x, a.y, b.x, b.y};
+        if (std::binary_search(peLineImageKeys_.begin(), peLineImageKeys_.end(), key)) continue;
+      }
+      stroked.push_back(gfx::Rect::LTRB(std::floor(std::min(a.x, b.x) - reach), std::floor(std::min(a.y, b.y) - reach),
+                                        std::ceil(std::max(a.x, b.x) + reach) + 1,
+                                        std::ceil(std::max(a.y, b.y) + reach) + 1));
+    }
+  }
+  auto column = [w](double x) { return int(std::clamp(x, 0.0, double(w))); };
+  px = surface->pixels();
+  std::vector<uint8_t> marks(static_cast<size_t>(w));
+  std::vector<std::vector<std::pair<int, int>>> columns(rows.size());
+  int64_t pixels = 0;
+  {
+    size_t at = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+      const auto [top, bottom] = rows[k];
+      const int n = bottom - top;
+      std::fill(marks.begin(), marks.end(), uint8_t(0));
+      uint32_t* under = K.under.data() + size_t(top) * size_t(w);
+      vxm_mark_changed_columns(px + size_t(top) * stride, stride, under, size_t(w), w, n, marks.data());
+      for (int y = 0; y < n; ++y) std::copy_n(px + size_t(top + y) * stride, size_t(w), under + size_t(y) * size_t(w));
+      for (const gfx::Rect& b : boxes)
+        if (b.bottom > top && b.top < bottom) vxm_mark_columns(column(b.left), column(b.right), w, marks.data());
+      for (const auto& [l, r] : vxm_marked_columns(marks.data(), w, peChromeColumnGap)) vxm_mark_columns(l, r, w, marks.data());
+      // A stroked line a run reaches is taken in whole, until none is cut.
+      for (bool grown = true; grown;) {
+        grown = false;
+        for (const gfx::Rect& b : stroked) {
+          if (!(b.bottom > top && b.top < bottom)) continue;
+          const int l = column(b.left), r = column(b.right);
+          const auto first = marks.begin() + l, last = marks.begin() + r;
+          if (std::find(first, last, uint8_t(1)) != last && std::find(first, last, uint8_t(0)) != last) {
+            vxm_mark_columns(l, r, w, marks.data());
+            grown = true;
+          }
+        }
+      }
+      columns[k] = vxm_marked_columns(marks.data(), w, 0);
+      // The last frame's pixels outside them.
+      for (int y = 0; y < n; ++y, at += size_t(w)) {
+        uint32_t* row = px + size_t(top + y) * stride;
+        const uint32_t* was = held.data() + at;
+        int x = 0;
+        for (const auto& [l, r] : columns[k]) {
+          std::copy(was + x, was + l, row + x);
+          x = r;
+        }
+        std::copy(was + x, was + w, row + x);
+      }
+      for (const auto& [l, r] : columns[k]) pixels += int64_t(r - l) * n;
+    }
+  }
+  bool chromeDrawn = false;
+  for (size_t k = 0; k < rows.size(); ++k)
+    for (const auto& [l, r] : columns[k]) {
+      chromeDrawn = true;
+      canvas->save();
+      canvas->clipRect(gfx::Rect::LTRB(l, rows[k].first, r, rows[k].second));
+      canvas->setStrokeCullArea(&view);
+      canvas->setStrokeBridging(true);
+      drawChrome(canvas);
+      drawPathEdit(canvas);
+      canvas->setStrokeBridging(false);
+      canvas->setStrokeCullArea(nullptr);
+      canvas->restore();
+    }
   peChromeRowsDrawing_ = false;
   if (pePathRoad_.timing) {
     PEPathRoad& R = pePathRoad_;
@@ -733,7 +891,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   K.moveGripUnder.valid = false;
   // Left out of the runs (or put back, and no run drawn): the frame holds all
   // but the move grip.
-  if (gripApart && (peMoveGripHeldBack_ || (rows.empty() && gripPutBack))) {
+  if (gripApart && (peMoveGripHeldBack_ || (!chromeDrawn && gripPutBack))) {
     const gfx::Point c = centres.back();
     // Its square and outline reach 3 points and a pixel of rounding.
     const double reach = 4 * bs + 2;
@@ -764,6 +922,9 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   K.grips.swap(peFrameGrips_);
   K.centres = std::move(centres);
   peChromeRowsDrawn_ = count;
+  peChromePixelsDrawn_ = pixels;
+  peChromeRectsDrawn_ = 0;
+  for (const auto& c : columns) peChromeRectsDrawn_ += int(c.size());
   return true;
 }
 
@@ -773,8 +934,23 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
     if (pathEdit) drawPathEdit(canvas);
   };
   peChromeRowsDrawn_ = -1;
+  peChromePixelsDrawn_ = -1;
+  peChromeRectsDrawn_ = -1;
   peMoveGripPutBack_ = false;
   PEChromeRows& K = peChromeRows_;
+  // The frame as it is before the chrome: what lies under it.
+  auto keepUnder = [&] {
+    gfx::Surface* surface = cpuSurface_.get();
+    const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+    if (!surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h) {
+      K.under.clear();
+      return;
+    }
+    const uint32_t* px = surface->pixels();
+    const size_t stride = surface->rowBytes() / sizeof(uint32_t);
+    K.under.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) std::copy_n(px + size_t(y) * stride, size_t(w), K.under.data() + size_t(y) * size_t(w));
+  };
   if (!peChromeRowsRoad(canvas)) {
     const bool shifted = peShiftedFrameRoad(canvas);
     // Tests draw the frame whole by the same road in between: it stands for the kept one.
@@ -782,7 +958,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
       if (K.valid && K.shifted && K.serial + 1 == frameSerial_) K.serial = frameSerial_;
       return plain();
     }
-    if (K.valid) K = PEChromeRows{};
+    if (K.valid || !K.under.empty()) K = PEChromeRows{}, peChromeRowsHeld_ = {};
     if (!shifted) return plain();
     // Drawn whole, and noted for a frame drawn again unchanged.
     plain();
@@ -800,16 +976,20 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   // Cairo's outline (for tests) is not the outline of the frames kept: the
   // next frame is drawn whole.
   if (!outlineHairline) {
-    if (K.valid) K = PEChromeRows{};
+    if (K.valid || !K.under.empty()) K = PEChromeRows{}, peChromeRowsHeld_ = {};
     return plain();
   }
   // Tests draw the frame whole (or a part of it the plain way) in between,
   // leaving what is kept as it was: the frame they draw stands for it.
   if (!peChromeRowsKept || keptRowsWhole || previewBandWhole || !peOutlineMemoKept || !peLineLayerByRuns) {
-    if (K.valid && K.serial + 1 == frameSerial_) K.serial = frameSerial_;
+    if (K.valid && K.serial + 1 == frameSerial_) {
+      K.serial = frameSerial_;
+      keepUnder();
+    }
     return plain();
   }
   // Drawn whole, and noted for the next frame.
+  keepUnder();
   peChromeMarks(&peFrameLines_, &peFrameGrips_);
   peFrameMarksFresh_ = true;
   const bool edges = prepareSelectionEdges();

@@ -1203,7 +1203,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
 }
 
 bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, std::vector<gfx::Point>* centres,
-                                      bool lastApart) const {
+                                      bool lastApart, std::vector<gfx::Rect>* boxes) const {
   const PEChromeRows& K = peChromeRows_;
   const std::vector<std::pair<gfx::Point, gfx::Point>>& lines = peFrameLines_;
   const std::vector<PEGripMark>& grips = peFrameGrips_;
@@ -1222,14 +1222,16 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   const double bs = backingScale();
   const int h = int(camera_.drawableH);
   bool bounded = true;
-  auto add = [&](double top, double bottom, double reach) {
+  auto add = [&](double left, double top, double right, double bottom, double reach) {
     const double t = std::floor(top - reach), u = std::ceil(bottom + reach) + 1;
-    if (!std::isfinite(t) || !std::isfinite(u)) {
+    const double l = std::floor(left - reach), r = std::ceil(right + reach) + 1;
+    if (!std::isfinite(t) || !std::isfinite(u) || !std::isfinite(l) || !std::isfinite(r)) {
       bounded = false;
       return;
     }
     if (u <= 0 || t >= h) return;
     rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
+    if (boxes) boxes->push_back(gfx::Rect::LTRB(l, t, r, u));
   };
   // A line reaches half the width of a backing pixel and its anti-aliasing.
   const double lineReach = bs + 2;
@@ -1241,16 +1243,18 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
       const std::array<double, 4> key{b.first.x, b.first.y, b.second.x, b.second.y};
       if (std::binary_search(peLineImageKeys_.begin(), peLineImageKeys_.end(), key)) return false;
     }
-    add(std::min(a.first.y, a.second.y), std::max(a.first.y, a.second.y), lineReach);
-    add(std::min(b.first.y, b.second.y), std::max(b.first.y, b.second.y), lineReach);
+    add(std::min(a.first.x, a.second.x), std::min(a.first.y, a.second.y), std::max(a.first.x, a.second.x),
+        std::max(a.first.y, a.second.y), lineReach);
+    add(std::min(b.first.x, b.second.x), std::min(b.first.y, b.second.y), std::max(b.first.x, b.second.x),
+        std::max(b.first.y, b.second.y), lineReach);
   }
   // A grip's square or circle, its outline and rounding.
   const double gripReach = 2.5 * bs + bs + 2;
   for (size_t i = 0; i < grips.size(); ++i) {
     const gfx::Point c = (*centres)[i];
     if ((grips[i] == K.grips[i] && c == K.centres[i]) || (lastApart && i + 1 == grips.size())) continue;
-    add(c.y, c.y, gripReach);
-    add(K.centres[i].y, K.centres[i].y, gripReach);
+    add(c.x, c.y, c.x, c.y, gripReach);
+    add(K.centres[i].x, K.centres[i].y, K.centres[i].x, K.centres[i].y, gripReach);
   }
   return bounded;
 }
@@ -1297,10 +1301,12 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
   gfx::Surface* frame = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Rect clip = canvas->getDeviceClipBounds();
-  // Rows drawn again under a clip across the whole width: the layer is laid
-  // in them only, the grips it leaves out are stamped after them.
-  const bool rowsOnly = peChromeRowsDrawing_ && clip.left == 0 && clip.right == w && clip.top >= 0 &&
-                        clip.bottom <= h && clip.top == std::floor(clip.top) && clip.bottom == std::floor(clip.bottom);
+  // A part of the frame drawn again under a clip to a rectangle of whole
+  // pixels: the layer is laid in it only, the grips it leaves out are
+  // stamped after all of them.
+  const bool rowsOnly = peChromeRowsDrawing_ && clip.left >= 0 && clip.right <= w && clip.top >= 0 &&
+                        clip.bottom <= h && clip.top == std::floor(clip.top) && clip.bottom == std::floor(clip.bottom) &&
+                        clip.left == std::floor(clip.left) && clip.right == std::floor(clip.right);
   if (!frame || canvas != frame->getCanvas() || frame->width() != w || frame->height() != h ||
       !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
       !(clip == gfx::Rect::WH(w, h) || rowsOnly))
@@ -1356,12 +1362,15 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
     uint32_t* dst = frame->pixels();
     const uint32_t* src = L.surface->pixels();
     const size_t dstStride = frame->rowBytes() / sizeof(uint32_t), srcStride = L.surface->rowBytes() / sizeof(uint32_t);
-    // The runs go row by row: those of the clip's rows.
+    // The runs go row by row: those of the clip's rows, cut to its columns.
     const uint32_t top = uint32_t(clip.top), bottom = uint32_t(clip.bottom);
+    const uint32_t left = uint32_t(clip.left), right = uint32_t(clip.right);
     auto run = std::lower_bound(L.runs.begin(), L.runs.end(), top,
                                 [](const PEGripLayer::Run& r, uint32_t y) { return r.y < y; });
-    for (; run != L.runs.end() && run->y < bottom; ++run)
-      std::copy_n(src + run->y * srcStride + run->x, run->n, dst + run->y * dstStride + run->x);
+    for (; run != L.runs.end() && run->y < bottom; ++run) {
+      const uint32_t x0 = std::max(run->x, left), x1 = std::min(run->x + run->n, right);
+      if (x0 < x1) std::copy_n(src + run->y * srcStride + x0, x1 - x0, dst + run->y * dstStride + x0);
+    }
   }
   std::vector<gfx::MarkStamps::Mark> over;
   size_t held = 0;
@@ -1507,9 +1516,15 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
   if (!kept) return segs;
   gfx::Surface* frame = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
+  // The whole view, or a rectangle of whole pixels of it while a kept
+  // frame is drawn again in parts.
+  const gfx::Rect clip = canvas->getDeviceClipBounds();
+  const bool clipWhole = clip == view || (peChromeRowsDrawing_ && view.contains(clip) &&
+                                          clip.left == std::floor(clip.left) && clip.top == std::floor(clip.top) &&
+                                          clip.right == std::floor(clip.right) && clip.bottom == std::floor(clip.bottom));
   if (peLineLayerByRuns && peLineLayer_ && frame && canvas == frame->getCanvas() && frame->width() == w &&
-      frame->height() == h && canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() &&
-      canvas->getDeviceClipBounds() == view && view.contains(peLineImageArea_)) {
+      frame->height() == h && canvas->getTotalMatrix().isIdentity() && canvas->isClipRect() && clipWhole &&
+      view.contains(peLineImageArea_)) {
     // The image laid source-over pixel by pixel where it is set, with the
     // arithmetic of laying it whole (each channel plus the frame's times one
     // less the image's alpha, rounded, at most 255).
@@ -1517,9 +1532,16 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
     const uint32_t* src = peLineLayer_->pixels();
     const size_t dstStride = frame->rowBytes() / sizeof(uint32_t), srcStride = peLineLayer_->rowBytes() / sizeof(uint32_t);
     const size_t x0 = size_t(peLineImageArea_.left), y0 = size_t(peLineImageArea_.top);
-    for (const PEGripLayer::Run& r : peLineRuns_) {
-      const uint32_t* s = src + r.y * srcStride + r.x;
-      vxm_lay_over(s, dst + (y0 + r.y) * dstStride + x0 + r.x, r.n, 0x80);
+    // The clip in the layer's pixels (its runs go row by row).
+    const int64_t cl = int64_t(clip.left) - int64_t(x0), cr = int64_t(clip.right) - int64_t(x0);
+    const int64_t ct = int64_t(clip.top) - int64_t(y0), cb = int64_t(clip.bottom) - int64_t(y0);
+    auto run = std::lower_bound(peLineRuns_.begin(), peLineRuns_.end(), ct,
+                                [](const PEGripLayer::Run& r, int64_t y) { return int64_t(r.y) < y; });
+    for (; run != peLineRuns_.end() && int64_t(run->y) < cb; ++run) {
+      const PEGripLayer::Run& r = *run;
+      const int64_t a = std::max(int64_t(r.x), cl), b = std::min(int64_t(r.x) + int64_t(r.n), cr);
+      if (a >= b) continue;
+      vxm_lay_over(src + r.y * srcStride + size_t(a), dst + (y0 + r.y) * dstStride + x0 + size_t(a), size_t(b - a), 0x80);
     }
   } else {
     canvas->drawImage(peLineImage_, peLineImageArea_.left, peLineImageArea_.top);

@@ -606,6 +606,112 @@ TEST_F(PathEditViewTest, AFrameKeptUnderTheChromeIsTheFrameDrawnWholeThroughADra
   }
 }
 
+// A kept frame of a drag draws its chrome again only in the columns of the
+// changed rows where it, or what lies under it, changed: each frame is the
+// frame drawn whole. The cases: a change that runs off both sides of the
+// view (a closed path's join, its segments reaching far past the view), two
+// places far apart in the same rows, a grip jumping far from where it was,
+// a drag back to where it started, the first and last anchors together, and
+// a session left and another begun on the same path.
+TEST_F(PathEditViewTest, AKeptFrameDrawsItsChromeOnlyWhereItChangedAsTheFrameDrawnWhole) {
+  const std::string wide = std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)") +
+                           R"(<g id="layer1"><path id="z" d="M 100 60 C 300 62 500 64 700 66 L 700 160 L -300 160 L -300 66 C -200 64 0 62 100 60 Z")" +
+                           R"( fill="none" stroke="#363" stroke-width="4"/>)" +
+                           R"(<path d="M 20 30 L 380 180" stroke="#36c" stroke-width="3"/></g></svg>)";
+  const std::string serpentine = pathEditSerpentineDrawing(R"(stroke-width="5")");
+  // A stroke reaching far past the chrome around the anchor.
+  const std::string broad = pathEditSerpentineDrawing(R"(stroke-width="14")");
+  struct Case {
+    const char* name;
+    const std::string* drawing;
+    std::vector<int> anchors;          // selected, the first pressed
+    std::vector<QPointF> moves;        // from the press, in view points
+    bool apart = false;                // two places apart in one run of rows
+    bool sessions = false;             // left and begun again half way
+    bool standIn = false;              // the third frame drawn whole, standing for the kept one
+  };
+  auto wobble = [](int n, double by) {
+    std::vector<QPointF> m;
+    for (int i = 1; i <= n; ++i) m.push_back({by * (i % 4) - 2.5, -1.7 * i + (i % 3)});
+    return m;
+  };
+  const std::vector<Case> cases = {
+      {"a closed path's join, off both sides", &wide, {0}, wobble(8, 3.1)},
+      {"two places apart in the same rows", &serpentine, {6, 56}, wobble(8, 2.3), true},
+      {"a grip jumping to and fro", &serpentine, {30}, {{60, -5}, {-60, 3}, {61, -4}, {-59, 2}, {0, 1}}},
+      {"back to where it was and started", &broad, {90}, {{6, -4}, {14, -9}, {6, -4}, {0, 0}, {14, -9}, {0, 0}, {0, 0}}, false, false, true},
+      {"the first and last anchors", &serpentine, {0, 180}, wobble(8, 1.9)},
+      {"a session left and begun again", &serpentine, {120}, wobble(10, 2.2), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bindDrawing(*c.drawing, 800, c.drawing == &wide ? 700 : 400);
+    vxmHidePageChrome(*view);
+    view->setActiveTool("directselect");
+    view->enterPathEditNode(el("z")->nid);
+    ASSERT_TRUE(view->pathEdit);
+    const int w = view->frameSurface() ? view->frameSurface()->width() : 0;
+    const int h = view->frameSurface() ? view->frameSurface()->height() : 0;
+    int kept = 0, cut = 0, apart = 0;
+    size_t from = 0;
+    for (int session = 0; session < (c.sessions ? 2 : 1); ++session) {
+      if (session == 1) {
+        view->exitPathEdit();
+        framePixels();
+        view->enterPathEditNode(el("z")->nid);
+        ASSERT_TRUE(view->pathEdit);
+      }
+      for (size_t i = 0; i < c.anchors.size(); ++i) view->peAnchorPressSelect(c.anchors[i] + session, i > 0);
+      view->renderNow();
+      const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(c.anchors.front() + session)];
+      const gfx::Point d = view->cameraMatrix().mapPoint({g.end.x, g.end.y});
+      const QPointF press(d.x / view->backingScale(), d.y / view->backingScale());
+      mouse(QEvent::MouseButtonPress, press);
+      const size_t to = c.sessions && session == 0 ? c.moves.size() / 2 : c.moves.size();
+      for (size_t step = from; step < to; ++step) {
+        SCOPED_TRACE(step);
+        view->peChromeRowsKept = !(c.standIn && step == 2);
+        mouse(QEvent::MouseMove, press + c.moves[step]);
+        view->peChromeRowsKept = true;
+        ASSERT_TRUE(view->peDragging);
+        ASSERT_EQ(view->peSelectedPointTotal(), c.anchors.size());
+        const int rows = view->peChromeRowsDrawn_;
+        const int64_t pixels = view->peChromePixelsDrawn_;
+        const int rects = view->peChromeRectsDrawn_;
+        if (rows > 0 && rows < h / 2) {
+          ++kept;
+          EXPECT_GE(pixels, 0);
+          EXPECT_LE(pixels, int64_t(rows) * w);
+          cut += pixels < int64_t(rows) * w / 2;
+          apart += rects >= 2 && pixels < int64_t(rows) * w / 2;
+        }
+        // Drawing it whole notes it again: every third frame follows the
+        // one before without, and is compared with the next.
+        if (step % 3 == 1 && step + 1 < to) continue;
+        const std::vector<uint32_t> frame = vxmFramePixels(*view);
+        const std::vector<uint32_t> whole = drawnWhole();
+        ASSERT_EQ(frame.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
+        EXPECT_EQ(differing, 0u);
+      }
+      from = to;
+      mouse(QEvent::MouseButtonRelease, press + c.moves[to - 1]);
+      EXPECT_FALSE(view->peDragging);
+    }
+    // The first frame of a drag (and of each session) is drawn whole.
+    EXPECT_GE(kept, int(c.moves.size()) - 3);
+    // The chrome is drawn in a part of those rows only (not in every frame:
+    // what lies under it can change farther off), but where the change runs
+    // across the view.
+    if (c.drawing != &wide) { EXPECT_GE(cut, 1); }
+    if (c.apart) { EXPECT_GE(apart, 1); }
+    // A drag let go where it started leaves no step.
+    const QPointF end = c.moves.back();
+    EXPECT_EQ(model->undoLabel(), end.isNull() ? "" : "Move path point");
+  }
+}
+
 // The kept frame of a drag holds the page chrome and guides too (drawn again
 // in the changed rows with the rest): a change of them, of the selection or
 // of the selected anchors during the drag draws the frame whole, and the
