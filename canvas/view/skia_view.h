@@ -273,6 +273,8 @@ class VXMSkiaView : public QWidget,
   int edgeRowsDrawn_ = 0;
   // Rows the transform ghost was stroked in by the last frame, for tests.
   int ghostRowsDrawn_ = 0;
+  // Walks of the tree that looked for page-layout text frames, for tests.
+  size_t textFrameWalks_ = 0;
   // Tests: false draws every frame of a marquee whole rather than over the
   // last one (drawKeptMarqueeFrame).
   bool marqueeFrameKept = true;
@@ -1838,6 +1840,8 @@ class VXMSkiaView : public QWidget,
   mutable uint64_t cageInkEpoch_ = 0, cageInkChanges_ = 0;
   // Changes of the bound scene so far (raised before the view is told).
   uint64_t sceneChangeCount() const;
+  // Those of them that may make other elements page-layout text frames.
+  uint64_t textFrameChangeCount() const;
   mutable bool cageInkValid_ = false;
   // Each element's share of the cage box, at a picture epoch and scene change count.
   mutable std::unordered_map<uint64_t, svgscene::Rect> cageNidBoxes_;
@@ -1866,7 +1870,9 @@ class VXMSkiaView : public QWidget,
   double xformGhostTol_ = 0;
   const svgscene::Scene* xformGhostScene_ = nullptr;
   bool xformGhostValid_ = false;
-  // The page-layout text frames of the scene, nids in document order.
+  // The page-layout text frames of the scene, nids in document order, found
+  // for the picture's epoch and the scene's changes that may make others
+  // frames (a preview's attribute edits carry the epoch along, previewEdited).
   std::vector<uint64_t> textFrames_;
   const svgscene::Scene* textFramesScene_ = nullptr;
   uint64_t textFramesEpoch_ = 0, textFramesChanges_ = 0;

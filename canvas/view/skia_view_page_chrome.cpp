@@ -189,12 +189,15 @@ gfx::Rect VXMSkiaView::visibleChromeWorldRect() const {
 void VXMSkiaView::drawTextFrameEdges(gfx::Canvas* canvas) {
   if (!scene_ || edgesHidden_) return;
   // The page-layout frames are found by one walk of the tree, made again only
-  // when the scene or its picture changed (most documents have none).
+  // when the picture changed or the scene changed in a way that may make
+  // other elements frames (most documents have none; an attribute edit, such
+  // as a dragged anchor's path data, makes none).
   const bool hasPicture = docPic_.picture != nullptr;
-  const uint64_t changes = sceneChangeCount();
+  const uint64_t changes = textFrameChangeCount();
   if (!(textFramesValid_ && hasPicture && textFramesScene_ == scene_ && textFramesEpoch_ == docPic_.epoch &&
         textFramesChanges_ == changes)) {
     textFrames_.clear();
+    ++textFrameWalks_;
     std::vector<const svgscene::Node*> stack{&scene_->root()};
     while (!stack.empty()) {
       const svgscene::Node* n = stack.back();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,6 +295,60 @@ TEST_F(ChromeTextViewTest, BaselinesAnchorSquaresAndTextFrames) {
   vxmDrainMainQueue();
   view->renderNow();
   EXPECT_TRUE(frameOutlined());
+}
+
+// The page-layout text frames are looked for again only when a change may
+// make other elements frames: previews of path data (a drag's frames) keep
+// the list found, a preview or rollback of the kind finds it again.
+TEST_F(ChromeViewTest, TextFramesAreFoundAgainOnlyWhenAChangeMayMakeOthers) {
+  bindDrawing(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)x"
+              R"x(<g id="layer1" data-vxm-color="#0F0"><title>Layer 1</title>)x"
+              R"x(<path id="p" d="M220 20 H320 V80 H220 Z" fill="none"/>)x"
+              R"x(<path id="tf" data-idml-kind="TextFrame" d="M20 120 H120 V180 H20 Z" fill="none"/></g></svg>)x",
+              800, 400);
+  vxmHidePageChrome(*view);
+  view->renderNow();
+  auto outlined = [&](double x, double y) {
+    return near(x, y, [](int r, int g, int b) { return g == 0xFF && r == b && r > 0x40 && r < 0xF0; });
+  };
+  ASSERT_TRUE(outlined(70, 180));
+  ASSERT_FALSE(outlined(270, 80));
+  svgscene::Scene& scene = *model->masterScene();
+  const uint64_t p = svgscene::find_element_by_id(scene, "p")->nid, tf = svgscene::find_element_by_id(scene, "tf")->nid;
+  // Previews of the frames' data one after another, each rolled back before
+  // the next as a drag does: drawn where they go, with no walk.
+  const size_t walks = view->textFrameWalks_;
+  std::unique_ptr<svgscene::Transaction> tx;
+  auto preview = [&](uint64_t nid, const char* name, const char* value) {
+    if (tx) scene.rollback(*tx);
+    tx = std::make_unique<svgscene::Transaction>(scene.begin("preview", true));
+    tx->set_attr(nid, name, std::string(value));
+    view->previewEdited(*tx);
+    view->renderNow();
+  };
+  for (int y : {190, 170, 160}) {
+    preview(tf, "d", ("M20 120 H120 V" + std::to_string(y) + " H20 Z").c_str());
+    EXPECT_TRUE(outlined(70, y)) << y;
+    EXPECT_FALSE(outlined(70, 180)) << y;
+  }
+  EXPECT_EQ(view->textFrameWalks_, walks);
+  // A preview that makes the other path a frame finds it.
+  preview(p, "data-idml-kind", "TextFrame");
+  EXPECT_GT(view->textFrameWalks_, walks);
+  EXPECT_TRUE(outlined(270, 80));
+  // Its rollback, followed by a preview of data alone, lets it go again.
+  preview(tf, "d", "M20 120 H120 V180 H20 Z");
+  EXPECT_FALSE(outlined(270, 80));
+  EXPECT_TRUE(outlined(70, 180));
+  // A frame that stops being one in a preview loses its outline.
+  preview(tf, "data-idml-kind", "Graphic");
+  EXPECT_FALSE(outlined(70, 180));
+  scene.rollback(*tx);
+  tx.reset();
+  vxmDrainMainQueue();
+  view->renderNow();
+  EXPECT_TRUE(outlined(70, 180));
+  EXPECT_FALSE(outlined(270, 80));
 }
 
 // A still selection's outline is laid from its kept pixels from the second
