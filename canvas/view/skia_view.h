@@ -1325,9 +1325,14 @@ class VXMSkiaView : public QWidget,
   gfx::Rect peLineImageArea_, peLineImageView_;
   gfx::Matrix peLineImageM_;
   double peLineImageScale_ = 0;
-  std::vector<std::array<double, 4>> peLineImageKeys_, pePrevLineKeys_;
+  std::vector<std::array<double, 4>> peLineImageKeys_;
   // The last frame's lines, and their places sorted (with their indices):
-  // a frame that moves a few lines moves only those in the sorted list.
+  // a frame that moves a few lines moves only those in the sorted list. The
+  // places of the lines the image does not hold (sorted), for the image of
+  // that generation: a frame that moves a few lines moves only those there.
+  std::vector<std::array<double, 4>> peLineRest_;
+  bool peLineRestValid_ = false;
+  uint64_t peLineRestImage_ = 0;
   std::vector<std::pair<gfx::Point, gfx::Point>> peLineSegsPrev_;
   std::vector<std::pair<std::array<double, 4>, size_t>> peLineKeyed_;
   size_t peLinesResorted_ = 0;  // lines moved in the sorted list by the last frame (all: sorted afresh)

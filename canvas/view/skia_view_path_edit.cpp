@@ -329,7 +329,8 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   peLineLayer_.reset();
   peLineRuns_.clear();
   peLineImageKeys_.clear();
-  pePrevLineKeys_.clear();
+  peLineRest_.clear();
+  peLineRestValid_ = false;
   peLineSegsPrev_.clear();
   peLineKeyed_.clear();
   peDraftText_ = VXMRawTextMemo{};
@@ -1079,7 +1080,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
       drawLinesByLevels(canvas, peDrawKeptHandleLines(canvas, segs, drawLinesByLevels));
     }
   } else {
-    pePrevLineKeys_.clear();
+    peLineRestValid_ = false;
     peLineSegsPrev_.clear();
     peLineKeyed_.clear();
   }
@@ -1439,22 +1440,45 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
   } else {
     peLinesResorted_ = 0;
   }
-  peLineSegsPrev_ = segs;
-  std::vector<Key> keys(keyed.size());
-  for (size_t i = 0; i < keyed.size(); ++i) keys[i] = keyed[i].first;
   const gfx::Matrix M = cameraMatrix();
   const gfx::Rect view = gfx::Rect::WH(camera_.drawableW, camera_.drawableH);
   const double bs = backingScale();
-  bool kept = peLineImage_ && peLineImageM_ == M && peLineImageView_ == view && peLineImageScale_ == bs &&
-              std::includes(keys.begin(), keys.end(), peLineImageKeys_.begin(), peLineImageKeys_.end());
+  bool kept = peLineImage_ && peLineImageM_ == M && peLineImageView_ == view && peLineImageScale_ == bs;
+  // The lines the image does not hold (keys less image keys, counted), when
+  // the last call left them for this image and only a few lines moved since:
+  // those moved to their new places, the image still holding only lines
+  // there are (each moved line's old place still there as often as the
+  // image holds it).
+  std::vector<Key>& rest = peLineRest_;
+  bool restKnown = kept && !resort && peLineRestValid_ && peLineRestImage_ == peLineImageGen_;
+  if (restKnown) {
+    for (size_t i : moved) rest.insert(std::upper_bound(rest.begin(), rest.end(), keyOf(segs[i])), keyOf(segs[i]));
+    for (size_t i : moved) {
+      const Key k = keyOf(peLineSegsPrev_[i]);
+      const auto at = std::lower_bound(rest.begin(), rest.end(), k);
+      if (at == rest.end() || k < *at) {
+        kept = restKnown = false;
+        break;
+      }
+      rest.erase(at);
+    }
+  } else if (kept) {
+    kept = std::ranges::includes(keyed, peLineImageKeys_, {}, [](const auto& e) -> const Key& { return e.first; });
+  }
   if (!kept) {
+    restKnown = false;
     if (peLineImage_) ++peLineImageGen_;
     peLineImage_ = nullptr;
     peLineLayer_.reset();
     peLineImageKeys_.clear();
+    // The lines that stayed where they were since the last call (by place,
+    // as often as both hold them).
+    std::vector<Key> keys(keyed.size()), prev(peLineSegsPrev_.size());
+    for (size_t i = 0; i < keyed.size(); ++i) keys[i] = keyed[i].first;
+    for (size_t i = 0; i < prev.size(); ++i) prev[i] = keyOf(peLineSegsPrev_[i]);
+    std::sort(prev.begin(), prev.end());
     std::vector<Key> stable;
-    std::set_intersection(keys.begin(), keys.end(), pePrevLineKeys_.begin(), pePrevLineKeys_.end(),
-                          std::back_inserter(stable));
+    std::set_intersection(keys.begin(), keys.end(), prev.begin(), prev.end(), std::back_inserter(stable));
     // Worth an image only for many lines, drawn straight onto the frame.
     if (stable.size() >= 256 && canvas->getTotalMatrix().isIdentity() && canvas->isClipRect()) {
       std::vector<std::pair<gfx::Point, gfx::Point>> lines;
@@ -1503,8 +1527,16 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
       }
     }
   }
-  pePrevLineKeys_.swap(keys);
-  if (!kept) return segs;
+  // This call's lines for the next: only the moved ones change while the
+  // sorted list was not made afresh.
+  if (!resort && peLineSegsPrev_.size() == segs.size())
+    for (size_t i : moved) peLineSegsPrev_[i] = segs[i];
+  else
+    peLineSegsPrev_ = segs;
+  if (!kept) {
+    peLineRestValid_ = false;
+    return segs;
+  }
   gfx::Surface* frame = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   if (peLineLayerByRuns && peLineLayer_ && frame && canvas == frame->getCanvas() && frame->width() == w &&
@@ -1525,17 +1557,25 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
     canvas->drawImage(peLineImage_, peLineImageArea_.left, peLineImageArea_.top);
   }
   peKeptLines_ = peLineImageKeys_.size();
-  // The lines the image does not hold (as many of each as there are more).
-  std::vector<std::pair<gfx::Point, gfx::Point>> rest;
-  size_t j = 0;
-  for (const auto& [k, i] : keyed) {
-    while (j < peLineImageKeys_.size() && peLineImageKeys_[j] < k) ++j;
-    if (j < peLineImageKeys_.size() && peLineImageKeys_[j] == k)
-      ++j;
-    else
-      rest.push_back(segs[i]);
+  // The lines the image does not hold (as many of each as there are more),
+  // in the order of their places.
+  if (!restKnown) {
+    rest.clear();
+    size_t j = 0;
+    for (const auto& [k, i] : keyed) {
+      while (j < peLineImageKeys_.size() && peLineImageKeys_[j] < k) ++j;
+      if (j < peLineImageKeys_.size() && peLineImageKeys_[j] == k)
+        ++j;
+      else
+        rest.push_back(k);
+    }
   }
-  return rest;
+  peLineRestValid_ = true;
+  peLineRestImage_ = peLineImageGen_;
+  std::vector<std::pair<gfx::Point, gfx::Point>> lines;
+  lines.reserve(rest.size());
+  for (const Key& k : rest) lines.push_back({{k[0], k[1]}, {k[2], k[3]}});
+  return lines;
 }
 
 void VXMSkiaView::drawSwatchDropTarget(gfx::Canvas* canvas) {
