@@ -276,11 +276,8 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
           if (!given) read = svgscene::node_path(*e);
           const svgscene::PathData& path = given ? *given : read;
           const svgscene::Mat3 t = shifted * w;
-          for (VXMPolyline& line : svgscene::flatten_path(path, tol, memo ? memo(*e) : nullptr)) {
-            if (line.empty()) continue;
-            for (svgscene::Point& q : line) q = t.apply(q);
-            out.push_back(std::move(line));
-          }
+          for (VXMPolyline& line : svgscene::flatten_path(path, tol, memo ? memo(*e) : nullptr, &t))
+            if (!line.empty()) out.push_back(std::move(line));
         }
       } else if (svgscene::Rect b; fallback && fallback(*e, &b)) {
         quad(out, w, b);
