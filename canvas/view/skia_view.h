@@ -1283,6 +1283,9 @@ class VXMSkiaView : public QWidget,
   bool peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown);
   // Whether the grip layer holds these grips as they are (it is kept, not made again).
   bool peGripLayerHolds(const std::vector<PEGripMark>& grips) const;
+  // The frame (serial) whose marks the layer of that generation was found
+  // to hold when its changed rows were found: its rows lay it unasked.
+  mutable uint64_t peHoldsSerial_ = ~uint64_t(0), peHoldsGen_ = 0;
   // The handle lines shown (device end points) and every grip, as the frame
   // draws them; kept for the frame while peFrameMarksFresh_.
   void peChromeMarks(std::vector<std::pair<gfx::Point, gfx::Point>>* lines, std::vector<PEGripMark>* grips) const;

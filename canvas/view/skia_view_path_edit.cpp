@@ -956,7 +956,6 @@ void VXMSkiaView::nudgeSelectedNodes(double dx, double dy) {
 void VXMSkiaView::peChromeMarks(std::vector<std::pair<gfx::Point, gfx::Point>>* lines,
                                 std::vector<PEGripMark>* grips) const {
   lines->clear();
-  grips->clear();
   const gfx::Matrix M = cameraMatrix();
   const double bs = backingScale();
   const bool handles = peHandlesVisible();
@@ -983,16 +982,23 @@ void VXMSkiaView::peChromeMarks(std::vector<std::pair<gfx::Point, gfx::Point>>* 
   };
   auto marked = [](const std::vector<char>& m, int s) { return s >= 0 && size_t(s) < m.size() && m[size_t(s)]; };
   const std::vector<char> selectedSegs = marks(peSelected);
-  grips->reserve(peGrips.size() + 1);
+  // Written in place (the vector keeps the storage of the frames before),
+  // then cut to the grips there are.
+  size_t most = peGrips.size() + 1;
+  for (const PECompanion& co : peCo) most += co.grips.size();
+  if (grips->size() < most) grips->resize(most);
+  PEGripMark* out = grips->data();
+  size_t n = 0;
   for (const PEGrip& g : peGrips)
-    if (!g.ctrl || handles) grips->push_back({g.pos, g.ctrl ? 2 : marked(selectedSegs, g.seg) ? 1 : 0, 0});
+    if (!g.ctrl || handles) out[n++] = {g.pos, g.ctrl ? 2 : marked(selectedSegs, g.seg) ? 1 : 0, 0};
   for (size_t k = 0; k < peCo.size(); ++k) {
     const std::vector<char> coSelected = marks(peCo[k].selected);
     for (const PEGrip& g : peCo[k].grips)
-      if (!g.ctrl) grips->push_back({g.pos, marked(coSelected, g.seg) ? 1 : 0, int32_t(k + 1)});
+      if (!g.ctrl) out[n++] = {g.pos, marked(coSelected, g.seg) ? 1 : 0, int32_t(k + 1)};
   }
   svgscene::Point mid;
-  if (peMoveGripLocal(&mid)) grips->push_back({mid, 0, 0});
+  if (peMoveGripLocal(&mid)) out[n++] = {mid, 0, 0};
+  grips->resize(n);
 }
 
 void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
@@ -1210,15 +1216,25 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   const std::vector<PEGripMark>& grips = peFrameGrips_;
   const gfx::Matrix M = cameraMatrix();
   centres->resize(grips.size());
+  gfx::Point* C = centres->data();
+  // The grips' centres, mapped in one pass over them; when they can be
+  // compared with the kept ones, the grips that moved or changed are noted
+  // in the same pass.
+  const bool comparable = lines.size() == K.lines.size() && grips.size() == K.grips.size() && K.centres.size() == grips.size();
+  std::vector<size_t> changed;
   for (size_t i = 0; i < grips.size(); ++i) {
     const svgscene::Mat3& abs = grips[i].source ? peCo[size_t(grips[i].source - 1)].abs : peAbs;
     const svgscene::Point p = abs.apply(grips[i].pos);
-    (*centres)[i] = M.mapPoint({p.x, p.y});
+    C[i] = M.mapPoint({p.x, p.y});
+    if (comparable && !(grips[i] == K.grips[i] && C[i] == K.centres[i])) changed.push_back(i);
   }
-  if (lines.size() != K.lines.size() || grips.size() != K.grips.size() || K.centres.size() != grips.size()) return false;
+  if (!comparable) return false;
   // The grip layer and the line image must stay as they are: made again,
   // they would change the order grips and lines are laid in where nothing moved.
-  if (!grips.empty() && !peGripLayerHolds(grips)) return false;
+  if (!grips.empty()) {
+    if (!peGripLayerHolds(grips)) return false;
+    peHoldsSerial_ = frameSerial_, peHoldsGen_ = peGripLayerGen_;
+  }
   if (!lines.empty() && !peLineImage_ && lines.size() >= 256) return false;
   const double bs = backingScale();
   const int h = int(camera_.drawableH);
@@ -1247,10 +1263,9 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   }
   // A grip's square or circle, its outline and rounding.
   const double gripReach = 2.5 * bs + bs + 2;
-  for (size_t i = 0; i < grips.size(); ++i) {
-    const gfx::Point c = (*centres)[i];
-    if ((grips[i] == K.grips[i] && c == K.centres[i]) || (lastApart && i + 1 == grips.size())) continue;
-    add(c.y, c.y, gripReach);
+  for (size_t i : changed) {
+    if (lastApart && i + 1 == grips.size()) continue;
+    add(C[i].y, C[i].y, gripReach);
     add(K.centres[i].y, K.centres[i].y, gripReach);
   }
   return bounded;
@@ -1313,7 +1328,11 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
   for (const PECompanion& co : peCo) mats.push_back(co.abs);
   const bool comparable = L.surface && L.w == w && L.h == h && L.M == M && L.scale == bs && L.mats == mats &&
                           L.grips.size() == grips.size() && L.last.size() == grips.size();
-  const bool kept = peGripLayerHolds(grips);
+  // The rows of a frame drawn again were found with the layer holding these
+  // grips; it still does while it was not made again since.
+  const bool kept = (peChromeRowsDrawing_ && &grips == &peFrameGrips_ && peHoldsSerial_ == frameSerial_ &&
+                     peHoldsGen_ == peGripLayerGen_ && L.surface) ||
+                    peGripLayerHolds(grips);
   auto centre = [&](const PEGripMark& g) {
     const svgscene::Point p = mats[size_t(g.source)].apply(g.pos);
     return M.mapPoint({p.x, p.y});
