@@ -19,10 +19,6 @@ struct VXMViewLife {
   // scene, before the view hears of it: what the view caches against the
   // scene compares it.
   std::atomic<uint64_t> sceneChanges{0};
-  // Raised with it by the changes that may make other elements page-layout
-  // text frames (vxm_changes_keep_text_frames): not by attribute edits such
-  // as a path's data.
-  std::atomic<uint64_t> textFrameChanges{0};
 };
 
 class ViewRepaintObserver : public svgscene::UndoObserver {

@@ -341,10 +341,6 @@ void VXMSkiaView::masterSceneMutated() {
 
 uint64_t VXMSkiaView::sceneChangeCount() const { return life_->sceneChanges.load(std::memory_order_relaxed); }
 
-uint64_t VXMSkiaView::textFrameChangeCount() const {
-  return life_->textFrameChanges.load(std::memory_order_relaxed);
-}
-
 void VXMSkiaView::fireMasterCommit() {
   // A drawing has no mirror to check against.
   expectedSig_.clear();

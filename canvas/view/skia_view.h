@@ -1848,8 +1848,6 @@ class VXMSkiaView : public QWidget,
   mutable uint64_t cageInkEpoch_ = 0, cageInkChanges_ = 0;
   // Changes of the bound scene so far (raised before the view is told).
   uint64_t sceneChangeCount() const;
-  // Those of them that may make other elements page-layout text frames.
-  uint64_t textFrameChangeCount() const;
   mutable bool cageInkValid_ = false;
   // Each element's share of the cage box, at a picture epoch and scene change count.
   mutable std::unordered_map<uint64_t, svgscene::Rect> cageNidBoxes_;
@@ -1879,8 +1877,8 @@ class VXMSkiaView : public QWidget,
   const svgscene::Scene* xformGhostScene_ = nullptr;
   bool xformGhostValid_ = false;
   // The page-layout text frames of the scene, nids in document order, found
-  // for the picture's epoch and the scene's changes that may make others
-  // frames (a preview's attribute edits carry the epoch along, previewEdited).
+  // for the picture's epoch and the scene's changes (a preview of attribute
+  // edits carries both along: previewEdited, rollbackPreview).
   std::vector<uint64_t> textFrames_;
   const svgscene::Scene* textFramesScene_ = nullptr;
   uint64_t textFramesEpoch_ = 0, textFramesChanges_ = 0;

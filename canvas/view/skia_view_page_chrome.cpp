@@ -189,11 +189,11 @@ gfx::Rect VXMSkiaView::visibleChromeWorldRect() const {
 void VXMSkiaView::drawTextFrameEdges(gfx::Canvas* canvas) {
   if (!scene_ || edgesHidden_) return;
   // The page-layout frames are found by one walk of the tree, made again only
-  // when the picture changed or the scene changed in a way that may make
-  // other elements frames (most documents have none; an attribute edit, such
-  // as a dragged anchor's path data, makes none).
+  // when the scene or its picture changed (most documents have none), but
+  // for previews of attribute edits that make no other elements frames (a
+  // dragged anchor's path data): they carry the epoch and the changes along.
   const bool hasPicture = docPic_.picture != nullptr;
-  const uint64_t changes = textFrameChangeCount();
+  const uint64_t changes = sceneChangeCount();
   if (!(textFramesValid_ && hasPicture && textFramesScene_ == scene_ && textFramesEpoch_ == docPic_.epoch &&
         textFramesChanges_ == changes)) {
     textFrames_.clear();
