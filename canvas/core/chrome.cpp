@@ -9,6 +9,7 @@
 #include "canvas/core/scene_support.h"
 #include "canvas/core/text_fonts.h"
 #include "canvas/core/tile_cache.h"
+#include "scene/core/change.h"
 #include "scene/core/node.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
@@ -275,11 +276,8 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
           if (!given) read = svgscene::node_path(*e);
           const svgscene::PathData& path = given ? *given : read;
           const svgscene::Mat3 t = shifted * w;
-          for (VXMPolyline& line : svgscene::flatten_path(path, tol, memo ? memo(*e) : nullptr)) {
-            if (line.empty()) continue;
-            for (svgscene::Point& q : line) q = t.apply(q);
-            out.push_back(std::move(line));
-          }
+          for (VXMPolyline& line : svgscene::flatten_path(path, tol, memo ? memo(*e) : nullptr, &t))
+            if (!line.empty()) out.push_back(std::move(line));
         }
       } else if (svgscene::Rect b; fallback && fallback(*e, &b)) {
         quad(out, w, b);
@@ -314,6 +312,20 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     }
   }
   return {std::make_move_iterator(byColour.begin()), std::make_move_iterator(byColour.end())};
+}
+
+bool vxm_changes_keep_text_frames(const svgscene::ChangeSet& changes) {
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const svgscene::Change& c = changes.at(i);
+    if (c.kind() == svgscene::kChangeSetKind) {
+      if (!vxm_changes_keep_text_frames(static_cast<const svgscene::ChangeSet&>(c))) return false;
+      continue;
+    }
+    bool kind = false;
+    if (!c.for_each_attr_edit([&](uint64_t, std::string_view name) { kind = kind || name == "data-idml-kind"; }) || kind)
+      return false;
+  }
+  return true;
 }
 
 std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side) {

@@ -18,6 +18,7 @@ struct Node;
 struct PathData;
 struct FlattenMemo;
 class Scene;
+class ChangeSet;
 }  // namespace svgscene
 
 inline constexpr uint32_t kVXMChromeAccent = 0xFF4F80FF;
@@ -88,6 +89,12 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
     const VXMFallbackBox& fallback, svgscene::Point offset = {0, 0}, bool allowBoxes = true,
     bool* boxesUsed = nullptr, const VXMEdgeGeometry& geometry = {}, const VXMEdgeMemo& memo = {},
     VXMEdgeBoxMemo* boxMemo = nullptr, VXMShapeBoundsMemo* shapeMemo = nullptr, const VXMEdgeChain& chain = {});
+// Whether a change set leaves which elements are page-layout text frames
+// (paths whose "data-idml-kind" is "TextFrame") as they were: every change
+// in it (nested sets looked into) sets or removes single attributes, none of
+// them "data-idml-kind". Anything else (nodes put in, taken out, moved or
+// replaced, a whole attribute list written) may change them.
+bool vxm_changes_keep_text_frames(const svgscene::ChangeSet& changes);
 // The nine handle squares of a box (left, middle, right × top, middle,
 // bottom; the centre is index 4), side `side`.
 std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side);

@@ -278,6 +278,8 @@ class VXMSkiaView : public QWidget,
   int edgeRowsDrawn_ = 0;
   // Rows the transform ghost was stroked in by the last frame, for tests.
   int ghostRowsDrawn_ = 0;
+  // Walks of the tree that looked for page-layout text frames, for tests.
+  size_t textFrameWalks_ = 0;
   // Tests: false draws every frame of a marquee whole rather than over the
   // last one (drawKeptMarqueeFrame).
   bool marqueeFrameKept = true;
@@ -1299,6 +1301,9 @@ class VXMSkiaView : public QWidget,
   bool peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown);
   // Whether the grip layer holds these grips as they are (it is kept, not made again).
   bool peGripLayerHolds(const std::vector<PEGripMark>& grips) const;
+  // The frame (serial) whose marks the layer of that generation was found
+  // to hold when its changed rows were found: its rows lay it unasked.
+  mutable uint64_t peHoldsSerial_ = ~uint64_t(0), peHoldsGen_ = 0;
   // The handle lines shown (device end points) and every grip, as the frame
   // draws them; kept for the frame while peFrameMarksFresh_.
   void peChromeMarks(std::vector<std::pair<gfx::Point, gfx::Point>>* lines, std::vector<PEGripMark>* grips) const;
@@ -1342,9 +1347,14 @@ class VXMSkiaView : public QWidget,
   gfx::Rect peLineImageArea_, peLineImageView_;
   gfx::Matrix peLineImageM_;
   double peLineImageScale_ = 0;
-  std::vector<std::array<double, 4>> peLineImageKeys_, pePrevLineKeys_;
+  std::vector<std::array<double, 4>> peLineImageKeys_;
   // The last frame's lines, and their places sorted (with their indices):
-  // a frame that moves a few lines moves only those in the sorted list.
+  // a frame that moves a few lines moves only those in the sorted list. The
+  // places of the lines the image does not hold (sorted), for the image of
+  // that generation: a frame that moves a few lines moves only those there.
+  std::vector<std::array<double, 4>> peLineRest_;
+  bool peLineRestValid_ = false;
+  uint64_t peLineRestImage_ = 0;
   std::vector<std::pair<gfx::Point, gfx::Point>> peLineSegsPrev_;
   std::vector<std::pair<std::array<double, 4>, size_t>> peLineKeyed_;
   size_t peLinesResorted_ = 0;  // lines moved in the sorted list by the last frame (all: sorted afresh)
@@ -1892,7 +1902,9 @@ class VXMSkiaView : public QWidget,
   double xformGhostTol_ = 0;
   const svgscene::Scene* xformGhostScene_ = nullptr;
   bool xformGhostValid_ = false;
-  // The page-layout text frames of the scene, nids in document order.
+  // The page-layout text frames of the scene, nids in document order, found
+  // for the picture's epoch and the scene's changes (a preview of attribute
+  // edits carries both along: previewEdited, rollbackPreview).
   std::vector<uint64_t> textFrames_;
   const svgscene::Scene* textFramesScene_ = nullptr;
   uint64_t textFramesEpoch_ = 0, textFramesChanges_ = 0;

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "canvas/core/chrome.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/picture.h"
 #include "platform/core/perf_trace.h"
@@ -244,11 +245,16 @@ void VXMSkiaView::patchEdits(bool pageChanged, bool later) {
 
 void VXMSkiaView::previewEdited(const svgscene::Transaction& tx) {
   if (!renderer_) return dropDocument();
+  // The page-layout text frames found for the picture before stay the
+  // scene's frames through a preview of attribute edits alone (a drag's path
+  // data): they follow the epoch it raises.
+  const bool framesKept = textFramesEpoch_ == docPic_.epoch && vxm_changes_keep_text_frames(tx.changes());
   const svgscene::TouchedNids touched = tx.changes().touched();
   renderer_->on_change(tx.changes(), svgscene::kNoticeCommit, touched);
   if (previewInLayers(touched)) {
     ++docPic_.epoch;  // what is cached against the picture (selection outlines) is stale
-    return;
+  } else {
+    documentEdited(false);
   }
-  documentEdited(false);
+  if (framesKept) textFramesEpoch_ = docPic_.epoch;
 }

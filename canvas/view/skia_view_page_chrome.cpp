@@ -189,12 +189,15 @@ gfx::Rect VXMSkiaView::visibleChromeWorldRect() const {
 void VXMSkiaView::drawTextFrameEdges(gfx::Canvas* canvas) {
   if (!scene_ || edgesHidden_) return;
   // The page-layout frames are found by one walk of the tree, made again only
-  // when the scene or its picture changed (most documents have none).
+  // when the scene or its picture changed (most documents have none), but
+  // for previews of attribute edits that make no other elements frames (a
+  // dragged anchor's path data): they carry the epoch and the changes along.
   const bool hasPicture = docPic_.picture != nullptr;
   const uint64_t changes = sceneChangeCount();
   if (!(textFramesValid_ && hasPicture && textFramesScene_ == scene_ && textFramesEpoch_ == docPic_.epoch &&
         textFramesChanges_ == changes)) {
     textFrames_.clear();
+    ++textFrameWalks_;
     std::vector<const svgscene::Node*> stack{&scene_->root()};
     while (!stack.empty()) {
       const svgscene::Node* n = stack.back();

@@ -329,7 +329,8 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   peLineLayer_.reset();
   peLineRuns_.clear();
   peLineImageKeys_.clear();
-  pePrevLineKeys_.clear();
+  peLineRest_.clear();
+  peLineRestValid_ = false;
   peLineSegsPrev_.clear();
   peLineKeyed_.clear();
   peDraftText_ = VXMRawTextMemo{};
@@ -955,7 +956,6 @@ void VXMSkiaView::nudgeSelectedNodes(double dx, double dy) {
 void VXMSkiaView::peChromeMarks(std::vector<std::pair<gfx::Point, gfx::Point>>* lines,
                                 std::vector<PEGripMark>* grips) const {
   lines->clear();
-  grips->clear();
   const gfx::Matrix M = cameraMatrix();
   const double bs = backingScale();
   const bool handles = peHandlesVisible();
@@ -982,16 +982,23 @@ void VXMSkiaView::peChromeMarks(std::vector<std::pair<gfx::Point, gfx::Point>>* 
   };
   auto marked = [](const std::vector<char>& m, int s) { return s >= 0 && size_t(s) < m.size() && m[size_t(s)]; };
   const std::vector<char> selectedSegs = marks(peSelected);
-  grips->reserve(peGrips.size() + 1);
+  // Written in place (the vector keeps the storage of the frames before),
+  // then cut to the grips there are.
+  size_t most = peGrips.size() + 1;
+  for (const PECompanion& co : peCo) most += co.grips.size();
+  if (grips->size() < most) grips->resize(most);
+  PEGripMark* out = grips->data();
+  size_t n = 0;
   for (const PEGrip& g : peGrips)
-    if (!g.ctrl || handles) grips->push_back({g.pos, g.ctrl ? 2 : marked(selectedSegs, g.seg) ? 1 : 0, 0});
+    if (!g.ctrl || handles) out[n++] = {g.pos, g.ctrl ? 2 : marked(selectedSegs, g.seg) ? 1 : 0, 0};
   for (size_t k = 0; k < peCo.size(); ++k) {
     const std::vector<char> coSelected = marks(peCo[k].selected);
     for (const PEGrip& g : peCo[k].grips)
-      if (!g.ctrl) grips->push_back({g.pos, marked(coSelected, g.seg) ? 1 : 0, int32_t(k + 1)});
+      if (!g.ctrl) out[n++] = {g.pos, marked(coSelected, g.seg) ? 1 : 0, int32_t(k + 1)};
   }
   svgscene::Point mid;
-  if (peMoveGripLocal(&mid)) grips->push_back({mid, 0, 0});
+  if (peMoveGripLocal(&mid)) out[n++] = {mid, 0, 0};
+  grips->resize(n);
 }
 
 void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
@@ -1079,7 +1086,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
       drawLinesByLevels(canvas, peDrawKeptHandleLines(canvas, segs, drawLinesByLevels));
     }
   } else {
-    pePrevLineKeys_.clear();
+    peLineRestValid_ = false;
     peLineSegsPrev_.clear();
     peLineKeyed_.clear();
   }
@@ -1209,15 +1216,25 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   const std::vector<PEGripMark>& grips = peFrameGrips_;
   const gfx::Matrix M = cameraMatrix();
   centres->resize(grips.size());
+  gfx::Point* C = centres->data();
+  // The grips' centres, mapped in one pass over them; when they can be
+  // compared with the kept ones, the grips that moved or changed are noted
+  // in the same pass.
+  const bool comparable = lines.size() == K.lines.size() && grips.size() == K.grips.size() && K.centres.size() == grips.size();
+  std::vector<size_t> changed;
   for (size_t i = 0; i < grips.size(); ++i) {
     const svgscene::Mat3& abs = grips[i].source ? peCo[size_t(grips[i].source - 1)].abs : peAbs;
     const svgscene::Point p = abs.apply(grips[i].pos);
-    (*centres)[i] = M.mapPoint({p.x, p.y});
+    C[i] = M.mapPoint({p.x, p.y});
+    if (comparable && !(grips[i] == K.grips[i] && C[i] == K.centres[i])) changed.push_back(i);
   }
-  if (lines.size() != K.lines.size() || grips.size() != K.grips.size() || K.centres.size() != grips.size()) return false;
+  if (!comparable) return false;
   // The grip layer and the line image must stay as they are: made again,
   // they would change the order grips and lines are laid in where nothing moved.
-  if (!grips.empty() && !peGripLayerHolds(grips)) return false;
+  if (!grips.empty()) {
+    if (!peGripLayerHolds(grips)) return false;
+    peHoldsSerial_ = frameSerial_, peHoldsGen_ = peGripLayerGen_;
+  }
   if (!lines.empty() && !peLineImage_ && lines.size() >= 256) return false;
   const double bs = backingScale();
   const int h = int(camera_.drawableH);
@@ -1250,10 +1267,9 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   }
   // A grip's square or circle, its outline and rounding.
   const double gripReach = 2.5 * bs + bs + 2;
-  for (size_t i = 0; i < grips.size(); ++i) {
-    const gfx::Point c = (*centres)[i];
-    if ((grips[i] == K.grips[i] && c == K.centres[i]) || (lastApart && i + 1 == grips.size())) continue;
-    add(c.x, c.y, c.x, c.y, gripReach);
+  for (size_t i : changed) {
+    if (lastApart && i + 1 == grips.size()) continue;
+    add(C[i].x, C[i].y, C[i].x, C[i].y, gripReach);
     add(K.centres[i].x, K.centres[i].y, K.centres[i].x, K.centres[i].y, gripReach);
   }
   return bounded;
@@ -1318,7 +1334,11 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
   for (const PECompanion& co : peCo) mats.push_back(co.abs);
   const bool comparable = L.surface && L.w == w && L.h == h && L.M == M && L.scale == bs && L.mats == mats &&
                           L.grips.size() == grips.size() && L.last.size() == grips.size();
-  const bool kept = peGripLayerHolds(grips);
+  // The rows of a frame drawn again were found with the layer holding these
+  // grips; it still does while it was not made again since.
+  const bool kept = (peChromeRowsDrawing_ && &grips == &peFrameGrips_ && peHoldsSerial_ == frameSerial_ &&
+                     peHoldsGen_ == peGripLayerGen_ && L.surface) ||
+                    peGripLayerHolds(grips);
   auto centre = [&](const PEGripMark& g) {
     const svgscene::Point p = mats[size_t(g.source)].apply(g.pos);
     return M.mapPoint({p.x, p.y});
@@ -1448,22 +1468,45 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
   } else {
     peLinesResorted_ = 0;
   }
-  peLineSegsPrev_ = segs;
-  std::vector<Key> keys(keyed.size());
-  for (size_t i = 0; i < keyed.size(); ++i) keys[i] = keyed[i].first;
   const gfx::Matrix M = cameraMatrix();
   const gfx::Rect view = gfx::Rect::WH(camera_.drawableW, camera_.drawableH);
   const double bs = backingScale();
-  bool kept = peLineImage_ && peLineImageM_ == M && peLineImageView_ == view && peLineImageScale_ == bs &&
-              std::includes(keys.begin(), keys.end(), peLineImageKeys_.begin(), peLineImageKeys_.end());
+  bool kept = peLineImage_ && peLineImageM_ == M && peLineImageView_ == view && peLineImageScale_ == bs;
+  // The lines the image does not hold (keys less image keys, counted), when
+  // the last call left them for this image and only a few lines moved since:
+  // those moved to their new places, the image still holding only lines
+  // there are (each moved line's old place still there as often as the
+  // image holds it).
+  std::vector<Key>& rest = peLineRest_;
+  bool restKnown = kept && !resort && peLineRestValid_ && peLineRestImage_ == peLineImageGen_;
+  if (restKnown) {
+    for (size_t i : moved) rest.insert(std::upper_bound(rest.begin(), rest.end(), keyOf(segs[i])), keyOf(segs[i]));
+    for (size_t i : moved) {
+      const Key k = keyOf(peLineSegsPrev_[i]);
+      const auto at = std::lower_bound(rest.begin(), rest.end(), k);
+      if (at == rest.end() || k < *at) {
+        kept = restKnown = false;
+        break;
+      }
+      rest.erase(at);
+    }
+  } else if (kept) {
+    kept = std::ranges::includes(keyed, peLineImageKeys_, {}, [](const auto& e) -> const Key& { return e.first; });
+  }
   if (!kept) {
+    restKnown = false;
     if (peLineImage_) ++peLineImageGen_;
     peLineImage_ = nullptr;
     peLineLayer_.reset();
     peLineImageKeys_.clear();
+    // The lines that stayed where they were since the last call (by place,
+    // as often as both hold them).
+    std::vector<Key> keys(keyed.size()), prev(peLineSegsPrev_.size());
+    for (size_t i = 0; i < keyed.size(); ++i) keys[i] = keyed[i].first;
+    for (size_t i = 0; i < prev.size(); ++i) prev[i] = keyOf(peLineSegsPrev_[i]);
+    std::sort(prev.begin(), prev.end());
     std::vector<Key> stable;
-    std::set_intersection(keys.begin(), keys.end(), pePrevLineKeys_.begin(), pePrevLineKeys_.end(),
-                          std::back_inserter(stable));
+    std::set_intersection(keys.begin(), keys.end(), prev.begin(), prev.end(), std::back_inserter(stable));
     // Worth an image only for many lines, drawn straight onto the frame.
     if (stable.size() >= 256 && canvas->getTotalMatrix().isIdentity() && canvas->isClipRect()) {
       std::vector<std::pair<gfx::Point, gfx::Point>> lines;
@@ -1512,8 +1555,16 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
       }
     }
   }
-  pePrevLineKeys_.swap(keys);
-  if (!kept) return segs;
+  // This call's lines for the next: only the moved ones change while the
+  // sorted list was not made afresh.
+  if (!resort && peLineSegsPrev_.size() == segs.size())
+    for (size_t i : moved) peLineSegsPrev_[i] = segs[i];
+  else
+    peLineSegsPrev_ = segs;
+  if (!kept) {
+    peLineRestValid_ = false;
+    return segs;
+  }
   gfx::Surface* frame = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   // The whole view, or a rectangle of whole pixels of it while a kept
@@ -1547,17 +1598,25 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
     canvas->drawImage(peLineImage_, peLineImageArea_.left, peLineImageArea_.top);
   }
   peKeptLines_ = peLineImageKeys_.size();
-  // The lines the image does not hold (as many of each as there are more).
-  std::vector<std::pair<gfx::Point, gfx::Point>> rest;
-  size_t j = 0;
-  for (const auto& [k, i] : keyed) {
-    while (j < peLineImageKeys_.size() && peLineImageKeys_[j] < k) ++j;
-    if (j < peLineImageKeys_.size() && peLineImageKeys_[j] == k)
-      ++j;
-    else
-      rest.push_back(segs[i]);
+  // The lines the image does not hold (as many of each as there are more),
+  // in the order of their places.
+  if (!restKnown) {
+    rest.clear();
+    size_t j = 0;
+    for (const auto& [k, i] : keyed) {
+      while (j < peLineImageKeys_.size() && peLineImageKeys_[j] < k) ++j;
+      if (j < peLineImageKeys_.size() && peLineImageKeys_[j] == k)
+        ++j;
+      else
+        rest.push_back(k);
+    }
   }
-  return rest;
+  peLineRestValid_ = true;
+  peLineRestImage_ = peLineImageGen_;
+  std::vector<std::pair<gfx::Point, gfx::Point>> lines;
+  lines.reserve(rest.size());
+  for (const Key& k : rest) lines.push_back({{k[0], k[1]}, {k[2], k[3]}});
+  return lines;
 }
 
 void VXMSkiaView::drawSwatchDropTarget(gfx::Canvas* canvas) {

@@ -5,6 +5,7 @@
 // before each rebuild and before the commit.
 #include <cmath>
 
+#include "canvas/core/chrome.h"
 #include "canvas/core/resize.h"
 #include "canvas/core/transform_text.h"
 #include "canvas/view/skia_view.h"
@@ -122,7 +123,15 @@ void VXMSkiaView::updateResizeToWorld(double x, double y, bool shift, bool alt) 
 }
 
 void VXMSkiaView::rollbackPreview() {
-  if (previewTx_ && scene_) scene_->rollback(*previewTx_);
+  if (previewTx_ && scene_) {
+    // The page-layout text frames found stay the scene's when the preview
+    // rolled back edited attributes alone, none of them the frame kind, and
+    // its rollback is the only change the scene's observers were told of.
+    const uint64_t before = sceneChangeCount();
+    const bool framesKept = textFramesChanges_ == before && vxm_changes_keep_text_frames(previewTx_->changes());
+    scene_->rollback(*previewTx_);
+    if (framesKept && sceneChangeCount() <= before + 1) textFramesChanges_ = sceneChangeCount();
+  }
   previewTx_.reset();
   previewTransactionOpen = false;
 }

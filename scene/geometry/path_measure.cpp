@@ -1,5 +1,6 @@
 #include "scene/geometry/path_measure.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace svgscene {
@@ -207,61 +208,171 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol) {
       [](std::vector<Point>&) {});
 }
 
-std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol, FlattenMemo* memo) {
-  if (!memo) return flatten_path(path, tol);
+namespace {
+
+// The polylines of a flattening's points: one from each move to the next
+// (and from the start to the first), those of two points or more.
+std::vector<std::vector<Point>> flatten_polylines(const std::vector<Point>& points, const std::vector<uint32_t>& moves,
+                                                  const Mat3* map) {
+  std::vector<std::vector<Point>> out;
+  auto take = [&](size_t from, size_t to) {
+    if (to - from < 2) return;
+    std::vector<Point>& line = out.emplace_back(to - from);
+    if (map)
+      for (size_t i = from; i < to; ++i) line[i - from] = map->apply(points[i]);
+    else
+      std::copy(points.begin() + ptrdiff_t(from), points.begin() + ptrdiff_t(to), line.begin());
+  };
+  size_t from = 0;
+  for (uint32_t m : moves) take(from, m), from = m;
+  take(from, points.size());
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol, FlattenMemo* memo, const Mat3* map) {
+  auto plain = [&] {
+    std::vector<std::vector<Point>> out = flatten_path(path, tol);
+    if (map)
+      for (std::vector<Point>& line : out)
+        for (Point& q : line) q = map->apply(q);
+    return out;
+  };
+  if (!memo) return plain();
   if (!(tol > 0)) tol = 0.25;
+  FlattenMemo& K = *memo;
+  const std::vector<PathCmd>& cmds = path.cmds;
   // A curve's points depend on its command, its start and the tolerance
   // alone while the budget stays above 2; it does while the points come to
-  // less than half of it, in this call and in the one that kept them (a
-  // memo is kept only then). Entries go by command index (only curves'
-  // are filled).
-  FlattenMemo next;
-  next.tolerance = tol;
-  next.entries = std::move(memo->spareEntries);
-  next.entries.clear();
-  next.entries.resize(path.cmds.size());
-  next.points = std::move(memo->sparePoints);
-  next.points.clear();
-  next.points.reserve(memo->points.size());
-  const bool same = memo->tolerance == tol;
-  // Curves taken from the memo one after another, whose points lie one after
-  // another there, are added to the polyline (and the next memo) at once.
-  size_t runFirst = 0, runCount = 0;
-  auto sync = [&](std::vector<Point>& poly) {
-    if (runCount == 0) return;
-    const auto from = memo->points.begin() + ptrdiff_t(runFirst), to = from + ptrdiff_t(runCount);
-    poly.insert(poly.end(), from, to);
-    next.points.insert(next.points.end(), from, to);
-    runCount = 0;
-  };
-  std::vector<std::vector<Point>> out = flatten_steps(
-      path, tol,
-      [&](size_t i, const PathCmd& c, Point from, std::vector<Point>& poly, size_t& budget, const auto& flatten) {
-        const FlattenMemo::Entry* was = same && i < memo->entries.size() ? &memo->entries[i] : nullptr;
-        if (was && was->cmd == c && was->from == from) {
-          if (runCount > 0 && runFirst + runCount != was->first) sync(poly);
-          if (runCount == 0) runFirst = was->first;
-          next.entries[i] = {c, from, next.points.size() + runCount, was->count};
-          runCount += was->count;
-          budget = was->count < budget ? budget - was->count : 0;
-          ++next.reused;
-          return;
-        }
-        sync(poly);
-        const size_t at = poly.size();
-        flatten();
-        next.entries[i] = {c, from, next.points.size(), poly.size() - at};
-        next.points.insert(next.points.end(), poly.begin() + ptrdiff_t(at), poly.end());
-      },
-      sync, memo->points.size() + 16);
-  if (next.points.size() >= kFlattenBudget / 2) {
-    *memo = FlattenMemo{};
-    return flatten_path(path, tol);
+  // less than half of it (a memo is kept only then).
+  if (K.tolerance != tol || K.at.size() != K.cmds.size() + 1) {
+    K = FlattenMemo{};
+    K.tolerance = tol;
+    K.at.assign(1, 0);
   }
-  next.spareEntries = std::move(memo->entries);
-  next.sparePoints = std::move(memo->points);
-  *memo = std::move(next);
-  return out;
+  const size_t n = cmds.size(), was = K.cmds.size();
+  // The commands both paths start with, and then those they end with.
+  const size_t most = std::min(n, was);
+  auto isCurve = [](const PathCmd& c) { return c.op == PathOp::Q || c.op == PathOp::C || c.op == PathOp::A; };
+  size_t h = 0, headCurves = 0;
+  while (h < most && cmds[h] == K.cmds[h]) headCurves += isCurve(cmds[h]), ++h;
+  size_t t = 0, tailCurves = 0;
+  while (t < most - h && cmds[n - 1 - t] == K.cmds[was - 1 - t]) tailCurves += isCurve(cmds[n - 1 - t]), ++t;
+  // Where the last path's walk stood before its command j: the point it
+  // was at and the start of its subpath (the last move's point, else 0,0).
+  auto startBefore = [&](size_t j) {
+    const auto m = std::lower_bound(K.moves.begin(), K.moves.end(), K.at[j]);
+    return m == K.moves.begin() ? Point{0, 0} : K.points[*(m - 1)];
+  };
+  auto curBefore = [&](size_t j) {
+    if (j == 0) return Point{0, 0};
+    return K.cmds[j - 1].op == PathOp::Z ? startBefore(j) : cmd_end_point(K.cmds[j - 1]);
+  };
+  // The commands from h on are walked again up to the shared end, the walk
+  // starting where the last path's stood before h (the same commands led
+  // there); the shared end's points are the last path's once the walk
+  // stands where the last path's did before them (the same commands from
+  // the same place and subpath start add the same points).
+  std::vector<Point>& mid = K.middle;
+  std::vector<uint32_t>& midAt = K.middleAt;
+  std::vector<uint32_t>& midMoves = K.middleMoves;
+  mid.clear(), midAt.clear(), midMoves.clear();
+  const uint32_t base = K.at[h];
+  Point cur = curBefore(h), start = startBefore(h);
+  const bool sameCount = n == was;
+  size_t budget = kFlattenBudget - std::min<size_t>(kFlattenBudget, base);
+  std::vector<CubicSeg> segs;
+  K.reused = 0;
+  size_t v = h;
+  auto walk = [&](size_t i) {
+    const PathCmd& c = cmds[i];
+    midAt.push_back(uint32_t(base + mid.size()));
+    if (isCurve(c) && sameCount && K.cmds[i] == c && curBefore(i) == cur) {
+      // Its points from the memo (with the start a first command adds).
+      mid.insert(mid.end(), K.points.begin() + K.at[i], K.points.begin() + K.at[i + 1]);
+      budget = K.at[i + 1] - K.at[i] < budget ? budget - (K.at[i + 1] - K.at[i]) : 0;
+      ++K.reused;
+    } else {
+      if (c.op != PathOp::M && i == 0) mid.push_back(cur);  // drawing before any move starts at the current point
+      switch (c.op) {
+        case PathOp::M:
+          start = {c.x, c.y};
+          midMoves.push_back(uint32_t(base + mid.size()));
+          mid.push_back(start);
+          break;
+        case PathOp::L:
+          mid.push_back({c.x, c.y});
+          break;
+        case PathOp::Q:
+          flatten_cubic(quad_cubic(cur, {c.x, c.y}, {c.x2, c.y2}), tol, 0, mid, budget);
+          break;
+        case PathOp::C:
+          flatten_cubic({cur, {c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}}, tol, 0, mid, budget);
+          break;
+        case PathOp::A:
+          segs.clear();
+          arc_to_cubics(cur, c.large_arc, c.sweep, {c.x, c.y}, segs, c.rx, c.ry, c.rotation);
+          for (const CubicSeg& sg : segs) flatten_cubic(sg, tol, 0, mid, budget);
+          break;
+        case PathOp::Z:
+          if (!(cur == start)) mid.push_back(start);
+          break;
+      }
+    }
+    cur = c.op == PathOp::Z ? start : cmd_end_point(c);
+  };
+  while (v < n - t) walk(v++);
+  // (A first command of the last path added the point it started from: one
+  // after others does not.)
+  while (t > 0 && !(was - t > 0 && cur == curBefore(was - t) && start == startBefore(was - t))) {
+    tailCurves -= isCurve(cmds[v]);
+    walk(v++), --t;
+  }
+  K.walked = v - h;
+  // The shared end's points move along by the change in count; the walked
+  // points go between.
+  const size_t tailFrom = K.at[was - t], tailCount = K.points.size() - tailFrom;
+  const size_t total = size_t(base) + mid.size() + tailCount;
+  if (total >= kFlattenBudget / 2) {
+    *memo = FlattenMemo{};
+    return plain();
+  }
+  const ptrdiff_t delta = ptrdiff_t(base + mid.size()) - ptrdiff_t(tailFrom);
+  if (delta > 0) {
+    K.points.resize(total);
+    std::copy_backward(K.points.begin() + ptrdiff_t(tailFrom), K.points.begin() + ptrdiff_t(tailFrom + tailCount),
+                       K.points.end());
+  } else if (delta < 0) {
+    std::copy(K.points.begin() + ptrdiff_t(tailFrom), K.points.begin() + ptrdiff_t(tailFrom + tailCount),
+              K.points.begin() + ptrdiff_t(tailFrom) + delta);
+    K.points.resize(total);
+  }
+  std::copy(mid.begin(), mid.end(), K.points.begin() + base);
+  // The commands, where their points begin and the moves, likewise (in
+  // place when as many commands were walked as they stand for).
+  const size_t tailCmd = was - t, walked = v - h;
+  if (walked == tailCmd - h) {
+    std::copy(cmds.begin() + ptrdiff_t(h), cmds.begin() + ptrdiff_t(v), K.cmds.begin() + ptrdiff_t(h));
+    std::copy(midAt.begin(), midAt.end(), K.at.begin() + ptrdiff_t(h));
+    if (delta != 0)
+      for (size_t j = v; j <= n; ++j) K.at[j] = uint32_t(ptrdiff_t(K.at[j]) + delta);
+  } else {
+    K.cmds.erase(K.cmds.begin() + ptrdiff_t(h), K.cmds.begin() + ptrdiff_t(tailCmd));
+    K.cmds.insert(K.cmds.begin() + ptrdiff_t(h), cmds.begin() + ptrdiff_t(h), cmds.begin() + ptrdiff_t(v));
+    std::vector<uint32_t> tailAt(K.at.begin() + ptrdiff_t(tailCmd), K.at.end());
+    K.at.resize(h);
+    K.at.insert(K.at.end(), midAt.begin(), midAt.end());
+    for (uint32_t a : tailAt) K.at.push_back(uint32_t(ptrdiff_t(a) + delta));
+  }
+  const auto headMoves = std::lower_bound(K.moves.begin(), K.moves.end(), base);
+  const auto tailMoves = std::lower_bound(K.moves.begin(), K.moves.end(), uint32_t(tailFrom));
+  std::vector<uint32_t> tailMoved(tailMoves, K.moves.end());
+  K.moves.erase(headMoves, K.moves.end());
+  K.moves.insert(K.moves.end(), midMoves.begin(), midMoves.end());
+  for (uint32_t m : tailMoved) K.moves.push_back(uint32_t(ptrdiff_t(m) + delta));
+  K.reused += headCurves + tailCurves;
+  return flatten_polylines(K.points, K.moves, map);
 }
 
 bool path_contains(const PathData& path, Point p, bool even_odd) {

@@ -20,26 +20,30 @@ Rect path_bounds(const PathData& path);
 // at its start point. A tolerance <= 0 means 0.25.
 std::vector<std::vector<Point>> flatten_path(const PathData& path, double tolerance);
 
-// The points each curve of a path flattened to, by command, kept from one
-// flattening of a path to the next: a command that is the same and starts
-// from the same point as in the last call takes its points from here. The
-// result is the plain flattening's, point for point.
+// A path's flattening kept from one call to the next, for a path edited a
+// little at a time (a dragged anchor of a long path): a call compares the
+// path with the last one from both ends and flattens again only the
+// commands between what they share (taking there the points of a curve
+// that is the same command from the same start when the command count
+// stayed), moving the rest of the points along. The result is the plain
+// flattening's, point for point.
 struct FlattenMemo {
-  struct Entry {
-    PathCmd cmd;
-    Point from;
-    size_t first = 0, count = 0;  // its points in `points`
-  };
   double tolerance = 0;
-  std::vector<Entry> entries;
+  // The last path's commands, and every point its flattening added in order
+  // (the polylines one after another), with where each command's points
+  // begin (at[i]; at[n] is their end) and where each move's point lies.
+  std::vector<PathCmd> cmds;
   std::vector<Point> points;
-  size_t reused = 0;  // curves the last call took from the memo
-  // The storage of the call before, written again by the next call (a long
-  // path's entries and points are not taken from the system every time).
-  std::vector<Entry> spareEntries;
-  std::vector<Point> sparePoints;
+  std::vector<uint32_t> at, moves;
+  size_t reused = 0;     // curves the last call did not flatten again
+  size_t walked = 0;     // commands the last call walked again
+  std::vector<Point> middle;     // the points of the commands walked again
+  std::vector<uint32_t> middleAt, middleMoves;
 };
-std::vector<std::vector<Point>> flatten_path(const PathData& path, double tolerance, FlattenMemo* memo);
+// With memo (null: the plain flattening); with map, every point of the
+// result is mapped by it (as mapping the plain result gives).
+std::vector<std::vector<Point>> flatten_path(const PathData& path, double tolerance, FlattenMemo* memo,
+                                             const Mat3* map = nullptr);
 
 // Point-in-path test; even_odd selects the even-odd rule, else non-zero.
 bool path_contains(const PathData& path, Point p, bool even_odd);

@@ -1,13 +1,21 @@
 // Chrome arithmetic: colours of layers (own colour, palette by position,
 // malformed values) and groups, the selection's outlines (real outlines up
 // to 400 elements, boxes beyond, the ghost's offset, the path under a
-// textPath, where nested transforms put them) and the nine handles.
+// textPath, where nested transforms put them), the nine handles and which
+// changes leave the page-layout text frames as they were.
 #include "canvas/core/chrome.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "scene/core/change.h"
+#include "scene/core/change_kinds.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/structure/symbols.h"
@@ -255,6 +263,70 @@ TEST(Chrome, BoxesReadOnThreadsAreTheBoxesReadOneByOne) {
     EXPECT_EQ(vxm_selection_edges(doc.root, nodes, camera, 0.5, nullptr, {0, 0}, true, nullptr, {}, {}, &kept, &memo),
               alone);
   }
+}
+
+// Attribute edits other than the frame kind keep the text frames; the kind,
+// nodes in, out or moved and whole attribute lists may change them.
+TEST(Chrome, ChangesThatKeepTheTextFrames) {
+  svgscene::Scene scene(svgscene::parse_svg(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="g"><path id="p" d="M0 0 L1 1"/>)"
+      R"(<path id="tf" data-idml-kind="TextFrame" d="M0 0 H9 V9 Z"/></g></svg>)"));
+  auto nid = [&](const char* id) { return svgscene::find_element_by_id(scene, id)->nid; };
+  const uint64_t p = nid("p"), tf = nid("tf"), g = nid("g");
+  struct Case {
+    const char* what;
+    std::function<void(svgscene::Transaction&)> edit;
+    bool keeps;
+  };
+  const std::vector<Case> cases = {
+      {"path data", [&](svgscene::Transaction& tx) { tx.set_attr(p, "d", std::string("M0 0 L2 2")); }, true},
+      {"a frame's data and fill",
+       [&](svgscene::Transaction& tx) {
+         tx.set_attr(tf, "d", std::string("M1 1 H9 V9 Z"));
+         tx.set_attr(tf, "fill", std::string("red"));
+       },
+       true},
+      {"an attribute removed", [&](svgscene::Transaction& tx) { tx.set_attr(p, "d", std::nullopt); }, true},
+      {"the kind set", [&](svgscene::Transaction& tx) { tx.set_attr(p, "data-idml-kind", std::string("TextFrame")); }, false},
+      {"the kind removed after data",
+       [&](svgscene::Transaction& tx) {
+         tx.set_attr(p, "d", std::string("M0 0 L3 3"));
+         tx.set_attr(tf, "data-idml-kind", std::nullopt);
+       },
+       false},
+      {"a whole list", [&](svgscene::Transaction& tx) { tx.set_ordered_attrs(p, scene.find(p)->attrs); }, false},
+      {"a node put in",
+       [&](svgscene::Transaction& tx) { tx.insert_node(g, 0, svgscene::parse_svg(R"(<path d="M0 0"/>)").root); }, false},
+      {"a node taken out", [&](svgscene::Transaction& tx) { tx.remove_node(p); }, false},
+      {"a node moved", [&](svgscene::Transaction& tx) { tx.reorder_node(tf, g, 0); }, false},
+  };
+  for (const Case& c : cases) {
+    svgscene::Transaction tx = scene.begin("Edit", true);
+    c.edit(tx);
+    EXPECT_EQ(vxm_changes_keep_text_frames(tx.changes()), c.keeps) << c.what;
+    scene.rollback(tx);
+  }
+  // Batched attribute edits, and a set held inside another, are looked into.
+  for (const char* key : {"d", "data-idml-kind"}) {
+    const bool keeps = std::string(key) == "d";
+    auto batch = std::make_unique<svgscene::SetAttrsChange>();
+    for (const auto& [nid, name] : {std::pair<uint64_t, const char*>{p, "fill"}, {tf, key}}) {
+      svgscene::SetAttrsChange::Entry e;
+      e.nid = nid;
+      e.key = name;
+      batch->entries.push_back(std::move(e));
+    }
+    svgscene::ChangeSet inner("Inner"), outer("Outer");
+    inner.push(std::make_unique<svgscene::SetAttrChange>(p, "d", std::nullopt, std::nullopt, 0));
+    inner.push(std::make_unique<svgscene::SetAttrChange>(p, key, std::nullopt, std::nullopt, 0));
+    outer.push(std::make_unique<svgscene::SetAttrChange>(tf, "d", std::nullopt, std::nullopt, 0));
+    outer.push(std::make_unique<svgscene::ChangeSet>(std::move(inner)));
+    EXPECT_EQ(vxm_changes_keep_text_frames(outer), keeps) << key;
+    svgscene::ChangeSet batched("Batched");
+    batched.push(std::move(batch));
+    EXPECT_EQ(vxm_changes_keep_text_frames(batched), keeps) << key;
+  }
+  EXPECT_TRUE(vxm_changes_keep_text_frames(svgscene::ChangeSet("Empty")));
 }
 
 TEST(Chrome, NineHandlesCentreFifth) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,6 +289,81 @@ TEST_F(ChromeTextViewTest, BaselinesAnchorSquaresAndTextFrames) {
   vxmDrainMainQueue();
   view->renderNow();
   EXPECT_TRUE(frameOutlined());
+}
+
+// The page-layout text frames are looked for again only when a change may
+// make other elements frames: the frames of an anchor drag (previews of path
+// data, each rolled back for the next) keep the list found; a preview of the
+// kind, its rollback and a commit find it again.
+TEST_F(ChromeViewTest, TextFramesAreFoundAgainOnlyWhenAChangeMayMakeOthers) {
+  bindDrawing(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)x"
+              R"x(<g id="layer1" data-vxm-color="#0F0"><title>Layer 1</title>)x"
+              R"x(<path id="p" d="M220 20 H320 V80 H220 Z" fill="none"/>)x"
+              R"x(<path id="tf" data-idml-kind="TextFrame" d="M20 120 H120 V180 H20 Z" fill="none"/></g></svg>)x",
+              800, 400);
+  vxmHidePageChrome(*view);
+  view->renderNow();
+  auto outlined = [&](double x, double y) {
+    return near(x, y, [](int r, int g, int b) { return g == 0xFF && r == b && r > 0x40 && r < 0xF0; });
+  };
+  ASSERT_TRUE(outlined(70, 180));
+  ASSERT_FALSE(outlined(270, 80));
+  svgscene::Scene& scene = *model->masterScene();
+  const uint64_t p = svgscene::find_element_by_id(scene, "p")->nid, tf = svgscene::find_element_by_id(scene, "tf")->nid;
+  // An anchor of the frame dragged (the edit's outline over the frame's):
+  // no walk, and the frame's outline where the drag left it.
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(tf);
+  ASSERT_TRUE(view->pathEdit);
+  view->renderNow();
+  size_t walks = view->textFrameWalks_;
+  mouse(QEvent::MouseButtonPress, at(120, 180));
+  for (int y : {186, 192, 198}) {
+    mouse(QEvent::MouseMove, at(120, y));
+    ASSERT_TRUE(view->peDragging);
+  }
+  EXPECT_EQ(view->textFrameWalks_, walks);
+  mouse(QEvent::MouseButtonRelease, at(120, 198));
+  EXPECT_EQ(model->undoLabel(), "Move path point");
+  view->exitPathEditReselect(false);
+  view->renderNow();
+  EXPECT_TRUE(outlined(70, 198));  // the bottom edge went down with the anchor
+  EXPECT_FALSE(outlined(70, 180));
+  // Previews of one transaction: its data edits keep the list, the kind
+  // edited finds it again (the frame is no longer one), the rollback too.
+  walks = view->textFrameWalks_;
+  svgscene::Transaction tx = scene.begin("preview", true);
+  for (const char* d : {"M20 120 H120 V170 H20 Z", "M20 120 H120 V160 H20 Z"}) {
+    tx.set_attr(tf, "d", std::string(d));
+    view->previewEdited(tx);
+    view->renderNow();
+  }
+  EXPECT_TRUE(outlined(70, 160));
+  EXPECT_EQ(view->textFrameWalks_, walks);
+  tx.set_attr(tf, "data-idml-kind", std::string("Graphic"));
+  view->previewEdited(tx);
+  view->renderNow();
+  EXPECT_GT(view->textFrameWalks_, walks);
+  EXPECT_FALSE(outlined(70, 160));
+  scene.rollback(tx);
+  vxmDrainMainQueue();
+  view->renderNow();
+  EXPECT_TRUE(outlined(70, 198));
+  ASSERT_FALSE(outlined(270, 80));
+  // Commits: one that makes the other path a frame, one that unmakes the first.
+  svgscene::Transaction kind = scene.begin("Edit");
+  kind.set_attr(p, "data-idml-kind", std::string("TextFrame"));
+  scene.commit(kind);
+  vxmDrainMainQueue();
+  view->renderNow();
+  EXPECT_TRUE(outlined(270, 80));
+  // A commit of the kind: the frame loses its outline.
+  svgscene::Transaction edit = scene.begin("Edit");
+  edit.set_attr(tf, "data-idml-kind", std::string("Graphic"));
+  scene.commit(edit);
+  vxmDrainMainQueue();
+  view->renderNow();
+  EXPECT_FALSE(outlined(70, 198));
 }
 
 // A still selection's outline is laid from its kept pixels from the second

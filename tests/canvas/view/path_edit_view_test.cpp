@@ -712,6 +712,90 @@ TEST_F(PathEditViewTest, AKeptFrameDrawsItsChromeOnlyWhereItChangedAsTheFrameDra
   }
 }
 
+// The outline kept from frame to frame (its flattening walked again only
+// around what the drag changed) draws what flattening it whole draws, frame
+// by frame: the first and the last anchor, a closed subpath's first anchor
+// (its close follows it) and the anchor before its close, a handle, drags
+// that come back to where they began, a second session on the path.
+TEST_F(PathEditViewTest, AKeptOutlineThroughADragIsTheOutlineFlattenedWhole) {
+  std::string d = "M 10.3 40.7";
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 30; ++i) {
+      const double dir = row % 2 ? -11.3 : 11.3, x = row % 2 ? 349.3 - i * 11.3 : 21.6 + i * 11.3;
+      const double y = 40.7 + row * 40;
+      d += " C " + std::to_string(x - dir * 0.7) + " " + std::to_string(y - 9.3) + " " +
+           std::to_string(x - dir * 0.3) + " " + std::to_string(y + 8.1) + " " + std::to_string(x) + " " +
+           std::to_string(y + (i % 3) * 0.41);
+    }
+  // The second subpath lies inside the first one's box: its anchors do not
+  // move the move grip.
+  d += " Z M 30.2 60.4";
+  for (int i = 0; i < 12; ++i)
+    d += " C " + std::to_string(36.1 + i * 20) + " 56 " + std::to_string(44.3 + i * 20) + " 65 " +
+         std::to_string(50.2 + i * 20) + " 60.4";
+  bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+              R"(<path id="z" d=")" + d + R"(" fill="none" stroke="#8a8" stroke-width="3"/></g></svg>)",
+              800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  auto viewAt = [&](svgscene::Point w) {
+    const gfx::Point p = view->cameraMatrix().mapPoint({w.x, w.y});
+    return QPointF(p.x / view->backingScale(), p.y / view->backingScale());
+  };
+  // The frame the outline flattened whole draws (everything else drawn whole too).
+  auto flattenedWhole = [&] {
+    view->peOutlineMemoKept = false;
+    view->setSelectionBoxLayerKept(true);  // the outline is read again
+    std::vector<uint32_t> px = drawnWhole();
+    view->peOutlineMemoKept = true;
+    return px;
+  };
+  struct Case {
+    const char* what;
+    int seg;
+    bool handle;
+  };
+  // Segments: 0 the move, 1-60 the closed subpath's curves, 61 its close,
+  // 62 the second move, 63-74 its curves.
+  const Case cases[] = {{"the first anchor", 0, false},      {"the anchor before the close", 60, false},
+                        {"the second subpath's move", 62, false}, {"the last anchor", 74, false},
+                        {"a handle", 31, true},              {"a middle anchor", 30, false}};
+  for (int session = 0; session < 2; ++session) {
+    view->enterPathEditNode(el("z")->nid);
+    ASSERT_TRUE(view->pathEdit);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", session " + std::to_string(session));
+      view->peSelected.clear();
+      view->peAnchorPressSelect(c.seg, false);
+      view->renderNow();
+      const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(c.seg)];
+      const QPointF press = viewAt(c.handle ? g.c1 : g.end);
+      mouse(QEvent::MouseButtonPress, press);
+      // Out and back: the last moves come back to the press.
+      const QPointF by[] = {{3.4, -2.2}, {7.1, -5.3}, {9.6, -1.4}, {4.2, 3.3}, {0.7, 0.4}, {0, 0}, {-2.5, 1.5}};
+      int kept = 0;
+      for (const QPointF& b : by) {
+        mouse(QEvent::MouseMove, press + b);
+        ASSERT_TRUE(view->peDragging);
+        ASSERT_EQ(view->peDragCtrl, c.handle);
+        kept += view->peChromeRowsDrawn_ > 0;
+        const std::vector<uint32_t> frame = vxmFramePixels(*view);
+        const std::vector<uint32_t> whole = flattenedWhole();
+        ASSERT_EQ(frame.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
+        EXPECT_EQ(differing, 0u) << b.x() << "," << b.y();
+      }
+      EXPECT_GE(kept, 4);
+      mouse(QEvent::MouseButtonRelease, press + by[6]);
+      EXPECT_EQ(model->undoLabel(), c.handle ? "Reshape path handle" : "Move path point");
+    }
+    view->exitPathEditReselect(false);
+    ASSERT_FALSE(view->pathEdit);
+    view->renderNow();
+  }
+}
+
 // The kept frame of a drag holds the page chrome and guides too (drawn again
 // in the changed rows with the rest): a change of them, of the selection or
 // of the selected anchors during the drag draws the frame whole, and the

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace svgscene;
 
@@ -84,8 +88,9 @@ TEST(PathFlatten, AMemoGivesThePlainFlatteningOfEachEdit) {
        "M 0 0 C 0 10 10 10 11 1 Q 15 -8 20 0 A 6 4 30 0 1 32 0 C 32 9 40 9 40 0 Z M 50 0 L 60 5 C 61 9 70 9 70 0", 0.1, 3},
       {"the start moved", "M 1 0 C 0 10 10 10 10 0 Q 15 -8 20 0 A 6 4 30 0 1 32 0 C 32 9 40 9 40 0 Z M 50 0 L 60 5 C 61 9 70 9 70 0", 0.1, 4},
       {"a line before a curve moved", "M 0 0 C 0 10 10 10 10 0 Q 15 -8 20 0 A 6 4 30 0 1 32 0 C 32 9 40 9 40 0 Z M 50 0 L 61 5 C 61 9 70 9 70 0", 0.1, 4},
-      {"a command put in: the later ones sit at other indexes",
-       "M 0 0 L 0 -1 C 0 10 10 10 10 0 Q 15 -8 20 0 A 6 4 30 0 1 32 0 C 32 9 40 9 40 0 Z M 50 0 L 60 5 C 61 9 70 9 70 0", 0.1, 0},
+      {"a command put in: the curve after it starts elsewhere, the later ones are the shared end",
+       "M 0 0 L 0 -1 C 0 10 10 10 10 0 Q 15 -8 20 0 A 6 4 30 0 1 32 0 C 32 9 40 9 40 0 Z M 50 0 L 60 5 C 61 9 70 9 70 0", 0.1, 4},
+      {"a command taken out", "M 0 0 C 0 10 10 10 10 0 A 6 4 30 0 1 32 0 C 32 9 40 9 40 0 Z M 50 0 L 60 5 C 61 9 70 9 70 0", 0.1, 3},
       {"another tolerance", base, 0.05, 0},
   };
   for (const Case& c : cases) {
@@ -98,7 +103,9 @@ TEST(PathFlatten, AMemoGivesThePlainFlatteningOfEachEdit) {
     EXPECT_EQ(memo.reused, c.reused);
     // Kept again for the next call: the same path takes all of it.
     EXPECT_EQ(flatten_path(edited, c.tol, &memo), flatten_path(edited, c.tol));
-    EXPECT_EQ(memo.reused, 5u);
+    EXPECT_EQ(memo.reused, size_t(std::count_if(edited.cmds.begin(), edited.cmds.end(), [](const PathCmd& k) {
+                return k.op == PathOp::C || k.op == PathOp::Q || k.op == PathOp::A;
+              })));
     // Back to the base: the storage written again holds nothing of the calls before.
     const PathData again = parse_path(base);
     EXPECT_EQ(flatten_path(again, 0.1, &memo), flatten_path(again, 0.1));
@@ -119,6 +126,94 @@ TEST(PathFlatten, AMemoKeepsLinesBetweenTheCurvesItHolds) {
     EXPECT_EQ(flatten_path(path, 0.05, &memo), plain);
     EXPECT_EQ(flatten_path(path, 0.05, &memo), plain);
     EXPECT_EQ(memo.reused, 3u);
+  }
+}
+
+// Long paths edited one step after another as drags, commands put in and
+// taken out, closes and moves do: each kept flattening (mapped, or not) is
+// the plain one, and an anchor moved on a long path walks only the
+// commands around it again.
+TEST(PathFlatten, AMemoKeptThroughEditsIsThePlainFlatteningAndWalksOnlyWhatChanged) {
+  std::mt19937 rng(37);
+  auto num = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+  auto randomCmd = [&](PathOp op) {
+    PathCmd c;
+    c.op = op;
+    c.x = num(-50, 50), c.y = num(-50, 50), c.x2 = num(-50, 50), c.y2 = num(-50, 50);
+    if (op == PathOp::C) c.x3 = num(-50, 50), c.y3 = num(-50, 50);
+    if (op == PathOp::A) c.rx = num(1, 30), c.ry = num(1, 30), c.rotation = num(0, 90), c.sweep = pick(2) != 0,
+                         c.x2 = c.y2 = 0;
+    if (op == PathOp::L || op == PathOp::M) c.x2 = c.y2 = 0;
+    if (op == PathOp::Z) c = PathCmd{PathOp::Z};
+    return c;
+  };
+  const PathOp ops[] = {PathOp::M, PathOp::L, PathOp::Q, PathOp::C, PathOp::A, PathOp::Z};
+  const Mat3 map{2, 0.5, -0.25, 1.5, 30, -7};
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    PathData path;
+    const int count = 1 + pick(60);
+    // Most start with a move; some draw from the current point first.
+    if (round % 5 != 0) path.cmds.push_back(randomCmd(PathOp::M));
+    while (int(path.cmds.size()) < count) path.cmds.push_back(randomCmd(ops[1 + pick(5)]));
+    FlattenMemo memo;
+    const bool mapped = round % 2 != 0;
+    for (int step = 0; step < 30; ++step) {
+      auto expected = flatten_path(path, 0.2);
+      if (mapped)
+        for (auto& line : expected)
+          for (Point& q : line) q = map.apply(q);
+      ASSERT_EQ(flatten_path(path, 0.2, &memo, mapped ? &map : nullptr), expected) << step;
+      std::vector<PathCmd>& cmds = path.cmds;
+      const int at = pick(int(cmds.size()));
+      switch (pick(7)) {
+        case 0:  // a point moved, as a drag does
+        case 1: {
+          PathCmd& c = cmds[size_t(at)];
+          c.x += num(-3, 3), c.y += pick(2) ? num(-3, 3) : 0;
+          if (c.op == PathOp::Z) c = PathCmd{PathOp::Z};
+          break;
+        }
+        case 2:  // moved back to a point an earlier step had
+          if (step > 0) std::swap(cmds[size_t(at)], cmds[size_t(pick(int(cmds.size())))]);
+          break;
+        case 3:
+          cmds.insert(cmds.begin() + at, randomCmd(ops[pick(6)]));
+          break;
+        case 4:
+          if (cmds.size() > 1) cmds.erase(cmds.begin() + at);
+          break;
+        case 5:
+          cmds[size_t(at)] = randomCmd(ops[pick(6)]);
+          break;
+        default:
+          break;  // the same path again
+      }
+    }
+  }
+  // A long serpentine of curves: moving one anchor walks again the curve
+  // ending there and the one starting there, and takes every other curve.
+  PathData longPath;
+  longPath.cmds.push_back({PathOp::M, 0, 5});
+  for (int i = 0; i < 2000; ++i) {
+    PathCmd c;
+    c.op = PathOp::C;
+    c.x = i * 10 + 3, c.y = 1, c.x2 = i * 10 + 7, c.y2 = 9, c.x3 = i * 10 + 10, c.y3 = 5;
+    longPath.cmds.push_back(c);
+  }
+  FlattenMemo memo;
+  ASSERT_EQ(flatten_path(longPath, 0.1, &memo, &map), flatten_path(longPath, 0.1, nullptr, &map));
+  for (const size_t anchor : {size_t(1), size_t(700), size_t(1999), size_t(2000)}) {
+    SCOPED_TRACE(anchor);
+    PathData moved = longPath;
+    moved.cmds[anchor].x3 += 1.5, moved.cmds[anchor].y3 -= 0.5;
+    EXPECT_EQ(flatten_path(moved, 0.1, &memo, &map), flatten_path(moved, 0.1, nullptr, &map));
+    EXPECT_LE(memo.walked, 2u);
+    EXPECT_GE(memo.reused, 1998u);
+    // And back.
+    EXPECT_EQ(flatten_path(longPath, 0.1, &memo, &map), flatten_path(longPath, 0.1, nullptr, &map));
+    EXPECT_LE(memo.walked, 2u);
   }
 }
 
