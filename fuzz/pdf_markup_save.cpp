@@ -17,6 +17,7 @@
 #include "fuzz/check.h"
 #include "fuzz/pdf_page_picture.h"
 #include "fuzz/pdf_pages.h"
+#include "fuzz/pdf_shown.h"
 #include "pdf/annot/annot.h"
 #include "pdf/annot/edit.h"
 #include "pdf/annot/markups.h"
@@ -40,36 +41,6 @@ constexpr size_t kMarkupMaxPages = 16;
 constexpr size_t kMarkupDrawnPages = 2;
 constexpr size_t kMarkupFieldsFilled = 6;
 
-std::string markup_bits(double v) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &v, sizeof bits);
-  return std::to_string(bits);
-}
-
-std::string markup_annotations(pdfm::Doc& doc, int32_t r) {
-  std::string out;
-  for (const pdfm::AnnotRow& a : pdfm::page_annotations(doc, r)) {
-    out += std::to_string(static_cast<int>(a.cls)) + a.subtype + " " + a.author + "|" + a.contents + "|" + a.date;
-    for (double v : a.rect) out += " " + markup_bits(v);
-    out += a.has_color ? " c" : " -";
-    if (a.has_color)
-      for (double v : a.color) out += " " + markup_bits(v);
-    out += "\n";
-  }
-  return out;
-}
-
-std::string markup_form(pdfm::Doc& doc) {
-  std::string out;
-  for (const pdfform::Field& f : pdfform::read(doc).fields) {
-    out += f.name + " " + std::to_string(static_cast<int>(f.kind)) + " " + std::to_string(f.has_value) + f.value;
-    for (int32_t s : f.selected) out += " s" + std::to_string(s);
-    for (const pdfform::Widget& w : f.widgets) out += " w" + std::to_string(w.page);
-    out += "\n";
-  }
-  return out;
-}
-
 struct MarkupShown {
   std::vector<std::string> annotations;
   std::vector<std::vector<uint32_t>> pictures;
@@ -82,7 +53,7 @@ struct MarkupShown {
 MarkupShown markup_shown(pdfm::Doc& doc, bool draw) {
   MarkupShown s;
   for (int32_t r : live_rows(doc)) {
-    s.annotations.push_back(markup_annotations(doc, r));
+    s.annotations.push_back(vxmfuzz::shown_annotations(doc, r));
     if (draw && s.pictures.size() < kMarkupDrawnPages) {
       std::string error;
       const pdfm::PageRow& row = doc.rows[static_cast<size_t>(r)];
@@ -90,7 +61,7 @@ MarkupShown markup_shown(pdfm::Doc& doc, bool draw) {
       s.pictures.push_back(vxmfuzz::small_page_picture(doc, r));
     }
   }
-  s.form = markup_form(doc);
+  s.form = vxmfuzz::shown_form(doc);
   return s;
 }
 

@@ -28,6 +28,7 @@
 #include "fuzz/check.h"
 #include "fuzz/pdf_page_picture.h"
 #include "fuzz/pdf_pages.h"
+#include "fuzz/pdf_shown.h"
 #include "pdf/annot/annot.h"
 #include "pdf/annot/edit.h"
 #include "pdf/annot/markups.h"
@@ -58,36 +59,6 @@ const char* const kKeptPasswords[] = {"",     "password", "user",         "Hello
                                       "p\xC3\xA4ssw\xC3\xB6rt", "ELXRTQWS", "\xC3\xA6\xC3\xB8\xC3\xA5", "1234",
                                       "foo",  "secret",   "openpassword", "user3", "view", "attachment", "owner"};
 
-std::string kept_bits(double v) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &v, sizeof bits);
-  return std::to_string(bits);
-}
-
-std::string kept_annotations(pdfm::Doc& doc, int32_t r) {
-  std::string out;
-  for (const pdfm::AnnotRow& a : pdfm::page_annotations(doc, r)) {
-    out += std::to_string(static_cast<int>(a.cls)) + a.subtype + " " + a.author + "|" + a.contents + "|" + a.date;
-    for (double v : a.rect) out += " " + kept_bits(v);
-    out += a.has_color ? " c" : " -";
-    if (a.has_color)
-      for (double v : a.color) out += " " + kept_bits(v);
-    out += "\n";
-  }
-  return out;
-}
-
-std::string kept_form(pdfm::Doc& doc) {
-  std::string out;
-  for (const pdfform::Field& f : pdfform::read(doc).fields) {
-    out += f.name + " " + std::to_string(static_cast<int>(f.kind)) + " " + std::to_string(f.has_value) + f.value;
-    for (int32_t s : f.selected) out += " s" + std::to_string(s);
-    for (const pdfform::Widget& w : f.widgets) out += " w" + std::to_string(w.page);
-    out += "\n";
-  }
-  return out;
-}
-
 // What the editor shows of every page.
 struct KeptPage {
   int32_t rotation = 0;
@@ -110,14 +81,14 @@ KeptShown kept_shown(pdfm::Doc& doc) {
     KeptPage p;
     const pdfm::PageRow& row = doc.rows[static_cast<size_t>(r)];
     p.rotation = row.rotation;
-    p.annotations = kept_annotations(doc, r);
+    p.annotations = vxmfuzz::shown_annotations(doc, r);
     std::string error;
     p.sound = pdfm::parse_page(doc, r, &error) && !row.content->error && row.content->damaged.empty();
     if (p.sound) p.content = pdfc::join_spans(*row.content);
     if (s.pages.size() < kKeptDrawnPages) p.picture = vxmfuzz::small_page_picture(doc, r);
     s.pages.push_back(std::move(p));
   }
-  s.form = kept_form(doc);
+  s.form = vxmfuzz::shown_form(doc);
   return s;
 }
 
