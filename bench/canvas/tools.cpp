@@ -232,10 +232,9 @@ void BM_MoveSnapEvent(benchmark::State& state) {
   c.mouse(QEvent::MouseButtonRelease, p);
 }
 
-// The commit of a drag of 1,000 objects, and its undo.
-void BM_MoveCommitAndUndo(benchmark::State& state) {
-  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
-  c.selectShapes(1000);
+// The commit of a move of the selection by (10, 5), or its undo (third
+// argument 1): to the first frame after it.
+void timeMoveCommitOrUndo(benchmark::State& state, ToolsCanvas& c) {
   const bool undo = state.range(2) != 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -243,6 +242,7 @@ void BM_MoveCommitAndUndo(benchmark::State& state) {
     c.view->ghostDelta = {10, 5};
     if (undo) {
       c.view->commitMove();
+      platform::MainQueue::shared().drain();
       c.view->renderNow();
     }
     state.ResumeTiming();
@@ -258,6 +258,13 @@ void BM_MoveCommitAndUndo(benchmark::State& state) {
     c.view->renderNow();
     state.ResumeTiming();
   }
+}
+
+// The commit of a drag of 1,000 objects, and its undo.
+void BM_MoveCommitAndUndo(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.selectShapes(1000);
+  timeMoveCommitOrUndo(state, c);
 }
 
 // The whole drawing selected (its 100 groups of 100 shapes): the press on
@@ -289,29 +296,7 @@ void BM_MoveAllCommitAndUndo(benchmark::State& state) {
   ToolsCanvas c(int(state.range(0)), int(state.range(1)));
   if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
   c.view->renderNow();
-  const bool undo = state.range(2) != 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    c.view->captureOrigTransforms();
-    c.view->ghostDelta = {10, 5};
-    if (undo) {
-      c.view->commitMove();
-      platform::MainQueue::shared().drain();
-      c.view->renderNow();
-    }
-    state.ResumeTiming();
-    if (undo)
-      c.model->undo();
-    else
-      c.view->commitMove();
-    platform::MainQueue::shared().drain();
-    c.view->renderNow();
-    state.PauseTiming();
-    if (!undo) c.model->undo();
-    platform::MainQueue::shared().drain();
-    c.view->renderNow();
-    state.ResumeTiming();
-  }
+  timeMoveCommitOrUndo(state, c);
 }
 
 // An arrow-key nudge of the whole drawing (100 groups) through the model's
