@@ -796,16 +796,9 @@ TEST_F(PathEditViewTest, AKeptOutlineThroughADragIsTheOutlineFlattenedWhole) {
   }
 }
 
-// The move grip sits in the middle of the path's box: a drag that moves a
-// side of the box moves it too, a pixel or two at a time, in rows nothing
-// else changes, and often only after some frames where it stayed. Each kept
-// frame is the frame drawn whole (no grip left where it was). The drags, each
-// with an anchor inside the box selected too (the handles hidden): a subpath
-// along the bottom, its last anchor (the box's bottom moves at the fourth
-// step only); the right end (the box's right side); the first anchor, at the
-// top left corner (both sides at once).
-TEST_F(PathEditViewTest, AKeptFrameMovesTheMoveGripWithThePathsBox) {
-  // Two rows of curves closed, then a subpath of twelve bulging below them.
+// Two rows of curves closed, then a subpath of twelve bulging below them,
+// along the bottom of the path's box.
+std::string pathEditBoxedCurvesDrawing() {
   std::string d = "M 10.3 40.7";
   for (int row = 0; row < 2; ++row)
     for (int i = 0; i < 30; ++i) {
@@ -819,8 +812,20 @@ TEST_F(PathEditViewTest, AKeptFrameMovesTheMoveGripWithThePathsBox) {
   for (int i = 0; i < 12; ++i)
     d += " C " + std::to_string(36.1 + i * 20) + " 140 " + std::to_string(44.3 + i * 20) + " 162 " +
          std::to_string(50.2 + i * 20) + " 150.4";
-  const std::string drawing = R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
-                              R"(<path id="z" d=")" + d + R"(" fill="none" stroke="#8a8" stroke-width="3"/></g></svg>)";
+  return R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+         R"(<path id="z" d=")" + d + R"(" fill="none" stroke="#8a8" stroke-width="3"/></g></svg>)";
+}
+
+// The move grip sits in the middle of the path's box: a drag that moves a
+// side of the box moves it too, a pixel or two at a time, in rows nothing
+// else changes, and often only after some frames where it stayed. Each kept
+// frame is the frame drawn whole (no grip left where it was). The drags, each
+// with an anchor inside the box selected too (the handles hidden): a subpath
+// along the bottom, its last anchor (the box's bottom moves at the fourth
+// step only); the right end (the box's right side); the first anchor, at the
+// top left corner (both sides at once).
+TEST_F(PathEditViewTest, AKeptFrameMovesTheMoveGripWithThePathsBox) {
+  const std::string drawing = pathEditBoxedCurvesDrawing();
   const std::vector<QPointF> outAndDown = {{3.4, -2.2}, {7.1, -5.3}, {9.6, -1.4}, {4.2, 3.3}, {5.1, 4.9}, {2.2, 0.6}};
   const std::vector<QPointF> outward = {{0.4, 0.3}, {-1.2, -0.8}, {-3.9, -2.6}, {-7.3, -4.4}, {-2.1, -1.3}, {1.1, 0.5}};
   struct Case {
@@ -880,6 +885,40 @@ TEST_F(PathEditViewTest, AKeptFrameMovesTheMoveGripWithThePathsBox) {
   // where the grip moved.
   EXPECT_GE(kept, 8);
   EXPECT_GE(moved, 4);
+}
+
+// Disabled: fails. With one anchor selected (its handles and every other
+// anchor's shown), a drag of the bottom subpath's last anchor gives kept
+// frames a rounding level apart from the frame drawn whole (a few pixels
+// here, tens after other drags on the path; worst 1) where the handle lines
+// and the outline meet at the bottom subpath's other anchors, far from the
+// dragged one, in rows the frame draws again. The frames drawn whole differ there from one step to the next too:
+// the order those lines are laid in follows the dragged lines' places, and
+// the kept frame lays the ones in its rectangles in another order.
+TEST_F(PathEditViewTest, DISABLED_AKeptFrameLaysMeetingHandleLinesAsTheFrameDrawnWhole) {
+  bindDrawing(pathEditBoxedCurvesDrawing(), 800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  view->peAnchorPressSelect(74, false);
+  ASSERT_TRUE(view->peHandlesVisible());
+  view->renderNow();
+  const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[74];
+  const gfx::Point p = view->cameraMatrix().mapPoint({g.end.x, g.end.y});
+  const QPointF press(p.x / view->backingScale(), p.y / view->backingScale());
+  mouse(QEvent::MouseButtonPress, press);
+  for (const QPointF& by : {QPointF(3.4, -2.2), QPointF(7.1, -5.3), QPointF(9.6, -1.4), QPointF(4.2, 3.3)}) {
+    SCOPED_TRACE(std::to_string(by.x()) + "," + std::to_string(by.y()));
+    mouse(QEvent::MouseMove, press + by);
+    const std::vector<uint32_t> frame = vxmFramePixels(*view);
+    const std::vector<uint32_t> whole = drawnWhole();
+    ASSERT_EQ(frame.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
+    EXPECT_EQ(differing, 0u);
+  }
+  mouse(QEvent::MouseButtonRelease, press + QPointF(4.2, 3.3));
 }
 
 // The kept frame of a drag holds the page chrome and guides too (drawn again
