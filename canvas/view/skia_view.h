@@ -1314,10 +1314,13 @@ class VXMSkiaView : public QWidget,
   // from the kept ones (old and new places); false when they cannot be
   // compared so, or when a kept layer of theirs is made again this frame.
   // With lastApart, the last grip (the move grip) adds no rows: it is put
-  // back and stamped apart from them (drawFrameKeptRows). With boxes, the
-  // box (device pixels) of each change, for each of the rows.
+  // back and stamped apart from them (drawFrameKeptRows). With lastAfresh,
+  // it is stamped apart but not put back: its old place adds its rows even
+  // where it stayed, so that the pixels kept under it hold no grip. With
+  // boxes, the box (device pixels) of each change, for each of the rows.
   bool peChromeChangedRows(std::vector<std::pair<int, int>>* rows, std::vector<gfx::Point>* centres,
-                           bool lastApart = false, std::vector<gfx::Rect>* boxes = nullptr) const;
+                           bool lastApart = false, std::vector<gfx::Rect>* boxes = nullptr,
+                           bool lastAfresh = false) const;
   // Grips the grip layer leaves to stamp while rows are drawn under a clip
   // (stamped after them, unclipped: a grip lies in rows drawn again).
   std::vector<std::pair<gfx::Point, int>> peDeferredStamps_;

@@ -695,7 +695,9 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   // The move grip (the last grip, stamped over everything) that the grip
   // layer leaves out is stamped apart, last, once the pixels under it are
   // kept; a frame after one that kept them puts them back where it was and
-  // draws no rows for it.
+  // draws no rows for it. A frame with none kept (the first to stamp it
+  // apart) draws the rows of its old place again, without it, whether it
+  // moved or not: the pixels kept under it are then free of it.
   svgscene::Point mid;
   const PEGripLayer& GL = peGripLayer_;
   const bool gripApart = !peFrameGrips_.empty() && peMoveGripLocal(&mid) &&
@@ -711,7 +713,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
                                  bs + 2, h, &more, &boxes);
   rows.insert(rows.end(), more.begin(), more.end());
   more.clear();
-  known = known && peChromeChangedRows(&more, &centres, gripPutBack, &moreBoxes);
+  known = known && peChromeChangedRows(&more, &centres, gripPutBack, &moreBoxes, gripApart && !gripPutBack);
   rows.insert(rows.end(), more.begin(), more.end());
   boxes.insert(boxes.end(), moreBoxes.begin(), moreBoxes.end());
   // Sorted and merged.

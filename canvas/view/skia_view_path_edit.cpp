@@ -1210,7 +1210,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
 }
 
 bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, std::vector<gfx::Point>* centres,
-                                      bool lastApart, std::vector<gfx::Rect>* boxes) const {
+                                      bool lastApart, std::vector<gfx::Rect>* boxes, bool lastAfresh) const {
   const PEChromeRows& K = peChromeRows_;
   const std::vector<std::pair<gfx::Point, gfx::Point>>& lines = peFrameLines_;
   const std::vector<PEGripMark>& grips = peFrameGrips_;
@@ -1268,9 +1268,17 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   // A grip's square or circle, its outline and rounding.
   const double gripReach = 2.5 * bs + bs + 2;
   for (size_t i : changed) {
-    if (lastApart && i + 1 == grips.size()) continue;
+    if ((lastApart || lastAfresh) && i + 1 == grips.size()) continue;
     add(C[i].x, C[i].y, C[i].x, C[i].y, gripReach);
     add(K.centres[i].x, K.centres[i].y, K.centres[i].x, K.centres[i].y, gripReach);
+  }
+  // The move grip stamped apart for the first time: the frame still holds
+  // it where the last frame stamped it, moved or not. Those rows are drawn
+  // again without it before the pixels under it are kept.
+  if (lastAfresh && !grips.empty()) {
+    const size_t i = grips.size() - 1;
+    add(K.centres[i].x, K.centres[i].y, K.centres[i].x, K.centres[i].y, gripReach);
+    if (!(C[i] == K.centres[i])) add(C[i].x, C[i].y, C[i].x, C[i].y, gripReach);
   }
   return bounded;
 }

@@ -796,6 +796,131 @@ TEST_F(PathEditViewTest, AKeptOutlineThroughADragIsTheOutlineFlattenedWhole) {
   }
 }
 
+// Two rows of curves closed, then a subpath of twelve bulging below them,
+// along the bottom of the path's box.
+std::string pathEditBoxedCurvesDrawing() {
+  std::string d = "M 10.3 40.7";
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 30; ++i) {
+      const double dir = row % 2 ? -11.3 : 11.3, x = row % 2 ? 349.3 - i * 11.3 : 21.6 + i * 11.3;
+      const double y = 40.7 + row * 40;
+      d += " C " + std::to_string(x - dir * 0.7) + " " + std::to_string(y - 9.3) + " " +
+           std::to_string(x - dir * 0.3) + " " + std::to_string(y + 8.1) + " " + std::to_string(x) + " " +
+           std::to_string(y + (i % 3) * 0.41);
+    }
+  d += " Z M 30.2 150.4";
+  for (int i = 0; i < 12; ++i)
+    d += " C " + std::to_string(36.1 + i * 20) + " 140 " + std::to_string(44.3 + i * 20) + " 162 " +
+         std::to_string(50.2 + i * 20) + " 150.4";
+  return R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+         R"(<path id="z" d=")" + d + R"(" fill="none" stroke="#8a8" stroke-width="3"/></g></svg>)";
+}
+
+// The move grip sits in the middle of the path's box: a drag that moves a
+// side of the box moves it too, a pixel or two at a time, in rows nothing
+// else changes, and often only after some frames where it stayed. Each kept
+// frame is the frame drawn whole (no grip left where it was). The drags, each
+// with an anchor inside the box selected too (the handles hidden): a subpath
+// along the bottom, its last anchor (the box's bottom moves at the fourth
+// step only); the right end (the box's right side); the first anchor, at the
+// top left corner (both sides at once).
+TEST_F(PathEditViewTest, AKeptFrameMovesTheMoveGripWithThePathsBox) {
+  const std::string drawing = pathEditBoxedCurvesDrawing();
+  const std::vector<QPointF> outAndDown = {{3.4, -2.2}, {7.1, -5.3}, {9.6, -1.4}, {4.2, 3.3}, {5.1, 4.9}, {2.2, 0.6}};
+  const std::vector<QPointF> outward = {{0.4, 0.3}, {-1.2, -0.8}, {-3.9, -2.6}, {-7.3, -4.4}, {-2.1, -1.3}, {1.1, 0.5}};
+  struct Case {
+    const char* what;
+    int seg;
+    std::vector<QPointF> moves;  // from the press, in view points
+  };
+  // Segments: 0 the move, 1-60 the closed subpath's curves (30 the right
+  // end), 61 its close, 62 the second move, 63-74 its curves.
+  // One after another on the path, each starting where the one before left it
+  // (the grip layer then holds the move grip as one that moves).
+  const Case cases[] = {{"the top left corner", 0, outward},
+                        {"the bottom subpath's last anchor", 74, outAndDown},
+                        {"the right end, right", 30, {{1.5, 0.2}, {4.6, -0.7}, {9.3, 1.1}, {3.2, 0.4}, {12.8, -0.9}}},
+                        {"the bottom subpath's last anchor again", 74, outAndDown}};
+  bindDrawing(drawing, 800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  const int h = view->frameSurface() ? view->frameSurface()->height() : 0;
+  int kept = 0, moved = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->peSelected.clear();
+    view->peAnchorPressSelect(c.seg, false);
+    view->peAnchorPressSelect(68, true);  // the bottom subpath's middle, far below the grip
+    ASSERT_FALSE(view->peHandlesVisible());
+    view->renderNow();
+    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(c.seg)];
+    const gfx::Point p = view->cameraMatrix().mapPoint({g.end.x, g.end.y});
+    const QPointF press(p.x / view->backingScale(), p.y / view->backingScale());
+    svgscene::Point grip;
+    ASSERT_TRUE(view->peMoveGripLocal(&grip));
+    mouse(QEvent::MouseButtonPress, press);
+    for (size_t step = 0; step < c.moves.size(); ++step) {
+      SCOPED_TRACE(step);
+      mouse(QEvent::MouseMove, press + c.moves[step]);
+      ASSERT_TRUE(view->peDragging);
+      const int rows = view->peChromeRowsDrawn_;
+      svgscene::Point now;
+      ASSERT_TRUE(view->peMoveGripLocal(&now));
+      kept += rows > 0 && rows < h / 2;
+      moved += rows > 0 && rows < h / 2 && !(now.x == grip.x && now.y == grip.y);
+      grip = now;
+      const std::vector<uint32_t> frame = vxmFramePixels(*view);
+      const std::vector<uint32_t> whole = drawnWhole();
+      ASSERT_EQ(frame.size(), whole.size());
+      size_t differing = 0;
+      for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
+      EXPECT_EQ(differing, 0u);
+    }
+    mouse(QEvent::MouseButtonRelease, press + c.moves.back());
+    EXPECT_EQ(model->undoLabel(), "Move path point");
+  }
+  // Kept frames (the corner's drag draws its frames whole), and kept frames
+  // where the grip moved.
+  EXPECT_GE(kept, 8);
+  EXPECT_GE(moved, 4);
+}
+
+// Disabled: fails. With one anchor selected (its handles and every other
+// anchor's shown), a drag of the bottom subpath's last anchor gives kept
+// frames a rounding level apart from the frame drawn whole (a few pixels
+// here, tens after other drags on the path; worst 1) where the handle lines
+// and the outline meet at the bottom subpath's other anchors, far from the
+// dragged one, in rows the frame draws again. The frames drawn whole differ there from one step to the next too:
+// the order those lines are laid in follows the dragged lines' places, and
+// the kept frame lays the ones in its rectangles in another order.
+TEST_F(PathEditViewTest, DISABLED_AKeptFrameLaysMeetingHandleLinesAsTheFrameDrawnWhole) {
+  bindDrawing(pathEditBoxedCurvesDrawing(), 800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  view->peAnchorPressSelect(74, false);
+  ASSERT_TRUE(view->peHandlesVisible());
+  view->renderNow();
+  const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[74];
+  const gfx::Point p = view->cameraMatrix().mapPoint({g.end.x, g.end.y});
+  const QPointF press(p.x / view->backingScale(), p.y / view->backingScale());
+  mouse(QEvent::MouseButtonPress, press);
+  for (const QPointF& by : {QPointF(3.4, -2.2), QPointF(7.1, -5.3), QPointF(9.6, -1.4), QPointF(4.2, 3.3)}) {
+    SCOPED_TRACE(std::to_string(by.x()) + "," + std::to_string(by.y()));
+    mouse(QEvent::MouseMove, press + by);
+    const std::vector<uint32_t> frame = vxmFramePixels(*view);
+    const std::vector<uint32_t> whole = drawnWhole();
+    ASSERT_EQ(frame.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
+    EXPECT_EQ(differing, 0u);
+  }
+  mouse(QEvent::MouseButtonRelease, press + QPointF(4.2, 3.3));
+}
+
 // The kept frame of a drag holds the page chrome and guides too (drawn again
 // in the changed rows with the rest): a change of them, of the selection or
 // of the selected anchors during the drag draws the frame whole, and the
