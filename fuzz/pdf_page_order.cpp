@@ -20,6 +20,7 @@
 #include "fuzz/check.h"
 #include "fuzz/pdf_page_picture.h"
 #include "fuzz/pdf_pages.h"
+#include "fuzz/pdf_shown.h"
 #include "gfx/surface.h"
 #include "pdf/annot/annot.h"
 #include "pdf/annot/links.h"
@@ -96,12 +97,7 @@ std::string document_text(pdfm::Doc& doc) {
   const pdfo::Snapshot snap = pdfo::snapshot(doc);
   for (const pdfo::Node& n : snap.roots) outline_text(n, 0, out);
   out += "form\n";
-  for (const pdfform::Field& f : pdfform::read(doc).fields) {
-    out += f.name + " " + std::to_string(static_cast<int>(f.kind)) + " " + std::to_string(f.has_value) + f.value;
-    for (int32_t s : f.selected) out += " s" + std::to_string(s);
-    for (const pdfform::Widget& w : f.widgets) out += " w" + std::to_string(w.page);
-    out += "\n";
-  }
+  out += vxmfuzz::shown_form(doc);
   return out;
 }
 
