@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -103,6 +104,16 @@ struct VXMPixelRect {
   int left = 0, top = 0, right = 0, bottom = 0;
   bool operator==(const VXMPixelRect&) const = default;
 };
+
+// Puts the pixels of the rectangles back into px (stride pixels a row) from
+// under, a copy of the frame with rows of under_w pixels.
+inline void vxm_put_back_rects(uint32_t* px, size_t stride, const uint32_t* under, size_t under_w,
+                               const std::vector<VXMPixelRect>& rects) {
+  for (const VXMPixelRect& r : rects)
+    for (int y = r.top; y < r.bottom; ++y)
+      std::memcpy(px + size_t(y) * stride + size_t(r.left), under + size_t(y) * under_w + size_t(r.left),
+                  size_t(r.right - r.left) * sizeof(uint32_t));
+}
 
 // Appends to *out the rectangles (cut to [0, w) x [0, h), empty ones left
 // out) whose pixels stroking the open polyline pts[0..n) width pixels wide

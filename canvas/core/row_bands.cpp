@@ -1,6 +1,7 @@
 #include "canvas/core/row_bands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -228,4 +229,13 @@ bool vxm_row_bands_pick(double banded, double plain, int* sinceOther, int tryEve
 
 double vxm_row_bands_average(double average, double sample, bool afresh) {
   return average > 0 && !afresh ? 0.75 * average + 0.25 * sample : sample;
+}
+
+bool vxm_note_changed_box(double l, double t, double r, double u, int h, std::vector<std::pair<int, int>>* rows,
+                          std::vector<gfx::Rect>* boxes) {
+  if (!std::isfinite(t) || !std::isfinite(u) || !std::isfinite(l) || !std::isfinite(r)) return false;
+  if (u <= 0 || t >= h) return true;
+  rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
+  if (boxes) boxes->push_back(gfx::Rect::LTRB(l, t, r, u));
+  return true;
 }

@@ -32,6 +32,13 @@ struct VXMRowsDraw {
   std::vector<Clip> clips;
 };
 
+// Notes a change that reaches the device pixels [l, r) x [t, u): the rows
+// [t, u) cut to the view's h rows in *rows and, with boxes, the box in
+// *boxes (nothing when it lies above or below the view). False, with
+// nothing noted, when a bound is not finite.
+bool vxm_note_changed_box(double l, double t, double r, double u, int h, std::vector<std::pair<int, int>>* rows,
+                          std::vector<gfx::Rect>* boxes);
+
 // Cuts the runs of rows [top, bottom) (sorted, apart, within 0 … h) into
 // bands of about rowsPerBand rows (at least 1), each inside one run.
 std::vector<std::pair<int, int>> vxm_row_bands(const std::vector<std::pair<int, int>>& runs, int rowsPerBand);

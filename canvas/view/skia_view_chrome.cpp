@@ -98,15 +98,9 @@ bool chromeChangedRows(const std::vector<std::pair<uint32_t, gfx::Path>>& was,
       take(pa, fromA, toA);
       take(pb, fromB, toB);
       if (!(top <= bottom)) return;
-      const double t = std::floor(top - reach), u = std::ceil(bottom + reach);
-      const double l = std::floor(left - reach), r = std::ceil(right + reach);
-      if (!std::isfinite(t) || !std::isfinite(u) || !std::isfinite(l) || !std::isfinite(r)) {
+      if (!vxm_note_changed_box(std::floor(left - reach), std::floor(top - reach), std::ceil(right + reach),
+                                std::ceil(bottom + reach), h, rows, boxes))
         bounded = false;
-        return;
-      }
-      if (u <= 0 || t >= h) return;
-      rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
-      if (boxes) boxes->push_back(gfx::Rect::LTRB(l, t, r, u));
     };
     if (na == nb) {
       // As many points: each place they differ at, apart from the next by

@@ -156,10 +156,7 @@ bool VXMSkiaView::drawKeptMarqueeFrame(gfx::Canvas* canvas, const gfx::Matrix& M
   uint32_t* px = surface->pixels();
   const size_t stride = surface->rowBytes() / sizeof(uint32_t);
   const uint32_t* under = K.under.get();
-  for (const VXMPixelRect& r : K.footprint)
-    for (int y = r.top; y < r.bottom; ++y)
-      std::memcpy(px + size_t(y) * stride + size_t(r.left), under + size_t(y) * size_t(w) + size_t(r.left),
-                  size_t(r.right - r.left) * sizeof(uint32_t));
+  vxm_put_back_rects(px, stride, under, size_t(w), K.footprint);
   if (layer) {
     VXMBoxCounts& C = selBoxLayer_.counts;
     if (!K.layerShown) C.markAllChanged();

@@ -16,6 +16,7 @@
 #include "canvas/core/path_edit.h"
 #include "canvas/core/chrome.h"
 #include "canvas/core/ghost.h"
+#include "canvas/core/row_bands.h"
 #include "canvas/view/skia_view.h"
 #include "gfx/canvas.h"
 #include "gfx/mark_stamps.h"
@@ -1240,15 +1241,9 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   const int h = int(camera_.drawableH);
   bool bounded = true;
   auto add = [&](double left, double top, double right, double bottom, double reach) {
-    const double t = std::floor(top - reach), u = std::ceil(bottom + reach) + 1;
-    const double l = std::floor(left - reach), r = std::ceil(right + reach) + 1;
-    if (!std::isfinite(t) || !std::isfinite(u) || !std::isfinite(l) || !std::isfinite(r)) {
+    if (!vxm_note_changed_box(std::floor(left - reach), std::floor(top - reach), std::ceil(right + reach) + 1,
+                              std::ceil(bottom + reach) + 1, h, rows, boxes))
       bounded = false;
-      return;
-    }
-    if (u <= 0 || t >= h) return;
-    rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
-    if (boxes) boxes->push_back(gfx::Rect::LTRB(l, t, r, u));
   };
   // A line reaches half the width of a backing pixel and its anti-aliasing.
   const double lineReach = bs + 2;
