@@ -34,7 +34,6 @@
 #include "canvas/core/doc_picture.h"
 #include "canvas/core/frame_loop.h"
 #include "canvas/core/ghost.h"
-#include "canvas/core/ghost_pen.h"
 #include "canvas/core/organize.h"
 #include "canvas/core/page_chrome.h"
 #include "canvas/core/scissor_pick.h"
@@ -58,6 +57,7 @@ struct VXMPreviewLayers;
 struct VXMRowsDraw;
 struct VXMMoveAllOutlineLayer;
 struct VXMGhostMoveLayer;
+struct VXMGhostPenTrace;
 struct VXMPreviewShiftLayer;
 class QFocusEvent;
 class QMimeData;
