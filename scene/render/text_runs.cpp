@@ -527,6 +527,39 @@ bool text_element_chunks(const Node& document, const Node& T, std::vector<TextCh
   return true;
 }
 
+bool text_element_path_run(const Node& document, const Node& T, TextChunk& chunk, TextPathGeom& geom,
+                           TextPathOpts& opts) {
+  if (!T.is_element() || T.tag != kTagText) return false;
+  const Node* first = nullptr;
+  for (const Node& c : T.children)
+    if (c.is_element() && lower_ascii(local_name(c.name)) == "textpath") {
+      first = &c;
+      break;
+    }
+  if (!first) return false;
+  LoneText lone;
+  if (!lone_text(document, T, true, lone)) return false;
+  // The first textPath is the first laid on its path when its path is usable.
+  std::string_view href = href_of(*first);
+  if (!href.empty() && href[0] == '#') href.remove_prefix(1);
+  const Node* ref = href.empty() ? nullptr : lookup_id(lone.ctx, href);
+  if (!ref || !(text_path_geom(*ref).length > 0)) return false;
+  lone.ctx.wireframe = true;  // paints do not move a glyph
+  const LengthBasis basis = length_basis(lone.ctx, lone.style.fontSize);
+  bool found = false;
+  walk_text_with_paths(
+      lone.ctx, T, lone.style, text_position(T, "x", LengthAxis::X, basis, 0),
+      text_position(T, "y", LengthAxis::Y, basis, 0), [](std::vector<TextChunk>&, size_t) {},
+      [&](const TextChunk& c, const TextPathGeom& g, const TextPathOpts& o, std::vector<TextPathGlyph>&, size_t) {
+        if (found) return;
+        found = true;
+        chunk = c;
+        geom = g;
+        opts = o;
+      });
+  return found;
+}
+
 std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& T) {
   std::vector<OutlinePiece> out;
   TextEngine* engine = outline_engine();

@@ -105,6 +105,14 @@ std::vector<TextLine> text_lines(TextEngine& engine, const std::vector<TextChunk
 // element, holds a textPath or is not below the document's root.
 bool text_element_chunks(const Node& document, const Node& text, std::vector<TextChunk>& chunks);
 
+// The content of a text element's first textPath as the renderer lays it on
+// the path: its chunk of runs (style resolved from the root, white space
+// handled across the text, paints left out), the path and the options.
+// False when the node is no text element, or its first textPath names no
+// path with a length.
+bool text_element_path_run(const Node& document, const Node& text, TextChunk& chunk, TextPathGeom& geom,
+                           TextPathOpts& opts);
+
 // Draws a text element (parent style, world matrix including its own transform).
 void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world);
 // The box of a text element's laid-out lines, or of its glyph outlines on a

@@ -193,6 +193,41 @@ TEST_F(TextBoxes, TextOnAPathFollowsThePath) {
   EXPECT_LT(b.width(), 20);
 }
 
+// The box of text on a path holds the glyphs the renderer lays on it, and
+// ends where they end: letter spacing, units, spans not displayed and the
+// white space the renderer collapses count as they do in the drawing.
+TEST_F(TextBoxes, TextOnAPathBoxEndsWithTheDrawnGlyphs) {
+  struct Case {
+    const char* name;
+    std::string text;  // the text #t on the path #p
+    double spacing;    // added after the last glyph too: inside the box
+  };
+  const Case cases[] = {
+      {"letter spacing", R"(<text id="t" font-size="60"><textPath href="#p" letter-spacing="30">AVAV</textPath></text>)", 30},
+      {"font size in points", R"(<text id="t" font-size="45pt"><textPath href="#p">AVAV</textPath></text>)", 0},
+      {"span not displayed",
+       R"(<text id="t" font-size="60"><textPath href="#p">AV<tspan display="none">WWWW</tspan>AV</textPath></text>)", 0},
+      {"indented white space", "<text id=\"t\" font-size=\"60\"><textPath href=\"#p\">\n      AVA\n    </textPath></text>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto scene = scene_with_cut(
+        R"(<svg xmlns="http://www.w3.org/2000/svg"><path id="p" d="M10 150 H590" fill="none"/>)" + c.text + "</svg>",
+        "t", 0);
+    const svgscene::Node& t = *svgscene::find_element_by_id(scene->root(), "t");
+    svgscene::Rect box;
+    ASSERT_TRUE(vxm_text_local_box(scene->root(), t, engine, &box));
+    const svgscene::Rect ink = drawn_ink(*scene, 600, 300);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.xmin, box.xmin - 1);
+    EXPECT_LE(ink.xmax, box.xmax + 1);
+    EXPECT_GE(ink.ymin, box.ymin - 1);
+    EXPECT_LE(ink.ymax, box.ymax + 1);
+    EXPECT_LT(ink.xmin - box.xmin, 8);
+    EXPECT_LT(box.xmax - ink.xmax, 8 + c.spacing);
+  }
+}
+
 TEST_F(TextBoxes, HitPicksTheTopmostWithinThreeUnits) {
   load(R"(<text id="a" x="0" y="50" font-size="20">Hello</text>)"
        R"(<text id="b" x="0" y="50" font-size="20">Hello</text>)"
