@@ -236,7 +236,7 @@ bool caret_chunk_xs(svgscene::TextEngine& engine, const svgscene::TextChunk& chu
 
 bool vxm_laid_line_carets(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine& engine,
                           const std::vector<std::string_view>& lines,
-                          const std::vector<std::vector<uint64_t>>& stops, std::vector<std::vector<double>>& out) {
+                          const std::vector<std::vector<uint64_t>>& stops, std::vector<VXMLaidCarets>& out) {
   out.assign(lines.size(), {});
   std::vector<svgscene::TextChunk> chunks;
   if (stops.size() != lines.size() || !engine.usable() || !svgscene::text_element_chunks(root, text, chunks))
@@ -250,9 +250,12 @@ bool vxm_laid_line_carets(const svgscene::Node& root, const svgscene::Node& text
   for (size_t i = 0; i < lines.size(); ++i) {
     const svgscene::TextChunk& chunk = chunks[first + i];
     if (lines[i].empty() || stops[i].empty() || stops[i].back() != lines[i].size()) continue;
+    const svgscene::TextLine& line = laid[first + i];
     std::vector<double> xs;
-    if (!caret_chunk_xs(engine, chunk, laid[first + i], lines[i], stops[i], xs)) continue;
-    out[i] = std::move(xs);
+    if (!line.inked || !caret_chunk_xs(engine, chunk, line, lines[i], stops[i], xs)) continue;
+    out[i].caretX = std::move(xs);
+    out[i].top = line.y + line.top * line.vScale;
+    out[i].bottom = line.y + line.bottom * line.vScale;
     any = true;
   }
   return any;

@@ -68,14 +68,19 @@ uint64_t vxm_stop_byte(const std::vector<uint64_t>& stops, uint64_t stop, uint64
 // per visual run (left to right), none for an empty range.
 std::vector<svgscene::SelRect> vxm_line_selection(const VXMLineCarets& line, uint64_t from, uint64_t to);
 
-// The caret x of stops of a point text's lines as the renderer lays the text
-// out and draws it (local coordinates), for the lines that hold what the
-// renderer draws there: lines[i] is line i's text as edited, stops[i] its
-// stops (byte offsets, the last its length), and out[i] gets one x per stop,
-// or stays empty where the renderer's line holds other characters (text
-// that reads otherwise, a case change or small capitals). White space the
-// renderer collapses or trims takes no room. False (out all empty) when the
-// renderer lays out no such lines, or the text is not straight text.
+// The carets of a point text's lines as the renderer lays the text out and
+// draws it (local coordinates), for the lines that hold what the renderer
+// draws there: lines[i] is line i's text as edited and stops[i] its stops
+// (byte offsets, the last its length). out[i] gets one x per stop and the
+// band of the line's glyphs (top and bottom, y down), or no x where the
+// renderer's line holds other characters (text that reads otherwise, a case
+// change or small capitals). White space the renderer collapses or trims
+// takes no room. False (no x anywhere) when the renderer lays out no such
+// line, or the text is not straight text.
+struct VXMLaidCarets {
+  std::vector<double> caretX;
+  double top = 0, bottom = 0;
+};
 bool vxm_laid_line_carets(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine& engine,
                           const std::vector<std::string_view>& lines,
-                          const std::vector<std::vector<uint64_t>>& stops, std::vector<std::vector<double>>& out);
+                          const std::vector<std::vector<uint64_t>>& stops, std::vector<VXMLaidCarets>& out);

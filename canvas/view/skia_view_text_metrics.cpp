@@ -97,11 +97,14 @@ void VXMSkiaView::rebuildTextMetrics() {
   // The carets stand where the renderer lays the glyphs out, when its line
   // holds the text (left to right).
   const svgscene::Node* el = scene_ ? scene_->find(te_->node) : nullptr;
-  std::vector<std::vector<double>> laid;
+  std::vector<VXMLaidCarets> laid;
   if (el && !text.empty() && te_->line.lefts.empty() &&
       te_->line.metrics.caretX.size() == te_->graphemeBytes.size() &&
-      vxm_laid_line_carets(scene_->root(), *el, *engine, {text}, {te_->graphemeBytes}, laid))
-    te_->line.metrics.caretX = std::move(laid.front());
+      vxm_laid_line_carets(scene_->root(), *el, *engine, {text}, {te_->graphemeBytes}, laid)) {
+    te_->line.metrics.caretX = std::move(laid.front().caretX);
+    te_->line.metrics.top = laid.front().top;
+    te_->line.metrics.height = laid.front().bottom - laid.front().top;
+  }
   ed->setGraphemeOffsets(te_->graphemeBytes);
 }
 
@@ -183,12 +186,15 @@ void VXMSkiaView::rebuildPointLineMetrics() {
       lineTexts.push_back(std::string_view(text).substr(ranges[i].first, ranges[i].second - ranges[i].first));
       lineStops.push_back(lineStopsAt[i]);
     }
-    std::vector<std::vector<double>> laid;
+    std::vector<VXMLaidCarets> laid;
     if (vxm_laid_line_carets(scene_->root(), *el, *engine, lineTexts, lineStops, laid))
       for (size_t i = 0; i < laid.size(); ++i) {
         VXMLineCarets& lc = te_->lines[i];
-        if (lc.lefts.empty() && !laid[i].empty() && laid[i].size() == lc.metrics.caretX.size())
-          lc.metrics.caretX = std::move(laid[i]);
+        if (!lc.lefts.empty() || laid[i].caretX.empty() || laid[i].caretX.size() != lc.metrics.caretX.size())
+          continue;
+        lc.metrics.caretX = std::move(laid[i].caretX);
+        lc.metrics.top = laid[i].top;
+        lc.metrics.height = laid[i].bottom - laid[i].top;
       }
   }
   te_->graphemeBytes = stops;

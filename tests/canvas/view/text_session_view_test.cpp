@@ -574,6 +574,16 @@ class TextCaretViewTest : public TextSessionViewTest {
     }
     return out;
   }
+  // The band of the text's first drawn line: top and height.
+  std::pair<double, double> drawnBand(const char* id) {
+    svgscene::TextEngine* engine = svgscene::shared_usable_text_engine();
+    const svgscene::Node* t = svgscene::find_element_by_id(scene().root(), id);
+    std::vector<svgscene::TextChunk> chunks;
+    if (!engine || !t || !svgscene::text_element_chunks(scene().root(), *t, chunks)) return {};
+    for (const svgscene::TextLine& l : svgscene::text_lines(*engine, chunks))
+      if (l.inked) return {l.y + l.top, l.bottom - l.top};
+    return {};
+  }
   double caretX(uint64_t k) {
     double x = -1;
     EXPECT_TRUE(view->teCaretLocalX(&x, k)) << k;
@@ -584,7 +594,8 @@ class TextCaretViewTest : public TextSessionViewTest {
 }  // namespace
 
 // Every stop's caret stands at the glyph after it as the renderer lays it
-// out (a space it drops or trims at the next glyph, or at the line's end).
+// out (a space it drops or trims at the next glyph, or at the line's end),
+// and reaches over the drawn line's glyphs.
 TEST_F(TextCaretViewTest, CaretsStandAtTheDrawnGlyphs) {
   struct Case {
     const char* id;
@@ -607,6 +618,12 @@ TEST_F(TextCaretViewTest, CaretsStandAtTheDrawnGlyphs) {
       ASSERT_LT(c.glyphOfStop[k], drawn.size());
       EXPECT_NEAR(caretX(k), drawn[c.glyphOfStop[k]], 1e-3) << "stop " << k;
     }
+    // The caret (at stop 0) is as tall as the drawn line's glyphs.
+    const svgscene::TextMetrics* m = view->teFocusLineMetrics();
+    ASSERT_TRUE(m);
+    const auto [top, height] = drawnBand(c.id);
+    EXPECT_NEAR(m->top, top, 1e-3);
+    EXPECT_NEAR(m->height, height, 1e-3);
     view->exitTextEdit();
   }
   EXPECT_EQ(saved(), loaded);
