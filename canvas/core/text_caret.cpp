@@ -226,7 +226,11 @@ bool caret_chunk_xs(svgscene::TextEngine& engine, const svgscene::TextChunk& chu
     if (!caret_is_space(text[i])) return false;
   out.clear();
   for (uint64_t b : stops) {
-    const double x = b < joined ? xs[b] : line.width;
+    // White space typed after the last glyph is not drawn; the caret after
+    // it still moves on by its measure, past the line's end.
+    double x = b < joined ? xs[b] : line.width;
+    if (b > joined && !chunk.runs.empty())
+      x += engine.measure(text.substr(joined, b - joined), chunk.runs.back().font).advance;
     out.push_back(line.x + line.hScale * (line.left - line.x + x));
   }
   return true;

@@ -74,8 +74,9 @@ std::vector<svgscene::SelRect> vxm_line_selection(const VXMLineCarets& line, uin
 // (byte offsets, the last its length). out[i] gets one x per stop and the
 // band of the line's glyphs (top and bottom, y down), or no x where the
 // renderer's line holds other characters (text that reads otherwise, a case
-// change or small capitals). White space the renderer collapses or trims
-// takes no room. False (no x anywhere) when the renderer lays out no such
+// change or small capitals). White space the renderer collapses takes no
+// room; white space it trims at the end is measured past the line's end
+// (the glyphs do not move for it). False (no x anywhere) when the renderer lays out no such
 // line, or the text is not straight text.
 struct VXMLaidCarets {
   std::vector<double> caretX;

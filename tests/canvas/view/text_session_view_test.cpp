@@ -594,15 +594,16 @@ class TextCaretViewTest : public TextSessionViewTest {
 }  // namespace
 
 // Every stop's caret stands at the glyph after it as the renderer lays it
-// out (a space it drops or trims at the next glyph, or at the line's end),
-// and reaches over the drawn line's glyphs.
+// out (a space it drops at the next glyph, the stop before a space it trims
+// at the line's end), and reaches over the drawn line's glyphs; a trimmed
+// space still moves the caret after it on, past the line's end.
 TEST_F(TextCaretViewTest, CaretsStandAtTheDrawnGlyphs) {
   struct Case {
     const char* id;
     std::vector<size_t> glyphOfStop;  // index into the drawn x values
   };
   const Case cases[] = {
-      {"end", {0, 1, 2, 2}},
+      {"end", {0, 1, 2}},
       {"pt", {0, 1, 2, 3}},
       {"dbl", {0, 1, 2, 2, 3, 4}},
       {"lines", {0, 1, 2, 3, 4, 5, 6}},
@@ -612,12 +613,16 @@ TEST_F(TextCaretViewTest, CaretsStandAtTheDrawnGlyphs) {
     SCOPED_TRACE(c.id);
     view->enterTextEditNode(nidOf(c.id), {0, 0}, false);
     ASSERT_TRUE(view->textEdit);
-    ASSERT_EQ(editor().charCount() + 1, c.glyphOfStop.size());
+    const std::string& content = editor().content();
+    const uint64_t trimmed = content.size() - content.find_last_not_of(' ') - 1;
+    ASSERT_EQ(editor().charCount() + 1, c.glyphOfStop.size() + trimmed);
     const std::vector<double> drawn = drawnXs(c.id);
     for (uint64_t k = 0; k < c.glyphOfStop.size(); ++k) {
       ASSERT_LT(c.glyphOfStop[k], drawn.size());
       EXPECT_NEAR(caretX(k), drawn[c.glyphOfStop[k]], 1e-3) << "stop " << k;
     }
+    for (uint64_t k = c.glyphOfStop.size(); k <= editor().charCount(); ++k)
+      EXPECT_GT(caretX(k), caretX(k - 1) + 5) << "stop " << k;  // a space of 40 units is about 12.7 wide
     // The caret (at stop 0) is as tall as the drawn line's glyphs.
     const svgscene::TextMetrics* m = view->teFocusLineMetrics();
     ASSERT_TRUE(m);
