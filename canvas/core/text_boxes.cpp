@@ -11,6 +11,7 @@
 #include "scene/core/node.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/render/text_runs.h"
 #include "scene/structure/guides.h"
 #include "scene/structure/hit_entries.h"
 #include "scene/structure/structure_util.h"
@@ -99,33 +100,36 @@ bool text_boxes_area_size(const Node& text, double* w, double* h) {
   return true;
 }
 
-// Point text: the union of its measured chunks.
-bool text_boxes_point_text(const Node& root, const Node& text, svgscene::TextEngine& engine, Rect* box) {
-  svgscene::TextFont font;
-  int32_t anchor = 0;
-  vxm_resolve_text_font(root, text.nid, font, anchor);
+// The lines of straight text as the renderer lays them out and draws them,
+// stretched by their scales; false for text on a path or no text element.
+bool text_boxes_lines(const Node& root, const Node& text, svgscene::TextEngine& engine,
+                      std::vector<svgscene::TextLine>& lines) {
   std::vector<svgscene::TextChunk> chunks;
-  int64_t current = -1;
-  double x = 0, y = 0;
-  if (!vxm_gather_text_chunks(text, font, anchor, chunks, current, x, y)) return false;
+  if (!svgscene::text_element_chunks(root, text, chunks)) return false;
+  lines = svgscene::text_lines(engine, chunks);
+  for (svgscene::TextLine& l : lines) {
+    l.left = l.x + (l.left - l.x) * l.hScale;
+    l.width *= l.hScale;
+    l.top *= l.vScale;
+    l.bottom *= l.vScale;
+  }
+  return true;
+}
+
+// Point text: the union of its laid-out lines.
+bool text_boxes_point_text(const Node& root, const Node& text, svgscene::TextEngine& engine, Rect* box) {
+  std::vector<svgscene::TextLine> lines;
+  if (!text_boxes_lines(root, text, engine, lines)) return false;
   Rect out;
-  for (const svgscene::TextChunk& c : chunks) {
-    double width = 0, t = 0, b = 0;
-    bool any = false;
-    for (const svgscene::TextRun& r : c.runs) {
-      if (r.text.empty()) continue;
-      const svgscene::TextMeasure m = engine.measure(r.text, r.font);
-      width += m.advance;
-      t = any ? std::min(t, m.ascent) : m.ascent;
-      b = any ? std::max(b, m.descent) : m.descent;
-      any = true;
-    }
-    if (!any) continue;
-    const double left = c.anchor == 2 ? c.x - width : c.anchor == 1 ? c.x - width / 2 : c.x;
-    out.add_point(left, c.y + t);
-    out.add_point(left + width, c.y + b);
+  for (const svgscene::TextLine& l : lines) {
+    if (!l.inked) continue;
+    out.add_point(l.left, l.y + l.top);
+    out.add_point(l.left + l.width, l.y + l.bottom);
   }
   if (out.empty()) {
+    svgscene::TextFont font;
+    int32_t anchor = 0;
+    vxm_resolve_text_font(root, text.nid, font, anchor);
     const svgscene::TextMeasure m = engine.measure(" ", font);
     const double tx = text.attr_num("x", 0), ty = text.attr_num("y", 0);
     out.add_point(tx, ty + m.ascent);
@@ -141,21 +145,12 @@ bool vxm_text_baselines(const Node& root, const Node& text, svgscene::TextEngine
                         std::vector<VXMTextBaseline>* lines, svgscene::Point* firstOrigin) {
   lines->clear();
   if (!engine || !engine->usable() || vxm_first_text_path(text)) return false;
-  svgscene::TextFont font;
-  int32_t anchor = 0;
-  vxm_resolve_text_font(root, text.nid, font, anchor);
-  std::vector<svgscene::TextChunk> chunks;
-  int64_t current = -1;
-  double x = 0, y = 0;
-  if (!vxm_gather_text_chunks(text, font, anchor, chunks, current, x, y)) return false;
-  for (const svgscene::TextChunk& c : chunks) {
-    double width = 0;
-    for (const svgscene::TextRun& r : c.runs)
-      if (!r.text.empty()) width += engine->measure(r.text, r.font).advance;
-    if (!(width > 0)) continue;
-    const double left = c.anchor == 2 ? c.x - width : c.anchor == 1 ? c.x - width / 2 : c.x;
-    if (lines->empty() && firstOrigin) *firstOrigin = {c.x, c.y};
-    lines->push_back({{left, c.y}, {left + width, c.y}});
+  std::vector<svgscene::TextLine> laid;
+  if (!text_boxes_lines(root, text, *engine, laid)) return false;
+  for (const svgscene::TextLine& l : laid) {
+    if (!l.inked || !(l.width > 0)) continue;
+    if (lines->empty() && firstOrigin) *firstOrigin = {l.x, l.y};
+    lines->push_back({{l.left, l.y}, {l.left + l.width, l.y}});
   }
   return true;
 }

@@ -1,4 +1,4 @@
-// Where drawing text lies, measured with the fonts the canvas draws: local
+// Where drawing text lies, as the renderer lays it out and draws it: local
 // and world boxes of text elements (point text, area text, text on a path),
 // the text and the orphan area frame under a point, the texts a marquee
 // touches and the selection's ink box. Reads the scene only.
@@ -20,8 +20,8 @@ struct VXMShapeBoundsMemo;
 bool vxm_text_path_local_box(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine& engine,
                              svgscene::Rect* box);
 // The local box of a text element (before its own transform): on a path, the
-// area-text frame, or the measured chunks of point text (a zero-width box one
-// space high when it holds no character). False without a usable engine.
+// area-text frame, or the laid-out lines of point text (a zero-width box one
+// space high when it shows no character). False without a usable engine.
 bool vxm_text_local_box(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine* engine,
                         svgscene::Rect* box);
 // The local box's corners mapped by the element's world matrix.
@@ -33,8 +33,8 @@ bool vxm_edges_fallback_local_box(const svgscene::Node& root, const svgscene::No
                                   svgscene::Rect* box);
 
 // The baselines of a text's lines (chunks) in local coordinates: from the
-// start its anchor gives to the start plus the measured width, at the
-// chunk's y; lines with nothing measured are left out. *firstOrigin gets the
+// start its anchor gives to the start plus the laid-out width, at the
+// chunk's y; lines that show no character are left out. *firstOrigin gets the
 // first drawn line's origin. False without a usable engine or for text on a path.
 struct VXMTextBaseline {
   svgscene::Point from, to;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
+#include "scene/render/text_runs.h"
 #include "scene/text/area_layout.h"
 #include "scene/text/caret_stops.h"
+#include "scene/text/run_layout.h"
 #include "scene/text/visual_carets.h"
 
 double vxm_first_caret_x(double x, double width, int32_t anchor) {
@@ -158,4 +161,106 @@ std::vector<svgscene::SelRect> vxm_line_selection(const VXMLineCarets& line, uin
   }
   out.push_back({a, top, b - a, h});
   return out;
+}
+
+namespace {
+
+bool caret_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where each byte of a run's text as collected (raw, before white space is
+// handled; one more for its end) lies on the laid line, from the pen's
+// start: the x of the glyphs of the byte's character in the laid text
+// (between the characters around it inside a ligature or a character of
+// several bytes), a dropped space at the next character's place. False when
+// the laid text is not the raw text with white space handled.
+bool caret_run_xs(const std::string& raw, const std::string& laid, const svgscene::LaidRun& run,
+                  std::vector<double>& xs) {
+  const size_t n = laid.size();
+  std::vector<double> at(n + 1, std::numeric_limits<double>::quiet_NaN());
+  for (const svgscene::LaidGlyph& g : run.glyphs)
+    if (g.cluster < n) at[g.cluster] = std::isnan(at[g.cluster]) ? g.x : std::min(at[g.cluster], g.x);
+  at[n] = run.end;
+  if (std::isnan(at[0])) at[0] = run.start;
+  for (size_t j = 1, known = 0; j <= n; ++j) {
+    if (std::isnan(at[j])) continue;
+    for (size_t k = known + 1; k < j; ++k)
+      at[k] = at[known] + (at[j] - at[known]) * double(k - known) / double(j - known);
+    known = j;
+  }
+  xs.assign(raw.size() + 1, 0);
+  size_t j = 0;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    xs[i] = at[j];
+    if (j < n && (raw[i] == laid[j] || (caret_is_space(raw[i]) && laid[j] == ' '))) {
+      ++j;
+    } else if (!caret_is_space(raw[i])) {
+      return false;
+    }
+  }
+  if (j != n) return false;
+  xs[raw.size()] = at[n];
+  return true;
+}
+
+// The caret x of the stops of one laid chunk whose raw run texts, joined,
+// begin the line (the rest white space the collection trimmed).
+bool caret_chunk_xs(svgscene::TextEngine& engine, const svgscene::TextChunk& chunk, const svgscene::TextLine& line,
+                    std::string_view text, const std::vector<uint64_t>& stops, std::vector<double>& out) {
+  const std::vector<std::string> texts = svgscene::chunk_texts(chunk);
+  const std::vector<svgscene::LaidRun> laid = svgscene::layout_chunk(engine, chunk, texts, 0);
+  if (laid.size() != chunk.runs.size()) return false;
+  std::vector<double> xs;  // one per raw byte of the joined runs, and the end
+  size_t joined = 0;
+  for (size_t r = 0; r < chunk.runs.size(); ++r) {
+    const svgscene::TextRun& run = chunk.runs[r];
+    if (run.textTransform != 0 || run.smallCaps) return false;
+    if (text.substr(joined, run.text.size()) != run.text) return false;
+    std::vector<double> own;
+    if (!caret_run_xs(run.text, texts[r], laid[r], own)) return false;
+    if (!xs.empty()) xs.pop_back();  // the next run's first character starts there
+    xs.insert(xs.end(), own.begin(), own.end());
+    joined += run.text.size();
+  }
+  if (xs.empty()) xs.push_back(0);
+  for (size_t i = joined; i < text.size(); ++i)
+    if (!caret_is_space(text[i])) return false;
+  out.clear();
+  for (uint64_t b : stops) {
+    // White space typed after the last glyph is not drawn; the caret after
+    // it still moves on by its measure, past the line's end.
+    double x = b < joined ? xs[b] : line.width;
+    if (b > joined && !chunk.runs.empty())
+      x += engine.measure(text.substr(joined, b - joined), chunk.runs.back().font).advance;
+    out.push_back(line.x + line.hScale * (line.left - line.x + x));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool vxm_laid_line_carets(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine& engine,
+                          const std::vector<std::string_view>& lines,
+                          const std::vector<std::vector<uint64_t>>& stops, std::vector<VXMLaidCarets>& out) {
+  out.assign(lines.size(), {});
+  std::vector<svgscene::TextChunk> chunks;
+  if (stops.size() != lines.size() || !engine.usable() || !svgscene::text_element_chunks(root, text, chunks))
+    return false;
+  // The text's own position opens a chunk that a first line of its own leaves empty.
+  size_t first = 0;
+  while (chunks.size() - first > lines.size() && chunks[first].runs.empty()) ++first;
+  if (chunks.size() - first != lines.size()) return false;
+  const std::vector<svgscene::TextLine> laid = svgscene::text_lines(engine, chunks);
+  bool any = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const svgscene::TextChunk& chunk = chunks[first + i];
+    if (lines[i].empty() || stops[i].empty() || stops[i].back() != lines[i].size()) continue;
+    const svgscene::TextLine& line = laid[first + i];
+    std::vector<double> xs;
+    if (!line.inked || !caret_chunk_xs(engine, chunk, line, lines[i], stops[i], xs)) continue;
+    out[i].caretX = std::move(xs);
+    out[i].top = line.y + line.top * line.vScale;
+    out[i].bottom = line.y + line.bottom * line.vScale;
+    any = true;
+  }
+  return any;
 }

@@ -13,6 +13,10 @@
 #include "scene/text/text_editor.h"
 #include "scene/text/text_engine.h"
 
+namespace svgscene {
+struct Node;
+}  // namespace svgscene
+
 // text-anchor codes: 0 start, 1 middle, 2 end.
 inline constexpr int32_t kVXMAnchorStart = 0, kVXMAnchorMiddle = 1, kVXMAnchorEnd = 2;
 
@@ -63,3 +67,21 @@ uint64_t vxm_stop_byte(const std::vector<uint64_t>& stops, uint64_t stop, uint64
 // The selection highlight of graphemes [from, to) of a line: one rectangle
 // per visual run (left to right), none for an empty range.
 std::vector<svgscene::SelRect> vxm_line_selection(const VXMLineCarets& line, uint64_t from, uint64_t to);
+
+// The carets of a point text's lines as the renderer lays the text out and
+// draws it (local coordinates), for the lines that hold what the renderer
+// draws there: lines[i] is line i's text as edited and stops[i] its stops
+// (byte offsets, the last its length). out[i] gets one x per stop and the
+// band of the line's glyphs (top and bottom, y down), or no x where the
+// renderer's line holds other characters (text that reads otherwise, a case
+// change or small capitals). White space the renderer collapses takes no
+// room; white space it trims at the end is measured past the line's end
+// (the glyphs do not move for it). False (no x anywhere) when the renderer lays out no such
+// line, or the text is not straight text.
+struct VXMLaidCarets {
+  std::vector<double> caretX;
+  double top = 0, bottom = 0;
+};
+bool vxm_laid_line_carets(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine& engine,
+                          const std::vector<std::string_view>& lines,
+                          const std::vector<std::vector<uint64_t>>& stops, std::vector<VXMLaidCarets>& out);

@@ -6,6 +6,7 @@
 #include "scene/core/node.h"
 #include "scene/geometry/presentation.h"
 #include "scene/render/style.h"
+#include "scene/render/text_runs.h"
 #include "scene/structure/symbols.h"
 #include "scene/text/area_layout.h"
 #include "scene/text/text_engine.h"
@@ -62,34 +63,6 @@ bool text_fonts_is(const svgscene::Node& n, std::string_view local) {
 
 bool text_fonts_is_text_path(const svgscene::Node& n) {
   return text_fonts_is(n, "textPath") || text_fonts_is(n, "textpath");
-}
-
-bool text_fonts_preserves(const svgscene::Node& n) {
-  for (const svgscene::Attr& a : n.attrs)
-    if (a.name == "xml:space") return a.value == "preserve";
-  return false;
-}
-
-// Appends the runs of a textPath's subtree, each element with its own properties.
-void text_fonts_path_runs(const svgscene::Node& el, const svgscene::TextFont& font, int32_t anchor, bool preserve,
-                          VXMTextPathRun& out) {
-  for (const svgscene::Node& c : el.children) {
-    if (c.is_element()) {
-      svgscene::TextFont f = font;
-      int32_t a = anchor;
-      vxm_apply_font_props(c, f, a);
-      text_fonts_path_runs(c, f, a, preserve || text_fonts_preserves(c), out);
-    } else if (c.kind == svgscene::NodeKind::Text) {
-      std::string t = svgscene::decode_xml_entities(c.raw);
-      if (t.empty()) continue;
-      svgscene::TextRun run;
-      run.text = t;
-      run.font = font;
-      run.preserveSpace = preserve;
-      out.chunk.runs.push_back(std::move(run));
-      out.content += t;
-    }
-  }
 }
 
 }  // namespace
@@ -209,28 +182,19 @@ const svgscene::Node* vxm_first_text_path(const svgscene::Node& text) {
 bool vxm_text_path_run(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine& engine,
                        VXMTextPathRun& out) {
   const svgscene::Node* tp = vxm_first_text_path(text);
-  if (!tp) return false;
-  std::string_view href = tp->href();
-  if (!href.empty() && href.front() == '#') href.remove_prefix(1);
-  if (href.empty()) return false;
-  const svgscene::Node* path = svgscene::find_element_by_id(root, href);
-  if (!path) return false;
-  svgscene::TextPathGeom geom = svgscene::text_path_geom(*path);
-  if (!(geom.length > 0) || !engine.usable()) return false;
-  svgscene::TextFont font;
-  int32_t anchor = 0;
-  vxm_resolve_text_font(root, text.nid, font, anchor);
-  vxm_apply_font_props(*tp, font, anchor);
-  if (svgscene::text_content_of(*tp).empty()) return false;
-  out.chunk = svgscene::TextChunk();
-  out.chunk.anchor = anchor;
+  if (!tp || !engine.usable()) return false;
+  // The run as the renderer lays it on the path, so that boxes and carets
+  // follow the drawn glyphs.
+  svgscene::TextChunk chunk;
+  svgscene::TextPathGeom geom;
+  svgscene::TextPathOpts opts;
+  if (!svgscene::text_element_path_run(root, text, chunk, geom, opts) || chunk.runs.empty()) return false;
   out.content.clear();
-  const bool preserve = text_fonts_preserves(text) || text_fonts_preserves(*tp);
-  text_fonts_path_runs(*tp, font, anchor, preserve, out);
-  if (out.chunk.runs.empty()) return false;
-  out.opts = svgscene::text_path_opts(*tp, anchor, geom.length);
+  for (const svgscene::TextRun& r : chunk.runs) out.content += r.text;
+  out.font = chunk.runs.front().font;
+  out.chunk = std::move(chunk);
+  out.opts = opts;
   out.geom = std::move(geom);
   out.textPath = tp;
-  out.font = font;
   return true;
 }

@@ -38,14 +38,15 @@ bool vxm_gather_text_chunks(const svgscene::Node& el, const svgscene::TextFont& 
 // The first element child named textPath (any case of its local name "textpath").
 const svgscene::Node* vxm_first_text_path(const svgscene::Node& text);
 
-// The run of a text element along its textPath.
+// The run of a text element along its first textPath, as the renderer lays
+// it on the path.
 struct VXMTextPathRun {
   const svgscene::Node* textPath = nullptr;
   svgscene::TextPathGeom geom;
   svgscene::TextChunk chunk;
   svgscene::TextPathOpts opts;
   std::string content;       // the run texts joined
-  svgscene::TextFont font;   // the textPath's font
+  svgscene::TextFont font;   // the first run's font
 };
 // False when the text has no textPath, its href names nothing, the path has
 // no length, the engine is not usable or there is no text on it.

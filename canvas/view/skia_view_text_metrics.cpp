@@ -94,6 +94,17 @@ void VXMSkiaView::rebuildTextMetrics() {
     }
   }
   te_->graphemeBytes = text.empty() ? std::vector<uint64_t>{0} : vxm_cluster_stops(text, m);
+  // The carets stand where the renderer lays the glyphs out, when its line
+  // holds the text (left to right).
+  const svgscene::Node* el = scene_ ? scene_->find(te_->node) : nullptr;
+  std::vector<VXMLaidCarets> laid;
+  if (el && !text.empty() && te_->line.lefts.empty() &&
+      te_->line.metrics.caretX.size() == te_->graphemeBytes.size() &&
+      vxm_laid_line_carets(scene_->root(), *el, *engine, {text}, {te_->graphemeBytes}, laid)) {
+    te_->line.metrics.caretX = std::move(laid.front().caretX);
+    te_->line.metrics.top = laid.front().top;
+    te_->line.metrics.height = laid.front().bottom - laid.front().top;
+  }
   ed->setGraphemeOffsets(te_->graphemeBytes);
 }
 
@@ -143,6 +154,7 @@ void VXMSkiaView::rebuildPointLineMetrics() {
     }
   }
   std::vector<uint64_t> stops;
+  std::vector<std::vector<uint64_t>> lineStopsAt;  // each line's own stops
   for (size_t i = 0; i < ranges.size(); ++i) {
     const std::string_view lineText = std::string_view(text).substr(ranges[i].first, ranges[i].second - ranges[i].first);
     const svgscene::TextMeasure m = engine->measure(lineText, origins[i].font);
@@ -150,6 +162,7 @@ void VXMSkiaView::rebuildPointLineMetrics() {
     te_->lines.push_back(vxm_line_carets(lineText, m, origins[i].x, origins[i].y, origins[i].anchor, space));
     te_->baselines.push_back(origins[i].y);
     const std::vector<uint64_t> ls = lineText.empty() ? std::vector<uint64_t>{0} : vxm_cluster_stops(lineText, m);
+    lineStopsAt.push_back(ls);
     // A line whose carets do not follow its stops gets one per stop.
     VXMLineCarets& lc = te_->lines.back();
     if (lc.metrics.caretX.size() != ls.size()) {
@@ -164,6 +177,26 @@ void VXMSkiaView::rebuildPointLineMetrics() {
     if (i + 1 < ranges.size()) stops.push_back(ranges[i].second);  // the line feed
   }
   stops.push_back(text.size());
+  // Lines the renderer lays out as they read get their carets where it
+  // lays the glyphs (left to right lines only).
+  if (const svgscene::Node* el = scene_->find(te_->node)) {
+    std::vector<std::string_view> lineTexts;
+    std::vector<std::vector<uint64_t>> lineStops;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      lineTexts.push_back(std::string_view(text).substr(ranges[i].first, ranges[i].second - ranges[i].first));
+      lineStops.push_back(lineStopsAt[i]);
+    }
+    std::vector<VXMLaidCarets> laid;
+    if (vxm_laid_line_carets(scene_->root(), *el, *engine, lineTexts, lineStops, laid))
+      for (size_t i = 0; i < laid.size(); ++i) {
+        VXMLineCarets& lc = te_->lines[i];
+        if (!lc.lefts.empty() || laid[i].caretX.empty() || laid[i].caretX.size() != lc.metrics.caretX.size())
+          continue;
+        lc.metrics.caretX = std::move(laid[i].caretX);
+        lc.metrics.top = laid[i].top;
+        lc.metrics.height = laid[i].bottom - laid[i].top;
+      }
+  }
   te_->graphemeBytes = stops;
   ed->setGraphemeOffsets(stops);
   if (!te_->lines.empty()) te_->line = te_->lines.front();

@@ -38,23 +38,8 @@ bool wants_paint_box(const Node& el, const Style& s) {
 // The box of the laid-out lines: advances across, ascent to descent down.
 Rect lines_box(TextEngine& engine, const std::vector<TextChunk>& chunks) {
   Rect box;
-  for (const TextChunk& chunk : chunks) {
-    double pen = 0, top = 0, bottom = 0;
-    bool any = false;
-    const std::vector<std::string> texts = chunk_texts(chunk);
-    for (const LaidRun& laid : layout_chunk(engine, chunk, texts, 0)) {
-      pen = std::max(pen, laid.end);
-      if (!laid.visible) continue;
-      const gfx::FontMetrics m = laid.font.metrics();
-      const double t = m.ascent - laid.shift, b = m.descent - laid.shift;
-      top = any ? std::min(top, t) : t;
-      bottom = any ? std::max(bottom, b) : b;
-      any = true;
-    }
-    if (!any) continue;
-    const double left = chunk.anchor == 1 ? chunk.x - pen / 2 : chunk.anchor == 2 ? chunk.x - pen : chunk.x;
-    box.add_rect(Rect{left, chunk.y + top, left + pen, chunk.y + bottom});
-  }
+  for (const TextLine& line : text_lines(engine, chunks))
+    if (line.inked) box.add_rect(Rect{line.left, line.y + line.top, line.left + line.width, line.y + line.bottom});
   return box;
 }
 

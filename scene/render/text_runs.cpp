@@ -447,30 +447,128 @@ TextEngine* outline_engine() {
 
 }  // namespace
 
-std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& T) {
-  std::vector<OutlinePiece> out;
-  TextEngine* engine = outline_engine();
-  if (!T.is_element() || !engine) return out;
-  const Node* root = findSvgRoot(document);
-  if (!root) return out;
-  std::vector<const Node*> chain;
-  if (&T != root && !element_path_to(*root, T, chain)) return out;
+namespace {
+
+// A context of the renderer's own in which one element of a document is
+// laid out apart from a drawing, and the element's style resolved from the
+// document's root down; false when the element is not below the root.
+struct LoneText {
   DrawResult scratch;
   IdMap ids;
-  build_id_map(document, ids);
   Ctx ctx;
-  ctx.result = &scratch;
-  ctx.ids = &ids;
+  Style style;
+};
+
+bool lone_text(const Node& document, const Node& T, bool withIds, LoneText& out) {
+  if (!T.is_element()) return false;
+  const Node* root = findSvgRoot(document);
+  if (!root) return false;
+  std::vector<const Node*> chain;
+  if (&T != root && !element_path_to(*root, T, chain)) return false;
+  if (withIds) build_id_map(document, out.ids);
+  Ctx& ctx = out.ctx;
+  ctx.result = &out.scratch;
+  ctx.ids = &out.ids;
   ctx.quality = 1;
   ctx.wireframeWidth = ctx.strokeUnit = ctx.textStrokeScale = 1;
   ctx.root = &document;
-  Style st = resolve_style(Style{}, *root);
+  Style& st = out.style;
+  st = resolve_style(Style{}, *root);
   if (&T != root) {
     for (const Node* n : chain) st = resolve_style(st, *n);
     st = resolve_style(st, T);
   }
-  if (!st.visible) return out;
   st.baselineShiftKind = 0;  // a text element's own shift moves nothing
+  return true;
+}
+
+}  // namespace
+
+std::vector<TextLine> text_lines(TextEngine& engine, const std::vector<TextChunk>& chunks) {
+  std::vector<TextLine> out;
+  out.reserve(chunks.size());
+  for (const TextChunk& chunk : chunks) {
+    TextLine line;
+    line.x = chunk.x;
+    line.y = chunk.y;
+    line.anchor = chunk.anchor;
+    chunk_scales(chunk, line.hScale, line.vScale);
+    double pen = 0;
+    const std::vector<std::string> texts = chunk_texts(chunk);
+    for (const LaidRun& laid : layout_chunk(engine, chunk, texts, 0)) {
+      pen = std::max(pen, laid.end);
+      if (!laid.visible) continue;
+      const gfx::FontMetrics m = laid.font.metrics();
+      const double t = m.ascent - laid.shift, b = m.descent - laid.shift;
+      line.top = line.inked ? std::min(line.top, t) : t;
+      line.bottom = line.inked ? std::max(line.bottom, b) : b;
+      line.inked = true;
+    }
+    line.width = pen;
+    line.left = chunk.anchor == 1 ? chunk.x - pen / 2 : chunk.anchor == 2 ? chunk.x - pen : chunk.x;
+    out.push_back(line);
+  }
+  return out;
+}
+
+bool text_element_chunks(const Node& document, const Node& T, std::vector<TextChunk>& chunks) {
+  chunks.clear();
+  if (!T.is_element() || T.tag != kTagText || has_text_path(T)) return false;
+  LoneText lone;
+  if (!lone_text(document, T, false, lone)) return false;
+  // Paints are left out (no paint server is looked up): a glyph lies where it
+  // lies whatever paints it.
+  lone.ctx.wireframe = true;
+  const LengthBasis basis = length_basis(lone.ctx, lone.style.fontSize);
+  double x = text_position(T, "x", LengthAxis::X, basis, 0), y = text_position(T, "y", LengthAxis::Y, basis, 0);
+  int index = -1;
+  collect_text_chunks(lone.ctx, T, lone.style, chunks, index, x, y);
+  trim_text_end(chunks);
+  return true;
+}
+
+bool text_element_path_run(const Node& document, const Node& T, TextChunk& chunk, TextPathGeom& geom,
+                           TextPathOpts& opts) {
+  if (!T.is_element() || T.tag != kTagText) return false;
+  const Node* first = nullptr;
+  for (const Node& c : T.children)
+    if (c.is_element() && lower_ascii(local_name(c.name)) == "textpath") {
+      first = &c;
+      break;
+    }
+  if (!first) return false;
+  LoneText lone;
+  if (!lone_text(document, T, true, lone)) return false;
+  // The first textPath is the first laid on its path when its path is usable.
+  std::string_view href = href_of(*first);
+  if (!href.empty() && href[0] == '#') href.remove_prefix(1);
+  const Node* ref = href.empty() ? nullptr : lookup_id(lone.ctx, href);
+  if (!ref || !(text_path_geom(*ref).length > 0)) return false;
+  lone.ctx.wireframe = true;  // paints do not move a glyph
+  const LengthBasis basis = length_basis(lone.ctx, lone.style.fontSize);
+  bool found = false;
+  walk_text_with_paths(
+      lone.ctx, T, lone.style, text_position(T, "x", LengthAxis::X, basis, 0),
+      text_position(T, "y", LengthAxis::Y, basis, 0), [](std::vector<TextChunk>&, size_t) {},
+      [&](const TextChunk& c, const TextPathGeom& g, const TextPathOpts& o, std::vector<TextPathGlyph>&, size_t) {
+        if (found) return;
+        found = true;
+        chunk = c;
+        geom = g;
+        opts = o;
+      });
+  return found;
+}
+
+std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& T) {
+  std::vector<OutlinePiece> out;
+  TextEngine* engine = outline_engine();
+  if (!T.is_element() || !engine) return out;
+  LoneText lone;
+  if (!lone_text(document, T, true, lone)) return out;
+  Ctx& ctx = lone.ctx;
+  Style& st = lone.style;
+  if (!st.visible) return out;
   std::vector<const Node*> sources;
   ctx.spanSources = &sources;
   // The outlines of straight chunks whose first run came from sources[base].

@@ -82,6 +82,37 @@ bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<c
 TextEngine& shared_text_engine();
 TextEngine* shared_usable_text_engine();
 
+// One straight line (chunk) of text as the renderer lays it out and draws
+// it, in the text's user space: the chunk's anchor point, where the pen
+// starts once the anchor is applied and how far it runs, and the band from
+// top to bottom (from the baseline, y down, baseline shifts applied) of the
+// runs that show characters (inked). The drawing stretches the line by the
+// scales about (x, y); the other fields are before that stretch.
+struct TextLine {
+  double x = 0, y = 0;
+  int32_t anchor = 0;
+  double left = 0, width = 0;
+  double top = 0, bottom = 0;
+  bool inked = false;
+  double hScale = 1, vScale = 1;
+};
+// The lines of chunks as collected (white space at the end trimmed), one per chunk.
+std::vector<TextLine> text_lines(TextEngine& engine, const std::vector<TextChunk>& chunks);
+// The chunks of a straight text element of the document as the renderer
+// collects them for drawing: its style resolved from the root down, its
+// position, white space handled and the end trimmed (the runs' paints left
+// out: they do not move a glyph). False when the node is not a text
+// element, holds a textPath or is not below the document's root.
+bool text_element_chunks(const Node& document, const Node& text, std::vector<TextChunk>& chunks);
+
+// The content of a text element's first textPath as the renderer lays it on
+// the path: its chunk of runs (style resolved from the root, white space
+// handled across the text, paints left out), the path and the options.
+// False when the node is no text element, or its first textPath names no
+// path with a length.
+bool text_element_path_run(const Node& document, const Node& text, TextChunk& chunk, TextPathGeom& geom,
+                           TextPathOpts& opts);
+
 // Draws a text element (parent style, world matrix including its own transform).
 void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world);
 // The box of a text element's laid-out lines, or of its glyph outlines on a

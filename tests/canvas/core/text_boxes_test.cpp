@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "gfx/surface.h"
 #include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/render/renderer.h"
 #include "scene/render/text_runs.h"
 #include "scene/structure/symbols.h"
 #include "scene/text/text_engine.h"
@@ -62,6 +67,121 @@ TEST_F(TextBoxes, LocalBoxesOfPointAreaAndEmptyText) {
   EXPECT_FALSE(vxm_text_local_box(doc.root, el("s"), nullptr, nullptr));
 }
 
+// The drawing with the first text node of element #id cut in two
+// neighbouring text nodes at byte `at` (as a move of a span out of the text
+// leaves them); no cut when at is 0.
+std::unique_ptr<svgscene::Scene> scene_with_cut(const std::string& svg, const char* id, size_t at) {
+  svgscene::Document d = svgscene::parse_svg(svg);
+  std::vector<svgscene::Node*> todo{&d.root};
+  while (at && !todo.empty()) {
+    svgscene::Node* n = todo.back();
+    todo.pop_back();
+    if (n->is_element() && n->attr("id") == id) {
+      for (size_t i = 0; i < n->children.size(); ++i) {
+        if (n->children[i].kind != svgscene::NodeKind::Text) continue;
+        svgscene::Node second = n->children[i];
+        second.raw = n->children[i].raw.substr(at);
+        n->children[i].raw.resize(at);
+        n->children.insert(n->children.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(second));
+        return std::make_unique<svgscene::Scene>(std::move(d));
+      }
+    }
+    for (svgscene::Node& c : n->children) todo.push_back(&c);
+  }
+  if (at) ADD_FAILURE() << "no text node in #" << id;
+  return std::make_unique<svgscene::Scene>(std::move(d));
+}
+
+// The box of the pixels the renderer draws with some ink (alpha over 64).
+svgscene::Rect drawn_ink(svgscene::Scene& scene, int w, int h) {
+  auto surface = gfx::Surface::MakeRaster(w, h);
+  surface->getCanvas()->clear(0);
+  svgscene::SceneRenderer r(&scene);
+  r.draw(surface->getCanvas(), svgscene::Rect{});
+  svgscene::Rect ink;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((surface->getPixel(x, y) >> 24) > 64) {
+        ink.add_point(x, y);
+        ink.add_point(x + 1, y + 1);
+      }
+  return ink;
+}
+
+// The canvas boxes and baselines of a text are those of the glyphs the
+// renderer draws: a text whose characters stand in neighbouring text nodes
+// or in spans that only paint otherwise (cut inside a kerning pair or a
+// ligature) has the box and baselines of the same text in one node, and the
+// box holds the drawn pixels; white space the renderer collapses or trims
+// takes no room.
+TEST_F(TextBoxes, BoxesAndBaselinesAreThoseOfTheDrawnGlyphs) {
+  struct Case {
+    const char* name;
+    std::string cut;    // the drawing measured, #t its text
+    size_t at;          // where #t's first text node is cut (0: not)
+    std::string whole;  // the same glyphs in one text node
+  };
+  auto svg = [](const std::string& text) {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" font-size="100">)" + text + "</svg>";
+  };
+  const Case cases[] = {
+      {"kerning pair in two nodes", svg(R"(<text id="t" x="10" y="120">AV</text>)"), 1,
+       svg(R"(<text id="t" x="10" y="120">AV</text>)")},
+      {"kerning pair over a span", svg(R"(<text id="t" x="10" y="120">T<tspan fill="red">o</tspan></text>)"), 0,
+       svg(R"(<text id="t" x="10" y="120">To</text>)")},
+      {"ligature in two nodes", svg(R"(<text id="t" x="10" y="120">office</text>)"), 2,
+       svg(R"(<text id="t" x="10" y="120">office</text>)")},
+      {"anchor middle", svg(R"(<text id="t" x="300" y="120" text-anchor="middle">AVA</text>)"), 2,
+       svg(R"(<text id="t" x="300" y="120" text-anchor="middle">AVA</text>)")},
+      {"anchor end", svg(R"(<text id="t" x="500" y="120" text-anchor="end">To<tspan fill="red">To</tspan></text>)"),
+       1, svg(R"(<text id="t" x="500" y="120" text-anchor="end">ToTo</text>)")},
+      {"span lines with position lists",
+       svg(R"(<text id="t" x="10 90" y="120">WAV<tspan id="s" x="40 80 120" y="260">AVA</tspan></text>)"), 2,
+       svg(R"(<text id="t" x="10" y="120">WAV<tspan x="40" y="260">AVA</tspan></text>)")},
+      {"rotated", svg(R"~(<text id="t" x="150" y="200" transform="rotate(30 150 200)">AVA</text>)~"), 1,
+       svg(R"~(<text id="t" x="150" y="200" transform="rotate(30 150 200)">AVA</text>)~")},
+      {"white space of an indented text", svg("<text id=\"t\" x=\"10\" y=\"120\">\n    <tspan>AV</tspan>\n  </text>"),
+       0, svg(R"(<text id="t" x="10" y="120"><tspan>AV</tspan></text>)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cut = scene_with_cut(c.cut, "t", c.at);
+    auto whole = scene_with_cut(c.whole, "t", 0);
+    const svgscene::Node& t = *svgscene::find_element_by_id(cut->root(), "t");
+    const svgscene::Node& w = *svgscene::find_element_by_id(whole->root(), "t");
+    svgscene::Rect got, want, world;
+    ASSERT_TRUE(vxm_text_local_box(cut->root(), t, engine, &got));
+    ASSERT_TRUE(vxm_text_local_box(whole->root(), w, engine, &want));
+    EXPECT_NEAR(got.xmin, want.xmin, 1e-6);
+    EXPECT_NEAR(got.xmax, want.xmax, 1e-6);
+    EXPECT_NEAR(got.ymin, want.ymin, 1e-6);
+    EXPECT_NEAR(got.ymax, want.ymax, 1e-6);
+    std::vector<VXMTextBaseline> gotLines, wantLines;
+    ASSERT_TRUE(vxm_text_baselines(cut->root(), t, engine, &gotLines, nullptr));
+    ASSERT_TRUE(vxm_text_baselines(whole->root(), w, engine, &wantLines, nullptr));
+    ASSERT_EQ(gotLines.size(), wantLines.size());
+    for (size_t i = 0; i < gotLines.size(); ++i) {
+      EXPECT_NEAR(gotLines[i].from.x, wantLines[i].from.x, 1e-6);
+      EXPECT_NEAR(gotLines[i].to.x, wantLines[i].to.x, 1e-6);
+      EXPECT_EQ(gotLines[i].from.y, wantLines[i].from.y);
+    }
+    // The drawn glyphs lie inside the world box (a pixel of antialiasing
+    // aside) and, unturned, reach within a few pixels of its left and right
+    // edges (the side bearings).
+    ASSERT_TRUE(vxm_text_world_box(cut->root(), t, engine, &world));
+    const svgscene::Rect ink = drawn_ink(*cut, 600, 400);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.xmin, world.xmin - 1);
+    EXPECT_LE(ink.xmax, world.xmax + 1);
+    EXPECT_GE(ink.ymin, world.ymin - 1);
+    EXPECT_LE(ink.ymax, world.ymax + 1);
+    if (!t.has_attr("transform")) {
+      EXPECT_LT(ink.xmin - world.xmin, 12);
+      EXPECT_LT(world.xmax - ink.xmax, 12);
+    }
+  }
+}
+
 TEST_F(TextBoxes, TextOnAPathFollowsThePath) {
   load(R"(<path id="p" d="M0 100 L0 0"/>)"
        R"(<text id="t" font-size="10"><textPath href="#p">abc</textPath></text>)");
@@ -71,6 +191,41 @@ TEST_F(TextBoxes, TextOnAPathFollowsThePath) {
   EXPECT_GE(b.ymin, -1e-6);
   EXPECT_LE(b.ymax, 100 + 1e-6);
   EXPECT_LT(b.width(), 20);
+}
+
+// The box of text on a path holds the glyphs the renderer lays on it, and
+// ends where they end: letter spacing, units, spans not displayed and the
+// white space the renderer collapses count as they do in the drawing.
+TEST_F(TextBoxes, TextOnAPathBoxEndsWithTheDrawnGlyphs) {
+  struct Case {
+    const char* name;
+    std::string text;  // the text #t on the path #p
+    double spacing;    // added after the last glyph too: inside the box
+  };
+  const Case cases[] = {
+      {"letter spacing", R"(<text id="t" font-size="60"><textPath href="#p" letter-spacing="30">AVAV</textPath></text>)", 30},
+      {"font size in points", R"(<text id="t" font-size="45pt"><textPath href="#p">AVAV</textPath></text>)", 0},
+      {"span not displayed",
+       R"(<text id="t" font-size="60"><textPath href="#p">AV<tspan display="none">WWWW</tspan>AV</textPath></text>)", 0},
+      {"indented white space", "<text id=\"t\" font-size=\"60\"><textPath href=\"#p\">\n      AVA\n    </textPath></text>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto scene = scene_with_cut(
+        R"(<svg xmlns="http://www.w3.org/2000/svg"><path id="p" d="M10 150 H590" fill="none"/>)" + c.text + "</svg>",
+        "t", 0);
+    const svgscene::Node& t = *svgscene::find_element_by_id(scene->root(), "t");
+    svgscene::Rect box;
+    ASSERT_TRUE(vxm_text_local_box(scene->root(), t, engine, &box));
+    const svgscene::Rect ink = drawn_ink(*scene, 600, 300);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.xmin, box.xmin - 1);
+    EXPECT_LE(ink.xmax, box.xmax + 1);
+    EXPECT_GE(ink.ymin, box.ymin - 1);
+    EXPECT_LE(ink.ymax, box.ymax + 1);
+    EXPECT_LT(ink.xmin - box.xmin, 8);
+    EXPECT_LT(box.xmax - ink.xmax, 8 + c.spacing);
+  }
 }
 
 TEST_F(TextBoxes, HitPicksTheTopmostWithinThreeUnits) {

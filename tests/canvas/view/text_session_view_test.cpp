@@ -21,6 +21,9 @@
 #include "canvas/view/tool_test_support.h"
 #include "models/vector/skia_model.h"
 #include "scene/core/scene.h"
+#include "scene/render/text_runs.h"
+#include "scene/structure/symbols.h"
+#include "scene/text/run_layout.h"
 #include "scene/text/text_editor.h"
 
 namespace {
@@ -160,19 +163,20 @@ TEST_F(TextSessionViewTest, TextWithoutNidIsEditedLocally) {
 
 TEST_F(TextSessionViewTest, DoubleAndTripleClicksAndTheClipboard) {
   enterExisting("t");
-  // Stops of "foo  bar" on screen: a click between two stops' x.
+  // Stops of "foo  bar" on screen: a click between two stops' x. The two
+  // spaces draw as one (the second takes no room).
   auto worldAtStop = [&](uint64_t k, double dx) {
     double x = 0;
     EXPECT_TRUE(view->teCaretLocalX(&x, k));
     return gfx::Point{x + dx, 55};
   };
-  const gfx::Point onB = worldAtStop(5, 2), onSecondSpace = worldAtStop(4, 1);
+  const gfx::Point onB = worldAtStop(5, 2), onSpace = worldAtStop(3, 1);
   view->setActiveTool("select");
   doubleClick(at(onB.x, onB.y));
   ASSERT_TRUE(view->textEdit);
   EXPECT_EQ(editor().caret().anchor, 5u);
   EXPECT_EQ(editor().caret().focus, 8u);
-  doubleClick(at(onSecondSpace.x, onSecondSpace.y));
+  doubleClick(at(onSpace.x, onSpace.y));
   EXPECT_EQ(editor().caret().anchor, 3u);
   EXPECT_EQ(editor().caret().focus, 5u);
 
@@ -528,3 +532,155 @@ TEST_F(TextCellsViewTest, TabMovesBetweenCellsAndStopsAtTheLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts whose carets the renderer's layout places otherwise than a plain
+// measure of the edited characters would: a trailing space the renderer
+// trims under an end anchor, a font size in points, two spaces drawn as one,
+// lines of their own size, and spacing in em.
+const char* kTextCaretDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="400"><g id="layer1">)"
+    R"(<text id="end" x="500" y="300" font-family="sans-serif" font-size="40" text-anchor="end">To </text>)"
+    R"(<text id="pt" x="40" y="360" font-family="sans-serif" font-size="30pt">AVA</text>)"
+    R"(<text id="dbl" x="300" y="60" font-family="sans-serif" font-size="40">A  VA</text>)"
+    R"(<text id="lines" x="300" y="120" font-family="sans-serif" font-size="40"><tspan x="300" y="120">AVA</tspan>)"
+    R"(<tspan x="300" y="170" font-size="30pt">To</tspan></text>)"
+    R"(<text id="ls" x="300" y="250" font-family="sans-serif" font-size="40" letter-spacing="0.2em">AVA</text>)"
+    R"(</g></svg>)";
+
+class TextCaretViewTest : public TextSessionViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kTextCaretDrawing, 600, 400);
+    loaded = saved();
+    view->setFocus();
+  }
+  // The x of every glyph the renderer lays out for the text, line after
+  // line, each line followed by its end.
+  std::vector<double> drawnXs(const char* id) {
+    std::vector<double> out;
+    svgscene::TextEngine* engine = svgscene::shared_usable_text_engine();
+    const svgscene::Node* t = svgscene::find_element_by_id(scene().root(), id);
+    std::vector<svgscene::TextChunk> chunks;
+    if (!engine || !t || !svgscene::text_element_chunks(scene().root(), *t, chunks)) return out;
+    const std::vector<svgscene::TextLine> lines = svgscene::text_lines(*engine, chunks);
+    for (size_t c = 0; c < chunks.size(); ++c) {
+      if (!lines[c].inked) continue;
+      for (const svgscene::LaidRun& r :
+           svgscene::layout_chunk(*engine, chunks[c], svgscene::chunk_texts(chunks[c]), 0))
+        for (const svgscene::LaidGlyph& g : r.glyphs) out.push_back(lines[c].left + g.x);
+      out.push_back(lines[c].left + lines[c].width);
+    }
+    return out;
+  }
+  // The band of the text's first drawn line: top and height.
+  std::pair<double, double> drawnBand(const char* id) {
+    svgscene::TextEngine* engine = svgscene::shared_usable_text_engine();
+    const svgscene::Node* t = svgscene::find_element_by_id(scene().root(), id);
+    std::vector<svgscene::TextChunk> chunks;
+    if (!engine || !t || !svgscene::text_element_chunks(scene().root(), *t, chunks)) return {};
+    for (const svgscene::TextLine& l : svgscene::text_lines(*engine, chunks))
+      if (l.inked) return {l.y + l.top, l.bottom - l.top};
+    return {};
+  }
+  double caretX(uint64_t k) {
+    double x = -1;
+    EXPECT_TRUE(view->teCaretLocalX(&x, k)) << k;
+    return x;
+  }
+};
+
+}  // namespace
+
+// Every stop's caret stands at the glyph after it as the renderer lays it
+// out (a space it drops at the next glyph, the stop before a space it trims
+// at the line's end), and reaches over the drawn line's glyphs; a trimmed
+// space still moves the caret after it on, past the line's end.
+TEST_F(TextCaretViewTest, CaretsStandAtTheDrawnGlyphs) {
+  struct Case {
+    const char* id;
+    std::vector<size_t> glyphOfStop;  // index into the drawn x values
+  };
+  const Case cases[] = {
+      {"end", {0, 1, 2}},
+      {"pt", {0, 1, 2, 3}},
+      {"dbl", {0, 1, 2, 2, 3, 4}},
+      {"lines", {0, 1, 2, 3, 4, 5, 6}},
+      {"ls", {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    view->enterTextEditNode(nidOf(c.id), {0, 0}, false);
+    ASSERT_TRUE(view->textEdit);
+    const std::string& content = editor().content();
+    const uint64_t trimmed = content.size() - content.find_last_not_of(' ') - 1;
+    ASSERT_EQ(editor().charCount() + 1, c.glyphOfStop.size() + trimmed);
+    const std::vector<double> drawn = drawnXs(c.id);
+    for (uint64_t k = 0; k < c.glyphOfStop.size(); ++k) {
+      ASSERT_LT(c.glyphOfStop[k], drawn.size());
+      EXPECT_NEAR(caretX(k), drawn[c.glyphOfStop[k]], 1e-3) << "stop " << k;
+    }
+    for (uint64_t k = c.glyphOfStop.size(); k <= editor().charCount(); ++k)
+      EXPECT_GT(caretX(k), caretX(k - 1) + 5) << "stop " << k;  // a space of 40 units is about 12.7 wide
+    // The caret (at stop 0) is as tall as the drawn line's glyphs.
+    const svgscene::TextMetrics* m = view->teFocusLineMetrics();
+    ASSERT_TRUE(m);
+    const auto [top, height] = drawnBand(c.id);
+    EXPECT_NEAR(m->top, top, 1e-3);
+    EXPECT_NEAR(m->height, height, 1e-3);
+    view->exitTextEdit();
+  }
+  EXPECT_EQ(saved(), loaded);
+}
+
+// Clicks, Shift+arrows and a double click pick the glyphs drawn under the
+// pointer: just inside the first glyph is before it, just inside the line's
+// end is before the trimmed space, and the word after two spaces drawn as
+// one is the word under the pointer.
+TEST_F(TextCaretViewTest, ClicksAndSelectionsFollowTheDrawnGlyphs) {
+  const std::vector<double> end = drawnXs("end");  // T, o, the line's end
+  ASSERT_EQ(end.size(), 3u);
+  view->enterTextEditNode(nidOf("end"), {0, 0}, false);
+  ASSERT_TRUE(view->textEdit);
+  click(at(end[0] + 2, 290));
+  EXPECT_EQ(editor().caret().focus, 0u);
+  click(at(end[2] - 2, 290));
+  EXPECT_EQ(editor().caret().focus, 2u);
+  press(Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(editor().caret().anchor, 2u);
+  EXPECT_EQ(editor().caret().focus, 1u);
+  // The highlight on screen covers the drawn "o": from its glyph to the
+  // line's end (the columns tinted over the white page, in device pixels).
+  view->renderNow();
+  const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor hl = view->palette().color(QPalette::Highlight);
+  int first = -1, last = -1;
+  for (int px = 0; px < shot.width(); ++px)
+    for (int py = 0; py < shot.height(); ++py) {
+      const QRgb p = shot.pixel(px, py);
+      if (std::abs(qRed(p) - (255 + hl.red()) / 2) <= 2 && std::abs(qGreen(p) - (255 + hl.green()) / 2) <= 2 &&
+          std::abs(qBlue(p) - (255 + hl.blue()) / 2) <= 2) {
+        if (first < 0) first = px;
+        last = px;
+        break;
+      }
+    }
+  const double bs = view->backingScale();
+  ASSERT_GE(first, 0);
+  EXPECT_NEAR(first, at(end[1], 290).x() * bs, 1.5);
+  EXPECT_NEAR(last + 1, at(end[2], 290).x() * bs, 1.5);
+  view->exitTextEdit();
+
+  const std::vector<double> dbl = drawnXs("dbl");  // A, space, V, A, end
+  ASSERT_EQ(dbl.size(), 5u);
+  view->enterTextEditNode(nidOf("dbl"), {0, 0}, false);
+  view->setActiveTool("select");
+  doubleClick(at(dbl[2] + 2, 50));
+  ASSERT_TRUE(view->textEdit);
+  EXPECT_EQ(view->textEditNode(), nidOf("dbl"));
+  EXPECT_EQ(editor().caret().anchor, 3u);
+  EXPECT_EQ(editor().caret().focus, 5u);
+  view->exitTextEdit();
+  EXPECT_EQ(saved(), loaded);
+}
