@@ -444,6 +444,7 @@ bool CairoCanvas::pushGroupCopying(bool copy) {
   copy = copy && !vector_ && cairo_surface_get_type(parent) == CAIRO_SURFACE_TYPE_IMAGE;
   if (copy) cairo_surface_reference(parent);
   cairo_push_group(cr_);
+  clipGroupToPixels();
   if (copy) {
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
@@ -470,6 +471,21 @@ void CairoCanvas::clipToDevicePixels(const Rect& deviceRect) {
   cairo_identity_matrix(cr_);
   cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
   cairo_clip(cr_);
+}
+
+void CairoCanvas::clipGroupToPixels() {
+  if (vector_) return;
+  cairo_matrix_t saved;
+  cairo_get_matrix(cr_, &saved);
+  cairo_identity_matrix(cr_);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+  cairo_reset_clip(cr_);
+  cairo_new_path(cr_);
+  const Rect d = Rect::LTRB(x1, y1, x2, y2).roundOut();
+  cairo_rectangle(cr_, d.left, d.top, d.width(), d.height());
+  cairo_clip(cr_);
+  cairo_set_matrix(cr_, &saved);
 }
 
 bool CairoCanvas::setCTM(const Matrix& m) {
@@ -616,6 +632,7 @@ void CairoCanvas::onRestore() {
         // what lies under it; begun as a copy, the mask first takes its share
         // out from under the layer, so the two mix by the mask.
         cairo_push_group(cr_);
+        clipGroupToPixels();
         cairo_set_source(cr_, layer);
         cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr_);

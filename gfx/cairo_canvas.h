@@ -104,6 +104,10 @@ class CairoCanvas final : public Canvas {
   bool setCTM(const Matrix& m);
   // Intersects Cairo's clip with the whole pixels covering a device rectangle.
   void clipToDevicePixels(const Rect& deviceRect);
+  // Just after a group is pushed that goes back through the clip: on raster
+  // targets the clip inside it becomes the whole pixels it reaches, so its
+  // anti-aliased edges fade what the group holds once, when it goes back.
+  void clipGroupToPixels();
   void emitPath(const Path& path, const Matrix& m);
   // A rectangle as emitPath would give it: huge ones through its device window.
   void emitRect(const Rect& r, const Matrix& m);

@@ -300,6 +300,34 @@ bool read_selector(std::string_view part, Selector& sel) {
   return true;
 }
 
+// The offset just after the at-rule that starts at "at": after its ";" when
+// it has no block, else after the "}" that closes its block (blocks inside
+// it counted); the end of the sheet when it never ends. Quoted strings are
+// passed over whole, and a ";" inside parentheses ("url(data:...;base64,...)")
+// ends nothing.
+size_t at_rule_end(std::string_view sheet, size_t at) {
+  int depth = 0, parens = 0;
+  for (size_t i = at + 1; i < sheet.size(); ++i) {
+    const char c = sheet[i];
+    if (c == '"' || c == '\'') {
+      const size_t q = sheet.find(c, i + 1);
+      if (q == std::string_view::npos) return sheet.size();
+      i = q;
+    } else if (c == '(') {
+      ++parens;
+    } else if (c == ')' && parens > 0) {
+      --parens;
+    } else if (c == ';' && depth == 0 && parens == 0) {
+      return i + 1;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}' && depth > 0) {
+      if (--depth == 0) return i + 1;
+    }
+  }
+  return sheet.size();
+}
+
 void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, PrepareResult& r) {
   // Comments are no part of a rule, wherever they stand (before a
   // declaration, inside a value; an unclosed one runs to the end).
@@ -326,6 +354,17 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
       p = e == std::string_view::npos ? sheet.size() : e + 2;
       continue;
     }
+    if (sheet[p] == '@') {
+      // An at-rule ends at its own ";" or with its block, nested blocks
+      // included, so the rules after it still apply.
+      const size_t end = at_rule_end(sheet, p);
+      std::string_view head = sheet.substr(p, end - p);
+      head = trim_xml_space(head.substr(0, head.find_first_of(";{")));
+      ++r.unsupported;
+      r.warnings.push_back("unsupported at-rule skipped: " + std::string(head.substr(0, 24)));
+      p = end;
+      continue;
+    }
     size_t brace = sheet.find('{', p);
     if (brace == std::string_view::npos) break;
     std::string_view prelude = sheet.substr(p, brace - p);
@@ -334,12 +373,6 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
         brace + 1, close == std::string_view::npos ? std::string_view::npos : close - brace - 1);
     p = close == std::string_view::npos ? sheet.size() : close + 1;
 
-    std::string_view tp = trim_xml_space(prelude);
-    if (!tp.empty() && tp[0] == '@') {
-      ++r.unsupported;
-      r.warnings.push_back("unsupported at-rule skipped: " + std::string(tp.substr(0, 24)));
-      continue;
-    }
     Rule rule;
     rule.order = order++;
     rule.decls = parse_declaration_block(block);

@@ -1,6 +1,6 @@
-// Conditional processing: "systemLanguage" and "requiredExtensions" on
-// drawn elements, and the "switch" element, which draws its first child
-// whose conditions hold.
+// Conditional processing: "systemLanguage", "requiredExtensions" and
+// "requiredFeatures" on drawn elements, and the "switch" element, which
+// draws its first child whose conditions hold.
 #include <string>
 
 #include "scene/render/context.h"
@@ -11,6 +11,9 @@ namespace {
 
 // The languages the drawing is shown for.
 constexpr std::string_view kUserLanguages[] = {"en"};
+
+// The feature string of foreign object content.
+constexpr std::string_view kForeignFeature = "http://www.w3.org/TR/SVG11/feature#Extensibility";
 
 bool language_matches(std::string_view tag) {
   std::string t = lower_ascii(trim(tag));
@@ -37,6 +40,17 @@ bool passes_conditions(const Node& el) {
   }
   // No extensions are supported: naming any fails.
   if (const Attr* a = el.find_attr("requiredExtensions"); a && !trim(a->value).empty()) return false;
+  // Features are taken as supported, but for foreign object content, which
+  // is not drawn: a switch then goes on to the fallback written after it.
+  if (const Attr* a = el.find_attr("requiredFeatures")) {
+    std::string_view v = a->value;
+    for (size_t p = 0; p < v.size();) {
+      size_t e = v.find_first_of(" \t\n\r\f", p);
+      if (e == std::string_view::npos) e = v.size();
+      if (v.substr(p, e - p) == kForeignFeature) return false;
+      p = e + 1;
+    }
+  }
   return true;
 }
 

@@ -2,7 +2,11 @@
 // blend, colour filters).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "gfx/canvas.h"
+#include "gfx/picture.h"
+#include "gfx/shader.h"
 #include "gfx/surface.h"
 #include "golden.h"
 
@@ -329,4 +333,62 @@ TEST(Layer, TransparentLayerStillAppliesModesThatClear) {
   c->drawPaint(Paint(kColorBlue));
   c->restore();
   EXPECT_EQ(s->getPixel(3, 3), 0xFFFF0000u);
+}
+
+TEST(Layer, UnderAnAntiAliasedClipTheEdgeFadesOnce) {
+  // Red over a grey backdrop, cut by a circle with anti-aliased edges: drawn
+  // straight, and inside a layer of each kind, which goes back through the
+  // clip. The clip fades the edge pixels once either way.
+  Path circle;
+  circle.addOval(Rect::LTRB(4.3, 4.3, 35.7, 35.7));
+  Path manySided;  // a clip of many verbs, which the canvas holds apart
+  for (int i = 0; i < 1200; ++i) {
+    const double t = 2 * 3.14159265358979 * i / 1200;
+    const double x = 20 + 15.7 * std::cos(t), y = 20 + 15.7 * std::sin(t);
+    if (i == 0) manySided.moveTo(x, y);
+    else manySided.lineTo(x, y);
+  }
+  manySided.close();
+  PictureRecorder mr;
+  mr.beginRecording(Rect::LTRB(0, 0, 40, 40))->drawPaint(Paint(0xFFFFFFFF));
+  const ShaderRef opaqueMask = Shader::MakePicture(mr.finishRecordingAsPicture(), TileMode::Decal,
+                                                   TileMode::Decal, FilterMode::Nearest, nullptr, nullptr);
+  enum Kind { kStraight, kLayer, kHalfLayer, kCopiedLayer, kMaskedLayer };
+  auto draw = [&](const Path& clip, Kind kind, Color red) {
+    auto s = Surface::MakeRaster(40, 40);
+    Canvas* c = s->getCanvas();
+    c->drawPaint(Paint(0xFF808080));
+    c->save();
+    c->clipPath(clip, ClipOp::Intersect, true);
+    Paint half;
+    half.setAlphaf(0.5);
+    if (kind != kStraight) {
+      SaveLayerRec rec;
+      if (kind == kHalfLayer) rec.paint = &half;
+      rec.initWithPrevious = kind == kCopiedLayer;
+      if (kind == kMaskedLayer) rec.mask = opaqueMask;
+      c->saveLayer(rec);
+    }
+    c->drawRect(Rect::LTRB(0, 0, 40, 40), Paint(red));
+    if (kind != kStraight) c->restore();
+    c->restore();
+    return s;
+  };
+  for (const Path* clip : {&circle, &manySided}) {
+    for (Kind kind : {kLayer, kHalfLayer, kCopiedLayer, kMaskedLayer}) {
+      SCOPED_TRACE(testing::Message() << (clip == &circle ? "circle" : "many sides") << ", layer kind " << kind);
+      // Half red in a half layer is a quarter red drawn straight.
+      auto want = draw(*clip, kStraight, kind == kHalfLayer ? 0x40FF0000 : 0xFFFF0000);
+      auto got = draw(*clip, kind, kind == kHalfLayer ? 0x80FF0000 : 0xFFFF0000);
+      int edges = 0, worst = 0;
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+          const uint32_t w = want->getPixel(x, y);
+          edges += w != want->getPixel(0, 0) && w != want->getPixel(20, 20);
+          worst = std::max(worst, gfxtest::channelDiff(got->getPixel(x, y), w));
+        }
+      EXPECT_GT(edges, 40);  // the clip's edge is anti-aliased
+      EXPECT_LE(worst, 2);
+    }
+  }
 }

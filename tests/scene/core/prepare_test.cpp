@@ -65,6 +65,12 @@ TEST(Prepare, TextTransformations) {
       {"at-rule skipped with its nested rules",
        "<svg><style>circle{fill:blue} @media print { rect{fill:red} }</style><rect/><circle/></svg>",
        "<svg><rect/><circle fill=\"blue\"/></svg>"},
+      {"the rules after an at-rule apply, whether it has a block, nested blocks or none",
+       "<svg><style>@import url(a.css); rect{fill:red} @media print { rect{fill:blue} .b{stroke:red} }"
+       " circle{fill:green} @supports (x) { @media y { path{fill:red} } } path{stroke:blue}"
+       " @font-face { src: url('a}b;c') } @charset \"{;\"; g{opacity:.5} @import url(data:text/css;base64,AAAA);"
+       " line{fill:blue}</style><rect/><circle/><path/><g/><line/></svg>",
+       "<svg><rect fill=\"red\"/><circle fill=\"green\"/><path stroke=\"blue\"/><g opacity=\".5\"/><line fill=\"blue\"/></svg>"},
       {"unusable selector dropped, others of the rule apply",
        "<svg><style>rect:hover, g > rect, *, [x], .ok {fill:red}</style>"
        "<rect class=\"ok\"/><rect/></svg>",
@@ -149,6 +155,13 @@ TEST(Prepare, LongWarningTextsAreCut) {
   EXPECT_EQ(r.warnings[0], "unsupported at-rule skipped: @media screen and (min-w");
   EXPECT_EQ(r.warnings[1],
             "unsupported selector left unapplied: g>rect.some-long-class-name,g~path.anothe");
+  // An at-rule without a block is named up to its ";".
+  PrepareResult imp = prepare_svg("<svg><style>@import \"a.css\";@namespace svg url(x) ; rect{}</style></svg>");
+  ASSERT_EQ(imp.warnings.size(), 2u);
+  EXPECT_EQ(imp.warnings[0], "unsupported at-rule skipped: @import \"a.css\"");
+  EXPECT_EQ(imp.warnings[1], "unsupported at-rule skipped: @namespace svg url(x)");
+  EXPECT_EQ(imp.unsupported, 2);
+  EXPECT_EQ(imp.rules, 1);
 }
 
 TEST(Prepare, EntityExpansionIsBounded) {

@@ -161,6 +161,25 @@ TEST(Layers, HoldEverythingTheElementDraws) {
   expect_scaled(groupOpaque, groupHalf, 128.0 / 255, 40, 40, "filtered translucent group");
 }
 
+// A layer inside a clip path with anti-aliased edges (a translucent group, a
+// mask, a blend layer) goes back through the clip: the edge fades once, as
+// it does for the same shape drawn without a layer.
+TEST(Layers, InsideAClipPathTheEdgeFadesOnce) {
+  const std::string defs = R"x(<defs><clipPath id="c"><circle cx="20" cy="20" r="15.3"/></clipPath>
+      <mask id="m"><rect width="40" height="40" fill="white"/></mask></defs>)x";
+  const std::string shape = R"x(<rect width="40" height="40" fill="navy"/>)x";
+  auto clipped = [&](const std::string& open, const std::string& close) {
+    return render_svg("<svg>" + defs + R"x(<g clip-path="url(#c)">)x" + open + shape + close + "</g></svg>", 40, 40);
+  };
+  auto plain = clipped("", "");
+  auto half = clipped(R"x(<g opacity="0.5">)x", "</g>");
+  expect_scaled(plain, half, 128.0 / 255, 40, 40, "translucent group");
+  auto masked = clipped(R"x(<g mask="url(#m)">)x", "</g>");
+  expect_scaled(plain, masked, 1, 40, 40, "mask");
+  auto blended = clipped(R"x(<g style="mix-blend-mode:multiply">)x", "</g>");
+  expect_scaled(plain, blended, 1, 40, 40, "blend layer");
+}
+
 TEST(Layers, AreBoundedToWhatTheElementDraws) {
   // Squares with a fill and a stroke each take a layer of their own size
   // (stroke and anti-aliasing included), a group one of its children's.

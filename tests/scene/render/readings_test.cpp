@@ -246,6 +246,16 @@ TEST(Conditions, SwitchAndSystemLanguage) {
                                 20, 20);
   EXPECT_EQ(lang.at(5, 5), 0u);
   EXPECT_EQ(lang.at(15, 5), 0xFF00FF00u);
+  // Foreign object content is not drawn, so a switch that offers it takes
+  // the fallback after it; other features hold.
+  auto foreign = rtest::render_svg(doc(R"svg(<switch>
+      <foreignObject width="10" height="10" requiredFeatures="http://www.w3.org/TR/SVG11/feature#Shape
+        http://www.w3.org/TR/SVG11/feature#Extensibility"><div xmlns="http://www.w3.org/1999/xhtml">x</div></foreignObject>
+      <rect width="10" height="10" fill="lime"/></switch>
+      <g requiredFeatures="http://www.w3.org/TR/SVG11/feature#Shape"><rect x="10" width="10" height="10" fill="lime"/></g>)svg"),
+                                   20, 20);
+  EXPECT_EQ(foreign.at(5, 5), 0xFF00FF00u);
+  EXPECT_EQ(foreign.at(15, 5), 0xFF00FF00u);
 }
 
 TEST(TransformOrigin, ReadsKeywordsLengthsAndPercentages) {
