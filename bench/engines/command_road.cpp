@@ -233,7 +233,8 @@ void BM_PanelDecodePieces(benchmark::State& state) {
   svgscene::PanelDescriptionParts parts = *r.model.selectedPanelPartsForNids(r.selection(), false);
   const bool as_text = state.range(0) == 3;
   if (as_text)
-    for (svgscene::PanelDescriptionPiece& p : parts.elements) p = {p.serial, std::make_shared<std::string>(p.joined())};
+    for (svgscene::PanelDescriptionPiece& p : parts.elements)
+      p = {p.serial, std::make_shared<std::string>(p.joined()), nullptr, 0, 0};
   VXMPanelDecoder decoder;
   decoder.decode(parts);
   const size_t changing = state.range(0) == 0 ? 0 : state.range(0) == 1 ? 1 : parts.elements.size();
@@ -244,7 +245,8 @@ void BM_PanelDecodePieces(benchmark::State& state) {
       svgscene::PanelDescriptionPiece& p = parts.elements[i];
       if (as_text) {
         const std::string& t = *p.text;
-        p = {++serial, std::make_shared<const std::string>(t.back() == ' ' ? t.substr(0, t.size() - 1) : t + " ")};
+        const std::string next = t.back() == ' ' ? t.substr(0, t.size() - 1) : t + " ";
+        p = {++serial, std::make_shared<const std::string>(next), nullptr, 0, 0};
       } else {
         auto record = std::make_shared<svgscene::PanelElementRecord>(*p.record);
         record->tag = record->tag.back() == ' ' ? record->tag.substr(0, record->tag.size() - 1) : record->tag + " ";
