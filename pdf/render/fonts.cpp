@@ -412,10 +412,11 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
                             g = it->second;
                     }
                 }
-                if (!g && symbolic && !enc.differences[static_cast<size_t>(c)]) {
-                    // A symbolic program under a named encoding whose names it
-                    // lacks (symbol and dingbat faces written with
-                    // /StandardEncoding): the code in its own encoding.
+                if (!g) {
+                    // A name the program lacks: the code in the program's own
+                    // encoding (symbol and dingbat faces written under a named
+                    // encoding, subsets whose differences name glyphs they
+                    // dropped). A glyph drawn beats a blank.
                     auto it = cenc.gid_by_code.find(static_cast<uint16_t>(c));
                     if (it != cenc.gid_by_code.end() && it->second) {
                         g = it->second;

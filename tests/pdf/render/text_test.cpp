@@ -614,13 +614,13 @@ TEST(RenderText, ATrueTypeProgramFiledAsType1DrawsItsOwnGlyphs)
     EXPECT_EQ(rtest::differing(*got, *want), 0);
 }
 
-TEST(RenderText, SymbolicType1ProgramsFallBackOnTheirOwnEncoding)
+TEST(RenderText, Type1ProgramsFallBackOnTheirOwnEncoding)
 {
     // The dingbat program's own encoding puts a glyph at code 0x41, a name
-    // no standard encoding gives it. Written as symbolic under a named
-    // encoding, the code falls back on the program's own encoding and draws
-    // what the font without /Encoding draws; a font that is not symbolic
-    // draws nothing there.
+    // no standard encoding gives it. Under a named encoding, or a difference
+    // naming a glyph the program lacks, the code falls back on the program's
+    // own encoding and draws what the font without /Encoding draws, whatever
+    // the descriptor's flags say. A name the program has still comes first.
     const std::string path = "/usr/share/fonts/type1/urw-base35/D050000L.t1";
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -643,23 +643,29 @@ TEST(RenderText, SymbolicType1ProgramsFallBackOnTheirOwnEncoding)
         const char* name;
         int flags;
         const char* encoding;
-        bool drawn;
+        bool own_glyph;
     } cases[] = {
         {"symbolic, standard encoding", 4, " /Encoding /StandardEncoding", true},
         {"symbolic, WinAnsi", 4, " /Encoding /WinAnsiEncoding", true},
-        {"symbolic, a difference names another glyph", 4,
-         " /Encoding << /BaseEncoding /StandardEncoding /Differences [65 /notaglyph] >>", false},
-        {"not symbolic, WinAnsi", 32, " /Encoding /WinAnsiEncoding", false},
+        {"symbolic, a difference names a glyph it lacks", 4,
+         " /Encoding << /BaseEncoding /StandardEncoding /Differences [65 /notaglyph] >>", true},
+        {"not symbolic, WinAnsi", 32, " /Encoding /WinAnsiEncoding", true},
+        {"not symbolic, MacRoman", 32, " /Encoding /MacRomanEncoding", true},
+        {"not symbolic, a difference names a glyph it lacks", 32,
+         " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /notaglyph] >>", true},
+        {"not symbolic, a difference names a glyph it has", 32,
+         " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /a20] >>", false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         auto got = rtest::draw_pdf(page(k.flags, k.encoding));
         ASSERT_TRUE(got);
-        if (!k.drawn) {
-            EXPECT_EQ(rtest::inked(*got), 0);
-            continue;
+        EXPECT_GT(rtest::inked(*got), 200);
+        if (k.own_glyph) {
+            EXPECT_EQ(rtest::differing(*got, *want), 0);
+        } else {
+            EXPECT_GT(rtest::differing(*got, *want), 200);
         }
-        EXPECT_EQ(rtest::differing(*got, *want), 0);
     }
 }
 
