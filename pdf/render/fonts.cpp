@@ -17,6 +17,7 @@
 #include "pdf/render/fonts.h"
 #include "pdf/render/interp.h"
 #include "pdf/text/cff_encoding.h"
+#include "pdf/text/encodings.h"
 #include "pdf/text/glyph_names.h"
 
 namespace pdfi::detail {
@@ -309,9 +310,16 @@ void map_substitute(FontRef& f, const SimpleEncoding& enc, const std::string& ba
     std::string lower = normalize_font_name(base_font);
     for (char& ch : lower)
         ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    const bool symbol_font = lower.find("symbol") != std::string::npos || lower.find("dingbat") != std::string::npos;
+    const bool dingbats = lower.find("dingbat") != std::string::npos;
+    const bool symbol_font = lower.find("symbol") != std::string::npos || dingbats;
     pdft::CffEncoding builtin;
     bool builtin_read = false;
+    // The face's own character map is either by Unicode (it has the glyph
+    // of code 0x22 or 0x21, the universal quantifier or the first dingbat,
+    // at that character's code point) or, as the installed symbol faces
+    // keep it, by the font's codes.
+    const std::array<uint32_t, 256>& builtin_unicode = dingbats ? pdft::zapf_dingbats_table() : pdft::symbol_table();
+    const bool unicode_face = symbol_font && tf.charToGlyph(builtin_unicode[dingbats ? 0x21 : 0x22]) != 0;
     for (int c = 0; c < 256; ++c) {
         const std::string& n = enc.names[static_cast<size_t>(c)];
         uint16_t g = 0;
@@ -326,6 +334,15 @@ void map_substitute(FontRef& f, const SimpleEncoding& enc, const std::string& ba
             auto it = builtin.gid_by_code.find(static_cast<uint16_t>(c));
             if (it != builtin.gid_by_code.end())
                 g = it->second;
+            // Else the character the face's encoding gives the code, through
+            // its map (never a standard encoding's character: 0xB4 is the
+            // multiplication sign, not a centred dot).
+            if (!g && unicode_face && builtin_unicode[static_cast<size_t>(c)])
+                g = tf.charToGlyph(builtin_unicode[static_cast<size_t>(c)]);
+            if (!g)
+                g = tf.charToGlyph(0xF000u + static_cast<uint32_t>(c));
+            if (!g && !unicode_face)
+                g = tf.charToGlyph(static_cast<uint32_t>(c));
         }
         if (!g && !n.empty() && tf.hasGlyphNames()) {
             g = tf.glyphForName(n);

@@ -656,6 +656,27 @@ def standard_symbol_fonts():
                          b'<< /Type /Font /Subtype /Type1 /BaseFont /Courier-Oblique >>'])
 
 
+def symbol_stand_ins():
+    """Every code of the Symbol and ZapfDingbats faces, unembedded and
+    without /Encoding (their own encodings), as distillers write them: bare,
+    and Symbol with a symbolic descriptor and widths (math pieces, arrows,
+    brackets and the codes where the standard encoding has other glyphs)."""
+    sym = b'<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>'
+    zapf = b'<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>'
+    symw = (b'<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /FirstChar 32 /LastChar 255 /Widths [' +
+            b' '.join([b'600'] * 224) + b'] /FontDescriptor 8 0 R >>')
+    desc = (b'<< /Type /FontDescriptor /FontName /Symbol /Flags 4 /FontBBox [-180 -293 1090 1010] /ItalicAngle 0 '
+            b'/Ascent 1010 /Descent -293 /CapHeight 673 /StemV 85 >>')
+    c, y = BG + b'0 g ', 750
+    for font in (b'/S', b'/Z', b'/W'):
+        for start in range(0x20, 0x100, 32):
+            codes = b''.join(b'\\%03o' % k for k in range(start, start + 32))
+            c += b'BT %s 15 Tf 30 %d Td (%s) Tj ET ' % (font, y, codes)
+            y -= 22
+        y -= 12
+    return page(c, b'<< /Font << /S 5 0 R /Z 6 0 R /W 7 0 R >> >>', [sym, zapf, symw, desc])
+
+
 def text_clip_then_image():
     """Text in clip mode followed by an image and a pattern painted through
     the clip; text stroked with a dash under a matrix."""
@@ -2699,6 +2720,7 @@ FILES = [
     ('programs-under-other-keys.pdf', programs_under_other_keys),
     ('soft-mask-mattes.pdf', soft_mask_mattes),
     ('encodings-over-programs.pdf', encodings_over_programs),
+    ('symbol-stand-ins.pdf', symbol_stand_ins),
 ]
 
 

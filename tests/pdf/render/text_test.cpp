@@ -669,6 +669,37 @@ TEST(RenderText, Type1ProgramsFallBackOnTheirOwnEncoding)
     }
 }
 
+TEST(RenderText, StandInsForSymbolAndDingbatsDrawTheGlyphsTheirEncodingsName)
+{
+    // A Symbol or ZapfDingbats font without a program or /Encoding draws in
+    // an installed face, code by code through the face's own encoding: each
+    // code must draw the glyph the same face draws for its name. The
+    // standard encoding's characters at these codes are other glyphs (0xB4
+    // a centred dot, 0x22 a quotation mark) or none (0xF2).
+    auto page = [](const std::string& base, const std::string& encoding, const std::string& text) {
+        return rtest::page_pdf("0 g BT /F 60 Tf 10 30 Td " + text + " Tj ET", "<< /Font << /F 5 0 R >> >>",
+                               {"<< /Type /Font /Subtype /Type1 /BaseFont /" + base + encoding + " >>"});
+    };
+    struct Case {
+        const char* font;
+        const char* code;
+        const char* name;
+    } cases[] = {
+        {"Symbol", "<B4>", "multiply"},     {"Symbol", "<F2>", "integral"},      {"Symbol", "<22>", "universal"},
+        {"Symbol", "<E9>", "bracketlefttp"}, {"Symbol", "<A3>", "lessequal"},    {"ZapfDingbats", "<B4>", "a128"},
+        {"ZapfDingbats", "<A4>", "a104"},    {"ZapfDingbats", "<41>", "a10"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.font) + " " + k.code);
+        auto want = rtest::draw_pdf(page(k.font, std::string(" /Encoding << /Differences [65 /") + k.name + "] >>", "(A)"));
+        auto got = rtest::draw_pdf(page(k.font, "", k.code));
+        ASSERT_TRUE(want && got);
+        if (rtest::inked(*want) < 100)
+            GTEST_SKIP() << "no installed face names " << k.name;
+        EXPECT_EQ(rtest::differing(*got, *want), 0);
+    }
+}
+
 TEST(RenderText, SymbolicTrueTypeLooksItsMacTableUpByCode)
 {
     // A symbolic subset program whose only map is a (1,0) table in code
