@@ -614,12 +614,34 @@ void Interp::paint_path(const gfx::Path& p, bool fill, bool evenodd, bool stroke
     }
     if (no_draw || oc_hidden > 0 || !canvas)
         return;
-    if (fill && !paint_draws_nothing(gs.fill, gs.fill_alpha)) {
+    const bool fills = fill && !paint_draws_nothing(gs.fill, gs.fill_alpha);
+    const bool strokes = stroke && !paint_draws_nothing(gs.stroke, gs.stroke_alpha);
+    // A path both filled and stroked is one object: where the stroke lies
+    // it replaces the fill instead of going over it, which shows when either
+    // is translucent. The two are drawn onto a layer of their own, the
+    // stroke with the source blend, as objects of a knockout group are; the
+    // layer goes over the page in the blend mode.
+    int one_object_at = -1;
+    gfx::Canvas* const saved_knockout_canvas = knockout_canvas;
+    const int saved_knockout_count = knockout_count;
+    if (fills && strokes && (gs.fill_alpha < 0.999 || gs.stroke_alpha < 0.999) && !knockout_now() &&
+        !gs.fill.pattern && !gs.stroke.pattern && options.plate < 0) {
+        const double reach = std::max(gs.line_width, 0.0) * std::max(gs.miter_limit, 2.0) / 2;
+        const gfx::Rect box = (base * gs.ctm).mapRect(p.bounds().outset(reach, reach)).outset(2, 2);
+        gfx::Paint lp;
+        lp.setBlendMode(gs.blend);
+        canvas->setMatrix(gfx::Matrix());
+        one_object_at = canvas->saveLayer(&box, &lp);
+        layers.push_back(canvas->getSaveCount());
+        knockout_canvas = canvas;
+        knockout_count = canvas->getSaveCount();
+    }
+    if (fills) {
         gfx::Path f = p;
         f.setFillType(evenodd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
         fill_region(f, gs.fill, gs.fill_alpha, gs.ctm);
     }
-    if (stroke && !paint_draws_nothing(gs.stroke, gs.stroke_alpha)) {
+    if (strokes) {
         gfx::Path d = dashed(gs.line_cap == 2 ? without_point_subpaths(p) : p);
         if (gs.stroke.pattern) {
             paint_with_pattern(*this, d, gs.stroke, gs.stroke_alpha, gs.ctm, &gs);
@@ -629,6 +651,12 @@ void Interp::paint_path(const gfx::Path& p, bool fill, bool evenodd, bool stroke
             stroke_style(sp, gs.ctm);
             canvas->drawPath(d, sp);
         }
+    }
+    if (one_object_at >= 0) {
+        layers.pop_back();
+        canvas->restoreToCount(one_object_at);
+        knockout_canvas = saved_knockout_canvas;
+        knockout_count = saved_knockout_count;
     }
 }
 

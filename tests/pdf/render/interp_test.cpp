@@ -94,6 +94,36 @@ TEST(RenderInterp, GeometryClipAndStateStack)
     }
 }
 
+TEST(RenderInterp, APathFilledAndStrokedIsOneObject)
+{
+    // A red square filled and stroked in blue 20 wide: where the stroke
+    // lies it replaces the fill, so its inner half shows the page under a
+    // translucent stroke, never the fill; a translucent fill still goes over
+    // the page where the stroke is not.
+    struct Case {
+        const char* name;
+        const char* content;
+        gfx::Color inner_stroke, middle;
+    };
+    const std::vector<Case> cases = {
+        {"translucent stroke", "/A gs 1 0 0 rg 0 0 1 RG 20 w 20 20 60 60 re B", 0xFF8080FF, 0xFFFF0000},
+        {"translucent fill", "/B gs 1 0 0 rg 0 0 1 RG 20 w 20 20 60 60 re B", 0xFF0000FF, 0xFFFF8080},
+        {"even-odd, closed first", "/A gs 1 0 0 rg 0 0 1 RG 20 w 20 20 m 80 20 l 80 80 l 20 80 l b*", 0xFF8080FF,
+         0xFFFF0000},
+        {"opaque", "1 0 0 rg 0 0 1 RG 20 w 20 20 60 60 re B", 0xFF0000FF, 0xFFFF0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(
+            rtest::page_pdf(c.content, "<< /ExtGState << /A << /ca 1 /CA 0.5 >> /B << /ca 0.5 /CA 1 >> >> >>"));
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(near(at(*s, 25, 50), c.inner_stroke, 3)) << rtest::hex_color(at(*s, 25, 50));
+        EXPECT_TRUE(near(at(*s, 15, 50), c.inner_stroke == 0xFF0000FF ? 0xFF0000FF : 0xFF8080FF, 3))
+            << rtest::hex_color(at(*s, 15, 50));
+        EXPECT_TRUE(near(at(*s, 50, 50), c.middle, 3)) << rtest::hex_color(at(*s, 50, 50));
+    }
+}
+
 TEST(RenderInterp, NestedStreamsRestoreOnlyWhatTheySaved)
 {
     // A form's or a glyph procedure's Q never restores what the page saved,
