@@ -476,10 +476,14 @@ void Interp::stroke_style(gfx::Paint& p, const gfx::Matrix& ctm) const
     const double device_scale = std::sqrt(std::fabs((base * ctm).determinant()));
     const double w = gs.line_width;
     // Lines thinner than a device pixel (width 0 among them) are drawn one
-    // pixel wide, as readers do.
-    if (!(w * device_scale >= 1.0) || !std::isfinite(w))
+    // pixel wide, as readers do, with the ink of their width: the pixel
+    // takes the share of it the line covers, a fifth at least so that the
+    // finest lines still show. Width 0, the finest line there is, covers it.
+    if (!(w * device_scale >= 1.0) || !std::isfinite(w)) {
         p.setStrokeWidth(0);
-    else
+        if (std::isfinite(w) && w > 0)
+            p.setAlphaf(p.alphaf() * std::max(w * device_scale, 0.2));
+    } else
         p.setStrokeWidth(w);
     p.setStrokeCap(gs.line_cap == 1 ? gfx::StrokeCap::Round
                    : gs.line_cap == 2 ? gfx::StrokeCap::Square

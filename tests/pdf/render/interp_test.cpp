@@ -163,15 +163,26 @@ TEST(RenderInterp, NestedStreamsRestoreOnlyWhatTheySaved)
 
 TEST(RenderInterp, HairlinesAreOneDevicePixel)
 {
-    // A width-0 line and a line far thinner than a pixel both show.
-    for (const char* w : {"0", "0.01"}) {
-        SCOPED_TRACE(w);
-        auto s = rtest::draw_pdf(rtest::page_pdf(std::string("0 g ") + w + " w 0 50.5 m 100 50.5 l S"), 1);
+    // Lines thinner than a pixel are one pixel wide and carry the ink of
+    // their width (a fifth of the pixel at least, so that they show); a
+    // width-0 line covers its pixel, and a line of three pixels is as wide.
+    struct Case {
+        const char* width;
+        double ink;  // per pixel of the line's length
+        int dark;    // pixels across the line darker than three quarters
+    } cases[] = {{"0", 1.0, 1}, {"0.01", 0.2, 0}, {"0.4", 0.4, 0}, {"0.8", 0.8, 1}, {"3", 3.0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto s = rtest::draw_pdf(rtest::page_pdf(std::string("0 g ") + c.width + " w 0 50.5 m 100 50.5 l S"), 1);
+        ASSERT_TRUE(s);
+        double ink = 0;
         int dark = 0;
-        for (int y = 45; y < 55; ++y)
-            dark += gfx::ColorGetR(at(*s, 50, y)) < 128;
-        EXPECT_GE(dark, 1);
-        EXPECT_LE(dark, 2);
+        for (int y = 45; y < 56; ++y) {
+            ink += (255 - gfx::ColorGetR(at(*s, 50, y))) / 255.0;
+            dark += gfx::ColorGetR(at(*s, 50, y)) < 64;
+        }
+        EXPECT_NEAR(ink, c.ink, 0.06);
+        EXPECT_EQ(dark, c.dark);
     }
 }
 
