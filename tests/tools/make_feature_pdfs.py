@@ -677,6 +677,38 @@ def symbol_stand_ins():
     return page(c, b'<< /Font << /S 5 0 R /Z 6 0 R /W 7 0 R >> >>', [sym, zapf, symw, desc])
 
 
+def thin_line_work():
+    """Strokes under a device pixel at 72 dpi as figures and distillers
+    write them: widths 0.05 to 0.9 at several angles, line work under a
+    0.1 scale (width 4 = 0.4 points), thin dashes, text outlined with a
+    0.3-point stroke, a thin-lined tiling pattern, and width-0 hairlines."""
+    c = BG + b'0 G '
+    for i, w in enumerate((0.05, 0.1, 0.2, 0.3, 0.45, 0.6, 0.75, 0.9)):
+        x = 40 + 66 * i
+        c += b'%g w ' % w
+        for k in range(12):
+            c += b'%d %d m %d %d l ' % (x, 620 + 3 * k, x + 50, 640 + 9 * k)
+        c += b'S '
+    c += b'q 0.1 0 0 0.1 0 0 cm 0 0 0.5 RG 4 w '
+    for k in range(1, 40):
+        r = 25 * k
+        c += (b'%d 4300 m %d %d %d %d 1500 %d c %d %d %d %d %d 4300 c S ' %
+              (1500 + r, 1500 + r, 4300 + int(0.55 * r), 1500 + int(0.55 * r), 4300 + r, 4300 + r,
+               1500 - int(0.55 * r), 4300 + r, 1500 - r, 4300 + int(0.55 * r), 1500 - r))
+    c += b'Q 0.3 w [2 1] 0 d 0.5 0 0 RG '
+    for k in range(20):
+        c += b'300 %d m 572 %d l ' % (330 + 5 * k, 350 + 5 * k)
+    c += b'S [] 0 d 0 G 0.3 w BT 1 Tr /F 44 Tf 300 250 Td (Outlined) Tj ET '
+    c += b'q /Pattern cs /P scn 40 60 240 150 re f Q 0 w 0.4 0 0 RG '
+    for k in range(10):
+        c += b'300 %d m 572 %d l ' % (60 + 15 * k, 60 + 15 * k)
+    c += b'S'
+    pat = stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6 /Resources << >>',
+                 b'0 0 0.6 RG 0.35 w 0 0 m 6 6 l S')
+    return page(c, b'<< /Font << /F 5 0 R >> /Pattern << /P 6 0 R >> >>',
+                [b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>', pat])
+
+
 def text_clip_then_image():
     """Text in clip mode followed by an image and a pattern painted through
     the clip; text stroked with a dash under a matrix."""
@@ -2721,6 +2753,7 @@ FILES = [
     ('soft-mask-mattes.pdf', soft_mask_mattes),
     ('encodings-over-programs.pdf', encodings_over_programs),
     ('symbol-stand-ins.pdf', symbol_stand_ins),
+    ('thin-line-work.pdf', thin_line_work),
 ]
 
 
