@@ -260,11 +260,65 @@ SimpleEncoding read_encoding(QPDFObjectHandle font)
     return e;
 }
 
+// The Cyrillic letters under the numbered names of the Adobe glyph list
+// ("afii10017" is U+0410), which Windows drivers write in /Differences of
+// Cyrillic code pages; 0 for other names.
+uint32_t cyrillic_glyph_unicode(const std::string& n)
+{
+    if (n.size() != 9 || n.compare(0, 4, "afii") != 0)
+        return 0;
+    int k = 0;
+    for (size_t i = 4; i < 9; ++i) {
+        if (n[i] < '0' || n[i] > '9')
+            return 0;
+        k = k * 10 + (n[i] - '0');
+    }
+    // 10017..10049 the capitals (Io after Ie) and 10065..10097 the small
+    // letters alike; 10050..10062 and 10098..10110 the letters of the other
+    // Cyrillic alphabets.
+    static const uint16_t kOtherCapitals[13] = {0x490, 0x402, 0x403, 0x404, 0x405, 0x406, 0x407,
+                                                0x408, 0x409, 0x40A, 0x40B, 0x40C, 0x40E};
+    static const uint16_t kOtherSmall[13] = {0x491, 0x452, 0x453, 0x454, 0x455, 0x456, 0x457,
+                                             0x458, 0x459, 0x45A, 0x45B, 0x45C, 0x45E};
+    auto russian = [](int i, uint32_t first, uint32_t io) -> uint32_t {
+        return i == 6 ? io : first + static_cast<uint32_t>(i < 6 ? i : i - 1);
+    };
+    if (k >= 10017 && k <= 10049)
+        return russian(k - 10017, 0x410, 0x401);
+    if (k >= 10065 && k <= 10097)
+        return russian(k - 10065, 0x430, 0x451);
+    if (k >= 10050 && k <= 10062)
+        return kOtherCapitals[k - 10050];
+    if (k >= 10098 && k <= 10110)
+        return kOtherSmall[k - 10098];
+    switch (k) {
+    case 10145: return 0x40F;
+    case 10193: return 0x45F;
+    case 10146: return 0x462;
+    case 10194: return 0x463;
+    case 10147: return 0x472;
+    case 10195: return 0x473;
+    case 10148: return 0x474;
+    case 10196: return 0x475;
+    case 10846: return 0x4D9;
+    case 61352: return 0x2116;
+    default: return 0;
+    }
+}
+
+// The code point of a glyph name: the text layer's reading, else the
+// Cyrillic names of the glyph list.
+uint32_t glyph_name_unicode(const std::string& n)
+{
+    const uint32_t u = pdft::unicode_for_glyph_name(n);
+    return u ? u : cyrillic_glyph_unicode(n);
+}
+
 uint32_t unicode_of(const SimpleEncoding& e, int c, BaseEncoding fallback)
 {
     const std::string& n = e.names[static_cast<size_t>(c)];
     if (!n.empty())
-        return pdft::unicode_for_glyph_name(n);
+        return glyph_name_unicode(n);
     return base_unicode(e.base != BaseEncoding::None ? e.base : fallback, c);
 }
 
@@ -401,7 +455,7 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
             // Code points of the program's glyph names, for named encodings.
             std::unordered_map<uint32_t, uint16_t> by_unicode;
             for (const auto& [n, g] : cenc.gid_by_name)
-                if (uint32_t u = pdft::unicode_for_glyph_name(n))
+                if (uint32_t u = glyph_name_unicode(n))
                     by_unicode.emplace(u, g);
             const bool use_builtin = !enc.has_encoding || (symbolic && enc.base == BaseEncoding::None);
             for (int c = 0; c < 256; ++c) {

@@ -709,6 +709,32 @@ def thin_line_work():
                 [b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>', pat])
 
 
+def cyrillic_glyph_names():
+    """Cyrillic text as Windows drivers write it: /Differences over WinAnsi
+    naming the letters by their glyph-list numbers (afii10017 ...), in an
+    embedded TrueType program, an installed TrueType stand-in and a Type 1
+    stand-in."""
+    prog = ttf('DejaVuSans.ttf')
+    if prog is None:
+        return None
+    names = b' '.join(b'/afii%d' % k for k in list(range(10017, 10050)) + list(range(10065, 10098)))
+    diff = b'/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [192 ' + names + b'] >>'
+    widths = b' /FirstChar 192 /LastChar 255 /Widths [' + b' '.join([b'640'] * 64) + b']'
+    upper = b''.join(b'\\%03o' % k for k in range(192, 224))
+    lower = b''.join(b'\\%03o' % k for k in range(224, 256))
+    c = BG + b'0 g '
+    for i in range(3):
+        c += b'BT /F%d 16 Tf 40 %d Td (%s) Tj 0 -26 Td (%s) Tj ET ' % (i, 720 - 110 * i, upper, lower)
+    objs = [b'<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans ' + diff + widths +
+            b' /FontDescriptor 8 0 R >>',
+            b'<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold ' + diff + widths + b' >>',
+            b'<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman ' + diff + widths + b' >>',
+            b'<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] '
+            b'/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>',
+            stream(b'/Length1 %d' % len(prog), prog, flate=True)]
+    return page(c, b'<< /Font << /F0 5 0 R /F1 6 0 R /F2 7 0 R >> >>', objs)
+
+
 def text_clip_then_image():
     """Text in clip mode followed by an image and a pattern painted through
     the clip; text stroked with a dash under a matrix."""
@@ -2754,6 +2780,7 @@ FILES = [
     ('encodings-over-programs.pdf', encodings_over_programs),
     ('symbol-stand-ins.pdf', symbol_stand_ins),
     ('thin-line-work.pdf', thin_line_work),
+    ('cyrillic-glyph-names.pdf', cyrillic_glyph_names),
 ]
 
 

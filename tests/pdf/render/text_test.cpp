@@ -700,6 +700,51 @@ TEST(RenderText, StandInsForSymbolAndDingbatsDrawTheGlyphsTheirEncodingsName)
     }
 }
 
+TEST(RenderText, CyrillicGlyphListNamesReachTheirLetters)
+{
+    // Windows drivers name Cyrillic letters in /Differences by their
+    // numbers in the glyph list ("afii10017" is U+0410): an embedded
+    // TrueType program and an installed stand-in draw for each what the same
+    // font draws for the letter's "uni" name.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto page = [&](bool embedded, const std::string& name) {
+        const std::string encoding =
+            " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /" + name + "] >>";
+        if (!embedded)
+            return rtest::page_pdf("0 g BT /F 60 Tf 10 30 Td (A) Tj ET", "<< /Font << /F 5 0 R >> >>",
+                                   {"<< /Type /Font /Subtype /TrueType /BaseFont /Arial" + encoding + " >>"});
+        return rtest::page_pdf(
+            "0 g BT /F 60 Tf 10 30 Td (A) Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans" + encoding +
+                 " /FontDescriptor 6 0 R >>",
+             "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+             "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+             pdftest::stream_obj("", program)});
+    };
+    struct Case {
+        const char* name;
+        const char* letter;
+    } cases[] = {{"afii10017", "uni0410"}, {"afii10023", "uni0401"}, {"afii10024", "uni0416"},
+                 {"afii10049", "uni042F"}, {"afii10071", "uni0451"}, {"afii10097", "uni044F"},
+                 {"afii10050", "uni0490"}, {"afii10110", "uni045E"}, {"afii61352", "uni2116"}};
+    for (bool embedded : {true, false}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(embedded ? "embedded " : "stand-in ") + k.name);
+            auto want = rtest::draw_pdf(page(embedded, k.letter));
+            auto got = rtest::draw_pdf(page(embedded, k.name));
+            ASSERT_TRUE(want && got);
+            if (!embedded && rtest::inked(*want) < 100)
+                GTEST_SKIP() << "no installed stand-in has " << k.letter;
+            EXPECT_GT(rtest::inked(*want), 100);
+            EXPECT_EQ(rtest::differing(*got, *want), 0);
+        }
+    }
+}
+
 TEST(RenderText, SymbolicTrueTypeLooksItsMacTableUpByCode)
 {
     // A symbolic subset program whose only map is a (1,0) table in code
