@@ -260,10 +260,10 @@ SimpleEncoding read_encoding(QPDFObjectHandle font)
     return e;
 }
 
-// The Cyrillic letters under the numbered names of the Adobe glyph list
-// ("afii10017" is U+0410), which Windows drivers write in /Differences of
-// Cyrillic code pages; 0 for other names.
-uint32_t cyrillic_glyph_unicode(const std::string& n)
+// The characters under the numbered names of the Adobe glyph list, which
+// Windows drivers write in /Differences: the Cyrillic letters ("afii10017"
+// is U+0410) and a few signs; 0 for other names.
+uint32_t numbered_glyph_unicode(const std::string& n)
 {
     if (n.size() != 9 || n.compare(0, 4, "afii") != 0)
         return 0;
@@ -302,16 +302,40 @@ uint32_t cyrillic_glyph_unicode(const std::string& n)
     case 10196: return 0x475;
     case 10846: return 0x4D9;
     case 61352: return 0x2116;
+    case 208: return 0x2015;
+    case 57636: return 0x20AA;
+    case 61248: return 0x2105;
+    case 61289: return 0x2113;
     default: return 0;
     }
 }
 
-// The code point of a glyph name: the text layer's reading, else the
-// Cyrillic names of the glyph list.
+// The one code point a UTF-8 text spells, 0 for none or several.
+uint32_t single_code_point(const std::string& t)
+{
+    if (t.empty())
+        return 0;
+    const auto b0 = static_cast<unsigned char>(t[0]);
+    const size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+    if (len == 0 || t.size() != len)
+        return 0;
+    uint32_t u = len == 1 ? b0 : b0 & (0x7F >> len);
+    for (size_t i = 1; i < len; ++i)
+        u = u << 6 | (static_cast<unsigned char>(t[i]) & 0x3F);
+    return u;
+}
+
+// The code point of a glyph name: its code point in the glyph-name table;
+// else the numbered names of the glyph list; else the one character the
+// text layer reads in it (the f ligatures, the mathematical names of TeX's
+// fonts, a name with a suffix such as "a.sc").
 uint32_t glyph_name_unicode(const std::string& n)
 {
-    const uint32_t u = pdft::unicode_for_glyph_name(n);
-    return u ? u : cyrillic_glyph_unicode(n);
+    if (uint32_t u = pdft::unicode_for_glyph_name(n))
+        return u;
+    if (uint32_t u = numbered_glyph_unicode(n))
+        return u;
+    return single_code_point(pdft::text_for_glyph_name(n));
 }
 
 uint32_t unicode_of(const SimpleEncoding& e, int c, BaseEncoding fallback)
@@ -454,8 +478,10 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
             pdft::CffEncoding cenc = pdft::read_cff_encoding(cff.data(), cff.size());
             // Code points of the program's glyph names, for named encodings.
             std::unordered_map<uint32_t, uint16_t> by_unicode;
+            // (Suffixed names such as "a.sc" are variants: they never stand
+            // for the character itself.)
             for (const auto& [n, g] : cenc.gid_by_name)
-                if (uint32_t u = glyph_name_unicode(n))
+                if (uint32_t u = n.find('.') == std::string::npos ? glyph_name_unicode(n) : 0)
                     by_unicode.emplace(u, g);
             const bool use_builtin = !enc.has_encoding || (symbolic && enc.base == BaseEncoding::None);
             for (int c = 0; c < 256; ++c) {

@@ -700,12 +700,13 @@ TEST(RenderText, StandInsForSymbolAndDingbatsDrawTheGlyphsTheirEncodingsName)
     }
 }
 
-TEST(RenderText, CyrillicGlyphListNamesReachTheirLetters)
+TEST(RenderText, GlyphNamesBeyondTheNameTableReachTheirCharacters)
 {
-    // Windows drivers name Cyrillic letters in /Differences by their
-    // numbers in the glyph list ("afii10017" is U+0410): an embedded
-    // TrueType program and an installed stand-in draw for each what the same
-    // font draws for the letter's "uni" name.
+    // Windows drivers name Cyrillic letters and some signs in /Differences
+    // by their numbers in the glyph list ("afii10017" is U+0410); others
+    // write the f ligatures by name and suffixed names such as "a.sc". An
+    // embedded TrueType program and an installed stand-in draw for each what
+    // the same font draws for the character's "uni" name.
     const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -730,7 +731,8 @@ TEST(RenderText, CyrillicGlyphListNamesReachTheirLetters)
         const char* letter;
     } cases[] = {{"afii10017", "uni0410"}, {"afii10023", "uni0401"}, {"afii10024", "uni0416"},
                  {"afii10049", "uni042F"}, {"afii10071", "uni0451"}, {"afii10097", "uni044F"},
-                 {"afii10050", "uni0490"}, {"afii10110", "uni045E"}, {"afii61352", "uni2116"}};
+                 {"afii10050", "uni0490"}, {"afii10110", "uni045E"}, {"afii61352", "uni2116"},
+                 {"afii00208", "uni2015"}, {"ffi", "uniFB03"},       {"a.sc", "uni0061"}};
     for (bool embedded : {true, false}) {
         for (const Case& k : cases) {
             SCOPED_TRACE(std::string(embedded ? "embedded " : "stand-in ") + k.name);
@@ -738,7 +740,7 @@ TEST(RenderText, CyrillicGlyphListNamesReachTheirLetters)
             auto got = rtest::draw_pdf(page(embedded, k.name));
             ASSERT_TRUE(want && got);
             if (!embedded && rtest::inked(*want) < 100)
-                GTEST_SKIP() << "no installed stand-in has " << k.letter;
+                continue;  // the installed stand-in has no such character
             EXPECT_GT(rtest::inked(*want), 100);
             EXPECT_EQ(rtest::differing(*got, *want), 0);
         }
