@@ -17,6 +17,7 @@
 #include "pdf/render/fonts.h"
 #include "pdf/render/interp.h"
 #include "pdf/text/cff_encoding.h"
+#include "pdf/text/encodings.h"
 #include "pdf/text/glyph_names.h"
 
 namespace pdfi::detail {
@@ -259,11 +260,89 @@ SimpleEncoding read_encoding(QPDFObjectHandle font)
     return e;
 }
 
+// The characters under the numbered names of the Adobe glyph list, which
+// Windows drivers write in /Differences: the Cyrillic letters ("afii10017"
+// is U+0410) and a few signs; 0 for other names.
+uint32_t numbered_glyph_unicode(const std::string& n)
+{
+    if (n.size() != 9 || n.compare(0, 4, "afii") != 0)
+        return 0;
+    int k = 0;
+    for (size_t i = 4; i < 9; ++i) {
+        if (n[i] < '0' || n[i] > '9')
+            return 0;
+        k = k * 10 + (n[i] - '0');
+    }
+    // 10017..10049 the capitals (Io after Ie) and 10065..10097 the small
+    // letters alike; 10050..10062 and 10098..10110 the letters of the other
+    // Cyrillic alphabets.
+    static const uint16_t kOtherCapitals[13] = {0x490, 0x402, 0x403, 0x404, 0x405, 0x406, 0x407,
+                                                0x408, 0x409, 0x40A, 0x40B, 0x40C, 0x40E};
+    static const uint16_t kOtherSmall[13] = {0x491, 0x452, 0x453, 0x454, 0x455, 0x456, 0x457,
+                                             0x458, 0x459, 0x45A, 0x45B, 0x45C, 0x45E};
+    auto russian = [](int i, uint32_t first, uint32_t io) -> uint32_t {
+        return i == 6 ? io : first + static_cast<uint32_t>(i < 6 ? i : i - 1);
+    };
+    if (k >= 10017 && k <= 10049)
+        return russian(k - 10017, 0x410, 0x401);
+    if (k >= 10065 && k <= 10097)
+        return russian(k - 10065, 0x430, 0x451);
+    if (k >= 10050 && k <= 10062)
+        return kOtherCapitals[k - 10050];
+    if (k >= 10098 && k <= 10110)
+        return kOtherSmall[k - 10098];
+    switch (k) {
+    case 10145: return 0x40F;
+    case 10193: return 0x45F;
+    case 10146: return 0x462;
+    case 10194: return 0x463;
+    case 10147: return 0x472;
+    case 10195: return 0x473;
+    case 10148: return 0x474;
+    case 10196: return 0x475;
+    case 10846: return 0x4D9;
+    case 61352: return 0x2116;
+    case 208: return 0x2015;
+    case 57636: return 0x20AA;
+    case 61248: return 0x2105;
+    case 61289: return 0x2113;
+    default: return 0;
+    }
+}
+
+// The one code point a UTF-8 text spells, 0 for none or several.
+uint32_t single_code_point(const std::string& t)
+{
+    if (t.empty())
+        return 0;
+    const auto b0 = static_cast<unsigned char>(t[0]);
+    const size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+    if (len == 0 || t.size() != len)
+        return 0;
+    uint32_t u = len == 1 ? b0 : b0 & (0x7F >> len);
+    for (size_t i = 1; i < len; ++i)
+        u = u << 6 | (static_cast<unsigned char>(t[i]) & 0x3F);
+    return u;
+}
+
+// The code point of a glyph name: its code point in the glyph-name table;
+// else the numbered names of the glyph list; else the one character the
+// text layer reads in it (the f ligatures, the mathematical names of TeX's
+// fonts, a name with a suffix such as "a.sc").
+uint32_t glyph_name_unicode(const std::string& n)
+{
+    if (uint32_t u = pdft::unicode_for_glyph_name(n))
+        return u;
+    if (uint32_t u = numbered_glyph_unicode(n))
+        return u;
+    return single_code_point(pdft::text_for_glyph_name(n));
+}
+
 uint32_t unicode_of(const SimpleEncoding& e, int c, BaseEncoding fallback)
 {
     const std::string& n = e.names[static_cast<size_t>(c)];
     if (!n.empty())
-        return pdft::unicode_for_glyph_name(n);
+        return glyph_name_unicode(n);
     return base_unicode(e.base != BaseEncoding::None ? e.base : fallback, c);
 }
 
@@ -309,9 +388,16 @@ void map_substitute(FontRef& f, const SimpleEncoding& enc, const std::string& ba
     std::string lower = normalize_font_name(base_font);
     for (char& ch : lower)
         ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    const bool symbol_font = lower.find("symbol") != std::string::npos || lower.find("dingbat") != std::string::npos;
+    const bool dingbats = lower.find("dingbat") != std::string::npos;
+    const bool symbol_font = lower.find("symbol") != std::string::npos || dingbats;
     pdft::CffEncoding builtin;
     bool builtin_read = false;
+    // The face's own character map is either by Unicode (it has the glyph
+    // of code 0x22 or 0x21, the universal quantifier or the first dingbat,
+    // at that character's code point) or, as the installed symbol faces
+    // keep it, by the font's codes.
+    const std::array<uint32_t, 256>& builtin_unicode = dingbats ? pdft::zapf_dingbats_table() : pdft::symbol_table();
+    const bool unicode_face = symbol_font && tf.charToGlyph(builtin_unicode[dingbats ? 0x21 : 0x22]) != 0;
     for (int c = 0; c < 256; ++c) {
         const std::string& n = enc.names[static_cast<size_t>(c)];
         uint16_t g = 0;
@@ -326,6 +412,15 @@ void map_substitute(FontRef& f, const SimpleEncoding& enc, const std::string& ba
             auto it = builtin.gid_by_code.find(static_cast<uint16_t>(c));
             if (it != builtin.gid_by_code.end())
                 g = it->second;
+            // Else the character the face's encoding gives the code, through
+            // its map (never a standard encoding's character: 0xB4 is the
+            // multiplication sign, not a centred dot).
+            if (!g && unicode_face && builtin_unicode[static_cast<size_t>(c)])
+                g = tf.charToGlyph(builtin_unicode[static_cast<size_t>(c)]);
+            if (!g)
+                g = tf.charToGlyph(0xF000u + static_cast<uint32_t>(c));
+            if (!g && !unicode_face)
+                g = tf.charToGlyph(static_cast<uint32_t>(c));
         }
         if (!g && !n.empty() && tf.hasGlyphNames()) {
             g = tf.glyphForName(n);
@@ -383,8 +478,10 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
             pdft::CffEncoding cenc = pdft::read_cff_encoding(cff.data(), cff.size());
             // Code points of the program's glyph names, for named encodings.
             std::unordered_map<uint32_t, uint16_t> by_unicode;
+            // (Suffixed names such as "a.sc" are variants: they never stand
+            // for the character itself.)
             for (const auto& [n, g] : cenc.gid_by_name)
-                if (uint32_t u = pdft::unicode_for_glyph_name(n))
+                if (uint32_t u = n.find('.') == std::string::npos ? glyph_name_unicode(n) : 0)
                     by_unicode.emplace(u, g);
             const bool use_builtin = !enc.has_encoding || (symbolic && enc.base == BaseEncoding::None);
             for (int c = 0; c < 256; ++c) {
@@ -412,10 +509,11 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
                             g = it->second;
                     }
                 }
-                if (!g && symbolic && !enc.differences[static_cast<size_t>(c)]) {
-                    // A symbolic program under a named encoding whose names it
-                    // lacks (symbol and dingbat faces written with
-                    // /StandardEncoding): the code in its own encoding.
+                if (!g) {
+                    // A name the program lacks: the code in the program's own
+                    // encoding (symbol and dingbat faces written under a named
+                    // encoding, subsets whose differences name glyphs they
+                    // dropped). A glyph drawn beats a blank.
                     auto it = cenc.gid_by_code.find(static_cast<uint16_t>(c));
                     if (it != cenc.gid_by_code.end() && it->second) {
                         g = it->second;

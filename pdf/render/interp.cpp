@@ -476,10 +476,14 @@ void Interp::stroke_style(gfx::Paint& p, const gfx::Matrix& ctm) const
     const double device_scale = std::sqrt(std::fabs((base * ctm).determinant()));
     const double w = gs.line_width;
     // Lines thinner than a device pixel (width 0 among them) are drawn one
-    // pixel wide, as readers do.
-    if (!(w * device_scale >= 1.0) || !std::isfinite(w))
+    // pixel wide, as readers do, with the ink of their width: the pixel
+    // takes the share of it the line covers, a fifth at least so that the
+    // finest lines still show. Width 0, the finest line there is, covers it.
+    if (!(w * device_scale >= 1.0) || !std::isfinite(w)) {
         p.setStrokeWidth(0);
-    else
+        if (std::isfinite(w) && w > 0)
+            p.setAlphaf(p.alphaf() * std::max(w * device_scale, 0.2));
+    } else
         p.setStrokeWidth(w);
     p.setStrokeCap(gs.line_cap == 1 ? gfx::StrokeCap::Round
                    : gs.line_cap == 2 ? gfx::StrokeCap::Square
@@ -614,12 +618,34 @@ void Interp::paint_path(const gfx::Path& p, bool fill, bool evenodd, bool stroke
     }
     if (no_draw || oc_hidden > 0 || !canvas)
         return;
-    if (fill && !paint_draws_nothing(gs.fill, gs.fill_alpha)) {
+    const bool fills = fill && !paint_draws_nothing(gs.fill, gs.fill_alpha);
+    const bool strokes = stroke && !paint_draws_nothing(gs.stroke, gs.stroke_alpha);
+    // A path both filled and stroked is one object: where the stroke lies
+    // it replaces the fill instead of going over it, which shows when either
+    // is translucent. The two are drawn onto a layer of their own, the
+    // stroke with the source blend, as objects of a knockout group are; the
+    // layer goes over the page in the blend mode.
+    int one_object_at = -1;
+    gfx::Canvas* const saved_knockout_canvas = knockout_canvas;
+    const int saved_knockout_count = knockout_count;
+    if (fills && strokes && (gs.fill_alpha < 0.999 || gs.stroke_alpha < 0.999) && !knockout_now() &&
+        !gs.fill.pattern && !gs.stroke.pattern && options.plate < 0) {
+        const double reach = std::max(gs.line_width, 0.0) * std::max(gs.miter_limit, 2.0) / 2;
+        const gfx::Rect box = (base * gs.ctm).mapRect(p.bounds().outset(reach, reach)).outset(2, 2);
+        gfx::Paint lp;
+        lp.setBlendMode(gs.blend);
+        canvas->setMatrix(gfx::Matrix());
+        one_object_at = canvas->saveLayer(&box, &lp);
+        layers.push_back(canvas->getSaveCount());
+        knockout_canvas = canvas;
+        knockout_count = canvas->getSaveCount();
+    }
+    if (fills) {
         gfx::Path f = p;
         f.setFillType(evenodd ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
         fill_region(f, gs.fill, gs.fill_alpha, gs.ctm);
     }
-    if (stroke && !paint_draws_nothing(gs.stroke, gs.stroke_alpha)) {
+    if (strokes) {
         gfx::Path d = dashed(gs.line_cap == 2 ? without_point_subpaths(p) : p);
         if (gs.stroke.pattern) {
             paint_with_pattern(*this, d, gs.stroke, gs.stroke_alpha, gs.ctm, &gs);
@@ -629,6 +655,12 @@ void Interp::paint_path(const gfx::Path& p, bool fill, bool evenodd, bool stroke
             stroke_style(sp, gs.ctm);
             canvas->drawPath(d, sp);
         }
+    }
+    if (one_object_at >= 0) {
+        layers.pop_back();
+        canvas->restoreToCount(one_object_at);
+        knockout_canvas = saved_knockout_canvas;
+        knockout_count = saved_knockout_count;
     }
 }
 

@@ -21,7 +21,9 @@ uint32_t unicode_for_glyph_name(std::string_view name);
 // followed by groups of four hex digits, one code point each; else the name
 // cut at its first "." and read as components joined by "_", each of which
 // must spell something ("f_t" is "ft", "a.sc" "a"). Empty when nothing
-// applies. The renderer keeps to unicode_for_glyph_name.
+// applies. The renderer reads unicode_for_glyph_name first, then the
+// numbered "afii" names of the glyph list, then the one character this
+// answers.
 std::string text_for_glyph_name(std::string_view name);
 
 // The 391 standard strings of CFF data (SIDs 0..390); null for other SIDs.

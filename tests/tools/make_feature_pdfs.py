@@ -656,6 +656,85 @@ def standard_symbol_fonts():
                          b'<< /Type /Font /Subtype /Type1 /BaseFont /Courier-Oblique >>'])
 
 
+def symbol_stand_ins():
+    """Every code of the Symbol and ZapfDingbats faces, unembedded and
+    without /Encoding (their own encodings), as distillers write them: bare,
+    and Symbol with a symbolic descriptor and widths (math pieces, arrows,
+    brackets and the codes where the standard encoding has other glyphs)."""
+    sym = b'<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>'
+    zapf = b'<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>'
+    symw = (b'<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /FirstChar 32 /LastChar 255 /Widths [' +
+            b' '.join([b'600'] * 224) + b'] /FontDescriptor 8 0 R >>')
+    desc = (b'<< /Type /FontDescriptor /FontName /Symbol /Flags 4 /FontBBox [-180 -293 1090 1010] /ItalicAngle 0 '
+            b'/Ascent 1010 /Descent -293 /CapHeight 673 /StemV 85 >>')
+    c, y = BG + b'0 g ', 750
+    for font in (b'/S', b'/Z', b'/W'):
+        for start in range(0x20, 0x100, 32):
+            codes = b''.join(b'\\%03o' % k for k in range(start, start + 32))
+            c += b'BT %s 15 Tf 30 %d Td (%s) Tj ET ' % (font, y, codes)
+            y -= 22
+        y -= 12
+    return page(c, b'<< /Font << /S 5 0 R /Z 6 0 R /W 7 0 R >> >>', [sym, zapf, symw, desc])
+
+
+def thin_line_work():
+    """Strokes under a device pixel at 72 dpi as figures and distillers
+    write them: widths 0.05 to 0.9 at several angles, line work under a
+    0.1 scale (width 4 = 0.4 points), thin dashes, text outlined with a
+    0.3-point stroke, a thin-lined tiling pattern, and width-0 hairlines."""
+    c = BG + b'0 G '
+    for i, w in enumerate((0.05, 0.1, 0.2, 0.3, 0.45, 0.6, 0.75, 0.9)):
+        x = 40 + 66 * i
+        c += b'%g w ' % w
+        for k in range(12):
+            c += b'%d %d m %d %d l ' % (x, 620 + 3 * k, x + 50, 640 + 9 * k)
+        c += b'S '
+    c += b'q 0.1 0 0 0.1 0 0 cm 0 0 0.5 RG 4 w '
+    for k in range(1, 40):
+        r = 25 * k
+        c += (b'%d 4300 m %d %d %d %d 1500 %d c %d %d %d %d %d 4300 c S ' %
+              (1500 + r, 1500 + r, 4300 + int(0.55 * r), 1500 + int(0.55 * r), 4300 + r, 4300 + r,
+               1500 - int(0.55 * r), 4300 + r, 1500 - r, 4300 + int(0.55 * r), 1500 - r))
+    c += b'Q 0.3 w [2 1] 0 d 0.5 0 0 RG '
+    for k in range(20):
+        c += b'300 %d m 572 %d l ' % (330 + 5 * k, 350 + 5 * k)
+    c += b'S [] 0 d 0 G 0.3 w BT 1 Tr /F 44 Tf 300 250 Td (Outlined) Tj ET '
+    c += b'q /Pattern cs /P scn 40 60 240 150 re f Q 0 w 0.4 0 0 RG '
+    for k in range(10):
+        c += b'300 %d m 572 %d l ' % (60 + 15 * k, 60 + 15 * k)
+    c += b'S'
+    pat = stream(b'/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6 /Resources << >>',
+                 b'0 0 0.6 RG 0.35 w 0 0 m 6 6 l S')
+    return page(c, b'<< /Font << /F 5 0 R >> /Pattern << /P 6 0 R >> >>',
+                [b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>', pat])
+
+
+def cyrillic_glyph_names():
+    """Cyrillic text as Windows drivers write it: /Differences over WinAnsi
+    naming the letters by their glyph-list numbers (afii10017 ...), in an
+    embedded TrueType program, an installed TrueType stand-in and a Type 1
+    stand-in."""
+    prog = ttf('DejaVuSans.ttf')
+    if prog is None:
+        return None
+    names = b' '.join(b'/afii%d' % k for k in list(range(10017, 10050)) + list(range(10065, 10098)))
+    diff = b'/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [192 ' + names + b'] >>'
+    widths = b' /FirstChar 192 /LastChar 255 /Widths [' + b' '.join([b'640'] * 64) + b']'
+    upper = b''.join(b'\\%03o' % k for k in range(192, 224))
+    lower = b''.join(b'\\%03o' % k for k in range(224, 256))
+    c = BG + b'0 g '
+    for i in range(3):
+        c += b'BT /F%d 16 Tf 40 %d Td (%s) Tj 0 -26 Td (%s) Tj ET ' % (i, 720 - 110 * i, upper, lower)
+    objs = [b'<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans ' + diff + widths +
+            b' /FontDescriptor 8 0 R >>',
+            b'<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold ' + diff + widths + b' >>',
+            b'<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman ' + diff + widths + b' >>',
+            b'<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] '
+            b'/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>',
+            stream(b'/Length1 %d' % len(prog), prog, flate=True)]
+    return page(c, b'<< /Font << /F0 5 0 R /F1 6 0 R /F2 7 0 R >> >>', objs)
+
+
 def text_clip_then_image():
     """Text in clip mode followed by an image and a pattern painted through
     the clip; text stroked with a dash under a matrix."""
@@ -2699,6 +2778,9 @@ FILES = [
     ('programs-under-other-keys.pdf', programs_under_other_keys),
     ('soft-mask-mattes.pdf', soft_mask_mattes),
     ('encodings-over-programs.pdf', encodings_over_programs),
+    ('symbol-stand-ins.pdf', symbol_stand_ins),
+    ('thin-line-work.pdf', thin_line_work),
+    ('cyrillic-glyph-names.pdf', cyrillic_glyph_names),
 ]
 
 

@@ -94,6 +94,36 @@ TEST(RenderInterp, GeometryClipAndStateStack)
     }
 }
 
+TEST(RenderInterp, APathFilledAndStrokedIsOneObject)
+{
+    // A red square filled and stroked in blue 20 wide: where the stroke
+    // lies it replaces the fill, so its inner half shows the page under a
+    // translucent stroke, never the fill; a translucent fill still goes over
+    // the page where the stroke is not.
+    struct Case {
+        const char* name;
+        const char* content;
+        gfx::Color inner_stroke, middle;
+    };
+    const std::vector<Case> cases = {
+        {"translucent stroke", "/A gs 1 0 0 rg 0 0 1 RG 20 w 20 20 60 60 re B", 0xFF8080FF, 0xFFFF0000},
+        {"translucent fill", "/B gs 1 0 0 rg 0 0 1 RG 20 w 20 20 60 60 re B", 0xFF0000FF, 0xFFFF8080},
+        {"even-odd, closed first", "/A gs 1 0 0 rg 0 0 1 RG 20 w 20 20 m 80 20 l 80 80 l 20 80 l b*", 0xFF8080FF,
+         0xFFFF0000},
+        {"opaque", "1 0 0 rg 0 0 1 RG 20 w 20 20 60 60 re B", 0xFF0000FF, 0xFFFF0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(
+            rtest::page_pdf(c.content, "<< /ExtGState << /A << /ca 1 /CA 0.5 >> /B << /ca 0.5 /CA 1 >> >> >>"));
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(near(at(*s, 25, 50), c.inner_stroke, 3)) << rtest::hex_color(at(*s, 25, 50));
+        EXPECT_TRUE(near(at(*s, 15, 50), c.inner_stroke == 0xFF0000FF ? 0xFF0000FF : 0xFF8080FF, 3))
+            << rtest::hex_color(at(*s, 15, 50));
+        EXPECT_TRUE(near(at(*s, 50, 50), c.middle, 3)) << rtest::hex_color(at(*s, 50, 50));
+    }
+}
+
 TEST(RenderInterp, NestedStreamsRestoreOnlyWhatTheySaved)
 {
     // A form's or a glyph procedure's Q never restores what the page saved,
@@ -133,15 +163,26 @@ TEST(RenderInterp, NestedStreamsRestoreOnlyWhatTheySaved)
 
 TEST(RenderInterp, HairlinesAreOneDevicePixel)
 {
-    // A width-0 line and a line far thinner than a pixel both show.
-    for (const char* w : {"0", "0.01"}) {
-        SCOPED_TRACE(w);
-        auto s = rtest::draw_pdf(rtest::page_pdf(std::string("0 g ") + w + " w 0 50.5 m 100 50.5 l S"), 1);
+    // Lines thinner than a pixel are one pixel wide and carry the ink of
+    // their width (a fifth of the pixel at least, so that they show); a
+    // width-0 line covers its pixel, and a line of three pixels is as wide.
+    struct Case {
+        const char* width;
+        double ink;  // per pixel of the line's length
+        int dark;    // pixels across the line darker than three quarters
+    } cases[] = {{"0", 1.0, 1}, {"0.01", 0.2, 0}, {"0.4", 0.4, 0}, {"0.8", 0.8, 1}, {"3", 3.0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto s = rtest::draw_pdf(rtest::page_pdf(std::string("0 g ") + c.width + " w 0 50.5 m 100 50.5 l S"), 1);
+        ASSERT_TRUE(s);
+        double ink = 0;
         int dark = 0;
-        for (int y = 45; y < 55; ++y)
-            dark += gfx::ColorGetR(at(*s, 50, y)) < 128;
-        EXPECT_GE(dark, 1);
-        EXPECT_LE(dark, 2);
+        for (int y = 45; y < 56; ++y) {
+            ink += (255 - gfx::ColorGetR(at(*s, 50, y))) / 255.0;
+            dark += gfx::ColorGetR(at(*s, 50, y)) < 64;
+        }
+        EXPECT_NEAR(ink, c.ink, 0.06);
+        EXPECT_EQ(dark, c.dark);
     }
 }
 

@@ -614,13 +614,13 @@ TEST(RenderText, ATrueTypeProgramFiledAsType1DrawsItsOwnGlyphs)
     EXPECT_EQ(rtest::differing(*got, *want), 0);
 }
 
-TEST(RenderText, SymbolicType1ProgramsFallBackOnTheirOwnEncoding)
+TEST(RenderText, Type1ProgramsFallBackOnTheirOwnEncoding)
 {
     // The dingbat program's own encoding puts a glyph at code 0x41, a name
-    // no standard encoding gives it. Written as symbolic under a named
-    // encoding, the code falls back on the program's own encoding and draws
-    // what the font without /Encoding draws; a font that is not symbolic
-    // draws nothing there.
+    // no standard encoding gives it. Under a named encoding, or a difference
+    // naming a glyph the program lacks, the code falls back on the program's
+    // own encoding and draws what the font without /Encoding draws, whatever
+    // the descriptor's flags say. A name the program has still comes first.
     const std::string path = "/usr/share/fonts/type1/urw-base35/D050000L.t1";
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -643,23 +643,107 @@ TEST(RenderText, SymbolicType1ProgramsFallBackOnTheirOwnEncoding)
         const char* name;
         int flags;
         const char* encoding;
-        bool drawn;
+        bool own_glyph;
     } cases[] = {
         {"symbolic, standard encoding", 4, " /Encoding /StandardEncoding", true},
         {"symbolic, WinAnsi", 4, " /Encoding /WinAnsiEncoding", true},
-        {"symbolic, a difference names another glyph", 4,
-         " /Encoding << /BaseEncoding /StandardEncoding /Differences [65 /notaglyph] >>", false},
-        {"not symbolic, WinAnsi", 32, " /Encoding /WinAnsiEncoding", false},
+        {"symbolic, a difference names a glyph it lacks", 4,
+         " /Encoding << /BaseEncoding /StandardEncoding /Differences [65 /notaglyph] >>", true},
+        {"not symbolic, WinAnsi", 32, " /Encoding /WinAnsiEncoding", true},
+        {"not symbolic, MacRoman", 32, " /Encoding /MacRomanEncoding", true},
+        {"not symbolic, a difference names a glyph it lacks", 32,
+         " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /notaglyph] >>", true},
+        {"not symbolic, a difference names a glyph it has", 32,
+         " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /a20] >>", false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         auto got = rtest::draw_pdf(page(k.flags, k.encoding));
         ASSERT_TRUE(got);
-        if (!k.drawn) {
-            EXPECT_EQ(rtest::inked(*got), 0);
-            continue;
+        EXPECT_GT(rtest::inked(*got), 200);
+        if (k.own_glyph) {
+            EXPECT_EQ(rtest::differing(*got, *want), 0);
+        } else {
+            EXPECT_GT(rtest::differing(*got, *want), 200);
         }
+    }
+}
+
+TEST(RenderText, StandInsForSymbolAndDingbatsDrawTheGlyphsTheirEncodingsName)
+{
+    // A Symbol or ZapfDingbats font without a program or /Encoding draws in
+    // an installed face, code by code through the face's own encoding: each
+    // code must draw the glyph the same face draws for its name. The
+    // standard encoding's characters at these codes are other glyphs (0xB4
+    // a centred dot, 0x22 a quotation mark) or none (0xF2).
+    auto page = [](const std::string& base, const std::string& encoding, const std::string& text) {
+        return rtest::page_pdf("0 g BT /F 60 Tf 10 30 Td " + text + " Tj ET", "<< /Font << /F 5 0 R >> >>",
+                               {"<< /Type /Font /Subtype /Type1 /BaseFont /" + base + encoding + " >>"});
+    };
+    struct Case {
+        const char* font;
+        const char* code;
+        const char* name;
+    } cases[] = {
+        {"Symbol", "<B4>", "multiply"},     {"Symbol", "<F2>", "integral"},      {"Symbol", "<22>", "universal"},
+        {"Symbol", "<E9>", "bracketlefttp"}, {"Symbol", "<A3>", "lessequal"},    {"ZapfDingbats", "<B4>", "a128"},
+        {"ZapfDingbats", "<A4>", "a104"},    {"ZapfDingbats", "<41>", "a10"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.font) + " " + k.code);
+        auto want = rtest::draw_pdf(page(k.font, std::string(" /Encoding << /Differences [65 /") + k.name + "] >>", "(A)"));
+        auto got = rtest::draw_pdf(page(k.font, "", k.code));
+        ASSERT_TRUE(want && got);
+        if (rtest::inked(*want) < 100)
+            GTEST_SKIP() << "no installed face names " << k.name;
         EXPECT_EQ(rtest::differing(*got, *want), 0);
+    }
+}
+
+TEST(RenderText, GlyphNamesBeyondTheNameTableReachTheirCharacters)
+{
+    // Windows drivers name Cyrillic letters and some signs in /Differences
+    // by their numbers in the glyph list ("afii10017" is U+0410); others
+    // write the f ligatures by name and suffixed names such as "a.sc". An
+    // embedded TrueType program and an installed stand-in draw for each what
+    // the same font draws for the character's "uni" name.
+    const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto page = [&](bool embedded, const std::string& name) {
+        const std::string encoding =
+            " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /" + name + "] >>";
+        if (!embedded)
+            return rtest::page_pdf("0 g BT /F 60 Tf 10 30 Td (A) Tj ET", "<< /Font << /F 5 0 R >> >>",
+                                   {"<< /Type /Font /Subtype /TrueType /BaseFont /Arial" + encoding + " >>"});
+        return rtest::page_pdf(
+            "0 g BT /F 60 Tf 10 30 Td (A) Tj ET", "<< /Font << /F 5 0 R >> >>",
+            {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans" + encoding +
+                 " /FontDescriptor 6 0 R >>",
+             "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+             "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+             pdftest::stream_obj("", program)});
+    };
+    struct Case {
+        const char* name;
+        const char* letter;
+    } cases[] = {{"afii10017", "uni0410"}, {"afii10023", "uni0401"}, {"afii10024", "uni0416"},
+                 {"afii10049", "uni042F"}, {"afii10071", "uni0451"}, {"afii10097", "uni044F"},
+                 {"afii10050", "uni0490"}, {"afii10110", "uni045E"}, {"afii61352", "uni2116"},
+                 {"afii00208", "uni2015"}, {"ffi", "uniFB03"},       {"a.sc", "uni0061"}};
+    for (bool embedded : {true, false}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(embedded ? "embedded " : "stand-in ") + k.name);
+            auto want = rtest::draw_pdf(page(embedded, k.letter));
+            auto got = rtest::draw_pdf(page(embedded, k.name));
+            ASSERT_TRUE(want && got);
+            if (!embedded && rtest::inked(*want) < 100)
+                continue;  // the installed stand-in has no such character
+            EXPECT_GT(rtest::inked(*want), 100);
+            EXPECT_EQ(rtest::differing(*got, *want), 0);
+        }
     }
 }
 
