@@ -1403,6 +1403,14 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
   std::vector<EditPick> picks;
   std::vector<uint64_t> edited;
   std::vector<const Node*> chain;
+  // The groups above many edited elements (a moved selection of groups) are
+  // asked once each.
+  std::unordered_map<const Node*, bool> frames;
+  auto framesContent = [&](const Node* n) {
+    const auto [it, fresh] = frames.try_emplace(n, false);
+    if (fresh) it->second = frames_its_content(*n);
+    return it->second;
+  };
   for (uint64_t nid : pendingDirty) {
     if (!scene->node_chain(nid, chain)) {
       if (scene->find(nid)) return false;
@@ -1413,7 +1421,7 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
     if (r + 1 >= chain.size()) return false;  // the root itself, or outside it
     size_t pick = chain.size() - 1;
     for (size_t i = r + 1; i + 1 < chain.size(); ++i)
-      if (frames_its_content(*chain[i])) {
+      if (framesContent(chain[i])) {
         pick = i;
         break;
       }
@@ -1458,10 +1466,43 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
   size_t total = 0;
   bool apart = cull && threads > 1 && kept.size() > 1 && draws_apart(*root, ids, false, 0, &total);
   size_t aboveCount = 0;
-  for (size_t i = 0; apart && i < kept.size(); ++i) {
-    for (const Node* a : kept[i].above) apart = apart && draws_apart(*a, ids, false, 0, &aboveCount);
-    apart = apart && draws_apart(*kept[i].node, ids, true, 0, &weight[i]);
-    total += weight[i];
+  // The groups above the picks (mostly the same few) are asked once each;
+  // the picks' subtrees, read only, on the threads when there are many.
+  std::unordered_map<const Node*, bool> aboveApart;
+  for (size_t i = 0; apart && i < kept.size(); ++i)
+    for (const Node* a : kept[i].above) {
+      const auto [it, fresh] = aboveApart.try_emplace(a, false);
+      if (fresh) it->second = draws_apart(*a, ids, false, 0, &aboveCount);
+      apart = apart && it->second;
+    }
+  if (apart) {
+    std::vector<char> ok(kept.size(), 0);
+    auto ask = [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) ok[i] = draws_apart(*kept[i].node, ids, true, 0, &weight[i]);
+    };
+    constexpr size_t kAskApartMin = 16;
+    const size_t askers = kept.size() >= kAskApartMin ? std::min<size_t>(size_t(threads), kept.size()) : 1;
+    const size_t chunk = (kept.size() + askers - 1) / askers;
+    {
+      struct Helpers {
+        std::vector<std::thread> threads;
+        ~Helpers() {
+          for (std::thread& h : threads) h.join();
+        }
+      } helpers;
+      size_t from = chunk;
+      try {
+        for (; from < kept.size(); from += chunk) helpers.threads.emplace_back(ask, from, std::min(kept.size(), from + chunk));
+      } catch (const std::system_error&) {
+        // Fewer threads: the chunks left are asked here.
+      }
+      ask(0, std::min(kept.size(), chunk));
+      if (from < kept.size()) ask(from, kept.size());
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+      apart = apart && ok[i];
+      total += weight[i];
+    }
   }
   size_t runs = 1;
   if (apart) runs = std::clamp<size_t>(total / std::max<size_t>(recordApartElements, 1), 1,
