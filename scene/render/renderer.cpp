@@ -1,6 +1,7 @@
 #include "scene/render/renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -1504,9 +1505,13 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
       total += weight[i];
     }
   }
+  // A few runs a thread, taken in turn by the threads as they come free:
+  // runs of unequal cost (clipped or faded groups) and threads the system
+  // holds back then even out.
+  constexpr size_t kRunsPerThread = 3;
   size_t runs = 1;
   if (apart) runs = std::clamp<size_t>(total / std::max<size_t>(recordApartElements, 1), 1,
-                                       std::min<size_t>(size_t(threads), kept.size()));
+                                       std::min<size_t>(kRunsPerThread * size_t(threads), kept.size()));
   // Runs of about equal weight, in the picks' order.
   std::vector<size_t> firstOf{0};
   for (size_t i = 0, acc = 0; i < kept.size() && firstOf.size() < runs; ++i) {
@@ -1549,6 +1554,10 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
   };
   if (runs > 1) {
     ++recordedApart;
+    std::atomic<size_t> next{0};
+    auto recordRuns = [&] {
+      for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < runs;) recordRun(k);
+    };
     struct Helpers {
       std::vector<std::thread> threads;
       ~Helpers() {
@@ -1556,12 +1565,11 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
       }
     } helpers;
     try {
-      for (size_t k = 1; k < runs; ++k) helpers.threads.emplace_back(recordRun, k);
+      for (size_t k = 1; k < std::min(runs, size_t(threads)); ++k) helpers.threads.emplace_back(recordRuns);
     } catch (const std::system_error&) {
-      // Fewer threads: the runs left are recorded here.
+      // Fewer threads: the runs left are recorded by those there are.
     }
-    recordRun(0);
-    for (size_t k = helpers.threads.size() + 1; k < runs; ++k) recordRun(k);
+    recordRuns();
   } else {
     recordRun(0);
   }
