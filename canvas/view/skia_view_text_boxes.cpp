@@ -77,7 +77,13 @@ void VXMSkiaView::resolveTextFontFor(uint64_t nid, svgscene::TextFont& font, int
 
 svgscene::Rect VXMSkiaView::selectionWorldBBox() const { return worldBBoxOf(selection_); }
 
-svgscene::Rect VXMSkiaView::selectionWorldInkBBox() const { return worldInkBBoxOf(selection_); }
+svgscene::Rect VXMSkiaView::selectionWorldInkBBox() const {
+  // The cage is that box, kept while the selection, the scene and the
+  // picture stay as they were when it was measured (a drag's first frame
+  // after a Select All asks for it twice: the ghost's layers and snapping).
+  if (selectionCageBoxKept()) return cageInkBox_;
+  return worldInkBBoxOf(selection_);
+}
 
 svgscene::Rect VXMSkiaView::worldBBoxOf(const std::vector<uint64_t>& nids) const {
   svgscene::Rect box;

@@ -240,6 +240,32 @@ TEST_F(CanvasSelectionTest, TheCageOfManySelectedGroupsIsTheirInkBox) {
   }
 }
 
+// The selection's ink box is the cage kept by the last frame while the
+// selection and the scene stay as they were, and measured again once
+// either changes, before any frame.
+TEST_F(CanvasSelectionTest, TheSelectionsInkBoxIsTheKeptCageOnlyWhileItHolds) {
+  bindDrawing(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"><g id="layer1"><title>Layer 1</title>)svg"
+              R"svg(<g id="g" transform="rotate(10)"><rect id="a" x="10" y="10" width="20" height="20" stroke="#000" stroke-width="4"/></g>)svg"
+              R"svg(<rect id="b" x="100" y="50" width="30" height="10"/></g></svg>)svg",
+              800, 600);
+  install();
+  view->applySelectionNids({nidText("g"), nidText("b")});
+  view->renderNow();
+  ASSERT_TRUE(view->selectionCageBoxKept());
+  EXPECT_EQ(view->selectionWorldInkBBox(), view->worldInkBBoxOf(view->selection()));
+  svgscene::Scene& scene = *model->masterScene();
+  svgscene::Transaction tx = scene.begin("Edit");
+  tx.set_attr(svgscene::find_element_by_id(scene, "b")->nid, "width", std::string("170"));
+  scene.commit(tx);
+  EXPECT_FALSE(view->selectionCageBoxKept());
+  EXPECT_DOUBLE_EQ(view->selectionWorldInkBBox().xmax, 270);
+  vxmDrainMainQueue();
+  view->renderNow();
+  view->applySelectionNids({nidText("g")});
+  EXPECT_EQ(view->selectionWorldInkBBox(), view->worldInkBBoxOf(view->selection()));
+  EXPECT_LT(view->selectionWorldInkBBox().xmax, 100);
+}
+
 // Texts handed over select the first element carrying each, in the order
 // given, a text given twice twice; empty and unknown texts select nothing.
 TEST_F(CanvasSelectionTest, HandedTextsSelectTheFirstElementCarryingEach) {
