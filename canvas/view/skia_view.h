@@ -794,15 +794,21 @@ class VXMSkiaView : public QWidget,
   // the last, cut from the document picture where it can say them (else
   // recorded; with cutOnly, none and false). More bands than mostBands
   // collapse into one, as past eight. restHeld: the world the cut pictures
-  // hold (empty: all of it). False when nothing selected draws.
+  // hold (empty: all of it). False when nothing selected draws. selectedNeed,
+  // when set: the selected content too is cut from the document picture
+  // where that holds this world (else recorded).
   bool recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vector<gfx::PictureRef>* rest,
-                          svgscene::Rect* restHeld, size_t* cutCount, bool cutOnly, size_t mostBands);
+                          svgscene::Rect* restHeld, size_t* cutCount, bool cutOnly, size_t mostBands,
+                          const svgscene::Rect* selectedNeed = nullptr);
+  // How many selected pictures of the ghost's layers were cut from the document picture (tests).
+  size_t ghostSelectedPicturesCut() const { return ghostSelectedCut_; }
   size_t movePreviewPictureCount() const { return moveSelPics_.size() + moveRestPics_.size(); }
   // The pictures of the unselected content are cut from the recording of the
   // whole document where it still says what the document is (else, or with
   // this off, they are recorded); how many of the last drag's were cut.
   bool moveRestFromDocPicture = true;
   size_t moveRestPicturesCut() const { return moveRestCut_; }
+  size_t ghostSelectedCut_ = 0;
   // The live move's rasterised layers are kept as the runs of their set
   // pixels and laid into the frame's pixels (off: their images are drawn);
   // how many of the current layers are so kept.
