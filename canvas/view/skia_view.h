@@ -808,7 +808,6 @@ class VXMSkiaView : public QWidget,
   // this off, they are recorded); how many of the last drag's were cut.
   bool moveRestFromDocPicture = true;
   size_t moveRestPicturesCut() const { return moveRestCut_; }
-  size_t ghostSelectedCut_ = 0;
   // The live move's rasterised layers are kept as the runs of their set
   // pixels and laid into the frame's pixels (off: their images are drawn);
   // how many of the current layers are so kept.
@@ -2134,6 +2133,7 @@ class VXMSkiaView : public QWidget,
   std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;
   bool movePreviewRecorded_ = false;
   size_t moveRestCut_ = 0;
+  size_t ghostSelectedCut_ = 0;
   // The shown texts' world boxes a selection marquee tests (per marquee and scene change).
   std::vector<std::pair<uint64_t, svgscene::Rect>> marqTextBoxes_;
   uint64_t marqTextBoxesChanges_ = 0;
