@@ -3,7 +3,8 @@
 // move (also over 1,000 texts), dragging 1,000 selected objects (ghost and
 // live frames, the drag's start, snapping per event, commit and undo, the
 // ghost commit's frame), dragging, committing, nudging and undoing the whole
-// drawing (its 100 groups), a marquee over the whole drawing, resize and rotate
+// drawing (its 100 groups; also held arrow keys and the first drag after a
+// fresh Select All), a marquee over the whole drawing, resize and rotate
 // ghosts of 1,000 objects, live resizes of one and of 1,000 shapes, Select
 // All of 10,000 nids, and the pen and spray previews. BM_PanDrag is the canvas's pan frame, the
 // yardstick measured in the same run.
@@ -309,7 +310,9 @@ void BM_NudgeAllAndUndo(benchmark::State& state) {
   c.view->renderNow();
   const VXMStrings nids = c.model->masterSelectAllNids(std::nullopt);
   const bool undo = state.range(2) != 0;
+  double modelMs = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     if (undo) {
       state.PauseTiming();
       c.model->masterNudgeSelection(nids, 1, 0);
@@ -320,6 +323,7 @@ void BM_NudgeAllAndUndo(benchmark::State& state) {
     } else {
       c.model->masterNudgeSelection(nids, 1, 0);
     }
+    if (!undo) modelMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     platform::MainQueue::shared().drain();
     c.view->renderNow();
     if (!undo) {
@@ -331,6 +335,76 @@ void BM_NudgeAllAndUndo(benchmark::State& state) {
     }
   }
   state.counters["shown_again"] = double(c.view->generationsShownAgain());
+  // The model's command alone (the nudge's share of the time; 0 for the undo).
+  state.counters["model_ms"] = modelMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+// Arrow keys held over the whole drawing (100 groups): ten nudges at the
+// keyboard's repeat of 30 a second, each one undo step. Whatever keys fell
+// due while a frame was drawn are nudged before the next frame, as the
+// event loop hands them over, then the main queue runs and a frame is drawn.
+// Timed until the frame that shows the last nudge; lag_ms: from that key's
+// time to its frame; frames: the frames drawn for the ten.
+void BM_NudgeAllHeld(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
+  c.view->renderNow();
+  const VXMStrings nids = c.model->masterSelectAllNids(std::nullopt);
+  constexpr int kKeys = 10;
+  constexpr double kRepeat = 1.0 / 30;
+  double lag = 0, frames = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    int sent = 0;
+    while (sent < kKeys) {
+      // Waits for the next key when none is due.
+      while (since() < sent * kRepeat) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      while (sent < kKeys && since() >= sent * kRepeat) {
+        c.model->masterNudgeSelection(nids, 1, 0);
+        ++sent;
+      }
+      platform::MainQueue::shared().drain();
+      c.view->renderNow();
+      ++frames;
+    }
+    lag += since() - (kKeys - 1) * kRepeat;
+    state.PauseTiming();
+    for (int i = 0; i < kKeys; ++i) c.model->undo();
+    platform::MainQueue::shared().drain();
+    c.view->renderNow();
+    state.ResumeTiming();
+  }
+  const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["lag_ms"] = lag * 1000 / n;
+  state.counters["frames"] = frames / n;
+}
+
+// The first drag after a fresh Select All, with no still moment for the view
+// to prepare ahead: the press on the cage's centre, the first move past the
+// threshold and the drag's first frame (the ghost's layers for the commit
+// and the snapping candidates made then), smart guides and point snapping on.
+void BM_MoveAllFirstDragStart(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.view->smartGuides = c.view->snapToPoint = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.view->deselectAllSelection();
+    c.view->renderNow();
+    if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
+    c.view->renderNow();
+    state.ResumeTiming();
+    const QPointF p = c.onCageCentre();
+    c.mouse(QEvent::MouseButtonPress, p);
+    if (c.view->origTransforms.size() != 100) return state.SkipWithError("the press does not drag the selection");
+    c.mouse(QEvent::MouseMove, p + QPointF(5, 3));
+    c.view->renderNow();
+    state.PauseTiming();
+    c.view->pendingMove = c.view->dragMoved = false;  // drop the drag without a commit
+    c.mouse(QEvent::MouseButtonRelease, p + QPointF(5, 3));
+    c.view->renderNow();
+    state.ResumeTiming();
+  }
 }
 
 // The release of a live move of 1,000 objects: until the frame it shows (the
@@ -706,6 +780,8 @@ BENCHMARK(BM_MoveCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->
 BENCHMARK(BM_MoveAllDragStart) TOOLS_SIZES->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MoveAllCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_NudgeAllAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_NudgeAllHeld) TOOLS_SIZES->Iterations(2)->UseRealTime();
+BENCHMARK(BM_MoveAllFirstDragStart) TOOLS_SIZES->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LiveMoveCommit)
     ->Args({1920, 1080, 0, 1})->Args({1920, 1080, 1, 1})->Args({1920, 1080, 0, 0})
     ->Args({3840, 2160, 0, 1})->Args({3840, 2160, 1, 1})->Args({3840, 2160, 0, 0})

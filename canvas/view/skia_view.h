@@ -794,9 +794,14 @@ class VXMSkiaView : public QWidget,
   // the last, cut from the document picture where it can say them (else
   // recorded; with cutOnly, none and false). More bands than mostBands
   // collapse into one, as past eight. restHeld: the world the cut pictures
-  // hold (empty: all of it). False when nothing selected draws.
+  // hold (empty: all of it). False when nothing selected draws. selectedNeed,
+  // when set: the selected content too is cut from the document picture
+  // where that holds this world (else recorded).
   bool recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vector<gfx::PictureRef>* rest,
-                          svgscene::Rect* restHeld, size_t* cutCount, bool cutOnly, size_t mostBands);
+                          svgscene::Rect* restHeld, size_t* cutCount, bool cutOnly, size_t mostBands,
+                          const svgscene::Rect* selectedNeed = nullptr);
+  // How many selected pictures of the ghost's layers were cut from the document picture (tests).
+  size_t ghostSelectedPicturesCut() const { return ghostSelectedCut_; }
   size_t movePreviewPictureCount() const { return moveSelPics_.size() + moveRestPics_.size(); }
   // The pictures of the unselected content are cut from the recording of the
   // whole document where it still says what the document is (else, or with
@@ -2128,6 +2133,7 @@ class VXMSkiaView : public QWidget,
   std::vector<gfx::PictureRef> moveSelPics_, moveRestPics_;
   bool movePreviewRecorded_ = false;
   size_t moveRestCut_ = 0;
+  size_t ghostSelectedCut_ = 0;
   // The shown texts' world boxes a selection marquee tests (per marquee and scene change).
   std::vector<std::pair<uint64_t, svgscene::Rect>> marqTextBoxes_;
   uint64_t marqTextBoxesChanges_ = 0;

@@ -188,7 +188,16 @@ void VXMSkiaView::prepareGhostLayers(int w, int h, const gfx::Matrix& M, bool ah
   std::vector<gfx::PictureRef> sel, rest;
   svgscene::Rect held;
   size_t cut = 0;
-  if (!recordMovePictures(&sel, &rest, &held, &cut, false, mostBands)) return;
+  // What the moving layers may show: their reach, rounded out to their tiles.
+  svgscene::Rect selectedNeed;
+  gfx::Matrix inverse;
+  if (M.invert(&inverse)) {
+    const double T = VXMTileCache::kTileSize;
+    const gfx::Rect world = inverse.mapRect(grown.outset(T, T));
+    selectedNeed = {world.left, world.top, world.right, world.bottom};
+  }
+  if (!recordMovePictures(&sel, &rest, &held, &cut, false, mostBands, selectedNeed.empty() ? nullptr : &selectedNeed))
+    return;
   // In paint order, as the live frame lays them.
   std::vector<VXMMoveLayers::Layer> layers;
   for (size_t i = 0; i < sel.size(); ++i) {

@@ -116,7 +116,8 @@ void VXMSkiaView::ensureMovePreviewPictures() {
 }
 
 bool VXMSkiaView::recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vector<gfx::PictureRef>* rests,
-                                     svgscene::Rect* restHeld, size_t* cutCount, bool cutOnly, size_t mostBands) {
+                                     svgscene::Rect* restHeld, size_t* cutCount, bool cutOnly, size_t mostBands,
+                                     const svgscene::Rect* selectedNeed) {
   sel->clear();
   rests->clear();
   *restHeld = {};
@@ -164,6 +165,18 @@ bool VXMSkiaView::recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vec
     allCut = false;
     return cutOnly ? nullptr : record(1, from, to);
   };
+  // The selected content of a band: cut from the document recording too
+  // when it holds all that may be shown of it (a whole drawing selected
+  // is recorded again otherwise).
+  const bool selectedCut = selectedNeed && document && (held.empty() || liveMoveHolds(held, *selectedNeed));
+  auto selected = [&](uint32_t from, uint32_t to) -> gfx::PictureRef {
+    if (selectedCut)
+      if (gfx::PictureRef cut = vxmMoveSelectedPicture(document, root, order, moving, from, to)) {
+        ++ghostSelectedCut_;
+        return cut;
+      }
+    return record(2, from, to);
+  };
   // What lies below a band reaches to its end: a band of several parts
   // collapsed into one holds unselected content too (it draws below the
   // selected content); an uncollapsed band holds none.
@@ -172,7 +185,7 @@ bool VXMSkiaView::recordMovePictures(std::vector<gfx::PictureRef>* sel, std::vec
   for (const VXMPaintBand& b : bands) {
     rests->push_back(rest(last, b.last));
     if (!allCut && cutOnly) break;
-    sel->push_back(record(2, b.first, b.last));
+    sel->push_back(selected(b.first, b.last));
     anySelected = anySelected || sel->back();
     last = b.last;
   }

@@ -77,7 +77,13 @@ void VXMSkiaView::resolveTextFontFor(uint64_t nid, svgscene::TextFont& font, int
 
 svgscene::Rect VXMSkiaView::selectionWorldBBox() const { return worldBBoxOf(selection_); }
 
-svgscene::Rect VXMSkiaView::selectionWorldInkBBox() const { return worldInkBBoxOf(selection_); }
+svgscene::Rect VXMSkiaView::selectionWorldInkBBox() const {
+  // The cage is that box, kept while the selection, the scene and the
+  // picture stay as they were when it was measured (a drag's first frame
+  // after a Select All asks for it twice: the ghost's layers and snapping).
+  if (selectionCageBoxKept()) return cageInkBox_;
+  return worldInkBBoxOf(selection_);
+}
 
 svgscene::Rect VXMSkiaView::worldBBoxOf(const std::vector<uint64_t>& nids) const {
   svgscene::Rect box;
@@ -164,26 +170,33 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
     box.add_rect(shapes);
     return vxm_leaf_ink_box_at(n, world, b, box);
   };
-  auto measure = [&](uint64_t nid, const svgscene::Node* n) {
-    if (!direct || !n) return worldInkBBoxOf({nid});
-    svgscene::Mat3 world;
+  auto worldOf = [&](uint64_t nid, const svgscene::Node* n, svgscene::Mat3* world) {
     if (const svgscene::Mat3* kept = keptWorld(nid, n)) {
-      world = *kept;
-    } else {
-      if (!scene_->node_chain(nid, chain) || chain.empty() || chain.back() != n) return worldInkBBoxOf({nid});
-      if (chain.size() < 2 || chain[chain.size() - 2] != parent || !parent) {
-        parent = chain.size() < 2 ? nullptr : chain[chain.size() - 2];
-        parentWorld = svgscene::Mat3();
-        for (size_t i = 0; i + 1 < chain.size(); ++i) parentWorld = parentWorld * svgscene::node_transform(*chain[i]);
-      }
-      world = parentWorld * svgscene::node_transform(*n);
+      *world = *kept;
+      return true;
     }
-    if (isLeaf(*n)) return leafBox(*n, world);
+    if (!scene_->node_chain(nid, chain) || chain.empty() || chain.back() != n) return false;
+    if (chain.size() < 2 || chain[chain.size() - 2] != parent || !parent) {
+      parent = chain.size() < 2 ? nullptr : chain[chain.size() - 2];
+      parentWorld = svgscene::Mat3();
+      for (size_t i = 0; i + 1 < chain.size(); ++i) parentWorld = parentWorld * svgscene::node_transform(*chain[i]);
+    }
+    *world = parentWorld * svgscene::node_transform(*n);
+    return true;
+  };
+  auto subtreeBox = [&](const svgscene::Node* n, const svgscene::Mat3& world, VXMShapeBoundsMemo* shapeMemo) {
     svgscene::Rect shapes, box;
     svgscene::subtree_shape_bounds(*n, world, shapes);
     box.add_rect(shapes);
     vxm_add_text_world_boxes_at(scene_->root(), *n, world, engine, box);
-    return vxm_selection_ink_box_at({{n, world}}, box, memo);
+    return vxm_selection_ink_box_at({{n, world}}, box, shapeMemo);
+  };
+  auto measure = [&](uint64_t nid, const svgscene::Node* n) {
+    if (!direct || !n) return worldInkBBoxOf({nid});
+    svgscene::Mat3 world;
+    if (!worldOf(nid, n, &world)) return worldInkBBoxOf({nid});
+    if (isLeaf(*n)) return leafBox(*n, world);
+    return subtreeBox(n, world, memo);
   };
   // Leaves with a matrix from the outline are measured after the rest, on
   // the tile threads when there are many: their measure reads only the
@@ -196,6 +209,25 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
     svgscene::Rect box;
   };
   std::vector<Leaf> leaves;
+  // Groups (Select All's layers of shapes) are measured on the tile threads
+  // when there are several: each reads only its own subtree, and with no
+  // kept geometry boxes (the memo is written as it is read) each shape's box
+  // is read from its attributes, the same box. A group holding text is
+  // measured here afterwards: the text engine serves one caller at a time.
+  struct Group {
+    uint64_t nid;
+    const svgscene::Node* node;
+    svgscene::Mat3 world;
+    svgscene::Rect box;
+    bool measured = false;
+  };
+  std::vector<Group> groups;
+  constexpr size_t kGroupsParallelMin = 4;
+  const int threads = tileDrawThreads();
+  const bool groupsApart = direct && threads > 1 &&
+                           size_t(std::count_if(selection_.begin(), selection_.end(), [&](uint64_t nid) {
+                             return !cageNidBoxes_.count(nid);
+                           })) >= kGroupsParallelMin;
   svgscene::Rect box;
   for (uint64_t nid : selection_) {
     auto it = cageNidBoxes_.find(nid);
@@ -206,15 +238,41 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
         leaves.push_back({nid, n, *kept, {}});
         continue;
       }
+      if (svgscene::Mat3 world; groupsApart && n && !isLeaf(*n) && worldOf(nid, n, &world)) {
+        groups.push_back({nid, n, world, {}});
+        continue;
+      }
       it = cageNidBoxes_.emplace(nid, measure(nid, n)).first;
     }
     box.add_rect(it->second);
+  }
+  if (groups.size() >= 2) {
+    auto holdsText = [](const svgscene::Node& n) {
+      std::vector<const svgscene::Node*> stack{&n};
+      while (!stack.empty()) {
+        const svgscene::Node* e = stack.back();
+        stack.pop_back();
+        if (e->tag == svgscene::kTagText) return true;
+        for (const svgscene::Node& c : e->children)
+          if (c.is_element()) stack.push_back(&c);
+      }
+      return false;
+    };
+    VXMTileCache::runJobs(groups.size(), threads, [&](size_t i) {
+      Group& g = groups[i];
+      if (holdsText(*g.node)) return;
+      g.box = subtreeBox(g.node, g.world, nullptr);
+      g.measured = true;
+    });
+  }
+  for (Group& g : groups) {
+    if (!g.measured) g.box = subtreeBox(g.node, g.world, memo);
+    box.add_rect(cageNidBoxes_.emplace(g.nid, g.box).first->second);
   }
   auto measureLeaves = [&](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) leaves[i].box = leafBox(*leaves[i].node, leaves[i].world);
   };
   constexpr size_t kLeavesParallelMin = 512, kLeavesChunk = 128;
-  const int threads = tileDrawThreads();
   if (threads > 1 && leaves.size() >= kLeavesParallelMin)
     VXMTileCache::runJobs((leaves.size() + kLeavesChunk - 1) / kLeavesChunk, threads, [&](size_t i) {
       measureLeaves(i * kLeavesChunk, std::min(leaves.size(), (i + 1) * kLeavesChunk));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -414,12 +415,16 @@ void translate_paint_servers(const Node& root, Transaction& tx, const std::vecto
     std::vector<uint64_t> users;  // moved elements filling with it
   };
   std::vector<Server> servers;
+  // Many moved elements fill with the same few servers: each id is looked up once.
+  std::unordered_map<std::string, const Node*> targets;
   for (uint64_t nid : moved) {
     const Node* el = lookup(root, tx, nid);
     if (!el || !el->is_element()) continue;
     const std::string id = url_ref_id(el->attr("fill"));
     if (id.empty()) continue;
-    const Node* target = find_by_id(root, id);
+    const auto [known, fresh] = targets.try_emplace(id, nullptr);
+    if (fresh) known->second = find_by_id(root, id);
+    const Node* target = known->second;
     if (!target) continue;
     bool gradient = false;
     if (target->tag == kTagLinearGradient || target->tag == kTagRadialGradient) {

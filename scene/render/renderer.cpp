@@ -1,6 +1,7 @@
 #include "scene/render/renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -1403,6 +1404,14 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
   std::vector<EditPick> picks;
   std::vector<uint64_t> edited;
   std::vector<const Node*> chain;
+  // The groups above many edited elements (a moved selection of groups) are
+  // asked once each.
+  std::unordered_map<const Node*, bool> frames;
+  auto framesContent = [&](const Node* n) {
+    const auto [it, fresh] = frames.try_emplace(n, false);
+    if (fresh) it->second = frames_its_content(*n);
+    return it->second;
+  };
   for (uint64_t nid : pendingDirty) {
     if (!scene->node_chain(nid, chain)) {
       if (scene->find(nid)) return false;
@@ -1413,7 +1422,7 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
     if (r + 1 >= chain.size()) return false;  // the root itself, or outside it
     size_t pick = chain.size() - 1;
     for (size_t i = r + 1; i + 1 < chain.size(); ++i)
-      if (frames_its_content(*chain[i])) {
+      if (framesContent(chain[i])) {
         pick = i;
         break;
       }
@@ -1458,14 +1467,51 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
   size_t total = 0;
   bool apart = cull && threads > 1 && kept.size() > 1 && draws_apart(*root, ids, false, 0, &total);
   size_t aboveCount = 0;
-  for (size_t i = 0; apart && i < kept.size(); ++i) {
-    for (const Node* a : kept[i].above) apart = apart && draws_apart(*a, ids, false, 0, &aboveCount);
-    apart = apart && draws_apart(*kept[i].node, ids, true, 0, &weight[i]);
-    total += weight[i];
+  // The groups above the picks (mostly the same few) are asked once each;
+  // the picks' subtrees, read only, on the threads when there are many.
+  std::unordered_map<const Node*, bool> aboveApart;
+  for (size_t i = 0; apart && i < kept.size(); ++i)
+    for (const Node* a : kept[i].above) {
+      const auto [it, fresh] = aboveApart.try_emplace(a, false);
+      if (fresh) it->second = draws_apart(*a, ids, false, 0, &aboveCount);
+      apart = apart && it->second;
+    }
+  if (apart) {
+    std::vector<char> ok(kept.size(), 0);
+    auto ask = [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) ok[i] = draws_apart(*kept[i].node, ids, true, 0, &weight[i]);
+    };
+    constexpr size_t kAskApartMin = 16;
+    const size_t askers = kept.size() >= kAskApartMin ? std::min<size_t>(size_t(threads), kept.size()) : 1;
+    const size_t chunk = (kept.size() + askers - 1) / askers;
+    {
+      struct Helpers {
+        std::vector<std::thread> threads;
+        ~Helpers() {
+          for (std::thread& h : threads) h.join();
+        }
+      } helpers;
+      size_t from = chunk;
+      try {
+        for (; from < kept.size(); from += chunk) helpers.threads.emplace_back(ask, from, std::min(kept.size(), from + chunk));
+      } catch (const std::system_error&) {
+        // Fewer threads: the chunks left are asked here.
+      }
+      ask(0, std::min(kept.size(), chunk));
+      if (from < kept.size()) ask(from, kept.size());
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+      apart = apart && ok[i];
+      total += weight[i];
+    }
   }
+  // A few runs a thread, taken in turn by the threads as they come free:
+  // runs of unequal cost (clipped or faded groups) and threads the system
+  // holds back then even out.
+  constexpr size_t kRunsPerThread = 3;
   size_t runs = 1;
   if (apart) runs = std::clamp<size_t>(total / std::max<size_t>(recordApartElements, 1), 1,
-                                       std::min<size_t>(size_t(threads), kept.size()));
+                                       std::min<size_t>(kRunsPerThread * size_t(threads), kept.size()));
   // Runs of about equal weight, in the picks' order.
   std::vector<size_t> firstOf{0};
   for (size_t i = 0, acc = 0; i < kept.size() && firstOf.size() < runs; ++i) {
@@ -1508,6 +1554,10 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
   };
   if (runs > 1) {
     ++recordedApart;
+    std::atomic<size_t> next{0};
+    auto recordRuns = [&] {
+      for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < runs;) recordRun(k);
+    };
     struct Helpers {
       std::vector<std::thread> threads;
       ~Helpers() {
@@ -1515,12 +1565,11 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
       }
     } helpers;
     try {
-      for (size_t k = 1; k < runs; ++k) helpers.threads.emplace_back(recordRun, k);
+      for (size_t k = 1; k < std::min(runs, size_t(threads)); ++k) helpers.threads.emplace_back(recordRuns);
     } catch (const std::system_error&) {
-      // Fewer threads: the runs left are recorded here.
+      // Fewer threads: the runs left are recorded by those there are.
     }
-    recordRun(0);
-    for (size_t k = helpers.threads.size() + 1; k < runs; ++k) recordRun(k);
+    recordRuns();
   } else {
     recordRun(0);
   }

@@ -166,7 +166,8 @@ class SceneRenderer : public UndoObserver {
   // bounds): when every element it records, the groups above them and the
   // root draw only groups and shapes painted with colours and gradients and
   // clipped by clip paths of shapes, in runs of about recordApartElements
-  // elements on up to threads threads, one picture a run, each element's
+  // elements (at most three a thread, taken in turn) on up to threads
+  // threads, one picture a run, each element's
   // calls those record_edited makes; else on this thread in one picture.
   // The renderer's caches take what the threads read afresh once they end.
   bool record_edited_apart(const gfx::Rect& cull, const Rect& world, EditRecording* out, size_t most = SIZE_MAX,

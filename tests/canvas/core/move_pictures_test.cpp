@@ -1,6 +1,7 @@
-// The unselected content of a live move cut from the marked recording of the
-// whole drawing replays exactly as the renderer's own draw of it (every
-// element but the moving ones, between two paint positions): moving elements
+// The unselected content of a live move, and its moving content, cut from the
+// marked recording of the whole drawing replay exactly as the renderer's own
+// draws of them (every element but the moving ones, or only them, between two
+// paint positions): moving elements
 // inside translucent, clipped and masked groups, whole groups, several bands
 // and a collapsed band, at one and two pixels per unit; also after an edit
 // spliced into the recording, and refused where the recording cannot say it.
@@ -104,6 +105,30 @@ int movePicturesCompare(svgscene::Scene& scene, svgscene::SceneRenderer& r, cons
   return cut;
 }
 
+// For each band of the move of ids: the moving content cut from the
+// document against the renderer's draw of just it. Answers how many were cut.
+int movePicturesCompareSelected(svgscene::Scene& scene, svgscene::SceneRenderer& r, const gfx::PictureRef& doc,
+                                const std::vector<std::string>& ids) {
+  std::unordered_set<uint64_t> moving;
+  for (const std::string& id : ids) moving.insert(movePicturesNid(scene, id));
+  const svgscene::PaintIntervals order = r.paint_order();
+  std::vector<VXMPaintBand> intervals;
+  for (uint64_t nid : moving) intervals.push_back({order.at(nid).first, order.at(nid).second});
+  int cut = 0;
+  for (const VXMPaintBand& b : vxm_move_bands(intervals)) {
+    SCOPED_TRACE(::testing::Message() << "band " << b.first << ".." << b.last);
+    gfx::PictureRecorder rec;
+    r.draw(rec.beginRecording(gfx::Rect::LTRB(-1e7, -1e7, 1e7, 1e7)), svgscene::Rect{}, &moving, 2, &order,
+           int32_t(b.first), int32_t(b.last));
+    const gfx::PictureRef drawn = rec.finishRecordingAsPicture();
+    const gfx::PictureRef fromDoc = vxmMoveSelectedPicture(doc, scene.root(), order, moving, b.first, b.last);
+    if (!fromDoc) continue;
+    ++cut;
+    for (double scale : {1.0, 2.0}) EXPECT_EQ(movePicturesDiffering(fromDoc, drawn, scale), 0) << "scale " << scale;
+  }
+  return cut;
+}
+
 TEST(MovePictures, CutFromTheDocumentAsTheRendererDrawsThem) {
   struct Case {
     std::vector<std::string> moving;
@@ -126,6 +151,8 @@ TEST(MovePictures, CutFromTheDocumentAsTheRendererDrawsThem) {
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::PrintToString(k.moving));
     EXPECT_EQ(movePicturesCompare(scene, r, doc, k.moving), k.windows);
+    // The moving content too: one picture for each band (a window less).
+    EXPECT_EQ(movePicturesCompareSelected(scene, r, doc, k.moving), k.windows - 1);
   }
   // Every other one of 19 shapes in a translucent group: more than eight
   // bands collapse into one, whose lower picture holds the others.
@@ -140,6 +167,7 @@ TEST(MovePictures, CutFromTheDocumentAsTheRendererDrawsThem) {
   std::vector<std::string> even;
   for (int i = 0; i < 19; i += 2) even.push_back("r" + std::to_string(i));
   EXPECT_EQ(movePicturesCompare(manyScene, mr, manyDoc, even), 2);
+  EXPECT_EQ(movePicturesCompareSelected(manyScene, mr, manyDoc, even), 1);
   std::unordered_set<uint64_t> moving;
   for (const std::string& id : even) moving.insert(movePicturesNid(manyScene, id));
   const svgscene::PaintIntervals order = mr.paint_order();
@@ -168,6 +196,8 @@ TEST(MovePictures, AfterASplicedEditAndWhereTheRecordingCannotSay) {
   // Moving the group, or elements outside it: cut, the edit as it is now.
   EXPECT_EQ(movePicturesCompare(scene, r, spliced, {"clipped"}), 2);
   EXPECT_EQ(movePicturesCompare(scene, r, spliced, {"a", "g"}), 3);
+  EXPECT_EQ(movePicturesCompareSelected(scene, r, spliced, {"clipped"}), 1);
+  EXPECT_EQ(movePicturesCompareSelected(scene, r, spliced, {"a", "g"}), 2);
   // Moving an element of the spliced group: its calls there are not known,
   // except above it, where the whole group is left out.
   ASSERT_EQ(edit.recorded, std::vector<uint64_t>{movePicturesNid(scene, "clipped")});

@@ -203,6 +203,69 @@ TEST_F(CanvasSelectionTest, ALargeSelectionsCageIsTheInkBoxOfItsElementsThroughT
   EXPECT_EQ(view->selectionCageBoxWorld(), view->worldInkBBoxOf(all));
 }
 
+// Selected groups are measured side by side on the tile threads: through
+// their own and their parents' transforms, nested groups, strokes that reach
+// past the geometry and a group holding a text (measured on the calling
+// thread), the cage stays the ink box of the groups, whole and one by one.
+TEST_F(CanvasSelectionTest, TheCageOfManySelectedGroupsIsTheirInkBox) {
+  std::string doc = R"(<svg xmlns="http://www.w3.org/2000/svg" width="900" height="700">)"
+                    R"x(<g id="layer1" transform="translate(5 -7)"><title>Layer 1</title>)x";
+  const char* moves[] = {"matrix(1.5 0.25 -0.5 1.25 20 10)", "rotate(30) scale(0.75 2)", "translate(400 300)",
+                         "skewX(12)", "scale(2)", "translate(-40 520) rotate(-15)"};
+  for (int g = 0; g < 6; ++g) {
+    doc += "<g id=\"g" + std::to_string(g) + "\" transform=\"" + moves[g] + "\">";
+    for (int i = 0; i < 12; ++i) {
+      const std::string pos = std::to_string(10 + (i % 4) * 25 + g) + "\" y=\"" + std::to_string(10 + (i / 4) * 20);
+      doc += i % 3 == 0 ? "<rect x=\"" + pos + "\" width=\"9\" height=\"6\" stroke=\"#000\" stroke-width=\"" +
+                              std::to_string(2 + g * 3) + "\"/>"
+                        : "<rect x=\"" + pos + "\" width=\"7\" height=\"11\"/>";
+    }
+    if (g == 2) doc += R"x(<g transform="rotate(40)"><circle cx="150" cy="20" r="8" stroke="#f00" stroke-width="9"/></g>)x";
+    if (g == 4) doc += R"x(<text x="120" y="90" font-size="30">A long line of text</text>)x";
+    doc += "</g>";
+  }
+  doc += "</g></svg>";
+  bindDrawing(doc, 900, 700);
+  install();
+  ASSERT_TRUE(view->menuSelectAll());
+  const std::vector<uint64_t> all = view->selection();
+  ASSERT_EQ(all.size(), 6u);
+  view->renderNow();
+  EXPECT_EQ(view->selectionCageBoxWorld(), view->worldInkBBoxOf(all));
+  std::vector<std::string> texts;
+  for (uint64_t nid : all) texts.push_back(view->scene()->find(nid)->attr("data-vxm-nid"));
+  for (size_t i = 0; i < all.size(); ++i) {
+    view->applySelectionNids({texts[i]});
+    EXPECT_EQ(view->selectionCageBoxWorld(), view->worldInkBBoxOf({all[i]})) << i;
+  }
+}
+
+// The selection's ink box is the cage kept by the last frame while the
+// selection and the scene stay as they were, and measured again once
+// either changes, before any frame.
+TEST_F(CanvasSelectionTest, TheSelectionsInkBoxIsTheKeptCageOnlyWhileItHolds) {
+  bindDrawing(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"><g id="layer1"><title>Layer 1</title>)svg"
+              R"svg(<g id="g" transform="rotate(10)"><rect id="a" x="10" y="10" width="20" height="20" stroke="#000" stroke-width="4"/></g>)svg"
+              R"svg(<rect id="b" x="100" y="50" width="30" height="10"/></g></svg>)svg",
+              800, 600);
+  install();
+  view->applySelectionNids({nidText("g"), nidText("b")});
+  view->renderNow();
+  ASSERT_TRUE(view->selectionCageBoxKept());
+  EXPECT_EQ(view->selectionWorldInkBBox(), view->worldInkBBoxOf(view->selection()));
+  svgscene::Scene& scene = *model->masterScene();
+  svgscene::Transaction tx = scene.begin("Edit");
+  tx.set_attr(svgscene::find_element_by_id(scene, "b")->nid, "width", std::string("170"));
+  scene.commit(tx);
+  EXPECT_FALSE(view->selectionCageBoxKept());
+  EXPECT_DOUBLE_EQ(view->selectionWorldInkBBox().xmax, 270);
+  vxmDrainMainQueue();
+  view->renderNow();
+  view->applySelectionNids({nidText("g")});
+  EXPECT_EQ(view->selectionWorldInkBBox(), view->worldInkBBoxOf(view->selection()));
+  EXPECT_LT(view->selectionWorldInkBBox().xmax, 100);
+}
+
 // Texts handed over select the first element carrying each, in the order
 // given, a text given twice twice; empty and unknown texts select nothing.
 TEST_F(CanvasSelectionTest, HandedTextsSelectTheFirstElementCarryingEach) {

@@ -349,7 +349,10 @@ TEST_F(CommitSettleTest, AGhostMoveShowsItsLayersUntilTheTilesReplaceThem) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     gate->open = false;
+    // The moving layers' content is cut from the document's recording.
+    const size_t cut = view->ghostSelectedPicturesCut();
     ghostDrag(k.dx, k.dy, k.shapes);
+    EXPECT_GT(view->ghostSelectedPicturesCut(), cut);
     awaitGhostLayers();
     mouse(QEvent::MouseButtonRelease, dragTo, k.duplicate ? Qt::AltModifier : Qt::NoModifier);
     EXPECT_EQ(model->undoLabel(), k.duplicate ? "Duplicate" : "Move");

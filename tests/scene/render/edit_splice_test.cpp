@@ -418,8 +418,9 @@ TEST(EditSplice, EditsRecordedApartAreThoseRecordedInOne) {
       continue;
     }
     if (k.split) {
-      EXPECT_EQ(ea.pictures.size(), 4u);
-      EXPECT_EQ(std::set<uint32_t>(ea.pictureOf.begin(), ea.pictureOf.end()).size(), 4u);
+      // Three runs for each of the four threads, every one holding a pick.
+      EXPECT_EQ(ea.pictures.size(), 12u);
+      EXPECT_EQ(std::set<uint32_t>(ea.pictureOf.begin(), ea.pictureOf.end()).size(), 12u);
     } else {
       EXPECT_EQ(ea.pictures.size(), 1u);
     }
