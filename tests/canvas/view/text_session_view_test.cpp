@@ -547,6 +547,8 @@ const char* kTextCaretDrawing =
     R"(<text id="lines" x="300" y="120" font-family="sans-serif" font-size="40"><tspan x="300" y="120">AVA</tspan>)"
     R"(<tspan x="300" y="170" font-size="30pt">To</tspan></text>)"
     R"(<text id="ls" x="300" y="250" font-family="sans-serif" font-size="40" letter-spacing="0.2em">AVA</text>)"
+    R"(<text id="sp" x="40" y="210" font-family="sans-serif" font-size="40">T<tspan font-weight="bold">oV</tspan>)"
+    R"(<tspan font-size="20">A</tspan></text>)"
     R"(</g></svg>)";
 
 class TextCaretViewTest : public TextSessionViewTest {
@@ -608,6 +610,7 @@ TEST_F(TextCaretViewTest, CaretsStandAtTheDrawnGlyphs) {
       {"dbl", {0, 1, 2, 2, 3, 4}},
       {"lines", {0, 1, 2, 3, 4, 5, 6}},
       {"ls", {0, 1, 2, 3}},
+      {"sp", {0, 1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
