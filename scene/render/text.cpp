@@ -36,16 +36,29 @@ bool wants_paint_box(const Node& el, const Style& s) {
 }
 
 // The box of the laid-out lines: advances across, ascent to descent down.
-Rect lines_box(TextEngine& engine, const std::vector<TextChunk>& chunks) {
+// Stretched, each line is scaled about its anchor point as it is drawn;
+// unstretched is the box in the space the glyphs are drawn in, which the
+// drawing stretches with them (the box of the text's paint servers).
+Rect lines_box(TextEngine& engine, const std::vector<TextChunk>& chunks, bool stretched) {
   Rect box;
-  for (const TextLine& line : text_lines(engine, chunks))
-    if (line.inked) box.add_rect(Rect{line.left, line.y + line.top, line.left + line.width, line.y + line.bottom});
+  for (const TextLine& line : text_lines(engine, chunks)) {
+    if (!line.inked) continue;
+    Rect r{line.left, line.y + line.top, line.left + line.width, line.y + line.bottom};
+    if (stretched && (line.hScale != 1 || line.vScale != 1)) {
+      const double h = line.hScale, v = line.vScale;
+      r = Rect{line.x + (r.xmin - line.x) * h, line.y + line.top * v, line.x + (r.xmax - line.x) * h,
+               line.y + line.bottom * v};
+    }
+    box.add_rect(r);
+  }
   return box;
 }
 
 // The box of a text's laid-out lines (straight text) or of its glyph
 // outlines (text on a path), in its user space; s is its resolved style.
-Rect laid_text_box(Ctx& ctx, TextEngine& engine, const Node& el, const Style& s, double x0, double y0) {
+// Stretched: the lines' scales applied, as the text shows.
+Rect laid_text_box(Ctx& ctx, TextEngine& engine, const Node& el, const Style& s, double x0, double y0,
+                   bool stretched) {
   Rect box;
   if (has_text_path(el)) {
     if (ctx.root)
@@ -61,7 +74,7 @@ Rect laid_text_box(Ctx& ctx, TextEngine& engine, const Node& el, const Style& s,
   collect_text_chunks(ctx, el, s, probe, index, x, y);
   trim_text_end(probe);
   ctx.result = real;
-  return lines_box(engine, probe);
+  return lines_box(engine, probe, stretched);
 }
 
 }  // namespace
@@ -73,7 +86,7 @@ Rect text_element_box(Ctx& ctx, const Node& el, const Style& parent) {
   s.baselineShiftKind = 0;
   const LengthBasis basis = length_basis(ctx, s.fontSize);
   return laid_text_box(ctx, *engine, el, s, text_position(el, "x", LengthAxis::X, basis, 0),
-                       text_position(el, "y", LengthAxis::Y, basis, 0));
+                       text_position(el, "y", LengthAxis::Y, basis, 0), true);
 }
 
 void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world) {
@@ -108,8 +121,10 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
   const double x0 = text_position(el, "x", LengthAxis::X, basis, 0), y0 = text_position(el, "y", LengthAxis::Y, basis, 0);
 
   // The box of the text's laid-out lines (straight text) or of its glyph
-  // outlines (text on a path), in its user space.
-  auto text_box = [&]() { return laid_text_box(ctx, *engine, el, s, x0, y0); };
+  // outlines (text on a path), in its user space: stretched as shown for the
+  // effects, which hold outside the lines' scales; unstretched for the paint
+  // servers, which the lines' scales stretch with the glyphs.
+  auto text_box = [&](bool stretched) { return laid_text_box(ctx, *engine, el, s, x0, y0, stretched); };
 
   // A filter, clip path and mask hold for the whole text, with its box as
   // their bounding box, as they do for groups; the clip path, the opacity and
@@ -132,7 +147,7 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
   const bool filtered = !ctx.wireframe && !effect_property(el, "filter").empty();
   const bool masked = !ctx.wireframe && !effect_property(el, "mask").empty();
   if (clip || filtered || masked) {
-    const Rect box = text_box();
+    const Rect box = text_box(true);
     if (clip) {
       effects.clipSave = cv.save();
       applyClip(ctx, *clip, box);
@@ -178,7 +193,7 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
 
   Rect box;
   if (!ctx.wireframe && wants_paint_box(el, s)) {
-    box = text_box();
+    box = text_box(false);
     if (!box.empty()) ctx.paintBox = &box;
   }
 

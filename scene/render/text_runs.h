@@ -115,8 +115,9 @@ bool text_element_path_run(const Node& document, const Node& text, TextChunk& ch
 
 // Draws a text element (parent style, world matrix including its own transform).
 void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world);
-// The box of a text element's laid-out lines, or of its glyph outlines on a
-// path, in its user space (visible or not); empty without a text engine.
+// The box of a text element's laid-out lines as shown (each stretched by its
+// scales), or of its glyph outlines on a path, in its user space (visible or
+// not); empty without a text engine.
 Rect text_element_box(Ctx& ctx, const Node& el, const Style& parent);
 
 // The outlines of a text element as the renderer lays it out, for Create

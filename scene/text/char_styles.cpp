@@ -312,6 +312,9 @@ bool is_plain_style_tspan(const Node& tspan) {
       "font-family", "font-style",     "font-weight", "text-decoration", "baseline-shift",
       "text-transform", "font-variant", "letter-spacing", "font-variation-settings"};
   for (const Attr& a : tspan.attrs) {
+    // The drawing model's own bookkeeping: every element it loads gets an id
+    // and a node number, which say nothing about how the span looks.
+    if (a.name == "id" || a.name == "data-vxm-nid") continue;
     std::string_view ln = local_name(a.name);
     bool known = false;
     for (std::string_view k : kAttrs) known = known || ln == k;

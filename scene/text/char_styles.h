@@ -51,7 +51,8 @@ std::string char_style_spans_json(const std::vector<CharStyleSpan>& spans);
 bool retint_swatch_in_char_styles(std::string_view value, std::string_view swatchId, std::string_view newFill,
                                   std::string& out);
 
-// A tspan that carries only character styling (no position, no children).
+// A tspan that carries only character styling (no position, no children);
+// its id and "data-vxm-nid" do not count.
 bool is_plain_style_tspan(const Node& tspan);
 // The style map of a tspan's attributes and style declarations; baseSize is
 // the text's font size (px), for tracking and nominal sub/superscript sizes.

@@ -137,6 +137,7 @@ void TextEditor::reloadFromModel() {
   editable_ = multiline_ = area_ = textPath_ = false;
   content_.clear();
   charStyles_.clear();
+  spanIds_.clear();
   charStylesPreSave_.clear();
   charStylePreview_ = false;
   goalXValid_ = false;
@@ -176,10 +177,13 @@ bool TextEditor::loadTextPath(const Node& el) {
       append_styled(content_, styles, decoded(c), {});
     } else if (c.is_element()) {
       if (local_name(c.name) == "tspan" && !c.has_attr("x") && !c.has_attr("y") && is_plain_style_tspan(c)) {
-        append_styled(content_, styles, first_text_of(c), read_tspan_char_style(c, base));
+        CharStyle style = read_tspan_char_style(c, base);
+        noteSpanId(c, style);
+        append_styled(content_, styles, first_text_of(c), style);
       } else {
         content_ = text_content_of(*path);
         styles.clear();
+        spanIds_.clear();
         break;
       }
     }
@@ -254,7 +258,9 @@ void TextEditor::loadPoint(const Node& el) {
       if (c.kind == NodeKind::Text) {
         append_styled(content_, styles, decoded(c), {});
       } else if (is_named(c, "tspan")) {
-        append_styled(content_, styles, first_text_of(c), read_tspan_char_style(c, base));
+        CharStyle style = read_tspan_char_style(c, base);
+        noteSpanId(c, style);
+        append_styled(content_, styles, first_text_of(c), style);
       }
     }
   };
@@ -279,6 +285,11 @@ void TextEditor::loadPoint(const Node& el) {
     return;
   }
   if (any_styled(styles)) charStyles_ = std::move(styles);
+}
+
+void TextEditor::noteSpanId(const Node& span, const CharStyle& style) {
+  const std::string& id = span.attr("id");
+  if (!id.empty() && !char_style_blank(style)) spanIds_.push_back({style, id});
 }
 
 bool TextEditor::resyncFromModel() {
@@ -776,8 +787,10 @@ double TextEditor::lineLeading() const {
 }
 
 // Appends the characters [from, to) as runs of equal style under parent,
-// from child index `index` on.
-void TextEditor::appendRuns(uint64_t parent, size_t& index, uint64_t from, uint64_t to, double baseSize) {
+// from child index `index` on. A styled run takes the id of a span it was
+// read from (see spanIds_), each id once per write: idsGiven counts them.
+void TextEditor::appendRuns(uint64_t parent, size_t& index, uint64_t from, uint64_t to, double baseSize,
+                            std::vector<bool>& idsGiven) {
   uint64_t j = from;
   while (j < to) {
     const CharStyle& style = styleRef(j);
@@ -792,6 +805,12 @@ void TextEditor::appendRuns(uint64_t parent, size_t& index, uint64_t from, uint6
       n.raw = escaped;
     } else {
       n = make_styled_tspan(style, escaped, SpanOrder::A, baseSize);
+      for (size_t s = 0; s < spanIds_.size(); ++s) {
+        if (idsGiven[s] || !same_char_style(spanIds_[s].first, style)) continue;
+        idsGiven[s] = true;
+        n.attrs.push_back(make_attr("id", spanIds_[s].second));
+        break;
+      }
     }
     session_->insert_node(parent, index++, std::move(n));
     j = k;
@@ -818,6 +837,7 @@ void TextEditor::writeBack() {
     return t;
   };
   double base = base_font_size(*el);
+  std::vector<bool> idsGiven(spanIds_.size(), false);
   if (textPath_) {
     const Node* path = static_cast<const Scene*>(scene_)->find(textPathId_);
     if (!path) return;
@@ -828,7 +848,7 @@ void TextEditor::writeBack() {
       childId_ = session_->insert_node(textPathId_, 0, plain_text(escape_xml_text(content_)));
       return;
     }
-    appendRuns(textPathId_, index, 0, lastCaret(), base);
+    appendRuns(textPathId_, index, 0, lastCaret(), base, idsGiven);
     return;
   }
   remove_children(*el);
@@ -850,7 +870,7 @@ void TextEditor::writeBack() {
       auto [start, len] = stops_.lineRange(i);
       size_t index = 0;
       if (!charStyles_.empty()) {
-        appendRuns(lineId, index, start, start + len, base);
+        appendRuns(lineId, index, start, start + len, base, idsGiven);
       } else if (len > 0) {
         uint64_t b0 = stops_.byteOffsetOfCaret(start), b1 = stops_.byteOffsetOfCaret(start + len);
         session_->insert_node(lineId, 0, plain_text(escape_xml_text(std::string_view(content_).substr(b0, b1 - b0))));
@@ -866,7 +886,7 @@ void TextEditor::writeBack() {
     return;
   }
   size_t index = 0;
-  appendRuns(elementId_, index, 0, lastCaret(), base);
+  appendRuns(elementId_, index, 0, lastCaret(), base, idsGiven);
   childId_ = 0;
 }
 

@@ -269,7 +269,9 @@ class TextEditor {
   int charClassAt(uint64_t caret) const;
   void eraseRange(uint64_t lo, uint64_t hi);
   void reloadAfterThreadEdit();
-  void appendRuns(uint64_t parent, size_t& index, uint64_t from, uint64_t to, double baseSize);
+  void appendRuns(uint64_t parent, size_t& index, uint64_t from, uint64_t to, double baseSize,
+                  std::vector<bool>& idsGiven);
+  void noteSpanId(const Node& span, const CharStyle& style);
 
   Scene* scene_ = nullptr;
   uint64_t elementId_ = 0;
@@ -282,6 +284,10 @@ class TextEditor {
   std::string content_;
   CaretStops stops_;
   std::vector<CharStyle> charStyles_;
+  // The ids of the styled spans read from the element, with their styles,
+  // in document order: a run written back in one of those styles keeps the
+  // id of the first span of it not yet given out.
+  std::vector<std::pair<CharStyle, std::string>> spanIds_;
   std::vector<CharStyle> charStylesPreSave_;
   bool charStylePreview_ = false;
   Caret caret_;

@@ -547,6 +547,8 @@ const char* kTextCaretDrawing =
     R"(<text id="lines" x="300" y="120" font-family="sans-serif" font-size="40"><tspan x="300" y="120">AVA</tspan>)"
     R"(<tspan x="300" y="170" font-size="30pt">To</tspan></text>)"
     R"(<text id="ls" x="300" y="250" font-family="sans-serif" font-size="40" letter-spacing="0.2em">AVA</text>)"
+    R"(<text id="sp" x="40" y="210" font-family="sans-serif" font-size="40">T<tspan font-weight="bold">oV</tspan>)"
+    R"(<tspan font-size="20">A</tspan></text>)"
     R"(</g></svg>)";
 
 class TextCaretViewTest : public TextSessionViewTest {
@@ -608,6 +610,7 @@ TEST_F(TextCaretViewTest, CaretsStandAtTheDrawnGlyphs) {
       {"dbl", {0, 1, 2, 2, 3, 4}},
       {"lines", {0, 1, 2, 3, 4, 5, 6}},
       {"ls", {0, 1, 2, 3}},
+      {"sp", {0, 1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -683,4 +686,110 @@ TEST_F(TextCaretViewTest, ClicksAndSelectionsFollowTheDrawnGlyphs) {
   EXPECT_EQ(editor().caret().focus, 5u);
   view->exitTextEdit();
   EXPECT_EQ(saved(), loaded);
+}
+
+
+// Styled spans in a drawing as the application holds it: loaded (a saved
+// file opened again) and seeded, so that every span carries the model's id
+// and node number. Each kind of text is entered, typed into, cut across the
+// span's end, undone to the tree it was, redone, saved and opened again.
+TEST_F(TextSessionViewTest, StyledSpansOfASeededDrawingEditAndRoundTrip) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::string content;  // as read: the bold word at 6..9
+  } cases[] = {
+      {"point", R"(<text id="s" x="40" y="60" font-family="sans-serif" font-size="20">Hello )"
+                R"(<tspan font-weight="bold">bold</tspan> world</text>)",
+       "Hello bold world"},
+      {"lines", R"(<text id="s" x="40" y="60" font-family="sans-serif" font-size="20"><tspan x="40" y="60">)"
+                R"(Hello <tspan font-weight="bold">bold</tspan></tspan><tspan x="40" y="90">world</tspan></text>)",
+       "Hello bold\nworld"},
+      {"path", R"(<defs><path id="p" d="M40 60 H380"/></defs><text id="s" font-family="sans-serif" )"
+               R"(font-size="20"><textPath href="#p">Hello <tspan font-weight="bold">bold</tspan> world</textPath>)"
+               R"(</text>)",
+       "Hello bold world"},
+  };
+  auto boldAt = [&](uint64_t i) {
+    const svgscene::CharStyle st = editor().charStyleAt(i);
+    const auto fw = st.find("fw");
+    return fw != st.end() && fw->second == "bold";
+  };
+  auto boldSpan = [&]() -> const svgscene::Node* {
+    std::vector<const svgscene::Node*> stack{&scene().root()};
+    while (!stack.empty()) {
+      const svgscene::Node* n = stack.back();
+      stack.pop_back();
+      if (n->is_element() && n->name == "tspan" && svgscene::text_content_of(*n).starts_with("bo") &&
+          n->children.size() == 1)
+        return n;
+      for (const svgscene::Node& c : n->children) stack.push_back(&c);
+    }
+    return nullptr;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
+                    c.text + "</g></svg>",
+                400, 200);
+    view->setFocus();
+    const svgscene::Node* span = boldSpan();
+    ASSERT_TRUE(span);
+    const std::string spanId = span->attr("id");
+    ASSERT_FALSE(spanId.empty());
+    ASSERT_FALSE(span->attr("data-vxm-nid").empty());
+    const std::string tree = *model->serializeMaster();
+
+    if (std::string(c.name) == "point") {
+      view->setActiveTool("text");
+      click(at(100, 55));  // on the bold word
+    } else {
+      enterExisting("s");
+    }
+    ASSERT_TRUE(view->textSessionEditor());
+    EXPECT_EQ(view->textEditNode(), nidOf("s"));
+    EXPECT_EQ(editor().content(), c.content);
+    for (uint64_t i = 0; i < editor().charCount(); ++i) EXPECT_EQ(boldAt(i), i >= 6 && i < 10) << i;
+
+    view->textSessionEditor()->setCaret(8);
+    typeKeys("Q");
+    view->textSessionEditor()->setSelection(9, 13);  // "ld w", or "ld", the line feed and "w"
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(editor().content(), "Hello boQorld");
+    for (uint64_t i = 0; i < editor().charCount(); ++i) EXPECT_EQ(boldAt(i), i >= 6 && i < 9) << i;
+    view->exitTextEdit();
+    const std::string edited = saved();
+    EXPECT_NE(edited.find(">boQ</tspan>orld"), std::string::npos) << edited;
+    span = boldSpan();
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->attr("id"), spanId);  // the span written back is the one read
+
+    // The engine numbers new elements after commits: the written span gets a
+    // node number of its own, and stays a styled run.
+    model->masterSeedUnmarkedNids();
+    span = boldSpan();
+    ASSERT_TRUE(span);
+    EXPECT_FALSE(span->attr("data-vxm-nid").empty());
+    enterExisting("s");
+    EXPECT_EQ(editor().content(), "Hello boQorld");
+    EXPECT_TRUE(boldAt(8));
+    view->exitTextEdit();
+
+    ASSERT_EQ(undoLabels(), (std::vector<std::string>{"Text", "Text"}));
+    while (model->canUndo()) model->undo();
+    EXPECT_EQ(*model->serializeMaster(), tree);
+    while (model->canRedo()) model->redo();
+    EXPECT_EQ(saved(), edited);
+
+    // Opened again: the same text and styles, and the span keeps its id.
+    bindDrawing(edited, 400, 200);
+    view->setFocus();
+    enterExisting("s");
+    EXPECT_EQ(editor().content(), "Hello boQorld");
+    for (uint64_t i = 0; i < editor().charCount(); ++i) EXPECT_EQ(boldAt(i), i >= 6 && i < 9) << i;
+    view->exitTextEdit();
+    span = boldSpan();
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->attr("id"), spanId);
+  }
 }

@@ -3,6 +3,7 @@
 // outline pieces of Create Outlines. Drawn with the corpus fonts.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -600,6 +601,68 @@ TEST(TextEffects, ClipPathMaskAndFilterHoldForTheText) {
                             120, 60);
   EXPECT_TRUE(is_red(picture.at(35, 20)));
   EXPECT_EQ(picture.at(55, 20), 0u);
+}
+
+// Text stretched by its scales shows as the same text under a transform
+// that stretches it about its anchor point: a gradient in bounding-box units
+// keeps its stops on the stretched glyphs, and a clip path and a mask in
+// those units, a filter region and a group's filter take the stretched box.
+TEST(TextEffects, ScaledTextIsBoxedAsShown) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  const std::string defs = R"svg(<svg><defs>
+    <linearGradient id="h"><stop offset="0" stop-color="red"/><stop offset="0.5" stop-color="red"/>
+      <stop offset="0.5" stop-color="blue"/><stop offset="1" stop-color="blue"/></linearGradient>
+    <linearGradient id="v" x2="0" y2="1"><stop offset="0" stop-color="red"/><stop offset="0.5" stop-color="red"/>
+      <stop offset="0.5" stop-color="blue"/><stop offset="1" stop-color="blue"/></linearGradient>
+    <clipPath id="half" clipPathUnits="objectBoundingBox"><rect width="0.5" height="0.6"/></clipPath>
+    <mask id="m" maskContentUnits="objectBoundingBox"><rect width="0.5" height="0.6" fill="white"/></mask>
+    <filter id="flood" x="0" y="0" width="1" height="1"><feFlood flood-color="red"/></filter></defs>)svg";
+  struct Scale {
+    const char* attrs;      // on the text
+    const char* transform;  // the same stretch about the anchor point
+    const char* at;         // x, y and anchor
+  } scales[] = {
+      {R"x(data-vxm-hscale="200")x", "translate(10 60) scale(2 1) translate(-10 -60)", R"x(x="10" y="60")x"},
+      {R"x(data-vxm-vscale="150")x", "translate(10 60) scale(1 1.5) translate(-10 -60)", R"x(x="10" y="60")x"},
+      {R"x(data-vxm-hscale="50" data-vxm-vscale="120")x", "translate(230 60) scale(0.5 1.2) translate(-230 -60)",
+       R"x(x="230" y="60" text-anchor="end")x"},
+  };
+  const char* effects[] = {R"x(fill="url(#h)")x", R"x(fill="url(#v)")x", R"x(clip-path="url(#half)")x",
+                           R"x(mask="url(#m)")x", R"x(filter="url(#flood)")x", "group"};
+  auto draw = [&](const Scale& sc, const std::string& effect, bool stretched) {
+    const bool group = effect == "group";
+    const std::string text = std::string(R"svg(<text font-family="Noto Sans" font-size="24" )svg") + sc.at + " " +
+                             (group ? "" : effect) + " " +
+                             (stretched ? std::string(sc.attrs) : std::string("transform=\"") + sc.transform + "\"") +
+                             ">HHHHH</text>";
+    return render_svg(defs + (group ? R"svg(<g filter="url(#flood)">)svg" + text + "</g>" : text) + "</svg>", 240,
+                      100);
+  };
+  auto blue = [](uint32_t c) { return (c & 0xFF) > 150 && ((c >> 16) & 0xFF) < 80; };
+  auto any = [](uint32_t) { return true; };
+  // First and last column, then first and last row, of the matching ink.
+  auto extent = [](rtest::Raster& r, bool (*match)(uint32_t)) {
+    std::array<int, 4> e{-1, -1, -1, -1};
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 240; ++x) {
+        const uint32_t c = r.at(x, y);
+        if ((c >> 24) <= 128 || !match(c)) continue;
+        e[0] = e[0] < 0 ? x : std::min(e[0], x);
+        e[1] = std::max(e[1], x);
+        e[2] = e[2] < 0 ? y : e[2];
+        e[3] = y;
+      }
+    return e;
+  };
+  for (const Scale& sc : scales)
+    for (const char* effect : effects) {
+      SCOPED_TRACE(std::string(sc.attrs) + " " + effect);
+      auto shown = draw(sc, effect, true), expected = draw(sc, effect, false);
+      for (bool (*match)(uint32_t) : {+any, +is_red, +blue}) {
+        const std::array<int, 4> a = extent(shown, match), b = extent(expected, match);
+        for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(a[k], b[k], 1) << k;
+      }
+    }
 }
 
 // Letter spacing is not added after the letters of a cursive script, so

@@ -85,6 +85,12 @@ TEST(CharStyles, PlainStyleTspans) {
       {R"(style="fill:red")", false},
       {R"(x="3")", false},
       {R"(dy="3")", false},
+      // The model's bookkeeping passes; nothing else outside the list does.
+      {R"(font-weight="bold" id="svg_1" data-vxm-nid="4")", true},
+      {R"(id="svg_1" data-vxm-nid="4" x="3")", false},
+      {R"(id="svg_1" style="fill:red")", false},
+      {R"(data-vxm-nids="4")", false},
+      {R"(xlink:id="a")", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attrs);

@@ -50,6 +50,19 @@ TEST(TextEditor, ReadsEachKindOfText) {
       {"<text data-vxm-area=\"100,50\"><tspan x=\"0\" y=\"0\">one <tspan font-weight=\"bold\">two</tspan> three"
        "</tspan><tspan x=\"0\" y=\"9\">four</tspan></text>",
        true, "one two three four", true},
+      // The drawing model's id and node number on a span (every element it
+      // loads has them) leave it a styled run in each kind of text.
+      {"<text>a<tspan font-weight=\"bold\" id=\"svg_1\" data-vxm-nid=\"4\">b</tspan></text>", true, "ab", true},
+      {"<text><tspan x=\"0\" y=\"0\" id=\"svg_1\" data-vxm-nid=\"4\">o<tspan fill=\"red\" id=\"svg_2\" "
+       "data-vxm-nid=\"5\">n</tspan>e</tspan><tspan x=\"0\" y=\"9\">two</tspan></text>",
+       true, "one\ntwo", true},
+      {"<text><textPath href=\"#p\">on <tspan font-style=\"italic\" id=\"svg_1\" data-vxm-nid=\"4\">path</tspan>"
+       "</textPath></text>",
+       true, "on path", true},
+      {"<text data-vxm-area=\"100,50\"><tspan x=\"0\" y=\"0\">one <tspan font-weight=\"bold\" id=\"svg_1\" "
+       "data-vxm-nid=\"4\">two</tspan> three</tspan></text>",
+       true, "one two three", true},
+      {"<text>a<tspan font-weight=\"bold\" data-vxm-other=\"4\">b</tspan></text>", false, "", false},
       {"<rect/>", false, "", false},
   };
   for (const Case& c : cases) {

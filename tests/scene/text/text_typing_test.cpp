@@ -65,6 +65,35 @@ TEST(TextTyping, LinesOfPointText) {
   expect_one_undo_step(doc, before, "Text");
 }
 
+// Spans written back keep the ids of the spans they were read from, each id
+// once: two bold spans that an edit joins become one span with the first id;
+// a run in a style no span had gets none.
+TEST(TextTyping, WrittenSpansKeepTheirIds) {
+  SceneDoc doc(std::string(kHead) + R"(<text id="t">a<tspan font-weight="bold" id="b1">b</tspan>c)"
+                                    R"(<tspan font-weight="bold" id="b2">d</tspan><tspan fill="red">e</tspan></text></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setCaret(4);
+    ed.insertText("x");
+    ed.setCaret(2);
+    ed.insertText("y");
+    ed.flushPending();
+    EXPECT_NE(doc.text().find(R"(a<tspan style="font-weight:bold;" xml:space="preserve" id="b1">by</tspan>c)"
+                              R"(<tspan style="font-weight:bold;" xml:space="preserve" id="b2">dx</tspan>)"
+                              R"(<tspan fill="red" xml:space="preserve">e</tspan></text>)"),
+              std::string::npos)
+        << doc.text();
+    ed.setSelection(3, 4);  // the "c" between them
+    ed.deleteBackward();
+  }
+  EXPECT_NE(doc.text().find(R"(a<tspan style="font-weight:bold;" xml:space="preserve" id="b1">bydx</tspan>)"
+                            R"(<tspan fill="red" xml:space="preserve">e</tspan></text>)"),
+            std::string::npos)
+      << doc.text();
+  EXPECT_EQ(doc.text().find("b2"), std::string::npos);
+}
+
 TEST(TextTyping, DeletesByStops) {
   // "a" then a two-code-point emoji (woman + ZWJ + ... cut to two points).
   SceneDoc doc(std::string(kHead) + "<text id=\"t\">a\xF0\x9F\x91\xA9\xE2\x80\x8D</text></svg>");
