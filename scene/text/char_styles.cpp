@@ -313,6 +313,10 @@ bool is_plain_style_tspan(const Node& tspan) {
       "text-transform", "font-variant", "letter-spacing", "font-variation-settings"};
   for (const Attr& a : tspan.attrs) {
     std::string_view ln = local_name(a.name);
+    // An id and the model's node number name the span without styling it:
+    // a loaded drawing gives both to every tspan, so refusing them would
+    // leave no styled run readable once the drawing is open.
+    if (ln == "id" || a.name == "data-vxm-nid") continue;
     bool known = false;
     for (std::string_view k : kAttrs) known = known || ln == k;
     if (!known) return false;

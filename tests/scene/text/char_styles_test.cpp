@@ -85,6 +85,10 @@ TEST(CharStyles, PlainStyleTspans) {
       {R"(style="fill:red")", false},
       {R"(x="3")", false},
       {R"(dy="3")", false},
+      // Names are not styles: what loading gives every tspan keeps it plain.
+      {R"(fill="red" id="svg_1" data-vxm-nid="3")", true},
+      {R"(id="a" x="3")", false},
+      {R"(data-vxm-other="1")", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attrs);
