@@ -108,8 +108,24 @@ std::optional<VXMReadError> Document::readFromData(std::string bytes, const std:
   return std::nullopt;
 }
 
+namespace {
+
+// What tells one version of a file from another without reading it.
+std::optional<std::pair<uintmax_t, int64_t>> file_stamp(const std::string& path) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return std::make_pair(size, int64_t(time.time_since_epoch().count()));
+}
+
+}  // namespace
+
 std::optional<VXMReadError> Document::readFromURL(const std::string& path, const std::string& typeName) {
   reading_url = path;
+  // Taken before the read: a change made while reading counts as one made after.
+  const std::optional<std::pair<uintmax_t, int64_t>> stamp = file_stamp(path);
   std::variant<std::string, VXMReadError> bytes = vxmReadDocumentFile(path);
   std::optional<VXMReadError> error;
   if (auto* e = std::get_if<VXMReadError>(&bytes)) {
@@ -120,6 +136,7 @@ std::optional<VXMReadError> Document::readFromURL(const std::string& path, const
   reading_url.reset();
   if (!error) {
     fileURL_ = path;
+    fileStamp_ = stamp;
     fileType_ = typeName;
   }
   return error;
@@ -348,6 +365,7 @@ void Document::finishSave(const std::string& path, const std::string& type, VXMS
       displayName_.clear();
       setFileURL(path);
     }
+    fileStamp_ = file_stamp(path);
     // A drawing's controller cleared it already when nothing changed meanwhile.
     if (changeCount_ == countAtStart && edited_) updateChangeCount(VXMChangeKind::cleared);
     VXMNewDocumentController::shared().noteNewRecentDocumentURL(path);
@@ -368,6 +386,15 @@ void Document::presentSaveError(const std::exception_ptr& error) {
 
 void Document::saveDocument(Completion completion) {
   if (!fileURL_) return runModalSavePanelForSaveOperation(VXMSaveOperation::saveAs, std::move(completion));
+  // A file that was changed by another program since it was read or saved
+  // here is not written over unasked (a file that is gone is written again).
+  if (fileStamp_) {
+    const std::optional<std::pair<uintmax_t, int64_t>> now = file_stamp(*fileURL_);
+    if (now && *now != *fileStamp_ && !changedOnDiskAsker()(*this, changedOnDiskQuestion(displayName()))) {
+      if (completion) completion(vxm_save_cancellation());
+      return;
+    }
+  }
   std::weak_ptr<Document> weak = weak_from_this();
   saveToURL(*fileURL_, fileType_.empty() ? vxmTypeForPath(*fileURL_) : fileType_, VXMSaveOperation::save,
             [weak, completion](std::exception_ptr error) {
@@ -481,6 +508,27 @@ std::unique_ptr<QMessageBox> Document::makeUnsavedChangesBox(QWidget* parent, co
   box->setDefaultButton(save);
   box->setEscapeButton(cancel);
   return box;
+}
+
+std::string Document::changedOnDiskQuestion(const std::string& displayName) {
+  return "The file “" + displayName + "” has been changed by another application since it was opened or saved.";
+}
+
+std::function<bool(Document&, const std::string&)>& Document::changedOnDiskAsker() {
+  static std::function<bool(Document&, const std::string&)> asker = [](Document& doc, const std::string& text) {
+    QMessageBox box(doc.windowController());
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QString::fromStdString(text));
+    box.setInformativeText("Save Anyway replaces the other application’s changes with this document. Cancel leaves "
+                           "the file as it is.");
+    QPushButton* anyway = box.addButton("Save &Anyway", QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == anyway;
+  };
+  return asker;
 }
 
 void Document::canCloseDocument(std::function<void(bool)> answer) {

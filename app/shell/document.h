@@ -16,7 +16,8 @@
 // clean as of the moment the content was taken; Save To changes nothing. A
 // failure leaves the file and the document as they were. Types routed to the
 // export writers (Photoshop, Illustrator, layered TIFF) fail with a clear
-// error until the export subsystem brings the writers.
+// error until the export subsystem brings the writers. Save on a file that
+// another program changed since it was read or saved here asks first.
 //
 // Change tracking (from any thread; off the main thread it is queued and
 // dropped when the document is gone): markEdited during the boot window only
@@ -34,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/controller/doc_manager.h"
@@ -128,6 +130,11 @@ class Document : public QObject,
   // The question's box as the default asker runs it: Save… (default, AcceptRole),
   // Don't Save (Alt+D, DestructiveRole), Cancel (Escape, RejectRole).
   static std::unique_ptr<QMessageBox> makeUnsavedChangesBox(QWidget* parent, const std::string& text);
+  // Save on a file that another program changed since it was read or saved
+  // asks first (tests replace the asker): true writes over it, false leaves
+  // the file alone and the save is cancelled.
+  static std::function<bool(Document& doc, const std::string& text)>& changedOnDiskAsker();
+  static std::string changedOnDiskQuestion(const std::string& displayName);
   void close();
   bool isClosed() const { return closed_; }
 
@@ -181,6 +188,8 @@ class Document : public QObject,
   std::string svg_string_;
   bool is_pdf_document_ = false;
   std::optional<std::string> fileURL_;
+  // The file's size and last write time when it was read or last saved here.
+  std::optional<std::pair<uintmax_t, int64_t>> fileStamp_;
   std::string fileType_;
   std::string displayName_;
   int64_t changeCount_ = 0;

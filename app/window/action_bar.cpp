@@ -120,7 +120,7 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
   upper_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   tools_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
-  auto* upper = new QHBoxLayout(upper_row);
+  auto* upper = new VXMUncrowdedRowLayout(upper_row);
   upper->setContentsMargins(12, 0, 14, 0);
   upper->setSpacing(10);
   tab_row_ = new QHBoxLayout;
@@ -182,6 +182,8 @@ void VXMPdfActionBarSUI::refresh() {
                                   " border-radius: 13px; padding: 6px 10px; background: %2; }")
                               .arg(selected ? 255 : 217)
                               .arg(selected ? "rgba(255,255,255,77)" : "transparent"));
+    // As the tools row's buttons: a narrow band cuts the row, not the names.
+    button->setMinimumWidth(button->sizeHint().width());
   }
   // The tabs start beside the sidebar while it shows.
   const int inset = sidebar_.visible() ? int(sidebar_.width()) : 0;

@@ -1,5 +1,7 @@
 #include "app/window/pdf_tools_bar.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -28,6 +30,9 @@ QToolButton* make_button(QWidget* parent, const std::string& symbol, const std::
     b->setText(qs(label));
     b->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
     b->setFixedHeight(28);
+    // A row narrower than its buttons is cut at its right end: squeezed,
+    // every label would lose letters at both sides.
+    b->setMinimumWidth(b->sizeHint().width());
   } else {
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setFixedSize(32, 28);
@@ -44,12 +49,18 @@ void set_opacity(QWidget* w, double opacity) {
 
 }  // namespace
 
+void VXMUncrowdedRowLayout::setGeometry(const QRect& r) {
+  QRect wide = r;
+  wide.setWidth(std::max(r.width(), minimumSize().width()));
+  QHBoxLayout::setGeometry(wide);
+}
+
 VXMPdfToolsOverlaySUI::VXMPdfToolsOverlaySUI(VXMToolsBarContext context, QWidget* parent)
     : QWidget(parent), context_(context), model_(std::move(context)) {
   setObjectName("VXMPdfToolsOverlaySUI");
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedHeight(44);
-  row_ = new QHBoxLayout(this);
+  row_ = new VXMUncrowdedRowLayout(this);
   row_->setContentsMargins(12, 0, 12, 0);
   row_->setSpacing(4);
   rebuild();

@@ -257,7 +257,10 @@ void VXMSkiaView::vxm_pdfToolLeaving(const std::string& next) {
 void VXMSkiaView::vxm_pdfToolArrived() {
   const std::string& t = activeTool;
   VXMPdfCanvasCalls* m = pdfModel();
-  if (m && t != "text" && !vxmToolIsPdfTextMarkup(t) && (m->hasTextSelection() || m->textCaretIndex() >= 0))
+  // A held modifier's switch keeps the text selection: Ctrl, held for Ctrl+C,
+  // would otherwise clear what the chord is to copy.
+  if (m && !tempSwitching && t != "text" && !vxmToolIsPdfTextMarkup(t) &&
+      (m->hasTextSelection() || m->textCaretIndex() >= 0))
     vxm_pdfTextClearSelection();
   if (pdfTextBoxSession && t != "pdftextbox") closePdfTextBox(*this);
   if (tempSwitching) return;

@@ -166,6 +166,58 @@ TEST(DocumentWindow, TheUnsavedChangesQuestion) {
   Document::unsavedChangesAsker() = saved;
 }
 
+// Save on a file another program changed since it was opened asks first:
+// Cancel leaves the other program's bytes (and the edit) alone; Save Anyway
+// writes; a save after the document's own save asks nothing.
+TEST(DocumentWindow, SaveAsksBeforeWritingOverAFileChangedOnDisk) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  std::vector<std::string> asked;
+  bool anyway = false;
+  auto saved = Document::changedOnDiskAsker();
+  Document::changedOnDiskAsker() = [&](Document&, const std::string& text) {
+    asked.push_back(text);
+    return anyway;
+  };
+  w.trigger("saveDocument:");  // unchanged on disk: no question
+  EXPECT_TRUE(asked.empty());
+  w.trigger("x_select_all");
+  w.trigger("delete:");
+  const std::string theirs = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"9\" height=\"9\"/></svg>";
+  spit(w.file, theirs);
+  w.trigger("saveDocument:");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "The file “drawing.svg” has been changed by another application since it was opened or saved.");
+  EXPECT_EQ(slurp(w.file), theirs) << "Cancel writes nothing";
+  EXPECT_TRUE(w.doc->isDocumentEdited());
+  anyway = true;
+  w.trigger("saveDocument:");
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(slurp(w.file).find("<circle"), std::string::npos) << "written over";
+  EXPECT_NE(slurp(w.file), theirs);
+  EXPECT_FALSE(w.doc->isDocumentEdited());
+  w.trigger("saveDocument:");  // the file is as this document last wrote it
+  EXPECT_EQ(asked.size(), 2u);
+  // Closing with Save… and the file changed again: Cancel keeps the window open.
+  if (!engineUndoes()) {
+    Document::changedOnDiskAsker() = saved;
+    GTEST_SKIP() << "the drawing engine does not undo yet";
+  }
+  w.trigger("undo:");
+  ASSERT_TRUE(w.doc->isDocumentEdited());
+  spit(w.file, theirs);
+  anyway = false;
+  auto savedClose = Document::unsavedChangesAsker();
+  Document::unsavedChangesAsker() = [](Document&, const std::string&) { return 0; };
+  w.doc->windowController()->close();
+  settle();
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_FALSE(w.doc->isClosed());
+  EXPECT_EQ(slurp(w.file), theirs);
+  Document::unsavedChangesAsker() = savedClose;
+  Document::changedOnDiskAsker() = saved;
+}
+
 TEST(DocumentWindow, QuittingClosesEachAnsweredDocumentEvenWhenALaterOneCancels) {
   OpenWindow a("a.svg", kDrawing), b("b.svg", kDrawing), c("c.svg", kDrawing);
   ASSERT_TRUE(a.doc && b.doc && c.doc);

@@ -92,6 +92,30 @@ TEST(ActionBarToolsRow, ShowsTheTabsToolsAndAClickMakesTheToolCurrent) {
   for (const std::string& tool : drawing.toolButtons()) EXPECT_FALSE(drawing.toolButton(tool)->isEnabled()) << tool;
 }
 
+// In a band narrower than its rows, the tabs and the tools keep their whole
+// names, in order; what does not fit is cut at the row's right end.
+TEST(ActionBarToolsRow, ANarrowBandCutsItsRowsNotTheNames) {
+  ActionBarBand pdf(std::make_shared<vxm::toolbox::VXMPdfToolsEngine>());
+  pdf.bar->resize(420, pdf.bar->height());
+  action_bar_settle();
+  // Each starts past the end of the one before it.
+  int right = -1;
+  for (VXMActionBarTab t : kVXMActionBarTabs) {
+    QToolButton* tab = pdf.bar->tabButton(t);
+    EXPECT_GE(tab->width(), tab->sizeHint().width()) << vxmRawValue(t);
+    EXPECT_GT(tab->x(), right) << vxmRawValue(t);
+    right = tab->geometry().right();
+  }
+  right = -1;
+  for (const std::string& tool : pdf.toolButtons()) {
+    QToolButton* b = pdf.toolButton(tool);
+    EXPECT_GE(b->width(), b->sizeHint().width()) << tool;
+    EXPECT_GT(b->x(), right) << tool;
+    right = b->geometry().right();
+  }
+  EXPECT_GT(right, pdf.bar->width()) << "the last tool reaches past the right end";
+}
+
 // A clicked tab takes the selected look and the others lose it, whichever tab
 // was selected before (a click checks the button before the tab changes).
 TEST(ActionBarToolsRow, TheClickedTabAloneLooksSelected) {

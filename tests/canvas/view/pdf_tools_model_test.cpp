@@ -367,3 +367,31 @@ TEST_F(PdfToolsOnTwoLines, TypingAtTheEndOfALineEndsThatLine) {
 }
 
 }  // namespace
+
+// Holding Ctrl (as for Ctrl+C) lends the text tool the selection arrow; the
+// text selected with the text tool stays selected through the hold and after
+// it, so the chord has something to copy.
+TEST_F(PdfToolsOnModel, HoldingCtrlKeepsTheSelectedText) {
+  view->setActiveTool("text");
+  drag(glyphCentre(0), glyphCentre(4));  // "Hello"
+  ASSERT_TRUE(pdf->hasTextSelection());
+  const VXMGlyphRange before = pdf->textSelectionGlyphRange();
+  // A modifier key's event carries the state before it, as X sends it (Qt
+  // turns the key's own modifier over).
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+  QCoreApplication::sendEvent(view.get(), &down);
+  EXPECT_NE(view->activeTool, "text") << "the hold lends another tool";
+  EXPECT_TRUE(pdf->hasTextSelection()) << "the text stays selected while Ctrl is held";
+  QAction copy;
+  copy.setObjectName("copy:");
+  EXPECT_TRUE(view->validateMenuItem(&copy));
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+  QCoreApplication::sendEvent(view.get(), &up);
+  EXPECT_EQ(view->activeTool, "text");
+  ASSERT_TRUE(pdf->hasTextSelection());
+  EXPECT_EQ(pdf->textSelectionGlyphRange().location, before.location);
+  EXPECT_EQ(pdf->textSelectionGlyphRange().length, before.length);
+  // A real change of tool still clears it.
+  view->setActiveTool("pdfannotselect");
+  EXPECT_FALSE(pdf->hasTextSelection());
+}

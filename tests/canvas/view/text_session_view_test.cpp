@@ -793,3 +793,40 @@ TEST_F(TextSessionViewTest, StyledSpansOfASeededDrawingEditAndRoundTrip) {
     EXPECT_EQ(span->attr("id"), spanId);
   }
 }
+
+// Text holding a styled span, loaded as the application loads a file (the span
+// gets an id and a node number): the text tool's click enters it, typing goes
+// in beside the span, and undo gives the loaded bytes back.
+class StyledSpanTextViewTest : public TextSessionViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">)"
+                R"(<rect width="400" height="200" fill="#fff"/>)"
+                R"(<text id="s" x="40" y="60" font-family="sans-serif" font-size="20">Hello )"
+                R"(<tspan fill="red">brave</tspan> world</text></svg>)",
+                400, 200);
+    loaded = *model->serializeMasterForSave();
+    view->setFocus();
+  }
+};
+
+TEST_F(StyledSpanTextViewTest, TheTextToolEntersItAndTypingKeepsTheSpan) {
+  const svgscene::Node* span = nullptr;
+  for (const svgscene::Node& c : scene().find(nidOf("s"))->children)
+    if (c.is_element()) span = &c;
+  ASSERT_NE(span, nullptr);
+  ASSERT_TRUE(span->has_attr("data-vxm-nid")) << "the fixture's span is numbered as a loaded one is";
+  view->setActiveTool("text");
+  click(at(45, 55));  // on the "H"
+  ASSERT_TRUE(view->textEdit);
+  EXPECT_EQ(editor().content(), "Hello brave world");
+  view->textSessionEditor()->setCaret(17);
+  typeKeys("!");
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(view->textEdit);
+  const std::string file = saved();
+  EXPECT_NE(file.find(R"(>Hello <tspan fill="red" xml:space="preserve" id="svg_2">brave</tspan> world!</text>)"), std::string::npos)
+      << file;
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}

@@ -37,6 +37,8 @@ TEST(TextEditor, ReadsEachKindOfText) {
       {"<text>a<!--c-->b</text>", false, "", false},
       {"<text>a<tspan>b</tspan>c</text>", true, "abc", false},
       {"<text>a<tspan font-weight=\"bold\">b</tspan></text>", true, "ab", true},
+      // As a loaded drawing carries it: the span's id and node number are no style.
+      {"<text>a<tspan fill=\"red\" id=\"svg_1\" data-vxm-nid=\"3\">b</tspan>c</text>", true, "abc", true},
       {"<text><tspan x=\"0\" y=\"0\">one</tspan><tspan x=\"0\" y=\"9\">t<tspan fill=\"red\">w</tspan>o</tspan></text>",
        true, "one\ntwo", true},
       {"<text><tspan x=\"0\" y=\"0\">one</tspan><tspan fill=\"red\">w</tspan></text>", false, "", false},
