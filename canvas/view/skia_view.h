@@ -315,6 +315,9 @@ class VXMSkiaView : public QWidget,
   // Tests: a gap of fewer columns than this between two places the chrome is
   // drawn again in is drawn again too (0: the columns themselves).
   int peChromeColumnGap = 32;
+  // Handle lines stroked one path each up to this many in a frame (more go
+  // level by level, a path for each level).
+  static constexpr size_t kPELinesEachAPath = 256;
   // Whether the last frame drawn through the kept rows put the move grip back
   // from the pixels kept under it instead of drawing its rows, for tests.
   bool peMoveGripPutBack_ = false;

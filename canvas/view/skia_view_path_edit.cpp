@@ -1071,6 +1071,21 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     for (const gfx::Path& p : byLevel)
       if (!p.isEmpty()) c->drawPath(p, line);
   };
+  // The lines a frame strokes over the line image, or all of them without
+  // one: each a path of its own while they are few (as they are in every
+  // frame drawn again in its changed rows). A pixel of a path the raster
+  // library strokes can follow every edge along its row, so in one path of
+  // a level a line far off in the same rows would change it by a rounding
+  // level, and a frame drawn again under a clip to a rectangle leaves those
+  // lines out.
+  auto drawLines = [&](gfx::Canvas* c, const std::vector<std::pair<gfx::Point, gfx::Point>>& segs) {
+    if (segs.size() > kPELinesEachAPath) return drawLinesByLevels(c, segs);
+    for (const auto& [a, b] : segs) {
+      gfx::Path p;
+      p.moveTo(a).lineTo(b);
+      c->drawPath(p, line);
+    }
+  };
   peKeptLines_ = 0;
   // The frame's marks when its caller made them already (read, not copied).
   std::vector<std::pair<gfx::Point, gfx::Point>> ownSegs;
@@ -1084,7 +1099,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     } else if (peMarksByLevels) {
       drawLinesByLevels(canvas, segs);
     } else {
-      drawLinesByLevels(canvas, peDrawKeptHandleLines(canvas, segs, drawLinesByLevels));
+      drawLines(canvas, peDrawKeptHandleLines(canvas, segs, drawLinesByLevels));
     }
   } else {
     peLineRestValid_ = false;
@@ -1237,6 +1252,9 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
     peHoldsSerial_ = frameSerial_, peHoldsGen_ = peGripLayerGen_;
   }
   if (!lines.empty() && !peLineImage_ && lines.size() >= 256) return false;
+  // The lines stroked over the image are each a path of their own only while
+  // they are few (drawPathEdit): a frame with more is drawn whole.
+  if (peLineImage_ && peLineRestValid_ && peLineRest_.size() + 64 > kPELinesEachAPath) return false;
   const double bs = backingScale();
   const int h = int(camera_.drawableH);
   bool bounded = true;

@@ -887,15 +887,13 @@ TEST_F(PathEditViewTest, AKeptFrameMovesTheMoveGripWithThePathsBox) {
   EXPECT_GE(moved, 4);
 }
 
-// Disabled: fails. With one anchor selected (its handles and every other
-// anchor's shown), a drag of the bottom subpath's last anchor gives kept
-// frames a rounding level apart from the frame drawn whole (a few pixels
-// here, tens after other drags on the path; worst 1) where the handle lines
-// and the outline meet at the bottom subpath's other anchors, far from the
-// dragged one, in rows the frame draws again. The frames drawn whole differ there from one step to the next too:
-// the order those lines are laid in follows the dragged lines' places, and
-// the kept frame lays the ones in its rectangles in another order.
-TEST_F(PathEditViewTest, DISABLED_AKeptFrameLaysMeetingHandleLinesAsTheFrameDrawnWhole) {
+// With one anchor selected (its handles and every other anchor's shown), a
+// drag of the bottom subpath's last anchor draws its frames again in the rows
+// it changes, and there handle lines meet the outline at the subpath's other
+// anchors, far from the dragged one. Each kept frame is the frame drawn
+// whole: a line stroked under a clip to a rectangle of the row runs is laid
+// as the frame drawn whole lays it, whatever other lines share its rows.
+TEST_F(PathEditViewTest, AKeptFrameLaysMeetingHandleLinesAsTheFrameDrawnWhole) {
   bindDrawing(pathEditBoxedCurvesDrawing(), 800, 400);
   vxmHidePageChrome(*view);
   view->setActiveTool("directselect");
@@ -908,9 +906,11 @@ TEST_F(PathEditViewTest, DISABLED_AKeptFrameLaysMeetingHandleLinesAsTheFrameDraw
   const gfx::Point p = view->cameraMatrix().mapPoint({g.end.x, g.end.y});
   const QPointF press(p.x / view->backingScale(), p.y / view->backingScale());
   mouse(QEvent::MouseButtonPress, press);
+  int kept = 0;
   for (const QPointF& by : {QPointF(3.4, -2.2), QPointF(7.1, -5.3), QPointF(9.6, -1.4), QPointF(4.2, 3.3)}) {
     SCOPED_TRACE(std::to_string(by.x()) + "," + std::to_string(by.y()));
     mouse(QEvent::MouseMove, press + by);
+    kept += view->peChromeRowsDrawn_ > 0;
     const std::vector<uint32_t> frame = vxmFramePixels(*view);
     const std::vector<uint32_t> whole = drawnWhole();
     ASSERT_EQ(frame.size(), whole.size());
@@ -919,6 +919,7 @@ TEST_F(PathEditViewTest, DISABLED_AKeptFrameLaysMeetingHandleLinesAsTheFrameDraw
     EXPECT_EQ(differing, 0u);
   }
   mouse(QEvent::MouseButtonRelease, press + QPointF(4.2, 3.3));
+  EXPECT_GE(kept, 3);
 }
 
 // The kept frame of a drag holds the page chrome and guides too (drawn again
