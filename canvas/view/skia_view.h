@@ -1248,6 +1248,28 @@ class VXMSkiaView : public QWidget,
   // event writes again only the commands it changed.
   VXMRawTextMemo peDraftText_;
   VXMPathBoundsMemo peDraftBounds_;  // the box of the draft fed to the renderer
+  // A drag event writes the draft again only where the last one changed it
+  // and where it moves anchors now, and the grips and handle lines of those
+  // segments only (vxm_pe_regrip), while the drag, its path and the scene
+  // are as the last event left them: the segments it wrote (where the draft
+  // may differ from peRaw), and what they were written for. peDraftByTouch
+  // off writes the whole draft and every grip, for the tests.
+  struct PEDraftTouch {
+    bool valid = false;
+    std::vector<int> segs;
+    uint64_t node = 0, changes = 0;
+    const RawSeg* raw = nullptr;
+    size_t size = 0, grips = 0, lines = 0;
+    int seg = -1, num = 0;
+    bool ctrl = false;
+    std::vector<int> selected;
+  } peDraftTouch_;
+  VXMGripLayout peGripLayout_;  // of the draft, while peDraftTouch_ holds
+  std::vector<int> peTouchScratch_;
+  std::vector<uint32_t> peGripsChanged_;  // the grips the last event wrote again
+  bool peDraftByTouch = true;
+  // Segments and grips the last drag event wrote again (all: -1), for tests.
+  int64_t peDraftSegsWritten_ = -1, peGripsWritten_ = -1;
   bool peOutlineMemoKept = true;
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;

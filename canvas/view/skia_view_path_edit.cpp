@@ -123,6 +123,7 @@ void VXMSkiaView::enterPathEditNode(uint64_t nid) {
 
 void VXMSkiaView::peOpenSession() {
   peDraft.clear();
+  peDraftTouch_.valid = false;
   rebuildPEGripsFrom(peRaw);
   peSelected.clear();
   for (const PEGrip& g : peGrips)
@@ -288,6 +289,7 @@ bool VXMSkiaView::pePromoteCompanionNode(uint64_t nid) {
   former.inv = peInv;
   former.selected = peSelected;
   pathEditNode = it->nid;
+  peDraftTouch_.valid = false;
   peRaw = it->raw;
   peGrips = it->grips;
   peLines = it->lines;
@@ -722,6 +724,7 @@ void VXMSkiaView::peSeedAnchorDragSeg(int seg, gfx::Point world) {
   peDownLocal = {l.x, l.y};
   peDragDx = peDragDy = 0;
   peDraft = peRaw;
+  peDraftTouch_.valid = false;
   peDownAlt = false;
   peDownAnchorSeg = seg;
   peDownPlainAnchor = false;
@@ -737,7 +740,24 @@ svgscene::Point VXMSkiaView::peSnapWorld(svgscene::Point p, bool cmd) const {
 
 void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt, bool cmd) {
   if (!pathEdit || !scene_ || !pathEditFinite(dx, dy)) return;
-  peDraft = peRaw;
+  // The draft differs from peRaw at most in the segments the last event of
+  // this drag wrote: those are put back, not the whole draft.
+  PEDraftTouch& T = peDraftTouch_;
+  const bool byTouch = peDraftByTouch && T.valid && !peSpineGroup && T.node == pathEditNode &&
+                       T.changes == sceneChangeCount() && T.raw == peRaw.data() && T.size == peRaw.size() &&
+                       peDraft.size() == peRaw.size() && T.seg == peDragSeg && T.ctrl == peDragCtrl &&
+                       T.num == peDragCtrlNum && T.selected == peSelected && T.grips == peGrips.size() &&
+                       T.lines == peLines.size();
+  std::vector<int>& touched = peTouchScratch_;
+  touched.clear();
+  if (byTouch) {
+    for (int i : T.segs) peDraft[size_t(i)] = peRaw[size_t(i)];
+    touched.swap(T.segs);  // their grips are written again too
+  } else {
+    peDraft = peRaw;
+  }
+  T.valid = false;
+  const size_t putBack = touched.size();
   const svgscene::Point press = peSnapWorld(peAbs.apply({peDownLocal.x, peDownLocal.y}), cmd);
   svgscene::Point cur = peSnapWorld(peAbs.apply({peDownLocal.x + dx, peDownLocal.y + dy}), cmd);
   if (!peDragCtrl && shift) cur = vxm_pe_constrain45(press, cur);
@@ -750,15 +770,16 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
       mx = c.x - handle.x, my = c.y - handle.y;
     }
     peLinked = peSymmetric && !alt;
-    vxm_pe_move_control(peDraft, peDragSeg, peDragCtrlNum, mx, my);
+    vxm_pe_move_control(peDraft, peDragSeg, peDragCtrlNum, mx, my, &touched);
     if (peLinked && vxm_pe_handle_anchor(peDraft, peDragSeg, peDragCtrlNum, &anchor, &handle)) {
       int oseg = -1, onum = 0;
       vxm_pe_opposite_handle(peDraft, peDragSeg, peDragCtrlNum, &oseg, &onum);
-      if (oseg >= 0) vxm_pe_set_control(peDraft, oseg, onum, {2 * anchor.x - handle.x, 2 * anchor.y - handle.y});
+      if (oseg >= 0)
+        vxm_pe_set_control(peDraft, oseg, onum, {2 * anchor.x - handle.x, 2 * anchor.y - handle.y}, &touched);
     }
   } else {
     const std::vector<int> anchors = peSelected.empty() ? std::vector<int>{peDragSeg} : peSelected;
-    for (int s : anchors) vxm_pe_move_anchor(peDraft, s, mx, my);
+    for (int s : anchors) vxm_pe_move_anchor(peDraft, s, mx, my, &touched);
     for (PECompanion& c : peCo) {
       if (c.selected.empty()) continue;
       c.draft = c.raw;
@@ -778,8 +799,32 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
       previewTx_->set_attr(c.nid, "d", vxm_raw_segments_to_d(c.draft));
       vxm_pe_build_grips(c.draft, &c.grips, &c.lines);
     }
-  rebuildPEGripsFrom(peDraft);
+  // The grips of the segments put back and of those written now; all of
+  // them when the layout does not hold (another drag, or a closing anchor
+  // that met or left its subpath's start).
+  std::vector<int> wrote(touched.begin() + std::ptrdiff_t(putBack), touched.end());
+  std::sort(wrote.begin(), wrote.end());
+  wrote.erase(std::unique(wrote.begin(), wrote.end()), wrote.end());
+  peGripsChanged_.clear();
+  if (byTouch && vxm_pe_regrip(peGripLayout_, peDraft, touched, &peGrips, &peLines, &peGripsChanged_)) {
+    peDraftSegsWritten_ = int64_t(putBack + wrote.size());
+    peGripsWritten_ = int64_t(peGripsChanged_.size());
+  } else {
+    rebuildPEGripsFrom(peDraft);
+    peGripLayout_ = peSpineGroup ? VXMGripLayout{} : vxm_pe_grip_layout(peDraft);
+    peDraftSegsWritten_ = peGripsWritten_ = -1;
+  }
   previewEdited(*previewTx_);
+  // What the next event of the drag takes up.
+  T.segs = std::move(wrote);
+  T.node = pathEditNode;
+  T.changes = sceneChangeCount();
+  T.raw = peRaw.data();
+  T.size = peRaw.size();
+  T.seg = peDragSeg, T.ctrl = peDragCtrl, T.num = peDragCtrlNum;
+  T.selected = peSelected;
+  T.grips = peGrips.size(), T.lines = peLines.size();
+  T.valid = peGripLayout_.direct;
   peFeedPreviewGeometry();
   renderNow();
 }
@@ -1686,6 +1731,7 @@ void VXMSkiaView::pathEditPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     peDownLocal = {l.x, l.y};
     peDragDx = peDragDy = 0;
     peDraft = peRaw;
+    peDraftTouch_.valid = false;
   };
   int seg = -1, num = 0;
   bool ctrl = false;

@@ -105,6 +105,83 @@ TEST_F(PathEditViewTest, AnchorDragIsOneNormalisedStep) {
   undoToLoaded();
 }
 
+// A drag writes the draft and the grips again only for the segments it
+// moves and those the last move wrote: every event leaves the preview, the
+// draft, the grips and the handle lines, and the release the step, that
+// writing them whole gives. The closing anchor laid on its subpath's start
+// hides the start's grip (written whole then) and shows it again.
+TEST_F(PathEditViewTest, DragEventsWriteOnlyTheSegmentsTheyMoveAsWritingThemWhole) {
+  bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+              R"(<path id="s" d="M 20 20 C 30 10 50 10 60 20 L 100 20 C 110 40 90 60 80 60 L 40 40 Z)"
+              R"( M 150 150 C 160 130 180 130 190 150 C 200 170 220 170 230 150" fill="none" stroke="#000"/>)"
+              R"(</g></svg>)",
+              800, 400);
+  view->setActiveTool("directselect");
+  struct Case {
+    const char* what;
+    svgscene::Point press;
+    std::vector<svgscene::Point> moves;  // from the press, in units
+    Qt::KeyboardModifiers mods;
+    bool meets;  // a move lays the closing anchor on the start
+    size_t altFrom = 99;  // the moves from this one hold Option
+  };
+  const Case cases[] = {
+      {"an anchor between a curve and a line", {80, 60}, {{3, 2}, {5, -1}, {9, 4}, {2, 2}}, Qt::NoModifier, false},
+      {"the closing anchor onto its start and off", {40, 40}, {{-10, -10}, {-20, -20}, {-20, -10}, {-30, -20}},
+       Qt::ControlModifier, true},
+      {"a handle", {50, 10}, {{2, 3}, {4, 7}, {-3, 1}}, Qt::NoModifier, false},
+      {"the second subpath's first anchor", {150, 150}, {{2, 1}, {6, 3}, {1, 8}}, Qt::NoModifier, false},
+      {"its last anchor", {230, 150}, {{2, 1}, {6, 3}, {1, 8}}, Qt::NoModifier, false},
+      // Symmetric handles: the opposite one follows, then stays (Option) and is put back.
+      {"a linked handle let go", {180, 130}, {{2, 3}, {4, 7}, {-3, 1}, {5, 2}}, Qt::NoModifier, false, 2},
+  };
+  struct Seen {
+    std::string d;
+    std::vector<RawSeg> draft;
+    std::vector<svgscene::Point> grips, lines;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Seen> seen[2];
+    std::string saved[2];
+    int byTouch = 0, whole = 0;
+    for (int road = 0; road < 2; ++road) {
+      view->peDraftByTouch = road == 0;
+      view->enterPathEditNode(el("s")->nid);
+      ASSERT_TRUE(view->pathEdit);
+      mouse(QEvent::MouseButtonPress, at(c.press.x, c.press.y), c.mods);
+      ASSERT_TRUE(view->peDragging);
+      for (size_t k = 0; k < c.moves.size(); ++k) {
+        const svgscene::Point m = c.moves[k];
+        mouse(QEvent::MouseMove, at(c.press.x + m.x, c.press.y + m.y), k >= c.altFrom ? c.mods | Qt::AltModifier : c.mods);
+        Seen s{el("s")->attr("d"), view->peDraft, {}, {}};
+        for (const PEGrip& g : view->peGrips) s.grips.push_back(g.pos);
+        for (const PELine& l : view->peLines) s.lines.push_back(l.handle), s.lines.push_back(l.anchor);
+        seen[road].push_back(std::move(s));
+        if (road == 0) (view->peGripsWritten_ >= 0 ? byTouch : whole) += 1;
+      }
+      mouse(QEvent::MouseButtonRelease, at(c.press.x + c.moves.back().x, c.press.y + c.moves.back().y), c.mods);
+      saved[road] = el("s")->attr("d");
+      view->exitPathEdit();
+      ASSERT_TRUE(model->undo());
+    }
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (size_t i = 0; i < seen[0].size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(seen[0][i].d, seen[1][i].d);
+      EXPECT_TRUE(seen[0][i].draft == seen[1][i].draft);
+      EXPECT_EQ(seen[0][i].grips, seen[1][i].grips);
+      EXPECT_EQ(seen[0][i].lines, seen[1][i].lines);
+    }
+    EXPECT_EQ(saved[0], saved[1]);
+    EXPECT_NE(saved[0], el("s")->attr("d"));
+    // The first move writes everything; so do the moves that hide or show a grip.
+    EXPECT_EQ(whole, c.meets ? 3 : 1);
+    EXPECT_EQ(byTouch, int(c.moves.size()) - whole);
+  }
+  view->peDraftByTouch = true;
+}
+
 TEST_F(PathEditViewTest, GridShiftAndCompanions) {
   // The grid of 10: the press at x = 203 snaps to 200, the pointer at 207 to 210.
   view->snapGridEnabled = true;
