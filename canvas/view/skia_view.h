@@ -1266,7 +1266,7 @@ class VXMSkiaView : public QWidget,
   } peDraftTouch_;
   VXMGripLayout peGripLayout_;  // of the draft, while peDraftTouch_ holds
   std::vector<int> peTouchScratch_;
-  std::vector<uint32_t> peGripsChanged_;  // the grips the last event wrote again
+  std::vector<uint32_t> peGripsChanged_, peLinesChanged_;  // the grips and lines the last event wrote again
   bool peDraftByTouch = true;
   // Segments and grips the last drag event wrote again (all: -1), for tests.
   int64_t peDraftSegsWritten_ = -1, peGripsWritten_ = -1;
@@ -1335,6 +1335,40 @@ class VXMSkiaView : public QWidget,
   bool peFrameMarksFresh_ = false;
   std::vector<std::pair<gfx::Point, gfx::Point>> peFrameLines_;
   std::vector<PEGripMark> peFrameGrips_;
+  // The marks of a frame drawn again over the last one, from the last
+  // frame's (peChromeRows_) and the grips and lines the drag events wrote
+  // since (peMarksKept_), while the camera, the path's matrix, the handles
+  // shown, the selection and the grips' layout are what they were; the
+  // marks that changed are answered (indices of the lists, sorted), for
+  // peChromeChangedRows. False (nothing answered) otherwise: peChromeMarks
+  // makes them. peMarksByChange off always makes them, for the tests.
+  bool peChromeMarksByChange(std::vector<std::pair<gfx::Point, gfx::Point>>* lines, std::vector<PEGripMark>* grips);
+  // Notes the state the marks the kept frame holds were made in (called as
+  // they are kept), and lets go the changes written since.
+  void peNoteMarksKept(bool madeByChange);
+  struct PEMarksKept {
+    bool valid = false, handles = false, overflow = false;
+    uint64_t gen = 0;
+    gfx::Matrix M;
+    svgscene::Mat3 abs;
+    std::vector<int> selected;
+    size_t grips = 0, lines = 0, outGrips = 0, outLines = 0;
+    std::vector<int32_t> gripAt, lineAt;  // where each grip and line is in the marks (-1: none)
+    std::vector<char> selectedSegs;
+    std::vector<uint32_t> dirtyGrips, dirtyLines;  // written since the marks were kept
+  } peMarksKept_;
+  bool peMarksByChange = true;
+  // Raised whenever the grips and lines are written whole (or let go).
+  uint64_t peGripsGen_ = 0;
+  // The marks the by-change road found changed this frame, read by
+  // peChromeChangedRows while peFrameChangesKnown_.
+  bool peFrameChangesKnown_ = false;
+  std::vector<size_t> peFrameChangedGrips_, peFrameChangedLines_;
+  int64_t peMarksByChangeFrames_ = 0;  // frames whose marks took that road, for tests
+  // The marks and grip centres the last kept frame holds, for tests.
+  const std::vector<PEGripMark>& peKeptGripMarks() const;
+  const std::vector<std::pair<gfx::Point, gfx::Point>>& peKeptLineMarks() const;
+  const std::vector<gfx::Point>& peKeptGripCentres() const;
   // The rows (top, bottom) where the lines and grips of this frame differ
   // from the kept ones (old and new places); false when they cannot be
   // compared so, or when a kept layer of theirs is made again this frame.

@@ -94,7 +94,10 @@ int64_t VXMSkiaView::pathEditSelectedCount() const { return pathEdit ? int64_t(p
 
 uint64_t VXMSkiaView::pathEditReferenceNid() const { return pathEdit ? (peSpineGroup ? peSpineGroup : pathEditNode) : 0; }
 
-void VXMSkiaView::rebuildPEGripsFrom(const std::vector<RawSeg>& segs) { vxm_pe_build_grips(segs, &peGrips, &peLines); }
+void VXMSkiaView::rebuildPEGripsFrom(const std::vector<RawSeg>& segs) {
+  vxm_pe_build_grips(segs, &peGrips, &peLines);
+  ++peGripsGen_;
+}
 
 void VXMSkiaView::peSetMatrices(uint64_t nid, svgscene::Mat3* abs, svgscene::Mat3* inv) const {
   *abs = scene_ ? svgscene::world_transform(*scene_, nid) : svgscene::Mat3();
@@ -293,6 +296,7 @@ bool VXMSkiaView::pePromoteCompanionNode(uint64_t nid) {
   peRaw = it->raw;
   peGrips = it->grips;
   peLines = it->lines;
+  ++peGripsGen_;
   peAbs = it->abs;
   peInv = it->inv;
   peSelected = it->selected;
@@ -321,6 +325,7 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   peDownAnchorSeg = -1;
   peGrips.clear();
   peLines.clear();
+  ++peGripsGen_;
   peRaw.clear();
   peDraft.clear();
   peSelected.clear();
@@ -806,9 +811,15 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   std::sort(wrote.begin(), wrote.end());
   wrote.erase(std::unique(wrote.begin(), wrote.end()), wrote.end());
   peGripsChanged_.clear();
-  if (byTouch && vxm_pe_regrip(peGripLayout_, peDraft, touched, &peGrips, &peLines, &peGripsChanged_)) {
+  peLinesChanged_.clear();
+  if (byTouch && vxm_pe_regrip(peGripLayout_, peDraft, touched, &peGrips, &peLines, &peGripsChanged_, &peLinesChanged_)) {
     peDraftSegsWritten_ = int64_t(putBack + wrote.size());
     peGripsWritten_ = int64_t(peGripsChanged_.size());
+    // For the next frame's marks.
+    PEMarksKept& S = peMarksKept_;
+    S.dirtyGrips.insert(S.dirtyGrips.end(), peGripsChanged_.begin(), peGripsChanged_.end());
+    S.dirtyLines.insert(S.dirtyLines.end(), peLinesChanged_.begin(), peLinesChanged_.end());
+    if (S.dirtyGrips.size() + S.dirtyLines.size() > 4096) S.overflow = true;
   } else {
     rebuildPEGripsFrom(peDraft);
     peGripLayout_ = peSpineGroup ? VXMGripLayout{} : vxm_pe_grip_layout(peDraft);
@@ -1047,6 +1058,117 @@ void VXMSkiaView::peChromeMarks(std::vector<std::pair<gfx::Point, gfx::Point>>* 
   grips->resize(n);
 }
 
+namespace {
+
+// A handle line in device pixels, as the frame's marks hold it; false when
+// it lies off the view (passed over).
+bool peDeviceLine(const PELine& l, const svgscene::Mat3& abs, const gfx::Matrix& M, const gfx::Rect& shown,
+                  std::pair<gfx::Point, gfx::Point>* out) {
+  const svgscene::Point wa = abs.apply(l.handle), wb = abs.apply(l.anchor);
+  const gfx::Point a = M.mapPoint({wa.x, wa.y}), b = M.mapPoint({wb.x, wb.y});
+  if (std::max(a.x, b.x) < shown.left || std::min(a.x, b.x) > shown.right || std::max(a.y, b.y) < shown.top ||
+      std::min(a.y, b.y) > shown.bottom)
+    return false;
+  *out = {a, b};
+  return true;
+}
+
+}  // namespace
+
+const std::vector<VXMSkiaView::PEGripMark>& VXMSkiaView::peKeptGripMarks() const { return peChromeRows_.grips; }
+const std::vector<std::pair<gfx::Point, gfx::Point>>& VXMSkiaView::peKeptLineMarks() const { return peChromeRows_.lines; }
+const std::vector<gfx::Point>& VXMSkiaView::peKeptGripCentres() const { return peChromeRows_.centres; }
+
+void VXMSkiaView::peNoteMarksKept(bool madeByChange) {
+  PEMarksKept& S = peMarksKept_;
+  const PEChromeRows& K = peChromeRows_;
+  S.dirtyGrips.clear();
+  S.dirtyLines.clear();
+  S.overflow = false;
+  const bool handles = peHandlesVisible();
+  const gfx::Matrix M = cameraMatrix();
+  // Where each grip and line lies in the marks, found again unless the
+  // marks were made by change from marks of the same layout.
+  if (madeByChange && S.valid && S.gen == peGripsGen_ && S.M == M && S.abs == peAbs && S.handles == handles &&
+      S.selected == peSelected && S.grips == peGrips.size() && S.lines == peLines.size() &&
+      S.outGrips == K.grips.size() && S.outLines == K.lines.size())
+    return;
+  S.valid = false;
+  if (!peCo.empty() || K.grips.empty()) return;
+  S.gen = peGripsGen_, S.M = M, S.abs = peAbs, S.handles = handles, S.selected = peSelected;
+  S.grips = peGrips.size(), S.lines = peLines.size();
+  S.selectedSegs.assign(peGrips.empty() ? 0 : size_t(peGrips.back().seg) + 1, 0);
+  for (int seg : peSelected)
+    if (seg >= 0 && size_t(seg) < S.selectedSegs.size()) S.selectedSegs[size_t(seg)] = 1;
+  S.gripAt.assign(peGrips.size(), -1);
+  int32_t n = 0;
+  for (size_t i = 0; i < peGrips.size(); ++i)
+    if (!peGrips[i].ctrl || handles) S.gripAt[i] = n++;
+  S.lineAt.assign(peLines.size(), -1);
+  int32_t m = 0;
+  if (handles) {
+    const double bs = backingScale();
+    const gfx::Rect shown = gfx::Rect::WH(camera_.drawableW, camera_.drawableH).outset(4 * bs, 4 * bs);
+    std::pair<gfx::Point, gfx::Point> l;
+    for (size_t i = 0; i < peLines.size(); ++i)
+      if (peDeviceLine(peLines[i], peAbs, M, shown, &l)) S.lineAt[i] = m++;
+  }
+  // The marks hold the path's grips and the move grip, and those lines.
+  S.outGrips = size_t(n) + 1, S.outLines = size_t(m);
+  S.valid = S.outGrips == K.grips.size() && S.outLines == K.lines.size();
+}
+
+bool VXMSkiaView::peChromeMarksByChange(std::vector<std::pair<gfx::Point, gfx::Point>>* lines,
+                                        std::vector<PEGripMark>* grips) {
+  const PEMarksKept& S = peMarksKept_;
+  const PEChromeRows& K = peChromeRows_;
+  peFrameChangesKnown_ = false;
+  const gfx::Matrix M = cameraMatrix();
+  if (!peMarksByChange || !S.valid || S.overflow || !peCo.empty() || S.gen != peGripsGen_ || !(S.M == M) ||
+      !(S.abs == peAbs) || S.handles != peHandlesVisible() || S.selected != peSelected ||
+      S.grips != peGrips.size() || S.lines != peLines.size() || K.grips.size() != S.outGrips ||
+      K.lines.size() != S.outLines || K.centres.size() != K.grips.size())
+    return false;
+  svgscene::Point mid;
+  if (!peMoveGripLocal(&mid)) return false;
+  const double bs = backingScale();
+  const gfx::Rect shown = gfx::Rect::WH(camera_.drawableW, camera_.drawableH).outset(4 * bs, 4 * bs);
+  std::vector<size_t>& cg = peFrameChangedGrips_;
+  std::vector<size_t>& cl = peFrameChangedLines_;
+  cg.clear(), cl.clear();
+  // A line that came into the view or left it changes the marks' layout.
+  for (uint32_t j : S.dirtyLines) {
+    if (j >= S.lineAt.size()) return false;
+    std::pair<gfx::Point, gfx::Point> l;
+    const bool in = S.handles && peDeviceLine(peLines[j], peAbs, M, shown, &l);
+    if (in != (S.lineAt[j] >= 0)) return false;
+  }
+  *lines = K.lines;
+  *grips = K.grips;
+  for (uint32_t j : S.dirtyLines) {
+    if (S.lineAt[j] < 0) continue;
+    peDeviceLine(peLines[j], peAbs, M, shown, &(*lines)[size_t(S.lineAt[j])]);
+    cl.push_back(size_t(S.lineAt[j]));
+  }
+  auto selected = [&](int seg) { return seg >= 0 && size_t(seg) < S.selectedSegs.size() && S.selectedSegs[size_t(seg)]; };
+  for (uint32_t i : S.dirtyGrips) {
+    if (i >= S.gripAt.size()) return false;
+    if (S.gripAt[i] < 0) continue;
+    const PEGrip& g = peGrips[i];
+    (*grips)[size_t(S.gripAt[i])] = {g.pos, g.ctrl ? 2 : selected(g.seg) ? 1 : 0, 0};
+    cg.push_back(size_t(S.gripAt[i]));
+  }
+  grips->back() = {mid, 0, 0};
+  cg.push_back(grips->size() - 1);
+  std::sort(cg.begin(), cg.end());
+  cg.erase(std::unique(cg.begin(), cg.end()), cg.end());
+  std::sort(cl.begin(), cl.end());
+  cl.erase(std::unique(cl.begin(), cl.end()), cl.end());
+  peFrameChangesKnown_ = true;
+  ++peMarksByChangeFrames_;
+  return true;
+}
+
 void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   if (!pathEdit || !scene_) return;
   const gfx::Matrix M = cameraMatrix();
@@ -1283,11 +1405,20 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   // in the same pass.
   const bool comparable = lines.size() == K.lines.size() && grips.size() == K.grips.size() && K.centres.size() == grips.size();
   std::vector<size_t> changed;
-  for (size_t i = 0; i < grips.size(); ++i) {
+  // The marks made by change from the kept ones: only those it wrote are
+  // mapped and compared, the others are the kept ones.
+  const bool known = peFrameChangesKnown_ && comparable;
+  auto grip = [&](size_t i) {
     const svgscene::Mat3& abs = grips[i].source ? peCo[size_t(grips[i].source - 1)].abs : peAbs;
     const svgscene::Point p = abs.apply(grips[i].pos);
     C[i] = M.mapPoint({p.x, p.y});
     if (comparable && !(grips[i] == K.grips[i] && C[i] == K.centres[i])) changed.push_back(i);
+  };
+  if (known) {
+    std::copy(K.centres.begin(), K.centres.end(), C);
+    for (size_t i : peFrameChangedGrips_) grip(i);
+  } else {
+    for (size_t i = 0; i < grips.size(); ++i) grip(i);
   }
   if (!comparable) return false;
   // The grip layer and the line image must stay as they are: made again,
@@ -1310,7 +1441,9 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   };
   // A line reaches half the width of a backing pixel and its anti-aliasing.
   const double lineReach = bs + 2;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  const size_t lineCount = known ? peFrameChangedLines_.size() : lines.size();
+  for (size_t k = 0; k < lineCount; ++k) {
+    const size_t i = known ? peFrameChangedLines_[k] : k;
     const auto& a = lines[i];
     const auto& b = K.lines[i];
     if (a.first == b.first && a.second == b.second) continue;

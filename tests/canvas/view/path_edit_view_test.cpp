@@ -999,6 +999,75 @@ TEST_F(PathEditViewTest, AKeptFrameLaysMeetingHandleLinesAsTheFrameDrawnWhole) {
   EXPECT_GE(kept, 3);
 }
 
+// A frame drawn again over the last one takes its marks from the last
+// frame's and rewrites only the grips and lines the drag events wrote: after
+// every move they are the marks made afresh, with the grips' centres, for an
+// anchor (handles shown, one partly off the view), a handle whose opposite
+// follows, and two anchors (handles hidden).
+TEST_F(PathEditViewTest, MarksKeptByChangeAreTheMarksMadeAfresh) {
+  bindDrawing(pathEditBoxedCurvesDrawing(), 800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  struct Case {
+    const char* what;
+    std::vector<int> selected;
+    int seg;
+    bool handle;  // the press takes the anchor's incoming handle
+    bool offView = false;  // the anchor near the view's top, dragged off it and back
+  };
+  const Case cases[] = {{"an anchor", {40}, 40, false},
+                        {"a linked handle", {20}, 20, true},
+                        {"two anchors", {70, 10}, 70, false},
+                        {"an anchor and its lines off the view and back", {40}, 40, false, true}};
+  const std::vector<QPointF> around = {{1.4, -2.2}, {7.1, -5.3}, {9.6, -1.4}, {-4.2, -30}, {-3, 2}};
+  const std::vector<QPointF> offAndBack = {{0, -2}, {0, -30}, {0, -31}, {0, -4}, {0, -3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.offView) {
+      // The anchor 14 view points below the view's top.
+      view->setZoomPercent(300);
+      const VXMSegGeom a = vxm_raw_seg_geometry(view->peRaw)[size_t(c.seg)];
+      auto top = [&] { return view->cameraMatrix().mapPoint({a.end.x, a.end.y}).y / view->backingScale(); };
+      // The way a pan moves the drawing, then as far as it takes.
+      const double t0 = top();
+      view->panByViewDelta({0, 1});
+      const double sign = top() < t0 ? 1 : -1;
+      for (int k = 0; k < 8 && std::fabs(top() - 14) > 0.25; ++k) view->panByViewDelta({0, sign * (top() - 14)});
+      ASSERT_NEAR(top(), 14, 0.5);
+      view->renderNow();
+    }
+    for (size_t k = 0; k < c.selected.size(); ++k) view->peAnchorPressSelect(c.selected[k], k > 0);
+    view->renderNow();
+    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(c.seg)];
+    const svgscene::Point p = c.handle ? g.c2 : g.end;
+    const gfx::Point d = view->cameraMatrix().mapPoint({p.x, p.y});
+    const QPointF press(d.x / view->backingScale(), d.y / view->backingScale());
+    mouse(QEvent::MouseButtonPress, press, c.selected.size() > 1 ? Qt::ShiftModifier : Qt::NoModifier);
+    ASSERT_TRUE(view->peDragging);
+    EXPECT_EQ(view->peDragCtrl, c.handle);
+    const int64_t before = view->peMarksByChangeFrames_;
+    const std::vector<QPointF>& moves = c.offView ? offAndBack : around;
+    for (const QPointF& by : moves) {
+      SCOPED_TRACE(std::to_string(by.x()) + "," + std::to_string(by.y()));
+      mouse(QEvent::MouseMove, press + by);
+      std::vector<std::pair<gfx::Point, gfx::Point>> lines;
+      std::vector<VXMSkiaView::PEGripMark> grips;
+      view->peChromeMarks(&lines, &grips);
+      EXPECT_TRUE(grips == view->peKeptGripMarks());
+      EXPECT_TRUE(lines == view->peKeptLineMarks());
+      ASSERT_EQ(view->peKeptGripCentres().size(), grips.size());
+      for (size_t i = 0; i < grips.size(); ++i) {
+        const svgscene::Point w = view->peAbs.apply(grips[i].pos);
+        EXPECT_EQ(view->cameraMatrix().mapPoint({w.x, w.y}), view->peKeptGripCentres()[i]) << i;
+      }
+    }
+    mouse(QEvent::MouseButtonRelease, press + moves.back());
+    EXPECT_GE(view->peMarksByChangeFrames_ - before, c.offView ? 2 : 3);
+  }
+}
+
 // The kept frame of a drag holds the page chrome and guides too (drawn again
 // in the changed rows with the rest): a change of them, of the selection or
 // of the selected anchors during the drag draws the frame whole, and the
