@@ -268,40 +268,59 @@ svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo
   return box;
 }
 
+namespace {
+
+// A command as the reader gives it, for commands that stand alone.
+bool pathEditReadCommand(const RawSeg& s, svgscene::PathCmd& c) {
+  const std::vector<double>& v = s.nums;
+  size_t want = 0;
+  // The reader adds the origin of absolute commands (0) to each point, as
+  // here: -0 reads back as 0.
+  switch (s.cmd) {
+    case 'M': c.op = svgscene::PathOp::M, want = 2; break;
+    case 'L': c.op = svgscene::PathOp::L, want = 2; break;
+    case 'C': c.op = svgscene::PathOp::C, want = 6; break;
+    case 'Q': c.op = svgscene::PathOp::Q, want = 4; break;
+    case 'A': c.op = svgscene::PathOp::A, want = 7; break;
+    case 'Z': c.op = svgscene::PathOp::Z, want = 0; break;
+    default: return false;
+  }
+  if (v.size() != want) return false;
+  for (double n : v)
+    if (!std::isfinite(n)) return false;
+  if (s.cmd == 'A') {
+    c.rx = v[0], c.ry = v[1], c.rotation = v[2];
+    c.large_arc = v[3] != 0, c.sweep = v[4] != 0;
+    c.x = v[5] + 0.0, c.y = v[6] + 0.0;
+  } else if (want >= 2) {
+    c.x = v[0] + 0.0, c.y = v[1] + 0.0;
+    if (want >= 4) c.x2 = v[2] + 0.0, c.y2 = v[3] + 0.0;
+    if (want >= 6) c.x3 = v[4] + 0.0, c.y3 = v[5] + 0.0;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool vxm_raw_segments_read_directly(const std::vector<RawSeg>& segs, svgscene::PathData* out) {
   std::vector<svgscene::PathCmd> cmds(segs.size());
-  for (size_t i = 0; i < segs.size(); ++i) {
-    const RawSeg& s = segs[i];
-    const std::vector<double>& v = s.nums;
-    size_t want = 0;
-    svgscene::PathCmd& c = cmds[i];
-    // The reader adds the origin of absolute commands (0) to each point, as
-    // here: -0 reads back as 0.
-    switch (s.cmd) {
-      case 'M': c.op = svgscene::PathOp::M, want = 2; break;
-      case 'L': c.op = svgscene::PathOp::L, want = 2; break;
-      case 'C': c.op = svgscene::PathOp::C, want = 6; break;
-      case 'Q': c.op = svgscene::PathOp::Q, want = 4; break;
-      case 'A': c.op = svgscene::PathOp::A, want = 7; break;
-      case 'Z': c.op = svgscene::PathOp::Z, want = 0; break;
-      default: return false;
-    }
-    if (v.size() != want) return false;
-    for (double n : v)
-      if (!std::isfinite(n)) return false;
-    if (s.cmd == 'A') {
-      c.rx = v[0], c.ry = v[1], c.rotation = v[2];
-      c.large_arc = v[3] != 0, c.sweep = v[4] != 0;
-      c.x = v[5] + 0.0, c.y = v[6] + 0.0;
-    } else if (want >= 2) {
-      c.x = v[0] + 0.0, c.y = v[1] + 0.0;
-      if (want >= 4) c.x2 = v[2] + 0.0, c.y2 = v[3] + 0.0;
-      if (want >= 6) c.x3 = v[4] + 0.0, c.y3 = v[5] + 0.0;
-    }
-  }
+  for (size_t i = 0; i < segs.size(); ++i)
+    if (!pathEditReadCommand(segs[i], cmds[i])) return false;
   out->cmds = std::move(cmds);
   out->ok = true;
   out->error_offset = 0;
+  return true;
+}
+
+bool vxm_raw_segments_read_directly_at(const std::vector<RawSeg>& segs, const std::vector<int>& touched,
+                                       svgscene::PathData* out) {
+  if (out->cmds.size() != segs.size() || !out->ok) return false;
+  for (int i : touched) {
+    if (i < 0 || size_t(i) >= segs.size()) return false;
+    svgscene::PathCmd c;
+    if (!pathEditReadCommand(segs[size_t(i)], c)) return false;
+    out->cmds[size_t(i)] = c;
+  }
   return true;
 }
 
@@ -340,6 +359,17 @@ VXMSegGeom pathEditStep(const RawSeg& s, svgscene::Point& cur, svgscene::Point& 
 // keeping the others.
 VXMSegGeom pathEditGeomAt(const std::vector<RawSeg>& segs, size_t i) {
   svgscene::Point cur{0, 0}, start{0, 0};
+  // A segment that is no Z, after one that ends on its own numbers (an
+  // absolute command holding its end point), starts there: no walk.
+  if (i < segs.size() && segs[i].cmd != 'Z' && segs[i].cmd != 'z') {
+    if (i == 0) return pathEditStep(segs[i], cur, start);
+    const RawSeg& p = segs[i - 1];
+    const int e = pathEditRelative(p.cmd) ? -1 : pathEditEndPair(p.cmd);
+    if (e >= 0 && p.nums.size() >= size_t(e) + 2) {
+      cur = {0.0 + p.nums[size_t(e)], 0.0 + p.nums[size_t(e) + 1]};
+      return pathEditStep(segs[i], cur, start);
+    }
+  }
   VXMSegGeom g;
   for (size_t k = 0; k <= i && k < segs.size(); ++k) g = pathEditStep(segs[k], cur, start);
   return g;

@@ -48,6 +48,12 @@ std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, VXMRawTextMem
 // alone) for any other command: relative ones, H, V, S and T depend on the
 // commands before them.
 bool vxm_raw_segments_read_directly(const std::vector<RawSeg>& segs, svgscene::PathData* out);
+// The same data in out, which holds it for segments differing from segs at
+// most in the touched ones: only their commands are read again. False when
+// out holds another count of commands, or a touched command does not stand
+// alone (out may then be partly written).
+bool vxm_raw_segments_read_directly_at(const std::vector<RawSeg>& segs, const std::vector<int>& touched,
+                                       svgscene::PathData* out);
 
 // The box svgscene::path_bounds gives for path data, worked out per command
 // and kept: a command's part depends only on it and on where it starts (for

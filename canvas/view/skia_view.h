@@ -1230,7 +1230,11 @@ class VXMSkiaView : public QWidget,
   // Inside a brush stroke group (class "vxm-brush-stroke" with a spine).
   bool peInBrushStroke(uint64_t nid) const;
   void rebuildPEGripsFrom(const std::vector<RawSeg>& segs);
-  void peFeedPreviewGeometry();
+  // With touched (the segments a drag event wrote and put back), read again
+  // from the data the last drag event fed in those only, while that event
+  // fed it (fromDrag, peEdgeFedByDrag_).
+  void peFeedPreviewGeometry(const std::vector<int>* touched = nullptr, bool fromDrag = false);
+  bool peEdgeFedByDrag_ = false;
   // The previewed path's data as peFeedPreviewGeometry built it, for its
   // outline, while the element's text is the text it was built for; else null.
   const svgscene::PathData* peEdgeGeometryOf(const svgscene::Node& el) const;

@@ -836,7 +836,7 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   T.selected = peSelected;
   T.grips = peGrips.size(), T.lines = peLines.size();
   T.valid = peGripLayout_.direct;
-  peFeedPreviewGeometry();
+  peFeedPreviewGeometry(byTouch ? &touched : nullptr, peDraftByTouch);
   renderNow();
 }
 
@@ -844,21 +844,29 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
 // wrote, built from the draft's segments when each command stands alone (the
 // stored form of drawings): the renderer then neither parses the 10,000
 // commands of a long path again nor builds their data on every event.
-void VXMSkiaView::peFeedPreviewGeometry() {
+void VXMSkiaView::peFeedPreviewGeometry(const std::vector<int>* touched, bool fromDrag) {
+  // The data the last drag event fed, read again only in the segments
+  // touched since (the draft differs there only).
+  const bool inPlace = touched && peEdgeFedByDrag_ && peEdgeGeometryNid_ == pathEditNode &&
+                       peEdgeGeometry_.cmds.size() == peDraft.size();
+  peEdgeFedByDrag_ = false;
   peEdgeGeometryNid_ = 0;
   if (!renderer_ || !renderer_->pathCache || !renderer_->localBoundsCache || peSpineGroup || !pathEditNode) return;
   const svgscene::Node* n = scene_ ? scene_->find(pathEditNode) : nullptr;
   if (!n || n->tag != svgscene::kTagPath) return;
-  svgscene::PathData read;
-  if (!vxm_raw_segments_read_directly(peDraft, &read)) return;
-  const svgscene::Rect box = vxm_path_bounds(read, &peDraftBounds_);
+  if (!(inPlace && vxm_raw_segments_read_directly_at(peDraft, *touched, &peEdgeGeometry_))) {
+    svgscene::PathData read;
+    if (!vxm_raw_segments_read_directly(peDraft, &read)) return;
+    peEdgeGeometry_ = std::move(read);
+  }
+  const svgscene::Rect box = vxm_path_bounds(peEdgeGeometry_, &peDraftBounds_);
   (*renderer_->localBoundsCache)[pathEditNode] = svgscene::LocalBounds{box, !box.empty()};
-  (*renderer_->pathCache)[pathEditNode] = svgscene::to_skpath(read, gfx::FillType::Winding);
+  (*renderer_->pathCache)[pathEditNode] = svgscene::to_skpath(peEdgeGeometry_, gfx::FillType::Winding);
   // The outline reads the same data while the path's text is this one.
-  peEdgeGeometry_ = std::move(read);
   peEdgeGeometryBox_ = box;
   peEdgeGeometryD_ = n->attr("d");
   peEdgeGeometryNid_ = pathEditNode;
+  peEdgeFedByDrag_ = fromDrag;
 }
 
 const svgscene::PathData* VXMSkiaView::peEdgeGeometryOf(const svgscene::Node& el) const {

@@ -336,6 +336,22 @@ TEST(PathEdit, GripsWrittenForTheTouchedSegmentsAreTheGripsBuiltAfresh) {
   }
   EXPECT_GT(written, 1000u);
   EXPECT_GT(refused, 5u);
+  // A handle and its anchor, found without the whole geometry, are the
+  // geometry's, after relative, H, V and closing commands too.
+  for (const char* d : {"M 0 0 C 1 2 3 4 5 6 c 1 1 2 2 3 3 H 9 C 1 2 3 4 5 6 Z C 7 8 9 1 2 3 V 4 C 5 6 7 8 9 9",
+                        "m 5 5 c 1 2 3 4 5 6 S 1 1 2 2 C 3 3 4 4 5 5 a 2 2 0 0 1 3 3 C 1 1 2 2 3 3"}) {
+    const std::vector<RawSeg> segs = vxm_raw_segments_from_d(d);
+    const std::vector<VXMSegGeom> geom = vxm_raw_seg_geometry(segs);
+    for (int seg = 0; seg < int(segs.size()); ++seg)
+      for (int n : {1, 2}) {
+        svgscene::Point a, h;
+        const bool found = vxm_pe_handle_anchor(segs, seg, n, &a, &h);
+        EXPECT_EQ(found, geom[size_t(seg)].cubic && (n == 2 || seg > 0)) << d << " " << seg;
+        if (!found) continue;
+        EXPECT_EQ(a, n == 2 ? geom[size_t(seg)].end : geom[size_t(seg)].start) << d << " " << seg;
+        EXPECT_EQ(h, n == 2 ? geom[size_t(seg)].c2 : geom[size_t(seg)].c1) << d << " " << seg;
+      }
+  }
   // Relative commands, H and V place later grips by what comes before: no layout.
   for (const char* d : {"M 0 0 l 5 5", "M 0 0 H 5", "M 0 0 V 5 Z"}) {
     EXPECT_FALSE(vxm_pe_grip_layout(vxm_raw_segments_from_d(d)).direct) << d;

@@ -105,10 +105,10 @@ TEST_F(PathEditViewTest, AnchorDragIsOneNormalisedStep) {
   undoToLoaded();
 }
 
-// A drag writes the draft and the grips again only for the segments it
-// moves and those the last move wrote: every event leaves the preview, the
-// draft, the grips and the handle lines, and the release the step, that
-// writing them whole gives. The closing anchor laid on its subpath's start
+// A drag writes the draft, the grips and the data fed to the renderer again
+// only for the segments it moves and those the last move wrote: every event
+// leaves the preview, the draft, the data, the grips and the handle lines,
+// and the release the step, that writing them whole gives. The closing anchor laid on its subpath's start
 // hides the start's grip (written whole then) and shows it again.
 TEST_F(PathEditViewTest, DragEventsWriteOnlyTheSegmentsTheyMoveAsWritingThemWhole) {
   bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
@@ -155,6 +155,11 @@ TEST_F(PathEditViewTest, DragEventsWriteOnlyTheSegmentsTheyMoveAsWritingThemWhol
         const svgscene::Point m = c.moves[k];
         mouse(QEvent::MouseMove, at(c.press.x + m.x, c.press.y + m.y), k >= c.altFrom ? c.mods | Qt::AltModifier : c.mods);
         Seen s{el("s")->attr("d"), view->peDraft, {}, {}};
+        // The data handed to the renderer and the outline is the draft's.
+        svgscene::PathData read;
+        ASSERT_TRUE(vxm_raw_segments_read_directly(view->peDraft, &read));
+        ASSERT_EQ(view->peEdgeGeometryNid_, el("s")->nid);
+        EXPECT_TRUE(view->peEdgeGeometry_.cmds == read.cmds);
         for (const PEGrip& g : view->peGrips) s.grips.push_back(g.pos);
         for (const PELine& l : view->peLines) s.lines.push_back(l.handle), s.lines.push_back(l.anchor);
         seen[road].push_back(std::move(s));
