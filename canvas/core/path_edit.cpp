@@ -268,72 +268,119 @@ svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo
   return box;
 }
 
+namespace {
+
+// A command as the reader gives it, for commands that stand alone.
+bool pathEditReadCommand(const RawSeg& s, svgscene::PathCmd& c) {
+  const std::vector<double>& v = s.nums;
+  size_t want = 0;
+  // The reader adds the origin of absolute commands (0) to each point, as
+  // here: -0 reads back as 0.
+  switch (s.cmd) {
+    case 'M': c.op = svgscene::PathOp::M, want = 2; break;
+    case 'L': c.op = svgscene::PathOp::L, want = 2; break;
+    case 'C': c.op = svgscene::PathOp::C, want = 6; break;
+    case 'Q': c.op = svgscene::PathOp::Q, want = 4; break;
+    case 'A': c.op = svgscene::PathOp::A, want = 7; break;
+    case 'Z': c.op = svgscene::PathOp::Z, want = 0; break;
+    default: return false;
+  }
+  if (v.size() != want) return false;
+  for (double n : v)
+    if (!std::isfinite(n)) return false;
+  if (s.cmd == 'A') {
+    c.rx = v[0], c.ry = v[1], c.rotation = v[2];
+    c.large_arc = v[3] != 0, c.sweep = v[4] != 0;
+    c.x = v[5] + 0.0, c.y = v[6] + 0.0;
+  } else if (want >= 2) {
+    c.x = v[0] + 0.0, c.y = v[1] + 0.0;
+    if (want >= 4) c.x2 = v[2] + 0.0, c.y2 = v[3] + 0.0;
+    if (want >= 6) c.x3 = v[4] + 0.0, c.y3 = v[5] + 0.0;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool vxm_raw_segments_read_directly(const std::vector<RawSeg>& segs, svgscene::PathData* out) {
   std::vector<svgscene::PathCmd> cmds(segs.size());
-  for (size_t i = 0; i < segs.size(); ++i) {
-    const RawSeg& s = segs[i];
-    const std::vector<double>& v = s.nums;
-    size_t want = 0;
-    svgscene::PathCmd& c = cmds[i];
-    // The reader adds the origin of absolute commands (0) to each point, as
-    // here: -0 reads back as 0.
-    switch (s.cmd) {
-      case 'M': c.op = svgscene::PathOp::M, want = 2; break;
-      case 'L': c.op = svgscene::PathOp::L, want = 2; break;
-      case 'C': c.op = svgscene::PathOp::C, want = 6; break;
-      case 'Q': c.op = svgscene::PathOp::Q, want = 4; break;
-      case 'A': c.op = svgscene::PathOp::A, want = 7; break;
-      case 'Z': c.op = svgscene::PathOp::Z, want = 0; break;
-      default: return false;
-    }
-    if (v.size() != want) return false;
-    for (double n : v)
-      if (!std::isfinite(n)) return false;
-    if (s.cmd == 'A') {
-      c.rx = v[0], c.ry = v[1], c.rotation = v[2];
-      c.large_arc = v[3] != 0, c.sweep = v[4] != 0;
-      c.x = v[5] + 0.0, c.y = v[6] + 0.0;
-    } else if (want >= 2) {
-      c.x = v[0] + 0.0, c.y = v[1] + 0.0;
-      if (want >= 4) c.x2 = v[2] + 0.0, c.y2 = v[3] + 0.0;
-      if (want >= 6) c.x3 = v[4] + 0.0, c.y3 = v[5] + 0.0;
-    }
-  }
+  for (size_t i = 0; i < segs.size(); ++i)
+    if (!pathEditReadCommand(segs[i], cmds[i])) return false;
   out->cmds = std::move(cmds);
   out->ok = true;
   out->error_offset = 0;
   return true;
 }
 
+bool vxm_raw_segments_read_directly_at(const std::vector<RawSeg>& segs, const std::vector<int>& touched,
+                                       svgscene::PathData* out) {
+  if (out->cmds.size() != segs.size() || !out->ok) return false;
+  for (int i : touched) {
+    if (i < 0 || size_t(i) >= segs.size()) return false;
+    svgscene::PathCmd c;
+    if (!pathEditReadCommand(segs[size_t(i)], c)) return false;
+    out->cmds[size_t(i)] = c;
+  }
+  return true;
+}
+
+namespace {
+
+// The geometry of one command from the current point and its subpath's
+// start, which it moves on.
+VXMSegGeom pathEditStep(const RawSeg& s, svgscene::Point& cur, svgscene::Point& start) {
+  const bool rel = pathEditRelative(s.cmd);
+  const svgscene::Point o = rel ? cur : svgscene::Point{0, 0};
+  auto pt = [&](size_t k) { return svgscene::Point{o.x + pathEditNum(s, k), o.y + pathEditNum(s, k + 1)}; };
+  VXMSegGeom g;
+  g.start = cur;
+  switch (std::toupper(static_cast<unsigned char>(s.cmd))) {
+    case 'M':
+      g.end = pt(0);
+      start = g.end;
+      break;
+    case 'L': case 'T': g.end = pt(0); break;
+    case 'H': g.end = {(rel ? cur.x : 0) + pathEditNum(s, 0), cur.y}; break;
+    case 'V': g.end = {cur.x, (rel ? cur.y : 0) + pathEditNum(s, 0)}; break;
+    case 'C':
+      g.c1 = pt(0), g.c2 = pt(2), g.end = pt(4);
+      g.cubic = true;
+      break;
+    case 'S': case 'Q': g.end = pt(2); break;
+    case 'A': g.end = pt(5); break;
+    case 'Z': g.end = start; break;
+    default: g.end = cur;
+  }
+  cur = g.end;
+  return g;
+}
+
+// Segment i's entry of vxm_raw_seg_geometry, walked up to it without
+// keeping the others.
+VXMSegGeom pathEditGeomAt(const std::vector<RawSeg>& segs, size_t i) {
+  svgscene::Point cur{0, 0}, start{0, 0};
+  // A segment that is no Z, after one that ends on its own numbers (an
+  // absolute command holding its end point), starts there: no walk.
+  if (i < segs.size() && segs[i].cmd != 'Z' && segs[i].cmd != 'z') {
+    if (i == 0) return pathEditStep(segs[i], cur, start);
+    const RawSeg& p = segs[i - 1];
+    const int e = pathEditRelative(p.cmd) ? -1 : pathEditEndPair(p.cmd);
+    if (e >= 0 && p.nums.size() >= size_t(e) + 2) {
+      cur = {0.0 + p.nums[size_t(e)], 0.0 + p.nums[size_t(e) + 1]};
+      return pathEditStep(segs[i], cur, start);
+    }
+  }
+  VXMSegGeom g;
+  for (size_t k = 0; k <= i && k < segs.size(); ++k) g = pathEditStep(segs[k], cur, start);
+  return g;
+}
+
+}  // namespace
+
 std::vector<VXMSegGeom> vxm_raw_seg_geometry(const std::vector<RawSeg>& segs) {
   std::vector<VXMSegGeom> out(segs.size());
   svgscene::Point cur{0, 0}, start{0, 0};
-  for (size_t i = 0; i < segs.size(); ++i) {
-    const RawSeg& s = segs[i];
-    const bool rel = pathEditRelative(s.cmd);
-    const svgscene::Point o = rel ? cur : svgscene::Point{0, 0};
-    auto pt = [&](size_t k) { return svgscene::Point{o.x + pathEditNum(s, k), o.y + pathEditNum(s, k + 1)}; };
-    VXMSegGeom& g = out[i];
-    g.start = cur;
-    switch (std::toupper(static_cast<unsigned char>(s.cmd))) {
-      case 'M':
-        g.end = pt(0);
-        start = g.end;
-        break;
-      case 'L': case 'T': g.end = pt(0); break;
-      case 'H': g.end = {(rel ? cur.x : 0) + pathEditNum(s, 0), cur.y}; break;
-      case 'V': g.end = {cur.x, (rel ? cur.y : 0) + pathEditNum(s, 0)}; break;
-      case 'C':
-        g.c1 = pt(0), g.c2 = pt(2), g.end = pt(4);
-        g.cubic = true;
-        break;
-      case 'S': case 'Q': g.end = pt(2); break;
-      case 'A': g.end = pt(5); break;
-      case 'Z': g.end = start; break;
-      default: g.end = cur;
-    }
-    cur = g.end;
-  }
+  for (size_t i = 0; i < segs.size(); ++i) out[i] = pathEditStep(segs[i], cur, start);
   return out;
 }
 
@@ -342,8 +389,13 @@ bool vxm_pe_closing_anchor(const std::vector<RawSeg>& segs, int z, int* lastSeg,
   int m = z - 1;
   while (m >= 0 && segs[size_t(m)].cmd != 'M' && segs[size_t(m)].cmd != 'm') --m;
   if (m < 0 || z - 1 <= m) return false;
-  const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(segs);
-  const svgscene::Point a = g[size_t(z - 1)].end, b = g[size_t(m)].end;
+  // The ends of the subpath's M and of the segment before the Z, in one walk.
+  svgscene::Point cur{0, 0}, start{0, 0}, a, b;
+  for (int k = 0; k < z; ++k) {
+    const svgscene::Point end = pathEditStep(segs[size_t(k)], cur, start).end;
+    if (k == m) b = end;
+    a = end;
+  }
   if (std::fabs(a.x - b.x) > 1e-6 || std::fabs(a.y - b.y) > 1e-6) return false;
   if (lastSeg) *lastSeg = z - 1;
   if (moveSeg) *moveSeg = m;
@@ -378,11 +430,131 @@ void vxm_pe_build_grips(const std::vector<RawSeg>& segs, std::vector<PEGrip>* gr
   }
 }
 
-void vxm_pe_move_anchor(std::vector<RawSeg>& segs, int seg, double dx, double dy) {
+namespace {
+
+// Where a command of a path whose commands all stand alone ends (the
+// geometry's end of it), a Z at its subpath's M.
+svgscene::Point pathEditDirectEnd(const VXMGripLayout& L, const std::vector<RawSeg>& segs, size_t i) {
+  const RawSeg& s = segs[i];
+  auto at = [&](size_t k) { return svgscene::Point{0.0 + s.nums[k], 0.0 + s.nums[k + 1]}; };
+  switch (s.cmd) {
+    case 'C': return at(4);
+    case 'S': case 'Q': return at(2);
+    case 'A': return at(5);
+    case 'Z': return L.moveOf[i] >= 0 ? pathEditDirectEnd(L, segs, size_t(L.moveOf[i])) : svgscene::Point{0, 0};
+    default: return at(0);
+  }
+}
+
+size_t pathEditDirectCount(char c) {
+  switch (c) {
+    case 'M': case 'L': case 'T': return 2;
+    case 'C': return 6;
+    case 'S': case 'Q': return 4;
+    case 'A': return 7;
+    case 'Z': return 0;
+    default: return size_t(-1);
+  }
+}
+
+}  // namespace
+
+VXMGripLayout vxm_pe_grip_layout(const std::vector<RawSeg>& segs) {
+  VXMGripLayout L;
+  const size_t n = segs.size();
+  for (const RawSeg& s : segs)
+    if (s.nums.size() != pathEditDirectCount(s.cmd)) return L;
+  L.cmds.resize(n);
+  L.grip.assign(n, 0), L.line.assign(n, 0), L.moveOf.assign(n, -1), L.hidden.assign(n, 0);
+  int m = -1;
+  for (size_t z = 0; z < n; ++z) {
+    L.cmds[z] = segs[z].cmd;
+    if (segs[z].cmd == 'M') m = int(z);
+    if (segs[z].cmd != 'Z') continue;
+    L.moveOf[z] = m;
+    if (m < 0) continue;
+    if (z + 1 < n) L.afterZ.push_back({uint32_t(m), uint32_t(z + 1)});
+    if (int(z) - 1 <= m) continue;
+    L.closings.push_back({uint32_t(z - 1), uint32_t(m)});
+    const svgscene::Point a = pathEditDirectEnd(L, segs, z - 1), b = pathEditDirectEnd(L, segs, size_t(m));
+    if (std::fabs(a.x - b.x) <= 1e-6 && std::fabs(a.y - b.y) <= 1e-6) L.hidden[size_t(m)] = 1;
+  }
+  std::sort(L.afterZ.begin(), L.afterZ.end());
+  for (size_t i = 0; i < n; ++i) {
+    L.grip[i] = uint32_t(L.grips), L.line[i] = uint32_t(L.lines);
+    if (segs[i].cmd == 'Z') continue;
+    if (!L.hidden[i]) ++L.grips;
+    if (segs[i].cmd == 'C') L.grips += 2, L.lines += 2;
+  }
+  L.direct = true;
+  return L;
+}
+
+bool vxm_pe_regrip(const VXMGripLayout& L, const std::vector<RawSeg>& segs, const std::vector<int>& touched,
+                   std::vector<PEGrip>* grips, std::vector<PELine>* lines, std::vector<uint32_t>* changedGrips,
+                   std::vector<uint32_t>* changedLines) {
+  const size_t n = segs.size();
+  if (!L.direct || n != L.cmds.size() || grips->size() != L.grips || lines->size() != L.lines) return false;
+  // The segments whose grips or lines may lie elsewhere: each touched one,
+  // the next (its start), and after an M the segments after its Zs.
+  std::vector<uint32_t> at;
+  at.reserve(touched.size() * 2 + 2);
+  for (int t : touched) {
+    if (t < 0 || size_t(t) >= n) return false;
+    const RawSeg& s = segs[size_t(t)];
+    if (s.cmd != L.cmds[size_t(t)] || s.nums.size() != pathEditDirectCount(s.cmd)) return false;
+    at.push_back(uint32_t(t));
+    if (size_t(t) + 1 < n) at.push_back(uint32_t(t) + 1);
+    if (s.cmd == 'M') {
+      const auto range = std::equal_range(L.afterZ.begin(), L.afterZ.end(), std::pair<uint32_t, uint32_t>{uint32_t(t), 0},
+                                          [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (auto it = range.first; it != range.second; ++it) at.push_back(it->second);
+    }
+  }
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  // A closing anchor that met or left its subpath's start shows or hides the
+  // start's grip: the grips lie otherwise.
+  for (const auto& [last, m] : L.closings) {
+    if (!std::binary_search(at.begin(), at.end(), last) && !std::binary_search(at.begin(), at.end(), m)) continue;
+    const svgscene::Point a = pathEditDirectEnd(L, segs, last), b = pathEditDirectEnd(L, segs, m);
+    if ((std::fabs(a.x - b.x) <= 1e-6 && std::fabs(a.y - b.y) <= 1e-6) != (L.hidden[m] != 0)) return false;
+  }
+  for (uint32_t i : at) {
+    const RawSeg& s = segs[i];
+    if (s.cmd == 'Z') continue;
+    const svgscene::Point end = pathEditDirectEnd(L, segs, i);
+    size_t g = L.grip[i];
+    if (!L.hidden[i]) {
+      (*grips)[g] = {false, int(i), 0, end};
+      if (changedGrips) changedGrips->push_back(uint32_t(g));
+      ++g;
+    }
+    if (s.cmd != 'C') continue;
+    const svgscene::Point c1{0.0 + s.nums[0], 0.0 + s.nums[1]}, c2{0.0 + s.nums[2], 0.0 + s.nums[3]};
+    const svgscene::Point start = i == 0 ? svgscene::Point{0, 0} : pathEditDirectEnd(L, segs, i - 1);
+    (*grips)[g] = {true, int(i), 1, c1};
+    (*grips)[g + 1] = {true, int(i), 2, c2};
+    (*lines)[L.line[i]] = {c1, start};
+    (*lines)[L.line[i] + 1] = {c2, end};
+    if (changedGrips) changedGrips->push_back(uint32_t(g)), changedGrips->push_back(uint32_t(g + 1));
+    if (changedLines) changedLines->push_back(L.line[i]), changedLines->push_back(L.line[i] + 1);
+  }
+  return true;
+}
+
+void vxm_pe_move_anchor(std::vector<RawSeg>& segs, int seg, double dx, double dy, std::vector<int>* touched) {
   if (seg < 0 || seg >= int(segs.size())) return;
   RawSeg& s = segs[size_t(seg)];
   const char up = char(std::toupper(static_cast<unsigned char>(s.cmd)));
   if (up == 'Z') return;
+  // Every segment this may write: the anchor's, the next, and for a closing
+  // anchor its subpath's M, the one after it and the one after the Z.
+  auto touch = [&](int i) {
+    if (touched && i >= 0 && i < int(segs.size())) touched->push_back(i);
+  };
+  touch(seg);
+  touch(seg + 1);
   // Whether this is the closing anchor of its subpath, before anything moves.
   int closeLast = -1, closeMove = -1;
   const bool closing = seg + 1 < int(segs.size()) && vxm_pe_closing_anchor(segs, seg + 1, &closeLast, &closeMove) &&
@@ -400,6 +572,9 @@ void vxm_pe_move_anchor(std::vector<RawSeg>& segs, int seg, double dx, double dy
   } else if (nup == 'Z') {
     if (!closing) return;
     const int m = closeMove;
+    touch(m);
+    touch(m + 1);
+    touch(seg + 2);
     RawSeg& mv = segs[size_t(m)];
     pathEditShiftEnd(mv, dx, dy);
     if (m + 1 < int(segs.size()) && m + 1 != seg) {
@@ -412,37 +587,38 @@ void vxm_pe_move_anchor(std::vector<RawSeg>& segs, int seg, double dx, double dy
   }
 }
 
-bool vxm_pe_move_control(std::vector<RawSeg>& segs, int seg, int num, double dx, double dy) {
+bool vxm_pe_move_control(std::vector<RawSeg>& segs, int seg, int num, double dx, double dy, std::vector<int>* touched) {
   if (seg < 0 || seg >= int(segs.size()) || (num != 1 && num != 2)) return false;
   RawSeg& s = segs[size_t(seg)];
   if ((s.cmd != 'C' && s.cmd != 'c') || s.nums.size() < 6) return false;
+  if (touched) touched->push_back(seg);
   const size_t k = num == 1 ? 0 : 2;
   s.nums[k] += dx;
   s.nums[k + 1] += dy;
   return true;
 }
 
-bool vxm_pe_set_control(std::vector<RawSeg>& segs, int seg, int num, svgscene::Point p) {
+bool vxm_pe_set_control(std::vector<RawSeg>& segs, int seg, int num, svgscene::Point p, std::vector<int>* touched) {
   if (seg < 0 || seg >= int(segs.size())) return false;
-  const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(segs);
-  if (!g[size_t(seg)].cubic) return false;
-  const svgscene::Point now = num == 1 ? g[size_t(seg)].c1 : g[size_t(seg)].c2;
-  return vxm_pe_move_control(segs, seg, num, p.x - now.x, p.y - now.y);
+  const VXMSegGeom g = pathEditGeomAt(segs, size_t(seg));
+  if (!g.cubic) return false;
+  const svgscene::Point now = num == 1 ? g.c1 : g.c2;
+  return vxm_pe_move_control(segs, seg, num, p.x - now.x, p.y - now.y, touched);
 }
 
 bool vxm_pe_handle_anchor(const std::vector<RawSeg>& segs, int seg, int num, svgscene::Point* anchor,
                           svgscene::Point* handle) {
   if (seg < 0 || seg >= int(segs.size())) return false;
-  const std::vector<VXMSegGeom> g = vxm_raw_seg_geometry(segs);
-  if (!g[size_t(seg)].cubic) return false;
+  const VXMSegGeom g = pathEditGeomAt(segs, size_t(seg));
+  if (!g.cubic) return false;
   if (num == 2) {
-    *anchor = g[size_t(seg)].end;
-    *handle = g[size_t(seg)].c2;
+    *anchor = g.end;
+    *handle = g.c2;
     return true;
   }
   if (seg == 0) return false;
-  *anchor = g[size_t(seg)].start;
-  *handle = g[size_t(seg)].c1;
+  *anchor = g.start;
+  *handle = g.c1;
   return true;
 }
 

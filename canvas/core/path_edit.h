@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scene/geometry/geom.h"
@@ -47,6 +48,12 @@ std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, VXMRawTextMem
 // alone) for any other command: relative ones, H, V, S and T depend on the
 // commands before them.
 bool vxm_raw_segments_read_directly(const std::vector<RawSeg>& segs, svgscene::PathData* out);
+// The same data in out, which holds it for segments differing from segs at
+// most in the touched ones: only their commands are read again. False when
+// out holds another count of commands, or a touched command does not stand
+// alone (out may then be partly written).
+bool vxm_raw_segments_read_directly_at(const std::vector<RawSeg>& segs, const std::vector<int>& touched,
+                                       svgscene::PathData* out);
 
 // The box svgscene::path_bounds gives for path data, worked out per command
 // and kept: a command's part depends only on it and on where it starts (for
@@ -101,15 +108,45 @@ struct PECompanion {
 // its own.
 void vxm_pe_build_grips(const std::vector<RawSeg>& segs, std::vector<PEGrip>* grips, std::vector<PELine>* lines);
 
+// Where vxm_pe_build_grips lays out the grips and lines of a path whose
+// commands each stand alone (absolute M, L, T, C, S, Q, A and Z with their
+// count of numbers; direct false for any other): each segment's first grip
+// and line, each segment's subpath M, the Ms a closing anchor stands for,
+// the closings (the anchor before a Z, its M), the segment after each Z by
+// its M, and the counts.
+struct VXMGripLayout {
+  bool direct = false;
+  std::vector<char> cmds;
+  std::vector<uint32_t> grip, line;
+  std::vector<int32_t> moveOf;
+  std::vector<char> hidden;
+  std::vector<std::pair<uint32_t, uint32_t>> closings, afterZ;
+  size_t grips = 0, lines = 0;
+};
+VXMGripLayout vxm_pe_grip_layout(const std::vector<RawSeg>& segs);
+// Writes again, in grips and lines that hold vxm_pe_build_grips of segments
+// differing from segs at most in the numbers of the touched segments, the
+// grips and lines those numbers place, so that they hold
+// vxm_pe_build_grips(segs). The indices written are added to changedGrips
+// and changedLines. False, with nothing written, when the layout does not
+// hold for segs: not direct, other counts or letters, or a closing anchor
+// that met or left its subpath's start.
+bool vxm_pe_regrip(const VXMGripLayout& layout, const std::vector<RawSeg>& segs, const std::vector<int>& touched,
+                   std::vector<PEGrip>* grips, std::vector<PELine>* lines, std::vector<uint32_t>* changedGrips = nullptr,
+                   std::vector<uint32_t>* changedLines = nullptr);
+
 // Moves the anchor of segment seg by (dx, dy) in local units, with the
 // handles at it (the C's second control, the next C's first control; the
 // subpath's start when it is the closing anchor). Letters never change.
-void vxm_pe_move_anchor(std::vector<RawSeg>& segs, int seg, double dx, double dy);
+// The segments it may write are added to touched.
+void vxm_pe_move_anchor(std::vector<RawSeg>& segs, int seg, double dx, double dy, std::vector<int>* touched = nullptr);
 // Moves control num (1 or 2) of C segment seg by (dx, dy); false when seg
 // is no complete C.
-bool vxm_pe_move_control(std::vector<RawSeg>& segs, int seg, int num, double dx, double dy);
+bool vxm_pe_move_control(std::vector<RawSeg>& segs, int seg, int num, double dx, double dy,
+                         std::vector<int>* touched = nullptr);
 // Sets control num of C segment seg to a point (local units).
-bool vxm_pe_set_control(std::vector<RawSeg>& segs, int seg, int num, svgscene::Point p);
+bool vxm_pe_set_control(std::vector<RawSeg>& segs, int seg, int num, svgscene::Point p,
+                        std::vector<int>* touched = nullptr);
 
 // The handle pressed (control num of C segment seg) has a partner across its
 // anchor that mirrors it: both segments at the anchor are cubic, the two

@@ -315,6 +315,9 @@ class VXMSkiaView : public QWidget,
   // Tests: a gap of fewer columns than this between two places the chrome is
   // drawn again in is drawn again too (0: the columns themselves).
   int peChromeColumnGap = 32;
+  // Handle lines stroked one path each up to this many in a frame (more go
+  // level by level, a path for each level).
+  static constexpr size_t kPELinesEachAPath = 256;
   // Whether the last frame drawn through the kept rows put the move grip back
   // from the pixels kept under it instead of drawing its rows, for tests.
   bool peMoveGripPutBack_ = false;
@@ -1232,7 +1235,11 @@ class VXMSkiaView : public QWidget,
   // Inside a brush stroke group (class "vxm-brush-stroke" with a spine).
   bool peInBrushStroke(uint64_t nid) const;
   void rebuildPEGripsFrom(const std::vector<RawSeg>& segs);
-  void peFeedPreviewGeometry();
+  // With touched (the segments a drag event wrote and put back), read again
+  // from the data the last drag event fed in those only, while that event
+  // fed it (fromDrag, peEdgeFedByDrag_).
+  void peFeedPreviewGeometry(const std::vector<int>* touched = nullptr, bool fromDrag = false);
+  bool peEdgeFedByDrag_ = false;
   // The previewed path's data as peFeedPreviewGeometry built it, for its
   // outline, while the element's text is the text it was built for; else null.
   const svgscene::PathData* peEdgeGeometryOf(const svgscene::Node& el) const;
@@ -1250,6 +1257,28 @@ class VXMSkiaView : public QWidget,
   // event writes again only the commands it changed.
   VXMRawTextMemo peDraftText_;
   VXMPathBoundsMemo peDraftBounds_;  // the box of the draft fed to the renderer
+  // A drag event writes the draft again only where the last one changed it
+  // and where it moves anchors now, and the grips and handle lines of those
+  // segments only (vxm_pe_regrip), while the drag, its path and the scene
+  // are as the last event left them: the segments it wrote (where the draft
+  // may differ from peRaw), and what they were written for. peDraftByTouch
+  // off writes the whole draft and every grip, for the tests.
+  struct PEDraftTouch {
+    bool valid = false;
+    std::vector<int> segs;
+    uint64_t node = 0, changes = 0;
+    const RawSeg* raw = nullptr;
+    size_t size = 0, grips = 0, lines = 0;
+    int seg = -1, num = 0;
+    bool ctrl = false;
+    std::vector<int> selected;
+  } peDraftTouch_;
+  VXMGripLayout peGripLayout_;  // of the draft, while peDraftTouch_ holds
+  std::vector<int> peTouchScratch_;
+  std::vector<uint32_t> peGripsChanged_, peLinesChanged_;  // the grips and lines the last event wrote again
+  bool peDraftByTouch = true;
+  // Segments and grips the last drag event wrote again (all: -1), for tests.
+  int64_t peDraftSegsWritten_ = -1, peGripsWritten_ = -1;
   bool peOutlineMemoKept = true;
   // Hits (12 points for grips, 7 for the move grip) and the anchor selection.
   bool peGripHitAtView(VXMViewPoint v, int* seg, bool* ctrl, int* num) const;
@@ -1315,6 +1344,40 @@ class VXMSkiaView : public QWidget,
   bool peFrameMarksFresh_ = false;
   std::vector<std::pair<gfx::Point, gfx::Point>> peFrameLines_;
   std::vector<PEGripMark> peFrameGrips_;
+  // The marks of a frame drawn again over the last one, from the last
+  // frame's (peChromeRows_) and the grips and lines the drag events wrote
+  // since (peMarksKept_), while the camera, the path's matrix, the handles
+  // shown, the selection and the grips' layout are what they were; the
+  // marks that changed are answered (indices of the lists, sorted), for
+  // peChromeChangedRows. False (nothing answered) otherwise: peChromeMarks
+  // makes them. peMarksByChange off always makes them, for the tests.
+  bool peChromeMarksByChange(std::vector<std::pair<gfx::Point, gfx::Point>>* lines, std::vector<PEGripMark>* grips);
+  // Notes the state the marks the kept frame holds were made in (called as
+  // they are kept), and lets go the changes written since.
+  void peNoteMarksKept(bool madeByChange);
+  struct PEMarksKept {
+    bool valid = false, handles = false, overflow = false;
+    uint64_t gen = 0;
+    gfx::Matrix M;
+    svgscene::Mat3 abs;
+    std::vector<int> selected;
+    size_t grips = 0, lines = 0, outGrips = 0, outLines = 0;
+    std::vector<int32_t> gripAt, lineAt;  // where each grip and line is in the marks (-1: none)
+    std::vector<char> selectedSegs;
+    std::vector<uint32_t> dirtyGrips, dirtyLines;  // written since the marks were kept
+  } peMarksKept_;
+  bool peMarksByChange = true;
+  // Raised whenever the grips and lines are written whole (or let go).
+  uint64_t peGripsGen_ = 0;
+  // The marks the by-change road found changed this frame, read by
+  // peChromeChangedRows while peFrameChangesKnown_.
+  bool peFrameChangesKnown_ = false;
+  std::vector<size_t> peFrameChangedGrips_, peFrameChangedLines_;
+  int64_t peMarksByChangeFrames_ = 0;  // frames whose marks took that road, for tests
+  // The marks and grip centres the last kept frame holds, for tests.
+  const std::vector<PEGripMark>& peKeptGripMarks() const;
+  const std::vector<std::pair<gfx::Point, gfx::Point>>& peKeptLineMarks() const;
+  const std::vector<gfx::Point>& peKeptGripCentres() const;
   // The rows (top, bottom) where the lines and grips of this frame differ
   // from the kept ones (old and new places); false when they cannot be
   // compared so, or when a kept layer of theirs is made again this frame.

@@ -683,7 +683,8 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     peChromeRowsDrawn_ = 0;
     return true;
   }
-  peChromeMarks(&peFrameLines_, &peFrameGrips_);
+  const bool marksByChange = peChromeMarksByChange(&peFrameLines_, &peFrameGrips_);
+  if (!marksByChange) peChromeMarks(&peFrameLines_, &peFrameGrips_);
   const bool edges = prepareSelectionEdges();
   if (edges) ensureSelectionEdgePaths();
   // The move grip (the last grip, stamped over everything) that the grip
@@ -917,6 +918,8 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   K.lines.swap(peFrameLines_);
   K.grips.swap(peFrameGrips_);
   K.centres = std::move(centres);
+  peFrameChangesKnown_ = false;
+  peNoteMarksKept(marksByChange);
   peChromeRowsDrawn_ = count;
   peChromePixelsDrawn_ = pixels;
   peChromeRectsDrawn_ = 0;
@@ -993,6 +996,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   plain();
   std::vector<std::pair<int, int>> unused;
   std::vector<gfx::Point> centres;
+  peFrameChangesKnown_ = false;
   peChromeChangedRows(&unused, &centres);  // for the grips' centres
   peFrameMarksFresh_ = false;
   K.M = cameraMatrix(), K.w = int(camera_.drawableW), K.h = int(camera_.drawableH), K.scale = backingScale();
@@ -1008,6 +1012,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   K.lines = peFrameLines_;
   K.grips = peFrameGrips_;
   K.centres = std::move(centres);
+  peNoteMarksKept(false);
   peChromeRowsDrawn_ = K.h;
 }
 

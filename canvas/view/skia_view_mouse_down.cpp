@@ -98,6 +98,7 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
         peDownLocal = {l.x, l.y};
         peDragDx = peDragDy = 0;
         peDraft = peRaw;
+        peDraftTouch_.valid = false;
         peDownAlt = peDownPlainAnchor = false;
         peDownAnchorSeg = -1;
         peSelected = {seg};

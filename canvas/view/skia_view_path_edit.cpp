@@ -94,7 +94,10 @@ int64_t VXMSkiaView::pathEditSelectedCount() const { return pathEdit ? int64_t(p
 
 uint64_t VXMSkiaView::pathEditReferenceNid() const { return pathEdit ? (peSpineGroup ? peSpineGroup : pathEditNode) : 0; }
 
-void VXMSkiaView::rebuildPEGripsFrom(const std::vector<RawSeg>& segs) { vxm_pe_build_grips(segs, &peGrips, &peLines); }
+void VXMSkiaView::rebuildPEGripsFrom(const std::vector<RawSeg>& segs) {
+  vxm_pe_build_grips(segs, &peGrips, &peLines);
+  ++peGripsGen_;
+}
 
 void VXMSkiaView::peSetMatrices(uint64_t nid, svgscene::Mat3* abs, svgscene::Mat3* inv) const {
   *abs = scene_ ? svgscene::world_transform(*scene_, nid) : svgscene::Mat3();
@@ -123,6 +126,7 @@ void VXMSkiaView::enterPathEditNode(uint64_t nid) {
 
 void VXMSkiaView::peOpenSession() {
   peDraft.clear();
+  peDraftTouch_.valid = false;
   rebuildPEGripsFrom(peRaw);
   peSelected.clear();
   for (const PEGrip& g : peGrips)
@@ -288,9 +292,11 @@ bool VXMSkiaView::pePromoteCompanionNode(uint64_t nid) {
   former.inv = peInv;
   former.selected = peSelected;
   pathEditNode = it->nid;
+  peDraftTouch_.valid = false;
   peRaw = it->raw;
   peGrips = it->grips;
   peLines = it->lines;
+  ++peGripsGen_;
   peAbs = it->abs;
   peInv = it->inv;
   peSelected = it->selected;
@@ -319,6 +325,7 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   peDownAnchorSeg = -1;
   peGrips.clear();
   peLines.clear();
+  ++peGripsGen_;
   peRaw.clear();
   peDraft.clear();
   peSelected.clear();
@@ -722,6 +729,7 @@ void VXMSkiaView::peSeedAnchorDragSeg(int seg, gfx::Point world) {
   peDownLocal = {l.x, l.y};
   peDragDx = peDragDy = 0;
   peDraft = peRaw;
+  peDraftTouch_.valid = false;
   peDownAlt = false;
   peDownAnchorSeg = seg;
   peDownPlainAnchor = false;
@@ -737,7 +745,24 @@ svgscene::Point VXMSkiaView::peSnapWorld(svgscene::Point p, bool cmd) const {
 
 void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt, bool cmd) {
   if (!pathEdit || !scene_ || !pathEditFinite(dx, dy)) return;
-  peDraft = peRaw;
+  // The draft differs from peRaw at most in the segments the last event of
+  // this drag wrote: those are put back, not the whole draft.
+  PEDraftTouch& T = peDraftTouch_;
+  const bool byTouch = peDraftByTouch && T.valid && !peSpineGroup && T.node == pathEditNode &&
+                       T.changes == sceneChangeCount() && T.raw == peRaw.data() && T.size == peRaw.size() &&
+                       peDraft.size() == peRaw.size() && T.seg == peDragSeg && T.ctrl == peDragCtrl &&
+                       T.num == peDragCtrlNum && T.selected == peSelected && T.grips == peGrips.size() &&
+                       T.lines == peLines.size();
+  std::vector<int>& touched = peTouchScratch_;
+  touched.clear();
+  if (byTouch) {
+    for (int i : T.segs) peDraft[size_t(i)] = peRaw[size_t(i)];
+    touched.swap(T.segs);  // their grips are written again too
+  } else {
+    peDraft = peRaw;
+  }
+  T.valid = false;
+  const size_t putBack = touched.size();
   const svgscene::Point press = peSnapWorld(peAbs.apply({peDownLocal.x, peDownLocal.y}), cmd);
   svgscene::Point cur = peSnapWorld(peAbs.apply({peDownLocal.x + dx, peDownLocal.y + dy}), cmd);
   if (!peDragCtrl && shift) cur = vxm_pe_constrain45(press, cur);
@@ -750,15 +775,16 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
       mx = c.x - handle.x, my = c.y - handle.y;
     }
     peLinked = peSymmetric && !alt;
-    vxm_pe_move_control(peDraft, peDragSeg, peDragCtrlNum, mx, my);
+    vxm_pe_move_control(peDraft, peDragSeg, peDragCtrlNum, mx, my, &touched);
     if (peLinked && vxm_pe_handle_anchor(peDraft, peDragSeg, peDragCtrlNum, &anchor, &handle)) {
       int oseg = -1, onum = 0;
       vxm_pe_opposite_handle(peDraft, peDragSeg, peDragCtrlNum, &oseg, &onum);
-      if (oseg >= 0) vxm_pe_set_control(peDraft, oseg, onum, {2 * anchor.x - handle.x, 2 * anchor.y - handle.y});
+      if (oseg >= 0)
+        vxm_pe_set_control(peDraft, oseg, onum, {2 * anchor.x - handle.x, 2 * anchor.y - handle.y}, &touched);
     }
   } else {
     const std::vector<int> anchors = peSelected.empty() ? std::vector<int>{peDragSeg} : peSelected;
-    for (int s : anchors) vxm_pe_move_anchor(peDraft, s, mx, my);
+    for (int s : anchors) vxm_pe_move_anchor(peDraft, s, mx, my, &touched);
     for (PECompanion& c : peCo) {
       if (c.selected.empty()) continue;
       c.draft = c.raw;
@@ -778,9 +804,39 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
       previewTx_->set_attr(c.nid, "d", vxm_raw_segments_to_d(c.draft));
       vxm_pe_build_grips(c.draft, &c.grips, &c.lines);
     }
-  rebuildPEGripsFrom(peDraft);
+  // The grips of the segments put back and of those written now; all of
+  // them when the layout does not hold (another drag, or a closing anchor
+  // that met or left its subpath's start).
+  std::vector<int> wrote(touched.begin() + std::ptrdiff_t(putBack), touched.end());
+  std::sort(wrote.begin(), wrote.end());
+  wrote.erase(std::unique(wrote.begin(), wrote.end()), wrote.end());
+  peGripsChanged_.clear();
+  peLinesChanged_.clear();
+  if (byTouch && vxm_pe_regrip(peGripLayout_, peDraft, touched, &peGrips, &peLines, &peGripsChanged_, &peLinesChanged_)) {
+    peDraftSegsWritten_ = int64_t(putBack + wrote.size());
+    peGripsWritten_ = int64_t(peGripsChanged_.size());
+    // For the next frame's marks.
+    PEMarksKept& S = peMarksKept_;
+    S.dirtyGrips.insert(S.dirtyGrips.end(), peGripsChanged_.begin(), peGripsChanged_.end());
+    S.dirtyLines.insert(S.dirtyLines.end(), peLinesChanged_.begin(), peLinesChanged_.end());
+    if (S.dirtyGrips.size() + S.dirtyLines.size() > 4096) S.overflow = true;
+  } else {
+    rebuildPEGripsFrom(peDraft);
+    peGripLayout_ = peSpineGroup ? VXMGripLayout{} : vxm_pe_grip_layout(peDraft);
+    peDraftSegsWritten_ = peGripsWritten_ = -1;
+  }
   previewEdited(*previewTx_);
-  peFeedPreviewGeometry();
+  // What the next event of the drag takes up.
+  T.segs = std::move(wrote);
+  T.node = pathEditNode;
+  T.changes = sceneChangeCount();
+  T.raw = peRaw.data();
+  T.size = peRaw.size();
+  T.seg = peDragSeg, T.ctrl = peDragCtrl, T.num = peDragCtrlNum;
+  T.selected = peSelected;
+  T.grips = peGrips.size(), T.lines = peLines.size();
+  T.valid = peGripLayout_.direct;
+  peFeedPreviewGeometry(byTouch ? &touched : nullptr, peDraftByTouch);
   renderNow();
 }
 
@@ -788,21 +844,29 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
 // wrote, built from the draft's segments when each command stands alone (the
 // stored form of drawings): the renderer then neither parses the 10,000
 // commands of a long path again nor builds their data on every event.
-void VXMSkiaView::peFeedPreviewGeometry() {
+void VXMSkiaView::peFeedPreviewGeometry(const std::vector<int>* touched, bool fromDrag) {
+  // The data the last drag event fed, read again only in the segments
+  // touched since (the draft differs there only).
+  const bool inPlace = touched && peEdgeFedByDrag_ && peEdgeGeometryNid_ == pathEditNode &&
+                       peEdgeGeometry_.cmds.size() == peDraft.size();
+  peEdgeFedByDrag_ = false;
   peEdgeGeometryNid_ = 0;
   if (!renderer_ || !renderer_->pathCache || !renderer_->localBoundsCache || peSpineGroup || !pathEditNode) return;
   const svgscene::Node* n = scene_ ? scene_->find(pathEditNode) : nullptr;
   if (!n || n->tag != svgscene::kTagPath) return;
-  svgscene::PathData read;
-  if (!vxm_raw_segments_read_directly(peDraft, &read)) return;
-  const svgscene::Rect box = vxm_path_bounds(read, &peDraftBounds_);
+  if (!(inPlace && vxm_raw_segments_read_directly_at(peDraft, *touched, &peEdgeGeometry_))) {
+    svgscene::PathData read;
+    if (!vxm_raw_segments_read_directly(peDraft, &read)) return;
+    peEdgeGeometry_ = std::move(read);
+  }
+  const svgscene::Rect box = vxm_path_bounds(peEdgeGeometry_, &peDraftBounds_);
   (*renderer_->localBoundsCache)[pathEditNode] = svgscene::LocalBounds{box, !box.empty()};
-  (*renderer_->pathCache)[pathEditNode] = svgscene::to_skpath(read, gfx::FillType::Winding);
+  (*renderer_->pathCache)[pathEditNode] = svgscene::to_skpath(peEdgeGeometry_, gfx::FillType::Winding);
   // The outline reads the same data while the path's text is this one.
-  peEdgeGeometry_ = std::move(read);
   peEdgeGeometryBox_ = box;
   peEdgeGeometryD_ = n->attr("d");
   peEdgeGeometryNid_ = pathEditNode;
+  peEdgeFedByDrag_ = fromDrag;
 }
 
 const svgscene::PathData* VXMSkiaView::peEdgeGeometryOf(const svgscene::Node& el) const {
@@ -1002,6 +1066,117 @@ void VXMSkiaView::peChromeMarks(std::vector<std::pair<gfx::Point, gfx::Point>>* 
   grips->resize(n);
 }
 
+namespace {
+
+// A handle line in device pixels, as the frame's marks hold it; false when
+// it lies off the view (passed over).
+bool peDeviceLine(const PELine& l, const svgscene::Mat3& abs, const gfx::Matrix& M, const gfx::Rect& shown,
+                  std::pair<gfx::Point, gfx::Point>* out) {
+  const svgscene::Point wa = abs.apply(l.handle), wb = abs.apply(l.anchor);
+  const gfx::Point a = M.mapPoint({wa.x, wa.y}), b = M.mapPoint({wb.x, wb.y});
+  if (std::max(a.x, b.x) < shown.left || std::min(a.x, b.x) > shown.right || std::max(a.y, b.y) < shown.top ||
+      std::min(a.y, b.y) > shown.bottom)
+    return false;
+  *out = {a, b};
+  return true;
+}
+
+}  // namespace
+
+const std::vector<VXMSkiaView::PEGripMark>& VXMSkiaView::peKeptGripMarks() const { return peChromeRows_.grips; }
+const std::vector<std::pair<gfx::Point, gfx::Point>>& VXMSkiaView::peKeptLineMarks() const { return peChromeRows_.lines; }
+const std::vector<gfx::Point>& VXMSkiaView::peKeptGripCentres() const { return peChromeRows_.centres; }
+
+void VXMSkiaView::peNoteMarksKept(bool madeByChange) {
+  PEMarksKept& S = peMarksKept_;
+  const PEChromeRows& K = peChromeRows_;
+  S.dirtyGrips.clear();
+  S.dirtyLines.clear();
+  S.overflow = false;
+  const bool handles = peHandlesVisible();
+  const gfx::Matrix M = cameraMatrix();
+  // Where each grip and line lies in the marks, found again unless the
+  // marks were made by change from marks of the same layout.
+  if (madeByChange && S.valid && S.gen == peGripsGen_ && S.M == M && S.abs == peAbs && S.handles == handles &&
+      S.selected == peSelected && S.grips == peGrips.size() && S.lines == peLines.size() &&
+      S.outGrips == K.grips.size() && S.outLines == K.lines.size())
+    return;
+  S.valid = false;
+  if (!peCo.empty() || K.grips.empty()) return;
+  S.gen = peGripsGen_, S.M = M, S.abs = peAbs, S.handles = handles, S.selected = peSelected;
+  S.grips = peGrips.size(), S.lines = peLines.size();
+  S.selectedSegs.assign(peGrips.empty() ? 0 : size_t(peGrips.back().seg) + 1, 0);
+  for (int seg : peSelected)
+    if (seg >= 0 && size_t(seg) < S.selectedSegs.size()) S.selectedSegs[size_t(seg)] = 1;
+  S.gripAt.assign(peGrips.size(), -1);
+  int32_t n = 0;
+  for (size_t i = 0; i < peGrips.size(); ++i)
+    if (!peGrips[i].ctrl || handles) S.gripAt[i] = n++;
+  S.lineAt.assign(peLines.size(), -1);
+  int32_t m = 0;
+  if (handles) {
+    const double bs = backingScale();
+    const gfx::Rect shown = gfx::Rect::WH(camera_.drawableW, camera_.drawableH).outset(4 * bs, 4 * bs);
+    std::pair<gfx::Point, gfx::Point> l;
+    for (size_t i = 0; i < peLines.size(); ++i)
+      if (peDeviceLine(peLines[i], peAbs, M, shown, &l)) S.lineAt[i] = m++;
+  }
+  // The marks hold the path's grips and the move grip, and those lines.
+  S.outGrips = size_t(n) + 1, S.outLines = size_t(m);
+  S.valid = S.outGrips == K.grips.size() && S.outLines == K.lines.size();
+}
+
+bool VXMSkiaView::peChromeMarksByChange(std::vector<std::pair<gfx::Point, gfx::Point>>* lines,
+                                        std::vector<PEGripMark>* grips) {
+  const PEMarksKept& S = peMarksKept_;
+  const PEChromeRows& K = peChromeRows_;
+  peFrameChangesKnown_ = false;
+  const gfx::Matrix M = cameraMatrix();
+  if (!peMarksByChange || !S.valid || S.overflow || !peCo.empty() || S.gen != peGripsGen_ || !(S.M == M) ||
+      !(S.abs == peAbs) || S.handles != peHandlesVisible() || S.selected != peSelected ||
+      S.grips != peGrips.size() || S.lines != peLines.size() || K.grips.size() != S.outGrips ||
+      K.lines.size() != S.outLines || K.centres.size() != K.grips.size())
+    return false;
+  svgscene::Point mid;
+  if (!peMoveGripLocal(&mid)) return false;
+  const double bs = backingScale();
+  const gfx::Rect shown = gfx::Rect::WH(camera_.drawableW, camera_.drawableH).outset(4 * bs, 4 * bs);
+  std::vector<size_t>& cg = peFrameChangedGrips_;
+  std::vector<size_t>& cl = peFrameChangedLines_;
+  cg.clear(), cl.clear();
+  // A line that came into the view or left it changes the marks' layout.
+  for (uint32_t j : S.dirtyLines) {
+    if (j >= S.lineAt.size()) return false;
+    std::pair<gfx::Point, gfx::Point> l;
+    const bool in = S.handles && peDeviceLine(peLines[j], peAbs, M, shown, &l);
+    if (in != (S.lineAt[j] >= 0)) return false;
+  }
+  *lines = K.lines;
+  *grips = K.grips;
+  for (uint32_t j : S.dirtyLines) {
+    if (S.lineAt[j] < 0) continue;
+    peDeviceLine(peLines[j], peAbs, M, shown, &(*lines)[size_t(S.lineAt[j])]);
+    cl.push_back(size_t(S.lineAt[j]));
+  }
+  auto selected = [&](int seg) { return seg >= 0 && size_t(seg) < S.selectedSegs.size() && S.selectedSegs[size_t(seg)]; };
+  for (uint32_t i : S.dirtyGrips) {
+    if (i >= S.gripAt.size()) return false;
+    if (S.gripAt[i] < 0) continue;
+    const PEGrip& g = peGrips[i];
+    (*grips)[size_t(S.gripAt[i])] = {g.pos, g.ctrl ? 2 : selected(g.seg) ? 1 : 0, 0};
+    cg.push_back(size_t(S.gripAt[i]));
+  }
+  grips->back() = {mid, 0, 0};
+  cg.push_back(grips->size() - 1);
+  std::sort(cg.begin(), cg.end());
+  cg.erase(std::unique(cg.begin(), cg.end()), cg.end());
+  std::sort(cl.begin(), cl.end());
+  cl.erase(std::unique(cl.begin(), cl.end()), cl.end());
+  peFrameChangesKnown_ = true;
+  ++peMarksByChangeFrames_;
+  return true;
+}
+
 void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   if (!pathEdit || !scene_) return;
   const gfx::Matrix M = cameraMatrix();
@@ -1071,6 +1246,21 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     for (const gfx::Path& p : byLevel)
       if (!p.isEmpty()) c->drawPath(p, line);
   };
+  // The lines a frame strokes over the line image, or all of them without
+  // one: each a path of its own while they are few (as they are in every
+  // frame drawn again in its changed rows). A pixel of a path the raster
+  // library strokes can follow every edge along its row, so in one path of
+  // a level a line far off in the same rows would change it by a rounding
+  // level, and a frame drawn again under a clip to a rectangle leaves those
+  // lines out.
+  auto drawLines = [&](gfx::Canvas* c, const std::vector<std::pair<gfx::Point, gfx::Point>>& segs) {
+    if (segs.size() > kPELinesEachAPath) return drawLinesByLevels(c, segs);
+    for (const auto& [a, b] : segs) {
+      gfx::Path p;
+      p.moveTo(a).lineTo(b);
+      c->drawPath(p, line);
+    }
+  };
   peKeptLines_ = 0;
   // The frame's marks when its caller made them already (read, not copied).
   std::vector<std::pair<gfx::Point, gfx::Point>> ownSegs;
@@ -1084,7 +1274,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
     } else if (peMarksByLevels) {
       drawLinesByLevels(canvas, segs);
     } else {
-      drawLinesByLevels(canvas, peDrawKeptHandleLines(canvas, segs, drawLinesByLevels));
+      drawLines(canvas, peDrawKeptHandleLines(canvas, segs, drawLinesByLevels));
     }
   } else {
     peLineRestValid_ = false;
@@ -1223,11 +1413,20 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   // in the same pass.
   const bool comparable = lines.size() == K.lines.size() && grips.size() == K.grips.size() && K.centres.size() == grips.size();
   std::vector<size_t> changed;
-  for (size_t i = 0; i < grips.size(); ++i) {
+  // The marks made by change from the kept ones: only those it wrote are
+  // mapped and compared, the others are the kept ones.
+  const bool known = peFrameChangesKnown_ && comparable;
+  auto grip = [&](size_t i) {
     const svgscene::Mat3& abs = grips[i].source ? peCo[size_t(grips[i].source - 1)].abs : peAbs;
     const svgscene::Point p = abs.apply(grips[i].pos);
     C[i] = M.mapPoint({p.x, p.y});
     if (comparable && !(grips[i] == K.grips[i] && C[i] == K.centres[i])) changed.push_back(i);
+  };
+  if (known) {
+    std::copy(K.centres.begin(), K.centres.end(), C);
+    for (size_t i : peFrameChangedGrips_) grip(i);
+  } else {
+    for (size_t i = 0; i < grips.size(); ++i) grip(i);
   }
   if (!comparable) return false;
   // The grip layer and the line image must stay as they are: made again,
@@ -1237,6 +1436,9 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
     peHoldsSerial_ = frameSerial_, peHoldsGen_ = peGripLayerGen_;
   }
   if (!lines.empty() && !peLineImage_ && lines.size() >= 256) return false;
+  // The lines stroked over the image are each a path of their own only while
+  // they are few (drawPathEdit): a frame with more is drawn whole.
+  if (peLineImage_ && peLineRestValid_ && peLineRest_.size() + 64 > kPELinesEachAPath) return false;
   const double bs = backingScale();
   const int h = int(camera_.drawableH);
   bool bounded = true;
@@ -1247,7 +1449,9 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   };
   // A line reaches half the width of a backing pixel and its anti-aliasing.
   const double lineReach = bs + 2;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  const size_t lineCount = known ? peFrameChangedLines_.size() : lines.size();
+  for (size_t k = 0; k < lineCount; ++k) {
+    const size_t i = known ? peFrameChangedLines_[k] : k;
     const auto& a = lines[i];
     const auto& b = K.lines[i];
     if (a.first == b.first && a.second == b.second) continue;
@@ -1668,6 +1872,7 @@ void VXMSkiaView::pathEditPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     peDownLocal = {l.x, l.y};
     peDragDx = peDragDy = 0;
     peDraft = peRaw;
+    peDraftTouch_.valid = false;
   };
   int seg = -1, num = 0;
   bool ctrl = false;

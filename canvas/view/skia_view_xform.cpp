@@ -346,6 +346,7 @@ void VXMSkiaView::applyXformPointsPreview() {
       xfPtsGripsPlanned = vxm_xform_points_grips(xfPtsPlan, xfPtsDraft, xfPtsGripsPlanned, &xfPtsGrips, &xfPtsLines);
       peGrips = xfPtsGrips;
       peLines = xfPtsLines;
+      ++peGripsGen_;
     } else {
       peDraft = vxm_xform_selected_anchors(xfPtsBase, peSelected, peInv * G * peAbs);
       xfPtsDraftPlanned = xfPtsGripsPlanned = false;

@@ -237,6 +237,127 @@ TEST(PathEdit, GripsHideTheMovesTheirClosingAnchorsStandFor) {
   EXPECT_GT(hiddenMs, 20u);
 }
 
+// Random moves of anchors and handles on paths of self-standing commands,
+// some subpaths closed onto their start: each move names every segment it
+// wrote, and the grips written again for those segments only are the grips
+// built afresh; a closing anchor that meets or leaves its start refuses.
+TEST(PathEdit, GripsWrittenForTheTouchedSegmentsAreTheGripsBuiltAfresh) {
+  std::mt19937 rng(23);
+  auto num = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+  auto pt = [&] { return num(-50, 50); };
+  size_t written = 0, refused = 0;
+  for (int path = 0; path < 30; ++path) {
+    SCOPED_TRACE(path);
+    std::vector<RawSeg> segs;
+    for (int sub = 0; sub < 4; ++sub) {
+      double mx = pt(), my = pt();
+      // After a Z the next subpath may start without an M, where the last one started.
+      if (!segs.empty() && segs.back().cmd == 'Z' && pick(3) == 0) {
+        const VXMSegGeom z = vxm_raw_seg_geometry(segs).back();
+        mx = z.end.x, my = z.end.y;
+      } else {
+        segs.push_back({'M', {mx, my}});
+      }
+      const size_t n = 1 + pick(5);
+      for (size_t k = 0; k < n; ++k) {
+        switch (pick(5)) {
+          case 0: segs.push_back({'L', {pt(), pt()}}); break;
+          case 1: segs.push_back({'Q', {pt(), pt(), pt(), pt()}}); break;
+          case 2: segs.push_back({'A', {5, 7, 0, 0, 1, pt(), pt()}}); break;
+          case 3: segs.push_back({'S', {pt(), pt(), pt(), pt()}}); break;
+          default: segs.push_back({'C', {pt(), pt(), pt(), pt(), pt(), pt()}}); break;
+        }
+      }
+      // Closed onto its start, closed apart from it, or open.
+      const size_t close = pick(3);
+      if (close == 0) segs.push_back({'L', {mx, my}});
+      if (close < 2) segs.push_back({'Z', {}});
+    }
+    VXMGripLayout layout = vxm_pe_grip_layout(segs);
+    ASSERT_TRUE(layout.direct);
+    std::vector<PEGrip> grips;
+    std::vector<PELine> lines;
+    vxm_pe_build_grips(segs, &grips, &lines);
+    for (int step = 0; step < 60; ++step) {
+      SCOPED_TRACE(step);
+      const std::vector<RawSeg> before = segs;
+      std::vector<int> touched;
+      const size_t kind = pick(6);
+      const int seg = int(pick(segs.size()));
+      if (kind == 5) {
+        // Any one number written (the next segment's handle stays).
+        RawSeg& s = segs[size_t(seg)];
+        if (!s.nums.empty()) s.nums[pick(s.nums.size())] += num(-2, 2), touched.push_back(seg);
+      } else if (kind == 0) {
+        vxm_pe_move_control(segs, seg, 1 + int(pick(2)), num(-3, 3), num(-3, 3), &touched);
+      } else if (kind == 1) {
+        vxm_pe_set_control(segs, seg, 1 + int(pick(2)), {pt(), pt()}, &touched);
+      } else if (kind == 2 && seg + 1 < int(segs.size()) && segs[size_t(seg) + 1].cmd == 'Z') {
+        // The anchor before a Z laid onto its subpath's start (or moved off it).
+        const VXMSegGeom g = vxm_raw_seg_geometry(segs)[size_t(seg) + 1];
+        const VXMSegGeom a = vxm_raw_seg_geometry(segs)[size_t(seg)];
+        vxm_pe_move_anchor(segs, seg, g.end.x - a.end.x + (pick(2) ? 0 : 1), g.end.y - a.end.y, &touched);
+      } else {
+        vxm_pe_move_anchor(segs, seg, num(-3, 3), num(-3, 3), &touched);
+      }
+      // The grips are written for the segments that differ only (the least
+      // a caller may name).
+      std::vector<int> differ;
+      for (size_t i = 0; i < segs.size(); ++i)
+        if (!(segs[i] == before[i])) {
+          differ.push_back(int(i));
+          EXPECT_NE(std::find(touched.begin(), touched.end(), int(i)), touched.end()) << i;
+        }
+      std::vector<PEGrip> fresh;
+      std::vector<PELine> freshLines;
+      vxm_pe_build_grips(segs, &fresh, &freshLines);
+      std::vector<uint32_t> changed;
+      if (!vxm_pe_regrip(layout, segs, differ, &grips, &lines, &changed)) {
+        ++refused;
+        grips = fresh, lines = freshLines;
+        layout = vxm_pe_grip_layout(segs);
+        continue;
+      }
+      ++written;
+      ASSERT_EQ(grips.size(), fresh.size());
+      ASSERT_EQ(lines.size(), freshLines.size());
+      for (size_t i = 0; i < grips.size(); ++i) {
+        const bool same = grips[i].ctrl == fresh[i].ctrl && grips[i].seg == fresh[i].seg && grips[i].num == fresh[i].num &&
+                          grips[i].pos == fresh[i].pos;
+        EXPECT_TRUE(same) << "grip " << i;
+      }
+      for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].handle == freshLines[i].handle && lines[i].anchor == freshLines[i].anchor) << "line " << i;
+      }
+      // Only the grips of the touched segments and the next ones are written.
+      EXPECT_LE(changed.size(), differ.size() * 6 + 6);
+    }
+  }
+  EXPECT_GT(written, 1000u);
+  EXPECT_GT(refused, 5u);
+  // A handle and its anchor, found without the whole geometry, are the
+  // geometry's, after relative, H, V and closing commands too.
+  for (const char* d : {"M 0 0 C 1 2 3 4 5 6 c 1 1 2 2 3 3 H 9 C 1 2 3 4 5 6 Z C 7 8 9 1 2 3 V 4 C 5 6 7 8 9 9",
+                        "m 5 5 c 1 2 3 4 5 6 S 1 1 2 2 C 3 3 4 4 5 5 a 2 2 0 0 1 3 3 C 1 1 2 2 3 3"}) {
+    const std::vector<RawSeg> segs = vxm_raw_segments_from_d(d);
+    const std::vector<VXMSegGeom> geom = vxm_raw_seg_geometry(segs);
+    for (int seg = 0; seg < int(segs.size()); ++seg)
+      for (int n : {1, 2}) {
+        svgscene::Point a, h;
+        const bool found = vxm_pe_handle_anchor(segs, seg, n, &a, &h);
+        EXPECT_EQ(found, geom[size_t(seg)].cubic && (n == 2 || seg > 0)) << d << " " << seg;
+        if (!found) continue;
+        EXPECT_EQ(a, n == 2 ? geom[size_t(seg)].end : geom[size_t(seg)].start) << d << " " << seg;
+        EXPECT_EQ(h, n == 2 ? geom[size_t(seg)].c2 : geom[size_t(seg)].c1) << d << " " << seg;
+      }
+  }
+  // Relative commands, H and V place later grips by what comes before: no layout.
+  for (const char* d : {"M 0 0 l 5 5", "M 0 0 H 5", "M 0 0 V 5 Z"}) {
+    EXPECT_FALSE(vxm_pe_grip_layout(vxm_raw_segments_from_d(d)).direct) << d;
+  }
+}
+
 TEST(PathEdit, ClosedSubpathsAndRelativeCurves) {
   // Closed onto its start: the last L stands for the M; moving it moves both.
   std::vector<RawSeg> closed = vxm_raw_segments_from_d("M 0 0 L 10 0 L 10 10 L 0 0 Z");

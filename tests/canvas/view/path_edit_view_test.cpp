@@ -105,6 +105,88 @@ TEST_F(PathEditViewTest, AnchorDragIsOneNormalisedStep) {
   undoToLoaded();
 }
 
+// A drag writes the draft, the grips and the data fed to the renderer again
+// only for the segments it moves and those the last move wrote: every event
+// leaves the preview, the draft, the data, the grips and the handle lines,
+// and the release the step, that writing them whole gives. The closing anchor laid on its subpath's start
+// hides the start's grip (written whole then) and shows it again.
+TEST_F(PathEditViewTest, DragEventsWriteOnlyTheSegmentsTheyMoveAsWritingThemWhole) {
+  bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+              R"(<path id="s" d="M 20 20 C 30 10 50 10 60 20 L 100 20 C 110 40 90 60 80 60 L 40 40 Z)"
+              R"( M 150 150 C 160 130 180 130 190 150 C 200 170 220 170 230 150" fill="none" stroke="#000"/>)"
+              R"(</g></svg>)",
+              800, 400);
+  view->setActiveTool("directselect");
+  struct Case {
+    const char* what;
+    svgscene::Point press;
+    std::vector<svgscene::Point> moves;  // from the press, in units
+    Qt::KeyboardModifiers mods;
+    bool meets;  // a move lays the closing anchor on the start
+    size_t altFrom = 99;  // the moves from this one hold Option
+  };
+  const Case cases[] = {
+      {"an anchor between a curve and a line", {80, 60}, {{3, 2}, {5, -1}, {9, 4}, {2, 2}}, Qt::NoModifier, false},
+      {"the closing anchor onto its start and off", {40, 40}, {{-10, -10}, {-20, -20}, {-20, -10}, {-30, -20}},
+       Qt::ControlModifier, true},
+      {"a handle", {50, 10}, {{2, 3}, {4, 7}, {-3, 1}}, Qt::NoModifier, false},
+      {"the second subpath's first anchor", {150, 150}, {{2, 1}, {6, 3}, {1, 8}}, Qt::NoModifier, false},
+      {"its last anchor", {230, 150}, {{2, 1}, {6, 3}, {1, 8}}, Qt::NoModifier, false},
+      // Symmetric handles: the opposite one follows, then stays (Option) and is put back.
+      {"a linked handle let go", {180, 130}, {{2, 3}, {4, 7}, {-3, 1}, {5, 2}}, Qt::NoModifier, false, 2},
+  };
+  struct Seen {
+    std::string d;
+    std::vector<RawSeg> draft;
+    std::vector<svgscene::Point> grips, lines;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Seen> seen[2];
+    std::string saved[2];
+    int byTouch = 0, whole = 0;
+    for (int road = 0; road < 2; ++road) {
+      view->peDraftByTouch = road == 0;
+      view->enterPathEditNode(el("s")->nid);
+      ASSERT_TRUE(view->pathEdit);
+      mouse(QEvent::MouseButtonPress, at(c.press.x, c.press.y), c.mods);
+      ASSERT_TRUE(view->peDragging);
+      for (size_t k = 0; k < c.moves.size(); ++k) {
+        const svgscene::Point m = c.moves[k];
+        mouse(QEvent::MouseMove, at(c.press.x + m.x, c.press.y + m.y), k >= c.altFrom ? c.mods | Qt::AltModifier : c.mods);
+        Seen s{el("s")->attr("d"), view->peDraft, {}, {}};
+        // The data handed to the renderer and the outline is the draft's.
+        svgscene::PathData read;
+        ASSERT_TRUE(vxm_raw_segments_read_directly(view->peDraft, &read));
+        ASSERT_EQ(view->peEdgeGeometryNid_, el("s")->nid);
+        EXPECT_TRUE(view->peEdgeGeometry_.cmds == read.cmds);
+        for (const PEGrip& g : view->peGrips) s.grips.push_back(g.pos);
+        for (const PELine& l : view->peLines) s.lines.push_back(l.handle), s.lines.push_back(l.anchor);
+        seen[road].push_back(std::move(s));
+        if (road == 0) (view->peGripsWritten_ >= 0 ? byTouch : whole) += 1;
+      }
+      mouse(QEvent::MouseButtonRelease, at(c.press.x + c.moves.back().x, c.press.y + c.moves.back().y), c.mods);
+      saved[road] = el("s")->attr("d");
+      view->exitPathEdit();
+      ASSERT_TRUE(model->undo());
+    }
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (size_t i = 0; i < seen[0].size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(seen[0][i].d, seen[1][i].d);
+      EXPECT_TRUE(seen[0][i].draft == seen[1][i].draft);
+      EXPECT_EQ(seen[0][i].grips, seen[1][i].grips);
+      EXPECT_EQ(seen[0][i].lines, seen[1][i].lines);
+    }
+    EXPECT_EQ(saved[0], saved[1]);
+    EXPECT_NE(saved[0], el("s")->attr("d"));
+    // The first move writes everything; so do the moves that hide or show a grip.
+    EXPECT_EQ(whole, c.meets ? 3 : 1);
+    EXPECT_EQ(byTouch, int(c.moves.size()) - whole);
+  }
+  view->peDraftByTouch = true;
+}
+
 TEST_F(PathEditViewTest, GridShiftAndCompanions) {
   // The grid of 10: the press at x = 203 snaps to 200, the pointer at 207 to 210.
   view->snapGridEnabled = true;
@@ -887,15 +969,13 @@ TEST_F(PathEditViewTest, AKeptFrameMovesTheMoveGripWithThePathsBox) {
   EXPECT_GE(moved, 4);
 }
 
-// Disabled: fails. With one anchor selected (its handles and every other
-// anchor's shown), a drag of the bottom subpath's last anchor gives kept
-// frames a rounding level apart from the frame drawn whole (a few pixels
-// here, tens after other drags on the path; worst 1) where the handle lines
-// and the outline meet at the bottom subpath's other anchors, far from the
-// dragged one, in rows the frame draws again. The frames drawn whole differ there from one step to the next too:
-// the order those lines are laid in follows the dragged lines' places, and
-// the kept frame lays the ones in its rectangles in another order.
-TEST_F(PathEditViewTest, DISABLED_AKeptFrameLaysMeetingHandleLinesAsTheFrameDrawnWhole) {
+// With one anchor selected (its handles and every other anchor's shown), a
+// drag of the bottom subpath's last anchor draws its frames again in the rows
+// it changes, and there handle lines meet the outline at the subpath's other
+// anchors, far from the dragged one. Each kept frame is the frame drawn
+// whole: a line stroked under a clip to a rectangle of the row runs is laid
+// as the frame drawn whole lays it, whatever other lines share its rows.
+TEST_F(PathEditViewTest, AKeptFrameLaysMeetingHandleLinesAsTheFrameDrawnWhole) {
   bindDrawing(pathEditBoxedCurvesDrawing(), 800, 400);
   vxmHidePageChrome(*view);
   view->setActiveTool("directselect");
@@ -908,9 +988,11 @@ TEST_F(PathEditViewTest, DISABLED_AKeptFrameLaysMeetingHandleLinesAsTheFrameDraw
   const gfx::Point p = view->cameraMatrix().mapPoint({g.end.x, g.end.y});
   const QPointF press(p.x / view->backingScale(), p.y / view->backingScale());
   mouse(QEvent::MouseButtonPress, press);
+  int kept = 0;
   for (const QPointF& by : {QPointF(3.4, -2.2), QPointF(7.1, -5.3), QPointF(9.6, -1.4), QPointF(4.2, 3.3)}) {
     SCOPED_TRACE(std::to_string(by.x()) + "," + std::to_string(by.y()));
     mouse(QEvent::MouseMove, press + by);
+    kept += view->peChromeRowsDrawn_ > 0;
     const std::vector<uint32_t> frame = vxmFramePixels(*view);
     const std::vector<uint32_t> whole = drawnWhole();
     ASSERT_EQ(frame.size(), whole.size());
@@ -919,6 +1001,76 @@ TEST_F(PathEditViewTest, DISABLED_AKeptFrameLaysMeetingHandleLinesAsTheFrameDraw
     EXPECT_EQ(differing, 0u);
   }
   mouse(QEvent::MouseButtonRelease, press + QPointF(4.2, 3.3));
+  EXPECT_GE(kept, 3);
+}
+
+// A frame drawn again over the last one takes its marks from the last
+// frame's and rewrites only the grips and lines the drag events wrote: after
+// every move they are the marks made afresh, with the grips' centres, for an
+// anchor (handles shown, one partly off the view), a handle whose opposite
+// follows, and two anchors (handles hidden).
+TEST_F(PathEditViewTest, MarksKeptByChangeAreTheMarksMadeAfresh) {
+  bindDrawing(pathEditBoxedCurvesDrawing(), 800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  struct Case {
+    const char* what;
+    std::vector<int> selected;
+    int seg;
+    bool handle;  // the press takes the anchor's incoming handle
+    bool offView = false;  // the anchor near the view's top, dragged off it and back
+  };
+  const Case cases[] = {{"an anchor", {40}, 40, false},
+                        {"a linked handle", {20}, 20, true},
+                        {"two anchors", {70, 10}, 70, false},
+                        {"an anchor and its lines off the view and back", {40}, 40, false, true}};
+  const std::vector<QPointF> around = {{1.4, -2.2}, {7.1, -5.3}, {9.6, -1.4}, {-4.2, -30}, {-3, 2}};
+  const std::vector<QPointF> offAndBack = {{0, -2}, {0, -30}, {0, -31}, {0, -4}, {0, -3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.offView) {
+      // The anchor 14 view points below the view's top.
+      view->setZoomPercent(300);
+      const VXMSegGeom a = vxm_raw_seg_geometry(view->peRaw)[size_t(c.seg)];
+      auto top = [&] { return view->cameraMatrix().mapPoint({a.end.x, a.end.y}).y / view->backingScale(); };
+      // The way a pan moves the drawing, then as far as it takes.
+      const double t0 = top();
+      view->panByViewDelta({0, 1});
+      const double sign = top() < t0 ? 1 : -1;
+      for (int k = 0; k < 8 && std::fabs(top() - 14) > 0.25; ++k) view->panByViewDelta({0, sign * (top() - 14)});
+      ASSERT_NEAR(top(), 14, 0.5);
+      view->renderNow();
+    }
+    for (size_t k = 0; k < c.selected.size(); ++k) view->peAnchorPressSelect(c.selected[k], k > 0);
+    view->renderNow();
+    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(c.seg)];
+    const svgscene::Point p = c.handle ? g.c2 : g.end;
+    const gfx::Point d = view->cameraMatrix().mapPoint({p.x, p.y});
+    const QPointF press(d.x / view->backingScale(), d.y / view->backingScale());
+    mouse(QEvent::MouseButtonPress, press, c.selected.size() > 1 ? Qt::ShiftModifier : Qt::NoModifier);
+    ASSERT_TRUE(view->peDragging);
+    EXPECT_EQ(view->peDragCtrl, c.handle);
+    const int64_t before = view->peMarksByChangeFrames_;
+    const std::vector<QPointF>& moves = c.offView ? offAndBack : around;
+    for (const QPointF& by : moves) {
+      SCOPED_TRACE(std::to_string(by.x()) + "," + std::to_string(by.y()));
+      mouse(QEvent::MouseMove, press + by);
+      std::vector<std::pair<gfx::Point, gfx::Point>> lines;
+      std::vector<VXMSkiaView::PEGripMark> grips;
+      view->peChromeMarks(&lines, &grips);
+      EXPECT_TRUE(grips == view->peKeptGripMarks());
+      EXPECT_TRUE(lines == view->peKeptLineMarks());
+      ASSERT_EQ(view->peKeptGripCentres().size(), grips.size());
+      for (size_t i = 0; i < grips.size(); ++i) {
+        const svgscene::Point w = view->peAbs.apply(grips[i].pos);
+        EXPECT_EQ(view->cameraMatrix().mapPoint({w.x, w.y}), view->peKeptGripCentres()[i]) << i;
+      }
+    }
+    mouse(QEvent::MouseButtonRelease, press + moves.back());
+    EXPECT_GE(view->peMarksByChangeFrames_ - before, c.offView ? 2 : 3);
+  }
 }
 
 // The kept frame of a drag holds the page chrome and guides too (drawn again
