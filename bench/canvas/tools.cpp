@@ -268,6 +268,27 @@ void BM_MoveCommitAndUndo(benchmark::State& state) {
   timeMoveCommitOrUndo(state, c);
 }
 
+// One timed drag start of the 100 selected groups: the press on the cage's
+// centre, the first move and its frame; the drag is then dropped without a
+// commit, untimed. False (with the benchmark skipped) when the press does not
+// take the selection.
+bool moveAllDragStartOnce(ToolsCanvas& c, benchmark::State& state) {
+  const QPointF p = c.onCageCentre();
+  c.mouse(QEvent::MouseButtonPress, p);
+  if (c.view->origTransforms.size() != 100) {
+    state.SkipWithError("the press does not drag the selection");
+    return false;
+  }
+  c.mouse(QEvent::MouseMove, p + QPointF(5, 3));
+  c.view->renderNow();
+  state.PauseTiming();
+  c.view->pendingMove = c.view->dragMoved = false;  // drop the drag without a commit
+  c.mouse(QEvent::MouseButtonRelease, p + QPointF(5, 3));
+  c.view->renderNow();
+  state.ResumeTiming();
+  return true;
+}
+
 // The whole drawing selected (its 100 groups of 100 shapes): the press on
 // the cage's centre, the first move past the threshold and the drag's first
 // frame (the ghost, its layers started for the commit), with smart guides and
@@ -277,18 +298,8 @@ void BM_MoveAllDragStart(benchmark::State& state) {
   if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
   c.view->smartGuides = c.view->snapToPoint = true;
   c.view->renderNow();
-  for (auto _ : state) {
-    const QPointF p = c.onCageCentre();
-    c.mouse(QEvent::MouseButtonPress, p);
-    if (c.view->origTransforms.size() != 100) return state.SkipWithError("the press does not drag the selection");
-    c.mouse(QEvent::MouseMove, p + QPointF(5, 3));
-    c.view->renderNow();
-    state.PauseTiming();
-    c.view->pendingMove = c.view->dragMoved = false;  // drop the drag without a commit
-    c.mouse(QEvent::MouseButtonRelease, p + QPointF(5, 3));
-    c.view->renderNow();
-    state.ResumeTiming();
-  }
+  for (auto _ : state)
+    if (!moveAllDragStartOnce(c, state)) return;
 }
 
 // The commit of a drag of the whole drawing (100 groups), or its undo
@@ -394,16 +405,7 @@ void BM_MoveAllFirstDragStart(benchmark::State& state) {
     if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
     c.view->renderNow();
     state.ResumeTiming();
-    const QPointF p = c.onCageCentre();
-    c.mouse(QEvent::MouseButtonPress, p);
-    if (c.view->origTransforms.size() != 100) return state.SkipWithError("the press does not drag the selection");
-    c.mouse(QEvent::MouseMove, p + QPointF(5, 3));
-    c.view->renderNow();
-    state.PauseTiming();
-    c.view->pendingMove = c.view->dragMoved = false;  // drop the drag without a commit
-    c.mouse(QEvent::MouseButtonRelease, p + QPointF(5, 3));
-    c.view->renderNow();
-    state.ResumeTiming();
+    if (!moveAllDragStartOnce(c, state)) return;
   }
 }
 

@@ -74,15 +74,30 @@ gfx::PictureRef movePicturesDocument(svgscene::SceneRenderer& r) {
   return rec.finishRecordingAsPicture();
 }
 
+// The elements of ids, the renderer's paint order and their intervals in it.
+struct MovePicturesMove {
+  std::unordered_set<uint64_t> moving;
+  svgscene::PaintIntervals order;
+  std::vector<VXMPaintBand> intervals;
+};
+
+MovePicturesMove movePicturesMove(svgscene::Scene& scene, svgscene::SceneRenderer& r,
+                                  const std::vector<std::string>& ids) {
+  MovePicturesMove m;
+  for (const std::string& id : ids) m.moving.insert(movePicturesNid(scene, id));
+  m.order = r.paint_order();
+  for (uint64_t nid : m.moving) m.intervals.push_back({m.order.at(nid).first, m.order.at(nid).second});
+  return m;
+}
+
 // For each rest window of the move of ids (the windows a live move uses):
 // the cut picture against the renderer's draw. Answers how many were cut.
 int movePicturesCompare(svgscene::Scene& scene, svgscene::SceneRenderer& r, const gfx::PictureRef& doc,
                         const std::vector<std::string>& ids) {
-  std::unordered_set<uint64_t> moving;
-  for (const std::string& id : ids) moving.insert(movePicturesNid(scene, id));
-  const svgscene::PaintIntervals order = r.paint_order();
-  std::vector<VXMPaintBand> intervals;
-  for (uint64_t nid : moving) intervals.push_back({order.at(nid).first, order.at(nid).second});
+  const MovePicturesMove move = movePicturesMove(scene, r, ids);
+  const std::unordered_set<uint64_t>& moving = move.moving;
+  const svgscene::PaintIntervals& order = move.order;
+  const std::vector<VXMPaintBand>& intervals = move.intervals;
   std::vector<std::pair<uint32_t, uint32_t>> windows;
   uint32_t last = 0;
   for (const VXMPaintBand& b : vxm_move_bands(intervals)) {
@@ -109,11 +124,10 @@ int movePicturesCompare(svgscene::Scene& scene, svgscene::SceneRenderer& r, cons
 // document against the renderer's draw of just it. Answers how many were cut.
 int movePicturesCompareSelected(svgscene::Scene& scene, svgscene::SceneRenderer& r, const gfx::PictureRef& doc,
                                 const std::vector<std::string>& ids) {
-  std::unordered_set<uint64_t> moving;
-  for (const std::string& id : ids) moving.insert(movePicturesNid(scene, id));
-  const svgscene::PaintIntervals order = r.paint_order();
-  std::vector<VXMPaintBand> intervals;
-  for (uint64_t nid : moving) intervals.push_back({order.at(nid).first, order.at(nid).second});
+  const MovePicturesMove move = movePicturesMove(scene, r, ids);
+  const std::unordered_set<uint64_t>& moving = move.moving;
+  const svgscene::PaintIntervals& order = move.order;
+  const std::vector<VXMPaintBand>& intervals = move.intervals;
   int cut = 0;
   for (const VXMPaintBand& b : vxm_move_bands(intervals)) {
     SCOPED_TRACE(::testing::Message() << "band " << b.first << ".." << b.last);
