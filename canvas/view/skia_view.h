@@ -36,6 +36,7 @@
 #include "canvas/core/ghost.h"
 #include "canvas/core/organize.h"
 #include "canvas/core/page_chrome.h"
+#include "canvas/core/page_drawing.h"
 #include "canvas/core/scissor_pick.h"
 #include "canvas/core/text_brackets.h"
 #include "canvas/core/tile_cache.h"
@@ -2162,6 +2163,8 @@ class VXMSkiaView : public QWidget,
   int organizeFocus_ = -1, organizeDropGap_ = -1;
   int64_t displayQuality_ = 1;
   double pageMargin_ = 36, gridStep_ = 10, gridMargin_ = 36;
+  // The dashes of the margins drawn, in the order drawPageMargin draws them.
+  std::vector<VXMPageMarginDash> marginDashes_;
   int gridSubdivX_ = 1, gridSubdivY_ = 1;
   bool gridOriginMargin_ = false;
   VXMViewPoint middlePanLast_;
