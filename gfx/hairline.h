@@ -91,6 +91,7 @@ class HairlineStroke {
   void bin(const HairlineArea& window);
   void forget();
   void makeBlocks(size_t from, size_t to);
+  bool takeInPlace(const Path& path, size_t h, size_t t);
 
   std::vector<Seg> segs_;
   double width_ = 0;
