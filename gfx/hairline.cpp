@@ -288,7 +288,14 @@ bool HairlineStroke::takeInPlace(const Path& path, size_t h, size_t t) {
   return true;
 }
 
-bool HairlineStroke::setPath(const Path& path, double width) {
+bool HairlineStroke::setPath(const Path& path, double width) { return take(path, width, nullptr); }
+
+bool HairlineStroke::setPath(const Path& path, double width, size_t head, size_t tail) {
+  const size_t shared[2] = {head, tail};
+  return take(path, width, shared);
+}
+
+bool HairlineStroke::take(const Path& path, double width, const size_t* shared) {
   binned_ = false;
   kept_ = 0;
   finite_ = true;
@@ -305,12 +312,16 @@ bool HairlineStroke::setPath(const Path& path, double width) {
   size_t h = 0, t = 0;
   if (was) {
     const size_t n = std::min(na, nb), np = std::min(pa, pb);
-    const size_t hv = hairlineSameHead(verbs.data(), verbs_.data(), n);
-    const size_t hp = hairlineSameHead(pts.data(), pts_.data(), np);
+    // What the caller found shared: those verbs, and the points before and after them.
+    const size_t sh = shared ? std::min(shared[0], n) : 0;
+    const size_t hv = shared ? sh : hairlineSameHead(verbs.data(), verbs_.data(), n);
+    const size_t hp = shared ? std::min(size_t(ptAt_[sh]), np) : hairlineSameHead(pts.data(), pts_.data(), np);
     // The most verbs whose points all lie before hp.
     h = size_t(std::upper_bound(ptAt_.begin(), ptAt_.begin() + ptrdiff_t(hv + 1), uint32_t(hp)) - ptAt_.begin()) - 1;
-    const size_t tv = hairlineSameTail(verbs.data() + nb, verbs_.data() + na, n - h);
-    const size_t tp = hairlineSameTail(pts.data() + pb, pts_.data() + pa, np - ptAt_[h]);
+    const size_t st = shared ? std::min(shared[1], n - h) : 0;
+    const size_t tv = shared ? st : hairlineSameTail(verbs.data() + nb, verbs_.data() + na, n - h);
+    const size_t tp = shared ? std::min(pa - ptAt_[na - st], np - ptAt_[h])
+                             : hairlineSameTail(pts.data() + pb, pts_.data() + pa, np - ptAt_[h]);
     // The most verbs at the end whose points all lie in the last tp.
     size_t lo = 0, hi = tv;
     while (lo < hi) {

@@ -2059,6 +2059,10 @@ class VXMSkiaView : public QWidget,
     gfx::HairlineStroke stroke;
     bool ok = false;
     bool set(const gfx::Path& path, double width) { return ok = stroke.setPath(path, width); }
+    // Told what path shares with the one taken last (verbs at its start and end).
+    bool set(const gfx::Path& path, double width, size_t head, size_t tail) {
+      return ok = stroke.setPath(path, width, head, tail);
+    }
   };
   // Strokes an outline of path editing with paint (a plain colour): laid
   // from hairline (taken from path when null) where outlineHairline and the
@@ -2068,6 +2072,13 @@ class VXMSkiaView : public QWidget,
   // The hairlines of selEdgePaths_ (path editing), for selEdgeHairlineGen_.
   std::vector<EditOutlineHairline> selEdgeHairlines_;
   uint64_t selEdgeHairlineGen_ = ~uint64_t(0);
+  // The outline the hairlines took last (its generation), and what a kept
+  // drag frame found each path of the outline of generation selEdgeSharedTo_
+  // shares with the one of selEdgeSharedFrom_ (verbs at the start and end):
+  // the hairlines taking the one after the other are told, not comparing again.
+  uint64_t selEdgeHairlineTook_ = ~uint64_t(0);
+  std::vector<std::array<size_t, 2>> selEdgeShared_;
+  uint64_t selEdgeSharedFrom_ = ~uint64_t(0), selEdgeSharedTo_ = ~uint64_t(0);
   double selEdgeHairlineWidth_ = 0;
   // The move-all outline's, for the frame that strokes it.
   EditOutlineHairline peMoveAllHairline_;
@@ -2089,8 +2100,10 @@ class VXMSkiaView : public QWidget,
     // (they are moved here when they give way to another outline), else paths.
     std::vector<std::pair<uint32_t, gfx::Path>> paths;
     uint64_t pathsGen = ~uint64_t(0);
+    uint64_t pathsOf = ~uint64_t(0);  // the generation paths were selEdgePaths_ of
     void notePaths(bool edges, uint64_t gen) {
       paths.clear();
+      pathsOf = ~uint64_t(0);
       pathsGen = edges ? gen : ~uint64_t(0);
     }
     std::vector<std::pair<gfx::Point, gfx::Point>> lines;
