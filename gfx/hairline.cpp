@@ -206,7 +206,96 @@ void HairlineStroke::makeBlocks(size_t from, size_t to) {
   }
 }
 
-bool HairlineStroke::setPath(const Path& path, double width) {
+// The path of the last one with only the points of a run of lines moved
+// (the verbs, and so every count, the same): the segments of those lines and
+// of the verb after them are taken again where they are, and the butt ends
+// and bevels of the contour about them given again, when each of those verbs
+// still gives as many segments. Everything else stays where it is, so a drag
+// of one anchor of a long outline costs the compare and the few lines it
+// moved. False, with nothing changed, when the path is not such a one.
+bool HairlineStroke::takeInPlace(const Path& path, size_t h, size_t t) {
+  const std::vector<Verb>& verbs = path.verbs();
+  const std::vector<Point>& pts = path.points();
+  const size_t n = verbs.size();
+  if (n != verbs_.size() || pts.size() != pts_.size() || h == 0 || h + t > n) return false;
+  const size_t mid = n - t;  // the first verb of the tail
+  for (size_t v = h; v < mid; ++v)
+    if (verbs[v] != Verb::Line || verbs_[v] != Verb::Line) return false;
+  for (size_t i = ptAt_[h]; i < ptAt_[mid]; ++i)
+    if (!pts[i].isFinite()) return false;
+  // The verb after the run takes a segment from its last point too.
+  const size_t end = mid < n && (verbs[mid] == Verb::Line || verbs[mid] == Verb::Close) ? mid + 1 : mid;
+  if (end == h) {
+    kept_ = segs_.size();
+    return true;
+  }
+  // The contour about them: from the move before (its point is the start a
+  // close goes back to) to the next move, close or the end.
+  size_t m = h;
+  while (m > 0 && verbs[m - 1] != Verb::Move && verbs[m - 1] != Verb::Close) --m;
+  if (m == 0) return false;  // lines before any move
+  size_t mv = m - 1;
+  while (verbs[mv] != Verb::Move) {
+    if (mv == 0) return false;
+    --mv;
+  }
+  const Point start = pts[ptAt_[mv]];
+  size_t e = mid;
+  while (e < n && verbs[e] != Verb::Move && verbs[e] != Verb::Close) ++e;
+  const bool closed = e < n && verbs[e] == Verb::Close;
+  const size_t c0 = segAt_[m], c1 = closed ? segAt_[e + 1] : segAt_[e];
+  // The segments again, each where the last path had it (or none).
+  const size_t s0 = segAt_[h], s1 = segAt_[end];
+  std::vector<Seg>& fresh = spareSegs_;
+  fresh.clear();
+  for (size_t v = h; v < end; ++v) {
+    Point a = verbs[v - 1] == Verb::Close ? start : pts[ptAt_[v] - 1];
+    Point b = verbs[v] == Verb::Close ? start : pts[ptAt_[v]];
+    size_t made = 0;
+    if (hairlineCut(a, b)) {
+      const Seg sg{hairlineFixed(a.x), hairlineFixed(a.y), hairlineFixed(b.x), hairlineFixed(b.y), 0};
+      if (sg.x0 != sg.x1 || sg.y0 != sg.y1) fresh.push_back(sg), made = 1;
+    }
+    if (made != segAt_[v + 1] - segAt_[v]) return false;
+  }
+  std::copy(fresh.begin(), fresh.end(), segs_.begin() + ptrdiff_t(s0));
+  std::copy(pts.begin() + ptrdiff_t(ptAt_[h]), pts.begin() + ptrdiff_t(ptAt_[mid]),
+            pts_.begin() + ptrdiff_t(ptAt_[h]));
+  // A segment's ends as taking the whole contour gives them: butt at the
+  // ends of an open contour, and cut across where a turn is too sharp
+  // (across the start of a closed one too).
+  const bool wrap = closed && c1 - c0 > 1 && hairlineSharp(segs_[c1 - 1], segs_[c0]);
+  auto ends = [&](size_t i) {
+    const bool first = i > c0 ? hairlineSharp(segs_[i - 1], segs_[i]) : !closed || wrap;
+    const bool last = i + 1 < c1 ? hairlineSharp(segs_[i], segs_[i + 1]) : !closed || wrap;
+    segs_[i].ends = uint8_t((first ? 1 : 0) | (last ? 2 : 0));
+  };
+  for (size_t i = std::max(s0, c0 + 1) - 1; i < std::min(s1 + 1, c1); ++i) ends(i);
+  if (closed && c1 > c0) ends(c0), ends(c1 - 1);
+  // The boxes of the blocks they lie in.
+  auto b = std::upper_bound(blocks_.begin(), blocks_.end(), uint32_t(s0),
+                            [](uint32_t s, const Block& k) { return s < k.end; });
+  for (; b != blocks_.end() && b->first < s1; ++b) {
+    Block k{b->first, b->end, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (size_t i = k.first; i < k.end; ++i) {
+      const Seg& sg = segs_[i];
+      k.x0 = std::min({k.x0, sg.x0, sg.x1}), k.y0 = std::min({k.y0, sg.y0, sg.y1});
+      k.x1 = std::max({k.x1, sg.x0, sg.x1}), k.y1 = std::max({k.y1, sg.y0, sg.y1});
+    }
+    *b = k;
+  }
+  kept_ = segs_.size() - (s1 - s0);
+  return true;
+}
+
+bool HairlineStroke::setPath(const Path& path, double width) { return take(path, width, nullptr); }
+
+bool HairlineStroke::setPath(const Path& path, double width, size_t head, size_t tail) {
+  const size_t shared[2] = {head, tail};
+  return take(path, width, shared);
+}
+
+bool HairlineStroke::take(const Path& path, double width, const size_t* shared) {
   binned_ = false;
   kept_ = 0;
   finite_ = true;
@@ -223,12 +312,16 @@ bool HairlineStroke::setPath(const Path& path, double width) {
   size_t h = 0, t = 0;
   if (was) {
     const size_t n = std::min(na, nb), np = std::min(pa, pb);
-    const size_t hv = hairlineSameHead(verbs.data(), verbs_.data(), n);
-    const size_t hp = hairlineSameHead(pts.data(), pts_.data(), np);
+    // What the caller found shared: those verbs, and the points before and after them.
+    const size_t sh = shared ? std::min(shared[0], n) : 0;
+    const size_t hv = shared ? sh : hairlineSameHead(verbs.data(), verbs_.data(), n);
+    const size_t hp = shared ? std::min(size_t(ptAt_[sh]), np) : hairlineSameHead(pts.data(), pts_.data(), np);
     // The most verbs whose points all lie before hp.
     h = size_t(std::upper_bound(ptAt_.begin(), ptAt_.begin() + ptrdiff_t(hv + 1), uint32_t(hp)) - ptAt_.begin()) - 1;
-    const size_t tv = hairlineSameTail(verbs.data() + nb, verbs_.data() + na, n - h);
-    const size_t tp = hairlineSameTail(pts.data() + pb, pts_.data() + pa, np - ptAt_[h]);
+    const size_t st = shared ? std::min(shared[1], n - h) : 0;
+    const size_t tv = shared ? st : hairlineSameTail(verbs.data() + nb, verbs_.data() + na, n - h);
+    const size_t tp = shared ? std::min(pa - ptAt_[na - st], np - ptAt_[h])
+                             : hairlineSameTail(pts.data() + pb, pts_.data() + pa, np - ptAt_[h]);
     // The most verbs at the end whose points all lie in the last tp.
     size_t lo = 0, hi = tv;
     while (lo < hi) {
@@ -240,6 +333,7 @@ bool HairlineStroke::setPath(const Path& path, double width) {
     }
     t = lo;
   }
+  if (was && takeInPlace(path, h, t)) return true;
   const size_t pHead = was ? ptAt_[h] : 0, pTail = was ? pa - ptAt_[na - t] : 0;
   for (size_t v = h; v + t < nb; ++v)
     if (verbs[v] != Verb::Move && verbs[v] != Verb::Line && verbs[v] != Verb::Close) {

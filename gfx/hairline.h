@@ -56,6 +56,11 @@ class HairlineStroke {
   // outline): the segments, and so the pixels, are the ones taking the
   // whole path gives.
   bool setPath(const Path& path, double width);
+  // The same, for a caller that compared path with the one taken last and
+  // found that they share their first `head` and last `tail` verbs and the
+  // points of those: these are not compared again (counts past what the two
+  // paths can share are cut to it).
+  bool setPath(const Path& path, double width, size_t head, size_t tail);
   double width() const { return width_; }
   size_t segmentCount() const { return segs_.size(); }
   // How many segments the last setPath kept from the path before; for tests.
@@ -91,6 +96,8 @@ class HairlineStroke {
   void bin(const HairlineArea& window);
   void forget();
   void makeBlocks(size_t from, size_t to);
+  bool takeInPlace(const Path& path, size_t h, size_t t);
+  bool take(const Path& path, double width, const size_t* shared);
 
   std::vector<Seg> segs_;
   double width_ = 0;

@@ -8,6 +8,7 @@
 #include "gfx/canvas.h"
 #include "gfx/glyph_run.h"
 #include "gfx/path_effects.h"
+#include "gfx/stroke.h"
 
 namespace {
 
@@ -150,19 +151,61 @@ void vxmDrawPageBorders(gfx::Canvas* canvas, const std::vector<gfx::Rect>& pages
   }
 }
 
-void vxmDrawPageMargin(gfx::Canvas* canvas, const gfx::Rect& margin, const std::vector<double>& columnsX,
-                       const gfx::Matrix& M, double bs) {
-  const gfx::Rect r = pageChromeDeviceRect(M, margin);
-  if (!r.isFinite() || r.isEmpty()) return;
+namespace {
+
+// The margin's rectangle and its column lines (strictly inside it) in device pixels.
+bool pageMarginDevice(const gfx::Rect& margin, const std::vector<double>& columnsX, const gfx::Matrix& M,
+                      gfx::Rect* r, std::vector<double>* columns) {
+  *r = pageChromeDeviceRect(M, margin);
+  if (!r->isFinite() || r->isEmpty()) return false;
+  columns->clear();
+  for (double x : columnsX)
+    if (x > margin.left && x < margin.right) columns->push_back(M.mapPoint({x, margin.top}).x);
+  return true;
+}
+
+gfx::Path pageMarginPath(const gfx::Rect& r, const std::vector<double>& columns) {
   gfx::Path path;
   path.addRect(r);
-  for (double x : columnsX) {
-    if (!(x > margin.left && x < margin.right)) continue;
-    const double dx = M.mapPoint({x, margin.top}).x;
+  for (double dx : columns) {
     path.moveTo({dx, r.top});
     path.lineTo({dx, r.bottom});
   }
-  pageChromeDrawDashed(canvas, path, pageChromeStroke(0xFF000000, bs), {bs, 3 * bs});
+  return path;
+}
+
+}  // namespace
+
+void vxmDrawPageMargin(gfx::Canvas* canvas, const gfx::Rect& margin, const std::vector<double>& columnsX,
+                       const gfx::Matrix& M, double bs) {
+  gfx::Rect r;
+  std::vector<double> columns;
+  if (!pageMarginDevice(margin, columnsX, M, &r, &columns)) return;
+  pageChromeDrawDashed(canvas, pageMarginPath(r, columns), pageChromeStroke(0xFF000000, bs), {bs, 3 * bs});
+}
+
+void vxmDrawPageMargin(gfx::Canvas* canvas, const gfx::Rect& margin, const std::vector<double>& columnsX,
+                       const gfx::Matrix& M, double bs, const gfx::Rect& device, VXMPageMarginDash* kept) {
+  if (!kept || !canvas->getTotalMatrix().isIdentity()) return vxmDrawPageMargin(canvas, margin, columnsX, M, bs);
+  gfx::Rect r;
+  std::vector<double> columns;
+  if (!pageMarginDevice(margin, columnsX, M, &r, &columns)) return;
+  const gfx::Paint paint = pageChromeStroke(0xFF000000, bs);
+  const bool culled = gfx::strokeCullingEnabled();
+  VXMPageMarginDash& K = *kept;
+  if (!(K.valid && K.rect == r && K.columns == columns && K.bs == bs && K.device == device && K.culled == culled)) {
+    const gfx::Path path = pageMarginPath(r, columns);
+    gfx::Path dashed;
+    gfx::StrokeRec rec = gfx::StrokeRec::Stroke(paint.strokeStyle());
+    auto dash = gfx::makeDashPathEffect({bs, 3 * bs}, 0);
+    K.path = dash && dash->filterPath(path, &dashed, &rec) ? std::move(dashed) : path;
+    gfx::Path shown;
+    if (culled && gfx::cullStrokeToClip(K.path, gfx::Matrix(), device, paint.strokeStyle(), &shown))
+      K.path = std::move(shown);
+    K.rect = r, K.columns = std::move(columns), K.bs = bs, K.device = device, K.culled = culled;
+    K.valid = true;
+  }
+  canvas->drawPath(K.path, paint);
 }
 
 void vxmDrawPageLabel(gfx::Canvas* canvas, const gfx::Rect& page, const std::string& text,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx/geometry.h"
+#include "gfx/path.h"
 #include "gfx/typeface.h"
 
 namespace gfx {
@@ -57,6 +58,24 @@ void vxmDrawPageBorders(gfx::Canvas* canvas, const std::vector<gfx::Rect>& pages
 // column lines strictly inside its horizontal extent.
 void vxmDrawPageMargin(gfx::Canvas* canvas, const gfx::Rect& margin, const std::vector<double>& columnsX,
                        const gfx::Matrix& M, double bs);
+// The dashes of a margin, made once for its place on the device and laid
+// each frame (and in each run of rows a frame draws again): a margin many
+// screens round has thousands. Those that put no pixel inside `device` are
+// left out, as the raster canvas culls a long stroke to its clip, so laying
+// the kept path under any clip inside `device` gives the pixels of drawing
+// the margin afresh there.
+struct VXMPageMarginDash {
+  bool valid = false;
+  gfx::Rect rect, device;       // the margin and the area culled to, device pixels
+  std::vector<double> columns;  // the column lines' device x
+  double bs = 0;
+  bool culled = false;          // whether the canvas culls strokes
+  gfx::Path path;
+};
+// As above through kept (made again when the margin, the backing scale or
+// device changed); drawn as above when the canvas's matrix is not the identity.
+void vxmDrawPageMargin(gfx::Canvas* canvas, const gfx::Rect& margin, const std::vector<double>& columnsX,
+                       const gfx::Matrix& M, double bs, const gfx::Rect& device, VXMPageMarginDash* kept);
 
 // A page label: centred under the page (world units), its baseline 6·bs plus
 // the ascent below the page's lower edge, 11·bs, #6E6E6E. Skipped for pages

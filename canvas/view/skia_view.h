@@ -36,6 +36,7 @@
 #include "canvas/core/ghost.h"
 #include "canvas/core/organize.h"
 #include "canvas/core/page_chrome.h"
+#include "canvas/core/page_drawing.h"
 #include "canvas/core/scissor_pick.h"
 #include "canvas/core/text_brackets.h"
 #include "canvas/core/tile_cache.h"
@@ -2126,6 +2127,10 @@ class VXMSkiaView : public QWidget,
     gfx::HairlineStroke stroke;
     bool ok = false;
     bool set(const gfx::Path& path, double width) { return ok = stroke.setPath(path, width); }
+    // Told what path shares with the one taken last (verbs at its start and end).
+    bool set(const gfx::Path& path, double width, size_t head, size_t tail) {
+      return ok = stroke.setPath(path, width, head, tail);
+    }
   };
   // Strokes an outline of path editing with paint (a plain colour): laid
   // from hairline (taken from path when null) where outlineHairline and the
@@ -2135,6 +2140,13 @@ class VXMSkiaView : public QWidget,
   // The hairlines of selEdgePaths_ (path editing), for selEdgeHairlineGen_.
   std::vector<EditOutlineHairline> selEdgeHairlines_;
   uint64_t selEdgeHairlineGen_ = ~uint64_t(0);
+  // The outline the hairlines took last (its generation), and what a kept
+  // drag frame found each path of the outline of generation selEdgeSharedTo_
+  // shares with the one of selEdgeSharedFrom_ (verbs at the start and end):
+  // the hairlines taking the one after the other are told, not comparing again.
+  uint64_t selEdgeHairlineTook_ = ~uint64_t(0);
+  std::vector<std::array<size_t, 2>> selEdgeShared_;
+  uint64_t selEdgeSharedFrom_ = ~uint64_t(0), selEdgeSharedTo_ = ~uint64_t(0);
   double selEdgeHairlineWidth_ = 0;
   // The move-all outline's, for the frame that strokes it.
   EditOutlineHairline peMoveAllHairline_;
@@ -2156,8 +2168,10 @@ class VXMSkiaView : public QWidget,
     // (they are moved here when they give way to another outline), else paths.
     std::vector<std::pair<uint32_t, gfx::Path>> paths;
     uint64_t pathsGen = ~uint64_t(0);
+    uint64_t pathsOf = ~uint64_t(0);  // the generation paths were selEdgePaths_ of
     void notePaths(bool edges, uint64_t gen) {
       paths.clear();
+      pathsOf = ~uint64_t(0);
       pathsGen = edges ? gen : ~uint64_t(0);
     }
     std::vector<std::pair<gfx::Point, gfx::Point>> lines;
@@ -2231,6 +2245,8 @@ class VXMSkiaView : public QWidget,
   int organizeFocus_ = -1, organizeDropGap_ = -1;
   int64_t displayQuality_ = 1;
   double pageMargin_ = 36, gridStep_ = 10, gridMargin_ = 36;
+  // The dashes of the margins drawn, in the order drawPageMargin draws them.
+  std::vector<VXMPageMarginDash> marginDashes_;
   int gridSubdivX_ = 1, gridSubdivY_ = 1;
   bool gridOriginMargin_ = false;
   VXMViewPoint middlePanLast_;

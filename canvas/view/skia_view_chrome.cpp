@@ -61,14 +61,17 @@ svgscene::Mat3 chromeMat3(const gfx::Matrix& m) { return {m.a, m.b, m.c, m.d, m.
 // differ: the points between their common start and their common end (of
 // as many points, each place they differ at), with the unchanged point on
 // each side, grown by reach; with boxes, the box of those points grown so
-// too, for each of the rows. False when they cannot
-// be compared so (another count or order of colours, curves).
+// too, for each of the rows; with shared, for each path how many verbs (with
+// their points) the two share at their start and at their end. False when
+// they cannot be compared so (another count or order of colours, curves).
 bool chromeChangedRows(const std::vector<std::pair<uint32_t, gfx::Path>>& was,
                        const std::vector<std::pair<uint32_t, gfx::Path>>& now, double reach, int h,
-                       std::vector<std::pair<int, int>>* rows, std::vector<gfx::Rect>* boxes = nullptr) {
+                       std::vector<std::pair<int, int>>* rows, std::vector<gfx::Rect>* boxes = nullptr,
+                       std::vector<std::array<size_t, 2>>* shared = nullptr) {
   if (was.size() != now.size()) return false;
   rows->clear();
   if (boxes) boxes->clear();
+  if (shared) shared->assign(now.size(), {0, 0});
   for (size_t k = 0; k < now.size(); ++k) {
     if (was[k].first != now[k].first) return false;
     const gfx::Path& a = was[k].second;
@@ -81,9 +84,11 @@ bool chromeChangedRows(const std::vector<std::pair<uint32_t, gfx::Path>>& was,
     const size_t na = va.size(), nb = vb.size(), n = std::min(na, nb);
     size_t head = 0;
     while (head < n && va[head] == vb[head] && pa[head] == pb[head]) ++head;
+    if (shared) (*shared)[k] = {head, 0};
     if (head == na && na == nb) continue;
     size_t tail = 0;
     while (tail < n - head && va[na - 1 - tail] == vb[nb - 1 - tail] && pa[na - 1 - tail] == pb[nb - 1 - tail]) ++tail;
+    if (shared) (*shared)[k][1] = tail;
     // The points [from, to) of each outline, changed between their common
     // start and end: their rows and box.
     bool bounded = true;
@@ -231,6 +236,7 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
     if (peChromeRows_.pathsGen == selEdgeGen_) {
       peChromeRows_.paths = std::move(selEdgePaths_);
       peChromeRows_.pathsGen = ~uint64_t(0);
+      peChromeRows_.pathsOf = selEdgeGen_;
     }
     selEdgePaths_.clear();
     selEdgePathsMade_ = !(selBoxOne_ && selBoxLayerKept_ && !pathEdit);
@@ -307,9 +313,18 @@ void VXMSkiaView::drawSelectionEdges(gfx::Canvas* canvas) {
     }
     if (selEdgeHairlineGen_ != selEdgeGen_ || selEdgeHairlineWidth_ != width ||
         selEdgeHairlines_.size() != selEdgePaths_.size()) {
+      // A kept drag frame compared this outline with the one they took.
+      const bool told = selEdgeSharedTo_ == selEdgeGen_ && selEdgeSharedFrom_ == selEdgeHairlineTook_ &&
+                        selEdgeHairlineWidth_ == width && selEdgeHairlines_.size() == selEdgePaths_.size() &&
+                        selEdgeShared_.size() == selEdgePaths_.size();
       selEdgeHairlines_.resize(selEdgePaths_.size());
-      for (size_t i = 0; i < selEdgePaths_.size(); ++i) selEdgeHairlines_[i].set(selEdgePaths_[i].second, width);
-      selEdgeHairlineGen_ = selEdgeGen_;
+      for (size_t i = 0; i < selEdgePaths_.size(); ++i) {
+        if (told)
+          selEdgeHairlines_[i].set(selEdgePaths_[i].second, width, selEdgeShared_[i][0], selEdgeShared_[i][1]);
+        else
+          selEdgeHairlines_[i].set(selEdgePaths_[i].second, width);
+      }
+      selEdgeHairlineGen_ = selEdgeHairlineTook_ = selEdgeGen_;
       selEdgeHairlineWidth_ = width;
     }
     for (size_t i = 0; i < selEdgePaths_.size(); ++i)
@@ -703,9 +718,13 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   // The boxes where the chrome changed (outline, lines, grips).
   std::vector<gfx::Rect> boxes, moreBoxes;
   const std::vector<std::pair<uint32_t, gfx::Path>> none;
+  // What each path of a new outline shares with the last one is noted for its hairlines.
+  const bool newOutline = edges && K.pathsGen != selEdgeGen_;
+  selEdgeSharedFrom_ = selEdgeSharedTo_ = ~uint64_t(0);
   bool known = !(edges && selEdgeBoxes_) &&
                chromeChangedRows(K.pathsGen == selEdgeGen_ ? selEdgePaths_ : K.paths, edges ? selEdgePaths_ : none,
-                                 bs + 2, h, &more, &boxes);
+                                 bs + 2, h, &more, &boxes, newOutline ? &selEdgeShared_ : nullptr);
+  if (known && newOutline) selEdgeSharedFrom_ = K.pathsOf, selEdgeSharedTo_ = selEdgeGen_;
   rows.insert(rows.end(), more.begin(), more.end());
   more.clear();
   known = known && peChromeChangedRows(&more, &centres, gripPutBack, &moreBoxes, gripApart && !gripPutBack);
@@ -1048,7 +1067,8 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   if (!pathEdit && peGripLayer_.surface) peGripLayer_ = PEGripLayer{};
   if (!pathEdit && peOutlineMemo_) peOutlineMemo_.reset();
   if (!peMoveAll && peMoveAllLayer_) peMoveAllLayer_.reset();
-  if (!pathEdit && !selEdgeHairlines_.empty()) selEdgeHairlines_ = {}, selEdgeHairlineGen_ = ~uint64_t(0);
+  if (!pathEdit && !selEdgeHairlines_.empty())
+    selEdgeHairlines_ = {}, selEdgeHairlineGen_ = selEdgeHairlineTook_ = ~uint64_t(0);
   if (!peMoveAll && peMoveAllHairline_.ok) peMoveAllHairline_ = EditOutlineHairline{};
   if (!(pendingMove && dragMoved) && ghostMoveLayer_) ghostMoveLayer_.reset();
   if (!scene_) return;

@@ -113,18 +113,28 @@ void VXMSkiaView::drawPageNumbers(gfx::Canvas* canvas, const gfx::Matrix& M) {
 void VXMSkiaView::drawPageMargin(gfx::Canvas* canvas, const gfx::Matrix& M) {
   if (!scene_ || tilingHidden_) return;
   const double bs = backingScale();
+  // Each margin's dashes are made once for where it lies on the view.
+  const gfx::Rect device = gfx::Rect::WH(camera_.drawableW, camera_.drawableH);
+  size_t slot = 0;
+  auto kept = [&] {
+    if (marginDashes_.size() <= slot) marginDashes_.resize(slot + 1);
+    return &marginDashes_[slot++];
+  };
   if (pageModel_.pages.empty()) {
     const double m = pageMargin_;
     if (m > 0 && camera_.ww > 2 * m && camera_.wh > 2 * m)
       vxmDrawPageMargin(canvas, gfx::Rect::XYWH(camera_.wx + m, camera_.wy + m, camera_.ww - 2 * m, camera_.wh - 2 * m),
-                        {}, M, bs);
-    return;
+                        {}, M, bs, device, kept());
+  } else {
+    for (size_t i : chromePageIndexes(visibleChromeWorldRect())) {
+      const VXMPageChrome& p = pageModel_.pages[i];
+      if (p.hasMargin)
+        vxmDrawPageMargin(canvas, gfx::Rect::XYWH(p.marginX, p.marginY, p.marginW, p.marginH), p.columnsX, M, bs,
+                          device, kept());
+    }
   }
-  for (size_t i : chromePageIndexes(visibleChromeWorldRect())) {
-    const VXMPageChrome& p = pageModel_.pages[i];
-    if (p.hasMargin)
-      vxmDrawPageMargin(canvas, gfx::Rect::XYWH(p.marginX, p.marginY, p.marginW, p.marginH), p.columnsX, M, bs);
-  }
+  // Those of margins no longer shown go.
+  if (marginDashes_.size() > slot) marginDashes_.resize(slot);
 }
 
 void VXMSkiaView::drawPdfKitCompare(gfx::Canvas* canvas, const gfx::Matrix& M) {

@@ -969,6 +969,48 @@ TEST_F(PathEditViewTest, AKeptFrameMovesTheMoveGripWithThePathsBox) {
   EXPECT_GE(moved, 4);
 }
 
+// Kept drag frames one after another tell the outline's hairline what the
+// outline shares with the one before: each such frame is the frame drawn
+// whole with the outline read and taken again.
+TEST_F(PathEditViewTest, KeptFramesInARowLayTheOutlineAsItIsTakenAfresh) {
+  bindDrawing(pathEditBoxedCurvesDrawing(), 800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  const int h = view->frameSurface() ? view->frameSurface()->height() : 0;
+  int compared = 0;
+  // Segments 30 the right end and 45 a curve of the lower row; 68 keeps the handles hidden.
+  for (const int seg : {30, 45}) {
+    SCOPED_TRACE(seg);
+    view->peSelected.clear();
+    view->peAnchorPressSelect(seg, false);
+    view->peAnchorPressSelect(68, true);
+    view->renderNow();
+    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(seg)];
+    const gfx::Point p = view->cameraMatrix().mapPoint({g.end.x, g.end.y});
+    const QPointF press(p.x / view->backingScale(), p.y / view->backingScale());
+    mouse(QEvent::MouseButtonPress, press);
+    for (int step = 1; step <= 12; ++step) {
+      SCOPED_TRACE(step);
+      mouse(QEvent::MouseMove, press + QPointF(1.7 * step - 0.3 * (step % 3), -0.9 * step + 1.1 * (step % 4)));
+      ASSERT_TRUE(view->peDragging);
+      // Every other frame follows a kept one with nothing drawn between.
+      if (step % 2 || view->peChromeRowsDrawn_ <= 0 || view->peChromeRowsDrawn_ >= h / 2) continue;
+      const std::vector<uint32_t> frame = vxmFramePixels(*view);
+      view->setSelectionBoxLayerKept(true);  // the outline read and taken again
+      const std::vector<uint32_t> whole = drawnWhole();
+      ASSERT_EQ(frame.size(), whole.size());
+      size_t differing = 0;
+      for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
+      EXPECT_EQ(differing, 0u);
+      ++compared;
+    }
+    mouse(QEvent::MouseButtonRelease, press + QPointF(3, 3));
+  }
+  EXPECT_GE(compared, 4);
+}
+
 // With one anchor selected (its handles and every other anchor's shown), a
 // drag of the bottom subpath's last anchor draws its frames again in the rows
 // it changes, and there handle lines meet the outline at the subpath's other

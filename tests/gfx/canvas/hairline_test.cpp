@@ -321,6 +321,30 @@ Path hairlineDragPath(const std::vector<HairlineContour>& contours) {
   return p;
 }
 
+// The verbs two paths share at their start and at their end, with their
+// points (the end's apart from the start's), as a caller comparing them finds.
+std::pair<size_t, size_t> hairlineShared(const Path& a, const Path& b) {
+  const std::vector<Verb>&va = a.verbs(), &vb = b.verbs();
+  const std::vector<Point>&pa = a.points(), &pb = b.points();
+  const size_t n = std::min(va.size(), vb.size());
+  auto same = [&](size_t i, size_t j, size_t ip, size_t jp) {
+    if (va[i] != vb[j]) return false;
+    for (int k = 0; k < pointsForVerb(va[i]); ++k)
+      if (!(pa[ip + size_t(k)] == pb[jp + size_t(k)])) return false;
+    return true;
+  };
+  size_t head = 0, hp = 0;
+  while (head < n && same(head, head, hp, hp)) hp += size_t(pointsForVerb(va[head++]));
+  size_t tail = 0, ta = pa.size(), tb = pb.size();
+  while (tail < n - head) {
+    const size_t i = va.size() - 1 - tail, j = vb.size() - 1 - tail;
+    const size_t k = size_t(pointsForVerb(va[i]));
+    if (va[i] != vb[j] || ta < k || tb < k || !same(i, j, ta - k, tb - k)) break;
+    ta -= k, tb -= k, ++tail;
+  }
+  return {head, tail};
+}
+
 // A stroke taking one path after another keeps the segments they share at
 // their start and end and takes the others afresh: each path's pixels (all
 // rows through the bins, and bands of a few rows) are the pixels of a stroke
@@ -370,6 +394,9 @@ TEST(Hairline, APathTakenAfterAnotherGivesThePixelsOfTakingItAlone) {
        },
        true},
       {"and moved back", [](std::vector<HairlineContour>& c) { c[2].pts[0] = {24.1, 69.1}; }, true},
+      {"its last point making the turn at its start sharp",
+       [](std::vector<HairlineContour>& c) { c[2].pts[4] = {60.2, 71.0}; }, true},
+      {"and not sharp again", [](std::vector<HairlineContour>& c) { c[2].pts[4] = {30.8, 104.6}; }, true},
       {"the last point of the path, on a closed loop", at(3, 59, 5.2, 1.7), true},
       {"the first point of the closed loop", at(3, 0, -4.4, 2.6), true},
       {"points added in the zigzag",
@@ -398,20 +425,33 @@ TEST(Hairline, APathTakenAfterAnotherGivesThePixelsOfTakingItAlone) {
   };
   const std::vector<uint32_t> under = hairlineNoise(11);
   for (double width : {1.0, 2.0}) {
-    HairlineStroke kept;
+    // Each path taken after the one before; and told what the two share, all
+    // of it or half of it.
+    HairlineStroke kept, told, halfTold;
     std::vector<HairlineContour> contours = hairlineDragBase();
-    ASSERT_TRUE(kept.setPath(hairlineDragPath(contours), width));
+    Path last = hairlineDragPath(contours);
+    ASSERT_TRUE(kept.setPath(last, width));
+    ASSERT_TRUE(told.setPath(last, width));
+    ASSERT_TRUE(halfTold.setPath(last, width));
     EXPECT_EQ(kept.segmentsKept(), 0u);
     auto check = [&](const std::string& name, bool shares) {
       SCOPED_TRACE(testing::Message() << name << ", width " << width);
       const Path path = hairlineDragPath(contours);
       ASSERT_TRUE(kept.setPath(path, width));
+      const auto [head, tail] = hairlineShared(last, path);
+      ASSERT_TRUE(told.setPath(path, width, head, tail));
+      ASSERT_TRUE(halfTold.setPath(path, width, head / 2, tail / 2));
+      last = path;
       HairlineStroke alone;
       ASSERT_TRUE(alone.setPath(path, width));
       EXPECT_EQ(kept.segmentCount(), alone.segmentCount());
       if (shares) { EXPECT_GT(kept.segmentsKept() * 10, kept.segmentCount() * 9); }
+      // A zero of the other sign counts as the same to the caller.
+      if (shares) { EXPECT_GE(told.segmentsKept(), kept.segmentsKept()); }
       const std::vector<uint32_t> whole = hairlineLaid(alone, under, {0, 0, kW, kH}, 0xFF2060C0);
       EXPECT_EQ(hairlineDiffering(hairlineLaid(kept, under, {0, 0, kW, kH}, 0xFF2060C0), whole), 0u);
+      EXPECT_EQ(hairlineDiffering(hairlineLaid(told, under, {0, 0, kW, kH}, 0xFF2060C0), whole), 0u);
+      EXPECT_EQ(hairlineDiffering(hairlineLaid(halfTold, under, {0, 0, kW, kH}, 0xFF2060C0), whole), 0u);
       std::vector<uint32_t> banded = under;
       for (int y = 0; y < kH; y += 17)
         kept.draw(0xFF2060C0, banded.data(), kW, {0, 0, kW, kH}, 0, 0, {0, y, kW, std::min(kH, y + 17)});
