@@ -2,16 +2,17 @@
 // passwords that opens it): on the first page a square added, the first
 // annotation as opened moved and the second deleted; the first fields
 // filled; on the second page (or the first) the first shown string's first
-// byte typed over and the first selectable object moved; the first page
-// turned and, in a document of three pages or more, the last deleted. Saved
-// as an incremental revision and as full rebuilds (with the file's own
-// object layout, with object streams and compressed streams, and with
-// neither), each save that succeeds reopens with the same password and shows
-// every page as the editor showed it after the edits: the same pictures,
-// contents, annotations and fields. An incremental revision keeps the file
-// as opened as its start and every object it does not write reads back as it
-// was. When qpdf reads the file as opened without a warning (every object,
-// every stream decoded, every page's content parsed), it so reads each save.
+// byte typed over, accented characters put before it, and the first
+// selectable object moved; the first page turned and, in a document of three
+// pages or more, the last deleted. Saved as an incremental revision and as
+// full rebuilds (with the file's own object layout, with object streams and
+// compressed streams, and with neither), each save that succeeds reopens
+// with the same password and shows every page as the editor showed it after
+// the edits: the same pictures, contents, text, annotations and fields. An
+// incremental revision keeps the file as opened as its start and every
+// object it does not write reads back as it was. When qpdf reads the file as
+// opened without a warning (every object, every stream decoded, every page's
+// content parsed), it so reads each save.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,7 @@
 #include "pdf/forms/text_fill.h"
 #include "pdf/pages/page_ops.h"
 #include "pdf/save/save.h"
+#include "pdf/text/extract.h"
 
 namespace {
 
@@ -67,6 +69,8 @@ struct KeptPage {
   // writes a damaged stream anew only as far as it decodes, by design).
   bool sound = false;
   std::string content;
+  // The page's text as the text layer extracts it.
+  std::string text;
   std::vector<uint32_t> picture;
 };
 
@@ -85,6 +89,7 @@ KeptShown kept_shown(pdfm::Doc& doc) {
     std::string error;
     p.sound = pdfm::parse_page(doc, r, &error) && !row.content->error && row.content->damaged.empty();
     if (p.sound) p.content = pdfc::join_spans(*row.content);
+    p.text = vxm_pdftext::text_of_pages(doc, {r}, {}, nullptr);
     if (s.pages.size() < kKeptDrawnPages) p.picture = vxmfuzz::small_page_picture(doc, r);
     s.pages.push_back(std::move(p));
   }
@@ -198,6 +203,7 @@ void check_kept(const pdfm::SaveResult& saved, const KeptShown& shown, const std
       FUZZ_CHECK_MSG(have.sound, page + " no longer parses");
       FUZZ_CHECK_SAME(page + " content\n" + want.content, page + " content\n" + have.content);
     }
+    FUZZ_CHECK_SAME(page + " text\n" + want.text, page + " text\n" + have.text);
     vxmfuzz::check_same_picture(have.picture, want.picture, "saved " + page);
   }
   FUZZ_CHECK_SAME(shown.form, got.form);
@@ -267,9 +273,9 @@ void fill_fields(pdfm::Doc& doc) {
   }
 }
 
-// The first string shown by Tj or TJ: its first byte typed over; then the
-// first selectable object moved.
-void edit_content(pdfm::Doc& doc, int32_t row) {
+// The first string shown by Tj or TJ given the text in place of its first
+// `bytes` bytes.
+void type_over_first_string(pdfm::Doc& doc, int32_t row, int32_t bytes, const std::string& text) {
   pdfm::History& h = pdfm::Doc::history(doc);
   pdfw::Prepared p;
   pdfw::WbResult r;
@@ -283,8 +289,8 @@ void edit_content(pdfm::Doc& doc, int32_t row) {
       if (op.operands.empty()) continue;
       pdfw::TextReplace req;
       req.show_op = i;
-      req.byte_end = 1;
-      req.text = "Q";
+      req.byte_end = bytes;
+      req.text = text;
       const pdfc::Operand& shown = op.operands[0];
       if (op.code == pdfc::op::Tj && shown.is_string() && !shown.text.empty()) {
         typed = true;
@@ -300,6 +306,15 @@ void edit_content(pdfm::Doc& doc, int32_t row) {
       content_step(h, before, pdfw::replace_text(doc, row, o.key, req));
     }
   }
+}
+
+// The first shown string's first byte typed over, then accented characters
+// put before it (spelled in the run's own font, another font of the page or
+// a minted one); then the first selectable object moved.
+void edit_content(pdfm::Doc& doc, int32_t row) {
+  pdfm::History& h = pdfm::Doc::history(doc);
+  type_over_first_string(doc, row, 1, "Q");
+  type_over_first_string(doc, row, 0, "\xC3\xA9\xC2\xB5");
   const pdfc::Segmentation now = pdfw::segment_page(doc, row);
   for (const pdfc::CObj& o : now.objects) {
     if (!pdfc::is_selectable(o.kind)) continue;
