@@ -222,6 +222,9 @@ void read_page_names(PageRow& row)
                         table.emplace(name, std::move(e));
                     }
                 }
+                // The nearest /Resources is the page's whole set: it replaces,
+                // even when empty, whatever the levels above hold.
+                break;
             }
             node = node.getKey("/Parent");
         }

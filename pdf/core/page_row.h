@@ -203,8 +203,9 @@ void read_page_geometry(PageRow& row);
 void set_page_geometry(PageRow& row, const Box* media, const Box* crop, int32_t rotation);
 // Recomputes the display width/height from the media box and rotation.
 void update_display_size(PageRow& row);
-// Fills the seven resource name tables from the page and its ancestors.
-// Never throws; a broken level ends the walk.
+// Fills the seven resource name tables from the page's nearest /Resources
+// dictionary (its own, else the first one up its /Parent chain; an empty one
+// still replaces the levels above). Never throws; a broken level ends the walk.
 void read_page_names(PageRow& row);
 
 // Normalised rotation for a /Rotate value: multiples of 90 reduce into

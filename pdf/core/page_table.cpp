@@ -579,6 +579,7 @@ private:
                     table.emplace(std::move(name), std::move(entry));
                 }
             }
+            break; // the nearest /Resources replaces what the levels above hold
         }
         return true;
     }

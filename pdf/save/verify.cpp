@@ -390,7 +390,8 @@ Match compare_content(const ExpectedContent& want, std::vector<QPDFObjectHandle>
 }
 
 // The value of resource `name` of category `key` that a page of the output
-// uses: the nearest definition up its /Parent chain; null when none.
+// uses: its entry in the nearest /Resources dictionary up its /Parent chain;
+// null when none.
 QPDFObjectHandle output_resource(QPDFObjectHandle page, const std::string& key, const std::string& name,
                                  const OutputObjects& objs) {
     QPDFObjectHandle node = objs(page);
@@ -402,6 +403,7 @@ QPDFObjectHandle output_resource(QPDFObjectHandle page, const std::string& key, 
                 QPDFObjectHandle v = objs(table.getKey(name));
                 if (!v.isNull()) return v;
             }
+            break;  // the nearest /Resources is the page's whole set
         }
         node = objs(node.getKey("/Parent"));
     }

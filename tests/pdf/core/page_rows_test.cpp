@@ -117,7 +117,8 @@ TEST(PageRows, InheritedAttributesAndResourcesNearestWins)
         EXPECT_FALSE(row.names.font.at("/F1").direct);
     }
 
-    // The page defines /F1 directly and /GS1; the parent defines /F1 and /F2.
+    // The page defines /F1 directly and /GS1; the parent defines /F1, /F2 and
+    // /X1, which the page's own /Resources replaces as a whole.
     std::string bytes = pdftest::raw_pdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F1 4 0 R /F2 4 0 R >> "
@@ -133,13 +134,12 @@ TEST(PageRows, InheritedAttributesAndResourcesNearestWins)
     });
     open_ok(d, bytes);
     const pdfm::PageNameTables& t = d.rows[0].names;
-    ASSERT_EQ(t.font.size(), 2u);
+    ASSERT_EQ(t.font.size(), 1u);
     EXPECT_TRUE(t.font.at("/F1").direct);
     QPDFObjectHandle f1 = t.font.at("/F1").object;
     EXPECT_EQ(f1.getKey("/BaseFont").getName(), "/Courier");
-    EXPECT_FALSE(t.font.at("/F2").direct);
-    EXPECT_EQ(t.font.at("/F2").ref, QPDFObjGen(4, 0));
-    EXPECT_EQ(t.xobject.at("/X1").ref, QPDFObjGen(5, 0));
+    EXPECT_EQ(t.font.count("/F2"), 0u);
+    EXPECT_TRUE(t.xobject.empty());
     EXPECT_EQ(t.extgstate.count("/GS1"), 1u);
     EXPECT_EQ(t.colorspace.count("/CS0"), 1u);
     EXPECT_EQ(t.shading.at("/Sh1").ref, QPDFObjGen(7, 0));
@@ -155,29 +155,36 @@ TEST(PageRows, InheritedAttributesAndResourcesNearestWins)
 
 TEST(PageRows, ResourceWalkStopsAfter64Dictionaries)
 {
-    // A page under a chain of /Parent dictionaries (a /Parent chain is not
-    // the page tree: qpdf finds the page through /Kids of node 2). The
-    // dictionary at walk level L defines /F<L>.
+    // A page without resources under a chain of /Parent dictionaries (a
+    // /Parent chain is not the page tree: qpdf finds the page through /Kids
+    // of node 2). The page is walk level 1; the first dictionary with
+    // /Resources is at level `first`, and every level from there defines
+    // /F<L>: the nearest one is the page's whole set, within 64 levels.
     const int chain = 70;
-    std::vector<std::string> objs = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 10 10] /Resources << /Font << /F1 << >> "
-        ">> >> >>",
-    };
-    for (int level = 2; level <= chain; ++level) {
-        int self = 2 + level;
-        std::string parent = level < chain ? " /Parent " + std::to_string(self + 1) + " 0 R" : "";
-        objs.push_back("<< /Resources << /Font << /F" + std::to_string(level) + " << >> >> >>" +
-                       parent + " >>");
+    for (const int first : {2, 64, 65}) {
+        SCOPED_TRACE(first);
+        std::vector<std::string> objs = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 10 10] >>",
+        };
+        for (int level = 2; level <= chain; ++level) {
+            int self = 2 + level;
+            std::string parent = level < chain ? " /Parent " + std::to_string(self + 1) + " 0 R" : "";
+            std::string res =
+                level >= first ? "/Resources << /Font << /F" + std::to_string(level) + " << >> >> >>" : "";
+            objs.push_back("<< " + res + parent + " >>");
+        }
+        pdfm::Doc d;
+        open_ok(d, pdftest::raw_pdf(objs));
+        const pdfm::NameTable& font = d.rows[0].names.font;
+        if (first <= 64) {
+            EXPECT_EQ(font.size(), 1u);
+            EXPECT_EQ(font.count("/F" + std::to_string(first)), 1u);
+        } else {
+            EXPECT_TRUE(font.empty());
+        }
     }
-    pdfm::Doc d;
-    open_ok(d, pdftest::raw_pdf(objs));
-    const pdfm::NameTable& font = d.rows[0].names.font;
-    EXPECT_EQ(font.count("/F1"), 1u);
-    EXPECT_EQ(font.count("/F64"), 1u);
-    EXPECT_EQ(font.count("/F65"), 0u);
-    EXPECT_EQ(font.size(), 64u);
 }
 
 TEST(PageRows, ParentCycleInAttributesIsBounded)

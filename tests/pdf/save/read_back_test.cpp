@@ -142,10 +142,11 @@ TEST(SaveReadBack, NamesThePageThatReadsBackDifferently) {
     // Page 2 shows an image; the outputs below are the file with one thing
     // changed.
     const std::string image = "/XObject << /Im0 4 0 R >>";
-    auto file = [&](const std::string& content2, const std::string& pixels, const std::string& resources) {
+    auto file = [&](const std::string& content2, const std::string& pixels, const std::string& resources,
+                    const std::string& root_extra = "") {
         std::vector<std::string> objs = {
             "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 /MediaBox [0 0 200 200] >>",
+            "<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 /MediaBox [0 0 200 200]" + root_extra + " >>",
             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
             pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray "
                                 "/BitsPerComponent 8",
@@ -175,6 +176,10 @@ TEST(SaveReadBack, NamesThePageThatReadsBackDifferently) {
         {"image data", compressed(file(content, "AC", image)),
          "page 2's resource /XObject /Im0 reads back differently"},
         {"resource name", file(content, "AB", "/XObject << /Im1 4 0 R >>"),
+         "page 2's resource /XObject /Im0 is missing"},
+        // The page's own (empty) /Resources is its whole set: the root's
+        // image does not reach it.
+        {"resource only above the page's own", file(content, "AB", "", " /Resources << " + image + " >>"),
          "page 2's resource /XObject /Im0 is missing"},
         {"page count", pdftest::make_pdf(), "the output holds 1 page(s) where the document has 2"},
     };

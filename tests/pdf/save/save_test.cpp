@@ -380,6 +380,61 @@ TEST(SaveTier2, AFlattenedTreeLendsTheRootsValuesToNoPageThatLackedThem) {
     }
 }
 
+// A page's nearest /Resources is its whole set: one of its own, even empty,
+// replaces what the levels above hold. Both opens read it so, and a page tree
+// change, saved either way, reads back with the names the document showed (a
+// page whose /Parent names itself inherits nothing, and is written under the
+// root with resources of its own).
+TEST(SaveTier2, APagesNearestResourcesReplaceWhatTheTreeAboveHolds) {
+    struct Case {
+        const char* name;
+        const char* page;  // the page dictionary's own keys
+        std::set<std::string> names;
+    } cases[] = {
+        {"parent is itself", "/Parent 3 0 R", {}},
+        {"own empty resources", "/Parent 2 0 R /Resources << >>", {}},
+        {"own fonts only", "/Parent 2 0 R /Resources << /Font << /F1 6 0 R >> >>", {"/F1"}},
+        {"nothing of its own", "/Parent 2 0 R", {"/G0", "/Im0"}},
+    };
+    auto names = [](const pdfm::PageRow& row) {
+        std::set<std::string> out;
+        for (const pdfm::NameTable* t : {&row.names.extgstate, &row.names.font, &row.names.xobject})
+            for (const auto& [name, entry] : *t) out.insert(name);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string src = pdftest::raw_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 400] /Resources << /ExtGState << /G0 5 0 R >> "
+            "/XObject << /Im0 7 0 R >> >> >>",
+            std::string("<< /Type /Page ") + c.page + " /Contents 4 0 R >>",
+            pdftest::stream_obj("", "/G0 gs /Im0 Do 0 g 0 0 10 10 re f"),
+            "<< /Type /ExtGState /ca 0.5 >>",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8",
+                                "\x80"),
+        });
+        Doc lazy;
+        ASSERT_TRUE(Doc::open_deferred(lazy, src, "").ok);
+        ASSERT_EQ(lazy.rows.size(), 1u);
+        EXPECT_EQ(names(lazy.rows[0]), c.names) << "deferred open";
+        auto doc = open_doc(src);
+        ASSERT_EQ(doc->rows.size(), 1u);
+        EXPECT_EQ(names(doc->rows[0]), c.names) << "open";
+        ASSERT_TRUE(pdfm::page_duplicate(*doc, 0).ok);
+        for (int32_t mode : {0, 2}) {
+            SaveResult r = Doc::assemble_default(*doc, mode);
+            ASSERT_TRUE(r.ok) << r.message;
+            auto back = open_doc(r.bytes);
+            ASSERT_EQ(back->page_order.size(), 2u);
+            for (int32_t row : back->page_order)
+                EXPECT_EQ(names(back->rows[static_cast<size_t>(row)]), c.names) << "mode " << mode << ", row " << row;
+        }
+    }
+}
+
 TEST(SaveTier2, OverridesAndTheCatalogReparseCheck) {
     std::string src = pdftest::make_pdf(pages(1));
     auto doc = open_doc(src);
