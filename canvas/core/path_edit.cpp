@@ -1,6 +1,7 @@
 #include "canvas/core/path_edit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -175,6 +176,11 @@ void pathEditAppendSeg(std::string& out, const RawSeg& s) {
   }
 }
 
+uint64_t pathEditNextTextStamp() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
 std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs) {
@@ -217,7 +223,45 @@ std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, VXMRawTextMem
   memo->text = out;
   memo->starts = std::move(starts);
   memo->rewritten = changed.size();
+  memo->stamp = pathEditNextTextStamp();
   return out;
+}
+
+std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, const std::vector<int>& touched,
+                                  VXMRawTextMemo* memo) {
+  const size_t n = segs.size();
+  if (!memo || n == 0 || memo->segs.size() != n || memo->starts.size() != n) return vxm_raw_segments_to_d(segs, memo);
+  std::vector<int> at(touched);
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  if (!at.empty() && (at.front() < 0 || size_t(at.back()) >= n)) return vxm_raw_segments_to_d(segs, memo);
+  std::string& text = memo->text;
+  std::vector<size_t>& starts = memo->starts;
+  std::string piece;
+  // delta: how far the text of the commands after the last one replaced moved.
+  std::ptrdiff_t delta = 0;
+  size_t shifted = 0;  // starts[0, shifted) are where the text now is
+  size_t rewritten = 0;
+  for (int t : at) {
+    const size_t i = size_t(t);
+    if (segs[i] == memo->segs[i]) continue;
+    if (delta != 0)
+      for (size_t k = shifted; k <= i; ++k) starts[k] = size_t(std::ptrdiff_t(starts[k]) + delta);
+    shifted = i + 1;
+    const size_t from = starts[i];
+    const size_t to = i + 1 < n ? size_t(std::ptrdiff_t(starts[i + 1]) + delta) - 1 : text.size();
+    piece.clear();
+    pathEditAppendSeg(piece, segs[i]);
+    text.replace(from, to - from, piece);
+    delta += std::ptrdiff_t(piece.size()) - std::ptrdiff_t(to - from);
+    memo->segs[i] = segs[i];
+    ++rewritten;
+  }
+  if (delta != 0)
+    for (size_t k = shifted; k < n; ++k) starts[k] = size_t(std::ptrdiff_t(starts[k]) + delta);
+  memo->rewritten = rewritten;
+  memo->stamp = pathEditNextTextStamp();
+  return text;
 }
 
 svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo* memo) {

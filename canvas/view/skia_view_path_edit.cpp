@@ -797,7 +797,14 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("pathedit-preview", true));
   previewTransactionOpen = true;
-  if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &peDraftText_));
+  // The text memo holds the last event's draft when this road wrote it last:
+  // only the touched commands are compared and written again.
+  if (!peSpineGroup)
+    previewTx_->set_attr(pathEditNode, "d",
+                         byTouch && T.textStamp == peDraftText_.stamp
+                             ? vxm_raw_segments_to_d(peDraft, touched, &peDraftText_)
+                             : vxm_raw_segments_to_d(peDraft, &peDraftText_));
+  T.textStamp = peSpineGroup ? 0 : peDraftText_.stamp;
   if (!peDragCtrl)
     for (PECompanion& c : peCo) {
       if (c.selected.empty()) continue;
