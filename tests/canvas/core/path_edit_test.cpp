@@ -210,16 +210,19 @@ TEST(PathEdit, TextAndBoxKeptPerCommandAreThoseOfTheWholePathAfterRandomEdits) {
     const bool longPath = path == 0;
     std::vector<RawSeg> segs{{'M', {0, 0}}};
     for (size_t i = 0; i < (longPath ? 300u : 7u); ++i) segs.push_back(command());
-    VXMRawTextMemo text;
+    VXMRawTextMemo text, textByTouch;  // the second told the commands each edit touched
     VXMPathBoundsMemo box;
     size_t recomputed = 0;
+    std::vector<int> touched;
     for (int step = 0; step < (longPath ? 400 : 60); ++step) {
       SCOPED_TRACE(step);
       const int kind = step < (longPath ? 200 : 30) ? 0 : int(pick(4));
+      touched.clear();
       if (kind == 0) {
-        vxm_pe_move_anchor(segs, int(pick(segs.size())), num(-3, 3), num(-3, 3));
+        vxm_pe_move_anchor(segs, int(pick(segs.size())), num(-3, 3), num(-3, 3), &touched);
       } else if (kind == 1) {
-        RawSeg& s = segs[pick(segs.size())];
+        touched.push_back(int(pick(segs.size())));
+        RawSeg& s = segs[size_t(touched.back())];
         if (!s.nums.empty()) s.nums[pick(s.nums.size())] += num(-2, 2);
       } else if (kind == 2) {
         segs.insert(segs.begin() + std::ptrdiff_t(1 + pick(segs.size())), command());
@@ -227,6 +230,7 @@ TEST(PathEdit, TextAndBoxKeptPerCommandAreThoseOfTheWholePathAfterRandomEdits) {
         segs.erase(segs.begin() + std::ptrdiff_t(1 + pick(segs.size() - 1)));
       }
       ASSERT_EQ(vxm_raw_segments_to_d(segs, &text), vxm_raw_segments_to_d(segs));
+      ASSERT_EQ(vxm_raw_segments_to_d(segs, touched, &textByTouch), text.text);
       svgscene::PathData read;
       ASSERT_TRUE(vxm_raw_segments_read_directly(segs, &read));
       ASSERT_EQ(vxm_path_bounds(read, &box), svgscene::path_bounds(read));
