@@ -264,6 +264,66 @@ std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, const std::ve
   return text;
 }
 
+namespace {
+
+// The memo's entry for command c starting at cur, in a subpath starting at
+// start: worked out again unless it holds them.
+void pathEditBoundsEntry(VXMPathBoundsMemo::Entry& e, bool comparable, const svgscene::PathCmd& c,
+                         svgscene::Point cur, svgscene::Point start, svgscene::PathData& part, size_t& recomputed) {
+  using svgscene::PathCmd;
+  using svgscene::PathOp;
+  if (comparable && e.cmd == c && e.from == cur && (c.op != PathOp::Z || e.start == start)) return;
+  e.cmd = c, e.from = cur, e.start = start;
+  e.box = {};
+  if (c.op == PathOp::M) {
+    e.box.add_point(c.x, c.y);
+  } else if (c.op != PathOp::Z || !(cur == start)) {
+    part.cmds[0] = PathCmd{};
+    part.cmds[0].x = cur.x, part.cmds[0].y = cur.y;
+    part.cmds[1] = c;
+    if (c.op == PathOp::Z) part.cmds[1] = PathCmd{PathOp::L, start.x, start.y};
+    e.box = svgscene::path_bounds(part);
+  }
+  ++recomputed;
+}
+
+}  // namespace
+
+svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, const std::vector<int>& touched,
+                               VXMPathBoundsMemo* memo) {
+  using svgscene::PathOp;
+  const std::vector<svgscene::PathCmd>& cmds = path.cmds;
+  const size_t n = cmds.size();
+  if (n == 0 || cmds.front().op != PathOp::M || memo->entries.size() != n) return vxm_path_bounds(path, memo);
+  std::vector<int> at(touched);
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  if (!at.empty() && (at.front() < 0 || size_t(at.back()) >= n)) return vxm_path_bounds(path, memo);
+  std::vector<VXMPathBoundsMemo::Entry>& E = memo->entries;
+  memo->recomputed = 0;
+  svgscene::PathData part;
+  part.cmds.resize(2);
+  svgscene::Point start{0, 0};  // of the subpath, after the command before
+  svgscene::Rect box;
+  size_t next = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const svgscene::PathCmd& c = cmds[i];
+    while (next < at.size() && size_t(at[next]) + 1 < i) ++next;
+    const bool near = next < at.size() && size_t(at[next]) <= i;  // i or the one before touched
+    if (near || c.op == PathOp::Z || (i > 0 && cmds[i - 1].op == PathOp::Z)) {
+      svgscene::Point cur{0, 0};
+      if (i > 0) {
+        const svgscene::PathCmd& b = cmds[i - 1];
+        cur = b.op == PathOp::M ? svgscene::Point{b.x, b.y} : b.op == PathOp::Z ? start : svgscene::cmd_end_point(b);
+      }
+      pathEditBoundsEntry(E[i], true, c, cur, start, part, memo->recomputed);
+    }
+    box.add_rect(E[i].box);
+    if (c.op == PathOp::M) start = {c.x, c.y};
+  }
+  return box;
+}
+
 svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo* memo) {
   using svgscene::PathCmd;
   using svgscene::PathOp;
@@ -287,21 +347,7 @@ svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo
   for (size_t i = 0; i < cmds.size(); ++i) {
     const PathCmd& c = cmds[i];
     VXMPathBoundsMemo::Entry& e = E[i];
-    const bool same = comparable && e.cmd == c && e.from == cur && (c.op != PathOp::Z || e.start == start);
-    if (!same) {
-      e.cmd = c, e.from = cur, e.start = start;
-      e.box = {};
-      if (c.op == PathOp::M) {
-        e.box.add_point(c.x, c.y);
-      } else if (c.op != PathOp::Z || !(cur == start)) {
-        part.cmds[0] = PathCmd{};
-        part.cmds[0].x = cur.x, part.cmds[0].y = cur.y;
-        part.cmds[1] = c;
-        if (c.op == PathOp::Z) part.cmds[1] = PathCmd{PathOp::L, start.x, start.y};
-        e.box = svgscene::path_bounds(part);
-      }
-      ++memo->recomputed;
-    }
+    pathEditBoundsEntry(e, comparable, c, cur, start, part, memo->recomputed);
     box.add_rect(e.box);
     switch (c.op) {
       case PathOp::M: cur = start = {c.x, c.y}; break;

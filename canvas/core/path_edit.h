@@ -78,6 +78,13 @@ struct VXMPathBoundsMemo {
   size_t recomputed = 0;  // commands the last call worked out again
 };
 svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo* memo);
+// The same box, for data differing from that the memo was last given at most
+// in the touched commands (any order, repeats allowed): a command neither
+// touched nor after a touched one, and neither a Z nor after one, starts where
+// it started and is not compared. Another count of commands, data not
+// starting with M or a touched index out of range take the road above.
+svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, const std::vector<int>& touched,
+                               VXMPathBoundsMemo* memo);
 
 // Where each command lies, in the path's local coordinates: its start (the
 // current point before it), its end, and for C its two control points.

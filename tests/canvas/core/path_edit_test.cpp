@@ -211,8 +211,8 @@ TEST(PathEdit, TextAndBoxKeptPerCommandAreThoseOfTheWholePathAfterRandomEdits) {
     std::vector<RawSeg> segs{{'M', {0, 0}}};
     for (size_t i = 0; i < (longPath ? 300u : 7u); ++i) segs.push_back(command());
     VXMRawTextMemo text, textByTouch;  // the second told the commands each edit touched
-    VXMPathBoundsMemo box;
-    size_t recomputed = 0;
+    VXMPathBoundsMemo box, boxByTouch;
+    size_t recomputed = 0, recomputedByTouch = 0;
     std::vector<int> touched;
     for (int step = 0; step < (longPath ? 400 : 60); ++step) {
       SCOPED_TRACE(step);
@@ -234,13 +234,19 @@ TEST(PathEdit, TextAndBoxKeptPerCommandAreThoseOfTheWholePathAfterRandomEdits) {
       svgscene::PathData read;
       ASSERT_TRUE(vxm_raw_segments_read_directly(segs, &read));
       ASSERT_EQ(vxm_path_bounds(read, &box), svgscene::path_bounds(read));
+      ASSERT_EQ(vxm_path_bounds(read, touched, &boxByTouch), svgscene::path_bounds(read));
       if (longPath && kind == 0 && step > 0) {
         EXPECT_LE(text.rewritten, 3u);
         recomputed += box.recomputed;
+        recomputedByTouch += boxByTouch.recomputed;
       }
     }
     // A move reaches the commands at the anchor, and those a moved start reaches.
-    if (longPath) { EXPECT_LE(recomputed, 199u * 6u); }
+    if (longPath) {
+      EXPECT_LE(recomputed, 199u * 6u);
+      // The commands the touched road leaves are those the compare finds the same.
+      EXPECT_EQ(recomputedByTouch, recomputed);
+    }
   }
   VXMPathBoundsMemo box;
   // Data that does not start with M is bounded whole.
