@@ -1,6 +1,7 @@
 #include "canvas/core/path_edit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -175,6 +176,11 @@ void pathEditAppendSeg(std::string& out, const RawSeg& s) {
   }
 }
 
+uint64_t pathEditNextTextStamp() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 }  // namespace
 
 std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs) {
@@ -217,7 +223,105 @@ std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, VXMRawTextMem
   memo->text = out;
   memo->starts = std::move(starts);
   memo->rewritten = changed.size();
+  memo->stamp = pathEditNextTextStamp();
   return out;
+}
+
+std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, const std::vector<int>& touched,
+                                  VXMRawTextMemo* memo) {
+  const size_t n = segs.size();
+  if (!memo || n == 0 || memo->segs.size() != n || memo->starts.size() != n) return vxm_raw_segments_to_d(segs, memo);
+  std::vector<int> at(touched);
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  if (!at.empty() && (at.front() < 0 || size_t(at.back()) >= n)) return vxm_raw_segments_to_d(segs, memo);
+  std::string& text = memo->text;
+  std::vector<size_t>& starts = memo->starts;
+  std::string piece;
+  // delta: how far the text of the commands after the last one replaced moved.
+  std::ptrdiff_t delta = 0;
+  size_t shifted = 0;  // starts[0, shifted) are where the text now is
+  size_t rewritten = 0;
+  for (int t : at) {
+    const size_t i = size_t(t);
+    if (segs[i] == memo->segs[i]) continue;
+    if (delta != 0)
+      for (size_t k = shifted; k <= i; ++k) starts[k] = size_t(std::ptrdiff_t(starts[k]) + delta);
+    shifted = i + 1;
+    const size_t from = starts[i];
+    const size_t to = i + 1 < n ? size_t(std::ptrdiff_t(starts[i + 1]) + delta) - 1 : text.size();
+    piece.clear();
+    pathEditAppendSeg(piece, segs[i]);
+    text.replace(from, to - from, piece);
+    delta += std::ptrdiff_t(piece.size()) - std::ptrdiff_t(to - from);
+    memo->segs[i] = segs[i];
+    ++rewritten;
+  }
+  if (delta != 0)
+    for (size_t k = shifted; k < n; ++k) starts[k] = size_t(std::ptrdiff_t(starts[k]) + delta);
+  memo->rewritten = rewritten;
+  memo->stamp = pathEditNextTextStamp();
+  return text;
+}
+
+namespace {
+
+// The memo's entry for command c starting at cur, in a subpath starting at
+// start: worked out again unless it holds them.
+void pathEditBoundsEntry(VXMPathBoundsMemo::Entry& e, bool comparable, const svgscene::PathCmd& c,
+                         svgscene::Point cur, svgscene::Point start, svgscene::PathData& part, size_t& recomputed) {
+  using svgscene::PathCmd;
+  using svgscene::PathOp;
+  if (comparable && e.cmd == c && e.from == cur && (c.op != PathOp::Z || e.start == start)) return;
+  e.cmd = c, e.from = cur, e.start = start;
+  e.box = {};
+  if (c.op == PathOp::M) {
+    e.box.add_point(c.x, c.y);
+  } else if (c.op != PathOp::Z || !(cur == start)) {
+    part.cmds[0] = PathCmd{};
+    part.cmds[0].x = cur.x, part.cmds[0].y = cur.y;
+    part.cmds[1] = c;
+    if (c.op == PathOp::Z) part.cmds[1] = PathCmd{PathOp::L, start.x, start.y};
+    e.box = svgscene::path_bounds(part);
+  }
+  ++recomputed;
+}
+
+}  // namespace
+
+svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, const std::vector<int>& touched,
+                               VXMPathBoundsMemo* memo) {
+  using svgscene::PathOp;
+  const std::vector<svgscene::PathCmd>& cmds = path.cmds;
+  const size_t n = cmds.size();
+  if (n == 0 || cmds.front().op != PathOp::M || memo->entries.size() != n) return vxm_path_bounds(path, memo);
+  std::vector<int> at(touched);
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  if (!at.empty() && (at.front() < 0 || size_t(at.back()) >= n)) return vxm_path_bounds(path, memo);
+  std::vector<VXMPathBoundsMemo::Entry>& E = memo->entries;
+  memo->recomputed = 0;
+  svgscene::PathData part;
+  part.cmds.resize(2);
+  svgscene::Point start{0, 0};  // of the subpath, after the command before
+  svgscene::Rect box;
+  size_t next = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const svgscene::PathCmd& c = cmds[i];
+    while (next < at.size() && size_t(at[next]) + 1 < i) ++next;
+    const bool near = next < at.size() && size_t(at[next]) <= i;  // i or the one before touched
+    if (near || c.op == PathOp::Z || (i > 0 && cmds[i - 1].op == PathOp::Z)) {
+      svgscene::Point cur{0, 0};
+      if (i > 0) {
+        const svgscene::PathCmd& b = cmds[i - 1];
+        cur = b.op == PathOp::M ? svgscene::Point{b.x, b.y} : b.op == PathOp::Z ? start : svgscene::cmd_end_point(b);
+      }
+      pathEditBoundsEntry(E[i], true, c, cur, start, part, memo->recomputed);
+    }
+    box.add_rect(E[i].box);
+    if (c.op == PathOp::M) start = {c.x, c.y};
+  }
+  return box;
 }
 
 svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo* memo) {
@@ -243,21 +347,7 @@ svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo
   for (size_t i = 0; i < cmds.size(); ++i) {
     const PathCmd& c = cmds[i];
     VXMPathBoundsMemo::Entry& e = E[i];
-    const bool same = comparable && e.cmd == c && e.from == cur && (c.op != PathOp::Z || e.start == start);
-    if (!same) {
-      e.cmd = c, e.from = cur, e.start = start;
-      e.box = {};
-      if (c.op == PathOp::M) {
-        e.box.add_point(c.x, c.y);
-      } else if (c.op != PathOp::Z || !(cur == start)) {
-        part.cmds[0] = PathCmd{};
-        part.cmds[0].x = cur.x, part.cmds[0].y = cur.y;
-        part.cmds[1] = c;
-        if (c.op == PathOp::Z) part.cmds[1] = PathCmd{PathOp::L, start.x, start.y};
-        e.box = svgscene::path_bounds(part);
-      }
-      ++memo->recomputed;
-    }
+    pathEditBoundsEntry(e, comparable, c, cur, start, part, memo->recomputed);
     box.add_rect(e.box);
     switch (c.op) {
       case PathOp::M: cur = start = {c.x, c.y}; break;

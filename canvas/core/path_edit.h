@@ -39,8 +39,16 @@ struct VXMRawTextMemo {
   std::string text;
   std::vector<size_t> starts;  // where each command's text starts
   size_t rewritten = 0;        // commands the last call wrote again
+  uint64_t stamp = 0;          // a number no other memo's write has had
 };
 std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, VXMRawTextMemo* memo);
+// The same, for segments differing from those the memo holds at most in the
+// touched ones (any order, repeats allowed): only those are compared, and the
+// text of those that differ is replaced in the memo's text in place. A memo
+// holding another count of commands, or a touched index out of range, takes
+// the road above.
+std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, const std::vector<int>& touched,
+                                  VXMRawTextMemo* memo);
 
 // The path data reading vxm_raw_segments_to_d(segs) gives, built straight
 // from the segments, for paths whose commands each stand alone: absolute M,
@@ -70,6 +78,13 @@ struct VXMPathBoundsMemo {
   size_t recomputed = 0;  // commands the last call worked out again
 };
 svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo* memo);
+// The same box, for data differing from that the memo was last given at most
+// in the touched commands (any order, repeats allowed): a command neither
+// touched nor after a touched one, and neither a Z nor after one, starts where
+// it started and is not compared. Another count of commands, data not
+// starting with M or a touched index out of range take the road above.
+svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, const std::vector<int>& touched,
+                               VXMPathBoundsMemo* memo);
 
 // Where each command lies, in the path's local coordinates: its start (the
 // current point before it), its end, and for C its two control points.

@@ -1273,6 +1273,7 @@ class VXMSkiaView : public QWidget,
     int seg = -1, num = 0;
     bool ctrl = false;
     std::vector<int> selected;
+    uint64_t textStamp = 0;  // peDraftText_'s stamp after this road's write
   } peDraftTouch_;
   VXMGripLayout peGripLayout_;  // of the draft, while peDraftTouch_ holds
   std::vector<int> peTouchScratch_;

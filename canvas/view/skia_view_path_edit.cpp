@@ -797,7 +797,14 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("pathedit-preview", true));
   previewTransactionOpen = true;
-  if (!peSpineGroup) previewTx_->set_attr(pathEditNode, "d", vxm_raw_segments_to_d(peDraft, &peDraftText_));
+  // The text memo holds the last event's draft when this road wrote it last:
+  // only the touched commands are compared and written again.
+  if (!peSpineGroup)
+    previewTx_->set_attr(pathEditNode, "d",
+                         byTouch && T.textStamp == peDraftText_.stamp
+                             ? vxm_raw_segments_to_d(peDraft, touched, &peDraftText_)
+                             : vxm_raw_segments_to_d(peDraft, &peDraftText_));
+  T.textStamp = peSpineGroup ? 0 : peDraftText_.stamp;
   if (!peDragCtrl)
     for (PECompanion& c : peCo) {
       if (c.selected.empty()) continue;
@@ -854,12 +861,16 @@ void VXMSkiaView::peFeedPreviewGeometry(const std::vector<int>* touched, bool fr
   if (!renderer_ || !renderer_->pathCache || !renderer_->localBoundsCache || peSpineGroup || !pathEditNode) return;
   const svgscene::Node* n = scene_ ? scene_->find(pathEditNode) : nullptr;
   if (!n || n->tag != svgscene::kTagPath) return;
-  if (!(inPlace && vxm_raw_segments_read_directly_at(peDraft, *touched, &peEdgeGeometry_))) {
+  // Read in place, the data differs from that the box memo was last given
+  // (the last feed's) only in the touched commands.
+  const bool readInPlace = inPlace && vxm_raw_segments_read_directly_at(peDraft, *touched, &peEdgeGeometry_);
+  if (!readInPlace) {
     svgscene::PathData read;
     if (!vxm_raw_segments_read_directly(peDraft, &read)) return;
     peEdgeGeometry_ = std::move(read);
   }
-  const svgscene::Rect box = vxm_path_bounds(peEdgeGeometry_, &peDraftBounds_);
+  const svgscene::Rect box = readInPlace ? vxm_path_bounds(peEdgeGeometry_, *touched, &peDraftBounds_)
+                                         : vxm_path_bounds(peEdgeGeometry_, &peDraftBounds_);
   (*renderer_->localBoundsCache)[pathEditNode] = svgscene::LocalBounds{box, !box.empty()};
   (*renderer_->pathCache)[pathEditNode] = svgscene::to_skpath(peEdgeGeometry_, gfx::FillType::Winding);
   // The outline reads the same data while the path's text is this one.

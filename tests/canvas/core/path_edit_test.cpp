@@ -97,6 +97,54 @@ TEST(PathEdit, TextThroughAMemoIsThePlainTextOfEachEdit) {
   EXPECT_EQ(vxm_raw_segments_to_d(segs, nullptr), "M 1 1 L 2 2");
 }
 
+// Text written through a memo told which commands may have changed is the
+// plain text of each edit, with the changed commands' text replaced in place:
+// several in one edit, longer and shorter than before, at either end, named
+// twice or out of order; a touched command left as it was is not written
+// again, and a memo of another count of commands is written whole.
+TEST(PathEdit, TextThroughAMemoToldTheTouchedCommandsIsThePlainText) {
+  VXMRawTextMemo memo;
+  std::vector<RawSeg> segs = vxm_raw_segments_from_d("M 0 0 C 1 2 3 4 5 6 L 7 8 A 5 5 0 1 0 9 9 L 1 1 Z");
+  struct Step {
+    const char* name;
+    std::function<void(std::vector<RawSeg>&)> edit;
+    std::vector<int> touched;
+    size_t rewritten;
+  };
+  const Step steps[] = {
+      {"first (no memo yet)", [](std::vector<RawSeg>&) {}, {}, 6},
+      {"a number made longer", [](std::vector<RawSeg>& v) { v[2].nums[0] = 7.123456789; }, {2}, 1},
+      {"longer, then shorter after it",
+       [](std::vector<RawSeg>& v) { v[1].nums[5] = -123.5, v[3].nums[5] = 0.5, v[4].nums[1] = 3; }, {4, 1, 3, 1}, 3},
+      {"shorter, then longer after it",
+       [](std::vector<RawSeg>& v) { v[1].nums[5] = 6, v[4].nums[1] = -1e-7; }, {1, 4}, 2},
+      {"the first and the last", [](std::vector<RawSeg>& v) { v[0].nums[1] = 250.25, v[5].cmd = 'z'; }, {5, 0}, 2},
+      {"an arc flag", [](std::vector<RawSeg>& v) { v[3].nums[3] = 0; }, {3}, 1},
+      {"touched but as it was", [](std::vector<RawSeg>&) {}, {0, 2, 5}, 0},
+      {"a touched index out of range", [](std::vector<RawSeg>& v) { v[2].nums[1] = 9; }, {2, 6}, 1},
+      {"a command put in", [](std::vector<RawSeg>& v) { v.insert(v.begin() + 2, RawSeg{'L', {1.5, 2.5}}); }, {2}, 5},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.edit(segs);
+    EXPECT_EQ(vxm_raw_segments_to_d(segs, step.touched, &memo), vxm_raw_segments_to_d(segs));
+    EXPECT_EQ(memo.rewritten, step.rewritten);
+    // The memo's text and starts are those of the whole road: the next edit
+    // through either road reads them.
+    VXMRawTextMemo whole;
+    vxm_raw_segments_to_d(segs, &whole);
+    EXPECT_EQ(memo.text, whole.text);
+    EXPECT_EQ(memo.starts, whole.starts);
+  }
+  // Each write through a memo has a stamp of its own.
+  VXMRawTextMemo other;
+  const uint64_t before = memo.stamp;
+  vxm_raw_segments_to_d(segs, &other);
+  vxm_raw_segments_to_d(segs, {}, &memo);
+  EXPECT_NE(memo.stamp, before);
+  EXPECT_NE(memo.stamp, other.stamp);
+}
+
 // Paths of self-standing commands are read straight from their segments,
 // with the commands reading their text gives; the others are left to the reader.
 TEST(PathEdit, SelfStandingCommandsReadStraightFromTheSegments) {
@@ -162,16 +210,19 @@ TEST(PathEdit, TextAndBoxKeptPerCommandAreThoseOfTheWholePathAfterRandomEdits) {
     const bool longPath = path == 0;
     std::vector<RawSeg> segs{{'M', {0, 0}}};
     for (size_t i = 0; i < (longPath ? 300u : 7u); ++i) segs.push_back(command());
-    VXMRawTextMemo text;
-    VXMPathBoundsMemo box;
-    size_t recomputed = 0;
+    VXMRawTextMemo text, textByTouch;  // the second told the commands each edit touched
+    VXMPathBoundsMemo box, boxByTouch;
+    size_t recomputed = 0, recomputedByTouch = 0;
+    std::vector<int> touched;
     for (int step = 0; step < (longPath ? 400 : 60); ++step) {
       SCOPED_TRACE(step);
       const int kind = step < (longPath ? 200 : 30) ? 0 : int(pick(4));
+      touched.clear();
       if (kind == 0) {
-        vxm_pe_move_anchor(segs, int(pick(segs.size())), num(-3, 3), num(-3, 3));
+        vxm_pe_move_anchor(segs, int(pick(segs.size())), num(-3, 3), num(-3, 3), &touched);
       } else if (kind == 1) {
-        RawSeg& s = segs[pick(segs.size())];
+        touched.push_back(int(pick(segs.size())));
+        RawSeg& s = segs[size_t(touched.back())];
         if (!s.nums.empty()) s.nums[pick(s.nums.size())] += num(-2, 2);
       } else if (kind == 2) {
         segs.insert(segs.begin() + std::ptrdiff_t(1 + pick(segs.size())), command());
@@ -179,16 +230,23 @@ TEST(PathEdit, TextAndBoxKeptPerCommandAreThoseOfTheWholePathAfterRandomEdits) {
         segs.erase(segs.begin() + std::ptrdiff_t(1 + pick(segs.size() - 1)));
       }
       ASSERT_EQ(vxm_raw_segments_to_d(segs, &text), vxm_raw_segments_to_d(segs));
+      ASSERT_EQ(vxm_raw_segments_to_d(segs, touched, &textByTouch), text.text);
       svgscene::PathData read;
       ASSERT_TRUE(vxm_raw_segments_read_directly(segs, &read));
       ASSERT_EQ(vxm_path_bounds(read, &box), svgscene::path_bounds(read));
+      ASSERT_EQ(vxm_path_bounds(read, touched, &boxByTouch), svgscene::path_bounds(read));
       if (longPath && kind == 0 && step > 0) {
         EXPECT_LE(text.rewritten, 3u);
         recomputed += box.recomputed;
+        recomputedByTouch += boxByTouch.recomputed;
       }
     }
     // A move reaches the commands at the anchor, and those a moved start reaches.
-    if (longPath) { EXPECT_LE(recomputed, 199u * 6u); }
+    if (longPath) {
+      EXPECT_LE(recomputed, 199u * 6u);
+      // The commands the touched road leaves are those the compare finds the same.
+      EXPECT_EQ(recomputedByTouch, recomputed);
+    }
   }
   VXMPathBoundsMemo box;
   // Data that does not start with M is bounded whole.

@@ -160,6 +160,7 @@ TEST_F(PathEditViewTest, DragEventsWriteOnlyTheSegmentsTheyMoveAsWritingThemWhol
         ASSERT_TRUE(vxm_raw_segments_read_directly(view->peDraft, &read));
         ASSERT_EQ(view->peEdgeGeometryNid_, el("s")->nid);
         EXPECT_TRUE(view->peEdgeGeometry_.cmds == read.cmds);
+        EXPECT_EQ(view->peEdgeGeometryBox_, svgscene::path_bounds(read));
         for (const PEGrip& g : view->peGrips) s.grips.push_back(g.pos);
         for (const PELine& l : view->peLines) s.lines.push_back(l.handle), s.lines.push_back(l.anchor);
         seen[road].push_back(std::move(s));
