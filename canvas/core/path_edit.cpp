@@ -227,6 +227,10 @@ std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, VXMRawTextMem
   return out;
 }
 
+namespace {
+constexpr size_t kPathEditTouchedInPlace = 64;
+}  // namespace
+
 std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, const std::vector<int>& touched,
                                   VXMRawTextMemo* memo) {
   const size_t n = segs.size();
@@ -235,6 +239,9 @@ std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, const std::ve
   std::sort(at.begin(), at.end());
   at.erase(std::unique(at.begin(), at.end()), at.end());
   if (!at.empty() && (at.front() < 0 || size_t(at.back()) >= n)) return vxm_raw_segments_to_d(segs, memo);
+  // Each replacement moves the text after it, so many touched commands (a
+  // drag of every anchor) are written in one pass instead.
+  if (at.size() > kPathEditTouchedInPlace) return vxm_raw_segments_to_d(segs, memo);
   std::string& text = memo->text;
   std::vector<size_t>& starts = memo->starts;
   std::string piece;

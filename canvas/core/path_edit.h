@@ -45,8 +45,8 @@ std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, VXMRawTextMem
 // The same, for segments differing from those the memo holds at most in the
 // touched ones (any order, repeats allowed): only those are compared, and the
 // text of those that differ is replaced in the memo's text in place. A memo
-// holding another count of commands, or a touched index out of range, takes
-// the road above.
+// holding another count of commands, a touched index out of range, or more
+// than 64 touched commands, takes the road above.
 std::string vxm_raw_segments_to_d(const std::vector<RawSeg>& segs, const std::vector<int>& touched,
                                   VXMRawTextMemo* memo);
 

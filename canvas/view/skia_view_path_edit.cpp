@@ -819,7 +819,10 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   wrote.erase(std::unique(wrote.begin(), wrote.end()), wrote.end());
   peGripsChanged_.clear();
   peLinesChanged_.clear();
-  if (byTouch && vxm_pe_regrip(peGripLayout_, peDraft, touched, &peGrips, &peLines, &peGripsChanged_, &peLinesChanged_)) {
+  // A drag of many anchors (all of a long path) rebuilds them in one pass.
+  const bool fewTouched = touched.size() <= 1024;
+  if (byTouch && fewTouched &&
+      vxm_pe_regrip(peGripLayout_, peDraft, touched, &peGrips, &peLines, &peGripsChanged_, &peLinesChanged_)) {
     peDraftSegsWritten_ = int64_t(putBack + wrote.size());
     peGripsWritten_ = int64_t(peGripsChanged_.size());
     // For the next frame's marks.
@@ -843,7 +846,7 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   T.selected = peSelected;
   T.grips = peGrips.size(), T.lines = peLines.size();
   T.valid = peGripLayout_.direct;
-  peFeedPreviewGeometry(byTouch ? &touched : nullptr, peDraftByTouch);
+  peFeedPreviewGeometry(byTouch && fewTouched ? &touched : nullptr, peDraftByTouch);
   renderNow();
 }
 
