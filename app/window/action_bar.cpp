@@ -15,6 +15,7 @@
 #include "app/window/pages_vm.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/pdf_tools_bar.h"
+#include "app/window/uncrowded_row_layout.h"
 #include "app/window/tool_catalogue.h"
 #include "app/toolbox/toolbox_lists.h"
 #include "canvas/view/skia_view.h"

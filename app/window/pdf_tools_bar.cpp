@@ -1,4 +1,5 @@
 #include "app/window/pdf_tools_bar.h"
+#include "app/window/uncrowded_row_layout.h"
 
 #include <algorithm>
 

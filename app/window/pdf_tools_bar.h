@@ -7,7 +7,6 @@
 // manager's generation changes.
 #pragma once
 
-#include <QHBoxLayout>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -15,14 +14,7 @@
 
 #include "app/window/pdf_tools_bar_model.h"
 
-// A row laid out at least as wide as its items need: in a narrower widget
-// the items keep their sizes and places, and what lies past the right end is
-// cut (a plain box layout would squeeze them over one another).
-class VXMUncrowdedRowLayout : public QHBoxLayout {
- public:
-  using QHBoxLayout::QHBoxLayout;
-  void setGeometry(const QRect& r) override;
-};
+class QHBoxLayout;
 
 class VXMPdfToolsOverlaySUI : public QWidget {
   Q_OBJECT
