@@ -59,6 +59,28 @@ std::unique_ptr<gfx::Surface> editSplicePlay(const gfx::PictureRef& pic) {
   return s;
 }
 
+// The recorded elements' calls spliced from edits into doc, played against
+// a fresh recording of the scene: the differing pixels (-1 when a recorded
+// element is not marked in both or the splice fails).
+int editSpliceDiffering(Scene& scene, const gfx::PictureRef& doc, const gfx::PictureRef& edits,
+                        const std::vector<uint64_t>& recorded, const Rect& world) {
+  std::vector<gfx::Picture::Splice> splices;
+  for (uint64_t nid : recorded) {
+    gfx::Picture::Splice s;
+    if (!doc->markedRange(nid, &s.at) || !edits->markedRange(nid, &s.from)) return -1;
+    s.source = edits;
+    splices.push_back(s);
+  }
+  const gfx::PictureRef spliced = gfx::Picture::spliced(doc, splices);
+  if (!spliced) return -1;
+  SceneRenderer fresh(&scene);
+  auto a = editSplicePlay(spliced), b = editSplicePlay(editSpliceRecord(fresh, world, false));
+  int differing = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) differing += a->getPixel(x, y) != b->getPixel(x, y);
+  return differing;
+}
+
 struct EditSpliceCase {
   const char* name;
   std::function<void(Scene&)> edit;
@@ -136,22 +158,7 @@ TEST(EditSplice, SplicedEditsReplayAsAFreshRecording) {
       EXPECT_GE(e.landing.xmax, k.lands.xmax);
       EXPECT_GE(e.landing.ymax, k.lands.ymax);
     }
-    std::vector<gfx::Picture::Splice> splices;
-    for (uint64_t nid : e.recorded) {
-      gfx::Picture::Splice s;
-      ASSERT_TRUE(doc->markedRange(nid, &s.at));
-      ASSERT_TRUE(edits->markedRange(nid, &s.from));
-      s.source = edits;
-      splices.push_back(s);
-    }
-    const gfx::PictureRef spliced = gfx::Picture::spliced(doc, splices);
-    ASSERT_TRUE(spliced);
-    SceneRenderer fresh(scene.get());
-    auto a = editSplicePlay(spliced), b = editSplicePlay(editSpliceRecord(fresh, world, false));
-    int differing = 0;
-    for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 400; ++x) differing += a->getPixel(x, y) != b->getPixel(x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(editSpliceDiffering(*scene, doc, edits, e.recorded, world), 0);
     // Kept: the edits are drawn; the drawn bounds of the recorded elements grow.
     r.keep_edited(e);
     EXPECT_TRUE(r.pendingDirty.empty());
@@ -230,22 +237,7 @@ TEST(EditSplice, ManyEditsAreRecordedByThePlainGroupsHoldingThem) {
     EXPECT_EQ(got, want);
     // Where each edited element lands is known, as for elements recorded alone.
     EXPECT_EQ(e.landings.size(), k.moved.size());
-    std::vector<gfx::Picture::Splice> splices;
-    for (uint64_t nid : e.recorded) {
-      gfx::Picture::Splice sp;
-      ASSERT_TRUE(doc->markedRange(nid, &sp.at));
-      ASSERT_TRUE(edits->markedRange(nid, &sp.from));
-      sp.source = edits;
-      splices.push_back(sp);
-    }
-    const gfx::PictureRef spliced = gfx::Picture::spliced(doc, splices);
-    ASSERT_TRUE(spliced);
-    SceneRenderer fresh(scene.get());
-    auto a = editSplicePlay(spliced), b = editSplicePlay(editSpliceRecord(fresh, world, false));
-    int differing = 0;
-    for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 400; ++x) differing += a->getPixel(x, y) != b->getPixel(x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(editSpliceDiffering(*scene, doc, edits, e.recorded, world), 0);
     scene->remove_observer(&r);
   }
 }
