@@ -6,6 +6,8 @@
 // and hands the keyboard back to the canvas. A long document is searched while
 // the window goes on, and a newer query wins.
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QLabel>
 #include <QToolButton>
 
@@ -13,6 +15,7 @@
 #include "app/pdfui/pdf_find_bar.h"
 #include "app/window/action_bar.h"
 #include "document_window_util.h"
+#include "engines/core/pasteboard.h"
 #include "engines/core/pdf_page_navigation.h"
 #include "models/pdf/pdf_find.h"
 #include "models/pdf/pdf_model.h"
@@ -82,12 +85,27 @@ TEST(PdfFindWindow, CtrlFTypeReturnStepsThroughHighlightedHitsAndEscapeHandsBack
   ASSERT_TRUE(findItem);
   EXPECT_TRUE(findItem->isEnabled()) << "Edit > Find... serves a PDF";
 
+  // Drawing elements on the pasteboard enable Paste In Front, which comes
+  // before Find... in the Edit menu with the same Ctrl+F; the canvas of a PDF
+  // takes the chord for Find first.
+  auto* elements = new QMimeData;
+  elements->setData(QString::fromLatin1(kVXMElementsPasteboardType.data(), int(kVXMElementsPasteboardType.size())),
+                    QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"5\" height=\"5\"/></svg>"));
+  QGuiApplication::clipboard()->setMimeData(elements);
+  QAction* pasteInFront = menuItem({"Edit", "Paste In Front"});
+  ASSERT_TRUE(pasteInFront);
+  EXPECT_TRUE(pasteInFront->isEnabled());
+  EXPECT_EQ(pasteInFront->shortcut(), findItem->shortcut());
+  const std::string annotationsBefore = model->annotationsJSON();
   VXMUndoGatedCanvasView* canvas = w.canvas();
   canvas->setFocus();
   settle();
   QTest::keyClick(canvas, Qt::Key_F, Qt::ControlModifier);
   settle();
+  QGuiApplication::clipboard()->clear();
   ASSERT_TRUE(find.visible) << "Ctrl+F on the canvas opens the find bar";
+  EXPECT_EQ(model->annotationsJSON(), annotationsBefore) << "and pastes nothing";
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
   ASSERT_TRUE(bar->field());
   EXPECT_TRUE(bar->field()->isVisible());
   EXPECT_FALSE(bar->findButton()->isVisible());
