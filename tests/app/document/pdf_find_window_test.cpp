@@ -14,6 +14,7 @@
 #include "app/controller/pdf_model_calls.h"
 #include "app/pdfui/pdf_find_bar.h"
 #include "app/window/action_bar.h"
+#include "app/window/base_vc.h"
 #include "document_window_util.h"
 #include "engines/core/pasteboard.h"
 #include "engines/core/pdf_page_navigation.h"
@@ -156,6 +157,15 @@ TEST(PdfFindWindow, CtrlFTypeReturnStepsThroughHighlightedHitsAndEscapeHandsBack
   settle();
   EXPECT_EQ(bar->statusLabel()->text(), "3 of 3");
   EXPECT_TRUE(glyphsUnder(canvas->pdfFindHighlightsCurrent, hits[2]));
+  // The hit on the last page was brought into view.
+  gfx::Rect pageRect, visible;
+  double pointsPerUnit = 0;
+  ASSERT_TRUE(canvas->navigatorPageRect(&pageRect, &visible, &pointsPerUnit));
+  ASSERT_EQ(canvas->pdfFindHighlightsCurrent.size(), 1u);
+  const gfx::Rect shown = canvas->pdfFindHighlightsCurrent[0];
+  EXPECT_TRUE(visible.left <= shown.left && visible.top <= shown.top && visible.right >= shown.right &&
+              visible.bottom >= shown.bottom)
+      << "the current hit lies in the visible part of the canvas";
   EXPECT_EQ(model->textSelectionTextWithUndecodedGlyphs(&undecoded), "APPLE");
   QTest::keyClick(bar->field(), Qt::Key_Return, Qt::ShiftModifier);
   settle();
@@ -208,6 +218,26 @@ TEST(PdfFindWindow, CtrlFTypeReturnStepsThroughHighlightedHitsAndEscapeHandsBack
   ASSERT_TRUE(bar->field());
   EXPECT_EQ(QApplication::focusWidget(), bar->field());
   EXPECT_EQ(bar->field()->selectedText(), "banana");
+}
+
+TEST(PdfFindWindow, TheMagnifierOfADrawingSaysItHasNoTextToSearch) {
+  std::vector<std::string> alerts;
+  auto savedPresenter = VXMBaseVC::errorPresenter();
+  VXMBaseVC::errorPresenter() = [&alerts](const std::string& text, QWidget*) { alerts.push_back(text); };
+  {
+    OpenWindow w("drawing.svg", kDrawing);
+    ASSERT_TRUE(w.doc);
+    w.activate();
+    settle();
+    VXMPdfFindBar* bar = pdf_find_window_bar(w);
+    ASSERT_TRUE(bar);
+    QTest::mouseClick(bar->findButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(alerts, std::vector<std::string>{"This document has no text to search."});
+    EXPECT_FALSE(w.doc->doc_gui->find_vm().visible);
+    EXPECT_EQ(bar->field(), nullptr);
+  }
+  VXMBaseVC::errorPresenter() = savedPresenter;
 }
 
 TEST(PdfFindWindow, ALongDocumentIsSearchedWhileTheWindowGoesOnAndANewerQueryWins) {
