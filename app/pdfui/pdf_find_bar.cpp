@@ -23,7 +23,7 @@ struct VXMPdfFindVM::ScanResult {
   std::vector<std::vector<gfx::Rect>> bands;
 };
 
-VXMPdfFindVM::VXMPdfFindVM() : scan_queue_(std::make_unique<platform::SerialQueue>("pdf.find")) {}
+VXMPdfFindVM::VXMPdfFindVM() = default;
 
 VXMPdfFindVM::~VXMPdfFindVM() {
   // A scan under way stops at its next page; the queue's thread then ends.
@@ -68,27 +68,34 @@ void VXMPdfFindVM::startSearch(int direction, bool reveal) {
   current_unvisited = false;
   const int64_t anchor = anchorPage ? anchorPage() : 0;
   const QPointer<VXMPdfFindVM> self(this);
-  scan_queue_->async([box = live_token_, token, searched, query = query_, self, direction, anchor, reveal] {
-    if (box->get() != token) return;
-    ScanResult result;
-    // Page by page, so that a newer request or a reset stops the scan early.
-    for (int64_t page = 0; page < searched->pageCount(); ++page) {
-      if (box->get() != token) return;
-      std::vector<VXMPdfFindHit> found = searched->findHits(query, page, false);
-      result.hits.insert(result.hits.end(), std::make_move_iterator(found.begin()),
-                         std::make_move_iterator(found.end()));
-    }
-    const size_t banded = std::min(result.hits.size(), kBandLimit);
-    result.bands.reserve(banded);
-    for (size_t i = 0; i < banded; ++i) {
-      if (i % 64 == 0 && box->get() != token) return;
-      const VXMPdfFindHit& hit = result.hits[i];
-      result.bands.push_back(searched->highlightRectsForPageIndex(hit.page, hit.location, hit.length));
-    }
-    platform::MainQueue::shared().post(
-        [self, token, searched, query, result = std::move(result), direction, anchor, reveal]() mutable {
-          if (self) self->finishScan(token, searched, query, std::move(result), direction, anchor, reveal);
-        });
+  if (!scan_queue_) scan_queue_ = std::make_unique<platform::SerialQueue>("pdf.find");  // its thread, on first use
+  scan_queue_->async([box = live_token_, token, searched, query = query_, self, direction, anchor, reveal]() mutable {
+    // The scan, stopped early once a newer request or a reset raised the token.
+    auto scan = [&]() -> std::optional<ScanResult> {
+      ScanResult result;
+      if (box->get() != token) return std::nullopt;
+      for (int64_t page = 0; page < searched->pageCount(); ++page) {
+        if (box->get() != token) return std::nullopt;
+        std::vector<VXMPdfFindHit> found = searched->findHits(query, page, false);
+        result.hits.insert(result.hits.end(), std::make_move_iterator(found.begin()),
+                           std::make_move_iterator(found.end()));
+      }
+      const size_t banded = std::min(result.hits.size(), kBandLimit);
+      result.bands.reserve(banded);
+      for (size_t i = 0; i < banded; ++i) {
+        if (i % 64 == 0 && box->get() != token) return std::nullopt;
+        const VXMPdfFindHit& hit = result.hits[i];
+        result.bands.push_back(searched->highlightRectsForPageIndex(hit.page, hit.location, hit.length));
+      }
+      return result;
+    };
+    std::optional<ScanResult> result = scan();
+    // The model goes back to the main thread with the result (or alone), so
+    // that a document closed meanwhile is released there.
+    platform::MainQueue::shared().post([self, token, searched = std::move(searched), query = std::move(query),
+                                        result = std::move(result), direction, anchor, reveal]() mutable {
+      if (self && result) self->finishScan(token, searched, query, std::move(*result), direction, anchor, reveal);
+    });
   });
   Q_EMIT changed();
 }
@@ -232,7 +239,9 @@ std::string VXMPdfFindVM::statusText() const {
   return {};
 }
 
-void VXMPdfFindVM::waitForScans() { scan_queue_->wait_idle(); }
+void VXMPdfFindVM::waitForScans() {
+  if (scan_queue_) scan_queue_->wait_idle();
+}
 
 // ---- the search field -------------------------------------------------------------------
 
@@ -374,6 +383,7 @@ void VXMPdfFindBar::expand() {
     if (vm) vm->closeBar();
   });
   expanded_->installEventFilter(this);
+  window()->installEventFilter(this);
   layout()->addWidget(expanded_);
   expanded_->show();  // a child made after its parent was shown stays hidden until told
 }
@@ -386,6 +396,7 @@ void VXMPdfFindBar::collapse() {
   status_ = nullptr;
   previous_ = next_ = close_ = nullptr;
   going->removeEventFilter(this);
+  window()->removeEventFilter(this);
   going->hide();
   // Collapsing may come from a key press inside the field: the parts go once it returns.
   going->deleteLater();
@@ -431,7 +442,7 @@ void VXMPdfFindBar::focusField(int triesLeft) {
 }
 
 bool VXMPdfFindBar::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == expanded_) {
+  if (expanded_ && (watched == expanded_ || watched == window())) {
     switch (event->type()) {
       case QEvent::Move:
       case QEvent::Resize:
