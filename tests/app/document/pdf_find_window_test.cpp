@@ -174,6 +174,16 @@ TEST(PdfFindWindow, CtrlFTypeReturnStepsThroughHighlightedHitsAndEscapeHandsBack
   QTest::mouseClick(bar->nextButton(), Qt::LeftButton);
   settle();
   EXPECT_EQ(bar->statusLabel()->text(), "1 of 3") << "Next wraps";
+  // With hits, the canvas's Ctrl+G and Shift+Ctrl+G step too.
+  canvas->setFocus();
+  settle();
+  QTest::keyClick(canvas, Qt::Key_G, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(bar->statusLabel()->text(), "2 of 3");
+  QTest::keyClick(canvas, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+  settle();
+  EXPECT_EQ(bar->statusLabel()->text(), "1 of 3");
+  EXPECT_EQ(QApplication::focusWidget(), canvas);
 
   // An edit of the document drops the hits, the highlights and the
   // selection; the bar and its query stay.
@@ -271,8 +281,14 @@ TEST(PdfFindWindow, ALongDocumentIsSearchedWhileTheWindowGoesOnAndANewerQueryWin
   EXPECT_EQ(find.total, 10);
   EXPECT_EQ(bar->statusLabel()->text(), "1 of 10");
   for (const VXMPdfFindHit& hit : find.hits) EXPECT_EQ(hit.page % 10, 9) << hit.page;
-  QTest::keyClick(bar->field(), Qt::Key_Escape);
+  // Escape on the canvas ends the find session too.
+  w.canvas()->setFocus();
   settle();
+  QTest::keyClick(w.canvas(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(find.visible);
+  EXPECT_TRUE(find.hits.empty());
+  EXPECT_TRUE(w.canvas()->pdfFindHighlightsAll.empty());
 }
 
 }  // namespace
