@@ -20,6 +20,7 @@
 #include "app/controller/menu_services.h"
 #include "app/controller/palette_manager.h"
 #include "app/controller/palette_models.h"
+#include "app/pdfui/pdf_find_bar.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/pages_sidebar_state.h"
 #include "canvas/view/skia_view.h"

@@ -10,6 +10,7 @@
 #include "app/controller/doc_view_controller.h"
 #include "app/dialogs/floating_dialog.h"
 #include "app/controller/palette_manager.h"
+#include "app/pdfui/pdf_find_bar.h"
 #include "app/settings/pref_ui_obj.h"
 #include "engines/native/skia_engine.h"
 #include "platform/core/heap.h"

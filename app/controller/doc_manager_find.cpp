@@ -20,6 +20,7 @@
 #include "app/controller/gpu_window_port.h"
 #include "app/controller/palette_manager.h"
 #include "app/controller/palette_models.h"
+#include "app/pdfui/pdf_find_bar.h"
 #include "app/window/ruler_container.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
@@ -47,13 +48,23 @@ VXMPdfFindVM& VXMDocManager::find_vm() {
   if (!find_vm_) {
     find_vm_ = std::make_unique<VXMPdfFindVM>();
     const Weak weak = weakSelf();
+    find_vm_->model = [weak]() -> std::shared_ptr<VXMPdfControllerCalls> {
+      std::shared_ptr<VXMDocManager> self = weak.lock();
+      return self ? self->pdf_model : nullptr;
+    };
+    find_vm_->anchorPage = [weak]() -> int64_t {
+      std::shared_ptr<VXMDocManager> self = weak.lock();
+      if (!self) return 0;
+      if (auto* pages = dynamic_cast<VXMPdfPageNavigation*>(self->current_pdf_engine.get()))
+        return pages->current_page_index();
+      return self->current_page_index;
+    };
     find_vm_->onHighlights = [weak](const std::vector<gfx::Rect>& all, const std::vector<gfx::Rect>& current,
                                     bool active) {
       if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->setPdfFindHighlights(all, current, active);
     };
-    find_vm_->onClearTextSelection = [weak] {
-      std::shared_ptr<VXMDocManager> self = weak.lock();
-      if (self && self->pdf_model) self->pdf_model->clearTextSelection();
+    find_vm_->onReveal = [weak](int64_t page, const std::vector<gfx::Rect>& rects) {
+      if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->goToPdfPage(page, rects);
     };
   }
   return *find_vm_;
@@ -64,7 +75,7 @@ void VXMDocManager::x_find_text() {
     VXMPdfFindVM& find = find_vm();
     find.visible = true;
     ++find.focus_seq;
-    if (!find.hits.empty()) find.pushHighlights();
+    if (!find.hits.empty()) find.applyCurrent();
     Q_EMIT find.changed();
     return;
   }
@@ -79,12 +90,7 @@ void VXMDocManager::findStep(int direction) {
   find.step(direction);
 }
 
-void VXMDocManager::x_find_close() {
-  VXMPdfFindVM& find = find_vm();
-  find.visible = false;
-  find.reset(false);
-  restoreCanvasFocus();
-}
+void VXMDocManager::x_find_close() { find_vm().closeBar(); }
 
 void VXMDocManager::setPdfFindHighlights(const std::vector<gfx::Rect>& all, const std::vector<gfx::Rect>& current,
                                          bool active) {

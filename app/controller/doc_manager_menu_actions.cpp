@@ -25,6 +25,11 @@ const std::map<std::string, Action, std::less<>>& actions() {
       VXM_MENU_ACTION(x_lock_selection),
       VXM_MENU_ACTION(x_unlock_all),
       VXM_MENU_ACTION(x_select_all),
+      // Find.
+      VXM_MENU_ACTION(x_find_text),
+      VXM_MENU_ACTION(x_find_next),
+      VXM_MENU_ACTION(x_find_previous),
+      VXM_MENU_ACTION(x_find_close),
       // Object commands.
       VXM_MENU_ACTION(x_object_join),
       VXM_MENU_ACTION(x_compound_make),

@@ -18,6 +18,7 @@
 #include "app/controller/pdf_model_calls.h"
 #include "app/controller/pdf_page_gesture_slots.h"
 #include "app/controller/pdf_text_box_commit.h"
+#include "app/pdfui/pdf_find_bar.h"
 #include "app/pasteboard/qt_pasteboard.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/pdf_engine_canvas.h"
@@ -443,7 +444,9 @@ void VXMDocManager::resyncAfterModelChange(bool preserveView) {
   }
   for (const std::function<void()>& refresh : pdf_panel_refreshers)
     if (refresh) refresh();
-  if (find_vm_ && !find_vm_->hits.empty()) find_vm_->reset(true);
+  // Hits never outlive a change of the document; the bar and its query stay.
+  if (find_vm_ && (!find_vm_->hits.empty() || find_vm_->state != VXMPdfFindVM::State::idle))
+    find_vm_->resetSearch(find_vm_->visible);
 }
 
 void VXMDocManager::onPdfModelChanged(const std::string& label, bool refused) {

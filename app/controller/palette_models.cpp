@@ -263,26 +263,3 @@ void VXMHatchStore::saveDefinition() {
     // Text that is not UTF-8 cannot be written as JSON: nothing is stored.
   }
 }
-
-void VXMPdfFindVM::pushHighlights() {
-  std::vector<gfx::Rect> currentRects;
-  if (current >= 0 && current < int64_t(hits.size())) currentRects.push_back(hits[size_t(current)]);
-  if (onHighlights) onHighlights(hits, currentRects, visible || !hits.empty());
-}
-
-void VXMPdfFindVM::step(int direction) {
-  if (hits.empty()) return;
-  const int64_t n = int64_t(hits.size());
-  current = current < 0 ? (direction < 0 ? n - 1 : 0) : ((current + (direction < 0 ? -1 : 1)) % n + n) % n;
-  pushHighlights();
-  Q_EMIT changed();
-}
-
-void VXMPdfFindVM::reset(bool keepVisible) {
-  hits.clear();
-  current = -1;
-  if (onClearTextSelection) onClearTextSelection();
-  if (!keepVisible) visible = false;
-  if (onHighlights) onHighlights({}, {}, false);
-  Q_EMIT changed();
-}

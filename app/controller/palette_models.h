@@ -2,8 +2,7 @@
 // engine each palette reads from with its refresh request (layers, swatches,
 // links), the rows highlighted in the Layers palette, the Symbols palette's
 // Break Link state, the brushes palette's user brushes, the selection facts of
-// the Edit palette, the measure readout, the hatch palette's store and the
-// find bar's model. The palettes take these over and add their rows and views. Each
+// the Edit palette, the measure readout and the hatch palette's store. The palettes take these over and add their rows and views. Each
 // change is published through the model's changed() signal. Main thread only.
 #pragma once
 
@@ -231,29 +230,3 @@ class VXMHatchStore : public QObject {
   int64_t syncs_ = 0;
 };
 
-// The find bar's model, the least the document controller drives until the
-// find palette brings its search: whether the bar shows, the focus request
-// counter, the hits (world rectangles) and the current one. Steps and resets
-// push the highlights through onHighlights.
-class VXMPdfFindVM : public QObject {
-  Q_OBJECT
-
- public:
-  bool visible = false;
-  int64_t focus_seq = 0;
-  std::vector<gfx::Rect> hits;
-  int64_t current = -1;  // index into hits, -1 for none
-  // Installed by the controller: the highlights (every hit, the current one,
-  // whether the session is active), clearing the model's text selection.
-  std::function<void(const std::vector<gfx::Rect>&, const std::vector<gfx::Rect>&, bool)> onHighlights;
-  std::function<void()> onClearTextSelection;
-
-  void pushHighlights();
-  // The next (+1) or previous (-1) hit, wrapping; nothing without hits.
-  void step(int direction);
-  // Clears hits, the text selection and the highlights; hides the bar unless told to keep it.
-  void reset(bool keepVisible);
-
- Q_SIGNALS:
-  void changed();
-};

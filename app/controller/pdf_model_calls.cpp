@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "models/pdf/pdf_find.h"
 #include "models/pdf/pdf_model.h"
 #include "platform/tolvendi/error.h"
 
@@ -96,6 +97,10 @@ std::vector<gfx::Rect> VXMPdfModelCalls::highlightRectsForPageIndex(int64_t page
   for (const pdfp::LayoutRect& r : model_->highlightRectsForPageIndex(page, pdf_model_calls_range(location, length)))
     out.push_back(gfx::Rect::XYWH(r.x, r.y, r.width, r.height));
   return out;
+}
+
+std::vector<VXMPdfFindHit> VXMPdfModelCalls::findHits(const std::string& query, int64_t page, bool allPages) {
+  return pdfFindHits(query, page, allPages, *model_);
 }
 
 std::shared_ptr<VXMSkiaMasterProviding> VXMPdfModelCalls::canvasModel() { return model_; }

@@ -44,6 +44,7 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   bool canRedactPageIndex(int64_t page) const override;
   void setTextSelectionPageIndex(int64_t page, int64_t location, int64_t length) override;
   std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t page, int64_t location, int64_t length) const override;
+  std::vector<VXMPdfFindHit> findHits(const std::string& query, int64_t page, bool allPages) override;
 
   std::shared_ptr<VXMSkiaMasterProviding> canvasModel() override;
   std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeEntries() override;

@@ -11,6 +11,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/controller/palette_models.h"
 #include "app/menus/responder.h"
+#include "app/pdfui/pdf_find_bar.h"
 #include "app/window/pages_sidebar_state.h"
 #include "app/window/pages_vm.h"
 #include "app/window/panel_view_models.h"
@@ -144,16 +145,16 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
   }
   sidebar_button_ = headerButton("sidebar.right", "\u25E7", "Show or Hide the Pages Sidebar", this);
   organizer_button_ = headerButton("square.grid.2x2", "\u229E", "Organize Pages", this);
-  find_button_ = headerButton("magnifyingglass", "\u2315", "Find\u2026", this);
+  find_bar_ = new VXMPdfFindBar(this);
+  find_bar_->sendAction = [this](std::string_view action) { sendAction(action); };
   upper->addWidget(sidebar_button_);
   upper->addWidget(organizer_button_);
-  upper->addWidget(find_button_);
+  upper->addWidget(find_bar_);
 
   connect(sidebar_button_, &QToolButton::clicked, this, [this] {
     if (vxmDocumentSupportsPages(bottom_)) sidebar_.setVisible(!sidebar_.visible());
   });
   connect(organizer_button_, &QToolButton::clicked, this, [this] { sendAction("x_layout_organize_pages"); });
-  connect(find_button_, &QToolButton::clicked, this, [this] { sendAction("x_find_text"); });
   tools_->sendAction = [this](const std::string& action) { sendAction(action); };
   tools_->showSignatures = [this] { VXMPaletteManager::shared().setPaletteVisible("Signatures", window(), QRect()); };
   tools_->symbolForTool = [](const std::string& raw) {
@@ -200,6 +201,7 @@ void VXMPdfActionBarSUI::refresh() {
     tools_document_ = document;
     disconnect(find_watch_);
     if (doc) find_watch_ = connect(&doc->find_vm(), &VXMPdfFindVM::changed, this, &VXMPdfActionBarSUI::refresh);
+    find_bar_->setVM(doc ? &doc->find_vm() : nullptr);
     tools_->docReadyGenerationDidChange();
   }
   // The find bar and the tabs never show together.
@@ -210,6 +212,8 @@ void VXMPdfActionBarSUI::refresh() {
   sidebar_button_->setEnabled(pages);
   organizer_button_->setEnabled(pages);
 }
+
+QToolButton* VXMPdfActionBarSUI::findButton() const { return find_bar_->findButton(); }
 
 void VXMPdfActionBarSUI::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -18,6 +18,7 @@
 
 #include "gfx/geometry.h"
 #include "models/pdf/pdf_engine_calls.h"
+#include "models/pdf/pdf_find.h"
 #include "pdf/save/saved_bytes.h"
 
 class VXMSkiaMasterProviding;
@@ -125,6 +126,13 @@ class VXMPdfControllerCalls {
   virtual void setTextSelectionPageIndex(int64_t /*page*/, int64_t /*location*/, int64_t /*length*/) {}
   virtual std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t /*page*/, int64_t /*location*/,
                                                             int64_t /*length*/) const {
+    return {};
+  }
+  // The hits of a text search on one page, or on every page (pdfFindHits).
+  // With highlightRectsForPageIndex and pageCount, it may run on any thread:
+  // the model locks itself for each call. A model without page text finds
+  // nothing.
+  virtual std::vector<VXMPdfFindHit> findHits(const std::string& /*query*/, int64_t /*page*/, bool /*allPages*/) {
     return {};
   }
 };

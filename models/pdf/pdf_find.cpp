@@ -1,52 +1,211 @@
 #include "models/pdf/pdf_find.h"
 
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
+#include <unordered_map>
 
 #include "models/pdf/pdf_model.h"
 
 namespace {
 
-// The code points of UTF-8 text (an invalid sequence gives U+FFFD).
-void appendCodePoints(const std::string& s, std::vector<UChar32>& out) {
+// One user-perceived character of a page or of the query, as numbers: its
+// own text, its canonical composition and the composition of its lower-case
+// mapping, each an index into the search's table of distinct texts (ASCII
+// characters are their own codes).
+struct FindChar {
+  int32_t raw = 0, composed = 0, lowered = 0;
+};
+
+std::u16string findUtf16(const std::string& s) {
+  std::u16string out;
   int32_t i = 0;
   const auto n = static_cast<int32_t>(s.size());
   while (i < n) {
     UChar32 c;
     U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, n, c);
-    out.push_back(c < 0 ? 0xFFFD : c);
+    if (c < 0) c = 0xFFFD;  // an invalid sequence
+    if (c > 0xFFFF) {
+      out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+      out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
   }
+  return out;
 }
 
-void appendUtf8(UChar32 c, std::string& out) {
-  uint8_t buf[4];
-  int32_t len = 0;
-  UBool error = false;
-  U8_APPEND(buf, len, 4, c, error);
-  if (!error) out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
+std::string findUtf8(const std::u16string& s) {
+  std::string out;
+  int32_t i = 0;
+  const auto n = static_cast<int32_t>(s.size());
+  while (i < n) {
+    UChar32 c;
+    U16_NEXT(reinterpret_cast<const UChar*>(s.data()), i, n, c);
+    uint8_t buf[4];
+    int32_t len = 0;
+    UBool error = false;
+    U8_APPEND(buf, len, 4, c, error);
+    if (!error) out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
+  }
+  return out;
 }
+
+// Splits texts into extended grapheme clusters and numbers their forms. One
+// per search: the numbers of two searches do not compare.
+class FindCharacters {
+ public:
+  FindCharacters() = default;
+  ~FindCharacters() {
+    if (breaks_) ubrk_close(breaks_);
+  }
+  FindCharacters(const FindCharacters&) = delete;
+  FindCharacters& operator=(const FindCharacters&) = delete;
+
+  // Appends the characters of `text` (none for an empty text).
+  void append(const std::string& text, std::vector<FindChar>& out) {
+    if (appendAscii(text, out)) return;
+    // A page repeats its few distinct glyph texts: each is split once.
+    auto [memo, added] = split_.try_emplace(text);
+    if (added) splitText(text, memo->second);
+    out.insert(out.end(), memo->second.begin(), memo->second.end());
+  }
+
+  // The text of a character (its raw number) as UTF-8.
+  void appendText(const FindChar& c, std::string& out) const {
+    if (c.raw < 128)
+      out.push_back(char(c.raw));
+    else
+      out += findUtf8(texts_[size_t(c.raw - 128)]);
+  }
+
+ private:
+  void splitText(const std::string& text, std::vector<FindChar>& out) {
+    const std::u16string units = findUtf16(text);
+    if (units.empty()) return;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!opened_) {
+      // Made on the first text beyond ASCII.
+      opened_ = true;
+      nfc_ = unorm2_getNFCInstance(&status);
+      if (U_FAILURE(status)) nfc_ = nullptr;
+      status = U_ZERO_ERROR;
+      breaks_ = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+      if (U_FAILURE(status)) breaks_ = nullptr;
+      status = U_ZERO_ERROR;
+    }
+    if (breaks_) ubrk_setText(breaks_, reinterpret_cast<const UChar*>(units.data()), int32_t(units.size()), &status);
+    if (!breaks_ || U_FAILURE(status)) {
+      // Without a break iterator each code point is a character.
+      int32_t i = 0;
+      while (i < int32_t(units.size())) {
+        const int32_t start = i;
+        U16_FWD_1(units.data(), i, int32_t(units.size()));
+        out.push_back(make(units.substr(size_t(start), size_t(i - start))));
+      }
+      return;
+    }
+    int32_t start = ubrk_first(breaks_);
+    for (int32_t end = ubrk_next(breaks_); end != UBRK_DONE; start = end, end = ubrk_next(breaks_))
+      out.push_back(make(units.substr(size_t(start), size_t(end - start))));
+  }
+
+  // Plain ASCII, the common case, without ICU: every character is one byte
+  // (CR LF excepted, one character of two) and is its own composition.
+  bool appendAscii(const std::string& text, std::vector<FindChar>& out) {
+    for (char c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+        const int32_t crlf = number(u"\r\n");
+        out.push_back({crlf, crlf, crlf});
+        ++i;
+        continue;
+      }
+      const int32_t c = static_cast<unsigned char>(text[i]);
+      out.push_back({c, c, c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c});
+    }
+    return true;
+  }
+  FindChar make(const std::u16string& text) {
+    return {number(text), number(compose(text)), number(compose(lower(text)))};
+  }
+  int32_t number(const std::u16string& text) {
+    if (text.size() == 1 && text[0] < 128) return int32_t(text[0]);
+    auto [it, added] = numbers_.try_emplace(text, int32_t(texts_.size()) + 128);
+    if (added) texts_.push_back(text);
+    return it->second;
+  }
+  std::u16string compose(const std::u16string& s) {
+    if (!nfc_) return s;
+    UErrorCode status = U_ZERO_ERROR;
+    std::u16string out(s.size() + 4, u'\0');
+    int32_t n = unorm2_normalize(nfc_, reinterpret_cast<const UChar*>(s.data()), int32_t(s.size()),
+                                 reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      status = U_ZERO_ERROR;
+      out.assign(size_t(n), u'\0');
+      n = unorm2_normalize(nfc_, reinterpret_cast<const UChar*>(s.data()), int32_t(s.size()),
+                           reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &status);
+    }
+    if (U_FAILURE(status)) return s;
+    out.resize(size_t(n));
+    return out;
+  }
+  static std::u16string lower(const std::u16string& s) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::u16string out(s.size() + 4, u'\0');
+    int32_t n = u_strToLower(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                             reinterpret_cast<const UChar*>(s.data()), int32_t(s.size()), "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      status = U_ZERO_ERROR;
+      out.assign(size_t(n), u'\0');
+      n = u_strToLower(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                       reinterpret_cast<const UChar*>(s.data()), int32_t(s.size()), "", &status);
+    }
+    if (U_FAILURE(status)) return s;
+    out.resize(size_t(n));
+    return out;
+  }
+
+  bool opened_ = false;
+  const UNormalizer2* nfc_ = nullptr;
+  UBreakIterator* breaks_ = nullptr;
+  std::unordered_map<std::u16string, int32_t> numbers_;
+  std::unordered_map<std::string, std::vector<FindChar>> split_;
+  std::vector<std::u16string> texts_;  // the texts numbered from 128 on
+};
+
+bool findSame(const FindChar& a, const FindChar& b) { return a.composed == b.composed || a.lowered == b.lowered; }
 
 }  // namespace
 
 std::vector<VXMPdfFindHit> findHitsInGlyphTexts(const std::string& query, int64_t page,
                                                 const std::vector<std::string>& glyphTexts) {
-  std::vector<UChar32> needle;
-  appendCodePoints(query, needle);
   std::vector<VXMPdfFindHit> hits;
+  FindCharacters split;
+  std::vector<FindChar> needle;
+  split.append(query, needle);
   if (needle.empty()) return hits;
-  for (UChar32& c : needle) c = u_tolower(c);
 
-  std::vector<UChar32> chars;
-  std::vector<int64_t> glyphOf;  // the glyph each character comes from
+  // The page's characters, each glyph's text split on its own, and the glyph
+  // each character comes from.
+  std::vector<FindChar> chars;
+  std::vector<int64_t> glyphOf;
+  chars.reserve(glyphTexts.size());
+  glyphOf.reserve(glyphTexts.size());
   for (size_t g = 0; g < glyphTexts.size(); ++g) {
     const size_t before = chars.size();
-    appendCodePoints(glyphTexts[g], chars);
+    split.append(glyphTexts[g], chars);
     glyphOf.insert(glyphOf.end(), chars.size() - before, static_cast<int64_t>(g));
   }
   size_t i = 0;
   while (i + needle.size() <= chars.size()) {
     size_t k = 0;
-    while (k < needle.size() && u_tolower(chars[i + k]) == needle[k]) ++k;
+    while (k < needle.size() && findSame(chars[i + k], needle[k])) ++k;
     if (k < needle.size()) {
       ++i;
       continue;
@@ -55,7 +214,7 @@ std::vector<VXMPdfFindHit> findHitsInGlyphTexts(const std::string& query, int64_
     hit.page = page;
     hit.location = glyphOf[i];
     hit.length = glyphOf[i + needle.size() - 1] - hit.location + 1;
-    for (size_t j = i; j < i + needle.size(); ++j) appendUtf8(chars[j], hit.text);
+    for (size_t j = i; j < i + needle.size(); ++j) split.appendText(chars[j], hit.text);
     hits.push_back(std::move(hit));
     i += needle.size();
   }

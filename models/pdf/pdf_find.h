@@ -17,8 +17,11 @@ struct VXMPdfFindHit {
 };
 
 // Pages in order, matches in reading order within a page, each starting
-// after the previous one; characters compare in their lower-case forms. An
-// empty query or a page outside the document gives no hits.
+// after the previous one. The characters are user-perceived ones (each
+// glyph's text split on its own, so a character never spans two glyphs); two
+// match when they are canonically equivalent or their lower-case forms are.
+// Nothing is inserted between glyphs. An empty query or a page outside the
+// document gives no hits.
 std::vector<VXMPdfFindHit> pdfFindHits(const std::string& query, int64_t pageIndex, bool allPages,
                                        VXMPdfModel& model);
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 
+#include "app/pdfui/pdf_find_bar.h"
 #include "app/menus/doc_manager_responder.h"
 #include "app/menus/menu_item.h"
 #include "app/window/undo_gated_canvas_view.h"
@@ -104,8 +105,8 @@ TEST(MenuValidation, EngineFeaturesSplitDrawingsFromPdfDocuments) {
   pdf.model->current = 1;
   pdf.ctl->svg_info_panel_sui_vm.set_svg_panel(panel(true, "text"));
   pdf.ctl->caps = drawing.ctl->caps;
-  pdf.ctl->find_vm().hits = {gfx::Rect::XYWH(0, 0, 1, 1)};
-  drawing.ctl->find_vm().hits = {gfx::Rect::XYWH(0, 0, 1, 1)};
+  pdf.ctl->find_vm().hits = {VXMPdfFindHit{0, 0, 1, "a"}};
+  drawing.ctl->find_vm().hits = {VXMPdfFindHit{0, 0, 1, "a"}};
   struct Case {
     const char* action;
     bool inDrawing, inPdf;

@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -227,6 +229,44 @@ class FakePdfModel : public VXMPdfControllerCalls {
     calls.push_back("textBoxFontRefusalForFamily " + family);
     return font_refusal;
   }
+
+  // Text search: `pages` pages whose hits of each query are set in `found`;
+  // a hit's highlight is one rectangle, 10 units a glyph, on a row of its
+  // page (y = 100 x page), once `found` holds a query. `scanned` counts the pages searched per query
+  // (the search runs on the find model's queue). The text selection as
+  // "page/location/length", "" for none.
+  int64_t pages = 0;
+  std::map<std::string, std::vector<VXMPdfFindHit>> found;
+  std::map<std::string, int> scanned;
+  std::mutex find_mutex;
+  // Called before each page is searched (on the search's thread).
+  std::function<void(const std::string& query, int64_t page)> before_page;
+  std::string selection;
+
+  int64_t pageCount() const override { return pages; }
+  std::vector<VXMPdfFindHit> findHits(const std::string& query, int64_t page, bool allPages) override {
+    if (before_page) before_page(query, page);
+    std::lock_guard<std::mutex> lock(find_mutex);
+    ++scanned[query];
+    std::vector<VXMPdfFindHit> out;
+    auto it = found.find(query);
+    if (it == found.end()) return out;
+    for (const VXMPdfFindHit& h : it->second)
+      if (allPages || h.page == page) out.push_back(h);
+    return out;
+  }
+  std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t page, int64_t location, int64_t length) const override {
+    if (found.empty()) return {};
+    return {findRect(page, location, length)};
+  }
+  static gfx::Rect findRect(int64_t page, int64_t location, int64_t length) {
+    return gfx::Rect::XYWH(10.0 * double(location), 100.0 * double(page), 10.0 * double(length), 10);
+  }
+  static gfx::Rect findRect(const VXMPdfFindHit& h) { return findRect(h.page, h.location, h.length); }
+  void setTextSelectionPageIndex(int64_t page, int64_t location, int64_t length) override {
+    selection = std::to_string(page) + "/" + std::to_string(location) + "/" + std::to_string(length);
+  }
+  void clearTextSelection() override { selection.clear(); }
 };
 
 // ---- an engine that records ---------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "app/controller/links_original.h"
 #include "app/controller/palette_manager.h"
 #include "app/controller/palette_models.h"
+#include "app/pdfui/pdf_find_bar.h"
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/guide_dialog.h"
 #include "app/dialogs/image_trace_view.h"
@@ -217,20 +218,6 @@ TEST(Find, ADrawingHasNoTextToSearchAPdfEngineOpensAndFocusesTheBar) {
   EXPECT_EQ(find.focus_seq, 2) << "a second Find focuses the field again";
   f.ctl->x_find_close();
   EXPECT_FALSE(find.visible);
-  // Find Next with the bar closed opens it and steps to the first hit.
-  find.hits = {gfx::Rect::XYWH(0, 0, 10, 10), gfx::Rect::XYWH(0, 50, 10, 10)};
-  VXMUndoGatedCanvasView canvas;
-  f.ctl->main_skia_view = &canvas;
-  f.ctl->x_find_next();
-  EXPECT_TRUE(find.visible);
-  EXPECT_EQ(find.current, 0);
-  EXPECT_EQ(canvas.pdfFindHighlightsCurrent, std::vector<gfx::Rect>{find.hits[0]});
-  EXPECT_TRUE(canvas.pdfFindSessionActive);
-  f.ctl->x_find_previous();
-  EXPECT_EQ(find.current, 1);
-  f.ctl->x_find_close();
-  EXPECT_TRUE(canvas.pdfFindHighlightsAll.empty());
-  EXPECT_FALSE(canvas.pdfFindSessionActive);
 }
 
 TEST(Find, RevealingAHitMovesTheViewOnlyWhenItIsNotWellInside) {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 
+#include "app/pdfui/pdf_find_bar.h"
 #include "app/controller/pdf_model_calls.h"
 #include "app/window/base_vc.h"
 #include "canvas/pixel_diff.h"
@@ -269,13 +270,16 @@ TEST(PdfWindow, ScrollingToAPageCentresItAndAResyncDropsStaleFindHits) {
   EXPECT_FALSE(ctl.centerWorldRect(gfx::Rect::XYWH(10, 10, 0, 5))) << "an empty rectangle";
 
   // Find hits from before a change are dropped; the bar stays as it was.
-  ctl.find_vm().visible = true;
-  ctl.find_vm().hits = {gfx::Rect::XYWH(1, 2, 3, 4)};
-  ctl.find_vm().current = 0;
+  VXMPdfFindVM& find = ctl.find_vm();
+  find.visible = true;
+  find.hits = {VXMPdfFindHit{0, 0, 1, "a"}};
+  find.total = find.current = 1;
+  find.state = VXMPdfFindVM::State::found;
   ctl.resyncAfterModelChange(true);
-  EXPECT_TRUE(ctl.find_vm().hits.empty());
-  EXPECT_EQ(ctl.find_vm().current, -1);
-  EXPECT_TRUE(ctl.find_vm().visible);
+  EXPECT_TRUE(find.hits.empty());
+  EXPECT_EQ(find.current, 0);
+  EXPECT_EQ(find.state, VXMPdfFindVM::State::idle);
+  EXPECT_TRUE(find.visible);
 }
 
 TEST(PdfWindow, ATypedTextBoxLandsOnThePageUnderItsCentre) {

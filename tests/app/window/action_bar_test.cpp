@@ -2,6 +2,7 @@
 // the selected tab's tools, enabled only for a document whose engine runs
 // them, a click makes the tool current, and the tabs give way while the
 // document's find bar is open.
+#include "app/pdfui/pdf_find_bar.h"
 #include "app/window/action_bar.h"
 
 #include <gtest/gtest.h>
@@ -143,9 +144,14 @@ TEST(ActionBarToolsRow, TabsGiveWayWhileTheFindBarIsOpen) {
   find.visible = true;
   Q_EMIT find.changed();
   EXPECT_FALSE(edit->isVisible());
-  EXPECT_TRUE(pdf.bar->findButton()->isVisible());
-  find.reset(false);
+  // The bar shows expanded in place of its magnifier.
+  EXPECT_FALSE(pdf.bar->findButton()->isVisible());
+  ASSERT_TRUE(pdf.bar->findBar()->field());
+  EXPECT_TRUE(pdf.bar->findBar()->field()->isVisible());
+  find.closeBar();
   EXPECT_TRUE(edit->isVisible());
+  EXPECT_TRUE(pdf.bar->findButton()->isVisible());
+  EXPECT_EQ(pdf.bar->findBar()->field(), nullptr);
 }
 
 // The row posts the tab's tool and the fill-and-sign mode; a window closed

@@ -22,6 +22,12 @@ TEST(PdfFind, HitsOverGlyphTexts) {
       {"a match inside a ligature", "i", {"fi"}, {{0, 0, 1, "i"}}},
       {"glyphs without text are skipped", "ab", {"a", "", "b"}, {{0, 0, 3, "ab"}}},
       {"beyond ASCII", "élan", {"É", "L", "a", "n"}, {{0, 0, 4, "ÉLan"}}},
+      {"a decomposed capital in the query", "E\u0301LAN", {"é", "l", "a", "n"}, {{0, 0, 4, "élan"}}},
+      {"a letter does not find itself accented", "e", {"é", "e\u0301"}, {}},
+      {"nor an accented letter the bare one", "é", {"e"}, {}},
+      {"a precomposed letter finds its decomposed form in one glyph", "é", {"x", "e\u0301"}, {{0, 1, 1, "e\u0301"}}},
+      {"but not one whose accent is a glyph of its own", "é", {"e", "\u0301"}, {}},
+      {"an accent glyph is a character of its own", "\u0301", {"e", "\u0301"}, {{0, 1, 1, "\u0301"}}},
       {"empty query", "", hello, {}},
       {"longer than the page", "Hello world!", hello, {}},
   };
