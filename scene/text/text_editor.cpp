@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
+#include "scene/core/id_allocator.h"
 #include "scene/core/writer.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/render/style.h"
@@ -30,6 +32,66 @@ bool is_blank_text(std::string_view text) {
 }
 
 std::string decoded(const Node& textNode) { return decode_xml_entities(textNode.raw); }
+
+// The attributes of a span apart from the drawing model's "id" and
+// "data-vxm-nid": spans the editor writes alike read alike.
+std::string span_attrs_key(const Node& n) {
+  std::string key;
+  for (const Attr& a : n.attrs) {
+    if (a.name == "id" || a.name == "data-vxm-nid") continue;
+    key += a.name;
+    key += '=';
+    key += a.value;
+    key += '\n';
+  }
+  return key;
+}
+
+// The ids of the lines of an area frame that a relayout rewrites, and of the
+// styled spans inside them, so that a line or span that survives the
+// relayout keeps its id.
+struct AreaLineIds {
+  std::vector<std::pair<std::string, std::string>> spans;  // attributes, id
+  std::vector<bool> given;
+  bool lines = false;  // a line of the frame has an id
+  std::optional<IdAllocator> fresh;
+
+  void read(const Node& frame, size_t from, size_t to) {
+    for (size_t j = 0; j < frame.children.size(); ++j) {
+      const Node& line = frame.children[j];
+      if (!line.attr("id").empty()) lines = true;
+      if (j < from || j >= to) continue;
+      for (const Node& c : line.children)
+        if (is_named(c, "tspan") && !c.attr("id").empty()) spans.push_back({span_attrs_key(c), c.attr("id")});
+    }
+    given.assign(spans.size(), false);
+  }
+  // The line takes `id` ("" for none) and each of its styled spans the id of
+  // the first span read with its attributes not yet given out.
+  void give(Node& line, const std::string& id) {
+    if (!id.empty()) line.attrs.push_back(make_attr("id", id));
+    if (spans.empty()) return;
+    for (Node& c : line.children) {
+      if (!is_named(c, "tspan")) continue;
+      const std::string key = span_attrs_key(c);
+      for (size_t s = 0; s < spans.size(); ++s) {
+        if (given[s] || spans[s].first != key) continue;
+        given[s] = true;
+        c.attrs.push_back(make_attr("id", spans[s].second));
+        break;
+      }
+    }
+  }
+  // A fresh id for a line added to lines that carry ids, none otherwise.
+  std::string added(const Scene& scene) {
+    if (!lines) return {};
+    if (!fresh) {
+      fresh.emplace(scene, true);
+      for (const auto& span : spans) fresh->note_used(span.second);
+    }
+    return fresh->next();
+  }
+};
 
 // The decoded text of the first text child; "" when there is none.
 std::string first_text_of(const Node& n) {
@@ -138,6 +200,7 @@ void TextEditor::reloadFromModel() {
   content_.clear();
   charStyles_.clear();
   spanIds_.clear();
+  lineIds_.clear();
   charStylesPreSave_.clear();
   charStylePreview_ = false;
   goalXValid_ = false;
@@ -271,6 +334,7 @@ void TextEditor::loadPoint(const Node& el) {
       if (!first) append_styled(content_, styles, "\n", {});
       first = false;
       read_run(c);
+      lineIds_.push_back(c.attr("id"));
     }
   } else if (lines == 0 && spans > 0) {
     editable_ = true;
@@ -817,6 +881,28 @@ void TextEditor::appendRuns(uint64_t parent, size_t& index, uint64_t from, uint6
   }
 }
 
+// The id line `line` of multi-line point text is written with: the one that
+// line had when read, each id once per write (`given` holds those written);
+// a line past the lines read gets a fresh id when those lines carry ids, as
+// the drawing's other elements do. Lines without ids stay without.
+std::string TextEditor::lineIdFor(size_t line, std::vector<std::string>& given) {
+  std::string id = line < lineIds_.size() ? lineIds_[line] : std::string();
+  if (id.empty() && line >= lineIds_.size() && scene_ &&
+      std::any_of(lineIds_.begin(), lineIds_.end(), [](const std::string& s) { return !s.empty(); })) {
+    // The lines are out of the document while they are written: their ids,
+    // and the spans', are counted as used.
+    IdAllocator ids(*scene_, true);
+    for (const std::string& s : lineIds_) ids.note_used(s);
+    for (const auto& span : spanIds_) ids.note_used(span.second);
+    id = ids.next();
+    lineIds_.resize(line + 1);
+    lineIds_[line] = id;
+  }
+  if (id.empty() || std::find(given.begin(), given.end(), id) != given.end()) return {};
+  given.push_back(id);
+  return id;
+}
+
 void TextEditor::writeBack() {
   if (!session_) return;
   if (area_) {
@@ -862,10 +948,12 @@ void TextEditor::writeBack() {
     if (!std::isfinite(y)) y = 0;
     double leading = lineLeading();
     const std::vector<uint64_t>& starts = stops_.lineStarts();
+    std::vector<std::string> lineIdsGiven;
     for (size_t i = 0; i < starts.size(); ++i) {
       Node line = make_element("tspan", {{"x", format_2dp(x)},
                                          {"y", format_2dp(y + static_cast<double>(i) * leading)},
                                          {"xml:space", "preserve"}});
+      if (std::string id = lineIdFor(i, lineIdsGiven); !id.empty()) line.attrs.push_back(make_attr("id", id));
       uint64_t lineId = session_->insert_node(elementId_, i, std::move(line));
       auto [start, len] = stops_.lineRange(i);
       size_t index = 0;
@@ -1027,9 +1115,12 @@ void TextEditor::writeAreaFrames(const std::vector<uint64_t>& ids, const AreaCha
       }
       band(y, 0);
     };
+    AreaLineIds kept;
+    kept.read(*n, from, toOld);
     for (size_t k = 0; k < common; ++k) {
       const size_t j = from + k;
       Node fresh = line_node(lines[j]);
+      kept.give(fresh, scene.find(kids[j])->attr("id"));
       if (serialize(*scene.find(kids[j])) != serialize(fresh)) {
         old_band(kids[j]);
         band(lines[j].y, lines[j].fontSize);
@@ -1042,7 +1133,9 @@ void TextEditor::writeAreaFrames(const std::vector<uint64_t>& ids, const AreaCha
     }
     for (size_t j = from + common; j < toNew; ++j) {
       band(lines[j].y, lines[j].fontSize);
-      session_->insert_node(ids[i], j, line_node(lines[j]));
+      Node fresh = line_node(lines[j]);
+      kept.give(fresh, kept.added(scene));
+      session_->insert_node(ids[i], j, std::move(fresh));
     }
     if (!changes || i >= changes->size() || (*changes)[i].textChanged) {
       std::string escaped;

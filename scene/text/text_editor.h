@@ -272,6 +272,7 @@ class TextEditor {
   void appendRuns(uint64_t parent, size_t& index, uint64_t from, uint64_t to, double baseSize,
                   std::vector<bool>& idsGiven);
   void noteSpanId(const Node& span, const CharStyle& style);
+  std::string lineIdFor(size_t line, std::vector<std::string>& given);
 
   Scene* scene_ = nullptr;
   uint64_t elementId_ = 0;
@@ -288,6 +289,10 @@ class TextEditor {
   // in document order: a run written back in one of those styles keeps the
   // id of the first span of it not yet given out.
   std::vector<std::pair<CharStyle, std::string>> spanIds_;
+  // The ids of the lines of multi-line point text, line by line ("" for a
+  // line without one): line i written back keeps line i's id. A line added
+  // to lines that carry ids gets a fresh one, kept here for later writes.
+  std::vector<std::string> lineIds_;
   std::vector<CharStyle> charStylesPreSave_;
   bool charStylePreview_ = false;
   Caret caret_;
