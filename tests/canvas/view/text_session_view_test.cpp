@@ -689,6 +689,89 @@ TEST_F(TextCaretViewTest, ClicksAndSelectionsFollowTheDrawnGlyphs) {
 }
 
 
+namespace {
+
+// Text on straight paths whose glyphs are not one to a character: a
+// ligature, a letter with a combining mark, and two spaces drawn as one.
+const char* kTextPathCaretDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="400"><g id="layer1">)"
+    R"(<path id="p1" d="M20 100 H580" fill="none"/><path id="p2" d="M20 200 H580" fill="none"/>)"
+    R"(<path id="p3" d="M20 300 H580" fill="none"/>)"
+    R"(<text id="lig" font-family="sans-serif" font-size="40"><textPath href="#p1">office</textPath></text>)"
+    R"(<text id="mark" font-family="sans-serif" font-size="40"><textPath href="#p2">e&#x301;xe</textPath></text>)"
+    R"(<text id="ws" font-family="sans-serif" font-size="40"><textPath href="#p3">A  VA</textPath></text>)"
+    R"(</g></svg>)";
+
+class TextPathCaretViewTest : public TextSessionViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kTextPathCaretDrawing, 600, 400);
+    loaded = saved();
+    view->setFocus();
+  }
+  // The left edges of the glyphs the renderer places on the text's path,
+  // then the end of the last (the paths run left to right).
+  std::vector<double> drawnEdges(const char* id) {
+    std::vector<double> out;
+    svgscene::TextEngine* engine = svgscene::shared_usable_text_engine();
+    const svgscene::Node* t = svgscene::find_element_by_id(scene().root(), id);
+    svgscene::TextChunk chunk;
+    svgscene::TextPathGeom geom;
+    svgscene::TextPathOpts opts;
+    if (!engine || !t || !svgscene::text_element_path_run(scene().root(), *t, chunk, geom, opts)) return out;
+    std::vector<svgscene::TextPathGlyph> glyphs;
+    engine->layout_on_path(nullptr, chunk, geom, opts, &glyphs, nullptr, false);
+    for (const svgscene::TextPathGlyph& g : glyphs)
+      if (g.placed) out.push_back(g.x - (g.x1 - g.x0) / 2);
+    if (!glyphs.empty()) out.push_back(glyphs.back().x + (glyphs.back().x1 - glyphs.back().x0) / 2);
+    return out;
+  }
+};
+
+}  // namespace
+
+// A click on a glyph on a path puts the caret before that glyph's
+// characters, and what is typed goes in there: the carets follow the glyphs
+// the renderer placed, not one glyph per character.
+TEST_F(TextPathCaretViewTest, ClicksAndTypingFollowTheDrawnGlyphs) {
+  struct Case {
+    const char* id;
+    double y;
+    size_t glyphFromEnd;  // the glyph clicked, counted from the path's end (1 = the last)
+    uint64_t caret;       // the stop before its characters
+    std::string typed;    // the content after typing "Z" there
+  };
+  const Case cases[] = {
+      {"lig", 100, 2, 4, "offiZce"},             // the "c" after the ligature
+      {"mark", 200, 2, 1, "e\xCC\x81Zxe"},        // the "x" after the marked letter
+      {"ws", 300, 1, 4, "A  VZA"},               // the last "A" after two spaces drawn as one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::vector<double> edges = drawnEdges(c.id);
+    ASSERT_GT(edges.size(), c.glyphFromEnd);
+    enterExisting(c.id);
+    ASSERT_TRUE(editor().isTextPath());
+    const size_t g = edges.size() - 1 - c.glyphFromEnd;
+    ASSERT_GT(edges[g + 1] - edges[g], 8);
+    click(at(edges[g] + 2, c.y - 10));
+    ASSERT_TRUE(view->textEdit);
+    EXPECT_EQ(editor().caret().focus, c.caret);
+    typeKeys("Z");
+    EXPECT_EQ(editor().content(), c.typed);
+    // Just inside the end of the last glyph is the end.
+    const std::vector<double> typed = drawnEdges(c.id);
+    ASSERT_FALSE(typed.empty());
+    click(at(typed.back() - 2, c.y - 10));
+    ASSERT_TRUE(view->textEdit);
+    EXPECT_EQ(editor().caret().focus, editor().charCount());
+    view->exitTextEdit();
+  }
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
+
 // Styled spans in a drawing as the application holds it: loaded (a saved
 // file opened again) and seeded, so that every span carries the model's id
 // and node number. Each kind of text is entered, typed into, cut across the
