@@ -877,6 +877,62 @@ TEST_F(TextSessionViewTest, StyledSpansOfASeededDrawingEditAndRoundTrip) {
   }
 }
 
+// The lines of point text in a drawing as the application holds it (each
+// line has the model's id) keep their ids through typing, a new line gets
+// an id of its own, and saving and opening again keeps them all.
+TEST_F(TextSessionViewTest, LinesOfASeededDrawingKeepTheirIds) {
+  bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+              R"(<text id="s" x="40" y="60" font-family="sans-serif" font-size="20"><tspan x="40" y="60">one</tspan>)"
+              R"(<tspan x="40" y="84">two</tspan></text></g></svg>)",
+              400, 200);
+  view->setFocus();
+  auto lineIds = [&] {
+    std::vector<std::string> ids;
+    for (const svgscene::Node& c : scene().find(nidOf("s"))->children)
+      if (c.is_element()) ids.push_back(c.attr("id"));
+    return ids;
+  };
+  const std::vector<std::string> before = lineIds();
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_FALSE(before[0].empty());
+  ASSERT_FALSE(before[1].empty());
+  const std::string tree = *model->serializeMaster();
+
+  enterExisting("s");
+  ASSERT_EQ(editor().content(), "one\ntwo");
+  view->textSessionEditor()->setCaret(7);
+  typeKeys("s");
+  press(Qt::Key_Return);
+  typeKeys("three");
+  view->exitTextEdit();
+  const std::vector<std::string> after = lineIds();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[1], before[1]);
+  ASSERT_FALSE(after[2].empty());
+  const std::string edited = saved();
+  EXPECT_NE(edited.find(">twos</tspan>"), std::string::npos) << edited;
+  for (const std::string& id : after) {
+    const std::string attr = "id=\"" + id + "\"";
+    EXPECT_NE(edited.find(attr), std::string::npos) << id;
+    EXPECT_EQ(edited.find(attr), edited.rfind(attr)) << id;  // once in the file
+  }
+
+  model->masterSeedUnmarkedNids();
+  while (model->canUndo()) model->undo();
+  EXPECT_EQ(*model->serializeMaster(), tree);
+  while (model->canRedo()) model->redo();
+  EXPECT_EQ(saved(), edited);
+
+  // Opened again: the same text, and the lines keep their ids.
+  bindDrawing(edited, 400, 200);
+  view->setFocus();
+  enterExisting("s");
+  EXPECT_EQ(editor().content(), "one\ntwos\nthree");
+  view->exitTextEdit();
+  EXPECT_EQ(lineIds(), after);
+}
+
 // Text holding a styled span, loaded as the application loads a file (the span
 // gets an id and a node number): the text tool's click enters it, typing goes
 // in beside the span, and undo gives the loaded bytes back.
