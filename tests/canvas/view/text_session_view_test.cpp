@@ -692,7 +692,8 @@ TEST_F(TextCaretViewTest, ClicksAndSelectionsFollowTheDrawnGlyphs) {
 namespace {
 
 // Text on straight paths whose glyphs are not one to a character: a
-// ligature, a letter with a combining mark, and two spaces drawn as one.
+// ligature (also centred on the middle of its path), a letter with a
+// combining mark, and two spaces drawn as one.
 const char* kTextPathCaretDrawing =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="400"><g id="layer1">)"
     R"(<path id="p1" d="M20 100 H580" fill="none"/><path id="p2" d="M20 200 H580" fill="none"/>)"
@@ -700,6 +701,8 @@ const char* kTextPathCaretDrawing =
     R"(<text id="lig" font-family="sans-serif" font-size="40"><textPath href="#p1">office</textPath></text>)"
     R"(<text id="mark" font-family="sans-serif" font-size="40"><textPath href="#p2">e&#x301;xe</textPath></text>)"
     R"(<text id="ws" font-family="sans-serif" font-size="40"><textPath href="#p3">A  VA</textPath></text>)"
+    R"(<path id="p4" d="M20 370 H580" fill="none"/><text id="mid" font-family="sans-serif" font-size="40" )"
+    R"(text-anchor="middle"><textPath href="#p4" startOffset="50%">office</textPath></text>)"
     R"(</g></svg>)";
 
 class TextPathCaretViewTest : public TextSessionViewTest {
@@ -745,6 +748,7 @@ TEST_F(TextPathCaretViewTest, ClicksAndTypingFollowTheDrawnGlyphs) {
       {"lig", 100, 2, 4, "offiZce"},             // the "c" after the ligature
       {"mark", 200, 2, 1, "e\xCC\x81Zxe"},        // the "x" after the marked letter
       {"ws", 300, 1, 4, "A  VZA"},               // the last "A" after two spaces drawn as one
+      {"mid", 370, 2, 4, "offiZce"},             // the same, centred at the path's middle
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
