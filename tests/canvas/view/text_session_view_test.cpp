@@ -881,6 +881,36 @@ TEST_F(TextSessionViewTest, StyledSpansOfASeededDrawingEditAndRoundTrip) {
   }
 }
 
+// Text composed with an input method on a path is drawn at the caret on the
+// path, and the input method is told where that caret stands.
+TEST_F(TextPathCaretViewTest, ComposingStandsAtTheCaretOnThePath) {
+  const std::vector<double> edges = drawnEdges("ws");
+  ASSERT_FALSE(edges.empty());
+  enterExisting("ws");
+  click(at(edges.back() - 2, 290));
+  ASSERT_EQ(editor().caret().focus, editor().charCount());
+  QInputMethodEvent pre(QStringLiteral("WW"), {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 0, 1)});
+  QCoreApplication::sendEvent(view.get(), &pre);
+  ASSERT_TRUE(view->hasMarkedText());
+  const QPointF end = at(edges.back(), 300);
+  const QRectF r = static_cast<QWidget*>(view.get())->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+  EXPECT_NEAR(r.left(), end.x(), 1.5);
+  EXPECT_LT(r.top(), end.y() - 10);
+  EXPECT_GT(r.bottom(), end.y());
+  // The marked text's ink lies after the caret, over the path.
+  view->renderNow();
+  const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const double bs = view->backingScale();
+  int ink = 0;
+  for (int px = int((end.x() + 2) * bs); px < int((end.x() + 60) * bs) && px < shot.width(); ++px)
+    for (int py = int((end.y() - 40) * bs); py < int((end.y() + 4) * bs) && py < shot.height(); ++py)
+      if (qGray(shot.pixel(px, py)) < 100) ++ink;
+  EXPECT_GT(ink, int(40 * bs * bs));
+  press(Qt::Key_Escape);  // the composition ends
+  view->exitTextEdit();
+  EXPECT_EQ(saved(), loaded);
+}
+
 // The lines of point text in a drawing as the application holds it (each
 // line has the model's id) keep their ids through typing, a new line gets
 // an id of its own, and saving and opening again keeps them all.
