@@ -322,6 +322,16 @@ uint64_t VXMSkiaView::teHitToCaretAtLocal(gfx::Point p) const {
         best = i;
       }
     }
+    // Carets at one place (white space collapsed away): a point past them
+    // along the path takes the last, as on a straight line.
+    if (best < te_->tpCarets.size()) {
+      const VXMTPCaret& c = te_->tpCarets[best];
+      const VXMTPCaretFrame f = vxm_tp_caret_frame(c);
+      if ((p.x - c.baseX) * f.alongX + (p.y - c.baseY) * f.alongY > 0)
+        while (best + 1 < te_->tpCarets.size() && std::fabs(te_->tpCarets[best + 1].baseX - c.baseX) < 1e-9 &&
+               std::fabs(te_->tpCarets[best + 1].baseY - c.baseY) < 1e-9)
+          ++best;
+    }
     return best;
   }
   if (te_->multi && !te_->lines.empty()) {
@@ -371,6 +381,22 @@ bool VXMSkiaView::teGraphemeUnderLocal(gfx::Point p, uint64_t k, uint64_t* out) 
       return dx * dx + dy * dy;
     };
     g = dist(int64_t(k) - 1) < dist(int64_t(k) + 1) ? k - 1 : k;
+    // The grapheme whose glyphs lie under the point: the one whose stretch
+    // between its carets holds the point's foot on that stretch, nearest
+    // across the path. White space collapsed away has no stretch.
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i + 1 < te_->tpCarets.size(); ++i) {
+      const VXMTPCaret &a = te_->tpCarets[i], &b = te_->tpCarets[i + 1];
+      const double dx = b.baseX - a.baseX, dy = b.baseY - a.baseY, len2 = dx * dx + dy * dy;
+      if (!(len2 > 1e-12)) continue;
+      const double t = ((p.x - a.baseX) * dx + (p.y - a.baseY) * dy) / len2;
+      if (t < 0 || t > 1) continue;
+      const double across = std::fabs((p.x - a.baseX) * dy - (p.y - a.baseY) * dx) / std::sqrt(len2);
+      if (across < best) {
+        best = across;
+        g = i;
+      }
+    }
   } else {
     double x = 0;
     if (!teCaretLocalX(&x, k)) return false;

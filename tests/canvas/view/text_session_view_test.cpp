@@ -881,6 +881,31 @@ TEST_F(TextSessionViewTest, StyledSpansOfASeededDrawingEditAndRoundTrip) {
   }
 }
 
+// A double click picks the word drawn under the pointer on a path, also
+// where white space collapses before it, as on a straight line.
+TEST_F(TextPathCaretViewTest, ADoubleClickPicksTheWordUnderThePointer) {
+  const std::vector<double> ws = drawnEdges("ws");  // A, space, V, A, end
+  ASSERT_EQ(ws.size(), 5u);
+  enterExisting("ws");
+  view->setActiveTool("select");
+  doubleClick(at(ws[2] + 2, 290));  // inside the "V"
+  ASSERT_TRUE(view->textEdit);
+  EXPECT_EQ(editor().caret().anchor, 3u);
+  EXPECT_EQ(editor().caret().focus, 5u);
+  doubleClick(at(ws[1] + 2, 290));  // inside the space drawn: both spaces
+  EXPECT_EQ(editor().caret().anchor, 1u);
+  EXPECT_EQ(editor().caret().focus, 3u);
+  view->exitTextEdit();
+  const std::vector<double> lig = drawnEdges("lig");  // o, ffi, c, e, end
+  enterExisting("lig");
+  doubleClick(at(lig[1] + 2, 90));  // inside the ligature
+  ASSERT_TRUE(view->textEdit);
+  EXPECT_EQ(editor().caret().anchor, 0u);
+  EXPECT_EQ(editor().caret().focus, 6u);
+  view->exitTextEdit();
+  EXPECT_EQ(saved(), loaded);
+}
+
 // Text composed with an input method on a path is drawn at the caret on the
 // path, and the input method is told where that caret stands.
 TEST_F(TextPathCaretViewTest, ComposingStandsAtTheCaretOnThePath) {
