@@ -33,66 +33,6 @@ bool is_blank_text(std::string_view text) {
 
 std::string decoded(const Node& textNode) { return decode_xml_entities(textNode.raw); }
 
-// The attributes of a span apart from the drawing model's "id" and
-// "data-vxm-nid": spans the editor writes alike read alike.
-std::string span_attrs_key(const Node& n) {
-  std::string key;
-  for (const Attr& a : n.attrs) {
-    if (a.name == "id" || a.name == "data-vxm-nid") continue;
-    key += a.name;
-    key += '=';
-    key += a.value;
-    key += '\n';
-  }
-  return key;
-}
-
-// The ids of the lines of an area frame that a relayout rewrites, and of the
-// styled spans inside them, so that a line or span that survives the
-// relayout keeps its id.
-struct AreaLineIds {
-  std::vector<std::pair<std::string, std::string>> spans;  // attributes, id
-  std::vector<bool> given;
-  bool lines = false;  // a line of the frame has an id
-  std::optional<IdAllocator> fresh;
-
-  void read(const Node& frame, size_t from, size_t to) {
-    for (size_t j = 0; j < frame.children.size(); ++j) {
-      const Node& line = frame.children[j];
-      if (!line.attr("id").empty()) lines = true;
-      if (j < from || j >= to) continue;
-      for (const Node& c : line.children)
-        if (is_named(c, "tspan") && !c.attr("id").empty()) spans.push_back({span_attrs_key(c), c.attr("id")});
-    }
-    given.assign(spans.size(), false);
-  }
-  // The line takes `id` ("" for none) and each of its styled spans the id of
-  // the first span read with its attributes not yet given out.
-  void give(Node& line, const std::string& id) {
-    if (!id.empty()) line.attrs.push_back(make_attr("id", id));
-    if (spans.empty()) return;
-    for (Node& c : line.children) {
-      if (!is_named(c, "tspan")) continue;
-      const std::string key = span_attrs_key(c);
-      for (size_t s = 0; s < spans.size(); ++s) {
-        if (given[s] || spans[s].first != key) continue;
-        given[s] = true;
-        c.attrs.push_back(make_attr("id", spans[s].second));
-        break;
-      }
-    }
-  }
-  // A fresh id for a line added to lines that carry ids, none otherwise.
-  std::string added(const Scene& scene) {
-    if (!lines) return {};
-    if (!fresh) {
-      fresh.emplace(scene, true);
-      for (const auto& span : spans) fresh->note_used(span.second);
-    }
-    return fresh->next();
-  }
-};
-
 // The decoded text of the first text child; "" when there is none.
 std::string first_text_of(const Node& n) {
   for (const Node& c : n.children)
