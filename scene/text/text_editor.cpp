@@ -140,7 +140,7 @@ void TextEditor::reloadFromModel() {
   content_.clear();
   charStyles_.clear();
   spanIds_.clear();
-  lineIds_.clear();
+  lineAttrs_.clear();
   charStylesPreSave_.clear();
   charStylePreview_ = false;
   goalXValid_ = false;
@@ -274,7 +274,10 @@ void TextEditor::loadPoint(const Node& el) {
       if (!first) append_styled(content_, styles, "\n", {});
       first = false;
       read_run(c);
-      lineIds_.push_back(c.attr("id"));
+      std::vector<Attr>& kept = lineAttrs_.emplace_back();
+      for (const Attr& a : c.attrs)
+        if (a.name != "x" && a.name != "y" && local_name(a.name) != "space" && a.name != "data-vxm-nid")
+          kept.push_back(a);
     }
   } else if (lines == 0 && spans > 0) {
     editable_ = true;
@@ -821,26 +824,33 @@ void TextEditor::appendRuns(uint64_t parent, size_t& index, uint64_t from, uint6
   }
 }
 
-// The id line `line` of multi-line point text is written with: the one that
-// line had when read, each id once per write (`given` holds those written);
-// a line past the lines read gets a fresh id when those lines carry ids, as
-// the drawing's other elements do. Lines without ids stay without.
-std::string TextEditor::lineIdFor(size_t line, std::vector<std::string>& given) {
-  std::string id = line < lineIds_.size() ? lineIds_[line] : std::string();
-  if (id.empty() && line >= lineIds_.size() && scene_ &&
-      std::any_of(lineIds_.begin(), lineIds_.end(), [](const std::string& s) { return !s.empty(); })) {
+// Line `index` of multi-line point text takes the attributes that line had
+// when read (its id once per write: `idsGiven` holds those written). A line
+// past the lines read gets a fresh id when those lines carry ids, as the
+// drawing's other elements do; lines without ids stay without.
+void TextEditor::keepLineAttrs(Node& line, size_t index, std::vector<std::string>& idsGiven) {
+  auto has_id = [](const std::vector<Attr>& attrs) {
+    return std::any_of(attrs.begin(), attrs.end(), [](const Attr& a) { return a.name == "id" && !a.value.empty(); });
+  };
+  if (index >= lineAttrs_.size() && scene_ && std::any_of(lineAttrs_.begin(), lineAttrs_.end(), has_id)) {
     // The lines are out of the document while they are written: their ids,
     // and the spans', are counted as used.
     IdAllocator ids(*scene_, true);
-    for (const std::string& s : lineIds_) ids.note_used(s);
+    for (const std::vector<Attr>& attrs : lineAttrs_)
+      for (const Attr& a : attrs)
+        if (a.name == "id") ids.note_used(a.value);
     for (const auto& span : spanIds_) ids.note_used(span.second);
-    id = ids.next();
-    lineIds_.resize(line + 1);
-    lineIds_[line] = id;
+    lineAttrs_.resize(index + 1);
+    lineAttrs_[index].push_back(make_attr("id", ids.next()));
   }
-  if (id.empty() || std::find(given.begin(), given.end(), id) != given.end()) return {};
-  given.push_back(id);
-  return id;
+  if (index >= lineAttrs_.size()) return;
+  for (const Attr& a : lineAttrs_[index]) {
+    if (a.name == "id") {
+      if (a.value.empty() || std::find(idsGiven.begin(), idsGiven.end(), a.value) != idsGiven.end()) continue;
+      idsGiven.push_back(a.value);
+    }
+    line.attrs.push_back(a);
+  }
 }
 
 void TextEditor::writeBack() {
@@ -893,7 +903,7 @@ void TextEditor::writeBack() {
       Node line = make_element("tspan", {{"x", format_2dp(x)},
                                          {"y", format_2dp(y + static_cast<double>(i) * leading)},
                                          {"xml:space", "preserve"}});
-      if (std::string id = lineIdFor(i, lineIdsGiven); !id.empty()) line.attrs.push_back(make_attr("id", id));
+      keepLineAttrs(line, i, lineIdsGiven);
       uint64_t lineId = session_->insert_node(elementId_, i, std::move(line));
       auto [start, len] = stops_.lineRange(i);
       size_t index = 0;

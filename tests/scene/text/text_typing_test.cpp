@@ -182,6 +182,24 @@ TEST(TextTyping, LinesKeepTheirIds) {
   }
 }
 
+// A line's own attributes (its styles, a class) stay on it when the text is
+// written back, as its id does: typing loses nothing the file held there.
+TEST(TextTyping, LinesKeepTheirOwnAttributes) {
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" x="10" y="20" font-size="10"><tspan x="10" y="20" fill="red">)"
+                                    R"(ab</tspan><tspan x="10" y="32" font-size="30" class='big'>cd</tspan></text></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setCaret(1);
+    ed.insertText("x");
+  }
+  EXPECT_NE(doc.text().find(R"(<tspan x="10" y="20" xml:space="preserve" fill="red">axb</tspan>)"
+                            R"(<tspan x="10" y="32" xml:space="preserve" font-size="30" class='big'>cd</tspan>)"),
+            std::string::npos)
+      << doc.text();
+  expect_one_undo_step(doc, before, "Text");
+}
+
 TEST(TextTyping, DeletesByStops) {
   // "a" then a two-code-point emoji (woman + ZWJ + ... cut to two points).
   SceneDoc doc(std::string(kHead) + "<text id=\"t\">a\xF0\x9F\x91\xA9\xE2\x80\x8D</text></svg>");
