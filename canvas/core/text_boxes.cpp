@@ -169,20 +169,33 @@ bool text_boxes_orphan_frame(const Node& root, const Node& el) {
 }  // namespace
 
 bool vxm_text_path_local_box(const Node& root, const Node& text, svgscene::TextEngine& engine, Rect* box) {
-  VXMTextPathRun run;
-  if (!vxm_text_path_run(root, text, engine, run)) return false;
-  std::vector<svgscene::TextPathGlyph> glyphs;
-  engine.layout_on_path(nullptr, run.chunk, run.geom, run.opts, &glyphs, nullptr, false);
-  const svgscene::TextMeasure m = engine.measure(run.content, run.font);
-  const double s = svgscene::text_path_baseline_offset(run.opts.baseline, m.ascent, m.descent).first;
+  if (!engine.usable()) return false;
+  // Every glyph drawn: those of each textPath on its path, and the straight
+  // content around them.
+  std::vector<svgscene::TextPathLaid> paths;
+  std::vector<svgscene::TextChunk> straight;
+  if (!svgscene::text_element_path_layout(engine, root, text, paths, straight)) return false;
   Rect out;
-  for (const svgscene::TextPathGlyph& g : glyphs) {
-    if (!g.placed) continue;
-    const double half = std::max((g.x1 - g.x0) / 2, 0.0);
-    const double cs = std::cos(g.angle), sn = std::sin(g.angle);
-    for (double along : {-half, half})
-      for (double across : {s + m.ascent, s + m.descent})
-        out.add_point(g.x + along * cs - across * sn, g.y + along * sn + across * cs);
+  for (const svgscene::TextPathLaid& p : paths) {
+    if (p.chunk.runs.empty()) continue;
+    std::string content;
+    for (const svgscene::TextRun& r : p.chunk.runs) content += r.text;
+    const svgscene::TextMeasure m = engine.measure(content, p.chunk.runs.front().font);
+    const double s = svgscene::text_path_baseline_offset(p.opts.baseline, m.ascent, m.descent).first;
+    for (const svgscene::TextPathGlyph& g : p.glyphs) {
+      if (!g.placed) continue;
+      const double half = std::max((g.x1 - g.x0) / 2, 0.0);
+      const double cs = std::cos(g.angle), sn = std::sin(g.angle);
+      for (double along : {-half, half})
+        for (double across : {s + m.ascent, s + m.descent})
+          out.add_point(g.x + along * cs - across * sn, g.y + along * sn + across * cs);
+    }
+  }
+  for (const svgscene::TextLine& l : svgscene::text_lines(engine, straight)) {
+    if (!l.inked || !(l.width > 0)) continue;
+    const double left = l.x + (l.left - l.x) * l.hScale;
+    out.add_point(left, l.y + l.top * l.vScale);
+    out.add_point(left + l.width * l.hScale, l.y + l.bottom * l.vScale);
   }
   if (out.empty()) return false;
   if (box) *box = out;

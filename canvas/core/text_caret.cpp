@@ -264,3 +264,20 @@ bool vxm_laid_line_carets(const svgscene::Node& root, const svgscene::Node& text
   }
   return any;
 }
+
+bool vxm_path_chunk_carets(svgscene::TextEngine& engine, const svgscene::TextChunk& chunk, std::string_view text,
+                           const std::vector<uint64_t>& stops, std::vector<double>& xs, double& width) {
+  xs.clear();
+  if (!engine.usable() || chunk.runs.empty() || stops.empty() || stops.back() != text.size()) return false;
+  // The path's line starts at the pen: no position, anchor or stretch of its own.
+  svgscene::TextLine line;
+  const std::vector<svgscene::TextLine> laid = svgscene::text_lines(engine, {chunk});
+  if (laid.empty()) return false;
+  line.width = laid.front().width;
+  if (!caret_chunk_xs(engine, chunk, line, text, stops, xs)) {
+    xs.clear();
+    return false;
+  }
+  width = line.width;
+  return true;
+}

@@ -85,3 +85,14 @@ struct VXMLaidCarets {
 bool vxm_laid_line_carets(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine& engine,
                           const std::vector<std::string_view>& lines,
                           const std::vector<std::vector<uint64_t>>& stops, std::vector<VXMLaidCarets>& out);
+
+// The carets of text laid along a path, on the straight line the renderer
+// lays the path's chunk out on before it bends each glyph onto the path
+// (from the pen's start): one x per stop of `text` (byte offsets, the last
+// its length), at the glyphs of the stop's character as point text has
+// them (inside a ligature between its characters, collapsed white space at
+// the next glyph, white space typed past the trimmed end measured on), and
+// the line's width. False when the chunk's runs do not hold the text (a
+// case change, small capitals, text that reads otherwise).
+bool vxm_path_chunk_carets(svgscene::TextEngine& engine, const svgscene::TextChunk& chunk, std::string_view text,
+                           const std::vector<uint64_t>& stops, std::vector<double>& xs, double& width);

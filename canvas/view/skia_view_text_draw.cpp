@@ -98,13 +98,28 @@ void VXMSkiaView::drawTextEdit(gfx::Canvas* canvas) {
 
   if (te_->hasMarked) {
     // Marked text stands at the caret, drawn in the text's fill and
-    // underlined, with the input method's caret inside it.
+    // underlined, with the input method's caret inside it: along the line,
+    // or along the path at the caret for text on a path.
     svgscene::TextEngine* engine = textMeasureEngine();
     const svgscene::TextMetrics* m = teFocusLineMetrics();
     if (!engine || !m || te_->marked.empty()) return;
+    VXMTPCaretFrame fr;  // the identity frame for a straight line
+    double x = 0, base = 0, top = m->top, height = m->height;
+    if (te_->textPath) {
+      const VXMTPCaret* c = vxm_tp_caret_at(*te_, f);
+      if (!c) return;
+      fr = vxm_tp_caret_frame(*c);
+      top = fr.top;
+      height = fr.bottom - fr.top;
+    } else {
+      x = teFocusCaretLocalX();
+      base = teFocusLineBaselineY();
+    }
+    auto at = [&](double u, double v) {
+      return dev(fr.x + u * fr.alongX + v * fr.acrossX, fr.y + u * fr.alongY + v * fr.acrossY);
+    };
     const svgscene::Node* el = scene_->find(te_->node);
     const uint32_t colour = el ? vxm_text_fill_argb(el->attr("fill"), el->attr("style")) : 0xFF000000u;
-    const double x = teFocusCaretLocalX(), base = teFocusLineBaselineY();
     svgscene::TextChunk chunk;
     chunk.x = x;
     chunk.y = base;
@@ -118,7 +133,8 @@ void VXMSkiaView::drawTextEdit(gfx::Canvas* canvas) {
     chunk.runs.push_back(std::move(run));
     canvas->save();
     const svgscene::Mat3& A = te_->abs;
-    canvas->concat(cam * gfx::Matrix{A.a, A.b, A.c, A.d, A.e, A.f});
+    canvas->concat(cam * gfx::Matrix{A.a, A.b, A.c, A.d, A.e, A.f} *
+                   gfx::Matrix{fr.alongX, fr.alongY, fr.acrossX, fr.acrossY, fr.x, fr.y});
     engine->draw_chunks(canvas, {chunk}, false);
     canvas->restore();
     const double width = engine->measure(te_->marked, te_->font).advance;
@@ -126,13 +142,13 @@ void VXMSkiaView::drawTextEdit(gfx::Canvas* canvas) {
     under.setAntiAlias(true);
     under.setStroke(true);
     under.setStrokeWidth(bs);
-    canvas->drawLine(dev(x, m->top + m->height), dev(x + width, m->top + m->height), under);
+    canvas->drawLine(at(x, top + height), at(x + width, top + height), under);
     double cx = x;
     if (te_->markedSelLoc > 0) {
       const QString marked = QString::fromStdString(te_->marked);
       cx += engine->measure(marked.left(static_cast<qsizetype>(te_->markedSelLoc)).toStdString(), te_->font).advance;
     }
-    caret_line(cx, m->top, m->height);
+    canvas->drawLine(at(cx, top), at(cx, top + height), caret);
     return;
   }
 

@@ -292,8 +292,17 @@ QVariant VXMSkiaView::inputMethodQuery(Qt::InputMethodQuery q) const {
           x += engine->measure(marked.left(static_cast<qsizetype>(te_->markedSelLoc)).toStdString(), te_->font).advance;
         }
       const double top = m ? m->top : te_->elemY, height = m ? m->height : 0;
+      svgscene::Point a = te_->abs.apply(x, top), b = te_->abs.apply(x, top + height);
+      // On a path: the caret line across the path at the focus, moved along
+      // the path by the marked text before the input method's caret.
+      if (const VXMTPCaret* c = te_->textPath ? vxm_tp_caret_at(*te_, ed->caret().focus) : nullptr) {
+        const VXMTPCaretFrame fr = vxm_tp_caret_frame(*c);
+        const double u = x - teFocusCaretLocalX();
+        a = te_->abs.apply(fr.x + u * fr.alongX + fr.top * fr.acrossX, fr.y + u * fr.alongY + fr.top * fr.acrossY);
+        b = te_->abs.apply(fr.x + u * fr.alongX + fr.bottom * fr.acrossX,
+                           fr.y + u * fr.alongY + fr.bottom * fr.acrossY);
+      }
       const gfx::Matrix cam = cameraMatrix();
-      const svgscene::Point a = te_->abs.apply(x, top), b = te_->abs.apply(x, top + height);
       const gfx::Point da = cam.mapPoint({a.x, a.y}), db = cam.mapPoint({b.x, b.y});
       const double bs = backingScale();
       return QRectF(da.x / bs, std::min(da.y, db.y) / bs, 1, std::fabs(db.y - da.y) / bs);

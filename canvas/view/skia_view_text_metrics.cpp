@@ -209,10 +209,13 @@ void VXMSkiaView::rebuildTextPathMetrics() {
   const svgscene::Node* el = scene_ ? scene_->find(te_->node) : nullptr;
   if (!ed || !engine || !el) return;
   const std::string& text = ed->content();
-  te_->graphemeBytes = vxm_code_point_stops(text);
-  ed->setGraphemeOffsets(te_->graphemeBytes);
   VXMTextPathRun run;
-  if (!vxm_text_path_run(scene_->root(), *el, *engine, run)) return;
+  const bool onPath = vxm_text_path_run(scene_->root(), *el, *engine, run);
+  // The stops are the measure's clusters, as on a straight line.
+  const svgscene::TextMeasure tm = engine->measure(text, onPath ? run.font : te_->font);
+  te_->graphemeBytes = text.empty() ? std::vector<uint64_t>{0} : vxm_cluster_stops(text, tm);
+  ed->setGraphemeOffsets(te_->graphemeBytes);
+  if (!onPath) return;
   std::vector<svgscene::TextPathGlyph> glyphs;
   engine->layout_on_path(nullptr, run.chunk, run.geom, run.opts, &glyphs, nullptr, false);
   std::vector<const svgscene::TextPathGlyph*> placed;
@@ -223,10 +226,26 @@ void VXMSkiaView::rebuildTextPathMetrics() {
   (void)unused;
   const double u = shift + m.ascent, v = shift + m.descent;
   const double sign = run.opts.flip ? -1 : 1;
+  // Left-to-right text whose characters the path's line holds has each
+  // caret where the renderer lays its character's glyphs out on the line
+  // before bending them (ligatures, clusters of marks and collapsed white
+  // space as drawn); other text steps from glyph to glyph.
+  std::vector<double> lineXs;
+  double lineWidth = 0;
+  const svgscene::TextMeasure space = engine->measure(" ", run.font);
+  const bool laid = !text.empty() && vxm_line_carets(text, tm, 0, 0, 0, space).lefts.empty() &&
+                    vxm_path_chunk_carets(*engine, run.chunk, text, te_->graphemeBytes, lineXs, lineWidth) &&
+                    lineXs.size() == te_->graphemeBytes.size();
+  const double lineStart = run.chunk.anchor == 1 ? lineWidth / 2 : run.chunk.anchor == 2 ? lineWidth : 0;
   const uint64_t n = ed->charCount();
   for (uint64_t k = 0; k <= n; ++k) {
     double d = 0, theta = 0;
-    if (placed.empty()) {
+    bool tangent = false;  // theta from the path at d
+    if (laid) {
+      const double along = run.opts.startOffset - lineStart + lineXs[std::min<size_t>(k, lineXs.size() - 1)];
+      d = run.opts.flip ? run.geom.length - along : along;
+      tangent = true;
+    } else if (placed.empty()) {
       d = std::max(run.opts.startOffset, 0.0);
     } else if (k < placed.size()) {
       d = placed[k]->distance - sign * (placed[k]->x1 - placed[k]->x0) / 2;
@@ -243,7 +262,10 @@ void VXMSkiaView::rebuildTextPathMetrics() {
         if (!te_->tpCarets.empty()) te_->tpCarets.push_back(te_->tpCarets.back());
         continue;
       }
-      theta = angle;
+      theta = tangent && run.opts.flip ? angle + M_PI : angle;
+    } else if (tangent) {
+      // Glyphs on a flipped path are turned half round, as drawn.
+      theta = run.opts.flip ? angle + M_PI : angle;
     }
     const double nx = -std::sin(theta), ny = std::cos(theta);
     te_->tpCarets.push_back({px + u * nx, py + u * ny, px + v * nx, py + v * ny, px, py});
@@ -300,6 +322,16 @@ uint64_t VXMSkiaView::teHitToCaretAtLocal(gfx::Point p) const {
         best = i;
       }
     }
+    // Carets at one place (white space collapsed away): a point past them
+    // along the path takes the last, as on a straight line.
+    if (best < te_->tpCarets.size()) {
+      const VXMTPCaret& c = te_->tpCarets[best];
+      const VXMTPCaretFrame f = vxm_tp_caret_frame(c);
+      if ((p.x - c.baseX) * f.alongX + (p.y - c.baseY) * f.alongY > 0)
+        while (best + 1 < te_->tpCarets.size() && std::fabs(te_->tpCarets[best + 1].baseX - c.baseX) < 1e-9 &&
+               std::fabs(te_->tpCarets[best + 1].baseY - c.baseY) < 1e-9)
+          ++best;
+    }
     return best;
   }
   if (te_->multi && !te_->lines.empty()) {
@@ -349,6 +381,22 @@ bool VXMSkiaView::teGraphemeUnderLocal(gfx::Point p, uint64_t k, uint64_t* out) 
       return dx * dx + dy * dy;
     };
     g = dist(int64_t(k) - 1) < dist(int64_t(k) + 1) ? k - 1 : k;
+    // The grapheme whose glyphs lie under the point: the one whose stretch
+    // between its carets holds the point's foot on that stretch, nearest
+    // across the path. White space collapsed away has no stretch.
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i + 1 < te_->tpCarets.size(); ++i) {
+      const VXMTPCaret &a = te_->tpCarets[i], &b = te_->tpCarets[i + 1];
+      const double dx = b.baseX - a.baseX, dy = b.baseY - a.baseY, len2 = dx * dx + dy * dy;
+      if (!(len2 > 1e-12)) continue;
+      const double t = ((p.x - a.baseX) * dx + (p.y - a.baseY) * dy) / len2;
+      if (t < 0 || t > 1) continue;
+      const double across = std::fabs((p.x - a.baseX) * dy - (p.y - a.baseY) * dx) / std::sqrt(len2);
+      if (across < best) {
+        best = across;
+        g = i;
+      }
+    }
   } else {
     double x = 0;
     if (!teCaretLocalX(&x, k)) return false;

@@ -4,7 +4,9 @@
 // Only the view's text files include it.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,3 +59,33 @@ struct VXMTextSessionState {
   // A character-style preview shown in a scratch transaction.
   std::optional<svgscene::Transaction> charPreviewTx;
 };
+
+// The caret record of text on a path at a stop (the last one past the end),
+// or null without records.
+inline const VXMTPCaret* vxm_tp_caret_at(const VXMTextSessionState& te, uint64_t stop) {
+  if (te.tpCarets.empty()) return nullptr;
+  return &te.tpCarets[std::min<size_t>(stop, te.tpCarets.size() - 1)];
+}
+
+// The frame of text on a path at a caret record: its point on the path and
+// the unit directions along the path and across it (from the caret's top
+// to its bottom), with the caret's top and bottom measured across from the
+// point.
+struct VXMTPCaretFrame {
+  double x = 0, y = 0, alongX = 1, alongY = 0, acrossX = 0, acrossY = 1, top = 0, bottom = 0;
+};
+inline VXMTPCaretFrame vxm_tp_caret_frame(const VXMTPCaret& c) {
+  VXMTPCaretFrame f;
+  f.x = c.baseX;
+  f.y = c.baseY;
+  const double dx = c.bottomX - c.topX, dy = c.bottomY - c.topY, len = std::hypot(dx, dy);
+  if (len > 0) {
+    f.acrossX = dx / len;
+    f.acrossY = dy / len;
+  }
+  f.alongX = f.acrossY;
+  f.alongY = -f.acrossX;
+  f.top = (c.topX - c.baseX) * f.acrossX + (c.topY - c.baseY) * f.acrossY;
+  f.bottom = (c.bottomX - c.baseX) * f.acrossX + (c.bottomY - c.baseY) * f.acrossY;
+  return f;
+}

@@ -560,6 +560,30 @@ bool text_element_path_run(const Node& document, const Node& T, TextChunk& chunk
   return found;
 }
 
+bool text_element_path_layout(TextEngine& engine, const Node& document, const Node& T,
+                              std::vector<TextPathLaid>& paths, std::vector<TextChunk>& straight) {
+  paths.clear();
+  straight.clear();
+  if (!T.is_element() || T.tag != kTagText || !has_text_path(T)) return false;
+  LoneText lone;
+  if (!lone_text(document, T, true, lone)) return false;
+  lone.ctx.wireframe = true;  // paints do not move a glyph
+  const LengthBasis basis = length_basis(lone.ctx, lone.style.fontSize);
+  walk_text_with_paths(
+      lone.ctx, T, lone.style, text_position(T, "x", LengthAxis::X, basis, 0),
+      text_position(T, "y", LengthAxis::Y, basis, 0),
+      [&](std::vector<TextChunk>& chunks, size_t) {
+        for (TextChunk& c : chunks) straight.push_back(std::move(c));
+      },
+      [&](const TextChunk& c, const TextPathGeom& g, const TextPathOpts& o, std::vector<TextPathGlyph>& glyphs,
+          size_t) {
+        // The glyphs tell the walk where the content after the path goes on.
+        engine.layout_on_path(nullptr, c, g, o, &glyphs, nullptr, false);
+        paths.push_back({c, g, o, glyphs});
+      });
+  return true;
+}
+
 std::vector<OutlinePiece> text_outline_pieces(const Node& document, const Node& T) {
   std::vector<OutlinePiece> out;
   TextEngine* engine = outline_engine();

@@ -12,6 +12,7 @@
 #include "scene/core/node.h"
 #include "scene/render/style.h"
 #include "scene/text/text_chunk.h"
+#include "scene/text/text_path.h"
 
 namespace svgscene {
 
@@ -112,6 +113,19 @@ bool text_element_chunks(const Node& document, const Node& text, std::vector<Tex
 // path with a length.
 bool text_element_path_run(const Node& document, const Node& text, TextChunk& chunk, TextPathGeom& geom,
                            TextPathOpts& opts);
+// A text element holding textPaths as the renderer lays it out: every
+// textPath whose path is usable, in order, with its chunk, path, options and
+// the glyphs laid on it, and the chunks of the straight content around them
+// (the content after a textPath goes on from its last glyph). Paints are
+// left out. False when the node is no text element or holds no textPath.
+struct TextPathLaid {
+  TextChunk chunk;
+  TextPathGeom geom;
+  TextPathOpts opts;
+  std::vector<TextPathGlyph> glyphs;
+};
+bool text_element_path_layout(TextEngine& engine, const Node& document, const Node& text,
+                              std::vector<TextPathLaid>& paths, std::vector<TextChunk>& straight);
 
 // Draws a text element (parent style, world matrix including its own transform).
 void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world);

@@ -27,4 +27,60 @@ Node area_line_node(const AreaTspan& line, std::string_view escapedText) {
   return n;
 }
 
+namespace {
+
+bool area_nodes_is_tspan(const Node& n) { return n.is_element() && local_name(n.name) == "tspan"; }
+
+// The attributes of a span apart from the drawing model's "id" and
+// "data-vxm-nid": spans written alike read alike.
+std::string area_nodes_span_key(const Node& n) {
+  std::string key;
+  for (const Attr& a : n.attrs) {
+    if (a.name == "id" || a.name == "data-vxm-nid") continue;
+    key += a.name;
+    key += '=';
+    key += a.value;
+    key += '\n';
+  }
+  return key;
+}
+
+}  // namespace
+
+void AreaLineIds::read(const Node& frame, size_t from, size_t to) {
+  for (size_t j = 0; j < frame.children.size(); ++j) {
+    const Node& line = frame.children[j];
+    if (!line.attr("id").empty()) lines_ = true;
+    if (j < from || j >= to) continue;
+    for (const Node& c : line.children)
+      if (area_nodes_is_tspan(c) && !c.attr("id").empty()) spans_.push_back({area_nodes_span_key(c), c.attr("id")});
+  }
+  given_.assign(spans_.size(), false);
+}
+
+void AreaLineIds::give(Node& line, const std::string& id) {
+  if (!id.empty()) line.attrs.push_back(make_attr("id", id));
+  if (spans_.empty()) return;
+  for (Node& c : line.children) {
+    if (!area_nodes_is_tspan(c)) continue;
+    const std::string key = area_nodes_span_key(c);
+    for (size_t s = 0; s < spans_.size(); ++s) {
+      if (given_[s] || spans_[s].first != key) continue;
+      given_[s] = true;
+      c.attrs.push_back(make_attr("id", spans_[s].second));
+      break;
+    }
+  }
+}
+
+std::string AreaLineIds::added(const Scene& scene) {
+  if (!lines_) return {};
+  if (!fresh_) {
+    // The ids of spans read are out of the document while it is written.
+    fresh_.emplace(scene, true);
+    for (const auto& span : spans_) fresh_->note_used(span.second);
+  }
+  return fresh_->next();
+}
+
 }  // namespace svgscene

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
+#include "scene/core/id_allocator.h"
 #include "scene/core/writer.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/render/style.h"
@@ -138,6 +140,7 @@ void TextEditor::reloadFromModel() {
   content_.clear();
   charStyles_.clear();
   spanIds_.clear();
+  lineAttrs_.clear();
   charStylesPreSave_.clear();
   charStylePreview_ = false;
   goalXValid_ = false;
@@ -271,6 +274,10 @@ void TextEditor::loadPoint(const Node& el) {
       if (!first) append_styled(content_, styles, "\n", {});
       first = false;
       read_run(c);
+      std::vector<Attr>& kept = lineAttrs_.emplace_back();
+      for (const Attr& a : c.attrs)
+        if (a.name != "x" && a.name != "y" && local_name(a.name) != "space" && a.name != "data-vxm-nid")
+          kept.push_back(a);
     }
   } else if (lines == 0 && spans > 0) {
     editable_ = true;
@@ -817,6 +824,35 @@ void TextEditor::appendRuns(uint64_t parent, size_t& index, uint64_t from, uint6
   }
 }
 
+// Line `index` of multi-line point text takes the attributes that line had
+// when read (its id once per write: `idsGiven` holds those written). A line
+// past the lines read gets a fresh id when those lines carry ids, as the
+// drawing's other elements do; lines without ids stay without.
+void TextEditor::keepLineAttrs(Node& line, size_t index, std::vector<std::string>& idsGiven) {
+  auto has_id = [](const std::vector<Attr>& attrs) {
+    return std::any_of(attrs.begin(), attrs.end(), [](const Attr& a) { return a.name == "id" && !a.value.empty(); });
+  };
+  if (index >= lineAttrs_.size() && scene_ && std::any_of(lineAttrs_.begin(), lineAttrs_.end(), has_id)) {
+    // The lines are out of the document while they are written: their ids,
+    // and the spans', are counted as used.
+    IdAllocator ids(*scene_, true);
+    for (const std::vector<Attr>& attrs : lineAttrs_)
+      for (const Attr& a : attrs)
+        if (a.name == "id") ids.note_used(a.value);
+    for (const auto& span : spanIds_) ids.note_used(span.second);
+    lineAttrs_.resize(index + 1);
+    lineAttrs_[index].push_back(make_attr("id", ids.next()));
+  }
+  if (index >= lineAttrs_.size()) return;
+  for (const Attr& a : lineAttrs_[index]) {
+    if (a.name == "id") {
+      if (a.value.empty() || std::find(idsGiven.begin(), idsGiven.end(), a.value) != idsGiven.end()) continue;
+      idsGiven.push_back(a.value);
+    }
+    line.attrs.push_back(a);
+  }
+}
+
 void TextEditor::writeBack() {
   if (!session_) return;
   if (area_) {
@@ -862,10 +898,12 @@ void TextEditor::writeBack() {
     if (!std::isfinite(y)) y = 0;
     double leading = lineLeading();
     const std::vector<uint64_t>& starts = stops_.lineStarts();
+    std::vector<std::string> lineIdsGiven;
     for (size_t i = 0; i < starts.size(); ++i) {
       Node line = make_element("tspan", {{"x", format_2dp(x)},
                                          {"y", format_2dp(y + static_cast<double>(i) * leading)},
                                          {"xml:space", "preserve"}});
+      keepLineAttrs(line, i, lineIdsGiven);
       uint64_t lineId = session_->insert_node(elementId_, i, std::move(line));
       auto [start, len] = stops_.lineRange(i);
       size_t index = 0;
@@ -1027,9 +1065,12 @@ void TextEditor::writeAreaFrames(const std::vector<uint64_t>& ids, const AreaCha
       }
       band(y, 0);
     };
+    AreaLineIds kept;
+    kept.read(*n, from, toOld);
     for (size_t k = 0; k < common; ++k) {
       const size_t j = from + k;
       Node fresh = line_node(lines[j]);
+      kept.give(fresh, scene.find(kids[j])->attr("id"));
       if (serialize(*scene.find(kids[j])) != serialize(fresh)) {
         old_band(kids[j]);
         band(lines[j].y, lines[j].fontSize);
@@ -1042,7 +1083,9 @@ void TextEditor::writeAreaFrames(const std::vector<uint64_t>& ids, const AreaCha
     }
     for (size_t j = from + common; j < toNew; ++j) {
       band(lines[j].y, lines[j].fontSize);
-      session_->insert_node(ids[i], j, line_node(lines[j]));
+      Node fresh = line_node(lines[j]);
+      kept.give(fresh, kept.added(scene));
+      session_->insert_node(ids[i], j, std::move(fresh));
     }
     if (!changes || i >= changes->size() || (*changes)[i].textChanged) {
       std::string escaped;

@@ -272,6 +272,7 @@ class TextEditor {
   void appendRuns(uint64_t parent, size_t& index, uint64_t from, uint64_t to, double baseSize,
                   std::vector<bool>& idsGiven);
   void noteSpanId(const Node& span, const CharStyle& style);
+  void keepLineAttrs(Node& line, size_t index, std::vector<std::string>& idsGiven);
 
   Scene* scene_ = nullptr;
   uint64_t elementId_ = 0;
@@ -288,6 +289,12 @@ class TextEditor {
   // in document order: a run written back in one of those styles keeps the
   // id of the first span of it not yet given out.
   std::vector<std::pair<CharStyle, std::string>> spanIds_;
+  // The attributes of the lines of multi-line point text, line by line,
+  // other than the position, "xml:space" and the model's node number (an
+  // id, styles, a class): line i written back keeps line i's, each id once.
+  // A line added to lines that carry ids gets a fresh id, kept here for
+  // later writes.
+  std::vector<std::vector<Attr>> lineAttrs_;
   std::vector<CharStyle> charStylesPreSave_;
   bool charStylePreview_ = false;
   Caret caret_;

@@ -159,7 +159,13 @@ void TextEditor::layoutThread(uint64_t start, Transaction& tx) {
     const Node* n = scene.find(id);
     if (!n) continue;
     std::vector<uint64_t> kids;
-    for (const Node& c : n->children) kids.push_back(c.nid);
+    std::vector<std::string> lineIds;  // line j written keeps the id of line j
+    for (const Node& c : n->children) {
+      kids.push_back(c.nid);
+      lineIds.push_back(c.is_element() ? c.attr("id") : std::string());
+    }
+    AreaLineIds kept;
+    kept.read(*n, 0, n->children.size());
     for (uint64_t k : kids) tx.remove_node(k);
     const AreaFrameLayout* fl = i < layout.frames.size() ? &layout.frames[i] : nullptr;
     tx.set_attr(id, "data-vxm-text", fl ? escape_xml_text(fl->text) : std::string());
@@ -169,8 +175,11 @@ void TextEditor::layoutThread(uint64_t start, Transaction& tx) {
     if (!fl) continue;
     for (size_t j = 0; j < fl->reflow.lines.size(); ++j) {
       const AreaTspan& line = fl->reflow.lines[j];
+      auto line_id = [&] { return j < lineIds.size() ? lineIds[j] : kept.added(scene); };
       if (!styled) {
-        tx.insert_node(id, j, area_line_node(line, escape_xml_text(line.text)));
+        Node ln = area_line_node(line, escape_xml_text(line.text));
+        kept.give(ln, line_id());
+        tx.insert_node(id, j, std::move(ln));
         continue;
       }
       Node ln = area_line_node(line, "");
@@ -204,6 +213,7 @@ void TextEditor::layoutThread(uint64_t start, Transaction& tx) {
         k += step;
       }
       flush();
+      kept.give(ln, line_id());
       tx.insert_node(id, j, std::move(ln));
     }
   }

@@ -208,6 +208,13 @@ TEST_F(TextBoxes, TextOnAPathBoxEndsWithTheDrawnGlyphs) {
       {"span not displayed",
        R"(<text id="t" font-size="60"><textPath href="#p">AV<tspan display="none">WWWW</tspan>AV</textPath></text>)", 0},
       {"indented white space", "<text id=\"t\" font-size=\"60\"><textPath href=\"#p\">\n      AVA\n    </textPath></text>", 0},
+      // Every glyph drawn counts, not only the first textPath's.
+      {"two textPaths", R"(<path id="q" d="M10 250 H590" fill="none"/><text id="t" font-size="60">)"
+                        R"(<textPath href="#p">AV</textPath><textPath href="#q">WAVES</textPath></text>)", 0},
+      {"straight text after a textPath",
+       R"(<text id="t" font-size="60"><textPath href="#p">AV</textPath>WAVES</text>)", 0},
+      {"straight text before a textPath",
+       R"(<text id="t" x="10" y="60" font-size="60">WAVES<textPath href="#p">AV</textPath></text>)", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +232,8 @@ TEST_F(TextBoxes, TextOnAPathBoxEndsWithTheDrawnGlyphs) {
     EXPECT_LE(ink.ymax, box.ymax + 1);
     EXPECT_LT(ink.xmin - box.xmin, 8);
     EXPECT_LT(box.xmax - ink.xmax, 8 + c.spacing);
+    EXPECT_LT(ink.ymin - box.ymin, 25);  // the box reaches the font's ascent, the ink its capitals
+    EXPECT_LT(box.ymax - ink.ymax, 25);
   }
 }
 

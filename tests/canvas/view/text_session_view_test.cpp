@@ -689,6 +689,93 @@ TEST_F(TextCaretViewTest, ClicksAndSelectionsFollowTheDrawnGlyphs) {
 }
 
 
+namespace {
+
+// Text on straight paths whose glyphs are not one to a character: a
+// ligature (also centred on the middle of its path), a letter with a
+// combining mark, and two spaces drawn as one.
+const char* kTextPathCaretDrawing =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="400"><g id="layer1">)"
+    R"(<path id="p1" d="M20 100 H580" fill="none"/><path id="p2" d="M20 200 H580" fill="none"/>)"
+    R"(<path id="p3" d="M20 300 H580" fill="none"/>)"
+    R"(<text id="lig" font-family="sans-serif" font-size="40"><textPath href="#p1">office</textPath></text>)"
+    R"(<text id="mark" font-family="sans-serif" font-size="40"><textPath href="#p2">e&#x301;xe</textPath></text>)"
+    R"(<text id="ws" font-family="sans-serif" font-size="40"><textPath href="#p3">A  VA</textPath></text>)"
+    R"(<path id="p4" d="M20 370 H580" fill="none"/><text id="mid" font-family="sans-serif" font-size="40" )"
+    R"(text-anchor="middle"><textPath href="#p4" startOffset="50%">office</textPath></text>)"
+    R"(</g></svg>)";
+
+class TextPathCaretViewTest : public TextSessionViewTest {
+ protected:
+  void SetUp() override {
+    bindDrawing(kTextPathCaretDrawing, 600, 400);
+    loaded = saved();
+    view->setFocus();
+  }
+  // The left edges of the glyphs the renderer places on the text's path,
+  // then the end of the last (the paths run left to right).
+  std::vector<double> drawnEdges(const char* id) {
+    std::vector<double> out;
+    svgscene::TextEngine* engine = svgscene::shared_usable_text_engine();
+    const svgscene::Node* t = svgscene::find_element_by_id(scene().root(), id);
+    svgscene::TextChunk chunk;
+    svgscene::TextPathGeom geom;
+    svgscene::TextPathOpts opts;
+    if (!engine || !t || !svgscene::text_element_path_run(scene().root(), *t, chunk, geom, opts)) return out;
+    std::vector<svgscene::TextPathGlyph> glyphs;
+    engine->layout_on_path(nullptr, chunk, geom, opts, &glyphs, nullptr, false);
+    for (const svgscene::TextPathGlyph& g : glyphs)
+      if (g.placed) out.push_back(g.x - (g.x1 - g.x0) / 2);
+    if (!glyphs.empty()) out.push_back(glyphs.back().x + (glyphs.back().x1 - glyphs.back().x0) / 2);
+    return out;
+  }
+};
+
+}  // namespace
+
+// A click on a glyph on a path puts the caret before that glyph's
+// characters, and what is typed goes in there: the carets follow the glyphs
+// the renderer placed, not one glyph per character.
+TEST_F(TextPathCaretViewTest, ClicksAndTypingFollowTheDrawnGlyphs) {
+  struct Case {
+    const char* id;
+    double y;
+    size_t glyphFromEnd;  // the glyph clicked, counted from the path's end (1 = the last)
+    uint64_t caret;       // the stop before its characters
+    std::string typed;    // the content after typing "Z" there
+  };
+  const Case cases[] = {
+      {"lig", 100, 2, 4, "offiZce"},             // the "c" after the ligature
+      {"mark", 200, 2, 1, "e\xCC\x81Zxe"},        // the "x" after the marked letter
+      {"ws", 300, 1, 4, "A  VZA"},               // the last "A" after two spaces drawn as one
+      {"mid", 370, 2, 4, "offiZce"},             // the same, centred at the path's middle
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::vector<double> edges = drawnEdges(c.id);
+    ASSERT_GT(edges.size(), c.glyphFromEnd);
+    enterExisting(c.id);
+    ASSERT_TRUE(editor().isTextPath());
+    const size_t g = edges.size() - 1 - c.glyphFromEnd;
+    ASSERT_GT(edges[g + 1] - edges[g], 8);
+    click(at(edges[g] + 2, c.y - 10));
+    ASSERT_TRUE(view->textEdit);
+    EXPECT_EQ(editor().caret().focus, c.caret);
+    typeKeys("Z");
+    EXPECT_EQ(editor().content(), c.typed);
+    // Just inside the end of the last glyph is the end.
+    const std::vector<double> typed = drawnEdges(c.id);
+    ASSERT_FALSE(typed.empty());
+    click(at(typed.back() - 2, c.y - 10));
+    ASSERT_TRUE(view->textEdit);
+    EXPECT_EQ(editor().caret().focus, editor().charCount());
+    view->exitTextEdit();
+  }
+  undoAll();
+  EXPECT_EQ(saved(), loaded);
+}
+
+
 // Styled spans in a drawing as the application holds it: loaded (a saved
 // file opened again) and seeded, so that every span carries the model's id
 // and node number. Each kind of text is entered, typed into, cut across the
@@ -792,6 +879,117 @@ TEST_F(TextSessionViewTest, StyledSpansOfASeededDrawingEditAndRoundTrip) {
     ASSERT_TRUE(span);
     EXPECT_EQ(span->attr("id"), spanId);
   }
+}
+
+// A double click picks the word drawn under the pointer on a path, also
+// where white space collapses before it, as on a straight line.
+TEST_F(TextPathCaretViewTest, ADoubleClickPicksTheWordUnderThePointer) {
+  const std::vector<double> ws = drawnEdges("ws");  // A, space, V, A, end
+  ASSERT_EQ(ws.size(), 5u);
+  enterExisting("ws");
+  view->setActiveTool("select");
+  doubleClick(at(ws[2] + 2, 290));  // inside the "V"
+  ASSERT_TRUE(view->textEdit);
+  EXPECT_EQ(editor().caret().anchor, 3u);
+  EXPECT_EQ(editor().caret().focus, 5u);
+  doubleClick(at(ws[1] + 2, 290));  // inside the space drawn: both spaces
+  EXPECT_EQ(editor().caret().anchor, 1u);
+  EXPECT_EQ(editor().caret().focus, 3u);
+  view->exitTextEdit();
+  const std::vector<double> lig = drawnEdges("lig");  // o, ffi, c, e, end
+  enterExisting("lig");
+  doubleClick(at(lig[1] + 2, 90));  // inside the ligature
+  ASSERT_TRUE(view->textEdit);
+  EXPECT_EQ(editor().caret().anchor, 0u);
+  EXPECT_EQ(editor().caret().focus, 6u);
+  view->exitTextEdit();
+  EXPECT_EQ(saved(), loaded);
+}
+
+// Text composed with an input method on a path is drawn at the caret on the
+// path, and the input method is told where that caret stands.
+TEST_F(TextPathCaretViewTest, ComposingStandsAtTheCaretOnThePath) {
+  const std::vector<double> edges = drawnEdges("ws");
+  ASSERT_FALSE(edges.empty());
+  enterExisting("ws");
+  click(at(edges.back() - 2, 290));
+  ASSERT_EQ(editor().caret().focus, editor().charCount());
+  QInputMethodEvent pre(QStringLiteral("WW"), {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 0, 1)});
+  QCoreApplication::sendEvent(view.get(), &pre);
+  ASSERT_TRUE(view->hasMarkedText());
+  const QPointF end = at(edges.back(), 300);
+  const QRectF r = static_cast<QWidget*>(view.get())->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+  EXPECT_NEAR(r.left(), end.x(), 1.5);
+  EXPECT_LT(r.top(), end.y() - 10);
+  EXPECT_GT(r.bottom(), end.y());
+  // The marked text's ink lies after the caret, over the path.
+  view->renderNow();
+  const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const double bs = view->backingScale();
+  int ink = 0;
+  for (int px = int((end.x() + 2) * bs); px < int((end.x() + 60) * bs) && px < shot.width(); ++px)
+    for (int py = int((end.y() - 40) * bs); py < int((end.y() + 4) * bs) && py < shot.height(); ++py)
+      if (qGray(shot.pixel(px, py)) < 100) ++ink;
+  EXPECT_GT(ink, int(40 * bs * bs));
+  press(Qt::Key_Escape);  // the composition ends
+  view->exitTextEdit();
+  EXPECT_EQ(saved(), loaded);
+}
+
+// The lines of point text in a drawing as the application holds it (each
+// line has the model's id) keep their ids through typing, a new line gets
+// an id of its own, and saving and opening again keeps them all.
+TEST_F(TextSessionViewTest, LinesOfASeededDrawingKeepTheirIds) {
+  bindDrawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)"
+              R"(<text id="s" x="40" y="60" font-family="sans-serif" font-size="20"><tspan x="40" y="60">one</tspan>)"
+              R"(<tspan x="40" y="84">two</tspan></text></g></svg>)",
+              400, 200);
+  view->setFocus();
+  auto lineIds = [&] {
+    std::vector<std::string> ids;
+    for (const svgscene::Node& c : scene().find(nidOf("s"))->children)
+      if (c.is_element()) ids.push_back(c.attr("id"));
+    return ids;
+  };
+  const std::vector<std::string> before = lineIds();
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_FALSE(before[0].empty());
+  ASSERT_FALSE(before[1].empty());
+  const std::string tree = *model->serializeMaster();
+
+  enterExisting("s");
+  ASSERT_EQ(editor().content(), "one\ntwo");
+  view->textSessionEditor()->setCaret(7);
+  typeKeys("s");
+  press(Qt::Key_Return);
+  typeKeys("three");
+  view->exitTextEdit();
+  const std::vector<std::string> after = lineIds();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[1], before[1]);
+  ASSERT_FALSE(after[2].empty());
+  const std::string edited = saved();
+  EXPECT_NE(edited.find(">twos</tspan>"), std::string::npos) << edited;
+  for (const std::string& id : after) {
+    const std::string attr = "id=\"" + id + "\"";
+    EXPECT_NE(edited.find(attr), std::string::npos) << id;
+    EXPECT_EQ(edited.find(attr), edited.rfind(attr)) << id;  // once in the file
+  }
+
+  model->masterSeedUnmarkedNids();
+  while (model->canUndo()) model->undo();
+  EXPECT_EQ(*model->serializeMaster(), tree);
+  while (model->canRedo()) model->redo();
+  EXPECT_EQ(saved(), edited);
+
+  // Opened again: the same text, and the lines keep their ids.
+  bindDrawing(edited, 400, 200);
+  view->setFocus();
+  enterExisting("s");
+  EXPECT_EQ(editor().content(), "one\ntwos\nthree");
+  view->exitTextEdit();
+  EXPECT_EQ(lineIds(), after);
 }
 
 // Text holding a styled span, loaded as the application loads a file (the span

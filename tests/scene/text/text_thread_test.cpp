@@ -54,6 +54,37 @@ TEST(TextThread, CreateCarriesTheOverflow) {
   expect_one_undo_step(doc, before, "Create Threaded Text");
 }
 
+// Laying a thread out keeps the ids of the boxes' lines: line j of a box
+// takes the id line j had, and a line added to lines with ids gets a fresh one.
+TEST(TextThread, LayoutKeepsTheIdsOfLines) {
+  auto line = [](const char* id, const char* text) {
+    return std::string(R"(<tspan x="0" y="12.8" xml:space="preserve" id=")") + id + "\">" + text + "</tspan>";
+  };
+  SceneDoc doc(doc_of("<text id=\"a\" data-vxm-area=\"25,40\" data-vxm-text=\"aa bb cc\">" + line("la1", "aa") +
+                      line("la2", "bb") + "</text><text id=\"b\" data-vxm-area=\"25,40\" data-vxm-text=\"dd\">" +
+                      line("lb1", "dd") + "</text>"));
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("a"));
+    ed.setAreaMeasure(text_thread_ten_per_char);
+    ASSERT_TRUE(ed.createThread({doc.nid("a"), doc.nid("b")}));
+  }
+  auto ids = [&](const char* box) {
+    std::vector<std::string> out;
+    for (const Node& c : doc.el(box).children)
+      if (c.is_element()) out.push_back(c.attr("id"));
+    return out;
+  };
+  EXPECT_EQ(svgscene::text_content_of(doc.el("b")), "ccdd");
+  EXPECT_EQ(ids("a"), (std::vector<std::string>{"la1", "la2"})) << doc.text();
+  const std::vector<std::string> b = ids("b");
+  ASSERT_EQ(b.size(), 2u) << doc.text();
+  EXPECT_EQ(b[0], "lb1");
+  EXPECT_FALSE(b[1].empty());
+  EXPECT_EQ(count_of(doc.text(), "id=\"" + b[1] + "\""), 1u) << doc.text();
+  expect_one_undo_step(doc, before, "Create Threaded Text");
+}
+
 TEST(TextThread, ReleaseRemoveAndLink) {
   SceneDoc doc(doc_of(box("a", "aa bb cc dd ee ff", " data-vxm-thread-next=\"b\"") +
                       box("b", "cc dd ee ff", " data-vxm-thread-next=\"#c\"") + box("c", "ee ff") +

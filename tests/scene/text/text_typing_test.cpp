@@ -7,6 +7,7 @@
 
 #include "../geometry/undo_step.h"
 #include "scene/core/base64.h"
+#include "scene/structure/layers.h"
 #include "scene/render/text_runs.h"
 #include "scene/text/area_layout.h"
 #include "scene/text/paragraph_engine.h"
@@ -92,6 +93,111 @@ TEST(TextTyping, WrittenSpansKeepTheirIds) {
             std::string::npos)
       << doc.text();
   EXPECT_EQ(doc.text().find("b2"), std::string::npos);
+}
+
+namespace {
+
+// The ids of the element children of a node, in order ("" for none).
+std::vector<std::string> text_typing_child_ids(const SceneDoc& doc, uint64_t nid) {
+  std::vector<std::string> ids;
+  if (const Node* n = std::as_const(doc.scene).find(nid))
+    for (const Node& c : n->children)
+      if (c.is_element()) ids.push_back(c.attr("id"));
+  return ids;
+}
+
+// Checks the ids against the expected ones, where "*" stands for a fresh id:
+// one the document holds once that none of the other lines has.
+void text_typing_expect_ids(const SceneDoc& doc, const std::vector<std::string>& got,
+                            const std::vector<std::string>& want) {
+  ASSERT_EQ(got.size(), want.size()) << doc.text();
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (want[i] != "*") {
+      EXPECT_EQ(got[i], want[i]) << "line " << i << "\n" << doc.text();
+      continue;
+    }
+    EXPECT_FALSE(got[i].empty()) << "line " << i;
+    EXPECT_EQ(count_of(doc.text(), "id=\"" + got[i] + "\""), 1u) << got[i] << "\n" << doc.text();
+  }
+}
+
+}  // namespace
+
+// Lines of point text keep their ids when written back: line i takes the id
+// line i had, each id once; a line added to lines with ids gets a fresh one,
+// and lines without ids stay without (the bytes of such text are unchanged,
+// as LinesOfPointText shows).
+TEST(TextTyping, LinesKeepTheirIds) {
+  auto line = [](int i, const char* id, const char* text) {
+    std::string out = R"(<tspan x="10" y=")" + std::to_string(20 + 12 * i) + R"(" xml:space="preserve")";
+    if (*id) out += std::string(R"( id=")") + id + "\"";
+    return out + ">" + text + "</tspan>";
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> lines;  // id, text
+    uint64_t from, to;
+    const char* typed;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"typing in a line", {{"l1", "ab"}, {"l2", "cd"}}, 1, 1, "x", {"l1", "l2"}},
+      {"a line added at the end", {{"l1", "ab"}, {"l2", "cd"}}, 5, 5, "\n", {"l1", "l2", "*"}},
+      {"a line broken in two", {{"l1", "ab"}, {"l2", "cd"}}, 1, 1, "\n", {"l1", "l2", "*"}},
+      {"two lines joined", {{"l1", "ab"}, {"l2", "cd"}, {"l3", "ef"}}, 2, 3, "", {"l1", "l2"}},
+      {"an id twice", {{"l1", "ab"}, {"l1", "cd"}}, 1, 1, "x", {"l1", ""}},
+      {"a line without an id", {{"l1", "ab"}, {"", "cd"}}, 1, 1, "x", {"l1", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string lines;
+    for (size_t i = 0; i < c.lines.size(); ++i) lines += line(int(i), c.lines[i].first, c.lines[i].second);
+    SceneDoc doc(std::string(kHead) + R"(<text id="t" x="10" y="20" font-size="10">)" + lines + "</text></svg>");
+    const std::string before = doc.text();
+    {
+      TextEditor ed(&doc.scene, doc.nid("t"));
+      ASSERT_TRUE(ed.editable());
+      ed.setSelection(c.from, c.to);
+      if (*c.typed) {
+        ed.insertText(c.typed);
+      } else {
+        ed.deleteBackward();
+      }
+      ed.insertText("y");  // a second write in the same step gives the same ids
+    }
+    const std::vector<std::string> ids = text_typing_child_ids(doc, doc.nid("t"));
+    text_typing_expect_ids(doc, ids, c.want);
+    if (c.want == std::vector<std::string>{"l1", "l2"} && c.lines.size() == 2) {
+      EXPECT_NE(doc.text().find(line(0, "l1", "axyb") + line(1, "l2", "cd")), std::string::npos) << doc.text();
+    }
+    expect_one_undo_step(doc, before, "Text");
+    // Opened again, the lines keep the ids through another edit.
+    SceneDoc again(doc.text());
+    {
+      TextEditor ed(&again.scene, again.nid("t"));
+      ed.setCaret(0);
+      ed.insertText("z");
+    }
+    EXPECT_EQ(text_typing_child_ids(again, again.nid("t")), ids);
+  }
+}
+
+// A line's own attributes (its styles, a class) stay on it when the text is
+// written back, as its id does: typing loses nothing the file held there.
+TEST(TextTyping, LinesKeepTheirOwnAttributes) {
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" x="10" y="20" font-size="10"><tspan x="10" y="20" fill="red">)"
+                                    R"(ab</tspan><tspan x="10" y="32" font-size="30" class='big'>cd</tspan></text></svg>)");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setCaret(1);
+    ed.insertText("x");
+  }
+  EXPECT_NE(doc.text().find(R"(<tspan x="10" y="20" xml:space="preserve" fill="red">axb</tspan>)"
+                            R"(<tspan x="10" y="32" xml:space="preserve" font-size="30" class='big'>cd</tspan>)"),
+            std::string::npos)
+      << doc.text();
+  expect_one_undo_step(doc, before, "Text");
 }
 
 TEST(TextTyping, DeletesByStops) {
@@ -194,6 +300,58 @@ TEST(TextTyping, StyledAreaStoryKeepsItsSpans) {
             std::string::npos)
       << doc.text();
   expect_one_undo_step(doc, before, "Text");
+}
+
+// A relayout of area text keeps the ids of the lines and styled spans that
+// survive it: a rewritten line takes the id of the line it replaces, a
+// styled span the id of a span of its style (one that moved to another line
+// too), a line added to lines with ids a fresh one.
+TEST(TextTyping, AreaRelayoutKeepsLineAndSpanIds) {
+  SceneDoc doc(std::string(kHead) + R"(<g id="L"><text id="t" x="0" y="0" data-vxm-area="55,100" )" +
+               R"(data-vxm-text="ab cd ef gh" data-vxm-charstyles=")" +
+               base64_encode(R"([{"s":3,"e":5,"st":{"fw":"bold"}}])") + R"("/></g></svg>)");
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(text_typing_ten_per_char);
+    ed.openSession();
+    ed.relayoutArea();
+    ed.flushPending();
+  }
+  // Ids as the drawing model gives them when it opens the drawing.
+  ASSERT_TRUE(identify_layers(doc.scene, CountingIds{}));
+  doc.scene.clear_history();
+  const std::vector<std::string> lines = text_typing_child_ids(doc, doc.nid("t"));
+  ASSERT_EQ(lines.size(), 2u) << doc.text();  // "ab cd" and "ef gh"
+  const Node* first = std::as_const(doc.scene).find(doc.nid("t"));
+  ASSERT_GE(first->children[0].children.size(), 2u);
+  const std::string bold = first->children[0].children[1].attr("id");
+  ASSERT_FALSE(bold.empty()) << doc.text();
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(text_typing_ten_per_char);
+    ed.setCaret(1);
+    ed.insertText("x");  // "axb" / "cd ef" / "gh": the bold "cd" moves down a line
+  }
+  const std::vector<std::string> after = text_typing_child_ids(doc, doc.nid("t"));
+  text_typing_expect_ids(doc, after, {lines[0], lines[1], "*"});
+  const Node* text = std::as_const(doc.scene).find(doc.nid("t"));
+  ASSERT_EQ(text->children.size(), 3u);
+  const Node& second = text->children[1];
+  ASSERT_FALSE(second.children.empty());
+  EXPECT_EQ(second.children[0].attr("id"), bold) << doc.text();
+  EXPECT_EQ(count_of(doc.text(), "id=\"" + bold + "\""), 1u);
+  expect_one_undo_step(doc, before, "Text");
+  // Opened again, a relayout that keeps the first line as it was keeps all.
+  SceneDoc again(doc.text());
+  {
+    TextEditor ed(&again.scene, again.nid("t"));
+    ed.setAreaMeasure(text_typing_ten_per_char);
+    ed.setCaret(11);
+    ed.insertText("i");
+  }
+  EXPECT_EQ(text_typing_child_ids(again, again.nid("t")), after) << again.text();
+  EXPECT_NE(again.text().find("id=\"" + bold + "\""), std::string::npos);
 }
 
 // Under grapheme stops a style belongs to a whole cluster; edits that put the
