@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -22,6 +23,20 @@ std::array<double, 4> place_at(double x, double y, double pageW, double pageH, d
 std::array<double, 4> page_local_rect(double x, double y, double w, double h, double pageW, double pageH) {
   const auto clip = [](double v, double far) { return std::max(std::min(v, far), 0.0); };
   return {clip(x, pageW), pageH - clip(y + h, pageH), clip(x + w, pageW), pageH - clip(y, pageH)};
+}
+
+std::array<double, 4> page_local_rect_in_user_space(double x, double y, double w, double h, double pageW,
+                                                    double pageH, const std::array<double, 6>& m) {
+  const double det = m[0] * m[3] - m[2] * m[1];
+  if (!(std::fabs(det) >= 1e-12)) return page_local_rect(x, y, w, h, pageW, pageH);
+  const auto clip = [](double v, double far) { return std::max(std::min(v, far), 0.0); };
+  const auto user = [&](double dx, double dy) {
+    dx -= m[4], dy -= m[5];
+    return std::array<double, 2>{(m[3] * dx - m[2] * dy) / det, (m[0] * dy - m[1] * dx) / det};
+  };
+  const std::array<double, 2> a = user(clip(x, pageW), clip(y + h, pageH));
+  const std::array<double, 2> b = user(clip(x + w, pageW), clip(y, pageH));
+  return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1])};
 }
 
 std::array<double, 3> note_colour(const std::optional<std::string>& setting) {

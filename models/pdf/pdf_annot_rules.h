@@ -27,6 +27,16 @@ std::array<double, 4> place_at(double x, double y, double pageW, double pageH, d
 // one side collapses onto the page's edge (text boxes and links).
 std::array<double, 4> page_local_rect(double x, double y, double w, double h, double pageW, double pageH);
 
+// The same clipped rectangle taken back into the page's user space through
+// its display matrix m ([a b c d e f], user space to the displayed page:
+// origin at the top left of the shown box, y down, the page's turn applied),
+// its corners ordered. On an upright page whose shown box starts at the
+// origin this is `page_local_rect`; on a turned page, or one whose box starts
+// elsewhere, the rectangle still covers what was drawn on the page. A matrix
+// that cannot be inverted gives `page_local_rect`.
+std::array<double, 4> page_local_rect_in_user_space(double x, double y, double w, double h, double pageW,
+                                                    double pageH, const std::array<double, 6>& m);
+
 // The colour of new notes from the "VXMPdfNoteColor" value: "#RRGGBB"
 // (hexadecimal), else yellow.
 std::array<double, 3> note_colour(const std::optional<std::string>& setting);

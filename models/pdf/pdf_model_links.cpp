@@ -14,6 +14,7 @@
 #include "pdf/annot/text_boxes.h"
 #include "pdf/core/doc.h"
 #include "pdf/fonts/system_font.h"
+#include "pdf/project/display.h"
 #include "pdf/render/render.h"
 #include "platform/tolvendi/logger.h"
 
@@ -28,6 +29,18 @@ bool user_rect(pdfm::Doc& doc, int32_t pageId, const pdfp::LayoutRect& r, std::a
   double w = 0, h = 0;
   if (!pdfi::page_display_size(doc, pageId, &w, &h)) return false;
   *out = vxm_pdfannot::page_local_rect(r.x, r.y, r.width, r.height, w, h);
+  return true;
+}
+
+// A text box drawn on the canvas as a user-space rectangle: its page-local
+// rectangle is where it was drawn on the shown page, turned or not.
+bool text_box_user_rect(pdfm::Doc& doc, int32_t pageId, const pdfp::LayoutRect& r, std::array<double, 4>* out) {
+  if (pageId < 0 || static_cast<size_t>(pageId) >= doc.rows.size()) return false;
+  double w = 0, h = 0;
+  pdfm::display_size(doc.rows[static_cast<size_t>(pageId)], &w, &h);
+  const pdfc::Matrix m = pdfm::page_display_matrix(doc, pageId);
+  *out = vxm_pdfannot::page_local_rect_in_user_space(r.x, r.y, r.width, r.height, w, h,
+                                                     {m[0], m[1], m[2], m[3], m[4], m[5]});
   return true;
 }
 
@@ -66,7 +79,7 @@ int64_t VXMPdfModel::addTextBoxAtPageIndex(int64_t pageIndex, const pdfp::Layout
     std::lock_guard<std::mutex> lock(_hold->mutex);
     pageId = vxm_pageIdAtIndex(pageIndex);
     std::array<double, 4> rect;
-    if (pageId < 0 || !user_rect(*_doc, pageId, pageLocalRect, &rect)) return 0;
+    if (pageId < 0 || !text_box_user_rect(*_doc, pageId, pageLocalRect, &rect)) return 0;
     r = pdfm::add_text_box(*_doc, pageId, rect, spec);
   }
   if (!r.ok) {

@@ -1,6 +1,7 @@
 #include "pdf/annot/text_box_edit.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "pdf/annot/detail.h"
@@ -27,7 +28,24 @@ struct Prepared {
 
 // Checks the face and the text and lays the content out; the refusal
 // otherwise. `glyph_tail` ends the glyph refusal.
-bool prepare(const AnnotRect& rect, const TextBoxSpec& spec, const char* glyph_tail, Prepared& p,
+// The page's turn (its /Rotate: 0, 90, 180 or 270) for a page row.
+int32_t page_turn(const Doc& doc, int page)
+{
+    if (page < 0 || static_cast<size_t>(page) >= doc.rows.size())
+        return 0;
+    const int32_t r = doc.rows[static_cast<size_t>(page)].rotation;
+    return r == 90 || r == 180 || r == 270 ? r : 0;
+}
+
+// The width and height of the rectangle as the page shows it: exchanged on
+// a page turned a quarter either way.
+std::pair<double, double> shown_size(const AnnotRect& rect, int32_t turn)
+{
+    const double w = rect[2] - rect[0], h = rect[3] - rect[1];
+    return turn == 90 || turn == 270 ? std::pair{h, w} : std::pair{w, h};
+}
+
+bool prepare(const AnnotRect& rect, int32_t turn, const TextBoxSpec& spec, const char* glyph_tail, Prepared& p,
              std::string& refusal)
 {
     if (!choose_face(spec.family, p.face, refusal))
@@ -43,7 +61,7 @@ bool prepare(const AnnotRect& rect, const TextBoxSpec& spec, const char* glyph_t
         return false;
     }
     p.size = spec.size > 0 ? spec.size : 12;
-    const double w = rect[2] - rect[0], h = rect[3] - rect[1];
+    const auto [w, h] = shown_size(rect, turn);
     const WidthEm width = face_width_em(p.face);
     const std::vector<std::string> lines = wrap_text_box(encoded, width, p.size, std::max(w - 4, 1.0));
     TextBoxStyle st;
@@ -86,14 +104,20 @@ int32_t font_number(Doc& doc, const ChosenFace& face, std::vector<Change>& chang
 void text_box_texts(int32_t appearance, const AnnotRect& rect, std::string_view text, size_t stream_length,
                     const std::string& base_font, const std::string& resource_name, int32_t align, int32_t font,
                     double size, const Rgb& color, const std::string& requested_family, std::string& annotation,
-                    std::string& appearance_dict)
+                    std::string& appearance_dict, int32_t turn)
 {
-    const double w = rect[2] - rect[0], h = rect[3] - rect[1];
+    const auto [w, h] = shown_size(rect, turn);
     const std::string font_entry =
         font < 1 ? "<< /Type /Font /Subtype /Type1 /BaseFont /" + base_font + " /Encoding /WinAnsiEncoding >>"
                  : std::to_string(font) + " 0 R";
+    // On a turned page the appearance is turned back, so that its text reads
+    // upright where the page is shown.
+    const char* matrix = turn == 90    ? " /Matrix [ 0 1 -1 0 0 0 ]"
+                         : turn == 180 ? " /Matrix [ -1 0 0 -1 0 0 ]"
+                         : turn == 270 ? " /Matrix [ 0 -1 1 0 0 0 ]"
+                                       : "";
     appearance_dict = "<< /Type /XObject /Subtype /Form /FormType 1 /BBox [ 0 0 " + format_number(w) + " " +
-                      format_number(h) + " ] /Resources << /Font << /F1 " + font_entry + " >> >> /Length " +
+                      format_number(h) + " ]" + matrix + " /Resources << /Font << /F1 " + font_entry + " >> >> /Length " +
                       std::to_string(stream_length) + " >>";
     const std::string da = format_number(color[0]) + " " + format_number(color[1]) + " " + format_number(color[2]) +
                            " rg /" + resource_name + " " + format_number(size) + " Tf";
@@ -138,15 +162,16 @@ AnnotEditResult add_text_box(Doc& doc, int page, const AnnotRect& rect, const Te
             return refuse("pdf: text box has no text");
         Prepared p;
         std::string refusal;
-        if (!prepare(rect, spec, " — the character would come out as an empty box, so the text box was not added", p,
-                     refusal))
+        const int32_t turn = page_turn(doc, page);
+        if (!prepare(rect, turn, spec, " — the character would come out as an empty box, so the text box was not added",
+                     p, refusal))
             return refuse(refusal);
         std::vector<Change> changes;
         const int32_t font = font_number(doc, p.face, changes);
         const int32_t ap_number = doc.minted_number(static_cast<int32_t>(doc.minted.size()));
         std::string annotation, ap_dict;
         text_box_texts(ap_number, rect, spec.text, p.content.size(), p.face.base_font, p.face.resource_name, p.align,
-                       font, p.size, spec.color, p.face.requested_family, annotation, ap_dict);
+                       font, p.size, spec.color, p.face.requested_family, annotation, ap_dict, turn);
         const int32_t ap_row = Doc::mint_object(doc, ap_dict, p.content, true);
         const int32_t annot_row = Doc::mint_object(doc, annotation, "", false);
         changes.push_back(annot_detail::show_change(ap_row));
@@ -170,8 +195,9 @@ AnnotEditResult edit_text_box(Doc& doc, int page, const TextBoxRow& row, const T
             return refuse("pdf: text box rectangle is degenerate");
         Prepared p;
         std::string refusal;
-        if (!prepare(rect, spec, " — the character would come out as an empty box, so the text box was left as it was",
-                     p, refusal))
+        const int32_t turn = page_turn(doc, page);
+        if (!prepare(rect, turn, spec,
+                     " — the character would come out as an empty box, so the text box was left as it was", p, refusal))
             return refuse(refusal);
 
         if (row.minted) {
@@ -186,7 +212,7 @@ AnnotEditResult edit_text_box(Doc& doc, int page, const TextBoxRow& row, const T
             const int32_t font = font_number(doc, p.face, changes);
             std::string annotation, ap_dict;
             text_box_texts(ap_number, rect, spec.text, p.content.size(), p.face.base_font, p.face.resource_name,
-                           p.align, font, p.size, spec.color, p.face.requested_family, annotation, ap_dict);
+                           p.align, font, p.size, spec.color, p.face.requested_family, annotation, ap_dict, turn);
             changes.push_back(annot_detail::dictionary_change(doc, annot_row, annotation));
             changes.push_back(annot_detail::stream_change(doc, ap_row, ap_dict, p.content));
             return annot_detail::commit(doc, "Edit Text Box", std::move(changes), row.obj_num);
@@ -199,7 +225,7 @@ AnnotEditResult edit_text_box(Doc& doc, int page, const TextBoxRow& row, const T
         const int32_t ap_number = doc.minted_number(static_cast<int32_t>(doc.minted.size()));
         std::string annotation, ap_dict;
         text_box_texts(ap_number, rect, spec.text, p.content.size(), p.face.base_font, p.face.resource_name, p.align,
-                       font, p.size, spec.color, p.face.requested_family, annotation, ap_dict);
+                       font, p.size, spec.color, p.face.requested_family, annotation, ap_dict, turn);
         const int32_t ap_row = Doc::mint_object(doc, ap_dict, p.content, true);
         const int32_t annot_row = Doc::mint_object(doc, annotation, "", false);
         changes.push_back(annot_detail::hide_stored_change(page, row.annot_ref));

@@ -39,9 +39,12 @@ int32_t text_box_appearance_number(Doc& doc, const std::string& dictionary_text)
 
 // The annotation and appearance dictionary texts of a text box. `font`: the
 // font dictionary's number for an embedded face, 0 for a standard one.
+// `turn`: the page's /Rotate (90, 180 or 270 turn the appearance back, laid
+// out in the rectangle's shown width and height, so that it reads upright on
+// the shown page; anything else writes no /Matrix).
 void text_box_texts(int32_t appearance, const AnnotRect& rect, std::string_view text, size_t stream_length,
                     const std::string& base_font, const std::string& resource_name, int32_t align, int32_t font,
                     double size, const Rgb& color, const std::string& requested_family, std::string& annotation,
-                    std::string& appearance_dict);
+                    std::string& appearance_dict, int32_t turn = 0);
 
 }  // namespace pdfm

@@ -114,6 +114,11 @@ gfx::ImageRef render_object_image(pdfm::Doc& doc, int token, const std::string& 
     // to a pixel (a frame drawn at the rectangle then sat below the shape).
     canvas->scale(static_cast<float>(pw / (scale * rect->width)), static_cast<float>(ph / (scale * rect->height)));
     canvas->translate(static_cast<float>(-rect->x * scale), static_cast<float>(-rect->y * scale));
+    // The renderer draws a page with /UserUnit at the unit's scale; its
+    // rectangles here, like its band on the canvas, are in the page's units.
+    double unitW = 0, unitH = 0;
+    if (pdfi::page_display_size(doc, page, &unitW, &unitH) && width > 0 && unitW > 0 && unitW != width)
+        canvas->scale(static_cast<float>(width / unitW), static_cast<float>(width / unitW));
     pdfi::RenderOptions options;
     options.scale = static_cast<float>(scale);
     if (annotation) {

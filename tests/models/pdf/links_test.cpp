@@ -3,6 +3,8 @@
 // nothing, and links under the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "models/pdf/model_test_util.h"
@@ -230,6 +232,62 @@ TEST(PdfModelTextBoxes, AddedAndEditedInPageLocalRectangles)
     EXPECT_FALSE(model->setTextBoxAtPageIndex(0, 0, "Again", 12, 0, 0, 0, false, 0, 0, 0, std::nullopt, 0, &refusal));
     EXPECT_EQ(refusal, "");
     EXPECT_FALSE(model->canUndo());
+}
+
+// A box drawn on a turned page, or on one whose shown box does not start at
+// the origin, is stored where it was drawn: read back under the pointer it
+// covers the drawn rectangle.
+TEST(PdfModelTextBoxes, LandWhereTheyWereDrawnOnTurnedAndOffsetPages)
+{
+    auto model = modeltest::open(pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [50 100 662 892] /CropBox [100 150 500 700] /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [-200 -300 412 492] /Rotate 270 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /CropBox [20 20 380 280] /Rotate 180 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 100 612 892] >>",
+    }));
+    struct Case {
+        int page;
+        pdfp::LayoutRect drawn;  // page-local
+        pdfm::AnnotRect stored;  // user space
+    } const cases[] = {
+        {0, {72, 72, 200, 50}, {172, 222, 222, 422}},
+        {0, {500, -20, 200, 50}, {100, 650, 130, 700}},  // clipped to the shown page first
+        {1, {72, 72, 200, 50}, {290, 220, 340, 420}},
+        {2, {72, 72, 200, 50}, {108, 92, 308, 142}},
+        {3, {72, 72, 200, 50}, {72, 770, 272, 820}},
+    };
+    const auto chrome = model->pageChromeList();
+    ASSERT_TRUE(chrome && chrome->size() == 4u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " at " << c.drawn.x << ", " << c.drawn.y);
+        std::string refusal;
+        const int64_t box = model->addTextBoxAtPageIndex(c.page, c.drawn, "Here", 12, 0, 0, 0, false, 0, 0, 0,
+                                                         std::nullopt, 0, &refusal);
+        ASSERT_GT(box, 0) << refusal;
+        std::optional<pdfm::AnnotRect> stored;
+        model->vxm_withDoc([&](pdfm::Doc& doc) {
+            for (const pdfm::TextBoxRow& row : pdfm::read_text_boxes(doc, c.page))
+                if (row.obj_num == box)
+                    stored = row.rect;
+        });
+        ASSERT_TRUE(stored);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR((*stored)[i], c.stored[i], 1e-9) << i;
+
+        const VXMPdfPageChromeEntry& p = (*chrome)[size_t(c.page)];
+        const double x0 = std::clamp(c.drawn.x, 0.0, p.w), x1 = std::clamp(c.drawn.x + c.drawn.width, 0.0, p.w);
+        const double y0 = std::clamp(c.drawn.y, 0.0, p.h), y1 = std::clamp(c.drawn.y + c.drawn.height, 0.0, p.h);
+        const std::optional<VXMPdfTextBoxInfo> hit = model->textBoxAtWorldX(p.x + (x0 + x1) / 2, p.y + (y0 + y1) / 2);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->objNum, box);
+        EXPECT_NEAR(hit->rect.x, p.x + x0, 1e-6);
+        EXPECT_NEAR(hit->rect.y, p.y + y0, 1e-6);
+        EXPECT_NEAR(hit->rect.width, x1 - x0, 1e-6);
+        EXPECT_NEAR(hit->rect.height, y1 - y0, 1e-6);
+        EXPECT_TRUE(model->undo());
+    }
 }
 
 TEST(PdfModelLinks, ListedAddedEditedDeletedAndUnderThePointer)

@@ -3,6 +3,7 @@
 // the saved file checked by qpdf.
 #include "pdf/annot/text_box_edit.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "pdf/core/doc.h"
 #include "pdf/fonts/system_font.h"
 #include "pdf/pdf_test_tools.h"
+#include "pdf/pdf_test_util.h"
 #include "pdf/save/save.h"
 
 namespace {
@@ -184,6 +186,57 @@ TEST(TextBoxEdit, EmbeddedFaceWritesItsResourcesAndSaves)
                     }
                 EXPECT_GT(red, 20) << r[0] << " " << r[1];
             }
+        }
+    }
+}
+
+// On a turned page the box's text reads upright where the page is shown: in
+// both peer renderers the red text runs across the box, starting at its
+// shown top left, whatever the page's /Rotate.
+TEST(TextBoxEdit, TextReadsUprightOnTurnedPages)
+{
+    if (!pdftest::have_tool("mutool") && !pdftest::have_tool("pdftoppm"))
+        GTEST_SKIP() << "no peer renderer installed";
+    auto doc = open_doc(pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 180 >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 270 >>",
+    }));
+    // The same shown rectangle (100, 100) 300 x 40 on each page, in user space.
+    const pdfm::AnnotRect rects[] = {
+        {100, 652, 400, 692}, {100, 100, 140, 400}, {212, 100, 512, 140}, {472, 392, 512, 692}};
+    for (int page = 0; page < 4; ++page) {
+        pdfm::AnnotEditResult r = pdfm::add_text_box(*doc, page, rects[page], spec("WWWWWWWWWWWW"));
+        ASSERT_TRUE(r.ok) << r.refusal;
+    }
+    // An edit keeps the box upright.
+    ASSERT_TRUE(pdfm::edit_text_box(*doc, 1, pdfm::read_text_boxes(*doc, 1).back(), spec("WWWWWWWWWWWW")).ok);
+    pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    for (const char* tool : {"mutool", "pdftoppm"}) {
+        for (int page = 0; page < 4; ++page) {
+            SCOPED_TRACE(testing::Message() << tool << ", page " << page + 1);
+            const pdftest::Picture p = pdftest::render_page(tool, saved.bytes, 72, page + 1);
+            if (!p.ok())
+                continue;  // this renderer is not installed
+            int left = p.width, top = p.height, right = -1, bottom = -1;
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x) {
+                    const unsigned char* px = p.at(x, y);
+                    if (px[0] > 180 && px[1] < 90 && px[2] < 90) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+                }
+            ASSERT_GE(right, 0) << "no red text drawn";
+            EXPECT_GT(right - left, 4 * (bottom - top)) << "the text does not run across the box";
+            EXPECT_GE(left, 100);
+            EXPECT_LT(left, 130);
+            EXPECT_GE(top, 100);
+            EXPECT_LT(bottom, 125);
         }
     }
 }

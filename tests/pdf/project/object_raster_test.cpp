@@ -124,6 +124,42 @@ TEST(ObjectRaster, DrawnIntoItsRectangleThePictureKeepsTheObjectsEdges)
     EXPECT_GT(alpha(40, 5), 150);
 }
 
+// A page with /UserUnit shows on the canvas in its own units, as its band
+// does: an object's or annotation's picture is the one the same page
+// without the unit gives (drawn at the unit's scale it fell outside its
+// rectangle, and a new annotation on such a page showed nothing).
+TEST(ObjectRaster, APageWithAUserUnitDrawsItsObjectsInTheirRectangles)
+{
+    std::vector<projtest::Page> pages(2);
+    for (auto& p : pages) {
+        p.width = 200;
+        p.height = 100;
+        p.content = "0 0 1 rg 10 10 50 30 re f";
+        p.extra = "/Annots [<< /Subtype /Square /Rect [150 50 190 90] /C [0 1 0] >>]";
+    }
+    pages[1].extra += " /UserUnit 2";
+    auto doc = projtest::open_pages(pages);
+    const int token = new_token();
+    for (const char* key : {"/1", "/a0"}) {
+        SCOPED_TRACE(key);
+        gfx::ImageRef plain = pdfp::render_object_image(*doc, token, std::string("p0") + key, 1);
+        gfx::ImageRef scaled = pdfp::render_object_image(*doc, token, std::string("p1") + key, 1);
+        ASSERT_TRUE(plain && scaled);
+        ASSERT_EQ(scaled->width(), plain->width());
+        ASSERT_EQ(scaled->height(), plain->height());
+        gfx::PixmapView a, b;
+        ASSERT_TRUE(plain->peekPixels(&a) && scaled->peekPixels(&b));
+        int drawn = 0, differing = 0;
+        for (int y = 0; y < plain->height(); ++y)
+            for (int x = 0; x < plain->width(); ++x) {
+                drawn += (a.row(y)[x] >> 24) != 0 ? 1 : 0;
+                differing += a.row(y)[x] != b.row(y)[x] ? 1 : 0;
+            }
+        EXPECT_GT(drawn, 50);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(ObjectRaster, ATinyBoxStillGetsAPixel)
 {
     // On a page 0.2 points wide the object's box is 0.2 x 10: 1 x 10 pixels.
