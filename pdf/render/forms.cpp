@@ -540,8 +540,8 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     const uint64_t recorded_before = recorded_bytes;
     double range[2] = {0, std::numeric_limits<double>::infinity()};
 
-    // Backdrop: /BC in the group's colour space (zeros when absent: black
-    // for gray and RGB groups, no ink for CMYK ones), as luminosity.
+    // Backdrop: /BC in the group's colour space, as luminosity; black when
+    // absent, in every space (a CMYK group's zeros would be white).
     int grey = 0;
     if (!alpha) {
         QPDFObjectHandle group = g.getDict().getKey("/Group");
@@ -550,11 +550,12 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
             gcs = device_space(pdfc::CsSpace::DeviceGray);
         std::vector<double> bc = array_numbers(smask.getKey("/BC"));
         float comps[kMaxColorComponents] = {};
-        if (bc.size() == static_cast<size_t>(gcs->ncomps))
+        if (bc.size() == static_cast<size_t>(gcs->ncomps)) {
             for (size_t i = 0; i < bc.size() && i < static_cast<size_t>(kMaxColorComponents); ++i)
                 comps[i] = static_cast<float>(bc[i]);
-        const gfx::Color4f rgb = to_rgb(gcs.get(), comps);
-        grey = static_cast<int>(clamp_unit(0.30078125 * rgb.r + 0.5859375 * rgb.g + 0.11328125 * rgb.b) * 255);
+            const gfx::Color4f rgb = to_rgb(gcs.get(), comps);
+            grey = static_cast<int>(clamp_unit(0.30078125 * rgb.r + 0.5859375 * rgb.g + 0.11328125 * rgb.b) * 255);
+        }
     }
     gfx::Rect b = canvas->getDeviceClipBounds();
     if (alpha || grey == 0) {

@@ -277,8 +277,20 @@ TEST(RenderSoftMasks, LuminosityAlphaBackdropAndNone)
     auto shape = masked("<< /S /Alpha /G 5 0 R >>", "/BBox [0 0 100 100] " + g, "0 g 0 0 50 100 re f");
     EXPECT_TRUE(near(at(*shape, 25, 50), 0xFFFF0000, 2));
     EXPECT_EQ(at(*shape, 75, 50), 0xFFFFFFFFu);
-    // In a CMYK group the default backdrop has no ink: white, so visible.
-    auto cmyk = masked("<< /S /Luminosity /G 5 0 R >>",
+    // The default backdrop is black in every group space, CMYK and
+    // separations too (their zeros are no ink): nothing shows where the
+    // group paints nothing, inside its box or out.
+    for (const char* space : {"/DeviceCMYK", "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                                             "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >>]"}) {
+        SCOPED_TRACE(space);
+        auto dflt = masked("<< /S /Luminosity /G 5 0 R >>",
+                           std::string("/BBox [0 0 50 100] /Group << /S /Transparency /CS ") + space + " >>", "");
+        EXPECT_EQ(at(*dflt, 25, 50), 0xFFFFFFFFu) << rtest::hex_color(at(*dflt, 25, 50));
+        EXPECT_EQ(at(*dflt, 75, 50), 0xFFFFFFFFu) << rtest::hex_color(at(*dflt, 75, 50));
+    }
+    // A backdrop given in the group's space is read there: CMYK without ink
+    // is white, so visible.
+    auto cmyk = masked("<< /S /Luminosity /G 5 0 R /BC [0 0 0 0] >>",
                        "/BBox [0 0 50 100] /Group << /S /Transparency /CS /DeviceCMYK >>", "");
     EXPECT_TRUE(near(at(*cmyk, 75, 50), 0xFFFF0000, 2));
     // /SMask /None at the same level ends the mask for what follows.
