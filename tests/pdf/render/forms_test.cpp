@@ -300,6 +300,46 @@ TEST(RenderSoftMasks, LuminosityAlphaBackdropAndNone)
     EXPECT_EQ(at(*none, 50, 25), 0xFFFFFFFFu);
 }
 
+TEST(RenderSoftMasks, ImagesWithSoftMasksOfTheirOwnLeaveTheGraphicsStatesMaskOut)
+{
+    // The graphics state's mask shows the left half only. A blue image over
+    // the top band, then a green fill over the bottom band: an image with a
+    // soft mask of its own is drawn through that mask alone, across the
+    // page; one without is cut by the state's mask, and so is what follows
+    // either (the state's mask goes on after the image).
+    const std::string mask = form("/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceRGB >>",
+                                  "1 g 0 0 50 100 re f");
+    const std::string own = pdftest::stream_obj(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask 8 0 R",
+        std::string("\x00\x00\xff", 3));
+    const std::string plain = pdftest::stream_obj(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+        std::string("\x00\x00\xff", 3));
+    const std::string alpha = pdftest::stream_obj(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", "\xff");
+    const std::string res = "<< /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R >> >> >> "
+                            "/XObject << /I 6 0 R /J 7 0 R >> >>";
+    struct Case {
+        const char* name;
+        std::string content;
+        bool image_right;  // the image shows on the right half
+    };
+    const std::vector<Case> cases = {
+        {"own mask, in a q", "/M gs q 100 0 0 40 0 60 cm /I Do Q 0 1 0 rg 0 0 100 30 re f", true},
+        {"own mask, no q", "/M gs 100 0 0 40 0 60 cm /I Do 0.01 0 0 0.025 0 -1.5 cm 0 1 0 rg 0 0 100 30 re f",
+         true},
+        {"no mask of its own", "/M gs q 100 0 0 40 0 60 cm /J Do Q 0 1 0 rg 0 0 100 30 re f", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(c.content, res, {mask, own, plain, alpha}));
+        EXPECT_EQ(at(*s, 25, 20), 0xFF0000FFu) << rtest::hex_color(at(*s, 25, 20));
+        EXPECT_EQ(at(*s, 75, 20), c.image_right ? 0xFF0000FFu : 0xFFFFFFFFu) << rtest::hex_color(at(*s, 75, 20));
+        EXPECT_EQ(at(*s, 25, 85), 0xFF00FF00u) << rtest::hex_color(at(*s, 25, 85));
+        EXPECT_EQ(at(*s, 75, 85), 0xFFFFFFFFu) << rtest::hex_color(at(*s, 75, 85));
+    }
+}
+
 TEST(RenderSoftMasks, NestedMasksStopAtTheirDepth)
 {
     // The mask group itself sets the same mask: recordings nest five deep,
