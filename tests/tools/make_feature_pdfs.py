@@ -2935,6 +2935,104 @@ def image_keys_low_depths():
     return page(c, b'<< /XObject << ' + b' '.join(names) + b' >> >>', objs)
 
 
+
+def type1_under_cid_fonts():
+    """Type 1 programs kept under CID fonts, as writers that turn a simple
+    font's text into two-byte codes leave them: a CIDFontType0 with
+    /FontFile and Identity-H, each CID the index of a glyph in the
+    program's CharStrings order; two faces, text with spaces."""
+    objs, res, c = [], [], BG + b'0 g '
+    for i, name in enumerate(['NimbusSans-Regular.t1', 'NimbusRoman-Bold.t1']):
+        prog = type1_program(name)
+        if prog is None:
+            return None
+        data, lengths = prog
+        order = charstring_order(data, lengths)
+        if order is None:
+            return None
+        fo = 5 + 4 * i
+        res.append(b'/F%d %d 0 R' % (i, fo))
+        objs += [b'<< /Type /Font /Subtype /Type0 /BaseFont /ABCDE%c+Face /Encoding /Identity-H '
+                 b'/DescendantFonts [%d 0 R] >>' % (65 + i, fo + 1),
+                 b'<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDE%c+Face /CIDSystemInfo << /Registry (Adobe) '
+                 b'/Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 600 >>' % (65 + i, fo + 2),
+                 b'<< /Type /FontDescriptor /FontName /ABCDE%c+Face /Flags 32 /FontBBox [-200 -300 1200 1000] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile %d 0 R >>'
+                 % (65 + i, fo + 3),
+                 stream(b'/Length1 %d /Length2 %d /Length3 %d' % tuple(lengths), data, flate=True)]
+        for k, line in enumerate([b'Glyphs by index', b'quick brown fox 0123']):
+            codes = b''.join(b'%04X' % order.index(n) for n in
+                             [{b' ': 'space', b'0': 'zero', b'1': 'one', b'2': 'two', b'3': 'three'}.get(
+                                 bytes([ch]), chr(ch)) for ch in line])
+            c += b'BT /F%d 34 Tf 40 %d Td <%s> Tj ET ' % (i, 700 - 220 * i - 60 * k, codes)
+    return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
+
+
+def charstring_order(data, lengths):
+    """The glyph names of a Type 1 program in CharStrings order, .notdef
+    trading places with the first (None when it does not read)."""
+    clear, enc = data[:lengths[0]], data[lengths[0]:lengths[0] + lengths[1]]
+    r, out = 55665, bytearray()
+    for ch in enc:
+        out.append(ch ^ (r >> 8))
+        r = ((ch + r) * 52845 + 22719) & 0xFFFF
+    body = bytes(out[4:])
+    at = body.find(b'/CharStrings')
+    if at < 0:
+        return None
+    names, i = [], body.find(b'begin', at) + 5
+
+    def token(i):
+        while i < len(body) and body[i] in b' \t\r\n':
+            i += 1
+        j = i
+        while j < len(body) and body[j] not in b' \t\r\n':
+            j += 1
+        return body[i:j], j
+    while i < len(body):
+        name, i = token(i)  # /name
+        if not name.startswith(b'/'):
+            break
+        count, i = token(i)
+        _, i = token(i)  # RD or -|
+        i += 1 + int(count)
+        _, i = token(i)  # ND or |-
+        if name[1:].decode('latin-1') not in names:
+            names.append(name[1:].decode('latin-1'))
+    if '.notdef' not in names:
+        return None
+    z = names.index('.notdef')
+    names[0], names[z] = names[z], names[0]
+    return names
+
+
+def images_with_own_soft_masks():
+    """Images with soft masks of their own drawn while the graphics state
+    sets a soft mask, as layout programs export placed pictures: under a
+    luminosity mask from an empty CMYK group (which shows nothing), under
+    one that shows the left half, inside a q and not, with fills before
+    and after them; and an image without one under the same masks."""
+    ramp = stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray',
+                  bytes(range(31, 256, 32)))
+    pic = bytes([200, 30, 30, 30, 160, 40, 40, 60, 200, 220, 200, 20])
+    objs = [ramp,
+            stream(b'/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+                   b'/SMask 5 0 R', pic),
+            stream(b'/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB', pic),
+            stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceCMYK >>',
+                   b'q Q'),
+            stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >>',
+                   b'1 g 0 0 306 792 re f'),
+            stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceCMYK >>',
+                   b'/E gs 500 0 0 120 56 40 cm /I Do')]
+    c = (BG + b'0 0 0 RG 4 w 20 20 m 592 772 l S '
+         b'q /E gs 0.8 0 0 rg 40 700 532 50 re f q 532 0 0 100 40 590 cm /I Do Q 0 0.5 0 rg 40 540 532 40 re f Q '
+         b'q /H gs 0.6 0 0.6 rg 40 480 532 40 re f 532 0 0 100 40 370 cm /I Do 0.00188 0 0 0.01 -0.0752 -3.7 cm '
+         b'0 0.4 0.6 rg 40 320 532 40 re f q 532 0 0 100 40 210 cm /J Do Q Q /F Do')
+    res = (b'<< /ExtGState << /E << /SMask << /S /Luminosity /G 8 0 R >> >> '
+           b'/H << /SMask << /S /Luminosity /G 9 0 R >> >> >> /XObject << /I 6 0 R /J 7 0 R /F 10 0 R >> >>')
+    return page(c, res, objs)
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -3029,6 +3127,8 @@ FILES = [
     ('functions-odd-domains.pdf', functions_odd_domains),
     ('groups-masks-and-blends.pdf', groups_masks_and_blends),
     ('image-keys-low-depths.pdf', image_keys_low_depths),
+    ('type1-under-cid-fonts.pdf', type1_under_cid_fonts),
+    ('images-with-own-soft-masks.pdf', images_with_own_soft_masks),
 ]
 
 
