@@ -456,6 +456,9 @@ bool Interp::draw_outside_soft_mask(const std::function<void()>& draw)
     PendingSoftMask p = std::move(last);
     pending_masks.pop_back();
     const gfx::Matrix total = canvas->getTotalMatrix();
+    // As the mask ends: its layer goes back under the device matrix, as the
+    // mask was recorded.
+    canvas->restoreToCount(p.layer_count);
     canvas->resetMatrix();
     while (!layers.empty() && layers.back() > p.restore_count)
         layers.pop_back();

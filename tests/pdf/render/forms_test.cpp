@@ -302,13 +302,14 @@ TEST(RenderSoftMasks, LuminosityAlphaBackdropAndNone)
 
 TEST(RenderSoftMasks, ImagesWithSoftMasksOfTheirOwnLeaveTheGraphicsStatesMaskOut)
 {
-    // The graphics state's mask shows the left half only. A blue image over
-    // the top band, then a green fill over the bottom band: an image with a
-    // soft mask of its own is drawn through that mask alone, across the
-    // page; one without is cut by the state's mask, and so is what follows
-    // either (the state's mask goes on after the image).
+    // The graphics state's mask shows the lower left only (x under 50, y
+    // under 70). A blue image over the top band, then a green fill over the
+    // bottom band: an image with a soft mask of its own is drawn through
+    // that mask alone, across the page; one without is cut by the state's
+    // mask, and so is what follows either (the state's mask goes on after
+    // the image, where it was). Drawn at twice the size.
     const std::string mask = form("/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceRGB >>",
-                                  "1 g 0 0 50 100 re f");
+                                  "1 g 0 0 50 70 re f");
     const std::string own = pdftest::stream_obj(
         "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask 8 0 R",
         std::string("\x00\x00\xff", 3));
@@ -332,11 +333,11 @@ TEST(RenderSoftMasks, ImagesWithSoftMasksOfTheirOwnLeaveTheGraphicsStatesMaskOut
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto s = rtest::draw_pdf(rtest::page_pdf(c.content, res, {mask, own, plain, alpha}));
-        EXPECT_EQ(at(*s, 25, 20), 0xFF0000FFu) << rtest::hex_color(at(*s, 25, 20));
-        EXPECT_EQ(at(*s, 75, 20), c.image_right ? 0xFF0000FFu : 0xFFFFFFFFu) << rtest::hex_color(at(*s, 75, 20));
-        EXPECT_EQ(at(*s, 25, 85), 0xFF00FF00u) << rtest::hex_color(at(*s, 25, 85));
-        EXPECT_EQ(at(*s, 75, 85), 0xFFFFFFFFu) << rtest::hex_color(at(*s, 75, 85));
+        auto s = rtest::draw_pdf(rtest::page_pdf(c.content, res, {mask, own, plain, alpha}), 2);
+        EXPECT_EQ(at(*s, 50, 40), c.image_right ? 0xFF0000FFu : 0xFFFFFFFFu) << rtest::hex_color(at(*s, 50, 40));
+        EXPECT_EQ(at(*s, 150, 40), c.image_right ? 0xFF0000FFu : 0xFFFFFFFFu) << rtest::hex_color(at(*s, 150, 40));
+        EXPECT_EQ(at(*s, 50, 170), 0xFF00FF00u) << rtest::hex_color(at(*s, 50, 170));
+        EXPECT_EQ(at(*s, 150, 170), 0xFFFFFFFFu) << rtest::hex_color(at(*s, 150, 170));
     }
 }
 
