@@ -181,7 +181,7 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
     const bool blend_in_space = fn || cs->family == pdfc::CsSpace::Lab ||
                                 cs->family == pdfc::CsSpace::Separation || cs->family == pdfc::CsSpace::DeviceN;
     const gfx::Matrix device = in.base * ctm;
-    auto emit = [&](const gfx::Point* pts, const float* const* cols) {
+    auto draw_patch = [&](const gfx::Point* pts, const float* const* cols, int n_cap) {
         if (patches.size() >= kMaxMeshPatches)
             return;
         gfx::CoonsPatch p;
@@ -189,13 +189,18 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
             p.cubics[static_cast<size_t>(i)] = pts[i];
         int n = 1;
         if (blend_in_space) {
-            double steps = 0;  // the largest change of a value, in 64ths of its range
+            // The largest change of a value across the patch, in 64ths of
+            // its range through a function (whose bands may be sharp), in
+            // 8ths in a colour space (whose conversion bends gently); at
+            // most a patch per 2 device pixels (4 in a colour space).
+            const double per_range = fn ? 64.0 : 8.0, min_px = fn ? 2.0 : 4.0;
+            double steps = 0;
             for (int k = 0; k < nvalues; ++k) {
                 const double span = std::abs(dec[static_cast<size_t>(5 + 2 * k)] - dec[static_cast<size_t>(4 + 2 * k)]);
                 const float c0 = cols[0][k], c1 = cols[1][k], c2 = cols[2][k], c3 = cols[3][k];
                 const double dv = std::max({c0, c1, c2, c3}) - std::min({c0, c1, c2, c3});
                 if (span > 0)
-                    steps = std::max(steps, 64.0 * dv / span);
+                    steps = std::max(steps, per_range * dv / span);
             }
             gfx::Rect box = gfx::Rect::LTRB(1e300, 1e300, -1e300, -1e300);
             for (int i = 0; i < 12; ++i) {
@@ -203,9 +208,9 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
                 box = gfx::Rect::LTRB(std::min(box.left, q.x), std::min(box.top, q.y), std::max(box.right, q.x),
                                       std::max(box.bottom, q.y));
             }
-            const double want = std::min(steps, std::max(box.width(), box.height()) / 2);
+            const double want = std::min(steps, std::max(box.width(), box.height()) / min_px);
             const size_t room = kMaxMeshPatches - patches.size();
-            n = static_cast<int>(std::clamp(std::ceil(want), 1.0, 64.0));
+            n = static_cast<int>(std::clamp(std::ceil(want), 1.0, static_cast<double>(n_cap)));
             while (n > 1 && static_cast<size_t>(n) * static_cast<size_t>(n) > room)
                 --n;
         }
@@ -271,6 +276,21 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
                 patches.push_back(sub);
             }
     };
+    // Patches to be cut are kept until the mesh is read, so that the cuts
+    // share a budget (about 40000 patches) whatever the mesh's size.
+    std::vector<gfx::Point> kept_pts;
+    std::vector<float> kept_vals;
+    auto emit = [&](const gfx::Point* pts, const float* const* cols) {
+        if (!blend_in_space) {
+            draw_patch(pts, cols, 1);
+            return;
+        }
+        if (kept_pts.size() / 12 >= kMaxMeshPatches)
+            return;
+        kept_pts.insert(kept_pts.end(), pts, pts + 12);
+        for (int i = 0; i < 4; ++i)
+            kept_vals.insert(kept_vals.end(), cols[i], cols[i] + nvalues);
+    };
     auto triangle = [&](const Vertex& a, const Vertex& b, const Vertex& c) {
         auto lerp = [](gfx::Point u, gfx::Point v, double t) { return u + (v - u) * t; };
         const gfx::Point pts[12] = {a.p, lerp(a.p, b.p, 1.0 / 3), lerp(a.p, b.p, 2.0 / 3), b.p,
@@ -282,7 +302,7 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
     if (type == 4) {
         Vertex va, vb, vc;
         int have = 0;
-        while (r.has(vertex_bits) && patches.size() < kMaxMeshPatches) {
+        while (r.has(vertex_bits) && patches.size() + kept_pts.size() / 12 < kMaxMeshPatches) {
             const uint32_t flag = r.read(flag_bits);
             Vertex v;
             v.p = read_point();
@@ -314,7 +334,7 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
     } else if (type == 5) {
         const int n = static_cast<int>(per_row);
         std::vector<Vertex> prev, cur;
-        while (r.has(2 * coord_bits + nvalues * comp_bits) && patches.size() < kMaxMeshPatches) {
+        while (r.has(2 * coord_bits + nvalues * comp_bits) && patches.size() + kept_pts.size() / 12 < kMaxMeshPatches) {
             Vertex v;
             v.p = read_point();
             read_colour(v.c);
@@ -338,7 +358,7 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
         gfx::Point prev_pts[12];
         float prev_cols[4][kMaxColorComponents] = {};
         bool have_prev = false;
-        while (r.has(flag_bits) && patches.size() < kMaxMeshPatches) {
+        while (r.has(flag_bits) && patches.size() + kept_pts.size() / 12 < kMaxMeshPatches) {
             const uint32_t flag = r.read(flag_bits);
             if (flag > 3)
                 break;  // not a patch flag: the data is damaged
@@ -369,6 +389,16 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
             std::memcpy(prev_pts, pts, sizeof pts);
             std::memcpy(prev_cols, cols, sizeof cols);
             have_prev = true;
+        }
+    }
+    if (!kept_pts.empty()) {
+        const size_t count = kept_pts.size() / 12;
+        const int n_cap = static_cast<int>(std::clamp(std::floor(std::sqrt(40000.0 / static_cast<double>(count))), 1.0,
+                                                      64.0));
+        for (size_t i = 0; i < count; ++i) {
+            const float* v = kept_vals.data() + i * 4 * static_cast<size_t>(nvalues);
+            const float* cols[4] = {v, v + nvalues, v + 2 * nvalues, v + 3 * nvalues};
+            draw_patch(kept_pts.data() + i * 12, cols, n_cap);
         }
     }
     if (patches.size() >= kMaxMeshPatches)
