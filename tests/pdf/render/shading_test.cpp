@@ -11,7 +11,8 @@ using rtest::near;
 const std::string kBlackToWhite = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
 
 std::unique_ptr<gfx::Surface> shade(const std::string& shading, const std::string& content = "/S sh",
-                                    pdfi::RenderStats* st = nullptr, std::vector<std::string> objects = {})
+                                    pdfi::RenderStats* st = nullptr, std::vector<std::string> objects = {},
+                                    double scale = 1)
 {
     return rtest::draw_pdf(rtest::page_pdf(content, "<< /Shading << /S 5 0 R >> /Pattern << /P 6 0 R >> >>",
                                            [&] {
@@ -19,7 +20,7 @@ std::unique_ptr<gfx::Surface> shade(const std::string& shading, const std::strin
                                                o.insert(o.end(), objects.begin(), objects.end());
                                                return o;
                                            }()),
-                           1, st);
+                           scale, st);
 }
 
 int gray(gfx::Surface& s, int x, int y) { return static_cast<int>(gfx::ColorGetR(at(s, x, y))); }
@@ -251,6 +252,41 @@ TEST(RenderShadings, MeshColoursBlendInTheShadingsOwnSpace)
             EXPECT_TRUE(near(at(*s, 75, y), 0xFF0000FF, 8)) << y << " " << rtest::hex_color(at(*s, 75, y));
         }
     }
+}
+
+TEST(RenderShadings, AMeshCutIntoFinerPatchesDrawsEveryPatch)
+{
+    // 199 patches over the left half, each crossing the whole range of t,
+    // then one over the right half: cut finely one after another they would
+    // spend the mesh's patch limit before the last. Every patch draws.
+    const std::string fn = "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
+                           "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >> "
+                           "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >>] >>";
+    Packer p;
+    auto patch = [&](int x0, int x1, int t_right) {
+        p.put(0, 8);
+        const int pts[12][2] = {{x0, 0},   {x0, 33},  {x0, 67},  {x0, 100}, {x0 + (x1 - x0) / 3, 100},
+                                {x1 - (x1 - x0) / 3, 100}, {x1, 100}, {x1, 67}, {x1, 33}, {x1, 0},
+                                {x1 - (x1 - x0) / 3, 0},   {x0 + (x1 - x0) / 3, 0}};
+        for (const auto& pt : pts) {
+            p.put(static_cast<uint32_t>(pt[0]), 8);
+            p.put(static_cast<uint32_t>(pt[1]), 8);
+        }
+        for (int v : {0, 0, t_right, t_right})
+            p.put(static_cast<uint32_t>(v), 8);
+    };
+    for (int i = 0; i < 199; ++i)
+        patch(0, 50, 255);
+    patch(50, 100, 0);  // all red
+    pdfi::RenderStats st;
+    auto s = shade(pdftest::stream_obj("/ShadingType 6 /BitsPerFlag 8 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 "
+                                       "/BitsPerComponent 8 /Decode [0 255 0 255 0 1] /Function " + fn,
+                                       p.done()),
+                   "/S sh", &st, {}, 2);
+    EXPECT_TRUE(near(at(*s, 20, 100), 0xFFFF0000, 8)) << rtest::hex_color(at(*s, 20, 100));
+    EXPECT_TRUE(near(at(*s, 80, 100), 0xFF0000FF, 8)) << rtest::hex_color(at(*s, 80, 100));
+    EXPECT_TRUE(near(at(*s, 150, 100), 0xFFFF0000, 8)) << rtest::hex_color(at(*s, 150, 100));
+    EXPECT_EQ(st.images_over_budget, 0u);
 }
 
 TEST(RenderPatterns, ShadingAndTilingPatterns)
