@@ -14,6 +14,7 @@
 #include "pdf/fonts/embed_font.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/fonts/font_names.h"
+#include "pdf/fonts/type1_reader.h"
 #include "pdf/render/fonts.h"
 #include "pdf/render/interp.h"
 #include "pdf/text/cff_encoding.h"
@@ -742,6 +743,32 @@ void build_composite(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderSt
             if (cenc.cid_keyed)
                 for (const auto& [cid, g] : cenc.gid_by_cid)
                     f.cff_cid_gid.emplace(cid, g.gid);
+        } else if (data.type1 && !entry->type1_cff.empty()) {
+            // A Type 1 program under a CID font (as some writers keep a
+            // simple font's program when they turn its text into two-byte
+            // codes): a CID is the index of a glyph in the program's
+            // CharStrings order, .notdef trading places with the first. The
+            // converted program orders its glyphs otherwise, so each index
+            // goes there by name.
+            pdft1::Type1Dict t1;
+            if (pdft1::read_type1_dict(data.bytes.data(), data.bytes.size(), t1).empty()) {
+                std::vector<std::string> names;
+                std::map<std::string, bool> seen;
+                for (const std::string& n : t1.charstring_names)
+                    if (seen.emplace(n, true).second)
+                        names.push_back(n);
+                auto notdef = std::find(names.begin(), names.end(), ".notdef");
+                if (notdef != names.end())
+                    std::iter_swap(names.begin(), notdef);
+                pdft::CffEncoding cenc = pdft::read_cff_encoding(entry->type1_cff.data(), entry->type1_cff.size());
+                if (cenc.ok && !names.empty()) {
+                    f.cid_to_gid.resize(names.size(), 0);
+                    for (size_t i = 0; i < names.size(); ++i) {
+                        auto it = cenc.gid_by_name.find(names[i]);
+                        f.cid_to_gid[i] = it == cenc.gid_by_name.end() ? 0 : it->second;
+                    }
+                }
+            }
         }
         entry->renderer_done = true;
         pdff::release_program_bytes(*entry);

@@ -380,6 +380,8 @@ void Interp::start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, c
     canvas->setMatrix(total);
     p.level = level;
     p.mask = mask;
+    p.bounds = bounds;
+    p.clip_serial = clip_serial;
     pending_masks.push_back(std::move(p));
     stats.smask_gs_applied++;
 }
@@ -428,6 +430,56 @@ void Interp::pop_soft_masks(int level)
             layers.pop_back();
         canvas->restoreToCount(p.restore_count);
     }
+}
+
+// An image with a soft mask of its own is drawn through that mask alone,
+// not through the soft mask of the graphics state. The mask the current
+// stream set last is a layer that goes back as the mix of what lay under it
+// and itself by the mask; ending it there, drawing the image over the page
+// and beginning the same layer again over the result is exactly that: what
+// was drawn before the image and what is drawn after stay under the mask.
+// Only when nothing has been clipped since the layer began (ending it would
+// take that away): the saves made since (q) hold nothing but matrices, which
+// every drawing sets afresh, and are made again over the new layer, so the
+// graphics-state stack's save counts still hold. Otherwise nothing is drawn
+// and false answered.
+bool Interp::draw_outside_soft_mask(const std::function<void()>& draw)
+{
+    if (pending_masks.empty() || !canvas)
+        return false;
+    PendingSoftMask& last = pending_masks.back();
+    if (last.level < static_cast<int>(state_floor) || !last.layer_mask || !last.mask ||
+        canvas->getSaveCount() < last.layer_count || last.clip_serial != clip_serial ||
+        (!layers.empty() && layers.back() > last.layer_count))
+        return false;
+    const int saves_since = canvas->getSaveCount() - last.layer_count;
+    PendingSoftMask p = std::move(last);
+    pending_masks.pop_back();
+    const gfx::Matrix total = canvas->getTotalMatrix();
+    // As the mask ends: its layer goes back under the device matrix, as the
+    // mask was recorded.
+    canvas->restoreToCount(p.layer_count);
+    canvas->resetMatrix();
+    while (!layers.empty() && layers.back() > p.restore_count)
+        layers.pop_back();
+    canvas->restoreToCount(p.restore_count);
+    canvas->setMatrix(total);
+    draw();
+    p.restore_count = canvas->save();
+    canvas->resetMatrix();
+    canvas->clipRect(p.bounds, false);
+    gfx::SaveLayerRec rec;
+    rec.bounds = &p.bounds;
+    rec.initWithPrevious = true;
+    rec.mask = mask_shader(p.mask);
+    canvas->saveLayer(rec);
+    layers.push_back(canvas->getSaveCount());
+    p.layer_count = canvas->getSaveCount();
+    for (int i = 0; i < saves_since; ++i)
+        canvas->save();
+    canvas->setMatrix(total);
+    pending_masks.push_back(std::move(p));
+    return true;
 }
 
 bool Interp::soft_mask_cache_key(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope,
@@ -540,8 +592,8 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     const uint64_t recorded_before = recorded_bytes;
     double range[2] = {0, std::numeric_limits<double>::infinity()};
 
-    // Backdrop: /BC in the group's colour space (zeros when absent: black
-    // for gray and RGB groups, no ink for CMYK ones), as luminosity.
+    // Backdrop: /BC in the group's colour space, as luminosity; black when
+    // absent, in every space (a CMYK group's zeros would be white).
     int grey = 0;
     if (!alpha) {
         QPDFObjectHandle group = g.getDict().getKey("/Group");
@@ -550,11 +602,12 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
             gcs = device_space(pdfc::CsSpace::DeviceGray);
         std::vector<double> bc = array_numbers(smask.getKey("/BC"));
         float comps[kMaxColorComponents] = {};
-        if (bc.size() == static_cast<size_t>(gcs->ncomps))
+        if (bc.size() == static_cast<size_t>(gcs->ncomps)) {
             for (size_t i = 0; i < bc.size() && i < static_cast<size_t>(kMaxColorComponents); ++i)
                 comps[i] = static_cast<float>(bc[i]);
-        const gfx::Color4f rgb = to_rgb(gcs.get(), comps);
-        grey = static_cast<int>(clamp_unit(0.30078125 * rgb.r + 0.5859375 * rgb.g + 0.11328125 * rgb.b) * 255);
+            const gfx::Color4f rgb = to_rgb(gcs.get(), comps);
+            grey = static_cast<int>(clamp_unit(0.30078125 * rgb.r + 0.5859375 * rgb.g + 0.11328125 * rgb.b) * 255);
+        }
     }
     gfx::Rect b = canvas->getDeviceClipBounds();
     if (alpha || grey == 0) {

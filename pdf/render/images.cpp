@@ -1126,6 +1126,10 @@ void Interp::draw_image_xobject(QPDFObjectHandle image, const ResScope& scope)
         if (cacheable && fresh->cost < cache->budget() / 4)
             cache->put(key, decoded, fresh->cost);
     }
+    // A soft mask of the image's own stands in for the graphics state's.
+    if (desc.smask.isStream() && !desc.smask_in_data &&
+        draw_outside_soft_mask([&] { draw_decoded(*this, *decoded, desc); }))
+        return;
     draw_decoded(*this, *decoded, desc);
 }
 

@@ -672,6 +672,7 @@ void Interp::end_path()
         apply_matrix(gs.ctm);
         canvas->clipPath(c, true);
         gs.clipped = true;
+        ++clip_serial;
     }
     pending_clip = 0;
     path.reset();
@@ -937,6 +938,7 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
                 c.setFillType(gfx::FillType::Winding);
                 canvas->clipPath(c, true);
                 gs.clipped = true;
+                ++clip_serial;
             }
             text_clip.reset();
             text_clip_pending = false;

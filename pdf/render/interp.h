@@ -228,6 +228,8 @@ struct PendingSoftMask {
     int restore_count = 0;
     int layer_count = 0;      // the save count with the mask's layer on top
     bool layer_mask = false;  // the layer goes back through the mask (else cut by it)
+    gfx::Rect bounds;         // the layer's bounds, in device space
+    uint64_t clip_serial = 0; // Interp::clip_serial when the layer began
 };
 
 // A soft mask set while operators only run (no_draw), kept to be put into
@@ -320,6 +322,9 @@ public:
     void draw_form(QPDFObjectHandle form, const ResScope& scope, int depth);
     void apply_ext_gstate(const std::string& name, const ResScope& scope);
     void pop_soft_masks(int level);
+    // Calls draw outside the soft mask the current stream set last, when it
+    // can (see forms.cpp); false, having drawn nothing, when it cannot.
+    bool draw_outside_soft_mask(const std::function<void()>& draw);
     // Starts every soft mask kept while running without drawing (see
     // DeferredSoftMask), in the order they were set.
     void apply_deferred_soft_masks();
@@ -419,6 +424,8 @@ public:
     bool text_clip_pending = false;
     gfx::Matrix pattern_base;
     std::vector<int> layers;
+    // Counts the clips set without a save of their own (W n, text clips).
+    uint64_t clip_serial = 0;
     // The open knockout group: its canvas and the save count of its layer.
     // Objects painted straight onto that layer replace what earlier objects
     // of the group left under their shape (isolated knockout).

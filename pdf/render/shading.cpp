@@ -173,21 +173,136 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
         return c;
     };
     std::vector<gfx::CoonsPatch> patches;
-    auto triangle = [&](const Vertex& a, const Vertex& b, const Vertex& c) {
+    // Colours are blended across a patch in the shading's own space (of t
+    // when there is a function): where the way to display colours is not
+    // linear (a function of t, Lab, tint transforms) a patch whose corners
+    // differ is drawn as a grid of smaller ones (each a part of the same
+    // surface), converted at their corners.
+    const bool blend_in_space = fn || cs->family == pdfc::CsSpace::Lab ||
+                                cs->family == pdfc::CsSpace::Separation || cs->family == pdfc::CsSpace::DeviceN;
+    const gfx::Matrix device = in.base * ctm;
+    auto draw_patch = [&](const gfx::Point* pts, const float* const* cols, int n_cap) {
         if (patches.size() >= kMaxMeshPatches)
             return;
         gfx::CoonsPatch p;
+        for (int i = 0; i < 12; ++i)
+            p.cubics[static_cast<size_t>(i)] = pts[i];
+        int n = 1;
+        if (blend_in_space) {
+            // The largest change of a value across the patch, in 64ths of
+            // its range through a function (whose bands may be sharp), in
+            // 8ths in a colour space (whose conversion bends gently); at
+            // most a patch per 2 device pixels (4 in a colour space).
+            const double per_range = fn ? 64.0 : 8.0, min_px = fn ? 2.0 : 4.0;
+            double steps = 0;
+            for (int k = 0; k < nvalues; ++k) {
+                const double span = std::abs(dec[static_cast<size_t>(5 + 2 * k)] - dec[static_cast<size_t>(4 + 2 * k)]);
+                const float c0 = cols[0][k], c1 = cols[1][k], c2 = cols[2][k], c3 = cols[3][k];
+                const double dv = std::max({c0, c1, c2, c3}) - std::min({c0, c1, c2, c3});
+                if (span > 0)
+                    steps = std::max(steps, per_range * dv / span);
+            }
+            gfx::Rect box = gfx::Rect::LTRB(1e300, 1e300, -1e300, -1e300);
+            for (int i = 0; i < 12; ++i) {
+                const gfx::Point q = device.mapPoint(pts[i]);
+                box = gfx::Rect::LTRB(std::min(box.left, q.x), std::min(box.top, q.y), std::max(box.right, q.x),
+                                      std::max(box.bottom, q.y));
+            }
+            const double want = std::min(steps, std::max(box.width(), box.height()) / min_px);
+            const size_t room = kMaxMeshPatches - patches.size();
+            n = static_cast<int>(std::clamp(std::ceil(want), 1.0, static_cast<double>(n_cap)));
+            while (n > 1 && static_cast<size_t>(n) * static_cast<size_t>(n) > room)
+                --n;
+        }
+        if (n == 1) {
+            for (int i = 0; i < 4; ++i)
+                p.colors[static_cast<size_t>(i)] = to_colour(cols[i]);
+            patches.push_back(p);
+            return;
+        }
+        // The surface: (1-v) top(u) + v bottom(u) + (1-u) left(v) + u right(v)
+        // less the corners' bilinear blend; top runs 0..3, right 3..6, bottom
+        // 9..6 and left 0..9 (as u and v grow).
+        auto bez = [](gfx::Point a, gfx::Point b, gfx::Point c, gfx::Point d, double t) {
+            const double s = 1 - t;
+            return a * (s * s * s) + b * (3 * s * s * t) + c * (3 * s * t * t) + d * (t * t * t);
+        };
+        const gfx::Point* q = pts;
+        auto at = [&](double u, double v) {
+            const gfx::Point top = bez(q[0], q[1], q[2], q[3], u), bottom = bez(q[9], q[8], q[7], q[6], u);
+            const gfx::Point left = bez(q[0], q[11], q[10], q[9], v), right = bez(q[3], q[4], q[5], q[6], v);
+            const gfx::Point corners = q[0] * ((1 - u) * (1 - v)) + q[3] * (u * (1 - v)) + q[6] * (u * v) +
+                                       q[9] * ((1 - u) * v);
+            return top * (1 - v) + bottom * v + left * (1 - u) + right * u - corners;
+        };
+        auto values_at = [&](double u, double v, float* out) {
+            for (int k = 0; k < nvalues; ++k)
+                out[k] = static_cast<float>(cols[0][k] * (1 - u) * (1 - v) + cols[1][k] * u * (1 - v) +
+                                            cols[2][k] * u * v + cols[3][k] * (1 - u) * v);
+        };
+        // The control points of the cubic through f(0), f(1/3), f(2/3), f(1),
+        // into out[0..3] (every line of constant u or v on the surface is a
+        // cubic, so this is exact).
+        auto cubic = [](gfx::Point f0, gfx::Point f1, gfx::Point f2, gfx::Point f3, gfx::Point* out) {
+            out[0] = f0;
+            out[1] = (f0 * -5.0 + f1 * 18.0 - f2 * 9.0 + f3 * 2.0) * (1.0 / 6);
+            out[2] = (f0 * 2.0 - f1 * 9.0 + f2 * 18.0 - f3 * 5.0) * (1.0 / 6);
+            out[3] = f3;
+        };
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const double u0 = static_cast<double>(i) / n, u1 = static_cast<double>(i + 1) / n;
+                const double v0 = static_cast<double>(j) / n, v1 = static_cast<double>(j + 1) / n;
+                auto along_u = [&](double v, gfx::Point* out) {
+                    cubic(at(u0, v), at(u0 + (u1 - u0) / 3, v), at(u0 + 2 * (u1 - u0) / 3, v), at(u1, v), out);
+                };
+                auto along_v = [&](double u, gfx::Point* out) {
+                    cubic(at(u, v0), at(u, v0 + (v1 - v0) / 3), at(u, v0 + 2 * (v1 - v0) / 3), at(u, v1), out);
+                };
+                gfx::Point top[4], bottom[4], left[4], right[4];
+                along_u(v0, top);
+                along_u(v1, bottom);
+                along_v(u0, left);
+                along_v(u1, right);
+                gfx::CoonsPatch sub;
+                sub.cubics = {top[0], top[1], top[2], top[3], right[1], right[2], right[3], bottom[2], bottom[1],
+                              bottom[0], left[2], left[1]};
+                const double us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+                for (int k = 0; k < 4; ++k) {
+                    float vals[kMaxColorComponents] = {};
+                    values_at(us[k], vs[k], vals);
+                    sub.colors[static_cast<size_t>(k)] = to_colour(vals);
+                }
+                patches.push_back(sub);
+            }
+    };
+    // Patches to be cut are kept until the mesh is read, so that the cuts
+    // share a budget (about 40000 patches) whatever the mesh's size.
+    std::vector<gfx::Point> kept_pts;
+    std::vector<float> kept_vals;
+    auto emit = [&](const gfx::Point* pts, const float* const* cols) {
+        if (!blend_in_space) {
+            draw_patch(pts, cols, 1);
+            return;
+        }
+        if (kept_pts.size() / 12 >= kMaxMeshPatches)
+            return;
+        kept_pts.insert(kept_pts.end(), pts, pts + 12);
+        for (int i = 0; i < 4; ++i)
+            kept_vals.insert(kept_vals.end(), cols[i], cols[i] + nvalues);
+    };
+    auto triangle = [&](const Vertex& a, const Vertex& b, const Vertex& c) {
         auto lerp = [](gfx::Point u, gfx::Point v, double t) { return u + (v - u) * t; };
-        p.cubics = {a.p, lerp(a.p, b.p, 1.0 / 3), lerp(a.p, b.p, 2.0 / 3), b.p,
-                    lerp(b.p, c.p, 1.0 / 3), lerp(b.p, c.p, 2.0 / 3), c.p, c.p, c.p, c.p,
-                    lerp(c.p, a.p, 1.0 / 3), lerp(c.p, a.p, 2.0 / 3)};
-        p.colors = {to_colour(a.c), to_colour(b.c), to_colour(c.c), to_colour(c.c)};
-        patches.push_back(p);
+        const gfx::Point pts[12] = {a.p, lerp(a.p, b.p, 1.0 / 3), lerp(a.p, b.p, 2.0 / 3), b.p,
+                                    lerp(b.p, c.p, 1.0 / 3), lerp(b.p, c.p, 2.0 / 3), c.p, c.p, c.p, c.p,
+                                    lerp(c.p, a.p, 1.0 / 3), lerp(c.p, a.p, 2.0 / 3)};
+        const float* cols[4] = {a.c, b.c, c.c, c.c};
+        emit(pts, cols);
     };
     if (type == 4) {
         Vertex va, vb, vc;
         int have = 0;
-        while (r.has(vertex_bits) && patches.size() < kMaxMeshPatches) {
+        while (r.has(vertex_bits) && patches.size() + kept_pts.size() / 12 < kMaxMeshPatches) {
             const uint32_t flag = r.read(flag_bits);
             Vertex v;
             v.p = read_point();
@@ -219,7 +334,7 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
     } else if (type == 5) {
         const int n = static_cast<int>(per_row);
         std::vector<Vertex> prev, cur;
-        while (r.has(2 * coord_bits + nvalues * comp_bits) && patches.size() < kMaxMeshPatches) {
+        while (r.has(2 * coord_bits + nvalues * comp_bits) && patches.size() + kept_pts.size() / 12 < kMaxMeshPatches) {
             Vertex v;
             v.p = read_point();
             read_colour(v.c);
@@ -243,7 +358,7 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
         gfx::Point prev_pts[12];
         float prev_cols[4][kMaxColorComponents] = {};
         bool have_prev = false;
-        while (r.has(flag_bits) && patches.size() < kMaxMeshPatches) {
+        while (r.has(flag_bits) && patches.size() + kept_pts.size() / 12 < kMaxMeshPatches) {
             const uint32_t flag = r.read(flag_bits);
             if (flag > 3)
                 break;  // not a patch flag: the data is damaged
@@ -269,15 +384,21 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
                 read_point();  // tensor interior points: drawn as a Coons patch
             for (int i = first_col; i < 4; ++i)
                 read_colour(cols[i]);
-            gfx::CoonsPatch p;
-            for (int i = 0; i < 12; ++i)
-                p.cubics[static_cast<size_t>(i)] = pts[i];
-            for (int i = 0; i < 4; ++i)
-                p.colors[static_cast<size_t>(i)] = to_colour(cols[i]);
-            patches.push_back(p);
+            const float* corner_cols[4] = {cols[0], cols[1], cols[2], cols[3]};
+            emit(pts, corner_cols);
             std::memcpy(prev_pts, pts, sizeof pts);
             std::memcpy(prev_cols, cols, sizeof cols);
             have_prev = true;
+        }
+    }
+    if (!kept_pts.empty()) {
+        const size_t count = kept_pts.size() / 12;
+        const int n_cap = static_cast<int>(std::clamp(std::floor(std::sqrt(40000.0 / static_cast<double>(count))), 1.0,
+                                                      64.0));
+        for (size_t i = 0; i < count; ++i) {
+            const float* v = kept_vals.data() + i * 4 * static_cast<size_t>(nvalues);
+            const float* cols[4] = {v, v + nvalues, v + 2 * nvalues, v + 3 * nvalues};
+            draw_patch(kept_pts.data() + i * 12, cols, n_cap);
         }
     }
     if (patches.size() >= kMaxMeshPatches)

@@ -2691,6 +2691,348 @@ def encodings_over_programs():
     return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
 
 
+def mesh_parametric_and_flags():
+    """Mesh shadings as drawing programs write them: a free-form mesh whose
+    vertices carry a parametric t through a stitching function (32-bit
+    coordinates, a /Decode that flips the y axis), Coons meshes whose later
+    patches share an edge of the one before (flags 1, 2 and 3) in Lab and
+    through a function, a tensor mesh with a shared edge, a lattice in
+    CMYK with 16-bit colours under a turned matrix, and text filled with a
+    Coons mesh through a pattern."""
+    cells, (w, h) = grid(6, 2)
+    shs = []
+    fn = (b'<< /FunctionType 3 /Domain [0 2] /Bounds [0.7 1.4] /Encode [0 1 1 0 0 1] /Functions ['
+          b'<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 1 0] /N 1 >> '
+          b'<< /FunctionType 2 /Domain [0 1] /C0 [0 0.6 0] /C1 [0 0.9 1] /N 2 >> '
+          b'<< /FunctionType 2 /Domain [0 1] /C0 [0.2 0 0.6] /C1 [1 0.4 0.8] /N 0.5 >>] >>')
+    # type 4: t through a stitching function, 32-bit coordinates, y flipped by the decode array
+    b = Bits()
+    tri = [(0, 0.05, 0.05, 0.0), (0, 0.95, 0.1, 1.0), (0, 0.5, 0.95, 2.0),
+           (1, 0.05, 0.9, 0.5), (2, 0.9, 0.95, 1.6)]
+    for f, x, y, t in tri:
+        b.put(f, 8)
+        b.put(int(x * 0xFFFFFFFF), 32)
+        b.put(int((1 - y) * 0xFFFFFFFF), 32)
+        b.put(int(t / 2 * 65535), 16)
+    shs.append(stream(b'/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 32 /BitsPerComponent 16 '
+                      b'/BitsPerFlag 8 /Decode [0 %g %g 0 0 2] /Function ' % (w - 10, h - 10) + fn, bytes(b.out)))
+
+    def coons(patches, ncomp, bpc=8):
+        b = Bits()
+        for flag, pts, cols in patches:
+            b.put(flag, 8)
+            for x, y in pts:
+                b.put(x, 16), b.put(y, 16)
+            for col in cols:
+                for cc in col:
+                    b.put(cc, bpc)
+        return bytes(b.out)
+    first = [(10, 10), (10, 60), (10, 120), (10, 180), (50, 190), (90, 170), (130, 180), (125, 120), (140, 60),
+             (130, 10), (90, 25), (50, 0)]
+    # flag 1: the new patch shares the first one's right edge (P03..P33); flag 2: its top; flag 3: its left
+    nxt = [(170, 200), (210, 190), (250, 200), (245, 130), (255, 70), (250, 10), (210, 20), (170, 0)]
+    down = [(90, 250), (50, 240), (10, 250), (10, 215), (10, 200), (10, 185), (10, 185), (10, 180)]
+    lab = [(255, 128, 128), (128, 250, 128), (128, 128, 10), (200, 20, 220)]
+    shs.append(stream(b'/ShadingType 6 /ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-128 127 -128 127] '
+                      b'>>] /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 '
+                      b'/Decode [0 65535 0 65535 0 100 -128 127 -128 127]',
+                      coons([(0, first, lab), (1, nxt, [(230, 200, 40), (90, 60, 200)])], 3)))
+    shs.append(stream(b'/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 '
+                      b'/BitsPerFlag 8 /Decode [0 65535 0 65535 0 2] /Function ' + fn,
+                      coons([(0, first, [(0,), (60,), (120,), (255,)]), (1, nxt, [(200,), (30,)]),
+                             (2, [(130, 230), (90, 250), (50, 230), (10, 240), (10, 220), (10, 200),
+                                  (10, 195), (10, 190)], [(255,), (100,)])], 1)))
+    # type 7 with a shared edge (flag 1): 16 points, then 12 for the next patch
+    tens = [(10, 10), (10, 60), (10, 120), (10, 180), (50, 190), (90, 170), (130, 180), (125, 120), (140, 60),
+            (130, 10), (90, 25), (50, 0), (40, 40), (40, 140), (100, 150), (100, 40)]
+    tens2 = [(170, 200), (210, 190), (250, 200), (245, 130), (255, 70), (250, 10), (210, 20), (170, 0),
+             (160, 50), (200, 60), (210, 140), (170, 150)]
+    shs.append(stream(b'/ShadingType 7 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 '
+                      b'/BitsPerFlag 8 /Decode [0 65535 0 65535 0 1 0 1 0 1]',
+                      coons([(0, tens, [(255, 0, 0), (0, 200, 0), (0, 0, 255), (250, 220, 0)]),
+                             (1, tens2, [(0, 220, 220), (220, 0, 220)])], 3)))
+    # type 5 in CMYK, 16-bit colours
+    b = Bits()
+    for j in range(3):
+        for i in range(3):
+            b.put(i * 120, 16), b.put(j * 110 + i * 10, 16)
+            for cc in [(i * 30000) % 65536, j * 30000, 65535 - i * 20000, (i + j) * 8000]:
+                b.put(cc, 16)
+    shs.append(stream(b'/ShadingType 5 /ColorSpace /DeviceCMYK /BitsPerCoordinate 16 /BitsPerComponent 16 '
+                      b'/VerticesPerRow 3 /Decode [0 65535 0 65535 0 1 0 1 0 1 0 1]', bytes(b.out)))
+    c = BG
+    names = []
+    for i, (x, y) in enumerate(cells[:5]):
+        names.append(b'/S%d %d 0 R' % (i, 5 + i))
+        m = b'1 0 0 1 %g %g' % (x, y) if i != 4 else b'0.94 0.34 -0.34 0.94 %g %g' % (x + 60, y)
+        c += b'q %s cm 0 0 %g %g re W n /S%d sh Q 0 G 0.5 w %g %g %g %g re S ' % (m, w - 10, h - 10, i, x, y,
+                                                                                   w - 10, h - 10)
+    x, y = cells[5]
+    c += (b'q /Pattern cs /P0 scn BT /F 96 Tf %g %g Td (Mesh) Tj ET Q ' % (x, y + 60))
+    pat = b'<< /PatternType 2 /Shading 7 0 R /Matrix [1 0 0 1 %g %g] >>' % (x, y)
+    res = (b'<< /Shading << ' + b' '.join(names) + b' >> /Pattern << /P0 10 0 R >> /Font << /F 11 0 R >> >>')
+    return page(c, res, shs + [pat, HELV])
+
+
+def functions_odd_domains():
+    """Axial and radial shadings through each function type with domains
+    that are not [0 1]: a sampled function of 12-bit samples encoded
+    backwards under a shading domain of [0.2 0.8], a stitching function
+    over [-1 2] with reversed and zero-width pieces, a shading domain run
+    backwards, a calculator function, a cone whose start circle lies
+    outside the end circle, a Separation axial through a stitching
+    function, grey exponential defaults, each with one-sided or two-sided /Extend."""
+    cells, (w, h) = grid(8, 2)
+    samples = Bits()
+    for r, g, bl in [(4095, 0, 0), (0, 4095, 2000), (1000, 0, 4095)]:
+        samples.put(r, 12), samples.put(g, 12), samples.put(bl, 12)
+    samples.align()
+    sampled = stream(b'/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [3] /BitsPerSample 12 '
+                     b'/Encode [2 0]', bytes(samples.out))
+    calc = stream(b'/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]',
+                  b'{ dup dup mul exch 1 exch sub 2 copy add 2 div }')
+    stitch = (b'<< /FunctionType 3 /Domain [-1 2] /Bounds [0 0 1] /Encode [1 0 0 1 0 1 1 0] /Functions ['
+              b'<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0 0] /N 1 >> '
+              b'<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >> '
+              b'<< /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 3 >> '
+              b'<< /FunctionType 2 /Domain [0 1] /C0 [0 1 1] /C1 [0.5 0 0.5] /N 1 >>] >>')
+    shades = [
+        b'/ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 240 0] /Domain [0.2 0.8] /Extend [true false] '
+        b'/Function 5 0 R',
+        b'/ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 0 220 60] /Domain [-1 2] /Extend [false true] '
+        b'/Function ' + stitch,
+        b'/ShadingType 3 /ColorSpace /DeviceRGB /Coords [130 80 10 130 80 80] /Domain [1 0] /Extend [true true] '
+        b'/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.9 0] /C1 [0.1 0 0.5] /N 2.5 >>',
+        b'/ShadingType 3 /ColorSpace /DeviceRGB /Coords [80 80 0 130 80 60] /Extend [true false] /Function 6 0 R',
+        b'/ShadingType 3 /ColorSpace /DeviceRGB /Coords [30 40 20 200 100 60] /Extend [true true] '
+        b'/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0.4 0.9] /C1 [1 0.6 0.6] /N 1 >>',
+        b'/ShadingType 2 /ColorSpace [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] '
+        b'/C0 [0 0 0 0] /C1 [0 0.6 1 0] /N 1 >>] /Coords [60 100 180 30] /Extend [true true] '
+        b'/Function << /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 1 0] /Functions ['
+        b'<< /FunctionType 2 /Domain [0 1] /C0 [0.1] /C1 [1] /N 1 >> '
+        b'<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.7] /N 2 >>] >>',
+        b'/ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 240 120] /Extend [false false] '
+        b'/Function << /FunctionType 2 /Domain [0 1] /N 1 >>',
+        b'/ShadingType 3 /ColorSpace /DeviceRGB /Coords [120 90 70 120 90 0] /Domain [0 4] /Extend [false true] '
+        b'/Function << /FunctionType 3 /Domain [0 4] /Bounds [1 3] /Encode [0 1 0 1 1 0] /Functions ['
+        b'<< /FunctionType 2 /Domain [0 1] /C0 [0.9 0.9 0.2] /C1 [0.1 0.3 0.6] /N 0.5 >> '
+        b'<< /FunctionType 2 /Domain [0 1] /C0 [0.1 0.3 0.6] /C1 [0.9 0.2 0.2] /N 1 >> '
+        b'<< /FunctionType 2 /Domain [0 1] /C0 [0.2 0.8 0.3] /C1 [0.9 0.2 0.2] /N 1 >>] >>',
+    ]
+    objs = [sampled, calc]
+    names, c = [], BG
+    for i, (sh, (x, y)) in enumerate(zip(shades, cells)):
+        objs.append(b'<< ' + sh + b' >>')
+        names.append(b'/S%d %d 0 R' % (i, 7 + i))
+        c += b'q 1 0 0 1 %g %g cm 0 0 %g %g re W n /S%d sh Q 0 G 0.5 w %g %g %g %g re S ' % (
+            x, y, w - 10, h - 10, i, x, y, w - 10, h - 10)
+    return page(c, b'<< /Shading << ' + b' '.join(names) + b' >> >>', objs)
+
+
+def groups_masks_and_blends():
+    """Transparency groups as page-layout programs nest them: a luminosity
+    mask whose group is smaller than the masked area with a backdrop colour
+    (/BC) in grey and in RGB, a group painted as a whole in Multiply and in
+    Difference over a striped backdrop (isolated and not), a knockout-free
+    group at opacity 0.6 holding a Screen object, an alpha mask made of an
+    image with its own soft mask, and a luminosity mask in a CMYK group."""
+    cells, (w, h) = grid(8, 2)
+    objs = []
+
+    def form(body, group=b'<< /S /Transparency >>', res=b'<< >>', bbox=None):
+        bb = bbox or (0, 0, w - 10, h - 10)
+        objs.append(stream(b'/Type /XObject /Subtype /Form /BBox [%g %g %g %g] /Group ' % bb + group +
+                           b' /Resources ' + res, body))
+        return 5 + len(objs) - 1
+
+    def n(v):
+        return b'%d 0 R' % v
+    ramp = form(b'0 0 0 rg 0 0 %g %g re f ' % (w - 10, h - 10) +
+                b''.join(b'%g g %g 0 20 %g re f ' % (i / 8.0, 20 + i * 20, h - 10) for i in range(9)),
+                b'<< /S /Transparency /CS /DeviceGray >>', bbox=(20, 20, w - 40, h - 40))
+    ramp_rgb = form(b'1 1 1 rg 30 30 %g %g re f 0 0 1 rg 60 60 40 40 re f' % (w - 80, h - 80),
+                    b'<< /S /Transparency /CS /DeviceRGB >>', bbox=(30, 30, w - 50, h - 50))
+    cmyk_mask = form(b'0 0 0 0.5 k 10 10 %g %g re f 0 0 0 0 k 40 40 60 60 re f 0 0 0 1 k 120 40 60 60 re f'
+                     % (w - 30, h - 30), b'<< /S /Transparency /CS /DeviceCMYK >>')
+    stripes = b''.join(b'%g %g %g rg %g 0 12 %g re f ' % (0.2 + 0.1 * (i % 3), 0.5, 0.9 - 0.1 * (i % 4),
+                                                           i * 24, h - 10) for i in range(12))
+    inner = b'0.9 0.3 0.1 rg 20 20 120 100 re f 0.1 0.6 0.9 rg 80 60 120 100 re f'
+    grp_n = form(inner)
+    grp_i = form(inner, b'<< /S /Transparency /I true >>')
+    screen = form(b'0.8 0.1 0.1 rg 20 20 140 120 re f /S gs 0.2 0.8 0.2 rg 70 50 140 120 re f',
+                  res=b'<< /ExtGState << /S << /BM /Screen >> >> >>')
+    img_alpha = stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 1 /BitsPerComponent 8 '
+                       b'/ColorSpace /DeviceGray', bytes(range(0, 256, 32)))
+    objs.append(img_alpha)
+    ia = 5 + len(objs) - 1
+    img = stream(b'/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+                 b'/SMask ' + n(ia), bytes([0, 0, 0] * 4))
+    objs.append(img)
+    im = 5 + len(objs) - 1
+    amask = form(b'q %g 0 0 %g 0 0 cm /I Do Q' % (w - 10, h - 10), res=b'<< /XObject << /I ' + n(im) + b' >> >>')
+    gs = (b'/L1 << /SMask << /S /Luminosity /G %s /BC [0.6] >> >> '
+          b'/L2 << /SMask << /S /Luminosity /G %s /BC [1 0 0] >> >> '
+          b'/L3 << /SMask << /S /Luminosity /G %s >> >> '
+          b'/A1 << /SMask << /S /Alpha /G %s >> >> '
+          b'/M << /BM /Multiply >> /D << /BM /Difference >> /H << /ca 0.6 /CA 0.6 >> /N << /SMask /None /BM /Normal '
+          b'/ca 1 >>' % (n(ramp), n(ramp_rgb), n(cmyk_mask), n(amask)))
+    xo = b' '.join(b'/X%d %s' % (k, n(v)) for k, v in enumerate([grp_n, grp_i, screen]))
+    res = b'<< /ExtGState << ' + gs + b' >> /XObject << ' + xo + b' >> >>'
+    cases = [b'/L1 gs 0.8 0 0.2 rg 0 0 %g %g re f' % (w - 10, h - 10),
+             b'/L2 gs 0 0.4 0 rg 0 0 %g %g re f' % (w - 10, h - 10),
+             b'/M gs /X0 Do', b'/M gs /X1 Do', b'/D gs /X0 Do', b'/H gs /X2 Do',
+             b'/A1 gs 0.1 0.1 0.7 rg 0 0 %g %g re f' % (w - 10, h - 10),
+             b'/L3 gs 0.9 0.5 0 rg 0 0 %g %g re f' % (w - 10, h - 10)]
+    c = BG
+    for (x, y), case in zip(cells, cases):
+        c += b'q 1 0 0 1 %g %g cm ' % (x, y) + stripes + b'q ' + case + b' Q Q '
+    return page(c, res, objs)
+
+
+def image_keys_low_depths():
+    """Colour-key masks on 1-, 2- and 4-bit samples and on palettes over ICC
+    and Lab spaces, a palette read through a reversing decode array with a
+    key, 16-bit grey with a key range, and a stencil mask given as /Mask at
+    another size than its image."""
+    icc = stream(b'/N 3 /Alternate /DeviceRGB', srgb_profile(), flate=True)
+    pal = bytes([250, 30, 30, 30, 160, 30, 30, 30, 250, 240, 200, 0, 0, 0, 0, 255, 255, 255, 120, 0, 160, 0, 200,
+                 200])
+    lab_pal = bytes([153, 200, 200, 100, 60, 200, 200, 100, 40, 240, 128, 128])
+
+    def row_bits(vals, bpc, width):
+        b = Bits()
+        for r in range(len(vals) // width):
+            for v in vals[r * width:(r + 1) * width]:
+                b.put(v, bpc)
+            b.align()
+        return bytes(b.out)
+    stencil = stream(b'/Type /XObject /Subtype /Image /Width 16 /Height 8 /ImageMask true /BitsPerComponent 1',
+                     bytes([0xF0, 0x0F, 0xF0, 0x0F, 0x0F, 0xF0, 0x0F, 0xF0] * 2))
+    images = [
+        (b'/ColorSpace /DeviceGray /BitsPerComponent 1 /Mask [1 1]', row_bits([0, 1, 1, 0, 1, 0, 0, 1], 1, 4), 4, 2),
+        (b'/ColorSpace /DeviceGray /BitsPerComponent 2 /Mask [1 2]', row_bits([0, 1, 2, 3, 3, 2, 1, 0], 2, 4), 4, 2),
+        (b'/ColorSpace /DeviceRGB /BitsPerComponent 4 /Mask [0 3 0 15 14 15]',
+         row_bits([15, 0, 0, 2, 9, 15, 0, 15, 0, 9, 9, 9, 0, 0, 15, 1, 1, 14], 4, 9), 3, 2),
+        (b'/ColorSpace [/Indexed [/ICCBased 5 0 R] 7 <%s>] /BitsPerComponent 4 /Mask [4 5]' % pal.hex().encode(),
+         row_bits([0, 1, 2, 3, 4, 5, 6, 7], 4, 4), 4, 2),
+        (b'/ColorSpace [/Indexed [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-128 127 -128 127] >>] 3 <%s>] '
+         b'/BitsPerComponent 2 /Decode [3 0] /Mask [0 0]' % lab_pal.hex().encode(),
+         row_bits([0, 1, 2, 3, 3, 2, 1, 0], 2, 4), 4, 2),
+        (b'/ColorSpace /DeviceGray /BitsPerComponent 16 /Mask [30000 40000]',
+         b''.join(v.to_bytes(2, 'big') for v in [0, 20000, 35000, 50000, 65535, 38000, 10000, 60000]), 4, 2),
+        (b'/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask 6 0 R',
+         bytes(sum(([x * 60, 200 - x * 40, 90] for x in range(4)), []) * 2), 4, 2),
+        (b'/ColorSpace [/Indexed /DeviceRGB 7 <%s>] /BitsPerComponent 1 /Mask [1 1]' % pal.hex().encode(),
+         row_bits([0, 1, 0, 1, 1, 0, 1, 0], 1, 4), 4, 2),
+    ]
+    cells, (w, h) = grid(len(images), 2)
+    objs, names = [icc, stencil], []
+    c = BG + b'0 0 0 RG 3 w ' + b''.join(b'%g %g m %g %g l S ' % (x, y, x + w - 10, y + h - 10) for x, y in cells)
+    for i, ((d, data, iw, ih), (x, y)) in enumerate(zip(images, cells)):
+        objs.append(stream(b'/Type /XObject /Subtype /Image /Width %d /Height %d ' % (iw, ih) + d, data))
+        names.append(b'/I%d %d 0 R' % (i, 7 + i))
+        c += b'q %g 0 0 %g %g %g cm /I%d Do Q ' % (w - 10, h - 10, x, y, i)
+    return page(c, b'<< /XObject << ' + b' '.join(names) + b' >> >>', objs)
+
+
+
+def type1_under_cid_fonts():
+    """Type 1 programs kept under CID fonts, as writers that turn a simple
+    font's text into two-byte codes leave them: a CIDFontType0 with
+    /FontFile and Identity-H, each CID the index of a glyph in the
+    program's CharStrings order; two faces, text with spaces."""
+    objs, res, c = [], [], BG + b'0 g '
+    for i, name in enumerate(['NimbusSans-Regular.t1', 'NimbusRoman-Bold.t1']):
+        prog = type1_program(name)
+        if prog is None:
+            return None
+        data, lengths = prog
+        order = charstring_order(data, lengths)
+        if order is None:
+            return None
+        fo = 5 + 4 * i
+        res.append(b'/F%d %d 0 R' % (i, fo))
+        objs += [b'<< /Type /Font /Subtype /Type0 /BaseFont /ABCDE%c+Face /Encoding /Identity-H '
+                 b'/DescendantFonts [%d 0 R] >>' % (65 + i, fo + 1),
+                 b'<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDE%c+Face /CIDSystemInfo << /Registry (Adobe) '
+                 b'/Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 600 >>' % (65 + i, fo + 2),
+                 b'<< /Type /FontDescriptor /FontName /ABCDE%c+Face /Flags 32 /FontBBox [-200 -300 1200 1000] '
+                 b'/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile %d 0 R >>'
+                 % (65 + i, fo + 3),
+                 stream(b'/Length1 %d /Length2 %d /Length3 %d' % tuple(lengths), data, flate=True)]
+        for k, line in enumerate([b'Glyphs by index', b'quick brown fox 0123']):
+            codes = b''.join(b'%04X' % order.index(n) for n in
+                             [{b' ': 'space', b'0': 'zero', b'1': 'one', b'2': 'two', b'3': 'three'}.get(
+                                 bytes([ch]), chr(ch)) for ch in line])
+            c += b'BT /F%d 34 Tf 40 %d Td <%s> Tj ET ' % (i, 700 - 220 * i - 60 * k, codes)
+    return page(c, b'<< /Font << ' + b' '.join(res) + b' >> >>', objs)
+
+
+def charstring_order(data, lengths):
+    """The glyph names of a Type 1 program in CharStrings order, .notdef
+    trading places with the first (None when it does not read)."""
+    clear, enc = data[:lengths[0]], data[lengths[0]:lengths[0] + lengths[1]]
+    r, out = 55665, bytearray()
+    for ch in enc:
+        out.append(ch ^ (r >> 8))
+        r = ((ch + r) * 52845 + 22719) & 0xFFFF
+    body = bytes(out[4:])
+    at = body.find(b'/CharStrings')
+    if at < 0:
+        return None
+    names, i = [], body.find(b'begin', at) + 5
+
+    def token(i):
+        while i < len(body) and body[i] in b' \t\r\n':
+            i += 1
+        j = i
+        while j < len(body) and body[j] not in b' \t\r\n':
+            j += 1
+        return body[i:j], j
+    while i < len(body):
+        name, i = token(i)  # /name
+        if not name.startswith(b'/'):
+            break
+        count, i = token(i)
+        _, i = token(i)  # RD or -|
+        i += 1 + int(count)
+        _, i = token(i)  # ND or |-
+        if name[1:].decode('latin-1') not in names:
+            names.append(name[1:].decode('latin-1'))
+    if '.notdef' not in names:
+        return None
+    z = names.index('.notdef')
+    names[0], names[z] = names[z], names[0]
+    return names
+
+
+def images_with_own_soft_masks():
+    """Images with soft masks of their own drawn while the graphics state
+    sets a soft mask, as layout programs export placed pictures: under a
+    luminosity mask from an empty CMYK group (which shows nothing), under
+    one that shows the left half, inside a q and not, with fills before
+    and after them; and an image without one under the same masks."""
+    ramp = stream(b'/Type /XObject /Subtype /Image /Width 8 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray',
+                  bytes(range(31, 256, 32)))
+    pic = bytes([200, 30, 30, 30, 160, 40, 40, 60, 200, 220, 200, 20])
+    objs = [ramp,
+            stream(b'/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB '
+                   b'/SMask 5 0 R', pic),
+            stream(b'/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB', pic),
+            stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceCMYK >>',
+                   b'q Q'),
+            stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >>',
+                   b'1 g 0 0 306 792 re f'),
+            stream(b'/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceCMYK >>',
+                   b'/E gs 500 0 0 120 56 40 cm /I Do')]
+    c = (BG + b'0 0 0 RG 4 w 20 20 m 592 772 l S '
+         b'q /E gs 0.8 0 0 rg 40 700 532 50 re f q 532 0 0 100 40 590 cm /I Do Q 0 0.5 0 rg 40 540 532 40 re f Q '
+         b'q /H gs 0.6 0 0.6 rg 40 480 532 40 re f 532 0 0 100 40 370 cm /I Do 0.00188 0 0 0.01 -0.0752 -3.7 cm '
+         b'0 0.4 0.6 rg 40 320 532 40 re f q 532 0 0 100 40 210 cm /J Do Q Q /F Do')
+    res = (b'<< /ExtGState << /E << /SMask << /S /Luminosity /G 8 0 R >> >> '
+           b'/H << /SMask << /S /Luminosity /G 9 0 R >> >> >> /XObject << /I 6 0 R /J 7 0 R /F 10 0 R >> >>')
+    return page(c, res, objs)
+
 FILES = [
     ('text-render-modes.pdf', text_modes),
     ('text-clip-across-objects.pdf', text_clip_across_objects),
@@ -2781,6 +3123,12 @@ FILES = [
     ('symbol-stand-ins.pdf', symbol_stand_ins),
     ('thin-line-work.pdf', thin_line_work),
     ('cyrillic-glyph-names.pdf', cyrillic_glyph_names),
+    ('mesh-parametric-and-flags.pdf', mesh_parametric_and_flags),
+    ('functions-odd-domains.pdf', functions_odd_domains),
+    ('groups-masks-and-blends.pdf', groups_masks_and_blends),
+    ('image-keys-low-depths.pdf', image_keys_low_depths),
+    ('type1-under-cid-fonts.pdf', type1_under_cid_fonts),
+    ('images-with-own-soft-masks.pdf', images_with_own_soft_masks),
 ]
 
 

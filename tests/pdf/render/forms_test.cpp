@@ -277,8 +277,20 @@ TEST(RenderSoftMasks, LuminosityAlphaBackdropAndNone)
     auto shape = masked("<< /S /Alpha /G 5 0 R >>", "/BBox [0 0 100 100] " + g, "0 g 0 0 50 100 re f");
     EXPECT_TRUE(near(at(*shape, 25, 50), 0xFFFF0000, 2));
     EXPECT_EQ(at(*shape, 75, 50), 0xFFFFFFFFu);
-    // In a CMYK group the default backdrop has no ink: white, so visible.
-    auto cmyk = masked("<< /S /Luminosity /G 5 0 R >>",
+    // The default backdrop is black in every group space, CMYK and
+    // separations too (their zeros are no ink): nothing shows where the
+    // group paints nothing, inside its box or out.
+    for (const char* space : {"/DeviceCMYK", "[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+                                             "/C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >>]"}) {
+        SCOPED_TRACE(space);
+        auto dflt = masked("<< /S /Luminosity /G 5 0 R >>",
+                           std::string("/BBox [0 0 50 100] /Group << /S /Transparency /CS ") + space + " >>", "");
+        EXPECT_EQ(at(*dflt, 25, 50), 0xFFFFFFFFu) << rtest::hex_color(at(*dflt, 25, 50));
+        EXPECT_EQ(at(*dflt, 75, 50), 0xFFFFFFFFu) << rtest::hex_color(at(*dflt, 75, 50));
+    }
+    // A backdrop given in the group's space is read there: CMYK without ink
+    // is white, so visible.
+    auto cmyk = masked("<< /S /Luminosity /G 5 0 R /BC [0 0 0 0] >>",
                        "/BBox [0 0 50 100] /Group << /S /Transparency /CS /DeviceCMYK >>", "");
     EXPECT_TRUE(near(at(*cmyk, 75, 50), 0xFFFF0000, 2));
     // /SMask /None at the same level ends the mask for what follows.
@@ -286,6 +298,47 @@ TEST(RenderSoftMasks, LuminosityAlphaBackdropAndNone)
                        " /N gs 0 0 1 rg 0 0 100 50 re f");
     EXPECT_EQ(at(*none, 50, 75), 0xFF0000FFu);
     EXPECT_EQ(at(*none, 50, 25), 0xFFFFFFFFu);
+}
+
+TEST(RenderSoftMasks, ImagesWithSoftMasksOfTheirOwnLeaveTheGraphicsStatesMaskOut)
+{
+    // The graphics state's mask shows the lower left only (x under 50, y
+    // under 70). A blue image over the top band, then a green fill over the
+    // bottom band: an image with a soft mask of its own is drawn through
+    // that mask alone, across the page; one without is cut by the state's
+    // mask, and so is what follows either (the state's mask goes on after
+    // the image, where it was). Drawn at twice the size.
+    const std::string mask = form("/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceRGB >>",
+                                  "1 g 0 0 50 70 re f");
+    const std::string own = pdftest::stream_obj(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask 8 0 R",
+        std::string("\x00\x00\xff", 3));
+    const std::string plain = pdftest::stream_obj(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+        std::string("\x00\x00\xff", 3));
+    const std::string alpha = pdftest::stream_obj(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", "\xff");
+    const std::string res = "<< /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R >> >> >> "
+                            "/XObject << /I 6 0 R /J 7 0 R >> >>";
+    struct Case {
+        const char* name;
+        std::string content;
+        bool image_right;  // the image shows on the right half
+    };
+    const std::vector<Case> cases = {
+        {"own mask, in a q", "/M gs q 100 0 0 40 0 60 cm /I Do Q 0 1 0 rg 0 0 100 30 re f", true},
+        {"own mask, no q", "/M gs 100 0 0 40 0 60 cm /I Do 0.01 0 0 0.025 0 -1.5 cm 0 1 0 rg 0 0 100 30 re f",
+         true},
+        {"no mask of its own", "/M gs q 100 0 0 40 0 60 cm /J Do Q 0 1 0 rg 0 0 100 30 re f", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(c.content, res, {mask, own, plain, alpha}), 2);
+        EXPECT_EQ(at(*s, 50, 40), c.image_right ? 0xFF0000FFu : 0xFFFFFFFFu) << rtest::hex_color(at(*s, 50, 40));
+        EXPECT_EQ(at(*s, 150, 40), c.image_right ? 0xFF0000FFu : 0xFFFFFFFFu) << rtest::hex_color(at(*s, 150, 40));
+        EXPECT_EQ(at(*s, 50, 170), 0xFF00FF00u) << rtest::hex_color(at(*s, 50, 170));
+        EXPECT_EQ(at(*s, 150, 170), 0xFFFFFFFFu) << rtest::hex_color(at(*s, 150, 170));
+    }
 }
 
 TEST(RenderSoftMasks, NestedMasksStopAtTheirDepth)

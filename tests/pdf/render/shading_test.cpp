@@ -11,7 +11,8 @@ using rtest::near;
 const std::string kBlackToWhite = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
 
 std::unique_ptr<gfx::Surface> shade(const std::string& shading, const std::string& content = "/S sh",
-                                    pdfi::RenderStats* st = nullptr, std::vector<std::string> objects = {})
+                                    pdfi::RenderStats* st = nullptr, std::vector<std::string> objects = {},
+                                    double scale = 1)
 {
     return rtest::draw_pdf(rtest::page_pdf(content, "<< /Shading << /S 5 0 R >> /Pattern << /P 6 0 R >> >>",
                                            [&] {
@@ -19,7 +20,7 @@ std::unique_ptr<gfx::Surface> shade(const std::string& shading, const std::strin
                                                o.insert(o.end(), objects.begin(), objects.end());
                                                return o;
                                            }()),
-                           1, st);
+                           scale, st);
 }
 
 int gray(gfx::Surface& s, int x, int y) { return static_cast<int>(gfx::ColorGetR(at(s, x, y))); }
@@ -173,6 +174,119 @@ TEST(RenderShadings, MeshesOfEveryType)
     vertex(bad, 9, 100, 100, false);
     auto b = shade(pdftest::stream_obj("/ShadingType 4 /BitsPerFlag 8 " + mesh_dict, bad.done()));
     EXPECT_GT(gfx::ColorGetR(at(*b, 10, 80)), 200u);
+}
+
+TEST(RenderShadings, MeshColoursBlendInTheShadingsOwnSpace)
+{
+    // A square from x 0 to 100 whose left corners carry 0 and right corners
+    // 1: t through a function that is red below 0.5 and blue above, or the
+    // tint of a separation whose grey falls as the fourth power of the tint.
+    // The colour across is the function (or the tint's grey) of t blended
+    // across, not a blend of the corners' colours.
+    const std::string red_then_blue =
+        "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
+        "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >> "
+        "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >>] >>";
+    const std::string quartic_grey =
+        "[/Separation /Spot /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 4 >>]";
+    auto corner = [](Packer& p, int x, int y, int v) {
+        p.put(static_cast<uint32_t>(x * 255 / 100), 8);
+        p.put(static_cast<uint32_t>(y * 255 / 100), 8);
+        p.put(static_cast<uint32_t>(v), 8);
+    };
+    auto patch = [&](int type) {
+        Packer p;
+        p.put(0, 8);
+        const int pts[12][2] = {{0, 0},     {0, 33},   {0, 67},   {0, 100}, {33, 100}, {67, 100},
+                                {100, 100}, {100, 67}, {100, 33}, {100, 0}, {67, 0},   {33, 0}};
+        for (const auto& pt : pts) {
+            p.put(static_cast<uint32_t>(pt[0] * 255 / 100), 8);
+            p.put(static_cast<uint32_t>(pt[1] * 255 / 100), 8);
+        }
+        if (type == 7)
+            for (int i = 0; i < 4; ++i) {
+                p.put(85, 8);
+                p.put(85, 8);
+            }
+        for (int v : {0, 0, 255, 255})
+            p.put(static_cast<uint32_t>(v), 8);
+        return p.done();
+    };
+    Packer triangles;
+    for (auto [f, x, y, v] : {std::array{0, 0, 0, 0}, {0, 100, 0, 255}, {0, 0, 100, 0}, {1, 100, 100, 255}}) {
+        triangles.put(static_cast<uint32_t>(f), 8);
+        corner(triangles, x, y, v);
+    }
+    Packer lattice;
+    for (auto [x, y, v] : {std::array{0, 0, 0}, {100, 0, 255}, {0, 100, 0}, {100, 100, 255}})
+        corner(lattice, x, y, v);
+    const std::string geometry = "/BitsPerCoordinate 8 /BitsPerComponent 8 /Decode [0 100 0 100 0 1]";
+    struct Case {
+        const char* name;
+        std::string dict, data;
+        bool separation;
+    };
+    const std::vector<Case> cases = {
+        {"Coons patch, function", "/ShadingType 6 /BitsPerFlag 8 /ColorSpace /DeviceRGB /Function " + red_then_blue,
+         patch(6), false},
+        {"tensor patch, function", "/ShadingType 7 /BitsPerFlag 8 /ColorSpace /DeviceRGB /Function " + red_then_blue,
+         patch(7), false},
+        {"triangles, function", "/ShadingType 4 /BitsPerFlag 8 /ColorSpace /DeviceRGB /Function " + red_then_blue,
+         triangles.done(), false},
+        {"lattice, function", "/ShadingType 5 /VerticesPerRow 2 /ColorSpace /DeviceRGB /Function " + red_then_blue,
+         lattice.done(), false},
+        {"Coons patch, separation", "/ShadingType 6 /BitsPerFlag 8 /ColorSpace " + quartic_grey, patch(6), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = shade(pdftest::stream_obj(c.dict + " " + geometry, c.data));
+        if (c.separation) {
+            // Tint 0.5 halfway: grey 1 - 0.5^4, near white (a blend of the
+            // corners' white and black would be mid-grey).
+            EXPECT_NEAR(gray(*s, 50, 50), 239, 6) << rtest::hex_color(at(*s, 50, 50));
+            EXPECT_NEAR(gray(*s, 75, 50), 175, 10) << rtest::hex_color(at(*s, 75, 50));
+            continue;
+        }
+        for (int y : {10, 50, 90}) {
+            EXPECT_TRUE(near(at(*s, 25, y), 0xFFFF0000, 8)) << y << " " << rtest::hex_color(at(*s, 25, y));
+            EXPECT_TRUE(near(at(*s, 75, y), 0xFF0000FF, 8)) << y << " " << rtest::hex_color(at(*s, 75, y));
+        }
+    }
+}
+
+TEST(RenderShadings, AMeshCutIntoFinerPatchesDrawsEveryPatch)
+{
+    // 199 patches over the left half, each crossing the whole range of t,
+    // then one over the right half: cut finely one after another they would
+    // spend the mesh's patch limit before the last. Every patch draws.
+    const std::string fn = "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
+                           "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >> "
+                           "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >>] >>";
+    Packer p;
+    auto patch = [&](int x0, int x1, int t_right) {
+        p.put(0, 8);
+        const int pts[12][2] = {{x0, 0},   {x0, 33},  {x0, 67},  {x0, 100}, {x0 + (x1 - x0) / 3, 100},
+                                {x1 - (x1 - x0) / 3, 100}, {x1, 100}, {x1, 67}, {x1, 33}, {x1, 0},
+                                {x1 - (x1 - x0) / 3, 0},   {x0 + (x1 - x0) / 3, 0}};
+        for (const auto& pt : pts) {
+            p.put(static_cast<uint32_t>(pt[0]), 8);
+            p.put(static_cast<uint32_t>(pt[1]), 8);
+        }
+        for (int v : {0, 0, t_right, t_right})
+            p.put(static_cast<uint32_t>(v), 8);
+    };
+    for (int i = 0; i < 199; ++i)
+        patch(0, 50, 255);
+    patch(50, 100, 0);  // all red
+    pdfi::RenderStats st;
+    auto s = shade(pdftest::stream_obj("/ShadingType 6 /BitsPerFlag 8 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 "
+                                       "/BitsPerComponent 8 /Decode [0 255 0 255 0 1] /Function " + fn,
+                                       p.done()),
+                   "/S sh", &st, {}, 2);
+    EXPECT_TRUE(near(at(*s, 20, 100), 0xFFFF0000, 8)) << rtest::hex_color(at(*s, 20, 100));
+    EXPECT_TRUE(near(at(*s, 80, 100), 0xFF0000FF, 8)) << rtest::hex_color(at(*s, 80, 100));
+    EXPECT_TRUE(near(at(*s, 150, 100), 0xFFFF0000, 8)) << rtest::hex_color(at(*s, 150, 100));
+    EXPECT_EQ(st.images_over_budget, 0u);
 }
 
 TEST(RenderPatterns, ShadingAndTilingPatterns)

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "gfx/typeface.h"
+#include "pdf/fonts/type1_reader.h"
 #include "pdf/render/render_test_util.h"
 
 namespace {
@@ -666,6 +667,68 @@ TEST(RenderText, Type1ProgramsFallBackOnTheirOwnEncoding)
         } else {
             EXPECT_GT(rtest::differing(*got, *want), 200);
         }
+    }
+}
+
+TEST(RenderText, Type1ProgramsUnderCidFontsTakeCidsAsCharStringIndexes)
+{
+    // A Type 1 program under a CIDFontType0 font with Identity-H: each CID
+    // is the index of a glyph in the program's CharStrings order (.notdef
+    // trading places with the first glyph), so it draws what the same
+    // program draws for that glyph's name in a simple font.
+    const std::string path = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    pdft1::Type1Dict dict;
+    ASSERT_EQ(pdft1::read_type1_dict(reinterpret_cast<const uint8_t*>(program.data()), program.size(), dict), "");
+    std::vector<std::string> order = dict.charstring_names;
+    auto notdef = std::find(order.begin(), order.end(), ".notdef");
+    ASSERT_NE(notdef, order.end());
+    const size_t notdef_at = static_cast<size_t>(notdef - order.begin());
+    std::iter_swap(order.begin(), notdef);
+    const std::string descriptor = "<< /Type /FontDescriptor /FontName /ABCDEF+NimbusSans /Flags 32 "
+                                   "/FontBBox [-200 -300 1200 1000] /ItalicAngle 0 /Ascent 900 /Descent -200 "
+                                   "/CapHeight 700 /StemV 80 /FontFile 7 0 R >>";
+    auto simple = [&](const std::string& name) {
+        return rtest::page_pdf("0 g BT /F 60 Tf 10 30 Td (A) Tj ET", "<< /Font << /F 5 0 R >> >>",
+                               {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans /FirstChar 65 "
+                                "/LastChar 65 /Widths [600] /Encoding << /Differences [65 /" +
+                                    name + "] >> /FontDescriptor 6 0 R >>",
+                                descriptor, pdftest::stream_obj("", program)});
+    };
+    auto composite = [&](size_t cid) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04zX", cid);
+        return rtest::page_pdf(std::string("0 g BT /F 60 Tf 10 30 Td <") + hex + "> Tj ET",
+                               "<< /Font << /F 5 0 R >> >>",
+                               {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+NimbusSans /Encoding /Identity-H "
+                                "/DescendantFonts [8 0 R] >>",
+                                descriptor, pdftest::stream_obj("", program),
+                                "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+NimbusSans /CIDSystemInfo "
+                                "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R "
+                                "/DW 600 >>"});
+    };
+    // The program's own encoding puts its letters first, so its CharStrings
+    // order and the converted program's glyph order differ: "H", "a" and the
+    // glyph at index 1 must each be found by its index.
+    std::vector<size_t> cids;
+    for (const char* name : {"H", "a"}) {
+        auto it = std::find(order.begin(), order.end(), name);
+        ASSERT_NE(it, order.end()) << name;
+        cids.push_back(static_cast<size_t>(it - order.begin()));
+    }
+    cids.push_back(1);
+    if (notdef_at != 0)
+        cids.push_back(notdef_at);  // the first glyph, moved to the place of .notdef
+    for (size_t cid : cids) {
+        SCOPED_TRACE(order[cid]);
+        auto want = rtest::draw_pdf(simple(order[cid]));
+        auto got = rtest::draw_pdf(composite(cid));
+        ASSERT_TRUE(want && got);
+        EXPECT_GT(rtest::inked(*want), 100);
+        EXPECT_EQ(rtest::differing(*got, *want), 0);
     }
 }
 
