@@ -44,6 +44,39 @@ PathData node_path(const Node& n, const LengthBasis& b) {
   }
 }
 
+int node_path_relativity(const Node& n) {
+  if (!n.is_element()) return 0;
+  static constexpr const char* kRect[] = {"x", "y", "width", "height", "rx", "ry"};
+  static constexpr const char* kCircle[] = {"cx", "cy", "r"};
+  static constexpr const char* kEllipse[] = {"cx", "cy", "rx", "ry"};
+  static constexpr const char* kLine[] = {"x1", "y1", "x2", "y2"};
+  const char* const* names = nullptr;
+  size_t count = 0;
+  switch (n.tag) {
+    case kTagRect:
+      names = kRect, count = 6;
+      break;
+    case kTagImage:
+      names = kRect, count = 4;
+      break;
+    case kTagCircle:
+      names = kCircle, count = 3;
+      break;
+    case kTagEllipse:
+      names = kEllipse, count = 4;
+      break;
+    case kTagLine:
+      names = kLine, count = 4;
+      break;
+    default:
+      return 0;
+  }
+  int bits = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (const Attr* a = n.find_attr(names[i])) bits |= length_relativity(a->value);
+  return bits;
+}
+
 Mat3 node_transform(const Node& n) {
   if (!n.is_element()) return {};
   const Attr* a = n.find_attr("transform");

@@ -22,6 +22,12 @@ class Scene;
 PathData node_path(const Node& node);
 PathData node_path(const Node& node, const LengthBasis& basis);
 
+// What the node's geometry takes from the basis node_path reads it with: the
+// length_relativity bits of its geometry attributes together (0 for a path,
+// a polyline, a polygon, or lengths in absolute units only). Geometry that
+// takes anything holds only for the basis it was read with.
+int node_path_relativity(const Node& node);
+
 // The matrix of the node's own "transform"; identity for a non-element or an
 // absent or empty attribute.
 Mat3 node_transform(const Node& node);

@@ -74,6 +74,26 @@ bool read_length(std::string_view text, LengthAxis axis, const LengthBasis& b, d
   return true;
 }
 
+int length_relativity(std::string_view text) {
+  // The unit is what follows the number; read_length accepts no other text.
+  size_t e = text.size();
+  while (e > 0 && is_blank(text[e - 1])) --e;
+  size_t u = e;
+  while (u > 0 && ((text[u - 1] >= 'a' && text[u - 1] <= 'z') || (text[u - 1] >= 'A' && text[u - 1] <= 'Z') ||
+                   text[u - 1] == '%'))
+    --u;
+  if (u == e || u == 0) return 0;
+  const char d = text[u - 1];
+  if (!((d >= '0' && d <= '9') || d == '.')) return 0;
+  std::string_view unit = text.substr(u, e - u);
+  if (unit == "%") return kLengthOfViewport;
+  for (const char* f : {"em", "ex", "ch", "ic", "lh"})
+    if (unit_is(unit, f)) return kLengthOfFont;
+  for (const char* r : {"rem", "rlh", "vw", "vh", "vi", "vb", "vmin", "vmax"})
+    if (unit_is(unit, r)) return kLengthOfRoot;
+  return 0;
+}
+
 double attr_length(const Node& el, std::string_view name, LengthAxis axis, const LengthBasis& basis, double def) {
   const Attr* a = el.find_attr(name);
   if (!a) return def;

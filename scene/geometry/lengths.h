@@ -30,6 +30,13 @@ enum class LengthAxis { X, Y, Diagonal };
 // number or ends in anything else.
 bool read_length(std::string_view text, LengthAxis axis, const LengthBasis& basis, double& out);
 
+// What a length read with read_length takes from its basis: bits of
+// kLengthOfViewport (a percentage), kLengthOfFont (em, ex, ch, ic, lh) and
+// kLengthOfRoot (rem, rlh and the viewport units); 0 for a length in
+// absolute units, a bare number or text that reads as no length.
+constexpr int kLengthOfViewport = 1, kLengthOfFont = 2, kLengthOfRoot = 4;
+int length_relativity(std::string_view text);
+
 // The attribute read with read_length; def when absent or unreadable.
 double attr_length(const Node& el, std::string_view name, LengthAxis axis, const LengthBasis& basis, double def);
 

@@ -289,9 +289,17 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
     r.valid = false;
     return done();
   }
+  // Shapes in lengths of the font: the walk does not know the font size.
+  // In lengths of the viewport: the box holds for this viewport only.
+  const int relativity = is_shape_tag(n.tag) || n.tag == kTagImage ? node_path_relativity(n) : 0;
+  if (relativity & kLengthOfFont) {
+    r.valid = false;
+    return done();
+  }
+  const bool cacheable = n.nid != 0 && relativity == 0;
   LocalBounds own;
   bool cached = false;
-  if (ctx.localBoundsCache && n.nid != 0) {
+  if (ctx.localBoundsCache && cacheable) {
     if (const LocalBounds* it = cached_local_bounds(ctx, n.nid)) {
       own = *it;
       cached = true;
@@ -309,13 +317,16 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
         own.has = true;
       }
     } else if (n.tag == kTagImage) {
-      double x = n.attr_num("x", 0), y = n.attr_num("y", 0), w = node_width(n, 0), h = node_height(n, 0);
+      // Its lengths read as the drawing reads them.
+      const LengthBasis b = length_basis(ctx);
+      double x = attr_length(n, "x", LengthAxis::X, b, 0), y = attr_length(n, "y", LengthAxis::Y, b, 0);
+      double w = attr_length(n, "width", LengthAxis::X, b, 0), h = attr_length(n, "height", LengthAxis::Y, b, 0);
       if (w > 0 && h > 0) {
         own.box = Rect{x, y, x + w, y + h};
         own.has = true;
       }
     }
-    if (ctx.localBoundsCache && n.nid != 0) (*ctx.localBoundsCache)[n.nid] = own;
+    if (ctx.localBoundsCache && cacheable) (*ctx.localBoundsCache)[n.nid] = own;
   }
   bool needsOwn = is_shape_tag(n.tag) || isText || n.tag == kTagTspan || n.tag == kTagImage || n.tag == kTagOther;
   if (needsOwn && !own.has) {

@@ -109,11 +109,15 @@ bool is_non_scaling_stroke(const Node& el) {
 void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world) {
   // The geometry is read from the attributes only when no cache holds what is
   // needed: its box (the same own box the culling keeps) and its drawn path.
+  // Geometry in lengths of the viewport or the font holds only where it is
+  // read (instances of one element drawn in viewports or fonts of their own,
+  // an edit of an enclosing viewport or font size), so it is never cached.
   PathData geom;
   bool haveGeom = false;
   Rect bbox;
   const gfx::Path* cachedPath = nullptr;
-  if (el.nid != 0) cachedPath = cached_path(ctx, el.nid);
+  const bool cacheable = el.nid != 0 && node_path_relativity(el) == 0;
+  if (cacheable) cachedPath = cached_path(ctx, el.nid);
   bool boxKnown = false;
   if (cachedPath && ctx.localBoundsCache) {
     if (const LocalBounds* lb = cached_local_bounds(ctx, el.nid)) {
@@ -127,7 +131,7 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     haveGeom = true;
     if (geom.empty()) return;
     bbox = path_bounds(geom);
-    if (ctx.localBoundsCache && el.nid != 0) (*ctx.localBoundsCache)[el.nid] = LocalBounds{bbox, !bbox.empty()};
+    if (ctx.localBoundsCache && cacheable) (*ctx.localBoundsCache)[el.nid] = LocalBounds{bbox, !bbox.empty()};
   }
   std::string align = lower_ascii(trim(el.attr("data-vxm-stroke-align")));
   int alignment = align == "inside" ? 1 : align == "outside" ? 2 : 0;
@@ -166,7 +170,7 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
   gfx::Path owned;
   if (!cachedPath) {
     owned = to_skpath(geom, gfx::FillType::Winding);
-    if (ctx.pathCache && el.nid != 0) cachedPath = &ctx.pathCache->emplace(el.nid, owned).first->second;
+    if (ctx.pathCache && cacheable) cachedPath = &ctx.pathCache->emplace(el.nid, owned).first->second;
   } else if (style.fillRule) {
     owned = *cachedPath;
   }

@@ -517,6 +517,49 @@ TEST(UseInstances, SymbolWithoutSizeIsNeitherClippedNorFitted) {
   EXPECT_EQ(culled.result.shapesDrawn, 1);
 }
 
+// Lengths of the viewport or the font take the viewport and the font where
+// the element is drawn: each instance of one element its own, in any order
+// of drawing, and again after an edit of what encloses it.
+TEST(UseInstances, GeometryInViewportOrFontLengthsHoldsPerInstance) {
+  auto scene = rtest::make_scene(R"svg(<svg><defs><symbol id="s"><rect width="50%" height="50%" fill="blue"/></symbol>
+    <rect id="e" width="1em" height="2" fill="blue"/></defs>
+    <use href="#s" width="16" height="16"/><use href="#s" x="20" width="8" height="8"/>
+    <g id="g" font-size="4"><use href="#e" y="10"/></g><g font-size="12"><use href="#e" y="14"/></g></svg>)svg");
+  SceneRenderer r(scene.get());
+  scene->add_observer(&r);
+  auto a = render(r, 32, 20);
+  EXPECT_EQ(a.at(7, 7), kRendererBlue);  // 50% of 16
+  EXPECT_EQ(a.at(8, 8), kRendererClear);
+  EXPECT_EQ(a.at(23, 3), kRendererBlue);  // 50% of 8
+  EXPECT_EQ(a.at(24, 3), kRendererClear);
+  EXPECT_EQ(a.at(3, 11), kRendererBlue);  // 1em of 4
+  EXPECT_EQ(a.at(4, 11), kRendererClear);
+  EXPECT_EQ(a.at(11, 15), kRendererBlue);  // 1em of 12
+  EXPECT_EQ(a.at(12, 15), kRendererClear);
+  set_attr(*scene, "g", "font-size", "8");
+  auto b = render(r, 32, 20);
+  EXPECT_EQ(b.at(7, 11), kRendererBlue);
+  EXPECT_EQ(b.at(8, 11), kRendererClear);
+}
+
+// The culling box of a shape in lengths of the font, and of an image sized
+// in percentages, holds what the element draws: neither is culled while
+// what it draws lies in view.
+TEST(RendererEntry, RelativeLengthsAreNotCulledWhileInView) {
+  // Read with the initial font size, the rect would lie at 24 to 48; read
+  // as a bare number, the image would be 50 wide.
+  auto scene = rtest::make_scene(R"svg(<svg width="200" height="40"><g font-size="40">
+    <rect x="1em" width="1em" height="4" fill="blue"/></g>
+    <image y="20" width="50%" height="50%" preserveAspectRatio="none"
+      href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFElEQVR4nGNkYPj/n4GBgYGJAQoAHRkCAjRcHicAAAAASUVORK5CYII="/>
+    </svg>)svg");
+  SceneRenderer r(scene.get());
+  auto part = render(r, 200, 40, Rect{60, 0, 200, 40});
+  EXPECT_EQ(part.at(70, 2), kRendererBlue);
+  EXPECT_EQ(part.at(90, 30), kRendererBlue);
+  EXPECT_EQ(part.result.culled, 0);
+}
+
 namespace {
 
 // A pattern tile of 20 x `height` units, filling a 160 x 160 square.
