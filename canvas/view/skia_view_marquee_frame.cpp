@@ -17,6 +17,7 @@
 
 #include "canvas/view/skia_view.h"
 #include "gfx/surface.h"
+#include "scene/render/renderer.h"
 
 bool VXMSkiaView::keptMarqueeRoad(gfx::Canvas* canvas) const {
   gfx::Surface* surface = cpuSurface_.get();
