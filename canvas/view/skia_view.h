@@ -257,6 +257,11 @@ class VXMSkiaView : public QWidget,
     ensureSelectionEdgePaths();
     return selEdgePaths_.size();
   }
+  // The selection's outlines, by colour, as the last frame drew them.
+  const std::vector<std::pair<uint32_t, gfx::Path>>& selectionEdgePaths() {
+    ensureSelectionEdgePaths();
+    return selEdgePaths_;
+  }
   // Tests: boxes of one colour standing in for a changed selection's outlines
   // are all stroked again rather than only those the kept layer lacks.
   void setSelectionBoxLayerKept(bool kept) {
@@ -1241,6 +1246,23 @@ class VXMSkiaView : public QWidget,
   // fed it (fromDrag, peEdgeFedByDrag_).
   void peFeedPreviewGeometry(const std::vector<int>* touched = nullptr, bool fromDrag = false);
   bool peEdgeFedByDrag_ = false;
+  uint64_t peEdgeFeeds_ = 0;  // feeds so far
+  // The commands the drag's feeds read again in place since the outline of
+  // generation gen was made from the fed data (feed: the last of them;
+  // changes: the scene's change count it left): that outline is brought up
+  // to the data by flattening only those (and the ones they start) again and
+  // writing the points that changed in place (peOutlineSplice).
+  // peOutlineByTouch off makes it whole, for the tests.
+  struct PEOutlineTouch {
+    bool valid = false;
+    std::vector<int> segs;
+    uint64_t gen = ~uint64_t(0), feed = 0, changes = 0;
+  } peOutlineTouch_;
+  bool peOutlineByTouch = true;
+  int64_t peOutlineSpliced_ = 0;  // outlines written in place so far, for tests
+  bool peOutlineSplice(const std::vector<uint64_t>& nodes, const gfx::Matrix& M, uint64_t changes);
+  // A feed of the edited path's data, read again in place in touched (null: read whole).
+  void peOutlineNoteFeed(const std::vector<int>* touched);
   // The previewed path's data as peFeedPreviewGeometry built it, for its
   // outline, while the element's text is the text it was built for; else null.
   const svgscene::PathData* peEdgeGeometryOf(const svgscene::Node& el) const;
@@ -1957,6 +1979,17 @@ class VXMSkiaView : public QWidget,
   // The selection's outlines in drawable pixels, cached for a selection, a
   // document picture epoch and a camera.
   std::vector<std::pair<uint32_t, gfx::Path>> selEdgePaths_;
+  // The outline of generation to written in place over the one of from (the
+  // edited path's alone): each point that changed, ascending, with its value
+  // in from. The kept drag frame compares only those places
+  // (drawFrameKeptRows), and the outline of from is made again from them
+  // when it is to be kept apart (prepareSelectionEdges).
+  struct SelEdgeDiff {
+    bool valid = false;
+    uint64_t from = ~uint64_t(0), to = ~uint64_t(0);
+    std::vector<std::pair<uint32_t, gfx::Point>> was, scratch;
+  } selEdgeDiff_;
+  std::vector<uint32_t> selEdgeSpliced_;
   bool selEdgePathsMade_ = true;
   // The move ghost's outlines (drawable pixels, unmoved), made once per drag and camera.
   std::vector<std::pair<uint32_t, gfx::Path>> ghostEdgePaths_;

@@ -881,6 +881,7 @@ void VXMSkiaView::peFeedPreviewGeometry(const std::vector<int>* touched, bool fr
   peEdgeGeometryD_ = n->attr("d");
   peEdgeGeometryNid_ = pathEditNode;
   peEdgeFedByDrag_ = fromDrag;
+  peOutlineNoteFeed(readInPlace ? touched : nullptr);
 }
 
 const svgscene::PathData* VXMSkiaView::peEdgeGeometryOf(const svgscene::Node& el) const {
