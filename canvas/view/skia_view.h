@@ -1247,6 +1247,7 @@ class VXMSkiaView : public QWidget,
   void peFeedPreviewGeometry(const std::vector<int>* touched = nullptr, bool fromDrag = false);
   bool peEdgeFedByDrag_ = false;
   uint64_t peEdgeFeeds_ = 0;  // feeds so far
+  uint64_t peEdgeFeedChanges_ = ~uint64_t(0);  // the scene's change count the last feed left
   // The commands the drag's feeds read again in place since the outline of
   // generation gen was made from the fed data (feed: the last of them;
   // changes: the scene's change count it left): that outline is brought up
@@ -1259,6 +1260,10 @@ class VXMSkiaView : public QWidget,
     uint64_t gen = ~uint64_t(0), feed = 0, changes = 0;
   } peOutlineTouch_;
   bool peOutlineByTouch = true;
+  // The layered preview's plans compare only the commands the drag's feeds
+  // wrote (previewBandPlan; off: the whole path, for the tests).
+  bool previewPlanByCommand = true;
+  int64_t previewPlansByCommand_ = 0;  // plans made so, for tests
   int64_t peOutlineSpliced_ = 0;  // outlines written in place so far, for tests
   bool peOutlineSplice(const std::vector<uint64_t>& nodes, const gfx::Matrix& M, uint64_t changes);
   // A feed of the edited path's data, read again in place in touched (null: read whole).
@@ -2496,6 +2501,14 @@ class VXMSkiaView : public QWidget,
   } pePathRoad_;
   static constexpr int kPEPathRoadTry = 32;
   void previewLayersRowsDone(int rowsDrawn);
+  // The edited path's kept path (the layered preview's, for the next plan)
+  // taken from now whole, and whether it is the fed data's a verb a command.
+  void previewKeepPath(uint64_t nid, const gfx::Path& now);
+  // Taken from now only in the commands the drag's feeds wrote since, when
+  // the last plan was made from them; else whole.
+  void previewKeptTake(uint64_t nid, const gfx::Path& now);
+  // A feed of the edited path's data (see peOutlineNoteFeed), for the kept path.
+  void previewKeptNoteFeed(const std::vector<int>* touched, uint64_t feedBefore);
   // A layer between or above the edited elements laid over the frame.
   static void previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, const LiveMoveLayer& layer);
   // The one edited path of a layered preview drawn over its kept pixels: only

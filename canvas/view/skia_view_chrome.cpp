@@ -194,6 +194,8 @@ void VXMSkiaView::peOutlineNoteFeed(const std::vector<int>* touched) {
   PEOutlineTouch& O = peOutlineTouch_;
   const bool chained = touched && O.valid && O.feed == peEdgeFeeds_ && O.segs.size() + touched->size() <= 4096;
   ++peEdgeFeeds_;
+  peEdgeFeedChanges_ = sceneChangeCount();
+  previewKeptNoteFeed(touched, peEdgeFeeds_ - 1);
   if (!chained) {
     O.valid = false;
     return;

@@ -1043,7 +1043,7 @@ TEST_F(PathEditViewTest, AnOutlineWrittenInPlaceByADragIsTheOutlineMadeWhole) {
   std::mt19937 rng(37);
   auto num = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
   int compared = 0;
-  const int64_t splicedBefore = view->peOutlineSpliced_;
+  const int64_t splicedBefore = view->peOutlineSpliced_, plannedBefore = view->previewPlansByCommand_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     view->peSelected.clear();
@@ -1083,6 +1083,8 @@ TEST_F(PathEditViewTest, AnOutlineWrittenInPlaceByADragIsTheOutlineMadeWhole) {
   // Most frames wrote the outline in place (a curve whose flattening gained
   // or lost a point makes it whole).
   EXPECT_GE(view->peOutlineSpliced_ - splicedBefore, 40);
+  // And the path's rows were planned from the commands written.
+  EXPECT_GE(view->previewPlansByCommand_ - plannedBefore, 40);
 }
 
 // With one anchor selected (its handles and every other anchor's shown), a
