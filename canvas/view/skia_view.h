@@ -1264,6 +1264,8 @@ class VXMSkiaView : public QWidget,
   // wrote (previewBandPlan; off: the whole path, for the tests).
   bool previewPlanByCommand = true;
   int64_t previewPlansByCommand_ = 0;  // plans made so, for tests
+  // Whether the layered preview keeps the edited path as the renderer holds it now (for tests).
+  bool previewKeptPathIsNow() const;
   int64_t peOutlineSpliced_ = 0;  // outlines written in place so far, for tests
   bool peOutlineSplice(const std::vector<uint64_t>& nodes, const gfx::Matrix& M, uint64_t changes);
   // A feed of the edited path's data, read again in place in touched (null: read whole).

@@ -940,6 +940,13 @@ void VXMSkiaView::previewKeptTake(uint64_t nid, const gfx::Path& now) {
   K.plannedByCommand = false;
 }
 
+bool VXMSkiaView::previewKeptPathIsNow() const {
+  const VXMPreviewLayers* L = previewLayers_.get();
+  if (!L || L->live.size() != 1 || !renderer_ || !renderer_->pathCache) return false;
+  const auto cached = renderer_->pathCache->find(*L->live.begin());
+  return cached != renderer_->pathCache->end() && cached->second == L->kept.path;
+}
+
 void VXMSkiaView::previewKeptNoteFeed(const std::vector<int>* touched, uint64_t feedBefore) {
   VXMPreviewLayers* L = previewLayers_.get();
   if (!L || !L->kept.byCommand) return;

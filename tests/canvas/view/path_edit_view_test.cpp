@@ -1065,6 +1065,7 @@ TEST_F(PathEditViewTest, AnOutlineWrittenInPlaceByADragIsTheOutlineMadeWhole) {
       mouse(QEvent::MouseMove, press + by + QPointF(3, 2));
       ASSERT_TRUE(view->peDragging);
       ASSERT_EQ(view->peDragCtrl, c.handle);
+      EXPECT_TRUE(view->previewKeptPathIsNow());
       if (step % 2 || view->peChromeRowsDrawn_ <= 0 || view->peChromeRowsDrawn_ >= h / 2) continue;
       const std::vector<uint32_t> frame = vxmFramePixels(*view);
       const std::vector<std::pair<uint32_t, gfx::Path>> outline = view->selectionEdgePaths();
