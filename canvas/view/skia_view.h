@@ -1248,6 +1248,19 @@ class VXMSkiaView : public QWidget,
   bool peEdgeFedByDrag_ = false;
   uint64_t peEdgeFeeds_ = 0;  // feeds so far
   uint64_t peEdgeFeedChanges_ = ~uint64_t(0);  // the scene's change count the last feed left
+  // The renderer's path of the edited path as the last feed wrote it, a verb
+  // a command (command i's points from peFedPathAt_[i]; peFedPathFeed_: that
+  // feed's count, while it is so), held over the event's edit, which drops it
+  // from the renderer (peHoldFedPath): a feed that reads the data again in
+  // place writes only the touched commands' points into it and hands it back
+  // (peFeedRendererPath; else it is built whole).
+  gfx::Path peFedPath_;
+  std::vector<uint32_t> peFedPathAt_;
+  bool peFedPathHeld_ = false, peFedPathIndexed_ = false;
+  uint64_t peFedPathFeed_ = ~uint64_t(0);
+  void peHoldFedPath();
+  void peFeedRendererPath(const std::vector<int>* touched);
+  int64_t peFedPathsInPlace_ = 0;  // renderer paths written in place so far, for tests
   // The commands the drag's feeds read again in place since the outline of
   // generation gen was made from the fed data (feed: the last of them;
   // changes: the scene's change count it left): that outline is brought up

@@ -22,6 +22,7 @@
 #include "gfx/path_effects.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
+#include "scene/geometry/gfx_bridge.h"
 #include "scene/geometry/path_measure.h"
 #include "scene/render/renderer.h"
 #include "scene/structure/guides.h"
@@ -190,11 +191,82 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
   return true;
 }
 
+void VXMSkiaView::peHoldFedPath() {
+  peFedPathHeld_ = false;
+  if (!renderer_ || !renderer_->pathCache || !peFedPathIndexed_ || peFedPathFeed_ != peEdgeFeeds_ ||
+      peEdgeGeometryNid_ != pathEditNode || pathEditNode == 0)
+    return;
+  auto& cache = *renderer_->pathCache;
+  const auto it = cache.find(pathEditNode);
+  if (it == cache.end() || it->second.verbs().size() + 1 != peFedPathAt_.size() ||
+      it->second.points().size() != peFedPathAt_.back())
+    return;
+  peFedPath_ = std::move(it->second);
+  cache.erase(it);
+  peFedPathHeld_ = true;
+}
+
+void VXMSkiaView::peFeedRendererPath(const std::vector<int>* touched) {
+  auto& cache = *renderer_->pathCache;
+  const std::vector<svgscene::PathCmd>& cmds = peEdgeGeometry_.cmds;
+  auto verbOf = [](svgscene::PathOp op, gfx::Verb* v) {
+    switch (op) {
+      case svgscene::PathOp::M: *v = gfx::Verb::Move; return true;
+      case svgscene::PathOp::L: *v = gfx::Verb::Line; return true;
+      case svgscene::PathOp::Q: *v = gfx::Verb::Quad; return true;
+      case svgscene::PathOp::C: *v = gfx::Verb::Cubic; return true;
+      case svgscene::PathOp::Z: *v = gfx::Verb::Close; return true;
+      case svgscene::PathOp::A: return false;
+    }
+    return false;
+  };
+  const bool held = peFedPathHeld_;
+  peFedPathHeld_ = false;
+  peFedPathIndexed_ = false;
+  // The touched commands' points written where they lie, as building the path writes them.
+  bool inPlace = held && touched && peFedPath_.verbs().size() == cmds.size();
+  for (size_t k = 0; inPlace && k < touched->size(); ++k) {
+    const size_t i = size_t((*touched)[k]);
+    gfx::Verb v = gfx::Verb::Move;
+    inPlace = i < cmds.size() && verbOf(cmds[i].op, &v) && peFedPath_.verbs()[i] == v;
+  }
+  if (inPlace) {
+    for (const int t : *touched) {
+      const svgscene::PathCmd& c = cmds[size_t(t)];
+      const uint32_t at = peFedPathAt_[size_t(t)];
+      const gfx::Point p[3] = {{c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}};
+      for (uint32_t k = 0; k < peFedPathAt_[size_t(t) + 1] - at; ++k) peFedPath_.setPoint(at + k, p[k]);
+    }
+    cache[pathEditNode] = std::move(peFedPath_);
+    peFedPath_ = gfx::Path();
+    peFedPathIndexed_ = true;
+    ++peFedPathsInPlace_;
+    return;
+  }
+  gfx::Path built = svgscene::to_skpath(peEdgeGeometry_, gfx::FillType::Winding);
+  // Indexed when it is a verb a command.
+  if (built.verbs().size() == cmds.size() && built.conicWeights().empty()) {
+    peFedPathAt_.resize(cmds.size() + 1);
+    uint32_t at = 0;
+    bool ok = true;
+    for (size_t i = 0; ok && i < cmds.size(); ++i) {
+      gfx::Verb v = gfx::Verb::Move;
+      ok = verbOf(cmds[i].op, &v) && built.verbs()[i] == v;
+      peFedPathAt_[i] = at;
+      at += uint32_t(gfx::pointsForVerb(v));
+    }
+    peFedPathAt_[cmds.size()] = at;
+    peFedPathIndexed_ = ok && at == built.points().size();
+  }
+  cache[pathEditNode] = std::move(built);
+}
+
 void VXMSkiaView::peOutlineNoteFeed(const std::vector<int>* touched) {
   PEOutlineTouch& O = peOutlineTouch_;
   const bool chained = touched && O.valid && O.feed == peEdgeFeeds_ && O.segs.size() + touched->size() <= 4096;
   ++peEdgeFeeds_;
   peEdgeFeedChanges_ = sceneChangeCount();
+  peFedPathFeed_ = peFedPathIndexed_ ? peEdgeFeeds_ : ~uint64_t(0);
   previewKeptNoteFeed(touched, peEdgeFeeds_ - 1);
   if (!chained) {
     O.valid = false;

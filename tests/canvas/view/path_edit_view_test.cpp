@@ -1066,6 +1066,10 @@ TEST_F(PathEditViewTest, AnOutlineWrittenInPlaceByADragIsTheOutlineMadeWhole) {
       ASSERT_TRUE(view->peDragging);
       ASSERT_EQ(view->peDragCtrl, c.handle);
       EXPECT_TRUE(view->previewKeptPathIsNow());
+      // The renderer's path, written in place by the feed, is the data's.
+      const auto cached = view->renderer()->pathCache->find(view->pathEditNode);
+      ASSERT_NE(cached, view->renderer()->pathCache->end());
+      EXPECT_TRUE(cached->second == svgscene::to_skpath(view->peEdgeGeometry_, gfx::FillType::Winding));
       if (step % 2 || view->peChromeRowsDrawn_ <= 0 || view->peChromeRowsDrawn_ >= h / 2) continue;
       const std::vector<uint32_t> frame = vxmFramePixels(*view);
       const std::vector<std::pair<uint32_t, gfx::Path>> outline = view->selectionEdgePaths();
