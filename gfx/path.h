@@ -74,6 +74,9 @@ class Path {
   }
 
   void reset();
+  // Moves point i (of points()) to p, every verb as it was: a path written
+  // again in place where only some of its points moved.
+  void setPoint(size_t i, Point p) { pts_[i] = p; }
   // Room for this many verbs and points in all (a path about to be built).
   void reserve(size_t verbs, size_t points) {
     verbs_.reserve(verbs);

@@ -259,6 +259,7 @@ void BM_PathDragFrame(benchmark::State& state) {
   c.view->renderNow();
   int i = 0;
   double chromeRows = 0, chromePixels = 0, chromeRects = 0;
+  const int64_t spliced = c.view->peOutlineSpliced_;
   PathToolsFrameTimes times;
   for (auto _ : state) {
     c.mouse(QEvent::MouseMove, p + QPointF(6, 4) + pathToolsWobble(i++));
@@ -275,6 +276,8 @@ void BM_PathDragFrame(benchmark::State& state) {
   // Pixels of those rows the chrome was drawn again in (-1: not on that road).
   state.counters["chrome_pixels"] = i ? chromePixels / i : 0;
   state.counters["chrome_rects"] = i ? chromeRects / i : 0;
+  // Frames whose outline was written in place over the last one's.
+  state.counters["outline_in_place"] = i ? double(c.view->peOutlineSpliced_ - spliced) / i : 0;
   PATH_TOOLS_FPS;
 }
 

@@ -1,11 +1,13 @@
 #include "canvas/core/chrome.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "canvas/core/row_bands.h"
 #include "canvas/core/scene_support.h"
 #include "canvas/core/text_fonts.h"
 #include "canvas/core/tile_cache.h"
@@ -334,4 +336,151 @@ std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, dou
   for (double y : {box.ymin, (box.ymin + box.ymax) / 2, box.ymax})
     for (double x : {box.xmin, (box.xmin + box.xmax) / 2, box.xmax}) out.push_back({x - h, y - h, x + h, y + h});
   return out;
+}
+
+bool vxm_chrome_changed_rows(const std::vector<std::pair<uint32_t, gfx::Path>>& was,
+                             const std::vector<std::pair<uint32_t, gfx::Path>>& now, double reach, int h,
+                             std::vector<std::pair<int, int>>* rows, std::vector<gfx::Rect>* boxes,
+                             std::vector<std::array<size_t, 2>>* shared) {
+  if (was.size() != now.size()) return false;
+  rows->clear();
+  if (boxes) boxes->clear();
+  if (shared) shared->assign(now.size(), {0, 0});
+  for (size_t k = 0; k < now.size(); ++k) {
+    if (was[k].first != now[k].first) return false;
+    const gfx::Path& a = was[k].second;
+    const gfx::Path& b = now[k].second;
+    if (a.countPoints() != a.countVerbs() || b.countPoints() != b.countVerbs()) return false;
+    const std::vector<gfx::Verb>& va = a.verbs();
+    const std::vector<gfx::Verb>& vb = b.verbs();
+    const std::vector<gfx::Point>& pa = a.points();
+    const std::vector<gfx::Point>& pb = b.points();
+    const size_t na = va.size(), nb = vb.size(), n = std::min(na, nb);
+    size_t head = 0;
+    while (head < n && va[head] == vb[head] && pa[head] == pb[head]) ++head;
+    if (shared) (*shared)[k] = {head, 0};
+    if (head == na && na == nb) continue;
+    size_t tail = 0;
+    while (tail < n - head && va[na - 1 - tail] == vb[nb - 1 - tail] && pa[na - 1 - tail] == pb[nb - 1 - tail]) ++tail;
+    if (shared) (*shared)[k][1] = tail;
+    // The points [from, to) of each outline, changed between their common
+    // start and end: their rows and box.
+    bool bounded = true;
+    auto emit = [&](size_t fromA, size_t toA, size_t fromB, size_t toB) {
+      double top = 1e300, bottom = -1e300, left = 1e300, right = -1e300;
+      auto take = [&](const std::vector<gfx::Point>& p, size_t from, size_t to) {
+        for (size_t i = from; i < to && i < p.size(); ++i) {
+          top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
+          left = std::min(left, p[i].x), right = std::max(right, p[i].x);
+        }
+      };
+      take(pa, fromA, toA);
+      take(pb, fromB, toB);
+      if (!(top <= bottom)) return;
+      if (!vxm_note_changed_box(std::floor(left - reach), std::floor(top - reach), std::ceil(right + reach),
+                                std::ceil(bottom + reach), h, rows, boxes))
+        bounded = false;
+    };
+    if (na == nb) {
+      // As many points: each place they differ at, apart from the next by
+      // a run of equal points, with the unchanged point on each side.
+      constexpr size_t kApart = 16;
+      size_t i = head;
+      while (i < na - tail) {
+        size_t last = i;
+        for (size_t j = i + 1; j < na - tail && j <= last + kApart; ++j)
+          if (va[j] != vb[j] || !(pa[j] == pb[j])) last = j;
+        const size_t first = i > 0 ? i - 1 : 0;
+        emit(first, last + 2, first, last + 2);
+        i = last + 1;
+        while (i < na - tail && va[i] == vb[i] && pa[i] == pb[i]) ++i;
+      }
+    } else {
+      // Points added or taken away: after each place they differ at, the
+      // next run of kW equal points (found within kFar points of it on each
+      // side) takes up the comparison again; none found, the place runs on
+      // to the common end.
+      constexpr size_t kW = 8, kFar = 256;
+      const size_t endA = na - tail, endB = nb - tail;
+      auto equal = [&](size_t i, size_t j) { return va[i] == vb[j] && pa[i] == pb[j]; };
+      size_t i = head, j = head;
+      while (i < endA || j < endB) {
+        if (i < endA && j < endB && equal(i, j)) {
+          ++i, ++j;
+          continue;
+        }
+        const size_t firstA = i > 0 ? i - 1 : 0, firstB = j > 0 ? j - 1 : 0;
+        size_t ri = endA, rj = endB;
+        bool found = false;
+        for (size_t s = 1; s <= kFar && !found && i + s + kW <= endA; ++s)
+          for (size_t t = 1; t <= kFar && !found && j + t + kW <= endB; ++t) {
+            size_t k = 0;
+            while (k < kW && equal(i + s + k, j + t + k)) ++k;
+            if (k == kW) ri = i + s, rj = j + t, found = true;
+          }
+        emit(firstA, ri + 1, firstB, rj + 1);
+        i = ri, j = rj;
+        if (!found) break;
+      }
+    }
+    if (!bounded) return false;
+  }
+  return true;
+}
+
+bool vxm_chrome_changed_rows_at(const std::vector<std::pair<uint32_t, gfx::Path>>& now,
+                                const std::vector<std::pair<uint32_t, gfx::Point>>& was, double reach, int h,
+                                std::vector<std::pair<int, int>>* rows, std::vector<gfx::Rect>* boxes,
+                                std::vector<std::array<size_t, 2>>* shared) {
+  if (now.size() != 1) return false;
+  rows->clear();
+  if (boxes) boxes->clear();
+  if (shared) shared->assign(1, {0, 0});
+  const gfx::Path& b = now.front().second;
+  if (b.countPoints() != b.countVerbs()) return false;
+  const std::vector<gfx::Point>& pb = b.points();
+  const size_t n = pb.size();
+  auto differs = [&](size_t k) { return was[k].first < n && !(was[k].second == pb[was[k].first]); };
+  // The next listed place from k on that differs.
+  auto next = [&](size_t k) {
+    while (k < was.size() && !differs(k)) ++k;
+    return k;
+  };
+  const size_t first = next(0);
+  if (first == was.size()) {
+    if (shared) (*shared)[0] = {n, 0};
+    return true;
+  }
+  size_t lastAt = first;
+  for (size_t k = first; k < was.size(); ++k)
+    if (differs(k)) lastAt = k;
+  if (shared) (*shared)[0] = {size_t(was[first].first), n - 1 - was[lastAt].first};
+  // A point as it was: its listed value, else the point now.
+  size_t cursor = 0;
+  auto before = [&](size_t i) {
+    while (cursor > 0 && was[cursor - 1].first >= i) --cursor;
+    while (cursor < was.size() && was[cursor].first < i) ++cursor;
+    return cursor < was.size() && was[cursor].first == i ? was[cursor].second : pb[i];
+  };
+  // Each place they differ at, apart from the next by a run of equal points,
+  // with the unchanged point on each side (as vxm_chrome_changed_rows takes them).
+  constexpr size_t kApart = 16;
+  for (size_t k = first; k < was.size();) {
+    const size_t i = was[k].first;
+    size_t last = i, m = k;
+    for (size_t j = next(k + 1); j < was.size() && was[j].first <= last + kApart; j = next(j + 1))
+      last = was[j].first, m = j;
+    const size_t from = i > 0 ? i - 1 : 0, to = std::min(last + 2, n);
+    double top = 1e300, bottom = -1e300, left = 1e300, right = -1e300;
+    for (size_t q = from; q < to; ++q)
+      for (const gfx::Point p : {before(q), pb[q]}) {
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+        left = std::min(left, p.x), right = std::max(right, p.x);
+      }
+    if (top <= bottom && !vxm_note_changed_box(std::floor(left - reach), std::floor(top - reach),
+                                               std::ceil(right + reach), std::ceil(bottom + reach), h, rows, boxes))
+      return false;
+    k = next(m + 1);
+  }
+  return true;
 }

@@ -4,6 +4,7 @@
 // move ghost's outlines. Everything in drawable pixels.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/path.h"
 #include "scene/geometry/geom.h"
 
 namespace svgscene {
@@ -98,3 +100,23 @@ bool vxm_changes_keep_text_frames(const svgscene::ChangeSet& changes);
 // The nine handle squares of a box (left, middle, right × top, middle,
 // bottom; the centre is index 4), side `side`.
 std::vector<svgscene::Rect> vxm_cage_handle_rects(const svgscene::Rect& box, double side);
+// The rows of a view h pixels high (top, bottom; merged) where two outlines
+// of lines differ, each a list of paths by colour: the points between their
+// common start and their common end (of as many points, each place they
+// differ at), with the unchanged point on each side, grown by reach; with
+// boxes, the box of those points grown so too, for each of the rows; with
+// shared, for each path how many verbs (with their points) the two share at
+// their start and at their end. False when they cannot be compared so
+// (another count or order of colours, curves).
+bool vxm_chrome_changed_rows(const std::vector<std::pair<uint32_t, gfx::Path>>& was,
+                             const std::vector<std::pair<uint32_t, gfx::Path>>& now, double reach, int h,
+                             std::vector<std::pair<int, int>>* rows, std::vector<gfx::Rect>* boxes = nullptr,
+                             std::vector<std::array<size_t, 2>>* shared = nullptr);
+// The same for an outline of one path now against the one it was before the
+// points listed in was (ascending, each with its value then) were written in
+// place, every verb the same: only those places are compared, and the answer
+// is the one comparing the two outlines whole gives.
+bool vxm_chrome_changed_rows_at(const std::vector<std::pair<uint32_t, gfx::Path>>& now,
+                                const std::vector<std::pair<uint32_t, gfx::Point>>& was, double reach, int h,
+                                std::vector<std::pair<int, int>>* rows, std::vector<gfx::Rect>* boxes = nullptr,
+                                std::vector<std::array<size_t, 2>>* shared = nullptr);

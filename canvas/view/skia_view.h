@@ -257,6 +257,11 @@ class VXMSkiaView : public QWidget,
     ensureSelectionEdgePaths();
     return selEdgePaths_.size();
   }
+  // The selection's outlines, by colour, as the last frame drew them.
+  const std::vector<std::pair<uint32_t, gfx::Path>>& selectionEdgePaths() {
+    ensureSelectionEdgePaths();
+    return selEdgePaths_;
+  }
   // Tests: boxes of one colour standing in for a changed selection's outlines
   // are all stroked again rather than only those the kept layer lacks.
   void setSelectionBoxLayerKept(bool kept) {
@@ -1241,6 +1246,43 @@ class VXMSkiaView : public QWidget,
   // fed it (fromDrag, peEdgeFedByDrag_).
   void peFeedPreviewGeometry(const std::vector<int>* touched = nullptr, bool fromDrag = false);
   bool peEdgeFedByDrag_ = false;
+  uint64_t peEdgeFeeds_ = 0;  // feeds so far
+  uint64_t peEdgeFeedChanges_ = ~uint64_t(0);  // the scene's change count the last feed left
+  // The renderer's path of the edited path as the last feed wrote it, a verb
+  // a command (command i's points from peFedPathAt_[i]; peFedPathFeed_: that
+  // feed's count, while it is so), held over the event's edit, which drops it
+  // from the renderer (peHoldFedPath): a feed that reads the data again in
+  // place writes only the touched commands' points into it and hands it back
+  // (peFeedRendererPath; else it is built whole).
+  gfx::Path peFedPath_;
+  std::vector<uint32_t> peFedPathAt_;
+  bool peFedPathHeld_ = false, peFedPathIndexed_ = false;
+  uint64_t peFedPathFeed_ = ~uint64_t(0);
+  void peHoldFedPath();
+  void peFeedRendererPath(const std::vector<int>* touched);
+  int64_t peFedPathsInPlace_ = 0;  // renderer paths written in place so far, for tests
+  // The commands the drag's feeds read again in place since the outline of
+  // generation gen was made from the fed data (feed: the last of them;
+  // changes: the scene's change count it left): that outline is brought up
+  // to the data by flattening only those (and the ones they start) again and
+  // writing the points that changed in place (peOutlineSplice).
+  // peOutlineByTouch off makes it whole, for the tests.
+  struct PEOutlineTouch {
+    bool valid = false;
+    std::vector<int> segs;
+    uint64_t gen = ~uint64_t(0), feed = 0, changes = 0;
+  } peOutlineTouch_;
+  bool peOutlineByTouch = true;
+  // The layered preview's plans compare only the commands the drag's feeds
+  // wrote (previewBandPlan; off: the whole path, for the tests).
+  bool previewPlanByCommand = true;
+  int64_t previewPlansByCommand_ = 0;  // plans made so, for tests
+  // Whether the layered preview keeps the edited path as the renderer holds it now (for tests).
+  bool previewKeptPathIsNow() const;
+  int64_t peOutlineSpliced_ = 0;  // outlines written in place so far, for tests
+  bool peOutlineSplice(const std::vector<uint64_t>& nodes, const gfx::Matrix& M, uint64_t changes);
+  // A feed of the edited path's data, read again in place in touched (null: read whole).
+  void peOutlineNoteFeed(const std::vector<int>* touched);
   // The previewed path's data as peFeedPreviewGeometry built it, for its
   // outline, while the element's text is the text it was built for; else null.
   const svgscene::PathData* peEdgeGeometryOf(const svgscene::Node& el) const;
@@ -1957,6 +1999,17 @@ class VXMSkiaView : public QWidget,
   // The selection's outlines in drawable pixels, cached for a selection, a
   // document picture epoch and a camera.
   std::vector<std::pair<uint32_t, gfx::Path>> selEdgePaths_;
+  // The outline of generation to written in place over the one of from (the
+  // edited path's alone): each point that changed, ascending, with its value
+  // in from. The kept drag frame compares only those places
+  // (drawFrameKeptRows), and the outline of from is made again from them
+  // when it is to be kept apart (prepareSelectionEdges).
+  struct SelEdgeDiff {
+    bool valid = false;
+    uint64_t from = ~uint64_t(0), to = ~uint64_t(0);
+    std::vector<std::pair<uint32_t, gfx::Point>> was, scratch;
+  } selEdgeDiff_;
+  std::vector<uint32_t> selEdgeSpliced_;
   bool selEdgePathsMade_ = true;
   // The move ghost's outlines (drawable pixels, unmoved), made once per drag and camera.
   std::vector<std::pair<uint32_t, gfx::Path>> ghostEdgePaths_;
@@ -2463,6 +2516,14 @@ class VXMSkiaView : public QWidget,
   } pePathRoad_;
   static constexpr int kPEPathRoadTry = 32;
   void previewLayersRowsDone(int rowsDrawn);
+  // The edited path's kept path (the layered preview's, for the next plan)
+  // taken from now whole, and whether it is the fed data's a verb a command.
+  void previewKeepPath(uint64_t nid, const gfx::Path& now);
+  // Taken from now only in the commands the drag's feeds wrote since, when
+  // the last plan was made from them; else whole.
+  void previewKeptTake(uint64_t nid, const gfx::Path& now);
+  // A feed of the edited path's data (see peOutlineNoteFeed), for the kept path.
+  void previewKeptNoteFeed(const std::vector<int>* touched, uint64_t feedBefore);
   // A layer between or above the edited elements laid over the frame.
   static void previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, const LiveMoveLayer& layer);
   // The one edited path of a layered preview drawn over its kept pixels: only

@@ -22,6 +22,7 @@
 #include "gfx/path_effects.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
+#include "scene/geometry/gfx_bridge.h"
 #include "scene/geometry/path_measure.h"
 #include "scene/render/renderer.h"
 #include "scene/structure/guides.h"
@@ -56,103 +57,6 @@ bool chromeUpright(const std::vector<VXMPolyline>& lines) {
 }
 
 svgscene::Mat3 chromeMat3(const gfx::Matrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
-
-// The rows of the view (top, bottom; merged) where two outlines of lines
-// differ: the points between their common start and their common end (of
-// as many points, each place they differ at), with the unchanged point on
-// each side, grown by reach; with boxes, the box of those points grown so
-// too, for each of the rows; with shared, for each path how many verbs (with
-// their points) the two share at their start and at their end. False when
-// they cannot be compared so (another count or order of colours, curves).
-bool chromeChangedRows(const std::vector<std::pair<uint32_t, gfx::Path>>& was,
-                       const std::vector<std::pair<uint32_t, gfx::Path>>& now, double reach, int h,
-                       std::vector<std::pair<int, int>>* rows, std::vector<gfx::Rect>* boxes = nullptr,
-                       std::vector<std::array<size_t, 2>>* shared = nullptr) {
-  if (was.size() != now.size()) return false;
-  rows->clear();
-  if (boxes) boxes->clear();
-  if (shared) shared->assign(now.size(), {0, 0});
-  for (size_t k = 0; k < now.size(); ++k) {
-    if (was[k].first != now[k].first) return false;
-    const gfx::Path& a = was[k].second;
-    const gfx::Path& b = now[k].second;
-    if (a.countPoints() != a.countVerbs() || b.countPoints() != b.countVerbs()) return false;
-    const std::vector<gfx::Verb>& va = a.verbs();
-    const std::vector<gfx::Verb>& vb = b.verbs();
-    const std::vector<gfx::Point>& pa = a.points();
-    const std::vector<gfx::Point>& pb = b.points();
-    const size_t na = va.size(), nb = vb.size(), n = std::min(na, nb);
-    size_t head = 0;
-    while (head < n && va[head] == vb[head] && pa[head] == pb[head]) ++head;
-    if (shared) (*shared)[k] = {head, 0};
-    if (head == na && na == nb) continue;
-    size_t tail = 0;
-    while (tail < n - head && va[na - 1 - tail] == vb[nb - 1 - tail] && pa[na - 1 - tail] == pb[nb - 1 - tail]) ++tail;
-    if (shared) (*shared)[k][1] = tail;
-    // The points [from, to) of each outline, changed between their common
-    // start and end: their rows and box.
-    bool bounded = true;
-    auto emit = [&](size_t fromA, size_t toA, size_t fromB, size_t toB) {
-      double top = 1e300, bottom = -1e300, left = 1e300, right = -1e300;
-      auto take = [&](const std::vector<gfx::Point>& p, size_t from, size_t to) {
-        for (size_t i = from; i < to && i < p.size(); ++i) {
-          top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
-          left = std::min(left, p[i].x), right = std::max(right, p[i].x);
-        }
-      };
-      take(pa, fromA, toA);
-      take(pb, fromB, toB);
-      if (!(top <= bottom)) return;
-      if (!vxm_note_changed_box(std::floor(left - reach), std::floor(top - reach), std::ceil(right + reach),
-                                std::ceil(bottom + reach), h, rows, boxes))
-        bounded = false;
-    };
-    if (na == nb) {
-      // As many points: each place they differ at, apart from the next by
-      // a run of equal points, with the unchanged point on each side.
-      constexpr size_t kApart = 16;
-      size_t i = head;
-      while (i < na - tail) {
-        size_t last = i;
-        for (size_t j = i + 1; j < na - tail && j <= last + kApart; ++j)
-          if (va[j] != vb[j] || !(pa[j] == pb[j])) last = j;
-        const size_t first = i > 0 ? i - 1 : 0;
-        emit(first, last + 2, first, last + 2);
-        i = last + 1;
-        while (i < na - tail && va[i] == vb[i] && pa[i] == pb[i]) ++i;
-      }
-    } else {
-      // Points added or taken away: after each place they differ at, the
-      // next run of kW equal points (found within kFar points of it on each
-      // side) takes up the comparison again; none found, the place runs on
-      // to the common end.
-      constexpr size_t kW = 8, kFar = 256;
-      const size_t endA = na - tail, endB = nb - tail;
-      auto equal = [&](size_t i, size_t j) { return va[i] == vb[j] && pa[i] == pb[j]; };
-      size_t i = head, j = head;
-      while (i < endA || j < endB) {
-        if (i < endA && j < endB && equal(i, j)) {
-          ++i, ++j;
-          continue;
-        }
-        const size_t firstA = i > 0 ? i - 1 : 0, firstB = j > 0 ? j - 1 : 0;
-        size_t ri = endA, rj = endB;
-        bool found = false;
-        for (size_t s = 1; s <= kFar && !found && i + s + kW <= endA; ++s)
-          for (size_t t = 1; t <= kFar && !found && j + t + kW <= endB; ++t) {
-            size_t k = 0;
-            while (k < kW && equal(i + s + k, j + t + k)) ++k;
-            if (k == kW) ri = i + s, rj = j + t, found = true;
-          }
-        emit(firstA, ri + 1, firstB, rj + 1);
-        i = ri, j = rj;
-        if (!found) break;
-      }
-    }
-    if (!bounded) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -212,7 +116,8 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
   const bool hasPicture = docPic_.picture != nullptr;
   const uint64_t changes = sceneChangeCount();
   if (!(selEdgeValid_ && hasPicture && selEdgeEpoch_ == docPic_.epoch && selEdgeChanges_ == changes &&
-        selEdgeSel_ == nodes && selEdgeCamA_ == M.a && selEdgeCamE_ == M.e && selEdgeCamF_ == M.f)) {
+        selEdgeSel_ == nodes && selEdgeCamA_ == M.a && selEdgeCamE_ == M.e && selEdgeCamF_ == M.f) &&
+      !(pathEdit && hasPicture && peOutlineSplice(nodes, M, changes))) {
     // The boxes of the subtrees are kept while nothing changes (a marquee
     // selecting and letting go of the same groups); path editing may answer
     // geometry of its own, so it keeps none.
@@ -220,11 +125,22 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
       edgeBoxMemo_.nodes.clear();
       edgeBoxMemoEpoch_ = docPic_.epoch, edgeBoxMemoChanges_ = changes;
     }
+    // Whether the edited path was read from the fed data, through its memo.
+    bool fed = false, memoed = false;
     auto groups = vxm_selection_edges(
         scene_->root(), nodes, chromeMat3(M), vxm_ghost_tolerance(M.a),
         [this](const svgscene::Node& el, svgscene::Rect* b) { return edgesFallbackLocalBoxFor(el.nid, b); },
-        {0, 0}, true, &selEdgeBoxes_, [this](const svgscene::Node& el) { return peEdgeGeometryOf(el); },
-        [this](const svgscene::Node& el) { return peOutlineMemoOf(el); },
+        {0, 0}, true, &selEdgeBoxes_,
+        [this, &fed](const svgscene::Node& el) {
+          const svgscene::PathData* given = peEdgeGeometryOf(el);
+          fed = fed || (given && el.nid == pathEditNode);
+          return given;
+        },
+        [this, &memoed](const svgscene::Node& el) {
+          svgscene::FlattenMemo* memo = peOutlineMemoOf(el);
+          memoed = memoed || memo;
+          return memo;
+        },
         hasPicture && !pathEdit ? &edgeBoxMemo_ : nullptr, shapeBoundsMemo(),
         [this](uint64_t nid, std::vector<const svgscene::Node*>& chain) { return scene_->node_chain(nid, chain); });
     selBoxOne_ = selEdgeBoxes_ && groups.size() == 1 && (groups.front().first >> 24) == 0xFF &&
@@ -237,7 +153,13 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
       peChromeRows_.paths = std::move(selEdgePaths_);
       peChromeRows_.pathsGen = ~uint64_t(0);
       peChromeRows_.pathsOf = selEdgeGen_;
+    } else if (const SelEdgeDiff& D = selEdgeDiff_; D.valid && D.to == selEdgeGen_ && peChromeRows_.pathsGen == ~uint64_t(0) &&
+                                                    peChromeRows_.pathsOf == D.from && selEdgePaths_.size() == 1) {
+      // The outline of the kept frame, written over in place since: made again.
+      peChromeRows_.paths = std::move(selEdgePaths_);
+      for (const auto& [i, p] : D.was) peChromeRows_.paths.front().second.setPoint(i, p);
     }
+    selEdgeDiff_.valid = false;
     selEdgePaths_.clear();
     selEdgePathsMade_ = !(selBoxOne_ && selBoxLayerKept_ && !pathEdit);
     if (selEdgePathsMade_) makeSelectionEdgePaths(groups);
@@ -253,7 +175,170 @@ bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
     selEdgeCamA_ = M.a, selEdgeCamE_ = M.e, selEdgeCamF_ = M.f;
     selEdgeValid_ = hasPicture;
     ++selEdgeGen_;
+    // The edited path's outline alone, its points those of its memo one for
+    // one: the drag's next feeds are counted from it.
+    PEOutlineTouch& O = peOutlineTouch_;
+    const svgscene::FlattenMemo* memo = peOutlineMemo_.get();
+    O.valid = pathEdit && fed && memoed && nodes.size() == 1 && nodes.front() == pathEditNode && !selEdgeBoxes_ &&
+              selEdgePathsMade_ && selEdgePaths_.size() == 1 && memo && peOutlineMemoNid_ == pathEditNode &&
+              memo->mapped && memo->points.size() == size_t(selEdgePaths_.front().second.countPoints()) &&
+              memo->cmds.size() == peEdgeGeometry_.cmds.size();
+    O.segs.clear();
+    O.gen = selEdgeGen_;
+    O.feed = peEdgeFeeds_;
+    O.changes = changes;
   }
+  return true;
+}
+
+void VXMSkiaView::peHoldFedPath() {
+  peFedPathHeld_ = false;
+  if (!renderer_ || !renderer_->pathCache || !peFedPathIndexed_ || peFedPathFeed_ != peEdgeFeeds_ ||
+      peEdgeGeometryNid_ != pathEditNode || pathEditNode == 0)
+    return;
+  auto& cache = *renderer_->pathCache;
+  const auto it = cache.find(pathEditNode);
+  if (it == cache.end() || it->second.verbs().size() + 1 != peFedPathAt_.size() ||
+      it->second.points().size() != peFedPathAt_.back())
+    return;
+  peFedPath_ = std::move(it->second);
+  cache.erase(it);
+  peFedPathHeld_ = true;
+}
+
+void VXMSkiaView::peFeedRendererPath(const std::vector<int>* touched) {
+  auto& cache = *renderer_->pathCache;
+  const std::vector<svgscene::PathCmd>& cmds = peEdgeGeometry_.cmds;
+  auto verbOf = [](svgscene::PathOp op, gfx::Verb* v) {
+    switch (op) {
+      case svgscene::PathOp::M: *v = gfx::Verb::Move; return true;
+      case svgscene::PathOp::L: *v = gfx::Verb::Line; return true;
+      case svgscene::PathOp::Q: *v = gfx::Verb::Quad; return true;
+      case svgscene::PathOp::C: *v = gfx::Verb::Cubic; return true;
+      case svgscene::PathOp::Z: *v = gfx::Verb::Close; return true;
+      case svgscene::PathOp::A: return false;
+    }
+    return false;
+  };
+  const bool held = peFedPathHeld_;
+  peFedPathHeld_ = false;
+  peFedPathIndexed_ = false;
+  // The touched commands' points written where they lie, as building the path writes them.
+  bool inPlace = held && touched && peFedPath_.verbs().size() == cmds.size();
+  for (size_t k = 0; inPlace && k < touched->size(); ++k) {
+    const size_t i = size_t((*touched)[k]);
+    gfx::Verb v = gfx::Verb::Move;
+    inPlace = i < cmds.size() && verbOf(cmds[i].op, &v) && peFedPath_.verbs()[i] == v;
+  }
+  if (inPlace) {
+    for (const int t : *touched) {
+      const svgscene::PathCmd& c = cmds[size_t(t)];
+      const uint32_t at = peFedPathAt_[size_t(t)];
+      const gfx::Point p[3] = {{c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}};
+      for (uint32_t k = 0; k < peFedPathAt_[size_t(t) + 1] - at; ++k) peFedPath_.setPoint(at + k, p[k]);
+    }
+    cache[pathEditNode] = std::move(peFedPath_);
+    peFedPath_ = gfx::Path();
+    peFedPathIndexed_ = true;
+    ++peFedPathsInPlace_;
+    return;
+  }
+  gfx::Path built = svgscene::to_skpath(peEdgeGeometry_, gfx::FillType::Winding);
+  // Indexed when it is a verb a command.
+  if (built.verbs().size() == cmds.size() && built.conicWeights().empty()) {
+    peFedPathAt_.resize(cmds.size() + 1);
+    uint32_t at = 0;
+    bool ok = true;
+    for (size_t i = 0; ok && i < cmds.size(); ++i) {
+      gfx::Verb v = gfx::Verb::Move;
+      ok = verbOf(cmds[i].op, &v) && built.verbs()[i] == v;
+      peFedPathAt_[i] = at;
+      at += uint32_t(gfx::pointsForVerb(v));
+    }
+    peFedPathAt_[cmds.size()] = at;
+    peFedPathIndexed_ = ok && at == built.points().size();
+  }
+  cache[pathEditNode] = std::move(built);
+}
+
+void VXMSkiaView::peOutlineNoteFeed(const std::vector<int>* touched) {
+  PEOutlineTouch& O = peOutlineTouch_;
+  const bool chained = touched && O.valid && O.feed == peEdgeFeeds_ && O.segs.size() + touched->size() <= 4096;
+  ++peEdgeFeeds_;
+  peEdgeFeedChanges_ = sceneChangeCount();
+  peFedPathFeed_ = peFedPathIndexed_ ? peEdgeFeeds_ : ~uint64_t(0);
+  previewKeptNoteFeed(touched, peEdgeFeeds_ - 1);
+  if (!chained) {
+    O.valid = false;
+    return;
+  }
+  O.segs.insert(O.segs.end(), touched->begin(), touched->end());
+  O.feed = peEdgeFeeds_;
+  O.changes = sceneChangeCount();
+}
+
+// The outline made from the fed data, brought up to the data fed since: the
+// flattening memo flattens again only the commands the feeds wrote and those
+// they start, and the points that changed are mapped and written into the
+// outline's path in place (each the point the whole road maps from the same
+// flattening). What they were is kept for the kept drag frame, which then
+// compares only those places.
+bool VXMSkiaView::peOutlineSplice(const std::vector<uint64_t>& nodes, const gfx::Matrix& M, uint64_t changes) {
+  PEOutlineTouch& O = peOutlineTouch_;
+  svgscene::FlattenMemo* K = peOutlineMemo_.get();
+  if (!peOutlineByTouch || !O.valid || O.gen != selEdgeGen_ || O.feed != peEdgeFeeds_ || O.changes != changes ||
+      !selEdgeValid_ || selEdgeBoxes_ || !selEdgePathsMade_ || selEdgePaths_.size() != 1 || selEdgeSel_ != nodes ||
+      nodes.size() != 1 || nodes.front() != pathEditNode || peEdgeGeometryNid_ != pathEditNode || !K ||
+      peOutlineMemoNid_ != pathEditNode || !peOutlineMemoKept || !K->mapped || selEdgeCamA_ != M.a ||
+      selEdgeCamE_ != M.e || selEdgeCamF_ != M.f)
+    return false;
+  gfx::Path& P = selEdgePaths_.front().second;
+  if (size_t(P.countPoints()) != K->points.size() ||
+      !svgscene::flatten_path_touched(peEdgeGeometry_, O.segs, K, &selEdgeSpliced_))
+    return false;
+  const uint64_t from = selEdgeGen_;
+  SelEdgeDiff& D = selEdgeDiff_;
+  PEChromeRows& R = peChromeRows_;
+  if (R.pathsGen == from) {
+    // The kept frame's outline is this one: what it was is kept as the changes.
+    R.paths.clear();
+    R.pathsGen = ~uint64_t(0);
+    R.pathsOf = from;
+    D.valid = true;
+    D.from = from;
+    D.was.clear();
+  } else if (!(D.valid && D.to == from)) {
+    D.valid = false;  // the kept frame keeps its outline apart, if any
+  }
+  D.scratch.clear();
+  for (const uint32_t i : selEdgeSpliced_) {
+    const svgscene::Point q = K->map.apply(K->points[i]);
+    const gfx::Point p{q.x, q.y}, old = P.points()[i];
+    if (D.valid && !(old == p)) D.scratch.push_back({i, old});
+    P.setPoint(i, p);
+  }
+  if (D.valid && !D.scratch.empty()) {
+    // Merged, a place written before keeping its first value.
+    std::vector<std::pair<uint32_t, gfx::Point>> merged;
+    merged.reserve(D.was.size() + D.scratch.size());
+    size_t a = 0, b = 0;
+    while (a < D.was.size() || b < D.scratch.size()) {
+      if (b == D.scratch.size() || (a < D.was.size() && D.was[a].first <= D.scratch[b].first)) {
+        if (b < D.scratch.size() && D.was[a].first == D.scratch[b].first) ++b;
+        merged.push_back(D.was[a++]);
+      } else {
+        merged.push_back(D.scratch[b++]);
+      }
+    }
+    D.was.swap(merged);
+  }
+  ++selEdgeGen_;
+  D.to = selEdgeGen_;
+  selEdgeChanges_ = changes;
+  selEdgeEpoch_ = docPic_.epoch;
+  O.segs.clear();
+  O.gen = selEdgeGen_;
+  ++peOutlineSpliced_;
   return true;
 }
 
@@ -543,7 +628,7 @@ bool VXMSkiaView::drawKeptRows(gfx::Canvas* canvas, KeptRows& K,
   auto row = [&](std::vector<uint32_t>& kept, int y) { return kept.data() + size_t(y) * width; };
   auto frameRow = [&](int y) { return px + size_t(y) * stride; };
   std::vector<std::pair<int, int>> rows;
-  whole = whole || !K.valid || K.w != w || K.h != h || !chromeChangedRows(K.paths, paths, reach, h, &rows);
+  whole = whole || !K.valid || K.w != w || K.h != h || !vxm_chrome_changed_rows(K.paths, paths, reach, h, &rows);
   std::vector<char> dirty;
   int count = 0;
   if (!whole) {
@@ -721,9 +806,14 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   // What each path of a new outline shares with the last one is noted for its hairlines.
   const bool newOutline = edges && K.pathsGen != selEdgeGen_;
   selEdgeSharedFrom_ = selEdgeSharedTo_ = ~uint64_t(0);
+  // An outline written in place over the kept frame's compares only where it was written.
+  const SelEdgeDiff& D = selEdgeDiff_;
+  const bool byDiff = edges && D.valid && D.to == selEdgeGen_ && K.pathsGen == ~uint64_t(0) && K.pathsOf == D.from;
   bool known = !(edges && selEdgeBoxes_) &&
-               chromeChangedRows(K.pathsGen == selEdgeGen_ ? selEdgePaths_ : K.paths, edges ? selEdgePaths_ : none,
-                                 bs + 2, h, &more, &boxes, newOutline ? &selEdgeShared_ : nullptr);
+               (byDiff ? vxm_chrome_changed_rows_at(selEdgePaths_, D.was, bs + 2, h, &more, &boxes, &selEdgeShared_)
+                       : vxm_chrome_changed_rows(K.pathsGen == selEdgeGen_ ? selEdgePaths_ : K.paths,
+                                           edges ? selEdgePaths_ : none, bs + 2, h, &more, &boxes,
+                                           newOutline ? &selEdgeShared_ : nullptr));
   if (known && newOutline) selEdgeSharedFrom_ = K.pathsOf, selEdgeSharedTo_ = selEdgeGen_;
   rows.insert(rows.end(), more.begin(), more.end());
   more.clear();

@@ -794,6 +794,7 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   }
   peDragDx = mx, peDragDy = my;
   // The live preview: a scratch transaction, never in the history.
+  peHoldFedPath();
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("pathedit-preview", true));
   previewTransactionOpen = true;
@@ -875,12 +876,13 @@ void VXMSkiaView::peFeedPreviewGeometry(const std::vector<int>* touched, bool fr
   const svgscene::Rect box = readInPlace ? vxm_path_bounds(peEdgeGeometry_, *touched, &peDraftBounds_)
                                          : vxm_path_bounds(peEdgeGeometry_, &peDraftBounds_);
   (*renderer_->localBoundsCache)[pathEditNode] = svgscene::LocalBounds{box, !box.empty()};
-  (*renderer_->pathCache)[pathEditNode] = svgscene::to_skpath(peEdgeGeometry_, gfx::FillType::Winding);
+  peFeedRendererPath(readInPlace ? touched : nullptr);
   // The outline reads the same data while the path's text is this one.
   peEdgeGeometryBox_ = box;
   peEdgeGeometryD_ = n->attr("d");
   peEdgeGeometryNid_ = pathEditNode;
   peEdgeFedByDrag_ = fromDrag;
+  peOutlineNoteFeed(readInPlace ? touched : nullptr);
 }
 
 const svgscene::PathData* VXMSkiaView::peEdgeGeometryOf(const svgscene::Node& el) const {

@@ -56,6 +56,15 @@ struct VXMPreviewBandKept {
   // Whether pixels are the last frame's (a frame drawn in its changed rows
   // over the surface's last frame leaves them behind).
   bool pixelsHeld = false;
+  // While byCommand, path is the fed data's (of the edited path) a verb a
+  // command, command i's points from pointAt[i], and it differs from the
+  // data fed since at most in the commands touched lists (the drag's feeds up
+  // to feed): a plan compares only those and the verbs they start
+  // (plannedByCommand: the last plan did).
+  bool byCommand = false, plannedByCommand = false;
+  std::vector<uint32_t> pointAt;
+  std::vector<int> touched;
+  uint64_t feed = 0;
 };
 
 // The edited path moved whole (every point by one offset): its stroke and
@@ -277,6 +286,83 @@ bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const 
       if (changed) add(pi, n, pi - 1);
     }
     pi += n;
+  }
+  // Sorted and merged.
+  std::sort(rows->begin(), rows->end());
+  size_t k = 0;
+  for (size_t i = 0; i < rows->size(); ++i) {
+    if (k > 0 && (*rows)[i].first <= (*rows)[k - 1].second)
+      (*rows)[k - 1].second = std::max((*rows)[k - 1].second, (*rows)[i].second);
+    else
+      (*rows)[k++] = (*rows)[i];
+  }
+  rows->resize(k);
+  return true;
+}
+
+// What previewLayersChangedRows gives when the paths differ at most in the
+// points of the verbs listed in touched (pointAt: where each verb's points
+// begin): only those verbs and the ones they start are compared. False when
+// they cannot be compared so (other verbs, or a listed verb of another kind).
+bool previewLayersChangedRowsAt(const gfx::Path& was, const gfx::Path& now, const std::vector<uint32_t>& pointAt,
+                                const std::vector<int>& touched, const gfx::Matrix& m, double reach, int h,
+                                std::vector<std::pair<int, int>>* rows) {
+  const std::vector<gfx::Verb>& verbs = now.verbs();
+  const size_t n = verbs.size();
+  if (was.verbs().size() != n || pointAt.size() != n + 1 || was.points().size() != now.points().size() ||
+      now.points().size() != pointAt[n] || !now.conicWeights().empty() || !was.conicWeights().empty())
+    return false;
+  const std::vector<gfx::Point>& a = was.points();
+  const std::vector<gfx::Point>& b = now.points();
+  auto same = [&](size_t i) { return a[i].x == b[i].x && a[i].y == b[i].y; };
+  rows->clear();
+  auto add = [&](size_t first, size_t count, size_t start) {
+    double top = 1e300, bottom = -1e300;
+    auto take = [&](size_t i) {
+      for (const gfx::Point& p : {m.mapPoint(a[i]), m.mapPoint(b[i])}) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    };
+    take(start);
+    for (size_t i = first; i < first + count; ++i) take(i);
+    if (!(top <= bottom)) return;
+    const double t = std::floor(top - reach), u = std::ceil(bottom + reach);
+    if (u <= 0 || t >= h) return;
+    rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
+  };
+  // A verb is drawn from the last point before it (a close has none) and,
+  // for a close, back to its contour's move: each listed verb, the verbs up
+  // to the next one with points, and a move's close.
+  std::vector<uint32_t> check;
+  for (int t : touched) {
+    if (t < 0 || size_t(t) >= n || was.verbs()[size_t(t)] != verbs[size_t(t)]) return false;
+    size_t j = size_t(t);
+    check.push_back(uint32_t(j));
+    while (++j < n) {
+      check.push_back(uint32_t(j));
+      if (verbs[j] != gfx::Verb::Close) break;
+    }
+    if (verbs[size_t(t)] == gfx::Verb::Move)
+      for (j = size_t(t) + 1; j < n && verbs[j] != gfx::Verb::Move; ++j)
+        if (verbs[j] == gfx::Verb::Close) {
+          check.push_back(uint32_t(j));
+          break;
+        }
+  }
+  std::sort(check.begin(), check.end());
+  check.erase(std::unique(check.begin(), check.end()), check.end());
+  for (const uint32_t v : check) {
+    const size_t pi = pointAt[v], count = pointAt[v + 1] - pi;
+    if (verbs[v] == gfx::Verb::Move) {
+      if (!same(pi)) add(pi, 1, pi);  // a dot or cap of a lone point
+    } else if (verbs[v] == gfx::Verb::Close) {
+      size_t mv = v;
+      while (mv > 0 && verbs[mv] != gfx::Verb::Move) --mv;
+      const size_t contour = verbs[mv] == gfx::Verb::Move ? pointAt[mv] : 0;
+      if (pi > 0 && (!same(pi - 1) || !same(contour))) add(contour, 1, pi - 1);
+    } else if (pi > 0) {
+      bool changed = !same(pi - 1);
+      for (size_t i = pi; i < pi + count && !changed; ++i) changed = !same(i);
+      if (changed) add(pi, count, pi - 1);
+    }
   }
   // Sorted and merged.
   std::sort(rows->begin(), rows->end());
@@ -608,9 +694,13 @@ bool VXMSkiaView::previewLayersRowsPlan(gfx::Canvas* canvas, int w, int h, const
   if (plan->kind != PreviewBandPlan::Mend) return false;
   // A path moved whole is laid from its shifted layers (previewShiftPlan).
   const auto cached = renderer_->pathCache->find(*L->live.begin());
+  if (cached == renderer_->pathCache->end()) return false;
+  // Planned from the commands written, the first not among them: its point
+  // stayed, so the path did not move whole.
+  const VXMPreviewBandKept& K = L->kept;
+  if (K.plannedByCommand && std::find(K.touched.begin(), K.touched.end(), 0) == K.touched.end()) return true;
   gfx::Point moved;
-  return cached != renderer_->pathCache->end() &&
-         !(previewShiftKept && previewShiftOffset(L->kept.path, cached->second, &moved) && (moved.x != 0 || moved.y != 0));
+  return !(previewShiftKept && previewShiftOffset(L->kept.path, cached->second, &moved) && (moved.x != 0 || moved.y != 0));
 }
 
 namespace {
@@ -799,10 +889,80 @@ void VXMSkiaView::previewLayerLay(gfx::Canvas* canvas, const gfx::Matrix& M, con
   }
 }
 
+void VXMSkiaView::previewKeepPath(uint64_t nid, const gfx::Path& now) {
+  VXMPreviewBandKept& K = previewLayers_->kept;
+  K.path = now;
+  K.touched.clear();
+  K.byCommand = false;
+  K.plannedByCommand = false;
+  // The fed data's path, a verb a command (no arcs, no move put in).
+  const std::vector<svgscene::PathCmd>& cmds = peEdgeGeometry_.cmds;
+  const std::vector<gfx::Verb>& verbs = now.verbs();
+  if (!pathEdit || nid == 0 || nid != pathEditNode || peEdgeGeometryNid_ != nid ||
+      peEdgeFeedChanges_ != sceneChangeCount() || verbs.size() != cmds.size() || !now.conicWeights().empty())
+    return;
+  K.pointAt.resize(cmds.size() + 1);
+  uint32_t at = 0;
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    gfx::Verb v = gfx::Verb::Move;
+    switch (cmds[i].op) {
+      case svgscene::PathOp::M: v = gfx::Verb::Move; break;
+      case svgscene::PathOp::L: v = gfx::Verb::Line; break;
+      case svgscene::PathOp::Q: v = gfx::Verb::Quad; break;
+      case svgscene::PathOp::C: v = gfx::Verb::Cubic; break;
+      case svgscene::PathOp::Z: v = gfx::Verb::Close; break;
+      case svgscene::PathOp::A: return;
+    }
+    if (verbs[i] != v) return;
+    K.pointAt[i] = at;
+    at += uint32_t(gfx::pointsForVerb(v));
+  }
+  K.pointAt[cmds.size()] = at;
+  if (at != now.points().size()) return;
+  K.byCommand = true;
+  K.feed = peEdgeFeeds_;
+}
+
+void VXMSkiaView::previewKeptTake(uint64_t nid, const gfx::Path& now) {
+  VXMPreviewBandKept& K = previewLayers_->kept;
+  const std::vector<gfx::Verb>& verbs = now.verbs();
+  // (Nothing fed and nothing changed since it was taken: it is now's.)
+  const bool same = K.touched.empty() && peEdgeFeedChanges_ == sceneChangeCount() && nid == peEdgeGeometryNid_;
+  bool inPlace = (K.plannedByCommand || same) && K.byCommand && K.feed == peEdgeFeeds_ &&
+                 verbs.size() == K.path.verbs().size() && now.points().size() == K.path.points().size() &&
+                 K.pointAt.size() == verbs.size() + 1;
+  for (size_t i = 0; inPlace && i < K.touched.size(); ++i)
+    inPlace = size_t(K.touched[i]) < verbs.size() && verbs[size_t(K.touched[i])] == K.path.verbs()[size_t(K.touched[i])];
+  if (!inPlace) return previewKeepPath(nid, now);
+  for (const int t : K.touched)
+    for (uint32_t i = K.pointAt[size_t(t)]; i < K.pointAt[size_t(t) + 1]; ++i) K.path.setPoint(i, now.points()[i]);
+  K.touched.clear();
+  K.plannedByCommand = false;
+}
+
+bool VXMSkiaView::previewKeptPathIsNow() const {
+  const VXMPreviewLayers* L = previewLayers_.get();
+  if (!L || L->live.size() != 1 || !renderer_ || !renderer_->pathCache) return false;
+  const auto cached = renderer_->pathCache->find(*L->live.begin());
+  return cached != renderer_->pathCache->end() && cached->second == L->kept.path;
+}
+
+void VXMSkiaView::previewKeptNoteFeed(const std::vector<int>* touched, uint64_t feedBefore) {
+  VXMPreviewLayers* L = previewLayers_.get();
+  if (!L || !L->kept.byCommand) return;
+  VXMPreviewBandKept& K = L->kept;
+  if (!touched || K.feed != feedBefore || K.touched.size() + touched->size() > 4096) {
+    K.byCommand = false;
+    return;
+  }
+  K.touched.insert(K.touched.end(), touched->begin(), touched->end());
+  K.feed = peEdgeFeeds_;
+}
+
 void VXMSkiaView::previewLayersRowsDone(int rowsDrawn) {
   VXMPreviewLayers* L = previewLayers_.get();
   VXMPreviewBandKept& K = L->kept;
-  K.path = renderer_->pathCache->find(*L->live.begin())->second;
+  previewKeptTake(*L->live.begin(), renderer_->pathCache->find(*L->live.begin())->second);
   K.changes = sceneChangeCount();
   K.pixelsHeld = false;
   L->shift.shown = L->shift.built = false;
@@ -822,6 +982,7 @@ VXMSkiaView::PreviewBandPlan VXMSkiaView::previewBandPlan(gfx::Canvas* canvas, i
   PreviewBandPlan plan;
   VXMPreviewLayers* L = previewLayers_.get();
   VXMPreviewBandKept& K = L->kept;
+  K.plannedByCommand = false;
   gfx::Surface* surface = cpuSurface_.get();
   if (!surface || canvas != surface->getCanvas() || surface->width() != w || surface->height() != h ||
       !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
@@ -845,7 +1006,14 @@ VXMSkiaView::PreviewBandPlan VXMSkiaView::previewBandPlan(gfx::Canvas* canvas, i
   if (cached == renderer_->pathCache->end()) return plan;
   const gfx::Matrix device = M * svgscene::to_skmatrix(svgscene::world_transform(*scene_, nid));
   std::vector<std::pair<int, int>> rows;
-  if (!previewLayersChangedRows(K.path, cached->second, device, K.reach, h, &rows)) return plan;
+  // Only the commands the drag's feeds wrote since the kept path, when it is the fed data's.
+  const bool byCommand = previewPlanByCommand && K.byCommand && K.feed == peEdgeFeeds_ &&
+                         peEdgeFeedChanges_ == sceneChangeCount() && nid == pathEditNode && nid == peEdgeGeometryNid_;
+  if (!(byCommand ? previewLayersChangedRowsAt(K.path, cached->second, K.pointAt, K.touched, device, K.reach, h, &rows)
+                  : previewLayersChangedRows(K.path, cached->second, device, K.reach, h, &rows)))
+    return plan;
+  K.plannedByCommand = byCommand;
+  previewPlansByCommand_ += byCommand;
   int drawn = 0;
   for (const auto& r : rows) drawn += r.second - r.first;
   if (drawn * 2 > h) return plan;
@@ -924,7 +1092,7 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
     if (K.mendable) {
       K.look = previewLayersLook(*el);
       K.reach = reach;
-      K.path = now->second;
+      previewKeepPath(nid, now->second);
     }
     return true;
   }
@@ -945,7 +1113,7 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
     for (int y = r.first; y < r.second; ++y)
       std::copy_n(px + size_t(y) * stride, size_t(w), K.pixels.data() + size_t(y) * size_t(w));
   }
-  K.path = renderer_->pathCache->find(nid)->second;
+  previewKeptTake(nid, renderer_->pathCache->find(nid)->second);
   K.changes = changes;
   previewBandRowsDrawn_ = drawn;
   return true;

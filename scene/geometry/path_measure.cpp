@@ -372,7 +372,106 @@ std::vector<std::vector<Point>> flatten_path(const PathData& path, double tol, F
   K.moves.insert(K.moves.end(), midMoves.begin(), midMoves.end());
   for (uint32_t m : tailMoved) K.moves.push_back(uint32_t(ptrdiff_t(m) + delta));
   K.reused += headCurves + tailCurves;
+  K.map = map ? *map : Mat3();
+  K.mapped = map != nullptr;
+  K.indexed = false;
   return flatten_polylines(K.points, K.moves, map);
+}
+
+bool flatten_path_touched(const PathData& path, const std::vector<int>& touched, FlattenMemo* memo,
+                          std::vector<uint32_t>* changed) {
+  changed->clear();
+  if (!memo) return false;
+  FlattenMemo& K = *memo;
+  const std::vector<PathCmd>& cmds = path.cmds;
+  const size_t n = cmds.size();
+  if (n == 0 || n != K.cmds.size() || K.at.size() != n + 1 || K.at[n] != K.points.size() ||
+      cmds.front().op != PathOp::M || K.cmds.front().op != PathOp::M)
+    return false;
+  for (int i : touched)
+    if (i < 0 || size_t(i) >= n || cmds[size_t(i)].op != K.cmds[size_t(i)].op) return false;
+  if (!K.indexed) {
+    K.moveCmds.clear(), K.closeCmds.clear();
+    for (size_t i = 0; i < n; ++i) {
+      if (K.cmds[i].op == PathOp::M) K.moveCmds.push_back(uint32_t(i));
+      if (K.cmds[i].op == PathOp::Z) K.closeCmds.push_back(uint32_t(i));
+    }
+    K.indexed = true;
+  }
+  // The commands whose points may differ: each touched one, the one after it
+  // (it starts where that ends), and for a move the closes up to the next
+  // move (they go back to its point) with the command after each.
+  std::vector<uint32_t>& redo = K.touched;
+  redo.clear();
+  for (int t : touched) {
+    const uint32_t i = uint32_t(t);
+    redo.push_back(i);
+    if (i + 1 < n) redo.push_back(i + 1);
+    if (cmds[i].op != PathOp::M) continue;
+    const auto next = std::upper_bound(K.moveCmds.begin(), K.moveCmds.end(), i);
+    const uint32_t until = next == K.moveCmds.end() ? uint32_t(n) : *next;
+    for (auto z = std::upper_bound(K.closeCmds.begin(), K.closeCmds.end(), i);
+         z != K.closeCmds.end() && *z < until; ++z) {
+      redo.push_back(*z);
+      if (*z + 1 < n) redo.push_back(*z + 1);
+    }
+  }
+  std::sort(redo.begin(), redo.end());
+  redo.erase(std::unique(redo.begin(), redo.end()), redo.end());
+  // The subpath's start before command j in the new path: the point of the
+  // last move before it (the path starts with one).
+  auto startBefore = [&](size_t j) {
+    const auto m = std::upper_bound(K.moveCmds.begin(), K.moveCmds.end(), uint32_t(j - 1));
+    const PathCmd& c = cmds[*(m - 1)];
+    return Point{c.x, c.y};
+  };
+  // Each one's points, as the walk gives them, into touchedPoints; each must
+  // give as many as before.
+  std::vector<Point>& fresh = K.touchedPoints;
+  fresh.clear();
+  std::vector<CubicSeg> segs;
+  for (const uint32_t j : redo) {
+    const PathCmd& c = cmds[j];
+    const size_t before = fresh.size();
+    size_t budget = kFlattenBudget - std::min<size_t>(kFlattenBudget, K.at[j]);
+    const Point start = j == 0 ? Point{0, 0} : startBefore(j);
+    const Point cur = j == 0 ? Point{0, 0} : cmds[j - 1].op == PathOp::Z ? start : cmd_end_point(cmds[j - 1]);
+    switch (c.op) {
+      case PathOp::M:
+        fresh.push_back({c.x, c.y});
+        break;
+      case PathOp::L:
+        fresh.push_back({c.x, c.y});
+        break;
+      case PathOp::Q:
+        flatten_cubic(quad_cubic(cur, {c.x, c.y}, {c.x2, c.y2}), K.tolerance, 0, fresh, budget);
+        break;
+      case PathOp::C:
+        flatten_cubic({cur, {c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}}, K.tolerance, 0, fresh, budget);
+        break;
+      case PathOp::A:
+        segs.clear();
+        arc_to_cubics(cur, c.large_arc, c.sweep, {c.x, c.y}, segs, c.rx, c.ry, c.rotation);
+        for (const CubicSeg& sg : segs) flatten_cubic(sg, K.tolerance, 0, fresh, budget);
+        break;
+      case PathOp::Z:
+        if (!(cur == start)) fresh.push_back(start);
+        break;
+    }
+    if (fresh.size() - before != K.at[j + 1] - K.at[j]) return false;
+  }
+  // Written in place: the commands, and the points that changed.
+  for (int t : touched) K.cmds[size_t(t)] = cmds[size_t(t)];
+  size_t from = 0;
+  for (const uint32_t j : redo)
+    for (uint32_t i = K.at[j]; i < K.at[j + 1]; ++i, ++from)
+      if (!(K.points[i] == fresh[from])) {
+        K.points[i] = fresh[from];
+        changed->push_back(i);
+      }
+  K.reused = 0;
+  K.walked = redo.size();
+  return true;
 }
 
 bool path_contains(const PathData& path, Point p, bool even_odd) {

@@ -39,11 +39,34 @@ struct FlattenMemo {
   size_t walked = 0;     // commands the last call walked again
   std::vector<Point> middle;     // the points of the commands walked again
   std::vector<uint32_t> middleAt, middleMoves;
+  // What the last call mapped its result by (none: mapped false).
+  Mat3 map;
+  bool mapped = false;
+  // The indices of the moves and closes among cmds, for flatten_path_touched
+  // (made when it first needs them; indexed false after any other call).
+  std::vector<uint32_t> moveCmds, closeCmds;
+  bool indexed = false;
+  std::vector<uint32_t> touched;  // flatten_path_touched's commands flattened again
+  std::vector<Point> touchedPoints;
 };
 // With memo (null: the plain flattening); with map, every point of the
 // result is mapped by it (as mapping the plain result gives).
 std::vector<std::vector<Point>> flatten_path(const PathData& path, double tolerance, FlattenMemo* memo,
                                              const Mat3* map = nullptr);
+
+// The memo brought up to path, which differs from the path it holds at most
+// in the listed commands (any order, repeats allowed), with as many commands
+// of the same kinds: only those and the ones they start (the next command,
+// and for a move the closes of its subpath and the commands after them) are
+// flattened again, in place. changed gets the indices into memo->points of
+// the points that changed (ascending); the memo's points are then the plain
+// flattening's, point for point, as flatten_path would leave them. False,
+// with the memo as it was, when that cannot be done so (another count or
+// kind of command, an index out of range, a path not starting with a move,
+// or a command that now gives another count of points): flatten_path then
+// takes it.
+bool flatten_path_touched(const PathData& path, const std::vector<int>& touched, FlattenMemo* memo,
+                          std::vector<uint32_t>* changed);
 
 // Point-in-path test; even_odd selects the even-odd rule, else non-zero.
 bool path_contains(const PathData& path, Point p, bool even_odd);

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -335,6 +338,70 @@ TEST(Chrome, NineHandlesCentreFifth) {
   EXPECT_EQ(h[0], (svgscene::Rect{-2.5, -2.5, 2.5, 2.5}));
   EXPECT_EQ(h[4], (svgscene::Rect{47.5, 22.5, 52.5, 27.5}));
   EXPECT_EQ(h[8], (svgscene::Rect{97.5, 47.5, 102.5, 52.5}));
+}
+
+}  // namespace
+
+namespace {
+
+// An outline written in place point by point, as a drag writes the edited
+// path's: the rows, boxes and shared verbs found from the places written are
+// those comparing the outline with the one before gives. Each round writes a
+// few runs of points (near each other and far apart, at the ends, some
+// written back to what they were, some listed but not changed) over one to
+// three writes merged as the view merges them (a place keeps its first value).
+TEST(Chrome, ChangedRowsFromThePlacesWrittenAreThoseOfComparingTheOutlines) {
+  std::mt19937 rng(37);
+  auto num = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+  const int h = 600;
+  size_t rowsFound = 0, unchanged = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    gfx::Path path;
+    const int lines = 1 + pick(4);
+    for (int l = 0; l < lines; ++l) {
+      std::vector<gfx::Point> pts;
+      for (int k = 2 + pick(60); k > 0; --k) pts.push_back({num(0, 800), num(-20, 620)});
+      path.addPolyline(pts.data(), pts.size());
+    }
+    const std::vector<std::pair<uint32_t, gfx::Path>> before{{0xFF4F80FFu, path}};
+    std::vector<std::pair<uint32_t, gfx::Path>> now = before;
+    std::vector<std::pair<uint32_t, gfx::Point>> was;
+    const size_t n = size_t(path.countPoints());
+    for (int write = 1 + pick(3); write > 0; --write) {
+      std::vector<std::pair<uint32_t, gfx::Point>> listed;
+      for (int run = 1 + pick(3); run > 0; --run) {
+        const size_t at = pick(4) == 0 ? (pick(2) ? 0 : n - 1) : size_t(pick(int(n)));
+        for (size_t i = at; i < std::min(n, at + 1 + size_t(pick(4))); ++i) {
+          const gfx::Point old = now[0].second.points()[i];
+          gfx::Point p{old.x + num(-30, 30), old.y + num(-30, 30)};
+          if (pick(6) == 0) p = before[0].second.points()[i];  // back where it was
+          if (pick(8) == 0) p = old;                            // listed, not changed
+          if (std::none_of(listed.begin(), listed.end(), [&](const auto& e) { return e.first == i; }))
+            listed.push_back({uint32_t(i), old});
+          now[0].second.setPoint(i, p);
+        }
+      }
+      std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& e : listed)
+        if (std::none_of(was.begin(), was.end(), [&](const auto& w) { return w.first == e.first; })) was.push_back(e);
+      std::sort(was.begin(), was.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    std::vector<std::pair<int, int>> rows, rowsAt;
+    std::vector<gfx::Rect> boxes, boxesAt;
+    std::vector<std::array<size_t, 2>> shared, sharedAt;
+    const bool whole = vxm_chrome_changed_rows(before, now, 3, h, &rows, &boxes, &shared);
+    ASSERT_EQ(vxm_chrome_changed_rows_at(now, was, 3, h, &rowsAt, &boxesAt, &sharedAt), whole);
+    EXPECT_EQ(rowsAt, rows);
+    ASSERT_EQ(boxesAt.size(), boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_TRUE(boxesAt[i] == boxes[i]) << i;
+    EXPECT_EQ(sharedAt, shared);
+    rowsFound += !rows.empty();
+    unchanged += rows.empty();
+  }
+  EXPECT_GT(rowsFound, 200u);
+  EXPECT_GT(unchanged, 0u);
 }
 
 }  // namespace

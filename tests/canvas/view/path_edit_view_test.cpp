@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1010,6 +1011,85 @@ TEST_F(PathEditViewTest, KeptFramesInARowLayTheOutlineAsItIsTakenAfresh) {
     mouse(QEvent::MouseButtonRelease, press + QPointF(3, 3));
   }
   EXPECT_GE(compared, 4);
+}
+
+// A drag's outline is written in place over the last frame's: only the
+// commands the drag events wrote (and those they start) are flattened again
+// and only the points that changed written, and the kept frame compares only
+// those places. Random drags of anchors (a move of a closed subpath and of an
+// open one, the last curve before a close, two anchors far apart) and of a
+// handle: every other frame, following a kept one, has the outline made
+// whole from the path and is the frame drawn whole.
+TEST_F(PathEditViewTest, AnOutlineWrittenInPlaceByADragIsTheOutlineMadeWhole) {
+  bindDrawing(pathEditBoxedCurvesDrawing(), 800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  const int h = view->frameSurface() ? view->frameSurface()->height() : 0;
+  struct Case {
+    const char* what;
+    std::vector<int> selected;  // the first is pressed
+    bool handle = false;        // the press takes its outgoing handle
+  };
+  const Case cases[] = {
+      {"a curve's anchor", {45}},
+      {"the closed subpath's move", {0}},
+      {"the open subpath's move", {62}},
+      {"the last curve before the close", {60}},
+      {"two anchors far apart", {30, 70}},
+      {"a handle", {20}, true},
+  };
+  std::mt19937 rng(37);
+  auto num = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  int compared = 0;
+  const int64_t splicedBefore = view->peOutlineSpliced_, plannedBefore = view->previewPlansByCommand_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->peSelected.clear();
+    for (size_t i = 0; i < c.selected.size(); ++i) view->peAnchorPressSelect(c.selected[i], i > 0);
+    view->renderNow();
+    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(c.selected.front())];
+    svgscene::Point at = g.end;
+    if (c.handle) {
+      const VXMSegGeom next = vxm_raw_seg_geometry(view->peRaw)[size_t(c.selected.front() + 1)];
+      at = next.c1;
+    }
+    const gfx::Point p = view->cameraMatrix().mapPoint({at.x, at.y});
+    const QPointF press(p.x / view->backingScale(), p.y / view->backingScale());
+    mouse(QEvent::MouseButtonPress, press);
+    QPointF by(0, 0);
+    for (int step = 1; step <= 12; ++step) {
+      SCOPED_TRACE(step);
+      by += QPointF(num(-2.5, 2.5), num(-2.5, 2.5));
+      mouse(QEvent::MouseMove, press + by + QPointF(3, 2));
+      ASSERT_TRUE(view->peDragging);
+      ASSERT_EQ(view->peDragCtrl, c.handle);
+      EXPECT_TRUE(view->previewKeptPathIsNow());
+      // The renderer's path, written in place by the feed, is the data's.
+      const auto cached = view->renderer()->pathCache->find(view->pathEditNode);
+      ASSERT_NE(cached, view->renderer()->pathCache->end());
+      EXPECT_TRUE(cached->second == svgscene::to_skpath(view->peEdgeGeometry_, gfx::FillType::Winding));
+      if (step % 2 || view->peChromeRowsDrawn_ <= 0 || view->peChromeRowsDrawn_ >= h / 2) continue;
+      const std::vector<uint32_t> frame = vxmFramePixels(*view);
+      const std::vector<std::pair<uint32_t, gfx::Path>> outline = view->selectionEdgePaths();
+      view->setSelectionBoxLayerKept(true);  // the outline read and made whole
+      const std::vector<uint32_t> whole = drawnWhole();
+      EXPECT_TRUE(view->selectionEdgePaths() == outline);
+      ASSERT_EQ(frame.size(), whole.size());
+      size_t differing = 0;
+      for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
+      EXPECT_EQ(differing, 0u);
+      ++compared;
+    }
+    mouse(QEvent::MouseButtonRelease, press + by + QPointF(3, 2));
+  }
+  EXPECT_GE(compared, 16);
+  // Most frames wrote the outline in place (a curve whose flattening gained
+  // or lost a point makes it whole).
+  EXPECT_GE(view->peOutlineSpliced_ - splicedBefore, 40);
+  // And the path's rows were planned from the commands written.
+  EXPECT_GE(view->previewPlansByCommand_ - plannedBefore, 40);
 }
 
 // With one anchor selected (its handles and every other anchor's shown), a

@@ -217,6 +217,99 @@ TEST(PathFlatten, AMemoKeptThroughEditsIsThePlainFlatteningAndWalksOnlyWhatChang
   }
 }
 
+// Drag-like edits of a few commands at a time (their numbers, never their
+// kinds), told to the memo as the touched commands: where it takes them in
+// place its points, their starts and its moves are those of flattening the
+// edited path afresh, and it names exactly the points that changed; where it
+// refuses (a curve now giving another count of points, a bad list) it is
+// left as it was. Moves and closes are among the edits, so a subpath's
+// start moving its closes and the commands after them is covered.
+TEST(PathFlatten, AMemoToldTheTouchedCommandsFlattensThemInPlaceAsAfresh) {
+  std::mt19937 rng(2037);
+  auto num = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+  auto randomCmd = [&](PathOp op) {
+    PathCmd c;
+    c.op = op;
+    c.x = num(-50, 50), c.y = num(-50, 50);
+    if (op == PathOp::Q || op == PathOp::C) c.x2 = num(-50, 50), c.y2 = num(-50, 50);
+    if (op == PathOp::C) c.x3 = num(-50, 50), c.y3 = num(-50, 50);
+    if (op == PathOp::A) c.rx = num(1, 30), c.ry = num(1, 30), c.rotation = num(0, 90), c.sweep = pick(2) != 0;
+    if (op == PathOp::Z) c = PathCmd{PathOp::Z};
+    return c;
+  };
+  const PathOp ops[] = {PathOp::M, PathOp::L, PathOp::Q, PathOp::C, PathOp::A, PathOp::Z};
+  const Mat3 map{2, 0.5, -0.25, 1.5, 30, -7};
+  size_t inPlace = 0, refused = 0, movesEdited = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    PathData path;
+    path.cmds.push_back(randomCmd(PathOp::M));
+    const int count = 2 + pick(80);
+    while (int(path.cmds.size()) < count) path.cmds.push_back(randomCmd(ops[pick(6)]));
+    FlattenMemo memo;
+    flatten_path(path, 0.2, &memo, round % 2 ? &map : nullptr);
+    for (int step = 0; step < 40; ++step) {
+      SCOPED_TRACE(step);
+      // One to three commands moved by a little, as an anchor drag moves them.
+      std::vector<int> touched;
+      for (int k = 1 + pick(3); k > 0; --k) {
+        const int at = pick(int(path.cmds.size()));
+        PathCmd& c = path.cmds[size_t(at)];
+        const double dx = num(-2, 2), dy = num(-2, 2);
+        c.x += dx, c.y += dy;
+        if (c.op == PathOp::C) c.x3 += dx, c.y3 += dy;
+        if (c.op == PathOp::Z) c = PathCmd{PathOp::Z};
+        movesEdited += c.op == PathOp::M;
+        touched.push_back(at);
+        if (pick(3) == 0) touched.push_back(at);  // named twice
+      }
+      if (pick(4) == 0) touched.push_back(pick(int(path.cmds.size())));  // named, not changed
+      const FlattenMemo before = memo;
+      std::vector<uint32_t> changed;
+      if (!flatten_path_touched(path, touched, &memo, &changed)) {
+        ++refused;
+        EXPECT_TRUE(memo.points == before.points);
+        EXPECT_TRUE(memo.cmds == before.cmds);
+        EXPECT_EQ(memo.at, before.at);
+        flatten_path(path, 0.2, &memo, round % 2 ? &map : nullptr);
+        continue;
+      }
+      ++inPlace;
+      FlattenMemo fresh;
+      flatten_path(path, 0.2, &fresh);
+      ASSERT_TRUE(memo.points == fresh.points);
+      EXPECT_EQ(memo.at, fresh.at);
+      EXPECT_EQ(memo.moves, fresh.moves);
+      EXPECT_TRUE(memo.cmds == path.cmds);
+      std::vector<uint32_t> differ;
+      for (size_t i = 0; i < fresh.points.size(); ++i)
+        if (!(before.points[i] == fresh.points[i])) differ.push_back(uint32_t(i));
+      EXPECT_EQ(changed, differ);
+    }
+  }
+  EXPECT_GT(inPlace, 400u);
+  EXPECT_GT(refused, 20u);
+  EXPECT_GT(movesEdited, 50u);
+  // Refused outright: an index out of range, another kind of command, a path
+  // not starting with a move.
+  PathData path = parse_path("M 0 0 C 0 10 10 10 10 0 L 20 0 Z");
+  FlattenMemo memo;
+  flatten_path(path, 0.2, &memo);
+  std::vector<uint32_t> changed;
+  EXPECT_FALSE(flatten_path_touched(path, {4}, &memo, &changed));
+  EXPECT_FALSE(flatten_path_touched(path, {-1}, &memo, &changed));
+  PathData other = path;
+  other.cmds[2] = PathCmd{PathOp::M, 20, 0};
+  EXPECT_FALSE(flatten_path_touched(other, {2}, &memo, &changed));
+  EXPECT_TRUE(flatten_path_touched(path, {1, 2}, &memo, &changed));
+  EXPECT_TRUE(changed.empty());
+  PathData drawn = parse_path("L 5 5 L 10 0");
+  FlattenMemo loose;
+  flatten_path(drawn, 0.2, &loose);
+  EXPECT_FALSE(flatten_path_touched(drawn, {1}, &loose, &changed));
+}
+
 TEST(PathContains, FillRules) {
   PathData square = parse_path("M0 0 L 10 0 L 10 10 L 0 10 Z");
   EXPECT_TRUE(path_contains(square, {5, 5}, false));
