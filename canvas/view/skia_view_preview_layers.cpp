@@ -51,6 +51,9 @@ struct VXMPreviewBandKept {
   bool mendable = false;
   std::string look;  // the path's attributes but its data
   double reach = 0;  // device pixels its paint reaches out of its segments
+  // Miter joins: a segment moved moves the ends of its neighbours' outer
+  // edges (the miter points), and with them those edges.
+  bool neighbours = false;
   gfx::Path path;
   std::vector<uint32_t> pixels;
   // Whether pixels are the last frame's (a frame drawn in its changed rows
@@ -185,7 +188,7 @@ bool previewLayersHasProperty(const svgscene::Node& n, const char* name) {
 // stroke aligned inside or outside, an opacity of its own, a stroke width
 // relative to the viewport.
 bool previewLayersMendableReach(const svgscene::Scene& scene, const svgscene::Node& el, const gfx::Matrix& m,
-                                double* reach) {
+                                double* reach, bool* miterJoins = nullptr) {
   const svgscene::Node* root = scene.svg_root();
   if (el.tag != svgscene::kTagPath || !m.isFinite()) return false;
   std::vector<const svgscene::Node*> chain;
@@ -225,15 +228,20 @@ bool previewLayersMendableReach(const svgscene::Scene& scene, const svgscene::No
   out += 2;
   if (!std::isfinite(out)) return false;
   *reach = out;
+  if (miterJoins) *miterJoins = !small.strokeNone && small.strokeWidth > 0 && small.lineJoin == 0;
   return true;
 }
 
 // The rows of the view (top, bottom) that the segments changed from one
 // path to the other can paint in: their control points, old and new, with
-// the segment's start point, mapped by m and grown by reach. False when the
-// paths do not have the same commands.
+// the segment's start point, mapped by m and grown by reach. With
+// neighbours (miter joins), the segments next to a changed one in its
+// contour (past any that draw nothing, and round the start of a closed
+// one) too: the miter point that ends a neighbour's outer edge moves with
+// the changed segment, and that edge with it (along all its length). False
+// when the paths do not have the same commands.
 bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const gfx::Matrix& m, double reach,
-                              int h, std::vector<std::pair<int, int>>* rows) {
+                              int h, std::vector<std::pair<int, int>>* rows, bool neighbours = false) {
   if (was.verbs() != now.verbs() || was.points().size() != now.points().size() ||
       was.conicWeights() != now.conicWeights())
     return false;
@@ -254,6 +262,40 @@ bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const 
     if (u <= 0 || t >= h) return;
     rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
   };
+  // Each contour's drawing segments (its closing line last), and whether
+  // they changed.
+  struct Seg {
+    size_t first, count, start;
+    bool changed;
+  };
+  std::vector<Seg> segs;
+  auto flush = [&](bool closed) {
+    std::vector<uint8_t> take(segs.size(), 0);
+    // A segment draws nothing when all its points are its start, before and after.
+    auto empty = [&](const Seg& s) {
+      for (size_t i = s.first; i < s.first + s.count; ++i)
+        if (!(a[i] == a[s.start]) || !(b[i] == b[s.start])) return false;
+      return true;
+    };
+    const size_t n = segs.size();
+    for (size_t k = 0; k < n; ++k) {
+      if (!segs[k].changed) continue;
+      take[k] = 1;
+      if (!neighbours) continue;
+      for (const int dir : {-1, 1}) {
+        size_t j = k;
+        for (size_t steps = 0; steps + 1 < n; ++steps) {
+          if (!closed && ((dir < 0 && j == 0) || (dir > 0 && j + 1 == n))) break;
+          j = (j + n + size_t(dir)) % n;
+          take[j] = 1;
+          if (!empty(segs[j])) break;
+        }
+      }
+    }
+    for (size_t k = 0; k < n; ++k)
+      if (take[k]) add(segs[k].first, segs[k].count, segs[k].start);
+    segs.clear();
+  };
   size_t pi = 0, contour = 0;
   for (gfx::Verb v : now.verbs()) {
     size_t n = 0;
@@ -267,17 +309,20 @@ bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const 
     }
     if (pi + n > a.size()) return false;
     if (v == gfx::Verb::Move) {
+      flush(false);
       contour = pi;
       if (!same(pi)) add(pi, 1, pi);  // a dot or cap of a lone point
     } else if (v == gfx::Verb::Close) {
-      if (pi > 0 && (!same(pi - 1) || !same(contour))) add(contour, 1, pi - 1);
+      if (pi > 0) segs.push_back({contour, 1, pi - 1, !same(pi - 1) || !same(contour)});
+      flush(true);
     } else if (pi > 0) {
       bool changed = !same(pi - 1);
       for (size_t i = pi; i < pi + n && !changed; ++i) changed = !same(i);
-      if (changed) add(pi, n, pi - 1);
+      segs.push_back({pi, n, pi - 1, changed});
     }
     pi += n;
   }
+  flush(false);
   // Sorted and merged.
   std::sort(rows->begin(), rows->end());
   size_t k = 0;
@@ -845,7 +890,7 @@ VXMSkiaView::PreviewBandPlan VXMSkiaView::previewBandPlan(gfx::Canvas* canvas, i
   if (cached == renderer_->pathCache->end()) return plan;
   const gfx::Matrix device = M * svgscene::to_skmatrix(svgscene::world_transform(*scene_, nid));
   std::vector<std::pair<int, int>> rows;
-  if (!previewLayersChangedRows(K.path, cached->second, device, K.reach, h, &rows)) return plan;
+  if (!previewLayersChangedRows(K.path, cached->second, device, K.reach, h, &rows, K.neighbours)) return plan;
   int drawn = 0;
   for (const auto& r : rows) drawn += r.second - r.first;
   if (drawn * 2 > h) return plan;
@@ -920,8 +965,11 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
     keep();
     double reach = 0;
     const auto now = renderer_->pathCache->find(nid);
-    K.mendable = now != renderer_->pathCache->end() && previewLayersMendableReach(*scene_, *el, device, &reach);
+    bool neighbours = false;
+    K.mendable = now != renderer_->pathCache->end() &&
+                 previewLayersMendableReach(*scene_, *el, device, &reach, &neighbours);
     if (K.mendable) {
+      K.neighbours = neighbours;
       K.look = previewLayersLook(*el);
       K.reach = reach;
       K.path = now->second;
