@@ -258,11 +258,12 @@ void BM_PathDragFrame(benchmark::State& state) {
     return state.SkipWithError("the press did not start the meant drag");
   c.view->renderNow();
   int i = 0;
-  double chromeRows = 0, chromePixels = 0, chromeRects = 0;
+  double chromeRows = 0, chromePixels = 0, chromeRects = 0, underRows = 0;
   PathToolsFrameTimes times;
   for (auto _ : state) {
     c.mouse(QEvent::MouseMove, p + QPointF(6, 4) + pathToolsWobble(i++));
     chromeRows += c.view->peChromeRowsDrawn_;
+    underRows += c.view->peUnderRowsDrawn_;
     chromePixels += double(c.view->peChromePixelsDrawn_);
     chromeRects += c.view->peChromeRectsDrawn_;
     c.view->renderNow();
@@ -275,6 +276,8 @@ void BM_PathDragFrame(benchmark::State& state) {
   // Pixels of those rows the chrome was drawn again in (-1: not on that road).
   state.counters["chrome_pixels"] = i ? chromePixels / i : 0;
   state.counters["chrome_rects"] = i ? chromeRects / i : 0;
+  // Of those rows, the ones what lies under the chrome was drawn again in (-1: not on that road).
+  state.counters["under_rows"] = i ? underRows / i : 0;
   PATH_TOOLS_FPS;
 }
 
