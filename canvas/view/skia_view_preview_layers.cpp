@@ -257,6 +257,12 @@ bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const 
   const std::vector<gfx::Point>& b = now.points();
   auto same = [&](size_t i) { return a[i].x == b[i].x && a[i].y == b[i].y; };
   rows->clear();
+  // Once more than half the rows are reached the frame is drawn whole: the
+  // rest is not looked at (a drag of every anchor changes every segment).
+  thread_local std::vector<uint8_t> hit;
+  hit.assign(size_t(std::max(h, 0)), 0);
+  int reached = 0;
+  auto over = [&] { return reached * 2 > h; };
   // A segment from its start through its own points (the last its end),
   // in both paths; conic tells a conic from a quad.
   auto add = [&](size_t first, size_t count, size_t start, bool conic = false, double endsReach = -1) {
@@ -306,7 +312,9 @@ bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const 
     if (!(top <= bottom)) return;
     const double t = std::floor(top), u = std::ceil(bottom);
     if (u <= 0 || t >= h) return;
-    rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
+    const int from = int(std::max(t, 0.0)), to = int(std::min(u, double(h)));
+    rows->push_back({from, to});
+    for (int y = from; y < to; ++y) reached += hit[size_t(y)] == 0, hit[size_t(y)] = 1;
   };
   // Each contour's drawing segments (its closing line last), and whether
   // they changed.
@@ -314,7 +322,9 @@ bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const 
     size_t first, count, start;
     bool changed, conic;
   };
-  std::vector<Seg> segs;
+  // Kept from call to call: a long path's are many.
+  thread_local std::vector<Seg> segs;
+  segs.clear();
   auto flush = [&](bool closed) {
     // 2: changed; 1: a neighbour. A neighbour's outer edge that turns is,
     // for a line, the whole line between the miters at its ends; for a
@@ -351,6 +361,7 @@ bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const 
   };
   size_t pi = 0, contour = 0;
   for (gfx::Verb v : now.verbs()) {
+    if (over()) return true;
     size_t n = 0;
     switch (v) {
       case gfx::Verb::Move: n = 1; break;
