@@ -353,7 +353,7 @@ bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const 
         }
       }
     }
-    for (size_t k = 0; k < n; ++k)
+    for (size_t k = 0; k < n && !over(); ++k)
       if (take[k])
         add(segs[k].first, segs[k].count, segs[k].start, segs[k].conic,
             take[k] == 1 && segs[k].count > 1 ? bodyReach : reach);
@@ -387,6 +387,7 @@ bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const 
     pi += n;
   }
   flush(false);
+  if (over()) return true;
   // Sorted and merged.
   std::sort(rows->begin(), rows->end());
   size_t k = 0;
