@@ -258,12 +258,13 @@ void BM_PathDragFrame(benchmark::State& state) {
     return state.SkipWithError("the press did not start the meant drag");
   c.view->renderNow();
   int i = 0;
-  double chromeRows = 0, chromePixels = 0, chromeRects = 0;
+  double chromeRows = 0, chromePixels = 0, chromeRects = 0, underRows = 0;
   const int64_t spliced = c.view->peOutlineSpliced_;
   PathToolsFrameTimes times;
   for (auto _ : state) {
     c.mouse(QEvent::MouseMove, p + QPointF(6, 4) + pathToolsWobble(i++));
     chromeRows += c.view->peChromeRowsDrawn_;
+    underRows += c.view->peUnderRowsDrawn_;
     chromePixels += double(c.view->peChromePixelsDrawn_);
     chromeRects += c.view->peChromeRectsDrawn_;
     c.view->renderNow();
@@ -278,6 +279,8 @@ void BM_PathDragFrame(benchmark::State& state) {
   state.counters["chrome_rects"] = i ? chromeRects / i : 0;
   // Frames whose outline was written in place over the last one's.
   state.counters["outline_in_place"] = i ? double(c.view->peOutlineSpliced_ - spliced) / i : 0;
+  // Of those rows, the ones what lies under the chrome was drawn again in (-1: not on that road).
+  state.counters["under_rows"] = i ? underRows / i : 0;
   PATH_TOOLS_FPS;
 }
 

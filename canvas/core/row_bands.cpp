@@ -179,6 +179,26 @@ int vxm_draw_row_bands(uint32_t* pixels, size_t rowBytes, int w, int h, const st
   return int(bands.size());
 }
 
+std::vector<uint8_t> vxm_rows_marked(const std::vector<std::pair<int, int>>& runs, int h) {
+  std::vector<uint8_t> marked(size_t(std::max(h, 0)), 0);
+  for (const auto& [top, bottom] : runs)
+    for (int y = std::max(top, 0); y < std::min(bottom, h); ++y) marked[size_t(y)] = 1;
+  return marked;
+}
+
+std::vector<std::pair<int, int>> vxm_rows_with_margin(const std::vector<std::pair<int, int>>& runs, int h) {
+  std::vector<std::pair<int, int>> grown;
+  for (const auto& [top, bottom] : runs) {
+    const int t = std::max(top - kVXMRowBandMargin, 0), b = std::min(bottom + kVXMRowBandMargin, h);
+    if (t >= b) continue;
+    if (!grown.empty() && t <= grown.back().second)
+      grown.back().second = std::max(grown.back().second, b);
+    else
+      grown.emplace_back(t, b);
+  }
+  return grown;
+}
+
 void vxm_mark_changed_columns(const uint32_t* a, size_t strideA, const uint32_t* b, size_t strideB, int w, int rows,
                               uint8_t* marks) {
   for (int y = 0; y < rows; ++y) {

@@ -46,6 +46,13 @@ std::vector<std::pair<int, int>> vxm_row_bands(const std::vector<std::pair<int, 
 // The rows drawn above and below each band and not given back.
 constexpr int kVXMRowBandMargin = 2;
 
+// Runs of rows [top, bottom) (sorted, apart) as one flag per row of a view
+// h rows high, and grown by kVXMRowBandMargin rows each way (cut to the
+// view) with the runs that then meet merged: a caller draws the grown runs
+// and puts back the rows it did not mean to change.
+std::vector<uint8_t> vxm_rows_marked(const std::vector<std::pair<int, int>>& runs, int h);
+std::vector<std::pair<int, int>> vxm_rows_with_margin(const std::vector<std::pair<int, int>>& runs, int h);
+
 // A band of rows [top, bottom) and the draws laid into it, in their order.
 struct VXMRowBand {
   int top = 0, bottom = 0;

@@ -318,6 +318,10 @@ class VXMSkiaView : public QWidget,
   int64_t peChromePixelsDrawn_ = -1;
   // And the rectangles they were drawn in (one for each run of columns of a run of rows).
   int peChromeRectsDrawn_ = -1;
+  // Of those rows, the ones what lies under the chrome was drawn again in
+  // (the edited path's changed rows; the others take the pixels kept under
+  // the last frame's chrome), for tests.
+  int peUnderRowsDrawn_ = -1;
   // Tests: a gap of fewer columns than this between two places the chrome is
   // drawn again in is drawn again too (0: the columns themselves).
   int peChromeColumnGap = 32;

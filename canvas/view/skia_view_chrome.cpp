@@ -766,6 +766,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
       return false;
     K.serial = frameSerial_;
     peChromeRowsDrawn_ = 0;
+    peUnderRowsDrawn_ = 0;
     return true;
   }
   if (!K.valid || K.serial + 1 != frameSerial_ || K.surface != surface || !peChromeRowsRoad(canvas) ||
@@ -781,6 +782,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     previewLayersRowsDone(0);
     K.serial = frameSerial_;
     peChromeRowsDrawn_ = 0;
+    peUnderRowsDrawn_ = 0;
     return true;
   }
   const bool marksByChange = peChromeMarksByChange(&peFrameLines_, &peFrameGrips_);
@@ -799,7 +801,13 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
                          GL.live.size() == peFrameGrips_.size() && GL.live.back();
   const bool gripPutBack = gripApart && K.moveGripUnder.valid;
   std::vector<gfx::Point> centres;
-  std::vector<std::pair<int, int>> rows = plan.rows, more;
+  // What lies under the chrome changes only in the path's changed rows: it
+  // is drawn again in them and a margin of rows (the rows next to the edge of
+  // a clip can come out a level apart from a drawing that goes on past
+  // them), and the margin, and the rows only the chrome changed in, take the
+  // pixels kept under the last frame's chrome.
+  const std::vector<std::pair<int, int>> under = vxm_rows_with_margin(plan.rows, h);
+  std::vector<std::pair<int, int>> rows = under, more;
   // The boxes where the chrome changed (outline, lines, grips).
   std::vector<gfx::Rect> boxes, moreBoxes;
   const std::vector<std::pair<uint32_t, gfx::Path>> none;
@@ -861,9 +869,9 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   // The edited path drawn in bands of rows on the tile threads: the tiles
   // under it laid in every run first, the rest over it after.
   std::vector<std::vector<VXMRowsDraw>> pathDraws;
-  const bool banded = pePathBandDraws(canvas, w, h, M, rows, &pathDraws);
+  const bool banded = pePathBandDraws(canvas, w, h, M, under, &pathDraws);
   auto inRuns = [&](RowsPart part) {
-    for (const auto& r : rows) {
+    for (const auto& r : under) {
       canvas->save();
       canvas->clipRect(gfx::Rect::LTRB(0, r.first, w, r.second));
       canvas->setStrokeCullArea(&view);
@@ -877,9 +885,9 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   if (banded) {
     inRuns(RowsPart::Tiles);
     // No canvas for a band: drawn in each run in its turn.
-    if (!pePathInBands(w, h, rows, pathDraws)) inRuns(RowsPart::Path);
+    if (!pePathInBands(w, h, under, pathDraws)) inRuns(RowsPart::Path);
   }
-  for (const auto& r : rows) {
+  for (const auto& r : under) {
     canvas->save();
     canvas->clipRect(gfx::Rect::LTRB(0, r.first, w, r.second));
     canvas->setStrokeCullArea(&view);
@@ -889,6 +897,19 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     canvas->setStrokeBridging(false);
     canvas->setStrokeCullArea(nullptr);
     canvas->restore();
+  }
+  {
+    const std::vector<uint8_t> changed = vxm_rows_marked(plan.rows, h);
+    px = surface->pixels();
+    peUnderRowsDrawn_ = 0;
+    for (const auto& r : rows)
+      for (int y = r.first; y < r.second; ++y) {
+        if (changed[size_t(y)]) {
+          ++peUnderRowsDrawn_;
+          continue;
+        }
+        std::copy_n(K.under.data() + size_t(y) * size_t(w), size_t(w), px + size_t(y) * stride);
+      }
   }
   // What lies under the chrome is drawn again across the whole width of the
   // rows, as a frame drawn whole draws it (a pixel of a stroke the raster
@@ -1044,6 +1065,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   peChromeRowsDrawn_ = -1;
   peChromePixelsDrawn_ = -1;
   peChromeRectsDrawn_ = -1;
+  peUnderRowsDrawn_ = -1;
   peMoveGripPutBack_ = false;
   PEChromeRows& K = peChromeRows_;
   // The frame as it is before the chrome: what lies under it.

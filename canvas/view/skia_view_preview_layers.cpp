@@ -51,6 +51,10 @@ struct VXMPreviewBandKept {
   bool mendable = false;
   std::string look;  // the path's attributes but its data
   double reach = 0;  // device pixels its paint reaches out of its segments
+  double bodyReach = 0;  // and out of the curve between their ends (no join, cap or miter there)
+  // Miter joins: a segment moved moves the ends of its neighbours' outer
+  // edges (the miter points), and with them those edges.
+  bool neighbours = false;
   gfx::Path path;
   std::vector<uint32_t> pixels;
   // Whether pixels are the last frame's (a frame drawn in its changed rows
@@ -194,7 +198,7 @@ bool previewLayersHasProperty(const svgscene::Node& n, const char* name) {
 // stroke aligned inside or outside, an opacity of its own, a stroke width
 // relative to the viewport.
 bool previewLayersMendableReach(const svgscene::Scene& scene, const svgscene::Node& el, const gfx::Matrix& m,
-                                double* reach) {
+                                double* reach, bool* miterJoins = nullptr, double* bodyReach = nullptr) {
   const svgscene::Node* root = scene.svg_root();
   if (el.tag != svgscene::kTagPath || !m.isFinite()) return false;
   std::vector<const svgscene::Node*> chain;
@@ -223,26 +227,38 @@ bool previewLayersMendableReach(const svgscene::Scene& scene, const svgscene::No
       !small.fillRef.empty() || !small.strokeRef.empty() || !small.markerStart.empty() ||
       !small.markerMid.empty() || !small.markerEnd.empty())
     return false;
-  double out = 0;
+  double out = 0, body = 0;
   if (!small.strokeNone && small.strokeWidth > 0) {
     double corner = 1;
     if (small.lineCap == 2) corner = std::sqrt(2.0);
     if (small.lineJoin == 0) corner = std::max(corner, small.miterLimit);
     out = 0.5 * small.strokeWidth * corner * m.maxScale();
+    body = 0.5 * small.strokeWidth * m.maxScale();
   }
   // Anti-aliasing and the flattening of curves.
   out += 2;
-  if (!std::isfinite(out)) return false;
+  body += 2;
+  if (!std::isfinite(out) || !std::isfinite(body)) return false;
   *reach = out;
+  if (bodyReach) *bodyReach = std::min(body, out);
+  if (miterJoins) *miterJoins = !small.strokeNone && small.strokeWidth > 0 && small.lineJoin == 0;
   return true;
 }
 
 // The rows of the view (top, bottom) that the segments changed from one
-// path to the other can paint in: their control points, old and new, with
-// the segment's start point, mapped by m and grown by reach. False when the
-// paths do not have the same commands.
+// path to the other can paint in: their ends, old and new, mapped by m and
+// grown by reach (joins, caps and miters lie there), and the curve between
+// them grown by bodyReach (half the width and a margin: the stroke's
+// faces and the fans at its sharp turns; a line's body is its ends, a
+// quad's or cubic's the box of its curve, a conic's its control points).
+// With
+// neighbours (miter joins), the segments next to a changed one in its
+// contour (past any that draw nothing, and round the start of a closed
+// one) too: the miter point that ends a neighbour's outer edge moves with
+// the changed segment, and that edge with it (along all its length). False
+// when the paths do not have the same commands.
 bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const gfx::Matrix& m, double reach,
-                              int h, std::vector<std::pair<int, int>>* rows) {
+                              double bodyReach, int h, std::vector<std::pair<int, int>>* rows, bool neighbours = false) {
   if (was.verbs() != now.verbs() || was.points().size() != now.points().size() ||
       was.conicWeights() != now.conicWeights())
     return false;
@@ -250,21 +266,111 @@ bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const 
   const std::vector<gfx::Point>& b = now.points();
   auto same = [&](size_t i) { return a[i].x == b[i].x && a[i].y == b[i].y; };
   rows->clear();
-  // The points each segment draws from: its start and its own points.
-  auto add = [&](size_t first, size_t count, size_t start) {
+  // Once more than half the rows are reached the frame is drawn whole: the
+  // rest is not looked at (a drag of every anchor changes every segment).
+  thread_local std::vector<uint8_t> hit;
+  hit.assign(size_t(std::max(h, 0)), 0);
+  int reached = 0;
+  auto over = [&] { return reached * 2 > h; };
+  // A segment from its start through its own points (the last its end),
+  // in both paths; conic tells a conic from a quad.
+  auto add = [&](size_t first, size_t count, size_t start, bool conic = false, double endsReach = -1) {
+    if (endsReach < 0) endsReach = reach;
     double top = 1e300, bottom = -1e300;
-    auto take = [&](size_t i) {
-      for (const gfx::Point& p : {m.mapPoint(a[i]), m.mapPoint(b[i])}) top = std::min(top, p.y), bottom = std::max(bottom, p.y);
-    };
-    take(start);
-    for (size_t i = first; i < first + count; ++i) take(i);
+    for (const std::vector<gfx::Point>* pts : {&a, &b}) {
+      const gfx::Point p0 = m.mapPoint((*pts)[start]), pn = m.mapPoint((*pts)[first + count - 1]);
+      top = std::min({top, p0.y - endsReach, pn.y - endsReach});
+      bottom = std::max({bottom, p0.y + endsReach, pn.y + endsReach});
+      // The curve between: the extremes of y(t) inside the segment.
+      double lo = std::min(p0.y, pn.y), hi = std::max(p0.y, pn.y);
+      auto at = [&](double y) { lo = std::min(lo, y), hi = std::max(hi, y); };
+      if (count == 3) {
+        const double y0 = p0.y, y1 = m.mapPoint((*pts)[first]).y, y2 = m.mapPoint((*pts)[first + 1]).y, y3 = pn.y;
+        // y'(t)/3 = qa t^2 + qb t + qc.
+        const double qa = -y0 + 3 * y1 - 3 * y2 + y3, qb = 2 * (y0 - 2 * y1 + y2), qc = y1 - y0;
+        auto cubicAt = [&](double t) {
+          const double u = 1 - t;
+          return u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3;
+        };
+        std::vector<double> roots;
+        if (std::fabs(qa) < 1e-12) {
+          if (std::fabs(qb) > 1e-12) roots.push_back(-qc / qb);
+        } else {
+          const double disc = qb * qb - 4 * qa * qc;
+          if (disc >= 0) {
+            const double sq = std::sqrt(disc);
+            roots.push_back((-qb + sq) / (2 * qa));
+            roots.push_back((-qb - sq) / (2 * qa));
+          }
+        }
+        for (const double t : roots)
+          if (t > 0 && t < 1) at(cubicAt(t));
+      } else if (count == 2 && !conic) {
+        const double y0 = p0.y, y1 = m.mapPoint((*pts)[first]).y, y2 = pn.y;
+        const double den = y0 - 2 * y1 + y2;
+        if (std::fabs(den) > 1e-12) {
+          const double t = (y0 - y1) / den;
+          if (t > 0 && t < 1) at((1 - t) * (1 - t) * y0 + 2 * (1 - t) * t * y1 + t * t * y2);
+        }
+      } else {
+        for (size_t i = first; i < first + count; ++i) at(m.mapPoint((*pts)[i]).y);
+      }
+      top = std::min(top, lo - bodyReach);
+      bottom = std::max(bottom, hi + bodyReach);
+    }
     if (!(top <= bottom)) return;
-    const double t = std::floor(top - reach), u = std::ceil(bottom + reach);
+    const double t = std::floor(top), u = std::ceil(bottom);
     if (u <= 0 || t >= h) return;
-    rows->push_back({int(std::max(t, 0.0)), int(std::min(u, double(h)))});
+    const int from = int(std::max(t, 0.0)), to = int(std::min(u, double(h)));
+    rows->push_back({from, to});
+    for (int y = from; y < to; ++y) reached += hit[size_t(y)] == 0, hit[size_t(y)] = 1;
+  };
+  // Each contour's drawing segments (its closing line last), and whether
+  // they changed.
+  struct Seg {
+    size_t first, count, start;
+    bool changed, conic;
+  };
+  // Kept from call to call: a long path's are many.
+  thread_local std::vector<Seg> segs;
+  segs.clear();
+  auto flush = [&](bool closed) {
+    // 2: changed; 1: a neighbour. A neighbour's outer edge that turns is,
+    // for a line, the whole line between the miters at its ends; for a
+    // curve, its last flattened piece, from its curve to the moved miter
+    // point next to the changed segment (whose end is taken with its reach):
+    // its curve with bodyReach.
+    std::vector<uint8_t> take(segs.size(), 0);
+    // A segment draws nothing when all its points are its start, before and after.
+    auto empty = [&](const Seg& s) {
+      for (size_t i = s.first; i < s.first + s.count; ++i)
+        if (!(a[i] == a[s.start]) || !(b[i] == b[s.start])) return false;
+      return true;
+    };
+    const size_t n = segs.size();
+    for (size_t k = 0; k < n; ++k) {
+      if (!segs[k].changed) continue;
+      take[k] = 2;
+      if (!neighbours) continue;
+      for (const int dir : {-1, 1}) {
+        size_t j = k;
+        for (size_t steps = 0; steps + 1 < n; ++steps) {
+          if (!closed && ((dir < 0 && j == 0) || (dir > 0 && j + 1 == n))) break;
+          j = (j + n + size_t(dir)) % n;
+          take[j] = std::max(take[j], uint8_t(1));
+          if (!empty(segs[j])) break;
+        }
+      }
+    }
+    for (size_t k = 0; k < n && !over(); ++k)
+      if (take[k])
+        add(segs[k].first, segs[k].count, segs[k].start, segs[k].conic,
+            take[k] == 1 && segs[k].count > 1 ? bodyReach : reach);
+    segs.clear();
   };
   size_t pi = 0, contour = 0;
   for (gfx::Verb v : now.verbs()) {
+    if (over()) return true;
     size_t n = 0;
     switch (v) {
       case gfx::Verb::Move: n = 1; break;
@@ -276,17 +382,21 @@ bool previewLayersChangedRows(const gfx::Path& was, const gfx::Path& now, const 
     }
     if (pi + n > a.size()) return false;
     if (v == gfx::Verb::Move) {
+      flush(false);
       contour = pi;
       if (!same(pi)) add(pi, 1, pi);  // a dot or cap of a lone point
     } else if (v == gfx::Verb::Close) {
-      if (pi > 0 && (!same(pi - 1) || !same(contour))) add(contour, 1, pi - 1);
+      if (pi > 0) segs.push_back({contour, 1, pi - 1, !same(pi - 1) || !same(contour), false});
+      flush(true);
     } else if (pi > 0) {
       bool changed = !same(pi - 1);
       for (size_t i = pi; i < pi + n && !changed; ++i) changed = !same(i);
-      if (changed) add(pi, n, pi - 1);
+      segs.push_back({pi, n, pi - 1, changed, v == gfx::Verb::Conic});
     }
     pi += n;
   }
+  flush(false);
+  if (over()) return true;
   // Sorted and merged.
   std::sort(rows->begin(), rows->end());
   size_t k = 0;
@@ -1006,11 +1116,13 @@ VXMSkiaView::PreviewBandPlan VXMSkiaView::previewBandPlan(gfx::Canvas* canvas, i
   if (cached == renderer_->pathCache->end()) return plan;
   const gfx::Matrix device = M * svgscene::to_skmatrix(svgscene::world_transform(*scene_, nid));
   std::vector<std::pair<int, int>> rows;
-  // Only the commands the drag's feeds wrote since the kept path, when it is the fed data's.
-  const bool byCommand = previewPlanByCommand && K.byCommand && K.feed == peEdgeFeeds_ &&
+  // Only the commands the drag's feeds wrote since the kept path, when it is the fed data's. That road takes
+  // the written commands alone, so not for miter joins: there a changed segment moves its neighbours' miters.
+  const bool byCommand = previewPlanByCommand && K.byCommand && !K.neighbours && K.feed == peEdgeFeeds_ &&
                          peEdgeFeedChanges_ == sceneChangeCount() && nid == pathEditNode && nid == peEdgeGeometryNid_;
   if (!(byCommand ? previewLayersChangedRowsAt(K.path, cached->second, K.pointAt, K.touched, device, K.reach, h, &rows)
-                  : previewLayersChangedRows(K.path, cached->second, device, K.reach, h, &rows)))
+                  : previewLayersChangedRows(K.path, cached->second, device, K.reach, K.bodyReach, h, &rows,
+                                             K.neighbours)))
     return plan;
   K.plannedByCommand = byCommand;
   previewPlansByCommand_ += byCommand;
@@ -1088,8 +1200,13 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
     keep();
     double reach = 0;
     const auto now = renderer_->pathCache->find(nid);
-    K.mendable = now != renderer_->pathCache->end() && previewLayersMendableReach(*scene_, *el, device, &reach);
+    bool neighbours = false;
+    double body = 0;
+    K.mendable = now != renderer_->pathCache->end() &&
+                 previewLayersMendableReach(*scene_, *el, device, &reach, &neighbours, &body);
     if (K.mendable) {
+      K.neighbours = neighbours;
+      K.bodyReach = body;
       K.look = previewLayersLook(*el);
       K.reach = reach;
       previewKeepPath(nid, now->second);
@@ -1100,18 +1217,24 @@ bool VXMSkiaView::drawPreviewBandMended(gfx::Canvas* canvas, int w, int h, const
   const std::vector<std::pair<int, int>>& rows = plan.rows;
   int drawn = 0;
   // The kept rows, then the changed ones drawn over the lowest picture.
-  size_t next = 0;
-  for (int y = 0; y < h; ++y) {
-    while (next < rows.size() && rows[next].second <= y) ++next;
-    if (next < rows.size() && rows[next].first <= y) continue;
-    std::copy_n(K.pixels.data() + size_t(y) * size_t(w), size_t(w), px + size_t(y) * stride);
-  }
-  for (const auto& r : rows) {
+  const std::vector<uint8_t> changed = vxm_rows_marked(rows, h);
+  for (int y = 0; y < h; ++y)
+    if (!changed[size_t(y)]) std::copy_n(K.pixels.data() + size_t(y) * size_t(w), size_t(w), px + size_t(y) * stride);
+  // Each run drawn with a margin of rows (the rows next to the edge of a
+  // clip can come out a level apart from a drawing that goes on past
+  // them), the margin's kept pixels put back after.
+  for (const auto& r : vxm_rows_with_margin(rows, h)) {
     const gfx::Rect strip = gfx::Rect::LTRB(0, r.first, w, r.second);
     draw(&strip);
-    drawn += r.second - r.first;
-    for (int y = r.first; y < r.second; ++y)
+    px = surface->pixels();
+    for (int y = r.first; y < r.second; ++y) {
+      if (!changed[size_t(y)]) {
+        std::copy_n(K.pixels.data() + size_t(y) * size_t(w), size_t(w), px + size_t(y) * stride);
+        continue;
+      }
       std::copy_n(px + size_t(y) * stride, size_t(w), K.pixels.data() + size_t(y) * size_t(w));
+      ++drawn;
+    }
   }
   previewKeptTake(nid, renderer_->pathCache->find(nid)->second);
   K.changes = changes;

@@ -547,7 +547,10 @@ TEST_F(PathEditViewTest, TheOutlineStrokedOnlyWhereItChangedIsTheOutlineStrokedW
   for (int step = 1; step <= 3; ++step) {
     SCOPED_TRACE(step);
     view->applyPathEditDraft(3.3 * step, -2.1 * step, false, false, false);  // draws the frame
-    const int rows = view->edgeRowsDrawn_;
+    // The outline's own kept rows, or those of the drag frame drawn again
+    // in its changed rows over the last one when it takes the frame.
+    const int keptFrame = view->peChromeRowsDrawn_;
+    const int rows = keptFrame > 0 && keptFrame < h ? keptFrame : view->edgeRowsDrawn_;
     // The outline flattened only where the drag changed curves (the two at the anchor).
     ASSERT_TRUE(view->peOutlineMemo_);
     EXPECT_EQ(view->peOutlineMemo_->reused, 178u);

@@ -215,6 +215,46 @@ TEST_F(PreviewLayersViewTest, AnEditedPathDrawnOnlyWhereItChangedIsTheFrameDrawn
   }
 }
 
+// With miter joins a segment moved moves the point that ends its
+// neighbour's outer edge, and that edge's slope with it: pixels along the
+// whole neighbour come out a level apart, far from the moved segment. A
+// short segment after a long shallow line, its end dragged in small steps:
+// each mended frame must still be the frame drawn whole, the rows drawn
+// again reaching along the long line, and fewer than half the view.
+TEST_F(PreviewLayersViewTest, AMovedSegmentsMiterNeighbourIsDrawnAgainAlongAllItsLength) {
+  // Lines across the page first, so that the edit reaches across the view.
+  editLongPath("M20,30 L380,40 L20,200 L300,250 L320,235",
+               R"x(fill="none" stroke="#103060" stroke-width="3" stroke-miterlimit="10")x");
+  ASSERT_TRUE(view->pathEdit);
+  view->setSelectionEdgesHidden(true);
+  const QPointF p = at(320, 235);
+  mouse(QEvent::MouseButtonPress, p);
+  mouse(QEvent::MouseMove, p + QPointF(0.5, 0.5));
+  ASSERT_TRUE(view->previewLayersActive());
+  int mended = 0;
+  for (int k = 1; k <= 24; ++k) {
+    const QPointF step(0.5 + 0.37 * k, 0.5 - 0.23 * k);
+    mouse(QEvent::MouseMove, p + step);  // draws the frame
+    ASSERT_TRUE(view->previewLayersActive());
+    const int rows = view->previewBandRowsDrawn_;
+    const std::vector<uint32_t> shown = vxmFramePixels(*view);
+    view->previewBandWhole = true;
+    view->renderNow();
+    view->previewBandWhole = false;
+    const std::vector<uint32_t> whole = vxmFramePixels(*view);
+    ASSERT_EQ(shown.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += shown[i] != whole[i];
+    EXPECT_EQ(differing, 0u) << k;
+    mended += rows > 0 && rows < view->frameSurface()->height() / 2;
+  }
+  EXPECT_GE(mended, 20);
+  mouse(QEvent::MouseButtonRelease, p + QPointF(9.38, -5.02));
+  vxmDrainMainQueue();
+  EXPECT_EQ(model->undoLabel(), "Move path point");
+  undoToLoaded();
+}
+
 // Anchors of a long path turned with the rotate tool: the frame on the
 // surface is the last one, and only the rows the turned segments, the outline
 // and the grips reach are drawn again over it (tiles, path, outline, grips),

@@ -508,3 +508,125 @@ TEST(StrokeCull, CullingAndBridgingInOneWalkGivesThePathOfTheTwoInTurn) {
   EXPECT_GT(culledOnly, 5);
   EXPECT_GT(untouched, 5);
 }
+
+// A part of some rows stroked again, under the clip to the whole rows with
+// the stroke bridged past the runs far from that part (the rest of the rows
+// is put back by the caller): inside the part the pixels must be those of
+// the first drawing, when both have the rows sampled. A random table of
+// open and closed contours of lines, quads, cubics and conics across and
+// beyond the surface, dashed or not, widths from a fraction of a pixel,
+// every cap and join, miter limits 1 to 10, with and without anti-aliasing,
+// under moves, scales (1 and 2, as at ratio 2), turns and uneven scales.
+// Unsampled, the fixture shows pixels a level apart (the row analytic in
+// one drawing and sampled in the other); bridging must leave out most of
+// what the rows stroke.
+TEST(StrokeCull, APartOfTheRowsStrokedAgainWithTheRowsSampledKeepsItsPixels) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24);
+  };
+  auto in = [&](double a, double b) { return a + (b - a) * next(); };
+  const Matrix matrices[] = {Matrix(), Matrix::Scale(2, 2), Matrix::Translate(0.37, 0.61),
+                             Matrix::Translate(3, 2) * Matrix::RotateDeg(17) * Matrix::Scale(1.3, 1.3),
+                             Matrix::Scale(2, 0.75), Matrix::Translate(-40, 10) * Matrix::RotateDeg(-64)};
+  const StrokeCap caps[] = {StrokeCap::Butt, StrokeCap::Round, StrokeCap::Square};
+  const StrokeJoin joins[] = {StrokeJoin::Miter, StrokeJoin::Round, StrokeJoin::Bevel};
+  const uint32_t under = 0xFFDDE8F0;
+  int cases = 0, narrowed = 0, offUnsampled = 0, inked = 0;
+  for (int n = 0; n < 300; ++n) {
+    SCOPED_TRACE(n);
+    const Matrix& m = matrices[n % 6];
+    const int w = m.a == 2 && m.d == 2 ? 640 : 320, h = m.a == 2 && m.d == 2 ? 400 : 200;
+    // Contours wandering over and past the surface in its own units.
+    Path path;
+    const double uw = 320, uh = 200;
+    for (int c = 0, contours = 1 + int(in(0, 3)); c < contours; ++c) {
+      Point at{in(-20, uw + 20), in(-20, uh + 20)};
+      path.moveTo(at);
+      const int segs = 8 + int(in(0, 150));
+      const double step = in(4, 40);
+      for (int s = 0; s < segs; ++s) {
+        const Point to{std::clamp(at.x + in(-step, step), -40.0, uw + 40),
+                       std::clamp(at.y + in(-step, step), -40.0, uh + 40)};
+        const Point c1{at.x + in(-step, step), at.y + in(-step, step)};
+        const Point c2{to.x + in(-step, step), to.y + in(-step, step)};
+        const double kind = next();
+        if (kind < 0.35)
+          path.lineTo(to);
+        else if (kind < 0.55)
+          path.quadTo(c1, to);
+        else if (kind < 0.9)
+          path.cubicTo(c1, c2, to);
+        else
+          path.conicTo(c1, to, in(0.3, 2));
+        at = to;
+      }
+      if (next() < 0.3) path.close();
+    }
+    Paint paint(0xFF103060);
+    paint.setAntiAlias(n % 11 != 5);
+    paint.setStyle(PaintStyle::Stroke);
+    paint.setStrokeWidth(n % 13 == 0 ? 0 : in(0.3, 8));
+    paint.setStrokeCap(caps[n % 3]);
+    paint.setStrokeJoin(joins[(n / 3) % 3]);
+    paint.setStrokeMiter(in(1, 10));
+    if (n % 7 == 3) {
+      Path dashed;
+      StrokeRec rec = StrokeRec::Stroke(paint.strokeStyle());
+      ASSERT_TRUE(makeDashPathEffect({in(4, 30), in(2, 10)}, in(0, 5))->filterPath(path, &dashed, &rec));
+      path = dashed;
+    }
+    // The rows, and the part of them drawn again.
+    const int top = int(in(0, h - 10)), bottom = std::min(h, top + 4 + int(in(0, 60)));
+    const int left = int(in(0, w - 8)), right = std::min(w, left + 2 + int(in(0, 80)));
+    const Rect rows = Rect::LTRB(0, top, w, bottom), part = Rect::LTRB(left, top, right, bottom);
+    for (const bool sampled : {true, false}) {
+      auto whole = Surface::MakeRaster(w, h), again = Surface::MakeRaster(w, h);
+      Canvas* k = whole->getCanvas();
+      k->clear(under);
+      k->setStrokeRowsSampled(sampled);
+      k->save();
+      k->concat(m);
+      k->drawPath(path, paint);
+      k->restore();
+      k = again->getCanvas();
+      k->clear(0xFF000000);
+      const Rect surface = k->getDeviceClipBounds();
+      k->save();
+      k->clipRect(rows);
+      k->clear(under);
+      k->setStrokeRowsSampled(sampled);
+      k->setStrokeCullArea(&surface);
+      k->setStrokeBridging(true);
+      k->setStrokeBridgeArea(&part);
+      k->concat(m);
+      k->drawPath(path, paint);
+      k->setStrokeBridgeArea(nullptr);
+      k->setStrokeBridging(false);
+      k->setStrokeCullArea(nullptr);
+      k->restore();
+      int differing = 0;
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+          differing += whole->getPixel(x, y) != again->getPixel(x, y);
+          inked += sampled && whole->getPixel(x, y) != under;
+        }
+      if (sampled) {
+        EXPECT_EQ(differing, 0) << part.left << "," << part.top << " " << part.width() << "x" << part.height();
+      } else {
+        offUnsampled += differing;
+      }
+    }
+    // What the rows stroke of it, bridged about the part and about the rows.
+    Path byPart, byRows;
+    const Rect surface = Rect::WH(w, h);
+    const Path* p = cullAndBridgeStroke(path, m, surface, part, paint.strokeStyle(), &byPart);
+    const Path* r = cullAndBridgeStroke(path, m, surface, rows, paint.strokeStyle(), &byRows);
+    ++cases;
+    narrowed += (p ? p->countVerbs() : path.countVerbs()) < (r ? r->countVerbs() : path.countVerbs());
+  }
+  EXPECT_GT(inked, 20000);
+  EXPECT_GT(offUnsampled, 0);
+  EXPECT_GT(narrowed, cases / 3);
+}
