@@ -1276,6 +1276,8 @@ class VXMSkiaView : public QWidget,
     uint64_t textStamp = 0;  // peDraftText_'s stamp after this road's write
   } peDraftTouch_;
   VXMGripLayout peGripLayout_;  // of the draft, while peDraftTouch_ holds
+  // More anchors dragged than this take no list of the commands touched.
+  static constexpr size_t kPEDraftManyAnchors = 512;
   std::vector<int> peTouchScratch_;
   std::vector<uint32_t> peGripsChanged_, peLinesChanged_;  // the grips and lines the last event wrote again
   bool peDraftByTouch = true;

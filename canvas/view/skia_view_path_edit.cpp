@@ -750,7 +750,10 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   // The draft differs from peRaw at most in the segments the last event of
   // this drag wrote: those are put back, not the whole draft.
   PEDraftTouch& T = peDraftTouch_;
-  const bool byTouch = peDraftByTouch && T.valid && !peSpineGroup && T.node == pathEditNode &&
+  // A drag of many anchors (all of a long path) changes nearly every
+  // command: it is written in one pass, with no list of what it touched.
+  const bool many = !peDragCtrl && peSelected.size() > kPEDraftManyAnchors;
+  const bool byTouch = !many && peDraftByTouch && T.valid && !peSpineGroup && T.node == pathEditNode &&
                        T.changes == sceneChangeCount() && T.raw == peRaw.data() && T.size == peRaw.size() &&
                        peDraft.size() == peRaw.size() && T.seg == peDragSeg && T.ctrl == peDragCtrl &&
                        T.num == peDragCtrlNum && T.selected == peSelected && T.grips == peGrips.size() &&
@@ -786,7 +789,7 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
     }
   } else {
     const std::vector<int> anchors = peSelected.empty() ? std::vector<int>{peDragSeg} : peSelected;
-    for (int s : anchors) vxm_pe_move_anchor(peDraft, s, mx, my, &touched);
+    for (int s : anchors) vxm_pe_move_anchor(peDraft, s, mx, my, many ? nullptr : &touched);
     for (PECompanion& c : peCo) {
       if (c.selected.empty()) continue;
       c.draft = c.raw;
@@ -799,11 +802,13 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("pathedit-preview", true));
   previewTransactionOpen = true;
+  // A drag of many anchors (all of a long path) rebuilds the grips in one pass.
+  const bool fewTouched = !many && touched.size() <= 1024;
   // The text memo holds the last event's draft when this road wrote it last:
   // only the touched commands are compared and written again.
   if (!peSpineGroup)
     previewTx_->set_attr(pathEditNode, "d",
-                         byTouch && T.textStamp == peDraftText_.stamp
+                         byTouch && fewTouched && T.textStamp == peDraftText_.stamp
                              ? vxm_raw_segments_to_d(peDraft, touched, &peDraftText_)
                              : vxm_raw_segments_to_d(peDraft, &peDraftText_));
   T.textStamp = peSpineGroup ? 0 : peDraftText_.stamp;
@@ -816,13 +821,14 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   // The grips of the segments put back and of those written now; all of
   // them when the layout does not hold (another drag, or a closing anchor
   // that met or left its subpath's start).
-  std::vector<int> wrote(touched.begin() + std::ptrdiff_t(putBack), touched.end());
-  std::sort(wrote.begin(), wrote.end());
-  wrote.erase(std::unique(wrote.begin(), wrote.end()), wrote.end());
+  std::vector<int> wrote;
+  if (fewTouched) {
+    wrote.assign(touched.begin() + std::ptrdiff_t(putBack), touched.end());
+    std::sort(wrote.begin(), wrote.end());
+    wrote.erase(std::unique(wrote.begin(), wrote.end()), wrote.end());
+  }
   peGripsChanged_.clear();
   peLinesChanged_.clear();
-  // A drag of many anchors (all of a long path) rebuilds them in one pass.
-  const bool fewTouched = touched.size() <= 1024;
   if (byTouch && fewTouched &&
       vxm_pe_regrip(peGripLayout_, peDraft, touched, &peGrips, &peLines, &peGripsChanged_, &peLinesChanged_)) {
     peDraftSegsWritten_ = int64_t(putBack + wrote.size());
@@ -847,7 +853,8 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   T.seg = peDragSeg, T.ctrl = peDragCtrl, T.num = peDragCtrlNum;
   T.selected = peSelected;
   T.grips = peGrips.size(), T.lines = peLines.size();
-  T.valid = peGripLayout_.direct;
+  // Many touched commands are put back whole by the next event.
+  T.valid = peGripLayout_.direct && fewTouched;
   peFeedPreviewGeometry(byTouch && fewTouched ? &touched : nullptr, peDraftByTouch);
   renderNow();
 }
