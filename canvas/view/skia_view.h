@@ -1367,10 +1367,10 @@ class VXMSkiaView : public QWidget,
   // Each set of marks written into peFrameLines_ and peFrameGrips_ takes a
   // number (peMarksCount_); made by change, the number of the kept marks
   // they were made from (0: made afresh). Kept marks swapped out leave their
-  // own marks there (peFrameSpareTok_), which the changes of that frame
-  // (from peFrameSpareFrom_ to peFrameSpareTo_) turn into the kept ones.
+  // own marks there, which the changes of that frame (from peFrameSpareFrom_
+  // to peFrameSpareTo_) turn into the kept ones.
   uint64_t peMarksCount_ = 0, peFrameMarksTok_ = 0, peFrameMarksBase_ = 0;
-  uint64_t peFrameSpareTok_ = 0, peFrameSpareFrom_ = 0, peFrameSpareTo_ = 0;
+  uint64_t peFrameSpareFrom_ = 0, peFrameSpareTo_ = 0;
   void peNoteFrameMarksAfresh() { peFrameMarksTok_ = ++peMarksCount_, peFrameMarksBase_ = 0; }
   // The marks of a frame drawn again over the last one, from the last
   // frame's (peChromeRows_) and the grips and lines the drag events wrote
