@@ -310,6 +310,45 @@ svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, const std::vector
   memo->recomputed = 0;
   svgscene::PathData part;
   part.cmds.resize(2);
+  // With the tree kept and the touched commands' letters as they were, only
+  // the compared commands are visited: each box that changed is written
+  // into the tree and the unions above it again, and the root is the box.
+  std::vector<svgscene::Rect>& T = memo->tree;
+  const size_t m = memo->leaves;
+  bool treeHolds = memo->treeValid && m >= n && T.size() == 2 * m && memo->lastM.size() == n;
+  for (size_t k = 0; treeHolds && k < at.size(); ++k) treeHolds = E[size_t(at[k])].cmd.op == cmds[size_t(at[k])].op;
+  if (treeHolds) {
+    std::vector<uint32_t> visit;
+    visit.reserve(2 * at.size() + memo->zs.size());
+    for (int t : at) {
+      visit.push_back(uint32_t(t));
+      if (size_t(t) + 1 < n) visit.push_back(uint32_t(t) + 1);
+    }
+    const size_t mid = visit.size();
+    visit.insert(visit.end(), memo->zs.begin(), memo->zs.end());
+    std::inplace_merge(visit.begin(), visit.begin() + std::ptrdiff_t(mid), visit.end());
+    visit.erase(std::unique(visit.begin(), visit.end()), visit.end());
+    for (uint32_t i : visit) {
+      const int32_t mi = memo->lastM[i];
+      const svgscene::Point start = mi >= 0 ? svgscene::Point{cmds[size_t(mi)].x, cmds[size_t(mi)].y} : svgscene::Point{0, 0};
+      svgscene::Point cur{0, 0};
+      if (i > 0) {
+        const svgscene::PathCmd& b = cmds[i - 1];
+        cur = b.op == PathOp::M ? svgscene::Point{b.x, b.y} : b.op == PathOp::Z ? start : svgscene::cmd_end_point(b);
+      }
+      const svgscene::Rect was = E[i].box;
+      pathEditBoundsEntry(E[i], true, cmds[i], cur, start, part, memo->recomputed);
+      if (E[i].box == was) continue;
+      size_t k = m + i;
+      T[k] = E[i].box;
+      for (k >>= 1; k >= 1; k >>= 1) {
+        svgscene::Rect u = T[2 * k];
+        u.add_rect(T[2 * k + 1]);
+        T[k] = u;
+      }
+    }
+    return T[1];
+  }
   svgscene::Point start{0, 0};  // of the subpath, after the command before
   svgscene::Rect box;
   size_t next = 0;
@@ -328,6 +367,27 @@ svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, const std::vector
     box.add_rect(E[i].box);
     if (c.op == PathOp::M) start = {c.x, c.y};
   }
+  // The tree for the next call: the boxes, their unions, the subpaths' starts
+  // and the commands always compared.
+  size_t leaves = 1;
+  while (leaves < n) leaves <<= 1;
+  memo->leaves = leaves;
+  T.assign(2 * leaves, svgscene::Rect{});
+  for (size_t i = 0; i < n; ++i) T[leaves + i] = E[i].box;
+  for (size_t k = leaves - 1; k >= 1; --k) {
+    svgscene::Rect u = T[2 * k];
+    u.add_rect(T[2 * k + 1]);
+    T[k] = u;
+  }
+  memo->lastM.resize(n);
+  memo->zs.clear();
+  int32_t lastM = -1;
+  for (size_t i = 0; i < n; ++i) {
+    memo->lastM[i] = lastM;
+    if (cmds[i].op == PathOp::Z || (i > 0 && cmds[i - 1].op == PathOp::Z)) memo->zs.push_back(uint32_t(i));
+    if (cmds[i].op == PathOp::M) lastM = int32_t(i);
+  }
+  memo->treeValid = true;
   return box;
 }
 
@@ -336,6 +396,7 @@ svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo
   using svgscene::PathOp;
   const std::vector<PathCmd>& cmds = path.cmds;
   if (cmds.empty() || cmds.front().op != PathOp::M) {
+    memo->treeValid = false;
     memo->entries.clear();
     memo->recomputed = cmds.size();
     return svgscene::path_bounds(path);
@@ -344,6 +405,7 @@ svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo
   // end of the command before), so the union of each command's box bounded
   // from an M at its start is the whole box.
   std::vector<VXMPathBoundsMemo::Entry>& E = memo->entries;
+  memo->treeValid = false;
   const bool comparable = E.size() == cmds.size();
   if (!comparable) E.assign(cmds.size(), {});
   memo->recomputed = 0;

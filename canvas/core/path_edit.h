@@ -76,6 +76,16 @@ struct VXMPathBoundsMemo {
   };
   std::vector<Entry> entries;
   size_t recomputed = 0;  // commands the last call worked out again
+  // For the touched road: the entries' boxes as a tree of unions (leaves from
+  // index leaves, a power of two; each node the union of its two), where each
+  // command's subpath starts (the last M before it, -1: none) and the
+  // commands always compared (Zs and those after one), while the commands'
+  // letters are those they were made for (the whole road lets them go).
+  std::vector<svgscene::Rect> tree;
+  std::vector<int32_t> lastM;
+  std::vector<uint32_t> zs;
+  size_t leaves = 0;
+  bool treeValid = false;
 };
 svgscene::Rect vxm_path_bounds(const svgscene::PathData& path, VXMPathBoundsMemo* memo);
 // The same box, for data differing from that the memo was last given at most

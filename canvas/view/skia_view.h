@@ -1322,6 +1322,8 @@ class VXMSkiaView : public QWidget,
     uint64_t textStamp = 0;  // peDraftText_'s stamp after this road's write
   } peDraftTouch_;
   VXMGripLayout peGripLayout_;  // of the draft, while peDraftTouch_ holds
+  // More anchors dragged than this take no list of the commands touched.
+  static constexpr size_t kPEDraftManyAnchors = 512;
   std::vector<int> peTouchScratch_;
   std::vector<uint32_t> peGripsChanged_, peLinesChanged_;  // the grips and lines the last event wrote again
   bool peDraftByTouch = true;
@@ -1372,6 +1374,11 @@ class VXMSkiaView : public QWidget,
     std::vector<Run> runs;
     std::vector<PEGripMark> grips, last;  // as made, as last drawn
     std::vector<char> live;
+    std::vector<uint32_t> liveAt;  // the indices of the grips left out (live), in order
+    // The frame marks (peFrameMarksTok_'s numbers) last is, and that the
+    // layer was last found to hold (0: none).
+    uint64_t lastTok = 0;
+    mutable uint64_t heldTok = 0;
     std::vector<svgscene::Mat3> mats;
     gfx::Matrix M;
     double scale = 0;
@@ -1380,9 +1387,20 @@ class VXMSkiaView : public QWidget,
   } peGripLayer_;
   // Tests: every grip is stamped onto the frame in its turn, as before the layer.
   bool peGripLayerKept = true;
-  bool peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown);
+  // The marks a frame draws: their number, and while they were made by
+  // change from the kept frame's, those marks' number and the changed grips
+  // and lines (indices of the marks, sorted); those keeping copies of the
+  // last marks then write only the changed ones.
+  struct PEMarksOf {
+    uint64_t tok = 0, base = 0;
+    const std::vector<size_t>* grips = nullptr;
+    const std::vector<size_t>* lines = nullptr;
+  };
+  PEMarksOf peFrameMarksOf() const;
+  bool peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown,
+                       const PEMarksOf& of);
   // Whether the grip layer holds these grips as they are (it is kept, not made again).
-  bool peGripLayerHolds(const std::vector<PEGripMark>& grips) const;
+  bool peGripLayerHolds(const std::vector<PEGripMark>& grips, const PEMarksOf& of) const;
   // The frame (serial) whose marks the layer of that generation was found
   // to hold when its changed rows were found: its rows lay it unasked.
   mutable uint64_t peHoldsSerial_ = ~uint64_t(0), peHoldsGen_ = 0;
@@ -1392,6 +1410,14 @@ class VXMSkiaView : public QWidget,
   bool peFrameMarksFresh_ = false;
   std::vector<std::pair<gfx::Point, gfx::Point>> peFrameLines_;
   std::vector<PEGripMark> peFrameGrips_;
+  // Each set of marks written into peFrameLines_ and peFrameGrips_ takes a
+  // number (peMarksCount_); made by change, the number of the kept marks
+  // they were made from (0: made afresh). Kept marks swapped out leave their
+  // own marks there, which the changes of that frame (from peFrameSpareFrom_
+  // to peFrameSpareTo_) turn into the kept ones.
+  uint64_t peMarksCount_ = 0, peFrameMarksTok_ = 0, peFrameMarksBase_ = 0;
+  uint64_t peFrameSpareFrom_ = 0, peFrameSpareTo_ = 0;
+  void peNoteFrameMarksAfresh() { peFrameMarksTok_ = ++peMarksCount_, peFrameMarksBase_ = 0; }
   // The marks of a frame drawn again over the last one, from the last
   // frame's (peChromeRows_) and the grips and lines the drag events wrote
   // since (peMarksKept_), while the camera, the path's matrix, the handles
@@ -1456,7 +1482,8 @@ class VXMSkiaView : public QWidget,
   // the lines of the last frame; the lines the last frame took from the image.
   std::vector<std::pair<gfx::Point, gfx::Point>> peDrawKeptHandleLines(
       gfx::Canvas* canvas, const std::vector<std::pair<gfx::Point, gfx::Point>>& segs,
-      const std::function<void(gfx::Canvas*, const std::vector<std::pair<gfx::Point, gfx::Point>>&)>& drawByLevels);
+      const std::function<void(gfx::Canvas*, const std::vector<std::pair<gfx::Point, gfx::Point>>&)>& drawByLevels,
+      const PEMarksOf& of);
   gfx::ImageRef peLineImage_;
   // Its pixels, and the runs of each row where they are set, laid over the
   // frame one by one; peLineLayerByRuns off lays the image whole, for the tests.
@@ -1475,7 +1502,18 @@ class VXMSkiaView : public QWidget,
   bool peLineRestValid_ = false;
   uint64_t peLineRestImage_ = 0;
   std::vector<std::pair<gfx::Point, gfx::Point>> peLineSegsPrev_;
+  uint64_t peLineSegsPrevTok_ = 0;  // the frame marks they are (0: other lines)
+  // The sorted places are brought up to date only when they are read: the
+  // lines moved since (indices; their entries still hold an older place).
   std::vector<std::pair<std::array<double, 4>, size_t>> peLineKeyed_;
+  std::vector<size_t> peLineKeyedStale_;
+  const std::vector<std::pair<std::array<double, 4>, size_t>>& peLineKeyedNow();
+  // Frames whose handle lines were found moved from the changes their marks
+  // were made by (not by comparing them all), for tests.
+  int64_t peLinesByChangeFrames_ = 0;
+  // Kept frames whose stroked handle lines were taken from the lines the
+  // image lacked and those that changed (not from every line), for tests.
+  int64_t peStrokedByChangeFrames_ = 0;
   size_t peLinesResorted_ = 0;  // lines moved in the sorted list by the last frame (all: sorted afresh)
   size_t peKeptLines_ = 0;
   // The move-all outline in world units, for the path, scene state,
@@ -2235,6 +2273,7 @@ class VXMSkiaView : public QWidget,
     std::vector<std::pair<gfx::Point, gfx::Point>> lines;
     std::vector<PEGripMark> grips;
     std::vector<gfx::Point> centres;
+    uint64_t marksTok = 0;  // the number of those marks (peFrameMarksTok_)
     uint64_t gripLayerGen = 0, lineImageGen = 0;  // of the layers laid in it
     // What the chrome was drawn from besides the camera: a frame drawn again
     // with the same has nothing to draw.

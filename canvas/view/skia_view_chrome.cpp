@@ -786,7 +786,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
     return true;
   }
   const bool marksByChange = peChromeMarksByChange(&peFrameLines_, &peFrameGrips_);
-  if (!marksByChange) peChromeMarks(&peFrameLines_, &peFrameGrips_);
+  if (!marksByChange) peChromeMarks(&peFrameLines_, &peFrameGrips_), peNoteFrameMarksAfresh();
   const bool edges = prepareSelectionEdges();
   if (edges) ensureSelectionEdgePaths();
   // The move grip (the last grip, stamped over everything) that the grip
@@ -930,15 +930,28 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
                                  [](double y, const std::pair<int, int>& r) { return y < double(r.second); });
       return it != rows.end() && double(it->first) < bottom;
     };
-    for (const auto& [a, b] : peFrameLines_) {
-      if (!inRows(std::min(a.y, b.y) - reach - 1, std::max(a.y, b.y) + reach + 1)) continue;
-      if (image) {
-        const std::array<double, 4> key{a.x, a.y, b.x, b.y};
-        if (std::binary_search(peLineImageKeys_.begin(), peLineImageKeys_.end(), key)) continue;
-      }
+    auto take = [&](gfx::Point a, gfx::Point b) {
+      if (!inRows(std::min(a.y, b.y) - reach - 1, std::max(a.y, b.y) + reach + 1)) return;
       stroked.push_back(gfx::Rect::LTRB(std::floor(std::min(a.x, b.x) - reach), std::floor(std::min(a.y, b.y) - reach),
                                         std::ceil(std::max(a.x, b.x) + reach) + 1,
                                         std::ceil(std::max(a.y, b.y) + reach) + 1));
+    };
+    // With the image, the lines it lacks in the last frame (the places kept
+    // for it) and the lines that changed since hold every line stroked now.
+    const PEMarksOf of = peFrameMarksOf();
+    if (image && of.base != 0 && of.lines && peLineRestValid_ && peLineRestImage_ == peLineImageGen_ &&
+        peLineSegsPrevTok_ == of.base) {
+      for (const std::array<double, 4>& k : peLineRest_) take({k[0], k[1]}, {k[2], k[3]});
+      for (size_t i : *of.lines) take(peFrameLines_[i].first, peFrameLines_[i].second);
+      ++peStrokedByChangeFrames_;
+    } else {
+      for (const auto& [a, b] : peFrameLines_) {
+        if (image) {
+          const std::array<double, 4> key{a.x, a.y, b.x, b.y};
+          if (std::binary_search(peLineImageKeys_.begin(), peLineImageKeys_.end(), key)) continue;
+        }
+        take(a, b);
+      }
     }
   }
   auto column = [w](double x) { return int(std::clamp(x, 0.0, double(w))); };
@@ -1047,6 +1060,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   // The frame's marks are made afresh before they are read again.
   K.lines.swap(peFrameLines_);
   K.grips.swap(peFrameGrips_);
+  std::swap(K.marksTok, peFrameMarksTok_);
   K.centres = std::move(centres);
   peFrameChangesKnown_ = false;
   peNoteMarksKept(marksByChange);
@@ -1121,6 +1135,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   // Drawn whole, and noted for the next frame.
   keepUnder();
   peChromeMarks(&peFrameLines_, &peFrameGrips_);
+  peNoteFrameMarksAfresh();
   peFrameMarksFresh_ = true;
   const bool edges = prepareSelectionEdges();
   if (edges) ensureSelectionEdgePaths();
@@ -1142,6 +1157,7 @@ void VXMSkiaView::drawChromeKeptRows(gfx::Canvas* canvas) {
   K.notePaths(edges, selEdgeGen_);
   K.lines = peFrameLines_;
   K.grips = peFrameGrips_;
+  K.marksTok = peFrameMarksTok_;
   K.centres = std::move(centres);
   peNoteMarksKept(false);
   peChromeRowsDrawn_ = K.h;

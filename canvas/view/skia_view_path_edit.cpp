@@ -340,7 +340,9 @@ void VXMSkiaView::exitPathEditReselect(bool reselect) {
   peLineRest_.clear();
   peLineRestValid_ = false;
   peLineSegsPrev_.clear();
+  peLineSegsPrevTok_ = 0;
   peLineKeyed_.clear();
+  peLineKeyedStale_.clear();
   peDraftText_ = VXMRawTextMemo{};
   peOutlineWorld_.clear();
   peOutlineNode_ = 0;
@@ -748,7 +750,10 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   // The draft differs from peRaw at most in the segments the last event of
   // this drag wrote: those are put back, not the whole draft.
   PEDraftTouch& T = peDraftTouch_;
-  const bool byTouch = peDraftByTouch && T.valid && !peSpineGroup && T.node == pathEditNode &&
+  // A drag of many anchors (all of a long path) changes nearly every
+  // command: it is written in one pass, with no list of what it touched.
+  const bool many = !peDragCtrl && peSelected.size() > kPEDraftManyAnchors;
+  const bool byTouch = !many && peDraftByTouch && T.valid && !peSpineGroup && T.node == pathEditNode &&
                        T.changes == sceneChangeCount() && T.raw == peRaw.data() && T.size == peRaw.size() &&
                        peDraft.size() == peRaw.size() && T.seg == peDragSeg && T.ctrl == peDragCtrl &&
                        T.num == peDragCtrlNum && T.selected == peSelected && T.grips == peGrips.size() &&
@@ -784,7 +789,7 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
     }
   } else {
     const std::vector<int> anchors = peSelected.empty() ? std::vector<int>{peDragSeg} : peSelected;
-    for (int s : anchors) vxm_pe_move_anchor(peDraft, s, mx, my, &touched);
+    for (int s : anchors) vxm_pe_move_anchor(peDraft, s, mx, my, many ? nullptr : &touched);
     for (PECompanion& c : peCo) {
       if (c.selected.empty()) continue;
       c.draft = c.raw;
@@ -798,11 +803,13 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("pathedit-preview", true));
   previewTransactionOpen = true;
+  // A drag of many anchors (all of a long path) rebuilds the grips in one pass.
+  const bool fewTouched = !many && touched.size() <= 1024;
   // The text memo holds the last event's draft when this road wrote it last:
   // only the touched commands are compared and written again.
   if (!peSpineGroup)
     previewTx_->set_attr(pathEditNode, "d",
-                         byTouch && T.textStamp == peDraftText_.stamp
+                         byTouch && fewTouched && T.textStamp == peDraftText_.stamp
                              ? vxm_raw_segments_to_d(peDraft, touched, &peDraftText_)
                              : vxm_raw_segments_to_d(peDraft, &peDraftText_));
   T.textStamp = peSpineGroup ? 0 : peDraftText_.stamp;
@@ -815,13 +822,14 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   // The grips of the segments put back and of those written now; all of
   // them when the layout does not hold (another drag, or a closing anchor
   // that met or left its subpath's start).
-  std::vector<int> wrote(touched.begin() + std::ptrdiff_t(putBack), touched.end());
-  std::sort(wrote.begin(), wrote.end());
-  wrote.erase(std::unique(wrote.begin(), wrote.end()), wrote.end());
+  std::vector<int> wrote;
+  if (fewTouched) {
+    wrote.assign(touched.begin() + std::ptrdiff_t(putBack), touched.end());
+    std::sort(wrote.begin(), wrote.end());
+    wrote.erase(std::unique(wrote.begin(), wrote.end()), wrote.end());
+  }
   peGripsChanged_.clear();
   peLinesChanged_.clear();
-  // A drag of many anchors (all of a long path) rebuilds them in one pass.
-  const bool fewTouched = touched.size() <= 1024;
   if (byTouch && fewTouched &&
       vxm_pe_regrip(peGripLayout_, peDraft, touched, &peGrips, &peLines, &peGripsChanged_, &peLinesChanged_)) {
     peDraftSegsWritten_ = int64_t(putBack + wrote.size());
@@ -846,7 +854,8 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
   T.seg = peDragSeg, T.ctrl = peDragCtrl, T.num = peDragCtrlNum;
   T.selected = peSelected;
   T.grips = peGrips.size(), T.lines = peLines.size();
-  T.valid = peGripLayout_.direct;
+  // Many touched commands are put back whole by the next event.
+  T.valid = peGripLayout_.direct && fewTouched;
   peFeedPreviewGeometry(byTouch && fewTouched ? &touched : nullptr, peDraftByTouch);
   renderNow();
 }
@@ -1159,7 +1168,6 @@ bool VXMSkiaView::peChromeMarksByChange(std::vector<std::pair<gfx::Point, gfx::P
   const gfx::Rect shown = gfx::Rect::WH(camera_.drawableW, camera_.drawableH).outset(4 * bs, 4 * bs);
   std::vector<size_t>& cg = peFrameChangedGrips_;
   std::vector<size_t>& cl = peFrameChangedLines_;
-  cg.clear(), cl.clear();
   // A line that came into the view or left it changes the marks' layout.
   for (uint32_t j : S.dirtyLines) {
     if (j >= S.lineAt.size()) return false;
@@ -1167,8 +1175,24 @@ bool VXMSkiaView::peChromeMarksByChange(std::vector<std::pair<gfx::Point, gfx::P
     const bool in = S.handles && peDeviceLine(peLines[j], peAbs, M, shown, &l);
     if (in != (S.lineAt[j] >= 0)) return false;
   }
-  *lines = K.lines;
-  *grips = K.grips;
+  // The kept marks. The frame's own vectors hold the marks the kept ones
+  // were swapped out for: when the changes of that frame are still noted,
+  // writing those again gives the kept marks without copying them all.
+  const bool own = lines == &peFrameLines_ && grips == &peFrameGrips_ && K.marksTok != 0;
+  if (own && peFrameMarksTok_ == K.marksTok && lines->size() == K.lines.size() && grips->size() == K.grips.size()) {
+    // They are the kept marks already.
+  } else if (own && peFrameSpareFrom_ != 0 && peFrameMarksTok_ == peFrameSpareFrom_ &&
+             K.marksTok == peFrameSpareTo_ && lines->size() == K.lines.size() && grips->size() == K.grips.size()) {
+    for (size_t i : cl) (*lines)[i] = K.lines[i];
+    for (size_t i : cg) (*grips)[i] = K.grips[i];
+  } else {
+    *lines = K.lines;
+    *grips = K.grips;
+  }
+  // Written below: numbered again once they are the frame's marks.
+  if (own) peFrameMarksTok_ = 0;
+  peFrameSpareFrom_ = peFrameSpareTo_ = 0;
+  cg.clear(), cl.clear();
   for (uint32_t j : S.dirtyLines) {
     if (S.lineAt[j] < 0) continue;
     peDeviceLine(peLines[j], peAbs, M, shown, &(*lines)[size_t(S.lineAt[j])]);
@@ -1189,8 +1213,26 @@ bool VXMSkiaView::peChromeMarksByChange(std::vector<std::pair<gfx::Point, gfx::P
   std::sort(cl.begin(), cl.end());
   cl.erase(std::unique(cl.begin(), cl.end()), cl.end());
   peFrameChangesKnown_ = true;
+  if (own) {
+    peFrameMarksBase_ = K.marksTok;
+    peFrameMarksTok_ = ++peMarksCount_;
+    peFrameSpareFrom_ = peFrameMarksBase_, peFrameSpareTo_ = peFrameMarksTok_;
+  } else {
+    peNoteFrameMarksAfresh();
+  }
   ++peMarksByChangeFrames_;
   return true;
+}
+
+VXMSkiaView::PEMarksOf VXMSkiaView::peFrameMarksOf() const {
+  PEMarksOf of;
+  of.tok = peFrameMarksTok_;
+  if (peFrameChangesKnown_ && peFrameMarksBase_ != 0) {
+    of.base = peFrameMarksBase_;
+    of.grips = &peFrameChangedGrips_;
+    of.lines = &peFrameChangedLines_;
+  }
+  return of;
 }
 
 void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
@@ -1284,18 +1326,21 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   if (!peFrameMarksFresh_) peChromeMarks(&ownSegs, &ownGrips);
   const std::vector<std::pair<gfx::Point, gfx::Point>>& segs = peFrameMarksFresh_ ? peFrameLines_ : ownSegs;
   const std::vector<PEGripMark>& grips = peFrameMarksFresh_ ? peFrameGrips_ : ownGrips;
+  const PEMarksOf marksOf = peFrameMarksFresh_ ? peFrameMarksOf() : PEMarksOf{};
   if (handles) {
     if (peMarksOneByOne) {
       for (const auto& [a, b] : segs) canvas->drawLine(a, b, line);
     } else if (peMarksByLevels) {
       drawLinesByLevels(canvas, segs);
     } else {
-      drawLines(canvas, peDrawKeptHandleLines(canvas, segs, drawLinesByLevels));
+      drawLines(canvas, peDrawKeptHandleLines(canvas, segs, drawLinesByLevels, marksOf));
     }
   } else {
     peLineRestValid_ = false;
     peLineSegsPrev_.clear();
+    peLineSegsPrevTok_ = 0;
     peLineKeyed_.clear();
+    peLineKeyedStale_.clear();
   }
   // The grips in drawing order: kind 0 a white square, 1 a blue one, 2 a handle circle.
   struct PathEditMark {
@@ -1307,7 +1352,7 @@ void VXMSkiaView::drawPathEdit(gfx::Canvas* canvas) {
   // The grips that stay put come from a kept layer, the others are stamped
   // over it; else every grip is stamped, or drawn level by level as paths.
   peStampedMarks_ = 0;
-  const bool layered = peGripLayerKept && !peMarksOneByOne && !peMarksByLevels && peDrawGripLayer(canvas, grips, shown);
+  const bool layered = peGripLayerKept && !peMarksOneByOne && !peMarksByLevels && peDrawGripLayer(canvas, grips, shown, marksOf);
   if (!layered) {
     if (peGripLayerKept) peGripLayer_ = PEGripLayer{};
     gripMarks.reserve(grips.size());
@@ -1448,7 +1493,7 @@ bool VXMSkiaView::peChromeChangedRows(std::vector<std::pair<int, int>>* rows, st
   // The grip layer and the line image must stay as they are: made again,
   // they would change the order grips and lines are laid in where nothing moved.
   if (!grips.empty()) {
-    if (!peGripLayerHolds(grips)) return false;
+    if (!peGripLayerHolds(grips, known ? peFrameMarksOf() : PEMarksOf{peFrameMarksTok_, 0, nullptr, nullptr})) return false;
     peHoldsSerial_ = frameSerial_, peHoldsGen_ = peGripLayerGen_;
   }
   if (!lines.empty() && !peLineImage_ && lines.size() >= 256) return false;
@@ -1525,18 +1570,29 @@ gfx::MarkStamps* VXMSkiaView::peGripStamps() {
 // or path matrix, or another number of grips makes the layer again, leaving
 // out the grips that moved since the last frame. False, with nothing drawn,
 // when the frame's canvas is not the view's raster, unclipped and unmoved.
-bool VXMSkiaView::peGripLayerHolds(const std::vector<PEGripMark>& grips) const {
+bool VXMSkiaView::peGripLayerHolds(const std::vector<PEGripMark>& grips, const PEMarksOf& of) const {
   const PEGripLayer& L = peGripLayer_;
-  std::vector<svgscene::Mat3> mats{peAbs};
-  for (const PECompanion& co : peCo) mats.push_back(co.abs);
   bool kept = L.surface && L.w == int(camera_.drawableW) && L.h == int(camera_.drawableH) && L.M == cameraMatrix() &&
-              L.scale == backingScale() && L.mats == mats && L.grips.size() == grips.size() &&
-              L.last.size() == grips.size();
-  for (size_t i = 0; kept && i < grips.size(); ++i) kept = L.live[i] || grips[i] == L.grips[i];
-  return kept;
+              L.scale == backingScale() && L.mats.size() == peCo.size() + 1 && L.mats[0] == peAbs &&
+              L.grips.size() == grips.size() && L.last.size() == grips.size() && L.live.size() == grips.size();
+  for (size_t k = 0; kept && k < peCo.size(); ++k) kept = L.mats[k + 1] == peCo[k].abs;
+  if (!kept) return false;
+  // The marks it was last found to hold, or marks made from those by change:
+  // only the changed grips are compared.
+  if (of.tok != 0 && L.heldTok == of.tok) return true;
+  if (of.tok != 0 && of.base != 0 && of.grips && L.heldTok == of.base) {
+    for (size_t i : *of.grips)
+      if (i >= grips.size() || !(L.live[i] || grips[i] == L.grips[i])) return false;
+  } else {
+    for (size_t i = 0; kept && i < grips.size(); ++i) kept = L.live[i] || grips[i] == L.grips[i];
+    if (!kept) return false;
+  }
+  L.heldTok = of.tok;
+  return true;
 }
 
-bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown) {
+bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripMark>& grips, const gfx::Rect& shown,
+                                  const PEMarksOf& of) {
   gfx::Surface* frame = cpuSurface_.get();
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   const gfx::Rect clip = canvas->getDeviceClipBounds();
@@ -1561,7 +1617,7 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
   // grips; it still does while it was not made again since.
   const bool kept = (peChromeRowsDrawing_ && &grips == &peFrameGrips_ && peHoldsSerial_ == frameSerial_ &&
                      peHoldsGen_ == peGripLayerGen_ && L.surface) ||
-                    peGripLayerHolds(grips);
+                    peGripLayerHolds(grips, of);
   auto centre = [&](const PEGripMark& g) {
     const svgscene::Point p = mats[size_t(g.source)].apply(g.pos);
     return M.mapPoint({p.x, p.y});
@@ -1596,6 +1652,8 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
     L.surface = std::move(surface);
     L.grips = grips;
     L.live = std::move(live);
+    for (size_t i = 0; i < L.live.size(); ++i)
+      if (L.live[i]) L.liveAt.push_back(uint32_t(i));
     L.mats = mats;
     L.M = M, L.scale = bs, L.w = w, L.h = h;
     L.made = marks.size();
@@ -1616,19 +1674,24 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
     }
   }
   std::vector<gfx::MarkStamps::Mark> over;
-  size_t held = 0;
+  const size_t held = grips.size() - L.liveAt.size();
   bool lastOver = false;  // the last grip is the last of over
-  for (size_t i = 0; i < grips.size(); ++i) {
-    if (!L.live[i]) {
-      ++held;
-      continue;
-    }
+  for (uint32_t i : L.liveAt) {
     const gfx::Point c = centre(grips[i]);
     if (shown.contains(c)) over.push_back({c, grips[i].kind}), lastOver = i + 1 == grips.size();
   }
   // Laid over the layer already, the grips it holds are stamped again with
   // the others should the canvas refuse the stamps (the same pixels).
-  L.last = grips;
+  // The last frame's grips: only the changed ones are written again while
+  // these marks were made by change from those.
+  if (of.tok != 0 && L.lastTok == of.tok && L.last.size() == grips.size()) {
+    // The same marks (the frame drawn again in another rectangle).
+  } else if (of.tok != 0 && of.base != 0 && of.grips && L.lastTok == of.base && L.last.size() == grips.size()) {
+    for (size_t i : *of.grips) L.last[i] = grips[i];
+  } else {
+    L.last = grips;
+  }
+  L.lastTok = of.tok;
   if (rowsOnly) {
     // Once a frame: stamped again over rows not drawn again, the grips set
     // the pixels they set there in the last frame.
@@ -1651,45 +1714,90 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
 // one image laid over the frame; answers the lines still to draw. The lines
 // share one colour, so laying them in another order changes a pixel by a
 // rounding level at most where lines overlap.
+namespace {
+
+using PELineKey = std::array<double, 4>;
+
+PELineKey peLineKeyOf(const std::pair<gfx::Point, gfx::Point>& l) {
+  return PELineKey{l.first.x, l.first.y, l.second.x, l.second.y};
+}
+
+// The sorted places brought up to date: the entries of the lines moved since
+// (stale, indices of lines) taken out and merged in at their places in
+// lines, the order sorting afresh gives.
+void peBringLineKeysUp(std::vector<std::pair<PELineKey, size_t>>* keyed, std::vector<size_t>* stale,
+                       const std::vector<std::pair<gfx::Point, gfx::Point>>& lines) {
+  if (stale->empty()) return;
+  std::sort(stale->begin(), stale->end());
+  keyed->erase(std::remove_if(keyed->begin(), keyed->end(),
+                              [&](const auto& e) { return std::binary_search(stale->begin(), stale->end(), e.second); }),
+               keyed->end());
+  const size_t mid = keyed->size();
+  for (size_t i : *stale) keyed->push_back({peLineKeyOf(lines[i]), i});
+  std::sort(keyed->begin() + std::ptrdiff_t(mid), keyed->end());
+  std::inplace_merge(keyed->begin(), keyed->begin() + std::ptrdiff_t(mid), keyed->end());
+  stale->clear();
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::array<double, 4>, size_t>>& VXMSkiaView::peLineKeyedNow() {
+  if (peLineKeyed_.size() == peLineSegsPrev_.size()) peBringLineKeysUp(&peLineKeyed_, &peLineKeyedStale_, peLineSegsPrev_);
+  return peLineKeyed_;
+}
+
 std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLines(
     gfx::Canvas* canvas, const std::vector<std::pair<gfx::Point, gfx::Point>>& segs,
-    const std::function<void(gfx::Canvas*, const std::vector<std::pair<gfx::Point, gfx::Point>>&)>& drawByLevels) {
-  using Key = std::array<double, 4>;
-  auto keyOf = [](const std::pair<gfx::Point, gfx::Point>& l) {
-    return Key{l.first.x, l.first.y, l.second.x, l.second.y};
-  };
+    const std::function<void(gfx::Canvas*, const std::vector<std::pair<gfx::Point, gfx::Point>>&)>& drawByLevels,
+    const PEMarksOf& of) {
+  using Key = PELineKey;
+  auto keyOf = peLineKeyOf;
   // The lines sorted by place, then index. When all but a few are where they
   // were in the last frame's list, those few are taken out and merged in at
-  // their new places: the order sorting afresh gives.
+  // their new places (the order sorting afresh gives) once the sorted list
+  // is read; until then they are noted (peLineKeyedStale_).
   std::vector<std::pair<Key, size_t>>& keyed = peLineKeyed_;
+  std::vector<size_t>& stale = peLineKeyedStale_;
   std::vector<size_t> moved;
   bool resort = keyed.size() != segs.size() || peLineSegsPrev_.size() != segs.size();
-  for (size_t i = 0; !resort && i < segs.size(); ++i) {
+  auto differs = [&](size_t i) {
     const auto& a = segs[i];
     const auto& b = peLineSegsPrev_[i];
-    if (a.first.x == b.first.x && a.first.y == b.first.y && a.second.x == b.second.x && a.second.y == b.second.y)
-      continue;
+    return !(a.first.x == b.first.x && a.first.y == b.first.y && a.second.x == b.second.x && a.second.y == b.second.y);
+  };
+  auto noteMoved = [&](size_t i) {
     moved.push_back(i);
-    const Key k = keyOf(a);
+    const Key k = keyOf(segs[i]);
     resort = moved.size() > 64 || !std::all_of(k.begin(), k.end(), [](double v) { return std::isfinite(v); });
+  };
+  if (!resort && of.tok != 0 && peLineSegsPrevTok_ == of.tok) {
+    // The lines of the last call (the frame drawn again in another rectangle).
+  } else if (!resort && of.tok != 0 && of.base != 0 && of.lines && peLineSegsPrevTok_ == of.base) {
+    // Made by change from the last call's lines: only the changed ones can differ.
+    for (size_t i : *of.lines) {
+      if (resort) break;
+      if (i >= segs.size()) {
+        resort = true;
+        break;
+      }
+      if (differs(i)) noteMoved(i);
+    }
+    ++peLinesByChangeFrames_;
+  } else {
+    for (size_t i = 0; !resort && i < segs.size(); ++i)
+      if (differs(i)) noteMoved(i);
   }
+  for (size_t i : moved)
+    if (std::find(stale.begin(), stale.end(), i) == stale.end()) stale.push_back(i);
+  if (stale.size() > 64) resort = true;
   if (resort) {
+    stale.clear();
     keyed.resize(segs.size());
     for (size_t i = 0; i < segs.size(); ++i) keyed[i] = {keyOf(segs[i]), i};
     std::sort(keyed.begin(), keyed.end());
     peLinesResorted_ = segs.size();
-  } else if (!moved.empty()) {
-    std::vector<char> out(segs.size(), 0);
-    for (size_t i : moved) out[i] = 1;
-    keyed.erase(std::remove_if(keyed.begin(), keyed.end(), [&](const auto& e) { return out[e.second] != 0; }),
-                keyed.end());
-    const size_t mid = keyed.size();
-    for (size_t i : moved) keyed.push_back({keyOf(segs[i]), i});
-    std::sort(keyed.begin() + std::ptrdiff_t(mid), keyed.end());
-    std::inplace_merge(keyed.begin(), keyed.begin() + std::ptrdiff_t(mid), keyed.end());
-    peLinesResorted_ = moved.size();
   } else {
-    peLinesResorted_ = 0;
+    peLinesResorted_ = moved.size();
   }
   const gfx::Matrix M = cameraMatrix();
   const gfx::Rect view = gfx::Rect::WH(camera_.drawableW, camera_.drawableH);
@@ -1714,6 +1822,7 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
       rest.erase(at);
     }
   } else if (kept) {
+    peBringLineKeysUp(&keyed, &stale, segs);
     kept = std::ranges::includes(keyed, peLineImageKeys_, {}, [](const auto& e) -> const Key& { return e.first; });
   }
   if (!kept) {
@@ -1724,6 +1833,7 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
     peLineImageKeys_.clear();
     // The lines that stayed where they were since the last call (by place,
     // as often as both hold them).
+    peBringLineKeysUp(&keyed, &stale, segs);
     std::vector<Key> keys(keyed.size()), prev(peLineSegsPrev_.size());
     for (size_t i = 0; i < keyed.size(); ++i) keys[i] = keyed[i].first;
     for (size_t i = 0; i < prev.size(); ++i) prev[i] = keyOf(peLineSegsPrev_[i]);
@@ -1784,6 +1894,7 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
     for (size_t i : moved) peLineSegsPrev_[i] = segs[i];
   else
     peLineSegsPrev_ = segs;
+  peLineSegsPrevTok_ = of.tok;
   if (!kept) {
     peLineRestValid_ = false;
     return segs;
@@ -1824,6 +1935,7 @@ std::vector<std::pair<gfx::Point, gfx::Point>> VXMSkiaView::peDrawKeptHandleLine
   // The lines the image does not hold (as many of each as there are more),
   // in the order of their places.
   if (!restKnown) {
+    peBringLineKeysUp(&keyed, &stale, segs);
     rest.clear();
     size_t j = 0;
     for (const auto& [k, i] : keyed) {

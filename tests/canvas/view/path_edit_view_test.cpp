@@ -501,7 +501,7 @@ TEST_F(PathEditViewTest, HandleLinesKeptAsPixelsLookAsDrawnOneByOne) {
     // The step's frame moved only the dragged anchor's two lines in the
     // sorted list; sorting afresh gives the same list, and the same frame.
     EXPECT_EQ(view->peLinesResorted_, 2u) << step;
-    const auto moved = view->peLineKeyed_;
+    const auto moved = view->peLineKeyedNow();
     const std::vector<uint32_t> frame = framePixels();
     view->peLineKeyed_.clear();
     EXPECT_EQ(framePixels(), frame) << step;
@@ -1196,6 +1196,84 @@ TEST_F(PathEditViewTest, MarksKeptByChangeAreTheMarksMadeAfresh) {
     }
     mouse(QEvent::MouseButtonRelease, press + moves.back());
     EXPECT_GE(view->peMarksByChangeFrames_ - before, c.offView ? 2 : 3);
+  }
+}
+
+// With many handle lines shown (most laid from their kept image), a kept
+// frame finds the lines it strokes, and what moved, from the lines that
+// changed since the last frame (not by comparing every line); each kept frame
+// of an anchor drag and of handle drags is the frame drawn whole, where the
+// dragged lines cross the rows of the kept lines around them, when one is
+// dropped back where it was and when a linked handle is let go. The marks
+// kept are the marks made afresh.
+TEST_F(PathEditViewTest, AKeptFrameOverKeptHandleLinesTakesOnlyTheChangedLines) {
+  // Three rows of 60 curves, every anchor's handles symmetric.
+  std::string d = "M 3.25 60.5";
+  for (int row = 0; row < 3; ++row)
+    for (int i = 0; i < 60; ++i) {
+      const double dir = row % 2 ? -6.25 : 6.25, x1 = row % 2 ? 378.25 - i * 6.25 : 9.5 + i * 6.25;
+      const double x0 = x1 - dir, y = 60.5 + row * 40;
+      d += " C " + std::to_string(x0 + 0.3 * dir) + " " + std::to_string(i == 0 ? y : y - 8.125) + " " +
+           std::to_string(x1 - 0.3 * dir) + " " + std::to_string(y + 8.125) + " " + std::to_string(x1) + " " +
+           std::to_string(y);
+    }
+  bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)") +
+                  "<path id=\"z\" d=\"" + d + "\" fill=\"none\" stroke=\"#8a8\" stroke-width=\"3\"/></g></svg>",
+              800, 400);
+  vxmHidePageChrome(*view);
+  view->setActiveTool("directselect");
+  view->enterPathEditNode(el("z")->nid);
+  ASSERT_TRUE(view->pathEdit);
+  struct Case {
+    const char* what;
+    int seg;
+    bool handle;
+    bool letGo = false;  // Option held from the fourth move: the opposite handle stays
+  };
+  // Compared with the frame drawn whole every second move: the frame after
+  // one drawn whole makes its marks afresh, the one after it by change.
+  const std::vector<QPointF> moves = {{1.4, -2.2}, {3.1, -5.3}, {6.6, 1.4}, {2.2, 7.3},
+                                      {1.1, 3.3},  {0, 0},      {-4.1, 2.6}, {-3.3, -1.2}};
+  for (const Case& c : {Case{"an anchor", 40, false}, Case{"a linked handle", 130, true},
+                       Case{"a linked handle let go with Option", 100, true, true}}) {
+    SCOPED_TRACE(c.what);
+    view->peAnchorPressSelect(c.seg, false);
+    ASSERT_TRUE(view->peHandlesVisible());
+    view->renderNow();
+    const VXMSegGeom g = vxm_raw_seg_geometry(view->peRaw)[size_t(c.seg)];
+    const svgscene::Point p = c.handle ? g.c2 : g.end;
+    const gfx::Point at = view->cameraMatrix().mapPoint({p.x, p.y});
+    const QPointF press(at.x / view->backingScale(), at.y / view->backingScale());
+    mouse(QEvent::MouseButtonPress, press);
+    ASSERT_TRUE(view->peDragging);
+    EXPECT_EQ(view->peDragCtrl, c.handle);
+    const int64_t strokedBefore = view->peStrokedByChangeFrames_, linesBefore = view->peLinesByChangeFrames_;
+    int kept = 0;
+    for (size_t k = 0; k < moves.size(); ++k) {
+      const QPointF by = moves[k];
+      SCOPED_TRACE(std::to_string(by.x()) + "," + std::to_string(by.y()));
+      mouse(QEvent::MouseMove, press + by, c.letGo && k >= 3 ? Qt::AltModifier : Qt::NoModifier);
+      if (view->peChromeRowsDrawn_ > 0) {
+        ++kept;
+        EXPECT_GE(view->peKeptLines_, 256u);
+      }
+      std::vector<std::pair<gfx::Point, gfx::Point>> lines;
+      std::vector<VXMSkiaView::PEGripMark> grips;
+      view->peChromeMarks(&lines, &grips);
+      EXPECT_TRUE(grips == view->peKeptGripMarks());
+      EXPECT_TRUE(lines == view->peKeptLineMarks());
+      if (k % 2 == 0) continue;
+      const std::vector<uint32_t> frame = vxmFramePixels(*view);
+      const std::vector<uint32_t> whole = drawnWhole();
+      ASSERT_EQ(frame.size(), whole.size());
+      size_t differing = 0;
+      for (size_t i = 0; i < whole.size(); ++i) differing += frame[i] != whole[i];
+      EXPECT_EQ(differing, 0u);
+    }
+    mouse(QEvent::MouseButtonRelease, press + moves.back());
+    EXPECT_GE(kept, 6);
+    EXPECT_GE(view->peStrokedByChangeFrames_ - strokedBefore, 3);
+    EXPECT_GE(view->peLinesByChangeFrames_ - linesBefore, 3);
   }
 }
 
