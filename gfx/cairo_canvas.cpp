@@ -962,49 +962,8 @@ bool CairoCanvas::emitCoverage(const Geometry& g) {
   } else {
     cairo_set_line_width(cr_, s.width);
   }
-  if (strokeRowsSampled() && g.antiAlias && !vector_) addRowSamplingMarks(g, m);
   cairo_stroke(cr_);
   return true;
-}
-
-// Cairo's scan converter takes a row of pixels in one of two ways: where no
-// edge of the polygon starts or ends in the row and none crosses another, it
-// works out each pixel's coverage from where the edges enter and leave the
-// row; elsewhere it samples the row at 15 heights. The two differ by a level
-// or so on slanted edges, and the choice is made from every edge along the
-// row, however far from the pixel. Marks added to the stroke far left of the
-// clip put the start of an edge in every row the stroke can reach, so every
-// such row is sampled: a pixel's coverage then depends only on the edges
-// through it and the winding they leave beside it. Each mark is a short
-// upright segment stroked with the path's pen, a closed outline wholly left
-// of the clip: Cairo cuts it to upright edges along the clip's left side,
-// which wind up and back down again and cover nothing. The marks are one
-// shape moved by whole rows, so each row holds the start of one of them.
-void CairoCanvas::addRowSamplingMarks(const Geometry& g, const Matrix& m) {
-  if (!isClipRect()) return;
-  const Rect clip = getDeviceClipBounds();
-  if (clip.isEmpty()) return;
-  // How far the stroke's pen reaches about a point, as the cull measures it.
-  const double w = g.stroke.isHairline() ? 1.0 : g.stroke.width * m.maxScale();
-  double k = g.stroke.join == StrokeJoin::Miter ? std::max(1.0, g.stroke.miterLimit) : 1.0;
-  if (g.stroke.cap == StrokeCap::Square) k = std::max(k, 1.5);
-  const double reach = w * k / 2 + 2;
-  const Rect reached = drawBounds(g);
-  if (!std::isfinite(reach) || reached.isEmpty()) return;
-  const double x = std::floor(clip.left - reach) - 4;
-  if (!(x > -double(1 << 22))) return;
-  // Marks reach their own width above and below their segment.
-  const int top = int(std::max(reached.top, clip.top)) - int(std::ceil(reach)) - 2;
-  const int bottom = int(std::min(reached.bottom, clip.bottom)) + int(std::ceil(reach)) + 2;
-  if (bottom <= top || bottom - top > (1 << 16)) return;
-  cairo_matrix_t saved;
-  cairo_get_matrix(cr_, &saved);
-  cairo_identity_matrix(cr_);
-  for (int y = top; y < bottom; ++y) {
-    cairo_move_to(cr_, x, y + 0.25);
-    cairo_line_to(cr_, x, y + 0.75);
-  }
-  cairo_set_matrix(cr_, &saved);
 }
 
 Rect CairoCanvas::drawBounds(const Geometry& g) const {
@@ -2079,7 +2038,7 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
   Path culled;
   if (!vector_ && g.kind == Geometry::Stroke && strokeCullingEnabled()) {
     const Path* p = strokeBridging() ? cullAndBridgeStroke(*g.path, getTotalMatrix(), strokeCullBounds(),
-                                                           strokeBridgeBounds(), g.stroke, &culled)
+                                                           getDeviceClipBounds(), g.stroke, &culled)
                                      : cullStrokeToClip(*g.path, getTotalMatrix(), strokeCullBounds(), g.stroke, &culled);
     if (p) g.path = p;
   }

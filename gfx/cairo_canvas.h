@@ -112,8 +112,6 @@ class CairoCanvas final : public Canvas {
   // A rectangle as emitPath would give it: huge ones through its device window.
   void emitRect(const Rect& r, const Matrix& m);
   bool emitCoverage(const Geometry& g);
-  // Marks that have Cairo sample every row a stroke reaches (setStrokeRowsSampled).
-  void addRowSamplingMarks(const Geometry& g, const Matrix& m);
   void draw(const Geometry& g, const Paint& paint, cairo_pattern_t* sourceOverride = nullptr);
   Source makeSource(const Paint& paint, const Rect& deviceRect);
   cairo_pattern_t* rasterizeShader(const Shader& s, float alpha, const Rect& deviceRect);

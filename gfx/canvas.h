@@ -96,28 +96,6 @@ class Canvas {
   // pixels inside the clip stay those of the earlier drawing. Off by default.
   void setStrokeBridging(bool on) { strokeBridging_ = on; }
   bool strokeBridging() const { return strokeBridging_; }
-  // While set, bridged strokes are bridged past the runs far from this
-  // device rectangle rather than from the clip: a caller that needs only the
-  // pixels of a part of the rows it strokes again (and puts the others back)
-  // keeps, under the clip to those rows, only the segments near that part
-  // with the faces their neighbours meet. Exact inside it only with the rows
-  // sampled (setStrokeRowsSampled) in both drawings.
-  void setStrokeBridgeArea(const Rect* deviceArea) {
-    hasStrokeBridgeArea_ = deviceArea != nullptr;
-    if (deviceArea) strokeBridgeArea_ = *deviceArea;
-  }
-  // The rectangle bridged strokes are bridged about: the set area, else the clip bounds.
-  Rect strokeBridgeBounds() const { return hasStrokeBridgeArea_ ? strokeBridgeArea_ : getDeviceClipBounds(); }
-  // While on, an anti-aliased stroke on a raster target has Cairo sample
-  // every row of the clip it can reach: Cairo otherwise works out the
-  // coverage of a row analytically where no edge of the whole stroke starts,
-  // ends or crosses another in it, and by sampling elsewhere, so a pixel's
-  // value depends on edges anywhere along its row. Sampled, it depends on the
-  // edges through the pixel and the winding beside it alone (see
-  // CairoCanvas::emitCoverage). Off by default; every drawing whose pixels
-  // are to agree must set it alike.
-  void setStrokeRowsSampled(bool on) { strokeRowsSampled_ = on; }
-  bool strokeRowsSampled() const { return strokeRowsSampled_; }
   // Device pixels whose values after the next draw do not matter (draws
   // after it paint over them whole): blocks of `size` pixels a side from
   // (x0, y0), nx by ny, row by row, loose where last[block] > after. A draw
@@ -208,9 +186,6 @@ class Canvas {
   bool hasStrokeCullArea_ = false;
   Rect strokeCullArea_;
   bool strokeBridging_ = false;
-  bool hasStrokeBridgeArea_ = false;
-  Rect strokeBridgeArea_;
-  bool strokeRowsSampled_ = false;
   const LooseBlocks* loose_ = nullptr;
 };
 
