@@ -4,6 +4,7 @@
 // another tool, given back when the keys are released (after the button when
 // it is down).
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <memory>
@@ -150,9 +151,27 @@ void VXMSkiaView::vxmApplyCursorNow() {
   vxmApplyCursorAtView(lastPointerView_, currentModifierFlags());
 }
 
+namespace {
+
+// The modifiers in force once a modifier key has gone down or up. On X the Alt
+// key pressed or released while Shift is held comes as the Meta keysym (Shift
+// and Alt_L give Meta_L in the usual keymaps), and Qt's key event turns its
+// Meta modifier over for that key, though the key sets Alt and the pointer
+// events that follow carry Alt. For those keys the server's state is read.
+Qt::KeyboardModifiers modifiersAfterKey(const QKeyEvent& e) {
+  constexpr quint32 kXMetaL = 0xffe7, kXMetaR = 0xffe8;
+  if (e.key() == Qt::Key_Meta && (e.nativeVirtualKey() == kXMetaL || e.nativeVirtualKey() == kXMetaR) &&
+      QGuiApplication::platformName() == QLatin1String("xcb"))
+    return QGuiApplication::queryKeyboardModifiers();
+  return e.modifiers();
+}
+
+}  // namespace
+
 void VXMSkiaView::flagsChanged(QKeyEvent* e) {
-  noteModifiers(e->modifiers());
-  vxmReconcileTempHold(e->modifiers());
+  const Qt::KeyboardModifiers mods = modifiersAfterKey(*e);
+  noteModifiers(mods);
+  vxmReconcileTempHold(mods);
   vxmApplyCursorNow();
   if (sceneMode_ && scene_ && !selection_.empty()) setNeedsRender();
 }

@@ -275,6 +275,19 @@ bool replaced(const fs::path& p, ino_t before) {
   return false;
 }
 
+// A press at from, eight moves to to and the release, as a hand drags.
+void dragOnScreen(const Vxm& vxm, const QPoint& from, const QPoint& to) {
+  auto move = [&](const QPoint& p) { vxm.run({"xdotool", "mousemove", std::to_string(p.x()), std::to_string(p.y())}); };
+  move(from);
+  vxm.run({"xdotool", "mousedown", "1"});
+  for (int i = 1; i <= 8; ++i) {
+    move(from + (to - from) * i / 8);
+    std::this_thread::sleep_for(30ms);
+  }
+  vxm.run({"xdotool", "mouseup", "1"});
+  std::this_thread::sleep_for(500ms);
+}
+
 class XServer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -434,19 +447,7 @@ TEST_F(XServer, ADrawingsToolLettersWorkWhicheverTabTheBandShows) {
   // harness's windows have no frame).
   const QPoint from = box.topLeft() + QPoint(box.width() * 5 / 100, box.height() * 55 / 100);
   const QPoint to = box.topLeft() + QPoint(box.width() * 25 / 100, box.height() * 90 / 100);
-  auto xy = [](const QPoint& p) { return std::vector<std::string>{std::to_string(p.x()), std::to_string(p.y())}; };
-  std::vector<std::string> press = {"xdotool", "mousemove"};
-  for (const std::string& v : xy(from)) press.push_back(v);
-  vxm.run(press);
-  vxm.run({"xdotool", "mousedown", "1"});
-  for (int i = 1; i <= 8; ++i) {
-    std::vector<std::string> move = {"xdotool", "mousemove"};
-    for (const std::string& v : xy(from + (to - from) * i / 8)) move.push_back(v);
-    vxm.run(move);
-    std::this_thread::sleep_for(30ms);
-  }
-  vxm.run({"xdotool", "mouseup", "1"});
-  std::this_thread::sleep_for(500ms);
+  dragOnScreen(vxm, from, to);
   const ino_t before = inode(svg);
   vxm.keys(window, {"ctrl+s"});
   ASSERT_TRUE(replaced(svg, before)) << vxm.output();
@@ -455,6 +456,53 @@ TEST_F(XServer, ADrawingsToolLettersWorkWhicheverTabTheBandShows) {
   for (size_t at = saved.find("<rect"); at != std::string::npos; at = saved.find("<rect", at + 1)) ++rects;
   EXPECT_EQ(rects, 3u) << "M and a drag drew one rectangle:\n" << saved;
   EXPECT_EQ(saved.find("<text"), std::string::npos) << "the drag made text, not a rectangle:\n" << saved;
+}
+
+// Shift pressed before Alt: X sends the Alt key as Meta then, which must not
+// count as the Control hold (it would lend the selection arrow, and the drag
+// would move the page's rectangle). With both held, the ellipse tool's drag
+// draws a circle from its centre.
+TEST_F(XServer, ShiftThenAltKeepTheShapeToolAndDrawACircleFromItsCentre) {
+  test::TempFolder dir;
+  const fs::path svg = dir.path() / "drawing.svg";
+  test::spit(svg, kDrawingFixture);
+  Vxm vxm(dir.path(), {svg.string()});
+  const std::string window = vxm.windowId("drawing.svg");
+  ASSERT_FALSE(window.empty()) << vxm.output();
+  QImage grab;
+  const QRect box = shownPage(&grab);
+  ASSERT_FALSE(box.isEmpty()) << "the page does not show";
+  vxm.keys(window, {"l"});
+  const QPoint centre = box.topLeft() + QPoint(box.width() * 20 / 100, box.height() * 75 / 100);
+  vxm.run({"xdotool", "keydown", "shift"});
+  std::this_thread::sleep_for(150ms);
+  vxm.run({"xdotool", "keydown", "alt"});
+  std::this_thread::sleep_for(150ms);
+  dragOnScreen(vxm, centre, centre + QPoint(box.width() * 10 / 100, box.height() * 4 / 100));
+  vxm.run({"xdotool", "keyup", "alt"});
+  vxm.run({"xdotool", "keyup", "shift"});
+  std::this_thread::sleep_for(300ms);
+  const ino_t before = inode(svg);
+  vxm.keys(window, {"ctrl+s"});
+  ASSERT_TRUE(replaced(svg, before)) << vxm.output();
+  const std::string saved = test::slurp(svg);
+  EXPECT_NE(saved.find("<rect id=\"page\" x=\"0\" y=\"0\""), std::string::npos) << "the page moved:\n" << saved;
+  svgscene::Scene scene(svgscene::parse_svg(saved));
+  const svgscene::Node* ellipse = nullptr;
+  std::vector<const svgscene::Node*> stack{&scene.root()};
+  while (!stack.empty()) {
+    const svgscene::Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element() && n->name == "ellipse") ellipse = n;
+    for (const svgscene::Node& c : n->children) stack.push_back(&c);
+  }
+  ASSERT_NE(ellipse, nullptr) << "no ellipse was drawn:\n" << saved;
+  const double rx = std::stod(ellipse->attr("rx")), ry = std::stod(ellipse->attr("ry"));
+  EXPECT_GT(rx, 20);
+  EXPECT_NEAR(rx, ry, 1e-6) << "Shift keeps it a circle";
+  // From its centre: the press (20 %, 75 % of the 400 x 300 page) is the centre.
+  EXPECT_NEAR(std::stod(ellipse->attr("cx")), 80, 3);
+  EXPECT_NEAR(std::stod(ellipse->attr("cy")), 225, 3);
 }
 
 // Alt and a menu's letter opens the menus the editor adds to the bar as it
