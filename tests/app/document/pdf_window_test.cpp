@@ -321,6 +321,50 @@ TEST(PdfWindow, ATypedTextBoxLandsOnThePageUnderItsCentre) {
   EXPECT_EQ(reached, (std::vector<std::string>{"link 10 30", "note 0 12 6 exclusive"}));
 }
 
+TEST(PdfWindow, PlaceImageThatCannotPlaceSaysWhyInOneAlertAndChangesNothing) {
+  OpenWindow w("place.pdf", one_page_pdf());
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  pdf_window_past_boot();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  spit(w.dir.path / "notes.txt", "plain text");
+  spit(w.dir.path / "broken.png", "not a picture at all");
+  spit(w.dir.path / "empty.png", "");
+  spit(w.dir.path / "art.eps", "%!PS-Adobe-3.0 EPSF-3.0\n");
+  spit(w.dir.path / "other.pdf", "%PDF-1.7 and nothing else");
+  const struct {
+    const char* file;
+    const char* alert;
+  } cases[] = {
+      {"notes.txt", "Nothing was placed | A PDF document can place PNG, JPEG, TIFF and raster images, SVG, PDF and "
+                    "EPS; \u201Cnotes.txt\u201D is none of those."},
+      {"broken.png", "Nothing was placed | \u201C" "broken.png\u201D could not be prepared for placing: its pixel "
+                     "size could not be read, or it could not be converted to an image the document can hold."},
+      {"empty.png", "Nothing was placed | \u201C" "empty.png\u201D could not be read."},
+      {"missing.png", "Nothing was placed | \u201C" "missing.png\u201D could not be read."},
+      {"art.eps", "Nothing was placed | The PostScript in \u201C" "art.eps\u201D could not be converted."},
+      {"other.pdf", "Nothing was placed | The page size of \u201C" "other.pdf\u201D could not be read."},
+  };
+  auto saved = VXMDocManager::imageFileChooser();
+  std::string chosen;
+  VXMDocManager::imageFileChooser() = [&](const std::string&, const std::vector<std::string>&, QWidget*) {
+    return std::optional<std::string>(chosen);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    chosen = (w.dir.path / c.file).string();
+    PdfWindowAlerts alerts;
+    w.doc->doc_gui->x_place_image();
+    alerts.waitFor(1);
+    pdf_window_settle();
+    EXPECT_EQ(alerts.seen, std::vector<std::string>{c.alert});
+  }
+  VXMDocManager::imageFileChooser() = saved;
+  EXPECT_FALSE(model->canUndo()) << "nothing was placed";
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+}
+
 // One page whose signature field's value claims a signature over the file's
 // bytes (no valid signature is needed for the warning), signed by Ada.
 std::string pdf_window_signed_claim() {
