@@ -133,12 +133,18 @@ struct PdfToolsWindow {
     settle();
     ASSERT_EQ(w.canvas()->activeTool, raw);
   }
-  // Clicks a command button of the Edit tab of the window's PDF tools bar.
+  // Clicks the Edit tab of the window's action bar, then a command button of its tools row.
   void editCommand(const char* action) {
+    auto* actions = w.doc->windowController()->findChild<VXMPdfActionBarSUI*>();
+    ASSERT_TRUE(actions) << "the window shows the action bar";
+    QToolButton* tab = nullptr;
+    for (QToolButton* b : actions->findChildren<QToolButton*>())
+      if (b->text() == "Edit") tab = b;
+    ASSERT_TRUE(tab) << "the Edit tab";
+    QTest::mouseClick(tab, Qt::LeftButton);
+    settle();
     auto* bar = w.doc->windowController()->findChild<VXMPdfToolsOverlaySUI*>();
     ASSERT_TRUE(bar) << "the window shows the PDF tools bar";
-    bar->setTab(VXMActionBarTab::edit);
-    settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* button = bar->findChild<QToolButton*>(QString("command:") + action);
     ASSERT_TRUE(button) << action;
@@ -339,6 +345,13 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
          t.editCommand("x_place_image");
          VXMDocManager::imageFileChooser() = saved;
          pdf_tools_window_settle();
+         // The placed picture is the selected page object.
+         const std::optional<VXMPdfObjectInfo>& picked = t.w.canvas()->pdfObjInfo;
+         ASSERT_TRUE(picked);
+         EXPECT_EQ(picked->kind, "ImageXObject");
+         EXPECT_NEAR(picked->art.x - t.ox, 256, 0.5);
+         EXPECT_NEAR(picked->art.y - t.oy, 371, 0.5);
+         EXPECT_NEAR(picked->art.width, 100, 0.5);
          // The window's page: the picture in the middle of the page, at its own size.
          const std::optional<std::string> shown = t.model->pageExportPNG(0, 72);
          ASSERT_TRUE(shown);
