@@ -1083,6 +1083,11 @@ class VXMDocManager : public QObject,
   };
   std::optional<PdfPagePoint> pdfPageAt(gfx::Point viewPoint) const;
   void selectPlacedPdfObject(int64_t page, const gfx::Rect& rect, bool keepObjectPalette);
+  // Places the file's picture or graphic on the current PDF page (one undo
+  // step, the new object selected), or says in a "Nothing was placed" alert
+  // why it did not.
+  void pdfPlaceFile(const std::string& path);
+  void showNothingPlacedAlert(const std::string& text);
   bool pdf_text_palette_autoshown = false;
   void autoShowTextPalette(bool active, bool fromTextBox);
   // Text command routing: 1 done, 0 refused, 2 nobody handles it.

@@ -18,6 +18,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/gpu_window_port.h"
+#include "app/controller/menu_services.h"
 #include "app/controller/palette_manager.h"
 #include "app/controller/palette_models.h"
 #include "app/pdfui/pdf_find_bar.h"
@@ -273,11 +274,8 @@ void VXMDocManager::x_place_linked_image() {
   chooseImageFile("Choose an image to link (keeps a reference to the file)", false, [weak](const std::string& path) {
     std::shared_ptr<VXMDocManager> self = weak.lock();
     if (!self) return;
-    if (self->pdf_model) {
-      tolvendi::ALog.generic_log("Place Linked Image: placing on a PDF page belongs to the PDF commands — nothing placed",
-                                 tolvendi::tlog_level::debug);
-      return;
-    }
+    // On a PDF page the file's content is embedded.
+    if (self->pdf_model) return vxm_menu_services::placeGraphicOnCurrentPage()(*self, path);
     self->placeLinkedImage(path);
   });
 }

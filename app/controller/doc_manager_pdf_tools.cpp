@@ -7,12 +7,15 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariant>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -25,11 +28,16 @@
 #include "app/menus/responder.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
+#include "engines/core/pdf_page_navigation.h"
 #include "engines/native/skia_engine.h"
 #include "engines/panel/selected_panel.h"
+#include "export/engine/skia_export.h"
 #include "gfx/data.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "models/vector/skia_model.h"
+#include "pdf/core/doc.h"
+#include "pdf/core/page_row.h"
+#include "platform/core/files.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
@@ -46,6 +54,29 @@ std::string lowerExtension(const std::string& path) {
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
   return ext;
+}
+
+// A file placed on a PDF page larger than this is not read.
+constexpr uint64_t kMaxPlacedFileBytes = uint64_t(512) << 20;
+
+// The media box size of a PDF's first page; none when it does not open or
+// has no page.
+std::optional<std::pair<double, double>> firstPageSize(const std::string& bytes) {
+  pdfm::Doc doc;
+  if (!pdfm::Doc::open(doc, bytes, "").ok || doc.page_order.empty()) return std::nullopt;
+  const int32_t row = doc.page_order.front();
+  if (row < 0 || row >= int32_t(doc.rows.size())) return std::nullopt;
+  const pdfm::Box& box = doc.rows[size_t(row)].media_box;
+  return std::make_pair(box.width(), box.height());
+}
+
+// A number with at least one fractional digit, as the log writes sizes.
+std::string placeLogNumber(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", v);
+  std::string s = text;
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
 }
 
 // Bytes as UTF-8 text when they are valid UTF-8, else as ISO Latin-1.
@@ -97,6 +128,84 @@ void VXMDocManager::placeImageFile(const std::string& path, std::optional<gfx::P
   image.linkHref = path;
   image.linkName = std::filesystem::path(path).filename().string();
   runEngineCommand([image](VXMDocManager&, const EnginePtr& e) { e->js_place_image_element_a(image, {}); });
+}
+
+void VXMDocManager::showNothingPlacedAlert(const std::string& text) {
+  QWidget* view = current_vc ? current_vc->view() : nullptr;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Nothing was placed"), QStringLiteral("Nothing was placed"),
+                  QMessageBox::Ok, view ? view->window() : nullptr);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.setInformativeText(QString::fromStdString(text));
+  box.exec();
+}
+
+void VXMDocManager::pdfPlaceFile(const std::string& path) {
+  const std::shared_ptr<VXMPdfControllerCalls> model = pdf_model;
+  if (!model) return;
+  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string quoted = "\u201C" + name + "\u201D";
+  std::error_code ec;
+  const std::optional<std::string> bytes = platform::read_regular_file(path, kMaxPlacedFileBytes, ec);
+  if (!bytes || bytes->empty()) return showNothingPlacedAlert(quoted + " could not be read.");
+
+  const std::string ext = lowerExtension(path);
+  static const std::vector<std::string> rasters = {"png", "jpg", "jpeg", "tif", "tiff", "gif", "heic", "heif", "bmp"};
+  std::string content, kind;
+  double width = 0, height = 0, dpiX = 72, dpiY = 72;
+  bool vector = false;
+  if (std::find(rasters.begin(), rasters.end(), ext) != rasters.end()) {
+    std::optional<VXMPlaceableRaster> raster = vxmPreparePlaceableRaster(*bytes, ext);
+    if (!raster)
+      return showNothingPlacedAlert(quoted +
+                                    " could not be prepared for placing: its pixel size could not be read, or it "
+                                    "could not be converted to an image the document can hold.");
+    content = std::move(raster->data);
+    kind = raster->kind;
+    width = raster->pixelWidth, height = raster->pixelHeight;
+    dpiX = raster->dpiX, dpiY = raster->dpiY;
+  } else if (ext == "svg") {
+    const QByteArray raw(bytes->data(), qsizetype(bytes->size()));
+    const bool utf8 = QString::fromUtf8(raw).toUtf8() == raw;
+    const VXMSkiaExport::Bytes pdf = utf8 ? VXMSkiaExport::pdfDataForSVG(*bytes, false) : std::nullopt;
+    if (pdf && !pdf->empty()) content.assign(reinterpret_cast<const char*>(pdf->data()), pdf->size());
+    const std::optional<std::pair<double, double>> size =
+        content.empty() ? std::nullopt : firstPageSize(content);
+    if (!size) return showNothingPlacedAlert(quoted + " could not be converted to PDF for placing.");
+    if (!(size->first > 0) || !(size->second > 0)) return showNothingPlacedAlert(quoted + " has an empty drawing area.");
+    std::tie(width, height) = *size;
+    vector = true;
+  } else if (ext == "pdf" || ext == "ai") {
+    const std::optional<std::pair<double, double>> size = firstPageSize(*bytes);
+    if (!size) return showNothingPlacedAlert("The page size of " + quoted + " could not be read.");
+    if (!(size->first > 0) || !(size->second > 0)) return showNothingPlacedAlert(quoted + " has an empty first page.");
+    content = *bytes;
+    std::tie(width, height) = *size;
+    vector = true;
+  } else if (ext == "eps" || ext == "ps") {
+    // No PostScript interpreter is at hand to turn it into PDF.
+    return showNothingPlacedAlert("The PostScript in " + quoted + " could not be converted.");
+  } else {
+    return showNothingPlacedAlert("A PDF document can place PNG, JPEG, TIFF and raster images, SVG, PDF and EPS; " +
+                                  quoted + " is none of those.");
+  }
+  if (vector) kind = "pdf";
+
+  auto* pages = dynamic_cast<VXMPdfPageNavigation*>(current_pdf_engine.get());
+  const int64_t page = pages ? pages->current_page_index() : current_page_index;
+  const std::optional<gfx::Rect> rect =
+      vxmPlacementRect(page, model->pageChromeList(), width, height, dpiX, dpiY);
+  if (!rect)
+    return showNothingPlacedAlert("Page " + std::to_string(page + 1) +
+                                  " could not be measured, so there is nowhere to put the graphic.");
+  const bool placed =
+      vector ? model->placeVectorPDFData(content, page, *rect) : model->placeImageData(content, page, *rect);
+  if (!placed) return showNothingPlacedAlert(quoted + " could not be placed. The document was left unchanged.");
+  selectPlacedPdfObject(page, *rect, true);
+  tolvendi::ALog.generic_log("File \u25B8 Place\u2026 (PDF P8): " + name + " (" + kind + ", " + placeLogNumber(width) + "\u00D7" +
+           placeLogNumber(height) + ") placed on page " + std::to_string(page + 1) + " at (" +
+           placeLogNumber(rect->left) + ", " + placeLogNumber(rect->top) + ", " + placeLogNumber(rect->width()) +
+           ", " + placeLogNumber(rect->height()) + ") \u2014 one PdfStep.",
+                             tolvendi::tlog_level::debug);
 }
 
 void VXMDocManager::placeDroppedFiles(const std::vector<std::string>& paths, gfx::Point viewPoint) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/controller/doc_manager.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
@@ -21,8 +22,9 @@ std::function<void()>& showShortcutsWindow() {
 }
 
 std::function<void(VXMDocManager&, const std::string&)>& placeGraphicOnCurrentPage() {
-  static std::function<void(VXMDocManager&, const std::string&)> hook = [](VXMDocManager&, const std::string&) {
-    notYet("placing a graphic on a PDF page");
+  static std::function<void(VXMDocManager&, const std::string&)> hook = [](VXMDocManager& doc,
+                                                                            const std::string& path) {
+    doc.pdfPlaceFile(path);
   };
   return hook;
 }

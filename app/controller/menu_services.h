@@ -23,8 +23,9 @@ namespace vxm_menu_services {
 
 // Shows the keyboard-shortcuts list.
 std::function<void()>& showShortcutsWindow();
-// PDF placing: a graphic file on the current page; a signature image at a
-// point of the canvas view; a signature into a spot (answers whether placed).
+// PDF placing: a graphic file on the current page (VXMDocManager::pdfPlaceFile);
+// a signature image at a point of the canvas view; a signature into a spot
+// (answers whether placed).
 std::function<void(VXMDocManager& doc, const std::string& path)>& placeGraphicOnCurrentPage();
 std::function<void(VXMDocManager& doc, const std::string& path, gfx::Point viewPoint)>& placeSignatureFile();
 std::function<bool(VXMDocManager& doc, const std::string& path, int64_t page, std::optional<gfx::Rect> dateRect,

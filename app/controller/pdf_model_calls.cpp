@@ -112,6 +112,14 @@ std::string VXMPdfModelCalls::writeBackStats() const { return model_->writeBackS
 std::string VXMPdfModelCalls::documentSignaturesJSON() { return model_->documentSignaturesJSON(); }
 bool VXMPdfModelCalls::atOriginalState() { return model_->atOriginalState(); }
 
+bool VXMPdfModelCalls::placeImageData(const std::string& bytes, int64_t page, const gfx::Rect& r) {
+  return model_->placeImageData(bytes, page, pdfp::LayoutRect{r.left, r.top, r.width(), r.height()});
+}
+
+bool VXMPdfModelCalls::placeVectorPDFData(const std::string& bytes, int64_t page, const gfx::Rect& r) {
+  return model_->placeVectorPDFData(bytes, page, pdfp::LayoutRect{r.left, r.top, r.width(), r.height()});
+}
+
 bool VXMPdfModelCalls::addTextBoxAtPageIndex(int64_t page, const gfx::Rect& r, const VXMPdfTypedTextBox& b,
                                              std::string* refusal) {
   const pdfp::LayoutRect local{r.left, r.top, r.width(), r.height()};

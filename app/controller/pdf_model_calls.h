@@ -56,6 +56,8 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   bool setTextBoxAtPageIndex(int64_t page, int64_t objNum, const VXMPdfTypedTextBox& box,
                              std::string* refusal) override;
   bool atOriginalState() override;
+  bool placeImageData(const std::string& bytes, int64_t page, const gfx::Rect& pageLocalRect) override;
+  bool placeVectorPDFData(const std::string& bytes, int64_t page, const gfx::Rect& pageLocalRect) override;
 
  private:
   std::shared_ptr<VXMPdfModel> model_;

@@ -150,3 +150,63 @@ std::optional<VXMTraceImage> vxmTraceImageData(const std::string& path) {
   if (!gfx::encodePNG(gfx::PixmapView{buffer.data(), w, h, size_t(w) * 4}, &bytes)) return std::nullopt;
   return VXMTraceImage{dataURI("image/png", bytes), w, h};
 }
+
+std::optional<VXMPlaceableRaster> vxmPreparePlaceableRaster(const std::string& bytes, const std::string& extension) {
+  if (bytes.empty()) return std::nullopt;
+  const gfx::DataRef data = gfx::Data::MakeWithCopy(bytes.data(), bytes.size());
+  std::unique_ptr<gfx::Codec> codec = gfx::Codec::MakeFromData(data);
+  if (!codec || codec->width() <= 0 || codec->height() <= 0) return std::nullopt;
+  VXMPlaceableRaster raster;
+  raster.pixelWidth = codec->width();
+  raster.pixelHeight = codec->height();
+  raster.dpiX = codec->xPixelsPerInch() > 0 ? codec->xPixelsPerInch() : 72;
+  raster.dpiY = codec->yPixelsPerInch() > 0 ? codec->yPixelsPerInch() : 72;
+  const bool jpeg = extension == "jpg" || extension == "jpeg";
+  const bool png = extension == "png";
+  const bool turned = codec->orientation() >= 2 && codec->orientation() <= 8;
+  if ((jpeg || png) && !turned) {
+    raster.data = bytes;
+    raster.kind = jpeg ? "jpg" : "png";
+    return raster;
+  }
+  // Drawn upright (the decoder applies the orientation) and encoded again.
+  const int w = codec->width(), h = codec->height();
+  std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
+  if (codec->decode(pixels.data(), size_t(w) * 4) == gfx::DecodeResult::Error) return std::nullopt;
+  const gfx::PixmapView view{pixels.data(), w, h, size_t(w) * 4};
+  std::vector<uint8_t> out;
+  if (jpeg && turned) {
+    gfx::JpegEncodeOptions options;
+    options.quality = 92;
+    if (!gfx::encodeJPEG(view, &out, options)) return std::nullopt;
+    raster.kind = "jpg";
+  } else {
+    if (!gfx::encodePNG(view, &out)) return std::nullopt;
+    raster.kind = "png";
+  }
+  raster.data.assign(reinterpret_cast<const char*>(out.data()), out.size());
+  return raster;
+}
+
+std::optional<gfx::Rect> vxmPlacementRect(int64_t page, const std::vector<std::map<std::string, double>>& chrome,
+                                          double width, double height, double dpiX, double dpiY) {
+  if (page < 0 || page >= int64_t(chrome.size())) return std::nullopt;
+  const std::map<std::string, double>& entry = chrome[size_t(page)];
+  auto value = [&entry](const char* key) -> std::optional<double> {
+    const auto it = entry.find(key);
+    if (it == entry.end() || !std::isfinite(it->second)) return std::nullopt;
+    return it->second;
+  };
+  const std::optional<double> x = value("x"), y = value("y"), pw = value("w"), ph = value("h");
+  if (!x || !y || !pw || !ph || !(*pw > 0) || !(*ph > 0)) return std::nullopt;
+  gfx::Rect area = gfx::Rect::XYWH(0, 0, *pw, *ph);
+  const std::optional<double> mx = value("marginX"), my = value("marginY"), mw = value("marginW"),
+                              mh = value("marginH");
+  if (mx && my && mw && mh && *mw > 0 && *mh > 0) area = gfx::Rect::XYWH(*mx - *x, *my - *y, *mw, *mh);
+  if (!(dpiX > 0) || !(dpiY > 0)) return std::nullopt;
+  const double naturalW = width * 72 / dpiX, naturalH = height * 72 / dpiY;
+  if (!(naturalW > 0) || !(naturalH > 0) || !std::isfinite(naturalW) || !std::isfinite(naturalH)) return std::nullopt;
+  const double scale = std::min({area.height() / naturalH, area.width() / naturalW, 1.0});
+  const double w = naturalW * scale, h = naturalH * scale;
+  return gfx::Rect::XYWH(area.left + (area.width() - w) / 2, area.top + (area.height() - h) / 2, w, h);
+}

@@ -4,11 +4,15 @@
 // Plain C++; any thread.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gfx/data.h"
+#include "gfx/geometry.h"
 
 // The first image's pixel width and height; none unless both are above 0.
 std::optional<std::pair<int, int>> vxmImagePixelSize(const gfx::DataRef& data);
@@ -40,3 +44,28 @@ struct VXMTraceImage {
 std::optional<VXMTraceImage> vxmTraceImageData(const std::string& path);
 // The normalised size alone.
 std::pair<int, int> vxmTraceImageSize(double width, double height);
+
+// A raster file made ready to go onto a PDF page: PNG or JPEG bytes (`kind`
+// "png" or "jpg"), their pixel size, and the resolution the file states (72
+// per inch where it states none).
+struct VXMPlaceableRaster {
+  std::string data;
+  std::string kind;
+  double pixelWidth = 0, pixelHeight = 0;
+  double dpiX = 72, dpiY = 72;
+};
+// By the lower-cased extension: a PNG or JPEG file keeps its bytes; one whose
+// orientation is not upright is drawn upright and encoded again (JPEG at
+// quality 92 for a JPEG file, else PNG); any other image becomes a PNG of its
+// first picture. None when the pixel size cannot be read or the encoding
+// fails.
+std::optional<VXMPlaceableRaster> vxmPreparePlaceableRaster(const std::string& bytes, const std::string& extension);
+
+// Where content of the given pixel (or point) size and resolution goes on a
+// page: its natural size in points (72 per inch), shrunk to fit the page, or
+// its margin box when the page's entry has one, never enlarged, and centred
+// there. Page-local coordinates (world minus the page's "x" and "y"). None
+// when the page is not in the list, has no positive size, or the size or
+// resolution is not positive.
+std::optional<gfx::Rect> vxmPlacementRect(int64_t page, const std::vector<std::map<std::string, double>>& chrome,
+                                          double width, double height, double dpiX, double dpiY);

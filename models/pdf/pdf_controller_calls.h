@@ -123,6 +123,17 @@ class VXMPdfControllerCalls {
                                      std::string* /*refusal*/) {
     return false;
   }
+  // Places a PNG or JPEG picture, or the first page of a PDF, in the
+  // rectangle (the page's own coordinates) of a page: one undo step ("Place
+  // Image", "Place Graphic"); false, with the document left as it was, when
+  // the document refuses. A model that does not place refuses.
+  virtual bool placeImageData(const std::string& /*bytes*/, int64_t /*page*/, const gfx::Rect& /*pageLocalRect*/) {
+    return false;
+  }
+  virtual bool placeVectorPDFData(const std::string& /*bytes*/, int64_t /*page*/,
+                                  const gfx::Rect& /*pageLocalRect*/) {
+    return false;
+  }
   virtual void setTextSelectionPageIndex(int64_t /*page*/, int64_t /*location*/, int64_t /*length*/) {}
   virtual std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t /*page*/, int64_t /*location*/,
                                                             int64_t /*length*/) const {

@@ -313,8 +313,8 @@ VXMStrings VXMSkiaModel::pasteText(const std::string& svg, const VXMOptString& c
     for (uint64_t nid : pasted)
       if (const Node* n = std::as_const(*_master).find(nid)) box.add_rect(vxm_subtree_visual_box(*_master, *n));
     if (!box.empty()) {
-      const double dx = centerAt->x - (box.xmin + box.xmax) / 2;
-      const double dy = centerAt->y - (box.ymin + box.ymax) / 2;
+      const double dx = svgscene::sum_without_noise(centerAt->x, -(box.xmin + box.xmax) / 2);
+      const double dy = svgscene::sum_without_noise(centerAt->y, -(box.ymin + box.ymax) / 2);
       if (dx != 0 || dy != 0)
         for (uint64_t nid : pasted) centre_move(*_master, tx, nid, dx, dy);
     }

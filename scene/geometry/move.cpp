@@ -156,12 +156,12 @@ void shift_attr_in(Edits& tx, const Node& el, uint64_t nid, std::string_view nam
     std::string s;
     for (size_t i = 0; i < nums.size(); ++i) {
       if (i) s += ' ';
-      append_num(s, nums[i] + delta);
+      append_num(s, sum_without_noise(nums[i], delta));
     }
     tx.set_attr(nid, name, std::move(s));
     return;
   }
-  set_num(tx, nid, name, el.attr_num(name, 0) + delta);
+  set_num(tx, nid, name, sum_without_noise(el.attr_num(name, 0), delta));
 }
 
 template <typename Edits>
@@ -173,8 +173,10 @@ void shift_tspans(Edits& tx, const Node& parent, double lx, double ly) {
     stack.pop_back();
     if (!n->is_element() || local_name(n->name) != "tspan") continue;
     double v;
-    if (const Attr* a = n->find_attr("x"); a && single_number(a->value, v)) set_num(tx, n->nid, "x", v + lx);
-    if (const Attr* a = n->find_attr("y"); a && single_number(a->value, v)) set_num(tx, n->nid, "y", v + ly);
+    if (const Attr* a = n->find_attr("x"); a && single_number(a->value, v))
+      set_num(tx, n->nid, "x", sum_without_noise(v, lx));
+    if (const Attr* a = n->find_attr("y"); a && single_number(a->value, v))
+      set_num(tx, n->nid, "y", sum_without_noise(v, ly));
     for (const Node& c : n->children) stack.push_back(&c);
   }
 }
@@ -277,16 +279,16 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
     case kTagRect:
     case kTagImage:
       if (!plain_numbers(*el, {"x", "y", "width", "height"})) return false;
-      set_num(tx, nid, "x", el->attr_num("x", 0) + lx);
-      set_num(tx, nid, "y", el->attr_num("y", 0) + ly);
+      set_num(tx, nid, "x", sum_without_noise(el->attr_num("x", 0), lx));
+      set_num(tx, nid, "y", sum_without_noise(el->attr_num("y", 0), ly));
       renew_if_present(tx, *el, nid, "width");
       renew_if_present(tx, *el, nid, "height");
       break;
     case kTagCircle:
     case kTagEllipse:
       if (!plain_numbers(*el, {"cx", "cy", "r", "rx", "ry"})) return false;
-      set_num(tx, nid, "cx", el->attr_num("cx", 0) + lx);
-      set_num(tx, nid, "cy", el->attr_num("cy", 0) + ly);
+      set_num(tx, nid, "cx", sum_without_noise(el->attr_num("cx", 0), lx));
+      set_num(tx, nid, "cy", sum_without_noise(el->attr_num("cy", 0), ly));
       if (el->tag == kTagCircle) {
         renew_if_present(tx, *el, nid, "r");
       } else {
@@ -296,16 +298,16 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
       break;
     case kTagLine:
       if (!plain_numbers(*el, {"x1", "y1", "x2", "y2"})) return false;
-      set_num(tx, nid, "x1", el->attr_num("x1", 0) + lx);
-      set_num(tx, nid, "y1", el->attr_num("y1", 0) + ly);
-      set_num(tx, nid, "x2", el->attr_num("x2", 0) + lx);
-      set_num(tx, nid, "y2", el->attr_num("y2", 0) + ly);
+      set_num(tx, nid, "x1", sum_without_noise(el->attr_num("x1", 0), lx));
+      set_num(tx, nid, "y1", sum_without_noise(el->attr_num("y1", 0), ly));
+      set_num(tx, nid, "x2", sum_without_noise(el->attr_num("x2", 0), lx));
+      set_num(tx, nid, "y2", sum_without_noise(el->attr_num("y2", 0), ly));
       break;
     case kTagPolyline:
     case kTagPolygon: {
       std::vector<Point> pts = parse_points(el->attr("points"));
       if (pts.empty()) return false;
-      for (Point& p : pts) p.x += lx, p.y += ly;
+      for (Point& p : pts) p.x = sum_without_noise(p.x, lx), p.y = sum_without_noise(p.y, ly);
       tx.set_attr(nid, "points", points_to_attr(pts));
       break;
     }

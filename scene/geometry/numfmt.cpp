@@ -119,6 +119,25 @@ std::string fmt_num(double v) {
   return s;
 }
 
+double sum_without_noise(double a, double b) {
+  if (b == 0) return a;
+  const double sum = a + b;
+  if (!std::isfinite(sum) || sum == 0) return sum;
+  const double largest = std::max({std::fabs(a), std::fabs(b), std::fabs(sum)});
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  // 8 units in the last place of the largest operand: the error a few
+  // roundings of numbers that size leave behind.
+  const double tolerance = std::ldexp(8.0, exponent - 53);
+  if (std::fabs(sum) <= tolerance) return 0;
+  char buf[kBuf];
+  for (int digits = 1; digits <= 15; ++digits) {
+    const double near = read_back(print(buf, kBuf, sum, std::chars_format::general, digits));
+    if (std::fabs(near - sum) <= tolerance) return near;
+  }
+  return sum;
+}
+
 void append_short(std::string& out, double v) {
   if (!std::isfinite(v) || v == 0) {
     out += '0';

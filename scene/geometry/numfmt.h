@@ -23,6 +23,15 @@ void append_g6(std::string& out, double v);
 std::string fmt_num(double v);
 void append_num(std::string& out, double v);
 
+// a + b without the noise of binary arithmetic: when a decimal of at most 15
+// significant digits lies within 8 units in the last place of the largest
+// of |a|, |b| and |a + b|, the one with the fewest digits (as a double);
+// otherwise the sum itself. So 10 + 79.99999999999997 gives 90 and 0.7 + 0.1
+// gives 0.8 (a sum that close to 0 is 0), while a sum that is a short
+// decimal already, or that has no shorter decimal that close, is the plain
+// sum. Adding 0 gives a as it is; non-finite sums are the sum.
+double sum_without_noise(double a, double b);
+
 // Second shortest form: whole numbers below 1e21 written out in full, other
 // values with the fewest "%g" digits that read back exactly.
 std::string fmt_short(double v);

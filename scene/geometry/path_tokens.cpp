@@ -141,8 +141,8 @@ std::string translate_d(std::string_view d, double dx, double dy) {
     if (!absolute && t != 0) continue;
     const char up = upper(tok.letter);
     for (size_t k = 0; k < tok.values.size(); ++k) {
-      if (is_x_pos(up, k)) tok.values[k] += dx;
-      else if (is_y_pos(up, k)) tok.values[k] += dy;
+      if (is_x_pos(up, k)) tok.values[k] = sum_without_noise(tok.values[k], dx);
+      else if (is_y_pos(up, k)) tok.values[k] = sum_without_noise(tok.values[k], dy);
     }
   }
   return write_d_tokens(tokens);

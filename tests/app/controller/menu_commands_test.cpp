@@ -628,6 +628,71 @@ TEST(Placing, PlacedImageData) {
   EXPECT_FALSE(vxmPlacedImageData((files.dir / "missing.png").string()));
 }
 
+TEST(Placing, OnAPdfPageContentShrinksToFitIsNeverEnlargedAndIsCentred) {
+  const std::vector<std::map<std::string, double>> chrome = {
+      {{"x", 0}, {"y", 0}, {"w", 612}, {"h", 792}},
+      {{"x", 0}, {"y", 800}, {"w", 612}, {"h", 792}, {"marginX", 36}, {"marginY", 836}, {"marginW", 540}, {"marginH", 720}},
+      {{"x", 0}, {"y", 1600}, {"w", 0}, {"h", 792}},
+  };
+  struct Case {
+    const char* what;
+    int64_t page;
+    double w, h, dpiX, dpiY;
+    std::optional<gfx::Rect> rect;
+  };
+  const Case cases[] = {
+      {"4000 x 3000 at 300 dpi", 0, 4000, 3000, 300, 300, gfx::Rect::XYWH(0, 166.5, 612, 459)},
+      {"100 x 50 at 72 dpi", 0, 100, 50, 72, 72, gfx::Rect::XYWH(256, 371, 100, 50)},
+      {"into the margin box", 1, 1080, 100, 72, 72, gfx::Rect::XYWH(36, 371, 540, 50)},
+      {"a page without width", 2, 100, 50, 72, 72, std::nullopt},
+      {"no such page", 3, 100, 50, 72, 72, std::nullopt},
+      {"no resolution", 0, 100, 50, 0, 72, std::nullopt},
+      {"no size", 0, 0, 50, 72, 72, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<gfx::Rect> rect = vxmPlacementRect(c.page, chrome, c.w, c.h, c.dpiX, c.dpiY);
+    ASSERT_EQ(rect.has_value(), c.rect.has_value());
+    if (rect) {
+      EXPECT_DOUBLE_EQ(rect->left, c.rect->left);
+      EXPECT_DOUBLE_EQ(rect->top, c.rect->top);
+      EXPECT_DOUBLE_EQ(rect->width(), c.rect->width());
+      EXPECT_DOUBLE_EQ(rect->height(), c.rect->height());
+    }
+  }
+}
+
+TEST(Placing, RasterForAPdfPageKeepsPngAndJpegBytesAndEncodesOthersAsPng) {
+  Files files;
+  auto slurpFile = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string png = slurpFile(files.image("a.png", 10, 5, false, 144));
+  std::optional<VXMPlaceableRaster> raster = vxmPreparePlaceableRaster(png, "png");
+  ASSERT_TRUE(raster);
+  EXPECT_EQ(raster->data, png);
+  EXPECT_EQ(raster->kind, "png");
+  EXPECT_DOUBLE_EQ(raster->pixelWidth, 10);
+  EXPECT_DOUBLE_EQ(raster->pixelHeight, 5);
+  EXPECT_NEAR(raster->dpiX, 144, 0.1);
+  const std::string jpeg = slurpFile(files.image("b.jpg", 8, 4, true));
+  raster = vxmPreparePlaceableRaster(jpeg, "jpeg");
+  ASSERT_TRUE(raster);
+  EXPECT_EQ(raster->data, jpeg);
+  EXPECT_EQ(raster->kind, "jpg");
+  EXPECT_DOUBLE_EQ(raster->dpiX, 72);
+  // The extension decides: a BMP (here PNG bytes so named) is encoded again.
+  raster = vxmPreparePlaceableRaster(png, "bmp");
+  ASSERT_TRUE(raster);
+  EXPECT_EQ(raster->kind, "png");
+  EXPECT_NE(raster->data, png);
+  EXPECT_EQ(vxmImagePixelSize(gfx::Data::MakeWithCopy(raster->data.data(), raster->data.size())),
+            std::make_pair(10, 5));
+  EXPECT_FALSE(vxmPreparePlaceableRaster("plain text", "png"));
+  EXPECT_FALSE(vxmPreparePlaceableRaster("", "png"));
+}
+
 TEST(Placing, AFifoOrDeviceFailsAtOnceInsteadOfHanging) {
   Files files;
   const std::string fifo = (files.dir / "pipe.png").string();

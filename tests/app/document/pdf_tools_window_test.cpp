@@ -14,12 +14,15 @@
 #include <functional>
 
 #include "app/controller/pdf_link_follow.h"
+#include "app/controller/doc_manager.h"
 #include "app/controller/pdf_model_calls.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/window/action_bar.h"
 #include "app/window/pdf_tools_bar.h"
 #include "document_window_util.h"
 #include "engines/core/pdf_page_navigation.h"
+#include "gfx/codec.h"
+#include "gfx/data.h"
 #include "models/pdf/pdf_model.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
@@ -130,6 +133,25 @@ struct PdfToolsWindow {
     settle();
     ASSERT_EQ(w.canvas()->activeTool, raw);
   }
+  // Clicks the Edit tab of the window's action bar, then a command button of its tools row.
+  void editCommand(const char* action) {
+    auto* actions = w.doc->windowController()->findChild<VXMPdfActionBarSUI*>();
+    ASSERT_TRUE(actions) << "the window shows the action bar";
+    QToolButton* tab = nullptr;
+    for (QToolButton* b : actions->findChildren<QToolButton*>())
+      if (b->text() == "Edit") tab = b;
+    ASSERT_TRUE(tab) << "the Edit tab";
+    QTest::mouseClick(tab, Qt::LeftButton);
+    settle();
+    auto* bar = w.doc->windowController()->findChild<VXMPdfToolsOverlaySUI*>();
+    ASSERT_TRUE(bar) << "the window shows the PDF tools bar";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* button = bar->findChild<QToolButton*>(QString("command:") + action);
+    ASSERT_TRUE(button) << action;
+    ASSERT_TRUE(button->isEnabled()) << action;
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+  }
   // The view point showing a point of page 1 (PDF coordinates, y up).
   QPointF page(double x, double y) const {
     const gfx::Point d = w.canvas()->cameraMatrix().mapPoint({ox + x, oy + 792 - y});
@@ -185,6 +207,19 @@ struct PdfToolsWindowCase {
 };
 
 std::string pdf_tools_window_annots(VXMPdfModel& m) { return m.annotationsJSON(); }
+
+// A 100 x 50 PNG of opaque red (no resolution: 100 x 50 points) in the folder.
+fs::path pdf_tools_window_red_png(const fs::path& dir) {
+  std::vector<uint32_t> pixels(100 * 50, 0xFFFF0000u);
+  std::vector<uint8_t> png;
+  EXPECT_TRUE(gfx::encodePNG(gfx::PixmapView{pixels.data(), 100, 50, 100 * 4}, &png));
+  const fs::path file = dir / "red.png";
+  spit(file, std::string(png.begin(), png.end()));
+  return file;
+}
+
+// Whether the picture's pixel at (x, y) from the top left is the placed red.
+bool pdf_tools_window_red(const unsigned char* c) { return c[0] > 200 && c[1] < 60 && c[2] < 60; }
 
 const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
   static const std::vector<PdfToolsWindowCase> cases = {
@@ -299,6 +334,53 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
            for (int y = 500; y < 560; ++y)
              if (p.at(x, 792 - y)[0] < 90) ++dark;
          EXPECT_GT(dark, 20) << "the box's text is drawn";
+       }},
+      {"a picture placed with Place Image\u2026", "Undo Place Image", 1, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         const fs::path png = pdf_tools_window_red_png(t.w.dir.path);
+         auto saved = VXMDocManager::imageFileChooser();
+         VXMDocManager::imageFileChooser() = [&](const std::string&, const std::vector<std::string>&, QWidget*) {
+           return std::optional<std::string>(png.string());
+         };
+         t.editCommand("x_place_image");
+         VXMDocManager::imageFileChooser() = saved;
+         pdf_tools_window_settle();
+         // The placed picture is the selected page object.
+         const std::optional<VXMPdfObjectInfo>& picked = t.w.canvas()->pdfObjInfo;
+         ASSERT_TRUE(picked);
+         EXPECT_EQ(picked->kind, "ImageXObject");
+         EXPECT_NEAR(picked->art.x - t.ox, 256, 0.5);
+         EXPECT_NEAR(picked->art.y - t.oy, 371, 0.5);
+         EXPECT_NEAR(picked->art.width, 100, 0.5);
+         // The window's page: the picture in the middle of the page, at its own size.
+         const std::optional<std::string> shown = t.model->pageExportPNG(0, 72);
+         ASSERT_TRUE(shown);
+         std::unique_ptr<gfx::Codec> codec =
+             gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(shown->data(), shown->size()));
+         ASSERT_TRUE(codec);
+         ASSERT_EQ(codec->width(), 612);
+         std::vector<uint32_t> px(size_t(codec->width()) * codec->height());
+         ASSERT_NE(codec->decode(px.data(), size_t(codec->width()) * 4), gfx::DecodeResult::Error);
+         auto red = [&](int x, int y) {
+           const uint32_t c = px[size_t(y) * codec->width() + x];
+           const unsigned char rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+           return pdf_tools_window_red(rgb);
+         };
+         EXPECT_TRUE(red(306, 396) && red(258, 373) && red(353, 418)) << "the picture fills 256..356 x 371..421";
+         EXPECT_FALSE(red(252, 396) || red(360, 396) || red(306, 367) || red(306, 425)) << "and no more";
+       },
+       [](const std::string& saved, VXMPdfModel&, VXMPdfModel&) {
+         for (const char* tool : {"mutool", "pdftoppm"}) {
+           if (!pdftest::have_tool(tool)) continue;
+           const pdftest::Picture p = pdftest::render_page(tool, saved, 72);
+           ASSERT_TRUE(p.ok()) << tool;
+           EXPECT_TRUE(pdf_tools_window_red(p.at(306, 396)) && pdf_tools_window_red(p.at(258, 373)) &&
+                       pdf_tools_window_red(p.at(353, 418)))
+               << tool << " draws the picture where the window shows it";
+           EXPECT_FALSE(pdf_tools_window_red(p.at(252, 396)) || pdf_tools_window_red(p.at(360, 396)) ||
+                        pdf_tools_window_red(p.at(306, 367)) || pdf_tools_window_red(p.at(306, 425)))
+               << tool;
+         }
        }},
       {"a checkbox clicked", "Undo Check Box", 1, [] { return pdftest::fixture_form(); },
        [](PdfToolsWindow& t) {

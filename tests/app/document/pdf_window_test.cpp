@@ -476,6 +476,92 @@ TEST(PdfWindow, TypedTextBoxesTheDocumentRefusesAreOneAlertEach) {
   EXPECT_FALSE(w.doc->windowController()->isWindowModified());
 }
 
+TEST(PdfWindow, PlaceImageThatCannotPlaceSaysWhyInOneAlertAndChangesNothing) {
+  OpenWindow w("place.pdf", one_page_pdf());
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  pdf_window_past_boot();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  spit(w.dir.path / "notes.txt", "plain text");
+  spit(w.dir.path / "broken.png", "not a picture at all");
+  spit(w.dir.path / "empty.png", "");
+  spit(w.dir.path / "art.eps", "%!PS-Adobe-3.0 EPSF-3.0\n");
+  spit(w.dir.path / "other.pdf", "%PDF-1.7 and nothing else");
+  const struct {
+    const char* file;
+    const char* alert;
+  } cases[] = {
+      {"notes.txt", "Nothing was placed | A PDF document can place PNG, JPEG, TIFF and raster images, SVG, PDF and "
+                    "EPS; \u201Cnotes.txt\u201D is none of those."},
+      {"broken.png", "Nothing was placed | \u201C" "broken.png\u201D could not be prepared for placing: its pixel "
+                     "size could not be read, or it could not be converted to an image the document can hold."},
+      {"empty.png", "Nothing was placed | \u201C" "empty.png\u201D could not be read."},
+      {"missing.png", "Nothing was placed | \u201C" "missing.png\u201D could not be read."},
+      {"art.eps", "Nothing was placed | The PostScript in \u201C" "art.eps\u201D could not be converted."},
+      {"other.pdf", "Nothing was placed | The page size of \u201C" "other.pdf\u201D could not be read."},
+  };
+  auto saved = VXMDocManager::imageFileChooser();
+  std::string chosen;
+  VXMDocManager::imageFileChooser() = [&](const std::string&, const std::vector<std::string>&, QWidget*) {
+    return std::optional<std::string>(chosen);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    chosen = (w.dir.path / c.file).string();
+    PdfWindowAlerts alerts;
+    w.doc->doc_gui->x_place_image();
+    alerts.waitFor(1);
+    pdf_window_settle();
+    EXPECT_EQ(alerts.seen, std::vector<std::string>{c.alert});
+  }
+  VXMDocManager::imageFileChooser() = saved;
+  EXPECT_FALSE(model->canUndo()) << "nothing was placed";
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+}
+
+TEST(PdfWindow, PlaceImageOfADrawingPutsItsGraphicInTheMiddleOfThePage) {
+  OpenWindow w("graphic.pdf", one_page_pdf());
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  pdf_window_past_boot();
+  std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+  ASSERT_TRUE(model);
+  // 100 x 40 points of blue on the 300 x 200 page: at (100, 80).
+  spit(w.dir.path / "mark.svg",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"40\">"
+       "<rect width=\"100\" height=\"40\" fill=\"#0000ff\"/></svg>");
+  auto saved = VXMDocManager::imageFileChooser();
+  VXMDocManager::imageFileChooser() = [&](const std::string&, const std::vector<std::string>&, QWidget*) {
+    return std::optional<std::string>((w.dir.path / "mark.svg").string());
+  };
+  w.doc->doc_gui->x_place_image();
+  VXMDocManager::imageFileChooser() = saved;
+  pdf_window_settle();
+  QAction* undo = menu().item("undo:");
+  ASSERT_TRUE(undo);
+  VXMResponderChain::validate(undo);
+  EXPECT_EQ(undo->text().toStdString(), "Undo Place Graphic");
+  EXPECT_TRUE(w.doc->windowController()->isWindowModified());
+  w.trigger("saveDocument:");
+  pdf_window_settle();
+  if (pdf_window_run({"mutool", "draw", "-q", "-r", "72", "-o", (w.dir.path / "m.png").string(), w.file.string(),
+                      "1"}) != 0)
+    GTEST_SKIP() << "no mutool";
+  const std::string png = slurp(w.dir.path / "m.png");
+  std::unique_ptr<gfx::Codec> codec = gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(png.data(), png.size()));
+  ASSERT_TRUE(codec);
+  ASSERT_EQ(codec->width(), 300);
+  std::vector<uint32_t> px(size_t(codec->width()) * codec->height());
+  ASSERT_NE(codec->decode(px.data(), size_t(codec->width()) * 4), gfx::DecodeResult::Error);
+  auto blue = [&](int x, int y) {
+    const uint32_t c = px[size_t(y) * 300 + x];
+    return (c & 0xFF) > 200 && ((c >> 16) & 0xFF) < 60 && ((c >> 8) & 0xFF) < 60;
+  };
+  EXPECT_TRUE(blue(150, 100) && blue(102, 82) && blue(197, 117)) << "the graphic fills 100..200 x 80..120";
+  EXPECT_FALSE(blue(96, 100) || blue(204, 100) || blue(150, 76) || blue(150, 124)) << "and no more";
+}
+
 TEST(PdfWindow, SaveAsOfASignedFileWarnsAndOnlySaveAnywayWrites) {
   OpenWindow w("signed.pdf", pdf_window_signed_claim());
   ASSERT_TRUE(w.doc);

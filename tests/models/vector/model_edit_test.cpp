@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "model_test_util.h"
+#include "scene/geometry/numfmt.h"
 
 using namespace vxmtest;
 
@@ -166,4 +167,54 @@ TEST(ModelClipboard, CutRemovesAndPasteInPlaceRestoresPlacement) {
                     .empty())
         << bad;
   expect_undo_all_restores(*m, kLayered);
+}
+
+// Moves write the short decimals a user expects where binary arithmetic
+// leaves noise in the last digits (0.7 + 0.1 is 0.7999999999999999), and
+// numbers that need every digit keep them.
+TEST(ModelEdit, MovedCoordinatesCarryNoRoundingNoise) {
+  struct Case {
+    const char* what;
+    double x, width;  // of the rect, whose y is 1 and height 2
+    char op;          // 'n' nudge, 'd' duplicate, 'p' paste centred on (to, 2)
+    double by;        // the offset in x, or the centre's x
+    const char* x_after;
+  };
+  const Case cases[] = {
+      {"nudge 0.7 by 0.1", 0.7, 5, 'n', 0.1, "0.8"},
+      {"nudge 0.1 by 0.2", 0.1, 5, 'n', 0.2, "0.3"},
+      {"nudge 4.35 by 0.1", 4.35, 5, 'n', 0.1, "4.45"},
+      {"nudge 1/3 by 1", 1.0 / 3, 5, 'n', 1, "1.3333333333333333"},
+      {"nudge 10 by 2.5", 10, 5, 'n', 2.5, "12.5"},
+      {"duplicate 1.1 by 2.2", 1.1, 5, 'd', 2.2, "3.3"},
+      {"paste 10.1 wide 20.2 at 100.3", 10.1, 20.2, 'p', 100.3, "90.2"},
+      {"paste 10 wide 20 at 100", 10, 20, 'p', 100, "90"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"><g><title>L</title><rect id=\"r\" x=\"" +
+                            svgscene::fmt_num(c.x) + "\" y=\"1\" width=\"" + svgscene::fmt_num(c.width) +
+                            "\" height=\"2\"/></g></svg>";
+    auto m = loaded(svg);
+    const std::string r = nid_of(*m, "r");
+    const svgscene::Node* moved = nullptr;
+    if (c.op == 'n') {
+      ASSERT_TRUE(m->masterNudgeSelection({r}, c.by, 0));
+      moved = by_id(*m, "r");
+    } else if (c.op == 'd') {
+      ASSERT_EQ(m->masterDuplicateSelection({r}, c.by, 0).size(), 1u);
+      moved = by_id(*m, "r");
+    } else {
+      const auto text = m->masterCopySelectionSVG({r});
+      ASSERT_TRUE(text);
+      const VXMStrings pasted =
+          m->masterPasteSVG(text, std::nullopt, std::nullopt, std::nullopt, VXMPoint{c.by, 2}, std::nullopt);
+      ASSERT_EQ(pasted.size(), 1u);
+      moved = by_nid(*m, pasted[0]);
+    }
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->attr("x"), c.x_after);
+    EXPECT_EQ(moved->attr("y"), "1");
+    EXPECT_EQ(moved->attr("width"), svgscene::fmt_num(c.width));
+  }
 }

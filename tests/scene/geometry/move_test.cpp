@@ -59,6 +59,20 @@ TEST(MoveElements, BakesGeometryAttributes) {
       {R"SVG(<svg><use id="e" href="#x" x="1"/></svg>)SVG", 2, 2, {{"x", "3"}}},
       {R"SVG(<svg><text id="e" x="1 2 3" y="4">a</text></svg>)SVG", 1, 1, {{"x", "2 3 4"}, {"y", "5"}}},
       {R"SVG(<svg><rect id="e" clip-path="url(#c)" x="1"/></svg>)SVG", 1, 0, {{"x", "2"}}},
+      // Offsets whose binary sums carry noise (0.7 + 0.1 is 0.7999999999999999)
+      // give the short decimals; numbers that need all their digits keep them,
+      // and an axis not moved along is written as it was read.
+      {R"SVG(<svg><rect id="e" x="0.7" y="0.1"/></svg>)SVG", 0.1, 0.2, {{"x", "0.8"}, {"y", "0.3"}}},
+      {R"SVG(<svg><rect id="e" x="10.1" y="0.30000000000000004"/></svg>)SVG", 80.1, 0,
+       {{"x", "90.2"}, {"y", "0.30000000000000004"}}},
+      {R"SVG(<svg><rect id="e" x="0.3333333333333333" y="-0.3"/></svg>)SVG", 1, 0.30000000000000004,
+       {{"x", "1.3333333333333333"}, {"y", "0"}}},
+      {R"SVG(<svg><circle id="e" cx="1.1" cy="4.35"/></svg>)SVG", 2.2, 0.1, {{"cx", "3.3"}, {"cy", "4.45"}}},
+      {R"SVG(<svg><line id="e" x1="0.7" x2="1.1"/></svg>)SVG", 0.1, 0, {{"x1", "0.8"}, {"x2", "1.2"}}},
+      {R"SVG(<svg><polygon id="e" points="0.7,0.1 1.1,4.35"/></svg>)SVG", 0.1, 0.2,
+       {{"points", "0.8,0.3 1.2,4.55 "}}},
+      {R"SVG(<svg><path id="e" d="M0.7 0.1 L1.1 4.35"/></svg>)SVG", 0.1, 0.2, {{"d", "M0.8,0.3 L1.2,4.55 "}}},
+      {R"SVG(<svg><text id="e" x="0.7 1.1" y="0.1">a</text></svg>)SVG", 0.1, 0.2, {{"x", "0.8 1.2"}, {"y", "0.3"}}},
   };
   for (const bool batched : {false, true})
     for (const Case& c : cases) {
