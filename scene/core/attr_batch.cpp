@@ -152,7 +152,7 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
     // is an entry of its own, the attribute going where the merge would
     // have put it (and back as it was when the edit restores it).
     if (detail::same_attr_state(earlier.before, after)) after = earlier.before;
-    if (!before) position = earlier.position;
+    if (!before) position = detail::attr_insert_index(*node, earlier.position);
   }
   if (detail::same_attr_state(before, after)) return;
   if (before.has_value() != after.has_value()) {

@@ -209,6 +209,11 @@ size_t attr_index_of(const Node& node, std::string_view key) {
   return node.attrs.size();
 }
 
+int32_t attr_insert_index(const Node& node, int32_t position) {
+  const size_t count = node.attrs.size();
+  return int32_t(position < 0 ? count : std::min<size_t>(size_t(position), count));
+}
+
 void put_attr_state(Node& node, const std::string& key, const std::optional<Attr>& from,
                     const std::optional<Attr>& to, int32_t position) {
   const size_t count = node.attrs.size();
@@ -217,8 +222,7 @@ void put_attr_state(Node& node, const std::string& key, const std::optional<Attr
     if (index < count) {
       node.attrs[index] = *to;
     } else {
-      const size_t at = position < 0 ? count : std::min<size_t>(size_t(position), count);
-      node.attrs.insert(node.attrs.begin() + ptrdiff_t(at), *to);
+      node.attrs.insert(node.attrs.begin() + attr_insert_index(node, position), *to);
     }
   } else if (index < count) {
     node.attrs.erase(node.attrs.begin() + ptrdiff_t(index));

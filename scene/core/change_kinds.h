@@ -52,6 +52,12 @@ size_t attr_index_of(const Node& node, std::string_view key);
 void put_attr_state(Node& node, const std::string& key, const std::optional<Attr>& from,
                     const std::optional<Attr>& to, int32_t position);
 bool same_attr_state(const std::optional<Attr>& a, const std::optional<Attr>& b);
+// The index at which put_attr_state inserts an absent attribute given
+// `position` (beyond the list, or negative: its end). A change records this
+// index, not a place the list has since shrunk from: an attribute written
+// outside the history (the model's node ids, appended) would otherwise take
+// that place on redo, and the attribute would land after it.
+int32_t attr_insert_index(const Node& node, int32_t position);
 
 // What setting (value given) or removing (nullopt) the attribute `name` of
 // the node means: its state before (the attribute whose local name is

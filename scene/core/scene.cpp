@@ -830,7 +830,7 @@ void Transaction::set_attr(uint64_t nid, std::string_view name_in, std::optional
       // would have put it (and back as it was when the edit restores it).
       before = earlier->after;
       if (detail::same_attr_state(earlier->before, after)) after = earlier->before;
-      if (!before) position = earlier->position;
+      if (!before) position = detail::attr_insert_index(*node, earlier->position);
       earlier = nullptr;
     } else if (reshapes) {
       attr_reshaped_[nid] = number;

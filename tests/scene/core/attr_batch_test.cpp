@@ -320,3 +320,52 @@ TEST(AttrBatch, RedoGivesTheListTheEditsLeft) {
     EXPECT_EQ(mixed[2], mixed[0]) << "mixed";
   }
 }
+
+// A later edit that cannot merge puts back an attribute an earlier edit of
+// the step took away, on a list that has since grown shorter: its change
+// records the index the attribute went to. An attribute appended outside the
+// history (as the model appends its node ids) after the step then does not
+// move it on redo, nor what the next step appended after it.
+TEST(AttrBatch, RedoKeepsTheOrderPastAnAttributeAddedOutsideTheHistory) {
+  constexpr const char* kRect = "<svg><rect id=\"r\" a=\"1\" b=\"2\" c=\"3\"/></svg>";
+  using Edits = std::vector<std::pair<const char*, std::optional<std::string>>>;
+  // Each edit set re-adds "c" after "b" went: the list is shorter than
+  // where "c" was taken from.
+  const std::vector<Edits> cases = {
+      {{"c", std::nullopt}, {"b", std::nullopt}, {"c", "4"}},
+      {{"c", std::nullopt}, {"b", std::nullopt}, {"a", std::nullopt}, {"c", "3"}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    for (bool batched : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "case " << i << (batched ? " batched" : " single"));
+      Batching road(batched);
+      Scene s(parse_svg(kRect));
+      const uint64_t r = find_by_id(s.root(), "r")->nid;
+      const auto step = [&](const Edits& edits) {
+        Transaction tx = s.begin("edits");
+        {
+          AttrBatch batch(tx);
+          for (const auto& [name, value] : edits) batch.set_attr(r, name, value);
+        }
+        s.commit(tx);
+      };
+      const auto saved = [&] {
+        std::string out;
+        write_node(s.root(), out, "data-vxm-nid");
+        return out;
+      };
+      step(cases[i]);
+      const std::string first = saved();
+      step({{"d", "5"}});
+      const std::string second = saved();
+      s.undo();
+      s.undo();
+      ASSERT_EQ(saved(), kRect);
+      s.find(r)->attrs.push_back(make_attr("data-vxm-nid", "7"));
+      s.redo();
+      EXPECT_EQ(saved(), first);
+      s.redo();
+      EXPECT_EQ(saved(), second);
+    }
+  }
+}
