@@ -94,18 +94,25 @@ std::vector<uint64_t> vxm_move_element(svgscene::Scene& scene, svgscene::Transac
 
 void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                        double dx, double dy) {
-  std::vector<uint64_t> moved;
+  // Of the rewritten elements, those that fill with a server, in order: the
+  // servers' shift reads only their fills (and asks only whether the other
+  // users of a server moved, all of which fill with it), so it gives the
+  // same edits for them as for every rewritten element. Each element's fill
+  // is read while it is still at hand from its move.
+  std::vector<uint64_t> filled;
   {
     // The geometry and transform edits of all the elements are kept as one
     // record: a move of thousands of shapes is otherwise thousands of
     // changes for the history, the commit and every observer to walk.
     svgscene::AttrBatch batch(tx);
     for (uint64_t nid : nids) {
-      std::vector<uint64_t> m = move_element(scene, batch, nid, dx, dy);
-      moved.insert(moved.end(), m.begin(), m.end());
+      for (uint64_t m : move_element(scene, batch, nid, dx, dy)) {
+        const Node* el = std::as_const(scene).find(m);
+        if (el && el->attr("fill").starts_with("url(")) filled.push_back(m);
+      }
     }
   }
-  svgscene::translate_paint_servers(std::as_const(scene).root(), tx, moved, dx, dy);
+  svgscene::translate_paint_servers(std::as_const(scene).root(), tx, filled, dx, dy);
 }
 
 std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double a,
