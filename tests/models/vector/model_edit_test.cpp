@@ -277,6 +277,12 @@ TEST(ModelEdit, NudgeOfManyElementsIsTheNudgeOfSingleEdits) {
     EXPECT_EQ(batched.selection, single.selection);
     EXPECT_FALSE(batched.edits.empty());
   }
+  // The gradient filled only by what moved is shifted; the one shared with
+  // a shape that stays is copied for the moved shape to fill with.
+  const NudgeResult whole = nudge_with(true, all, 1, 0);
+  for (const char* edit : {"lg/gradientTransform", "q/fill"})
+    EXPECT_NE(std::find(whole.edits.begin(), whole.edits.end(), edit), whole.edits.end()) << edit;
+  EXPECT_EQ(std::find(whole.edits.begin(), whole.edits.end(), "rg/gradientTransform"), whole.edits.end());
   // The whole drawing's move is a few records, not one per attribute.
   svgscene::detail::g_attr_batching = true;
   auto m = loaded(kNudgeKinds);
