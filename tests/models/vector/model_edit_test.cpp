@@ -8,6 +8,7 @@
 #include "model_test_util.h"
 #include "scene/core/attr_batch.h"
 #include "scene/core/change.h"
+#include "scene/core/writer.h"
 
 using namespace vxmtest;
 
@@ -207,7 +208,7 @@ constexpr const char* kNudgeKinds =
     R"x(<rect id="stays" x="0" y="0" width="1" height="1" fill="url(#rg)"/></g></svg>)x";
 
 struct NudgeResult {
-  std::vector<std::string> bytes;  // after the nudge, its undo and its redo
+  std::vector<std::string> bytes;  // before the nudge, after it, after its undo and after its redo
   std::string label;
   std::vector<std::string> touched, edits, selection;
 };
@@ -219,15 +220,24 @@ std::string name_of(const svgscene::Scene& scene, uint64_t nid) {
   return n->has_attr("id") ? n->attr("id") : n->name;
 }
 
+// The tree as written, read from the scene itself (the model's save answers
+// the loaded text whenever the history is back at its start).
+std::string written(const svgscene::Scene& scene) {
+  std::string out;
+  svgscene::write_node(scene.root(), out, "data-vxm-nid");
+  return out;
+}
+
 NudgeResult nudge_with(bool batching, const std::vector<std::string>& ids, double dx, double dy) {
   svgscene::detail::g_attr_batching = batching;
   NudgeResult out;
   auto m = loaded(kNudgeKinds);
   VXMStrings nids;
   for (const std::string& id : ids) nids.push_back(nid_of(*m, id));
-  EXPECT_TRUE(m->masterNudgeSelection(nids, dx, dy));
   const svgscene::Scene& scene = *m->masterScene();
-  out.bytes.push_back(m->serializeMasterForSave().value_or("<null>"));
+  out.bytes.push_back(written(scene));
+  EXPECT_TRUE(m->masterNudgeSelection(nids, dx, dy));
+  out.bytes.push_back(written(scene));
   out.label = m->undoLabel();
   const svgscene::ChangeSet& step = scene.history().entries().back();
   for (uint64_t nid : step.touched()) out.touched.push_back(name_of(scene, nid));
@@ -237,9 +247,9 @@ NudgeResult nudge_with(bool batching, const std::vector<std::string>& ids, doubl
   std::sort(out.edits.begin(), out.edits.end());
   for (uint64_t nid : scene.selection()) out.selection.push_back(name_of(scene, nid));
   EXPECT_TRUE(m->undo());
-  out.bytes.push_back(m->serializeMasterForSave().value_or("<null>"));
+  out.bytes.push_back(written(scene));
   EXPECT_TRUE(m->redo());
-  out.bytes.push_back(m->serializeMasterForSave().value_or("<null>"));
+  out.bytes.push_back(written(scene));
   svgscene::detail::g_attr_batching = true;
   return out;
 }
@@ -267,9 +277,10 @@ TEST(ModelEdit, NudgeOfManyElementsIsTheNudgeOfSingleEdits) {
     SCOPED_TRACE(testing::Message() << c.ids.size() << " elements by " << c.dx << "," << c.dy);
     const NudgeResult single = nudge_with(false, c.ids, c.dx, c.dy);
     const NudgeResult batched = nudge_with(true, c.ids, c.dx, c.dy);
-    ASSERT_EQ(batched.bytes.size(), 3u);
-    EXPECT_NE(batched.bytes[0], batched.bytes[1]);
-    EXPECT_EQ(batched.bytes[1], std::string(loaded(kNudgeKinds)->serializeMasterForSave().value_or("")));
+    ASSERT_EQ(batched.bytes.size(), 4u);
+    EXPECT_NE(batched.bytes[1], batched.bytes[0]);
+    EXPECT_EQ(batched.bytes[2], batched.bytes[0]);
+    EXPECT_EQ(batched.bytes[3], batched.bytes[1]);
     EXPECT_EQ(batched.bytes, single.bytes);
     EXPECT_EQ(batched.label, single.label);
     EXPECT_EQ(batched.touched, single.touched);
