@@ -321,9 +321,15 @@ void BM_NudgeAllAndUndo(benchmark::State& state) {
   c.view->renderNow();
   const VXMStrings nids = c.model->masterSelectAllNids(std::nullopt);
   const bool undo = state.range(2) != 0;
-  double modelMs = 0;
+  double modelMs = 0, modelCpuMs = 0;
+  auto threadCpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  };
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double startCpu = threadCpuMs();
     if (undo) {
       state.PauseTiming();
       c.model->masterNudgeSelection(nids, 1, 0);
@@ -334,7 +340,10 @@ void BM_NudgeAllAndUndo(benchmark::State& state) {
     } else {
       c.model->masterNudgeSelection(nids, 1, 0);
     }
-    if (!undo) modelMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!undo) {
+      modelMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      modelCpuMs += threadCpuMs() - startCpu;
+    }
     platform::MainQueue::shared().drain();
     c.view->renderNow();
     if (!undo) {
@@ -348,6 +357,8 @@ void BM_NudgeAllAndUndo(benchmark::State& state) {
   state.counters["shown_again"] = double(c.view->generationsShownAgain());
   // The model's command alone (the nudge's share of the time; 0 for the undo).
   state.counters["model_ms"] = modelMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  // The same on the main thread's clock (what it spent, not what it waited).
+  state.counters["model_cpu_ms"] = modelCpuMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 // Arrow keys held over the whole drawing (100 groups): ten nudges at the

@@ -7,6 +7,7 @@
 #include "models/vector/area_text.h"
 #include "models/vector/extents.h"
 #include "models/vector/model_helpers.h"
+#include "scene/core/attr_batch.h"
 #include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
@@ -30,7 +31,9 @@ Mat3 parent_world(const svgscene::Scene& scene, uint64_t nid) {
   return svgscene::world_transform(scene, parent);
 }
 
-void prepend_text(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, std::string text) {
+// Edits go to a Transaction, or to an AttrBatch over it (the same calls).
+template <typename Edits>
+void prepend_text(svgscene::Scene& scene, Edits& tx, uint64_t nid, std::string text) {
   const Node* el = std::as_const(scene).find(nid);
   if (!el || !el->is_element()) return;
   const std::string& old = el->attr("transform");
@@ -55,9 +58,8 @@ std::vector<uint64_t> outermost(const svgscene::Scene& scene, const std::vector<
   return out;
 }
 
-}  // namespace
-
-void vxm_prepend_translate(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double dx, double dy) {
+template <typename Edits>
+void prepend_translate(svgscene::Scene& scene, Edits& tx, uint64_t nid, double dx, double dy) {
   const Mat3 w = parent_world(scene, nid);
   const double det = w.a * w.d - w.c * w.b;
   double lx = dx, ly = dy;
@@ -68,25 +70,49 @@ void vxm_prepend_translate(svgscene::Scene& scene, svgscene::Transaction& tx, ui
   prepend_text(scene, tx, nid, "translate(" + svgscene::fmt_g(lx) + "," + svgscene::fmt_g(ly) + ")");
 }
 
-std::vector<uint64_t> vxm_move_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double dx,
-                                       double dy) {
+template <typename Edits>
+std::vector<uint64_t> move_element(svgscene::Scene& scene, Edits& tx, uint64_t nid, double dx, double dy) {
   MoveResult r = svgscene::translate_node(std::as_const(scene).root(), tx, nid, dx, dy);
   if (r.moved.empty()) {
-    if (!r.fallback.empty()) vxm_prepend_translate(scene, tx, nid, dx, dy);
+    if (!r.fallback.empty()) prepend_translate(scene, tx, nid, dx, dy);
     return {};
   }
-  for (uint64_t part : outermost(scene, r.fallback)) vxm_prepend_translate(scene, tx, part, dx, dy);
+  for (uint64_t part : outermost(scene, r.fallback)) prepend_translate(scene, tx, part, dx, dy);
   return std::move(r.moved);
+}
+
+}  // namespace
+
+void vxm_prepend_translate(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double dx, double dy) {
+  prepend_translate(scene, tx, nid, dx, dy);
+}
+
+std::vector<uint64_t> vxm_move_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double dx,
+                                       double dy) {
+  return move_element(scene, tx, nid, dx, dy);
 }
 
 void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                        double dx, double dy) {
-  std::vector<uint64_t> moved;
-  for (uint64_t nid : nids) {
-    std::vector<uint64_t> m = vxm_move_element(scene, tx, nid, dx, dy);
-    moved.insert(moved.end(), m.begin(), m.end());
+  // Of the rewritten elements, those that fill with a server, in order: the
+  // servers' shift reads only their fills (and asks only whether the other
+  // users of a server moved, all of which fill with it), so it gives the
+  // same edits for them as for every rewritten element. Each element's fill
+  // is read while it is still at hand from its move.
+  std::vector<uint64_t> filled;
+  {
+    // The geometry and transform edits of all the elements are kept as one
+    // record: a move of thousands of shapes is otherwise thousands of
+    // changes for the history, the commit and every observer to walk.
+    svgscene::AttrBatch batch(tx);
+    for (uint64_t nid : nids) {
+      for (uint64_t m : move_element(scene, batch, nid, dx, dy)) {
+        const Node* el = std::as_const(scene).find(m);
+        if (el && el->attr("fill").starts_with("url(")) filled.push_back(m);
+      }
+    }
   }
-  svgscene::translate_paint_servers(std::as_const(scene).root(), tx, moved, dx, dy);
+  svgscene::translate_paint_servers(std::as_const(scene).root(), tx, filled, dx, dy);
 }
 
 std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double a,

@@ -107,9 +107,13 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
     }
   }
 
+  // The state before is copied only when it is recorded: an edit that
+  // leaves the attribute as it is, or merges into an earlier entry, reads it
+  // where it is (nothing edits the node until then).
   std::optional<Attr> before, after;
   int32_t position = 0;
-  detail::attr_edit_states(*node, name, key, std::move(value), before, after, position);
+  detail::attr_edit_states(*node, name, key, std::move(value), before, after, position, false);
+  const bool had = size_t(position) < node->attrs.size();
   detail::TreeOps::note_attrs_written(s, *node, key);
 
   // The open record must be the transaction's last change: anything recorded
@@ -123,7 +127,7 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
   bool node_has_entries = found != of_name.end();
   // The earlier edit removed its attribute, and another of the same local
   // name is left: this edit changes that one, an entry of its own.
-  if (found != of_name.end() && !record_->entries[found->second].after && before) found = of_name.end();
+  if (found != of_name.end() && !record_->entries[found->second].after && had) found = of_name.end();
   if (found != of_name.end()) {
     // A later edit of an attribute this record already changed.
     const uint32_t at = found->second;
@@ -152,9 +156,15 @@ void AttrBatch::set_attr(uint64_t nid, std::string_view name_in, std::optional<s
     // is an entry of its own, the attribute going where the merge would
     // have put it (and back as it was when the edit restores it).
     if (detail::same_attr_state(earlier.before, after)) after = earlier.before;
-    if (!before) position = detail::attr_insert_index(*node, earlier.position);
+    if (!had) position = detail::attr_insert_index(*node, earlier.position);
   }
-  if (detail::same_attr_state(before, after)) return;
+  if (had) {
+    const Attr& now = node->attrs[size_t(position)];
+    if (after && now.hasValue == after->hasValue && now.value == after->value) return;
+    before = now;
+  } else if (!after) {
+    return;
+  }
   if (before.has_value() != after.has_value()) {
     for (size_t n = 0; !node_has_entries && n < entries_.size(); ++n)
       node_has_entries = n != name_no && entries_[n].find(nid) != entries_[n].end();

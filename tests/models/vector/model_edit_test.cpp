@@ -1,8 +1,15 @@
 // Nudge, delete, duplicate, and the clipboard as SVG text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "model_test_util.h"
 #include "scene/geometry/numfmt.h"
+#include "scene/core/attr_batch.h"
+#include "scene/core/change.h"
+#include "scene/core/writer.h"
 
 using namespace vxmtest;
 
@@ -217,4 +224,132 @@ TEST(ModelEdit, MovedCoordinatesCarryNoRoundingNoise) {
     EXPECT_EQ(moved->attr("y"), "1");
     EXPECT_EQ(moved->attr("width"), svgscene::fmt_num(c.width));
   }
+}
+
+namespace {
+
+// Shapes of every kind, numbers in lists, transformed and nested groups, a
+// text with a positioned line, uses with and without coordinates, clipped
+// and PDF-placed elements that move only by their transform (alone and in
+// a group that moves in part), and user-space gradients: one filled only by
+// what moves (shifted), one shared with a shape that stays (copied).
+constexpr const char* kNudgeKinds =
+    R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="300" height="200">)x"
+    R"x(<defs><linearGradient id="lg" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="50" y2="0">)x"
+    R"x(<stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f"/></linearGradient>)x"
+    R"x(<radialGradient id="rg" gradientUnits="userSpaceOnUse" cx="5" cy="5" r="9" gradientTransform="scale(2)">)x"
+    R"x(<stop offset="0" stop-color="#0f0"/></radialGradient>)x"
+    R"x(<clipPath id="cp"><rect x="0" y="0" width="300" height="200"/></clipPath></defs>)x"
+    R"x(<g id="layer1"><title>Layer 1</title>)x"
+    R"x(<path id="p" d="M10 10 L40 10 C50 20 50 30 40 40 Z" fill="url(#lg)"/>)x"
+    R"x(<path id="q" d="m5 5 h10 v10 a4 4 0 0 1 -4 4 z" fill="url(#rg)" transform="rotate(15)"/>)x"
+    R"x(<rect id="r" x="60" y="10" width="20" height="20" rx="3"/>)x"
+    R"x(<circle id="c" cx="100" cy="20" r="8"/><ellipse id="e" cx="130" cy="20" rx="9" ry="5"/>)x"
+    R"x(<line id="l" x1="150" y1="10" x2="170" y2="30" stroke="#000"/>)x"
+    R"x(<polyline id="pl" points="1,2 3,4 5,6"/><polygon id="pg" points="180,10 200,30 180,30"/>)x"
+    R"x(<image id="im" x="3" y="4" width="8" height="8" href="data:image/png;base64,AAAA"/>)x"
+    R"x(<text id="t" x="10 14" y="60">AB<tspan id="ts" x="30" y="60">C</tspan><tspan id="ts2">D</tspan></text>)x"
+    R"x(<use id="u" xlink:href="#r" x="5"/><use id="u0" xlink:href="#c"/>)x"
+    R"x(<g id="grp" transform="scale(2) rotate(30)"><rect id="s" x="50" y="40" width="10" height="10"/>)x"
+    R"x(<g id="inner" transform="translate(3,1)"><circle id="ic" cx="1" cy="1" r="1" fill="url(#lg)"/></g>)x"
+    R"x(<rect id="o" data-pdf-oid="7" transform="rotate(30)" x="40" y="0" width="5" height="5"/></g>)x"
+    R"x(<g id="clipped" clip-path="url(#cp)"><rect id="cr" x="1" y="1" width="2" height="2"/></g>)x"
+    R"x(<rect id="k" clip-path="url(#cp)" x="200" y="100" width="10" height="10" transform="skewX(10)"/>)x"
+    R"x(<rect id="odd" x="5%" y="3" width="4" height="4"/>)x"
+    R"x(<rect id="stays" x="0" y="0" width="1" height="1" fill="url(#rg)"/></g></svg>)x";
+
+struct NudgeResult {
+  std::vector<std::string> bytes;  // before the nudge, after it, after its undo and after its redo
+  std::string label;
+  std::vector<std::string> touched, edits, selection;
+};
+
+// The id of the node (its tag when it has none).
+std::string name_of(const svgscene::Scene& scene, uint64_t nid) {
+  const svgscene::Node* n = scene.find(nid);
+  if (!n) return "?";
+  return n->has_attr("id") ? n->attr("id") : n->name;
+}
+
+// The tree as written, read from the scene itself (the model's save answers
+// the loaded text whenever the history is back at its start).
+std::string written(const svgscene::Scene& scene) {
+  std::string out;
+  svgscene::write_node(scene.root(), out, "data-vxm-nid");
+  return out;
+}
+
+NudgeResult nudge_with(bool batching, const std::vector<std::string>& ids, double dx, double dy) {
+  svgscene::detail::g_attr_batching = batching;
+  NudgeResult out;
+  auto m = loaded(kNudgeKinds);
+  VXMStrings nids;
+  for (const std::string& id : ids) nids.push_back(nid_of(*m, id));
+  const svgscene::Scene& scene = *m->masterScene();
+  out.bytes.push_back(written(scene));
+  EXPECT_TRUE(m->masterNudgeSelection(nids, dx, dy));
+  out.bytes.push_back(written(scene));
+  out.label = m->undoLabel();
+  const svgscene::ChangeSet& step = scene.history().entries().back();
+  for (uint64_t nid : step.touched()) out.touched.push_back(name_of(scene, nid));
+  for (size_t i = 0; i < step.size(); ++i)
+    step.at(i).for_each_attr_edit(
+        [&](uint64_t nid, std::string_view key) { out.edits.push_back(name_of(scene, nid) + "/" + std::string(key)); });
+  std::sort(out.edits.begin(), out.edits.end());
+  for (uint64_t nid : scene.selection()) out.selection.push_back(name_of(scene, nid));
+  EXPECT_TRUE(m->undo());
+  out.bytes.push_back(written(scene));
+  EXPECT_TRUE(m->redo());
+  out.bytes.push_back(written(scene));
+  svgscene::detail::g_attr_batching = true;
+  return out;
+}
+
+}  // namespace
+
+// A nudge keeps its attribute edits as one record: what it writes, what its
+// undo and redo give back, its label, what its step touched and edited and
+// the selection after it are those of the edits made one by one.
+TEST(ModelEdit, NudgeOfManyElementsIsTheNudgeOfSingleEdits) {
+  const std::vector<std::string> all{"p", "q", "r", "c", "e", "l", "pl", "pg", "im", "t",
+                                     "u", "u0", "grp", "clipped", "k", "odd"};
+  struct Case {
+    std::vector<std::string> ids;
+    double dx, dy;
+  };
+  const Case cases[] = {
+      {all, 1, 0},
+      {all, -0.3, 2.75},
+      {{"grp"}, 0, -1},
+      {{"ic", "s", "o"}, 1e-7, 3},
+      {{"t", "ts"}, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ids.size() << " elements by " << c.dx << "," << c.dy);
+    const NudgeResult single = nudge_with(false, c.ids, c.dx, c.dy);
+    const NudgeResult batched = nudge_with(true, c.ids, c.dx, c.dy);
+    ASSERT_EQ(batched.bytes.size(), 4u);
+    EXPECT_NE(batched.bytes[1], batched.bytes[0]);
+    EXPECT_EQ(batched.bytes[2], batched.bytes[0]);
+    EXPECT_EQ(batched.bytes[3], batched.bytes[1]);
+    EXPECT_EQ(batched.bytes, single.bytes);
+    EXPECT_EQ(batched.label, single.label);
+    EXPECT_EQ(batched.touched, single.touched);
+    EXPECT_EQ(batched.edits, single.edits);
+    EXPECT_EQ(batched.selection, single.selection);
+    EXPECT_FALSE(batched.edits.empty());
+  }
+  // The gradient filled only by what moved is shifted; the one shared with
+  // a shape that stays is copied for the moved shape to fill with.
+  const NudgeResult whole = nudge_with(true, all, 1, 0);
+  for (const char* edit : {"lg/gradientTransform", "q/fill"})
+    EXPECT_NE(std::find(whole.edits.begin(), whole.edits.end(), edit), whole.edits.end()) << edit;
+  EXPECT_EQ(std::find(whole.edits.begin(), whole.edits.end(), "rg/gradientTransform"), whole.edits.end());
+  // The whole drawing's move is a few records, not one per attribute.
+  svgscene::detail::g_attr_batching = true;
+  auto m = loaded(kNudgeKinds);
+  VXMStrings nids;
+  for (const std::string& id : all) nids.push_back(nid_of(*m, id));
+  ASSERT_TRUE(m->masterNudgeSelection(nids, 1, 0));
+  EXPECT_LE(m->masterScene()->history().entries().back().size(), 4u);
 }
