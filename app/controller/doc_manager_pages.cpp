@@ -5,9 +5,16 @@
 #include <algorithm>
 
 #include "app/controller/doc_manager.h"
+#include "engines/core/editor_engine.h"
 #include "engines/core/pdf_page_navigation.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
+
+namespace {
+
+using Weak = std::weak_ptr<VXMDocManager>;
+
+}  // namespace
 
 void VXMDocManager::layout_changed(const VXMLayoutSnapshot& snapshot) {
   layout_snapshot = snapshot;
