@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,85 @@ TEST(PdfModelTextEdit, CaretInsertsAndCoalesces)
     EXPECT_EQ(cursor, 1);
     ASSERT_TRUE(model->undo());
     EXPECT_NE(page_text(*model).find("Hello world"), std::string::npos) << page_text(*model);
+}
+
+// Each text edit alone on a page whose font has no /Encoding (standard
+// encoding: no accented letters, so "caf\xC3\xA9" takes a minted face):
+// both saves read back with the edit and the page's other text, and the edit
+// undone saves the opened bytes and rebuilds to the opened text with nothing
+// the edit minted.
+TEST(PdfModelTextEdit, EachEditSavesAndUndoesToTheOpenedBytes)
+{
+    const std::string bytes = pdftest::raw_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+         ">> >> >>",
+         pdftest::stream_obj("", kTwo), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    struct Case {
+        const char* name;
+        VXMGlyphRange range;
+        const char* typed;
+        bool insert;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"over", {6, 5}, "Zebra", false, "Hello Zebra"},
+        {"over in a minted face", {6, 5}, "caf\xC3\xA9", false, "Hello caf\xC3\xA9"},
+        {"delete", {6, 5}, "", false, "Hello \nNext"},
+        {"caret", {5, 0}, "!", false, "Hello! world"},
+        {"new line", {}, "Added", true, "Added"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = modeltest::open(bytes);
+        ASSERT_TRUE(model);
+        model->textEditAnchorsBack = true;
+        std::string reason, character;
+        int64_t answer = 0;
+        if (c.insert) {
+            const pdfp::LayoutRect band = model->bandRectInWorldForPageIndex(0);
+            answer = model->insertTextOnPageIndex(0, band.x + band.width / 2, band.y + band.height / 2, c.typed, 12,
+                                                  &reason, &character);
+        } else {
+            answer = model->commitTextEditOnPageIndex(0, c.range, c.typed, &reason, &character);
+        }
+        ASSERT_EQ(answer, 1) << reason;
+        for (const bool full : {false, true}) {
+            VXMPdfModelError error;
+            const std::optional<pdfm::SavedBytes> saved =
+                full ? model->assembleDataFullWithError(&error) : model->assembleDataWithError(&error);
+            ASSERT_TRUE(saved) << error.debugDescription;
+            const std::string out = saved->str();
+            // The substitute is a minted Helvetica over WinAnsi; the others need none.
+            EXPECT_EQ(out.find("/WinAnsiEncoding") != std::string::npos, std::string(c.typed) == "caf\xC3\xA9");
+            if (!full) {
+                EXPECT_GT(out.size(), bytes.size());
+                EXPECT_EQ(out.compare(0, bytes.size(), bytes), 0);
+            }
+            auto back = modeltest::open(out);
+            ASSERT_TRUE(back);
+            const std::string text = page_text(*back);
+            EXPECT_NE(text.find(c.shown), std::string::npos) << (full ? "rebuilt: " : "appended: ") << text;
+            EXPECT_NE(text.find("Next"), std::string::npos) << text;
+            if (!c.insert) {
+                EXPECT_EQ(text.find("world") != std::string::npos, std::string(c.name) == "caret") << text;
+            }
+        }
+        ASSERT_TRUE(model->undo());
+        VXMPdfModelError error;
+        const std::optional<pdfm::SavedBytes> undone = model->assembleDataWithError(&error);
+        ASSERT_TRUE(undone) << error.debugDescription;
+        EXPECT_TRUE(undone->str() == bytes) << "undone save is " << undone->str().size() << " bytes, opened "
+                                            << bytes.size();
+        // Rebuilt after the undo: the opened text, and no object the edit minted.
+        const std::optional<pdfm::SavedBytes> rebuilt = model->assembleDataFullWithError(&error);
+        ASSERT_TRUE(rebuilt) << error.debugDescription;
+        const std::string out = rebuilt->str();
+        EXPECT_EQ(out.find("/WinAnsiEncoding"), std::string::npos);
+        auto back = modeltest::open(out);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(page_text(*back), page_text(*modeltest::open(bytes)));
+    }
 }
 
 TEST(PdfModelTextEdit, StaleTargetIsRefused)
