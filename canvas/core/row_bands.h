@@ -53,6 +53,34 @@ constexpr int kVXMRowBandMargin = 2;
 std::vector<uint8_t> vxm_rows_marked(const std::vector<std::pair<int, int>>& runs, int h);
 std::vector<std::pair<int, int>> vxm_rows_with_margin(const std::vector<std::pair<int, int>>& runs, int h);
 
+// The rows of a view h rows high (runs [top, bottom), sorted and apart)
+// that the segments changed from path was to path now can paint in: their
+// ends, old and new, mapped by m and grown by reach (joins, caps and miters
+// lie there), and the curve between them grown by bodyReach (half the width
+// and a margin: the stroke's faces and the fans at its sharp turns; a
+// line's body is its ends, a quad's or cubic's the box of its curve, a
+// conic's its control points). With neighbours (miter joins), the segments
+// next to a changed one in its contour (past any that draw nothing, and
+// round the start of a closed one) too: the miter point that ends a
+// neighbour's outer edge moves with the changed segment, and that edge with
+// it (along all its length); a neighbour curve only its curve, its last
+// flattened piece being what turns. Once more than half the rows are
+// reached the rest is not looked at (the caller draws the whole frame),
+// and the runs are left as found. False when the paths do not have the same
+// commands.
+bool vxm_preview_changed_rows(const gfx::Path& was, const gfx::Path& now, const gfx::Matrix& m, double reach,
+                              double bodyReach, int h, std::vector<std::pair<int, int>>* rows, bool neighbours);
+
+// The same rows when the paths differ at most in the points of the verbs
+// listed in touched (pointAt: where each verb's points begin, one more for
+// the end): only the segments those points start, end or close, and their
+// neighbours, are looked at. False when they cannot be compared so (another
+// count of verbs or points, conic weights, a listed verb of another kind or
+// out of range, pointAt not the verbs' points).
+bool vxm_preview_changed_rows_at(const gfx::Path& was, const gfx::Path& now, const std::vector<uint32_t>& pointAt,
+                                 const std::vector<int>& touched, const gfx::Matrix& m, double reach,
+                                 double bodyReach, int h, std::vector<std::pair<int, int>>* rows, bool neighbours);
+
 // A band of rows [top, bottom) and the draws laid into it, in their order.
 struct VXMRowBand {
   int top = 0, bottom = 0;

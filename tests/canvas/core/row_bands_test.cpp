@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,126 @@ TEST(RowBands, EachBandIsThePixelsOfTheWholeDrawing) {
       }
     }
   }
+}
+
+// A drag's changed rows found from the commands it wrote are the rows found
+// by comparing the whole path: random paths of lines, curves, closes and
+// segments that draw nothing, in several contours, their points moved a
+// command or a few at a time (onto their start, onto the contour's move, or
+// listed and left), under several matrices, with and without the miter
+// neighbours.
+TEST(RowBands, ChangedRowsFromTheWrittenCommandsAreThoseOfComparingThePaths) {
+  std::mt19937 rng(20261221);
+  auto uni = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+  const gfx::Matrix matrices[] = {gfx::Matrix(), gfx::Matrix::Scale(2, 2), gfx::Matrix::Translate(0.5, -7.25),
+                                  gfx::Matrix::Scale(0.5, 1.5) * gfx::Matrix::RotateDeg(30)};
+  int compared = 0, over = 0, neighboursAdd = 0, wraps = 0;
+  for (int c = 0; c < 1500; ++c) {
+    // The path: its points near the view, some beyond it; a segment that
+    // draws nothing now and then, a closing line of no length now and then.
+    gfx::Path was;
+    gfx::Point last{uni(-30, 230), uni(-30, 430)};
+    auto point = [&] { return gfx::Point{last.x + uni(-25, 25), last.y + uni(-25, 25)}; };
+    const int contours = 1 + pick(3);
+    for (int k = 0; k < contours; ++k) {
+      const gfx::Point move = point();
+      was.moveTo(move);
+      last = move;
+      const int segs = 1 + pick(7);
+      for (int i = 0; i < segs; ++i) {
+        const bool empty = pick(5) == 0;
+        const bool home = i + 1 == segs && pick(3) == 0;
+        auto at = [&] { return empty ? last : point(); };
+        const gfx::Point end = empty ? last : home ? move : point();
+        switch (pick(3)) {
+          case 0: was.lineTo(end); break;
+          case 1: was.quadTo(at(), end); break;
+          default: was.cubicTo(at(), at(), end); break;
+        }
+        last = end;
+      }
+      if (pick(2)) was.close();
+    }
+    std::vector<uint32_t> pointAt{0};
+    for (const gfx::Verb v : was.verbs()) pointAt.push_back(pointAt.back() + uint32_t(gfx::pointsForVerb(v)));
+    // The drag: one command or a few, each of its points moved, put on the
+    // command's start or the contour's move, or left where it was.
+    gfx::Path now = was;
+    std::vector<int> touched;
+    const int writes = 1 + pick(3);
+    for (int k = 0; k < writes; ++k) {
+      const int t = pick(int(was.verbs().size()));
+      touched.push_back(t);
+      const size_t start = pointAt[size_t(t)] > 0 ? pointAt[size_t(t)] - 1 : 0;
+      size_t move = 0;
+      for (int v = t; v >= 0; --v)
+        if (was.verbs()[size_t(v)] == gfx::Verb::Move) {
+          move = pointAt[size_t(v)];
+          break;
+        }
+      for (uint32_t i = pointAt[size_t(t)]; i < pointAt[size_t(t) + 1]; ++i) switch (pick(5)) {
+          case 0: now.setPoint(i, now.points()[start]); break;
+          case 1: now.setPoint(i, now.points()[move]); break;
+          case 2: break;
+          default: {
+            const gfx::Point p = now.points()[i];
+            const double d = pick(2) ? 0.3 : 30;
+            now.setPoint(i, {p.x + uni(-d, d), p.y + uni(-d, d)});
+          }
+        }
+    }
+    const gfx::Matrix& m = matrices[c % 4];
+    // A short view now and then: more than half of it reached.
+    const int kH = c % 5 == 0 ? 40 : 400;
+    const double reach = uni(2, 14), bodyReach = pick(4) ? uni(2, reach) : reach;
+    std::vector<std::pair<int, int>> rowsOf[2];
+    for (const bool neighbours : {false, true}) {
+      SCOPED_TRACE("case " + std::to_string(c) + (neighbours ? ", miter neighbours" : ""));
+      std::vector<std::pair<int, int>> whole, written;
+      ASSERT_TRUE(vxm_preview_changed_rows(was, now, m, reach, bodyReach, kH, &whole, neighbours));
+      ASSERT_TRUE(
+          vxm_preview_changed_rows_at(was, now, pointAt, touched, m, reach, bodyReach, kH, &written, neighbours));
+      const std::vector<uint8_t> a = vxm_rows_marked(whole, kH), b = vxm_rows_marked(written, kH);
+      const int reached = int(std::count(a.begin(), a.end(), 1));
+      if (reached * 2 > kH) {
+        // Both stop looking once more than half is reached: the frame is drawn whole.
+        ++over;
+        EXPECT_GT(std::count(b.begin(), b.end(), 1) * 2, kH);
+        continue;
+      }
+      ++compared;
+      EXPECT_EQ(written, whole);
+      rowsOf[neighbours] = whole;
+    }
+    neighboursAdd += rowsOf[1] != rowsOf[0] && !rowsOf[1].empty();
+    // A closed contour's first or last segment changed: its neighbour lies round the start.
+    for (const int t : touched) {
+      const size_t v = size_t(t) + 1;
+      wraps += v < was.verbs().size() && was.verbs()[size_t(t)] == gfx::Verb::Move &&
+               std::find(was.verbs().begin() + long(v), was.verbs().end(), gfx::Verb::Close) != was.verbs().end();
+    }
+  }
+  // The table reaches what it is for.
+  EXPECT_GT(compared, 2500);
+  EXPECT_GT(over, 30);
+  EXPECT_GT(neighboursAdd, 250);
+  EXPECT_GT(wraps, 200);
+
+  // What cannot be compared from the commands is refused.
+  gfx::Path was;
+  was.moveTo(0, 0).lineTo(10, 10).cubicTo(20, 0, 30, 0, 40, 10).close();
+  const std::vector<uint32_t> pointAt{0, 1, 2, 5, 5};
+  std::vector<std::pair<int, int>> rows;
+  gfx::Path other;
+  other.moveTo(0, 0).cubicTo(20, 0, 30, 0, 40, 10).lineTo(10, 10).close();
+  EXPECT_FALSE(vxm_preview_changed_rows_at(was, was, pointAt, {4}, gfx::Matrix(), 3, 3, 100, &rows, true));
+  EXPECT_FALSE(vxm_preview_changed_rows_at(was, was, pointAt, {-1}, gfx::Matrix(), 3, 3, 100, &rows, true));
+  EXPECT_FALSE(vxm_preview_changed_rows_at(was, was, {0, 1, 2, 5}, {1}, gfx::Matrix(), 3, 3, 100, &rows, true));
+  EXPECT_FALSE(vxm_preview_changed_rows_at(was, was, {0, 1, 3, 5, 5}, {2}, gfx::Matrix(), 3, 3, 100, &rows, true));
+  EXPECT_FALSE(vxm_preview_changed_rows_at(was, other, pointAt, {2}, gfx::Matrix(), 3, 3, 100, &rows, true));
+  EXPECT_TRUE(vxm_preview_changed_rows_at(was, was, pointAt, {2}, gfx::Matrix(), 3, 3, 100, &rows, true));
+  EXPECT_TRUE(rows.empty());
 }
 
 }  // namespace
