@@ -568,6 +568,36 @@ TEST(StrokeCull, CullingAndBridgingInOneWalkMatchesTheTwoInTurnOnARandomTable) {
     if (odd == 2) p.setPoint(size_t(pick(p.countPoints())), {4e7, 10});
     return p;
   };
+  // The path with as many verbs, one of them of another kind: a line
+  // becomes a quad, anything else a line, so the points after it shift.
+  auto reshaped = [](const Path& path, size_t k) {
+    Path out;
+    out.setFillType(path.fillType());
+    const auto& pts = path.points();
+    size_t p = 0, w = 0;
+    for (size_t v = 0; v < path.verbs().size(); ++v) {
+      const Verb verb = path.verbs()[v];
+      const Point end = verb == Verb::Close ? Point{} : pts[p + size_t(pointsForVerb(verb)) - 1];
+      if (v == k && verb != Verb::Move) {
+        if (verb == Verb::Line)
+          out.quadTo((pts[p - 1] + end) * 0.5 + Point{0, 3}, end);
+        else
+          out.lineTo(end);
+      } else {
+        switch (verb) {
+          case Verb::Move: out.moveTo(end); break;
+          case Verb::Line: out.lineTo(end); break;
+          case Verb::Quad: out.quadTo(pts[p], end); break;
+          case Verb::Conic: out.conicTo(pts[p], end, path.conicWeights()[w]); break;
+          case Verb::Cubic: out.cubicTo(pts[p], pts[p + 1], end); break;
+          case Verb::Close: out.close(); break;
+        }
+      }
+      p += size_t(pointsForVerb(verb));
+      w += verb == Verb::Conic;
+    }
+    return out;
+  };
   auto randomMatrix = [&] {
     switch (pick(6)) {
       case 0: return Matrix();
@@ -604,6 +634,8 @@ TEST(StrokeCull, CullingAndBridgingInOneWalkMatchesTheTwoInTurnOnARandomTable) {
           path.setPoint(i, {q.x + uni(-30, 30), q.y + uni(-30, 30)});
         }
       }
+      // Then the same count of verbs, one of another kind.
+      if (call == 5) path = reshaped(path, size_t(pick(path.countVerbs() / 2)));
       const double top = uni(area.top - 20, std::min(area.bottom, area.top + 400));
       const Rect clip = pick(4) == 0 ? Rect::LTRB(uni(area.left, area.left + 80), top, uni(area.left + 90, 260),
                                                   top + uni(1, 30))
