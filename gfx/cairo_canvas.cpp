@@ -2034,13 +2034,27 @@ void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
     if (const Path* p = withResolvableSquareCaps(path, getTotalMatrix(), &stretched)) g.path = p;
   }
   // Culled to the cull area, and with bridging on bridged past the runs far
-  // from the clip as well, in one walk.
-  Path culled;
+  // from the clip as well, in one walk. The culled path is written into the
+  // thread's storage of the last one (the bands of a frame stroke the same
+  // long path one after another), or a path of its own should a draw ever
+  // come back here while that storage is being drawn.
+  thread_local Path kept;
+  thread_local bool keptInUse = false;
+  Path own;
+  Path* culled = keptInUse ? &own : &kept;
+  struct InUse {
+    bool* flag;
+    bool was;
+    ~InUse() { *flag = was; }
+  } inUse{&keptInUse, keptInUse};
   if (!vector_ && g.kind == Geometry::Stroke && strokeCullingEnabled()) {
     const Path* p = strokeBridging() ? cullAndBridgeStroke(*g.path, getTotalMatrix(), strokeCullBounds(),
-                                                           getDeviceClipBounds(), g.stroke, &culled)
-                                     : cullStrokeToClip(*g.path, getTotalMatrix(), strokeCullBounds(), g.stroke, &culled);
-    if (p) g.path = p;
+                                                           getDeviceClipBounds(), g.stroke, culled)
+                                     : cullStrokeToClip(*g.path, getTotalMatrix(), strokeCullBounds(), g.stroke, culled);
+    if (p) {
+      g.path = p;
+      keptInUse = true;
+    }
   }
   draw(g, paint);
 }

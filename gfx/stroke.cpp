@@ -754,9 +754,57 @@ const Path* cullThenBridgeStroke(const Path& path, const Matrix& m, const Rect& 
 }
 }  // namespace
 
+namespace {
+// The one walk below looks at the verbs in runs of this many (the last run
+// may be shorter): a run whose points' box lies wholly beyond the cull area,
+// or wholly on the same sides of the rows inside it, is passed over at once.
+constexpr size_t kStrokeRunVerbs = 64;
+// A run whose verbs' sides differ: each verb's is in StrokeRuns::side.
+constexpr uint8_t kStrokeRunMixed = 0x80;
+
+// What a thread keeps from one call to the next: the runs of the last verbs
+// it was given (the bands of a frame share them, and so do the frames of a
+// drag that only moves points), and room for each call's sides.
+struct StrokeRuns {
+  std::vector<Verb> verbs;  // the verbs the runs were made for
+  bool openOnly = false;    // each contour a move and drawing verbs, no close
+  // Per run and one past the last: where its verbs' points and weights start.
+  std::vector<size_t> point, weight;
+  // Per run: one past the index of its last move (0: it has none).
+  std::vector<size_t> lastMove;
+  std::vector<Rect> box;      // per run: the box of its points
+  std::vector<uint8_t> kind;  // per run: its verbs' sides, or kStrokeRunMixed
+  std::vector<uint8_t> side;  // per verb, for the verbs of mixed runs
+};
+
+StrokeRuns& strokeRunsFor(const std::vector<Verb>& verbs) {
+  thread_local StrokeRuns runs;
+  if (runs.verbs == verbs) return runs;
+  const size_t nv = verbs.size(), nr = (nv + kStrokeRunVerbs - 1) / kStrokeRunVerbs;
+  runs.verbs = verbs;
+  runs.openOnly = nv > 0 && verbs[0] == Verb::Move && verbs[nv - 1] != Verb::Move;
+  runs.point.assign(nr + 1, 0);
+  runs.weight.assign(nr + 1, 0);
+  runs.lastMove.assign(nr, 0);
+  size_t p = 0, w = 0;
+  for (size_t v = 0; v < nv; ++v) {
+    const size_t j = v / kStrokeRunVerbs;
+    if (v % kStrokeRunVerbs == 0) runs.point[j] = p, runs.weight[j] = w;
+    const Verb verb = verbs[v];
+    if (verb == Verb::Close || (verb == Verb::Move && v > 0 && verbs[v - 1] == Verb::Move)) runs.openOnly = false;
+    if (verb == Verb::Move) runs.lastMove[j] = v + 1;
+    p += size_t(pointsForVerb(verb));
+    w += verb == Verb::Conic;
+  }
+  runs.point[nr] = p, runs.weight[nr] = w;
+  return runs;
+}
+}  // namespace
+
 const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& cullArea, const Rect& clip,
                                 const StrokeStyle& s, Path* storage) {
   constexpr size_t kMinVerbs = 64;  // as cullStrokeToClip
+  constexpr size_t K = kStrokeRunVerbs;
   const auto& verbs = path.verbs();
   const size_t nv = verbs.size();
   if (nv < kMinVerbs || cullArea.isEmpty() || clip.isEmpty() || !m.isFinite())
@@ -767,67 +815,105 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
   // culled path is then the runs of kept segments, each a move to its first
   // segment's start and the segments as they are, and a segment's start is
   // the point before its own.
-  if (verbs[0] != Verb::Move || verbs[nv - 1] == Verb::Move)
-    return cullThenBridgeStroke(path, m, cullArea, clip, s, storage);
-  for (size_t v = 1; v < nv; ++v)
-    if (verbs[v] == Verb::Close || (verbs[v] == Verb::Move && verbs[v - 1] == Verb::Move))
-      return cullThenBridgeStroke(path, m, cullArea, clip, s, storage);
+  StrokeRuns& R = strokeRunsFor(verbs);
+  if (!R.openOnly) return cullThenBridgeStroke(path, m, cullArea, clip, s, storage);
   const Rect cullBy = cullArea.outset(reach, reach), bridgeBy = clip.outset(reach, reach);
   const auto& pts = path.points();
   const auto& weights = path.conicWeights();
+  const size_t nr = R.point.size() - 1;
   // Per verb: its device hull's sides against the rows (as
   // bridgeStrokeOutsideClip marks them), or kDropped where it lies beyond
-  // the cull area (as cullStrokeToClip drops it).
+  // the cull area (as cullStrokeToClip drops it). Moves have none.
   enum : uint8_t { kAbove = 1, kBelow = 2, kLeft = 4, kRight = 8, kDropped = 16 };
-  std::vector<uint8_t> side(nv, 0);
-  bool anyDropped = false;
-  auto sideOf = [&](size_t v, const Rect& d) {
-    if (d.left > cullBy.right || d.right < cullBy.left || d.top > cullBy.bottom || d.bottom < cullBy.top) {
-      side[v] = kDropped;
-      anyDropped = true;
-    } else {
-      side[v] = uint8_t((d.bottom < bridgeBy.top ? kAbove : 0) | (d.top > bridgeBy.bottom ? kBelow : 0) |
-                        (d.right < bridgeBy.left ? kLeft : 0) | (d.left > bridgeBy.right ? kRight : 0));
-    }
+  auto sideOf = [&](const Rect& d) -> uint8_t {
+    if (d.left > cullBy.right || d.right < cullBy.left || d.top > cullBy.bottom || d.bottom < cullBy.top)
+      return kDropped;
+    return uint8_t((d.bottom < bridgeBy.top ? kAbove : 0) | (d.top > bridgeBy.bottom ? kBelow : 0) |
+                   (d.right < bridgeBy.left ? kLeft : 0) | (d.left > bridgeBy.right ? kRight : 0));
   };
-  {
-    size_t p = 0;
-    Point last{};
-    const bool scaleMove = m.isScaleTranslate();
-    for (size_t v = 0; v < nv; ++v) {
+  // A run's box holds every point its verbs' hulls are made of (the point
+  // before its first verb too). Mapped by m it holds each of their device
+  // hulls, in floating point as well: each side of a mapped point rounds
+  // monotonically in each coordinate. So where the run's device box is
+  // finite so is every hull in it, and where the box lies beyond the cull
+  // area, or beyond a side of the rows or not, so does every hull. Points
+  // that are not all finite leave every verb to be measured on its own (a
+  // hull's minimum passes over a point that is not a number).
+  R.kind.resize(nr);
+  R.side.resize(nv);
+  bool allFinite = true;
+  R.box.resize(nr);
+  for (size_t j = 0; j < nr; ++j) {
+    const size_t lo = j ? R.point[j] - 1 : 0, hi = R.point[j + 1];
+    double l = pts[lo].x, r = l, t = pts[lo].y, b = t;
+    bool bad = false;
+    for (size_t i = lo; i < hi; ++i) {
+      const double x = pts[i].x, y = pts[i].y;
+      l = x < l ? x : l, r = x > r ? x : r;
+      t = y < t ? y : t, b = y > b ? y : b;
+      bad |= !(x - x == 0) | !(y - y == 0);
+    }
+    allFinite = allFinite && !bad;
+    R.box[j] = Rect::LTRB(l, t, r, b);
+  }
+  bool anyDropped = false;
+  const bool scaleMove = m.isScaleTranslate();
+  for (size_t j = 0; j < nr; ++j) {
+    uint8_t kind = kStrokeRunMixed;
+    const Rect d = allFinite ? strokeDeviceHull(m, R.box[j]) : Rect();
+    const bool finiteBox = allFinite && d.isFinite();
+    if (finiteBox) {
+      if (d.left > cullBy.right || d.right < cullBy.left || d.top > cullBy.bottom || d.bottom < cullBy.top) {
+        kind = kDropped;
+      } else if (d.left >= cullBy.left && d.right <= cullBy.right && d.top >= cullBy.top &&
+                 d.bottom <= cullBy.bottom) {
+        // None is dropped; each side of the rows is every verb's or none's.
+        const bool above = d.bottom < bridgeBy.top, below = d.top > bridgeBy.bottom;
+        const bool left = d.right < bridgeBy.left, right = d.left > bridgeBy.right;
+        if ((above || d.top >= bridgeBy.top) && (below || d.bottom <= bridgeBy.bottom) &&
+            (left || d.left >= bridgeBy.left) && (right || d.right <= bridgeBy.right))
+          kind = uint8_t((above ? kAbove : 0) | (below ? kBelow : 0) | (left ? kLeft : 0) | (right ? kRight : 0));
+      }
+    }
+    R.kind[j] = kind;
+    if (kind == kDropped) anyDropped = true;
+    if (kind != kStrokeRunMixed) continue;
+    size_t p = R.point[j];
+    for (size_t v = j * K, e = std::min(v + K, nv); v < e; ++v) {
       const Verb verb = verbs[v];
+      const size_t n = size_t(pointsForVerb(verb));
+      if (verb == Verb::Move) {
+        R.side[v] = 0;
+        p += n;
+        continue;
+      }
+      const Point last = pts[p - 1], end = pts[p + n - 1];
+      Rect h;
       if (verb == Verb::Line && scaleMove) {
         // The lines of an outline, most of a long path's verbs: the hull of
         // its two ends mapped as strokeDeviceHull maps it, inline.
-        const Point end = pts[p];
-        double l = m.a * std::min(last.x, end.x) + m.e, r = m.a * std::max(last.x, end.x) + m.e;
-        double t = m.d * std::min(last.y, end.y) + m.f, b = m.d * std::max(last.y, end.y) + m.f;
-        if (l > r) std::swap(l, r);
-        if (t > b) std::swap(t, b);
-        const Rect d = Rect::LTRB(l, t, r, b);
-        if (!d.isFinite()) return nullptr;  // neither culls nor bridges
-        sideOf(v, d);
-        last = end;
-        ++p;
-        continue;
-      }
-      const int n = pointsForVerb(verb);
-      if (verb == Verb::Move) {
-        last = pts[p];
+        double hl = m.a * std::min(last.x, end.x) + m.e, hr = m.a * std::max(last.x, end.x) + m.e;
+        double ht = m.d * std::min(last.y, end.y) + m.f, hb = m.d * std::max(last.y, end.y) + m.f;
+        if (hl > hr) std::swap(hl, hr);
+        if (ht > hb) std::swap(ht, hb);
+        h = Rect::LTRB(hl, ht, hr, hb);
       } else {
-        const Point end = pts[p + size_t(n) - 1];
         // A line's hull is its two ends (strokeSegmentHull's, taken at once).
-        const Rect d = strokeDeviceHull(
-            m, verb == Verb::Line ? Rect::LTRB(std::min(last.x, end.x), std::min(last.y, end.y),
-                                               std::max(last.x, end.x), std::max(last.y, end.y))
-                                  : strokeSegmentHull(pts, p, n, last, end));
-        if (!d.isFinite()) return nullptr;  // neither culls nor bridges
-        sideOf(v, d);
-        last = end;
+        h = strokeDeviceHull(m, verb == Verb::Line ? Rect::LTRB(std::min(last.x, end.x), std::min(last.y, end.y),
+                                                                std::max(last.x, end.x), std::max(last.y, end.y))
+                                                   : strokeSegmentHull(pts, p, int(n), last, end));
       }
-      p += size_t(n);
+      if (!finiteBox && !h.isFinite()) return nullptr;  // neither culls nor bridges
+      const uint8_t sd = sideOf(h);
+      R.side[v] = sd;
+      anyDropped = anyDropped || sd == kDropped;
+      p += n;
     }
   }
+  auto sideAt = [&](size_t v) {
+    const uint8_t k = R.kind[v / K];
+    return k == kStrokeRunMixed ? R.side[v] : k;
+  };
   // The verbs are walked in order with where each one's points and weight
   // start (At): a drawing verb starts from the point before its own.
   struct At {
@@ -837,6 +923,11 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
     a.p += size_t(pointsForVerb(verbs[v]));
     a.w += verbs[v] == Verb::Conic;
     return a;
+  };
+  // Past a run of dropped verbs: to the start of the next run.
+  auto pastRun = [&](size_t j, size_t* v, At* a) {
+    *v = std::min((j + 1) * K, nv);
+    *a = At{R.point[j + 1], R.weight[j + 1]};
   };
   auto fromOf = [&](At a) { return pts[a.p - 1]; };
   auto toOf = [&](size_t v, At a) { return pts[a.p + size_t(pointsForVerb(verbs[v])) - 1]; };
@@ -859,14 +950,21 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
     storage->setFillType(path.fillType());
     bool open = false;
     At a;
-    for (size_t v = 0; v < nv; a = next(v, a), ++v) {
-      if (verbs[v] == Verb::Move || side[v] == kDropped) {
+    for (size_t v = 0; v < nv;) {
+      if (R.kind[v / K] == kDropped) {
         open = false;
+        pastRun(v / K, &v, &a);
         continue;
       }
-      if (!open) storage->moveTo(fromOf(a));
-      open = true;
-      segment(v, a);
+      if (verbs[v] == Verb::Move || sideAt(v) == kDropped) {
+        open = false;
+      } else {
+        if (!open) storage->moveTo(fromOf(a));
+        open = true;
+        segment(v, a);
+      }
+      a = next(v, a);
+      ++v;
     }
     return storage;
   };
@@ -890,7 +988,13 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
   bool open = false;
   At a;
   for (size_t v = 0; v < nv;) {
-    if (verbs[v] == Verb::Move || side[v] == kDropped) {
+    if (R.kind[v / K] == kDropped) {
+      open = false;
+      pastRun(v / K, &v, &a);
+      continue;
+    }
+    const uint8_t sv = sideAt(v);
+    if (verbs[v] == Verb::Move || sv == kDropped) {
       open = false;
       a = next(v, a);
       ++v;
@@ -898,19 +1002,31 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
     }
     if (!open) storage->moveTo(fromOf(a));
     open = true;
-    if (side[v] == 0) {
+    if (sv == 0) {
       copy(v, a);
       a = next(v, a);
       ++v;
       continue;
     }
-    uint8_t together = side[v];
+    uint8_t together = sv;
     size_t r = v;
     At ar = a;  // where r's points start
-    while (r + 1 < nv && verbs[r + 1] != Verb::Move && side[r + 1] != 0 && side[r + 1] != kDropped &&
-           (together & side[r + 1]) != 0) {
+    while (r + 1 < nv && verbs[r + 1] != Verb::Move) {
+      const size_t j = (r + 1) / K;
+      const uint8_t k = R.kind[j];
+      if (k != kStrokeRunMixed && k != 0 && k != kDropped && R.lastMove[j] <= r + 1 && (together & k) != 0) {
+        // The rest of a run whose verbs all lie on these sides, none a move:
+        // all of it goes along.
+        r = std::min((j + 1) * K, nv) - 1;
+        together &= k;
+        ar = At{R.point[j + 1] - size_t(pointsForVerb(verbs[r])), R.weight[j + 1] - (verbs[r] == Verb::Conic)};
+        continue;
+      }
+      const uint8_t sn = sideAt(r + 1);
+      if (sn == 0 || sn == kDropped || (together & sn) == 0) break;
       ar = next(r, ar);
-      together &= side[++r];
+      together &= sn;
+      ++r;
     }
     Point startTo{}, endFrom{};
     const bool firstFace = isLine(v) || curveFace(v, a, true, &startTo);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -507,4 +509,151 @@ TEST(StrokeCull, CullingAndBridgingInOneWalkGivesThePathOfTheTwoInTurn) {
   EXPECT_GT(bridged, 20);
   EXPECT_GT(culledOnly, 5);
   EXPECT_GT(untouched, 5);
+}
+
+// The one walk passes over runs of verbs that lie wholly beyond the cull
+// area or wholly on one side of the rows. On a random table of long paths
+// (open contours of lines, quads, conics and cubics in rows, on a random
+// walk, past Cairo's reach and with a point that is not a number), matrices,
+// pens, areas and rows, and paths dragged in place between calls, it gives
+// the path culling and then bridging give, verb for verb.
+TEST(StrokeCull, CullingAndBridgingInOneWalkMatchesTheTwoInTurnOnARandomTable) {
+  std::mt19937 rng(20261221);
+  auto uni = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  auto inTurn = [](const Path& path, const Matrix& m, const Rect& area, const Rect& clip, const StrokeStyle& s,
+                   Path* storage) -> const Path* {
+    Path culled;
+    const Path* c = cullStrokeToClip(path, m, area, s, &culled);
+    if (const Path* b = bridgeStrokeOutsideClip(c ? *c : path, m, clip, area, s, storage)) return b;
+    if (!c) return nullptr;
+    *storage = culled;
+    return storage;
+  };
+  auto randomPath = [&] {
+    Path p;
+    const int contours = 1 + pick(4), mix = pick(3);
+    const bool walk = pick(3) == 0;
+    for (int c = 0; c < contours; ++c) {
+      const int n = 20 + pick(400);
+      double x = uni(-150, 50), y = uni(-100, 200);
+      p.moveTo(x, y);
+      for (int i = 0; i < n; ++i) {
+        double nx, ny;
+        if (walk) {
+          nx = x + uni(-15, 15), ny = y + uni(-15, 15);
+        } else {
+          // Rows of segments 14 units apart, back and forth, as a long outline.
+          const int row = (i / 30);
+          nx = x + ((row % 2) ? -6 : 6), ny = y + (i % 30 == 29 ? 14 : uni(-2, 2));
+        }
+        const int kind = mix == 0 ? 0 : pick(mix == 1 ? 2 : 4);
+        if (kind == 0) {
+          p.lineTo(nx, ny);
+        } else if (kind == 1) {
+          p.cubicTo(x + uni(-8, 8), y + uni(-8, 8), nx + uni(-8, 8), ny + uni(-8, 8), nx, ny);
+        } else if (kind == 2) {
+          p.quadTo((x + nx) / 2 + uni(-6, 6), (y + ny) / 2 + uni(-6, 6), nx, ny);
+        } else {
+          p.conicTo({(x + nx) / 2 + uni(-6, 6), (y + ny) / 2 + uni(-6, 6)}, {nx, ny}, uni(0.3, 2));
+        }
+        x = nx, y = ny;
+      }
+    }
+    if (pick(4) == 0) p.setFillType(FillType::EvenOdd);
+    // Now and then a point far past the device, or one that is not a number.
+    const int odd = pick(12);
+    if (odd == 0) p.setPoint(size_t(pick(p.countPoints())), {1e300, -1e300});
+    if (odd == 1) p.setPoint(size_t(pick(p.countPoints())), {std::nan(""), 3});
+    if (odd == 2) p.setPoint(size_t(pick(p.countPoints())), {4e7, 10});
+    return p;
+  };
+  // The path with as many verbs, one of them of another kind: a line
+  // becomes a quad, anything else a line, so the points after it shift.
+  auto reshaped = [](const Path& path, size_t k) {
+    Path out;
+    out.setFillType(path.fillType());
+    const auto& pts = path.points();
+    size_t p = 0, w = 0;
+    for (size_t v = 0; v < path.verbs().size(); ++v) {
+      const Verb verb = path.verbs()[v];
+      const Point end = verb == Verb::Close ? Point{} : pts[p + size_t(pointsForVerb(verb)) - 1];
+      if (v == k && verb != Verb::Move) {
+        if (verb == Verb::Line)
+          out.quadTo((pts[p - 1] + end) * 0.5 + Point{0, 3}, end);
+        else
+          out.lineTo(end);
+      } else {
+        switch (verb) {
+          case Verb::Move: out.moveTo(end); break;
+          case Verb::Line: out.lineTo(end); break;
+          case Verb::Quad: out.quadTo(pts[p], end); break;
+          case Verb::Conic: out.conicTo(pts[p], end, path.conicWeights()[w]); break;
+          case Verb::Cubic: out.cubicTo(pts[p], pts[p + 1], end); break;
+          case Verb::Close: out.close(); break;
+        }
+      }
+      p += size_t(pointsForVerb(verb));
+      w += verb == Verb::Conic;
+    }
+    return out;
+  };
+  auto randomMatrix = [&] {
+    switch (pick(6)) {
+      case 0: return Matrix();
+      case 1: return Matrix::Translate(uni(-40, 40), uni(-40, 40)) * Matrix::Scale(uni(0.3, 3), uni(0.3, 3));
+      case 2: return Matrix::Translate(uni(50, 150), uni(-20, 20)) * Matrix::Scale(-uni(0.5, 2), uni(0.5, 2));
+      case 3: return Matrix::Translate(60, 50) * Matrix::RotateDeg(uni(-180, 180)) * Matrix::Scale(uni(0.3, 2), uni(0.3, 2));
+      case 4: return Matrix{1, 0.0, uni(-0.5, 0.5), 1, uni(-10.5, 10.5), uni(-10.5, 10.5)};
+      default: return Matrix::Translate(uni(-0.5, 0.5), uni(-0.5, 0.5)) * Matrix::Scale(2, 2);
+    }
+  };
+  // Point for point to the bit (a point that is not a number equals nothing).
+  auto samePath = [](const Path& x, const Path& y) {
+    return x.fillType() == y.fillType() && x.verbs() == y.verbs() && x.conicWeights() == y.conicWeights() &&
+           x.points().size() == y.points().size() &&
+           std::memcmp(x.points().data(), y.points().data(), x.points().size() * sizeof(Point)) == 0;
+  };
+  int bridged = 0, culledOnly = 0, untouched = 0;
+  for (int round = 0; round < 160; ++round) {
+    Path path = randomPath();
+    const Matrix m = randomMatrix();
+    StrokeStyle s;
+    s.width = pick(5) == 0 ? 0 : uni(0.2, 12);
+    s.join = StrokeJoin(pick(3));
+    s.cap = StrokeCap(pick(3));
+    s.miterLimit = uni(1, 10);
+    const Rect areas[] = {Rect::WH(200, 160), Rect::LTRB(-30, 20, 140, 90), Rect::LTRB(-1e4, -1e4, 1e4, 1e4)};
+    const Rect area = areas[pick(3)];
+    for (int call = 0; call < 6; ++call) {
+      if (call == 3) {
+        // A drag: a few points move in place, every verb stays.
+        for (int k = 0; k < 3; ++k) {
+          const size_t i = size_t(pick(path.countPoints()));
+          const Point q = path.points()[i];
+          path.setPoint(i, {q.x + uni(-30, 30), q.y + uni(-30, 30)});
+        }
+      }
+      // Then the same count of verbs, one of another kind.
+      if (call == 5) path = reshaped(path, size_t(pick(path.countVerbs() / 2)));
+      const double top = uni(area.top - 20, std::min(area.bottom, area.top + 400));
+      const Rect clip = pick(4) == 0 ? Rect::LTRB(uni(area.left, area.left + 80), top, uni(area.left + 90, 260),
+                                                  top + uni(1, 30))
+                                     : Rect::LTRB(area.left, top, area.right, top + uni(1, 30));
+      Path want, got;
+      const Path* a = inTurn(path, m, area, clip, s, &want);
+      const Path* b = cullAndBridgeStroke(path, m, area, clip, s, &got);
+      ASSERT_EQ(a == nullptr, b == nullptr) << "round " << round << " call " << call;
+      if (!a) {
+        ++untouched;
+        continue;
+      }
+      ASSERT_TRUE(samePath(*a, *b)) << "round " << round << " call " << call << ": " << a->countVerbs()
+                            << " verbs against " << b->countVerbs();
+      a->countVerbs() < path.countVerbs() / 2 ? ++bridged : ++culledOnly;
+    }
+  }
+  EXPECT_GT(bridged, 100);
+  EXPECT_GT(culledOnly, 50);
+  EXPECT_GT(untouched, 50);
 }
