@@ -286,35 +286,12 @@ void VXMPdfFindField::keyPressEvent(QKeyEvent* event) {
 
 // ---- the bar ----------------------------------------------------------------------------
 
-namespace {
-
-// A round plain button with a symbol (or a glyph where the icon theme has none).
-QToolButton* findBarButton(const char* symbol, const char* glyph, const char* tip, int size, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setFixedSize(size, size);
-  button->setAutoRaise(true);
-  const QIcon icon = vxmSymbolIcon(symbol);
-  if (icon.isNull())
-    button->setText(QString::fromUtf8(glyph));
-  else
-    button->setIcon(icon);
-  button->setToolTip(QString::fromUtf8(tip));
-  button->setStyleSheet(QString("QToolButton { color: white; font-weight: 600; font-size: 14pt; border: none;"
-                                " border-radius: %1px; background: rgba(255,255,255,77); }"
-                                "QToolButton:disabled { color: rgba(255,255,255,102);"
-                                " background: rgba(255,255,255,38); }")
-                            .arg(size / 2));
-  return button;
-}
-
-}  // namespace
-
 VXMPdfFindBar::VXMPdfFindBar(QWidget* parent) : QWidget(parent) {
   setObjectName("VXMPdfFindBar");
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  find_button_ = findBarButton("magnifyingglass", "\u2315", "Find\u2026", 30, this);
+  find_button_ = vxmRoundHeaderButton("magnifyingglass", "\u2315", "Find\u2026", 30, this);
   row->addWidget(find_button_);
   connect(find_button_, &QToolButton::clicked, this, [this] {
     if (sendAction) sendAction("x_find_text");
@@ -366,9 +343,9 @@ void VXMPdfFindBar::expand() {
   status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   inside->addWidget(status_);
   row->addWidget(capsule);
-  previous_ = findBarButton("chevron.up", "\u2303", "Find Previous (Shift+Ctrl+G)", 26, expanded_);
-  next_ = findBarButton("chevron.down", "\u2304", "Find Next (Ctrl+G)", 26, expanded_);
-  close_ = findBarButton("xmark", "\u2715", "Close Find", 26, expanded_);
+  previous_ = vxmRoundHeaderButton("chevron.up", "\u2303", "Find Previous (Shift+Ctrl+G)", 26, expanded_);
+  next_ = vxmRoundHeaderButton("chevron.down", "\u2304", "Find Next (Ctrl+G)", 26, expanded_);
+  close_ = vxmRoundHeaderButton("xmark", "\u2715", "Close Find", 26, expanded_);
   row->addWidget(previous_);
   row->addWidget(next_);
   row->addWidget(close_);

@@ -29,24 +29,6 @@ const QColor kBand(255, 59, 48);  // the system red
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-// A 30 x 30 round header button with a symbol (or a glyph where the theme has none).
-QToolButton* headerButton(const char* symbol, const char* glyph, const char* tip, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setFixedSize(30, 30);
-  button->setAutoRaise(true);
-  const QIcon icon = vxmSymbolIcon(symbol);
-  if (icon.isNull())
-    button->setText(QString::fromUtf8(glyph));
-  else
-    button->setIcon(icon);
-  button->setToolTip(tip);
-  button->setStyleSheet(
-      "QToolButton { color: white; font-weight: 600; font-size: 14pt; border: none; border-radius: 15px;"
-      " background: rgba(255,255,255,77); }"
-      "QToolButton:disabled { color: rgba(255,255,255,102); background: rgba(255,255,255,38); }");
-  return button;
-}
-
 std::shared_ptr<VXMDocManager> bandDocument(const SVGBottomPanelVM& bottom) {
   return std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock());
 }
@@ -143,8 +125,8 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
     tabs_[size_t(t)] = button;
     tab_row_->addWidget(button);
   }
-  sidebar_button_ = headerButton("sidebar.right", "\u25E7", "Show or Hide the Pages Sidebar", this);
-  organizer_button_ = headerButton("square.grid.2x2", "\u229E", "Organize Pages", this);
+  sidebar_button_ = vxmRoundHeaderButton("sidebar.right", "\u25E7", "Show or Hide the Pages Sidebar", 30, this);
+  organizer_button_ = vxmRoundHeaderButton("square.grid.2x2", "\u229E", "Organize Pages", 30, this);
   find_bar_ = new VXMPdfFindBar(this);
   find_bar_->sendAction = [this](std::string_view action) { sendAction(action); };
   upper->addWidget(sidebar_button_);

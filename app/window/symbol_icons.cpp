@@ -1,5 +1,7 @@
 #include "app/window/symbol_icons.h"
 
+#include <QToolButton>
+
 #include <QString>
 #include <utility>
 
@@ -99,4 +101,22 @@ QIcon vxmSymbolIcon(std::string_view symbol) {
   const std::string_view name = vxmFreedesktopIconName(symbol);
   if (name.empty()) return {};
   return QIcon::fromTheme(QString::fromUtf8(name.data(), qsizetype(name.size())));
+}
+
+QToolButton* vxmRoundHeaderButton(const char* symbol, const char* glyph, const char* tip, int size, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setFixedSize(size, size);
+  button->setAutoRaise(true);
+  const QIcon icon = vxmSymbolIcon(symbol);
+  if (icon.isNull())
+    button->setText(QString::fromUtf8(glyph));
+  else
+    button->setIcon(icon);
+  button->setToolTip(QString::fromUtf8(tip));
+  button->setStyleSheet(QString("QToolButton { color: white; font-weight: 600; font-size: 14pt; border: none;"
+                                " border-radius: %1px; background: rgba(255,255,255,77); }"
+                                "QToolButton:disabled { color: rgba(255,255,255,102);"
+                                " background: rgba(255,255,255,38); }")
+                            .arg(size / 2));
+  return button;
 }
