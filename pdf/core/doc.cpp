@@ -493,8 +493,30 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
         // another object's number). Read in the table's order now, as a
         // rebuilt save's reading of the file reads them, every later use
         // finds the objects that save writes.
-        if (!xref_points_at_objects())
+        // A rebuild that leaves the file without a catalog (the rebuilt
+        // trailer may be another) is not taken: the file is read again and
+        // used as qpdf reads it on demand.
+        if (!xref_points_at_objects()) {
+            const size_t kept = doc.open_warnings_.size();
+            const size_t was_dropped = dropped;
             read_objects_in_order(*q, xref);
+            take_warnings(*q, doc.open_warnings_, dropped);
+            bool catalog = true;
+            try {
+                (void)q->getRoot();
+            } catch (const std::exception&) {
+                catalog = false;
+            }
+            if (!catalog) {
+                doc.open_warnings_.resize(kept);
+                dropped = was_dropped;
+                q = std::make_unique<QPDF>();
+                q->setSuppressWarnings(true);
+                q->processMemoryFile("document", doc.source().data(), doc.source().size(), password.c_str());
+                // Kept already from the first reading.
+                (void)q->getWarnings();
+            }
+        }
         take_warnings(*q, doc.open_warnings_, dropped);
 
         // Pages: walk the tree ourselves first (bounded, cycle-safe); let
