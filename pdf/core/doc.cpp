@@ -308,6 +308,18 @@ bool xref_entries_point_at_their_objects(const std::map<QPDFObjGen, QPDFXRefEntr
     return true;
 }
 
+// Reads every object the table lists, in its order.
+void read_objects_in_order(QPDF& q, const std::map<QPDFObjGen, QPDFXRefEntry>& xref)
+{
+    for (const auto& entry : xref) {
+        try {
+            (void)q.getObject(entry.first).getTypeCode();
+        } catch (const std::exception&) {
+            // An object that cannot be read is read no better later.
+        }
+    }
+}
+
 int32_t bounded_object_number(long long hi)
 {
     return static_cast<int32_t>(std::min<long long>(hi, std::numeric_limits<int32_t>::max() / 2));
@@ -474,6 +486,38 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
                 return {true, ""};
             }
         }
+
+        // A table that misleads about an object has qpdf rebuild it on the
+        // first use of that object, and what is read after the rebuild
+        // depends on what was read before it (a misnumbered header can take
+        // another object's number). Read in the table's order now, as a
+        // rebuilt save's reading of the file reads them, every later use
+        // finds the objects that save writes.
+        // A rebuild that leaves the file without a catalog (the rebuilt
+        // trailer may be another) is not taken: the file is read again and
+        // used as qpdf reads it on demand.
+        if (!xref_points_at_objects()) {
+            const size_t kept = doc.open_warnings_.size();
+            const size_t was_dropped = dropped;
+            read_objects_in_order(*q, xref);
+            take_warnings(*q, doc.open_warnings_, dropped);
+            bool catalog = true;
+            try {
+                (void)q->getRoot();
+            } catch (const std::exception&) {
+                catalog = false;
+            }
+            if (!catalog) {
+                doc.open_warnings_.resize(kept);
+                dropped = was_dropped;
+                q = std::make_unique<QPDF>();
+                q->setSuppressWarnings(true);
+                q->processMemoryFile("document", doc.source().data(), doc.source().size(), password.c_str());
+                // Kept already from the first reading.
+                (void)q->getWarnings();
+            }
+        }
+        take_warnings(*q, doc.open_warnings_, dropped);
 
         // Pages: walk the tree ourselves first (bounded, cycle-safe); let
         // qpdf build its page cache only over a tree it can take.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core_test_util.h"
+#include "pdf/content/pdfc.h"
+#include "pdf/save/save.h"
 
 using coretest::open_ok;
 using coretest::pages;
@@ -92,6 +94,42 @@ TEST(DocOpen, BrokenXrefIsRecovered)
     EXPECT_GE(d.highest_source_object(), 7);
     std::string err;
     EXPECT_TRUE(pdfm::parse_page(d, 1, err)) << err;
+}
+
+// Object 5's table entry leads to a header that says "4 0 obj": reading 5
+// has qpdf rebuild the table, in which that later header takes number 4.
+// Whatever is read first, the page's content is object 4 as the table lists
+// it, in the document and in a rebuilt save of it.
+TEST(DocOpen, MisnumberedHeaderTakesNoOtherObjectsNumber)
+{
+    const std::string own = "0 0 1 rg 0 0 10 10 re f";
+    std::string bytes = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] /Contents 4 0 R"
+        " /Resources << /XObject << /X 5 0 R >> >> >>",
+        pdftest::stream_obj("", own),
+        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "1 0 0 rg 0 0 20 20 re f"),
+    });
+    const size_t fifth = bytes.find("5 0 obj");
+    ASSERT_NE(fifth, std::string::npos);
+    bytes[fifth] = '4';
+
+    pdfm::Doc d;
+    open_ok(d, bytes);
+    EXPECT_TRUE(d.repaired());
+    // The resource read before the content, as drawing the page would.
+    (void)d.qpdf->getObject(5, 0).getTypeCode();
+    std::string err;
+    ASSERT_TRUE(pdfm::parse_page(d, 0, err)) << err;
+    EXPECT_EQ(pdfc::join_spans(*d.rows[0].content), own);
+
+    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(d, 2);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    pdfm::Doc back;
+    open_ok(back, saved.bytes);
+    ASSERT_TRUE(pdfm::parse_page(back, 0, err)) << err;
+    EXPECT_EQ(pdfc::join_spans(*back.rows[0].content), own);
 }
 
 struct PasswordCase {
