@@ -10,6 +10,7 @@
 #include "models/vector/nid_book.h"
 #include "platform/tolvendi/logger.h"
 #include "scene/core/id_allocator.h"
+#include "scene/core/prepare.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/brush.h"
@@ -205,7 +206,20 @@ bool VXMSkiaModel::loadMasterSVG(const VXMOptString& text, std::string* reason) 
   std::string why;
   const bool loaded = vxm_guarded(false, [&] {
     std::shared_ptr<Scene> read;
-    if (text && !text->empty()) read = std::make_shared<Scene>(svgscene::parse_svg(*text));
+    if (text && !text->empty()) {
+      // The reader interprets neither style sheets nor the entities of a
+      // document type declaration: a drawing styled by classes would show
+      // black, one whose namespace is an entity would show nothing. Such
+      // text is read prepared (the rules become presentation attributes);
+      // untouched, the drawing still saves as the text that was loaded.
+      std::string prepared;
+      std::string_view source = *text;
+      if (!svgscene::prepare_keeps_text(*text)) {
+        prepared = svgscene::prepare_svg(*text).text;
+        source = prepared;
+      }
+      read = std::make_shared<Scene>(svgscene::parse_svg(source));
+    }
     why = refusal(text, read.get());
     if (!why.empty()) return false;
     try {

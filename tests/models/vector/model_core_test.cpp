@@ -59,6 +59,41 @@ TEST(ModelLoad, FreshDrawingIsCleanWithNothingToUndo) {
   EXPECT_EQ(m->serializeMasterForSave().value(), kLoose);
 }
 
+// The reader knows neither style sheets nor declared entities: the drawing
+// is read with both resolved, and saves its own text until it is edited.
+TEST(ModelLoad, StyleSheetsAndDeclaredEntitiesAreResolvedOnLoad) {
+  const std::string text =
+      "<!DOCTYPE svg [<!ENTITY green \"#00ff00\">]>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+      "<style>.red{fill:#ff0000;stroke:blue}</style>"
+      "<g id=\"L\"><title>Layer 1</title>"
+      "<rect id=\"r\" class=\"red\" x=\"10\" y=\"10\" width=\"5\" height=\"5\"/>"
+      "<rect id=\"s\" class=\"red\" style=\"fill:black\" x=\"20\" y=\"10\" width=\"5\" height=\"5\"/>"
+      "<circle id=\"c\" fill=\"&green;\" r=\"3\"/></g></svg>";
+  auto m = loaded(text);
+  ASSERT_TRUE(by_id(*m, "r") && by_id(*m, "s") && by_id(*m, "c"));
+  EXPECT_EQ(by_id(*m, "r")->attr("fill"), "#ff0000");
+  EXPECT_EQ(by_id(*m, "r")->attr("stroke"), "blue");
+  EXPECT_EQ(by_id(*m, "c")->attr("fill"), "#00ff00");
+  // A property of the style attribute is never overwritten by the sheet.
+  EXPECT_EQ(by_id(*m, "s")->attr("style"), "fill:black");
+  EXPECT_FALSE(by_id(*m, "s")->has_attr("fill"));
+  EXPECT_EQ(m->serializeMaster().value().find("<style"), std::string::npos);
+  EXPECT_EQ(m->serializeMasterForSave().value(), text);
+
+  ASSERT_TRUE(m->masterNudgeSelection({nid_of(*m, "r")}, 5, 0));
+  const std::string saved = m->serializeMasterForSave().value();
+  EXPECT_NE(saved.find("x=\"15\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("fill=\"#ff0000\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("class="), std::string::npos) << saved;
+  // What was saved reads back as the same drawing.
+  auto back = loaded(saved);
+  ASSERT_TRUE(by_id(*back, "r"));
+  EXPECT_EQ(by_id(*back, "r")->attr("fill"), "#ff0000");
+  EXPECT_EQ(by_id(*back, "r")->attr("x"), "15");
+  expect_undo_all_restores(*m, text);
+}
+
 TEST(ModelSave, EditedDrawingKeepsUntouchedBytesAndDropsNodeIds) {
   auto m = loaded(kLayered);
   const std::string r = nid_of(*m, "r");
