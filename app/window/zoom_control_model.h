@@ -20,6 +20,8 @@ class VXMZoomPort {
   // On the controller's canvas; false (nothing done) when the canvas is gone.
   virtual bool canvasSetZoomPercent(double percent) = 0;
   virtual bool canvasFitPage() = 0;
+  // Gives the keyboard to the controller's canvas; false when it is gone.
+  virtual bool canvasTakeFocus() { return false; }
   virtual void setCurrentZoom(float percent) = 0;
   virtual std::optional<VXMWorkareaScroll> scrollGeometry() const = 0;
   // Stores the fresh record into the controller's own status model.
@@ -46,7 +48,8 @@ class VXMZoomControlModel {
   const std::string& text() const { return text_; }
   void setText(std::string text) { text_ = std::move(text); }
   // Return in the field: a readable entry is applied, anything else puts the
-  // current zoom back.
+  // current zoom back; either way the keyboard goes back to the canvas at
+  // once, so the next key is the canvas's.
   void commit();
   // Clamps and applies a zoom (nothing without a controller).
   void apply(float percent);

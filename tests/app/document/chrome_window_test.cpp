@@ -4,6 +4,7 @@
 // page buttons are dimmed and there is no page control.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "app/window/status_bar.h"
 #include "app/window/zoom_control.h"
 #include "engines/core/pdf_page_navigation.h"
+#include "engines/native/skia_engine.h"
+#include "models/vector/skia_model.h"
 #include "scene/render/renderer.h"
 #include "tests/app/document/document_window_util.h"
 #include "tests/canvas/view/view_test_support.h"
@@ -183,6 +186,56 @@ TEST(ChromeWindow, APdfWindowZoomsFromTheFieldToo) {
   chrome_window_type(field, "abc");
   EXPECT_EQ(field->text(), "150%");
   EXPECT_NEAR(w.canvas()->camera().zoomPercent(), 150, 0.01);
+}
+
+// Return in the zoom field applies the zoom (or puts the shown one back) and
+// hands the keyboard to the canvas: the next keys are the canvas's, here a
+// tool letter and Delete, and nothing more is typed into the field.
+TEST(ChromeWindow, ReturnInTheZoomFieldGivesTheKeysBackToTheCanvas) {
+  OpenWindow w("drawing.svg", docwin::kDrawing);
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  SVGMainSUI* layout = chrome_window_layout(w);
+  ASSERT_NE(layout, nullptr);
+  QLineEdit* field = layout->statusBar()->zoomControl()->field();
+  VXMUndoGatedCanvasView* canvas = w.canvas();
+  struct Case {
+    const char* typed;
+    double zoom;
+    const char* shown;
+    Qt::Key next;
+    const char* tool;  // the canvas's tool after the next key
+  };
+  const Case cases[] = {{"150", 150, "150%", Qt::Key_P, "path"}, {"abc", 150, "150%", Qt::Key_V, "select"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000));
+    field->selectAll();
+    QTest::keyClicks(field, c.typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), canvas) << "the canvas has the keyboard at once";
+    settle();
+    EXPECT_NEAR(canvas->camera().zoomPercent(), c.zoom, 0.01);
+    EXPECT_EQ(field->text(), c.shown);
+    QTest::keyClick(QApplication::focusWidget(), c.next);
+    settle();
+    EXPECT_EQ(canvas->activeTool, c.tool);
+    EXPECT_EQ(field->text(), c.shown) << "the key was not typed into the field";
+  }
+  // Delete reaches the canvas too: the selected rectangle goes.
+  VXMSkiaModel* model = w.doc->doc_gui->current_skia_engine()->skia_model();
+  const VXMStrings all = model->masterSelectAllNids(std::nullopt);
+  ASSERT_EQ(all.size(), 2u);
+  canvas->applySelectionNids({all[0]});
+  settle();
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000));
+  QTest::keyClick(field, Qt::Key_Return);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  settle();
+  EXPECT_EQ(model->masterSelectAllNids(std::nullopt).size(), 1u) << "Delete deleted the selected rectangle";
+  EXPECT_EQ(field->text(), "150%");
 }
 
 namespace {
