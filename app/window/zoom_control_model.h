@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/window/panel_view_models.h"
+#include "canvas/core/camera.h"
 
 // What the zoom control needs of the document controller.
 class VXMZoomPort {
@@ -42,7 +43,9 @@ class VXMZoomControlModel {
  public:
   using PortLookup = std::function<std::shared_ptr<VXMZoomPort>()>;
 
-  VXMZoomControlModel(SVGBottomPanelVM& vm, PortLookup port, float minZoom = 6, float maxZoom = 1600);
+  // The range defaults to the one the canvas's camera reaches on any page.
+  VXMZoomControlModel(SVGBottomPanelVM& vm, PortLookup port, float minZoom = float(VXMCamera::kMinZoomPercent),
+                      float maxZoom = float(VXMCamera::kMaxZoomPercent));
 
   // The field's text: follows every published zoom, or what is being typed.
   const std::string& text() const { return text_; }
