@@ -27,6 +27,12 @@ class ControllerPort final : public VXMScrollPort, public VXMZoomPort {
     canvas->fitPage();
     return true;
   }
+  bool canvasTakeFocus() override {
+    VXMSkiaView* canvas = ctl_->main_skia_view.data();
+    if (!canvas) return false;
+    canvas->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
   void setCurrentZoom(float percent) override { ctl_->setCurrentZoom(percent); }
 
  private:

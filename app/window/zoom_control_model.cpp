@@ -48,8 +48,11 @@ VXMZoomControlModel::VXMZoomControlModel(SVGBottomPanelVM& vm, PortLookup port, 
 }
 
 void VXMZoomControlModel::commit() {
-  if (std::optional<float> v = vxmParseZoomEntry(text_)) return apply(*v);
-  text_ = vxmZoomText(vm_.svg_zoom());
+  if (std::optional<float> v = vxmParseZoomEntry(text_))
+    apply(*v);
+  else
+    text_ = vxmZoomText(vm_.svg_zoom());
+  if (std::shared_ptr<VXMZoomPort> port = port_ ? port_() : nullptr) port->canvasTakeFocus();
 }
 
 void VXMZoomControlModel::apply(float v) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/window/panel_view_models.h"
+#include "canvas/core/camera.h"
 
 // What the zoom control needs of the document controller.
 class VXMZoomPort {
@@ -20,6 +21,8 @@ class VXMZoomPort {
   // On the controller's canvas; false (nothing done) when the canvas is gone.
   virtual bool canvasSetZoomPercent(double percent) = 0;
   virtual bool canvasFitPage() = 0;
+  // Gives the keyboard to the controller's canvas; false when it is gone.
+  virtual bool canvasTakeFocus() { return false; }
   virtual void setCurrentZoom(float percent) = 0;
   virtual std::optional<VXMWorkareaScroll> scrollGeometry() const = 0;
   // Stores the fresh record into the controller's own status model.
@@ -40,13 +43,16 @@ class VXMZoomControlModel {
  public:
   using PortLookup = std::function<std::shared_ptr<VXMZoomPort>()>;
 
-  VXMZoomControlModel(SVGBottomPanelVM& vm, PortLookup port, float minZoom = 6, float maxZoom = 1600);
+  // The range defaults to the one the canvas's camera reaches on any page.
+  VXMZoomControlModel(SVGBottomPanelVM& vm, PortLookup port, float minZoom = float(VXMCamera::kMinZoomPercent),
+                      float maxZoom = float(VXMCamera::kMaxZoomPercent));
 
   // The field's text: follows every published zoom, or what is being typed.
   const std::string& text() const { return text_; }
   void setText(std::string text) { text_ = std::move(text); }
   // Return in the field: a readable entry is applied, anything else puts the
-  // current zoom back.
+  // current zoom back; either way the keyboard goes back to the canvas at
+  // once, so the next key is the canvas's.
   void commit();
   // Clamps and applies a zoom (nothing without a controller).
   void apply(float percent);

@@ -6,9 +6,18 @@
 namespace {
 
 bool isFin(double v) { return std::isfinite(v); }
-double clampZoom(double z) { return std::clamp(z, VXMCamera::kMinZoom, VXMCamera::kMaxZoom); }
 
 }  // namespace
+
+double VXMCamera::clampedZoom(double z) const {
+  double lo = kMinZoom, hi = kMaxZoom;
+  // Zoom 1 shows fp view points per world unit: a percent p is zoom p / 100 / fp.
+  if (const double fp = fitPointsPerUnit(); fp > 0 && isFin(fp)) {
+    lo = std::min(lo, kMinZoomPercent / 100 / fp);
+    hi = std::max(hi, kMaxZoomPercent / 100 / fp);
+  }
+  return std::clamp(z, lo, hi);
+}
 
 double VXMCamera::fitPixelsPerUnit() const { return std::min(drawableW / pageW(), drawableH / pageH()); }
 
@@ -55,7 +64,7 @@ double VXMCamera::zoomPercent() const {
 
 bool VXMCamera::setZoom(double newZoom, VXMViewPoint newPan, double now) {
   if (!isFin(newZoom) || !isFin(newPan.x) || !isFin(newPan.y)) return false;
-  const double z = clampZoom(newZoom);
+  const double z = clampedZoom(newZoom);
   if (z == zoom && newPan.x == pan.x && newPan.y == pan.y) return false;
   if (z != zoom) zoomGestureUntil = now + kZoomGestureSeconds;
   zoom = z;
@@ -65,7 +74,7 @@ bool VXMCamera::setZoom(double newZoom, VXMViewPoint newPan, double now) {
 
 bool VXMCamera::zoomAroundView(VXMViewPoint view, double factor, double now) {
   if (!isFin(factor) || !isFin(view.x) || !isFin(view.y)) return false;
-  const double z = clampZoom(zoom * factor);
+  const double z = clampedZoom(zoom * factor);
   if (z == zoom) return false;
   VXMViewPoint p = pan;
   const double f = fitPixelsPerUnit();
@@ -82,7 +91,7 @@ bool VXMCamera::setZoomAnchored(double newZoom, gfx::Point world, VXMViewPoint v
   const double f = fitPixelsPerUnit();
   if (!(f > 0) || !(backingScale > 0) || !(drawableW > 0) || !(drawableH > 0) || !isFin(newZoom)) return false;
   if (!isFin(world.x) || !isFin(world.y) || !isFin(view.x) || !isFin(view.y)) return false;
-  const double z = clampZoom(newZoom);
+  const double z = clampedZoom(newZoom);
   const gfx::Point c = pageCentre();
   VXMViewPoint p{(-z * f * (world.x - c.x) + view.x * backingScale - drawableW / 2) / backingScale,
                  (-z * f * (world.y - c.y) + view.y * backingScale - drawableH / 2) / backingScale};
@@ -113,7 +122,7 @@ bool VXMCamera::fitBox(const gfx::Rect& box, double k, bool smallSidesFromPage, 
   }
   const double f = fitPixelsPerUnit();
   if (!(f > 0) || !(backingScale > 0)) return false;
-  const double z = clampZoom(std::min(drawableH / h, drawableW / w) * k / f);
+  const double z = clampedZoom(std::min(drawableH / h, drawableW / w) * k / f);
   const gfx::Point bc = box.center(), c = pageCentre();
   return setZoom(z, {-z * f * (bc.x - c.x) / backingScale, -z * f * (bc.y - c.y) / backingScale}, now);
 }

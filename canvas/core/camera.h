@@ -15,8 +15,13 @@ struct VXMViewPoint {
 
 class VXMCamera {
  public:
+  // The zoom's range: a tenth to 256 times the fitting zoom, widened so that
+  // every zoom from 6 % to 1600 % can be reached (a small page fits at
+  // several times its size, a huge one at a fraction of a percent).
   static constexpr double kMinZoom = 0.1;
   static constexpr double kMaxZoom = 256;
+  static constexpr double kMinZoomPercent = 6;
+  static constexpr double kMaxZoomPercent = 1600;
   static constexpr double kZoomGestureSeconds = 0.25;
   static constexpr double kPanMarginPoints = 48;
 
@@ -44,6 +49,8 @@ class VXMCamera {
   bool rulerZoom(double* zoomOut, double* originX, double* originY) const;
   double zoomPercent() const;
 
+  // The zoom clamped into the range above.
+  double clampedZoom(double z) const;
   // setZoom:pan: — the zoom is clamped, the pan kept; a changed zoom opens a
   // zoom gesture until now + 0.25 s.
   bool setZoom(double newZoom, VXMViewPoint newPan, double now);

@@ -1160,6 +1160,12 @@ class VXMSkiaView : public QWidget,
   void vxm_pdfAnnotMenuOpen();
   void vxm_pdfAnnotMenuColor(double red, double green, double blue);
   void vxm_pdfAnnotMenuDelete();
+  // Deletes the annotation as one model step (the page menu's Delete); a
+  // refusal alerts.
+  bool vxm_pdfAnnotDelete(int64_t pageIndex, int64_t objNum);
+  // Delete and Backspace on a selected annotation: deleted as the page menu
+  // does, the selection cleared; false without a current selection.
+  bool vxm_pdfAnnotDeleteSelected();
   void vxm_pdfAnnotMenuCreateNote();
   QMenu* pdfAnnotMenu() const { return pdfAnnotMenu_; }
 

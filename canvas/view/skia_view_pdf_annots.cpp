@@ -2,8 +2,9 @@
 // or "pdffillselect" a press on an annotation selects it, a drag of more
 // than 2 world units moves it (or, from a corner of one added in this
 // session, resizes it) in one model step at release, and a click on a note
-// opens its popup. The right-click menu of a PDF page opens, recolours and
-// deletes notes and annotations and creates notes.
+// opens its popup; Delete or Backspace deletes the selected annotation. The
+// right-click menu of a PDF page opens, recolours and deletes notes and
+// annotations and creates notes.
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -289,11 +290,22 @@ void VXMSkiaView::vxm_pdfAnnotMenuColor(double r, double g, double b) {
     vxm_presentAlertTitled("Note cannot be recoloured", "Only a note added in this session can be recoloured.");
 }
 
-void VXMSkiaView::vxm_pdfAnnotMenuDelete() {
+void VXMSkiaView::vxm_pdfAnnotMenuDelete() { vxm_pdfAnnotDelete(pdfAnnotMenuPage, pdfAnnotMenuObj); }
+
+bool VXMSkiaView::vxm_pdfAnnotDelete(int64_t pageIndex, int64_t objNum) {
   VXMPdfCanvasCalls* m = pdfModel();
-  if (pdfAnnotMenuObj < 1 || pdfAnnotMenuPage < 0 || !m) return;
-  if (!m->deleteAnnotationForPageIndex(pdfAnnotMenuPage, pdfAnnotMenuObj))
-    vxm_presentAlertTitled("Annotation cannot be deleted", "That annotation could not be deleted.");
+  if (objNum < 1 || pageIndex < 0 || !m) return false;
+  if (m->deleteAnnotationForPageIndex(pageIndex, objNum)) return true;
+  vxm_presentAlertTitled("Annotation cannot be deleted", "That annotation could not be deleted.");
+  return false;
+}
+
+bool VXMSkiaView::vxm_pdfAnnotDeleteSelected() {
+  // A selection the content has moved away from is dropped, not deleted.
+  if (!vxm_pdfAnnotSelectionFresh()) return false;
+  if (vxm_pdfAnnotDelete(pdfAnnotSelPage, pdfAnnotSelObj)) vxm_pdfAnnotSelectionClear();
+  setNeedsRender();
+  return true;
 }
 
 void VXMSkiaView::vxm_pdfAnnotMenuCreateNote() {

@@ -209,8 +209,9 @@ bool VXMSkiaView::vxm_pdfKeyDown(QKeyEvent* e) {
     const double dy = key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
     return vxm_pdfObjectNudgeDx(dx, dy);
   }
+  // The selected page object, else the selected annotation.
   if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && mods == Qt::NoModifier)
-    return vxm_pdfObjectDeleteSelected();
+    return vxm_pdfObjectDeleteSelected() || vxm_pdfAnnotDeleteSelected();
   return false;
 }
 

@@ -20,6 +20,29 @@ std::array<double, 4> place_at(double x, double y, double pageW, double pageH, d
   return {x, pageH - y - h, x + w, pageH - y};
 }
 
+namespace {
+
+// The user-space point of a shown point under the display matrix m (its
+// determinant det, not 0).
+std::array<double, 2> shown_to_user_point(double dx, double dy, const std::array<double, 6>& m, double det) {
+  dx -= m[4], dy -= m[5];
+  return {(m[3] * dx - m[2] * dy) / det, (m[0] * dy - m[1] * dx) / det};
+}
+
+}  // namespace
+
+std::array<double, 4> place_at_in_user_space(double x, double y, double pageW, double pageH, double w, double h,
+                                             const std::array<double, 6>& m) {
+  const double det = m[0] * m[3] - m[2] * m[1];
+  if (!(std::fabs(det) >= 1e-12)) return place_at(x, y, pageW, pageH, w, h);
+  // Pulled inside the shown page as `place_at` does.
+  const std::array<double, 4> shown = place_at(x, y, pageW, pageH, w, h);
+  const double left = shown[0], top = pageH - shown[3];
+  const std::array<double, 2> a = shown_to_user_point(left, top + h, m, det);
+  const std::array<double, 2> b = shown_to_user_point(left + w, top, m, det);
+  return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1])};
+}
+
 std::array<double, 4> page_local_rect(double x, double y, double w, double h, double pageW, double pageH) {
   const auto clip = [](double v, double far) { return std::max(std::min(v, far), 0.0); };
   return {clip(x, pageW), pageH - clip(y + h, pageH), clip(x + w, pageW), pageH - clip(y, pageH)};
@@ -30,12 +53,8 @@ std::array<double, 4> page_local_rect_in_user_space(double x, double y, double w
   const double det = m[0] * m[3] - m[2] * m[1];
   if (!(std::fabs(det) >= 1e-12)) return page_local_rect(x, y, w, h, pageW, pageH);
   const auto clip = [](double v, double far) { return std::max(std::min(v, far), 0.0); };
-  const auto user = [&](double dx, double dy) {
-    dx -= m[4], dy -= m[5];
-    return std::array<double, 2>{(m[3] * dx - m[2] * dy) / det, (m[0] * dy - m[1] * dx) / det};
-  };
-  const std::array<double, 2> a = user(clip(x, pageW), clip(y + h, pageH));
-  const std::array<double, 2> b = user(clip(x + w, pageW), clip(y, pageH));
+  const std::array<double, 2> a = shown_to_user_point(clip(x, pageW), clip(y + h, pageH), m, det);
+  const std::array<double, 2> b = shown_to_user_point(clip(x + w, pageW), clip(y, pageH), m, det);
   return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1])};
 }
 

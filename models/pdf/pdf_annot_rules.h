@@ -21,6 +21,15 @@ inline constexpr double kStampHeight = 38;
 // is smaller than the annotation).
 std::array<double, 4> place_at(double x, double y, double pageW, double pageH, double w, double h);
 
+// The same placement on the page as shown, taken back into the page's user
+// space through its display matrix m (see `page_local_rect_in_user_space`),
+// its corners ordered: the w x h box is w wide and h high where the page is
+// shown, turned or not, its top-left corner at the point. On an upright page
+// whose shown box starts at the origin this is `place_at`; a matrix that
+// cannot be inverted gives `place_at`.
+std::array<double, 4> place_at_in_user_space(double x, double y, double pageW, double pageH, double w, double h,
+                                             const std::array<double, 6>& m);
+
 // The user-space rectangle (x1, y1, x2, y2) of a page-local rectangle (x, y
 // its top-left corner, y down) clipped to a W x H page: each edge is
 // lowered to the page's far side and raised to 0, so a rectangle wholly off

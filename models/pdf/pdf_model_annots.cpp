@@ -11,6 +11,7 @@
 #include "pdf/annot/sounds.h"
 #include "pdf/annot/stamps.h"
 #include "pdf/core/doc.h"
+#include "pdf/project/display.h"
 #include "pdf/render/render.h"
 #include "platform/tolvendi/logger.h"
 #include "platform/tolvendi/utf8.h"
@@ -22,6 +23,19 @@ std::string utf8_or_empty(const std::string& text) { return tolvendi::utf8::vali
 bool finite(std::initializer_list<double> values) {
   for (double v : values)
     if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// The user-space rectangle of a w x h annotation whose top-left corner goes
+// to the page-local point: placed on the page as shown (turned, its shown box
+// anywhere), then taken back through the page's display matrix.
+bool placed_rect(const pdfm::Doc& doc, int32_t pageId, double x, double y, double w, double h,
+                 std::array<double, 4>* out) {
+  if (pageId < 0 || static_cast<size_t>(pageId) >= doc.rows.size()) return false;
+  double pageW = 0, pageH = 0;
+  pdfm::display_size(doc.rows[static_cast<size_t>(pageId)], &pageW, &pageH);
+  const pdfc::Matrix m = pdfm::page_display_matrix(doc, pageId);
+  *out = vxm_pdfannot::place_at_in_user_space(x, y, pageW, pageH, w, h, {m[0], m[1], m[2], m[3], m[4], m[5]});
   return true;
 }
 
@@ -55,9 +69,8 @@ int64_t VXMPdfModel::addNoteAtPageIndex(int64_t pageIndex, double x, double y,
   {
     std::lock_guard<std::mutex> lock(_hold->mutex);
     pageId = vxm_pageIdAtIndex(pageIndex);
-    double w = 0, h = 0;
-    if (pageId < 0 || !pdfi::page_display_size(*_doc, pageId, &w, &h)) return 0;
-    const auto rect = vxm_pdfannot::place_at(x, y, w, h, vxm_pdfannot::kNoteSide, vxm_pdfannot::kNoteSide);
+    std::array<double, 4> rect;
+    if (!placed_rect(*_doc, pageId, x, y, vxm_pdfannot::kNoteSide, vxm_pdfannot::kNoteSide, &rect)) return 0;
     r = pdfm::add_note(*_doc, pageId, rect, author, contents.value_or(""), date, false, colour);
   }
   if (!r.ok) {
@@ -185,9 +198,8 @@ int64_t VXMPdfModel::addSoundAtPageIndex(int64_t pageIndex, double x, double y, 
   {
     std::lock_guard<std::mutex> lock(_hold->mutex);
     pageId = vxm_pageIdAtIndex(pageIndex);
-    double w = 0, h = 0;
-    if (pageId < 0 || !pdfi::page_display_size(*_doc, pageId, &w, &h)) return 0;
-    const auto rect = vxm_pdfannot::place_at(x, y, w, h, vxm_pdfannot::kNoteSide, vxm_pdfannot::kNoteSide);
+    std::array<double, 4> rect;
+    if (!placed_rect(*_doc, pageId, x, y, vxm_pdfannot::kNoteSide, vxm_pdfannot::kNoteSide, &rect)) return 0;
     r = pdfm::add_sound(*_doc, pageId, rect, author, date, samples, format);
   }
   if (!r.ok) {
@@ -210,9 +222,8 @@ int64_t VXMPdfModel::addStampAtPageIndex(int64_t pageIndex, double x, double y,
   {
     std::lock_guard<std::mutex> lock(_hold->mutex);
     pageId = vxm_pageIdAtIndex(pageIndex);
-    double w = 0, h = 0;
-    if (pageId < 0 || !pdfi::page_display_size(*_doc, pageId, &w, &h)) return 0;
-    const auto rect = vxm_pdfannot::place_at(x, y, w, h, vxm_pdfannot::kStampWidth, vxm_pdfannot::kStampHeight);
+    std::array<double, 4> rect;
+    if (!placed_rect(*_doc, pageId, x, y, vxm_pdfannot::kStampWidth, vxm_pdfannot::kStampHeight, &rect)) return 0;
     r = pdfm::add_stamp(*_doc, pageId, rect, name.value_or(""), *text, author, date, {red, green, blue});
   }
   if (!r.ok) {

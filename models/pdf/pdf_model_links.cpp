@@ -24,17 +24,10 @@ bool finite_rect(const pdfp::LayoutRect& r) {
   return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
 
-// The page-local rectangle on the page row as a user-space rectangle.
-bool user_rect(pdfm::Doc& doc, int32_t pageId, const pdfp::LayoutRect& r, std::array<double, 4>* out) {
-  double w = 0, h = 0;
-  if (!pdfi::page_display_size(doc, pageId, &w, &h)) return false;
-  *out = vxm_pdfannot::page_local_rect(r.x, r.y, r.width, r.height, w, h);
-  return true;
-}
-
-// A text box drawn on the canvas as a user-space rectangle: its page-local
-// rectangle is where it was drawn on the shown page, turned or not.
-bool text_box_user_rect(pdfm::Doc& doc, int32_t pageId, const pdfp::LayoutRect& r, std::array<double, 4>* out) {
+// A page-local rectangle (a text box or a link, drawn or given on the page
+// as shown) as a user-space rectangle: it covers the same place on the shown
+// page, turned or not, whatever the origin of its shown box.
+bool shown_user_rect(pdfm::Doc& doc, int32_t pageId, const pdfp::LayoutRect& r, std::array<double, 4>* out) {
   if (pageId < 0 || static_cast<size_t>(pageId) >= doc.rows.size()) return false;
   double w = 0, h = 0;
   pdfm::display_size(doc.rows[static_cast<size_t>(pageId)], &w, &h);
@@ -79,7 +72,7 @@ int64_t VXMPdfModel::addTextBoxAtPageIndex(int64_t pageIndex, const pdfp::Layout
     std::lock_guard<std::mutex> lock(_hold->mutex);
     pageId = vxm_pageIdAtIndex(pageIndex);
     std::array<double, 4> rect;
-    if (pageId < 0 || !text_box_user_rect(*_doc, pageId, pageLocalRect, &rect)) return 0;
+    if (pageId < 0 || !shown_user_rect(*_doc, pageId, pageLocalRect, &rect)) return 0;
     r = pdfm::add_text_box(*_doc, pageId, rect, spec);
   }
   if (!r.ok) {
@@ -149,7 +142,7 @@ int64_t VXMPdfModel::addLinkAtPageIndex(int64_t pageIndex, const pdfp::LayoutRec
     std::lock_guard<std::mutex> lock(_hold->mutex);
     pageId = vxm_pageIdAtIndex(pageIndex);
     std::array<double, 4> rect;
-    if (pageId < 0 || !user_rect(*_doc, pageId, pageLocalRect, &rect)) return 0;
+    if (pageId < 0 || !shown_user_rect(*_doc, pageId, pageLocalRect, &rect)) return 0;
     const pdfl::LinkSpec link = vxm_pdflinks::parse_link_spec(*spec, _doc->live_page_count());
     r = pdfl::add_link(*_doc, pageId, rect.data(), link);
   }
@@ -174,7 +167,7 @@ bool VXMPdfModel::setLinkForPageIndex(int64_t pageIndex, int64_t linkObjNum, con
     std::optional<std::array<double, 4>> rect;
     if (pageLocalRect.width > 0 && pageLocalRect.height > 0) {
       std::array<double, 4> user;
-      if (!user_rect(*_doc, pageId, pageLocalRect, &user)) return false;
+      if (!shown_user_rect(*_doc, pageId, pageLocalRect, &user)) return false;
       rect = user;
     }
     const pdfl::LinkSpec link = vxm_pdflinks::parse_link_spec(*spec, _doc->live_page_count());

@@ -61,9 +61,13 @@ AnnotEditResult add_stamp(Doc& doc, int page, const AnnotRect& rect, const std::
 // Helvetica-Bold width, inside two rounded borders, in a w x h box.
 std::string stamp_content(const std::string& label, double w, double h, const Rgb& colour);
 
-// The annotation and appearance dictionary texts.
+// The annotation and appearance dictionary texts. On a page turned by `turn`
+// (its /Rotate: 90, 180 or 270) the appearance is laid out at the size the
+// page shows and turned back by its /Matrix, so that the label reads upright
+// where the page is shown.
 void stamp_texts(int32_t appearance_num, const AnnotRect& rect, const std::string& name,
                  const std::string& label, const std::string& author, const std::string& date,
-                 uint64_t stream_length, std::string& annotation, std::string& appearance);
+                 uint64_t stream_length, std::string& annotation, std::string& appearance,
+                 int32_t turn = 0);
 
 } // namespace pdfm

@@ -1,9 +1,11 @@
 // The window's chrome in a real application window over a drawing: the zoom
-// field and its menu zoom the canvas (and the title follows), the readout
+// field and its menu zoom the canvas (and the title follows; every preset to
+// exactly its value; Return gives the keys back to the canvas), the readout
 // menu shows the zoom, the vertical scrollbar pans the canvas, the band's
 // page buttons are dimmed and there is no page control.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
@@ -19,6 +21,8 @@
 #include "app/window/status_bar.h"
 #include "app/window/zoom_control.h"
 #include "engines/core/pdf_page_navigation.h"
+#include "engines/native/skia_engine.h"
+#include "models/vector/skia_model.h"
 #include "scene/render/renderer.h"
 #include "tests/app/document/document_window_util.h"
 #include "tests/canvas/view/view_test_support.h"
@@ -28,8 +32,7 @@ namespace {
 using docwin::OpenWindow;
 using docwin::settle;
 
-// A drawing large enough that the canvas may zoom out to 6 % (the camera
-// stops at a tenth of the fitting zoom).
+// A poster-sized drawing.
 const char* const kChromeWindowPoster =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4000\" height=\"3000\" viewBox=\"0 0 4000 3000\">\n"
     "  <rect x=\"400\" y=\"400\" width=\"1200\" height=\"800\" fill=\"#d02020\"/>\n"
@@ -183,6 +186,92 @@ TEST(ChromeWindow, APdfWindowZoomsFromTheFieldToo) {
   chrome_window_type(field, "abc");
   EXPECT_EQ(field->text(), "150%");
   EXPECT_NEAR(w.canvas()->camera().zoomPercent(), 150, 0.01);
+}
+
+// Every preset zooms to exactly its value and the field shows it, whatever
+// the drawing's size: on a small drawing that fits at several times its size
+// and on a huge one that fits at a fraction of a percent.
+TEST(ChromeWindow, EveryPresetZoomsToItsValueAndTheFieldShowsIt) {
+  struct Drawing {
+    const char* name;
+    const char* svg;
+  };
+  const Drawing drawings[] = {
+      {"small", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"90\" viewBox=\"0 0 120 90\">"
+                "<rect x=\"10\" y=\"10\" width=\"50\" height=\"40\" fill=\"#d02020\"/></svg>\n"},
+      {"huge", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60000\" height=\"45000\" "
+               "viewBox=\"0 0 60000 45000\"><rect x=\"1000\" y=\"1000\" width=\"20000\" height=\"9000\" "
+               "fill=\"#d02020\"/></svg>\n"},
+  };
+  for (const Drawing& d : drawings) {
+    SCOPED_TRACE(d.name);
+    OpenWindow w(std::string(d.name) + ".svg", d.svg);
+    ASSERT_TRUE(w.doc);
+    SVGMainSUI* layout = chrome_window_layout(w);
+    ASSERT_NE(layout, nullptr);
+    VXMZoomControlSUI* control = layout->statusBar()->zoomControl();
+    const QList<QAction*> items = control->menuButton()->menu()->actions();
+    ASSERT_GE(items.size(), int(kVXMZoomPresets.size()));
+    for (size_t i = 0; i < kVXMZoomPresets.size(); ++i) {
+      const float preset = kVXMZoomPresets[i];
+      SCOPED_TRACE(preset);
+      EXPECT_EQ(items[int(i)]->text(), QString::number(int(preset)) + "%");
+      items[int(i)]->trigger();
+      settle();
+      EXPECT_NEAR(w.canvas()->camera().zoomPercent(), preset, 1e-6);
+      EXPECT_EQ(control->field()->text(), QString::number(int(preset)) + "%");
+    }
+  }
+}
+
+// Return in the zoom field applies the zoom (or puts the shown one back) and
+// hands the keyboard to the canvas: the next keys are the canvas's, here a
+// tool letter and Delete, and nothing more is typed into the field.
+TEST(ChromeWindow, ReturnInTheZoomFieldGivesTheKeysBackToTheCanvas) {
+  OpenWindow w("drawing.svg", docwin::kDrawing);
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  SVGMainSUI* layout = chrome_window_layout(w);
+  ASSERT_NE(layout, nullptr);
+  QLineEdit* field = layout->statusBar()->zoomControl()->field();
+  VXMUndoGatedCanvasView* canvas = w.canvas();
+  struct Case {
+    const char* typed;
+    double zoom;
+    const char* shown;
+    Qt::Key next;
+    const char* tool;  // the canvas's tool after the next key
+  };
+  const Case cases[] = {{"150", 150, "150%", Qt::Key_P, "path"}, {"abc", 150, "150%", Qt::Key_V, "select"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000));
+    field->selectAll();
+    QTest::keyClicks(field, c.typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), canvas) << "the canvas has the keyboard at once";
+    settle();
+    EXPECT_NEAR(canvas->camera().zoomPercent(), c.zoom, 0.01);
+    EXPECT_EQ(field->text(), c.shown);
+    QTest::keyClick(QApplication::focusWidget(), c.next);
+    settle();
+    EXPECT_EQ(canvas->activeTool, c.tool);
+    EXPECT_EQ(field->text(), c.shown) << "the key was not typed into the field";
+  }
+  // Delete reaches the canvas too: the selected rectangle goes.
+  VXMSkiaModel* model = w.doc->doc_gui->current_skia_engine()->skia_model();
+  const VXMStrings all = model->masterSelectAllNids(std::nullopt);
+  ASSERT_EQ(all.size(), 2u);
+  canvas->applySelectionNids({all[0]});
+  settle();
+  field->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 2000));
+  QTest::keyClick(field, Qt::Key_Return);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  settle();
+  EXPECT_EQ(model->masterSelectAllNids(std::nullopt).size(), 1u) << "Delete deleted the selected rectangle";
+  EXPECT_EQ(field->text(), "150%");
 }
 
 namespace {

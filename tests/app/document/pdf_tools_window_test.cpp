@@ -59,6 +59,17 @@ std::string pdf_tools_window_file() {
   });
 }
 
+// One letter page with a red square annotation at (400, 400) 100 x 60.
+std::string pdf_tools_window_square_file() {
+  return pdftest::raw_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+      "<< /Type /Annot /Subtype /Square /F 4 /Rect [400 400 500 460] /C [1 0 0] /BS << /W 4 >> /AP << /N 5 0 R >> >>",
+      pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 100 60]", "1 0 0 RG 4 w 2 2 96 56 re S"),
+  });
+}
+
 std::shared_ptr<VXMPdfModel> pdf_tools_window_model(const Document& doc) {
   auto* calls = dynamic_cast<VXMPdfModelCalls*>(doc.doc_gui->pdf_model.get());
   return calls ? calls->model() : nullptr;
@@ -195,6 +206,26 @@ struct PdfToolsWindow {
     for (char ch : text) key(0, QString(QChar(ch)));
   }
 };
+
+// The square selected with the annotation selection tool, then `key` pressed on the canvas.
+void pdf_tools_window_delete_square(PdfToolsWindow& t, int key) {
+  t.tool("pdfannotselect");
+  t.click(t.page(450, 430));
+  ASSERT_TRUE(t.w.canvas()->pdfAnnotSelValid) << "the click selects the square";
+  t.key(key);
+  EXPECT_FALSE(t.w.canvas()->pdfAnnotSelValid) << "the deleted square is no longer selected";
+  EXPECT_EQ(t.model->annotationsJSON(), "[]") << "the key deletes it at once";
+}
+
+// What the saved file shows when the square is gone: no annotation, no red edge.
+void pdf_tools_window_square_gone(const std::string& saved, VXMPdfModel& reread, VXMPdfModel& opened) {
+  EXPECT_NE(opened.annotationsJSON().find("/Square"), std::string::npos);
+  EXPECT_EQ(reread.annotationsJSON(), "[]");
+  const pdftest::Picture p = pdftest::render_page("pdftoppm", saved, 72);
+  ASSERT_TRUE(p.ok());
+  const unsigned char* edge = p.at(402, 792 - 430);
+  EXPECT_TRUE(edge[0] > 240 && edge[1] > 240 && edge[2] > 240) << "the square's edge is not drawn";
+}
 
 struct PdfToolsWindowCase {
   const char* name;
@@ -382,6 +413,10 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
                << tool;
          }
        }},
+      {"a selected square deleted with Delete", "Undo Delete Annotation", 1, pdf_tools_window_square_file,
+       [](PdfToolsWindow& t) { pdf_tools_window_delete_square(t, Qt::Key_Delete); }, pdf_tools_window_square_gone},
+      {"a selected square deleted with Backspace", "Undo Delete Annotation", 1, pdf_tools_window_square_file,
+       [](PdfToolsWindow& t) { pdf_tools_window_delete_square(t, Qt::Key_Backspace); }, pdf_tools_window_square_gone},
       {"a checkbox clicked", "Undo Check Box", 1, [] { return pdftest::fixture_form(); },
        [](PdfToolsWindow& t) {
          t.tool("pdffillselect");

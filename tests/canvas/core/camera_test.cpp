@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,8 +25,9 @@ TEST(Camera, ZoomIsClampedAndNonFiniteInputChangesNothing) {
   VXMCamera c = makeCamera();
   EXPECT_TRUE(c.setZoom(1000, {0, 0}, 0));
   EXPECT_EQ(c.zoom, 256);
+  // The page fits at 200 %: the range reaches down to 6 %, below a tenth of the fit.
   EXPECT_TRUE(c.setZoom(0.01, {0, 0}, 0));
-  EXPECT_EQ(c.zoom, 0.1);
+  EXPECT_NEAR(c.zoomPercent(), 6, 1e-9);
   c.setZoom(2, {3, 4}, 0);
   const VXMCamera before = c;
   EXPECT_FALSE(c.setZoom(kNaN, {0, 0}, 0));
@@ -63,6 +65,29 @@ TEST(Camera, StepsAndPercent) {
   double z = 0;
   ASSERT_TRUE(c.rulerZoom(&z, nullptr, nullptr));
   EXPECT_NEAR(z, 2, 1e-9);  // one world unit is two view points
+}
+
+// A percent from 6 to 1600 is reached exactly, and the steps and fits stop at
+// the same range, whatever the page's size: a page that fits at 400 %, one
+// that fits at 0.5 %, and the 400 x 200 page that fits at 200 %.
+TEST(Camera, EveryPercentFromSixTo1600IsReachedOnAnyPage) {
+  struct Page {
+    double w, h;
+  } const pages[] = {{200, 100}, {160000, 80000}, {400, 200}};
+  for (const Page& p : pages) {
+    SCOPED_TRACE(testing::Message() << p.w << " x " << p.h);
+    VXMCamera c = makeCamera();
+    c.ww = p.w, c.wh = p.h;
+    for (double percent : {6.0, 25.0, 50.0, 66.0, 100.0, 150.0, 200.0, 300.0, 400.0, 600.0, 800.0, 1600.0}) {
+      c.setZoomPercent(percent, 0);
+      EXPECT_NEAR(c.zoomPercent(), percent, 1e-9 * percent) << percent;
+    }
+    const double fit = 100 * c.fitPointsPerUnit();
+    for (int i = 0; i < 100; ++i) c.zoomOutStep(0);
+    EXPECT_NEAR(c.zoomPercent(), std::min(6.0, fit * VXMCamera::kMinZoom), 1e-9);
+    for (int i = 0; i < 100; ++i) c.zoomInStep(0);
+    EXPECT_NEAR(c.zoomPercent(), std::max(1600.0, fit * VXMCamera::kMaxZoom), 1e-6);
+  }
 }
 
 TEST(Camera, WorldFromViewInvertsTheCameraMatrix) {

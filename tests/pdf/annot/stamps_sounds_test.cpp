@@ -10,6 +10,9 @@
 #include "pdf/annot/stamps.h"
 #include "pdf/content/pdfc.h"
 #include "pdf/pages/page_ops.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/pdf_test_util.h"
+#include "pdf/save/save.h"
 
 namespace {
 
@@ -180,6 +183,56 @@ TEST(AnnotSounds, Refusals)
     pdfm::SoundFormat raw{1, 8, 8000, "/Raw"};
     ASSERT_TRUE(pdfm::add_sound(*doc, 0, {0, 0, 9, 9}, "", "", "x", raw).ok);
     EXPECT_NE(doc->minted[0].text.find("/E /Raw "), std::string::npos);
+}
+
+// On a turned page the stamp reads upright where the page is shown: the
+// same shown rectangle on pages turned 0, 90, 180 and 270 draws the same
+// picture in both peer renderers.
+TEST(AnnotStamps, ReadUprightOnTurnedPages)
+{
+    if (!pdftest::have_tool("mutool") && !pdftest::have_tool("pdftoppm"))
+        GTEST_SKIP() << "no peer renderer installed";
+    auto doc = open_doc(pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 180 >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 270 >>",
+    }));
+    // The shown rectangle (100, 100) 150 x 38 of each page, in user space.
+    const pdfm::AnnotRect rects[] = {
+        {100, 654, 250, 692}, {100, 100, 138, 250}, {362, 100, 512, 138}, {474, 542, 512, 692}};
+    for (int page = 0; page < 4; ++page) {
+        pdfm::AnnotEditResult r =
+            pdfm::add_stamp(*doc, page, rects[page], "/Draft", "Draft", "Ann", "D:2024", {0.8, 0.1, 0.1});
+        ASSERT_TRUE(r.ok) << r.refusal;
+    }
+    pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    for (const char* tool : {"mutool", "pdftoppm"}) {
+        const pdftest::Picture upright = pdftest::render_page(tool, saved.bytes, 72, 1);
+        if (!upright.ok())
+            continue;  // this renderer is not installed
+        for (int page = 1; page < 4; ++page) {
+            SCOPED_TRACE(testing::Message() << tool << ", page " << page + 1);
+            const pdftest::Picture p = pdftest::render_page(tool, saved.bytes, 72, page + 1);
+            ASSERT_TRUE(p.ok());
+            int inked = 0, differing = 0;
+            for (int y = 98; y < 140; ++y)
+                for (int x = 98; x < 252; ++x) {
+                    const unsigned char *a = upright.at(x, y), *b = p.at(x, y);
+                    inked += a[1] < 128;
+                    for (int k = 0; k < 3; ++k)
+                        if (std::abs(int(a[k]) - int(b[k])) > 96) {
+                            ++differing;
+                            break;
+                        }
+                }
+            EXPECT_GT(inked, 400) << "the upright stamp is drawn";
+            EXPECT_LT(differing, inked / 10) << "the turned page's stamp draws otherwise";
+        }
+    }
 }
 
 } // namespace

@@ -191,5 +191,92 @@ TEST_F(AnnotationTools, ListAndDeleteAnnotations) {
   EXPECT_FALSE(annotation(13).is_null());
 }
 
+
+// Four pages, each shown otherwise than its user space: upright with its
+// media box away from the origin, turned 90 with an offset crop box, turned
+// 180 with a crop box inside its media box, turned 270 with a media box
+// around the origin. Shown sizes: 612 x 792, 550 x 400, 360 x 260, 792 x 612.
+class TurnedPageTools : public mcptest::ToolFixture {
+ protected:
+  std::string fixtureBytes() override {
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 100 612 892] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [50 100 662 892] /CropBox [100 150 500 700] /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /CropBox [20 20 380 280] /Rotate 180 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [-200 -300 412 492] /Rotate 270 >>",
+    });
+  }
+  void SetUp() override {
+    ToolFixture::SetUp();
+    open();
+  }
+};
+
+// A note, a stamp and a link given at page-local points land there on the
+// page as shown: under the pointer (through the page's display matrix, as the
+// canvas finds them) each covers the rectangle the client meant, on every turn.
+TEST_F(TurnedPageTools, NotesStampsAndLinksLandWhereTheClientMeant) {
+  struct Case {
+    const char* tool;
+    int page;
+    json args;
+    pdfp::LayoutRect shown;  // page-local, where the page is shown
+  };
+  const auto at = [](int page, double x, double y) { return json{{"page", page}, {"x", x}, {"y", y}}; };
+  const auto link = [](int page, double x, double y, double w, double h) {
+    return json{{"page", page}, {"x", x}, {"y", y}, {"width", w}, {"height", h}, {"uri", "https://a.example/"}};
+  };
+  std::vector<Case> cases;
+  const double shownW[] = {612, 550, 360, 792}, shownH[] = {792, 400, 260, 612};
+  for (int page = 0; page < 4; ++page) {
+    json note = at(page, 72, 60);
+    note["text"] = "Here";
+    cases.push_back({"add_note", page, note, {72, 60, 20, 20}});
+    cases.push_back({"add_stamp", page, at(page, 72, 100), {72, 100, 150, 38}});
+    cases.push_back({"add_link", page, link(page, 40, 150, 200, 50), {40, 150, 200, 50}});
+    // Past the shown page's right edge and above its top: pulled inside it.
+    cases.push_back({"add_stamp", page, at(page, 5000, -10), {shownW[page] - 150, 0, 150, 38}});
+    cases.push_back({"add_note", page, json{{"page", page}, {"text", "Corner"}, {"x", 5000}, {"y", 5000}},
+                     {shownW[page] - 20, shownH[page] - 20, 20, 20}});
+  }
+  VXMPdfModel& m = *server.model;
+  const auto chrome = m.pageChromeList();
+  ASSERT_TRUE(chrome && chrome->size() == 4u);
+  for (int page = 0; page < 4; ++page) {
+    EXPECT_NEAR((*chrome)[size_t(page)].w, shownW[page], 1e-9);
+    EXPECT_NEAR((*chrome)[size_t(page)].h, shownH[page], 1e-9);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tool << " " << c.args.dump());
+    const std::string reply = ok(c.tool, c.args);
+    const auto hash = reply.find('#');
+    ASSERT_NE(hash, std::string::npos) << reply;
+    const int number = std::atoi(reply.c_str() + hash + 1);
+    const VXMPdfPageChromeEntry& p = (*chrome)[size_t(c.page)];
+    const double cx = p.x + c.shown.x + c.shown.width / 2, cy = p.y + c.shown.y + c.shown.height / 2;
+    pdfp::LayoutRect found;
+    if (std::string(c.tool) == "add_link") {
+      const std::optional<VXMPdfPointerLink> hit = m.linkAtWorldX(cx, cy);
+      ASSERT_TRUE(hit) << "no link under the middle of the meant rectangle";
+      EXPECT_EQ(hit->objNum, number);
+      EXPECT_EQ(hit->pageIndex, c.page);
+      found = hit->rect;
+    } else {
+      const std::optional<VXMPdfPointerAnnotation> hit = m.annotationAtWorldX(cx, cy);
+      ASSERT_TRUE(hit) << "nothing under the middle of the meant rectangle";
+      EXPECT_EQ(hit->objNum, number);
+      EXPECT_EQ(hit->pageIndex, c.page);
+      found = hit->rect;
+    }
+    EXPECT_NEAR(found.x, p.x + c.shown.x, 1e-6);
+    EXPECT_NEAR(found.y, p.y + c.shown.y, 1e-6);
+    EXPECT_NEAR(found.width, c.shown.width, 1e-6);
+    EXPECT_NEAR(found.height, c.shown.height, 1e-6);
+    ok("undo");
+  }
+}
+
 }  // namespace
 }  // namespace mcp
