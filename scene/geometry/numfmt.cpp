@@ -58,14 +58,15 @@ uint64_t eight_digits(uint32_t v) {
 // A preview of a long path writes each of its numbers on every event of a
 // drag; this takes about half the time of to_chars, mostly by not branching
 // on the digits. Only for 2^-4 <= |v| < 2^52 and an m whose gaps on either
-// side are the same; false, with nothing written, for those and for an
-// exact tie between two nearest texts, left to to_chars.
-bool append_fixed_shortest(std::string& out, double v) {
+// side are the same; 0, with nothing written, for those and for an exact
+// tie between two nearest texts, left to to_chars. Writes at most 20
+// characters at out (which has room for kNumTextRoom) and answers how many.
+size_t write_fixed_shortest(char* out, double v) {
   uint64_t bits = 0;
   std::memcpy(&bits, &v, sizeof bits);
   const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
   const int q = int((bits >> 52) & 0x7FF) - 1075;
-  if (fraction == 0 || q < -56 || q > -1) return false;
+  if (fraction == 0 || q < -56 || q > -1) return 0;
   const uint64_t m = fraction | (uint64_t(1) << 52);
   using U128 = unsigned __int128;
   static constexpr uint64_t kPow10[] = {1,
@@ -101,7 +102,7 @@ bool append_fixed_shortest(std::string& out, double v) {
   const bool at0 = ((c0 - p + unit - ends) >> s) <= ((c0 + p - (1 - ends)) >> s);
   const U128 c = at0 ? c0 : c1;
   // Nearest to v (a tie only where there are two, at k + 1).
-  if ((c & (unit - 1)) == half) return false;
+  if ((c & (unit - 1)) == half) return 0;
   uint64_t digits = uint64_t((c + half) >> s);
   int decimals = at0 ? k : k + 1;
   if (at0)
@@ -119,9 +120,8 @@ bool append_fixed_shortest(std::string& out, double v) {
   int count = guess + (digits >= kPow10[guess] ? 1 : 0);
   count = std::max({count, 1, decimals + 1});
   // Copied 18 places at a time (no call for a copy of a varying size), each
-  // copy's tail overwritten by the next or cut off.
-  char buf[48];
-  char* at = buf;
+  // copy's tail overwritten by the next or left past the end.
+  char* at = out;
   *at = '-';
   at += bits >> 63;
   std::memcpy(at, d + 18 - count, 18);
@@ -130,8 +130,7 @@ bool append_fixed_shortest(std::string& out, double v) {
   at += decimals > 0 ? 1 : 0;
   std::memcpy(at, d + 18 - decimals, 18);
   at += decimals;
-  out.append(buf, size_t(at - buf));
-  return true;
+  return size_t(at - out);
 }
 
 // Appends the "%.*g" text with the fewest digits that reads back to v.
@@ -191,7 +190,13 @@ void append_num(std::string& out, double v) {
     // From 0.1 up, its at most 17 significant digits leave at most 17
     // decimals, so it is taken without looking for them (a drag of every
     // anchor of a long path writes each of its numbers on every event).
-    if (mag >= 0.1 && append_fixed_shortest(out, v)) return;
+    if (mag >= 0.1) {
+      char text[kNumTextRoom];
+      if (const size_t n = write_fixed_shortest(text, v)) {
+        out.append(text, n);
+        return;
+      }
+    }
     auto r = std::to_chars(buf, buf + kBuf, v, std::chars_format::fixed);
     std::string_view shortest(buf, static_cast<size_t>(r.ptr - buf));
     if (mag >= 0.1) {
@@ -218,6 +223,17 @@ std::string fmt_num(double v) {
   std::string s;
   append_num(s, v);
   return s;
+}
+
+size_t write_num(char* out, double v) {
+  const double mag = std::fabs(v);
+  if (mag >= 0.1 && mag < 1e16)
+    if (const size_t n = write_fixed_shortest(out, v)) return n;
+  std::string s;
+  append_num(s, v);
+  const size_t n = std::min(s.size(), kNumTextRoom);
+  std::memcpy(out, s.data(), n);
+  return n;
 }
 
 double sum_without_noise(double a, double b) {
