@@ -164,16 +164,24 @@ std::vector<RawSeg> vxm_raw_segments_from_d(std::string_view d) {
 namespace {
 
 void pathEditAppendSeg(std::string& out, const RawSeg& s) {
-  if (!out.empty()) out.push_back(' ');
-  out.push_back(s.cmd);
+  // Written into a buffer and appended once a command (or when it fills).
+  char buf[256];
+  size_t n = 0;
+  if (!out.empty()) buf[n++] = ' ';
+  buf[n++] = s.cmd;
   const bool arc = s.cmd == 'A' || s.cmd == 'a';
   for (size_t k = 0; k < s.nums.size(); ++k) {
-    out.push_back(' ');
+    if (n + 1 + svgscene::kNumTextRoom > sizeof buf) {
+      out.append(buf, n);
+      n = 0;
+    }
+    buf[n++] = ' ';
     if (arc && (k == 3 || k == 4))
-      out.push_back(s.nums[k] != 0 ? '1' : '0');
+      buf[n++] = s.nums[k] != 0 ? '1' : '0';
     else
-      svgscene::append_num(out, s.nums[k]);
+      n += svgscene::write_num(buf + n, s.nums[k]);
   }
+  out.append(buf, n);
 }
 
 uint64_t pathEditNextTextStamp() {
@@ -284,6 +292,9 @@ void pathEditBoundsEntry(VXMPathBoundsMemo::Entry& e, bool comparable, const svg
   e.box = {};
   if (c.op == PathOp::M) {
     e.box.add_point(c.x, c.y);
+  } else if (c.op == PathOp::Z ? !(cur == start) && svgscene::segment_bounds(cur, PathCmd{PathOp::L, start.x, start.y}, &e.box)
+                                : svgscene::segment_bounds(cur, c, &e.box)) {
+    // A line, quadratic or cubic, bounded as the data of a move and it.
   } else if (c.op != PathOp::Z || !(cur == start)) {
     part.cmds[0] = PathCmd{};
     part.cmds[0].x = cur.x, part.cmds[0].y = cur.y;

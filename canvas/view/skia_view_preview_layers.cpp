@@ -83,6 +83,10 @@ struct VXMPreviewShift {
   std::string look;
   gfx::Path base;  // the path the layers were drawn from
   VXMPreviewShiftLayer band, outline;
+  // The same layers in blocks, when their runs are a few pixels each (a
+  // path's stroke, its outline), laid in their place; the runs then keep no
+  // pixels.
+  VXMShiftBlocks bandBlocks, outlineBlocks;
   // This frame: laid (shifted by k), and whether the layers were drawn afresh.
   bool shown = false, built = false;
   int kx = 0, ky = 0;
@@ -348,6 +352,32 @@ void previewShiftLay(const VXMPreviewShiftLayer& L, uint32_t* dst, size_t stride
     vxm_lay_over(s, dst + size_t(y) * stride + size_t(from), size_t(to - from), 0x7F);
   }
 }
+
+namespace {
+
+// Kept runs of a few pixels each are laid faster in blocks: made from the
+// same surface, within the same cap, with the runs' pixels let go.
+void previewShiftKeepShortRuns(gfx::Surface& s, const gfx::Rect& region, size_t cap, VXMPreviewShiftLayer* runs,
+                               VXMShiftBlocks* blocks) {
+  *blocks = VXMShiftBlocks{};
+  constexpr size_t kShortRun = 12;  // pixels a run on average
+  if (!runs->valid || runs->px.size() >= kShortRun * runs->runs.size()) return;
+  if (!previewShiftKeepBlocks(s, region, cap, blocks)) return;
+  runs->runs = {};
+  runs->px = {};
+}
+
+void previewShiftLayKept(const VXMPreviewShiftLayer& runs, const VXMShiftBlocks& blocks, gfx::Surface& frame, int kx,
+                         int ky) {
+  uint32_t* px = frame.pixels();
+  const size_t stride = frame.rowBytes() / sizeof(uint32_t);
+  if (blocks.valid)
+    previewShiftLayBlocks(blocks, px, stride, frame.width(), frame.height(), kx, ky);
+  else
+    previewShiftLay(runs, px, stride, frame.width(), frame.height(), kx, ky);
+}
+
+}  // namespace
 
 gfx::Rect previewShiftMoved(const gfx::Rect& r, int kx, int ky) {
   return gfx::Rect::LTRB(r.left + kx, r.top + ky, r.right + kx, r.bottom + ky);
@@ -1073,6 +1103,7 @@ bool VXMSkiaView::previewShiftPlan(gfx::Canvas* canvas, int w, int h, const gfx:
     }
     // At most 4 bytes a view pixel kept (a path that covers more is drawn whole).
     if (!previewShiftKeep(*layer, region, 4 * size_t(w) * size_t(h), &S.band)) return drop();
+    previewShiftKeepShortRuns(*layer, region, 4 * size_t(w) * size_t(h), &S.band, &S.bandBlocks);
     S.valid = true;
     S.camera = M, S.device = device;
     S.w = w, S.h = h;
@@ -1081,6 +1112,7 @@ bool VXMSkiaView::previewShiftPlan(gfx::Canvas* canvas, int w, int h, const gfx:
     S.look = look;
     S.base = now;
     S.outline = VXMPreviewShiftLayer{};
+    S.outlineBlocks = VXMShiftBlocks{};
     S.kx = S.ky = 0;
     S.built = true;
   }
@@ -1109,8 +1141,7 @@ void VXMSkiaView::previewShiftLayBand(const gfx::Matrix& M) {
     previewShiftDrawThrough(*frame, area, [&](gfx::Canvas* c) { previewShiftDrawBand(c, area, M); });
     return;
   }
-  previewShiftLay(S.band, frame->pixels(), frame->rowBytes() / sizeof(uint32_t), frame->width(), frame->height(),
-                  S.kx, S.ky);
+  previewShiftLayKept(S.band, S.bandBlocks, *frame, S.kx, S.ky);
 }
 
 bool VXMSkiaView::previewShiftShown() const { return previewLayersActive() && previewLayers_->shift.shown; }
@@ -1124,7 +1155,6 @@ bool VXMSkiaView::previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector
       !canvas->getTotalMatrix().isIdentity() || !canvas->isClipRect() ||
       !(canvas->getDeviceClipBounds() == gfx::Rect::WH(frame->width(), frame->height())))
     return false;
-  const size_t stride = frame->rowBytes() / sizeof(uint32_t);
   if (previewShiftFresh) {
     if (!stroke) return false;
     return previewShiftDrawThrough(*frame, previewShiftMoved(S.band.region, S.kx, S.ky), *stroke);
@@ -1142,8 +1172,9 @@ bool VXMSkiaView::previewShiftLaysOutline(gfx::Canvas* canvas, const std::vector
     (*stroke)(c);
     const size_t cap = 4 * size_t(frame->width()) * size_t(frame->height());
     if (!previewShiftKeep(*layer, region, cap, &S.outline)) return false;
+    previewShiftKeepShortRuns(*layer, region, cap, &S.outline, &S.outlineBlocks);
   }
-  previewShiftLay(S.outline, frame->pixels(), stride, frame->width(), frame->height(), S.kx, S.ky);
+  previewShiftLayKept(S.outline, S.outlineBlocks, *frame, S.kx, S.ky);
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace svgscene {
@@ -33,6 +35,103 @@ double read_back(std::string_view s) {
 
 // Big enough for "%.17f" of any value below 1e21 and for "%.17g".
 constexpr size_t kBuf = 64;
+
+// The eight decimal digits of v < 10^8 as text, leading zeros included, in
+// the order of their bytes in memory: worked out in lanes of one word (two
+// of four digits, four of two, eight of one) rather than digit by digit.
+uint64_t eight_digits(uint32_t v) {
+  const uint64_t upper = v / 10000, lower = v % 10000;
+  uint64_t x = upper | (lower << 32);
+  uint64_t tens = ((x * 10486) >> 20) & 0x0000007F0000007FULL;  // each lane / 100
+  x = tens | ((x - tens * 100) << 16);
+  tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;  // each lane / 10
+  x = tens | ((x - tens * 10) << 8);
+  return x | 0x3030303030303030ULL;
+}
+
+// Appends the shortest fixed text of v that reads back, the text
+// std::to_chars gives in fixed form, worked out with whole numbers: v is
+// m·2^q, the decimals that read back as v lie within half a gap between
+// doubles of it, and with k the fewest decimals at which two such decimals
+// cannot both lie there, a text with k decimals exists (then the only one,
+// less its trailing zeros) or one with k + 1 does (the nearest of them to v).
+// A preview of a long path writes each of its numbers on every event of a
+// drag; this takes about half the time of to_chars, mostly by not branching
+// on the digits. Only for 2^-4 <= |v| < 2^52 and an m whose gaps on either
+// side are the same; 0, with nothing written, for those and for an exact
+// tie between two nearest texts, left to to_chars. Writes at most 20
+// characters at out (which has room for kNumTextRoom) and answers how many.
+size_t write_fixed_shortest(char* out, double v) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+  const int q = int((bits >> 52) & 0x7FF) - 1075;
+  if (fraction == 0 || q < -56 || q > -1) return 0;
+  const uint64_t m = fraction | (uint64_t(1) << 52);
+  using U128 = unsigned __int128;
+  static constexpr uint64_t kPow10[] = {1,
+                                        10,
+                                        100,
+                                        1000,
+                                        10000,
+                                        100000,
+                                        1000000,
+                                        10000000,
+                                        100000000,
+                                        1000000000,
+                                        10000000000,
+                                        100000000000,
+                                        1000000000000,
+                                        10000000000000,
+                                        100000000000000,
+                                        1000000000000000,
+                                        10000000000000000,
+                                        100000000000000000,
+                                        1000000000000000000};
+  // In units of 2^-s: v·10^k is 2m·10^k, and half a gap 10^k.
+  const int s = 1 - q;
+  const U128 unit = U128(1) << s, half = unit >> 1;
+  // A decimal halfway between two doubles reads back as the one of even m.
+  const uint64_t ends = (m & 1) == 0 ? 1 : 0;
+  // floor(-q·log10 2): 10^-k is more than a gap, so one decimal at most reads back.
+  const int k = int((uint64_t(-q) * 78913) >> 18);
+  const uint64_t p = kPow10[k];
+  const U128 c0 = U128(2 * m) * p, c1 = c0 * 10;
+  // The N whose N/10^k read back: N·2^s within [c - 10^k, c + 10^k], the ends
+  // only when even.
+  const bool at0 = ((c0 - p + unit - ends) >> s) <= ((c0 + p - (1 - ends)) >> s);
+  const U128 c = at0 ? c0 : c1;
+  // Nearest to v (a tie only where there are two, at k + 1).
+  if ((c & (unit - 1)) == half) return 0;
+  uint64_t digits = uint64_t((c + half) >> s);
+  int decimals = at0 ? k : k + 1;
+  if (at0)
+    while (decimals > 0 && digits % 10 == 0) digits /= 10, --decimals;
+  // All 18 places of digits (below 2^58).
+  char d[40] = {};  // digits in the first 18, room after for the fixed-size copies below
+  const uint64_t high = digits / 100000000;
+  const uint32_t top = uint32_t(high / 100000000);  // below 29
+  d[0] = char('0' + top / 10), d[1] = char('0' + top % 10);
+  const uint64_t middle = eight_digits(uint32_t(high % 100000000)), low = eight_digits(uint32_t(digits % 100000000));
+  std::memcpy(d + 2, &middle, 8);
+  std::memcpy(d + 10, &low, 8);
+  // Places written out: every digit, and a 0 before the point.
+  const int guess = ((64 - __builtin_clzll(digits | 1)) * 1233) >> 12;
+  int count = guess + (digits >= kPow10[guess] ? 1 : 0);
+  count = std::max({count, 1, decimals + 1});
+  // Copied 18 places at a time (no call for a copy of a varying size), each
+  // copy's tail overwritten by the next or left past the end.
+  char* at = out;
+  *at = '-';
+  at += bits >> 63;
+  std::memcpy(at, d + 18 - count, 18);
+  at += count - decimals;
+  *at = '.';
+  at += decimals > 0 ? 1 : 0;
+  std::memcpy(at, d + 18 - decimals, 18);
+  at += decimals;
+  return size_t(at - out);
+}
 
 // Appends the "%.*g" text with the fewest digits that reads back to v.
 void append_shortest_general(std::string& out, char* buf, double v) {
@@ -91,6 +190,13 @@ void append_num(std::string& out, double v) {
     // From 0.1 up, its at most 17 significant digits leave at most 17
     // decimals, so it is taken without looking for them (a drag of every
     // anchor of a long path writes each of its numbers on every event).
+    if (mag >= 0.1) {
+      char text[kNumTextRoom];
+      if (const size_t n = write_fixed_shortest(text, v)) {
+        out.append(text, n);
+        return;
+      }
+    }
     auto r = std::to_chars(buf, buf + kBuf, v, std::chars_format::fixed);
     std::string_view shortest(buf, static_cast<size_t>(r.ptr - buf));
     if (mag >= 0.1) {
@@ -117,6 +223,17 @@ std::string fmt_num(double v) {
   std::string s;
   append_num(s, v);
   return s;
+}
+
+size_t write_num(char* out, double v) {
+  const double mag = std::fabs(v);
+  if (mag >= 0.1 && mag < 1e16)
+    if (const size_t n = write_fixed_shortest(out, v)) return n;
+  std::string s;
+  append_num(s, v);
+  const size_t n = std::min(s.size(), kNumTextRoom);
+  std::memcpy(out, s.data(), n);
+  return n;
 }
 
 double sum_without_noise(double a, double b) {

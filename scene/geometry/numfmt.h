@@ -22,6 +22,11 @@ void append_g6(std::string& out, double v);
 // 1e-6 <= |v| < 1e16; else the fewest "%g" digits; else "%.17g".
 std::string fmt_num(double v);
 void append_num(std::string& out, double v);
+// append_num's text written at out, which has room for kNumTextRoom
+// characters (the text takes at most 26; the rest may be overwritten);
+// answers its length.
+inline constexpr size_t kNumTextRoom = 40;
+size_t write_num(char* out, double v);
 
 // a + b without the noise of binary arithmetic: when a decimal of at most 15
 // significant digits lies within 8 units in the last place of the largest

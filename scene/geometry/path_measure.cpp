@@ -113,20 +113,50 @@ std::vector<CubicSeg> path_cubics(const PathData& path) {
   return out;
 }
 
+namespace {
+
+// Adds a cubic's ends and extremes to r.
+void add_cubic_bounds(Rect& r, const CubicSeg& c) {
+  r.add(c.p0);
+  r.add(c.p3);
+  double roots[2];
+  int n = derivative_roots(c.p0.x, c.p1.x, c.p2.x, c.p3.x, roots);
+  for (int k = 0; k < n; ++k) r.add(eval_cubic(c, roots[k]));
+  n = derivative_roots(c.p0.y, c.p1.y, c.p2.y, c.p3.y, roots);
+  for (int k = 0; k < n; ++k) r.add(eval_cubic(c, roots[k]));
+}
+
+}  // namespace
+
 Rect path_bounds(const PathData& path) {
   Rect r;
-  for (const CubicSeg& c : path_cubics(path)) {
-    r.add(c.p0);
-    r.add(c.p3);
-    double roots[2];
-    int n = derivative_roots(c.p0.x, c.p1.x, c.p2.x, c.p3.x, roots);
-    for (int k = 0; k < n; ++k) r.add(eval_cubic(c, roots[k]));
-    n = derivative_roots(c.p0.y, c.p1.y, c.p2.y, c.p3.y, roots);
-    for (int k = 0; k < n; ++k) r.add(eval_cubic(c, roots[k]));
-  }
+  for (const CubicSeg& c : path_cubics(path)) add_cubic_bounds(r, c);
   for (const PathCmd& c : path.cmds)
     if (c.op == PathOp::M) r.add_point(c.x, c.y);
   return r;
+}
+
+bool segment_bounds(Point from, const PathCmd& c, Rect* out) {
+  CubicSeg seg;
+  switch (c.op) {
+    case PathOp::L:
+      seg = line_cubic(from, {c.x, c.y});
+      break;
+    case PathOp::Q:
+      seg = quad_cubic(from, {c.x, c.y}, {c.x2, c.y2});
+      break;
+    case PathOp::C:
+      seg = {from, {c.x, c.y}, {c.x2, c.y2}, {c.x3, c.y3}};
+      break;
+    default:
+      return false;
+  }
+  // In path_bounds' order: the curve, then the move point.
+  Rect r;
+  add_cubic_bounds(r, seg);
+  r.add_point(from.x, from.y);
+  *out = r;
+  return true;
 }
 
 namespace {

@@ -15,6 +15,10 @@ std::vector<CubicSeg> path_cubics(const PathData& path);
 
 // Exact box of the drawn curve plus every move point; empty for no commands.
 Rect path_bounds(const PathData& path);
+// The box path_bounds gives for the data of a move to from and c, an L, Q
+// or C, worked out without that data (a long path's box is kept command by
+// command); false for other commands.
+bool segment_bounds(Point from, const PathCmd& c, Rect* out);
 
 // One polyline per subpath with at least two points; a closed subpath ends
 // at its start point. A tolerance <= 0 means 0.25.

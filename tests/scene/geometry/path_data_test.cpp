@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -249,4 +251,56 @@ TEST(NumberFormats, FmtNumMatchesTheFixedPrecisionSearch) {
     if (i % 7 == 0) v = std::round(v * 4) / 4;
     ASSERT_EQ(fmt_num(v), reference(v)) << std::hexfloat << v;
   }
+}
+
+// From 0.1 up to 1e16 fmt_num is the shortest fixed text std::to_chars gives,
+// which the writer works out itself for most values: compared over random
+// doubles of every exponent there and their neighbours, short decimals and
+// sums of them with a long fraction (a drag's moved coordinates), halves of
+// doubles whose two nearest texts tie, powers of two (a gap half the size on
+// one side) and of ten, and negative values.
+TEST(NumberFormats, FmtNumFromOneTenthIsTheShortestFixedText) {
+  auto reference = [](double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+  };
+  std::vector<double> values = {0.1,
+                                0.0625,
+                                0.5000076293945312,
+                                0.50000762939453125,
+                                1.0 / 3,
+                                2.5,
+                                79.99999999999997,
+                                4503599627370495.5,
+                                4503599627370496.0,
+                                9007199254740993.0,
+                                9999999999999998.0};
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 40000; ++i) {
+    const uint64_t bits = (uint64_t(1023 - 4 + rng() % 57) << 52) | (rng() & ((uint64_t(1) << 52) - 1));
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)});
+    const double shortDecimal = double(rng() % 100000000000ull) / std::pow(10.0, double(rng() % 8));
+    values.insert(values.end(), {shortDecimal, shortDecimal + double(rng() % 100000) / 7.0});
+    values.push_back(std::ldexp(double(rng() % (uint64_t(1) << 30)), -int(rng() % 40)) +
+                     std::ldexp(1.0, -int(rng() % 60)));
+  }
+  for (int e = -4; e < 54; ++e)
+    for (double v : {std::ldexp(1.0, e), std::ldexp(3.0, e)})
+      values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)});
+  for (int e = -1; e < 16; ++e)
+    for (int j = 1; j < 10; ++j) {
+      const double v = j * std::pow(10.0, e);
+      values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)});
+    }
+  size_t compared = 0;
+  for (double v : values)
+    for (double signed_v : {v, -v}) {
+      if (!(std::fabs(signed_v) >= 0.1 && std::fabs(signed_v) < 1e16)) continue;
+      ASSERT_EQ(fmt_num(signed_v), reference(signed_v)) << std::hexfloat << signed_v;
+      ++compared;
+    }
+  EXPECT_GT(compared, 400000u);
 }
