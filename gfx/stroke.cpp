@@ -7,6 +7,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gfx/clipper_bridge.h"
 #include "gfx/path_ops.h"
 #include "gfx/path_internal.h"
@@ -875,7 +879,10 @@ constexpr uint8_t kStrokeRunMixed = 0x80;
 
 // What a thread keeps from one call to the next: the runs of the last verbs
 // it was given (the bands of a frame share them, and so do the frames of a
-// drag that only moves points), and room for each call's sides.
+// drag that only moves points), and room for each call's sides. Two are
+// kept, the one used last and the one before: a frame strokes the dragged
+// path and another long one (a page margin's dashes) in each run of rows,
+// and one alone was made again at every call.
 struct StrokeRuns {
   std::vector<Verb> verbs;  // the verbs the runs were made for
   bool openOnly = false;    // each contour a move and drawing verbs, no close
@@ -889,7 +896,11 @@ struct StrokeRuns {
 };
 
 StrokeRuns& strokeRunsFor(const std::vector<Verb>& verbs) {
-  thread_local StrokeRuns runs;
+  thread_local StrokeRuns kept[2];
+  thread_local size_t last = 0;
+  if (kept[last].verbs == verbs) return kept[last];
+  last ^= 1;
+  StrokeRuns& runs = kept[last];
   if (runs.verbs == verbs) return runs;
   const size_t nv = verbs.size(), nr = (nv + kStrokeRunVerbs - 1) / kStrokeRunVerbs;
   runs.verbs = verbs;
@@ -958,6 +969,22 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
   R.box.resize(nr);
   for (size_t j = 0; j < nr; ++j) {
     const size_t lo = j ? R.point[j] - 1 : 0, hi = R.point[j + 1];
+#if defined(__SSE2__)
+    // Both coordinates at once: minpd and maxpd are x < l ? x : l and
+    // x > r ? x : r, and q - q is 0 for a finite q and not a number
+    // otherwise, which stays in the sum.
+    static_assert(sizeof(Point) == 2 * sizeof(double));
+    __m128d low = _mm_loadu_pd(&pts[lo].x), high = low, nan = _mm_setzero_pd();
+    for (size_t i = lo; i < hi; ++i) {
+      const __m128d q = _mm_loadu_pd(&pts[i].x);
+      low = _mm_min_pd(q, low), high = _mm_max_pd(q, high);
+      nan = _mm_add_pd(nan, _mm_sub_pd(q, q));
+    }
+    alignas(16) double lt[2], rb[2], z[2];
+    _mm_store_pd(lt, low), _mm_store_pd(rb, high), _mm_store_pd(z, nan);
+    const bool bad = !(z[0] == 0) || !(z[1] == 0);
+    const double l = lt[0], t = lt[1], r = rb[0], b = rb[1];
+#else
     double l = pts[lo].x, r = l, t = pts[lo].y, b = t;
     bool bad = false;
     for (size_t i = lo; i < hi; ++i) {
@@ -966,6 +993,7 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
       t = y < t ? y : t, b = y > b ? y : b;
       bad |= !(x - x == 0) | !(y - y == 0);
     }
+#endif
     allFinite = allFinite && !bad;
     R.box[j] = Rect::LTRB(l, t, r, b);
   }
