@@ -7,6 +7,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gfx/clipper_bridge.h"
 #include "gfx/path_ops.h"
 #include "gfx/path_internal.h"
@@ -495,6 +499,105 @@ bool strokeCurveFace(Verb verb, const Point* ctrl, Point a, Point e, const Matri
   }
   return false;
 }
+
+// The sides of a quad's or cubic's curve, not of its control hull, that
+// bridging marks (bits: 1 above, 2 below, 4 left, 8 right of clip): those on
+// which its ends lie beyond reach (their joins and caps) and the curve
+// between them beyond bodyReach. Cairo flattens a curve into points on it
+// and strokes it half the width out of them (the fans at its sharp turns
+// too), so nothing of such a curve's stroke but its ends' joins comes
+// nearer. A curve bent far out of its line has a control hull much larger
+// than its curve: the rows of a drawing drawn again meet its hull long
+// before its stroke. 0 for other verbs.
+uint8_t strokeCurveSides(Verb verb, const Point* ctrl, Point a, Point e, const Matrix& m, const Rect& clip,
+                         double reach, double bodyReach) {
+  if (verb != Verb::Cubic && verb != Verb::Quad) return 0;
+  const Point p0 = m.mapPoint(a), p3 = m.mapPoint(e);
+  const Rect ends = Rect::LTRB(std::min(p0.x, p3.x), std::min(p0.y, p3.y), std::max(p0.x, p3.x), std::max(p0.y, p3.y));
+  Rect body = ends;
+  auto add = [&](Point q) {
+    body.left = std::min(body.left, q.x), body.right = std::max(body.right, q.x);
+    body.top = std::min(body.top, q.y), body.bottom = std::max(body.bottom, q.y);
+  };
+  if (verb == Verb::Quad) {
+    const Point p1 = m.mapPoint(ctrl[0]);
+    auto at = [&](double t) {
+      const double u = 1 - t;
+      return p0 * (u * u) + p1 * (2 * u * t) + p3 * (t * t);
+    };
+    const double dx = p0.x - 2 * p1.x + p3.x, dy = p0.y - 2 * p1.y + p3.y;
+    if (std::fabs(dx) > 1e-12) {
+      const double t = (p0.x - p1.x) / dx;
+      if (t > 0 && t < 1) add(at(t));
+    }
+    if (std::fabs(dy) > 1e-12) {
+      const double t = (p0.y - p1.y) / dy;
+      if (t > 0 && t < 1) add(at(t));
+    }
+  } else {
+    const Point p1 = m.mapPoint(ctrl[0]), p2 = m.mapPoint(ctrl[1]);
+    auto at = [&](double t) {
+      const double u = 1 - t;
+      return p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
+    };
+    // Where the derivative of one coordinate is 0: v'(t)/3 = qa t^2 + qb t + qc.
+    auto extremes = [&](double v0, double v1, double v2, double v3) {
+      const double qa = -v0 + 3 * v1 - 3 * v2 + v3, qb = 2 * (v0 - 2 * v1 + v2), qc = v1 - v0;
+      if (std::fabs(qa) < 1e-12) {
+        if (std::fabs(qb) > 1e-12) {
+          const double t = -qc / qb;
+          if (t > 0 && t < 1) add(at(t));
+        }
+        return;
+      }
+      const double disc = qb * qb - 4 * qa * qc;
+      if (!(disc >= 0)) return;
+      const double sq = std::sqrt(disc);
+      for (const double t : {(-qb + sq) / (2 * qa), (-qb - sq) / (2 * qa)})
+        if (t > 0 && t < 1) add(at(t));
+    };
+    extremes(p0.x, p1.x, p2.x, p3.x);
+    extremes(p0.y, p1.y, p2.y, p3.y);
+  }
+  if (!ends.isFinite() || !body.isFinite()) return 0;
+  return uint8_t((ends.bottom < clip.top - reach && body.bottom < clip.top - bodyReach ? 1 : 0) |
+                 (ends.top > clip.bottom + reach && body.top > clip.bottom + bodyReach ? 2 : 0) |
+                 (ends.right < clip.left - reach && body.right < clip.left - bodyReach ? 4 : 0) |
+                 (ends.left > clip.right + reach && body.left > clip.right + bodyReach ? 8 : 0));
+}
+
+// How far out of a curve a stroke through m paints between its ends: half
+// the width, plus the margin strokeDeviceReach takes.
+double strokeDeviceBodyReach(const Matrix& m, const StrokeStyle& s) {
+  const double w = s.isHairline() ? 1.0 : s.width * m.maxScale();
+  return w / 2 + 2;
+}
+
+// Whether a curve whose stroke lies beyond the rows but whose control hull
+// (device hull) reaches them can stand as it is at the end of a bridged run,
+// meeting its neighbour with the face it met in the first drawing: Cairo
+// strokes it as a curve under clip (its stroker takes a curve as a line
+// only where the hull misses the clip grown by the style's farthest reach,
+// half the width, out to the square cap's diagonal or the square root of two
+// times the miter limit; here grown a pixel less), and did in the first
+// drawing (an end inside drawnArea, as strokeCurveFace asks).
+bool strokeCurveStands(const Rect& hull, Point a, Point e, const Matrix& m, const Rect& clip, const Rect& drawnArea,
+                       const StrokeStyle& s) {
+  auto inside = [&](Point q) {
+    const Point d = m.mapPoint(q);
+    return d.x >= drawnArea.left && d.x <= drawnArea.right && d.y >= drawnArea.top && d.y <= drawnArea.bottom;
+  };
+  if (!inside(a) && !inside(e)) return false;
+  double k = s.cap == StrokeCap::Square ? std::numbers::sqrt2 / 2 : 0.5;
+  if (s.join == StrokeJoin::Miter)
+    k = std::max(k, std::numbers::sqrt2 * (std::isfinite(s.miterLimit) && s.miterLimit >= 1 ? s.miterLimit : 1.0));
+  // A hairline is stroked one device unit wide under no matrix.
+  const double ex = s.isHairline() ? k : k * s.width * std::hypot(m.a, m.c);
+  const double ey = s.isHairline() ? k : k * s.width * std::hypot(m.d, m.b);
+  if (!std::isfinite(ex) || !std::isfinite(ey)) return false;
+  return hull.right > clip.left - ex + 1 && hull.left < clip.right + ex - 1 && hull.bottom > clip.top - ey + 1 &&
+         hull.top < clip.bottom + ey - 1;
+}
 }  // namespace
 
 void setStrokeCulling(bool on) { strokeCullingOn.store(on, std::memory_order_relaxed); }
@@ -631,12 +734,16 @@ const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rec
   const double reach = strokeDeviceReach(m, s);
   if (!std::isfinite(reach)) return nullptr;
   const Rect area = clip.outset(reach, reach);
+  const double bodyReach = strokeDeviceBodyReach(m, s);
   const auto& pts = path.points();
   const auto& weights = path.conicWeights();
   // Per verb: where its points start, its start and end point, and on which
   // sides of the area its device hull lies wholly (bits: above, below, left,
-  // right; 0 for a segment that can show, and for moves).
-  enum : uint8_t { kAbove = 1, kBelow = 2, kLeft = 4, kRight = 8 };
+  // right; 0 for a segment that can show, and for moves), or, for a curve
+  // whose hull reaches the area, on which its curve's stroke does
+  // (strokeCurveSides), when it can stand as it is at a run's end
+  // (kAsItself: it is written as it is there, and the run bridged past it).
+  enum : uint8_t { kAbove = 1, kBelow = 2, kLeft = 4, kRight = 8, kSides = 15, kAsItself = 32 };
   const size_t nv = verbs.size();
   std::vector<uint8_t> side(nv, 0);
   std::vector<size_t> firstPoint(nv + 1), firstWeight(nv + 1);
@@ -661,6 +768,10 @@ const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rec
         if (!d.isFinite()) return nullptr;
         side[v] = uint8_t((d.bottom < area.top ? kAbove : 0) | (d.top > area.bottom ? kBelow : 0) |
                           (d.right < area.left ? kLeft : 0) | (d.left > area.right ? kRight : 0));
+        if (side[v] == 0) {
+          const uint8_t curve = strokeCurveSides(verb, &pts[p], last, end, m, clip, reach, bodyReach);
+          if (curve != 0 && strokeCurveStands(d, last, end, m, clip, drawnArea, s)) side[v] = curve | kAsItself;
+        }
         from[v] = last, to[v] = end;
         last = end;
         afterClose = verb == Verb::Close;
@@ -701,7 +812,7 @@ const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rec
       continue;
     }
     // A run of segments on one side together: [v, r].
-    uint8_t together = side[v];
+    uint8_t together = side[v] & kSides;
     size_t r = v;
     while (r + 1 < nv && side[r + 1] != 0 && (together & side[r + 1]) != 0) together &= side[++r];
     // Segments that can show must meet the faces they meet in the first
@@ -712,19 +823,23 @@ const Path* bridgeStrokeOutsideClip(const Path& path, const Matrix& m, const Rec
     // at their outer ends: a line stays, a curve becomes the line along its
     // end tangent (from its start to the control its tangent leaves by, from
     // the control its tangent arrives by to its end), and one line joins them.
+    // A curve whose hull reaches the area stays as it is (its tangent's
+    // control could lie inside): only its far end's join is another, and
+    // that lies beyond reach with the end.
+    auto stands = [&](size_t k) { return isLine(k) || (side[k] & kAsItself) != 0; };
     Point startTo{}, endFrom{};
-    const bool firstFace = isLine(v) || curveFace(v, true, &startTo);
-    const bool lastFace = isLine(r) || curveFace(r, false, &endFrom);
-    if (!firstFace || !lastFace || (r == v && isLine(v)) || (r == v + 1 && isLine(v) && isLine(r))) {
+    const bool firstFace = stands(v) || curveFace(v, true, &startTo);
+    const bool lastFace = stands(r) || curveFace(r, false, &endFrom);
+    if (!firstFace || !lastFace || (r == v && stands(v)) || (r == v + 1 && stands(v) && stands(r))) {
       for (size_t k = v; k <= r; ++k) copy(k);
       v = r + 1;
       continue;
     }
-    if (isLine(v))
+    if (stands(v))
       copy(v);
     else
       storage->lineTo(startTo);
-    if (isLine(r)) {
+    if (stands(r)) {
       if (r != v) {
         storage->lineTo(from[r]);
         copy(r);
@@ -764,7 +879,10 @@ constexpr uint8_t kStrokeRunMixed = 0x80;
 
 // What a thread keeps from one call to the next: the runs of the last verbs
 // it was given (the bands of a frame share them, and so do the frames of a
-// drag that only moves points), and room for each call's sides.
+// drag that only moves points), and room for each call's sides. Two are
+// kept, the one used last and the one before: a frame strokes the dragged
+// path and another long one (a page margin's dashes) in each run of rows,
+// and one alone was made again at every call.
 struct StrokeRuns {
   std::vector<Verb> verbs;  // the verbs the runs were made for
   bool openOnly = false;    // each contour a move and drawing verbs, no close
@@ -778,7 +896,11 @@ struct StrokeRuns {
 };
 
 StrokeRuns& strokeRunsFor(const std::vector<Verb>& verbs) {
-  thread_local StrokeRuns runs;
+  thread_local StrokeRuns kept[2];
+  thread_local size_t last = 0;
+  if (kept[last].verbs == verbs) return kept[last];
+  last ^= 1;
+  StrokeRuns& runs = kept[last];
   if (runs.verbs == verbs) return runs;
   const size_t nv = verbs.size(), nr = (nv + kStrokeRunVerbs - 1) / kStrokeRunVerbs;
   runs.verbs = verbs;
@@ -818,13 +940,15 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
   StrokeRuns& R = strokeRunsFor(verbs);
   if (!R.openOnly) return cullThenBridgeStroke(path, m, cullArea, clip, s, storage);
   const Rect cullBy = cullArea.outset(reach, reach), bridgeBy = clip.outset(reach, reach);
+  const double bodyReach = strokeDeviceBodyReach(m, s);
   const auto& pts = path.points();
   const auto& weights = path.conicWeights();
   const size_t nr = R.point.size() - 1;
   // Per verb: its device hull's sides against the rows (as
   // bridgeStrokeOutsideClip marks them), or kDropped where it lies beyond
-  // the cull area (as cullStrokeToClip drops it). Moves have none.
-  enum : uint8_t { kAbove = 1, kBelow = 2, kLeft = 4, kRight = 8, kDropped = 16 };
+  // the cull area (as cullStrokeToClip drops it), with its curve's sides
+  // where it can stand as it is at a run's end (kAsItself). Moves have none.
+  enum : uint8_t { kAbove = 1, kBelow = 2, kLeft = 4, kRight = 8, kSides = 15, kDropped = 16, kAsItself = 32 };
   auto sideOf = [&](const Rect& d) -> uint8_t {
     if (d.left > cullBy.right || d.right < cullBy.left || d.top > cullBy.bottom || d.bottom < cullBy.top)
       return kDropped;
@@ -845,6 +969,22 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
   R.box.resize(nr);
   for (size_t j = 0; j < nr; ++j) {
     const size_t lo = j ? R.point[j] - 1 : 0, hi = R.point[j + 1];
+#if defined(__SSE2__)
+    // Both coordinates at once: minpd and maxpd are x < l ? x : l and
+    // x > r ? x : r, and q - q is 0 for a finite q and not a number
+    // otherwise, which stays in the sum.
+    static_assert(sizeof(Point) == 2 * sizeof(double));
+    __m128d low = _mm_loadu_pd(&pts[lo].x), high = low, nan = _mm_setzero_pd();
+    for (size_t i = lo; i < hi; ++i) {
+      const __m128d q = _mm_loadu_pd(&pts[i].x);
+      low = _mm_min_pd(q, low), high = _mm_max_pd(q, high);
+      nan = _mm_add_pd(nan, _mm_sub_pd(q, q));
+    }
+    alignas(16) double lt[2], rb[2], z[2];
+    _mm_store_pd(lt, low), _mm_store_pd(rb, high), _mm_store_pd(z, nan);
+    const bool bad = !(z[0] == 0) || !(z[1] == 0);
+    const double l = lt[0], t = lt[1], r = rb[0], b = rb[1];
+#else
     double l = pts[lo].x, r = l, t = pts[lo].y, b = t;
     bool bad = false;
     for (size_t i = lo; i < hi; ++i) {
@@ -853,6 +993,7 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
       t = y < t ? y : t, b = y > b ? y : b;
       bad |= !(x - x == 0) | !(y - y == 0);
     }
+#endif
     allFinite = allFinite && !bad;
     R.box[j] = Rect::LTRB(l, t, r, b);
   }
@@ -904,7 +1045,13 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
                                                    : strokeSegmentHull(pts, p, int(n), last, end));
       }
       if (!finiteBox && !h.isFinite()) return nullptr;  // neither culls nor bridges
-      const uint8_t sd = sideOf(h);
+      uint8_t sd = sideOf(h);
+      // (A run wholly inside the rows' reach has every point there: no
+      // curve's ends lie beyond it, so only these are asked.)
+      if (sd == 0 && (verb == Verb::Cubic || verb == Verb::Quad)) {
+        const uint8_t curve = strokeCurveSides(verb, &pts[p], last, end, m, clip, reach, bodyReach);
+        if (curve != 0 && strokeCurveStands(h, last, end, m, clip, cullArea, s)) sd = curve | kAsItself;
+      }
       R.side[v] = sd;
       anyDropped = anyDropped || sd == kDropped;
       p += n;
@@ -1008,7 +1155,7 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
       ++v;
       continue;
     }
-    uint8_t together = sv;
+    uint8_t together = sv & kSides;
     size_t r = v;
     At ar = a;  // where r's points start
     while (r + 1 < nv && verbs[r + 1] != Verb::Move) {
@@ -1028,19 +1175,20 @@ const Path* cullAndBridgeStroke(const Path& path, const Matrix& m, const Rect& c
       together &= sn;
       ++r;
     }
+    auto stands = [&](size_t k) { return isLine(k) || (sideAt(k) & kAsItself) != 0; };
     Point startTo{}, endFrom{};
-    const bool firstFace = isLine(v) || curveFace(v, a, true, &startTo);
-    const bool lastFace = isLine(r) || curveFace(r, ar, false, &endFrom);
-    if (!firstFace || !lastFace || (r == v && isLine(v)) || (r == v + 1 && isLine(v) && isLine(r))) {
+    const bool firstFace = stands(v) || curveFace(v, a, true, &startTo);
+    const bool lastFace = stands(r) || curveFace(r, ar, false, &endFrom);
+    if (!firstFace || !lastFace || (r == v && stands(v)) || (r == v + 1 && stands(v) && stands(r))) {
       for (size_t k = v; k <= r; a = next(k, a), ++k) copy(k, a);
       v = r + 1;
       continue;
     }
-    if (isLine(v))
+    if (stands(v))
       copy(v, a);
     else
       storage->lineTo(startTo);
-    if (isLine(r)) {
+    if (stands(r)) {
       if (r != v) {
         storage->lineTo(fromOf(ar));
         copy(r, ar);

@@ -56,7 +56,13 @@ const Path* cullStrokeToClip(const Path& path, const Matrix& m, const Rect& clip
 // the stroke reaches (as cullStrokeToClip measures it), the segments are
 // written as a few lines: the run's first and last segments keep the faces
 // their neighbours meet (a line stays; a curve becomes the line along its end
-// tangent), and one line joins them. Contours are neither cut nor reordered
+// tangent), and one line joins them. A quad or cubic whose control hull
+// reaches nearer but whose stroke does not (its ends, with their joins,
+// beyond the reach, and its curve, not its controls, beyond half the width
+// and the margin: a curve bent far out of its line) joins such a run too
+// and, at the run's end, stays as it is, where Cairo strokes it as a curve
+// under the clip too (its hull reaches the clip grown by Cairo's own reach
+// of the style) and the first drawing did. Contours are neither cut nor reordered
 // and every segment that can show meets the faces it met in the first
 // drawing, so Cairo meets the same edges inside the clip in the same order:
 // its edges of a segment follow the faces at its ends (a miter's point ends

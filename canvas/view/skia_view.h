@@ -1479,10 +1479,15 @@ class VXMSkiaView : public QWidget,
   bool peMoveGripApart_ = false, peMoveGripHeldBack_ = false;
   // Raised each time the grip layer or the line image is made again (or let go).
   uint64_t peGripLayerGen_ = 0, peLineImageGen_ = 0;
-  // The move grip's place (the middle of the path's box), for the text it was found for.
+  // The move grip's place (the middle of the path's box), for the text it
+  // was found for, and for the scene, node, stamp epoch and node stamp it was
+  // last asked for (a frame asks again with neither changed: no text is
+  // compared then; a drag's fed data gives it without a copy of the text).
   mutable std::string peMoveGripD_;
   mutable svgscene::Point peMoveGripAt_;
   mutable bool peMoveGripFound_ = false;
+  mutable const svgscene::Scene* peMoveGripScene_ = nullptr;
+  mutable uint64_t peMoveGripNid_ = 0, peMoveGripEpoch_ = 0, peMoveGripStamp_ = 0;
   // Handle lines kept as pixels: the image, where it lies, the camera, view
   // and scale it was drawn for and its lines (device end points, sorted);
   // the lines of the last frame; the lines the last frame took from the image.

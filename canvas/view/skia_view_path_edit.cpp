@@ -477,19 +477,31 @@ bool VXMSkiaView::peMoveGripLocal(svgscene::Point* local) const {
   if (peSpineGroup) {
     path = svgscene::parse_path(vxm_raw_segments_to_d(peRaw));
   } else {
-    const svgscene::Node* n = scene_->find(pathEditNode);
+    // (Read through the const scene: the stamps stay as they are.)
+    const svgscene::Scene& scene = *scene_;
+    const svgscene::Node* n = scene.find(pathEditNode);
     if (!n) return false;
-    // Read once per text (a long path's is read again only when it changed).
-    const std::string& d = n->attr("d");
-    if (d != peMoveGripD_ || peMoveGripD_.empty()) {
-      // The box of the data handed to the renderer was worked out with it.
-      const svgscene::PathData* fed = peEdgeGeometryOf(*n);
-      const svgscene::PathData read = fed ? svgscene::PathData{} : svgscene::node_path(*n);
-      const svgscene::Rect b = fed ? (fed->empty() ? svgscene::Rect{} : peEdgeGeometryBox_)
-                                   : read.empty() ? svgscene::Rect{} : svgscene::path_bounds(read);
-      peMoveGripFound_ = !b.empty();
-      if (peMoveGripFound_) peMoveGripAt_ = {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
-      peMoveGripD_ = d;
+    // While the scene's stamp epoch and the node's stamp keep their values,
+    // the node's text is the same.
+    const uint64_t epoch = scene.stamp_epoch();
+    if (epoch != peMoveGripEpoch_ || n->stamp != peMoveGripStamp_ || n->stamp == 0 || scene_ != peMoveGripScene_ ||
+        pathEditNode != peMoveGripNid_) {
+      auto place = [&](const svgscene::Rect& b) {
+        peMoveGripFound_ = !b.empty();
+        if (peMoveGripFound_) peMoveGripAt_ = {(b.xmin + b.xmax) / 2, (b.ymin + b.ymax) / 2};
+      };
+      if (const svgscene::PathData* fed = peEdgeGeometryOf(*n)) {
+        // The box of the data handed to the renderer was worked out with it
+        // (a drag feeds a long path's text at every event: not copied).
+        place(fed->empty() ? svgscene::Rect{} : peEdgeGeometryBox_);
+        peMoveGripD_.clear();
+      } else if (const std::string& d = n->attr("d"); d != peMoveGripD_ || peMoveGripD_.empty()) {
+        // Read once per text (a long path's is read again only when it changed).
+        const svgscene::PathData read = svgscene::node_path(*n);
+        place(read.empty() ? svgscene::Rect{} : svgscene::path_bounds(read));
+        peMoveGripD_ = d;
+      }
+      peMoveGripEpoch_ = epoch, peMoveGripStamp_ = n->stamp, peMoveGripScene_ = scene_, peMoveGripNid_ = pathEditNode;
     }
     if (peMoveGripFound_) *local = peMoveGripAt_;
     return peMoveGripFound_;

@@ -393,6 +393,90 @@ TEST(StrokeCull, RowsStrokedAgainBridgedPastFarRunsKeepTheirPixels) {
   }
 }
 
+// Rows of S-curves just above and below the rows drawn again, their handles
+// reaching into them and their strokes not, joined by slanted lines across
+// them: the curves are bridged (but those at each line, which stand as they
+// are where Cairo strokes them as curves in both drawings), and the rows
+// keep their pixels. Round joins with rows farther from one row of curves
+// than Cairo's reach of the style: those curves stay.
+TEST(StrokeCull, CurvesWhoseHandlesReachTheRowsButNotTheirStrokesAreBridged) {
+  struct Case {
+    const char* name;
+    StrokeJoin join;
+    StrokeCap cap;
+    Matrix matrix;
+    Rect rows;
+    double least, most;  // the share of the curves in view left for Cairo
+  };
+  const int w = 800, h = 120;
+  const Case cases[] = {
+      {"miters", StrokeJoin::Miter, StrokeCap::Butt, Matrix::Scale(2, 2), Rect::LTRB(0, 33, w, 39), 0.2, 0.4},
+      {"miters, scaled unevenly", StrokeJoin::Miter, StrokeCap::Square,
+       Matrix::Translate(3.5, 1.25) * Matrix::Scale(1.5, 2), Rect::LTRB(0, 34, w, 40), 0.2, 0.4},
+      {"round joins, one row too far for Cairo", StrokeJoin::Round, StrokeCap::Round, Matrix::Scale(2, 2),
+       Rect::LTRB(0, 37, w, 39), 0.55, 0.75},
+  };
+  // Six curves along y = 12, a slanted line down to y = 24, six curves
+  // there, a line back up, and so on.
+  Path path;
+  double x = 0, y = 12;
+  path.moveTo(x, y);
+  for (int k = 0; k < 60; ++k) {
+    for (int i = 0; i < 6; ++i, x += 5) path.cubicTo(x + 1.5, y - 6, x + 3.5, y + 6, x + 5, y);
+    y = y == 12 ? 24 : 12;
+    x += 3;
+    path.lineTo(x, y);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Paint paint(0xFF103060);
+    paint.setAntiAlias(true);
+    paint.setStyle(PaintStyle::Stroke);
+    paint.setStrokeWidth(1);
+    paint.setStrokeJoin(c.join);
+    paint.setStrokeCap(c.cap);
+    paint.setStrokeMiter(4);
+    Path viewCulled, storage;
+    const Path* first = cullStrokeToClip(path, c.matrix, Rect::WH(w, h), paint.strokeStyle(), &viewCulled);
+    const Path& given = first ? *first : path;
+    const Path* bridged = bridgeStrokeOutsideClip(given, c.matrix, c.rows, Rect::WH(w, h), paint.strokeStyle(), &storage);
+    ASSERT_NE(bridged, nullptr);
+    auto curves = [](const Path& p) { return double(std::count(p.verbs().begin(), p.verbs().end(), Verb::Cubic)); };
+    EXPECT_GT(curves(given), 50);
+    EXPECT_GE(curves(*bridged), c.least * curves(given));
+    EXPECT_LE(curves(*bridged), c.most * curves(given));
+    auto whole = Surface::MakeRaster(w, h), again = Surface::MakeRaster(w, h);
+    for (Surface* s : {whole.get(), again.get()}) {
+      Canvas* k = s->getCanvas();
+      k->clear(0xFFDDE8F0);
+      k->save();
+      k->concat(c.matrix);
+      k->drawPath(path, paint);
+      k->restore();
+    }
+    Canvas* k = again->getCanvas();
+    const Rect surface = k->getDeviceClipBounds();
+    k->save();
+    k->clipRect(c.rows);
+    k->clear(0xFFDDE8F0);
+    k->setStrokeCullArea(&surface);
+    k->setStrokeBridging(true);
+    k->concat(c.matrix);
+    k->drawPath(path, paint);
+    k->setStrokeBridging(false);
+    k->setStrokeCullArea(nullptr);
+    k->restore();
+    int differing = 0, inked = 0;
+    for (int yy = 0; yy < h; ++yy)
+      for (int xx = 0; xx < w; ++xx) {
+        differing += whole->getPixel(xx, yy) != again->getPixel(xx, yy);
+        inked += yy >= c.rows.top && yy < c.rows.bottom && whole->getPixel(xx, yy) != 0xFFDDE8F0;
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 50);
+  }
+}
+
 // What bridging writes: each far run becomes the lines along the end
 // tangents of its first and last curves and one line between; contours keep
 // their moves and closes; segments near the clip stay as they are. A run
