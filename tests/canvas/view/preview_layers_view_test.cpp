@@ -343,10 +343,10 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
       keptFrames += rows > 0 && rows < s->height() / 2;
       before = whole;
     }
-    // The frames were drawn in their changed rows only, but for one after
-    // the grip layer is made again (the move grip in the middle of the
-    // path's box moves once the box changes).
-    EXPECT_GE(keptFrames, 3);
+    // The frames were drawn in their changed rows only: the grip layer made
+    // on the first frame leaves out the turned anchors and the move grip in
+    // the middle of the path's box, and holds.
+    EXPECT_EQ(keptFrames, 4);
     movedGripPutBack += putBack;
     if (switched) {
       // Another tool mid-drag: the path as at the press, shown as a full redraw shows it.
