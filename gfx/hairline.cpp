@@ -595,9 +595,14 @@ void HairlineStroke::draw(Color colour, uint32_t* pixels, size_t stride, const H
     }
   };
   cover_.assign(size_t(cw) * kHairlineBinRows, 0);
-  if (c.bottom - c.top <= kHairlineFewRows) {
-    // A few rows (a run of a frame drawn in the rows it changed): the
-    // segments that reach them are picked out in one walk, without bins.
+  // A few rows (a run of a frame drawn in the rows it changed), or rows well
+  // inside the window while its bins would have to be made again (a drag's
+  // changed rows, over a path it changed): the segments that reach them are
+  // picked out in one walk, without bins of the window, and sorted into the
+  // clip's own bands of rows.
+  const int clipRows = c.bottom - c.top;
+  const bool binsHeld = binned_ && window_ == window;
+  if (clipRows <= kHairlineFewRows || (!binsHeld && clipRows * 2 <= window.bottom - window.top)) {
     const double reach = width_ / 2 + 1;
     const int64_t top = int64_t(std::floor((c.top - reach) * 256)), bottom = int64_t(std::ceil((c.bottom + reach) * 256));
     const int64_t left = int64_t(std::floor((c.left - reach) * 256)), right = int64_t(std::ceil((c.right + reach) * 256));
@@ -612,9 +617,40 @@ void HairlineStroke::draw(Color colour, uint32_t* pixels, size_t stride, const H
         picked_.push_back(i);
       }
     }
-    for (int y = c.top; y < c.bottom; y += kHairlineBinRows)
-      layRows(y, std::min(c.bottom, y + kHairlineBinRows), picked_.size(),
-              [&](size_t k) { return &segs_[picked_[k]]; });
+    const int bands = (clipRows + kHairlineBinRows - 1) / kHairlineBinRows;
+    if (bands == 1) {
+      layRows(c.top, c.bottom, picked_.size(), [&](size_t k) { return &segs_[picked_[k]]; });
+      return;
+    }
+    // The bands of rows each segment can reach (as bin reckons them), in
+    // the order they were picked.
+    std::vector<uint32_t>& start = pickStart_;
+    std::vector<uint32_t>& at = pickAt_;
+    std::vector<uint32_t>& sorted = pickSegs_;
+    start.assign(size_t(bands) + 1, 0);
+    auto span = [&](const Seg& sg, int* b0, int* b1) {
+      const double y0 = std::min(sg.y0, sg.y1) / 256.0 - reach, y1 = std::max(sg.y0, sg.y1) / 256.0 + reach;
+      const double t = std::max(std::floor(y0), double(c.top)), b = std::min(std::floor(y1), double(c.bottom - 1));
+      if (!(t <= b)) return false;
+      *b0 = (int(t) - c.top) / kHairlineBinRows;
+      *b1 = (int(b) - c.top) / kHairlineBinRows;
+      return true;
+    };
+    int b0 = 0, b1 = 0;
+    for (uint32_t i : picked_)
+      if (span(segs_[i], &b0, &b1))
+        for (int b = b0; b <= b1; ++b) ++start[size_t(b) + 1];
+    for (int b = 0; b < bands; ++b) start[size_t(b) + 1] += start[size_t(b)];
+    sorted.resize(start[size_t(bands)]);
+    at.assign(start.begin(), start.end() - 1);
+    for (uint32_t i : picked_)
+      if (span(segs_[i], &b0, &b1))
+        for (int b = b0; b <= b1; ++b) sorted[at[size_t(b)]++] = i;
+    for (int b = 0; b < bands; ++b) {
+      const uint32_t from = start[size_t(b)];
+      layRows(c.top + b * kHairlineBinRows, std::min(c.bottom, c.top + (b + 1) * kHairlineBinRows),
+              start[size_t(b) + 1] - from, [&](size_t k) { return &segs_[sorted[from + k]]; });
+    }
     return;
   }
   if (!binned_ || !(window_ == window)) bin(window);

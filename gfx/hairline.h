@@ -117,6 +117,8 @@ class HairlineStroke {
   HairlineArea window_;
   bool binned_ = false;
   std::vector<uint32_t> binStart_, binSegs_, binAt_, picked_;
+  // The segments a clip picked out, by bands of kBinRows rows of the clip.
+  std::vector<uint32_t> pickStart_, pickSegs_, pickAt_;
   std::vector<uint8_t> cover_;
   size_t visits_ = 0;
 };

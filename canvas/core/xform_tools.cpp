@@ -218,6 +218,8 @@ VXMXformPointsPlan vxm_xform_points_plan(const std::vector<RawSeg>& base, const 
     if (up == 'C' && moved.c1[i]) slot(0, geom[i].c1);
     if (up == 'C' && moved.c2[i]) slot(2, geom[i].c2);
   }
+  for (const VXMXformPointsPlan::Slot& sl : plan.slots)
+    if (plan.written.empty() || plan.written.back() != int(sl.seg)) plan.written.push_back(int(sl.seg));
   // The grips' places, as vxm_pe_build_grips lays them out.
   VXMXformPointsPlan::Grips& G = plan.layout;
   const size_t n = base.size();
@@ -276,8 +278,9 @@ svgscene::Point xformDirectEnd(const VXMXformPointsPlan& plan, const std::vector
 }  // namespace
 
 bool vxm_xform_points_grips(const VXMXformPointsPlan& plan, const std::vector<RawSeg>& draft, bool gripsArePlanned,
-                            std::vector<PEGrip>* grips, std::vector<PELine>* lines) {
+                            std::vector<PEGrip>* grips, std::vector<PELine>* lines, VXMXformGripsWritten* written) {
   const VXMXformPointsPlan::Grips& G = plan.layout;
+  if (written) written->onlyTouched = false, written->grips.clear(), written->lines.clear();
   if (!plan.direct || draft.size() != plan.base.size()) {
     vxm_pe_build_grips(draft, grips, lines);
     return false;
@@ -298,7 +301,10 @@ bool vxm_xform_points_grips(const VXMXformPointsPlan& plan, const std::vector<Ra
     if (up == 'Z') continue;
     const svgscene::Point end = xformDirectEnd(plan, draft, i);
     size_t g = G.grip[i];
-    if (!G.hidden[i]) (*grips)[g++] = {false, int(i), 0, end};
+    if (!G.hidden[i]) {
+      if (written) written->grips.push_back(uint32_t(g));
+      (*grips)[g++] = {false, int(i), 0, end};
+    }
     if (up != 'C') continue;
     const svgscene::Point c1{0.0 + s.nums[0], 0.0 + s.nums[1]}, c2{0.0 + s.nums[2], 0.0 + s.nums[3]};
     const svgscene::Point start = i == 0 ? svgscene::Point{0, 0} : xformDirectEnd(plan, draft, i - 1);
@@ -306,7 +312,12 @@ bool vxm_xform_points_grips(const VXMXformPointsPlan& plan, const std::vector<Ra
     (*grips)[g + 1] = {true, int(i), 2, c2};
     (*lines)[G.line[i]] = {c1, start};
     (*lines)[G.line[i] + 1] = {c2, end};
+    if (written) {
+      written->grips.insert(written->grips.end(), {uint32_t(g), uint32_t(g + 1)});
+      written->lines.insert(written->lines.end(), {G.line[i], G.line[i] + 1});
+    }
   }
+  if (written) written->onlyTouched = true;
   return true;
 }
 

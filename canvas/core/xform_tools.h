@@ -68,6 +68,8 @@ struct VXMXformPointsPlan {
   std::vector<RawSeg> base;
   std::vector<int> selected;
   std::vector<Slot> slots;
+  // The segments the slots write, ascending.
+  std::vector<int> written;
   bool direct = false;
   // Where the grips of the snapshot lie (vxm_pe_build_grips' order): each
   // segment's first grip and handle line, the segments whose grips or lines
@@ -92,6 +94,13 @@ void vxm_xform_points_apply(const VXMXformPointsPlan& plan, const svgscene::Mat3
 // what an earlier call gave for this plan, and it answered true) only those
 // of the segments whose points move are written again; else all of them.
 // True when they lie as the snapshot's do (no closing anchor met or left its
-// subpath's start), so that the next call may write only those.
+// subpath's start), so that the next call may write only those. With
+// written, it tells whether only those were written, and the indices of the
+// grips and lines they are (ascending) go to writtenGrips and writtenLines.
+struct VXMXformGripsWritten {
+  bool onlyTouched = false;
+  std::vector<uint32_t> grips, lines;
+};
 bool vxm_xform_points_grips(const VXMXformPointsPlan& plan, const std::vector<RawSeg>& draft, bool gripsArePlanned,
-                            std::vector<PEGrip>* grips, std::vector<PELine>* lines);
+                            std::vector<PEGrip>* grips, std::vector<PELine>* lines,
+                            VXMXformGripsWritten* written = nullptr);

@@ -1642,6 +1642,16 @@ bool VXMSkiaView::peDrawGripLayer(gfx::Canvas* canvas, const std::vector<PEGripM
     std::vector<char> live(grips.size(), 0);
     if (comparable)
       for (size_t i = 0; i < grips.size(); ++i) live[i] = !(grips[i].pos == L.last[i].pos);
+    // A point-set transform moves its selected anchors, and with them the
+    // middle of the path's box (the last grip), on each of its frames: left
+    // out from its first frame on, they need no layer made again on the
+    // second (a frame drawn whole).
+    svgscene::Point mid;
+    if (xformPts && xformTool && !xformPlacing && !grips.empty()) {
+      for (size_t i = 0; i < grips.size(); ++i)
+        if (grips[i].kind == 1) live[i] = 1;
+      if (peMoveGripLocal(&mid)) live.back() = 1;
+    }
     std::shared_ptr<gfx::Surface> surface = L.surface && L.w == w && L.h == h ? L.surface : nullptr;
     if (surface)
       surface->getCanvas()->clear(0);

@@ -321,6 +321,7 @@ void VXMSkiaView::beginXformPoints() {
   xfPtsBase = vxm_xform_snapshot(peRaw);
   xfPtsPlan = vxm_xform_points_plan(xfPtsBase, peSelected);
   xfPtsDraftPlanned = xfPtsGripsPlanned = false;
+  xfPtsFed = ~uint64_t(0);
   xfCoBase.clear();
   for (const PECompanion& c : peCo) xfCoBase.push_back(vxm_xform_snapshot(c.raw));
 }
@@ -332,21 +333,41 @@ bool VXMSkiaView::xformPointsRowsGesture() const {
 void VXMSkiaView::applyXformPointsPreview() {
   if (!scene_ || !pathEdit) return;
   const svgscene::Mat3 G = xformMat3(gestureGhostMatrixWorld());
+  // The path the renderer was fed last, taken back to be written in place.
+  peHoldFedPath();
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("xformpoints-preview", true));
   previewTransactionOpen = true;
   const bool drafted = !peSelected.empty() && !xfPtsBase.empty();
+  // The data this gesture fed last differs from the draft only in the
+  // commands the plan writes: the renderer's path, its box and the outline
+  // are written again there only.
+  bool fedInPlace = false;
   if (drafted) {
     // The plan holds the selection at the press; another selection since goes the long way.
     if (xfPtsPlan.selected == peSelected) {
+      fedInPlace = xfPtsPlan.direct && xfPtsDraftPlanned && xfPtsFed == peEdgeFeeds_;
       vxm_xform_points_apply(xfPtsPlan, peInv * G * peAbs, xfPtsDraftPlanned, &xfPtsDraft);
       xfPtsDraftPlanned = true;
       peDraft = xfPtsDraft;  // copied into the segments' own storage
       // The grips the draft's segments give, written again where they moved.
-      xfPtsGripsPlanned = vxm_xform_points_grips(xfPtsPlan, xfPtsDraft, xfPtsGripsPlanned, &xfPtsGrips, &xfPtsLines);
-      peGrips = xfPtsGrips;
-      peLines = xfPtsLines;
-      ++peGripsGen_;
+      VXMXformGripsWritten& wrote = xfPtsGripsWritten;
+      xfPtsGripsPlanned =
+          vxm_xform_points_grips(xfPtsPlan, xfPtsDraft, xfPtsGripsPlanned, &xfPtsGrips, &xfPtsLines, &wrote);
+      if (wrote.onlyTouched && peGrips.size() == xfPtsGrips.size() && peLines.size() == xfPtsLines.size()) {
+        // Only the touched segments' grips and lines were written: copied,
+        // and noted for the frame's marks, made again there only.
+        PEMarksKept& S = peMarksKept_;
+        for (uint32_t k : wrote.grips) peGrips[k] = xfPtsGrips[k];
+        for (uint32_t k : wrote.lines) peLines[k] = xfPtsLines[k];
+        S.dirtyGrips.insert(S.dirtyGrips.end(), wrote.grips.begin(), wrote.grips.end());
+        S.dirtyLines.insert(S.dirtyLines.end(), wrote.lines.begin(), wrote.lines.end());
+        if (S.dirtyGrips.size() + S.dirtyLines.size() > 4096) S.overflow = true;
+      } else {
+        peGrips = xfPtsGrips;
+        peLines = xfPtsLines;
+        ++peGripsGen_;
+      }
     } else {
       peDraft = vxm_xform_selected_anchors(xfPtsBase, peSelected, peInv * G * peAbs);
       xfPtsDraftPlanned = xfPtsGripsPlanned = false;
@@ -362,7 +383,10 @@ void VXMSkiaView::applyXformPointsPreview() {
     vxm_pe_build_grips(c.draft, &c.grips, &c.lines);
   }
   previewEdited(*previewTx_);
-  if (drafted) peFeedPreviewGeometry();
+  if (drafted) {
+    peFeedPreviewGeometry(fedInPlace ? &xfPtsPlan.written : nullptr, xfPtsDraftPlanned);
+    xfPtsFed = xfPtsDraftPlanned ? peEdgeFeeds_ : ~uint64_t(0);
+  }
   renderNow();
 }
 

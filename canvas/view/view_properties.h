@@ -314,6 +314,11 @@ struct VXMToolState {
   std::vector<PEGrip> xfPtsGrips;
   std::vector<PELine> xfPtsLines;
   bool xfPtsGripsPlanned = false;
+  // The renderer's feed count after the gesture's last feed of its draft
+  // (while no other feed came since, the next is written in place).
+  uint64_t xfPtsFed = ~uint64_t(0);
+  // Which grips and lines the last event wrote (only the touched segments').
+  VXMXformGripsWritten xfPtsGripsWritten;
 
   // The convert-anchor gesture: its anchor (segment, local point), whether
   // the pointer left it, and the handle vector pulled out (local units).

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -166,19 +167,38 @@ TEST(XformTools, APlannedGestureWritesWhatTransformingAfreshWrites) {
     const std::vector<RawSeg> base = c.direct ? vxm_xform_snapshot(raw) : raw;
     const VXMXformPointsPlan plan = vxm_xform_points_plan(base, c.selected);
     EXPECT_EQ(plan.direct, c.direct);
-    std::vector<RawSeg> draft;
-    std::vector<PEGrip> grips, wantGrips;
-    std::vector<PELine> lines, wantLines;
+    std::vector<RawSeg> draft, before;
+    std::vector<PEGrip> grips, wantGrips, copiedGrips;
+    std::vector<PELine> lines, wantLines, copiedLines;
     bool planned = false, gripsPlanned = false;
+    VXMXformGripsWritten wrote;
     for (const svgscene::Mat3& L : steps) {
       vxm_xform_points_apply(plan, L, planned, &draft);
-      planned = true;
       EXPECT_EQ(draft, vxm_xform_selected_anchors(base, c.selected, L));
+      // A planned draft changes only in the segments the plan writes.
+      if (planned && plan.direct)
+        for (size_t i = 0; i < draft.size(); ++i) {
+          if (!std::binary_search(plan.written.begin(), plan.written.end(), int(i))) {
+            EXPECT_EQ(draft[i], before[i]) << i;
+          }
+        }
+      planned = true;
+      before = draft;
       written += gripsPlanned && plan.direct;
-      gripsPlanned = vxm_xform_points_grips(plan, draft, gripsPlanned, &grips, &lines);
+      gripsPlanned = vxm_xform_points_grips(plan, draft, gripsPlanned, &grips, &lines, &wrote);
       vxm_pe_build_grips(draft, &wantGrips, &wantLines);
       EXPECT_TRUE(sameGrips(grips, wantGrips));
       EXPECT_TRUE(sameLines(lines, wantLines));
+      // A caller copying only the grips and lines it was told were written
+      // holds them all.
+      if (wrote.onlyTouched && copiedGrips.size() == grips.size() && copiedLines.size() == lines.size()) {
+        for (uint32_t k : wrote.grips) copiedGrips.at(k) = grips[k];
+        for (uint32_t k : wrote.lines) copiedLines.at(k) = lines[k];
+      } else {
+        copiedGrips = grips, copiedLines = lines;
+      }
+      EXPECT_TRUE(sameGrips(copiedGrips, wantGrips));
+      EXPECT_TRUE(sameLines(copiedLines, wantLines));
     }
   }
   // Most events wrote only the moved segments' grips.

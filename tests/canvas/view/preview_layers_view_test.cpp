@@ -322,6 +322,7 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
     ASSERT_TRUE(view->previewLayersActive());
     std::vector<uint32_t> before = pixels();
     int keptFrames = 0, putBack = 0;
+    const int64_t inPlaceBefore = view->peFedPathsInPlace_;
     for (const QPointF step : {QPointF(-1, 9), QPointF(-2, 13.5), QPointF(0, 4.25), QPointF(1, -6)}) {
       mouse(QEvent::MouseMove, p + step);  // draws the frame
       ASSERT_TRUE(view->previewOpen());
@@ -343,10 +344,13 @@ TEST_F(PreviewLayersViewTest, TurnedAnchorsAreDrawnOnlyInTheRowsTheyReachAsTheFr
       keptFrames += rows > 0 && rows < s->height() / 2;
       before = whole;
     }
-    // The frames were drawn in their changed rows only, but for one after
-    // the grip layer is made again (the move grip in the middle of the
-    // path's box moves once the box changes).
-    EXPECT_GE(keptFrames, 3);
+    // The frames were drawn in their changed rows only: the grip layer made
+    // on the first frame leaves out the turned anchors and the move grip in
+    // the middle of the path's box, and holds.
+    EXPECT_EQ(keptFrames, 4);
+    // Each event after the first wrote the renderer's path in place, in the
+    // commands the turn moves.
+    EXPECT_EQ(view->peFedPathsInPlace_ - inPlaceBefore, 4);
     movedGripPutBack += putBack;
     if (switched) {
       // Another tool mid-drag: the path as at the press, shown as a full redraw shows it.

@@ -277,6 +277,47 @@ TEST(Hairline, AnySplitIntoBandsGivesThePixelsOfTheWhole) {
     }
 }
 
+// Clips of more rows than a few, well inside a tall surface, on a path just
+// taken (no bins made for the surface yet) and on one drawn whole before:
+// each the pixels of the whole within it, the rest untouched.
+TEST(Hairline, TallClipsOfATallSurfaceGiveThePixelsOfTheWhole) {
+  constexpr int w = 90, h = 480;
+  Path p;
+  // Wavy rows down the surface, 6 pixels apart, and a few long slants.
+  for (int row = 0; row < 78; ++row) {
+    const double y = 4.3 + row * 6.1;
+    p.moveTo(-3.7, y);
+    for (double x = -3.7; x < w + 4; x += 1.3) p.lineTo(x, y + 2.5 * std::sin(0.4 * x + row));
+  }
+  p.moveTo(5.5, -8), p.lineTo(80.2, h + 8.5);
+  p.moveTo(85.1, 10.4), p.lineTo(2.6, 300.7);
+  const std::vector<uint32_t> under = hairlineNoise(3, w, h);
+  for (double width : {1.0, 2.0}) {
+    HairlineStroke whole;
+    ASSERT_TRUE(whole.setPath(p, width));
+    const std::vector<uint32_t> all = hairlineLaid(whole, under, {0, 0, w, h}, 0xFF2060C0, 0, 0, w, h);
+    ASSERT_GT(hairlineDiffering(all, under), 5000u);
+    for (const HairlineArea clip : {HairlineArea{0, 100, w, 230}, HairlineArea{7, 33, 61, 240},
+                                    HairlineArea{0, 313, w, 480}, HairlineArea{0, 0, w, 97}}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " clip " << clip.top << "-" << clip.bottom);
+      for (bool fresh : {true, false}) {
+        HairlineStroke s;
+        ASSERT_TRUE(s.setPath(p, width));
+        if (!fresh) hairlineLaid(s, under, {0, 0, w, h}, 0xFF2060C0, 0, 0, w, h);
+        const std::vector<uint32_t> part = hairlineLaid(s, under, clip, 0xFF2060C0, 0, 0, w, h);
+        size_t off = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * w + size_t(x);
+            const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+            off += part[i] != (inside ? all[i] : under[i]);
+          }
+        EXPECT_EQ(off, 0u) << (fresh ? "fresh" : "binned");
+      }
+    }
+  }
+}
+
 // A band of rows reads only the segments that reach it.
 TEST(Hairline, ABandReadsOnlyTheSegmentsThatReachIt) {
   Path p;
