@@ -115,6 +115,46 @@ std::vector<uint32_t> strokeCullDraw(const StrokeCullCase& c, bool cull) {
   return out;
 }
 
+// Strokes the path whole on one surface and, on another holding the same
+// drawing, again in the rows alone with bridging on (culled to the
+// surface, as a drag frame draws it): the pixels that differ between the
+// two, and the inked pixels of the rows.
+struct RowsRedrawn {
+  int differing = 0, inked = 0;
+};
+
+RowsRedrawn strokeCullRowsRedrawn(const Path& path, const Paint& paint, const Matrix& matrix, const Rect& rows, int w,
+                                  int h) {
+  auto whole = Surface::MakeRaster(w, h), again = Surface::MakeRaster(w, h);
+  for (Surface* s : {whole.get(), again.get()}) {
+    Canvas* k = s->getCanvas();
+    k->clear(0xFFDDE8F0);
+    k->save();
+    k->concat(matrix);
+    k->drawPath(path, paint);
+    k->restore();
+  }
+  Canvas* k = again->getCanvas();
+  const Rect surface = k->getDeviceClipBounds();
+  k->save();
+  k->clipRect(rows);
+  k->clear(0xFFDDE8F0);
+  k->setStrokeCullArea(&surface);
+  k->setStrokeBridging(true);
+  k->concat(matrix);
+  k->drawPath(path, paint);
+  k->setStrokeBridging(false);
+  k->setStrokeCullArea(nullptr);
+  k->restore();
+  RowsRedrawn r;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      r.differing += whole->getPixel(x, y) != again->getPixel(x, y);
+      r.inked += y >= rows.top && y < rows.bottom && whole->getPixel(x, y) != 0xFFDDE8F0;
+    }
+  return r;
+}
+
 }  // namespace
 
 TEST(StrokeCull, CulledStrokesPaintTheSamePixelsAsTheWholeStroke) {
@@ -361,35 +401,9 @@ TEST(StrokeCull, RowsStrokedAgainBridgedPastFarRunsKeepTheirPixels) {
     const Path* bridged = bridgeStrokeOutsideClip(given, c.matrix, c.rows, Rect::WH(w, h), paint.strokeStyle(), &storage);
     ASSERT_NE(bridged, nullptr);
     EXPECT_LT(bridged->countVerbs(), given.countVerbs() * (c.dashed ? 9 : 2) / (c.dashed ? 10 : 3));
-    auto whole = Surface::MakeRaster(w, h), again = Surface::MakeRaster(w, h);
-    for (Surface* s : {whole.get(), again.get()}) {
-      Canvas* k = s->getCanvas();
-      k->clear(0xFFDDE8F0);
-      k->save();
-      k->concat(c.matrix);
-      k->drawPath(path, paint);
-      k->restore();
-    }
-    Canvas* k = again->getCanvas();
-    const Rect surface = k->getDeviceClipBounds();
-    k->save();
-    k->clipRect(c.rows);
-    k->clear(0xFFDDE8F0);
-    k->setStrokeCullArea(&surface);
-    k->setStrokeBridging(true);
-    k->concat(c.matrix);
-    k->drawPath(path, paint);
-    k->setStrokeBridging(false);
-    k->setStrokeCullArea(nullptr);
-    k->restore();
-    int differing = 0, inked = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        differing += whole->getPixel(x, y) != again->getPixel(x, y);
-        inked += y >= c.rows.top && y < c.rows.bottom && whole->getPixel(x, y) != 0xFFDDE8F0;
-      }
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(inked, 500);
+    const RowsRedrawn r = strokeCullRowsRedrawn(path, paint, c.matrix, c.rows, w, h);
+    EXPECT_EQ(r.differing, 0);
+    EXPECT_GT(r.inked, 500);
   }
 }
 
@@ -445,35 +459,9 @@ TEST(StrokeCull, CurvesWhoseHandlesReachTheRowsButNotTheirStrokesAreBridged) {
     EXPECT_GT(curves(given), 50);
     EXPECT_GE(curves(*bridged), c.least * curves(given));
     EXPECT_LE(curves(*bridged), c.most * curves(given));
-    auto whole = Surface::MakeRaster(w, h), again = Surface::MakeRaster(w, h);
-    for (Surface* s : {whole.get(), again.get()}) {
-      Canvas* k = s->getCanvas();
-      k->clear(0xFFDDE8F0);
-      k->save();
-      k->concat(c.matrix);
-      k->drawPath(path, paint);
-      k->restore();
-    }
-    Canvas* k = again->getCanvas();
-    const Rect surface = k->getDeviceClipBounds();
-    k->save();
-    k->clipRect(c.rows);
-    k->clear(0xFFDDE8F0);
-    k->setStrokeCullArea(&surface);
-    k->setStrokeBridging(true);
-    k->concat(c.matrix);
-    k->drawPath(path, paint);
-    k->setStrokeBridging(false);
-    k->setStrokeCullArea(nullptr);
-    k->restore();
-    int differing = 0, inked = 0;
-    for (int yy = 0; yy < h; ++yy)
-      for (int xx = 0; xx < w; ++xx) {
-        differing += whole->getPixel(xx, yy) != again->getPixel(xx, yy);
-        inked += yy >= c.rows.top && yy < c.rows.bottom && whole->getPixel(xx, yy) != 0xFFDDE8F0;
-      }
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(inked, 50);
+    const RowsRedrawn r = strokeCullRowsRedrawn(path, paint, c.matrix, c.rows, w, h);
+    EXPECT_EQ(r.differing, 0);
+    EXPECT_GT(r.inked, 50);
   }
 }
 
