@@ -1445,6 +1445,13 @@ class VXMSkiaView : public QWidget,
     std::vector<int32_t> gripAt, lineAt;  // where each grip and line is in the marks (-1: none)
     std::vector<char> selectedSegs;
     std::vector<uint32_t> dirtyGrips, dirtyLines;  // written since the marks were kept
+    // Notes grips and lines written again for the next frame's marks; past
+    // 4096 of them the marks are made whole instead.
+    void noteWritten(const std::vector<uint32_t>& grips, const std::vector<uint32_t>& lines) {
+      dirtyGrips.insert(dirtyGrips.end(), grips.begin(), grips.end());
+      dirtyLines.insert(dirtyLines.end(), lines.begin(), lines.end());
+      if (dirtyGrips.size() + dirtyLines.size() > 4096) overflow = true;
+    }
   } peMarksKept_;
   bool peMarksByChange = true;
   // Raised whenever the grips and lines are written whole (or let go).

@@ -846,11 +846,7 @@ void VXMSkiaView::applyPathEditDraft(double dx, double dy, bool shift, bool alt,
       vxm_pe_regrip(peGripLayout_, peDraft, touched, &peGrips, &peLines, &peGripsChanged_, &peLinesChanged_)) {
     peDraftSegsWritten_ = int64_t(putBack + wrote.size());
     peGripsWritten_ = int64_t(peGripsChanged_.size());
-    // For the next frame's marks.
-    PEMarksKept& S = peMarksKept_;
-    S.dirtyGrips.insert(S.dirtyGrips.end(), peGripsChanged_.begin(), peGripsChanged_.end());
-    S.dirtyLines.insert(S.dirtyLines.end(), peLinesChanged_.begin(), peLinesChanged_.end());
-    if (S.dirtyGrips.size() + S.dirtyLines.size() > 4096) S.overflow = true;
+    peMarksKept_.noteWritten(peGripsChanged_, peLinesChanged_);  // for the next frame's marks
   } else {
     rebuildPEGripsFrom(peDraft);
     peGripLayout_ = peSpineGroup ? VXMGripLayout{} : vxm_pe_grip_layout(peDraft);

@@ -357,12 +357,9 @@ void VXMSkiaView::applyXformPointsPreview() {
       if (wrote.onlyTouched && peGrips.size() == xfPtsGrips.size() && peLines.size() == xfPtsLines.size()) {
         // Only the touched segments' grips and lines were written: copied,
         // and noted for the frame's marks, made again there only.
-        PEMarksKept& S = peMarksKept_;
         for (uint32_t k : wrote.grips) peGrips[k] = xfPtsGrips[k];
         for (uint32_t k : wrote.lines) peLines[k] = xfPtsLines[k];
-        S.dirtyGrips.insert(S.dirtyGrips.end(), wrote.grips.begin(), wrote.grips.end());
-        S.dirtyLines.insert(S.dirtyLines.end(), wrote.lines.begin(), wrote.lines.end());
-        if (S.dirtyGrips.size() + S.dirtyLines.size() > 4096) S.overflow = true;
+        peMarksKept_.noteWritten(wrote.grips, wrote.lines);
       } else {
         peGrips = xfPtsGrips;
         peLines = xfPtsLines;
