@@ -186,6 +186,20 @@ std::vector<uint8_t> vxm_rows_marked(const std::vector<std::pair<int, int>>& run
   return marked;
 }
 
+void vxm_merge_row_runs(std::vector<std::pair<int, int>>* runs) {
+  std::vector<std::pair<int, int>>& r = *runs;
+  std::sort(r.begin(), r.end());
+  size_t n = 0;
+  for (const std::pair<int, int>& run : r) {
+    if (run.first >= run.second) continue;
+    if (n > 0 && run.first <= r[n - 1].second)
+      r[n - 1].second = std::max(r[n - 1].second, run.second);
+    else
+      r[n++] = run;
+  }
+  r.resize(n);
+}
+
 std::vector<std::pair<int, int>> vxm_rows_with_margin(const std::vector<std::pair<int, int>>& runs, int h) {
   std::vector<std::pair<int, int>> grown;
   for (const auto& [top, bottom] : runs) {
@@ -354,19 +368,6 @@ struct ChangedRows {
       if (!(a[i] == a[start]) || !(b[i] == b[start])) return false;
     return true;
   }
-
-  // Sorted and merged.
-  void merge() {
-    std::sort(rows->begin(), rows->end());
-    size_t k = 0;
-    for (size_t i = 0; i < rows->size(); ++i) {
-      if (k > 0 && (*rows)[i].first <= (*rows)[k - 1].second)
-        (*rows)[k - 1].second = std::max((*rows)[k - 1].second, (*rows)[i].second);
-      else
-        (*rows)[k++] = (*rows)[i];
-    }
-    rows->resize(k);
-  }
 };
 
 }  // namespace
@@ -431,7 +432,7 @@ bool vxm_preview_changed_rows(const gfx::Path& was, const gfx::Path& now, const 
   }
   flush(false);
   if (R.over()) return true;
-  R.merge();
+  vxm_merge_row_runs(R.rows);
   return true;
 }
 
@@ -552,6 +553,6 @@ bool vxm_preview_changed_rows_at(const gfx::Path& was, const gfx::Path& now, con
     R.take(s.first, s.count, s.start, false, take[i].second);
   }
   if (R.over()) return true;
-  R.merge();
+  vxm_merge_row_runs(R.rows);
   return true;
 }

@@ -39,6 +39,10 @@ struct VXMRowsDraw {
 bool vxm_note_changed_box(double l, double t, double r, double u, int h, std::vector<std::pair<int, int>>* rows,
                           std::vector<gfx::Rect>* boxes);
 
+// Runs of rows [top, bottom) in any order sorted, the empty ones dropped
+// and those that overlap or touch merged.
+void vxm_merge_row_runs(std::vector<std::pair<int, int>>* runs);
+
 // Cuts the runs of rows [top, bottom) (sorted, apart, within 0 … h) into
 // bands of about rowsPerBand rows (at least 1), each inside one run.
 std::vector<std::pair<int, int>> vxm_row_bands(const std::vector<std::pair<int, int>>& runs, int rowsPerBand);

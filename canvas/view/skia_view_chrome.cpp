@@ -828,17 +828,7 @@ bool VXMSkiaView::drawFrameKeptRows(gfx::Canvas* canvas, int w, int h, const gfx
   known = known && peChromeChangedRows(&more, &centres, gripPutBack, &moreBoxes, gripApart && !gripPutBack);
   rows.insert(rows.end(), more.begin(), more.end());
   boxes.insert(boxes.end(), moreBoxes.begin(), moreBoxes.end());
-  // Sorted and merged.
-  std::sort(rows.begin(), rows.end());
-  size_t n = 0;
-  for (const auto& r : rows) {
-    if (r.first >= r.second) continue;
-    if (n > 0 && r.first <= rows[n - 1].second)
-      rows[n - 1].second = std::max(rows[n - 1].second, r.second);
-    else
-      rows[n++] = r;
-  }
-  rows.resize(n);
+  vxm_merge_row_runs(&rows);
   int count = 0;
   for (const auto& r : rows) count += r.second - r.first;
   if (!known || count * 2 > h || K.under.size() != size_t(w) * size_t(h)) return false;

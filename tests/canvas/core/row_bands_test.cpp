@@ -142,6 +142,15 @@ TEST(RowBands, BandsAreCutWithinTheRuns) {
   EXPECT_TRUE(vxm_row_bands({}, 8).empty());
 }
 
+TEST(RowBands, RunsAreSortedMergedWhereTheyMeetAndEmptyOnesDropped) {
+  std::vector<std::pair<int, int>> runs{{30, 40}, {5, 5}, {0, 10}, {10, 12}, {35, 50}, {60, 61}, {8, 9}, {70, 69}};
+  vxm_merge_row_runs(&runs);
+  EXPECT_EQ(runs, (std::vector<std::pair<int, int>>{{0, 12}, {30, 50}, {60, 61}}));
+  std::vector<std::pair<int, int>> none{{3, 3}};
+  vxm_merge_row_runs(&none);
+  EXPECT_TRUE(none.empty());
+}
+
 // Bands first, then in turn, then the faster road, and from every fourth
 // frame two of the other one again.
 TEST(RowBands, TheFasterRoadIsTakenAndTheOtherMeasuredNowAndThen) {
