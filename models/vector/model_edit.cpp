@@ -80,12 +80,7 @@ std::vector<Node> paste_candidates(const std::string& text) {
   // The prepared copy only when preparing changes something: a placed
   // image's markup can be tens of megabytes.
   std::string prepared;
-  std::string_view source = text;
-  if (!svgscene::prepare_keeps_text(text)) {
-    prepared = svgscene::prepare_svg(text).text;
-    source = prepared;
-  }
-  svgscene::Document doc = svgscene::parse_svg(source);
+  svgscene::Document doc = svgscene::parse_svg(svgscene::prepared_text(text, prepared));
   Node* container = &doc.root;
   for (Node& c : doc.root.children)
     if (c.is_element() && svgscene::local_name(c.name) == "svg") {

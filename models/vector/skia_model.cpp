@@ -213,12 +213,7 @@ bool VXMSkiaModel::loadMasterSVG(const VXMOptString& text, std::string* reason) 
       // text is read prepared (the rules become presentation attributes);
       // untouched, the drawing still saves as the text that was loaded.
       std::string prepared;
-      std::string_view source = *text;
-      if (!svgscene::prepare_keeps_text(*text)) {
-        prepared = svgscene::prepare_svg(*text).text;
-        source = prepared;
-      }
-      read = std::make_shared<Scene>(svgscene::parse_svg(source));
+      read = std::make_shared<Scene>(svgscene::parse_svg(svgscene::prepared_text(*text, prepared)));
     }
     why = refusal(text, read.get());
     if (!why.empty()) return false;

@@ -652,6 +652,12 @@ bool prepare_keeps_text(std::string_view text) {
   return styles.empty();
 }
 
+std::string_view prepared_text(std::string_view text, std::string& storage) {
+  if (prepare_keeps_text(text)) return text;
+  storage = prepare_svg(text).text;
+  return storage;
+}
+
 PrepareResult prepare_svg(std::string_view input) {
   PrepareResult r;
   std::string text(input);

@@ -45,6 +45,9 @@ PrepareResult prepare_svg(std::string_view text);
 // and with nothing to report (no document type declaration, no style
 // sheet): a reader may then parse the text itself instead of the copy.
 bool prepare_keeps_text(std::string_view text);
+// The text a reader takes: the text itself when preparing would keep it,
+// else its prepared copy, held in storage (most texts are never copied).
+std::string_view prepared_text(std::string_view text, std::string& storage);
 
 // Supported presentation properties found in a declaration block, in order.
 std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::string_view text);

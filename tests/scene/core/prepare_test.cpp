@@ -126,6 +126,12 @@ TEST(Prepare, TextTransformations) {
     SCOPED_TRACE(k.in);
     EXPECT_EQ(prepare_keeps_text(k.in), k.kept);
     if (k.kept) { EXPECT_EQ(prepare_svg(k.in).text, k.in); }
+    // A kept text is read where it lies, the others from their prepared copy.
+    const std::string_view in(k.in);
+    std::string storage;
+    const std::string_view read = prepared_text(in, storage);
+    EXPECT_EQ(read.data() == in.data(), k.kept);
+    EXPECT_EQ(read, prepare_svg(k.in).text);
   }
 }
 
