@@ -34,6 +34,8 @@
 #include "canvas/core/placed_graphics.h"
 #include "models/pdf/readonly_pdf_model.h"
 #include "models/vector/skia_model.h"
+#include "palettes/palettes.h"
+#include "pdfui/pdfui.h"
 #include "services/compare/jobs.h"
 #include "platform/core/crash_context.h"
 #include "platform/core/perf_trace.h"
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
   vxmInstallScriptDialogs();
   vxmInstallScriptsPalette();
   vxmInstallCompareWindows();
+  // The palettes' bodies and the PDF palettes and commands (palettes/, pdfui/).
+  vxm::palettes::registerPaletteBodies();
+  vxm::pdfui::registerPdfUi();
   vxm_crash_set_window_text(vxmCrashWindowText);
 
   // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).

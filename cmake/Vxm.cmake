@@ -49,8 +49,9 @@
 #   CPU-s), and the inline code of the libraries' headers that a test file
 #   compiles then runs at -O0 wherever the linker keeps the test's copy: the
 #   path-operation corpus run took 317 s instead of 33, the text-editing one
-#   273 s instead of 57. So do benchmark sources under CI,
-#   which builds them only to check that they compile (VXM_BENCH_OPTIMIZE).
+#   273 s instead of 57. So do benchmark sources in the test build, which
+#   builds them only to check that they compile (VXM_BENCH_OPTIMIZE; ./dev
+#   bench makes its figures in a folder of its own at the build type's level).
 #   Libraries keep the build type's optimisation under CI too, so CI tests
 #   the code a release ships: -O1 (VXM_LIBRARY_OPTIMIZE=OFF) compiles them
 #   6-26% faster, but the tests then run about 11% slower, and the two-core
@@ -71,10 +72,10 @@
 # - Sources compile in batches, each batch one translation unit, so the
 #   precompiled header, the project headers and every inline function and
 #   template they share are compiled once per batch instead of once per file:
-#   a test program's files in batches of VXM_UNITY_BATCH (32 when CI=true at
-#   the first configure, else 8), every library's in batches of
-#   VXM_LIBRARY_BATCH (16 when CI=true, else 1, so that a developer's one-line
-#   change recompiles one file; a batch of 16 takes 10-30 s), or of its own
+#   a test program's files in batches of VXM_UNITY_BATCH (32), every
+#   library's in batches of VXM_LIBRARY_BATCH (16; a batch of 16 takes 10-30
+#   s; VXM_ONE_FILE_REBUILDS=1 at the first configure gives 8 and 1, so that
+#   a developer's one-line change recompiles one file), or of its own
 #   BATCH_SIZE when batching (app, engines, models: 32, 9-20% less CPU time
 #   than batches of 16). The batches
 #   follow path order, except that cmake/unity_batches.py never puts two files
@@ -89,9 +90,10 @@
 #   #undef what you #define; include what you use. A library source with
 #   options, definitions or include folders of its own, or marked
 #   `set_source_files_properties(file PROPERTIES VXM_ALONE ON)`, compiles
-#   alone. -DVXM_UNITY_BATCH=1 / -DVXM_LIBRARY_BATCH=1 compile each file alone
-#   (to check its own includes); -DVXM_UNITY_BATCH=32 -DVXM_LIBRARY_BATCH=16
-#   checks a change the way CI builds it.
+#   alone. Everyone's build, CI's too, uses the same batches; `./dev
+#   check-includes [FILE...]` compiles sources alone with the build's own
+#   flags (cmake/check_includes.py), so a file that leans on what a batch
+#   neighbour includes is caught before it lands.
 # - ctest runs each GoogleTest suite in one process (VXM_TEST_ENTRIES=suite,
 #   cmake/VxmGTestSuites.cmake): a process start costs 12-55 ms (the dynamic
 #   loader over about 120 shared libraries), paid then once per suite rather
@@ -112,20 +114,28 @@ set(VXM_PCH_MIN_SOURCES 8 CACHE STRING
 set(VXM_BENCH_PCH_MIN_PROGRAMS 5 CACHE STRING
     "The fewest benchmark programs a folder needs for them to share a precompiled header")
 
+# One grouping for everyone: a fresh clone, CI and a developer's build compile
+# the same translation units (tests/cmake/same_units_test.py compares the two
+# configurations), so what CI passes is what a newcomer builds. CI=true changes
+# only what no source can observe: debug information and GCC's heap. A
+# developer who wants a one-line change to recompile one file opts in with
+# VXM_ONE_FILE_REBUILDS=1 at the first configure (libraries one file a
+# compile, test programs in batches of 8), and runs ./dev check-includes
+# before landing.
 set(_vxm_debug_default full)
-set(_vxm_library_batch_default 1)
-set(_vxm_unity_batch_default 8)
-set(_vxm_optimize_default ON)
+set(_vxm_library_batch_default 16)
+set(_vxm_unity_batch_default 32)
 set(_vxm_gcc_heap_default 0)
 if("$ENV{CI}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
   set(_vxm_gcc_heap_default 1024)
   set(_vxm_debug_default none)
-  set(_vxm_library_batch_default 16)
-  set(_vxm_unity_batch_default 32)
-  set(_vxm_optimize_default OFF)
 endif()
-option(VXM_BENCH_OPTIMIZE "Compile benchmark sources at the build type's optimisation (OFF, CI's default: -Og)"
-       ${_vxm_optimize_default})
+if("$ENV{VXM_ONE_FILE_REBUILDS}" MATCHES "^([Tt][Rr][Uu][Ee]|1|[Yy][Ee][Ss])$")
+  set(_vxm_library_batch_default 1)
+  set(_vxm_unity_batch_default 8)
+endif()
+option(VXM_BENCH_OPTIMIZE "Compile benchmark sources at the build type's optimisation, one program a file (OFF, the default: -Og, in batches; ./dev bench builds its own folder with ON)"
+       OFF)
 option(VXM_LIBRARY_OPTIMIZE "Compile library sources at the build type's optimisation (OFF: -O1)" ON)
 set(VXM_UNITY_BATCH ${_vxm_unity_batch_default} CACHE STRING
     "Test files compiled together in one batch (1: each file alone)")
@@ -626,7 +636,7 @@ endfunction()
 # vxm_bench_programs(LAYER DIR dir LIBS targets...)
 # One Google Benchmark program per .cpp in DIR: bench/LAYER/foo.cpp becomes
 # LAYER_foo_bench in the build's bench/ folder. A build whose benchmarks only
-# have to compile (VXM_BENCH_OPTIMIZE=OFF, CI's default) makes one program per
+# have to compile (VXM_BENCH_OPTIMIZE=OFF, the default) makes one program per
 # batch of the folder's files instead (VXM_UNITY_BATCH, formed as the test
 # programs' are): LAYER_batchN_bench, or LAYER_foo_bench for a batch of one
 # file; vxm_bench_program() names the programs that hold benchmark files.

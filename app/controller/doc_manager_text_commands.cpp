@@ -9,6 +9,7 @@
 // answers and failures are not shown. Dialogs open side by side in windows of
 // their own and act on the selection at the moment of OK.
 #include <QVariant>
+#include <nlohmann/json.hpp>
 #include <variant>
 
 #include "app/controller/doc_manager.h"

@@ -1,5 +1,6 @@
 #include "app/window/action_bar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>

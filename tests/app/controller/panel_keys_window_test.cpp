@@ -11,6 +11,7 @@
 #include "engines/native/skia_engine.h"
 #include "engines/panel/selected_panel.h"
 #include "models/vector/skia_model.h"
+#include "scene/core/scene.h"
 
 namespace ctltest {
 namespace {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "controller_test_util.h"
+#include "engines/native/skia_engine.h"
 #include "models/pdf/pdf_model.h"
 #include "models/vector/skia_model.h"
 #include "platform/platform_test_util.h"

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "scene/core/reader.h"
 #include "scene/structure/symbols.h"
 

@@ -2,6 +2,8 @@
 // the pointer's hit tests.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "models/pdf/model_test_util.h"
 #include "models/pdf/pdf_page_geometry.h"
 #include "pdf/core/doc.h"

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "scene/paint/panel_json.h"
+#include "scene/geometry/node_walk.h"
 #include "scene/structure/structure_test_util.h"
 
 using namespace svgscene;
