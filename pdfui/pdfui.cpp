@@ -1,5 +1,7 @@
 #include "pdfui/pdfui.h"
 
+#include "pdfui/pages/pages_ui.h"
+
 namespace vxm::pdfui {
 
 void registerPdfUi() {
@@ -7,6 +9,7 @@ void registerPdfUi() {
   if (registered) return;
   registered = true;
   // One line a palette or command family, added by its folder.
+  registerPagesUi();
 }
 
 }  // namespace vxm::pdfui

@@ -1,0 +1,26 @@
+#include "pdfui/pages/pages_ui.h"
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/page_tools.h"
+#include "app/palettes/palette_window_manager.h"
+#include "pdfui/pages/pages_model.h"
+#include "pdfui/pages/pages_view.h"
+#include "platform/qt/user_defaults.h"
+
+namespace vxm::pdfui {
+
+void registerPagesUi() {
+  VXMPageTools& tools = vxmPageTools();
+  tools.makePagesModel = [](const std::weak_ptr<VXMDocManager>& controller) -> std::shared_ptr<VXMPagesModelPort> {
+    std::shared_ptr<VXMDocManager> c = controller.lock();
+    if (!c) return nullptr;
+    return std::make_shared<VXMPagesVM>(controller, c->userDefaults());
+  };
+  tools.makeSidebarBody = [](QWidget* pane, std::weak_ptr<VXMDocManager> document) -> QWidget* {
+    return new VXMPagesSidebarView(std::move(document), pane);
+  };
+  vxm::palettes::PaletteWindowManager::registerBody(
+      "Pages", [](vxm::palettes::PaletteWindowManager&) -> QWidget* { return new VXMPagesPaletteRoot(false); });
+}
+
+}  // namespace vxm::pdfui
