@@ -65,7 +65,7 @@
 class QAction;
 class QColorDialog;
 class QDialog;
-class QListWidget;
+class VXMPDFPagePicker;
 class QVariant;
 class QWidget;
 class VXMDocumentHost;
@@ -1204,12 +1204,16 @@ class VXMDocManager : public QObject,
   void autoShowTextPalette(bool active, bool fromTextBox);
   // Text command routing: 1 done, 0 refused, 2 nobody handles it.
   int64_t routeTextEditCommand(const std::string& command);
-  // The page of a multi-page PDF to open (from 1), or none when cancelled.
-  std::optional<int64_t> choosePageToOpen(int64_t pageCount, const std::string& title);
+  // The page of a multi-page PDF file to open (from 1), chosen in an alert
+  // over the page picker (pdf_page_picker.h), or none when cancelled.
+  std::optional<int64_t> choosePageToOpen(const std::string& pdf, const std::string& title);
   static std::string choosePageInformativeText(int64_t pageCount);
   // Runs the page choice modally (tests install their own): the picker's
-  // chosen row when Open was pressed or a page committed, else none.
-  static std::function<std::optional<int64_t>(QDialog& alert, QListWidget& picker)>& pageChoiceRunner();
+  // selected page (0-based) when Open was pressed or a page committed, else none.
+  static std::function<std::optional<int64_t>(QDialog& alert, VXMPDFPagePicker& picker)>& pageChoiceRunner();
+  // A drawing's File ▸ Place… of a PDF or Illustrator file: the page chosen
+  // (when it has more than one) placed as a picture at its size.
+  void placePDFPageFile(const std::string& path);
   void sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas);
 
  Q_SIGNALS:

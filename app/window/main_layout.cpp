@@ -25,7 +25,7 @@
 #include "app/window/panel_view_models.h"
 #include "app/window/page_control.h"
 #include "app/window/pages_sidebar_state.h"
-#include "app/window/pages_vm.h"
+#include "app/window/document_pages.h"
 #include "app/window/scrollbar.h"
 #include "app/window/status_bar.h"
 #include "platform/qt/user_defaults.h"
@@ -266,7 +266,7 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   statusRow->addWidget(status_bar_, 1);
   // The page control, over the window's document; it follows the status
   // model, whose scroll record changes with every page change.
-  pages_ = std::make_unique<VXMPagesVM>(std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock()));
+  pages_ = std::make_unique<VXMDocumentPages>(std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock()));
   auto* pageControl = new VXMStatusPageControl(*pages_);
   status_bar_->setPageControl(pageControl);
   connect(&bottom, &SVGBottomPanelVM::changed, pageControl, [pageControl] { pageControl->pagesChanged(); });

@@ -2,7 +2,11 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/page_tools.h"
+#include "app/controller/pdf_page_gesture_slots.h"
 #include "app/palettes/palette_window_manager.h"
+#include "pdfui/pages/link_tool.h"
+#include "pdfui/pages/organize_view.h"
+#include "pdfui/pages/page_dialogs.h"
 #include "pdfui/pages/pages_model.h"
 #include "pdfui/pages/pages_view.h"
 #include "platform/qt/user_defaults.h"
@@ -19,6 +23,12 @@ void registerPagesUi() {
   tools.makeSidebarBody = [](QWidget* pane, std::weak_ptr<VXMDocManager> document) -> QWidget* {
     return new VXMPagesSidebarView(std::move(document), pane);
   };
+  tools.runCropPagesDialog = runCropPagesDialog;
+  tools.runInsertPagesDialog = runInsertPagesDialog;
+  tools.runExtractPagesDialog = runExtractPagesDialog;
+  tools.makeOrganizeOverlay = [](QWidget* editor, std::weak_ptr<VXMDocManager> controller)
+      -> std::unique_ptr<VXMOrganizeOverlayPort> { return std::make_unique<VXMOrganizeOverlay>(editor, std::move(controller)); };
+  vxmPdfAnnotGestureSlot() = vxmHandlePdfAnnotRect;
   vxm::palettes::PaletteWindowManager::registerBody(
       "Pages", [](vxm::palettes::PaletteWindowManager&) -> QWidget* { return new VXMPagesPaletteRoot(false); });
 }
