@@ -527,11 +527,12 @@ void VXMPagesVM::storeThumbnail(const std::string& key, const VXMPageThumbnail& 
   while (thumbnail_total_bytes_ > kThumbnailBudget && !thumbnail_access_.empty()) {
     auto oldest = std::min_element(thumbnail_access_.begin(), thumbnail_access_.end(),
                                    [](const auto& a, const auto& b) { return a.second < b.second; });
-    evictThumbnail(oldest->first);
+    const std::string key = oldest->first;  // a copy: eviction erases the entry
+    evictThumbnail(key);
   }
 }
 
-void VXMPagesVM::evictThumbnail(const std::string& key) {
+void VXMPagesVM::evictThumbnail(std::string key) {
   const auto cost = thumbnail_bytes_.find(key);
   if (cost != thumbnail_bytes_.end()) {
     thumbnail_total_bytes_ -= cost->second;

@@ -181,7 +181,7 @@ class VXMPagesVM : public VXMPagesModelPort, public std::enable_shared_from_this
   void updateVisiblePages();
   void touchThumbnail(const std::string& key);
   void storeThumbnail(const std::string& key, const VXMPageThumbnail& image);
-  void evictThumbnail(const std::string& key);
+  void evictThumbnail(std::string key);
   void pruneThumbnails(const std::set<std::string>& keeping);
   void cancelPendingThumbnails();
   const std::map<std::string, VXMPageThumbnail>& thumb_cache() const { return thumb_cache_; }

@@ -524,6 +524,8 @@ VXMPagesPaletteView::~VXMPagesPaletteView() {
   vm_->removeObserver(observer_);
 }
 
+QWidget* VXMPagesPaletteView::listCanvas() const { return canvas_; }
+
 bool VXMPagesPaletteView::isPdfDocument() const {
   std::shared_ptr<VXMDocManager> d = vm_->doc.lock();
   return d && d->pdf_model;

@@ -104,7 +104,8 @@ class VXMPagesPaletteView : public QWidget {
   bool performDrop(const QMimeData* data);
   void clearHover();
 
-  VXMPagesListCanvas* listCanvas() const { return canvas_; }
+  // The widget that draws the list and takes its mouse and drops.
+  QWidget* listCanvas() const;
   QScrollArea* scrollArea() const { return scroll_; }
   QLabel* footerLabel() const { return footer_; }
   QToolButton* optionsButton() const { return options_button_; }
