@@ -197,3 +197,64 @@ inline std::vector<std::string> listedIds(const VXMPagesPaletteView& list) {
 }
 
 }  // namespace pagestest
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace pagestest {
+
+// The page dialogs answered by `answer` for the scope's life: it gets the
+// real dialog (shown) and drives its widgets; its answer confirms or cancels.
+struct PageDialogAnswers {
+  std::function<bool(QDialog&)> saved;
+  int shown = 0;
+  explicit PageDialogAnswers(std::function<bool(QDialog&)> answer);
+  ~PageDialogAnswers();
+};
+
+// Types text into the dialog's field of that identifier, as the user does,
+// then leaves the field (which commits it).
+inline void typeInto(QWidget& dialog, const char* identifier, const QString& text) {
+  auto* field = dialog.findChild<QLineEdit*>(QString::fromLatin1(identifier));
+  ASSERT_NE(field, nullptr) << identifier;
+  field->setFocus(Qt::OtherFocusReason);
+  field->selectAll();
+  QTest::keyClicks(field, text);
+  Q_EMIT field->editingFinished();
+}
+
+inline void press(QWidget& dialog, const char* identifier) {
+  auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(identifier));
+  ASSERT_NE(button, nullptr) << identifier;
+  ASSERT_TRUE(button->isEnabled()) << identifier << " is disabled";
+  button->click();
+}
+
+// Answers the application's modal alerts as they come up, recording each as
+// "text | informative text": a password alert gets the next password typed
+// into it; any other alert is dismissed with Return.
+struct ModalAlerts {
+  std::vector<std::string> seen;
+  std::deque<std::string> passwords;
+  QTimer timer;
+  ModalAlerts() {
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+    timer.start();
+  }
+  void poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || box->property("pagesTestSeen").toBool()) return;
+    box->setProperty("pagesTestSeen", true);
+    seen.push_back(box->text().toStdString() + " | " + box->informativeText().toStdString());
+    if (auto* field = box->findChild<QLineEdit*>(QStringLiteral("pdfPassword")); field && !passwords.empty()) {
+      QTest::keyClicks(field, QString::fromStdString(passwords.front()));
+      passwords.pop_front();
+    }
+    QTest::keyClick(box, Qt::Key_Return);
+  }
+};
+
+}  // namespace pagestest
