@@ -344,6 +344,9 @@ TEST_F(XServer, DrawingAndPdfOpenShowTheirPagesSaveByteForByteEditAndQuit) {
   const std::string pdfBytes = pdfFixture();
   test::spit(svg, kDrawingFixture);
   test::spit(pdf, pdfBytes);
+  // The canvas's page is found by its colour: the pages sidebar's thumbnail of it stays hidden.
+  fs::create_directories(dir.path() / "config/vxm");
+  platform::UserDefaults((dir.path() / "config/vxm/defaults.ini").string()).set_boolean("vxm_pages_sidebar_visible", false);
   Vxm vxm(dir.path(), {svg.string()});
   const std::string drawingWindow = vxm.windowId("drawing.svg");
   ASSERT_FALSE(drawingWindow.empty()) << vxm.output();
