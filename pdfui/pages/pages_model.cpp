@@ -274,6 +274,7 @@ VXMPagesThumbSize VXMPagesVM::thumbSize() const {
 void VXMPagesVM::setThumbSize(VXMPagesThumbSize size) {
   if (size == thumbSize()) return;
   defaults_.set_string(kPagesThumbSizeKey, vxm_raw_value(size));
+  ++rows_revision_;
   notify();
   refresh();
 }
@@ -349,6 +350,17 @@ void VXMPagesVM::applySnapshot(const VXMLayoutSnapshot& snapshot) {
     changed = true;
   }
   if (spreads != spreads_) {
+    // Only another picture of a row keeps the rows as they were.
+    bool samePages = spreads.size() == spreads_.size();
+    for (size_t i = 0; samePages && i < spreads.size(); ++i) {
+      samePages = spreads[i].id == spreads_[i].id && spreads[i].pages.size() == spreads_[i].pages.size();
+      for (size_t k = 0; samePages && k < spreads[i].pages.size(); ++k) {
+        VXMPageItem a = spreads[i].pages[k], b = spreads_[i].pages[k];
+        a.thumbnail = b.thumbnail = nullptr;
+        samePages = a == b;
+      }
+    }
+    if (!samePages) ++rows_revision_;
     spreads_ = std::move(spreads);
     rebuildPageLookups();
     changed = true;
@@ -395,6 +407,7 @@ void VXMPagesVM::reset() {
   if (!spreads_.empty()) {
     spreads_.clear();
     rebuildPageLookups();
+    ++rows_revision_;
     changed = true;
   }
   if (current_page_index_ != 0) {

@@ -132,6 +132,9 @@ class VXMPagesVM : public VXMPagesModelPort, public std::enable_shared_from_this
   const std::set<int64_t>& bookmark_pages() const { return bookmark_pages_; }
   std::vector<int64_t> selectedPageIndexes() const override { return selected_page_indexes_; }
   bool organizer_open() const { return organizer_open_; }
+  // Moves on whenever the rows themselves change (another layout, another
+  // thumbnail size), not when only their pictures or marks do.
+  uint64_t rowsRevision() const { return rows_revision_; }
 
   std::weak_ptr<VXMDocManager> doc;
   // Unique in the process: what a page drag names its source by.
@@ -227,6 +230,7 @@ class VXMPagesVM : public VXMPagesModelPort, public std::enable_shared_from_this
   std::pair<int64_t, int64_t> bookmark_pages_revision_{-1, -1};
   std::vector<int64_t> selected_page_indexes_;
   bool organizer_open_ = false;
+  uint64_t rows_revision_ = 0;
 
   std::map<std::string, VXMPageThumbnail> thumb_cache_;
   std::map<std::string, int64_t> thumbnail_bytes_;

@@ -532,11 +532,17 @@ bool VXMPagesPaletteView::isPdfDocument() const {
 }
 
 void VXMPagesPaletteView::modelChanged() {
-  canvas_->relayout();
+  // A new picture or mark only repaints; new rows are laid out again.
+  if (vm_->rowsRevision() != laid_out_rows_) {
+    laid_out_rows_ = vm_->rowsRevision();
+    canvas_->relayout();
+    footer_->setText(QString::fromStdString(vxmPagesCountText(vm_->totalPageCount())));
+    refreshOptions();
+    reportGeometry();
+  } else {
+    canvas_->update();
+  }
   canvas_->pruneImages();
-  footer_->setText(QString::fromStdString(vxmPagesCountText(vm_->totalPageCount())));
-  refreshOptions();
-  reportGeometry();
   if (vm_->currentPageIndex() != followed_page_) {
     followed_page_ = vm_->currentPageIndex();
     followCurrentPage();

@@ -141,6 +141,7 @@ class VXMPagesPaletteView : public QWidget {
   std::optional<int64_t> drop_gap_;
   // The thumbnail keys of the rows laid out at the last report.
   std::set<std::string> asked_;
+  uint64_t laid_out_rows_ = ~uint64_t(0);
   int64_t followed_page_ = -1;
   std::shared_ptr<platform::DelayedPost> follow_task_;
   double follow_waited_ = 0;
