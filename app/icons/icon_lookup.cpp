@@ -163,8 +163,8 @@ QColor paletteForeground(const QPalette& palette, QIcon::Mode mode) {
 // size, in the application palette's colours or a given foreground.
 class PictureEngine : public QIconEngine {
  public:
-  PictureEngine(std::string name, std::optional<QColor> foreground)
-      : name_(std::move(name)), foreground_(std::move(foreground)) {}
+  PictureEngine(std::string name, std::optional<QColor> foreground, bool dim)
+      : name_(std::move(name)), foreground_(std::move(foreground)), dim_(dim) {}
 
   // Qt asks for device pixels in both (the icon's size times the ratio).
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override { return render(size, mode, 1.0); }
@@ -179,7 +179,7 @@ class PictureEngine : public QIconEngine {
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(16, 16), QSize(24, 24)}; }
   QString iconName() override { return QString::fromStdString(name_); }
   QString key() const override { return QStringLiteral("vxm.icons"); }
-  QIconEngine* clone() const override { return new PictureEngine(name_, foreground_); }
+  QIconEngine* clone() const override { return new PictureEngine(name_, foreground_, dim_); }
 
  private:
   QPixmap render(const QSize& pixels, QIcon::Mode mode, qreal ratio) const {
@@ -187,10 +187,10 @@ class PictureEngine : public QIconEngine {
     QColor colour = paletteForeground(palette, mode);
     if (foreground_) {
       colour = *foreground_;
-      if (mode == QIcon::Disabled) colour.setAlphaF(colour.alphaF() * 0.4);
+      if (mode == QIcon::Disabled && dim_) colour.setAlphaF(colour.alphaF() * 0.4);
     }
     QImage drawn = image(name_, pixels, 1.0, colour, toolbox::windowIsDark(palette));
-    if (!isTemplate(name_) && mode == QIcon::Disabled) {
+    if (!isTemplate(name_) && mode == QIcon::Disabled && dim_) {
       QImage faded(drawn.size(), QImage::Format_ARGB32_Premultiplied);
       faded.fill(Qt::transparent);
       QPainter p(&faded);
@@ -206,16 +206,17 @@ class PictureEngine : public QIconEngine {
 
   std::string name_;
   std::optional<QColor> foreground_;
+  bool dim_;
 };
 
-QIcon cachedIcon(std::string_view name, std::optional<QColor> foreground) {
+QIcon cachedIcon(std::string_view name, std::optional<QColor> foreground, bool dim) {
   if (!known(name)) return {};
   std::string key(name);
-  if (foreground) key += '|' + std::to_string(foreground->rgba());
+  if (foreground) key += '|' + std::to_string(foreground->rgba()) + (dim ? "" : "|undimmed");
   Set& s = set();
   auto it = s.icons.find(key);
   if (it != s.icons.end()) return it->second;
-  QIcon made(new PictureEngine(std::string(name), foreground));
+  QIcon made(new PictureEngine(std::string(name), foreground, dim));
   if (!foreground) {
     for (const auto& [symbol, theme] : kThemeFirst)
       if (symbol == name && QIcon::hasThemeIcon(QString::fromLatin1(theme))) made = QIcon::fromTheme(theme);
@@ -225,9 +226,11 @@ QIcon cachedIcon(std::string_view name, std::optional<QColor> foreground) {
 
 }  // namespace
 
-QIcon icon(std::string_view name) { return cachedIcon(name, std::nullopt); }
+QIcon icon(std::string_view name) { return cachedIcon(name, std::nullopt, true); }
 
-QIcon icon(std::string_view name, const QColor& foreground) { return cachedIcon(name, foreground); }
+QIcon icon(std::string_view name, const QColor& foreground, bool dimWhenDisabled) {
+  return cachedIcon(name, foreground, dimWhenDisabled);
+}
 
 bool known(std::string_view name) { return picture(name) != nullptr; }
 

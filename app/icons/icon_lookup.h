@@ -34,9 +34,9 @@ namespace vxm::icons {
 // list every name the code asks for and check that each is known).
 QIcon icon(std::string_view name);
 // The same picture with templates in `foreground` (at 40 % opacity in the
-// disabled mode), for buttons on a band of their own colour; never the
-// theme's.
-QIcon icon(std::string_view name, const QColor& foreground);
+// disabled mode unless the caller fades the whole button itself), for
+// buttons on a band of their own colour; never the theme's.
+QIcon icon(std::string_view name, const QColor& foreground, bool dimWhenDisabled = true);
 // Whether the set holds a picture for `name`.
 bool known(std::string_view name);
 // Whether `name`'s picture is a template (false for coloured and unknown ones).

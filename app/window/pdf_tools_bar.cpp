@@ -30,7 +30,8 @@ QToolButton* make_button(QWidget* parent, const std::string& symbol, const std::
   auto* b = new QToolButton(parent);
   b->setAutoRaise(true);
   b->setStyleSheet(selected ? kSelectedStyle : kPlainStyle);
-  const QIcon icon = symbol.empty() ? QIcon() : vxm::icons::icon(symbol, selected ? Qt::black : Qt::white);
+  // An unavailable button is faded whole (set_opacity): its picture is not dimmed again.
+  const QIcon icon = symbol.empty() ? QIcon() : vxm::icons::icon(symbol, selected ? Qt::black : Qt::white, false);
   if (!icon.isNull()) {
     b->setIcon(icon);
     b->setIconSize(QSize(16, 16));
@@ -45,7 +46,7 @@ QToolButton* make_button(QWidget* parent, const std::string& symbol, const std::
     b->setMinimumWidth(b->sizeHint().width());
   } else {
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    b->setFixedSize(32, 28);
+    b->setFixedSize(std::max(32, b->sizeHint().width()), 28);
   }
   return b;
 }
