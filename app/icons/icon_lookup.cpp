@@ -282,8 +282,15 @@ const std::string& source(std::string_view name) {
 }
 
 void clearCache() {
-  set().drawn.clear();
-  set().icons.clear();
+  Set& s = set();
+  s.drawn.clear();
+  s.icons.clear();
+  for (auto& [name, pic] : s.pictures) {
+    pic.renderer.reset();
+    pic.prepared = svg_export::Prepared();
+    pic.text.clear();
+    pic.read = pic.drawable = pic.templ = false;
+  }
 }
 
 }  // namespace vxm::icons

@@ -59,8 +59,8 @@ std::vector<std::string> names();
 std::string folder();
 // The drawing's text for a name ("" when unknown), as read.
 const std::string& source(std::string_view name);
-// Forgets every drawn answer (the pictures stay read); benchmarks measure
-// a first show with it.
+// Forgets every answer and every drawing read (the folder's list stays):
+// the next ask reads, prepares and draws again, as at a first show.
 void clearCache();
 
 }  // namespace vxm::icons
