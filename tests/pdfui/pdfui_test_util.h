@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTest>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -65,20 +67,37 @@ struct Dialogs {
   ~Dialogs() { vxm::pdfui::commandDialogRunner() = saved; }
 };
 
-// The save panels answered with `choice` (none: cancelled); the panels seen.
+// The save panels answered with `choice` (none: cancelled), after `fill`
+// set their accessory; the panels seen.
 struct SavePanels {
   std::optional<std::string> choice;
+  std::function<void(QWidget& accessory)> fill;
   std::vector<vxm::pdfui::CommandSavePanel> seen;
   std::function<std::optional<std::string>(vxm::pdfui::CommandSavePanel&)> saved =
       vxm::pdfui::commandSavePanelRunner();
-  explicit SavePanels(std::optional<std::string> c) : choice(std::move(c)) {
+  explicit SavePanels(std::optional<std::string> c, std::function<void(QWidget&)> f = {})
+      : choice(std::move(c)), fill(std::move(f)) {
     vxm::pdfui::commandSavePanelRunner() = [this](vxm::pdfui::CommandSavePanel& panel) {
       seen.push_back(panel);
+      if (fill && panel.accessory) fill(*panel.accessory);
       return choice;
     };
   }
   ~SavePanels() { vxm::pdfui::commandSavePanelRunner() = saved; }
 };
+
+// Runs the main queue and the event loop until `done` holds (background
+// work posts its answers there) or the seconds pass.
+inline bool waitFor(const std::function<bool()>& done, double seconds = 120) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > seconds * 1000) return false;
+    docwin::settle();
+    QTest::qWait(20);
+  }
+  return true;
+}
 
 // A peer's standard output; "" when it failed.
 inline std::string peer(const std::vector<std::string>& argv) {
