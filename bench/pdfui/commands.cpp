@@ -15,11 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDialog>
-#include <QFont>
-#include <QImage>
-#include <QPainter>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -30,10 +26,8 @@
 #include <vector>
 
 #include "app/controller/doc_manager.h"
-#include "app/controller/document_host.h"
 #include "app/controller/pdf_model_calls.h"
-#include "app/settings/pref_ui_obj.h"
-#include "app/window/undo_gated_canvas_view.h"
+#include "bench/app/pdf_bench_window.h"
 #include "bench/pdf/page_files.h"
 #include "bench/pdf/peer_tools.h"
 #include "models/pdf/pdf_model.h"
@@ -47,28 +41,15 @@
 #include "pdfui/stamping/batch_ops_commands.h"
 #include "platform/core/files.h"
 #include "platform/core/main_queue.h"
-#include "platform/qt/user_defaults.h"
+#include "tests/pdfui/scanned_pages.h"
 
 namespace {
 
 using CommandsClock = std::chrono::steady_clock;
 double commands_ms(CommandsClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-QApplication& commands_app() {
-  static int argc = 1;
-  static char name[] = "pdfui_commands_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
-
-void commands_drain() {
-  for (int i = 0; i < 200 && platform::MainQueue::shared().pending() > 0; ++i) platform::MainQueue::shared().drain();
-}
+QApplication& commands_app() { return benchwin::app(); }
+void commands_drain() { benchwin::drain(); }
 
 // Runs the main queue until `done` holds (background work answers there).
 void commands_wait(const std::function<bool()>& done) {
@@ -76,32 +57,6 @@ void commands_wait(const std::function<bool()>& done) {
     commands_drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-}
-
-class CommandsDocument : public VXMDocumentHost {
- public:
-  std::optional<std::string> bytes;
-  std::string svg_string() const override { return {}; }
-  void set_svg_string(const std::string&) override {}
-  std::optional<std::string> fileURL() const override { return std::nullopt; }
-  bool is_pdf_document() const override { return true; }
-  std::optional<std::string> pdfBytes() const override { return bytes; }
-  void clearPdfContent() override { bytes.reset(); }
-  void markEditedDeferred() override {}
-  void markEdited() override {}
-  void closeBootDirtyWindow() override {}
-  int64_t changeCount() const override { return 0; }
-  void updateChangeCount(VXMChangeKind) override {}
-  bool isDocumentEdited() const override { return false; }
-};
-
-platform::UserDefaults& commands_defaults() {
-  static platform::UserDefaults d("");
-  return d;
-}
-vxm::KDPrefUIObj& commands_prefs() {
-  static vxm::KDPrefUIObj p(commands_defaults());
-  return p;
 }
 
 // Every alert answered by its first button, dialogs accepted as they open,
@@ -121,32 +76,11 @@ struct CommandsSeams {
   }
 };
 
-// A controller with a shown 1920 x 1080 canvas and the file booted.
-struct CommandsWindow {
-  QApplication& application = commands_app();
-  std::shared_ptr<CommandsDocument> doc = std::make_shared<CommandsDocument>();
-  std::shared_ptr<VXMDocManager> ctl = VXMDocManager::create();
-  std::unique_ptr<VXMUndoGatedCanvasView> canvas = std::make_unique<VXMUndoGatedCanvasView>();
-
-  explicit CommandsWindow(const std::string& bytes) {
-    doc->bytes = bytes;
-    ctl->setStores(&commands_defaults(), &commands_prefs());
-    ctl->xdoc = doc;
-    canvas->resize(1920, 1080);
-    canvas->setSceneMode(true);
-    canvas->show();
-    ctl->main_skia_view = canvas.get();
-    commands_drain();
+// The file booted in a controller with a shown canvas.
+struct CommandsWindow : benchwin::PdfBenchWindow {
+  explicit CommandsWindow(const std::string& bytes) : PdfBenchWindow(bytes) {
     ctl->bootPdf(canvas.get());
-    commands_drain();
-  }
-  ~CommandsWindow() {
-    ctl->releaseController();
-    ctl.reset();
-    canvas.reset();
-    commands_drain();
-    platform::MainQueue::shared().advance(5);
-    commands_drain();
+    benchwin::drain();
   }
   std::shared_ptr<VXMPdfModel> model() const {
     auto* calls = dynamic_cast<VXMPdfModelCalls*>(ctl->pdf_model.get());
@@ -156,7 +90,7 @@ struct CommandsWindow {
   void undoAll() {
     while (model()->undo()) {
     }
-    commands_drain();
+    benchwin::drain();
   }
 };
 
@@ -260,36 +194,8 @@ void BM_PdftotextOf100Pages(benchmark::State& state) {
 
 // Ten pages, each a scanned picture of two lines of words and no text.
 const std::string& commands_scanned_file() {
-  static const std::string file = [] {
-    QImage scan(1600, 500, QImage::Format_Grayscale8);
-    scan.fill(Qt::white);
-    {
-      QPainter p(&scan);
-      QFont font(QStringLiteral("DejaVu Sans"));
-      font.setPixelSize(90);
-      p.setFont(font);
-      p.drawText(QRect(40, 40, 1560, 200), Qt::AlignLeft, QStringLiteral("THE QUICK BROWN FOX"));
-      p.drawText(QRect(40, 260, 1560, 200), Qt::AlignLeft, QStringLiteral("JUMPS OVER THE DOG"));
-    }
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    scan.save(&buffer, "JPEG", 92);
-    std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-    objs.push_back(pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 1600 /Height 500 /ColorSpace "
-                                       "/DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
-                                       std::string(jpeg.constData(), size_t(jpeg.size()))));
-    std::string kids;
-    for (int i = 0; i < 10; ++i) {
-      const int page = int(objs.size()) + 1;
-      kids += std::to_string(page) + " 0 R ";
-      objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(page + 1) +
-                     " 0 R /Resources << /XObject << /Im1 3 0 R >> >> >>");
-      objs.push_back(pdftest::stream_obj("", "q 480 0 0 150 60 500 cm /Im1 Do Q"));
-    }
-    objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 10 >>";
-    return pdftest::raw_pdf(objs);
-  }();
+  static const std::string file =
+      pdfuitest::scannedPagesPDF(10, {QStringLiteral("THE QUICK BROWN FOX"), QStringLiteral("JUMPS OVER THE DOG")});
   return file;
 }
 

@@ -18,6 +18,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/dialogs/export_progress_sheet.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "pdfui/commands/answer_fields.h"
 #include "pdfui/commands/command_text.h"
 #include "platform/tolvendi/logger.h"
 
@@ -36,16 +37,6 @@ std::optional<int64_t> docx_integer(const std::string& text) {
   const auto [end, ec] = std::from_chars(begin, t.data() + t.size(), value);
   if (ec != std::errc() || end != t.data() + t.size() || begin == end) return std::nullopt;
   return value;
-}
-
-int64_t docx_count(const nlohmann::json& r, const char* key) {
-  const auto it = r.is_object() ? r.find(key) : r.end();
-  return it != r.end() && it->is_number() ? it->get<int64_t>() : 0;
-}
-
-bool docx_ok(const nlohmann::json& r) {
-  const auto it = r.is_object() ? r.find("ok") : r.end();
-  return it != r.end() && it->is_boolean() && it->get<bool>();
 }
 
 // A count in the locale's grouping, then the word, plural unless 1.
@@ -137,17 +128,15 @@ bool VXMDocxExportAccessory::detectHeadings() const { return headings_check->isC
 // ---- the report ----------------------------------------------------------------------------------
 
 CommandAlert docxExportReport(const nlohmann::json& result) {
-  if (!docx_ok(result)) {
-    const auto it = result.is_object() ? result.find("error") : result.end();
-    const std::string reason =
-        it != result.end() && it->is_string() ? it->get<std::string>() : std::string("the model refused the export");
+  if (!answerFlagIs(result, "ok", true)) {
+    const std::string reason = answerOptionalText(result, "error").value_or("the model refused the export");
     return {CommandAlert::Style::warning, "The Word file was not written", reason, {"OK"}};
   }
-  const int64_t headings = docx_count(result, "headings"), images = docx_count(result, "imagesSkipped");
-  const int64_t empty = docx_count(result, "pagesWithoutText"), glyphs = docx_count(result, "glyphsWithoutText");
-  std::string text = docx_counted(docx_count(result, "pages"), " page", " pages") + ", " +
-                     docx_counted(docx_count(result, "paragraphs"), " paragraph", " paragraphs") + ", " +
-                     docx_counted(docx_count(result, "words"), " word", " words") + ".";
+  const int64_t headings = answerInteger(result, "headings"), images = answerInteger(result, "imagesSkipped");
+  const int64_t empty = answerInteger(result, "pagesWithoutText"), glyphs = answerInteger(result, "glyphsWithoutText");
+  std::string text = docx_counted(answerInteger(result, "pages"), " page", " pages") + ", " +
+                     docx_counted(answerInteger(result, "paragraphs"), " paragraph", " paragraphs") + ", " +
+                     docx_counted(answerInteger(result, "words"), " word", " words") + ".";
   if (headings > 0)
     text += headings == 1 ? std::string(" 1 paragraph was written as a heading.")
                           : " " + docx_counted(headings, "", "") + " paragraphs were written as headings.";
@@ -198,18 +187,18 @@ void x_export_docx(VXMDocManager& doc) {
         const std::shared_ptr<VXMDocManager> self = weak.lock();
         if (!self) return;
         const CommandAlert alert = docxExportReport(result);
-        if (docx_ok(result)) {
+        if (answerFlagIs(result, "ok", true)) {
           tolvendi::ALog.generic_log("PDF CO-963: wrote " + name + " \u2014 " +
-                                         std::to_string(docx_count(result, "pages")) + " page(s), " +
-                                         std::to_string(docx_count(result, "paragraphs")) + " paragraph(s), " +
-                                         std::to_string(docx_count(result, "words")) + " word(s), " +
-                                         std::to_string(docx_count(result, "imagesSkipped")) + " image(s) skipped",
+                                         std::to_string(answerInteger(result, "pages")) + " page(s), " +
+                                         std::to_string(answerInteger(result, "paragraphs")) + " paragraph(s), " +
+                                         std::to_string(answerInteger(result, "words")) + " word(s), " +
+                                         std::to_string(answerInteger(result, "imagesSkipped")) + " image(s) skipped",
                                      tlog_level::base);
         } else {
           tolvendi::ALog.generic_log("PDF CO-963: Export Word \u2014 " + alert.informative + "; nothing was written",
                                      tlog_level::warning);
         }
-        if (runCommandAlert(alert) == 1 && docx_ok(result)) self->revealInFinder(path);
+        if (runCommandAlert(alert) == 1 && answerFlagIs(result, "ok", true)) self->revealInFinder(path);
       });
 }
 

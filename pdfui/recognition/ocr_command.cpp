@@ -7,6 +7,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/dialogs/export_progress_sheet.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "pdfui/commands/answer_fields.h"
 #include "pdfui/commands/command_text.h"
 #include "platform/tolvendi/logger.h"
 
@@ -16,34 +17,19 @@ namespace {
 
 using tolvendi::tlog_level;
 
-int64_t ocr_count(const nlohmann::json& r, const char* key) {
-  const auto it = r.is_object() ? r.find(key) : r.end();
-  return it != r.end() && it->is_number() ? it->get<int64_t>() : 0;
-}
-
-std::string ocr_text(const nlohmann::json& r, const char* key) {
-  const auto it = r.is_object() ? r.find(key) : r.end();
-  return it != r.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool ocr_ok(const nlohmann::json& r) {
-  const auto it = r.is_object() ? r.find("ok") : r.end();
-  return it != r.end() && it->is_boolean() && it->get<bool>();
-}
-
 const char* const kOcrClosing =
     "Recognize Text writes its invisible layer only on pages without one \u2014 OCR over real text would add a "
     "lower-quality duplicate that pollutes copying, search and export. The document is unchanged.";
 
 void ocr_report(VXMDocManager& doc, const nlohmann::json& result, int64_t pages) {
-  if (ocr_ok(result)) doc.resyncAfterModelChange(true);
+  if (answerFlagIs(result, "ok", true)) doc.resyncAfterModelChange(true);
   const CommandAlert alert = recognitionReport(result, pages);
-  if (ocr_ok(result)) {
-    tolvendi::ALog.generic_log("PDF CO-960: recognized " + std::to_string(ocr_count(result, "lines")) + " line(s) / " +
-                                   std::to_string(ocr_count(result, "words")) + " word(s) on " +
-                                   std::to_string(ocr_count(result, "pages")) + " page(s), " +
-                                   std::to_string(ocr_count(result, "skipped")) + " line(s) skipped, " +
-                                   std::to_string(ocr_count(result, "pagesWithText")) +
+  if (answerFlagIs(result, "ok", true)) {
+    tolvendi::ALog.generic_log("PDF CO-960: recognized " + std::to_string(answerInteger(result, "lines")) + " line(s) / " +
+                                   std::to_string(answerInteger(result, "words")) + " word(s) on " +
+                                   std::to_string(answerInteger(result, "pages")) + " page(s), " +
+                                   std::to_string(answerInteger(result, "skipped")) + " line(s) skipped, " +
+                                   std::to_string(answerInteger(result, "pagesWithText")) +
                                    " page(s) already textual (CO-1527)",
                                tlog_level::base);
   } else {
@@ -57,15 +43,15 @@ void ocr_report(VXMDocManager& doc, const nlohmann::json& result, int64_t pages)
 
 CommandAlert recognitionReport(const nlohmann::json& result, int64_t n) {
   CommandAlert alert;
-  if (!ocr_ok(result)) {
-    std::string reason = ocr_text(result, "error");
+  if (!answerFlagIs(result, "ok", true)) {
+    std::string reason = answerText(result, "error");
     if (reason.empty()) reason = "the model refused the operation";
     return {CommandAlert::Style::warning, "Recognize Text was not applied", reason, {"OK"}};
   }
-  const int64_t lines = ocr_count(result, "lines"), words = ocr_count(result, "words");
-  const int64_t pages = ocr_count(result, "pages"), skipped = ocr_count(result, "skipped");
-  const int64_t withText = ocr_count(result, "pagesWithText"), firstWords = ocr_count(result, "firstTextWords");
-  const std::string firstSkip = ocr_text(result, "firstSkip");
+  const int64_t lines = answerInteger(result, "lines"), words = answerInteger(result, "words");
+  const int64_t pages = answerInteger(result, "pages"), skipped = answerInteger(result, "skipped");
+  const int64_t withText = answerInteger(result, "pagesWithText"), firstWords = answerInteger(result, "firstTextWords");
+  const std::string firstSkip = answerText(result, "firstSkip");
   if (lines != 0) {
     alert.message = "Recognized " + countedWord(words, "word") + " on " + countedWord(pages, "page");
     alert.informative =

@@ -7,6 +7,7 @@
 #include "app/controller/doc_manager.h"
 #include "canvas/view/skia_view.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "pdfui/commands/answer_fields.h"
 #include "pdfui/commands/command_text.h"
 #include "pdfui/commands/command_ui.h"
 #include "platform/tolvendi/logger.h"
@@ -20,11 +21,6 @@ using tolvendi::tlog_level;
 const char* const kRedactNowInformative =
     "Redaction permanently removes the content under the box from the page. Metadata (/Info, XMP) and file "
     "attachments are not touched. This cannot be undone after saving.";
-
-int64_t redact_count(const nlohmann::json& result, const char* key) {
-  const auto it = result.is_object() ? result.find(key) : result.end();
-  return it != result.end() && it->is_number() ? it->get<int64_t>() : 0;
-}
 
 bool redact_confirm(const std::string& message) {
   return runCommandAlert({CommandAlert::Style::warning, message, kRedactNowInformative, {"Apply", "Cancel"}}) == 0;
@@ -51,10 +47,7 @@ void redact_report(VXMDocManager& doc, const nlohmann::json& result, const std::
   }
   doc.resyncAfterModelChange(true);
   const std::string message = redactionReportText(result);
-  const auto summary = result.find("summary");
-  tolvendi::ALog.generic_log(
-      "PDF CO-961: " + (summary != result.end() && summary->is_string() ? summary->get<std::string>() : message),
-      tlog_level::base);
+  tolvendi::ALog.generic_log("PDF CO-961: " + answerOptionalText(result, "summary").value_or(message), tlog_level::base);
   redact_canvas_alert(doc, "Redaction complete", message);
 }
 
@@ -89,10 +82,10 @@ void redact_arm(VXMDocManager& doc, const char* needsDocument, const char* needs
 }  // namespace
 
 std::string redactionReportText(const nlohmann::json& result) {
-  const int64_t glyphs = redact_count(result, "glyphs"), paths = redact_count(result, "paths");
-  const int64_t images = redact_count(result, "images") + redact_count(result, "inlineImages") +
-                         redact_count(result, "forms");
-  const int64_t annotations = redact_count(result, "annotations"), kept = redact_count(result, "pathsKept");
+  const int64_t glyphs = answerInteger(result, "glyphs"), paths = answerInteger(result, "paths");
+  const int64_t images = answerInteger(result, "images") + answerInteger(result, "inlineImages") +
+                         answerInteger(result, "forms");
+  const int64_t annotations = answerInteger(result, "annotations"), kept = answerInteger(result, "pathsKept");
   std::string text = "Redacted: " + countedWord(glyphs, "glyph") + ", " + countedWord(paths, "path") + ", " +
                      countedWord(images, "image") + ", " + countedWord(annotations, "annotation") + " removed";
   if (kept > 0)
@@ -140,8 +133,7 @@ void x_edit_redact_mark_selection(VXMDocManager& doc) {
   std::string error;
   const nlohmann::json result = doc.pdf_model->markRedactionTextSelection(&error);
   if (result.is_null()) return redact_mark_failed(doc, error);
-  const auto marks = result.find("marks");
-  const int64_t count = marks != result.end() && marks->is_number() ? marks->get<int64_t>() : 1;
+  const int64_t count = answerInteger(result, "marks", 1);
   doc.resyncAfterModelChange(true);
   tolvendi::ALog.generic_log("PDF CO-1203: " + std::to_string(count) + " redaction mark(s) added over the selection",
                              tlog_level::base);

@@ -17,6 +17,7 @@
 #include "app/signing/digital_ids.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdf/sign/facade.h"
+#include "pdfui/commands/answer_fields.h"
 #include "pdfui/commands/command_text.h"
 #include "pdfui/commands/command_ui.h"
 #include "pdfui/signing/pdf_sign_view.h"
@@ -29,11 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using tolvendi::tlog_level;
-
-std::string sign_record_text(const nlohmann::json& record, const char* key) {
-  const auto it = record.is_object() ? record.find(key) : record.end();
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // The private folder of one run and the assembled copy in it, both removed
 // when the run ends, however it ends.
@@ -88,7 +84,7 @@ std::function<pdfsig::IdStore&()>& signingIdStore() {
 std::string signerName(const VXMPdfSignInfo& info, const VXMPdfSignParams& params) {
   if (!info.identities.is_array()) return {};
   for (const nlohmann::json& record : info.identities)
-    if (sign_record_text(record, "fingerprint") == params.identityFingerprint) return sign_record_text(record, "name");
+    if (answerText(record, "fingerprint") == params.identityFingerprint) return answerText(record, "name");
   return {};
 }
 
@@ -114,9 +110,9 @@ void reportSignFailure(const std::string& text) {
 void reportSignedCopy(VXMDocManager& doc, const fs::path& file, const nlohmann::json& verdicts) {
   const size_t n = verdicts.is_array() ? verdicts.size() : 0;
   const nlohmann::json newest = n > 0 ? verdicts.back() : nlohmann::json::object();
-  std::string verdict = sign_record_text(newest, "verdict");
+  std::string verdict = answerText(newest, "verdict");
   if (verdict.empty()) verdict = "not-checked";
-  const std::string summary = sign_record_text(newest, "summary");
+  const std::string summary = answerText(newest, "summary");
   const std::string name = file.filename().string();
   tolvendi::ALog.generic_log("Digital signature: wrote " + name + "; " + std::to_string(n) +
                                  " signature(s), newest verdict=" + verdict,

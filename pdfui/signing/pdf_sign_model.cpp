@@ -5,28 +5,13 @@
 #include <filesystem>
 
 #include "pdf/sign/facade.h"
+#include "pdfui/commands/answer_fields.h"
 #include "pdfui/commands/command_text.h"
 #include "platform/tolvendi/error.h"
 
 namespace vxm::pdfui {
 
 namespace {
-
-std::string sign_text(const nlohmann::json& record, const char* key) {
-  const auto it = record.is_object() ? record.find(key) : record.end();
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// A Boolean that is there and true (or false, for `value` false).
-bool sign_flag_is(const nlohmann::json& record, const char* key, bool value) {
-  const auto it = record.is_object() ? record.find(key) : record.end();
-  return it != record.end() && it->is_boolean() && it->get<bool>() == value;
-}
-
-int64_t sign_integer(const nlohmann::json& record, const char* key, int64_t absent) {
-  const auto it = record.is_object() ? record.find(key) : record.end();
-  return it != record.end() && it->is_number() ? it->get<int64_t>() : absent;
-}
 
 int64_t sign_size(const nlohmann::json& list) { return list.is_array() ? int64_t(list.size()) : 0; }
 
@@ -50,17 +35,17 @@ const nlohmann::json* VXMPdfSignModel::selectedIdentity() const {
 
 bool VXMPdfSignModel::selectedIsUsable() const {
   const nlohmann::json* id = selectedIdentity();
-  return id && sign_flag_is(*id, "usable", true);
+  return id && answerFlagIs(*id, "usable", true);
 }
 
 bool VXMPdfSignModel::selectedIsSelfSigned() const {
   const nlohmann::json* id = selectedIdentity();
-  return id && sign_flag_is(*id, "selfSigned", true);
+  return id && answerFlagIs(*id, "selfSigned", true);
 }
 
 std::string VXMPdfSignModel::selectedWhyNot() const {
   const nlohmann::json* id = selectedIdentity();
-  return id ? sign_text(*id, "whyNot") : std::string();
+  return id ? answerText(*id, "whyNot") : std::string();
 }
 
 bool VXMPdfSignModel::canSign() const { return !info.identities.empty() && selectedIsUsable() && !busy; }
@@ -69,12 +54,12 @@ bool VXMPdfSignModel::canCreate() const { return !busy && !trimmedSpacesAndLineB
 
 VXMPdfSignParams VXMPdfSignModel::params() const {
   VXMPdfSignParams p;
-  if (const nlohmann::json* id = selectedIdentity()) p.identityFingerprint = sign_text(*id, "fingerprint");
+  if (const nlohmann::json* id = selectedIdentity()) p.identityFingerprint = answerText(*id, "fingerprint");
   p.reason = trimmedSpacesAndLineBreaks(reason);
   p.location = trimmedSpacesAndLineBreaks(location);
   const int64_t fields = sign_size(info.fields);
   if (fields == 0 || fieldIndex < 1 || fieldIndex > fields) return p;
-  p.fieldObject = sign_integer(info.fields[size_t(fieldIndex - 1)], "fieldObject", 0);
+  p.fieldObject = answerInteger(info.fields[size_t(fieldIndex - 1)], "fieldObject", 0);
   if (inkIndex >= 1 && inkIndex <= int64_t(info.signatures.size()) && info.libraryFolder)
     p.inkURL = (std::filesystem::path(*info.libraryFolder) / info.signatures[size_t(inkIndex - 1)].fileName).string();
   p.drawName = drawName;
@@ -98,14 +83,14 @@ void VXMPdfSignModel::createIdentity() {
   if (!made.is_object()) {
     errorText = error ? tolvendi::describe(error) : std::string("The document could not be signed.");
   } else {
-    const std::string fingerprint = sign_text(made, "fingerprint");
+    const std::string fingerprint = answerText(made, "fingerprint");
     std::exception_ptr listing;
     nlohmann::json ids = VXMPdfSigning::availableIdentitiesWithError(&listing, store_);
     if (!ids.is_array()) ids = nlohmann::json::array({made});
     info.identities = std::move(ids);
     identityIndex = 0;
     for (size_t i = 0; i < info.identities.size(); ++i)
-      if (sign_text(info.identities[i], "fingerprint") == fingerprint) {
+      if (answerText(info.identities[i], "fingerprint") == fingerprint) {
         identityIndex = int64_t(i);
         break;
       }
@@ -116,11 +101,11 @@ void VXMPdfSignModel::createIdentity() {
 }
 
 std::string identityLabel(const nlohmann::json& record) {
-  std::string label = sign_text(record, "name");
+  std::string label = answerText(record, "name");
   if (label.empty()) label = "(unnamed)";
-  if (sign_flag_is(record, "usable", false))
+  if (answerFlagIs(record, "usable", false))
     label += " \u2014 cannot sign";
-  else if (sign_flag_is(record, "selfSigned", true))
+  else if (answerFlagIs(record, "selfSigned", true))
     label += " (self-signed)";
   const auto until = record.is_object() ? record.find("notAfter") : record.end();
   if (until != record.end() && until->is_number() && std::isfinite(until->get<double>()))
@@ -129,10 +114,10 @@ std::string identityLabel(const nlohmann::json& record) {
 }
 
 std::string signatureFieldLabel(const nlohmann::json& record) {
-  const std::string name = sign_text(record, "fieldName");
+  const std::string name = answerText(record, "fieldName");
   std::string label = "In " + (name.empty() ? std::string("the document\u2019s signature field")
                                             : "\u201C" + name + "\u201D");
-  const int64_t page = sign_integer(record, "page", -1);
+  const int64_t page = answerInteger(record, "page", -1);
   if (page >= 0) label += ", page " + std::to_string(page + 1);
   return label;
 }

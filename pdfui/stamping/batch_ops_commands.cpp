@@ -8,6 +8,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/settings/pref_ui_obj.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "pdfui/commands/answer_fields.h"
 #include "pdfui/commands/command_text.h"
 #include "pdfui/commands/command_ui.h"
 #include "pdfui/stamping/batch_ops_view.h"
@@ -19,48 +20,12 @@ namespace {
 
 using tolvendi::tlog_level;
 
-const char* batch_name(VXMBatchKind kind) {
-  switch (kind) {
-    case VXMBatchKind::bates:
-      return "Bates Numbering";
-    case VXMBatchKind::headerFooter:
-      return "Header and Footer";
-    case VXMBatchKind::watermark:
-      break;
-  }
-  return "Watermark";
-}
-
+// The guard's line of each kind, when the document has no pages.
 const char* batch_guard_line(VXMBatchKind kind) {
-  switch (kind) {
-    case VXMBatchKind::bates:
-      return "PDF CO-966: Bates numbering needs an open PDF document";
-    case VXMBatchKind::headerFooter:
-      return "PDF CO-966: header/footer needs an open PDF document";
-    case VXMBatchKind::watermark:
-      break;
-  }
-  return "PDF CO-966: watermark needs an open PDF document";
-}
-
-// A Boolean held as a JSON Boolean or a number.
-bool batch_true(const nlohmann::json& answer, const char* key) {
-  const auto it = answer.find(key);
-  if (it == answer.end()) return false;
-  if (it->is_boolean()) return it->get<bool>();
-  if (it->is_number()) return it->get<double>() != 0;
-  return false;
-}
-
-int64_t batch_integer(const nlohmann::json& answer, const char* key) {
-  const auto it = answer.find(key);
-  return it != answer.end() && it->is_number() ? it->get<int64_t>() : 0;
-}
-
-std::optional<std::string> batch_text(const nlohmann::json& answer, const char* key) {
-  const auto it = answer.find(key);
-  if (it == answer.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
+  static const char* const lines[3] = {"PDF CO-966: Bates numbering needs an open PDF document",
+                                       "PDF CO-966: header/footer needs an open PDF document",
+                                       "PDF CO-966: watermark needs an open PDF document"};
+  return lines[static_cast<uint8_t>(kind) % 3];
 }
 
 void batch_stamp(VXMDocManager& doc, VXMBatchKind kind) {
@@ -95,7 +60,7 @@ void batch_stamp(VXMDocManager& doc, VXMBatchKind kind) {
                                         a.blue);
       break;
   }
-  reportBatchResult(doc, answer, batch_name(kind));
+  reportBatchResult(doc, answer, batchKindName(kind));
 }
 
 }  // namespace
@@ -112,21 +77,21 @@ std::optional<VXMBatchInfo> batchInfo(const VXMDocManager& doc) {
 }
 
 void reportBatchResult(VXMDocManager& doc, const nlohmann::json& answer, const std::string& name) {
-  if (!batch_true(answer, "ok")) {
-    const std::string reason = batch_text(answer, "error").value_or("the model refused the operation");
+  if (!answerTrue(answer, "ok")) {
+    const std::string reason = answerOptionalText(answer, "error").value_or("the model refused the operation");
     tolvendi::ALog.generic_log("PDF CO-966: " + name + " \u2014 " + reason + "; the document is unchanged",
                                tlog_level::warning);
     runCommandAlert({CommandAlert::Style::warning, name + " was not applied", reason, {"OK"}});
     return;
   }
-  const int64_t pages = batch_integer(answer, "pages");
-  const std::optional<std::string> first = batch_text(answer, "first"), last = batch_text(answer, "last");
+  const int64_t pages = answerInteger(answer, "pages");
+  const std::optional<std::string> first = answerOptionalText(answer, "first"), last = answerOptionalText(answer, "last");
   std::string line = "PDF CO-966: " + name + " on " + std::to_string(pages) + " page(s)";
   if (first && last) line += ": " + *first + " \u2026 " + *last;
   tolvendi::ALog.generic_log(line, tlog_level::base);
   doc.resyncAfterModelChange(true);
   if (pageThumbnailsStale()) pageThumbnailsStale()(doc);
-  if (const std::optional<std::string> warning = batch_text(answer, "warning")) {
+  if (const std::optional<std::string> warning = answerOptionalText(answer, "warning")) {
     tolvendi::ALog.generic_log("PDF CO-1448: " + name + " \u2014 " + *warning, tlog_level::warning);
     runCommandAlert({CommandAlert::Style::informational, name + " applied to " + std::to_string(pages) + " page(s)",
                      *warning, {"OK"}});

@@ -139,17 +139,12 @@ void VXMBatchOpsModel::setColor(double red, double green, double blue) {
 
 std::string VXMBatchOpsModel::selectedCountText() const { return countedWord(selectedPageCount(), "page"); }
 
-std::string VXMBatchOpsModel::windowTitle() const {
-  switch (kind) {
-    case VXMBatchKind::bates:
-      return "Bates Numbering";
-    case VXMBatchKind::headerFooter:
-      return "Header and Footer";
-    case VXMBatchKind::watermark:
-      break;
-  }
-  return "Watermark";
+const char* batchKindName(VXMBatchKind kind) {
+  static const char* const names[3] = {"Bates Numbering", "Header and Footer", "Watermark"};
+  return names[static_cast<uint8_t>(kind) % 3];
 }
+
+std::string VXMBatchOpsModel::windowTitle() const { return batchKindName(kind); }
 
 std::string VXMBatchOpsModel::groupTitle() const {
   return kind == VXMBatchKind::bates ? "Numbering" : windowTitle();

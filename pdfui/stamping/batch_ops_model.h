@@ -69,6 +69,10 @@ extern const char* const kVXMBatchFontNames[8];
 extern const char* const kVXMBatchAnchorNames[7];
 extern const char* const kVXMBatchParityNames[3];
 
+// "Bates Numbering", "Header and Footer", "Watermark": the dialog's title
+// and the command's name in its messages.
+const char* batchKindName(VXMBatchKind kind);
+
 class VXMBatchOpsModel {
  public:
   // The kind's defaults; `units` is the settings' display unit.

@@ -4,12 +4,8 @@
 // page with real text left alone, one Undo taking the layer off) and pages
 // 2 and 3 written as a Word file that xmllint and python-docx read.
 #include <QApplication>
-#include <QFont>
-#include <QImage>
-#include <QBuffer>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPainter>
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QDialog>
@@ -19,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../pdfui_test_util.h"
+#include "../scanned_pages.h"
 #include "app/dialogs/export_progress_sheet.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
@@ -206,34 +203,7 @@ TEST(ExportProgressSheet, ShowsPagesDoneOnItsWindow) {
 
 // One scanned page (a picture of words, no text) and one page of real text.
 std::string recognition_fixture() {
-  QImage scan(1600, 400, QImage::Format_Grayscale8);
-  scan.fill(Qt::white);
-  {
-    QPainter p(&scan);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(110);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    p.drawText(QRect(40, 0, 1560, 400), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("QUICK ZEBRA"));
-  }
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  scan.save(&buffer, "JPEG", 95);
-  const std::string image = pdftest::stream_obj(
-      "/Type /XObject /Subtype /Image /Width 1600 /Height 400 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter "
-      "/DCTDecode",
-      std::string(jpeg.constData(), size_t(jpeg.size())));
-  return pdftest::raw_pdf({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R >> >> >>",
-      pdftest::stream_obj("", "q 480 0 0 120 60 500 cm /Im1 Do Q"),
-      image,
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Resources << /Font << /F1 8 0 R >> >> >>",
-      pdftest::stream_obj("", "BT /F1 24 Tf 72 700 Td (Real text here) Tj ET"),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  });
+  return scannedPagesPDF(1, {QStringLiteral("QUICK ZEBRA")}, "Real text here");
 }
 
 TEST(RecognitionWindow, AScannedPageBecomesSearchableAndOneUndoTakesItBack) {
