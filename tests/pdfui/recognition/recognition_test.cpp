@@ -215,7 +215,21 @@ TEST(RecognitionWindow, AScannedPageBecomesSearchableAndOneUndoTakesItBack) {
   Alerts alerts;
   alerts.answers = {"All Pages"};
   w.choose({"Layout", "Recognize Text (OCR)\u2026"});
+  // Two pages: the progress shows on the window while the pages are read
+  // (unless the run already ended), and goes before the report.
+  auto sheet = [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == QStringLiteral("vxm.sheet.progress") && top->isVisible()) return top;
+    return static_cast<QWidget*>(nullptr);
+  };
+  if (alerts.seen.size() < 2) {
+    QWidget* shown = sheet();
+    ASSERT_TRUE(shown) << "no progress sheet";
+    EXPECT_EQ(shown->windowTitle().toStdString(), "Recognizing text\u2026");
+    EXPECT_EQ(shown->parentWidget(), w.doc->windowController()->window());
+  }
   ASSERT_TRUE(waitFor([&] { return alerts.seen.size() >= 2; })) << "the run ends";
+  EXPECT_FALSE(sheet());
   const CommandAlert& report = alerts.seen[1];
   EXPECT_EQ(report.message.rfind("Recognized ", 0), 0u) << report.message;
   EXPECT_NE(report.message.find(" on 1 page"), std::string::npos) << report.message;
