@@ -22,18 +22,15 @@ namespace {
 constexpr int kOrganizeHeaderHeight = 88;
 const QColor kOrganizeRed(255, 59, 48);
 
-QToolButton* organize_view_button(const char* symbol, const QString& fallback, const QString& help, QWidget* parent) {
+QToolButton* organize_view_button(const char* symbol, const QString& help, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(symbol));
   b->setAutoRaise(true);
   b->setFixedSize(24, 22);
   b->setToolTip(help);
   b->setAccessibleName(help);
-  const QIcon picture = vxm::icons::icon(symbol);
-  if (picture.isNull())
-    b->setText(fallback);
-  else
-    b->setIcon(picture);
+  // White on the red band.
+  b->setIcon(vxm::icons::icon(symbol, Qt::white));
   return b;
 }
 
@@ -120,18 +117,16 @@ VXMOrganizePagesView::VXMOrganizePagesView(std::shared_ptr<VXMPagesVM> pages,
   row->addWidget(summary_);
   row->addSpacing(12);
   row->addStretch(1);
-  rotate_left_ = organize_view_button("rotate.left", QStringLiteral("\u21BA"), tr("Rotate Counterclockwise"), this);
-  rotate_right_ = organize_view_button("rotate.right", QStringLiteral("\u21BB"), tr("Rotate Clockwise"), this);
-  duplicate_ = organize_view_button("plus.square.on.square", QStringLiteral("\u29C9"), tr("Duplicate"), this);
-  extract_ =
-      organize_view_button("square.and.arrow.up.on.square", QStringLiteral("\u21EA"), tr("Extract to a New PDF\u2026"), this);
+  rotate_left_ = organize_view_button("rotate.left", tr("Rotate Counterclockwise"), this);
+  rotate_right_ = organize_view_button("rotate.right", tr("Rotate Clockwise"), this);
+  duplicate_ = organize_view_button("plus.square.on.square", tr("Duplicate"), this);
+  extract_ = organize_view_button("square.and.arrow.up.on.square", tr("Extract to a New PDF\u2026"), this);
   for (QToolButton* b : {rotate_left_, rotate_right_, duplicate_, extract_}) row->addWidget(b);
   auto* divider = new QFrame(this);
   divider->setFrameShape(QFrame::VLine);
   divider->setFixedHeight(18);
   row->addWidget(divider);
-  insert_ = organize_view_button("square.and.arrow.down.on.square", QStringLiteral("\u21E9"),
-                                 tr("Insert Pages from File\u2026"), this);
+  insert_ = organize_view_button("square.and.arrow.down.on.square", tr("Insert Pages from File\u2026"), this);
   row->addWidget(insert_);
   done_ = new QPushButton(tr("Done"), this);
   done_->setObjectName("VXMOrganizeDone");

@@ -255,10 +255,10 @@ VXMPageRangeRadio::VXMPageRangeRadio(const QString& identifier, const QString& t
 
 void VXMPageRangeRadio::setOn(bool on) {
   on_ = on;
-  const QIcon picture = vxm::icons::icon(on ? "largecircle.fill.circle" : "circle");
-  setIcon(picture);
-  // Without the picture the mark is drawn as a character.
-  setText(picture.isNull() ? (on ? QStringLiteral("\u25C9 ") : QStringLiteral("\u25CB ")) + title_ : title_);
+  // The mark in the accent colour when on, in the secondary text colour otherwise.
+  setIcon(on ? vxm::icons::icon("largecircle.fill.circle", palette().color(QPalette::Highlight))
+             : vxm::icons::icon("circle", palette().color(QPalette::PlaceholderText)));
+  setText(title_);
   setAccessibleDescription(on ? QStringLiteral("selected") : QString());
 }
 

@@ -106,7 +106,7 @@ VXMPagesEmptyState::VXMPagesEmptyState(const QString& message, QWidget* parent) 
   stack->addStretch(1);
   auto* symbol = new QLabel(this);
   symbol->setAlignment(Qt::AlignCenter);
-  symbol->setPixmap(vxm::icons::icon("doc.on.doc").pixmap(22, 22));
+  symbol->setPixmap(vxm::icons::icon("doc.on.doc", palette().color(QPalette::PlaceholderText)).pixmap(22, 22));
   stack->addWidget(symbol);
   message_ = new QLabel(message, this);
   message_->setAlignment(Qt::AlignCenter);
@@ -329,19 +329,12 @@ class VXMPagesListCanvas : public QWidget {
       p.drawRect(g.icon.adjusted(0.25, 0.25, -0.25, -0.25));
     }
     if (view_.vm().bookmark_pages().count(page.index)) {
-      const QIcon badge = vxm::icons::icon("bookmark.fill");
-      const QRectF r = g.badge;
-      if (!badge.isNull()) {
-        // The symbol in the accent colour, over a faint shadow.
-        QPixmap picture = badge.pixmap(QSize(int(r.width()), int(r.height())), devicePixelRatioF());
-        QPainter tint(&picture);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(picture.rect(), accent);
-        tint.end();
-        p.drawPixmap(r.translated(0.5, 0.5), picture, picture.rect());
-      } else {
-        p.fillRect(r, accent);
-      }
+      // The badge in the accent colour over a faint shadow.
+      const QSize size(int(std::ceil(g.badge.width())), int(std::ceil(g.badge.height())));
+      const QImage shadow = vxm::icons::image("bookmark.fill", size, devicePixelRatioF(), QColor(0, 0, 0, 89), false);
+      const QImage badge = vxm::icons::image("bookmark.fill", size, devicePixelRatioF(), accent, false);
+      p.drawImage(g.badge.translated(0.5, 0.5).topLeft(), shadow);
+      p.drawImage(g.badge.topLeft(), badge);
     }
   }
 
@@ -497,7 +490,6 @@ VXMPagesPaletteView::VXMPagesPaletteView(std::shared_ptr<VXMPagesVM> vm, bool fi
     options_button_->setAutoRaise(true);
     options_button_->setToolTip(tr("Pages Options"));
     options_button_->setIcon(vxm::icons::icon("ellipsis.circle"));
-    if (options_button_->icon().isNull()) options_button_->setText(QStringLiteral("\u2026"));
     options_button_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(options_button_);
     menu->addActions(options_);
