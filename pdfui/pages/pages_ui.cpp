@@ -4,6 +4,7 @@
 #include "app/controller/page_tools.h"
 #include "app/controller/pdf_page_gesture_slots.h"
 #include "app/palettes/palette_window_manager.h"
+#include "pdfui/commands/command_ui.h"
 #include "pdfui/pages/link_tool.h"
 #include "pdfui/pages/organize_view.h"
 #include "pdfui/pages/page_dialogs.h"
@@ -29,6 +30,10 @@ void registerPagesUi() {
   tools.makeOrganizeOverlay = [](QWidget* editor, std::weak_ptr<VXMDocManager> controller)
       -> std::unique_ptr<VXMOrganizeOverlayPort> { return std::make_unique<VXMOrganizeOverlay>(editor, std::move(controller)); };
   vxmPdfAnnotGestureSlot() = vxmHandlePdfAnnotRect;
+  // Stamping and the other page-content commands make every thumbnail stale.
+  pageThumbnailsStale() = [](VXMDocManager& doc) {
+    if (std::shared_ptr<VXMPagesModelPort> pages = doc.pages_vm()) pages->invalidateThumbnails();
+  };
   vxm::palettes::PaletteWindowManager::registerBody(
       "Pages", [](vxm::palettes::PaletteWindowManager&) -> QWidget* { return new VXMPagesPaletteRoot(false); });
 }

@@ -4,12 +4,14 @@
 // document's sidebar ignored, and Rotate Clockwise on a selection of two.
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 
 #include "app/controller/pdf_model_calls.h"
 #include "engines/core/pdf_page_navigation.h"
 #include "models/pdf/pdf_model.h"
+#include "pdfui/commands/command_ui.h"
 #include "pages_test_util.h"
 
 namespace {
@@ -167,6 +169,18 @@ TEST(SidebarWindow, RotateClockwiseTurnsTheTwoSelectedPages) {
   s.w.trigger("undo:");
   EXPECT_EQ(s.model()->cropInfoForPageIndex(1)->rotate, 0) << "both turned in one step";
   EXPECT_EQ(s.model()->cropInfoForPageIndex(3)->rotate, 0);
+}
+
+// The page-content commands (stamping, headers and footers) report through
+// the shared hook; the open sidebar must then ask for every picture again.
+TEST(SidebarWindow, APageContentCommandMakesEveryThumbnailStale) {
+  SidebarWindow s;
+  ASSERT_NE(s.list, nullptr);
+  ASSERT_TRUE(vxm::pdfui::pageThumbnailsStale());
+  const std::string before = s.list->vm().allPages()[2].thumbKey;
+  vxm::pdfui::pageThumbnailsStale()(*s.w.doc->doc_gui);
+  waitUntil([&] { return s.list->vm().allPages()[2].thumbKey != before; });
+  EXPECT_NE(s.list->vm().allPages()[2].thumbKey, before);
 }
 
 TEST(SidebarWindow, ADrawingSaysItHasNoPageModel) {
