@@ -7,17 +7,11 @@
 #include <cctype>
 #include <string>
 
+#include "app/toolbox/paint_colors.h"
 #include "app/window/panel_view_models.h"
 
 namespace vxm::toolbox {
 namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A square of the paint: filled for the fill, a thick frame for the stroke;
 // a clear paint is white with a red diagonal.
@@ -44,26 +38,6 @@ void paintSwatch(QPainter& p, const QRectF& r, const QColor& colour, bool stroke
 }
 
 }  // namespace
-
-QColor colorFromHex(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  std::string lower(text);
-  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.empty() || lower == "none") return QColor(Qt::transparent);
-  if (lower == "mixed") return QColor::fromRgbF(0.85f, 0.85f, 0.85f);
-  for (char c : lower)
-    if (hexDigit(c) < 0) return QColor(Qt::transparent);
-  auto pair = [&](size_t i) { return hexDigit(lower[i]) * 16 + hexDigit(lower[i + 1]); };
-  switch (lower.size()) {
-    case 3:
-      return QColor::fromRgbF(hexDigit(lower[0]) / 15.0f, hexDigit(lower[1]) / 15.0f, hexDigit(lower[2]) / 15.0f);
-    case 6: return QColor(pair(0), pair(2), pair(4));
-    case 8: return QColor(pair(0), pair(2), pair(4), pair(6));
-    default: return QColor(Qt::transparent);
-  }
-}
 
 VXMFillStrokeView::VXMFillStrokeView(SVGInfoPanelVM& vm, VXMTextEditState&, QWidget* parent)
     : QWidget(parent), vm_(&vm) {

@@ -25,7 +25,7 @@
 #include "app/fields/numeric_field_editing.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/color_picker_view.h"
-#include "app/toolbox/fill_stroke_view.h"
+#include "app/toolbox/paint_colors.h"
 #include "app/toolbox/tool_glyphs.h"
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/variable_font_badge.h"

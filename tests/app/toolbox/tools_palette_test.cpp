@@ -534,30 +534,6 @@ TEST(Toolbox, TheFillAndStrokeProxyShowsTheActiveDocumentsPaints) {
   EXPECT_FALSE(t.root->fillStroke()->isEnabled());
 }
 
-TEST(ColorFromHex, ReadsThePalettesHexTexts) {
-  struct Case {
-    const char* text;
-    QColor want;
-  } const cases[] = {
-      {"#FF0000", QColor(255, 0, 0)},       {" fff\n", QColor(255, 255, 255)},
-      {"#0F0", QColor(0, 255, 0)},          {"#00000080", QColor(0, 0, 0, 128)},
-      {"12345678", QColor(0x12, 0x34, 0x56, 0x78)},
-      {"none", QColor(Qt::transparent)},    {"NONE", QColor(Qt::transparent)},
-      {"", QColor(Qt::transparent)},        {"Mixed", QColor(217, 217, 217)},
-      {"#12", QColor(Qt::transparent)},     {"#GG0000", QColor(Qt::transparent)},
-      {"##FFF", QColor(Qt::transparent)},  // one "#" only
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const QColor got = vxm::toolbox::colorFromHex(c.text);
-    // Within one step: the grey is 0.85 of white.
-    EXPECT_LE(std::abs(got.red() - c.want.red()), 1);
-    EXPECT_LE(std::abs(got.green() - c.want.green()), 1);
-    EXPECT_LE(std::abs(got.blue() - c.want.blue()), 1);
-    EXPECT_EQ(got.alpha(), c.want.alpha());
-  }
-}
-
 TEST(TextPencilSlot, TheColourWellsPickInThePopoverAndOkKeepsThePick) {
   Fixture f;
   auto manager = std::make_shared<vxm::palettes::PaletteWindowManager>(f.defaults);
