@@ -521,13 +521,28 @@ TEST(Toolbox, TheFillAndStrokeProxyShowsTheActiveDocumentsPaints) {
   info.setFillHex("#FF0000");
   info.setStrokeHex("0000ff");
   info.set_active_paint(SVGPanelEnumColorType::stroke);
+  // The fill well is a disc round (18, 24), the stroke well a ring (radii 8
+  // to 13) round (30, 36); they overlap at (22, 31).
   QImage shown = proxy->grab().toImage();
-  EXPECT_EQ(shown.pixelColor(10, 8), QColor(255, 0, 0)) << "the fill, clear of the stroke";
-  EXPECT_EQ(shown.pixelColor(22, 16), QColor(0, 0, 255)) << "the active stroke in front";
+  EXPECT_EQ(shown.pixelColor(10, 18), QColor(255, 0, 0)) << "the fill, clear of the stroke";
+  EXPECT_EQ(shown.pixelColor(22, 31), QColor(0, 0, 255)) << "the active stroke in front";
+  EXPECT_EQ(proxy->strokeWell()->accessibleDescription(), "active");
   info.set_active_paint(SVGPanelEnumColorType::fill);
   shown = proxy->grab().toImage();
-  EXPECT_EQ(shown.pixelColor(22, 16), QColor(255, 0, 0)) << "the active fill in front";
-  EXPECT_EQ(shown.pixelColor(40, 34), QColor(0, 0, 255));
+  EXPECT_EQ(shown.pixelColor(22, 31), QColor(255, 0, 0)) << "the active fill in front";
+  EXPECT_EQ(shown.pixelColor(40, 36), QColor(0, 0, 255));
+  EXPECT_EQ(shown.pixelColor(30, 36), shown.pixelColor(2, 2)) << "the ring's middle shows what lies behind";
+
+  // None: a white disc with the red stripe; mixed: the grey and its "?".
+  info.setFillHex("none");
+  EXPECT_EQ(proxy->fillWell()->accessibleDescription(), "active,none");
+  shown = proxy->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(10, 16), QColor(255, 255, 255));
+  EXPECT_GT(shown.pixelColor(18, 24).red(), 200) << "the stripe crosses the middle";
+  EXPECT_LT(shown.pixelColor(18, 24).green(), 150);
+  info.setFillHex("mixed");
+  shown = proxy->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(10, 16), QColor(217, 217, 217));
 
   // No document again: the placeholder model, disabled.
   t.manager->setActiveDoc(nullptr);
