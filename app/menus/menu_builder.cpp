@@ -561,6 +561,7 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
       {"Align", "x_toggle_align_palette", {}, 0, true},
       {"Transparency", "x_toggle_transparency_palette", {}, 0, true},
       {"Stroke", "x_toggle_stroke_palette", {}, 0, true},
+      {"Debug", "x_toggle_debug_palette", {}, 0, true},
       {"Pages", "x_toggle_pages_palette", {}, 0, false},
       {"Separations", "x_toggle_separations_palette", {}, 0, false},
       {"Bookmarks", "x_toggle_bookmarks_palette", {}, 0, false},
@@ -571,7 +572,6 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
       {"Document Info", "x_toggle_doc_info_palette", {}, 0, false},
   };
   if (renderCompareTools()) rows.push_back({"Performance", "x_toggle_performance_palette", {}, 0, false});
-  rows.push_back({"Debug", "x_toggle_debug_palette", {}, 0, true});
   rows.push_back({"AI Console", "x_toggle_ai_console", f7, 0, true});
   rows.push_back({"Feedback", "x_toggle_feedback_palette", "f", M::command | M::option, false});
 

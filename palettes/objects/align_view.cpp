@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/controller/doc_manager.h"
 #include "app/icons/icon_lookup.h"
 #include "app/window/panel_view_models.h"
@@ -76,7 +78,6 @@ VXMAlignPaletteView::VXMAlignPaletteView(const std::shared_ptr<VXMDocManager>& d
   model_ = std::make_unique<VXMAlignPaletteModel>(std::move(port), platform::UserDefaults::standard());
 
   const int cell = 30, spacing = 4;
-  setFixedWidth(cell * 3 + spacing * 2 + 16);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(8, 8, 8, 8);
   column->setSpacing(8);
@@ -96,6 +97,8 @@ VXMAlignPaletteView::VXMAlignPaletteView(const std::shared_ptr<VXMDocManager>& d
   to_page_->setAccessibleName(tr("Align to page"));
   header->addWidget(to_page_);
   column->addLayout(header);
+  // Three cells and their gaps, wider where the header's texts need it.
+  setFixedWidth(std::max(cell * 3 + spacing * 2 + 16, header->sizeHint().width() + 16));
 
   auto grid = [&](std::vector<VXMPaletteCellButton*>& buttons, bool align) {
     auto* g = new QGridLayout;
