@@ -179,21 +179,18 @@ void BM_ObjectsSyncStepToPalettesRepainted(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjectsSyncStepToPalettesRepainted)->Unit(benchmark::kMillisecond);
 
-// A weight typed and committed with Return, until the engine's step ran (its sync step included).
-void BM_ObjectsWeightWithReturn(benchmark::State& state) {
-  ObjectsWorkspace& w = objects_workspace();
-
-  auto* stroke = w.content<vxm::palettes::VXMStrokeSettingsView>("Stroke");
-  if (!stroke) return state.SkipWithError("no Stroke palette");
-  QLineEdit* field = stroke->weightField()->field();
-  int weight = 2;
+// The palette's share of one change (the click or Return handled, the
+// request sent) and the engine's turn after it (its model command, commit
+// step, the palettes' redraw from the record it publishes and the canvas's
+// frame of the edited shapes, drawn on its tile threads; the main thread's CPU
+// time of that turn beside it), each iteration `change(i)`.
+template <class Change>
+void objects_time_changes(benchmark::State& state, Change change) {
   double palette = 0, engine = 0, engine_cpu = 0;
+  int i = 0;
   for (auto _ : state) {
-    weight = weight == 2 ? 3 : 2;
     const auto t0 = std::chrono::steady_clock::now();
-    field->setText(QString::number(weight));
-    Q_EMIT field->textEdited(field->text());
-    QTest::keyClick(field, Qt::Key_Return);
+    change(i++);
     const auto t1 = std::chrono::steady_clock::now();
     const double c1 = objects_thread_seconds();
     objects_drain();
@@ -201,14 +198,22 @@ void BM_ObjectsWeightWithReturn(benchmark::State& state) {
     engine += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
     engine_cpu += (objects_thread_seconds() - c1) * 1e3;
   }
-  // The palette's share (the typed text read, clamped, shown, the request
-  // sent) and the engine's turn (its model command, commit step, the
-  // palettes' redraw from the record it publishes and the canvas's frame of
-  // the edited shapes, drawn on its tile threads; the main thread's CPU time
-  // of that turn beside it).
   state.counters["palette_ms"] = palette / double(state.iterations());
   state.counters["engine_turn_ms"] = engine / double(state.iterations());
   state.counters["engine_turn_main_cpu_ms"] = engine_cpu / double(state.iterations());
+}
+
+// A weight typed and committed with Return in the Stroke palette, 2 and 3 in turn.
+void BM_ObjectsWeightWithReturn(benchmark::State& state) {
+  ObjectsWorkspace& w = objects_workspace();
+  auto* stroke = w.content<vxm::palettes::VXMStrokeSettingsView>("Stroke");
+  if (!stroke) return state.SkipWithError("no Stroke palette");
+  QLineEdit* field = stroke->weightField()->field();
+  objects_time_changes(state, [field](int i) {
+    field->setText(QString::number(i % 2 == 0 ? 3 : 2));
+    Q_EMIT field->textEdited(field->text());
+    QTest::keyClick(field, Qt::Key_Return);
+  });
 }
 BENCHMARK(BM_ObjectsWeightWithReturn)->Unit(benchmark::kMillisecond);
 
@@ -223,30 +228,14 @@ void BM_ObjectsModelChangeAttribute(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjectsModelChangeAttribute)->Unit(benchmark::kMillisecond);
 
-// Align Left and Align Right in turn from the palette, until the engine's step ran.
+// Align Left and Align Right in turn from the Align palette.
 void BM_ObjectsAlignFromThePalette(benchmark::State& state) {
   ObjectsWorkspace& w = objects_workspace();
-
   auto* align = w.content<vxm::palettes::VXMAlignPaletteView>("Align");
   if (!align) return state.SkipWithError("no Align palette");
   align->model().setAlignToPage(false);
   align->refresh();
-  bool left = true;
-  double palette = 0, engine = 0, engine_cpu = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    align->alignButtons()[left ? 0 : 2]->click();
-    const auto t1 = std::chrono::steady_clock::now();
-    const double c1 = objects_thread_seconds();
-    objects_drain();
-    palette += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    engine += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
-    engine_cpu += (objects_thread_seconds() - c1) * 1e3;
-    left = !left;
-  }
-  state.counters["palette_ms"] = palette / double(state.iterations());
-  state.counters["engine_turn_ms"] = engine / double(state.iterations());
-  state.counters["engine_turn_main_cpu_ms"] = engine_cpu / double(state.iterations());
+  objects_time_changes(state, [align](int i) { align->alignButtons()[i % 2 == 0 ? 0 : 2]->click(); });
 }
 BENCHMARK(BM_ObjectsAlignFromThePalette)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "palettes/common/palette_widgets.h"
 
 #include <QButtonGroup>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -18,6 +19,13 @@ QLabel* paletteSectionHeading(const QString& title, QWidget* parent) {
   label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
   label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   return label;
+}
+
+QWidget* paletteDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
 }
 
 VXMFillStrokeSegments::VXMFillStrokeSegments(SVGInfoPanelVM& vm, QWidget* parent) : QWidget(parent), vm_(&vm) {

@@ -1,5 +1,5 @@
 // Pieces the object, gradient, pattern and pathfinder palettes share: the
-// section heading and the Fill / Stroke segments bound to the window's
+// section heading, the divider and the Fill / Stroke segments bound to the window's
 // active paint target. Main thread.
 #pragma once
 
@@ -16,6 +16,9 @@ namespace vxm::palettes {
 // A section title: the system font at 11 points, semibold, the full width,
 // leading-aligned.
 QLabel* paletteSectionHeading(const QString& title, QWidget* parent = nullptr);
+
+// A horizontal divider line.
+QWidget* paletteDivider(QWidget* parent = nullptr);
 
 // Two exclusive segments, "Fill" and "Stroke", showing the model's active
 // paint target; choosing one makes it the target (the engine hears of a

@@ -1,7 +1,6 @@
 #include "palettes/objects/align_view.h"
 
 #include <QCheckBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,11 +117,8 @@ VXMAlignPaletteView::VXMAlignPaletteView(const std::shared_ptr<VXMDocManager>& d
     column->addLayout(g);
   };
   grid(align_, true);
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Sunken);
   column->addSpacing(2);
-  column->addWidget(divider);
+  column->addWidget(paletteDivider(this));
   column->addSpacing(2);
   column->addWidget(paletteSectionHeading(tr("Distribute"), this));
   grid(distribute_, false);

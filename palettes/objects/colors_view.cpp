@@ -1,6 +1,7 @@
 #include "palettes/objects/colors_view.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>

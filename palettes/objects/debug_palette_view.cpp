@@ -17,6 +17,7 @@
 
 #include "app/icons/icon_lookup.h"
 #include "app/log/debug_log.h"
+#include "palettes/common/palette_widgets.h"
 #include "platform/core/main_queue.h"
 
 namespace vxm::palettes {
@@ -132,10 +133,7 @@ VXMDebugPaletteView::VXMDebugPaletteView(VXMDebugLog& log, bool errorsOnly, QCol
   clear_->setAccessibleName(tr("Clear"));
   header->addWidget(clear_);
   column->addLayout(header);
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Sunken);
-  column->addWidget(divider);
+  column->addWidget(paletteDivider(this));
   list_ = new QListView(this);
   list_->setObjectName(QStringLiteral("vxm.debug.list"));
   list_->setUniformItemSizes(true);

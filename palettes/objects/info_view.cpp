@@ -1,7 +1,6 @@
 #include "palettes/objects/info_view.h"
 
 #include <QFontDatabase>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include "app/controller/palette_models.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/panel_view_models.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -75,10 +75,7 @@ VXMInfoPaletteView::VXMInfoPaletteView(const std::shared_ptr<VXMDocManager>& doc
   auto* measureColumn = new QVBoxLayout(measure_box_);
   measureColumn->setContentsMargins(0, 0, 0, 0);
   measureColumn->setSpacing(6);
-  auto* divider = new QFrame(measure_box_);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Sunken);
-  measureColumn->addWidget(divider);
+  measureColumn->addWidget(paletteDivider(measure_box_));
   std::vector<std::pair<QLabel*, QLabel*>> m;
   measureColumn->addWidget(infoViewBlock(measure_box_, 2, 2, m));
   measure_rows_ = m;

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +9,7 @@
 
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/panel_view_models.h"
+#include "palettes/common/palette_widgets.h"
 #include "palettes/objects/stroke_controls.h"
 
 namespace vxm::palettes {
@@ -147,10 +147,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   small.setPointSizeF(10);
   dashed_->setFont(small);
   dashedRow->addWidget(dashed_);
-  auto* dashLine = new QFrame(this);
-  dashLine->setFrameShape(QFrame::HLine);
-  dashLine->setFrameShadow(QFrame::Sunken);
-  dashedRow->addWidget(dashLine, 1);
+  dashedRow->addWidget(paletteDivider(this), 1);
   column->addLayout(dashedRow);
   dash_row_ = new QWidget(this);
   auto* dashes = new QHBoxLayout(dash_row_);
@@ -181,11 +178,8 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   non_scaling_->setFont(small);
   non_scaling_->setToolTip(QString::fromStdString(VXMStrokePaletteModel::nonScalingHelp()));
   column->addWidget(non_scaling_);
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Sunken);
   column->addSpacing(2);
-  column->addWidget(divider);
+  column->addWidget(paletteDivider(this));
   column->addSpacing(2);
 
   // 8. and 9. Markers.
