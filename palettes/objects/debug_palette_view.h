@@ -27,6 +27,8 @@ class VXMDebugPaletteView : public QWidget {
   VXMDebugPaletteView(VXMDebugLog& log, bool errorsOnly, QColor normalColor, QColor errorColor,
                       QWidget* parent = nullptr);
   ~VXMDebugPaletteView() override;
+  // 340 wide, ideally 380 high (at least 160, free to grow).
+  QSize sizeHint() const override { return {340, 380}; }
 
   VXMDebugPaletteModel& model() { return *model_; }
   QToolButton* filterButton() const { return filter_; }
