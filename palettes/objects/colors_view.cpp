@@ -45,7 +45,7 @@ VXMColorsPaletteView::VXMColorsPaletteView(SVGInfoPanelVM& vm, QWidget* parent) 
   model_ = std::make_unique<VXMColorsPaletteModel>(VXMColorsPaletteModel::Port{
       [this] { return vm_ ? vm_->active_paint() : SVGPanelEnumColorType::fill; },
       [this] { return vm_ ? vm_->panelDelegate() : nullptr; }});
-  setFixedWidth(160);
+  setMinimumWidth(160);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(8);

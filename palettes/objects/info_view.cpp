@@ -1,10 +1,13 @@
 #include "palettes/objects/info_view.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/palette_models.h"
@@ -34,12 +37,13 @@ QWidget* infoViewBlock(QWidget* parent, int rows, int columns, std::vector<std::
       line->setSpacing(4);
       auto* label = new QLabel(box);
       label->setFont(labelFont);
-      label->setFixedWidth(18);
+      label->setFixedWidth(std::max(18, label->fontMetrics().horizontalAdvance(QStringLiteral("W:")) + 2));
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       label->setForegroundRole(QPalette::PlaceholderText);
       auto* value = new QLabel(box);
       value->setFont(mono);
-      value->setFixedWidth(56);
+      // 56 points, or what the widest value needs in this font.
+      value->setFixedWidth(std::max(56, QFontMetrics(mono).horizontalAdvance(QStringLiteral("-0000.00 mm")) + 2));
       value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
       value->setTextInteractionFlags(Qt::TextSelectableByMouse);
       line->addWidget(label);
@@ -59,7 +63,7 @@ VXMInfoPaletteView::VXMInfoPaletteView(const std::shared_ptr<VXMDocManager>& doc
                                        VXMMeasureVM& measure, QWidget* parent)
     : QWidget(parent), doc_(doc), vm_(&vm), measure_(&measure) {
   setObjectName(QStringLiteral("vxm.info"));
-  setFixedWidth(180);
+  setMinimumWidth(180);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 8, 12, 8);
   column->setSpacing(6);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/panel_view_models.h"
 #include "palettes/common/palette_widgets.h"
@@ -52,7 +54,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   QFont f = font();
   f.setPointSizeF(12);
   setFont(f);
-  setFixedWidth(240);
+  setMinimumWidth(240);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(8);
@@ -187,7 +189,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     auto* label = strokeViewLabel(title, 12, this);
-    label->setFixedWidth(56);
+    label->setFixedWidth(std::max(56, label->fontMetrics().horizontalAdvance(title) + 6));
     row->addWidget(label);
     auto* combo = new QComboBox(this);
     combo->setObjectName(QString::fromLatin1(name));
@@ -209,7 +211,7 @@ VXMStrokeSettingsView::VXMStrokeSettingsView(SVGInfoPanelVM& vm, QWidget* parent
   scaleRow->setContentsMargins(0, 0, 0, 0);
   scaleRow->setSpacing(6);
   auto* scaleLabel = strokeViewLabel(tr("Scale"), 12, marker_row_);
-  scaleLabel->setFixedWidth(56);
+  scaleLabel->setFixedWidth(std::max(56, scaleLabel->fontMetrics().horizontalAdvance(scaleLabel->text()) + 6));
   scaleRow->addWidget(scaleLabel);
   marker_scale_ = new VXMStepperComboField({}, {[this] { return model_->markerScale; },
                                                 [this](double v) { model_->markerScale = v; },

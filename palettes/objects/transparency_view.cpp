@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/fields/number_box.h"
@@ -17,7 +18,7 @@ namespace {
 
 QLabel* transparencyViewLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  label->setFixedWidth(50);
+  label->setFixedWidth(std::max(50, label->fontMetrics().horizontalAdvance(text) + 6));
   return label;
 }
 
@@ -29,7 +30,7 @@ VXMTransparencyView::VXMTransparencyView(SVGInfoPanelVM& vm, QWidget* parent) : 
   QFont f = font();
   f.setPointSizeF(11);
   setFont(f);
-  setFixedWidth(240);
+  setMinimumWidth(240);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(10);

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/fields/number_box.h"
+#include "app/icons/icon_lookup.h"
 #include "app/log/debug_log.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
@@ -28,7 +29,9 @@
 #include "app/toolbox/tools_palette.h"
 #include "palettes/common/palette_root.h"
 #include "palettes/common/palette_widgets.h"
+#include "palettes/objects/align_model.h"
 #include "palettes/objects/align_view.h"
+#include "palettes/objects/debug_palette_model.h"
 #include "palettes/objects/colors_view.h"
 #include "palettes/objects/debug_palette_view.h"
 #include "palettes/objects/info_view.h"
@@ -255,6 +258,7 @@ TEST(ObjectPalettesWindow, AlignLeftGivesEqualXAndOneObjectExplainsTheDisabledBu
   ASSERT_EQ(align->alignButtons().size(), 6u);
   vxm::palettes::VXMPaletteCellButton* left = align->alignButtons()[0];
   EXPECT_TRUE(left->isEnabled());
+  EXPECT_FALSE(left->icon().isNull()) << "the button shows its picture";
   EXPECT_TRUE(align->distributeButtons()[0]->isEnabled());
   QTest::mouseClick(left, Qt::LeftButton);
   settle();
@@ -415,4 +419,23 @@ TEST(ObjectPalettesWindow, AnotherDocumentRebindsThePalettesAndAPdfKeepsItsBytes
     EXPECT_FALSE(root(name)->content()->isEnabled()) << name;
   t.manager->setActiveDoc(t.ctl());
   settle();
+}
+
+TEST(ObjectPalettesWindow, EveryPictureThePalettesAskForIsDrawn) {
+  docwin::menu();
+  platform::UserDefaults defaults("");
+  vxm::palettes::VXMAlignPaletteModel align({}, defaults);
+  std::vector<std::string> names = {"arrow.triangle.2.circlepath", "arrowtriangle.up.fill", "arrowtriangle.down.fill",
+                                    "trash"};
+  for (const auto& b : align.alignButtons()) names.push_back(b.symbol);
+  for (const auto& b : align.distributeButtons()) names.push_back(b.symbol);
+  align.setAlignToPage(true);
+  for (const auto& b : align.alignButtons()) names.push_back(b.symbol);
+  static const std::deque<VXMDebugLogLine> none;
+  vxm::palettes::VXMDebugPaletteModel debug([]() -> const std::deque<VXMDebugLogLine>& { return none; });
+  for (bool on : {false, true}) {
+    debug.setErrorsOnly(on);
+    names.push_back(debug.filterSymbol());
+  }
+  for (const std::string& name : names) EXPECT_TRUE(vxm::icons::known(name)) << name;
 }
