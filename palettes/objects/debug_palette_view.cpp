@@ -33,9 +33,24 @@ class VXMDebugRowsModel : public QAbstractListModel {
     error_font_.setWeight(QFont::DemiBold);
     reload();
   }
+  // Reads the rows again, keeping the list's place where it can: the same
+  // number of rows (a full log that dropped its oldest line) only redraws
+  // them, new rows at the end are inserted, anything else starts anew.
   void reload() {
+    std::vector<size_t> rows = log_ ? model_.visibleRows() : std::vector<size_t>();
+    if (rows.size() == rows_.size()) {
+      rows_ = std::move(rows);
+      if (!rows_.empty()) Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
+      return;
+    }
+    if (rows.size() > rows_.size() && std::equal(rows_.begin(), rows_.end(), rows.begin())) {
+      beginInsertRows({}, int(rows_.size()), int(rows.size()) - 1);
+      rows_ = std::move(rows);
+      endInsertRows();
+      return;
+    }
     beginResetModel();
-    rows_ = log_ ? model_.visibleRows() : std::vector<size_t>();
+    rows_ = std::move(rows);
     endResetModel();
   }
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(rows_.size()); }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -361,6 +362,30 @@ TEST(ObjectPalettesWindow, ALineFromAWorkerThreadAppearsInTheDebugPalette) {
   ASSERT_GT(rows->rowCount(), 0);
   EXPECT_NE(rows->index(rows->rowCount() - 1, 0).data().toString().indexOf("worker a line from another thread"), -1);
   EXPECT_EQ(debug->totalLabel()->text().toULongLong(), VXMDebugLog::shared().lines().size());
+
+  // A full log: each new line still brings the list to its end; the filter
+  // shows the error lines alone and counts them.
+  debug->list()->resize(340, 200);
+  for (int i = 0; i < 600; ++i) vxmDebugLog("fill", std::to_string(i));
+  settle();
+  ASSERT_EQ(rows->rowCount(), 500);
+  QScrollBar* bar = debug->list()->verticalScrollBar();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  bar->setValue(bar->maximum() / 2);
+  vxmDebugLog("fill", "the newest");
+  settle();
+  EXPECT_EQ(bar->value(), bar->maximum()) << "followed at a full log";
+  EXPECT_EQ(rows->index(499, 0).data().toString().right(10), "the newest");
+  vxmDebugLog("ERROR", "one error");
+  QTest::mouseClick(debug->filterButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(rows->rowCount(), 1);
+  EXPECT_EQ(debug->filterButton()->text(), "1");
+  EXPECT_EQ(debug->filterButton()->toolTip(), "Show all lines");
+  QTest::mouseClick(debug->filterButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(rows->rowCount(), 500);
+
   QTest::mouseClick(debug->clearButton(), Qt::LeftButton);
   settle();
   EXPECT_EQ(rows->rowCount(), 0);
