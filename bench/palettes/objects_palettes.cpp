@@ -35,6 +35,7 @@
 #include "app/settings/pref_ui_obj.h"
 #include "app/toolbox/tools_palette.h"
 #include "app/window/undo_gated_canvas_view.h"
+#include "bench/app/pdf_bench_window.h"
 #include "bench/scene/big_drawing.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
@@ -48,20 +49,8 @@
 
 namespace {
 
-QApplication& objects_app() {
-  static int argc = 1;
-  static char name[] = "palettes_objects_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
-
 void objects_drain() {
-  for (int i = 0; i < 200 && platform::MainQueue::shared().pending() > 0; ++i) platform::MainQueue::shared().drain();
+  benchwin::drain();
   QCoreApplication::processEvents();
 }
 
@@ -83,7 +72,7 @@ class ObjectsDocument : public VXMDocumentHost {
 const char* const kObjectsPalettes[] = {"Colors", "Align", "Info", "Transparency", "Stroke", "Debug"};
 
 struct ObjectsWorkspace {
-  QApplication& application = objects_app();
+  QApplication& application = benchwin::app();
   platform::UserDefaults defaults{""};
   vxm::KDPrefUIObj prefs{defaults};
   std::shared_ptr<ObjectsDocument> doc = std::make_shared<ObjectsDocument>();
