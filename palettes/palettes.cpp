@@ -1,5 +1,7 @@
 #include "palettes/palettes.h"
 
+#include "palettes/objects/object_palettes.h"
+
 namespace vxm::palettes {
 
 void registerPaletteBodies() {
@@ -7,6 +9,12 @@ void registerPaletteBodies() {
   if (registered) return;
   registered = true;
   // One line a palette, added by the palette's folder.
+  registerColorsPalette();
+  registerAlignPalette();
+  registerInfoPalette();
+  registerTransparencyPalette();
+  registerStrokePalette();
+  registerDebugPalette();
 }
 
 }  // namespace vxm::palettes
