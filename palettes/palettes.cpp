@@ -1,5 +1,7 @@
 #include "palettes/palettes.h"
 
+#include "palettes/layers/layers_view.h"
+
 namespace vxm::palettes {
 
 void registerPaletteBodies() {
@@ -7,6 +9,7 @@ void registerPaletteBodies() {
   if (registered) return;
   registered = true;
   // One line a palette, added by the palette's folder.
+  vxm::layers::registerLayersPalette();
 }
 
 }  // namespace vxm::palettes

@@ -481,3 +481,57 @@ VXMParsedLayers VXMLayersParsing::parse(const std::string& text, const VXMLayerB
   }
   return result;
 }
+
+// ---- row trees ----------------------------------------------------------------
+
+std::optional<std::vector<std::string>> VXMLayersParsing::ancestorIds(const std::string& id,
+                                                                 const std::vector<VXMLayerObject>& rows) {
+  for (const VXMLayerObject& row : rows) {
+    if (row.id == id) return std::vector<std::string>();
+    if (!row.isGroup) continue;
+    if (std::optional<std::vector<std::string>> below = ancestorIds(id, row.children)) {
+      below->insert(below->begin(), row.id);
+      return below;
+    }
+  }
+  return std::nullopt;
+}
+
+bool VXMLayersParsing::markVisibility(std::vector<VXMLayerObject>& rows, const std::string& id, bool visible,
+                                 bool parentHidden) {
+  bool found = false;
+  for (VXMLayerObject& row : rows) {
+    if (row.id == id) {
+      row.visible = visible;
+      markParentHidden(row.children, parentHidden || !visible);
+      found = true;
+    } else {
+      row.parent_hidden = parentHidden;
+      if (markVisibility(row.children, id, visible, parentHidden ? true : !row.visible)) found = true;
+    }
+  }
+  return found;
+}
+
+void VXMLayersParsing::markParentHidden(std::vector<VXMLayerObject>& rows, bool value) {
+  for (VXMLayerObject& row : rows) {
+    row.parent_hidden = value;
+    markParentHidden(row.children, value ? true : !row.visible);
+  }
+}
+
+std::optional<std::vector<std::string>> VXMLayersParsing::siblingIds(const std::string& a, const std::string& b,
+                                                                const std::vector<VXMLayerObject>& rows) {
+  std::vector<std::string> ids;
+  bool hasA = false, hasB = false;
+  for (const VXMLayerObject& row : rows) {
+    ids.push_back(row.id);
+    hasA = hasA || row.id == a;
+    hasB = hasB || row.id == b;
+  }
+  if (hasA && hasB) return ids;
+  for (const VXMLayerObject& row : rows)
+    if (row.isGroup)
+      if (std::optional<std::vector<std::string>> found = siblingIds(a, b, row.children)) return found;
+  return std::nullopt;
+}

@@ -1,7 +1,7 @@
 // The Layers palette's reading of a drawing's SVG text: the object rows of
 // each layer (groups as trees, area-text frames with their texts, hiding and
 // locking, inherited from enclosing groups) and the thumbnail texts of layers
-// and rows. Plain C++, pure, type-level: VXMLayersVM (layers_vm.h) inherits
+// and rows; and the walks of those row trees. Plain C++, pure, type-level: VXMLayersVM (layers_vm.h) inherits
 // these, so they are called VXMLayersVM::parse and so on.
 //
 // The text is read with the scene's lossless reader (attribute order and each
@@ -132,4 +132,17 @@ struct VXMLayersParsing {
   // The shortest decimal that reads back as the number, with ".0" after a
   // whole number.
   static std::string viewBoxNumber(double value);
+
+  // ---- row trees ----------------------------------------------------------
+  // The ids of the groups that lead down to the object, outermost first
+  // (empty for a row of `rows` itself); none when the tree does not hold it.
+  static std::optional<std::vector<std::string>> ancestorIds(const std::string& id,
+                                                             const std::vector<VXMLayerObject>& rows);
+  // The ids of the first row list (depth first) that holds both ids.
+  static std::optional<std::vector<std::string>> siblingIds(const std::string& a, const std::string& b,
+                                                            const std::vector<VXMLayerObject>& rows);
+  // The immediate visibility update of a row and of the inherited flags
+  // below it; answers whether the id was found.
+  static bool markVisibility(std::vector<VXMLayerObject>& rows, const std::string& id, bool visible, bool parentHidden);
+  static void markParentHidden(std::vector<VXMLayerObject>& rows, bool value);
 };

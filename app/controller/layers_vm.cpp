@@ -85,13 +85,13 @@ void VXMLayersVM::setDropTargetId(std::optional<std::string> id) {
   Q_EMIT changed();
 }
 
-void VXMLayersVM::toggleExpanded(const std::string& name) {
+void VXMLayersVM::toggleExpanded(std::string name) {
   std::set<std::string> names = expanded_;
   if (!names.erase(name)) names.insert(name);
   setExpanded(std::move(names));
 }
 
-void VXMLayersVM::toggleExpandedObject(const std::string& id) {
+void VXMLayersVM::toggleExpandedObject(std::string id) {
   std::set<std::string> ids = expanded_objects_;
   if (!ids.erase(id)) ids.insert(id);
   setExpandedObjects(std::move(ids));
@@ -296,19 +296,6 @@ void VXMLayersVM::send(const std::function<void(VXMEditorEngine&, VXMDone)>& ope
   operation(*js, std::move(done));
 }
 
-std::optional<std::vector<std::string>> VXMLayersVM::ancestorIds(const std::string& id,
-                                                                 const std::vector<VXMLayerObject>& rows) {
-  for (const VXMLayerObject& row : rows) {
-    if (row.id == id) return std::vector<std::string>();
-    if (!row.isGroup) continue;
-    if (std::optional<std::vector<std::string>> below = ancestorIds(id, row.children)) {
-      below->insert(below->begin(), row.id);
-      return below;
-    }
-  }
-  return std::nullopt;
-}
-
 // ---- layer queries ---------------------------------------------------------------------
 
 const VXMLayer* VXMLayersVM::currentLayer() const {
@@ -336,7 +323,7 @@ bool VXMLayersVM::anyLayerLocked() const {
 
 // ---- layer actions -----------------------------------------------------------------------
 
-void VXMLayersVM::selectLayerContents(const std::string& name, bool extend) {
+void VXMLayersVM::selectLayerContents(std::string name, bool extend) {
   setFooterTarget(FooterTarget::layer);
   if (!extend) {
     return startTask([this, name](VXMDone done) {
@@ -352,7 +339,7 @@ void VXMLayersVM::selectLayerContents(const std::string& name, bool extend) {
   });
 }
 
-void VXMLayersVM::makeCurrentLayer(const std::string& name) {
+void VXMLayersVM::makeCurrentLayer(std::string name) {
   setFooterTarget(FooterTarget::layer);
   startTask([this, name](VXMDone done) {
     send([name](VXMEditorEngine& js, VXMDone d) { js.js_layer_select_a(name, std::move(d)); }, std::move(done));
@@ -364,7 +351,7 @@ void VXMLayersVM::setLayerRow(size_t index, VXMLayer row) {
   Q_EMIT changed();
 }
 
-void VXMLayersVM::setLayerVisible(const std::string& name, bool visible) {
+void VXMLayersVM::setLayerVisible(std::string name, bool visible) {
   for (size_t i = 0; i < layers_.size(); ++i) {
     if (layers_[i].name != name) continue;
     VXMLayer row = layers_[i];
@@ -482,7 +469,7 @@ bool VXMLayersVM::rowIsSelected(const VXMLayerObject& row) const {
   return false;
 }
 
-void VXMLayersVM::selectObject(const std::string& id, bool extend) {
+void VXMLayersVM::selectObject(std::string id, bool extend) {
   setFooterTarget(FooterTarget::object);
   startTask([this, id, extend](VXMDone done) {
     send([id, extend](VXMEditorEngine& js, VXMDone d) { js.js_select_element_ids_a({id}, extend, std::move(d)); },
@@ -490,35 +477,14 @@ void VXMLayersVM::selectObject(const std::string& id, bool extend) {
   });
 }
 
-bool VXMLayersVM::markVisibility(std::vector<VXMLayerObject>& rows, const std::string& id, bool visible,
-                                 bool parentHidden) {
-  bool found = false;
-  for (VXMLayerObject& row : rows) {
-    if (row.id == id) {
-      row.visible = visible;
-      markParentHidden(row.children, parentHidden || !visible);
-      found = true;
-    } else {
-      row.parent_hidden = parentHidden;
-      if (markVisibility(row.children, id, visible, parentHidden ? true : !row.visible)) found = true;
-    }
-  }
-  return found;
-}
-
-void VXMLayersVM::markParentHidden(std::vector<VXMLayerObject>& rows, bool value) {
-  for (VXMLayerObject& row : rows) {
-    row.parent_hidden = value;
-    markParentHidden(row.children, value ? true : !row.visible);
-  }
-}
-
 void VXMLayersVM::setObjectVisible(const VXMLayerObject& row, bool visible) {
+  // The row may live in the rows replaced below: everything is read first.
   const bool deselect = !visible && rowIsSelected(row);
   const std::vector<std::string> ids = rowIds(row);
+  const std::string id = row.id;
   for (size_t i = 0; i < layers_.size(); ++i) {
     VXMLayer layer = layers_[i];
-    const bool found = markVisibility(layer.objects, row.id, visible, !layer.visible);
+    const bool found = markVisibility(layer.objects, id, visible, !layer.visible);
     setLayerRow(i, std::move(layer));
     if (found) break;
   }
@@ -565,22 +531,6 @@ void VXMLayersVM::moveSelection(bool up) {
   });
 }
 
-std::optional<std::vector<std::string>> VXMLayersVM::siblingIds(const std::string& a, const std::string& b,
-                                                                const std::vector<VXMLayerObject>& rows) {
-  std::vector<std::string> ids;
-  bool hasA = false, hasB = false;
-  for (const VXMLayerObject& row : rows) {
-    ids.push_back(row.id);
-    hasA = hasA || row.id == a;
-    hasB = hasB || row.id == b;
-  }
-  if (hasA && hasB) return ids;
-  for (const VXMLayerObject& row : rows)
-    if (row.isGroup)
-      if (std::optional<std::vector<std::string>> found = siblingIds(a, b, row.children)) return found;
-  return std::nullopt;
-}
-
 bool VXMLayersVM::canDrop(const std::string& dragged, const std::string& onto) const {
   if (dragged.empty() || dragged == onto) return false;
   for (const VXMLayer& layer : layers_)
@@ -600,7 +550,7 @@ std::optional<bool> VXMLayersVM::dropIsAbove(const std::string& dragged, const s
   return std::nullopt;
 }
 
-void VXMLayersVM::drop(const std::string& dragged, const std::string& onto) {
+void VXMLayersVM::drop(std::string dragged, std::string onto) {
   // Text dropped from anywhere ends here: only a sibling of the row changes anything.
   if (!canDrop(dragged, onto)) return;
   std::optional<std::vector<std::string>> ids;

@@ -128,12 +128,8 @@ class VXMLayersVM : public QObject, public VXMLayersParsing {
   void startReloadTask(VXMLayersTask op, const std::string& oldName, const std::string& newName);
 
   // ---- palette state -----------------------------------------------------------
-  void toggleExpanded(const std::string& name);
-  void toggleExpandedObject(const std::string& id);
-  // The ids of the groups that lead down to the object, outermost first
-  // (empty for a row of `rows` itself); none when the tree does not hold it.
-  static std::optional<std::vector<std::string>> ancestorIds(const std::string& id,
-                                                             const std::vector<VXMLayerObject>& rows);
+  void toggleExpanded(std::string name);
+  void toggleExpandedObject(std::string id);
 
   // ---- layer queries -------------------------------------------------------------
   const VXMLayer* currentLayer() const;
@@ -143,9 +139,9 @@ class VXMLayersVM : public QObject, public VXMLayersParsing {
   bool anyLayerLocked() const;
 
   // ---- layer actions (a task each, unless they take `done`) --------------------------
-  void selectLayerContents(const std::string& name, bool extend);
-  void makeCurrentLayer(const std::string& name);
-  void setLayerVisible(const std::string& name, bool visible);
+  void selectLayerContents(std::string name, bool extend);
+  void makeCurrentLayer(std::string name);
+  void setLayerVisible(std::string name, bool visible);
   void newLayer();
   void duplicateCurrentLayer();
   void setAllLayersVisible(bool visible);
@@ -164,22 +160,16 @@ class VXMLayersVM : public QObject, public VXMLayersParsing {
   std::string copyName(const std::string& name) const;
 
   // ---- object actions ----------------------------------------------------------------
-  void selectObject(const std::string& id, bool extend);
+  void selectObject(std::string id, bool extend);
   void setObjectVisible(const VXMLayerObject& row, bool visible);
   void setObjectLocked(const VXMLayerObject& row, bool locked);
   void moveSelection(bool up);
-  // The ids of the first row list (depth first) that holds both ids.
-  static std::optional<std::vector<std::string>> siblingIds(const std::string& a, const std::string& b,
-                                                            const std::vector<VXMLayerObject>& rows);
   bool canDrop(const std::string& dragged, const std::string& onto) const;
   // Whether the drop row lies above the dragged one; none when they are not siblings.
   std::optional<bool> dropIsAbove(const std::string& dragged, const std::string& onto) const;
   // Restacks the dragged row at the drop row's place among their siblings
   // and selects it; nothing unless canDrop holds.
-  void drop(const std::string& dragged, const std::string& onto);
-  // The immediate visibility update of a row and the inherited flags below it.
-  static bool markVisibility(std::vector<VXMLayerObject>& rows, const std::string& id, bool visible, bool parentHidden);
-  static void markParentHidden(std::vector<VXMLayerObject>& rows, bool value);
+  void drop(std::string dragged, std::string onto);
 
   // The mesh signature of a preview dictionary: its sorted keys joined with
   // ",", "|", the sum of the values' lengths.
