@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QDialog>
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
@@ -29,7 +30,6 @@
 class QAction;
 class QLabel;
 class QGraphicsOpacityEffect;
-class QDialog;
 
 namespace vxm::palettes {
 class PaletteWindowManager;

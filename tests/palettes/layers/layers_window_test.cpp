@@ -179,6 +179,17 @@ TEST(LayersWindow, WindowLayersShowsTheLayersAndAnEyeClickHidesOneStep) {
   EXPECT_EQ(layer2.objects.size(), 2u) << "the group and the area-text frame";
   EXPECT_FALSE(layer2.thumb_svg.empty());
 
+  // A selection change edits nothing: the drawing's content revision stands
+  // still and the refresh that follows takes no new text to parse.
+  const int64_t revision = t.w.doc->doc_gui->current_skia_engine()->contentRevision();
+  EXPECT_NE(revision, 0);
+  const int64_t parses = t.vm().parses();
+  t.select("a");
+  EXPECT_EQ(t.w.doc->doc_gui->current_skia_engine()->contentRevision(), revision);
+  EXPECT_EQ(t.vm().parses(), parses);
+  EXPECT_EQ(t.vm().selected_ids(), std::set<std::string>{"a"});
+  EXPECT_TRUE(t.view()->list()->layerRowView("Layer 2")->marks()->selectedMark()) << "its layer's selection square";
+
   // The eyes are found by their identifiers; Layer 2's goes from visible to hidden.
   const QList<QToolButton*> eyes = t.root()->findChildren<QToolButton*>("vxm.layers.layer.eye");
   ASSERT_EQ(eyes.size(), 3);
@@ -194,6 +205,7 @@ TEST(LayersWindow, WindowLayersShowsTheLayersAndAnEyeClickHidesOneStep) {
   EXPECT_DOUBLE_EQ(row->contentOpacity(), vxm::layers::kHiddenRowOpacity);
   EXPECT_NE(layers_window_tag(t.saved(), "l2").find("display=\"none\""), std::string::npos);
   EXPECT_TRUE(layers_window_xmllint(t.w.file));
+  EXPECT_NE(t.w.doc->doc_gui->current_skia_engine()->contentRevision(), revision) << "an edit moves it";
 
   t.undo();
   EXPECT_EQ(t.saved(), original) << "Edit > Undo gives the original bytes";
