@@ -488,33 +488,28 @@ void VXMLayersVM::setObjectVisible(const VXMLayerObject& row, bool visible) {
     setLayerRow(i, std::move(layer));
     if (found) break;
   }
-  startTask([this, deselect, ids, visible](VXMDone done) {
-    auto show = [this, ids, visible](VXMDone d) {
-      send([ids, visible](VXMEditorEngine& js, VXMDone dd) { js.js_element_set_visible_a(ids, visible, std::move(dd)); },
-           std::move(d));
-    };
-    if (!deselect) return show(std::move(done));
-    send([](VXMEditorEngine& js, VXMDone d) { js.js_deselect_all_a(std::move(d)); },
-         [show, done](VXMResult<void> r) {
-           if (!r.ok()) return vxm_complete(done);
-           show(done);
-         });
+  deselectThen(deselect, [this, ids, visible](VXMDone d) {
+    send([ids, visible](VXMEditorEngine& js, VXMDone dd) { js.js_element_set_visible_a(ids, visible, std::move(dd)); },
+         std::move(d));
   });
 }
 
 void VXMLayersVM::setObjectLocked(const VXMLayerObject& row, bool locked) {
   const bool deselect = locked && rowIsSelected(row);
   const std::vector<std::string> ids = rowIds(row);
-  startTask([this, deselect, ids, locked](VXMDone done) {
-    auto lock = [this, ids, locked](VXMDone d) {
-      send([ids, locked](VXMEditorEngine& js, VXMDone dd) { js.js_element_set_locked_a(ids, locked, std::move(dd)); },
-           std::move(d));
-    };
-    if (!deselect) return lock(std::move(done));
+  deselectThen(deselect, [this, ids, locked](VXMDone d) {
+    send([ids, locked](VXMEditorEngine& js, VXMDone dd) { js.js_element_set_locked_a(ids, locked, std::move(dd)); },
+         std::move(d));
+  });
+}
+
+void VXMLayersVM::deselectThen(bool deselect, VXMLayersTask op) {
+  startTask([this, deselect, op](VXMDone done) {
+    if (!deselect) return op(std::move(done));
     send([](VXMEditorEngine& js, VXMDone d) { js.js_deselect_all_a(std::move(d)); },
-         [lock, done](VXMResult<void> r) {
-           if (!r.ok()) return vxm_complete(done);
-           lock(done);
+         [op, done](VXMResult<void> r) {
+           if (!r.ok()) return vxm_complete(done);  // nothing hidden or locked stays selected
+           op(done);
          });
   });
 }

@@ -191,6 +191,9 @@ class VXMLayersVM : public QObject, public VXMLayersParsing {
   // The ids an action sends for a row: its id, then its pair's.
   static std::vector<std::string> rowIds(const VXMLayerObject& row);
   bool rowIsSelected(const VXMLayerObject& row) const;
+  // A task that first deselects all when asked (and stops there when that
+  // fails), then runs the operation.
+  void deselectThen(bool deselect, VXMLayersTask op);
 
   platform::UserDefaults* defaults_ = nullptr;
   std::vector<VXMLayer> layers_;

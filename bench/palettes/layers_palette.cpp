@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -29,8 +30,10 @@
 #include "engines/native/skia_engine.h"
 #include "palettes/layers/layers_thumbnails.h"
 #include "palettes/layers/layers_view.h"
+#include "platform/core/heap.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
+#include "scene/core/reader.h"
 
 namespace {
 
@@ -101,16 +104,29 @@ BENCHMARK(BM_LayersFirstParse)->Name("Layers/first_parse")->Unit(benchmark::kMil
 void BM_LayersPeerXmllint(benchmark::State& state) {
   LayersBench& b = layers_bench();
   const std::string file = benchpeer::temp_file("layers.svg", b.text);
-  long peak_kb = 0;
   for (auto _ : state)
-    if (benchpeer::run_timed({"xmllint", "--noout", "--huge", file}, &peak_kb) < 0) state.SkipWithError("xmllint failed");
+    if (benchpeer::run_timed({"xmllint", "--noout", "--huge", file}) < 0) state.SkipWithError("xmllint failed");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.text.size()));
-  state.counters["peak_over_text"] = double(peak_kb) * 1024 / double(b.text.size());
 }
 BENCHMARK(BM_LayersPeerXmllint)->Name("Peer/xmllint_noout")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The resident memory a parse adds at its peak, in a child process: its peak
-// mark is reset with the text in hand, then the parse runs.
+// The resident memory a parse adds at its peak, in a child process: the heap
+// given back and the peak mark reset with the text in hand, then the parse
+// runs. The text is 40 such layers (about 44 MB), so that the allocator's own
+// reserve (up to 32 MiB kept for reuse) cannot hide the parse's memory.
+std::string layers_bench_big_text() {
+  const std::string one = layers_bench().text;
+  const size_t begin = one.find("<g id=\"layer1\">"), end = one.rfind("</svg>");
+  const std::string layer = one.substr(begin, end - begin);
+  std::string out = one.substr(0, begin);
+  for (int k = 0; k < 40; ++k) {
+    std::string copy = std::regex_replace(layer, std::regex("id=\"(s[0-9]+|layer1)\""), "id=\"k" + std::to_string(k) + "$1\"");
+    const size_t title = copy.find("Layer 1");
+    copy.replace(title, 7, "Layer " + std::to_string(k + 1));
+    out += copy;
+  }
+  return out + "</svg>";
+}
 long layers_bench_status_kb(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -119,32 +135,39 @@ long layers_bench_status_kb(const char* field) {
   return -1;
 }
 
-void BM_LayersFirstParsePeakMemory(benchmark::State& state) {
-  LayersBench& b = layers_bench();
-  double ratio = 0;
-  for (auto _ : state) {
-    int pipe_fd[2];
-    if (pipe(pipe_fd) != 0) return state.SkipWithError("pipe");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      std::ofstream("/proc/self/clear_refs") << "5";
-      const long before = layers_bench_status_kb("VmRSS:");
-      VXMParsedLayers parsed = VXMLayersVM::parse(b.text, b.bounds, b.previews);
-      benchmark::DoNotOptimize(parsed);
-      const long peak = layers_bench_status_kb("VmHWM:");
-      const long grown = peak - before;
-      if (write(pipe_fd[1], &grown, sizeof grown) != sizeof grown) _exit(1);
-      _exit(0);
-    }
-    long grown = -1;
-    if (read(pipe_fd[0], &grown, sizeof grown) != sizeof grown) grown = -1;
-    waitpid(pid, nullptr, 0);
-    close(pipe_fd[0]);
-    close(pipe_fd[1]);
-    ratio = double(grown) * 1024 / double(b.text.size());
+// The resident memory `work` adds at its peak, in a child process, in kB.
+long layers_bench_child_peak_kb(const std::function<void()>& work) {
+  int pipe_fd[2];
+  if (pipe(pipe_fd) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    platform::heap_release();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = layers_bench_status_kb("VmRSS:");
+    work();
+    const long grown = layers_bench_status_kb("VmHWM:") - before;
+    if (write(pipe_fd[1], &grown, sizeof grown) != sizeof grown) _exit(1);
+    _exit(0);
   }
-  state.counters["peak_over_text"] = ratio;
-  state.counters["text_MB"] = double(b.text.size()) / (1 << 20);
+  long grown = -1;
+  if (read(pipe_fd[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+  waitpid(pid, nullptr, 0);
+  close(pipe_fd[0]);
+  close(pipe_fd[1]);
+  return grown;
+}
+
+void BM_LayersFirstParsePeakMemory(benchmark::State& state) {
+  const std::string text = layers_bench_big_text();
+  long parse = 0, tree = 0;
+  for (auto _ : state) {
+    parse = layers_bench_child_peak_kb([&] { benchmark::DoNotOptimize(VXMLayersVM::parse(text, {}, {})); });
+    // The scene's lossless tree of the same text alone, for comparison.
+    tree = layers_bench_child_peak_kb([&] { benchmark::DoNotOptimize(svgscene::parse_svg(text)); });
+  }
+  state.counters["peak_over_text"] = double(parse) * 1024 / double(text.size());
+  state.counters["tree_alone_over_text"] = double(tree) * 1024 / double(text.size());
+  state.counters["text_MB"] = double(text.size()) / (1 << 20);
 }
 BENCHMARK(BM_LayersFirstParsePeakMemory)->Name("Layers/first_parse_peak_memory")->Iterations(1);
 

@@ -1,6 +1,8 @@
 #include "palettes/layers/layer_options_dialog.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +12,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <QPointer>
 
 #include <memory>
 
@@ -142,6 +146,8 @@ std::optional<VXMLayerOptionsResult> runLayerOptionsDialog(const VXMLayer& layer
   VXMLayerOptionsView dialog(layer);
   QObject::connect(&dialog, &QDialog::accepted, &dialog, [holder, &dialog] { *holder = dialog.values(); });
   dialog.adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    dialog.move(screen->availableGeometry().center() - dialog.rect().center());
   // Once the modal loop runs: the Name field takes the keyboard with its text selected.
   QPointer<VXMLayerOptionsView> guard(&dialog);
   platform::MainQueue::shared().post([guard] {

@@ -42,23 +42,15 @@ VXMObjectRowView::VXMObjectRowView(VXMLayersPaletteView& palette, QWidget* paren
   items->addWidget(disclosure_);
   thumb_ = new VXMLayerThumbView(22, 17, content_);
   items->addWidget(thumb_);
-  label_ = new QLabel(content_);
-  QFont small = label_->font();
+  QFont small = font();
   small.setPointSizeF(11);
-  label_->setFont(small);
-  label_->setForegroundRole(QPalette::PlaceholderText);
-  label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  items->addWidget(label_, 1);
-  items->addSpacing(4);
-  marks_ = new VXMColorMarks(content_);
-  items->addWidget(marks_);
-  target_ = new VXMTargetCircleView(content_);
-  target_->setObjectName(QStringLiteral("vxm.layers.object.target"));
-  items->addWidget(target_);
+  const VXMRowTail tail = addRowTail(content_, items, "vxm.layers.object.target", small);
+  label_ = tail.label;
+  label_->setForegroundRole(QPalette::PlaceholderText);  // the secondary colour
+  marks_ = tail.marks;
+  target_ = tail.target;
+  fade_ = tail.fade;
   row->addWidget(content_, 1);
-  fade_ = new QGraphicsOpacityEffect(content_);
-  fade_->setEnabled(false);
-  content_->setGraphicsEffect(fade_);
 
   connect(eye_, &QToolButton::clicked, this, [this] {
     if (VXMLayersVM* vm = palette_.vm(); vm && object_) vm->setObjectVisible(*object_, !object_->visible);
@@ -167,13 +159,13 @@ void VXMObjectRowView::dragLeaveEvent(QDragLeaveEvent*) { setTargeting(false); }
 void VXMObjectRowView::dropEvent(QDropEvent* event) {
   VXMLayersVM* vm = palette_.vm();
   if (!vm) return event->ignore();
+  const std::string onto = id_;
   vm->drag_object_id.reset();
   vm->setDropTargetId(std::nullopt);
-  if (!event->mimeData()->hasText()) return event->ignore();
+  if (!event->mimeData()->hasText() || onto.empty()) return event->ignore();
   event->acceptProposedAction();
   // Whatever text arrives goes to the model, which checks that it is a sibling.
   const std::string dragged = event->mimeData()->text().toStdString();
-  const std::string onto = id_;
   QPointer<VXMLayersVM> model(vm);
   platform::MainQueue::shared().post([model, dragged, onto] {
     if (model) model->drop(dragged, onto);

@@ -112,7 +112,25 @@ void VXMColorMarks::paintEvent(QPaintEvent*) {
   p.drawEllipse(QRectF(13.25, 0.25, 7.5, 7.5));
 }
 
-// ---- layer row -------------------------------------------------------------------------------------
+// ---- rows ---------------------------------------------------------------------------------------------
+
+VXMRowTail addRowTail(QWidget* content, QHBoxLayout* items, const char* targetName, const QFont& font) {
+  VXMRowTail tail;
+  tail.label = new QLabel(content);
+  tail.label->setFont(font);
+  tail.label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  items->addWidget(tail.label, 1);
+  items->addSpacing(4);
+  tail.marks = new VXMColorMarks(content);
+  items->addWidget(tail.marks);
+  tail.target = new VXMTargetCircleView(content);
+  tail.target->setObjectName(QString::fromUtf8(targetName));
+  items->addWidget(tail.target);
+  tail.fade = new QGraphicsOpacityEffect(content);
+  tail.fade->setEnabled(false);
+  content->setGraphicsEffect(tail.fade);
+  return tail;
+}
 
 VXMLayerRowView::VXMLayerRowView(VXMLayersPaletteView& palette, QWidget* parent) : QWidget(parent), palette_(palette) {
   setObjectName(QStringLiteral("vxm.layers.layer"));
@@ -135,36 +153,24 @@ VXMLayerRowView::VXMLayerRowView(VXMLayersPaletteView& palette, QWidget* parent)
   items->addWidget(disclosure_);
   thumb_ = new VXMLayerThumbView(26, 20, content_);
   items->addWidget(thumb_);
-  label_ = new QLabel(content_);
-  QFont bold = label_->font();
+  QFont bold = font();
   bold.setPointSizeF(12);
   bold.setBold(true);
-  label_->setFont(bold);
-  label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  items->addWidget(label_, 1);
-  items->addSpacing(4);
-  marks_ = new VXMColorMarks(content_);
-  items->addWidget(marks_);
-  target_ = new VXMTargetCircleView(content_);
-  target_->setObjectName(QStringLiteral("vxm.layers.layer.target"));
-  items->addWidget(target_);
+  const VXMRowTail tail = addRowTail(content_, items, "vxm.layers.layer.target", bold);
+  label_ = tail.label;
+  marks_ = tail.marks;
+  target_ = tail.target;
+  fade_ = tail.fade;
   row->addWidget(content_, 1);
-  fade_ = new QGraphicsOpacityEffect(content_);
-  fade_->setOpacity(1);
-  fade_->setEnabled(false);
-  content_->setGraphicsEffect(fade_);
 
   connect(eye_, &QToolButton::clicked, this, [this] {
-    if (VXMLayersVM* vm = palette_.vm()) {
-      const bool visible = eye_->accessibleDescription() == QLatin1String("visible");
-      vm->setLayerVisible(name_, !visible);
-    }
+    if (VXMLayersVM* vm = palette_.vm()) vm->setLayerVisible(name_, !visible_);
   });
   connect(lock_, &QToolButton::clicked, this, [this] {
     VXMLayersVM* vm = palette_.vm();
     if (!vm) return;
     const std::string name = name_;
-    const bool locked = lock_->symbol() == std::string_view("lock.fill");
+    const bool locked = locked_;
     QPointer<VXMLayersVM> model(vm);
     vm->startTask([model, name, locked](VXMDone done) {
       if (!model) return vxm_complete(done);
@@ -184,6 +190,8 @@ void VXMLayerRowView::bind(const VXMLayer* layer, const VXMLayersRowMetrics& met
   if (!layer || !vm) return;
   name_ = layer->name;
   current_ = layer->current;
+  visible_ = layer->visible;
+  locked_ = layer->locked;
   layout()->setContentsMargins(6, metrics.layerInset, 6, metrics.layerInset);
   eye_->setSymbol(layer->visible ? "eye.fill" : "eye.slash");
   eye_->setSymbolOpacity(layer->visible ? 1 : 0.5);

@@ -28,6 +28,7 @@
 #include "palettes/layers/layers_palette_model.h"
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QGraphicsOpacityEffect;
 
@@ -80,6 +81,17 @@ class VXMColorMarks : public QWidget {
   bool selected_ = false;
 };
 
+// What every row's content ends with: the name (taking the room left), a gap
+// of at least 4 points, the colour marks and the target circle; and the fade
+// of a hidden row's content.
+struct VXMRowTail {
+  QLabel* label;
+  VXMColorMarks* marks;
+  VXMTargetCircleView* target;
+  QGraphicsOpacityEffect* fade;
+};
+VXMRowTail addRowTail(QWidget* content, QHBoxLayout* items, const char* targetName, const QFont& font);
+
 // One layer row.
 class VXMLayerRowView : public QWidget {
   Q_OBJECT
@@ -105,7 +117,7 @@ class VXMLayerRowView : public QWidget {
  private:
   VXMLayersPaletteView& palette_;
   std::string name_;
-  bool current_ = false;
+  bool current_ = false, visible_ = true, locked_ = false;
   VXMSymbolButton *eye_, *lock_, *disclosure_;
   VXMLayerThumbView* thumb_;
   QLabel* label_;
