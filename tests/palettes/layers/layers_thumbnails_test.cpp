@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "app/controller/layers_vm.h"
+#include "app/icons/icon_lookup.h"
 #include "palettes/layers/layers_thumbnails.h"
 #include "tests/app/controller/controller_test_util.h"
 
@@ -123,4 +124,13 @@ TEST(LayerThumbnails, TheTargetCircleAndTheObjectLockButton) {
   }
   lock.setState(true, false, "");
   EXPECT_EQ(lock.toolTip(), QStringLiteral("Unlock ")) << "the label taken as it is";
+}
+
+TEST(LayerThumbnails, EveryPictureThePaletteAsksForIsDrawn) {
+  ctltest::app();
+  for (const char* name : {"eye.fill", "eye.slash", "lock.fill", "lock.open", "chevron.right", "plus", "trash",
+                           "arrow.up", "arrow.down"}) {
+    EXPECT_TRUE(vxm::icons::known(name)) << name;
+    EXPECT_TRUE(vxm::icons::isTemplate(name)) << name;
+  }
 }

@@ -197,6 +197,9 @@ TEST(LayersWindow, WindowLayersShowsTheLayersAndAnEyeClickHidesOneStep) {
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->eye()->accessibleDescription(), "visible");
   EXPECT_EQ(row->eye()->toolTip(), "Hide Layer");
+  EXPECT_FALSE(row->eye()->icon().isNull()) << "the eye has its picture";
+  for (const char* symbol : {"plus", "trash", "arrow.up", "arrow.down"})
+    EXPECT_FALSE(t.view()->footerButton(symbol)->icon().isNull()) << symbol;
   QTest::mouseClick(row->eye(), Qt::LeftButton);
   layers_window_settle();
   row = t.view()->list()->layerRowView("Layer 2");
