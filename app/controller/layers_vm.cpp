@@ -119,17 +119,15 @@ void VXMLayersVM::setJs(const std::shared_ptr<VXMEditorEngine>& engine) {
   Q_EMIT changed();
 }
 
-void VXMLayersVM::replaceTask(std::shared_ptr<platform::DelayedPost> task) { refresh_task_ = std::move(task); }
-
 void VXMLayersVM::scheduleRefresh() {
   if (refresh_task_) refresh_task_->cancel();
   QPointer<VXMLayersVM> self(this);
   const uint64_t token = ++task_token_;
-  replaceTask(platform::MainQueue::shared().post_after(0.15, [self, token](bool cancelled) {
+  refresh_task_ = platform::MainQueue::shared().post_after(0.15, [self, token](bool cancelled) {
     if (cancelled || !self) return;
     if (self->task_token_ == token) self->refresh_task_.reset();
     self->reload();
-  }));
+  });
 }
 
 void VXMLayersVM::refreshNow() {
@@ -137,11 +135,11 @@ void VXMLayersVM::refreshNow() {
   QPointer<VXMLayersVM> self(this);
   const uint64_t token = ++task_token_;
   // No wait and no cancellation check: once asked for, this reload runs.
-  replaceTask(platform::MainQueue::shared().post_after(0, [self, token](bool) {
+  refresh_task_ = platform::MainQueue::shared().post_after(0, [self, token](bool) {
     if (!self) return;
     if (self->task_token_ == token) self->refresh_task_.reset();
     self->reload();
-  }));
+  });
 }
 
 std::string VXMLayersVM::meshSignature(const VXMMeshPreviews& previews) {

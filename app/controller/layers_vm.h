@@ -183,7 +183,6 @@ class VXMLayersVM : public QObject, public VXMLayersParsing {
   void reloadWithLayers(int64_t generation, const std::shared_ptr<VXMEditorEngine>& js, std::vector<VXMLayer> rows,
                         std::function<void()> finished);
   void publish(int64_t generation, std::vector<VXMLayer> rows, const VXMParsedLayers* parsed);
-  void replaceTask(std::shared_ptr<platform::DelayedPost> task);
   void writeSet(const char* key, const std::set<std::string>& set);
   void setLayerRow(size_t index, VXMLayer row);
   // Sends one engine operation with the engine held now; none held: done at once.
