@@ -1,6 +1,7 @@
 #include "palettes/palettes.h"
 
 #include "palettes/objects/object_palettes.h"
+#include "palettes/layers/layers_view.h"
 
 namespace vxm::palettes {
 
@@ -15,6 +16,7 @@ void registerPaletteBodies() {
   registerTransparencyPalette();
   registerStrokePalette();
   registerDebugPalette();
+  vxm::layers::registerLayersPalette();
 }
 
 }  // namespace vxm::palettes

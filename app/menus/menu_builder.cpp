@@ -555,6 +555,7 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
   const QString f5(QChar(char16_t(VXMFnKey::f1 + 4))), f7(QChar(char16_t(VXMFnKey::f1 + 6)));
   std::vector<Row> rows = {
       {"Swatches", "x_toggle_swatches_palette", f5, 0, true},
+      {"Layers", "x_toggle_layers_palette", {}, 0, true},
       {"Colors", "x_toggle_colors_palette", {}, 0, true},
       {"Text", "x_toggle_text_palette", "t", M::command, false},
       {"Info", "x_toggle_info_palette", "9", M::command, true},
