@@ -1,10 +1,13 @@
 // The organise-pages grid in a real window: Layout ▸ Organize Pages lays
-// the pages out as a grid fitted to the canvas; Ctrl+A and the arrows
-// select, a drop moves the selection and selects it where it landed, Return
-// goes to the focused page and leaves the grid with the zoom from before.
-// Also Go to Page… past the last page, which says so and stays.
+// the pages out as a grid fitted to the canvas and kept in view; Ctrl+A and
+// the arrows select, a drop moves the selection and selects it where it
+// landed (the window settling on one page, the saved file in the new order
+// for qpdf and mutool), Return goes to the focused page and leaves the grid
+// with the zoom from before. Also Go to Page… past the last page, which says
+// so and stays.
 #include <QLabel>
 #include <QMessageBox>
+#include <cmath>
 
 #include "app/controller/layout_dialogs.h"
 #include "app/controller/pdf_model_calls.h"
@@ -46,6 +49,19 @@ TEST(OrganizeWindow, KeysSelectADropMovesAndReturnLeavesWithTheZoomRestored) {
   EXPECT_EQ(header->summary()->text(), "5 pages \u00B7 1 selected");
   std::shared_ptr<VXMPagesModelPort> pages = w.doc->doc_gui->pages_vm();
 
+  // A pan away from the grid is answered by framing it again: a grid shorter
+  // than the view sits in its middle.
+  ASSERT_TRUE(w.doc->doc_gui->organize_grid_world);
+  const gfx::Rect grid = *w.doc->doc_gui->organize_grid_world;
+  canvas->panByViewDelta({-20000, -20000});
+  EXPECT_TRUE(waitUntil([&] {
+    gfx::Rect page, seen;
+    double ppu = 0;
+    if (!canvas->navigatorPageRect(&page, &seen, &ppu) || seen.height() <= grid.height()) return false;
+    return std::fabs((seen.top + seen.bottom) / 2 - (grid.top + grid.bottom) / 2) < 1 && seen.left < grid.right &&
+           seen.right > grid.left;
+  })) << "the grid is kept in view, centred down the canvas";
+
   QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(header->summary()->text(), "5 pages \u00B7 5 selected");
   EXPECT_EQ(pages->selectedPageIndexes(), (std::vector<int64_t>{0, 1, 2, 3, 4}));
@@ -68,6 +84,7 @@ TEST(OrganizeWindow, KeysSelectADropMovesAndReturnLeavesWithTheZoomRestored) {
     for (const VXMPageItem& p : std::dynamic_pointer_cast<VXMPagesVM>(pages)->allPages()) now.push_back(p.id);
     return now == std::vector<std::string>{ids[0], ids[3], ids[4], ids[1], ids[2]};
   })) << "pages 2 and 3 went to the end";
+  EXPECT_TRUE(pagestest::queueGoesQuiet()) << "the window settles on one page";
   EXPECT_EQ(pages->selectedPageIndexes(), (std::vector<int64_t>{3, 4})) << "and stay selected where they landed";
   EXPECT_EQ(canvas->organizeFocus(), 3);
 
@@ -78,6 +95,14 @@ TEST(OrganizeWindow, KeysSelectADropMovesAndReturnLeavesWithTheZoomRestored) {
   EXPECT_NEAR(canvas->zoomPercent(), zoomBefore, 0.01) << "the zoom from before the grid";
   EXPECT_TRUE(waitUntil([&] { return organize_window_page(w) == 3; })) << "Return went to the focused page";
   EXPECT_EQ(w.doc->viewController()->mainLayout()->findChild<VXMOrganizePagesView*>(), nullptr);
+
+  if (!pdftest::have_tool("qpdf") || !pdftest::have_tool("mutool")) GTEST_SKIP() << "qpdf or mutool missing";
+  w.trigger("saveDocument:");
+  const std::string saved = docwin::slurp(w.file);
+  EXPECT_EQ(pdftest::qpdf_check(saved), 0);
+  EXPECT_EQ(pagestest::page_texts(saved, "mutool"),
+            (std::vector<std::string>{"Page 1", "Page 4", "Page 5", "Page 2", "Page 3"}))
+      << "the saved file has the grid's order";
 }
 
 TEST(OrganizeWindow, EscapeAndDoneCloseTheGridAndTheMenuItemToggles) {

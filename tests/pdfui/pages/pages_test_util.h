@@ -20,6 +20,7 @@
 #include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
 #include "pdfui/pdfui.h"
+#include "platform/core/main_queue.h"
 
 namespace pagestest {
 
@@ -44,10 +45,19 @@ inline std::string numbered_pdf(int count, double width = 612, double height = 7
   return pdftest::raw_pdf(objs);
 }
 
-// The page texts pdftotext reads, in page order ("Page 1", ...).
-inline std::vector<std::string> page_texts(const std::string& pdf) {
+// The page texts an outside reader ("pdftotext" or "mutool") reads, in page
+// order ("Page 1", ...); none when the reader fails.
+inline std::vector<std::string> page_texts(const std::string& pdf, const std::string& reader = "pdftotext") {
   std::vector<std::string> out;
-  const std::string text = pdftest::pdftotext(pdf);
+  std::string text;
+  if (reader == "mutool") {
+    pdftest::TempFile file(pdf);
+    pdftest::TempFile txt("");
+    if (pdftest::run({"mutool", "draw", "-q", "-F", "txt", "-o", txt.path(), file.path()}) != 0) return out;
+    text = pdftest::read_file(txt.path());
+  } else {
+    text = pdftest::pdftotext(pdf);
+  }
   size_t at = 0;
   while ((at = text.find("Page ", at)) != std::string::npos) {
     size_t end = at + 5;
@@ -181,6 +191,16 @@ inline bool waitUntil(const std::function<bool()>& done, double seconds = 10) {
   ctltest::drain();
   QCoreApplication::processEvents();
   return done();
+}
+
+// True once the main queue runs dry within `turns` turns: nothing keeps
+// posting itself (a page jump answering a page jump, say).
+inline bool queueGoesQuiet(int turns = 50) {
+  for (int turn = 0; turn < turns; ++turn) {
+    if (platform::MainQueue::shared().pending() == 0) return true;
+    platform::MainQueue::shared().drain();
+  }
+  return platform::MainQueue::shared().pending() == 0;
 }
 
 // The pages list of a window's sidebar (null when it shows none).

@@ -1,7 +1,9 @@
 // The pages sidebar of a real document window on a five-page PDF: the
 // thumbnails at each size, selection by click, Shift-click and Ctrl-click, a
-// page dragged before another as one undo step, a drop from another
-// document's sidebar ignored, and Rotate Clockwise on a selection of two.
+// page dragged before another as one undo step (the saved file in the new
+// order for qpdf and pdftotext), a drop from another document's sidebar
+// ignored, Rotate Clockwise on a selection of two, and the thumbnails made
+// stale by the page-content commands.
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -119,6 +121,7 @@ TEST(SidebarWindow, DraggingPageFiveBeforePageTwoIsOneUndoStep) {
   s.drop(s.list->makeDragData(4), gap->center());
   const std::vector<std::string> moved = {before[0], before[4], before[1], before[2], before[3]};
   ASSERT_TRUE(waitUntil([&] { return listedIds(*s.list) == moved; })) << "the list shows 1, 5, 2, 3, 4";
+  EXPECT_TRUE(pagestest::queueGoesQuiet()) << "the window settles on one page";
   ASSERT_TRUE(s.model()->canUndo());
   s.w.trigger("undo:");
   EXPECT_TRUE(waitUntil([&] { return listedIds(*s.list) == before; })) << "one undo gives the order back";
@@ -128,6 +131,13 @@ TEST(SidebarWindow, DraggingPageFiveBeforePageTwoIsOneUndoStep) {
   s.drop(s.list->makeDragData(0), s.list->iconRect(2)->center() + QPointF(0, 10));
   EXPECT_TRUE(waitUntil([&] { return listedIds(*s.list) == std::vector<std::string>{before[1], before[2], before[0],
                                                                                      before[3], before[4]}; }));
+  if (!pdftest::have_tool("qpdf") || !pdftest::have_tool("pdftotext")) GTEST_SKIP() << "qpdf or pdftotext missing";
+  s.w.trigger("saveDocument:");
+  const std::string saved = docwin::slurp(s.w.file);
+  EXPECT_EQ(pdftest::qpdf_check(saved), 0);
+  EXPECT_EQ(pagestest::page_texts(saved),
+            (std::vector<std::string>{"Page 2", "Page 3", "Page 1", "Page 4", "Page 5"}))
+      << "the saved file has the sidebar's order";
 }
 
 TEST(SidebarWindow, ADropFromAnotherDocumentsSidebarChangesNothing) {
