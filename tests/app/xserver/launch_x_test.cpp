@@ -558,7 +558,9 @@ TEST_F(XServer, BatesNumberingFromTheLayoutMenuAndBack) {
   std::this_thread::sleep_for(2500ms);  // past the boot's quiet period
   // The items before it that a document may enable: Organize Pages, Crop
   // Pages…; Down moves past the disabled ones, so try each count until the
-  // dialog comes (Escape closes a wrong menu or dialog).
+  // dialog comes. A wrong dialog has the keyboard and keeps it from the
+  // window: Escape goes to it first, then to the window (closing a menu or
+  // the organise grid).
   bool opened = false;
   for (int downs = 0; downs <= 2 && !opened; ++downs) {
     std::vector<std::string> chords{"alt+l"};
@@ -567,7 +569,11 @@ TEST_F(XServer, BatesNumberingFromTheLayoutMenuAndBack) {
     vxm.keys(window, chords);
     const platform::RunResult found = vxm.run({"xdotool", "search", "--name", "^Bates Numbering$"});
     opened = found.ok() && !found.out.empty();
-    if (!opened) vxm.keys(window, {"Escape", "Escape"});
+    if (!opened) {
+      vxm.run({"xdotool", "key", "--clearmodifiers", "Escape"});
+      std::this_thread::sleep_for(300ms);
+      vxm.keys(window, {"Escape", "Escape"});
+    }
   }
   ASSERT_TRUE(opened) << "Layout \u25B8 Bates Numbering\u2026 did not open its dialog\n" << vxm.output();
   const std::string dialog = vxm.windowId("^Bates Numbering$");
