@@ -74,6 +74,7 @@ void VXMPdfNoteBubbleView::mouseMoveEvent(QMouseEvent* event) {
 
 VXMPdfNoteBubblePanel::VXMPdfNoteBubblePanel(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("vxm.note.popup"));
+  setWindowTitle(QStringLiteral("Note"));  // never drawn (frameless); names the window to the system
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(int(kNoteBubbleWidth), int(kNoteBubbleHeight));
 }
