@@ -216,11 +216,14 @@ void VXMAnnotationsVM::reload(bool force) {
   ++fetches_;
   changes.announce();
   const std::weak_ptr<bool> alive = alive_;
+  // The text is read and decoded off the main thread (the model locks
+  // itself); only the grouping of the records runs on the main thread.
   platform::GlobalQueue::shared(platform::QualityOfService::utility).async([model, alive, this, revision] {
-    std::string text = model->annotationsJSON();
-    platform::MainQueue::shared().post([alive, this, revision, text = std::move(text)] {
+    auto records = std::make_shared<std::optional<std::vector<VXMAnnotationDTO>>>(
+        decodeAnnotationsJSON(model->annotationsJSON()));
+    platform::MainQueue::shared().post([alive, this, revision, records] {
       if (alive.expired() || loaded_revision_ != revision) return;
-      apply(text);
+      applyRecords(std::move(*records));
     });
   });
 }
@@ -235,9 +238,10 @@ void VXMAnnotationsVM::clear() {
   changes.announce();
 }
 
-void VXMAnnotationsVM::apply(std::string_view text) {
+void VXMAnnotationsVM::apply(std::string_view text) { applyRecords(decodeAnnotationsJSON(text)); }
+
+void VXMAnnotationsVM::applyRecords(std::optional<std::vector<VXMAnnotationDTO>> records) {
   loading_ = false;
-  std::optional<std::vector<VXMAnnotationDTO>> records = decodeAnnotationsJSON(text);
   if (!records) {
     groups_.clear();
     by_id_.clear();
@@ -257,8 +261,8 @@ void VXMAnnotationsVM::apply(std::string_view text) {
     row.date = std::move(r.date);
     row.minted = r.minted;
     row.rect = gfx::Rect::XYWH(r.rect.x, r.rect.y, r.rect.w, r.rect.h);
-    map[row.id] = row;
-    pages[row.page].push_back(std::move(row));
+    pages[row.page].push_back(row);
+    map.insert_or_assign(row.id, std::move(row));
   }
   by_id_ = std::move(map);
   groups_.clear();

@@ -115,8 +115,10 @@ class VXMAnnotationsVM {
   void recolorSelected(double red, double green, double blue);
   bool isToolAvailable(vxm_tool tool) const;
 
-  // Applies a fetched text (the fetch's last step; tests call it directly).
+  // Applies a fetched text: decoded, then applied as records. A fetch
+  // decodes on its queue and applies the records on the main thread.
   void apply(std::string_view text);
+  void applyRecords(std::optional<std::vector<VXMAnnotationDTO>> records);
   // Fetches started (benchmarks and tests read it).
   int64_t fetches() const { return fetches_; }
 
