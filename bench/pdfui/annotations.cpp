@@ -27,6 +27,7 @@
 #include "pdfui/annotations/note_popup.h"
 #include "pdfui/annotations/record_sound_dialog.h"
 #include "tests/pdf/pdf_test_util.h"
+#include "tests/pdfui/annotations/wav_file.h"
 
 namespace {
 
@@ -152,23 +153,9 @@ void BM_NotePopupFirstPaint(benchmark::State& state) {
 
 void BM_DecodeWav5MinStereo(benchmark::State& state) {
   const int rate = 48000, channels = 2, seconds = 300;
-  const uint32_t bytes = uint32_t(rate) * channels * 2 * seconds;
-  std::string wav = "RIFF";
-  const auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) wav.push_back(char((v >> (8 * i)) & 0xFF));
-  };
-  const auto u16 = [&](uint16_t v) {
-    wav.push_back(char(v & 0xFF));
-    wav.push_back(char(v >> 8));
-  };
-  u32(36 + bytes);
-  wav += "WAVEfmt ";
-  u32(16), u16(1), u16(channels), u32(rate), u32(rate * channels * 2), u16(channels * 2), u16(16);
-  wav += "data";
-  u32(bytes);
-  wav.reserve(wav.size() + bytes);
-  for (uint32_t i = 0; i < bytes / 2; ++i) u16(uint16_t((i * 131) & 0xFFFF));
-  const std::string path = benchpeer::temp_file("five_minutes.wav", wav);
+  std::vector<int16_t> pcm(size_t(rate) * channels * seconds);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t((i * 131) & 0xFFFF);
+  const std::string path = benchpeer::temp_file("five_minutes.wav", annotstest::wavFile(rate, channels, pcm));
   benchwin::app();
   size_t samples = 0;
   for (auto _ : state) {

@@ -26,6 +26,7 @@
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "pdfui/annotations/note_commands.h"
+#include "pdfui/annotations/palette_style.h"
 #include "platform/qt/user_defaults.h"
 
 namespace vxm::pdfui {
@@ -42,21 +43,6 @@ const char* const kHelpText =
     "Click an annotation to go to it; double-click a note to open it. + adds one; Edit changes a note\u2019s text; the "
     "palette menu recolors a note and picks the color new notes use; Delete removes it. A row badged \u201Cunsaved\u201D "
     "lives only in this session until you save \u2014 Edit and Delete work on it all the same.";
-
-QFont annots_font(const QWidget* w, double points, QFont::Weight weight = QFont::Normal) {
-  QFont f = w->font();
-  f.setPointSizeF(points);
-  f.setWeight(weight);
-  return f;
-}
-
-QColor annots_secondary(const QPalette& palette) {
-  QColor c = palette.color(QPalette::WindowText);
-  c.setAlphaF(0.6f);
-  return c;
-}
-
-bool annots_dark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
 
 // The 12 x 12 swatch of a note colour.
 QIcon annots_swatch(double r, double g, double b) {
@@ -211,13 +197,13 @@ VXMAnnotationsEmptyState::VXMAnnotationsEmptyState(QWidget* parent) : QWidget(pa
   column->addStretch(1);
   icon_ = new QLabel(this);
   icon_->setAlignment(Qt::AlignCenter);
-  const QColor secondary = annots_secondary(palette());
+  const QColor secondary = paletteSecondary(palette());
   icon_->setPixmap(QPixmap::fromImage(
-      vxm::icons::image("text.bubble", QSize(22, 22), devicePixelRatioF(), secondary, annots_dark(palette()))));
+      vxm::icons::image("text.bubble", QSize(22, 22), devicePixelRatioF(), secondary, paletteIsDark(palette()))));
   text_ = new QLabel(this);
   text_->setAlignment(Qt::AlignCenter);
   text_->setWordWrap(true);
-  text_->setFont(annots_font(this, 11));
+  text_->setFont(paletteFont(this, 11));
   QPalette colours = text_->palette();
   colours.setColor(QPalette::WindowText, secondary);
   text_->setPalette(colours);
@@ -251,7 +237,7 @@ void VXMAnnotationListView::layoutItems() {
   items_.clear();
   content_height_ = 0;
   if (!vm_) return;
-  const QFont detail = annots_font(this, 10);
+  const QFont detail = paletteFont(this, 10);
   const QFontMetrics metrics(detail);
   const int width = std::max(40, viewport()->width() - kTextLeft - 6);
   const std::optional<int64_t> editing = vm_->editing();
@@ -297,7 +283,7 @@ void VXMAnnotationListView::refresh() {
     if (it != vm_->byId().end()) {
       editor_ = new QPlainTextEdit(viewport());
       editor_->setObjectName(QStringLiteral("vxm.annotations.editor"));
-      editor_->setFont(annots_font(this, 11));
+      editor_->setFont(paletteFont(this, 11));
       editor_->setTabChangesFocus(true);
       editor_->setPlainText(QString::fromStdString(it->second.contents));
       editor_id_ = it->second.id;
@@ -363,10 +349,10 @@ void VXMAnnotationListView::paintHeader(QPainter& p, int64_t page, size_t count,
   QColor material = palette().color(QPalette::Window);
   material.setAlphaF(0.85f);
   p.fillRect(r, material);
-  p.setPen(annots_secondary(palette()));
-  p.setFont(annots_font(this, 10, QFont::DemiBold));
+  p.setPen(paletteSecondary(palette()));
+  p.setFont(paletteFont(this, 10, QFont::DemiBold));
   p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Page %1").arg(page + 1));
-  p.setFont(annots_font(this, 10));
+  p.setFont(paletteFont(this, 10));
   p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignRight, QString::number(count));
 }
 
@@ -380,32 +366,32 @@ void VXMAnnotationListView::paintRow(QPainter& p, const Item& item, int top) {
     p.fillRect(r, tint);
   }
   const QImage icon = vxm::icons::image(row.kindSymbol(), QSize(13, 13), devicePixelRatioF(), accent,
-                                        annots_dark(palette()));
+                                        paletteIsDark(palette()));
   p.drawImage(QPointF(6 + (14 - 13) / 2.0, top + kRowPad + 1), icon);
-  const QFont title = annots_font(this, 11, QFont::Medium);
+  const QFont title = paletteFont(this, 11, QFont::Medium);
   p.setFont(title);
   p.setPen(palette().color(QPalette::WindowText));
   const QString label = QString::fromStdString(row.kindLabel());
   const QRect titleRect(kTextLeft, top + kRowPad, r.width() - kTextLeft - 6, kTitleHeight);
   p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, label);
   if (row.minted) {
-    const QFont badge = annots_font(this, 8, QFont::DemiBold);
+    const QFont badge = paletteFont(this, 8, QFont::DemiBold);
     const QFontMetrics bm(badge);
     const int x = kTextLeft + QFontMetrics(title).horizontalAdvance(label) + 6;
     const QRectF pill(x, top + kRowPad + 2, bm.horizontalAdvance(QStringLiteral("unsaved")) + 10, kTitleHeight - 4);
-    QColor ground = annots_secondary(palette());
+    QColor ground = paletteSecondary(palette());
     ground.setAlphaF(0.15f);
     p.setPen(Qt::NoPen);
     p.setBrush(ground);
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     p.setFont(badge);
-    p.setPen(annots_secondary(palette()));
+    p.setPen(paletteSecondary(palette()));
     p.drawText(pill, Qt::AlignCenter, QStringLiteral("unsaved"));
   }
   if (vm_->editing() == row.id || item.lines == 0) return;
-  const QFont detail = annots_font(this, 10);
+  const QFont detail = paletteFont(this, 10);
   p.setFont(detail);
-  p.setPen(annots_secondary(palette()));
+  p.setPen(paletteSecondary(palette()));
   const QStringList lines =
       annots_detail_lines(QString::fromStdString(row.detailText()), detail, r.width() - kTextLeft - 6);
   for (int i = 0; i < std::min<int>(int(lines.size()), item.lines); ++i)
@@ -600,16 +586,16 @@ VXMAnnotationsPaletteView::VXMAnnotationsPaletteView(QWidget* parent) : QWidget(
   auto* help = new QLabel(QString::fromUtf8(kHelpText), column_);
   help->setObjectName(QStringLiteral("vxm.annotations.help"));
   help->setWordWrap(true);
-  help->setFont(annots_font(this, 9));
+  help->setFont(paletteFont(this, 9));
   help->setContentsMargins(6, 4, 6, 4);
   QPalette secondary = help->palette();
-  secondary.setColor(QPalette::WindowText, annots_secondary(palette()));
+  secondary.setColor(QPalette::WindowText, paletteSecondary(palette()));
   help->setPalette(secondary);
   column->addWidget(help);
   column->addWidget(divider());
   status_ = new QLabel(column_);
   status_->setObjectName(QStringLiteral("vxm.annotations.status"));
-  status_->setFont(annots_font(this, 10));
+  status_->setFont(paletteFont(this, 10));
   status_->setPalette(secondary);
   status_->setContentsMargins(6, 3, 6, 3);
   column->addWidget(status_);

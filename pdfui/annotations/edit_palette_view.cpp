@@ -19,6 +19,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/color_picker_view.h"
 #include "app/toolbox/color_text.h"
+#include "pdfui/annotations/palette_style.h"
 #include "pdfui/commands/command_text.h"
 
 namespace vxm::pdfui {
@@ -36,19 +37,6 @@ const char* const kNoMarkups =
 const char* const kNoFillTip =
     "A fill only has a meaning on a rectangle or an ellipse \u2014 a line has none, and ink has no interior at all.";
 
-QFont edit_font(const QWidget* w, double points, QFont::Weight weight = QFont::Normal) {
-  QFont f = w->font();
-  f.setPointSizeF(points);
-  f.setWeight(weight);
-  return f;
-}
-
-QColor edit_secondary(const QPalette& palette) {
-  QColor c = palette.color(QPalette::WindowText);
-  c.setAlphaF(0.6f);
-  return c;
-}
-
 QColor edit_rgb(const std::vector<double>& c) {
   return QColor::fromRgbF(float(std::clamp(c[0], 0.0, 1.0)), float(std::clamp(c[1], 0.0, 1.0)),
                           float(std::clamp(c[2], 0.0, 1.0)));
@@ -56,11 +44,11 @@ QColor edit_rgb(const std::vector<double>& c) {
 
 QLabel* edit_caption(QWidget* parent, const char* text) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
-  QFont f = edit_font(parent, 9.5, QFont::DemiBold);
+  QFont f = paletteFont(parent, 9.5, QFont::DemiBold);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
   label->setFont(f);
   QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, edit_secondary(parent->palette()));
+  p.setColor(QPalette::WindowText, paletteSecondary(parent->palette()));
   label->setPalette(p);
   return label;
 }
@@ -130,7 +118,7 @@ QSlider* edit_slider(QWidget* parent, int maximum) {
 
 QLabel* edit_readout(QWidget* parent, int width) {
   auto* l = new QLabel(parent);
-  QFont f = edit_font(parent, 11);
+  QFont f = paletteFont(parent, 11);
   f.setStyleHint(QFont::Monospace);
   f.setFamily(QStringLiteral("monospace"));
   l->setFont(f);
@@ -213,9 +201,9 @@ VXMEditPaletteRoot::VXMEditPaletteRoot(vxm::palettes::PaletteWindowManager& mana
   message_ = new QLabel(message_page_);
   message_->setObjectName(QStringLiteral("vxm.edit.message"));
   message_->setWordWrap(true);
-  message_->setFont(edit_font(this, 11));
+  message_->setFont(paletteFont(this, 11));
   QPalette secondary = message_->palette();
-  secondary.setColor(QPalette::WindowText, edit_secondary(palette()));
+  secondary.setColor(QPalette::WindowText, paletteSecondary(palette()));
   message_->setPalette(secondary);
   messageLayout->addWidget(message_);
   messageLayout->addStretch(1);
@@ -228,7 +216,7 @@ VXMEditPaletteRoot::VXMEditPaletteRoot(vxm::palettes::PaletteWindowManager& mana
       QStringLiteral("The text tool is active: its character and paragraph controls are in the Text palette."),
       text_page_);
   textNote->setWordWrap(true);
-  textNote->setFont(edit_font(this, 11));
+  textNote->setFont(paletteFont(this, 11));
   textNote->setPalette(secondary);
   auto* showText = new QPushButton(QStringLiteral("Show Text Palette"), text_page_);
   showText->setObjectName(QStringLiteral("vxm.edit.showText"));
@@ -258,7 +246,7 @@ VXMEditPaletteRoot::VXMEditPaletteRoot(vxm::palettes::PaletteWindowManager& mana
   warning->setAlignment(Qt::AlignTop);
   banner_text_ = new QLabel(banner_);
   banner_text_->setWordWrap(true);
-  banner_text_->setFont(edit_font(this, 10.5));
+  banner_text_->setFont(paletteFont(this, 10.5));
   banner_text_->setPalette(secondary);
   bannerRow->addWidget(warning, 0, Qt::AlignTop);
   bannerRow->addWidget(banner_text_, 1);
@@ -383,7 +371,7 @@ void VXMEditPaletteRoot::buildMarkupMode(QWidget* page) {
   const char* names[] = {"Solid", "Dashed", "Dotted"};
   for (int s = 0; s < 3; ++s) {
     border_[size_t(s)] = new QPushButton(QString::fromUtf8(names[s]), editor_);
-    border_[size_t(s)]->setFont(edit_font(this, 11));
+    border_[size_t(s)]->setFont(paletteFont(this, 11));
     connect(border_[size_t(s)], &QPushButton::clicked, this, [this, s] {
       vm_.restyle(std::nullopt, std::nullopt, std::nullopt, std::nullopt, borderStyleDash(s));
     });
@@ -460,9 +448,9 @@ void VXMEditPaletteRoot::buildObjectMode(QWidget* page) {
                                          "the write-back has no v1 path for them, so they are not offered here."),
                           body);
   note->setWordWrap(true);
-  note->setFont(edit_font(this, 10));
+  note->setFont(paletteFont(this, 10));
   QPalette p = note->palette();
-  p.setColor(QPalette::WindowText, edit_secondary(palette()));
+  p.setColor(QPalette::WindowText, paletteSecondary(palette()));
   note->setPalette(p);
   sections->addWidget(note);
   sections->addStretch(1);
@@ -505,7 +493,7 @@ void VXMEditPaletteRoot::refreshMarkups() {
     chip_buttons_.clear();
     for (size_t i = 0; i < vm_.rows().size(); ++i) {
       auto* b = new QPushButton(chips_row_);
-      b->setFont(edit_font(this, 11));
+      b->setFont(paletteFont(this, 11));
       b->setIconSize(QSize(12, 12));
       chips->insertWidget(int(i), b);
       connect(b, &QPushButton::clicked, this, [this, i] {

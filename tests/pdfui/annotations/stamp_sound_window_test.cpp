@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "annotations_test_util.h"
+#include "wav_file.h"
 #include "pdfui/annotations/record_sound_dialog.h"
 #include "pdfui/annotations/stamp_dialog.h"
 
@@ -91,31 +92,6 @@ TEST(StampWindow, CustomDialogTrimsItsTextAndGivesNoName) {
   ASSERT_EQ(stamps.size(), 1u);
   EXPECT_EQ(pdfText(stamps[0].at("/Contents")), "REVIEWED");
   EXPECT_FALSE(stamps[0].contains("/Name"));
-}
-
-// A 16-bit PCM WAV file of interleaved samples.
-std::string sound_wav(int rate, int channels, const std::vector<int16_t>& samples) {
-  std::string out = "RIFF";
-  const auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
-  };
-  const auto u16 = [&](uint16_t v) {
-    out.push_back(char(v & 0xFF));
-    out.push_back(char(v >> 8));
-  };
-  u32(uint32_t(36 + samples.size() * 2));
-  out += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(uint16_t(channels));
-  u32(uint32_t(rate));
-  u32(uint32_t(rate * channels * 2));
-  u16(uint16_t(channels * 2));
-  u16(16);
-  out += "data";
-  u32(uint32_t(samples.size() * 2));
-  for (int16_t s : samples) u16(uint16_t(s));
-  return out;
 }
 
 // A backend whose microphones and recordings the test sets.
@@ -233,7 +209,7 @@ TEST(RecordSoundWindow, ChosenStereoWavIsAttachedWithItsSamples) {
   samples[0] = -32768;
   samples[1] = 32767;
   const path wav = dir.path / "voice.wav";
-  docwin::spit(wav, sound_wav(48000, 2, samples));
+  docwin::spit(wav, annotstest::wavFile(48000, 2, samples));
   FakeSound fake;
   SoundScope scope(&fake);
   vxm::pdfui::soundFileChooser() = [&](QWidget*) -> std::optional<std::string> { return wav.string(); };
@@ -292,7 +268,7 @@ TEST(RecordSoundWindow, OkWhileRecordingFinishesFirstOrSaysItWasNotAttached) {
   FakeSound fake;
   fake.mics = {{"mic-1", "Desk microphone"}, {"mic-2", "Headset"}};
   std::vector<int16_t> samples(441, 1000);
-  fake.recorded = sound_wav(44100, 1, samples);
+  fake.recorded = annotstest::wavFile(44100, 1, samples);
   SoundScope scope(&fake);
   std::string temp;
   pdfuitest::Dialogs dialogs([&](QDialog& d) {
