@@ -48,7 +48,9 @@ TEST(AnnotationsDecoding, StrictArrayOrNothing) {
     SCOPED_TRACE(c.text);
     const auto decoded = decodeAnnotationsJSON(c.text);
     EXPECT_EQ(decoded.has_value(), c.decodes);
-    if (decoded) EXPECT_EQ(decoded->size(), c.count);
+    if (decoded) {
+      EXPECT_EQ(decoded->size(), c.count);
+    }
   }
 }
 
