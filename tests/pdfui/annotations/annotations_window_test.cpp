@@ -235,6 +235,9 @@ TEST(AnnotationsPaletteWindow, MenusOfferTheCommandsAndTools) {
   ASSERT_EQ(options.back()->text(), "Reload Annotations from Document");
   options.back()->trigger();
   EXPECT_EQ(vm.fetches(), before + 1);
+  palette_loaded(w, root, 5);
+  vm.reload(false);  // nothing changed since: no fetch
+  EXPECT_EQ(vm.fetches(), before + 1);
   // The palette hidden, edits are not followed; showing it again fetches.
   w.manager->hidePalette("Annotations");
   const int64_t hidden = vm.fetches();
