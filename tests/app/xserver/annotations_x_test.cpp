@@ -103,9 +103,12 @@ TEST(AnnotationsX, AddNoteFromTheEditMenuThenSaveAndList) {
   }
   EXPECT_TRUE(found) << json.out;
 
-  // Window ▸ Annotations (after Minimize, Zoom, Bring All to Front, Swatches, Text, Info, Pages,
-  // Separations, Bookmarks).
-  ASSERT_TRUE(annots_x_choose(vxm, window, {"alt+w"}, "Down", 8, 11, "^Annotations$"))
+  // Window ▸ Annotations: Up from the menu's first item wraps to its last
+  // (Reset Palettes…), above which stand Feedback, AI Console, Document Info,
+  // Tags, Edit and Signatures; the palette items ahead of it grow as
+  // palettes land, so Down is the second try.
+  ASSERT_TRUE(annots_x_choose(vxm, window, {"alt+w"}, "Up", 6, 10, "^Annotations$") ||
+              annots_x_choose(vxm, window, {"alt+w"}, "Down", 8, 24, "^Annotations$"))
       << "Window \u25B8 Annotations did not show its palette\n" << vxm.output();
   std::this_thread::sleep_for(1500ms);
   const std::string palette = vxm.windowId("^Annotations$");
