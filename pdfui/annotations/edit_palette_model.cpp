@@ -187,6 +187,7 @@ void VXMEditPaletteVM::paint(const std::string& request, const std::string& refu
   const std::shared_ptr<VXMEditorEngine> engine = doc->activeEngine();
   if (!engine) return;
   const std::weak_ptr<bool> alive = alive_;
+  ++paints_;
   platform::MainQueue::shared().post([this, alive, engine, request, refusedText] {
     engine->js_set_pdf_text_color_a(request, [this, alive, refusedText](VXMResult<bool> applied) {
       if (alive.expired()) return;

@@ -80,8 +80,9 @@ class VXMEditPaletteVM {
   std::optional<std::vector<double>> currentObjectColor(bool stroke) const;
   std::optional<double> currentObjectOpacity() const;
 
-  // Restyle requests sent (tests and benchmarks read it).
+  // Restyle and paint requests sent (tests and benchmarks read them).
   int64_t restyles() const { return restyles_; }
+  int64_t paints() const { return paints_; }
 
  private:
   void setRefusal(std::optional<std::string> text);
@@ -92,6 +93,7 @@ class VXMEditPaletteVM {
   std::optional<std::string> refusal_;
   int64_t page_index_ = 0;
   int64_t restyles_ = 0;
+  int64_t paints_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

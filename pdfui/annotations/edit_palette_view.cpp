@@ -438,6 +438,8 @@ void VXMEditPaletteRoot::buildObjectMode(QWidget* page) {
   connect(object_opacity_, &QSlider::valueChanged, this, [this](int v) {
     selection_alpha_ = v / 100.0;
     object_opacity_text_->setText(edit_percent(selection_alpha_));
+    // A drag sends once, when it ends; a key or a click on the groove at once.
+    if (!object_opacity_->isSliderDown()) vm_.applyObjectOpacity(selection_alpha_, false);
   });
   connect(object_opacity_, &QSlider::sliderReleased, this, [this] { vm_.applyObjectOpacity(selection_alpha_, false); });
   auto* line = new QFrame(body);

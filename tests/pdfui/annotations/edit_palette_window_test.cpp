@@ -2,8 +2,8 @@
 // shown by a page-object pick): a pencil stroke drawn on the canvas listed
 // and restyled (a width of 3 saves /BS /W 3, Dashed saves /D [4 2]), a
 // line's fill section dimmed, a markup deleted meanwhile shown in the
-// refusal banner, the page object's fill changed by a preset (its pixels),
-// and the modes.
+// refusal banner, the page object's fill changed by a preset (its pixels)
+// and its opacity sent once when a drag ends, and the modes.
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
@@ -146,6 +146,17 @@ TEST(EditPaletteWindow, PageObjectFillPresetChangesItsPixels) {
   QTest::mouseClick(root->objectFillSwatches()->buttons()[2], Qt::LeftButton);  // the green preset
   pdfuitest::PdfWindow::settleFor();
   EXPECT_FALSE(root->bannerShown()) << root->banner()->text().toStdString();
+  // Dragging the opacity slider sends one request, when the user lets go.
+  QSlider* opacity = root->objectOpacitySlider();
+  const int64_t paints = root->model().paints();
+  opacity->setSliderDown(true);
+  for (int v : {90, 70, 50, 40}) opacity->setValue(v);
+  pdfuitest::PdfWindow::settleFor();
+  EXPECT_EQ(root->model().paints(), paints) << "nothing sent while dragging";
+  opacity->setSliderDown(false);
+  pdfuitest::PdfWindow::settleFor();
+  EXPECT_EQ(root->model().paints(), paints + 1);
+  EXPECT_DOUBLE_EQ(root->selectionAlpha(), 0.4);
   const std::string saved = w.saved();
   const pdftest::Picture p = pdftest::render_page("pdftoppm", saved, 72);
   ASSERT_TRUE(p.ok());
