@@ -1,5 +1,6 @@
 #include "pdfui/pdfui.h"
 
+#include "pdfui/annotations/annotation_palettes.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
 #include "pdfui/redaction/redact_command.h"
@@ -18,6 +19,7 @@ void registerPdfUi() {
   registerSignCommands();
   registerOcrCommands();
   registerDocxCommands();
+  registerAnnotationPalettes();
 }
 
 }  // namespace vxm::pdfui

@@ -18,6 +18,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "gfx/geometry.h"
+#include "models/pdf/pdf_annotation_calls.h"
 #include "models/pdf/pdf_engine_calls.h"
 #include "models/pdf/pdf_find.h"
 #include "pdf/save/saved_bytes.h"
@@ -37,7 +38,8 @@ struct VXMPdfTypedTextBox {
   int64_t align = 0;
 };
 
-class VXMPdfControllerCalls {
+// The annotation palettes' calls are VXMPdfAnnotationCalls.
+class VXMPdfControllerCalls : public VXMPdfAnnotationCalls {
  public:
   virtual ~VXMPdfControllerCalls() = default;
 
