@@ -1,5 +1,6 @@
 #include "pdfui/pdfui.h"
 
+#include "pdfui/annotations/annotation_palettes.h"
 #include "pdfui/pages/pages_ui.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
@@ -20,6 +21,7 @@ void registerPdfUi() {
   registerSignCommands();
   registerOcrCommands();
   registerDocxCommands();
+  registerAnnotationPalettes();
 }
 
 }  // namespace vxm::pdfui

@@ -110,6 +110,27 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
                        std::function<void(int64_t done, int64_t total)> progress,
                        std::function<void(const nlohmann::json& result)> completion) override;
 
+  // VXMPdfAnnotationCalls (pdf_model_annotation_calls.cpp).
+  int64_t annotationContentRevision() const override;
+  std::string annotationsJSON() override;
+  std::string notesJSONForPageIndex(int64_t page) override;
+  std::string markupsJSONForPageIndex(int64_t page) override;
+  std::optional<VXMPdfObjectToolPaint> objectToolPaint() override;
+  void setNoteColorSetting(const std::optional<std::string>& hex) override;
+  int64_t addNoteAtPageIndex(int64_t page, double x, double y, const std::string& contents) override;
+  bool setNoteContentsForPageIndex(int64_t page, int64_t objNum, const std::string& contents, bool open) override;
+  bool deleteNoteForPageIndex(int64_t page, int64_t objNum) override;
+  bool setNoteColorForPageIndex(int64_t page, int64_t objNum, double red, double green, double blue) override;
+  bool deleteAnnotationForPageIndex(int64_t page, int64_t objNum) override;
+  int64_t addSoundAtPageIndex(int64_t page, double x, double y, const std::string& samples, double rate,
+                              int64_t channels, int64_t bits, bool signedPCM) override;
+  int64_t addStampAtPageIndex(int64_t page, double x, double y, const std::string& name, const std::string& text,
+                              double red, double green, double blue) override;
+  bool restyleMarkupOnPageIndex(int64_t page, int64_t objNum, const std::optional<std::vector<double>>& color,
+                                const std::optional<std::vector<double>>& interior, std::optional<double> width,
+                                std::optional<double> opacity, const std::optional<std::vector<double>>& dash,
+                                std::string* refusal) override;
+
  private:
   std::shared_ptr<VXMPdfModel> model_;
 };

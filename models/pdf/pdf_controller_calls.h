@@ -19,6 +19,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "gfx/geometry.h"
+#include "models/pdf/pdf_annotation_calls.h"
 #include "models/pdf/pdf_engine_calls.h"
 #include "models/pdf/pdf_find.h"
 #include "models/pdf/pdf_model_error.h"
@@ -40,7 +41,8 @@ struct VXMPdfTypedTextBox {
   int64_t align = 0;
 };
 
-class VXMPdfControllerCalls {
+// The annotation palettes' calls are VXMPdfAnnotationCalls.
+class VXMPdfControllerCalls : public VXMPdfAnnotationCalls {
  public:
   virtual ~VXMPdfControllerCalls() = default;
 

@@ -17,6 +17,7 @@
 #include "app/toolbox/color_picker_view.h"
 #include "app/toolbox/color_text.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "pdfui/annotations/note_commands.h"
 #include "pdfui/pages/page_dialog_models.h"
 #include "pdfui/pages/page_dialogs.h"
 #include "platform/tolvendi/logger.h"
@@ -114,10 +115,7 @@ void vxmHandlePdfAnnotRect(VXMDocManager& doc, const std::string& tool, const gf
       return vxmAddPdfLink(doc, hit->page, gfx::Rect::XYWH(hit->x, hit->y, world.width(), world.height()));
     return vxmEditPdfLink(doc, hit->page, hit->x, hit->y);
   }
-  if (tool == "pdfnote")
-    link_tool_log("PDF notes: a new note at page " + std::to_string(hit->page + 1) +
-                      " needs the note popup, which this build does not have \u2014 ignored",
-                  tlog_level::debug);
+  if (tool == "pdfnote") vxm::pdfui::beginNewPdfNote(doc, hit->page, hit->x, hit->y);
 }
 
 void vxmAddPdfLink(VXMDocManager& doc, int64_t page, const gfx::Rect& pageLocal) {

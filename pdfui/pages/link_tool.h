@@ -5,7 +5,8 @@
 // "Edit Link"); a refusal is a warning line and a beep (the model logs the
 // reason). The dialog ("Link Properties") sets the border, the highlight and
 // the action: a page of this document, a web address, none, or the link's
-// own action kept as it is. Main thread only.
+// own action kept as it is. The note tool's clicks and rectangles open a new
+// note's popup at that point of the page. Main thread only.
 #pragma once
 
 #include <QWidget>
