@@ -1,5 +1,5 @@
 // The link tool of PDF pages without its widgets: the link dialog's facts
-// and choices, the specification dictionary a confirmed choice becomes, the
+// and choices, the link dictionary a confirmed choice becomes, the
 // link a click falls in (the innermost one), a stored link read back as the
 // dialog's choices, and the page under a dragged rectangle. Plain C++.
 #pragma once
@@ -53,7 +53,7 @@ class VXMPdfLinkModel {
   VXMPdfLinkInfo info_;
 };
 
-// The specification the PDF model takes for a new or changed link.
+// The link description the PDF model takes for a new or changed link.
 nlohmann::json linkSpecDictionary(const VXMPdfLinkParams& params);
 
 // The link of a page's links JSON whose rectangle (page-local, positive
