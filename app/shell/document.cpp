@@ -288,6 +288,16 @@ void Document::markEdited() {
   });
 }
 
+void Document::markUneditedDeferred() {
+  onMain([](Document& d) {
+    if (d.boot_dirty_window) {
+      d.boot_dirty_requested = false;
+      return;
+    }
+    if (d.edited_) d.updateChangeCount(VXMChangeKind::cleared);
+  });
+}
+
 void Document::markEditedAfterBoot() {
   onMain([](Document& d) {
     if (!d.boot_dirty_window) d.updateChangeCount(VXMChangeKind::done);

@@ -24,6 +24,9 @@
 // records the edit, applied when the window closes; markEditedAfterBoot
 // during the window does nothing; closeBootDirtyWindow closes it once, with
 // a change-done update when an edit was recorded, else a change-cleared one.
+// markUneditedDeferred (the drawing undone or redone back to the state opened
+// or saved) clears the edited mark, and during the window forgets a recorded
+// edit.
 #pragma once
 
 #include <QObject>
@@ -157,6 +160,7 @@ class Document : public QObject,
   }
   void closeDocument() override;
   void markEditedDeferred() override { markEdited(); }
+  void markUneditedDeferred() override;
   void markEdited() override;
   void markEditedAfterBoot();
   void closeBootDirtyWindow() override;

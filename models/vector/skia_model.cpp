@@ -103,8 +103,12 @@ class VXMSkiaModel::Watcher : public svgscene::UndoObserver {
     if (kind != svgscene::kNoticeCommit) return;
     const svgscene::History& h = std::as_const(scene_).history();
     const bool tracked = h.cursor() > 0 && &h.entries()[h.cursor() - 1] == &cs;
-    if (!tracked) model_._pristine = false;
-    else model_._stepped = true;
+    if (!tracked) {
+      model_._pristine = false;
+      model_._untrackedSinceClean = true;
+    } else {
+      model_._stepped = true;
+    }
   }
 
  private:
@@ -136,6 +140,7 @@ void VXMSkiaModel::installMaster(std::shared_ptr<Scene> scene, std::string text)
   _loadedText = std::move(text);
   _pristine = _master != nullptr;
   _stepped = false;
+  _untrackedSinceClean = false;
   if (!_master) return;
   _nids = std::make_unique<NidBook>(*_master);
   _watcher = std::make_unique<Watcher>(*this, *_master);
@@ -314,10 +319,16 @@ int64_t VXMSkiaModel::undoCursor() const {
 // The scene's revision (read through a const scene, as every query of the
 // sync step reads it, so that reading never renews it).
 uint64_t VXMSkiaModel::masterRevision() const { return _master ? std::as_const(*_master).revision() : 0; }
-bool VXMSkiaModel::isDirty() const { return _master && !_master->is_clean(); }
+bool VXMSkiaModel::isDirty() const { return _master && (!_master->is_clean() || _untrackedSinceClean); }
 
 void VXMSkiaModel::markClean() {
-  if (_master) _master->mark_clean();
+  if (!_master) return;
+  _master->mark_clean();
+  _untrackedSinceClean = false;
+}
+
+void VXMSkiaModel::forgetCleanState() {
+  if (_master) _master->forget_clean();
 }
 
 void VXMSkiaModel::resetUndo() {
@@ -327,6 +338,7 @@ void VXMSkiaModel::resetUndo() {
   // that was loaded.
   if (std::as_const(*_master).history().cursor() > 0) _pristine = false;
   _master->clear_history();
+  _untrackedSinceClean = false;
 }
 
 void VXMSkiaModel::masterSeedUnmarkedNids() {

@@ -113,8 +113,13 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   std::string undoLabel() const;
   std::string redoLabel() const;
   int64_t undoCursor() const;
-  bool isDirty() const;
+  // The history's state is not the clean one, or the drawing changed outside
+  // the history since it was last clean.
+  bool isDirty() const override;
   void markClean();
+  // No state of the history is the clean one any more (a save wrote a state
+  // since left): dirty until markClean.
+  void forgetCleanState();
   // Clears the history and the selection; clean afterwards.
   void resetUndo();
 
@@ -679,6 +684,8 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   std::string _loadedText;
   bool _pristine = false;
   bool _stepped = false;
+  // A change outside the history since the drawing was last clean.
+  bool _untrackedSinceClean = false;
   std::unique_ptr<NidBook> _nids;
   std::unique_ptr<Watcher> _watcher;
   // What the selection panel description knew of each element (kept for the

@@ -303,6 +303,50 @@ TEST(DocumentWindow, AnUneditedDocumentClosesWithoutAQuestion) {
   Document::unsavedChangesAsker() = saved;
 }
 
+// The edited mark follows the undo history: undone or redone back to the
+// state last opened or saved, the window shows no unsaved mark and closing
+// asks nothing; one more edit marks it again.
+TEST(DocumentWindow, UndoneToTheSavedStateTheDrawingIsUnedited) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  auto edited = [&] {
+    EXPECT_EQ(w.doc->windowController()->isWindowModified(), w.doc->isDocumentEdited());
+    return w.doc->isDocumentEdited();
+  };
+  w.trigger("x_select_all");
+  w.trigger("delete:");
+  ASSERT_TRUE(edited());
+  w.trigger("undo:");
+  EXPECT_FALSE(edited()) << "undone to the state opened";
+  w.trigger("redo:");
+  EXPECT_TRUE(edited());
+  w.trigger("saveDocument:");
+  EXPECT_FALSE(edited());
+  w.trigger("undo:");
+  EXPECT_TRUE(edited()) << "the saved state is the one without the shapes";
+  w.trigger("redo:");
+  EXPECT_FALSE(edited()) << "redone to the state saved";
+  int asked = 0;
+  auto saved = Document::unsavedChangesAsker();
+  Document::unsavedChangesAsker() = [&](Document&, const std::string&) { return ++asked, 2; };
+  w.trigger("performClose:");
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(w.doc->isClosed());
+  Document::unsavedChangesAsker() = saved;
+  // An edit made after undoing past the saved state leaves no way back to it.
+  OpenWindow v("other.svg", kDrawing);
+  ASSERT_TRUE(v.doc);
+  v.trigger("x_select_all");
+  v.trigger("delete:");
+  v.trigger("saveDocument:");
+  v.trigger("undo:");
+  v.trigger("x_select_all");
+  v.trigger("x_group");
+  EXPECT_TRUE(v.doc->isDocumentEdited());
+  v.trigger("undo:");
+  EXPECT_TRUE(v.doc->isDocumentEdited()) << "the file holds the state without the shapes";
+}
+
 // ---- the Save panel ---------------------------------------------------------------------------
 
 TEST(DocumentWindow, ThePdfOptionsShowOnlyForAPdfsSaveAsAndSaveTo) {

@@ -187,6 +187,26 @@ TEST(ModelUndo, CleanMarkLostInDiscardedRedoTail) {
   EXPECT_FALSE(m->isDirty());
 }
 
+// A change outside the history keeps the drawing dirty whatever the history
+// does, until it is marked clean; a forgotten clean state is reached by no
+// undo or redo.
+TEST(ModelUndo, ChangesOutsideTheHistoryAndAForgottenCleanStateStayDirty) {
+  auto m = loaded(kLayered);
+  ASSERT_TRUE(m->masterNudgeSelection({nid_of(*m, "r")}, 1, 0));
+  ASSERT_TRUE(m->masterSetColorMode(std::string("cmyk")));
+  ASSERT_TRUE(m->undo());
+  EXPECT_TRUE(m->isDirty()) << "the colour mode is not in the history";
+  m->markClean();
+  EXPECT_FALSE(m->isDirty());
+  ASSERT_TRUE(m->redo());
+  EXPECT_TRUE(m->isDirty());
+  m->forgetCleanState();
+  ASSERT_TRUE(m->undo());
+  EXPECT_TRUE(m->isDirty());
+  m->resetUndo();
+  EXPECT_FALSE(m->isDirty());
+}
+
 TEST(ModelUndo, UndoRedoWithoutDrawingOrHistory) {
   VXMSkiaModel none;
   EXPECT_FALSE(none.undo());
