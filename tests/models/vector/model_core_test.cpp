@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model_test_util.h"
+#include "scene/geometry/attr_util.h"
 
 using namespace vxmtest;
 
