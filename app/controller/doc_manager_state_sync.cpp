@@ -168,6 +168,10 @@ void VXMDocManager::markDocumentEdited() {
   if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock()) doc->markEditedDeferred();
 }
 
+void VXMDocManager::markDocumentUnedited() {
+  if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock()) doc->markUneditedDeferred();
+}
+
 void VXMDocManager::applyPaintSummary(const std::optional<std::string>& fill,
                                       const std::optional<std::string>& stroke) {
   if (fill && !fill->empty()) {
