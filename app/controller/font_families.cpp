@@ -51,6 +51,10 @@ struct FontFamiliesCache {
     std::lock_guard lock(mutex);
     values[name] = value;
   }
+  void clear() {
+    std::lock_guard lock(mutex);
+    values.clear();
+  }
 };
 
 FontFamiliesCache<std::map<std::string, SVGFontAxis>>& font_families_axes_cache() {
@@ -228,6 +232,14 @@ void prewarmFontFamilies(std::vector<std::string> families, std::function<void()
 }
 
 bool fontCatalogPrewarmed() { return font_families_prewarmed().load(); }
+
+void fontCatalogueForget() {
+  font_families_axes_cache().clear();
+  font_families_variable_cache().clear();
+  font_families_faces_cache().clear();
+  font_families_colour_cache().clear();
+  font_families_prewarmed().store(false);
+}
 
 std::map<std::string, double> parseFontVariationSettings(std::string_view text) {
   std::map<std::string, double> out;

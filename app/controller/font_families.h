@@ -64,6 +64,9 @@ bool familyHasColorGlyphs(const std::string& family);
 void prewarmFontFamilies(std::vector<std::string> families, std::function<void()> completion = {});
 // Whether a prewarm pass has finished.
 bool fontCatalogPrewarmed();
+// Empties the four caches and clears the prewarmed flag, so a measurement
+// starts cold; the application never calls it.
+void fontCatalogueForget();
 
 // CSS font-variation-settings text to tag → value: pieces between commas,
 // each a tag (four characters once a pair of matching quotes is removed) and

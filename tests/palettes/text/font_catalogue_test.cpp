@@ -79,7 +79,9 @@ TEST(FontCatalogue, TheThreeQuestionsOnTheCorpusFonts) {
     EXPECT_EQ(isVariableFontFamily(c.family), c.variable);
     EXPECT_EQ(familyHasMultipleFaces(c.family), c.faces);
     EXPECT_EQ(familyHasColorGlyphs(c.family), c.colour);
-    if (!c.variable) EXPECT_TRUE(fontAxesForFamily(c.family).empty());
+    if (!c.variable) {
+      EXPECT_TRUE(fontAxesForFamily(c.family).empty());
+    }
   }
 }
 

@@ -109,23 +109,7 @@ struct TextPaletteWindow {
 
 // Every value of the attribute on the texts of the saved file, read by xmllint.
 std::vector<std::string> text_palette_saved_values(const fs::path& file, const std::string& attribute) {
-  platform::RunOptions run;
-  run.argv = {"xmllint", "--xpath", "//*[local-name()='text']/@" + attribute, file.string()};
-  const platform::RunResult r = platform::run_program(run);
-  std::vector<std::string> values;
-  size_t at = 0;
-  while ((at = r.out.find('"', at)) != std::string::npos) {
-    const size_t end = r.out.find('"', at + 1);
-    if (end == std::string::npos) break;
-    values.push_back(r.out.substr(at + 1, end - at - 1));
-    at = end + 1;
-  }
-  return values;
-}
-
-void text_palette_mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-  QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &e);
+  return objtest::xpathValues(file, "//*[local-name()='text']/@" + attribute);
 }
 
 // The pointer over the family's row (in the full section) of the open list.
@@ -135,22 +119,11 @@ QPoint text_palette_over(vp::VXMFontFamilyList* list, const std::string& family)
   for (size_t i = 0; i < list->model().rowCount(); ++i)
     if (list->model().row(i).id() == "a:" + family) {
       const QPoint at = rows->rowRect(i).center();
-      text_palette_mouse(rows->viewport(), QEvent::MouseMove, at, Qt::NoButton);
+      objtest::mouse(rows->viewport(), QEvent::MouseMove, at, Qt::NoButton);
       return at;
     }
   ADD_FAILURE() << family << " is not in the list";
   return {};
-}
-
-QPoint text_palette_handle(QSlider* slider, int value) {
-  QStyleOptionSlider opt;
-  opt.initFrom(slider);
-  opt.orientation = slider->orientation();
-  opt.minimum = slider->minimum();
-  opt.maximum = slider->maximum();
-  opt.sliderPosition = opt.sliderValue = value;
-  opt.subControls = QStyle::SC_All;
-  return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
 }
 
 // Types into the size box and presses Return.
@@ -211,8 +184,8 @@ TEST(TextPaletteWindow, TheFamilyListPreviewsRestoresAndCommitsOneStep) {
   QTest::keyClicks(list->searchField(), "serif");
   const QPoint at = text_palette_over(list, "DejaVu Serif");
   settle();
-  text_palette_mouse(list->rows()->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
-  text_palette_mouse(list->rows()->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+  objtest::mouse(list->rows()->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+  objtest::mouse(list->rows()->viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
   settle();
   EXPECT_FALSE(picker->listOpen());
   EXPECT_FALSE(vp::fontListOpen());
@@ -222,6 +195,9 @@ TEST(TextPaletteWindow, TheFamilyListPreviewsRestoresAndCommitsOneStep) {
             (std::vector<std::string>{"DejaVu Serif", "DejaVu Serif", "DejaVu Sans"}));
   ASSERT_FALSE(vp::VXMFontRecents::shared().families().empty());
   EXPECT_EQ(vp::VXMFontRecents::shared().families().front(), "DejaVu Serif");
+  EXPECT_EQ(vxm::KDPrefUIObj::shared().settings().recent_font_families.value_or(std::vector<std::string>()),
+            vp::VXMFontRecents::shared().families())
+      << "kept in the settings for the next launch";
   t.w.trigger("undo:");
   EXPECT_EQ(t.saved(), opened) << "Edit > Undo gives the opened bytes back";
 }
@@ -305,13 +281,13 @@ TEST(TextPaletteWindow, AWeightDragPreviewsAndCommitsOnceAndResetRemovesIt) {
   EXPECT_FALSE(c->axisResetButton("wght")->isEnabled()) << "at the font's default";
   const QImage before = t.canvasPicture();
   const int from = wght->value(), to = wght->maximum() - (wght->maximum() - from) / 4;
-  text_palette_mouse(wght, QEvent::MouseButtonPress, text_palette_handle(wght, from), Qt::LeftButton);
-  text_palette_mouse(wght, QEvent::MouseMove, text_palette_handle(wght, (from + to) / 2), Qt::LeftButton);
-  text_palette_mouse(wght, QEvent::MouseMove, text_palette_handle(wght, to), Qt::LeftButton);
+  objtest::mouse(wght, QEvent::MouseButtonPress, objtest::sliderHandle(wght, from), Qt::LeftButton);
+  objtest::mouse(wght, QEvent::MouseMove, objtest::sliderHandle(wght, (from + to) / 2), Qt::LeftButton);
+  objtest::mouse(wght, QEvent::MouseMove, objtest::sliderHandle(wght, to), Qt::LeftButton);
   EXPECT_TRUE(c->model().axisDragging());
   EXPECT_NE(t.canvasPicture(), before) << "the drag previews on the canvas";
   EXPECT_FALSE(t.canUndo());
-  text_palette_mouse(wght, QEvent::MouseButtonRelease, text_palette_handle(wght, to), Qt::NoButton);
+  objtest::mouse(wght, QEvent::MouseButtonRelease, objtest::sliderHandle(wght, to), Qt::NoButton);
   settle();
   EXPECT_FALSE(c->model().axisDragging());
   t.saved();
@@ -393,6 +369,9 @@ TEST(TextPaletteWindow, WithoutADocumentThePaletteIsDisabled) {
   ASSERT_TRUE(view);
   EXPECT_FALSE(view->isEnabled());
   EXPECT_LE(view->height(), 420);
+  EXPECT_EQ(vp::VXMTextPaletteView::heightFor(250), 250);
+  EXPECT_EQ(vp::VXMTextPaletteView::heightFor(600), 420) << "taller content scrolls";
+  EXPECT_EQ(vp::VXMTextPaletteView::heightFor(0), 1);
   manager->hidePalette("Text");
   VXMPaletteManager::setShared(nullptr);
   settle();
@@ -421,10 +400,25 @@ TEST(TextPaletteWindow, TheListGoingAnyWayLeavesNoFlagAndNoPreview) {
   EXPECT_FALSE(vp::fontListOpen());
   EXPECT_EQ(t.canvasPicture(), before);
 
-  // The list destroyed without its close step (the content rebuilt for no document).
+  // A click outside the list.
   view = t.show();
   ASSERT_TRUE(view);
   picker = view->character()->picker();
+  QTest::mouseClick(picker->button(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(picker->list());
+  text_palette_over(picker->list(), "DejaVu Serif");
+  settle();
+  ASSERT_NE(t.canvasPicture(), before);
+  // A popup takes every click while it is open; one outside its frame closes it.
+  QTest::mouseClick(picker->list(), Qt::LeftButton, {}, QPoint(-20, -20));
+  settle();
+  EXPECT_FALSE(picker->listOpen());
+  EXPECT_FALSE(vp::fontListOpen());
+  t.select({"t1"});
+  EXPECT_EQ(t.canvasPicture(), before);
+
+  // The list destroyed without its close step (the content rebuilt for no document).
   QTest::mouseClick(picker->button(), Qt::LeftButton);
   settle();
   ASSERT_TRUE(picker->list());
@@ -436,6 +430,29 @@ TEST(TextPaletteWindow, TheListGoingAnyWayLeavesNoFlagAndNoPreview) {
   EXPECT_FALSE(vp::fontListOpen()) << "the flag does not stick";
   EXPECT_EQ(t.canvasPicture(), before);
   EXPECT_FALSE(t.canUndo());
+}
+
+TEST(TextPaletteWindow, APaletteMadeActiveKeepsTheKeyboardWhileAFontListIsOpen) {
+  TextPaletteWindow t("keys.svg", kTextPaletteDrawing);
+  ASSERT_TRUE(t.w.doc);
+  ASSERT_TRUE(t.show());
+  vp::VXMPalettePanel* panel = t.manager->existingPanel("Text");
+  // Something else of the document window has the keyboard; the palette is
+  // then made the active window (the manager hears of it as a window does).
+  auto* other = t.w.doc->windowController()->findChild<QLineEdit*>();
+  ASSERT_TRUE(other);
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open ? "a font list open" : "no font list");
+    other->setFocus();
+    settle();
+    ASSERT_TRUE(other->hasFocus());
+    vp::setFontListOpen(open);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(panel, &activate);
+    settle();
+    EXPECT_EQ(t.w.canvas()->hasFocus(), !open) << "the canvas takes the keyboard back only without a list";
+  }
+  vp::setFontListOpen(false);
 }
 
 TEST(TextPalettePicker, TheMenuFollowsItsEntriesAndTheKeysOpenTheList) {
