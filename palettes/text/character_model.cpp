@@ -63,9 +63,11 @@ const std::vector<int>& VXMCharacterPaletteModel::fontSizePresets() {
 }
 
 const std::vector<std::string>& VXMCharacterPaletteModel::basicStyleNames() {
-  static const std::vector<std::string> names = {"regular", "plain",       "normal",       "roman",      "bold",
-                                                 "italic",  "oblique",     "bold italic",  "bold oblique",
-                                                 "italic bold"};
+  // "book" is the regular face's name in some families (DejaVu): without it
+  // their lightest face would stand for plain text.
+  static const std::vector<std::string> names = {"regular", "plain",       "normal",       "roman",      "book",
+                                                 "bold",    "italic",      "oblique",      "bold italic",
+                                                 "bold oblique", "italic bold"};
   return names;
 }
 

@@ -148,6 +148,20 @@ TEST(CharacterModel, StylesGoAsBoldItalicOrAsAFaceName) {
   EXPECT_EQ(rig.sent(), std::vector<std::string>{"svg_set_font_bold_italic 11"});
   rig.model->setSelectedStyleID("Nowhere-Gone");
   EXPECT_TRUE(rig.sent().empty());
+  // A family whose regular face is called Book, listed after a lighter one.
+  rig.members = {{"ExtraLight", "Dv-ExtraLight", false, false}, {"Book", "Dv", false, false}, {"Bold", "Dv-Bold", true, false}};
+  rig.model->rebuildStyles("Dv", false, false, false, "", "");
+  EXPECT_EQ(rig.model->selectedStyleID(), "Dv");
+  rig.model->rebuildStyles("Dv", true, false, false, "", "");
+  EXPECT_EQ(rig.model->selectedStyleID(), "Dv-Bold");
+  rig.model->rebuildStyles("Dv", false, true, false, "", "");
+  EXPECT_EQ(rig.model->selectedStyleID(), "Dv-ExtraLight") << "no candidate: the first member";
+  rig.model->rebuildStyles("Dv", false, false, false, "extralight", "");
+  EXPECT_EQ(rig.model->selectedStyleID(), "Dv-ExtraLight") << "by the style name, ignoring case";
+  rig.members = {{"Regular", "Demo-Regular", false, false},
+                 {"Semibold", "Demo-Semibold", false, false},
+                 {"Bold", "Demo-Bold", true, false},
+                 {"Bold Italic", "Demo-BoldItalic", true, true}};
   // A family chosen with no preview taking it is applied here, its plain style selected.
   rig.model->setSelectedFamily("Other");
   rig.model->commitFamily("Other", true);

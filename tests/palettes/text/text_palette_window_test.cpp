@@ -6,6 +6,7 @@
 // the text.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -149,6 +150,7 @@ TEST(TextPaletteWindow, TheFamilyListPreviewsRestoresAndCommitsOneStep) {
   EXPECT_EQ(picker->selection(), "DejaVu Sans");
   EXPECT_EQ(picker->button()->text(), "DejaVu Sans");
   EXPECT_EQ(c->sizeBox()->field()->text(), "28");
+  EXPECT_EQ(c->styleMenu()->currentText(), "Book") << "DejaVu's regular face";
   const QImage before = t.canvasPicture();
   const std::string shownText = docwin::drawingText(t.w);
 
