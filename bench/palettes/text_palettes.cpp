@@ -87,7 +87,8 @@ void BM_TextFamilyListShown5000(benchmark::State& state) {
     auto* list = new vxm::palettes::VXMFontFamilyList(entries, "Family 2500 Sans", "The quick brown fox", nullptr,
                                                      {}, nullptr);
     list->show();
-    list->rows()->viewport()->repaint();
+    // Drawn as the screen would draw it (an offscreen popup is not exposed).
+    benchmark::DoNotOptimize(list->grab());
     state.SetIterationTime(text_bench_seconds_since(start));
     state.counters["rows_drawn"] = double(list->rows()->facesLookedUp());
     delete list;
@@ -108,7 +109,7 @@ void BM_TextFamilyListKeystroke5000(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     search->setText(QString::fromLatin1(typed[at++ % 4]));
-    list->rows()->viewport()->repaint();
+    benchmark::DoNotOptimize(list->grab());
     state.SetIterationTime(text_bench_seconds_since(start));
   }
   delete list;
