@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "app/controller/doc_manager.h"
-#include "app/controller/document_host.h"
 #include "app/controller/font_families.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "bench/app/pdf_bench_window.h"
@@ -117,24 +116,9 @@ void BM_TextFamilyListKeystroke5000(benchmark::State& state) {
 }
 BENCHMARK(BM_TextFamilyListKeystroke5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
-class TextBenchDocument : public VXMDocumentHost {
- public:
-  std::string text;
-  std::string svg_string() const override { return text; }
-  void set_svg_string(const std::string& t) override { text = t; }
-  std::optional<std::string> fileURL() const override { return std::nullopt; }
-  bool is_pdf_document() const override { return false; }
-  void markEditedDeferred() override {}
-  void markEdited() override {}
-  void closeBootDirtyWindow() override {}
-  int64_t changeCount() const override { return 0; }
-  void updateChangeCount(VXMChangeKind) override {}
-  bool isDocumentEdited() const override { return false; }
-};
-
 void BM_TextHoverPreview1000Words(benchmark::State& state) {
   benchwin::app();
-  auto doc = std::make_shared<TextBenchDocument>();
+  auto doc = std::make_shared<benchwin::DrawingBenchDocument>();
   std::string words;
   for (int i = 0; i < 1000; ++i) words += (i ? " " : "") + std::string(i % 2 ? "palette" : "word");
   doc->text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1200\" height=\"800\">"

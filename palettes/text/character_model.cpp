@@ -93,11 +93,17 @@ std::shared_ptr<SVGInfoPanelVMProtocol> VXMCharacterPaletteModel::delegate() con
 // ---- what the section shows --------------------------------------------------------------------
 
 std::vector<std::string> VXMCharacterPaletteModel::familyEntries() const {
+  std::vector<std::string> catalogue = port_.catalogueFamilies ? port_.catalogueFamilies() : std::vector<std::string>();
+  std::vector<std::string> recents = port_.recentFamilies ? port_.recentFamilies() : std::vector<std::string>();
+  // Every redraw asks; the sort runs again only when what it sorts changed.
+  if (entries_cache_ && entries_cache_->catalogue == catalogue && entries_cache_->recents == recents &&
+      entries_cache_->selected == selected_family_ && entries_cache_->mixed == attrs_.familyMixed)
+    return entries_cache_->entries;
+  EntriesCache cache{catalogue, recents, selected_family_, attrs_.familyMixed, {}};
   std::vector<std::string> names;
   std::unordered_set<std::string> seen;
-  if (port_.catalogueFamilies)
-    for (std::string& name : port_.catalogueFamilies())
-      if (!name.empty() && seen.insert(name).second) names.push_back(std::move(name));
+  for (std::string& name : catalogue)
+    if (!name.empty() && seen.insert(name).second) names.push_back(std::move(name));
   if (names.empty()) {
     names = fallbackFamilies();
     seen = {names.begin(), names.end()};
@@ -106,16 +112,16 @@ std::vector<std::string> VXMCharacterPaletteModel::familyEntries() const {
     names.insert(names.begin(), selected_family_);
   std::stable_sort(names.begin(), names.end(),
                    [](const std::string& a, const std::string& b) { return vxmLocalizedStandardLess(a, b); });
-  std::vector<std::string> entries;
+  std::vector<std::string>& entries = cache.entries;
   if (attrs_.familyMixed) entries.emplace_back(kFamilyMixedMarker);
-  const std::vector<std::string> recents = port_.recentFamilies ? port_.recentFamilies() : std::vector<std::string>();
   if (!recents.empty()) {
     entries.emplace_back(kRecentHeaderMarker);
     entries.insert(entries.end(), recents.begin(), recents.end());
     entries.emplace_back(kRecentSeparatorMarker);
   }
   entries.insert(entries.end(), names.begin(), names.end());
-  return entries;
+  entries_cache_ = std::move(cache);
+  return entries_cache_->entries;
 }
 
 std::string VXMCharacterPaletteModel::previewText() const {

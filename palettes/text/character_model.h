@@ -192,6 +192,14 @@ class VXMCharacterPaletteModel {
   std::map<std::string, double> axis_values_;
   bool axis_dragging_ = false;
   std::map<std::string, double> axis_extras_;
+  // The entries last made, with what they were made from.
+  struct EntriesCache {
+    std::vector<std::string> catalogue, recents;
+    std::string selected;
+    bool mixed = false;
+    std::vector<std::string> entries;
+  };
+  mutable std::optional<EntriesCache> entries_cache_;
   // Held weakly by the reads in flight, so an answer after the section went
   // is dropped.
   std::shared_ptr<VXMCharacterPaletteModel*> self_;

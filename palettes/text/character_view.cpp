@@ -353,17 +353,7 @@ QLabel* VXMCharacterPaletteView::axisValueText(const std::string& tag) const {
   return it == axis_rows_.end() ? nullptr : it->second.value;
 }
 
-void VXMCharacterPaletteView::scheduleRead() {
-  if (read_pending_) return;
-  read_pending_ = true;
-  std::weak_ptr<VXMCharacterPaletteView*> weak = self_;
-  platform::MainQueue::shared().post([weak] {
-    std::shared_ptr<VXMCharacterPaletteView*> self = weak.lock();
-    if (!self) return;
-    (*self)->read_pending_ = false;
-    (*self)->model_->requestAttributes();
-  });
-}
+void VXMCharacterPaletteView::scheduleRead() { read_.request(); }
 
 void VXMCharacterPaletteView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

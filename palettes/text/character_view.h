@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "palettes/common/once_per_turn.h"
 #include "palettes/text/character_model.h"
 
 class QComboBox;
@@ -115,7 +116,7 @@ class VXMCharacterPaletteView : public QWidget {
     QLabel* name = nullptr;
   };
   std::map<std::string, AxisRow> axis_rows_;
-  bool read_pending_ = false;
+  VXMOncePerTurn read_{[this] { model_->requestAttributes(); }};
   int text_state_token_ = 0;
   int recents_token_ = 0;
   std::shared_ptr<VXMCharacterPaletteView*> self_;

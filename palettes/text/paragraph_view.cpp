@@ -114,17 +114,7 @@ VXMAlignButton* VXMParagraphPaletteView::alignButton(const std::string& code) co
   return it == buttons_.end() ? nullptr : it->second;
 }
 
-void VXMParagraphPaletteView::scheduleRead() {
-  if (read_pending_) return;
-  read_pending_ = true;
-  std::weak_ptr<VXMParagraphPaletteView*> weak = self_;
-  platform::MainQueue::shared().post([weak] {
-    std::shared_ptr<VXMParagraphPaletteView*> self = weak.lock();
-    if (!self) return;
-    (*self)->read_pending_ = false;
-    (*self)->model_->refreshAttrs();
-  });
-}
+void VXMParagraphPaletteView::scheduleRead() { read_.request(); }
 
 void VXMParagraphPaletteView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

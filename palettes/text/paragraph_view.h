@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "palettes/common/once_per_turn.h"
 #include "palettes/text/paragraph_model.h"
 
 class QGraphicsOpacityEffect;
@@ -59,7 +60,7 @@ class VXMParagraphPaletteView : public QWidget {
   QWidget* row_ = nullptr;
   QGraphicsOpacityEffect* fade_ = nullptr;
   std::map<std::string, VXMAlignButton*> buttons_;
-  bool read_pending_ = false;
+  VXMOncePerTurn read_{[this] { model_->refreshAttrs(); }};
   int text_state_token_ = 0;
   std::shared_ptr<VXMParagraphPaletteView*> self_;
 };

@@ -6,6 +6,7 @@
 // the text.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,20 @@ QPoint text_palette_over(vp::VXMFontFamilyList* list, const std::string& family)
   return {};
 }
 
+// Opens the picker's list with a click and moves the pointer over the family.
+vp::VXMFontFamilyList* text_palette_open_over(vp::VXMFontFamilyPicker* picker, const std::string& family) {
+  QTest::mouseClick(picker->button(), Qt::LeftButton);
+  settle();
+  vp::VXMFontFamilyList* list = picker->list();
+  if (!list || !list->isVisible()) {
+    ADD_FAILURE() << "the list did not open";
+    return nullptr;
+  }
+  text_palette_over(list, family);
+  settle();
+  return list;
+}
+
 // Types into the size box and presses Return.
 void text_palette_type_size(vp::VXMCharacterPaletteView* c, const char* text) {
   QLineEdit* field = c->sizeBox()->field();
@@ -213,6 +228,13 @@ TEST(TextPaletteWindow, TogglesSizesAndAlignmentReachTheSavedText) {
   vp::VXMTextPaletteView* view = t.show();
   ASSERT_TRUE(view);
   vp::VXMCharacterPaletteView* c = view->character();
+  // A press, then the attribute's values on the texts of the saved file.
+  auto press = [&](QAbstractButton* button, const char* attribute) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    t.saved();
+    return text_palette_saved_values(t.w.file, attribute);
+  };
   EXPECT_TRUE(c->toggleButton(Toggle::subscript)->isOn());
   EXPECT_FALSE(c->colorRow()->isVisible()) << "no colour row on a drawing";
 
@@ -223,20 +245,9 @@ TEST(TextPaletteWindow, TogglesSizesAndAlignmentReachTheSavedText) {
   settle();
   t.saved();
   EXPECT_EQ(text_palette_saved_values(t.w.file, "baseline-shift"), std::vector<std::string>{"super"});
-
-  QTest::mouseClick(c->toggleButton(Toggle::bold), Qt::LeftButton);
-  settle();
-  t.saved();
-  EXPECT_EQ(text_palette_saved_values(t.w.file, "font-weight"), std::vector<std::string>{"bold"});
-
-  QTest::mouseClick(c->toggleButton(Toggle::allCaps), Qt::LeftButton);
-  settle();
-  t.saved();
-  EXPECT_EQ(text_palette_saved_values(t.w.file, "text-transform"), std::vector<std::string>{"uppercase"});
-  QTest::mouseClick(c->toggleButton(Toggle::allCaps), Qt::LeftButton);
-  settle();
-  t.saved();
-  const std::vector<std::string> transform = text_palette_saved_values(t.w.file, "text-transform");
+  EXPECT_EQ(press(c->toggleButton(Toggle::bold), "font-weight"), std::vector<std::string>{"bold"});
+  EXPECT_EQ(press(c->toggleButton(Toggle::allCaps), "text-transform"), std::vector<std::string>{"uppercase"});
+  const std::vector<std::string> transform = press(c->toggleButton(Toggle::allCaps), "text-transform");
   EXPECT_TRUE(transform.empty() || transform == std::vector<std::string>{"none"}) << transform.size();
 
   // 300 is refused with the alert and sends nothing; 12.5 sets 13.
@@ -263,7 +274,7 @@ TEST(TextPaletteWindow, TogglesSizesAndAlignmentReachTheSavedText) {
   t.saved();
   EXPECT_EQ(text_palette_saved_values(t.w.file, "text-anchor"), std::vector<std::string>{"middle"});
   EXPECT_TRUE(view->paragraph()->alignButton("c")->isCurrent()) << "the document says so too";
-  // Every step undoes to the opened bytes.
+  // Six changes, six steps (Bold sets weight and style in one): six undos give the opened bytes.
   for (int i = 0; i < 6 && t.canUndo(); ++i) t.w.trigger("undo:");
   EXPECT_EQ(t.saved(), opened);
 }
@@ -390,11 +401,7 @@ TEST(TextPaletteWindow, TheListGoingAnyWayLeavesNoFlagAndNoPreview) {
   const QImage before = t.canvasPicture();
 
   // The palette hidden with the list open.
-  QTest::mouseClick(picker->button(), Qt::LeftButton);
-  settle();
-  ASSERT_TRUE(picker->list());
-  text_palette_over(picker->list(), "DejaVu Serif");
-  settle();
+  ASSERT_TRUE(text_palette_open_over(picker, "DejaVu Serif"));
   ASSERT_NE(t.canvasPicture(), before);
   t.manager->hidePalette("Text");
   settle();
@@ -406,11 +413,7 @@ TEST(TextPaletteWindow, TheListGoingAnyWayLeavesNoFlagAndNoPreview) {
   view = t.show();
   ASSERT_TRUE(view);
   picker = view->character()->picker();
-  QTest::mouseClick(picker->button(), Qt::LeftButton);
-  settle();
-  ASSERT_TRUE(picker->list());
-  text_palette_over(picker->list(), "DejaVu Serif");
-  settle();
+  ASSERT_TRUE(text_palette_open_over(picker, "DejaVu Serif"));
   ASSERT_NE(t.canvasPicture(), before);
   // A popup takes every click while it is open; one outside its frame closes it.
   QTest::mouseClick(picker->list(), Qt::LeftButton, {}, QPoint(-20, -20));
@@ -421,11 +424,7 @@ TEST(TextPaletteWindow, TheListGoingAnyWayLeavesNoFlagAndNoPreview) {
   EXPECT_EQ(t.canvasPicture(), before);
 
   // The list destroyed without its close step (the content rebuilt for no document).
-  QTest::mouseClick(picker->button(), Qt::LeftButton);
-  settle();
-  ASSERT_TRUE(picker->list());
-  text_palette_over(picker->list(), "DejaVu Serif");
-  settle();
+  ASSERT_TRUE(text_palette_open_over(picker, "DejaVu Serif"));
   ASSERT_NE(t.canvasPicture(), before);
   t.manager->setActiveDoc(nullptr);
   settle();
