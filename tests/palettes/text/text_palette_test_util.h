@@ -46,7 +46,8 @@ inline const std::string& fontConfig() {
   }();
   return path;
 }
-inline const bool kTextPaletteFonts = !fontConfig().empty() || true;
+// Chosen while the program starts, before any test runs.
+inline const bool kTextPaletteFontsChosen = (fontConfig(), true);
 
 inline bool hasFamily(const std::string& family) { return !gfx::FontManager::Default().familyMembers(family).empty(); }
 // The corpus's fonts are there (Roboto Flex, Noto Sans, the COLR emoji).
