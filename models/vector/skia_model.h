@@ -360,7 +360,8 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   bool masterSetTextParaAlign(const VXMStrings& nids, const VXMOptString& code);
   bool masterResetTextTracking(const VXMStrings& nids);
   // The character and paragraph palettes' options ("Text character", "Text
-  // paragraph"); true when a text was named.
+  // paragraph"); true when a text was named. Character options "weight" and
+  // "style" set font-weight and font-style together, as one step.
   bool masterSetTextChar(const VXMStrings& nids, const nlohmann::json& opts);
   bool masterSetTextPara(const VXMStrings& nids, const nlohmann::json& opts);
   // Converts the case of the named texts ("upper", "lower", "title",
