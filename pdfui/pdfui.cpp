@@ -1,6 +1,7 @@
 #include "pdfui/pdfui.h"
 
 #include "pdfui/annotations/annotation_palettes.h"
+#include "pdfui/export/image_export_commands.h"
 #include "pdfui/pages/pages_ui.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
@@ -21,6 +22,7 @@ void registerPdfUi() {
   registerSignCommands();
   registerOcrCommands();
   registerDocxCommands();
+  registerImageExportCommands();
   registerAnnotationPalettes();
 }
 
