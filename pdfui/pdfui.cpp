@@ -2,6 +2,7 @@
 
 #include "pdfui/annotations/annotation_palettes.h"
 #include "pdfui/export/image_export_commands.h"
+#include "pdfui/export/print_commands.h"
 #include "pdfui/pages/pages_ui.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
@@ -23,6 +24,7 @@ void registerPdfUi() {
   registerOcrCommands();
   registerDocxCommands();
   registerImageExportCommands();
+  registerPrintCommands();
   registerAnnotationPalettes();
 }
 
