@@ -3,6 +3,7 @@
 #include "pdfui/annotations/annotation_palettes.h"
 #include "pdfui/export/image_export_commands.h"
 #include "pdfui/export/print_commands.h"
+#include "pdfui/export/share_command.h"
 #include "pdfui/pages/pages_ui.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
@@ -25,6 +26,7 @@ void registerPdfUi() {
   registerDocxCommands();
   registerImageExportCommands();
   registerPrintCommands();
+  registerShareCommands();
   registerAnnotationPalettes();
 }
 
