@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "app/controller/doc_manager.h"
 #include "app/controller/document_host.h"
 #include "app/controller/pdf_model_calls.h"

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/controller/doc_manager.h"
 #include "app/controller/document_host.h"
 #include "models/pdf/pdf_controller_calls.h"
