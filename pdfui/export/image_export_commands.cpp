@@ -264,7 +264,11 @@ struct PageImageRun : std::enable_shared_from_this<PageImageRun> {
     const int64_t page = pages[next];
     std::shared_ptr<PageImageRun> self = shared_from_this();
     platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([self, page] {
-      std::optional<std::string> png = self->model->pageExportPNG(page, self->dpi);
+      // A PNG that is only decoded again is encoded cheaply: the same pixels.
+      std::optional<std::string> png =
+          self->kind == PageImageKind::png
+              ? self->model->pageExportPNG(page, self->dpi)
+              : self->model->vxm_pageExportPNG(page, self->dpi, VXMPdfModel::kExportBandRows, 1, false);
       std::optional<std::string> image;
       if (png && self->kind == PageImageKind::png) image = std::move(png);
       else if (png) {

@@ -158,7 +158,8 @@ void print_pdf(VXMDocManager& doc) {
   const QRectF area(QPointF(0, 0), print_area(*printer).size());
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i > 0) printer->newPage();
-    const std::optional<std::string> png = model->pageExportPNG(pages[i], dpi);
+    // Decoded at once: the cheapest encoding gives the same pixels.
+    const std::optional<std::string> png = model->vxm_pageExportPNG(pages[i], dpi, VXMPdfModel::kExportBandRows, 1, false);
     if (!png) {
       painter.end();
       return print_fail(doc, "Could not render page " + std::to_string(pages[i] + 1) + " of the document.");
