@@ -746,8 +746,10 @@ void Document::close() {
 // ---- printing -----------------------------------------------------------------------------
 
 std::exception_ptr Document::printDocument() {
+  // The controller's print command prints both kinds of document.
+  if (doc_gui && doc_gui->performMenuAction("x_print", nullptr))
+    return nullptr;
   if (is_pdf_document_) return generic("The PDF could not be prepared for printing.");
-  // The artwork's PDF for printing comes with the export subsystem.
   return generic("Native print rendering failed.");
 }
 

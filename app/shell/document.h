@@ -160,7 +160,8 @@ class Document : public QObject,
   bool isClosed() const { return closed_; }
 
   // ---- printing ---------------------------------------------------------------------
-  // Answers the error of a print that cannot be made (none when it could).
+  // Hands the print to the controller's print command; answers an error when
+  // no such command is installed.
   std::exception_ptr printDocument();
 
   // ---- VXMDocumentHost ----------------------------------------------------------------

@@ -114,6 +114,10 @@ TEST(PrintDrawing, ACancelledDialogPrintsNothing) {
   w.choose({"File", "Print\u2026"});
   PdfWindow::settleFor();
   EXPECT_EQ(dialogs.runs, 1);
+  // The document's own print action reaches the same command.
+  EXPECT_FALSE(w.doc->printDocument());
+  PdfWindow::settleFor();
+  EXPECT_EQ(dialogs.runs, 2);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(w.dir.path), {}), 1);
 }
 
