@@ -1,10 +1,13 @@
 #include "pdfui/pdfui.h"
 
+#include "pdfui/bookmarks/bookmarks_view.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
 #include "pdfui/redaction/redact_command.h"
 #include "pdfui/signing/pdf_sign_command.h"
+#include "pdfui/separations/separations_view.h"
 #include "pdfui/stamping/batch_ops_commands.h"
+#include "pdfui/tags/tags_view.h"
 
 namespace vxm::pdfui {
 
@@ -18,6 +21,9 @@ void registerPdfUi() {
   registerSignCommands();
   registerOcrCommands();
   registerDocxCommands();
+  registerSeparationsPalette();
+  registerBookmarksPalette();
+  registerTagsPalette();
 }
 
 }  // namespace vxm::pdfui

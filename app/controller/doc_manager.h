@@ -68,6 +68,9 @@ class QWidget;
 class VXMDocumentHost;
 class VXMFloatingDialog;
 class VXMPdfFindVM;
+class VXMBookmarksVM;
+class VXMSeparationsVM;
+class VXMTagsVM;
 class VXMDocViewController;
 class VXMEditorEngine;
 class VXMGPUWindowPort;
@@ -445,6 +448,15 @@ class VXMDocManager : public QObject,
   std::optional<VXMPdfSignatureInfo> signatureWarningInfo(VXMSaveOperation operation);
   void confirmSignedDocumentRewrite(const VXMPdfSignatureInfo& info, const std::string& path,
                                     VXMSaveOperation operation, std::function<void(bool proceed)> completion);
+  // The PDF navigation palettes' models, one each per document, made on
+  // first use. The pdfui library defines these three (a program without it
+  // never asks for them); each model joins pdf_panel_refreshers when made.
+  VXMSeparationsVM& svg_separations_vm();
+  VXMBookmarksVM& bookmarks_vm();
+  VXMTagsVM& tags_vm();
+  std::shared_ptr<VXMSeparationsVM> separations_vm_made;
+  std::shared_ptr<VXMBookmarksVM> bookmarks_vm_made;
+  std::shared_ptr<VXMTagsVM> tags_vm_made;
   // The PDF panels that have loaded data refresh after every model change;
   // each panel joins with its refresh.
   std::vector<std::function<void()>> pdf_panel_refreshers;
