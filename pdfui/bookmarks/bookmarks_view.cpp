@@ -107,12 +107,9 @@ VXMBookmarkRowView::VXMBookmarkRowView(VXMBookmarksPaletteView& palette, QWidget
   row->addWidget(disclosure_);
   icon_ = new VXMSymbolLabel(11, 9, this);
   row->addWidget(icon_);
-  title_ = new QLabel(this);
+  title_ = new VXMElidedLabel(this);
   title_->setFont(paletteFont(11));
-  title_->setTextFormat(Qt::PlainText);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  title_->setMinimumWidth(0);
-  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(title_, 1);
   field_ = new VXMBookmarkRenameField(this);
   field_->setObjectName(QStringLiteral("vxm.bookmarks.rename"));
@@ -153,7 +150,7 @@ void VXMBookmarkRowView::bind(const VXMBookmarkRow& row, bool highlighted) {
   disclosure_->setState(!row.children.empty(), vm.expanded.count(row.id) > 0);
   const QColor secondary = secondaryColour(*this);
   icon_->setSymbol(row.dest ? "bookmark.fill" : "bookmark", row.dest ? accentColour(*this) : secondary);
-  title_->setText(QString::fromStdString(row.title));
+  title_->setFullText(QString::fromStdString(row.title));
   QPalette pal = title_->palette();
   pal.setColor(QPalette::WindowText, row.dest ? palette().color(QPalette::WindowText) : secondary);
   title_->setPalette(pal);
@@ -209,7 +206,7 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
   unsupported_ = paletteEmptyState("bookmark", tr("Bookmarks are read from PDF documents."), 180, this);
   reading_ = paletteEmptyState("bookmark", tr("Reading this document\u2019s bookmarks\u2026"), 180, this);
   outline_ = new QWidget(this);
-  outline_->setMinimumSize(250, 200);
+  outline_->setMinimumHeight(200);
   contents_->addWidget(unsupported_);
   contents_->addWidget(reading_);
   contents_->addWidget(outline_);
@@ -265,10 +262,11 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
   help->setContentsMargins(8, 4, 8, 4);
   column->addWidget(help);
   column->addWidget(vxm::palettes::paletteDivider(outline_));
-  summary_ = bookmarks_secondary_label(QString(), 10, outline_);
+  summary_ = new VXMElidedLabel(outline_);
   summary_->setObjectName(QStringLiteral("vxm.bookmarks.summary"));
+  summary_->setFont(paletteFont(10));
+  summary_->setPalette(help->palette());
   summary_->setContentsMargins(8, 5, 8, 5);
-  summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   column->addWidget(summary_);
 
   connect(new_, &QToolButton::clicked, this, [this] { vm_->addBookmark(); });
@@ -332,7 +330,7 @@ void VXMBookmarksPaletteView::showModel() {
   list_->setRowCount(visible_.size());
   list_->rebind();
   const QString summary = QString::fromStdString(vxmOutlineSummary(vm));
-  summary_->setText(summary);
+  summary_->setFullText(summary);
   summary_->setToolTip(summary);
   new_->setEnabled(vm.canEdit());
   delete_->setEnabled(vm.canEdit() && vm.selected.has_value());

@@ -53,7 +53,7 @@ class VXMBookmarkRowView : public VXMTreeRowBase {
   int leadingInset() const;
   VXMTreeDisclosure* disclosure() const { return disclosure_; }
   VXMSymbolLabel* icon() const { return icon_; }
-  QLabel* titleLabel() const { return title_; }
+  VXMElidedLabel* titleLabel() const { return title_; }
   // The rename field while this row is being renamed, else null.
   VXMBookmarkRenameField* renameField() const;
 
@@ -71,7 +71,7 @@ class VXMBookmarkRowView : public VXMTreeRowBase {
   bool renaming_ = false;
   VXMTreeDisclosure* disclosure_;
   VXMSymbolLabel* icon_;
-  QLabel* title_;
+  VXMElidedLabel* title_;
   VXMBookmarkRenameField* field_;
 };
 
@@ -88,7 +88,7 @@ class VXMBookmarksPaletteView : public QWidget {
   QToolButton* deleteButton() const { return delete_; }
   QToolButton* editMenuButton() const { return edit_menu_button_; }
   VXMLazyRowList* list() const { return list_; }
-  QLabel* summary() const { return summary_; }
+  VXMElidedLabel* summary() const { return summary_; }
   // The row widget showing the bookmark, when it is on screen.
   VXMBookmarkRowView* rowView(int64_t id) const;
   // The rows the list shows (pointers into the model's rows).
@@ -100,6 +100,8 @@ class VXMBookmarksPaletteView : public QWidget {
   int64_t currentPage() const;
   // Shows the model as it stands now (also what a change schedules).
   void showModel();
+  // 250 points wide, ideally 300 high.
+  QSize sizeHint() const override { return {250, 300}; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -124,7 +126,7 @@ class VXMBookmarksPaletteView : public QWidget {
   QStackedLayout* list_or_empty_;
   VXMLazyRowList* list_;
   QWidget* no_bookmarks_;
-  QLabel* summary_;
+  VXMElidedLabel* summary_;
   QList<QAction*> edit_actions_;
   QList<QAction*> menu_actions_;
 };

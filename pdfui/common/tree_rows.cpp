@@ -158,6 +158,29 @@ void VXMSymbolLabel::paintEvent(QPaintEvent*) {
   vxm::icons::icon(symbol_, colour_).paint(&p, box);
 }
 
+VXMElidedLabel::VXMElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void VXMElidedLabel::setFullText(const QString& text) {
+  if (text == full_ && !QLabel::text().isEmpty()) return;
+  full_ = text;
+  elide();
+}
+
+QSize VXMElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void VXMElidedLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  elide();
+}
+
+void VXMElidedLabel::elide() {
+  const int room = contentsRect().width();
+  setText(room > 0 ? fontMetrics().elidedText(full_, mode_, room) : full_);
+}
+
 QColor secondaryColour(const QWidget& w) {
   QColor c = w.palette().color(QPalette::WindowText);
   c.setAlphaF(0.55f);
@@ -180,7 +203,7 @@ QFont paletteFont(double points, bool semibold) {
 QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHeight, QWidget* parent) {
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("vxm.pdfui.empty"));
-  box->setMinimumSize(250, minHeight);
+  box->setMinimumHeight(minHeight);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(6);

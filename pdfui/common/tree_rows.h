@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QLabel>
 #include <QToolButton>
 #include <QWidget>
 
@@ -16,8 +17,6 @@
 #include <functional>
 #include <map>
 #include <vector>
-
-class QLabel;
 
 namespace vxm::pdfui {
 
@@ -113,13 +112,35 @@ class VXMSymbolLabel : public QWidget {
   QColor colour_;
 };
 
+// One line of text cut with an ellipsis (at the end, or in the middle) when
+// it is wider than the label; text() is the shown form, fullText() the whole.
+class VXMElidedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit VXMElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
+  void setFullText(const QString& text);
+  const QString& fullText() const { return full_; }
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void elide();
+  QString full_;
+  Qt::TextElideMode mode_;
+};
+
 // The secondary text colour and the accent of a widget's palette.
 QColor secondaryColour(const QWidget& w);
 QColor accentColour(const QWidget& w, double alpha = 1);
 // A font of the application's family at `points`, optionally semibold.
 QFont paletteFont(double points, bool semibold = false);
 // The empty state the palettes share: a symbol at 22 points above a centred
-// message, both in the secondary colour, 20 points of inset.
+// message, both in the secondary colour, 20 points of inset. The palettes'
+// views ask for their width (250 points) through their size hints: the
+// palette framework makes the palettes of one column equally wide, and a
+// content wider than its panel would be cut.
 QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHeight, QWidget* parent = nullptr);
 
 }  // namespace vxm::pdfui

@@ -117,11 +117,9 @@ VXMSeparationsRow::VXMSeparationsRow(VXMSeparationsPaletteView& palette, QWidget
   row->addWidget(eye_space_);
   swatch_ = new VXMPlateSwatch(this);
   row->addWidget(swatch_);
-  name_ = new QLabel(this);
+  name_ = new VXMElidedLabel(this, Qt::ElideMiddle);
   name_->setFont(paletteFont(11));
-  name_->setTextFormat(Qt::PlainText);
   name_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(name_, 1);
   spot_ = new VXMSpotRing(this);
   row->addWidget(spot_);
@@ -148,8 +146,7 @@ void VXMSeparationsRow::bind(const VXMSepPlate& plate) {
   eye_->setProperty("vxm_symbol", QString::fromUtf8(symbol));
   eye_->setToolTip(hidden ? tr("Show this plate") : tr("Hide this plate (separation preview)"));
   swatch_->setColour(plate.rgb);
-  full_name_ = QString::fromStdString(plate.name);
-  elideName();
+  name_->setFullText(QString::fromStdString(plate.name));
   spot_->setVisible(plate.spot);
   setMarks(vm.selected == plate.index, false);
   opacity_ = vm.singleMode && vm.selected != plate.index ? 0.55 : 1;
@@ -163,15 +160,6 @@ void VXMSeparationsRow::mousePressEvent(QMouseEvent* event) {
   palette_.vm().selectPlate(index_);
 }
 
-void VXMSeparationsRow::resizeEvent(QResizeEvent* event) {
-  VXMTreeRowBase::resizeEvent(event);
-  elideName();
-}
-
-void VXMSeparationsRow::elideName() {
-  // One line, cut in the middle when too long.
-  name_->setText(name_->fontMetrics().elidedText(full_name_, Qt::ElideMiddle, std::max(1, name_->width())));
-}
 
 // ---- the palette view -----------------------------------------------------------------------
 
@@ -181,7 +169,7 @@ VXMSeparationsPaletteView::VXMSeparationsPaletteView(std::shared_ptr<VXMSeparati
   contents_ = new QStackedLayout(this);
   unsupported_ = paletteEmptyState("printer", tr("Separations preview is available for PDF documents."), 180, this);
   plates_ = new QWidget(this);
-  plates_->setMinimumSize(250, 200);
+  plates_->setMinimumHeight(200);
   contents_->addWidget(unsupported_);
   contents_->addWidget(plates_);
 
@@ -219,10 +207,11 @@ VXMSeparationsPaletteView::VXMSeparationsPaletteView(std::shared_ptr<VXMSeparati
   hint->setContentsMargins(8, 4, 8, 4);
   column->addWidget(hint);
   column->addWidget(vxm::palettes::paletteDivider(plates_));
-  status_ = separations_small_label(QString(), plates_);
+  status_ = new VXMElidedLabel(plates_);
   status_->setObjectName(QStringLiteral("vxm.separations.status"));
+  status_->setFont(paletteFont(10));
+  status_->setPalette(hint->palette());
   status_->setContentsMargins(8, 4, 8, 4);
-  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   column->addWidget(status_);
 
   connect(preview_, &QCheckBox::toggled, this, [this](bool on) { vm_->setPreviewEnabled(on); });
@@ -283,7 +272,7 @@ void VXMSeparationsPaletteView::showModel() {
   list_->setRowCount(vm.plates.size());
   list_->rebind();
   const QString status = QString::fromStdString(vm.separationStatus());
-  status_->setText(status);
+  status_->setFullText(status);
   status_->setToolTip(status);
   rebuildMenu();
 }

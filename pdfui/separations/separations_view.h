@@ -48,26 +48,23 @@ class VXMSeparationsRow : public VXMTreeRowBase {
   int64_t plateIndex() const { return index_; }
   QToolButton* eye() const { return eye_; }
   VXMPlateSwatch* swatch() const { return swatch_; }
-  QLabel* name() const { return name_; }
+  VXMElidedLabel* name() const { return name_; }
   QWidget* spotMark() const { return spot_; }
   double contentOpacity() const { return opacity_; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void eyeClicked();
-  void elideName();
 
   VXMSeparationsPaletteView& palette_;
   int64_t index_ = -1;
   double opacity_ = 1;
-  QString full_name_;
   QToolButton* eye_;
   QWidget* eye_space_;
   VXMPlateSwatch* swatch_;
-  QLabel* name_;
+  VXMElidedLabel* name_;
   QWidget* spot_;
 };
 
@@ -83,11 +80,13 @@ class VXMSeparationsPaletteView : public QWidget {
   QCheckBox* previewSwitch() const { return preview_; }
   QCheckBox* singleSwitch() const { return single_; }
   VXMLazyRowList* list() const { return list_; }
-  QLabel* statusLine() const { return status_; }
+  VXMElidedLabel* statusLine() const { return status_; }
   VXMSeparationsRow* rowView(int64_t plateIndex) const;
   const QList<QAction*>& menuActions() const { return menu_actions_; }
   QAction* menuAction(const QString& title) const;
   void showModel();
+  // 250 points wide, ideally 300 high.
+  QSize sizeHint() const override { return {250, 300}; }
 
  private:
   void scheduleShow();
@@ -102,7 +101,7 @@ class VXMSeparationsPaletteView : public QWidget {
   QCheckBox* preview_;
   VXMLazyRowList* list_;
   QCheckBox* single_;
-  QLabel* status_;
+  VXMElidedLabel* status_;
   QList<QAction*> menu_actions_;
 };
 

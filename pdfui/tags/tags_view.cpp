@@ -49,11 +49,9 @@ VXMTagRowView::VXMTagRowView(VXMTagsPaletteView& palette, QWidget* parent) : VXM
   row->addWidget(disclosure_);
   icon_ = new VXMSymbolLabel(11, 10, this);
   row->addWidget(icon_);
-  label_ = new QLabel(this);
+  label_ = new VXMElidedLabel(this);
   label_->setFont(paletteFont(11));
-  label_->setTextFormat(Qt::PlainText);
   label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(label_, 1);
   badge_ = new VXMSymbolLabel(10, 8, this);
   row->addWidget(badge_);
@@ -72,7 +70,7 @@ void VXMTagRowView::bind(const VXMTagRow& row) {
   const bool element = row.kind == "element";
   const QColor secondary = secondaryColour(*this);
   icon_->setSymbol(vxmTagIconName(row), element ? accentColour(*this) : secondary);
-  label_->setText(QString::fromStdString(row.label()));
+  label_->setFullText(QString::fromStdString(row.label()));
   tags_set_colour(label_, element ? palette().color(QPalette::WindowText) : secondary);
   badge_->setSymbol(row.alt ? "text.bubble" : "", secondary);
   badge_->setVisible(row.alt.has_value());
@@ -125,7 +123,7 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
   unsupported_ = paletteEmptyState("tag", tr("Tags are read from PDF documents."), 160, this);
   reading_ = paletteEmptyState("tag", tr("Reading this document\u2019s tags\u2026"), 160, this);
   tree_ = new QWidget(this);
-  tree_->setMinimumSize(250, 260);
+  tree_->setMinimumHeight(260);
   contents_->addWidget(unsupported_);
   contents_->addWidget(reading_);
   contents_->addWidget(tree_);
@@ -214,9 +212,9 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
   auto* statusRow = new QHBoxLayout;
   statusRow->setContentsMargins(8, 5, 8, 5);
   statusRow->setSpacing(8);
-  status_ = tags_label(QString(), 10, false, tree_);
+  status_ = new VXMElidedLabel(tree_);
   status_->setObjectName(QStringLiteral("vxm.tags.status"));
-  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  status_->setFont(paletteFont(10));
   statusRow->addWidget(status_, 1);
   column->addLayout(statusRow);
 
@@ -315,7 +313,7 @@ void VXMTagsPaletteView::showModel() {
   seal_->setSymbol(vm.marked ? "checkmark.seal.fill" : "seal", vm.marked ? accentColour(*this) : secondaryColour(*this));
   tagged_->setText(QString::fromStdString(vxmTaggedStatusText(vm)));
   const QString status = QString::fromStdString(vm.refusal ? *vm.refusal : vxmTagsStatusSummary(vm));
-  status_->setText(status);
+  status_->setFullText(status);
   status_->setToolTip(status);
   tags_set_colour(status_, vm.refusal ? QColor(255, 149, 0) : secondaryColour(*this));
   rebuildMenu();

@@ -37,7 +37,7 @@ class VXMTagRowView : public VXMTreeRowBase {
   int leadingInset() const;
   VXMTreeDisclosure* disclosure() const { return disclosure_; }
   VXMSymbolLabel* icon() const { return icon_; }
-  QLabel* label() const { return label_; }
+  VXMElidedLabel* label() const { return label_; }
   VXMSymbolLabel* badge() const { return badge_; }
 
  protected:
@@ -48,7 +48,7 @@ class VXMTagRowView : public VXMTreeRowBase {
   int64_t id_ = -1;
   VXMTreeDisclosure* disclosure_;
   VXMSymbolLabel* icon_;
-  QLabel* label_;
+  VXMElidedLabel* label_;
   VXMSymbolLabel* badge_;
 };
 
@@ -87,13 +87,15 @@ class VXMTagsPaletteView : public QWidget {
   VXMTagsAltField* altField() const { return alt_field_; }
   QPushButton* applyButton() const { return apply_; }
   QLabel* altHelp() const { return alt_help_; }
-  QLabel* statusLine() const { return status_; }
+  VXMElidedLabel* statusLine() const { return status_; }
   bool statusShowsRefusal() const;
   VXMTagRowView* rowView(int64_t id) const;
   const std::vector<const VXMTagRow*>& shownRows() const { return visible_; }
   const QList<QAction*>& menuActions() const { return menu_actions_; }
   QAction* menuAction(const QString& title) const;
   void showModel();
+  // 250 points wide, ideally 380 high.
+  QSize sizeHint() const override { return {250, 380}; }
 
  private:
   void scheduleShow();
@@ -124,7 +126,7 @@ class VXMTagsPaletteView : public QWidget {
   VXMTagsAltField* alt_field_;
   QPushButton* apply_;
   QLabel* alt_help_;
-  QLabel* status_;
+  VXMElidedLabel* status_;
   QList<QAction*> menu_actions_;
 };
 

@@ -83,7 +83,7 @@ TEST(BookmarksWindow, AClickOnEachRowGoesToItsDestinationByItsMode) {
   BookmarksWindow w;
   ASSERT_TRUE(w.view);
   EXPECT_EQ(w.view->content(), "outline");
-  EXPECT_EQ(w.view->summary()->text().toStdString(), "7 bookmarks \u2014 1 go nowhere in this document.");
+  EXPECT_EQ(w.view->summary()->fullText().toStdString(), "7 bookmarks \u2014 1 go nowhere in this document.");
   const VXMBookmarkRow* intro = bmw_row(w.vm(), "Intro");
   ASSERT_TRUE(intro && intro->dest);
   EXPECT_EQ(*intro->dest, (VXMBookmarkDest{0, "XYZ", 72.0, 92.0, 2.0, std::nullopt})) << "top-left page units";
@@ -269,7 +269,7 @@ TEST(BookmarksWindow, EmptyStatesAndTheReadingMessage) {
   ASSERT_TRUE(until([&] { return !view->vm().loading && view->vm().supported; }));
   docwin::settle();
   EXPECT_EQ(view->content(), "outline") << "the header, help and footer stay";
-  EXPECT_EQ(view->summary()->text().toStdString(), "0 bookmarks.");
+  EXPECT_EQ(view->summary()->fullText().toStdString(), "0 bookmarks.");
   EXPECT_TRUE(view->newButton()->isEnabled());
   EXPECT_FALSE(view->menuAction("Expand All")->isEnabled());
   EXPECT_FALSE(view->menuAction("Collapse All")->isEnabled());

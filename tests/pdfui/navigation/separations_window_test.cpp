@@ -93,7 +93,7 @@ TEST(SeparationsWindow, TheCanvasDrawsTheModelsPreviewAndTheNormalPageWhenOff) {
   ASSERT_TRUE(w.view);
   EXPECT_EQ(w.view->content(), "plates");
   ASSERT_GE(w.vm().plates.size(), 2u);
-  EXPECT_EQ(w.view->statusLine()->text(), "Separation preview off \u2014 normal render.");
+  EXPECT_EQ(w.view->statusLine()->fullText(), "Separation preview off \u2014 normal render.");
   EXPECT_FALSE(w.view->singleSwitch()->isEnabled()) << "dimmed while the preview is off";
   EXPECT_FALSE(w.view->menuAction("Single Plate (Print View)")->isEnabled());
   const int64_t first = w.vm().plates.front().index;
@@ -109,7 +109,7 @@ TEST(SeparationsWindow, TheCanvasDrawsTheModelsPreviewAndTheNormalPageWhenOff) {
   EXPECT_TRUE(w.model()->separationPreviewActive());
   EXPECT_EQ(sepw_differences(*w.canvas(), *w.model()), 0) << "the composite of every plate";
   EXPECT_FALSE(sepw_frame(*w.canvas()) == normal);
-  EXPECT_EQ(w.view->statusLine()->text().toStdString(),
+  EXPECT_EQ(w.view->statusLine()->fullText().toStdString(),
             "Separation preview on \u2014 all " + std::to_string(w.vm().plates.size()) + " plates (composite).");
 
   // Alt-click solos a plate; a plain click on another eye then toggles it.
@@ -125,7 +125,7 @@ TEST(SeparationsWindow, TheCanvasDrawsTheModelsPreviewAndTheNormalPageWhenOff) {
   QTest::mouseClick(w.view->rowView(second)->eye(), Qt::LeftButton);
   docwin::settle();
   EXPECT_FALSE(w.vm().hidden.count(second));
-  EXPECT_EQ(w.view->statusLine()->text().toStdString(),
+  EXPECT_EQ(w.view->statusLine()->fullText().toStdString(),
             "Separation preview: 2 of " + std::to_string(w.vm().plates.size()) + " plates.");
 
   // Single plate: the picked plate alone, the other rows faded.

@@ -157,10 +157,10 @@ TEST(TagsWindow, AltTextLanguageAndShowTitleOnAFileMadeInCode) {
   QTest::keyClick(w.view->languageField(), Qt::Key_Return);
   docwin::settle();
   EXPECT_TRUE(w.view->statusShowsRefusal());
-  EXPECT_NE(w.view->statusLine()->text().toStdString().find("\"en us\" is not a language tag"), std::string::npos)
-      << w.view->statusLine()->text().toStdString();
+  EXPECT_NE(w.view->statusLine()->fullText().toStdString().find("\"en us\" is not a language tag"), std::string::npos)
+      << w.view->statusLine()->fullText().toStdString();
   EXPECT_EQ(w.view->statusLine()->palette().color(QPalette::WindowText), QColor(255, 149, 0));
-  EXPECT_EQ(w.view->statusLine()->toolTip(), w.view->statusLine()->text());
+  EXPECT_EQ(w.view->statusLine()->toolTip(), w.view->statusLine()->fullText());
   EXPECT_EQ(w.model()->structTreeRevision(), structure);
   EXPECT_EQ(w.view->languageField()->text(), "en us");
   EXPECT_EQ(tgw_catalog(w.saveCopy("refused.pdf")).value("/Lang", ""), "u:en-GB");
@@ -215,7 +215,7 @@ TEST(TagsWindow, ADocumentWithoutStructureAndADrawing) {
     ASSERT_TRUE(until([&] { return !view->vm().loading && view->vm().supported; }));
     docwin::settle();
     EXPECT_EQ(view->content(), "tree");
-    EXPECT_EQ(view->statusLine()->text(), "No structure tree.");
+    EXPECT_EQ(view->statusLine()->fullText(), "No structure tree.");
     EXPECT_EQ(view->taggedStatus()->text(), "Tagged: No");
     EXPECT_EQ(view->taggedSeal()->symbol(), "seal");
     EXPECT_FALSE(view->menuAction("Expand All")->isEnabled());
