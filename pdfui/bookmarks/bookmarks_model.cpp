@@ -79,7 +79,7 @@ void VXMBookmarksVM::clear() {
   publish();
 }
 
-int64_t VXMBookmarksVM::flatten(const VXMBookmarkDTO& node, int64_t parent, int64_t depth, std::set<int64_t>& open) {
+int64_t VXMBookmarksVM::flatten(VXMBookmarkDTO& node, int64_t parent, int64_t depth, std::vector<int64_t>& open) {
   // The row's place is fixed before its children's.
   const size_t at = rows.size();
   rows.emplace_back();
@@ -88,14 +88,14 @@ int64_t VXMBookmarksVM::flatten(const VXMBookmarkDTO& node, int64_t parent, int6
   rows[at].depth = depth;
   std::vector<int64_t> children;
   children.reserve(node.kids.size());
-  for (const VXMBookmarkDTO& kid : node.kids) children.push_back(flatten(kid, node.id, depth + 1, open));
+  for (VXMBookmarkDTO& kid : node.kids) children.push_back(flatten(kid, node.id, depth + 1, open));
   VXMBookmarkRow& r = rows[at];
-  r.title = node.title.empty() ? kUntitledBookmark : node.title;
+  r.title = node.title.empty() ? std::string(kUntitledBookmark) : std::move(node.title);
   r.children = std::move(children);
   if (node.ok && node.page && *node.page >= 0) {
     VXMBookmarkDest dest;
     dest.page = *node.page;
-    dest.mode = node.mode.value_or("");
+    dest.mode = std::move(node.mode).value_or("");
     dest.x = node.x;
     dest.y = node.y;
     dest.zoom = node.zoom;
@@ -103,16 +103,15 @@ int64_t VXMBookmarksVM::flatten(const VXMBookmarkDTO& node, int64_t parent, int6
       dest.rect = std::array<double, 4>{(*node.rect)[0], (*node.rect)[1], (*node.rect)[2], (*node.rect)[3]};
     r.dest = std::move(dest);
   } else {
-    r.refusal = node.refusal.value_or("this bookmark has no destination");
+    r.refusal = std::move(node.refusal).value_or("this bookmark has no destination");
   }
-  r.action = node.action.value_or("");
-  if (node.open) open.insert(node.id);
+  r.action = std::move(node.action).value_or("");
+  if (node.open) open.push_back(node.id);
   return node.id;
 }
 
-void VXMBookmarksVM::applySnapshot(std::string_view json) {
+void VXMBookmarksVM::applyDecoded(std::optional<VXMBookmarkOutlineDTO> dto) {
   loading = false;
-  std::optional<VXMBookmarkOutlineDTO> dto = vxmDecodeBookmarkOutline(json);
   if (!dto) {
     rows.clear();
     roots.clear();
@@ -126,12 +125,13 @@ void VXMBookmarksVM::applySnapshot(std::string_view json) {
   truncated = dto->truncated;
   for (const std::string& note : dto->notes) bookmarks_warn(note);
 
-  rows.clear();
-  rows.reserve(size_t(std::max<int64_t>(0, dto->count)));
-  std::set<int64_t> open;
+  std::vector<VXMBookmarkRow> next;
+  next.reserve(size_t(std::max<int64_t>(0, dto->count)));
+  rows.swap(next);
+  std::vector<int64_t> open;
   std::vector<int64_t> newRoots;
   newRoots.reserve(dto->roots.size());
-  for (const VXMBookmarkDTO& root : dto->roots) newRoots.push_back(flatten(root, -1, 0, open));
+  for (VXMBookmarkDTO& root : dto->roots) newRoots.push_back(flatten(root, -1, 0, open));
   roots = std::move(newRoots);
   by_id_.clear();
   by_id_.reserve(rows.size());
@@ -139,15 +139,18 @@ void VXMBookmarksVM::applySnapshot(std::string_view json) {
 
   // The user's expansion stays for ids that are still there; the document's
   // own open state counts only the first time an id is seen.
-  std::set<int64_t> all;
-  for (const VXMBookmarkRow& r : rows) all.insert(all.end(), r.id);
-  std::set<int64_t> next;
+  std::vector<int64_t> ids;
+  ids.reserve(rows.size());
+  for (const VXMBookmarkRow& r : rows) ids.push_back(r.id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::set<int64_t> kept;
   for (int64_t id : expanded)
-    if (all.count(id)) next.insert(id);
+    if (by_id_.count(id)) kept.insert(kept.end(), id);
   for (int64_t id : open)
-    if (!expanded_seen.count(id)) next.insert(id);
-  expanded = std::move(next);
-  expanded_seen = std::move(all);
+    if (!expanded_seen.count(id)) kept.insert(id);
+  expanded = std::move(kept);
+  expanded_seen = std::set<int64_t>(ids.begin(), ids.end());
 
   if (selected && !by_id_.count(*selected)) selected.reset();
   if (renaming && !by_id_.count(*renaming)) renaming.reset();
@@ -157,9 +160,7 @@ void VXMBookmarksVM::applySnapshot(std::string_view json) {
   by_page.clear();
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i].dest) by_page.push_back({rows[i].dest->page, rows[i].id, int64_t(i)});
-  std::sort(by_page.begin(), by_page.end(), [](const PageRef& a, const PageRef& b) {
-    return a.page != b.page ? a.page < b.page : a.order < b.order;
-  });
+  std::stable_sort(by_page.begin(), by_page.end(), [](const PageRef& a, const PageRef& b) { return a.page < b.page; });
   publish();
 }
 

@@ -106,9 +106,13 @@ class VXMBookmarksVM : public std::enable_shared_from_this<VXMBookmarksVM> {
   // palettes' active document while "Bookmarks" is on screen, and only when
   // the model's content or outline revision moved since the last read.
   void refresh(bool force);
-  // Applies a snapshot's text as a finished read does (a text that does not
-  // decode empties the outline and keeps the selection).
-  void applySnapshot(std::string_view json);
+  // The snapshot's text decoded (off the main thread when read); none when
+  // it does not decode.
+  static std::optional<VXMBookmarkOutlineDTO> decode(std::string_view json) { return vxmDecodeBookmarkOutline(json); }
+  // Applies a decoded snapshot as a finished read does; none (a text that
+  // did not decode) empties the outline and keeps the selection.
+  void applyDecoded(std::optional<VXMBookmarkOutlineDTO> snapshot);
+  void applySnapshot(std::string_view json) { applyDecoded(decode(json)); }
   // Empties everything but the ids already seen.
   void clear();
 
@@ -142,7 +146,7 @@ class VXMBookmarksVM : public std::enable_shared_from_this<VXMBookmarksVM> {
   bool canEdit() const;
 
  private:
-  int64_t flatten(const VXMBookmarkDTO& node, int64_t parent, int64_t depth, std::set<int64_t>& open);
+  int64_t flatten(VXMBookmarkDTO& node, int64_t parent, int64_t depth, std::vector<int64_t>& open);
   void publish() { changes.notify(); }
 
   std::unordered_map<int64_t, size_t> by_id_;  // id -> index in rows

@@ -171,6 +171,20 @@ void VXMBookmarkRowView::bind(const VXMBookmarkRow& row, bool highlighted) {
   }
 }
 
+void VXMBookmarkRowView::bindNothing() {
+  if (renaming_) {
+    renaming_ = false;
+    field_->hide();
+  }
+  id_ = -1;
+  title_->setFullText(QString());
+  title_->show();
+  disclosure_->setState(false, false);
+  icon_->setSymbol("", secondaryColour(*this));
+  setToolTip(QString());
+  setMarks(false, false);
+}
+
 void VXMBookmarkRowView::claimFocus(int budget) {
   QWidget* window = this->window();
   if (!renaming_ || !window || window == this) return;
@@ -241,10 +255,10 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
   list_ = new VXMLazyRowList(
       kBookmarkRowHeight, [this](QWidget* parent) -> QWidget* { return new VXMBookmarkRowView(*this, parent); },
       [this](QWidget* widget, size_t index) {
-        if (index >= visible_.size()) return;
-        const VXMBookmarkRow& row = *visible_[index];
-        const std::optional<int64_t> here = vm_->bookmarkForPage(currentPage());
-        static_cast<VXMBookmarkRowView*>(widget)->bind(row, here == row.id);
+        auto* view = static_cast<VXMBookmarkRowView*>(widget);
+        const VXMBookmarkRow* row = index < visible_.size() ? vm_->row(visible_[index]) : nullptr;
+        if (!row) return view->bindNothing();
+        view->bind(*row, vm_->bookmarkForPage(currentPage()) == row->id);
       },
       listBox);
   list_->setObjectName(QStringLiteral("vxm.bookmarks.list"));
@@ -294,7 +308,7 @@ std::string VXMBookmarksPaletteView::content() const {
 
 VXMBookmarkRowView* VXMBookmarksPaletteView::rowView(int64_t id) const {
   for (size_t i = 0; i < visible_.size(); ++i)
-    if (visible_[i]->id == id) return static_cast<VXMBookmarkRowView*>(list_->rowWidget(i));
+    if (visible_[i] == id) return static_cast<VXMBookmarkRowView*>(list_->rowWidget(i));
   return nullptr;
 }
 
@@ -325,7 +339,8 @@ void VXMBookmarksPaletteView::showModel() {
   const VXMBookmarksVM& vm = *vm_;
   QWidget* shown = !vm.supported ? unsupported_ : vm.loading && vm.rows.empty() ? reading_ : outline_;
   contents_->setCurrentWidget(shown);
-  visible_ = vm.visibleRows();
+  visible_.clear();
+  for (const VXMBookmarkRow* r : vm.visibleRows()) visible_.push_back(r->id);
   list_or_empty_->setCurrentWidget(vm.rows.empty() ? no_bookmarks_ : static_cast<QWidget*>(list_));
   list_->setRowCount(visible_.size());
   list_->rebind();

@@ -49,6 +49,8 @@ class VXMBookmarkRowView : public VXMTreeRowBase {
  public:
   explicit VXMBookmarkRowView(VXMBookmarksPaletteView& palette, QWidget* parent = nullptr);
   void bind(const VXMBookmarkRow& row, bool highlighted);
+  // A row the model no longer has (until the list catches up).
+  void bindNothing();
   int64_t rowId() const { return id_; }
   int leadingInset() const;
   VXMTreeDisclosure* disclosure() const { return disclosure_; }
@@ -91,8 +93,8 @@ class VXMBookmarksPaletteView : public QWidget {
   VXMElidedLabel* summary() const { return summary_; }
   // The row widget showing the bookmark, when it is on screen.
   VXMBookmarkRowView* rowView(int64_t id) const;
-  // The rows the list shows (pointers into the model's rows).
-  const std::vector<const VXMBookmarkRow*>& shownRows() const { return visible_; }
+  // The ids of the rows the list shows, in order.
+  const std::vector<int64_t>& shownRows() const { return visible_; }
   // The palette menu's items as they stand, and one by title.
   const QList<QAction*>& menuActions() const { return menu_actions_; }
   QAction* menuAction(const QString& title) const;
@@ -114,7 +116,7 @@ class VXMBookmarksPaletteView : public QWidget {
   int observer_ = 0;
   bool show_pending_ = false;
   QMetaObject::Connection pages_watch_;
-  std::vector<const VXMBookmarkRow*> visible_;
+  std::vector<int64_t> visible_;
   QStackedLayout* contents_;
   QWidget* unsupported_;
   QWidget* reading_;

@@ -85,33 +85,32 @@ void VXMTagsVM::clear() {
   publish();
 }
 
-int64_t VXMTagsVM::flatten(const VXMTagNodeDTO& node, int64_t parent, int64_t depth) {
+int64_t VXMTagsVM::flatten(VXMTagNodeDTO& node, int64_t parent, int64_t depth) {
   const int64_t id = int64_t(rows.size());
   rows.emplace_back();
   rows.back().id = id;
   rows.back().parent = parent;
   rows.back().depth = depth;
-  rows.back().kind = node.kind;
+  rows.back().kind = std::move(node.kind);
   std::vector<int64_t> children;
   children.reserve(node.kids.size());
-  for (const VXMTagNodeDTO& kid : node.kids) children.push_back(flatten(kid, id, depth + 1));
+  for (VXMTagNodeDTO& kid : node.kids) children.push_back(flatten(kid, id, depth + 1));
   VXMTagRow& r = rows[size_t(id)];
-  r.elem_id = node.id.value_or("");
-  r.type = node.type.value_or("");
-  r.mapped_type = node.mappedType.value_or("");
-  r.title = node.title.value_or("");
-  r.lang = node.lang.value_or("");
-  r.alt = node.alt;
-  r.actual_text = node.actualText;
+  r.elem_id = std::move(node.id).value_or("");
+  r.type = std::move(node.type).value_or("");
+  r.mapped_type = std::move(node.mappedType).value_or("");
+  r.title = std::move(node.title).value_or("");
+  r.lang = std::move(node.lang).value_or("");
+  r.alt = std::move(node.alt);
+  r.actual_text = std::move(node.actualText);
   r.page = node.page.value_or(-1);
   r.mcid = node.mcid.value_or(-1);
   r.children = std::move(children);
   return id;
 }
 
-void VXMTagsVM::applySnapshot(std::string_view json) {
+void VXMTagsVM::applyDecoded(std::optional<VXMTagTreeDTO> t) {
   loading = false;
-  std::optional<VXMTagTreeDTO> t = vxmDecodeTagTree(json);
   if (!t) {
     rows.clear();
     roots.clear();
@@ -131,11 +130,12 @@ void VXMTagsVM::applySnapshot(std::string_view json) {
   leaf_count = t->leaves;
   for (const std::string& note : t->notes) tags_warn(note);
 
-  rows.clear();
-  rows.reserve(size_t(std::max<int64_t>(0, t->count + t->leaves)));
+  std::vector<VXMTagRow> previous;
+  previous.reserve(size_t(std::max<int64_t>(0, t->count + t->leaves)));
+  rows.swap(previous);
   std::vector<int64_t> newRoots;
   newRoots.reserve(t->roots.size());
-  for (const VXMTagNodeDTO& root : t->roots) newRoots.push_back(flatten(root, -1, 0));
+  for (VXMTagNodeDTO& root : t->roots) newRoots.push_back(flatten(root, -1, 0));
   roots = std::move(newRoots);
   ++revision;
 

@@ -94,7 +94,13 @@ class VXMTagsVM : public std::enable_shared_from_this<VXMTagsVM> {
 
   // The refresh rule of the bookmarks palette, for "Tags" and the structure revision.
   void refresh(bool force);
-  void applySnapshot(std::string_view json);
+  // The snapshot's text decoded (off the main thread when read); none when
+  // it does not decode.
+  static std::optional<VXMTagTreeDTO> decode(std::string_view json) { return vxmDecodeTagTree(json); }
+  // Applies a decoded snapshot as a finished read does; none (a text that
+  // did not decode) empties the tree.
+  void applyDecoded(std::optional<VXMTagTreeDTO> snapshot);
+  void applySnapshot(std::string_view json) { applyDecoded(decode(json)); }
   void clear();
 
   std::vector<const VXMTagRow*> visibleRows() const;
@@ -113,7 +119,7 @@ class VXMTagsVM : public std::enable_shared_from_this<VXMTagsVM> {
   bool canEdit() const;
 
  private:
-  int64_t flatten(const VXMTagNodeDTO& node, int64_t parent, int64_t depth);
+  int64_t flatten(VXMTagNodeDTO& node, int64_t parent, int64_t depth);
   void refused(const std::shared_ptr<VXMDocManager>& d);
   void publish() { changes.notify(); }
 };

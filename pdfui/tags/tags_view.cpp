@@ -172,7 +172,9 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
   list_ = new VXMLazyRowList(
       kTagRowHeight, [this](QWidget* parent) -> QWidget* { return new VXMTagRowView(*this, parent); },
       [this](QWidget* widget, size_t index) {
-        if (index < visible_.size()) static_cast<VXMTagRowView*>(widget)->bind(*visible_[index]);
+        // Ids are places in the rows: one past them waits for the list to catch up.
+        const int64_t id = index < visible_.size() ? visible_[index] : -1;
+        if (id >= 0 && id < int64_t(vm_->rows.size())) static_cast<VXMTagRowView*>(widget)->bind(vm_->rows[size_t(id)]);
       },
       listBox);
   list_->setObjectName(QStringLiteral("vxm.tags.list"));
@@ -267,7 +269,7 @@ bool VXMTagsPaletteView::statusShowsRefusal() const { return vm_->refusal.has_va
 
 VXMTagRowView* VXMTagsPaletteView::rowView(int64_t id) const {
   for (size_t i = 0; i < visible_.size(); ++i)
-    if (visible_[i]->id == id) return static_cast<VXMTagRowView*>(list_->rowWidget(i));
+    if (visible_[i] == id) return static_cast<VXMTagRowView*>(list_->rowWidget(i));
   return nullptr;
 }
 
@@ -292,7 +294,8 @@ void VXMTagsPaletteView::showModel() {
   contents_->setCurrentWidget(!vm.supported                   ? unsupported_
                               : vm.loading && vm.rows.empty() ? reading_
                                                               : tree_);
-  visible_ = vm.visibleRows();
+  visible_.clear();
+  for (const VXMTagRow* r : vm.visibleRows()) visible_.push_back(r->id);
   list_or_empty_->setCurrentWidget(vm.rows.empty() ? no_tree_ : static_cast<QWidget*>(list_));
   list_->setRowCount(visible_.size());
   list_->rebind();

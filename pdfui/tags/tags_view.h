@@ -90,7 +90,8 @@ class VXMTagsPaletteView : public QWidget {
   VXMElidedLabel* statusLine() const { return status_; }
   bool statusShowsRefusal() const;
   VXMTagRowView* rowView(int64_t id) const;
-  const std::vector<const VXMTagRow*>& shownRows() const { return visible_; }
+  // The ids of the rows the list shows, in order.
+  const std::vector<int64_t>& shownRows() const { return visible_; }
   const QList<QAction*>& menuActions() const { return menu_actions_; }
   QAction* menuAction(const QString& title) const;
   void showModel();
@@ -111,7 +112,7 @@ class VXMTagsPaletteView : public QWidget {
   std::optional<int64_t> seen_selected_;
   int64_t seen_revision_ = -1;
   std::string seen_lang_;
-  std::vector<const VXMTagRow*> visible_;
+  std::vector<int64_t> visible_;
   QStackedLayout* contents_;
   QWidget* unsupported_;
   QWidget* reading_;

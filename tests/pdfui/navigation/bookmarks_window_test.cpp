@@ -33,9 +33,9 @@ const VXMBookmarkRow* bmw_row(const VXMBookmarksVM& vm, const std::string& title
 // Clicks the row of the bookmark as a user does, scrolling it on screen first.
 void bmw_click(VXMBookmarksPaletteView& view, int64_t id) {
   view.showModel();
-  const std::vector<const VXMBookmarkRow*>& shown = view.shownRows();
+  const std::vector<int64_t>& shown = view.shownRows();
   for (size_t i = 0; i < shown.size(); ++i)
-    if (shown[i]->id == id) view.list()->scrollToRow(i);
+    if (shown[i] == id) view.list()->scrollToRow(i);
   VXMBookmarkRowView* row = view.rowView(id);
   ASSERT_TRUE(row) << "row " << id << " is not on screen";
   QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 12, row->height() / 2));

@@ -82,7 +82,7 @@ struct TagsWindow : NavWindow {
       view->showModel();
       const auto& shownRows = view->shownRows();
       for (size_t i = 0; i < shownRows.size(); ++i)
-        if (shownRows[i]->id == r.id) view->list()->scrollToRow(i);
+        if (shownRows[i] == r.id) view->list()->scrollToRow(i);
       VXMTagRowView* row = view->rowView(r.id);
       EXPECT_TRUE(row);
       if (!row) return -1;
