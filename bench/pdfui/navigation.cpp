@@ -1,7 +1,7 @@
 // The navigation palettes at size, each beside its peer in the same run:
-// - a 50,000-bookmark outline: the background read (the model's snapshot)
-//   beside `mutool show FILE outline`; the snapshot's decode (with the read,
-//   off the main thread) and the main thread's apply (flatten, expansion,
+// - a 50,000-bookmark outline: the background read (the model's snapshot and
+//   its decode) beside `mutool show FILE outline`; the decode alone and the
+//   main thread's apply (flatten, expansion,
 //   selection, the page index); one scroll frame of the palette's list (rows
 //   made only for the screen);
 // - a 200,000-node structure tree: the decode, the main thread's apply and a
@@ -94,9 +94,12 @@ void BM_BookmarksReadBesideMutool50000(benchmark::State& state) {
   double ours = 1e300, mutool = 1e300;
   size_t length = 0;
   for (auto _ : state) {
+    // The whole background read: the snapshot and its decode.
     const NavClock::time_point t = NavClock::now();
     const std::string json = model->outlineTreeJSON();
+    const std::optional<VXMBookmarkOutlineDTO> decoded = VXMBookmarksVM::decode(json);
     ours = std::min(ours, nav_ms(NavClock::now() - t));
+    if (!decoded) return state.SkipWithError("the snapshot did not decode");
     length = json.size();
     const double s = benchpeer::run_timed({"mutool", "show", file, "outline"});
     if (s < 0) return state.SkipWithError("mutool is missing or failed");
