@@ -1003,6 +1003,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::optional<std::string> textForPageIndexGlyphRange(int64_t pageIndex, VXMGlyphRange glyphRange,
                                                         int64_t* undecodedGlyphs);
   std::vector<std::string> perGlyphTextForPageIndex(int64_t pageIndex);
+  // Each glyph's text alone, as a range of that one glyph answers it: no
+  // separator is put before it ("" for a glyph without text).
+  std::vector<std::string> glyphTextsForPageIndex(int64_t pageIndex);
   std::optional<std::string> textForObjectIds(const std::vector<std::string>& objectIds, int64_t* undecodedGlyphs);
   std::optional<std::string> selectedTextWithUndecodedGlyphs(int64_t* undecodedGlyphs) override;
   std::optional<std::string> textSelectionTextWithUndecodedGlyphs(int64_t* undecodedGlyphs);
