@@ -217,8 +217,8 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
     : QWidget(parent), vm_(std::move(vm)) {
   setObjectName(QStringLiteral("vxm.bookmarks.view"));
   contents_ = new QStackedLayout(this);
-  unsupported_ = paletteEmptyState("bookmark", tr("Bookmarks are read from PDF documents."), 180, this);
-  reading_ = paletteEmptyState("bookmark", tr("Reading this document\u2019s bookmarks\u2026"), 180, this);
+  unsupported_ = paletteEmptyState("bookmark", QStringLiteral("Bookmarks are read from PDF documents."), 180, this);
+  reading_ = paletteEmptyState("bookmark", QString::fromUtf8("Reading this document\u2019s bookmarks\u2026"), 180, this);
   outline_ = new QWidget(this);
   outline_->setMinimumHeight(200);
   contents_->addWidget(unsupported_);
@@ -263,7 +263,7 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
       listBox);
   list_->setObjectName(QStringLiteral("vxm.bookmarks.list"));
   list_->setEndMargins(2, 2);
-  no_bookmarks_ = paletteEmptyState("bookmark", tr("This document has no bookmarks."), 0, listBox);
+  no_bookmarks_ = paletteEmptyState("bookmark", QStringLiteral("This document has no bookmarks."), 0, listBox);
   list_or_empty_->addWidget(list_);
   list_or_empty_->addWidget(no_bookmarks_);
   column->addWidget(listBox, 1);

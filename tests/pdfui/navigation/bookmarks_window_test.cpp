@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/menus/responder.h"
 #include "navigation_test_util.h"
 #include "navigation_window_util.h"
 #include "pdfui/bookmarks/bookmarks_view.h"
@@ -139,6 +140,21 @@ TEST(BookmarksWindow, AClickOnEachRowGoesToItsDestinationByItsMode) {
   ASSERT_TRUE(ending);
   EXPECT_TRUE(ending->selectedMark());
   EXPECT_TRUE(ending->highlightedMark());
+  QAction* item = docwin::menuItem({"Window", "Bookmarks"});
+  ASSERT_TRUE(item);
+  VXMResponderChain::validate(item);
+  EXPECT_TRUE(item->isChecked()) << "the Window menu checks the palette on screen";
+
+  // Scrolling the document moves the highlight, not the selection.
+  w.ctl().goToLayoutPage(1, "page 2");
+  ASSERT_TRUE(until([&] { return w.currentPage() == 1; }));
+  docwin::settle();
+  VXMBookmarkRowView* fit = w.view->rowView(bmw_row(w.vm(), "Fit page")->id);
+  ASSERT_TRUE(fit);
+  EXPECT_TRUE(fit->highlightedMark());
+  EXPECT_FALSE(fit->selectedMark());
+  EXPECT_FALSE(w.view->rowView(bmw_row(w.vm(), "Ending")->id)->highlightedMark());
+  EXPECT_EQ(w.vm().selected, bmw_row(w.vm(), "Ending")->id);
 
   // A row without a destination is selected and moves nothing.
   const int64_t page = w.currentPage();
@@ -254,8 +270,11 @@ TEST(BookmarksWindow, NewBookmarkRenameAndMovesAreSavedAndUndoingThemSavesTheOri
   EXPECT_FALSE(w.vm().selected);
   EXPECT_TRUE(w.edited());
 
-  // Every edit undone: Save writes the file's own bytes.
-  for (int i = 0; i < 20 && w.ctl().pdf_model->canUndo(); ++i) w.trigger("undo:");
+  // Every edit undone, one step each (new, rename, up, indent, outdent,
+  // delete): Save writes the file's own bytes.
+  int undos = 0;
+  for (; undos < 20 && w.ctl().pdf_model->canUndo(); ++undos) w.trigger("undo:");
+  EXPECT_EQ(undos, 6);
   EXPECT_FALSE(w.ctl().pdf_model->canUndo());
   ASSERT_TRUE(until([&] { return w.vm().rows.size() == 7 && !w.vm().loading; }));
   EXPECT_FALSE(bmw_row(w.vm(), "Chapter"));

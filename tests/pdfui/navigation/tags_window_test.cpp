@@ -119,6 +119,7 @@ TEST(TagsWindow, AltTextLanguageAndShowTitleOnAFileMadeInCode) {
   if (!pdfuitest::havePeer("qpdf")) GTEST_SKIP() << "no qpdf";
   TagsWindow w("tagged.pdf", navtest::taggedPdf());
   ASSERT_TRUE(w.view);
+  const std::string original = docwin::slurp(w.file);
   EXPECT_EQ(w.view->content(), "tree");
   EXPECT_EQ(w.view->taggedStatus()->text(), "Tagged: Yes");
   EXPECT_EQ(w.view->taggedSeal()->symbol(), "checkmark.seal.fill");
@@ -185,6 +186,14 @@ TEST(TagsWindow, AltTextLanguageAndShowTitleOnAFileMadeInCode) {
   EXPECT_EQ(w.view->shownRows().size(), 1u);
   w.chooseOption("Tags", "Expand All");
   EXPECT_EQ(w.view->shownRows().size(), w.vm().rows.size());
+
+  // One undo step each (the alternate text, the display title; the refusal
+  // made none): undone, Save writes the file's own bytes.
+  int undos = 0;
+  for (; undos < 10 && w.ctl().pdf_model->canUndo(); ++undos) w.trigger("undo:");
+  EXPECT_EQ(undos, 2);
+  ASSERT_TRUE(until([&] { return !w.vm().loading && !w.vm().display_doc_title; }));
+  EXPECT_EQ(w.saved(), original);
 }
 
 TEST(TagsWindow, AltTextOnAFigureOfATaggedCorpusFile) {
