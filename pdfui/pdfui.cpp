@@ -1,6 +1,8 @@
 #include "pdfui/pdfui.h"
 
+#include "pdfui/annotations/annotation_palettes.h"
 #include "pdfui/bookmarks/bookmarks_view.h"
+#include "pdfui/pages/pages_ui.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
 #include "pdfui/redaction/redact_command.h"
@@ -16,11 +18,13 @@ void registerPdfUi() {
   if (registered) return;
   registered = true;
   // One line a palette or command family, added by its folder.
+  registerPagesUi();
   registerBatchOpsCommands();
   registerRedactCommands();
   registerSignCommands();
   registerOcrCommands();
   registerDocxCommands();
+  registerAnnotationPalettes();
   registerSeparationsPalette();
   registerBookmarksPalette();
   registerTagsPalette();

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/controller/doc_manager.h"
-#include "app/window/pages_vm.h"
+#include "app/window/document_pages.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "engines/native/skia_engine.h"
@@ -139,7 +139,7 @@ void vxmGoToDestination(VXMDocManager& doc, const VXMBookmarkDest& dest, const s
 
 std::optional<VXMCapturedView> vxmCurrentPageView(VXMDocManager& doc) {
   if (!doc.pdf_model) return std::nullopt;
-  const int64_t page = VXMPagesVM(doc.weak_from_this()).currentPageIndex();
+  const int64_t page = VXMDocumentPages(doc.weak_from_this()).currentPageIndex();
   const std::optional<VXMDestPageFrame> frame = vxmDestinationPageFrame(doc, page);
   if (!frame) return std::nullopt;
   const std::optional<VXMDocManager::NavigatorGeometry> geometry = doc.navigatorGeometry();

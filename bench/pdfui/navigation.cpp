@@ -26,7 +26,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/controller/pdf_destination.h"
 #include "app/controller/pdf_model_calls.h"
-#include "app/window/pages_vm.h"
+#include "app/window/document_pages.h"
 #include "bench/app/pdf_bench_window.h"
 #include "bench/pdf/page_files.h"
 #include "bench/pdf/peer_tools.h"
@@ -213,7 +213,7 @@ struct NavigationBenchWindow : benchwin::PdfBenchWindow {
     canvas->renderNow();
   }
   void jumpOffClock(int64_t target) {
-    VXMPagesVM(ctl).goToPage(target);
+    VXMDocumentPages(ctl).goToPage(target);
     frameAt(target);
   }
 };
@@ -225,7 +225,7 @@ void BM_BookmarkClickBesidePageJump1000(benchmark::State& state) {
   // A bookmark at page 700's top-left corner at the current zoom.
   const int64_t target = 700;
   model->bookmarkAddWithTitle("Far", -1, -1, target, 0, 0, w.canvas->zoomPercent() / 100);
-  VXMBookmarksVM& vm = w.ctl->bookmarks_vm();
+  VXMBookmarksVM& vm = vxm::pdfui::bookmarksVM(*w.ctl);
   vm.applySnapshot(model->outlineTreeJSON());
   if (vm.rows.empty() || !vm.rows.front().dest) return state.SkipWithError("no bookmark");
   const VXMBookmarkRow row = vm.rows.front();
@@ -238,7 +238,7 @@ void BM_BookmarkClickBesidePageJump1000(benchmark::State& state) {
     click += nav_ms(NavClock::now() - t);
     w.jumpOffClock(0);
     t = NavClock::now();
-    VXMPagesVM(w.ctl).goToPage(target);
+    VXMDocumentPages(w.ctl).goToPage(target);
     w.frameAt(target);
     jump += nav_ms(NavClock::now() - t);
   }
@@ -252,7 +252,7 @@ BENCHMARK(BM_BookmarkClickBesidePageJump1000)->Unit(benchmark::kMillisecond)->It
 void BM_PlateToggleBesideNormalFrame(benchmark::State& state) {
   NavigationBenchWindow w(navtest::separationsPdf());
   if (!w.model()) return state.SkipWithError("the boot did not finish");
-  VXMSeparationsVM& vm = w.ctl->svg_separations_vm();
+  VXMSeparationsVM& vm = vxm::pdfui::separationsVM(*w.ctl);
   vm.reloadPlates();
   if (vm.plates.size() < 2) return state.SkipWithError("no plates");
   w.canvas->setZoomPercent(100);

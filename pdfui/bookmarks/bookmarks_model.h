@@ -6,7 +6,7 @@
 // model operation. The model never edits the outline itself: it sees an edit
 // only in the next snapshot, which the controller's resync after the edit
 // asks for. Refusals are only logged ("Bookmarks: ..."). Plain C++; the
-// document controller owns one per document (bookmarks_vm) and everything
+// document controller keeps one per document (bookmarksVM) and everything
 // runs on the main thread except the snapshot's making.
 #pragma once
 
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/controller/pdf_destination.h"
-#include "pdfui/common/change_observers.h"
+#include "pdfui/annotations/change_observers.h"
 
 class VXMDocManager;
 
@@ -147,7 +147,7 @@ class VXMBookmarksVM : public std::enable_shared_from_this<VXMBookmarksVM> {
 
  private:
   int64_t flatten(VXMBookmarkDTO& node, int64_t parent, int64_t depth, std::vector<int64_t>& open);
-  void publish() { changes.notify(); }
+  void publish() { changes.announce(); }
 
   std::unordered_map<int64_t, size_t> by_id_;  // id -> index in rows
 };
@@ -156,3 +156,11 @@ class VXMBookmarksVM : public std::enable_shared_from_this<VXMBookmarksVM> {
 std::string vxmOutlineSummary(const VXMBookmarksVM& vm);
 // A row's tooltip: its destination's page and mode, or why it has none.
 std::string vxmBookmarkRowHelp(const VXMBookmarkRow& row);
+
+namespace vxm::pdfui {
+
+// The document's model (made on first use, kept in the controller's
+// attached_models for its life, refreshed by its resync).
+VXMBookmarksVM& bookmarksVM(VXMDocManager& doc);
+
+}  // namespace vxm::pdfui

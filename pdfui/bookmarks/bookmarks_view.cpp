@@ -17,7 +17,7 @@
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
-#include "app/window/pages_vm.h"
+#include "app/window/document_pages.h"
 #include "palettes/common/palette_widgets.h"
 #include "pdfui/common/pdf_palette_root.h"
 
@@ -63,9 +63,9 @@ QToolButton* bookmarks_symbol_button(const char* name, const char* symbol, QWidg
 
 QLabel* bookmarks_secondary_label(const QString& text, double points, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  label->setFont(paletteFont(points));
+  label->setFont(paletteFont(label, points));
   QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, secondaryColour(*parent));
+  pal.setColor(QPalette::WindowText, paletteSecondary(parent->palette()));
   label->setPalette(pal);
   return label;
 }
@@ -108,12 +108,12 @@ VXMBookmarkRowView::VXMBookmarkRowView(VXMBookmarksPaletteView& palette, QWidget
   icon_ = new VXMSymbolLabel(11, 9, this);
   row->addWidget(icon_);
   title_ = new VXMElidedLabel(this);
-  title_->setFont(paletteFont(11));
+  title_->setFont(paletteFont(title_, 11));
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
   row->addWidget(title_, 1);
   field_ = new VXMBookmarkRenameField(this);
   field_->setObjectName(QStringLiteral("vxm.bookmarks.rename"));
-  field_->setFont(paletteFont(11));
+  field_->setFont(paletteFont(field_, 11));
   field_->hide();
   row->addWidget(field_, 1);
 
@@ -148,7 +148,7 @@ void VXMBookmarkRowView::bind(const VXMBookmarkRow& row, bool highlighted) {
   id_ = row.id;
   layout()->setContentsMargins(treeRowInset(row.depth), 3, 8, 3);
   disclosure_->setState(!row.children.empty(), vm.expanded.count(row.id) > 0);
-  const QColor secondary = secondaryColour(*this);
+  const QColor secondary = paletteSecondary(palette());
   icon_->setSymbol(row.dest ? "bookmark.fill" : "bookmark", row.dest ? accentColour(*this) : secondary);
   title_->setFullText(QString::fromStdString(row.title));
   QPalette pal = title_->palette();
@@ -180,7 +180,7 @@ void VXMBookmarkRowView::bindNothing() {
   title_->setFullText(QString());
   title_->show();
   disclosure_->setState(false, false);
-  icon_->setSymbol("", secondaryColour(*this));
+  icon_->setSymbol("", paletteSecondary(palette()));
   setToolTip(QString());
   setMarks(false, false);
 }
@@ -238,7 +238,7 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
   edit_menu_button_ = new QToolButton(outline_);
   edit_menu_button_->setObjectName(QStringLiteral("vxm.bookmarks.menu"));
   edit_menu_button_->setText(bookmarksText("Bookmark"));
-  edit_menu_button_->setFont(paletteFont(10));
+  edit_menu_button_->setFont(paletteFont(edit_menu_button_, 10));
   edit_menu_button_->setAutoRaise(true);
   edit_menu_button_->setPopupMode(QToolButton::InstantPopup);
   edit_menu_ = new QMenu(edit_menu_button_);
@@ -278,7 +278,7 @@ VXMBookmarksPaletteView::VXMBookmarksPaletteView(std::shared_ptr<VXMBookmarksVM>
   column->addWidget(vxm::palettes::paletteDivider(outline_));
   summary_ = new VXMElidedLabel(outline_);
   summary_->setObjectName(QStringLiteral("vxm.bookmarks.summary"));
-  summary_->setFont(paletteFont(10));
+  summary_->setFont(paletteFont(summary_, 10));
   summary_->setPalette(help->palette());
   summary_->setContentsMargins(8, 5, 8, 5);
   column->addWidget(summary_);
@@ -318,7 +318,7 @@ QAction* VXMBookmarksPaletteView::menuAction(const QString& title) const {
   return nullptr;
 }
 
-int64_t VXMBookmarksPaletteView::currentPage() const { return VXMPagesVM(vm_->doc).currentPageIndex(); }
+int64_t VXMBookmarksPaletteView::currentPage() const { return VXMDocumentPages(vm_->doc).currentPageIndex(); }
 
 void VXMBookmarksPaletteView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -410,9 +410,9 @@ void registerBookmarksPalette() {
     body.name = "Bookmarks";
     body.symbol = "bookmark";
     body.makeView = [](VXMDocManager& doc, QWidget* parent) -> QWidget* {
-      return new VXMBookmarksPaletteView(doc.bookmarks_vm().shared_from_this(), parent);
+      return new VXMBookmarksPaletteView(vxm::pdfui::bookmarksVM(doc).shared_from_this(), parent);
     };
-    body.refresh = [](VXMDocManager& doc) { doc.bookmarks_vm().refresh(false); };
+    body.refresh = [](VXMDocManager& doc) { vxm::pdfui::bookmarksVM(doc).refresh(false); };
     return new VXMPdfPaletteRoot(manager, std::move(body));
   });
 }

@@ -113,7 +113,7 @@ class VXMBookmarksPaletteView : public QWidget {
   void rebuildMenus();
 
   std::shared_ptr<VXMBookmarksVM> vm_;
-  int observer_ = 0;
+  VXMChangeObservers::Token observer_ = 0;
   bool show_pending_ = false;
   QMetaObject::Connection pages_watch_;
   std::vector<int64_t> visible_;

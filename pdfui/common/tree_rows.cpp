@@ -118,7 +118,7 @@ void VXMTreeDisclosure::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const std::string name = expanded_ ? "chevron.down" : "chevron.right";
   // The symbol at 9 points, centred in the 12-point frame.
-  vxm::icons::icon(name, secondaryColour(*this)).paint(&p, QRect(1, 1, 10, 10));
+  vxm::icons::icon(name, paletteSecondary(palette())).paint(&p, QRect(1, 1, 10, 10));
 }
 
 // ---- row background --------------------------------------------------------------------------
@@ -181,23 +181,10 @@ void VXMElidedLabel::elide() {
   setText(room > 0 ? fontMetrics().elidedText(full_, mode_, room) : full_);
 }
 
-QColor secondaryColour(const QWidget& w) {
-  QColor c = w.palette().color(QPalette::WindowText);
-  c.setAlphaF(0.55f);
-  return c;
-}
-
 QColor accentColour(const QWidget& w, double alpha) {
   QColor c = w.palette().color(QPalette::Highlight);
   c.setAlphaF(float(alpha));
   return c;
-}
-
-QFont paletteFont(double points, bool semibold) {
-  QFont f = QApplication::font();
-  f.setPointSizeF(points);
-  if (semibold) f.setWeight(QFont::DemiBold);
-  return f;
 }
 
 QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHeight, QWidget* parent) {
@@ -209,15 +196,15 @@ QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHe
   column->setSpacing(6);
   column->addStretch();
   auto* picture = new VXMSymbolLabel(22, 22, box);
-  picture->setSymbol(symbol, secondaryColour(*box));
+  picture->setSymbol(symbol, paletteSecondary(box->palette()));
   column->addWidget(picture, 0, Qt::AlignHCenter);
   auto* text = new QLabel(message, box);
   text->setObjectName(QStringLiteral("vxm.pdfui.empty.message"));
-  text->setFont(paletteFont(11));
+  text->setFont(paletteFont(text, 11));
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
   QPalette pal = text->palette();
-  pal.setColor(QPalette::WindowText, secondaryColour(*box));
+  pal.setColor(QPalette::WindowText, paletteSecondary(box->palette()));
   text->setPalette(pal);
   column->addWidget(text);
   column->addStretch();

@@ -18,6 +18,8 @@
 #include <map>
 #include <vector>
 
+#include "pdfui/annotations/palette_style.h"
+
 namespace vxm::pdfui {
 
 // The leading inset of a tree row.
@@ -131,11 +133,9 @@ class VXMElidedLabel : public QLabel {
   Qt::TextElideMode mode_;
 };
 
-// The secondary text colour and the accent of a widget's palette.
-QColor secondaryColour(const QWidget& w);
+// The accent of a widget's palette (the fonts and the secondary colour are
+// the annotation palettes' palette_style.h).
 QColor accentColour(const QWidget& w, double alpha = 1);
-// A font of the application's family at `points`, optionally semibold.
-QFont paletteFont(double points, bool semibold = false);
 // The empty state the palettes share: a symbol at 22 points above a centred
 // message, both in the secondary colour, 20 points of inset. The palettes'
 // views ask for their width (250 points) through their size hints: the

@@ -5,7 +5,7 @@
 // (setSeparationPreviewVisible) and the canvas is told to redraw with it.
 // The preview stays in the model as last applied: hiding the palette does
 // not turn it off. Plain C++; the document controller owns one per document
-// (svg_separations_vm) and refreshes it after every change of the document.
+// (separationsVM) and refreshes it after every change of the document.
 // Main thread only.
 #pragma once
 
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdfui/common/change_observers.h"
+#include "pdfui/annotations/change_observers.h"
 
 class VXMDocManager;
 
@@ -66,5 +66,13 @@ class VXMSeparationsVM : public std::enable_shared_from_this<VXMSeparationsVM> {
   std::string separationStatus() const;
 
  private:
-  void publish() { changes.notify(); }
+  void publish() { changes.announce(); }
 };
+
+namespace vxm::pdfui {
+
+// The document's model (made on first use, kept in the controller's
+// attached_models for its life, refreshed by its resync).
+VXMSeparationsVM& separationsVM(VXMDocManager& doc);
+
+}  // namespace vxm::pdfui

@@ -38,16 +38,16 @@ class VXMSpotRing : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(secondaryColour(*this), 1.2));
+    p.setPen(QPen(paletteSecondary(palette()), 1.2));
     p.drawEllipse(QRectF(1, 1, 6, 6));
   }
 };
 
 QLabel* separations_small_label(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  label->setFont(paletteFont(10));
+  label->setFont(paletteFont(label, 10));
   QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, secondaryColour(*parent));
+  pal.setColor(QPalette::WindowText, paletteSecondary(parent->palette()));
   label->setPalette(pal);
   return label;
 }
@@ -118,7 +118,7 @@ VXMSeparationsRow::VXMSeparationsRow(VXMSeparationsPaletteView& palette, QWidget
   swatch_ = new VXMPlateSwatch(this);
   row->addWidget(swatch_);
   name_ = new VXMElidedLabel(this, Qt::ElideMiddle);
-  name_->setFont(paletteFont(11));
+  name_->setFont(paletteFont(name_, 11));
   name_->setAttribute(Qt::WA_TransparentForMouseEvents);
   row->addWidget(name_, 1);
   spot_ = new VXMSpotRing(this);
@@ -142,7 +142,7 @@ void VXMSeparationsRow::bind(const VXMSepPlate& plate) {
   eye_->setVisible(vm.previewEnabled);
   eye_space_->setVisible(!vm.previewEnabled);
   const char* symbol = hidden ? "eye.slash" : "eye";
-  eye_->setIcon(hidden ? vxm::icons::icon("eye.slash", secondaryColour(*this)) : vxm::icons::icon("eye"));
+  eye_->setIcon(hidden ? vxm::icons::icon("eye.slash", paletteSecondary(palette())) : vxm::icons::icon("eye"));
   eye_->setProperty("vxm_symbol", QString::fromUtf8(symbol));
   eye_->setToolTip(hidden ? tr("Show this plate") : tr("Hide this plate (separation preview)"));
   swatch_->setColour(plate.rgb);
@@ -209,7 +209,7 @@ VXMSeparationsPaletteView::VXMSeparationsPaletteView(std::shared_ptr<VXMSeparati
   column->addWidget(vxm::palettes::paletteDivider(plates_));
   status_ = new VXMElidedLabel(plates_);
   status_->setObjectName(QStringLiteral("vxm.separations.status"));
-  status_->setFont(paletteFont(10));
+  status_->setFont(paletteFont(status_, 10));
   status_->setPalette(hint->palette());
   status_->setContentsMargins(8, 4, 8, 4);
   column->addWidget(status_);
@@ -317,9 +317,9 @@ void registerSeparationsPalette() {
     body.name = "Separations";
     body.symbol = "printer";
     body.makeView = [](VXMDocManager& doc, QWidget* parent) -> QWidget* {
-      return new VXMSeparationsPaletteView(doc.svg_separations_vm().shared_from_this(), parent);
+      return new VXMSeparationsPaletteView(vxm::pdfui::separationsVM(doc).shared_from_this(), parent);
     };
-    body.refresh = [](VXMDocManager& doc) { doc.svg_separations_vm().reloadPlates(); };
+    body.refresh = [](VXMDocManager& doc) { vxm::pdfui::separationsVM(doc).reloadPlates(); };
     return new VXMPdfPaletteRoot(manager, std::move(body));
   });
 }

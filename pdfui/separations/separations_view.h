@@ -93,7 +93,7 @@ class VXMSeparationsPaletteView : public QWidget {
   void rebuildMenu();
 
   std::shared_ptr<VXMSeparationsVM> vm_;
-  int observer_ = 0;
+  VXMChangeObservers::Token observer_ = 0;
   bool show_pending_ = false;
   QStackedLayout* contents_;
   QWidget* unsupported_;

@@ -6,7 +6,7 @@
 // language, the display-title preference), each one model operation whose
 // refusal is kept in `refusal` with the model's reason. The model never
 // creates, deletes or reorders elements. Plain C++; the document controller
-// owns one per document (tags_vm) and everything runs on the main thread
+// keeps one per document (tagsVM) and everything runs on the main thread
 // except the snapshot's making.
 #pragma once
 
@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdfui/common/change_observers.h"
+#include "pdfui/annotations/change_observers.h"
 
 class VXMDocManager;
 
@@ -121,7 +121,7 @@ class VXMTagsVM : public std::enable_shared_from_this<VXMTagsVM> {
  private:
   int64_t flatten(VXMTagNodeDTO& node, int64_t parent, int64_t depth);
   void refused(const std::shared_ptr<VXMDocManager>& d);
-  void publish() { changes.notify(); }
+  void publish() { changes.announce(); }
 };
 
 // The palette's edit fields: the alternate-text field with the text last
@@ -157,3 +157,11 @@ std::string vxmTagsStatusSummary(const VXMTagsVM& vm);
 std::string vxmTagsAltHelpText(const VXMTagRow* selected);
 // The tagged-status row's text.
 std::string vxmTaggedStatusText(const VXMTagsVM& vm);
+
+namespace vxm::pdfui {
+
+// The document's model (made on first use, kept in the controller's
+// attached_models for its life, refreshed by its resync).
+VXMTagsVM& tagsVM(VXMDocManager& doc);
+
+}  // namespace vxm::pdfui

@@ -30,9 +30,9 @@ void tags_set_colour(QWidget* w, const QColor& colour) {
 
 QLabel* tags_label(const QString& text, double points, bool semibold, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  label->setFont(paletteFont(points, semibold));
+  label->setFont(paletteFont(label, points, semibold ? QFont::DemiBold : QFont::Normal));
   label->setTextFormat(Qt::PlainText);
-  tags_set_colour(label, secondaryColour(*parent));
+  tags_set_colour(label, paletteSecondary(parent->palette()));
   return label;
 }
 
@@ -50,7 +50,7 @@ VXMTagRowView::VXMTagRowView(VXMTagsPaletteView& palette, QWidget* parent) : VXM
   icon_ = new VXMSymbolLabel(11, 10, this);
   row->addWidget(icon_);
   label_ = new VXMElidedLabel(this);
-  label_->setFont(paletteFont(11));
+  label_->setFont(paletteFont(label_, 11));
   label_->setAttribute(Qt::WA_TransparentForMouseEvents);
   row->addWidget(label_, 1);
   badge_ = new VXMSymbolLabel(10, 8, this);
@@ -68,7 +68,7 @@ void VXMTagRowView::bind(const VXMTagRow& row) {
   layout()->setContentsMargins(treeRowInset(row.depth), 0, 8, 0);
   disclosure_->setState(!row.children.empty(), vm.expanded.count(row.id) > 0);
   const bool element = row.kind == "element";
-  const QColor secondary = secondaryColour(*this);
+  const QColor secondary = paletteSecondary(palette());
   icon_->setSymbol(vxmTagIconName(row), element ? accentColour(*this) : secondary);
   label_->setFullText(QString::fromStdString(row.label()));
   tags_set_colour(label_, element ? palette().color(QPalette::WindowText) : secondary);
@@ -89,7 +89,7 @@ void VXMTagRowView::mousePressEvent(QMouseEvent* event) {
 
 VXMTagsAltField::VXMTagsAltField(QWidget* parent) : QPlainTextEdit(parent) {
   setObjectName(QStringLiteral("vxm.tags.alt"));
-  setFont(paletteFont(11));
+  setFont(paletteFont(this, 11));
   setTabChangesFocus(true);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(this, &QPlainTextEdit::textChanged, this, &VXMTagsAltField::fitLines);
@@ -151,7 +151,7 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
   language_ = new QLineEdit(tree_);
   language_->setObjectName(QStringLiteral("vxm.tags.language"));
   language_->setPlaceholderText(tr("none"));
-  language_->setFont(paletteFont(10));
+  language_->setFont(paletteFont(language_, 10));
   language_->setFixedWidth(66);
   language_->setToolTip(
       tr("The document\u2019s natural language, as a BCP-47 tag (\u201cen-US\u201d). Empty removes it."));
@@ -159,7 +159,7 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
   inspector->addStretch();
   show_title_ = new QCheckBox(tr("Show title"), tree_);
   show_title_->setObjectName(QStringLiteral("vxm.tags.showtitle"));
-  show_title_->setFont(paletteFont(10));
+  show_title_->setFont(paletteFont(show_title_, 10));
   show_title_->setToolTip(tr("Viewers show the document\u2019s title instead of its file name "
                              "(/ViewerPreferences /DisplayDocTitle)."));
   inspector->addWidget(show_title_);
@@ -193,7 +193,7 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
   editorHeader->addStretch();
   apply_ = new QPushButton(tr("Apply"), tree_);
   apply_->setObjectName(QStringLiteral("vxm.tags.apply"));
-  apply_->setFont(paletteFont(10));
+  apply_->setFont(paletteFont(apply_, 10));
   editorHeader->addWidget(apply_);
   editor->addLayout(editorHeader);
   alt_field_ = new VXMTagsAltField(tree_);
@@ -216,7 +216,7 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
   statusRow->setSpacing(8);
   status_ = new VXMElidedLabel(tree_);
   status_->setObjectName(QStringLiteral("vxm.tags.status"));
-  status_->setFont(paletteFont(10));
+  status_->setFont(paletteFont(status_, 10));
   statusRow->addWidget(status_, 1);
   column->addLayout(statusRow);
 
@@ -313,12 +313,12 @@ void VXMTagsPaletteView::showModel() {
   seen_lang_ = vm.lang;
   showFields();
 
-  seal_->setSymbol(vm.marked ? "checkmark.seal.fill" : "seal", vm.marked ? accentColour(*this) : secondaryColour(*this));
+  seal_->setSymbol(vm.marked ? "checkmark.seal.fill" : "seal", vm.marked ? accentColour(*this) : paletteSecondary(palette()));
   tagged_->setText(QString::fromStdString(vxmTaggedStatusText(vm)));
   const QString status = QString::fromStdString(vm.refusal ? *vm.refusal : vxmTagsStatusSummary(vm));
   status_->setFullText(status);
   status_->setToolTip(status);
-  tags_set_colour(status_, vm.refusal ? QColor(255, 149, 0) : secondaryColour(*this));
+  tags_set_colour(status_, vm.refusal ? QColor(255, 149, 0) : paletteSecondary(palette()));
   rebuildMenu();
 }
 
@@ -372,9 +372,9 @@ void registerTagsPalette() {
     body.symbol = "tag";
     body.emptyHeight = 160;
     body.makeView = [](VXMDocManager& doc, QWidget* parent) -> QWidget* {
-      return new VXMTagsPaletteView(doc.tags_vm().shared_from_this(), parent);
+      return new VXMTagsPaletteView(vxm::pdfui::tagsVM(doc).shared_from_this(), parent);
     };
-    body.refresh = [](VXMDocManager& doc) { doc.tags_vm().refresh(false); };
+    body.refresh = [](VXMDocManager& doc) { vxm::pdfui::tagsVM(doc).refresh(false); };
     return new VXMPdfPaletteRoot(manager, std::move(body));
   });
 }

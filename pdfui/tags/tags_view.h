@@ -104,7 +104,7 @@ class VXMTagsPaletteView : public QWidget {
   void showFields();
 
   std::shared_ptr<VXMTagsVM> vm_;
-  int observer_ = 0;
+  VXMChangeObservers::Token observer_ = 0;
   bool show_pending_ = false;
   bool syncing_ = false;
   VXMTagsEditFields fields_;

@@ -31,7 +31,7 @@ std::vector<int64_t> bm_ids(const std::vector<const VXMBookmarkRow*>& rows) {
 
 TEST(BookmarksModel, RefreshReadsForTheActiveDocumentOnScreenWhenTheRevisionsMoved) {
   ModelDoc d(navtest::outlinePdf());
-  VXMBookmarksVM& vm = d.ctl().bookmarks_vm();
+  VXMBookmarksVM& vm = vxm::pdfui::bookmarksVM(d.ctl());
   vm.refresh(false);
   EXPECT_EQ(vm.loaded_revision, VXMBookmarksVM::kNeverRead) << "the palette is hidden";
   EXPECT_FALSE(vm.supported);
@@ -212,7 +212,7 @@ TEST(BookmarksModel, MovesArePlannedAmongTheSelectedRowsSiblings) {
 TEST(BookmarksModel, EachEditIsOneModelOperationAndRefusalsAreOnlyLogged) {
   ModelDoc d(navtest::outlinePdf());
   d.show("Bookmarks");
-  VXMBookmarksVM& vm = d.ctl().bookmarks_vm();
+  VXMBookmarksVM& vm = vxm::pdfui::bookmarksVM(d.ctl());
   auto reload = [&] {
     vm.refresh(true);
     ASSERT_TRUE(navtest::waitUntil([&] { return !vm.loading; }));

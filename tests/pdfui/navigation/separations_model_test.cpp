@@ -39,7 +39,7 @@ struct SeparationsDoc {
     f.ctl->pdf_model = model;
     f.ctl->current_pdf_engine = engine;
   }
-  VXMSeparationsVM& vm() { return f.ctl->svg_separations_vm(); }
+  VXMSeparationsVM& vm() { return vxm::pdfui::separationsVM(*f.ctl); }
   std::string last() const { return model->previews.empty() ? "" : model->previews.back(); }
 };
 
@@ -134,7 +134,7 @@ TEST(SeparationsModel, WithoutPlatesOrWithoutAPdfEngineTheRenderStaysNormal) {
 
 TEST(SeparationsModel, TheRealModelsPlatesOfASpotDocument) {
   navtest::ModelDoc d(navtest::separationsPdf());
-  VXMSeparationsVM& vm = d.ctl().svg_separations_vm();
+  VXMSeparationsVM& vm = vxm::pdfui::separationsVM(d.ctl());
   vm.reloadPlates();
   std::vector<std::string> names;
   for (const VXMSepPlate& p : vm.plates) names.push_back(p.name);

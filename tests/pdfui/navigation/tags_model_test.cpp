@@ -146,7 +146,7 @@ TEST(TagsModel, ExpansionIsSeededOnceAndSelectionFollowsTheElement) {
 TEST(TagsModel, EditsGoToTheModelAndARefusalKeepsTheModelsReason) {
   ModelDoc d(navtest::taggedPdf());
   d.show("Tags");
-  VXMTagsVM& vm = d.ctl().tags_vm();
+  VXMTagsVM& vm = vxm::pdfui::tagsVM(d.ctl());
   auto reload = [&] {
     vm.refresh(false);
     ASSERT_TRUE(navtest::waitUntil([&] { return !vm.loading; }));
