@@ -147,13 +147,12 @@ gfx::ImageRef VXMPdfModel::separationPreviewImageForPageIndex(int pageIndex, dou
         _sepCoverageOrder.pop_front();
       }
     }
-    if (!colr::separation_preview_words_from(*plates, _sepSingle, _sepVisible, pixels, &w, &h)) return nullptr;
+    // Opaque words in the canvas's premultiplied ARGB order, composed so.
+    if (!colr::separation_preview_words_from(*plates, _sepSingle, _sepVisible, pixels, &w, &h, true)) return nullptr;
   } catch (const std::exception&) {
     return nullptr;
   }
   if (w < 1 || h < 1 || pixels.size() < size_t(w) * size_t(h)) return nullptr;
-  // Opaque 0xAABBGGRR words as premultiplied ARGB ones, in place.
-  for (uint32_t& px : pixels) px = 0xFF000000u | (px & 0xFF) << 16 | (px & 0xFF00) | (px >> 16 & 0xFF);
   gfx::ImageRef image = gfx::Image::MakeRaster(w, h, std::move(pixels));
   if (!image) return nullptr;
   _sepCache[key] = image;

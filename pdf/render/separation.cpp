@@ -95,7 +95,8 @@ namespace {
 // the size W x H; a missing process raster prints nothing) as words of
 // 0xAABBGGRR, alpha 255.
 bool compose_rasters(const PlateRaster* const process[4], const std::vector<const PlateRaster*>& spots,
-                     const std::vector<pdfm::SpotInk>& spot_inks, int W, int H, std::vector<uint32_t>& words)
+                     const std::vector<pdfm::SpotInk>& spot_inks, int W, int H, std::vector<uint32_t>& words,
+                     bool argb = false)
 {
     if (W < 1 || H < 1)
         return false;
@@ -157,18 +158,22 @@ bool compose_rasters(const PlateRaster* const process[4], const std::vector<cons
         }
         return slot.rgb;
     };
+    // 0xAABBGGRR as 0xAARRGGBB when asked (blue and red swapped).
+    const auto ordered = [argb](uint32_t c) -> uint32_t {
+        return argb ? (c & 0xFF00FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu) : c;
+    };
     // The paper under the inks: the process colour times each spot ink's.
     const auto composite = [&](size_t i) -> uint32_t {
         const uint32_t c = cmyk(i);
-        if (spots.empty()) return c | 0xFF000000u;
+        if (spots.empty()) return ordered(c | 0xFF000000u);
         double rgb[3] = {(c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0};
         for (size_t s = 0; s < spots.size(); ++s) {
             const double* m = multipliers(s, spots[s]->coverage[i]);
             for (int k = 0; k < 3; ++k)
                 rgb[k] *= m[k];
         }
-        return uint32_t(to_byte(rgb[0])) | uint32_t(to_byte(rgb[1])) << 8 | uint32_t(to_byte(rgb[2])) << 16 |
-               0xFF000000u;
+        return ordered(uint32_t(to_byte(rgb[0])) | uint32_t(to_byte(rgb[1])) << 8 | uint32_t(to_byte(rgb[2])) << 16 |
+                       0xFF000000u);
     };
     words.resize(n);
     // With up to four spot inks every coverage a pixel holds fits one word,
@@ -254,7 +259,7 @@ bool compose_separation_preview(const PlateRenders& renders, std::vector<uint8_t
 }
 
 bool separation_preview_words_from(const PlateRenders& all, int plate, const std::vector<int32_t>& visible,
-                                   std::vector<uint32_t>& words, int* width, int* height)
+                                   std::vector<uint32_t>& words, int* width, int* height, bool argb)
 {
     const auto raster = [&](int32_t p) -> const PlateRaster* {
         for (const PlateRaster& r : all.rasters)
@@ -266,6 +271,7 @@ bool separation_preview_words_from(const PlateRenders& all, int plate, const std
         const PlateRaster* p = raster(plate);
         if (!p || p->width < 1 || p->height < 1)
             return false;
+        // Grey reads the same in either word order.
         words.resize(p->coverage.size());
         for (size_t i = 0; i < words.size(); ++i) {
             const uint32_t v = 255u - p->coverage[i];
@@ -296,7 +302,7 @@ bool separation_preview_words_from(const PlateRenders& all, int plate, const std
                 return false;
             spots.push_back(s);
         }
-    if (!compose_rasters(process, spots, all.spot_inks, first->width, first->height, words))
+    if (!compose_rasters(process, spots, all.spot_inks, first->width, first->height, words, argb))
         return false;
     *width = first->width;
     *height = first->height;

@@ -98,6 +98,17 @@ TEST(RenderSeparations, ThePreviewFromEveryPlatesCoverageIsTheDirectOne)
         EXPECT_EQ(fw, w);
         EXPECT_EQ(fh, h);
         EXPECT_TRUE(from == direct);
+        // The canvas's words (0xAARRGGBB) hold the same colours.
+        std::vector<uint32_t> argb;
+        ASSERT_TRUE(colr::separation_preview_words_from(all, c.plate, c.visible, argb, &fw, &fh, true));
+        ASSERT_EQ(argb.size() * 4, direct.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < argb.size(); ++i) {
+            const uint32_t want = uint32_t(direct[i * 4 + 3]) << 24 | uint32_t(direct[i * 4]) << 16 |
+                                  uint32_t(direct[i * 4 + 1]) << 8 | direct[i * 4 + 2];
+            differing += argb[i] != want;
+        }
+        EXPECT_EQ(differing, 0u);
     }
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
