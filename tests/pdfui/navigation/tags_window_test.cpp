@@ -3,7 +3,7 @@
 // saved file as its /Alt (qpdf --json), on a tagged corpus file and on a
 // file made in code; a language that is no tag is refused in orange and
 // changes nothing; "Show title" writes /DisplayDocTitle; a pending edit of
-// the field survives a reload of the tree.
+// the field survives a reload of the tree; a click on a tag shows its page.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -180,6 +180,12 @@ TEST(TagsWindow, AltTextLanguageAndShowTitleOnAFileMadeInCode) {
   const nlohmann::json prefs = catalog.value("/ViewerPreferences", nlohmann::json());
   ASSERT_TRUE(prefs.is_object()) << catalog.dump();
   EXPECT_EQ(prefs.value("/DisplayDocTitle", false), true);
+
+  // A click on a tag shows its page.
+  w.clickFirst("P");
+  EXPECT_TRUE(until([&] { return w.currentPage() == 1; })) << "the paragraph is on page 2";
+  w.clickFirst("Figure");
+  EXPECT_TRUE(until([&] { return w.currentPage() == 0; }));
 
   // The options menu.
   w.chooseOption("Tags", "Collapse All");
