@@ -21,6 +21,8 @@ namespace vxm::pdfui {
 namespace {
 
 constexpr int kTagRowHeight = 20;
+// The palette's column width, for the wrapped lines' heights.
+constexpr int kTagsColumnWidth = 250;
 
 void tags_set_colour(QWidget* w, const QColor& colour) {
   QPalette pal = w->palette();
@@ -123,7 +125,6 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
   unsupported_ = paletteEmptyState("tag", tr("Tags are read from PDF documents."), 160, this);
   reading_ = paletteEmptyState("tag", tr("Reading this document\u2019s tags\u2026"), 160, this);
   tree_ = new QWidget(this);
-  tree_->setMinimumHeight(260);
   contents_->addWidget(unsupported_);
   contents_->addWidget(reading_);
   contents_->addWidget(tree_);
@@ -201,6 +202,8 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
   alt_help_ = tags_label(QString(), 9, false, tree_);
   alt_help_->setObjectName(QStringLiteral("vxm.tags.althelp"));
   alt_help_->setWordWrap(true);
+  // Room for its two lines whatever the text, so the column's minimum holds them.
+  alt_help_->setMinimumHeight(2 * alt_help_->fontMetrics().lineSpacing());
   editor->addWidget(alt_help_);
   column->addLayout(editor);
   column->addWidget(vxm::palettes::paletteDivider(tree_));
@@ -209,6 +212,7 @@ VXMTagsPaletteView::VXMTagsPaletteView(std::shared_ptr<VXMTagsVM> vm, QWidget* p
       tree_);
   help->setWordWrap(true);
   help->setContentsMargins(8, 4, 8, 4);
+  help->setMinimumHeight(help->heightForWidth(kTagsColumnWidth));
   column->addWidget(help);
   column->addWidget(vxm::palettes::paletteDivider(tree_));
   auto* statusRow = new QHBoxLayout;

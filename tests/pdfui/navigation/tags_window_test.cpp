@@ -136,6 +136,11 @@ TEST(TagsWindow, AltTextLanguageAndShowTitleOnAFileMadeInCode) {
   EXPECT_FALSE(w.view->applyButton()->isEnabled()) << "no text yet";
   EXPECT_EQ(w.view->rowView(figure)->icon()->symbol(), "photo");
   EXPECT_EQ(w.view->altHelp()->text().toStdString(), "Read out in place of the Fig. Empty removes it.");
+  // The panel is tall enough for its column: the help lies under the field, not over it.
+  const QRect field(w.view->altField()->mapTo(w.view, QPoint(0, 0)), w.view->altField()->size());
+  const QRect altHelp(w.view->altHelp()->mapTo(w.view, QPoint(0, 0)), w.view->altHelp()->size());
+  EXPECT_GE(altHelp.top(), field.bottom()) << "the field ends at " << field.bottom() << " field top " << field.top() << " h " << field.height() << " help h " << altHelp.height() << " view " << w.view->height() << " minhint " << w.view->minimumSizeHint().height() << " win " << w.view->window()->height() << " visible " << w.view->altHelp()->isVisible();
+  EXPECT_GE(w.view->height(), w.view->minimumSizeHint().height());
   w.applyAlt("A chart");
   ASSERT_TRUE(until([&] { return w.vm().selectedRow() && w.vm().selectedRow()->alt == "A chart"; }));
   EXPECT_FALSE(w.view->applyButton()->isEnabled()) << "the field counts as unedited again";
