@@ -189,6 +189,18 @@ TEST(EditPaletteWindow, PageObjectFillPresetChangesItsPixels) {
   EXPECT_GT(w.canvas()->pdfObjInfo->rect.x, left);
 }
 
+TEST(EditPaletteWindow, AFirstPickBringsThePaletteAndStaysPicked) {
+  PaletteWindow w(edit_page());
+  ASSERT_TRUE(w.doc);
+  EditCanvas c{w};
+  c.tool("pdfobject");
+  ASSERT_FALSE(w.manager->isPaletteVisible("Edit"));
+  c.click(c.page(360, 340));
+  EXPECT_TRUE(w.manager->isPaletteVisible("Edit")) << "a first pick shows the Edit palette";
+  EXPECT_TRUE(w.canvas()->pdfObjInfo) << "showing the palette keeps the pick";
+  EXPECT_TRUE(VXMEditSelectionState::shared().pageObjectSelected());
+}
+
 TEST(EditPaletteWindow, ModesFollowTheDocumentAndTheTools) {
   {
     docwin::OpenWindow drawing("drawing.svg", docwin::kDrawing);
