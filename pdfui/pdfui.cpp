@@ -1,6 +1,7 @@
 #include "pdfui/pdfui.h"
 
 #include "pdfui/annotations/annotation_palettes.h"
+#include "pdfui/bookmarks/bookmarks_view.h"
 #include "pdfui/export/image_export_commands.h"
 #include "pdfui/export/print_commands.h"
 #include "pdfui/export/share_command.h"
@@ -9,7 +10,9 @@
 #include "pdfui/recognition/ocr_command.h"
 #include "pdfui/redaction/redact_command.h"
 #include "pdfui/signing/pdf_sign_command.h"
+#include "pdfui/separations/separations_view.h"
 #include "pdfui/stamping/batch_ops_commands.h"
+#include "pdfui/tags/tags_view.h"
 
 namespace vxm::pdfui {
 
@@ -28,6 +31,9 @@ void registerPdfUi() {
   registerPrintCommands();
   registerShareCommands();
   registerAnnotationPalettes();
+  registerSeparationsPalette();
+  registerBookmarksPalette();
+  registerTagsPalette();
 }
 
 }  // namespace vxm::pdfui
