@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTransform>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -164,7 +165,10 @@ void print_pdf(VXMDocManager& doc) {
       painter.end();
       return print_fail(doc, "Could not render page " + std::to_string(pages[i] + 1) + " of the document.");
     }
-    print_fitted(painter, print_image(*png), area);
+    QImage image = print_image(*png);
+    if (!image.isNull() && printPageTurns(image.width(), image.height(), area.width(), area.height()))
+      image = image.transformed(QTransform().rotate(90));
+    print_fitted(painter, image, area);
   }
   painter.end();
   if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
@@ -191,6 +195,11 @@ std::function<bool(QPrinter& printer)>& pageSetupRunner() {
     return dialog.exec() == QDialog::Accepted;
   };
   return runner;
+}
+
+bool printPageTurns(double pageWidth, double pageHeight, double sheetWidth, double sheetHeight) {
+  if (!(pageWidth > 0 && pageHeight > 0 && sheetWidth > 0 && sheetHeight > 0)) return false;
+  return (pageWidth > pageHeight && sheetHeight > sheetWidth) || (pageHeight > pageWidth && sheetWidth > sheetHeight);
 }
 
 QPageLayout documentPageLayout(VXMDocManager& doc) {

@@ -28,6 +28,10 @@ std::function<bool(QPrinter& printer)>& pageSetupRunner();
 QPageLayout documentPageLayout(VXMDocManager& doc);
 void setDocumentPageLayout(VXMDocManager& doc, const QPageLayout& layout);
 
+// Whether a page is turned a quarter to fill the sheet: a landscape page on a
+// portrait sheet, or a portrait page on a landscape one (square ones never).
+bool printPageTurns(double pageWidth, double pageHeight, double sheetWidth, double sheetHeight);
+
 void x_print(VXMDocManager& doc);
 void runPageLayout(VXMDocManager& doc);
 

@@ -121,6 +121,19 @@ TEST(PrintDrawing, ACancelledDialogPrintsNothing) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(w.dir.path), {}), 1);
 }
 
+TEST(PrintPdf, APageTurnsAQuarterOnlyAgainstTheSheet) {
+  const struct {
+    double pw, ph, sw, sh;
+    bool turns;
+  } cases[] = {
+      {792, 612, 612, 792, true},   {612, 792, 792, 612, true},  {612, 792, 612, 792, false},
+      {792, 612, 792, 612, false},  {500, 500, 612, 792, false}, {792, 612, 600, 600, false},
+      {0, 612, 612, 792, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vxm::pdfui::printPageTurns(c.pw, c.ph, c.sw, c.sh), c.turns) << c.pw << "x" << c.ph << " on " << c.sw << "x" << c.sh;
+}
+
 TEST(PrintPdf, ChosenPagesReversedBecomeTheModelsExtraction) {
   if (!havePeer("pdfinfo") || !havePeer("pdftotext") || !havePeer("qpdf")) GTEST_SKIP() << "no poppler or qpdf";
   PdfWindow w("Report.pdf", textPages(4, "Page"));
