@@ -1,6 +1,9 @@
 #include "pdfui/export/print_commands.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QImage>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -84,7 +87,7 @@ void print_artwork(VXMDocManager& doc) {
     svg_export::Prepared prepared;
     if (!native || !svg_export::prepare(svg, prepared)) return print_fail(*self, "Native print rendering failed.");
     std::unique_ptr<QPrinter> printer = print_printer(*self);
-    if (!printDialogRunner()(*printer)) return;
+    if (!printDialogRunner()(*printer, nullptr)) return;
     const QRectF area = print_area(*printer);
     // The artwork's scale on the sheet, then its pixels at the sheet's
     // resolution (at most 600 dpi).
@@ -103,37 +106,33 @@ void print_artwork(VXMDocManager& doc) {
   });
 }
 
-// The 0-based pages the dialog chose, in printed order.
-std::vector<int32_t> print_chosen_pages(QPrinter& printer, int64_t count, int64_t current) {
-  int64_t first = 0, last = count - 1;
+// The 0-based pages the dialog and the pane chose, in printed order.
+std::vector<int32_t> print_chosen_pages(QPrinter& printer, const VXMPdfPrintOptionsPane& pane, int64_t count,
+                                        int64_t current) {
+  int64_t first = 1, last = count;
   if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-    first = std::clamp<int64_t>(printer.fromPage() - 1, 0, count - 1);
-    last = std::clamp<int64_t>(printer.toPage() > 0 ? printer.toPage() - 1 : count - 1, first, count - 1);
+    first = printer.fromPage();
+    last = printer.toPage() > 0 ? printer.toPage() : count;
   } else if (printer.printRange() == QPrinter::CurrentPage) {
-    first = last = std::clamp<int64_t>(current, 0, count - 1);
+    first = last = current + 1;
   }
-  std::vector<int32_t> pages;
-  for (int64_t i = first; i <= last; ++i) pages.push_back(int32_t(i));
-  if (printer.pageOrder() == QPrinter::LastPageFirst) std::reverse(pages.begin(), pages.end());
-  return pages;
+  return printJobPages(first, last, count, pane.pageSet->currentIndex(),
+                       printer.pageOrder() == QPrinter::LastPageFirst);
 }
 
-// A job saved as a PDF file becomes the model's extraction of its pages.
-void print_replace_with_extraction(VXMPdfModel& model, const std::string& path, const std::vector<int32_t>& pages) {
-  VXMPdfModelError error;
-  const std::optional<std::string> bytes = model.printReadyPDFForPagesAtIndexes(pages, true, &error);
-  std::error_code ec;
-  if (bytes) ec = platform::write_file_atomic(path, *bytes);
-  if (!bytes || ec) {
+// A job saved as a PDF file becomes the model's extraction of its pages, so
+// that their text stays text; the printed file stays when that fails.
+void print_replace_with_extraction(const std::string& path, const std::string& extraction, size_t pages,
+                                   bool annotations) {
+  if (const std::error_code ec = platform::write_file_atomic(path, extraction)) {
     tolvendi::ALog.generic_log("CO-1450: could not replace the printed PDF with a verbatim extraction \u2014 "
-                               "leaving the printed file in place: " +
-                                   (ec ? ec.message() : std::string("the extraction failed")),
+                               "leaving the printed file in place: " + ec.message(),
                                tlog_level::warning);
     return;
   }
   tolvendi::ALog.generic_log("CO-1450: rewrote Save-as-PDF " + std::filesystem::path(path).filename().string() +
-                                 " with a text-preserving extraction (" + std::to_string(pages.size()) +
-                                 " page(s), annotations=true)",
+                                 " with a text-preserving extraction (" + std::to_string(pages) +
+                                 " page(s), annotations=" + (annotations ? "true" : "false") + ")",
                              tlog_level::base);
 }
 
@@ -149,21 +148,32 @@ void print_pdf(VXMDocManager& doc) {
   // Pages are drawn to the sheet's edges; the paper and orientation are the document's.
   printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
   printer->setFromTo(1, int(count));
-  if (!printDialogRunner()(*printer)) return;
-  const std::vector<int32_t> pages = print_chosen_pages(*printer, count, currentPageNumber(doc, count) - 1);
+  VXMPdfPrintOptionsPane pane;
+  if (!printDialogRunner()(*printer, pane.view)) return;
+  const std::vector<int32_t> pages = print_chosen_pages(*printer, pane, count, currentPageNumber(doc, count) - 1);
+  if (pages.empty()) return;
+  const bool annotations = pane.annotations->isChecked();
+  // The job is the model's extraction of exactly those pages, in that order:
+  // the sheets are drawn from it, and a job printed to a PDF file is it.
+  VXMPdfModelError error;
+  const std::optional<std::string> job = model->printReadyPDFForPagesAtIndexes(pages, annotations, &error);
+  const std::shared_ptr<VXMPdfModel> sheets = job ? VXMPdfModel::initWithData(*job, &error) : nullptr;
+  if (!sheets || sheets->pageCount() != int64_t(pages.size()))
+    return print_fail(doc, "Could not prepare this document for printing.");
   const int dpi = print_dpi(*printer);
   // Qt prints the range itself only when asked to; the pages are chosen here.
   printer->setPrintRange(QPrinter::AllPages);
+  printer->setPageOrder(QPrinter::FirstPageFirst);
   QPainter painter;
   if (!painter.begin(printer.get())) return print_fail(doc, "Could not prepare this document for printing.");
   const QRectF area(QPointF(0, 0), print_area(*printer).size());
-  for (size_t i = 0; i < pages.size(); ++i) {
+  for (int64_t i = 0; i < int64_t(pages.size()); ++i) {
     if (i > 0) printer->newPage();
     // Decoded at once: the cheapest encoding gives the same pixels.
-    const std::optional<std::string> png = model->vxm_pageExportPNG(pages[i], dpi, VXMPdfModel::kExportBandRows, 1, false);
+    const std::optional<std::string> png = sheets->vxm_pageExportPNG(i, dpi, VXMPdfModel::kExportBandRows, 1, false);
     if (!png) {
       painter.end();
-      return print_fail(doc, "Could not render page " + std::to_string(pages[i] + 1) + " of the document.");
+      return print_fail(doc, "Could not render page " + std::to_string(pages[size_t(i)] + 1) + " of the document.");
     }
     QImage image = print_image(*png);
     if (!image.isNull() && printPageTurns(image.width(), image.height(), area.width(), area.height()))
@@ -172,18 +182,22 @@ void print_pdf(VXMDocManager& doc) {
   }
   painter.end();
   if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
-    print_replace_with_extraction(*model, printer->outputFileName().toStdString(), pages);
+    print_replace_with_extraction(printer->outputFileName().toStdString(), *job, pages.size(), annotations);
 }
 
 }  // namespace
 
-std::function<bool(QPrinter& printer)>& printDialogRunner() {
-  static std::function<bool(QPrinter&)> runner = [](QPrinter& printer) {
+std::function<bool(QPrinter& printer, QWidget* optionsPane)>& printDialogRunner() {
+  static std::function<bool(QPrinter&, QWidget*)> runner = [](QPrinter& printer, QWidget* pane) {
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("vxm.print.dialog"));
+    if (pane) dialog.setOptionTabs({pane});
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange);
-    return dialog.exec() == QDialog::Accepted;
+    const bool printed = dialog.exec() == QDialog::Accepted;
+    // The pane stays its caller's, who reads it after the dialog closed.
+    if (pane) pane->setParent(nullptr);
+    return printed;
   };
   return runner;
 }
@@ -195,6 +209,36 @@ std::function<bool(QPrinter& printer)>& pageSetupRunner() {
     return dialog.exec() == QDialog::Accepted;
   };
   return runner;
+}
+
+VXMPdfPrintOptionsPane::VXMPdfPrintOptionsPane() {
+  view = new QWidget;
+  view->setObjectName(QStringLiteral("vxm.print.pdfOptions"));
+  view->setWindowTitle(QStringLiteral("PDF Options"));
+  auto* form = new QFormLayout(view);
+  pageSet = new QComboBox(view);
+  pageSet->setObjectName(QStringLiteral("vxm.print.pageSet"));
+  pageSet->addItems({QStringLiteral("All pages"), QStringLiteral("Odd pages only"), QStringLiteral("Even pages only")});
+  form->addRow(QStringLiteral("Pages:"), pageSet);
+  annotations = new QCheckBox(QStringLiteral("Print annotations"), view);
+  annotations->setObjectName(QStringLiteral("vxm.print.annotations"));
+  annotations->setChecked(true);
+  form->addRow(QString(), annotations);
+}
+
+VXMPdfPrintOptionsPane::~VXMPdfPrintOptionsPane() {
+  if (view && !view->parent()) delete view;
+}
+
+std::vector<int32_t> printJobPages(int64_t first, int64_t last, int64_t count, int pageSet, bool reversed) {
+  std::vector<int32_t> pages;
+  if (count <= 0) return pages;
+  first = std::clamp<int64_t>(first, 1, count);
+  last = std::clamp<int64_t>(last, first, count);
+  for (int64_t n = first; n <= last; ++n)
+    if (pageSet == 0 || (pageSet == 1) == (n % 2 == 1)) pages.push_back(int32_t(n - 1));
+  if (reversed) std::reverse(pages.begin(), pages.end());
+  return pages;
 }
 
 bool printPageTurns(double pageWidth, double pageHeight, double sheetWidth, double sheetHeight) {

@@ -4,6 +4,7 @@
 // chosen order replaced by the model's extraction (text stays text), and
 // Qt's own print dialog driven to a file.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -23,10 +24,15 @@ using namespace pdfuitest;
 struct PrintDialogs {
   std::function<bool(QPrinter&)> answer;
   int runs = 0;
-  std::function<bool(QPrinter&)> saved = vxm::pdfui::printDialogRunner();
-  explicit PrintDialogs(std::function<bool(QPrinter&)> a) : answer(std::move(a)) {
-    vxm::pdfui::printDialogRunner() = [this](QPrinter& p) {
+  std::string paneTitle;  // the options pane's title, "" without one
+  std::function<void(QWidget&)> fillPane;
+  std::function<bool(QPrinter&, QWidget*)> saved = vxm::pdfui::printDialogRunner();
+  explicit PrintDialogs(std::function<bool(QPrinter&)> a, std::function<void(QWidget&)> f = {})
+      : answer(std::move(a)), fillPane(std::move(f)) {
+    vxm::pdfui::printDialogRunner() = [this](QPrinter& p, QWidget* optionsPane) {
       ++runs;
+      paneTitle = optionsPane ? optionsPane->windowTitle().toStdString() : std::string();
+      if (optionsPane && fillPane) fillPane(*optionsPane);
       return answer(p);
     };
   }
@@ -134,30 +140,53 @@ TEST(PrintPdf, APageTurnsAQuarterOnlyAgainstTheSheet) {
     EXPECT_EQ(vxm::pdfui::printPageTurns(c.pw, c.ph, c.sw, c.sh), c.turns) << c.pw << "x" << c.ph << " on " << c.sw << "x" << c.sh;
 }
 
-TEST(PrintPdf, ChosenPagesReversedBecomeTheModelsExtraction) {
+TEST(PrintPdf, JobPagesFollowTheRangeThePageSetAndTheOrder) {
+  using P = std::vector<int32_t>;
+  const struct {
+    int64_t first, last, count;
+    int set;
+    bool reversed;
+    P pages;
+  } cases[] = {
+      {1, 4, 4, 0, false, P{0, 1, 2, 3}}, {1, 6, 6, 1, false, P{0, 2, 4}}, {1, 6, 6, 2, true, P{5, 3, 1}},
+      {2, 3, 4, 0, true, P{2, 1}},        {3, 99, 4, 0, false, P{2, 3}},   {0, 1, 4, 2, false, P{}},
+      {5, 2, 4, 0, false, P{3}},          {1, 1, 0, 0, false, P{}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vxm::pdfui::printJobPages(c.first, c.last, c.count, c.set, c.reversed), c.pages)
+        << c.first << "-" << c.last << " of " << c.count << " set " << c.set;
+}
+
+TEST(PrintPdf, EvenPagesReversedWithoutAnnotationsBecomeTheModelsExtraction) {
   if (!havePeer("pdfinfo") || !havePeer("pdftotext") || !havePeer("qpdf")) GTEST_SKIP() << "no poppler or qpdf";
-  PdfWindow w("Report.pdf", textPages(4, "Page"));
+  PdfWindow w("Report.pdf", textPages(5, "Page"));
   ASSERT_TRUE(w.doc);
   const path out = w.dir.path / "printed.pdf";
-  PrintDialogs dialogs([&](QPrinter& p) {
-    print_test_to_file(out)(p);
-    p.setResolution(72);
-    p.setPrintRange(QPrinter::PageRange);
-    p.setFromTo(2, 3);
-    p.setPageOrder(QPrinter::LastPageFirst);
-    return true;
-  });
+  PrintDialogs dialogs(
+      [&](QPrinter& p) {
+        print_test_to_file(out)(p);
+        p.setResolution(72);
+        p.setPrintRange(QPrinter::PageRange);
+        p.setFromTo(1, 4);
+        p.setPageOrder(QPrinter::LastPageFirst);
+        return true;
+      },
+      [](QWidget& pane) {
+        pane.findChild<QComboBox*>(QStringLiteral("vxm.print.pageSet"))->setCurrentIndex(2);
+        pane.findChild<QCheckBox*>(QStringLiteral("vxm.print.annotations"))->setChecked(false);
+      });
   const size_t mark = ctltest::logMark();
   w.choose({"File", "Print\u2026"});
   ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(out); }, 30));
+  EXPECT_EQ(dialogs.paneTitle, "PDF Options");
   EXPECT_EQ(ctltest::logLinesWith("CO-1450: rewrote Save-as-PDF printed.pdf with a text-preserving extraction "
-                                  "(2 page(s), annotations=true)",
+                                  "(2 page(s), annotations=false)",
                                   mark),
             1);
   EXPECT_TRUE(peerOK({"qpdf", "--check", out.string()}));
   EXPECT_NE(peer({"pdfinfo", out.string()}).find("Pages:           2"), std::string::npos);
-  // The fixture counts its pages from 0: the third page reads "Page 2".
-  EXPECT_NE(pageText(out, 1).find("Page 2"), std::string::npos) << "page 3 first";
+  // The fixture counts its pages from 0: page 4 reads "Page 3", page 2 "Page 1".
+  EXPECT_NE(pageText(out, 1).find("Page 3"), std::string::npos) << "page 4 first";
   EXPECT_NE(pageText(out, 2).find("Page 1"), std::string::npos) << "then page 2";
   EXPECT_FALSE(w.edited());
 }
@@ -169,12 +198,13 @@ TEST(PrintPdf, QtsPrintDialogPrintsToAFile) {
   PdfWindow w("Letter.pdf", textPages(2, "Letter"));
   ASSERT_TRUE(w.doc);
   const path out = w.dir.path / "dialog.pdf";
-  bool driven = false;
+  bool driven = false, optionsTab = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
     if (!dialog || driven) return;
     driven = true;
+    optionsTab = dialog->findChild<QWidget*>(QStringLiteral("vxm.print.pdfOptions")) != nullptr;
     auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
     if (printers) {
       const int file = printers->findText(QStringLiteral("Print to File (PDF)"));
@@ -189,6 +219,7 @@ TEST(PrintPdf, QtsPrintDialogPrintsToAFile) {
   w.choose({"File", "Print\u2026"});
   ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(out); }, 30));
   EXPECT_TRUE(driven);
+  EXPECT_TRUE(optionsTab) << "the dialog carries the PDF Options tab";
   EXPECT_NE(pageText(out, 2).find("Letter 1"), std::string::npos);
 }
 
