@@ -1,5 +1,7 @@
 #include "palettes/palettes.h"
 
+#include "palettes/colour/colour_picker_panel.h"
+
 namespace vxm::palettes {
 
 void registerPaletteBodies() {
@@ -7,6 +9,7 @@ void registerPaletteBodies() {
   if (registered) return;
   registered = true;
   // One line a palette, added by the palette's folder.
+  installColorPicker();
 }
 
 }  // namespace vxm::palettes

@@ -10,7 +10,7 @@
 #include "../../app/controller/controller_test_util.h"
 #include "palettes/colour/picker_controls.h"
 
-namespace {
+namespace pickercontrolstest {
 
 using namespace vxm::palettes;
 
@@ -89,4 +89,4 @@ TEST(PickerControls, ClicksAndDragsPick) {
   EXPECT_EQ(strip_picks, (std::vector<double>{180, 0})) << "above the top the hue strip reports 0";
 }
 
-}  // namespace
+}  // namespace pickercontrolstest
