@@ -1,6 +1,8 @@
 #include "palettes/palettes.h"
 
 #include "palettes/colour/colour_picker_panel.h"
+#include "palettes/layers/layers_view.h"
+#include "palettes/objects/object_palettes.h"
 
 namespace vxm::palettes {
 
@@ -10,6 +12,13 @@ void registerPaletteBodies() {
   registered = true;
   // One line a palette, added by the palette's folder.
   installColorPicker();
+  registerColorsPalette();
+  registerAlignPalette();
+  registerInfoPalette();
+  registerTransparencyPalette();
+  registerStrokePalette();
+  registerDebugPalette();
+  vxm::layers::registerLayersPalette();
 }
 
 }  // namespace vxm::palettes

@@ -1,5 +1,11 @@
 #include "pdfui/pdfui.h"
 
+#include "pdfui/recognition/docx_export_command.h"
+#include "pdfui/recognition/ocr_command.h"
+#include "pdfui/redaction/redact_command.h"
+#include "pdfui/signing/pdf_sign_command.h"
+#include "pdfui/stamping/batch_ops_commands.h"
+
 namespace vxm::pdfui {
 
 void registerPdfUi() {
@@ -7,6 +13,11 @@ void registerPdfUi() {
   if (registered) return;
   registered = true;
   // One line a palette or command family, added by its folder.
+  registerBatchOpsCommands();
+  registerRedactCommands();
+  registerSignCommands();
+  registerOcrCommands();
+  registerDocxCommands();
 }
 
 }  // namespace vxm::pdfui

@@ -989,6 +989,10 @@ class VXMDocManager : public QObject,
   // data() is the represented object). False when there is no such action.
   static bool answersMenuAction(std::string_view action);
   bool performMenuAction(std::string_view action, QObject* sender);
+  // Adds a menu action that a library above the controller carries out (the
+  // PDF commands of pdfui/), answered and performed like the table's own; a
+  // name the table already has keeps the table's. Main thread only.
+  static void registerMenuAction(const std::string& action, std::function<void(VXMDocManager& self)> perform);
 
   // The engine command frame: in a later main-queue turn, when the controller
   // still exists and has an active engine, `operation` runs on that engine.

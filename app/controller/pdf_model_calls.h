@@ -59,6 +59,35 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   bool placeImageData(const std::string& bytes, int64_t page, const gfx::Rect& pageLocalRect) override;
   bool placeVectorPDFData(const std::string& bytes, int64_t page, const gfx::Rect& pageLocalRect) override;
 
+  nlohmann::json applyBatesFrom(int64_t from, int64_t to, int64_t parity, const std::string& prefix,
+                                const std::string& suffix, int64_t start, int64_t digits, int64_t anchor,
+                                double marginH, double marginV, int64_t font, double size, double red, double green,
+                                double blue) override;
+  nlohmann::json applyHeaderFooterFrom(int64_t from, int64_t to, int64_t parity, const std::string& topLeft,
+                                       const std::string& topCenter, const std::string& topRight,
+                                       const std::string& bottomLeft, const std::string& bottomCenter,
+                                       const std::string& bottomRight, const std::string& dateText, double marginH,
+                                       double marginV, int64_t font, double size, double red, double green,
+                                       double blue) override;
+  nlohmann::json applyWatermarkFrom(int64_t from, int64_t to, int64_t parity, const std::string& text,
+                                    int64_t medium, double rotation, double opacity, int64_t anchor, double marginH,
+                                    double marginV, int64_t font, double size, double red, double green,
+                                    double blue) override;
+  nlohmann::json removeWatermarksFrom(int64_t from, int64_t to, int64_t parity) override;
+  nlohmann::json redactTextSelectionWithRed(double red, double green, double blue, std::string* error) override;
+  nlohmann::json redactRect(const gfx::Rect& worldRect, int64_t page, double red, double green, double blue,
+                            std::string* error) override;
+  nlohmann::json markRedactionTextSelection(std::string* error) override;
+  nlohmann::json markRedactionRect(const gfx::Rect& worldRect, int64_t page, std::string* error) override;
+  nlohmann::json applyRedactionsOnPageIndex(int64_t page, std::string* error) override;
+  int64_t removeRedactionMarksOnPageIndex(int64_t page) override;
+  void recognizeTextOnPagesFrom(int64_t first, int64_t last,
+                                std::function<void(int64_t done, int64_t total, int64_t lines)> progress,
+                                std::function<void(const nlohmann::json& result)> completion) override;
+  void exportDocxToURL(const std::string& path, int64_t location, int64_t length, bool detectHeadings,
+                       std::function<void(int64_t done, int64_t total)> progress,
+                       std::function<void(const nlohmann::json& result)> completion) override;
+
  private:
   std::shared_ptr<VXMPdfModel> model_;
 };

@@ -555,8 +555,14 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
   const QString f5(QChar(char16_t(VXMFnKey::f1 + 4))), f7(QChar(char16_t(VXMFnKey::f1 + 6)));
   std::vector<Row> rows = {
       {"Swatches", "x_toggle_swatches_palette", f5, 0, true},
+      {"Layers", "x_toggle_layers_palette", {}, 0, true},
+      {"Colors", "x_toggle_colors_palette", {}, 0, true},
       {"Text", "x_toggle_text_palette", "t", M::command, false},
       {"Info", "x_toggle_info_palette", "9", M::command, true},
+      {"Align", "x_toggle_align_palette", {}, 0, true},
+      {"Transparency", "x_toggle_transparency_palette", {}, 0, true},
+      {"Stroke", "x_toggle_stroke_palette", {}, 0, true},
+      {"Debug", "x_toggle_debug_palette", {}, 0, true},
       {"Pages", "x_toggle_pages_palette", {}, 0, false},
       {"Separations", "x_toggle_separations_palette", {}, 0, false},
       {"Bookmarks", "x_toggle_bookmarks_palette", {}, 0, false},

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -146,4 +147,60 @@ class VXMPdfControllerCalls {
   virtual std::vector<VXMPdfFindHit> findHits(const std::string& /*query*/, int64_t /*page*/, bool /*allPages*/) {
     return {};
   }
+
+  // ---- The PDF commands: stamping, redaction, recognition, Word export ----
+  // Each is the model's own operation (pdf_model.h), one labelled undo step
+  // or a refusal that changes nothing; the defaults below answer as a model
+  // without a document does.
+
+  // Stamping over pages from .. to (1-based) of a parity (0 every page, 1
+  // odd, 2 even). The answer: "ok", "pages", "first" and "last" (Bates
+  // labels), "skipped" and "warning" (pages added since the document was
+  // opened, which were left alone), "error" on a refusal.
+  virtual nlohmann::json applyBatesFrom(int64_t from, int64_t to, int64_t parity, const std::string& prefix,
+                                        const std::string& suffix, int64_t start, int64_t digits, int64_t anchor,
+                                        double marginH, double marginV, int64_t font, double size, double red,
+                                        double green, double blue);
+  virtual nlohmann::json applyHeaderFooterFrom(int64_t from, int64_t to, int64_t parity, const std::string& topLeft,
+                                               const std::string& topCenter, const std::string& topRight,
+                                               const std::string& bottomLeft, const std::string& bottomCenter,
+                                               const std::string& bottomRight, const std::string& dateText,
+                                               double marginH, double marginV, int64_t font, double size,
+                                               double red, double green, double blue);
+  virtual nlohmann::json applyWatermarkFrom(int64_t from, int64_t to, int64_t parity, const std::string& text,
+                                            int64_t medium, double rotation, double opacity, int64_t anchor,
+                                            double marginH, double marginV, int64_t font, double size, double red,
+                                            double green, double blue);
+  virtual nlohmann::json removeWatermarksFrom(int64_t from, int64_t to, int64_t parity);
+
+  // Redaction. Rectangles are world rectangles on page `page` (as the
+  // canvas's redaction drag reports them); colours are fractions 0 .. 1.
+  // Redacting answers the result dictionary ("boxes", "glyphs",
+  // "showsRewritten", "showsRemoved", "paths", "images", "inlineImages",
+  // "forms", "annotations", "pathsKept", "annotationsKept", "shadingsKept",
+  // "summary", "notes"), marking {"marks"} (and "objNum", "page" for a
+  // rectangle); a refusal answers null with its text in `error`. Removing
+  // marks answers how many went. A negative page means every page.
+  virtual nlohmann::json redactTextSelectionWithRed(double red, double green, double blue, std::string* error);
+  virtual nlohmann::json redactRect(const gfx::Rect& worldRect, int64_t page, double red, double green, double blue,
+                                    std::string* error);
+  virtual nlohmann::json markRedactionTextSelection(std::string* error);
+  virtual nlohmann::json markRedactionRect(const gfx::Rect& worldRect, int64_t page, std::string* error);
+  virtual nlohmann::json applyRedactionsOnPageIndex(int64_t page, std::string* error);
+  virtual int64_t removeRedactionMarksOnPageIndex(int64_t /*page*/) { return 0; }
+
+  // Background work whose progress and completion arrive on the main queue:
+  // an invisible text layer on pages first .. last (1-based) that have no
+  // text yet ("pages", "lines", "words", "skipped", "pagesWithText",
+  // "firstTextWords", "firstSkip", "ok", "error"), and the text of pages
+  // location .. location + length - 1 written as a Word file at `path`
+  // ("ok", "pages", "paragraphs", "words", "headings", "glyphsWithoutText",
+  // "imagesSkipped", "pagesWithoutText", "bytes", "error"). Without a
+  // completion nothing happens.
+  virtual void recognizeTextOnPagesFrom(int64_t first, int64_t last,
+                                        std::function<void(int64_t done, int64_t total, int64_t lines)> progress,
+                                        std::function<void(const nlohmann::json& result)> completion);
+  virtual void exportDocxToURL(const std::string& path, int64_t location, int64_t length, bool detectHeadings,
+                               std::function<void(int64_t done, int64_t total)> progress,
+                               std::function<void(const nlohmann::json& result)> completion);
 };

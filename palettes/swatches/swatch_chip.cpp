@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/toolbox/fill_stroke_view.h"
+#include "app/toolbox/paint_colors.h"
 
 namespace vxm::palettes {
 
@@ -32,25 +32,6 @@ void swatchChipCorner(QPainter& p, double s, double t, const QPalette& palette) 
 }
 
 }  // namespace
-
-QGradientStops displayStops(const VXMGradientPayload& payload) {
-  QGradientStops out;
-  if (payload.stops.empty()) {
-    out.push_back({0, QColor(Qt::transparent)});
-    return out;
-  }
-  auto key = [](double offset) { return std::isfinite(offset) ? std::clamp(offset, -1e6, 1e6) : 0.0; };
-  std::vector<VXMSwatchGradientStop> stops = payload.stops;
-  std::stable_sort(stops.begin(), stops.end(),
-                   [&](const VXMSwatchGradientStop& a, const VXMSwatchGradientStop& b) { return key(a.offset) < key(b.offset); });
-  for (const VXMSwatchGradientStop& s : stops) {
-    QColor c = toolbox::colorFromHex(s.color);
-    const double opacity = s.opacity && std::isfinite(*s.opacity) ? std::clamp(*s.opacity, 0.0, 1.0) : 1.0;
-    c.setAlphaF(float(c.alphaF() * opacity));
-    out.push_back({std::isfinite(s.offset) ? std::clamp(s.offset, 0.0, 1.0) : 0.0, c});
-  }
-  return out;
-}
 
 void paintSwatchChip(QPainter& p, const QRectF& box, const VXMSwatchChipLook& look, const QPalette& palette) {
   const double s = look.size;

@@ -422,4 +422,62 @@ TEST_F(XServer, AltOOpensTheObjectMenuFromTheKeyboard) {
   EXPECT_EQ(groups, 2u) << "Object ▸ Group did not run from the keyboard:\n" << saved;
 }
 
+// A PDF command from the menus of the real program: Alt+L opens the Layout
+// menu, the arrows reach Bates Numbering… and Return chooses it; the dialog
+// takes Return as Apply with its defaults (every page from 000001); Ctrl+S
+// saves, and the peers find one number a page; Ctrl+Z and Ctrl+S give the
+// file back byte for byte.
+TEST_F(XServer, BatesNumberingFromTheLayoutMenuAndBack) {
+  test::TempFolder dir;
+  const fs::path pdf = dir.path() / "three.pdf";
+  {
+    auto doc = gfx::PdfDocument::Make();
+    for (int i = 0; i < 3; ++i) {
+      gfx::Canvas* c = doc->beginPage(300, 200);
+      c->drawRect(gfx::Rect::XYWH(20 + 40 * i, 20, 80, 60), gfx::Paint(0xFF008000u));
+      doc->endPage();
+    }
+    doc->close();
+    test::spit(pdf, std::string(doc->bytes().begin(), doc->bytes().end()));
+  }
+  const std::string original = test::slurp(pdf);
+  Vxm vxm(dir.path(), {pdf.string()});
+  const std::string window = vxm.windowId("three.pdf");
+  ASSERT_FALSE(window.empty()) << vxm.output();
+  std::this_thread::sleep_for(2500ms);  // past the boot's quiet period
+  // The items before it that a document may enable: Organize Pages, Crop
+  // Pages…; Down moves past the disabled ones, so try each count until the
+  // dialog comes (Escape closes a wrong menu or dialog).
+  bool opened = false;
+  for (int downs = 0; downs <= 2 && !opened; ++downs) {
+    std::vector<std::string> chords{"alt+l"};
+    for (int i = 0; i < downs; ++i) chords.push_back("Down");
+    chords.push_back("Return");
+    vxm.keys(window, chords);
+    const platform::RunResult found = vxm.run({"xdotool", "search", "--name", "^Bates Numbering$"});
+    opened = found.ok() && !found.out.empty();
+    if (!opened) vxm.keys(window, {"Escape", "Escape"});
+  }
+  ASSERT_TRUE(opened) << "Layout \u25B8 Bates Numbering\u2026 did not open its dialog\n" << vxm.output();
+  const std::string dialog = vxm.windowId("^Bates Numbering$");
+  vxm.keys(dialog, {"Return"});
+  std::this_thread::sleep_for(500ms);
+  ino_t before = inode(pdf);
+  vxm.keys(window, {"ctrl+s"});
+  ASSERT_TRUE(replaced(pdf, before)) << vxm.output();
+  for (int page = 1; page <= 3; ++page) {
+    const platform::RunResult text =
+        vxm.run({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
+    ASSERT_TRUE(text.ok());
+    for (int n = 1; n <= 3; ++n)
+      EXPECT_EQ(text.out.find("00000" + std::to_string(n)) != std::string::npos, n == page)
+          << "page " << page << ": " << text.out;
+  }
+  before = inode(pdf);
+  vxm.keys(window, {"ctrl+z"});
+  vxm.keys(window, {"ctrl+s"});
+  ASSERT_TRUE(replaced(pdf, before)) << vxm.output();
+  EXPECT_EQ(test::slurp(pdf), original) << "Undo and Save give the file back";
+}
+
 }  // namespace
