@@ -1,6 +1,7 @@
 #include "palettes/palettes.h"
 
 #include "palettes/colour/colour_picker_panel.h"
+#include "palettes/gradient/gradient_palette_view.h"
 #include "palettes/layers/layers_view.h"
 #include "palettes/objects/object_palettes.h"
 
@@ -12,6 +13,7 @@ void registerPaletteBodies() {
   registered = true;
   // One line a palette, added by the palette's folder.
   installColorPicker();
+  registerGradientPalette();
   registerColorsPalette();
   registerAlignPalette();
   registerInfoPalette();

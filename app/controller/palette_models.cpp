@@ -61,7 +61,7 @@ void VXMSwatchesVM::reload(bool force) {
   QPointer<VXMSwatchesVM> self(this);
   std::weak_ptr<VXMEditorEngine> asked = engine;
   engine->js_swatch_get_library_a([self, gen, asked](VXMResult<std::string> answer) {
-    if (!self || self->load_gen != gen || !sameEngine(self->js_, asked.lock())) return;
+    if (!self || self->load_gen != gen || !vxmSameEngine(self->js_, asked.lock())) return;
     std::optional<std::vector<VXMSwatch>> library;
     if (answer.ok()) library = VXMSwatch::decodeLibrary(answer.value());
     self->swatches_ = library ? std::move(*library) : std::vector<VXMSwatch>();
