@@ -209,10 +209,10 @@ const GradientViewPercentRow kGradientViewPercentRows[] = {
 
 // ---- building ----------------------------------------------------------------------------------------------
 
-VXMGradientPaletteView::VXMGradientPaletteView(VXMGradientVM& vm, const std::shared_ptr<VXMDocManager>& doc,
-                                               SVGInfoPanelVM* infoVM, VXMGradientPresetStore& presets,
-                                               QWidget* parent)
-    : QWidget(parent), vm_(vm), doc_(doc), info_(infoVM), presets_(presets) {
+VXMGradientPaletteView::VXMGradientPaletteView(std::shared_ptr<VXMGradientVM> vm,
+                                               const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM* infoVM,
+                                               VXMGradientPresetStore& presets, QWidget* parent)
+    : QWidget(parent), vm_holder_(std::move(vm)), vm_(*vm_holder_), doc_(doc), info_(infoVM), presets_(presets) {
   setObjectName(QStringLiteral("vxm.gradient.palette"));
   std::weak_ptr<VXMDocManager> weakDoc = doc;
   QPointer<SVGInfoPanelVM> info(infoVM);
@@ -314,6 +314,9 @@ VXMGradientPaletteView::~VXMGradientPaletteView() {
   vm_.unobserve(vm_observer_);
   presets_.unobserve(presets_observer_);
   model_->endPreviewOnDisappear();
+  // The pieces that observe the gradient go while it is still held.
+  delete ramp_;
+  model_.reset();
 }
 
 QWidget* VXMGradientPaletteView::makeAngleRow() {
@@ -706,7 +709,7 @@ void registerGradientPalette() {
     return new VXMDocumentPaletteRoot(
         manager, QStringLiteral("vxm.gradient.root"),
         [vm](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& info) -> QWidget* {
-          return new VXMGradientPaletteView(*vm, doc, doc ? &info : nullptr, VXMGradientPresetStore::shared());
+          return new VXMGradientPaletteView(vm, doc, doc ? &info : nullptr, VXMGradientPresetStore::shared());
         });
   });
 }

@@ -42,8 +42,10 @@ class VXMPickerNumField;
 class VXMGradientPaletteView : public QWidget {
   Q_OBJECT
  public:
-  VXMGradientPaletteView(VXMGradientVM& vm, const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM* infoVM,
-                         VXMGradientPresetStore& presets, QWidget* parent = nullptr);
+  // The gradient is shared with the palette's body, which outlives the
+  // view; the view keeps it until its own pieces are gone.
+  VXMGradientPaletteView(std::shared_ptr<VXMGradientVM> vm, const std::shared_ptr<VXMDocManager>& doc,
+                         SVGInfoPanelVM* infoVM, VXMGradientPresetStore& presets, QWidget* parent = nullptr);
   ~VXMGradientPaletteView() override;
 
   VXMGradientPaletteModel& model() { return *model_; }
@@ -91,6 +93,7 @@ class VXMGradientPaletteView : public QWidget {
   void refreshPresets();
   void refreshMesh();
 
+  std::shared_ptr<VXMGradientVM> vm_holder_;
   VXMGradientVM& vm_;
   std::weak_ptr<VXMDocManager> doc_;
   SVGInfoPanelVM* info_;
