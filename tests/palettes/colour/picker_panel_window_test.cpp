@@ -15,6 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../../app/document/document_window_util.h"
+#include "app/controller/pdf_model_calls.h"
+#include "models/pdf/pdf_model.h"
+#include "models/pdf/writeback/plan.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
 #include "palettes/colour/colour_picker_panel.h"
@@ -24,6 +27,8 @@
 #include "palettes/palettes.h"
 #include "platform/core/run_program.h"
 #include "platform/tolvendi/logger.h"
+#include "scene/core/node.h"
+#include "scene/core/scene.h"
 #include "scene/paint/swatch_library.h"
 
 namespace pickerpaneltest {
@@ -226,6 +231,58 @@ TEST(PickerPanelWindow, OnePickerAtATimeEachFinishingOnce) {
   EXPECT_TRUE(t.ctl->color_window);
   open("fourth");
   EXPECT_EQ(finishes.size(), 3u) << "closing the closed panel again finishes nothing";
+}
+
+TEST(PickerPanelWindow, OnAPDFDocumentOKSendsTheColourSpecification) {
+  vxm::palettes::registerPaletteBodies();
+  OpenWindow w("spec.pdf", docwin::one_page_pdf());
+  ASSERT_TRUE(w.doc);
+  settle();
+  ctltest::advance(2.5);
+  settle();
+  std::shared_ptr<VXMDocManager> ctl = w.doc->doc_gui;
+  auto* calls = dynamic_cast<VXMPdfModelCalls*>(ctl->pdf_model.get());
+  ASSERT_TRUE(calls && calls->model());
+  std::shared_ptr<VXMPdfModel> pdf = calls->model();
+  // The page's rectangle selected, as a click with the object tool selects it.
+  const svgscene::Node& page = *pdfp::collect_page_groups(pdf->masterScene()->root()).at(0);
+  const std::vector<const svgscene::Node*> objects = pdfp::collect_object_nodes(page);
+  ASSERT_FALSE(objects.empty());
+  pdf->masterScene()->set_selection({objects[0]->nid});
+  // The info panel's picker on the fill, OK with a colour of its own: no
+  // onColor, the colour goes to the PDF engine as a specification.
+  std::vector<VXMColor> colours;
+  std::vector<bool> finishes;
+  ctl->showColorPickerPanel(std::string("#00a000"), "Fill Color", std::string("fill"),
+                            [&](bool ok) { finishes.push_back(ok); },
+                            [&](const VXMColor& c) { colours.push_back(c); });
+  settle();
+  auto* panel = qobject_cast<VXMColorPickerPanel*>(ctl->color_window.data());
+  ASSERT_TRUE(panel);
+  panel->picker()->model().commitHex("2040C0");
+  colours.clear();  // the live preview of the hex edit
+  QTest::mouseClick(panel->picker()->okButton(), Qt::LeftButton);
+  settle();
+  ctltest::advance(0.5);
+  settle();
+  EXPECT_TRUE(colours.empty()) << "a PDF document takes the specification instead";
+  EXPECT_EQ(finishes, std::vector<bool>{true});
+  EXPECT_TRUE(w.doc->windowController()->isWindowModified()) << "the rectangle took the colour";
+  w.trigger("saveDocument:");
+  settle();
+  platform::RunOptions qpdf;
+  qpdf.argv = {"qpdf", "--check", w.file.string()};
+  const platform::RunResult check = platform::run_program(qpdf);
+  EXPECT_TRUE(check.ok()) << check.out << check.err;
+  platform::RunOptions text;
+  text.argv = {"qpdf", "--qdf", "--object-streams=disable", w.file.string(), (w.file.string() + ".qdf")};
+  ASSERT_TRUE(platform::run_program(text).ok());
+  const std::string qdf = slurp(w.file.string() + ".qdf");
+  std::string ops;
+  for (size_t at = qdf.find(" rg"); at != std::string::npos; at = qdf.find(" rg", at + 1))
+    ops += qdf.substr(qdf.rfind('\n', at) + 1, at - qdf.rfind('\n', at) + 2) + "\n";
+  EXPECT_NE(qdf.find("0.12549019607843137 0.25098039215686274 0.7529411764705882 rg"), std::string::npos)
+      << "#2040C0 paints the rectangle: " << ops;
 }
 
 TEST(PickerPanelWindow, TheColourSpecificationOfAPDFDocument) {
