@@ -60,6 +60,21 @@ QImage pickerControlsCached(std::map<std::string, QImage> PickerImageCaches::*ma
   return image;
 }
 
+// The image stretched over the widget with smooth scaling, kept while the
+// image's key and the widget's pixel size stay the same.
+const QImage& pickerControlsScaled(const QWidget& w, const std::string& key, const std::function<QImage()>& image,
+                                   std::string& keptKey, QImage& kept) {
+  const qreal ratio = w.devicePixelRatioF();
+  const QSize pixels(std::max(1, int(std::lround(w.width() * ratio))), std::max(1, int(std::lround(w.height() * ratio))));
+  const std::string full = key + "@" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());
+  if (full != keptKey || kept.isNull()) {
+    kept = image().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    kept.setDevicePixelRatio(ratio);
+    keptKey = full;
+  }
+  return kept;
+}
+
 QColor pickerControlsSeparator(const QPalette& palette) {
   QColor c = palette.color(QPalette::WindowText);
   c.setAlphaF(0.25f);
@@ -179,9 +194,9 @@ void VXMModelField::pickAt(QPointF p) {
 
 void VXMModelField::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.setRenderHint(QPainter::Antialiasing);
-  p.drawImage(QRectF(rect()), fieldImage(spec_));
+  p.drawImage(QPointF(0, 0), pickerControlsScaled(*this, fieldImageKey(spec_), [this] { return fieldImage(spec_); },
+                                                  scaled_key_, scaled_));
   const double fx = pickerControlsUnit(pickerControlsFraction(spec_.x, spec_.xRange));
   const double fy = pickerControlsUnit(pickerControlsFraction(spec_.y, spec_.yRange));
   const VXMColorValue c = spec_.make ? spec_.make(spec_.fixed, spec_.x, spec_.y) : VXMColorValue{};
@@ -216,9 +231,9 @@ void VXMModelSlider::pickAt(QPointF p) {
 
 void VXMModelSlider::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.setRenderHint(QPainter::Antialiasing);
-  p.drawImage(QRectF(rect()), stripImage(spec_));
+  p.drawImage(QPointF(0, 0), pickerControlsScaled(*this, stripImageKey(spec_), [this] { return stripImage(spec_); },
+                                                  scaled_key_, scaled_));
   const double w = width(), ky = height() * sliderFraction(spec_, spec_.fixed);
   p.setPen(Qt::NoPen);
   p.setBrush(palette().color(QPalette::WindowText));

@@ -73,6 +73,9 @@ class VXMModelField : public QWidget {
  private:
   VXMAxisSpec spec_;
   std::function<void(double, double)> on_pick_;
+  // The field image scaled to the widget once per image and size.
+  std::string scaled_key_;
+  QImage scaled_;
 };
 
 class VXMModelSlider : public QWidget {
@@ -91,6 +94,8 @@ class VXMModelSlider : public QWidget {
  private:
   VXMAxisSpec spec_;
   std::function<void(double)> on_pick_;
+  std::string scaled_key_;
+  QImage scaled_;
 };
 
 // The small round button that chooses the picker's axis: a 12-point circle

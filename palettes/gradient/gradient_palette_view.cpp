@@ -298,7 +298,7 @@ VXMGradientPaletteView::VXMGradientPaletteView(std::shared_ptr<VXMGradientVM> vm
   add_preset_->setObjectName(QStringLiteral("vxm.gradient.addpreset"));
   connect(add_preset_, &QAction::triggered, this, [this] { model_->saveCurrentAsPreset(); });
 
-  vm_observer_ = vm_.observe([this](VXMGradientVM::Field) { refresh(); });
+  vm_observer_ = vm_.observe([this](VXMGradientVM::Field f) { refreshField(int(f)); });
   presets_observer_ = presets_.observe([this] { refreshPresets(); });
   if (info_)
     connect(info_, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
@@ -584,6 +584,27 @@ bool VXMGradientPaletteView::rowShown(const char* name) const {
   return row && !row->isHidden();
 }
 
+void VXMGradientPaletteView::refreshField(int field) {
+  switch (VXMGradientVM::Field(field)) {
+    case VXMGradientVM::Field::angle:
+    case VXMGradientVM::Field::conicalInner:
+    case VXMGradientVM::Field::conicalOuter:
+    case VXMGradientVM::Field::conicalFocus:
+      showing_ = true;
+      refreshGeometry();
+      showing_ = false;
+      return;
+    case VXMGradientVM::Field::stops:
+    case VXMGradientVM::Field::selected:
+      showing_ = true;
+      refreshStops();
+      showing_ = false;
+      return;
+    default:
+      return refresh();
+  }
+}
+
 void VXMGradientPaletteView::refresh() {
   showing_ = true;
   const std::string& kind = vm_.kind();
@@ -601,11 +622,20 @@ void VXMGradientPaletteView::refresh() {
     findChild<QWidget*>(QStringLiteral("vxm.gradient.row.") + row)->setVisible(conical);
   findChild<QWidget*>(QStringLiteral("vxm.gradient.row.spread"))->setVisible(!mesh);
   for (QLabel* note : notes_) note->setVisible(note->property("vxmKind").toString().toStdString() == kind);
-
   angle_slider_->setToolTip(kind == "sweep" ? tr("Sweep start angle: 0\u00b0 = right, 90\u00b0 = up (the ramp turns from there)")
                             : conical ? tr("Direction the Focus pushes the inner circle: 0\u00b0 = right, 90\u00b0 = up")
                                       : tr("Gradient angle: 0\u00b0 = left\u2192right, 90\u00b0 = bottom\u2192top"));
-  angle_slider_->setEnabled(!(conical && vm_.conicalFocus() == 0));
+  refreshGeometry();
+  for (QAbstractButton* b : spread_segments_)
+    b->setChecked(b->property("vxmSpread").toString().toStdString() == vm_.spreadMethod());
+  add_preset_->setEnabled(!mesh);
+  refreshStops();
+  refreshMesh();
+  showing_ = false;
+}
+
+void VXMGradientPaletteView::refreshGeometry() {
+  angle_slider_->setEnabled(!(vm_.kind() == "conical" && vm_.conicalFocus() == 0));
   if (!angle_slider_->isSliderDown()) angle_slider_->setValue(int(std::lround(vm_.angle() * kGradientViewSliderScale)));
   angle_value_ = vm_.angle() == 0 ? 0 : vm_.angle();
   if (!angle_field_->hasFocus()) angle_field_->valueChanged();
@@ -616,12 +646,6 @@ void VXMGradientPaletteView::refresh() {
     percent_values_[i] = percents[i];
     if (!percent_fields_[size_t(i)]->hasFocus()) percent_fields_[size_t(i)]->valueChanged();
   }
-  for (QAbstractButton* b : spread_segments_)
-    b->setChecked(b->property("vxmSpread").toString().toStdString() == vm_.spreadMethod());
-  add_preset_->setEnabled(!mesh);
-  refreshStops();
-  refreshMesh();
-  showing_ = false;
 }
 
 void VXMGradientPaletteView::refreshStops() {

@@ -89,6 +89,10 @@ class VXMGradientPaletteView : public QWidget {
   QWidget* makePresetsStrip();
   QWidget* makeMeshSection();
   void refresh();
+  // The rows a change of one of the model's fields shows (only the geometry
+  // rows for the angle and the radii: a slider drag changes them each event).
+  void refreshField(int field);
+  void refreshGeometry();
   void refreshStops();
   void refreshPresets();
   void refreshMesh();
