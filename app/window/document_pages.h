@@ -1,4 +1,4 @@
-// VXMPagesVM: the document's pages as the window's page control sees them,
+// VXMDocumentPages: the document's pages as the window's page control sees them,
 // over the document controller (held weakly): the engine navigates pages
 // when the controller's PDF engine offers VXMPdfPageNavigation; the pages and
 // their sizes are the controller's last layout snapshot, all spreads
@@ -14,9 +14,9 @@
 
 class VXMDocManager;
 
-class VXMPagesVM : public VXMPagesSource {
+class VXMDocumentPages : public VXMPagesSource {
  public:
-  explicit VXMPagesVM(std::weak_ptr<VXMDocManager> doc) : doc_(std::move(doc)) {}
+  explicit VXMDocumentPages(std::weak_ptr<VXMDocManager> doc) : doc_(std::move(doc)) {}
 
   bool supportsPages() const;
   std::optional<VXMLayoutPage> page(int64_t index) const;

@@ -1,4 +1,4 @@
-#include "app/window/pages_vm.h"
+#include "app/window/document_pages.h"
 
 #include "app/controller/doc_manager.h"
 #include "engines/core/editor_engine.h"
@@ -14,14 +14,14 @@ VXMPdfPageNavigation* navigationOf(const std::shared_ptr<VXMDocManager>& doc) {
 
 }  // namespace
 
-bool VXMPagesVM::supportsPages() const { return navigationOf(doc_.lock()) != nullptr; }
+bool VXMDocumentPages::supportsPages() const { return navigationOf(doc_.lock()) != nullptr; }
 
-int64_t VXMPagesVM::currentPageIndex() const {
+int64_t VXMDocumentPages::currentPageIndex() const {
   const VXMPdfPageNavigation* nav = navigationOf(doc_.lock());
   return nav ? nav->current_page_index() : 0;
 }
 
-int64_t VXMPagesVM::pageCount() const {
+int64_t VXMDocumentPages::pageCount() const {
   const std::shared_ptr<VXMDocManager> doc = doc_.lock();
   if (!doc || !doc->layout_snapshot) return 0;
   int64_t count = 0;
@@ -29,7 +29,7 @@ int64_t VXMPagesVM::pageCount() const {
   return count;
 }
 
-std::optional<VXMLayoutPage> VXMPagesVM::page(int64_t index) const {
+std::optional<VXMLayoutPage> VXMDocumentPages::page(int64_t index) const {
   const std::shared_ptr<VXMDocManager> doc = doc_.lock();
   if (!doc || !doc->layout_snapshot || index < 0) return std::nullopt;
   for (const VXMLayoutSpread& spread : doc->layout_snapshot->spreads) {
@@ -39,13 +39,13 @@ std::optional<VXMLayoutPage> VXMPagesVM::page(int64_t index) const {
   return std::nullopt;
 }
 
-std::optional<std::pair<double, double>> VXMPagesVM::pageSize(int64_t index) const {
+std::optional<std::pair<double, double>> VXMDocumentPages::pageSize(int64_t index) const {
   const std::optional<VXMLayoutPage> p = page(index);
   if (!p) return std::nullopt;
   return std::make_pair(p->widthPt, p->heightPt);
 }
 
-void VXMPagesVM::goToPage(int64_t index) {
+void VXMDocumentPages::goToPage(int64_t index) {
   std::weak_ptr<VXMDocManager> weak = doc_;
   platform::MainQueue::shared().post([weak, index] {
     if (VXMPdfPageNavigation* nav = navigationOf(weak.lock())) nav->goToPage(index, {});
