@@ -2,6 +2,10 @@
 // brackets the colour picker and the selection aligned to the page, and the
 // string literal every page call writes its texts as.
 #include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "engines/core/web_engine.h"
 #include "platform/core/main_queue.h"
