@@ -19,68 +19,24 @@
 #include <memory>
 #include <string>
 
-#include "app/controller/doc_manager.h"
-#include "app/controller/document_host.h"
-#include "app/settings/pref_ui_obj.h"
-#include "app/window/undo_gated_canvas_view.h"
 #include "bench/app/pdf_bench_window.h"
-#include "bench/scene/big_drawing.h"
+#include "bench/palettes/big_drawing_window.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
 #include "palettes/colour/colour_picker_panel.h"
 #include "palettes/colour/colour_picker_view.h"
 #include "palettes/colour/picker_controls.h"
-#include "palettes/palettes.h"
 #include "platform/core/main_queue.h"
-#include "platform/qt/user_defaults.h"
 
 namespace {
 
-class ColourPickerBenchDocument : public VXMDocumentHost {
- public:
-  std::string text;
-  std::string svg_string() const override { return text; }
-  void set_svg_string(const std::string& t) override { text = t; }
-  std::optional<std::string> fileURL() const override { return std::nullopt; }
-  bool is_pdf_document() const override { return false; }
-  void markEditedDeferred() override {}
-  void markEdited() override {}
-  void closeBootDirtyWindow() override {}
-  int64_t changeCount() const override { return 0; }
-  void updateChangeCount(VXMChangeKind) override {}
-  bool isDocumentEdited() const override { return false; }
-};
-
-void colour_picker_drain() {
-  benchwin::drain();
-  QCoreApplication::processEvents();
-}
-
-struct ColourPickerWorkspace {
-  QApplication& application = benchwin::app();
-  platform::UserDefaults defaults{""};
-  vxm::KDPrefUIObj prefs{defaults};
-  std::shared_ptr<ColourPickerBenchDocument> doc = std::make_shared<ColourPickerBenchDocument>();
-  std::shared_ptr<VXMDocManager> ctl = VXMDocManager::create();
-  std::unique_ptr<VXMUndoGatedCanvasView> canvas = std::make_unique<VXMUndoGatedCanvasView>();
-
-  ColourPickerWorkspace() {
-    vxm::palettes::registerPaletteBodies();
-    doc->text = big_drawing();
-    ctl->setStores(&defaults, &prefs);
-    ctl->xdoc = doc;
-    canvas->resize(1200, 800);
-    canvas->setSceneMode(true);
-    canvas->show();
-    ctl->bootNative(canvas.get());
-    colour_picker_drain();
-    canvas->renderNow();
+struct ColourPickerWorkspace : palettebench::BigDrawingWindow {
+  ColourPickerWorkspace() : BigDrawingWindow(false) {
     // "s2" is a path with a plain fill.
-    VXMSkiaModel& model = *ctl->current_skia_engine()->skia_model();
-    canvas->applySelectionNids(model.masterNidsForElementIds({"s2"}));
-    colour_picker_drain();
+    canvas->applySelectionNids(model().masterNidsForElementIds({"s2"}));
+    palettebench::drain();
     ctl->current_skia_engine()->svg_open_color_picker("#d02020", SVGPanelEnumColorType::fill);
-    colour_picker_drain();
+    palettebench::drain();
   }
   vxm::palettes::VXMColorPickerView* picker() const {
     auto* panel = qobject_cast<vxm::palettes::VXMColorPickerPanel*>(ctl->color_window.data());

@@ -31,81 +31,32 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/controller/doc_manager.h"
-#include "app/controller/document_host.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
-#include "app/settings/pref_ui_obj.h"
-#include "app/window/undo_gated_canvas_view.h"
-#include "bench/app/pdf_bench_window.h"
-#include "bench/scene/big_drawing.h"
+#include "bench/palettes/big_drawing_window.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
 #include "palettes/common/palette_root.h"
 #include "palettes/gradient/gradient_model.h"
 #include "palettes/gradient/gradient_palette_view.h"
 #include "palettes/gradient/gradient_stop_bar.h"
-#include "palettes/palettes.h"
 #include "platform/core/main_queue.h"
-#include "platform/qt/user_defaults.h"
 
 namespace {
 
-class GradientBenchDocument : public VXMDocumentHost {
- public:
-  std::string text;
-  std::string svg_string() const override { return text; }
-  void set_svg_string(const std::string& t) override { text = t; }
-  std::optional<std::string> fileURL() const override { return std::nullopt; }
-  bool is_pdf_document() const override { return false; }
-  void markEditedDeferred() override {}
-  void markEdited() override {}
-  void closeBootDirtyWindow() override {}
-  int64_t changeCount() const override { return 0; }
-  void updateChangeCount(VXMChangeKind) override {}
-  bool isDocumentEdited() const override { return false; }
-};
-
-void gradient_bench_drain() {
-  benchwin::drain();
-  QCoreApplication::processEvents();
-}
-
-struct GradientWorkspace {
-  QApplication& application = benchwin::app();
-  platform::UserDefaults defaults{""};
-  vxm::KDPrefUIObj prefs{defaults};
-  std::shared_ptr<GradientBenchDocument> doc = std::make_shared<GradientBenchDocument>();
-  std::shared_ptr<VXMDocManager> ctl = VXMDocManager::create();
-  std::unique_ptr<VXMUndoGatedCanvasView> canvas = std::make_unique<VXMUndoGatedCanvasView>();
-  std::shared_ptr<vxm::palettes::PaletteWindowManager> manager;
+struct GradientWorkspace : palettebench::BigDrawingWindow {
   VXMStrings selected;
 
-  GradientWorkspace() {
-    vxm::palettes::registerPaletteBodies();
-    manager = std::make_shared<vxm::palettes::PaletteWindowManager>(defaults);
-    manager->setScreensForTesting({QRectF(0, 25, 1920, 1055)});
-    VXMPaletteManager::setShared(manager);
-    doc->text = big_drawing();
-    ctl->setStores(&defaults, &prefs);
-    ctl->xdoc = doc;
-    canvas->resize(1200, 800);
-    canvas->setSceneMode(true);
-    canvas->show();
-    ctl->bootNative(canvas.get());
-    gradient_bench_drain();
-    canvas->renderNow();
-    manager->setActiveDoc(ctl);
+  GradientWorkspace() : BigDrawingWindow(true) {
     // "s0" is a rectangle filled with a linear gradient.
     selected = model().masterNidsForElementIds({"s0"});
     canvas->applySelectionNids(selected);
-    gradient_bench_drain();
+    palettebench::drain();
     manager->setPaletteVisible("Gradient", nullptr, QRect());
-    gradient_bench_drain();
+    palettebench::drain();
     platform::MainQueue::shared().advance(2);
-    gradient_bench_drain();
+    palettebench::drain();
   }
-  VXMSkiaModel& model() const { return *ctl->current_skia_engine()->skia_model(); }
   vxm::palettes::VXMGradientPaletteView* palette() const {
     vxm::palettes::VXMPalettePanel* panel = manager->existingPanel("Gradient");
     auto* chrome = panel ? qobject_cast<vxm::palettes::VXMPaletteChromeView*>(panel->body()) : nullptr;
@@ -152,13 +103,13 @@ void BM_GradientPreview(benchmark::State& state, bool palette) {
     // The queue's clock moves on a frame, so every event previews.
     platform::MainQueue::shared().advance(1.0 / 60);
     const auto t0 = std::chrono::steady_clock::now();
-    gradient_bench_drain();
+    palettebench::drain();
     frames += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.ResumeTiming();
   }
   state.counters["frame_ms"] = frames / double(state.iterations());
   model.endPreviewOnDisappear();
-  gradient_bench_drain();
+  palettebench::drain();
 }
 BENCHMARK_CAPTURE(BM_GradientPreview, palette, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GradientPreview, bare, false)->Unit(benchmark::kMillisecond);
@@ -184,9 +135,9 @@ void BM_GradientStopDrag(benchmark::State& state) {
                  Qt::NoModifier);
   QCoreApplication::sendEvent(bar, &up);
   platform::MainQueue::shared().advance(1);
-  gradient_bench_drain();
+  palettebench::drain();
   w.model().undo();
-  gradient_bench_drain();
+  palettebench::drain();
 }
 BENCHMARK(BM_GradientStopDrag)->Unit(benchmark::kMillisecond);
 
@@ -221,9 +172,9 @@ void BM_GradientApply(benchmark::State& state, GradientBenchApply road) {
     measured += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
     w.model().undo();
-    gradient_bench_drain();
+    palettebench::drain();
     platform::MainQueue::shared().advance(2);
-    gradient_bench_drain();
+    palettebench::drain();
     state.ResumeTiming();
   }
   state.counters["apply_ms"] = measured / double(state.iterations());
