@@ -8,8 +8,10 @@
 // keeps the fixed value, so the field image comes from the cache. Goals:
 // under 8 ms and under 1 ms an event. The canvas's frame that the preview
 // asks for runs in a later turn, outside the timing ("frame_ms", the turns
-// after each event, the 10,000 shapes drawn again). No other program does
-// this work: figures alone.
+// after each event, the 10,000 shapes drawn again); "paint_ms" is the share
+// of an event spent painting the picker window (the field and the strip
+// repainted at once, with the value rows the pick changed). No other program
+// does this work: figures alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -55,14 +57,16 @@ void colour_picker_field_drag(benchmark::State& state, bool newFixed) {
   if (!picker) return state.SkipWithError("no picker");
   vxm::palettes::VXMColorPickerModel& model = picker->model();
   int i = 0;
-  double frames = 0;
+  double frames = 0, painting = 0;
   for (auto _ : state) {
     ++i;
     // 509 is prime to 512: the fixed value visits every step before one comes back.
     if (newFixed) model.pickInStrip(360.0 * ((i * 509) % 512) / 512.0 + 0.1);
     model.pickInField(0.2 + 0.6 * ((i * 7) % 100) / 100.0, 0.3 + 0.5 * ((i * 13) % 100) / 100.0);
+    const auto p0 = std::chrono::steady_clock::now();
     picker->field()->repaint();
     picker->strip()->repaint();
+    painting += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count();
     state.PauseTiming();
     const auto t0 = std::chrono::steady_clock::now();
     benchwin::drain();
@@ -70,6 +74,7 @@ void colour_picker_field_drag(benchmark::State& state, bool newFixed) {
     state.ResumeTiming();
   }
   state.counters["frame_ms"] = frames / double(state.iterations());
+  state.counters["paint_ms"] = painting / double(state.iterations());
 }
 
 void BM_ColourPickerFieldDrag(benchmark::State& state, bool newFixed) { colour_picker_field_drag(state, newFixed); }

@@ -2,8 +2,9 @@
 // a linear gradient, driven as a user drives it (QTest, offscreen), on the
 // main queue's test clock: the stops load, a stop drag is one undo step
 // 180 ms later, stops are added and removed on the bar, a typed inner radius
-// and a mesh count reach the drawing, Undo and Save give the file's bytes
-// back, and the saved linear and radial cases draw in rsvg-convert with
+// and a mesh count reach the drawing, a stop's and a mesh corner's colour
+// are picked in the floating picker (OK keeps, Cancel gives back), Undo and
+// Save give the file's bytes back, and the saved linear and radial cases draw in rsvg-convert with
 // their colours. Opened from Window ▸ Gradient and by a double click on the
 // shape.
 #include <QAction>
@@ -27,6 +28,9 @@
 #include "app/palettes/palette_window_manager.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
+#include "palettes/colour/colour_picker_panel.h"
+#include "palettes/colour/colour_picker_view.h"
+#include "palettes/colour/picker_controls.h"
 #include "palettes/common/palette_root.h"
 #include "palettes/gradient/gradient_kind_row.h"
 #include "palettes/gradient/gradient_model.h"
@@ -96,6 +100,24 @@ struct GradientWindow {
   }
   int64_t steps() const { return model().undoCursor(); }
 };
+
+// The controller's floating picker, when one is open.
+vxm::palettes::VXMColorPickerPanel* gradientWindowPicker(const GradientWindow& t) {
+  return qobject_cast<vxm::palettes::VXMColorPickerPanel*>(t.ctl()->color_window.data());
+}
+
+// A drag across the open picker's field, from its right to its left, ending at height y.
+void gradientWindowDragField(vxm::palettes::VXMColorPickerView* picker, int y = 60) {
+  vxm::palettes::VXMModelField* field = picker->field();
+  QTest::mousePress(field, Qt::LeftButton, {}, QPoint(200, 20));
+  for (int x = 200; x >= 40; x -= 40) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y), field->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &move);
+  }
+  QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(40, y));
+  settle();
+}
 
 void gradientWindowMouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
   QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
@@ -228,6 +250,85 @@ TEST(GradientPaletteWindow, ConicalInnerAndMeshCountsReachTheDrawing) {
   EXPECT_EQ(p->meshCountLabel(false)->text(), "Rows 3");
   EXPECT_EQ(p->meshCorners().size(), 12u);
   EXPECT_EQ(t.steps(), before + 1) << "the mesh was made again with 3 rows";
+}
+
+TEST(GradientPaletteWindow, StopAndCornerColoursArePickedInTheColourPicker) {
+  GradientWindow t;
+  ASSERT_TRUE(t.w.doc);
+  VXMGradientPaletteView* p = t.show();
+  ASSERT_TRUE(p);
+  t.wait(1.1);
+  const int64_t start = t.steps();
+
+  // The selected stop's swatch opens the picker on its colour; a drag and OK
+  // give the stop its new colour as one undo step.
+  QTest::mouseClick(p->stopColorButton(), Qt::LeftButton);
+  settle();
+  vxm::palettes::VXMColorPickerPanel* picker = gradientWindowPicker(t);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->windowTitle(), "Gradient Stop");
+  EXPECT_EQ(picker->picker()->model().currentHex(), "#FF0000");
+  gradientWindowDragField(picker->picker());
+  const std::string picked = picker->picker()->model().currentHex();
+  ASSERT_NE(picked, "#FF0000");
+  QTest::mouseClick(picker->picker()->okButton(), Qt::LeftButton);
+  t.wait(0.2);
+  EXPECT_FALSE(t.ctl()->color_window);
+  EXPECT_EQ(p->model().vm().stops()[0].color, picked);
+  EXPECT_EQ(t.steps(), start + 1) << "the pick is one undo step";
+  const std::string stopped = t.saved();
+  EXPECT_NE(stopped.find("offset=\"0\" stop-color=\"" + picked + "\""), std::string::npos) << stopped;
+
+  // A cancelled pick leaves the drawing as it was.
+  t.wait(1.1);
+  QTest::mouseClick(p->stopColorButton(), Qt::LeftButton);
+  settle();
+  picker = gradientWindowPicker(t);
+  ASSERT_TRUE(picker);
+  gradientWindowDragField(picker->picker());
+  QTest::keyClick(picker->picker(), Qt::Key_Escape);
+  t.wait(0.2);
+  EXPECT_EQ(p->model().vm().stops()[0].color, picked);
+  EXPECT_EQ(t.saved(), stopped) << "Cancel gives the stop's colour back";
+
+  // A mesh corner: "Mesh Corner" on the corner's colour; every colour of
+  // the drag reaches the drawing at once and OK keeps the last; Cancel puts
+  // the earlier colour back in the palette and in the drawing.
+  QTest::mouseClick(p->kindRow()->tile("mesh"), Qt::LeftButton);
+  settle();
+  QTest::mouseClick(p->applyButton(), Qt::LeftButton);
+  t.wait(1.1);
+  ASSERT_FALSE(p->meshCorners().empty());
+  const std::string cornerBefore = p->model().vm().meshColors()[0][0];
+  const std::string meshed = t.saved();
+  QTest::mouseClick(p->meshCorners()[0], Qt::LeftButton);
+  settle();
+  picker = gradientWindowPicker(t);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->windowTitle(), "Mesh Corner");
+  EXPECT_EQ(picker->picker()->model().currentHex(), cornerBefore);
+  gradientWindowDragField(picker->picker());
+  const std::string corner = picker->picker()->model().currentHex();
+  ASSERT_NE(corner, cornerBefore);
+  QTest::keyClick(picker->picker(), Qt::Key_Return);
+  t.wait(0.2);
+  EXPECT_FALSE(t.ctl()->color_window);
+  EXPECT_EQ(p->model().vm().meshColors()[0][0], corner);
+  const std::string cornered = t.saved();
+  EXPECT_NE(cornered.find("stop-color=\"" + corner + "\""), std::string::npos) << cornered;
+
+  t.wait(1.1);
+  QTest::mouseClick(p->meshCorners()[0], Qt::LeftButton);
+  settle();
+  picker = gradientWindowPicker(t);
+  ASSERT_TRUE(picker);
+  gradientWindowDragField(picker->picker(), 120);
+  ASSERT_NE(picker->picker()->model().currentHex(), corner);
+  QTest::keyClick(picker->picker(), Qt::Key_Escape);
+  t.wait(0.2);
+  EXPECT_EQ(p->model().vm().meshColors()[0][0], corner);
+  EXPECT_EQ(t.saved(), cornered) << "Cancel gives the corner's colour back";
+  EXPECT_NE(cornered, meshed);
 }
 
 TEST(GradientPaletteWindow, SavedLinearAndRadialCasesDrawWithTheirColours) {
