@@ -4,6 +4,7 @@
 #include "palettes/gradient/gradient_palette_view.h"
 #include "palettes/layers/layers_view.h"
 #include "palettes/objects/object_palettes.h"
+#include "palettes/text/text_palette.h"
 
 namespace vxm::palettes {
 
@@ -21,6 +22,7 @@ void registerPaletteBodies() {
   registerStrokePalette();
   registerDebugPalette();
   vxm::layers::registerLayersPalette();
+  registerTextPalette();
 }
 
 }  // namespace vxm::palettes
