@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +27,7 @@
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/fill_stroke_view.h"
 #include "app/toolbox/tools_palette.h"
+#include "palettes/colour/colour_picker_panel.h"
 #include "palettes/common/palette_root.h"
 #include "palettes/common/palette_widgets.h"
 #include "palettes/objects/align_model.h"
@@ -124,10 +124,13 @@ std::string object_palettes_attr(VXMSkiaModel& model, const std::string& id, con
 // Counts colour pickers shown.
 struct PickerCount : QObject {
   int shown = 0;
-  PickerCount() { qApp->installEventFilter(this); }
+  PickerCount() {
+    vxm::palettes::installColorPicker();
+    qApp->installEventFilter(this);
+  }
   ~PickerCount() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Show && qobject_cast<QColorDialog*>(o)) ++shown;
+    if (e->type() == QEvent::Show && qobject_cast<vxm::palettes::VXMColorPickerPanel*>(o)) ++shown;
     return false;
   }
 };
@@ -286,7 +289,7 @@ TEST(ObjectPalettesWindow, ColoursAndTheProxyPaintTheSelection) {
   settle();
   EXPECT_EQ(pickers.shown, 1);
   EXPECT_EQ(t.ctl()->svg_info_panel_sui_vm.active_paint(), SVGPanelEnumColorType::fill);
-  if (t.ctl()->color_picker_panel) t.ctl()->color_picker_panel->close();
+  if (t.ctl()->color_window) t.ctl()->color_window->close();
   t.select({"a", "c"});
   EXPECT_EQ(t.ctl()->svg_info_panel_sui_vm.fillHex(), "mixed");
   EXPECT_EQ(proxy->fillWell()->accessibleDescription(), "active,mixed");
