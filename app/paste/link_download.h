@@ -20,6 +20,6 @@ struct VXMLinkDownload {
 inline constexpr int64_t kVXMLinkBodyLimit = int64_t(64) << 20;
 
 // GET with the "Accept" header given, following redirects within http and
-// https, stopping after `timeoutSeconds` or past `bodyLimit` bytes.
+// https (within https alone for an https link), certificates checked, stopping after `timeoutSeconds` or past `bodyLimit` bytes.
 VXMLinkDownload vxmDownloadLink(const std::string& url, const std::string& accept, double timeoutSeconds,
                                 int64_t bodyLimit = kVXMLinkBodyLimit);
