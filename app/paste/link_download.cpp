@@ -44,7 +44,7 @@ void global_init() {
 }  // namespace
 
 VXMLinkDownload vxmDownloadLink(const std::string& url, const std::string& accept, double timeoutSeconds,
-                                int64_t bodyLimit) {
+                                int64_t bodyLimit, const std::string& authorities) {
   global_init();
   VXMLinkDownload out;
   CURL* curl = curl_easy_init();
@@ -69,6 +69,7 @@ VXMLinkDownload vxmDownloadLink(const std::string& url, const std::string& accep
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!authorities.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, authorities.c_str());
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
