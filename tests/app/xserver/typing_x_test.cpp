@@ -1,8 +1,9 @@
 // Typing into the built vxm in a real X server (run by x_harness.sh under
 // xvfb-run; the cases skip elsewhere), where keys reach the program through
 // the display and its input method: an accent composed with a dead key lands
-// in a text once, and the stroke palette's weight field takes a length in
-// another unit and then a relative one typed straight after Return.
+// in a text once; the stroke palette's weight field takes a length in
+// another unit and then a relative one typed straight after Return, and the
+// transparency palette's opacity box an expression.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -108,30 +109,43 @@ TEST_F(TypingX, AnAccentComposedWithADeadKeyLandsInTheTextOnce) {
   EXPECT_EQ(attribute("count(//*[local-name()='text'])"), "1");
 }
 
-TEST_F(TypingX, TheStrokeWeightTakesALengthInInchesThenARelativeLengthTypedAfterReturn) {
-  launch({"Stroke"});
+TEST_F(TypingX, PaletteFieldsTakeALengthInInchesARelativeLengthAfterReturnAndArithmetic) {
+  launch({"Stroke", "Transparency"});
   typingXClick(*vxm, typingXScreenPoint(page, 100, 80));  // selects the rectangle
-  const std::string palette = vxm->windowId("^Stroke");
-  ASSERT_FALSE(palette.empty()) << vxm->output();
-  const platform::RunResult geometry = vxm->run({"xdotool", "getwindowgeometry", "--shell", palette});
-  ASSERT_TRUE(geometry.ok());
-  auto value = [&](const std::string& key) {
-    const size_t at = geometry.out.find(key + "=");
-    return at == std::string::npos ? -1 : std::stoi(geometry.out.substr(at + key.size() + 1));
+  // A palette window's top-left corner on the screen.
+  auto corner = [&](const std::string& title, std::string* window) {
+    *window = vxm->windowId(title);
+    const platform::RunResult geometry = vxm->run({"xdotool", "getwindowgeometry", "--shell", *window});
+    auto value = [&](const std::string& key) {
+      const size_t at = geometry.out.find(key + "=");
+      return at == std::string::npos ? -1 : std::stoi(geometry.out.substr(at + key.size() + 1));
+    };
+    return QPoint(value("X"), value("Y"));
   };
-  ASSERT_GE(value("X"), 0) << geometry.out;
-  // The weight's text, in the palette's first row after its label.
-  typingXClick(*vxm, QPoint(value("X") + 90, value("Y") + 57));
-  // Entry selects the value, so typing replaces it; after Return the new
-  // value stays selected for the next one.
+  std::string stroke, transparency;
+  const QPoint strokeAt = corner("^Stroke", &stroke), transparencyAt = corner("^Transparency", &transparency);
+  ASSERT_GE(strokeAt.x(), 0) << vxm->output();
+  ASSERT_GE(transparencyAt.x(), 0) << vxm->output();
+
+  // The weight's text, in the palette's first row after its label. Entry
+  // selects the value, so typing replaces it; after Return the new value
+  // stays selected for the next one.
+  typingXClick(*vxm, strokeAt + QPoint(90, 57));
   vxm->run({"xdotool", "type", "--delay", "80", "0.25in"});
-  vxm->keys(palette, {"Return"});
+  vxm->keys(stroke, {"Return"});
   vxm->run({"xdotool", "type", "--delay", "80", "+2pt"});
-  vxm->keys(palette, {"Return"});
+  vxm->keys(stroke, {"Return"});
+  // The opacity box, at the end of the Transparency palette's second row,
+  // reads an expression.
+  typingXClick(*vxm, transparencyAt + QPoint(219, 98));
+  vxm->run({"xdotool", "type", "--delay", "80", "(40+10)"});
+  vxm->keys(transparency, {"Return"});
   save();
   const std::string weight = attribute("string(//*[@id='a']/@stroke-width)");
   EXPECT_DOUBLE_EQ(std::strtod(weight.c_str(), nullptr), 20) << "0.25in is 18 pt, and 2 pt more\n"
                                                              << test::slurp(svg);
+  const std::string opacity = attribute("string(//*[@id='a']/@opacity)");
+  EXPECT_DOUBLE_EQ(std::strtod(opacity.c_str(), nullptr), 0.5) << "(40+10) per cent\n" << test::slurp(svg);
 }
 
 }  // namespace
