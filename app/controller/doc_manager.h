@@ -794,6 +794,9 @@ class VXMDocManager : public QObject,
   static std::function<void(VXMDocManager& doc, const std::string& message, const std::string& info)>&
   warningAlertPresenter();
   static double& svgLinkTimeoutSeconds();
+  // The trusted certificates of the download: "" for the system's (tests
+  // name a file of their own).
+  static std::string& svgLinkAuthorities();
 
   // Convert to Vector: the trace options in the document's floating dialog.
   void x_convert_to_vector() { showConvertToVectorDialog(); }

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/fields/number_box.h"
+#include "app/fields/numeric_field_editing.h"
 #include "app/icons/icon_lookup.h"
 #include "app/log/debug_log.h"
 #include "app/palettes/palette_chrome.h"
@@ -154,6 +155,30 @@ TEST(ObjectPalettesWindow, StrokeWeightDashesAndJoinReachTheDrawing) {
   EXPECT_EQ(t.model().undoCursor(), before + 1);
   EXPECT_NE(t.saved().find("stroke-width=\"3\""), std::string::npos);
   EXPECT_EQ(stroke->weightField()->field()->text(), "3") << "the record came back";
+  t.w.trigger("undo:");
+  EXPECT_EQ(docwin::drawingText(t.w), original);
+
+  // Typed lengths: a quarter inch is 18 points; after Return the field keeps
+  // the keyboard with its text selected, so a relative length typed at once
+  // replaces it and counts from the new value.
+  VXMNumericFieldEditing::install();
+  QLineEdit* weight = stroke->weightField()->field();
+  weight->window()->activateWindow();
+  weight->setFocus();
+  settle();
+  ASSERT_TRUE(weight->hasFocus());
+  EXPECT_EQ(weight->selectedText(), "2") << "entry selects the value";
+  QTest::keyClicks(weight, "0.25in");
+  QTest::keyClick(weight, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(object_palettes_attr(t.model(), "a", "stroke-width"), "18");
+  EXPECT_TRUE(weight->hasFocus());
+  EXPECT_EQ(weight->selectedText(), "18") << "ready for the next value";
+  QTest::keyClicks(weight, "+2pt");
+  QTest::keyClick(weight, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(std::stod(object_palettes_attr(t.model(), "a", "stroke-width")), 20);
+  t.w.trigger("undo:");
   t.w.trigger("undo:");
   EXPECT_EQ(docwin::drawingText(t.w), original);
 
