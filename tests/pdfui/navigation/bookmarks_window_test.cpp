@@ -62,7 +62,9 @@ struct BookmarksWindow : NavWindow {
   VXMBookmarksPaletteView* view = nullptr;
   BookmarksWindow() : NavWindow("outline.pdf", navtest::outlinePdf()) {
     view = show<VXMBookmarksPaletteView>("Bookmarks");
-    if (view) EXPECT_TRUE(until([&] { return !view->vm().loading && !view->vm().rows.empty(); }));
+    if (view) {
+      EXPECT_TRUE(until([&] { return !view->vm().loading && !view->vm().rows.empty(); }));
+    }
     docwin::settle();
   }
   VXMBookmarksVM& vm() const { return view->vm(); }
@@ -127,8 +129,12 @@ TEST(BookmarksWindow, AClickOnEachRowGoesToItsDestinationByItsMode) {
       EXPECT_NEAR(g.visible.center().x, frame->x + (*dest.rect)[0] + (*dest.rect)[2] / 2, tolerance);
       EXPECT_NEAR(g.visible.center().y, frame->y + (*dest.rect)[1] + (*dest.rect)[3] / 2, tolerance);
     } else {
-      if (dest.x) EXPECT_NEAR(g.visible.left, frame->x + *dest.x, tolerance) << "x to the left edge";
-      if (dest.y) EXPECT_NEAR(g.visible.top, frame->y + *dest.y, tolerance) << "y to the top edge";
+      if (dest.x) {
+        EXPECT_NEAR(g.visible.left, frame->x + *dest.x, tolerance) << "x to the left edge";
+      }
+      if (dest.y) {
+        EXPECT_NEAR(g.visible.top, frame->y + *dest.y, tolerance) << "y to the top edge";
+      }
     }
     // The row highlighted is the page's last bookmark in outline order.
     int64_t last = -1;
@@ -318,9 +324,11 @@ TEST(BookmarksWindow, ADrawingHasNoBookmarksToRead) {
   docwin::settle();
   EXPECT_FALSE(view->vm().supported);
   EXPECT_EQ(view->content(), "unsupported");
-  for (QAction* item : view->menuActions())
-    if (!item->isSeparator() && item->text() != "Expand All" && item->text() != "Collapse All")
+  for (QAction* item : view->menuActions()) {
+    if (!item->isSeparator() && item->text() != "Expand All" && item->text() != "Collapse All") {
       EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    }
+  }
 }
 
 }  // namespace
