@@ -2,6 +2,9 @@
 
 #include "pdfui/annotations/annotation_palettes.h"
 #include "pdfui/bookmarks/bookmarks_view.h"
+#include "pdfui/export/image_export_commands.h"
+#include "pdfui/export/print_commands.h"
+#include "pdfui/export/share_command.h"
 #include "pdfui/pages/pages_ui.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
@@ -24,6 +27,9 @@ void registerPdfUi() {
   registerSignCommands();
   registerOcrCommands();
   registerDocxCommands();
+  registerImageExportCommands();
+  registerPrintCommands();
+  registerShareCommands();
   registerAnnotationPalettes();
   registerSeparationsPalette();
   registerBookmarksPalette();
