@@ -75,8 +75,13 @@ TEST(ShareDocument, TheSavedFileThenAnAssembledPrivateCopy) {
   struct stat st {};
   ASSERT_EQ(::stat(copy.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u) << "only the owner enters the folder";
-  if (havePeer("qpdf")) EXPECT_TRUE(peerOK({"qpdf", "--check", copy.string()}));
-  if (havePeer("pdfinfo")) EXPECT_NE(peer({"pdfinfo", copy.string()}).find("Page rot:        90"), std::string::npos) << "the edit is in the copy";
+  if (havePeer("qpdf")) {
+    EXPECT_TRUE(peerOK({"qpdf", "--check", copy.string()}));
+  }
+  if (havePeer("pdfinfo")) {
+    EXPECT_NE(peer({"pdfinfo", copy.string()}).find("Page rot:        90"), std::string::npos)
+        << "the edit is in the copy";
+  }
   EXPECT_EQ(docwin::slurp(w.file), original) << "the document's file is left alone";
   // A later launch removes the folder.
   vxm::pdfui::removeStaleShareFolders();
