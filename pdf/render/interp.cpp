@@ -443,10 +443,13 @@ void Interp::pop_state()
         return;
     pop_soft_masks(static_cast<int>(gs_stack.size()));
     SavedState& s = gs_stack.back();
-    if (canvas)
+    if (canvas) {
         canvas->restoreToCount(s.save_count);
+        forget_clips_above(s.save_count);
+    }
     gs = std::move(s.gs);
     gs_stack.pop_back();
+    resume_soft_masks();
 }
 
 void Interp::apply_matrix(const gfx::Matrix& m)
@@ -670,7 +673,7 @@ void Interp::end_path()
         gfx::Path c = path;
         c.setFillType(pending_clip == 2 ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
         apply_matrix(gs.ctm);
-        canvas->clipPath(c, true);
+        clip_path(c, true);
         gs.clipped = true;
         ++clip_serial;
     }
@@ -936,7 +939,7 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
                 canvas->setMatrix(base);
                 gfx::Path c = text_clip;
                 c.setFillType(gfx::FillType::Winding);
-                canvas->clipPath(c, true);
+                clip_path(c, true);
                 gs.clipped = true;
                 ++clip_serial;
             }

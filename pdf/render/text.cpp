@@ -255,6 +255,9 @@ void run_glyph_procedure(Interp& in, QPDFObjectHandle proc, const FontRef& font,
         return;
     }
     in.push_state();
+    // A glyph is one object under the soft mask in force where it is shown.
+    const size_t saved_mask_floor = in.mask_floor;
+    in.mask_floor = in.gs_stack.size();
     gfx::Path saved_path = std::move(in.path);
     const int saved_clip = in.pending_clip;
     const gfx::Matrix saved_pattern = in.pattern_base;
@@ -296,6 +299,7 @@ void run_glyph_procedure(Interp& in, QPDFObjectHandle proc, const FontRef& font,
     in.tm = saved_tm;
     in.tlm = saved_tlm;
     in.in_text = saved_in_text;
+    in.mask_floor = saved_mask_floor;
     in.pop_state();
 }
 

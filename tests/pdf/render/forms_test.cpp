@@ -2,6 +2,8 @@
 // masks.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "pdf/render/render_test_util.h"
 
 namespace {
@@ -298,6 +300,67 @@ TEST(RenderSoftMasks, LuminosityAlphaBackdropAndNone)
                        " /N gs 0 0 1 rg 0 0 100 50 re f");
     EXPECT_EQ(at(*none, 50, 75), 0xFF0000FFu);
     EXPECT_EQ(at(*none, 50, 25), 0xFFFFFFFFu);
+}
+
+TEST(RenderSoftMasks, AMaskSetInAStateReplacesTheOuterOneUntilTheStateIsRestored)
+{
+    // /M shows the left half (x under 50), /T the top half (y above 50);
+    // /N sets no mask. The soft mask is a parameter of the graphics state:
+    // set inside a q (to /None or to another mask) it holds for what follows
+    // there, and Q gives back the outer one. A form without a group runs in
+    // the state as it goes on; a transparency group is one object, drawn
+    // under the mask in force where it is painted. Probes as mutool and
+    // pdftoppm draw them (y down).
+    const std::string res = "<< /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R >> >> "
+                            "/T << /SMask << /S /Luminosity /G 6 0 R >> >> /N << /SMask /None >> >> "
+                            "/XObject << /F 7 0 R /G 8 0 R >> >>";
+    const std::string gray = "/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>";
+    const std::vector<std::string> objects = {
+        form(gray, "1 g 0 0 50 100 re f"), form(gray, "1 g 0 50 100 50 re f"),
+        form("/BBox [0 0 100 100] /Resources " + res, "/N gs 0 1 0 rg 0 0 100 30 re f"),
+        form("/BBox [0 0 100 100] /Group << /S /Transparency >> /Resources " + res, "/N gs 0 1 0 rg 0 0 100 30 re f")};
+    constexpr gfx::Color red = 0xFFFF0000, blue = 0xFF0000FF, green = 0xFF00FF00, white = 0xFFFFFFFF;
+    struct Probe {
+        int x, y;
+        gfx::Color expect;
+    };
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"none in a q", "/M gs q /N gs 0 0 1 rg 0 0 100 50 re f Q 1 0 0 rg 0 50 100 50 re f",
+         {{25, 25, red}, {75, 25, white}, {25, 75, blue}, {75, 75, blue}}},
+        {"none in a q under clips set before and after the mask",
+         "0 0 100 90 re W n /M gs 0 0 100 80 re W n q 0 0 100 50 re W n /N gs 0 0 1 rg 0 0 100 100 re f Q "
+         "1 0 0 rg 0 40 100 60 re f",
+         {{25, 10, white}, {25, 30, red}, {75, 30, white}, {25, 55, red}, {75, 55, blue}, {75, 75, blue}}},
+        {"none two states deep, then one state back",
+         "/M gs q q /N gs 0 0 1 rg 0 0 100 50 re f Q 0 1 0 rg 0 0 100 20 re f Q 1 0 0 rg 0 50 100 50 re f",
+         {{25, 25, red}, {75, 25, white}, {25, 75, blue}, {75, 75, blue}, {25, 90, green}, {75, 90, blue}}},
+        {"none in a form", "/M gs /F Do 1 0 0 rg 0 50 100 50 re f",
+         {{25, 80, green}, {75, 80, green}, {25, 25, red}, {75, 25, white}, {75, 60, white}}},
+        {"none in a transparency group", "/M gs /G Do", {{25, 80, green}, {75, 80, white}}},
+        {"another mask in a q", "/M gs q /T gs 1 0 0 rg 0 0 100 100 re f Q 0 0 1 rg 0 0 100 30 re f",
+         {{25, 25, red}, {75, 25, red}, {25, 60, white}, {75, 60, white}, {25, 90, blue}, {75, 90, white}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(c.content, res, objects));
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(at(*s, p.x, p.y), p.expect) << p.x << "," << p.y << " " << rtest::hex_color(at(*s, p.x, p.y));
+    }
+    // Drawn alone after a prefix run without drawing (as an object's picture
+    // is): the fill inside the q shows unmasked, the one after Q masked.
+    auto doc = rtest::open(rtest::page_pdf(cases[0].content, res, objects));
+    for (const auto& [first, end, right] : {std::tuple{3, 6, blue}, std::tuple{7, 10, white}}) {
+        auto s = gfx::Surface::MakeRaster(100, 100);
+        s->getCanvas()->clear(gfx::kColorWhite);
+        pdfi::render_page_ops(*doc, 0, first, end, s->getCanvas(), {});
+        EXPECT_EQ(at(*s, 75, first == 3 ? 75 : 25), right) << first;
+        EXPECT_NE(at(*s, 25, first == 3 ? 75 : 25), white) << first;
+    }
 }
 
 TEST(RenderSoftMasks, ImagesWithSoftMasksOfTheirOwnLeaveTheGraphicsStatesMaskOut)
