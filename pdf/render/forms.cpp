@@ -158,6 +158,7 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
     const bool knockout = is_group && flag("/K");
     gfx::Canvas* const saved_knockout_canvas = knockout_canvas;
     const int saved_knockout_count = knockout_count;
+    const bool saved_knockout_blends = knockout_blends;
     std::vector<double> bbox = array_numbers(dict.getKey("/BBox"));
     const bool has_bbox = bbox.size() == 4 && dict.getKey("/BBox").getArrayNItems() == 4;
     bool failed = false;
@@ -246,6 +247,7 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
         if (knockout) {
             knockout_canvas = canvas;
             knockout_count = canvas->getSaveCount();
+            knockout_blends = !isolated;
             stats.knockout_groups++;
         }
     }
@@ -262,6 +264,7 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
     }
     knockout_canvas = saved_knockout_canvas;
     knockout_count = saved_knockout_count;
+    knockout_blends = saved_knockout_blends;
     mask_floor = saved_mask_floor;
     pop_state();
 }

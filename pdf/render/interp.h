@@ -471,6 +471,10 @@ public:
     // of the group left under their shape (isolated knockout).
     gfx::Canvas* knockout_canvas = nullptr;
     int knockout_count = -1;
+    // The open knockout group is not isolated: an object of it painted in a
+    // blend mode blends with what lies under the group (its backdrop), never
+    // with the earlier objects it replaces.
+    bool knockout_blends = false;
     bool knockout_now() const
     {
         return knockout_canvas && canvas == knockout_canvas && !layers.empty() && layers.back() == knockout_count;
@@ -509,6 +513,11 @@ private:
     void open_mask_layer(PendingSoftMask& p);
     void end_mask_layer(const PendingSoftMask& p);
     void note_clip(ClipRecord&& record);
+    // The operator paints one object (a path, text, an image, a shading).
+    bool paints_one_object(const pdfc::Op& op, const ResScope& scope) const;
+    // Paints it as an object of a knockout group that is not isolated, in
+    // the blend mode set: see interp.cpp.
+    void paint_over_knockout_backdrop(const pdfc::Op& op, const ResScope& scope, int depth);
     // The clips the log holds for save count `count`, set again; how many.
     int clips_again_at(int count);
     // Plain saves up to save count `to`, each level given back its clips;

@@ -132,6 +132,53 @@ TEST(RenderForms, KnockoutGroupsLetEachObjectReplaceTheOnesBelow)
     }
 }
 
+TEST(RenderForms, BlendModesInKnockoutGroupsMeetTheGroupsBackdrop)
+{
+    // Blue over the top half of the page; a knockout group draws red on the
+    // left, then an object in a blend mode over the right. Each object of a
+    // knockout group composites with the group's backdrop, not with the
+    // objects before it: not isolated, that is the page (the red under it is
+    // gone, the blue blends); isolated, nothing (the mode changes nothing).
+    // Probes as mutool draws them: over red and blue, over blue, over red
+    // and white, over red alone.
+    const std::string image = pdftest::stream_obj(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+        std::string("\xff\xff\x00", 3));
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    struct Case {
+        const char* name;
+        std::string group, gs, object;
+        gfx::Color red_blue, blue, red_white;
+    };
+    const std::string yellow = "1 1 0 rg 40 0 60 100 re f";
+    const std::vector<Case> cases = {
+        {"multiply", "/K true", "/BM /Multiply", yellow, 0xFF000000, 0xFF000000, 0xFFFFFF00},
+        {"multiply at half opacity", "/K true", "/BM /Multiply /ca 0.5", yellow, 0xFF000080, 0xFF000080,
+         0xFFFFFF80},
+        // Over the blue band only (the readers leave the blank page out of
+        // what blends: Screen over it would show otherwise).
+        {"screen", "/K true", "/BM /Screen", "0 1 0 rg 40 50 60 50 re f", 0xFF00FFFF, 0xFF00FFFF, 0xFFFF0000},
+        {"an image", "/K true", "/BM /Multiply", "q 60 0 0 100 40 0 cm /I Do Q", 0xFF000000, 0xFF000000,
+         0xFFFFFF00},
+        {"text", "/K true", "/BM /Multiply", "BT /F 100 Tf 40 10 Td 1 1 0 rg (I) Tj ET", 0xFF000000, 0xFF0000FF,
+         0xFFFFFF00},
+        {"isolated", "/I true /K true", "/BM /Multiply", yellow, 0xFFFFFF00, 0xFFFFFF00, 0xFFFFFF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "0 0 1 rg 0 50 100 50 re f /X Do", "<< /XObject << /X 5 0 R >> >>",
+            {form("/BBox [0 0 100 100] /Group << /S /Transparency " + c.group + " >> /Resources << /ExtGState << /M << " +
+                      c.gs + " >> >> /XObject << /I 6 0 R >> /Font << /F 7 0 R >> >>",
+                  "1 0 0 rg 0 0 60 100 re f /M gs " + c.object),
+             image, font}));
+        EXPECT_TRUE(near(at(*s, 50, 25), c.red_blue, 3)) << rtest::hex_color(at(*s, 50, 25));
+        EXPECT_TRUE(near(at(*s, 80, 25), c.blue, 3)) << rtest::hex_color(at(*s, 80, 25));
+        EXPECT_TRUE(near(at(*s, 50, 75), c.red_white, 3)) << rtest::hex_color(at(*s, 50, 75));
+        EXPECT_EQ(at(*s, 20, 25), 0xFFFF0000u) << rtest::hex_color(at(*s, 20, 25));
+    }
+}
+
 TEST(RenderForms, BlendModesInsideIsolatedGroupsMeetOnlyTheGroup)
 {
     // Blue page; a form fills yellow with Multiply. An isolated group's
