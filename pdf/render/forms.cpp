@@ -769,6 +769,8 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     // Backdrop: /BC in the group's colour space, as luminosity; black when
     // absent, in every space (a CMYK group's zeros would be white).
     int grey = 0;
+    const bool saved_gray_ink = cmyk_as_gray_ink;
+    cmyk_as_gray_ink = !alpha;
     if (!alpha) {
         QPDFObjectHandle group = g.getDict().getKey("/Group");
         ColorSpaceRef gcs = group.isDictionary() ? color_space(group.getKey("/CS"), &scope) : nullptr;
@@ -783,9 +785,19 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
             grey = static_cast<int>(clamp_unit(0.30078125 * rgb.r + 0.5859375 * rgb.g + 0.11328125 * rgb.b) * 255);
         }
     }
+    cmyk_as_gray_ink = saved_gray_ink;
+    // A box with a number beyond what a 32-bit integer holds (2^31 or more,
+    // below -2^31) is one the readers cannot place: they take the group as
+    // drawing nothing, and so does the mask here (its backdrop alone).
+    const std::vector<double> group_box = array_numbers(g.getDict().getKey("/BBox"));
+    const bool box_out_of_reach = std::any_of(group_box.begin(), group_box.end(), [](double v) {
+        return !(v >= -2147483648.0 && v < 2147483648.0);
+    });
+    if (box_out_of_reach)
+        stats.malformed_ops++;
     gfx::Rect b = canvas->getDeviceClipBounds();
     if (alpha || grey == 0) {
-        std::vector<double> box = array_numbers(g.getDict().getKey("/BBox"));
+        const std::vector<double>& box = group_box;
         if (box.size() == 4) {
             gfx::Matrix gm;
             read_matrix(g.getDict().getKey("/Matrix"), gm);
@@ -848,13 +860,16 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     path_open = false;
     pending_clip = 0;
     ++smask_depth;
+    cmyk_as_gray_ink = !alpha;
     const gfx::Matrix ctm = gs.ctm;
     gs = GraphicsState();
     gs.ctm = ctm;
     try {
-        draw_form(g, scope, 1);
+        if (!box_out_of_reach)
+            draw_form(g, scope, 1);
     } catch (const std::exception&) {
     }
+    cmyk_as_gray_ink = saved_gray_ink;
     --smask_depth;
     canvas = saved_canvas;
     scale_range = saved_range;

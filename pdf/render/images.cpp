@@ -1105,7 +1105,8 @@ void Interp::draw_image_xobject(QPDFObjectHandle image, const ResScope& scope)
     if (cacheable) {
         key.num = image.getObjectID();
         key.gen = image.getGeneration();
-        key.text = std::to_string(level);
+        // Decoded inside a luminosity mask, device CMYK has other colours.
+        key.text = std::to_string(level) + (cmyk_as_gray_ink ? "k" : "");
         cache->find(key, decoded);
     }
     if (!decoded) {

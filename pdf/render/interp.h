@@ -171,6 +171,10 @@ struct FontRef {
     std::unordered_map<uint32_t, uint16_t> cff_cid_gid;  // CID-keyed CFF charset
     std::unordered_map<uint32_t, uint32_t> to_unicode;   // code -> code point (substitutes)
     bool unicode_identity = false;                       // codes are code points
+    // A font of a character collection (Japanese, Chinese, Korean) drawn by
+    // a stand-in: a code the stand-in has no glyph for draws its .notdef,
+    // as the readers draw it, rather than nothing.
+    bool notdef_stands_in = false;
     // Vertical metrics (composite fonts written top to bottom).
     double dw2_y = 880, dw2_w = -1000;
     struct VerticalMetrics {
@@ -492,6 +496,10 @@ public:
     uint64_t recorded_bytes = 0;
     uint64_t smask_area = 0;
     int smask_depth = 0;
+    // While a luminosity mask's group is recorded: device CMYK turns into
+    // the gray its inks make (1 - min(1, 0.3 c + 0.59 m + 0.11 y + k)), not
+    // through the display profile, whose rich black lets a tenth through.
+    bool cmyk_as_gray_ink = false;
     int pattern_depth = 0;
     int glyph_proc_depth = 0;
     int compat_depth = 0;  // open BX sections

@@ -349,6 +349,94 @@ TEST(RenderSoftMasks, LuminosityAlphaBackdropAndNone)
     EXPECT_EQ(at(*none, 50, 25), 0xFFFFFFFFu);
 }
 
+TEST(RenderSoftMasks, BlackInkMakesALuminosityMaskHide)
+{
+    // A luminosity mask's group paints white, then CMYK ink on the left
+    // half; the red page shows through by the ink's luminosity, which is
+    // that of the gray the ink converts to (1 - min(1, 0.3 c + 0.59 m +
+    // 0.11 y + k)): black ink, or full C, M and Y, hides what is masked, as
+    // mutool draws it, not by the profile's rich black (a tenth showed).
+    const std::string image = pdftest::stream_obj(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8",
+        std::string("\x00\x00\x00\xff", 4));
+    const std::string spot = "[/Separation /Black /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
+                             "/C1 [0 0 0 1] /N 1 >>]";
+    struct Case {
+        const char* name;
+        std::string space, ink, backdrop;
+        gfx::Color left, right;
+    };
+    const std::string cmyk = "/DeviceCMYK";
+    const std::vector<Case> cases = {
+        {"black ink", cmyk, "0 0 0 1 k 0 0 50 100 re f", "", 0xFFFFFFFF, 0xFFFF0000},
+        {"black ink in an RGB group", "/DeviceRGB", "0 0 0 1 k 0 0 50 100 re f", "", 0xFFFFFFFF, 0xFFFF0000},
+        {"full C, M and Y", cmyk, "1 1 1 0 k 0 0 50 100 re f", "", 0xFFFFFFFF, 0xFFFF0000},
+        {"half black", cmyk, "0 0 0 0.5 k 0 0 50 100 re f", "", 0xFFFF8080, 0xFFFF0000},
+        {"a black image", cmyk, "q 50 0 0 100 0 0 cm /I Do Q", "", 0xFFFFFFFF, 0xFFFF0000},
+        {"a spot with a black alternate", cmyk, "/S cs 1 scn 0 0 50 100 re f", "", 0xFFFFFFFF, 0xFFFF0000},
+        // A black backdrop hides outside what the group paints.
+        {"a black backdrop", cmyk, "", " /BC [0 0 0 1]", 0xFFFFFFFF, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string white = c.backdrop.empty() ? "1 g 0 0 100 100 re f " : "";
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "/M gs 1 0 0 rg 0 0 100 100 re f",
+            "<< /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R" + c.backdrop + " >> >> >> >>",
+            {form("/BBox [0 0 100 100] /Group << /S /Transparency /CS " + c.space +
+                      " >> /Resources << /XObject << /I 6 0 R >> /ColorSpace << /S " + spot + " >> >>",
+                  white + c.ink),
+             image}));
+        EXPECT_TRUE(near(at(*s, 25, 50), c.left, 3)) << rtest::hex_color(at(*s, 25, 50));
+        EXPECT_TRUE(near(at(*s, 75, 50), c.right, 3)) << rtest::hex_color(at(*s, 75, 50));
+    }
+    // The same image drawn on the page after a mask used it keeps its own
+    // colours (the profile's black), whatever the decoded-image cache holds.
+    auto page = rtest::draw_pdf(rtest::page_pdf(
+        "q /M gs 1 0 0 rg 0 0 100 100 re f Q q 100 0 0 100 0 0 cm /I Do Q",
+        "<< /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R >> >> >> /XObject << /I 6 0 R >> >>",
+        {form("/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceCMYK >> /Resources << /XObject << /I 6 0 R "
+              ">> >>",
+              "q 50 0 0 100 0 0 cm /I Do Q"),
+         image}));
+    auto alone = rtest::draw_pdf(rtest::page_pdf("q 100 0 0 100 0 0 cm /I Do Q", "<< /XObject << /I 5 0 R >> >>",
+                                                 {image}));
+    EXPECT_EQ(at(*page, 50, 50), at(*alone, 50, 50));
+    EXPECT_NE(at(*alone, 50, 50), 0xFF000000u);
+}
+
+TEST(RenderSoftMasks, AGroupWhoseBoxReachesTwoToThe31DrawsNothingIntoItsMask)
+{
+    // The mask group paints the left half (white, or black for an alpha
+    // mask and over a white backdrop). A box with a number of 2^31 or more,
+    // or below -2^31, lies beyond what the readers hold in 32 bits: they take
+    // the group as drawing nothing, so its mask is the backdrop alone; one
+    // just inside draws.
+    const std::string all = "-2147483648 -2147483648 2147483648 2147483648";
+    struct Case {
+        const char* name;
+        std::string smask, box, ink;
+        gfx::Color left, right;
+    };
+    const std::vector<Case> cases = {
+        {"luminosity", "/S /Luminosity", all, "1 g", 0xFFFFFFFF, 0xFFFFFFFF},
+        {"alpha", "/S /Alpha", all, "0 g", 0xFFFFFFFF, 0xFFFFFFFF},
+        {"white backdrop", "/S /Luminosity /BC [1]", all, "0 g", 0xFFFF0000, 0xFFFF0000},
+        {"one side", "/S /Luminosity", "0 0 2147483648 100", "1 g", 0xFFFFFFFF, 0xFFFFFFFF},
+        {"below", "/S /Luminosity", "0 -2147483649 100 100", "1 g", 0xFFFFFFFF, 0xFFFFFFFF},
+        {"just inside", "/S /Luminosity", "-2147483648 -2147483648 2147483647 2147483647", "1 g", 0xFFFF0000,
+         0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = masked("<< " + c.smask + " /G 5 0 R >>",
+                        "/BBox [" + c.box + "] /Group << /S /Transparency /CS /DeviceGray >>",
+                        c.ink + " 0 0 50 100 re f");
+        EXPECT_EQ(at(*s, 25, 50), c.left) << rtest::hex_color(at(*s, 25, 50));
+        EXPECT_EQ(at(*s, 75, 50), c.right) << rtest::hex_color(at(*s, 75, 50));
+    }
+}
+
 TEST(RenderSoftMasks, AMaskSetInAStateReplacesTheOuterOneUntilTheStateIsRestored)
 {
     // /M shows the left half (x under 50), /T the top half (y above 50);
