@@ -1,6 +1,7 @@
 // Notes: adding (three objects, exact texts), editing session and stored
 // notes, recolouring, deleting, and their refusals.
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "pdf/annot/notes.h"
 #include "pdf/content/pdfc.h"
 #include "pdf/pages/page_ops.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/save/save.h"
 
 namespace {
 
@@ -282,6 +285,62 @@ TEST(AnnotNotes, DeletingRestoresInPlaceOnUndo)
     EXPECT_FALSE(pdfm::delete_note(*doc, 0, lost, &why));
     EXPECT_EQ(why, "pdf: the session note has no minted row to switch off");
     EXPECT_FALSE(pdfm::delete_note(*doc, 5, notes[1], nullptr));
+}
+
+// On a turned page the icon stands upright where the page is shown, and the
+// popup hangs below it as shown: the same shown square on pages turned 0,
+// 90, 180 and 270 draws the same picture in mutool, and each popup lies
+// below its icon's shown bottom edge. (pdftoppm takes every note as one
+// that must not turn, whatever its flags, and draws its appearance as laid
+// out from the corner it pins.)
+TEST(AnnotNotes, IconsStandUprightOnTurnedPages)
+{
+    auto doc = open_doc(pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 180 >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 270 >>",
+    }));
+    // The shown square (100, 100) 40 x 40 of each page, in user space, and
+    // the popup's (200 x 120 as shown, from the square's shown lower left).
+    const AnnotRect rects[] = {{100, 652, 140, 692}, {100, 100, 140, 140}, {472, 100, 512, 140}, {472, 652, 512, 692}};
+    const std::string popups[] = {"100 532 300 652", "140 100 260 300", "312 140 512 260", "352 492 472 692"};
+    for (int page = 0; page < 4; ++page) {
+        const size_t before = doc->minted.size();
+        pdfm::AnnotEditResult r = pdfm::add_note(*doc, page, rects[page], "Ann", "Hi", "D:2024", false, {1, 1, 0});
+        ASSERT_TRUE(r.ok) << r.refusal;
+        EXPECT_NE(doc->minted[before].text.find("/Rect [ " + popups[page] + " ]"), std::string::npos)
+            << doc->minted[before].text;
+    }
+    if (!pdftest::have_tool("mutool"))
+        GTEST_SKIP() << "mutool is not installed";
+    pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    for (const char* tool : {"mutool"}) {
+        const pdftest::Picture upright = pdftest::render_page(tool, saved.bytes, 72, 1);
+        if (!upright.ok())
+            continue;  // this renderer is not installed
+        for (int page = 1; page < 4; ++page) {
+            SCOPED_TRACE(testing::Message() << tool << ", page " << page + 1);
+            const pdftest::Picture p = pdftest::render_page(tool, saved.bytes, 72, page + 1);
+            ASSERT_TRUE(p.ok());
+            int inked = 0, differing = 0;
+            for (int y = 98; y < 142; ++y)
+                for (int x = 98; x < 142; ++x) {
+                    const unsigned char *a = upright.at(x, y), *b = p.at(x, y);
+                    inked += a[2] < 128;
+                    for (int k = 0; k < 3; ++k)
+                        if (std::abs(int(a[k]) - int(b[k])) > 96) {
+                            ++differing;
+                            break;
+                        }
+                }
+            EXPECT_GT(inked, 200) << "the upright icon is drawn";
+            EXPECT_LT(differing, inked / 10) << "the turned page's icon draws otherwise";
+        }
+    }
 }
 
 } // namespace
