@@ -238,19 +238,26 @@ TEST(PdfModelTextBoxes, AddedAndEditedInPageLocalRectangles)
     EXPECT_FALSE(model->canUndo());
 }
 
-// A box drawn on a turned page, or on one whose shown box does not start at
-// the origin, is stored where it was drawn: read back under the pointer it
-// covers the drawn rectangle.
-TEST(PdfModelTextBoxes, LandWhereTheyWereDrawnOnTurnedAndOffsetPages)
+// Pages turned 90, 270 and 180 degrees and one upright, their shown boxes
+// away from the origin.
+std::string turned_and_offset_pages_pdf()
 {
-    auto model = modeltest::open(pdftest::raw_pdf({
+    return pdftest::raw_pdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [50 100 662 892] /CropBox [100 150 500 700] /Rotate 90 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [-200 -300 412 492] /Rotate 270 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /CropBox [20 20 380 280] /Rotate 180 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 100 612 892] >>",
-    }));
+    });
+}
+
+// A box drawn on a turned page, or on one whose shown box does not start at
+// the origin, is stored where it was drawn: read back under the pointer it
+// covers the drawn rectangle.
+TEST(PdfModelTextBoxes, LandWhereTheyWereDrawnOnTurnedAndOffsetPages)
+{
+    auto model = modeltest::open(turned_and_offset_pages_pdf());
     struct Case {
         int page;
         pdfp::LayoutRect drawn;  // page-local
@@ -300,14 +307,7 @@ TEST(PdfModelTextBoxes, LandWhereTheyWereDrawnOnTurnedAndOffsetPages)
 // and a note added at a point list at exactly those.
 TEST(PdfModelListings, AnswerTheRectanglesClientsGaveOnTurnedAndOffsetPages)
 {
-    auto model = modeltest::open(pdftest::raw_pdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [50 100 662 892] /CropBox [100 150 500 700] /Rotate 90 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [-200 -300 412 492] /Rotate 270 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /CropBox [20 20 380 280] /Rotate 180 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 100 612 892] >>",
-    }));
+    auto model = modeltest::open(turned_and_offset_pages_pdf());
     const nlohmann::json spec = {{"highlight", "outline"}};
     auto near_rect = [](const nlohmann::json& r, double x, double y, double w, double h) {
         EXPECT_NEAR(r["x"].get<double>(), x, 1e-6);

@@ -1,7 +1,6 @@
 // Notes: adding (three objects, exact texts), editing session and stored
 // notes, recolouring, deleting, and their refusals.
 
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -295,14 +294,7 @@ TEST(AnnotNotes, DeletingRestoresInPlaceOnUndo)
 // out from the corner it pins.)
 TEST(AnnotNotes, IconsStandUprightOnTurnedPages)
 {
-    auto doc = open_doc(pdftest::raw_pdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [0 0 612 792] >>",
-        "<< /Type /Page /Parent 2 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /Rotate 90 >>",
-        "<< /Type /Page /Parent 2 0 R /Rotate 180 >>",
-        "<< /Type /Page /Parent 2 0 R /Rotate 270 >>",
-    }));
+    auto doc = open_doc(annottest::four_turns_pdf());
     // The shown square (100, 100) 40 x 40 of each page, in user space, and
     // the popup's (200 x 120 as shown, from the square's shown lower left).
     const AnnotRect rects[] = {{100, 652, 140, 692}, {100, 100, 140, 140}, {472, 100, 512, 140}, {472, 652, 512, 692}};
@@ -318,29 +310,11 @@ TEST(AnnotNotes, IconsStandUprightOnTurnedPages)
         GTEST_SKIP() << "mutool is not installed";
     pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
     ASSERT_TRUE(saved.ok) << saved.message;
-    for (const char* tool : {"mutool"}) {
-        const pdftest::Picture upright = pdftest::render_page(tool, saved.bytes, 72, 1);
-        if (!upright.ok())
-            continue;  // this renderer is not installed
-        for (int page = 1; page < 4; ++page) {
-            SCOPED_TRACE(testing::Message() << tool << ", page " << page + 1);
-            const pdftest::Picture p = pdftest::render_page(tool, saved.bytes, 72, page + 1);
-            ASSERT_TRUE(p.ok());
-            int inked = 0, differing = 0;
-            for (int y = 98; y < 142; ++y)
-                for (int x = 98; x < 142; ++x) {
-                    const unsigned char *a = upright.at(x, y), *b = p.at(x, y);
-                    inked += a[2] < 128;
-                    for (int k = 0; k < 3; ++k)
-                        if (std::abs(int(a[k]) - int(b[k])) > 96) {
-                            ++differing;
-                            break;
-                        }
-                }
-            EXPECT_GT(inked, 200) << "the upright icon is drawn";
-            EXPECT_LT(differing, inked / 10) << "the turned page's icon draws otherwise";
-        }
-    }
+    int inked = 0, differing[3] = {};
+    ASSERT_TRUE(annottest::turned_pages_differ("mutool", saved.bytes, 98, 98, 142, 142, 2, &inked, differing));
+    EXPECT_GT(inked, 200) << "the upright icon is drawn";
+    for (int page = 1; page < 4; ++page)
+        EXPECT_LT(differing[page - 1], inked / 10) << "the icon of page " << page + 1 << " draws otherwise";
 }
 
 } // namespace
