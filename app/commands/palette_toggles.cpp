@@ -28,6 +28,7 @@ constexpr PaletteItem kPaletteItems[] = {
     {"x_toggle_gradient_palette", &VXMDocManager::x_toggle_gradient_palette},
     {"x_toggle_pattern_palette", &VXMDocManager::x_toggle_pattern_palette},
     {"x_toggle_scripts_palette", &VXMDocManager::x_toggle_scripts_palette},
+    {"x_toggle_debug_palette", &VXMDocManager::x_toggle_debug_palette},
     {"x_reset_palettes", &VXMDocManager::x_reset_palettes},
 };
 

@@ -51,4 +51,7 @@ class VXMDocumentHost {
   virtual void updateChangeCount(VXMChangeKind kind) = 0;
   // Whether the document counts as edited (what the window's mark shows).
   virtual bool isDocumentEdited() const = 0;
+  // The page (0-based) the document shows, for its Handoff activity; a
+  // document without one ignores it.
+  virtual void handoffSetPage(int64_t /*page*/) {}
 };

@@ -529,6 +529,7 @@ QAction* VXMMenuBuilder::buildLayoutMenu() {
   add(menu, "Rotate Pages Counterclockwise", "x_layout_rotate_pages_ccw", left, M::command | M::option);
   add(menu, "Rotate Pages 180°", "x_layout_rotate_pages_180");
   add_separator(menu);
+  add(menu, "Insert Pages from File…", "x_layout_insert_pages_from_file");
   add(menu, "Extract Pages…", "x_layout_extract_pages");
   add_separator(menu);
   add(menu, "Go to Page…", "x_goto_page");
@@ -555,8 +556,14 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
   const QString f5(QChar(char16_t(VXMFnKey::f1 + 4))), f7(QChar(char16_t(VXMFnKey::f1 + 6)));
   std::vector<Row> rows = {
       {"Swatches", "x_toggle_swatches_palette", f5, 0, true},
+      {"Layers", "x_toggle_layers_palette", {}, 0, true},
+      {"Colors", "x_toggle_colors_palette", {}, 0, true},
       {"Text", "x_toggle_text_palette", "t", M::command, false},
       {"Info", "x_toggle_info_palette", "9", M::command, true},
+      {"Align", "x_toggle_align_palette", {}, 0, true},
+      {"Transparency", "x_toggle_transparency_palette", {}, 0, true},
+      {"Stroke", "x_toggle_stroke_palette", {}, 0, true},
+      {"Debug", "x_toggle_debug_palette", {}, 0, true},
       {"Pages", "x_toggle_pages_palette", {}, 0, false},
       {"Separations", "x_toggle_separations_palette", {}, 0, false},
       {"Bookmarks", "x_toggle_bookmarks_palette", {}, 0, false},

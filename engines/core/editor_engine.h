@@ -3,7 +3,7 @@
 // engine is VXMSkiaEngine (engines/native/), a PDF document's the PDF engine;
 // callers hold the engine as a std::shared_ptr<VXMEditorEngine>.
 //
-// The 239 operations below keep a fixed declaration order, grouped by family.
+// The 240 operations below keep a fixed declaration order, grouped by family.
 // Every engine answers every one: an engine that has nothing to do for an
 // operation answers its shared default (VXMEngineDefaults, engine_defaults.h),
 // which the comments name in brackets.
@@ -437,6 +437,9 @@ class VXMEditorEngine : public std::enable_shared_from_this<VXMEditorEngine> {
   virtual void js_page_move_a(int64_t from, int64_t to, VXMCompletion<bool> done) = 0;
   virtual void js_pages_move_a(const std::vector<int64_t>& indexes, int64_t gap, VXMCompletion<bool> done) = 0;
   virtual void js_pages_duplicate_a(const std::vector<int64_t>& indexes, VXMCompletion<bool> done) = 0;
+  // A master (none: no master) applied to the pages (0-based, ascending) [false].
+  virtual void js_apply_master_a(const std::optional<std::string>& masterId, const std::vector<int64_t>& indexes,
+                                 VXMCompletion<bool> done) = 0;
   virtual void js_page_command_a(const std::string& command, VXMCompletion<bool> done) = 0;
   virtual void js_goto_page_a(int64_t index, VXMCompletion<bool> done) = 0;
   virtual void js_copy_selected_text_a(VXMCompletion<bool> done) = 0;

@@ -950,6 +950,11 @@ void VXMEngineDefaults::js_pages_duplicate_a(const std::vector<int64_t>&, VXMCom
   answer(std::move(done), false);
 }
 
+void VXMEngineDefaults::js_apply_master_a(const std::optional<std::string>&, const std::vector<int64_t>&,
+                                          VXMCompletion<bool> done) {
+  answer(std::move(done), false);
+}
+
 void VXMEngineDefaults::js_page_command_a(const std::string&, VXMCompletion<bool> done) {
   answer(std::move(done), false);
 }

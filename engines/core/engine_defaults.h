@@ -260,6 +260,8 @@ class VXMEngineDefaults : public VXMEditorEngine {
   void js_page_move_a(int64_t from, int64_t to, VXMCompletion<bool> done) override;
   void js_pages_move_a(const std::vector<int64_t>& indexes, int64_t gap, VXMCompletion<bool> done) override;
   void js_pages_duplicate_a(const std::vector<int64_t>& indexes, VXMCompletion<bool> done) override;
+  void js_apply_master_a(const std::optional<std::string>& masterId, const std::vector<int64_t>& indexes,
+                         VXMCompletion<bool> done) override;
   void js_page_command_a(const std::string& command, VXMCompletion<bool> done) override;
   void js_goto_page_a(int64_t index, VXMCompletion<bool> done) override;
   void js_copy_selected_text_a(VXMCompletion<bool> done) override;

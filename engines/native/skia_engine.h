@@ -202,6 +202,9 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   // caller elsewhere waits for them), and the completion runs on the caller's
   // thread before this returns.
   void js_get_svg_string_now(const VXMSaveTextCompletion& completion) override;
+  // The drawing's content stamp (masterContentRevision): it stands still
+  // while only the selection changes; 0 without a drawing.
+  int64_t contentRevision() const override;
 
   // ===== Selection, guides, visibility, lock and paste (skia_engine_selection.cpp) =====
   void js_make_guides_a(VXMCompletion<int64_t> done) override;

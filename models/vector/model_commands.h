@@ -45,6 +45,10 @@ class VXMSkiaModelCommands {
   // tree, selection and history, so whatever was read from it still holds.
   // 0, by default and without a drawing, promises nothing.
   virtual uint64_t masterRevision() const { return 0; }
+  // A stamp of the drawing's content alone (not its selection): equal
+  // answers mean the same tree, so its text, bounds and previews still hold.
+  // 0, by default, without a drawing and while an edit is open, promises nothing.
+  virtual uint64_t masterContentRevision() const { return 0; }
   virtual std::string undoLabel() const = 0;
   virtual int64_t undoCursor() const = 0;
   virtual bool canUndo() const = 0;

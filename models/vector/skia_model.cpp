@@ -293,6 +293,8 @@ int64_t VXMSkiaModel::undoCursor() const {
 // The scene's revision (read through a const scene, as every query of the
 // sync step reads it, so that reading never renews it).
 uint64_t VXMSkiaModel::masterRevision() const { return _master ? std::as_const(*_master).revision() : 0; }
+
+uint64_t VXMSkiaModel::masterContentRevision() const { return _master ? std::as_const(*_master).content_state() : 0; }
 bool VXMSkiaModel::isDirty() const { return _master && !_master->is_clean(); }
 
 void VXMSkiaModel::markClean() {

@@ -240,6 +240,7 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   VXMOptString masterLayerBBoxesJSON();
   VXMStrings masterSelectionNids();
   uint64_t masterRevision() const;
+  uint64_t masterContentRevision() const;
   std::vector<uint64_t> masterNodeIdsForNids(const VXMStrings& nids);
   // The selection panel's description of the scene's selection, or of the
   // named elements; null without a drawing.
