@@ -190,7 +190,10 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
     // A group that is itself an object of a knockout group first takes what
     // the earlier objects left out from under its shape, whatever its
     // opacity: its content at full opacity, composited out of the layer.
-    if (is_group && !no_draw && !outline && options.plate < 0 && canvas && knockout_now() && content) {
+    // Inside that pass only the shape counts, so the groups nested there are
+    // drawn once, not taken out again (which doubled the work a level).
+    if (is_group && !no_draw && !outline && options.plate < 0 && canvas && knockout_now() && content &&
+        !taking_out_shape) {
         const GraphicsState before = gs;
         const gfx::Matrix before_pattern = pattern_base;
         std::vector<SavedState> stack_before = gs_stack;
@@ -202,7 +205,10 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
         layers.push_back(canvas->getSaveCount());
         gs.fill_alpha = gs.stroke_alpha = 1;
         gs.blend = gfx::BlendMode::SrcOver;
+        const bool saved_taking_out = taking_out_shape;
+        taking_out_shape = true;
         run();
+        taking_out_shape = saved_taking_out;
         layers.pop_back();
         canvas->restoreToCount(erase_at);
         forget_clips_above(erase_at);
@@ -846,9 +852,11 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     std::vector<ClipRecord> saved_clips = std::move(clip_log);
     const int saved_unlogged = unlogged_clip_count;
     const size_t saved_mask_floor = mask_floor;
+    const bool saved_taking_out = taking_out_shape;
     clip_log.clear();
     unlogged_clip_count = std::numeric_limits<int>::max();
     mask_floor = 0;
+    taking_out_shape = false;
     canvas = rc;
     scale_range = range;
     gs_stack.clear();
@@ -885,6 +893,7 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     clip_log = std::move(saved_clips);
     unlogged_clip_count = saved_unlogged;
     mask_floor = saved_mask_floor;
+    taking_out_shape = saved_taking_out;
     if (scale_range) {
         scale_range[0] = std::max(scale_range[0], range[0]);
         scale_range[1] = std::min(scale_range[1], range[1]);

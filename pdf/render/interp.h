@@ -479,6 +479,8 @@ public:
     // blend mode blends with what lies under the group (its backdrop), never
     // with the earlier objects it replaces.
     bool knockout_blends = false;
+    // Drawing a group's shape out of a knockout group's layer (draw_form).
+    bool taking_out_shape = false;
     bool knockout_now() const
     {
         return knockout_canvas && canvas == knockout_canvas && !layers.empty() && layers.back() == knockout_count;

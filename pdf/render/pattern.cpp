@@ -114,9 +114,11 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
     std::vector<ClipRecord> saved_clips = std::move(in.clip_log);
     const int saved_unlogged = in.unlogged_clip_count;
     const size_t saved_mask_floor = in.mask_floor;
+    const bool saved_taking_out = in.taking_out_shape;
     in.clip_log.clear();
     in.unlogged_clip_count = std::numeric_limits<int>::max();
     in.mask_floor = 0;
+    in.taking_out_shape = false;
     in.canvas = rc;
     in.base = gfx::Matrix();
     in.gs_stack.clear();
@@ -155,6 +157,7 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
     in.clip_log = std::move(saved_clips);
     in.unlogged_clip_count = saved_unlogged;
     in.mask_floor = saved_mask_floor;
+    in.taking_out_shape = saved_taking_out;
     in.gs_stack = std::move(saved_stack);
     in.skipped_q = saved_skipped;
     in.pending_masks = std::move(saved_masks);

@@ -132,6 +132,27 @@ TEST(RenderForms, KnockoutGroupsLetEachObjectReplaceTheOnesBelow)
     }
 }
 
+TEST(RenderForms, GroupsNestedInKnockoutGroupsCostWorkInProportionToTheirDepth)
+{
+    // A knockout group that paints a square and itself: each level is an
+    // object of the one above, drawn once to take out what lies under it and
+    // once over what remains. Inside the taking out only its shape counts, so
+    // the levels below are drawn there once each, not taken out again: the
+    // operators run grow with the square of the depth (13 levels), not twice
+    // a level.
+    pdfi::RenderStats st;
+    auto s = rtest::draw_pdf(
+        rtest::page_pdf("/X Do", "<< /XObject << /X 5 0 R >> >>",
+                        {form("/BBox [0 0 100 100] /Group << /S /Transparency /K true >> /Resources << /XObject << /X 5 "
+                              "0 R >> >>",
+                              "0 0 1 rg 0 0 50 50 re f /X Do")}),
+        1, &st);
+    EXPECT_LT(st.ops_executed, 2000u);
+    EXPECT_EQ(st.nesting_limited > 0, true);
+    EXPECT_EQ(at(*s, 25, 75), 0xFF0000FFu);
+    EXPECT_EQ(at(*s, 75, 25), 0xFFFFFFFFu);
+}
+
 TEST(RenderForms, BlendModesInKnockoutGroupsMeetTheGroupsBackdrop)
 {
     // Blue over the top half of the page; a knockout group draws red on the
