@@ -1,6 +1,7 @@
 #include "pdfui/pdfui.h"
 
 #include "pdfui/annotations/annotation_palettes.h"
+#include "pdfui/imports/open_route.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
 #include "pdfui/redaction/redact_command.h"
@@ -20,6 +21,7 @@ void registerPdfUi() {
   registerOcrCommands();
   registerDocxCommands();
   registerAnnotationPalettes();
+  registerOpenRoutes();
 }
 
 }  // namespace vxm::pdfui
