@@ -2,6 +2,7 @@
 
 #include "pdfui/annotations/annotation_palettes.h"
 #include "pdfui/imports/open_route.h"
+#include "pdfui/imports/place_commands.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
 #include "pdfui/redaction/redact_command.h"
@@ -22,6 +23,7 @@ void registerPdfUi() {
   registerDocxCommands();
   registerAnnotationPalettes();
   registerOpenRoutes();
+  registerPlaceCommands();
 }
 
 }  // namespace vxm::pdfui
