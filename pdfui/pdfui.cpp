@@ -3,6 +3,7 @@
 #include "pdfui/annotations/annotation_palettes.h"
 #include "pdfui/imports/open_route.h"
 #include "pdfui/imports/place_commands.h"
+#include "pdfui/vector_import/vector_importer.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
 #include "pdfui/redaction/redact_command.h"
@@ -10,6 +11,8 @@
 #include "pdfui/stamping/batch_ops_commands.h"
 
 namespace vxm::pdfui {
+
+void preparePdfUi() { VXMPDFVectorImporter::prepareWebEngine(); }
 
 void registerPdfUi() {
   static bool registered = false;
@@ -24,6 +27,7 @@ void registerPdfUi() {
   registerAnnotationPalettes();
   registerOpenRoutes();
   registerPlaceCommands();
+  VXMPDFVectorImporter::registerVectorImporter();
 }
 
 }  // namespace vxm::pdfui

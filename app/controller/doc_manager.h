@@ -1102,9 +1102,11 @@ class VXMDocManager : public QObject,
   // page, a document of several pages asks which (Cancel imports nothing);
   // the page's SVG from the PDF vector importer, else its picture.
   void importPDFAsVectors(const std::string& pdf, std::optional<int64_t> page = std::nullopt);
-  // The importer of a page (1-based) as drawing text, or none; the PDF
-  // imports install it.
-  static std::function<std::optional<std::string>(const std::string& pdf, int64_t page)>& pdfPageVectorConverter();
+  // The importer of a page (1-based) as drawing text: `done` gets the text
+  // or none, later on the main thread; the PDF imports install it.
+  using PdfPageVectorConverter = std::function<void(const std::string& pdf, int64_t page,
+                                                    std::function<void(std::optional<std::string> svg)> done)>;
+  static PdfPageVectorConverter& pdfPageVectorConverter();
   bool pdf_text_palette_autoshown = false;
   void autoShowTextPalette(bool active, bool fromTextBox);
   // Text command routing: 1 done, 0 refused, 2 nobody handles it.

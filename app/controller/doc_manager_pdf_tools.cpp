@@ -142,8 +142,8 @@ void VXMDocManager::showNothingPlacedAlert(const std::string& text) {
   if (nothingPlacedAlertRunner()) nothingPlacedAlertRunner()(*this, text);
 }
 
-std::function<std::optional<std::string>(const std::string&, int64_t)>& VXMDocManager::pdfPageVectorConverter() {
-  static std::function<std::optional<std::string>(const std::string&, int64_t)> converter;
+VXMDocManager::PdfPageVectorConverter& VXMDocManager::pdfPageVectorConverter() {
+  static PdfPageVectorConverter converter;
   return converter;
 }
 
@@ -162,20 +162,24 @@ void VXMDocManager::importPDFAsVectors(const std::string& pdf, std::optional<int
       chosen = *picked;
     }
   }
-  std::optional<std::string> svg;
-  if (pdfPageVectorConverter()) svg = pdfPageVectorConverter()(pdf, chosen);
-  const bool vectors = svg && !svg->empty();
-  if (!vectors) svg = vxmRasterFallbackSVG(pdf, chosen);
-  if (!svg || svg->empty()) {
-    presentCommandAlert("This PDF page could not be imported.");
-    return;
-  }
-  const std::optional<VXMColorMode> mode = detectPDFPageColorMode(pdf, chosen);
-  tolvendi::ALog.generic_log("PDF import: page " + std::to_string(chosen) + " arrives as " +
-                                 (vectors ? "vectors" : "a picture") + " (detected colour mode " +
-                                 (mode == VXMColorMode::rgb ? "rgb" : mode ? "cmyk" : "none") + ")",
-                             tolvendi::tlog_level::base);
-  runEngineCommand([text = *svg](VXMDocManager&, const EnginePtr& e) { e->js_import_svg_a(text, {}); });
+  const Weak weak = weakSelf();
+  auto land = [weak, pdf, chosen](std::optional<std::string> svg) {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    const bool vectors = svg && !svg->empty();
+    if (!vectors) svg = vxmRasterFallbackSVG(pdf, chosen);
+    if (!svg || svg->empty()) return self->presentCommandAlert("This PDF page could not be imported.");
+    const std::optional<VXMColorMode> mode = detectPDFPageColorMode(pdf, chosen);
+    tolvendi::ALog.generic_log("PDF import: page " + std::to_string(chosen) + " arrives as " +
+                                   (vectors ? "vectors" : "a picture") + " (detected colour mode " +
+                                   (mode == VXMColorMode::rgb ? "rgb" : mode ? "cmyk" : "none") + ")",
+                               tolvendi::tlog_level::base);
+    self->runEngineCommand([text = *svg](VXMDocManager&, const EnginePtr& e) { e->js_import_svg_a(text, {}); });
+  };
+  if (pdfPageVectorConverter())
+    pdfPageVectorConverter()(pdf, chosen, std::move(land));
+  else
+    land(std::nullopt);
 }
 
 void VXMDocManager::pdfPlaceFile(const std::string& path) {
@@ -252,9 +256,8 @@ void VXMDocManager::pdfPlaceFile(const std::string& path) {
   if (!placed) return showNothingPlacedAlert(quoted + " could not be placed. The document was left unchanged.");
   selectPlacedPdfObject(page, *rect, true);
   tolvendi::ALog.generic_log("File \u25B8 Place\u2026 (PDF P8): " + name + " (" + kind + ", " + vxmPlaceLogNumber(width) + "\u00D7" +
-           vxmPlaceLogNumber(height) + ") placed on page " + std::to_string(page + 1) + " at (" +
-           vxmPlaceLogNumber(rect->left) + ", " + vxmPlaceLogNumber(rect->top) + ", " + vxmPlaceLogNumber(rect->width()) +
-           ", " + vxmPlaceLogNumber(rect->height()) + ") \u2014 one PdfStep.",
+           vxmPlaceLogNumber(height) + ") placed on page " + std::to_string(page + 1) + " at " +
+           vxmPlaceLogRect(*rect) + " \u2014 one PdfStep.",
                              tolvendi::tlog_level::debug);
 }
 
