@@ -7,6 +7,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
+#include "app/controller/document_host.h"
 #include "app/controller/menu_services.h"
 #include "app/controller/palette_manager.h"
 #include "app/shell/appkit_utils.h"
