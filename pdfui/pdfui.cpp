@@ -3,6 +3,7 @@
 #include "pdfui/annotations/annotation_palettes.h"
 #include "pdfui/imports/open_route.h"
 #include "pdfui/imports/place_commands.h"
+#include "pdfui/pages/pages_ui.h"
 #include "pdfui/vector_import/vector_importer.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
@@ -19,6 +20,7 @@ void registerPdfUi() {
   if (registered) return;
   registered = true;
   // One line a palette or command family, added by its folder.
+  registerPagesUi();
   registerBatchOpsCommands();
   registerRedactCommands();
   registerSignCommands();

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,6 +22,7 @@
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/menu_services.h"
 #include "app/controller/palette_manager.h"
+#include "app/controller/pdf_page_picker.h"
 #include "app/controller/placed_image_data.h"
 #include "app/dialogs/image_trace_view.h"
 #include "app/paste/color_mode_vote.h"
@@ -94,6 +94,7 @@ void VXMDocManager::x_place_image() {
 void VXMDocManager::placeChosenFile(const std::string& path) {
   if (pdf_model) return vxm_menu_services::placeGraphicOnCurrentPage()(*this, path);
   if (lowerExtension(path) == "svg") return placeSVGFile(path);
+  if (lowerExtension(path) == "pdf" || lowerExtension(path) == "ai") return placePDFPageFile(path);
   placeImageFile(path, std::nullopt);
 }
 
@@ -153,7 +154,7 @@ void VXMDocManager::importPDFAsVectors(const std::string& pdf, std::optional<int
     pdfm::Doc doc;
     const int64_t count = pdfm::Doc::open(doc, pdf, "").ok ? int64_t(doc.page_order.size()) : 0;
     if (count > 1) {
-      const std::optional<int64_t> picked = choosePageToOpen(count, "Import PDF");
+      const std::optional<int64_t> picked = choosePageToOpen(pdf, "Import PDF");
       if (!picked) {
         tolvendi::ALog.generic_log("File \u25B8 Place\u2026: the page choice was cancelled \u2014 nothing imported",
                                    tolvendi::tlog_level::debug);
@@ -565,42 +566,67 @@ std::string VXMDocManager::choosePageInformativeText(int64_t pageCount) {
   return "This PDF has " + std::to_string(pageCount) + " pages. Choose the page to open.";
 }
 
-std::function<std::optional<int64_t>(QDialog& alert, QListWidget& picker)>& VXMDocManager::pageChoiceRunner() {
-  static std::function<std::optional<int64_t>(QDialog&, QListWidget&)> runner =
-      [](QDialog& alert, QListWidget& picker) -> std::optional<int64_t> {
-    if (alert.exec() != QDialog::Accepted || picker.currentRow() < 0) return std::nullopt;
-    return picker.currentRow();
+std::function<std::optional<int64_t>(QDialog& alert, VXMPDFPagePicker& picker)>& VXMDocManager::pageChoiceRunner() {
+  static std::function<std::optional<int64_t>(QDialog&, VXMPDFPagePicker&)> runner =
+      [](QDialog& alert, VXMPDFPagePicker& picker) -> std::optional<int64_t> {
+    if (alert.exec() != QDialog::Accepted || picker.selectedIndex() < 0) return std::nullopt;
+    return picker.selectedIndex();
   };
   return runner;
 }
 
-std::optional<int64_t> VXMDocManager::choosePageToOpen(int64_t pageCount, const std::string& title) {
+std::optional<int64_t> VXMDocManager::choosePageToOpen(const std::string& pdf, const std::string& title) {
+  // The picker outlives the alert, which takes its view.
+  VXMPDFPagePicker picker(pdf);
   QWidget* root = current_vc ? current_vc->view() : nullptr;
   QDialog alert(root ? root->window() : nullptr);
   alert.setWindowTitle(QString::fromStdString(title));
+  alert.setWindowModality(Qt::ApplicationModal);
   auto* layout = new QVBoxLayout(&alert);
   auto* message = new QLabel(QString::fromStdString(title), &alert);
   QFont bold = message->font();
   bold.setBold(true);
   message->setFont(bold);
   layout->addWidget(message);
-  layout->addWidget(new QLabel(QString::fromStdString(choosePageInformativeText(pageCount)), &alert));
-  // The page picker: one row per page; committing a page (double-click or
-  // Return) answers as Open does.
-  auto* picker = new QListWidget(&alert);
-  for (int64_t i = 1; i <= pageCount; ++i) picker->addItem(QObject::tr("Page %1").arg(i));
-  if (pageCount > 0) picker->setCurrentRow(0);
-  QObject::connect(picker, &QListWidget::itemActivated, &alert, &QDialog::accept);
-  layout->addWidget(picker);
+  layout->addWidget(new QLabel(QString::fromStdString(choosePageInformativeText(picker.pageCount())), &alert));
+  layout->addWidget(picker.container());
   auto* buttons = new QDialogButtonBox(&alert);
   buttons->addButton(QObject::tr("Open"), QDialogButtonBox::AcceptRole)->setDefault(true);
   buttons->addButton(QObject::tr("Cancel"), QDialogButtonBox::RejectRole);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &alert, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &alert, &QDialog::reject);
   layout->addWidget(buttons);
-  const std::optional<int64_t> index = pageChoiceRunner()(alert, *picker);
+  // A double click on a page answers as Open does.
+  picker.onCommit = [&alert] { alert.accept(); };
+  const std::optional<int64_t> index = pageChoiceRunner()(alert, picker);
   if (!index) return std::nullopt;
   return *index + 1;
+}
+
+void VXMDocManager::placePDFPageFile(const std::string& path) {
+  std::error_code ec;
+  const std::optional<std::string> bytes = platform::read_regular_file(path, std::uint64_t(1) << 30, ec);
+  pdfm::Doc probe;
+  if (!bytes || !pdfm::Doc::open(probe, *bytes, "").ok || probe.page_order.empty()) {
+    presentCommandAlert("Could not read this PDF file.");
+    return;
+  }
+  int64_t page = 1;
+  if (probe.page_order.size() > 1) {
+    const std::optional<int64_t> chosen = choosePageToOpen(*bytes, "Import PDF");
+    if (!chosen) return;
+    page = *chosen;
+  }
+  const std::optional<VXMPageRaster> raster = vxmRasterizePDFPage(*bytes, page);
+  if (!raster) {
+    presentCommandAlert("Could not draw this PDF page.");
+    return;
+  }
+  VXMPlacedImage image;
+  image.href = raster->dataURI;
+  image.width = raster->width;
+  image.height = raster->height;
+  runEngineCommand([image](VXMDocManager&, const EnginePtr& e) { e->js_place_image_element_a(image, {}); });
 }
 
 void VXMDocManager::sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas) {

@@ -265,3 +265,65 @@ void VXMPdfModelCalls::exportDocxToURL(const std::string& path, int64_t location
                                        std::function<void(const nlohmann::json&)> completion) {
   model_->exportDocxToURL(path, location, length, detectHeadings, std::move(progress), std::move(completion));
 }
+
+// ---- Page commands ----------------------------------------------------------------------------
+
+bool VXMPdfModelCalls::pageRotateAtIndexes(const std::vector<int32_t>& indexes, int64_t degrees) {
+  return model_->pageRotateAtIndexes(indexes, degrees);
+}
+
+std::optional<VXMPdfCropInfo> VXMPdfModelCalls::cropInfoForPageIndex(int64_t index) {
+  return model_->cropInfoForPageIndex(index);
+}
+
+std::vector<int32_t> VXMPdfModelCalls::cropPageRangeFrom(int64_t from, int64_t to, int64_t parity) {
+  return model_->cropPageRangeFrom(from, to, parity);
+}
+
+bool VXMPdfModelCalls::pageCropAtIndexes(const std::vector<int32_t>& indexes, double top, double left, double bottom,
+                                         double right) {
+  return model_->pageCropAtIndexes(indexes, top, left, bottom, right);
+}
+
+std::optional<VXMPdfImportInspection> VXMPdfModelCalls::inspectImportSource(const std::string& data,
+                                                                            const std::string& password,
+                                                                            VXMPdfModelError* error) {
+  return VXMPdfModel::inspectImportSource(data, password, error);
+}
+
+bool VXMPdfModelCalls::insertPagesFromData(const std::string& data, const std::string& password,
+                                           const std::vector<int32_t>& pages, int64_t index,
+                                           VXMPdfInsertReport* report, VXMPdfModelError* error) {
+  return model_->insertPagesFromData(data, password, pages, index, report, error);
+}
+
+std::optional<std::string> VXMPdfModelCalls::extractPagesAtIndexes(const std::vector<int32_t>& indexes,
+                                                                   VXMPdfModelError* error) {
+  return model_->extractPagesAtIndexes(indexes, error);
+}
+
+int64_t VXMPdfModelCalls::organizeColumnsForViewportWidth(double width) const {
+  return model_->organizeColumnsForViewportWidth(width);
+}
+
+bool VXMPdfModelCalls::applyOrganizeGridColumns(int64_t columns) { return model_->applyOrganizeGridColumns(columns); }
+
+std::pair<double, double> VXMPdfModelCalls::organizeGridCellSize() {
+  const pdfp::LayoutRect cell = model_->organizeGridCellSize();
+  return {cell.width, cell.height};
+}
+
+int64_t VXMPdfModelCalls::contentRevision() const { return model_->contentRevision(); }
+int64_t VXMPdfModelCalls::outlineRevision() const { return model_->outlineRevision(); }
+std::vector<int64_t> VXMPdfModelCalls::bookmarkDestinationPages() { return model_->bookmarkDestinationPages(); }
+
+std::string VXMPdfModelCalls::linksJSONForPageIndex(int64_t page) { return model_->linksJSONForPageIndex(page); }
+
+int64_t VXMPdfModelCalls::addLinkAtPageIndex(int64_t page, const gfx::Rect& pageLocalRect, const nlohmann::json& spec) {
+  return model_->addLinkAtPageIndex(page, pdf_model_calls_layout(pageLocalRect), &spec);
+}
+
+bool VXMPdfModelCalls::setLinkForPageIndex(int64_t page, int64_t objNum, const gfx::Rect& pageLocalRect,
+                                           const nlohmann::json& spec) {
+  return model_->setLinkForPageIndex(page, objNum, pdf_model_calls_layout(pageLocalRect), &spec);
+}

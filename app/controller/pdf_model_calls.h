@@ -46,6 +46,28 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t page, int64_t location, int64_t length) const override;
   std::vector<VXMPdfFindHit> findHits(const std::string& query, int64_t page, bool allPages) override;
 
+  bool pageRotateAtIndexes(const std::vector<int32_t>& indexes, int64_t degrees) override;
+  std::optional<VXMPdfCropInfo> cropInfoForPageIndex(int64_t index) override;
+  std::vector<int32_t> cropPageRangeFrom(int64_t from, int64_t to, int64_t parity) override;
+  bool pageCropAtIndexes(const std::vector<int32_t>& indexes, double top, double left, double bottom,
+                         double right) override;
+  std::optional<VXMPdfImportInspection> inspectImportSource(const std::string& data, const std::string& password,
+                                                            VXMPdfModelError* error) override;
+  bool insertPagesFromData(const std::string& data, const std::string& password, const std::vector<int32_t>& pages,
+                           int64_t index, VXMPdfInsertReport* report, VXMPdfModelError* error) override;
+  std::optional<std::string> extractPagesAtIndexes(const std::vector<int32_t>& indexes,
+                                                   VXMPdfModelError* error) override;
+  int64_t organizeColumnsForViewportWidth(double width) const override;
+  bool applyOrganizeGridColumns(int64_t columns) override;
+  std::pair<double, double> organizeGridCellSize() override;
+  int64_t contentRevision() const override;
+  int64_t outlineRevision() const override;
+  std::vector<int64_t> bookmarkDestinationPages() override;
+  std::string linksJSONForPageIndex(int64_t page) override;
+  int64_t addLinkAtPageIndex(int64_t page, const gfx::Rect& pageLocalRect, const nlohmann::json& spec) override;
+  bool setLinkForPageIndex(int64_t page, int64_t objNum, const gfx::Rect& pageLocalRect,
+                           const nlohmann::json& spec) override;
+
   std::shared_ptr<VXMSkiaMasterProviding> canvasModel() override;
   std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeEntries() override;
   bool canUndo() const override;

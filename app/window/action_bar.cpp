@@ -14,7 +14,7 @@
 #include "app/menus/responder.h"
 #include "app/pdfui/pdf_find_bar.h"
 #include "app/window/pages_sidebar_state.h"
-#include "app/window/pages_vm.h"
+#include "app/window/document_pages.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/pdf_tools_bar.h"
 #include "app/window/uncrowded_row_layout.h"
@@ -83,7 +83,7 @@ VXMToolsBarContext vxmActionBarToolsContext(SVGBottomPanelVM& bottom, SVGToolVM&
 }
 
 bool vxmDocumentSupportsPages(const SVGBottomPanelVM& bottom) {
-  return VXMPagesVM(std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock())).supportsPages();
+  return VXMDocumentPages(std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock())).supportsPages();
 }
 
 VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom, VXMActionBarTabState& tab,

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <memory>
@@ -21,6 +22,8 @@
 #include "models/pdf/pdf_annotation_calls.h"
 #include "models/pdf/pdf_engine_calls.h"
 #include "models/pdf/pdf_find.h"
+#include "models/pdf/pdf_model_error.h"
+#include "models/pdf/pdf_page_ops.h"
 #include "pdf/save/saved_bytes.h"
 
 class VXMSkiaMasterProviding;
@@ -153,6 +156,64 @@ class VXMPdfControllerCalls : public VXMPdfAnnotationCalls {
   virtual std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t /*page*/, int64_t /*location*/,
                                                             int64_t /*length*/) const {
     return {};
+  }
+  // ---- Page commands (each a change is one history step; a model that does
+  // not change pages refuses, answering false or nothing) ----
+  // Turns the pages (0-based, ascending) by a multiple of 90 degrees.
+  virtual bool pageRotateAtIndexes(const std::vector<int32_t>& /*indexes*/, int64_t /*degrees*/) { return false; }
+  // A page's crop and size as the crop dialog reads them; none for no page.
+  virtual std::optional<VXMPdfCropInfo> cropInfoForPageIndex(int64_t /*index*/) { return std::nullopt; }
+  // The 0-based indexes of the 1-based page numbers from … to that pass the
+  // parity (1 odd, 2 even, any other value every page).
+  virtual std::vector<int32_t> cropPageRangeFrom(int64_t /*from*/, int64_t /*to*/, int64_t /*parity*/) { return {}; }
+  // Sets the crop margins (points) of the pages.
+  virtual bool pageCropAtIndexes(const std::vector<int32_t>& /*indexes*/, double /*top*/, double /*left*/,
+                                 double /*bottom*/, double /*right*/) {
+    return false;
+  }
+  // What a PDF file to import holds; none with the error (code 2: it needs a
+  // password, or the one given is wrong; 10: anything else).
+  virtual std::optional<VXMPdfImportInspection> inspectImportSource(const std::string& /*data*/,
+                                                                    const std::string& /*password*/,
+                                                                    VXMPdfModelError* error) {
+    if (error) *error = vxm_pdf_model_error(kVXMPdfErrorPages, "This document cannot import pages.");
+    return std::nullopt;
+  }
+  // Inserts the source's pages (1-based numbers) before the 0-based index.
+  virtual bool insertPagesFromData(const std::string& /*data*/, const std::string& /*password*/,
+                                   const std::vector<int32_t>& /*pages*/, int64_t /*index*/,
+                                   VXMPdfInsertReport* /*report*/, VXMPdfModelError* error) {
+    if (error) *error = vxm_pdf_model_error(kVXMPdfErrorPages, "This document cannot import pages.");
+    return false;
+  }
+  // A new file of copies of the pages (0-based); the document is unchanged.
+  virtual std::optional<std::string> extractPagesAtIndexes(const std::vector<int32_t>& /*indexes*/,
+                                                           VXMPdfModelError* error) {
+    if (error) *error = vxm_pdf_model_error(kVXMPdfErrorPages, "This document cannot extract pages.");
+    return std::nullopt;
+  }
+  // The organise-pages grid: columns for a width in view points (1 … 4096),
+  // switching the layout to that many columns (0: the normal layout; false
+  // when unchanged), and the cell (width, height) in world units.
+  virtual int64_t organizeColumnsForViewportWidth(double /*width*/) const { return 1; }
+  virtual bool applyOrganizeGridColumns(int64_t /*columns*/) { return false; }
+  virtual std::pair<double, double> organizeGridCellSize() { return {0, 0}; }
+  // Revisions of the content and of the bookmarks, and the pages bookmarks
+  // lead to (ascending; safe from any thread).
+  virtual int64_t contentRevision() const { return 0; }
+  virtual int64_t outlineRevision() const { return 0; }
+  virtual std::vector<int64_t> bookmarkDestinationPages() { return {}; }
+  // Links of a page as JSON ("[]" for none), a new link (its object number,
+  // 0 when refused) and a changed one (an empty rectangle keeps its place);
+  // rectangles page-local, y downward.
+  virtual std::string linksJSONForPageIndex(int64_t /*page*/) { return "[]"; }
+  virtual int64_t addLinkAtPageIndex(int64_t /*page*/, const gfx::Rect& /*pageLocalRect*/,
+                                     const nlohmann::json& /*spec*/) {
+    return 0;
+  }
+  virtual bool setLinkForPageIndex(int64_t /*page*/, int64_t /*objNum*/, const gfx::Rect& /*pageLocalRect*/,
+                                   const nlohmann::json& /*spec*/) {
+    return false;
   }
   // The hits of a text search on one page, or on every page (pdfFindHits).
   // With highlightRectsForPageIndex and pageCount, it may run on any thread:

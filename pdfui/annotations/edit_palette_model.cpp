@@ -9,7 +9,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/palette_manager.h"
-#include "app/window/pages_vm.h"
+#include "app/window/document_pages.h"
 #include "engines/core/editor_engine.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "platform/core/main_queue.h"
@@ -148,7 +148,7 @@ void VXMEditPaletteVM::reload() {
     changes.announce();
     return;
   }
-  page_index_ = std::max<int64_t>(VXMPagesVM(doc).currentPageIndex(), 0);
+  page_index_ = std::max<int64_t>(VXMDocumentPages(doc).currentPageIndex(), 0);
   rows_ = decodeMarkupsJSON(doc->pdf_model->markupsJSONForPageIndex(page_index_));
   if (picked_ && !pickedRow()) picked_.reset();
   if (!picked_ && !rows_.empty()) picked_ = rows_.front().objNum;

@@ -110,10 +110,10 @@ bool openPdfNotePopup(VXMDocManager& doc, int64_t page, int64_t objNum, std::opt
   return false;
 }
 
-bool addPdfNote(VXMDocManager& doc, int64_t page, const std::string& text) {
+bool addPdfNote(VXMDocManager& doc, int64_t page, const std::string& text, double x, double y) {
   if (doc.pdf_model) {
     doc.pdf_model->setNoteColorSetting(doc.userDefaults().string(kNoteColorKey));
-    if (doc.pdf_model->addNoteAtPageIndex(page, kNewAnnotationX, kNewAnnotationY, text) >= 1) return true;
+    if (doc.pdf_model->addNoteAtPageIndex(page, x, y, text) >= 1) return true;
   }
   tolvendi::ALog.log_warn("PDF CO-1598: Add Note was refused (see the model's log line)");
   note_beep();
@@ -121,21 +121,23 @@ bool addPdfNote(VXMDocManager& doc, int64_t page, const std::string& text) {
   return false;
 }
 
-void x_add_note(VXMDocManager& doc) {
-  if (!doc.pdf_model) return note_beep();
-  const int64_t page = annotationCommandPage(doc);
+void beginNewPdfNote(VXMDocManager& doc, int64_t page, double x, double y) {
   const std::weak_ptr<VXMDocManager> weak = doc.weak_from_this();
   auto popup = VXMPdfNotePopup::make(
       userFullName(), shortDateMediumTime(std::time(nullptr)), std::string(), std::nullopt,
-      [weak, page](const std::string& text) {
+      [weak, page, x, y](const std::string& text) {
         if (const std::shared_ptr<VXMDocManager> self = weak.lock())
-          addPdfNote(*self, page, text);
+          addPdfNote(*self, page, text, x, y);
         else
           keepTypedText("The note could not be added.", text);
       },
       [] {}, [] {});
-  popup->show(pdfPageScreenRect(doc, page, gfx::Rect::XYWH(kNewAnnotationX, kNewAnnotationY, 20, 20)),
-              documentWindow(doc), true);
+  popup->show(pdfPageScreenRect(doc, page, gfx::Rect::XYWH(x, y, 20, 20)), documentWindow(doc), true);
+}
+
+void x_add_note(VXMDocManager& doc) {
+  if (!doc.pdf_model) return note_beep();
+  beginNewPdfNote(doc, annotationCommandPage(doc), kNewAnnotationX, kNewAnnotationY);
 }
 
 void x_show_notes(VXMDocManager& doc) {

@@ -34,9 +34,14 @@ void presentPdfNotePopup(VXMDocManager& doc, int64_t page, const nlohmann::json&
 // A page rectangle (page space) on the screen; none without a canvas, for a
 // page outside the chrome or a rectangle without area.
 std::optional<QRect> pdfPageScreenRect(VXMDocManager& doc, int64_t page, const gfx::Rect& pageRect);
-// Adds a note with the text at (72, 72) of the page in the colour the user
-// chose for new notes; false (logged, beeped, told) when refused.
-bool addPdfNote(VXMDocManager& doc, int64_t page, const std::string& text);
+// Adds a note with the text at (x, y) of the page (page space; (72, 72)
+// unless told) in the colour the user chose for new notes; false (logged,
+// beeped, told) when refused.
+bool addPdfNote(VXMDocManager& doc, int64_t page, const std::string& text, double x = kNewAnnotationX,
+                double y = kNewAnnotationY);
+// An empty popup for a new note at (x, y) of the page; committed text
+// becomes the note there (Add Note, the canvas's note tool).
+void beginNewPdfNote(VXMDocManager& doc, int64_t page, double x, double y);
 
 void x_add_note(VXMDocManager& doc);
 void x_show_notes(VXMDocManager& doc);

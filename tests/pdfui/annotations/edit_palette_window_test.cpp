@@ -16,6 +16,8 @@
 #include "app/window/pdf_tools_bar.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "canvas/view/skia_view.h"
+#include "palettes/common/palette_root.h"
+#include "palettes/text/text_palette.h"
 #include "pdf/render_util.h"
 #include "pdfui/annotations/edit_palette_view.h"
 
@@ -190,6 +192,15 @@ TEST(EditPaletteWindow, ModesFollowTheDocumentAndTheTools) {
   EditCanvas c{w};
   c.tool("text");
   EXPECT_EQ(root->mode(), VXMEditPaletteRoot::Mode::text);
+  // Text mode shows the Text palette's sections, bound to the document's own
+  // selection model.
+  auto* text = qobject_cast<vxm::palettes::VXMDocumentPaletteRoot*>(root->textPalette());
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->isVisible());
+  EXPECT_EQ(text->boundModel(), &w.doc->doc_gui->svg_info_panel_sui_vm);
+  auto* sections = qobject_cast<vxm::palettes::VXMTextPaletteView*>(text->content());
+  ASSERT_TRUE(sections);
+  EXPECT_TRUE(sections->character() && sections->paragraph());
   c.tool("pdfannotselect");
   EXPECT_EQ(root->mode(), VXMEditPaletteRoot::Mode::noMarkups);
 }

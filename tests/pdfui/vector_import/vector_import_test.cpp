@@ -5,11 +5,11 @@
 // three-page fixture, and a drawing's File ▸ Place… of that fixture.
 #include <gtest/gtest.h>
 
-#include <QListWidget>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include "../pdfui_test_util.h"
+#include "app/controller/pdf_page_picker.h"
 #include "app/paste/color_mode_vote.h"
 #include "gfx/font_manager.h"
 #include "gfx/typeface.h"
@@ -331,9 +331,9 @@ TEST(VectorImportWindow, APlacedPdfPageArrivesAsPathsAndTextInOneStep) {
     EXPECT_NE(std::find(patterns.begin(), patterns.end(), "*.pdf"), patterns.end());
     return std::optional<std::string>(fixture.string());
   };
-  VXMDocManager::pageChoiceRunner() = [&](QDialog& alert, QListWidget& picker) -> std::optional<int64_t> {
+  VXMDocManager::pageChoiceRunner() = [&](QDialog& alert, VXMPDFPagePicker& picker) -> std::optional<int64_t> {
     titles.push_back(alert.windowTitle().toStdString());
-    EXPECT_EQ(picker.count(), 3);
+    EXPECT_EQ(picker.pageCount(), 3);
     return 1;
   };
   const size_t mark = logMark();
