@@ -16,6 +16,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/paste/color_mode_vote.h"
 #include "app/shell/url_utility.h"
+#include "pdfui/commands/export_nav_delegate.h"
 #include "pdfui/vector_import/svg_postprocess.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
@@ -202,15 +203,23 @@ Importer::Importer() {
 
 void Importer::tearDown() {
   ++generation_;
+  // Deleted later, not here: a teardown may run inside one of the page's own
+  // callbacks (a readiness probe's answer). The page goes before its profile.
   if (page_) {
     page_->triggerAction(QWebEnginePage::Stop);
     page_->setWebChannel(nullptr);
-    delete page_.data();
+    page_->deleteLater();  // with its navigation delegate
+    page_ = nullptr;
   }
-  delete channel_;
+  navDelegate_ = nullptr;
+  if (channel_) channel_->deleteLater();
   channel_ = nullptr;
+  if (bridge_) {
+    bridge_->onVerdict = nullptr;
+    bridge_->onCallFailed = nullptr;
+  }
   bridge_ = nullptr;
-  delete profile_;  // and the interceptor it was given
+  if (profile_) profile_->deleteLater();  // and the interceptor it was given
   profile_ = nullptr;
   interceptor_ = nullptr;
   // Conversions still waiting end without a verdict.
@@ -320,8 +329,9 @@ void Importer::ensureConverter(std::function<void(bool)> done) {
           self->tearDown();
           done(false);
         });
-    QObject::connect(page, &QWebEnginePage::loadFinished, self, [self, settled, limit, generation, done](bool ok) {
-      if (!ok || *settled || !self || self->generation_ != generation) return;
+    self->navDelegate_ = new VXMExportNavDelegate(page);
+    self->navDelegate_->waitForLoad([self, settled, limit, generation, done] {
+      if (*settled || !self || self->generation_ != generation) return;
       *settled = true;
       limit->cancel();
       self->pollReadiness(generation, 0, done);

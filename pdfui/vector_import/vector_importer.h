@@ -27,6 +27,8 @@
 #include <set>
 #include <string>
 
+#include "pdfui/commands/export_nav_delegate.h"
+
 class QWebChannel;
 
 class QWebEngineProfile;
@@ -104,6 +106,7 @@ class Importer : public QObject {
   QWebEngineProfile* profile_ = nullptr;
   QWebEngineUrlRequestInterceptor* interceptor_ = nullptr;
   QPointer<QWebEnginePage> page_;
+  QPointer<VXMExportNavDelegate> navDelegate_;
   QWebChannel* channel_ = nullptr;
   Bridge* bridge_ = nullptr;
   std::filesystem::path folder_;

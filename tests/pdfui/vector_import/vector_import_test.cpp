@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QVariantList>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QVariantMap>
 
 #include "../pdfui_test_util.h"
@@ -214,6 +216,22 @@ bool vectorPump(const std::function<bool()>& done, double seconds = 60) {
     ctltest::advance(0.02);
   }
   return true;
+}
+
+TEST(VectorConverter, TheNavigationDelegateResumesOnceAfterTheFirstFinishedLoad) {
+  QWebEngineProfile profile;
+  QWebEnginePage page(&profile);
+  auto* delegate = new VXMExportNavDelegate(&page);
+  int resumed = 0;
+  delegate->waitForLoad([&] { ++resumed; });
+  Q_EMIT page.loadFinished(false);
+  EXPECT_EQ(resumed, 0) << "a failed navigation never resumes the wait";
+  Q_EMIT page.loadFinished(true);
+  Q_EMIT page.loadFinished(true);
+  EXPECT_EQ(resumed, 1);
+  EXPECT_TRUE(delegate->finished());
+  delegate->waitForLoad([&] { resumed += 10; });
+  EXPECT_EQ(resumed, 11) << "a wait after the load returns at once";
 }
 
 TEST(VectorConverter, APageThatNeverGetsReadyIsGivenUpAfterSixtyProbes) {
