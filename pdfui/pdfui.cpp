@@ -1,15 +1,18 @@
 #include "pdfui/pdfui.h"
 
 #include "pdfui/annotations/annotation_palettes.h"
+#include "pdfui/bookmarks/bookmarks_view.h"
 #include "pdfui/imports/open_route.h"
 #include "pdfui/imports/place_commands.h"
 #include "pdfui/pages/pages_ui.h"
-#include "pdfui/vector_import/vector_importer.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
 #include "pdfui/redaction/redact_command.h"
+#include "pdfui/separations/separations_view.h"
 #include "pdfui/signing/pdf_sign_command.h"
 #include "pdfui/stamping/batch_ops_commands.h"
+#include "pdfui/tags/tags_view.h"
+#include "pdfui/vector_import/vector_importer.h"
 
 namespace vxm::pdfui {
 
@@ -27,6 +30,9 @@ void registerPdfUi() {
   registerOcrCommands();
   registerDocxCommands();
   registerAnnotationPalettes();
+  registerSeparationsPalette();
+  registerBookmarksPalette();
+  registerTagsPalette();
   registerOpenRoutes();
   registerPlaceCommands();
   VXMPDFVectorImporter::registerVectorImporter();

@@ -454,8 +454,8 @@ class VXMDocManager : public QObject,
   // each panel joins with its refresh.
   std::vector<std::function<void()>> pdf_panel_refreshers;
   // Models that libraries above the controller keep for its life, by name
-  // ("annotations": the annotations palette's), each made on first use by
-  // its owner.
+  // ("annotations", "bookmarks", "tags", "separations": the PDF palettes'),
+  // each made on first use by its owner.
   std::map<std::string, std::shared_ptr<void>> attached_models;
   // The main canvas as the PDF engine reaches it (its text box draft and its
   // alert); null without a canvas (doc_manager_pdf_boot.cpp).

@@ -561,7 +561,9 @@ void VXMEditPaletteRoot::refresh() {
   } else if (canvas.textToolArmed()) {
     mode_ = Mode::text;
     stack_->setCurrentWidget(text_page_);
-  } else if (canvas.pageObjectSelected()) {
+  } else if (canvas.pageObjectSelected() && doc->pdfObjectPickActive()) {
+    // The pick is the active document's own: one left in a window closed or
+    // sent behind shows nothing here.
     if (mode_ != Mode::pageObject) readObjectOpacity();
     mode_ = Mode::pageObject;
     refreshObject();

@@ -2,7 +2,8 @@
 # The real vxm in an X server (run under x_harness.sh): a drawing of two
 # layers opened, Window > Layers opened from the keyboard, the eye of the
 # "Back" layer clicked with the mouse, Ctrl+S; xmllint then reads the layer
-# hidden in the saved file; Ctrl+Z and Ctrl+S give the file back without it.
+# hidden in a well-formed saved file; Ctrl+Z and Ctrl+S give back the
+# original bytes.
 # Usage: layer_eye_x.sh VXM OUTDIR (OUTDIR keeps the screenshots). Skips (77)
 # without xdotool, xmllint or import.
 set -eu
@@ -19,6 +20,7 @@ cat > "$drawing" <<'EOF'
   <g id="l2"><title>Front</title><rect id="r2" x="150" y="120" width="80" height="50" fill="#2040c0"/></g>
 </svg>
 EOF
+cp "$drawing" "$work/original.svg"
 "$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
 pid=$!
 
@@ -76,10 +78,11 @@ import -window root "$out/after_eye.png"
 echo "Back: display=$(hidden l1) Front: display=$(hidden l2)"
 [ "$(hidden l1)" = none ] || { echo "the eye click did not hide the layer in the saved file"; exit 1; }
 [ -z "$(hidden l2)" ] || { echo "the other layer was hidden too"; exit 1; }
+xmllint --noout "$drawing" || { echo "the saved file is not well formed"; exit 1; }
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 sleep 0.3
 xdotool key --clearmodifiers ctrl+z
 sleep 0.8
 save
 echo "after undo: Back display=$(hidden l1)"
-[ -z "$(hidden l1)" ] || { echo "Undo did not show the layer again in the saved file"; exit 1; }
+cmp "$work/original.svg" "$drawing" || { echo "Undo and Save did not give the original bytes back"; exit 1; }
