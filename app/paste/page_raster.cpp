@@ -30,16 +30,6 @@ int32_t clampedRow(const pdfm::Doc& doc, int64_t page, int* index) {
   return row;
 }
 
-// The page's resources, inherited from the page tree when the page has none.
-QPDFObjectHandle pageResources(QPDFObjectHandle node) {
-  for (int depth = 0; depth < 64 && node.isDictionary(); ++depth) {
-    QPDFObjectHandle resources = node.getKey("/Resources");
-    if (resources.isDictionary()) return resources;
-    node = node.getKey("/Parent");
-  }
-  return QPDFObjectHandle::newNull();
-}
-
 }  // namespace
 
 std::optional<VXMPageRaster> vxmRasterizePDFPage(const std::string& pdf, int64_t page) {
