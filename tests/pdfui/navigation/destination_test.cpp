@@ -52,7 +52,9 @@ TEST(DestinationNavigation, EachModeAsksForItsZoomAndItsPan) {
     SCOPED_TRACE(c.what);
     const std::optional<double> t = vxmDestinationTargetScale(c.dest, page, view, s);
     ASSERT_EQ(t.has_value(), c.target.has_value());
-    if (t) EXPECT_NEAR(*t, *c.target, 1e-9);
+    if (t) {
+      EXPECT_NEAR(*t, *c.target, 1e-9);
+    }
     const std::optional<gfx::Point> pan = vxmDestinationPan(c.dest, page, view, s);
     ASSERT_EQ(pan.has_value(), c.pan.has_value());
     if (pan) {
@@ -79,7 +81,9 @@ TEST(DestinationNavigation, ThePercentageSentIsClampedAndOnlyWhenItChanges) {
   for (const Case& c : cases) {
     const std::optional<float> got = vxmDestinationZoomPercent(c.target, c.s);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.target.value_or(-1) << " at " << c.s;
-    if (got) EXPECT_FLOAT_EQ(*got, *c.want);
+    if (got) {
+      EXPECT_FLOAT_EQ(*got, *c.want);
+    }
   }
   // Half a point: not sent on both axes under it; 0.6 on one axis is.
   const VXMDestPageFrame page{0, 0, 600, 800};

@@ -69,7 +69,9 @@ struct TagsWindow : NavWindow {
   VXMTagsPaletteView* view = nullptr;
   TagsWindow(const std::string& name, const std::string& bytes) : NavWindow(name, bytes) {
     view = show<VXMTagsPaletteView>("Tags");
-    if (view) EXPECT_TRUE(until([&] { return !view->vm().loading && view->vm().supported; }));
+    if (view) {
+      EXPECT_TRUE(until([&] { return !view->vm().loading && view->vm().supported; }));
+    }
     docwin::settle();
   }
   VXMTagsVM& vm() const { return view->vm(); }
