@@ -118,8 +118,6 @@ const std::map<std::string, Action, std::less<>>& actions() {
       VXM_MENU_ACTION(x_prev_page),
       VXM_MENU_ACTION(x_next_page),
       VXM_MENU_ACTION(x_last_page),
-      VXM_MENU_ACTION(x_toggle_colors_palette),
-      VXM_MENU_ACTION(x_toggle_info_palette),
       VXM_MENU_ACTION(x_keyboard_shortcuts),
       // Arrange.
       VXM_MENU_ACTION(x_bring_to_front),

@@ -125,6 +125,42 @@ TEST(MenuWindow, GroupActsOnTheDrawingAsOneStep) {
   EXPECT_LT(saved.find("<circle"), saved.find("</g>")) << saved;
 }
 
+// The Undo item names the last step of the document whose window is in front:
+// a second window that has no steps shows a plain "Undo" however recently the
+// first one's title was set, and the first shows its own again when it comes back.
+TEST(MenuWindow, TheUndoItemNamesTheStepOfTheWindowInFront) {
+  OpenWindow drawing("drawing.svg", kDrawing);
+  ASSERT_TRUE(drawing.doc);
+  drawing.choose({"Edit", "Select All"});
+  drawing.choose({"Object", "Group"});
+  ctltest::advance(0.25);  // the titles follow the undo stack after a short pause
+  settle();
+  QAction* undo = menu().item("undo:");
+  QMenu* edit = menu().menu("Edit");
+  ASSERT_TRUE(undo && edit);
+  auto shownTitle = [&] {
+    Q_EMIT edit->aboutToShow();
+    return vxmItemTitle(undo).toStdString();
+  };
+  ASSERT_EQ(shownTitle(), "Undo Group Elements");
+
+  OpenWindow pdf("pages.pdf", one_page_pdf());
+  ASSERT_TRUE(pdf.doc);
+  pdf.activate();
+  settle();
+  EXPECT_EQ(shownTitle(), "Undo") << "the PDF in front has no step to undo";
+  EXPECT_FALSE(undo->isEnabled());
+  // A late title refresh of the window behind changes nothing in front.
+  drawing.doc->doc_gui->applyUndoRedoMenuTitles("Group Elements", "");
+  EXPECT_EQ(shownTitle(), "Undo");
+
+  drawing.activate();
+  settle();
+  EXPECT_EQ(shownTitle(), "Undo Group Elements");
+  EXPECT_TRUE(undo->isEnabled());
+  drawing.doc->doc_gui->applyUndoRedoMenuTitles("", "");
+}
+
 // ---- the canvas's keys and menus -----------------------------------------------------------
 
 // Edit ▸ Copy and Delete reach the focused canvas through the chain, the

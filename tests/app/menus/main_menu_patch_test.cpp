@@ -55,7 +55,7 @@ TEST(MainMenuPatch, TheStockMenusBecomeTheEditorsFileEditAndTopLevelMenus) {
   // The Window menu: the stock items, then the palettes; the Help additions.
   const Titles window = titles(stock.menu("Window"));
   EXPECT_EQ(Titles(window.begin(), window.begin() + 5), (Titles{"Minimize", "Zoom", "-", "Bring All to Front", "-"}));
-  EXPECT_EQ(window[5], "Swatches");
+  EXPECT_EQ(window[5], "Tools");
   EXPECT_EQ(titles(stock.menu("Help")), (Titles{"vxm Help", "-", "Send Feedback…", "Telvarin Account…",
                                                 "MCP Server…", "Open Sample Document", "Credits"}));
   EXPECT_EQ(vxmItemAction(itemTitled(stock.menu("Help"), "vxm Help")), "x_show_help:");
@@ -234,7 +234,7 @@ TEST(MainMenuPatch, WindowItemWithoutSubmenuGetsABuiltWindowMenuBeforeHelp) {
   builderFor(main.root.get())->installMenus();
   EXPECT_EQ(main.titles(), (Titles{"App", "File", "Edit", "Layout", "Object", "View", "Window", "Window", "Help"}));
   EXPECT_EQ(main.root->actions()[6]->menu(), nullptr) << "the stock item stays in place";
-  EXPECT_EQ(titles(main.menu(7)).front(), "Swatches") << "no separator before the palette items";
+  EXPECT_EQ(titles(main.menu(7)).front(), "Tools") << "no separator before the palette items";
 }
 
 TEST(MainMenuPatch, HelpAdditionsWithoutAHelpMenuGoToTheApplicationMenu) {
