@@ -140,6 +140,7 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
   connect(organizer_button_, &QToolButton::clicked, this, [this] { sendAction("x_layout_organize_pages"); });
   tools_->sendAction = [this](const std::string& action) { sendAction(action); };
   tools_->showSignatures = [this] { VXMPaletteManager::shared().setPaletteVisible("Signatures", window(), QRect()); };
+  tools_->selectTab = [this](VXMActionBarTab t) { tab_.select(t); };
   tools_->symbolForTool = [](const std::string& raw) {
     return std::string(vxmFreedesktopIconName(vxm_tool_symbol_for_raw(raw)));
   };

@@ -1122,6 +1122,9 @@ class VXMSkiaView : public QWidget,
   void vxm_pdfTextBoxAnnounce(bool open);
   void vxm_pdfTextBoxCommit();
   void vxm_pdfTextBoxCancel();
+  // Closes an open box as leaving it does (Escape, a click outside, another
+  // tool): a box with text is committed, an empty one dropped.
+  void vxm_pdfTextBoxClose();
   virtual void vxm_pdfTextBoxRedrawDraft() {
     if (pdfTextBoxSession) renderNow();
   }
