@@ -390,6 +390,10 @@ class VXMSkiaView : public QWidget,
   // menu item (whose data the receiver reads).
   std::function<bool(const std::string& action)> sendAction;
   std::function<bool(const std::string& action, QAction* item)> sendActionFrom;
+  // Installed by the application: whether the menus would enable the action
+  // (their validation); the context menu's items that send one ask it, so
+  // both menus agree. Unset, the canvas's own rule stands.
+  std::function<bool(const std::string& action)> validateAction;
 
   // Reports the canvas fires on its own (the tools fire the rest).
   // The selection's node ids, when they changed since the last report or a
@@ -1692,6 +1696,10 @@ class VXMSkiaView : public QWidget,
   // in *dir. The cage grips show for a non-empty selection with the box shown,
   // outside creation, direct selection and scissors.
   int gripHitAtView(VXMViewPoint view, std::string* dir) const;
+  // A creation tool is drawing a shape (a box dragged or a line armed).
+  bool creationGestureActive() const;
+  // A press on a grip of the selection's cage starts its resize or rotation.
+  bool beginCageGripGestureAtView(VXMViewPoint v);
   bool selCageGripsVisible() const;
   bool selCenterGripHitAtView(VXMViewPoint view) const;
   bool selectPressWouldGrabAtWorld(gfx::Point world) const;
@@ -2724,6 +2732,8 @@ class VXMSkiaView : public QWidget,
   // ---- The canvas's context menu (skia_view_context_menu.cpp) ----
   // Commands the canvas carries out itself.
   static bool ctxCommandIsNative(const std::string& command);
+  // The menu action a context command sends ("move_top": "x_bring_to_front"), "" for none.
+  static std::string ctxCommandMenuAction(const std::string& command);
   // Carries out the item's command (its data).
   void ctxCommand(QAction* item);
   bool selectionHasOwnTransform() const;

@@ -357,7 +357,7 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
          t.key(Qt::Key_Escape);
          EXPECT_FALSE(t.w.canvas()->pdfTextBoxSession);
        },
-       [](const std::string& saved, VXMPdfModel& reread, VXMPdfModel&) {
+       [](const std::string&, VXMPdfModel& reread, VXMPdfModel&) {
          EXPECT_NE(pdf_tools_window_annots(reread).find("FreeText"), std::string::npos);
          EXPECT_NE(pdf_tools_window_annots(reread).find("Kept"), std::string::npos) << "the box's text is saved";
        }},
@@ -377,7 +377,7 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
          t.key(Qt::Key_Escape);
          EXPECT_FALSE(t.w.canvas()->pdfTextBoxSession);
        },
-       [](const std::string& saved, VXMPdfModel& reread, VXMPdfModel&) {
+       [](const std::string&, VXMPdfModel& reread, VXMPdfModel&) {
          const std::string annots = pdf_tools_window_annots(reread);
          EXPECT_EQ(annots.find("FreeText"), annots.rfind("FreeText")) << "one text box: " << annots;
          EXPECT_NE(annots.find("Kept"), std::string::npos) << annots;
@@ -726,7 +726,9 @@ TEST(PdfToolsWindow, EveryToolboxCellMakesItsToolCurrentAndTheToolActs) {
     EXPECT_TRUE(cell->isChecked());
     auto* band = t.w.doc->windowController()->findChild<VXMPdfToolsOverlaySUI*>();
     ASSERT_TRUE(band);
-    if (c.tab) EXPECT_EQ(band->tab(), *c.tab) << "the band shows a tab with the tool";
+    if (c.tab) {
+      EXPECT_EQ(band->tab(), *c.tab) << "the band shows a tab with the tool";
+    }
     c.gesture(t);
     pdf_tools_window_settle();
     EXPECT_EQ(t.w.canvas()->activeTool, raw) << "the tool stays after its gesture";
