@@ -645,8 +645,8 @@ void VXMMenuBuilder::addFeedbackItem(QWidget* main) {
 void VXMMenuBuilder::addAccountItem(QWidget* main) {
   QWidget* menu = helpMenuOrAppMenu(main);
   if (!menu) return;
-  add(menu, "Telvarin Account…", "showAccountCard:", {}, 0, &VXMWelcomeAccountTarget::shared())
-      ->setToolTip("Sign in to your Telvarin account to get news and new versions by email");
+  add(menu, "vxm Account…", "showAccountCard:", {}, 0, &VXMWelcomeAccountTarget::shared())
+      ->setToolTip("Sign in to your vxm account to get news and new versions by email");
 }
 
 void VXMMenuBuilder::addHelpMenuItem(QWidget* main, const std::string& action, const QString& title,
@@ -677,7 +677,7 @@ void VXMMenuBuilder::installHelpItem(QWidget* main) {
     vxmSetItemTarget(item, window);
     return;
   }
-  insert(help, 2, vxmMakeItem("Quirnel Pro Help", "x_show_help:", "?", M::command, window));
+  insert(help, 2, vxmMakeItem("vxm Help", "x_show_help:", "?", M::command, window));
 }
 
 // ===== Menu updates ===========================================================================

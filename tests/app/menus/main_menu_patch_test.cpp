@@ -56,7 +56,7 @@ TEST(MainMenuPatch, TheStockMenusBecomeTheEditorsFileEditAndTopLevelMenus) {
   const Titles window = titles(stock.menu("Window"));
   EXPECT_EQ(Titles(window.begin(), window.begin() + 5), (Titles{"Minimize", "Zoom", "-", "Bring All to Front", "-"}));
   EXPECT_EQ(window[5], "Tools");
-  EXPECT_EQ(titles(stock.menu("Help")), (Titles{"vxm Help", "-", "Send Feedback…", "Telvarin Account…",
+  EXPECT_EQ(titles(stock.menu("Help")), (Titles{"vxm Help", "-", "Send Feedback…", "vxm Account…",
                                                 "MCP Server…", "Open Sample Document", "Credits"}));
   EXPECT_EQ(vxmItemAction(itemTitled(stock.menu("Help"), "vxm Help")), "x_show_help:");
 
@@ -241,10 +241,10 @@ TEST(MainMenuPatch, HelpAdditionsWithoutAHelpMenuGoToTheApplicationMenu) {
   MainMenu main;
   QMenu* appMenu = main.add("App", {{"About", "about:"}, {"Preferences…", "prefs:"}});
   builderFor(main.root.get())->installMenus();
-  EXPECT_EQ(titles(appMenu), (Titles{"About", "Preferences…", "-", "Send Feedback…", "Telvarin Account…",
+  EXPECT_EQ(titles(appMenu), (Titles{"About", "Preferences…", "-", "Send Feedback…", "vxm Account…",
                                      "MCP Server…", "Open Sample Document", "Credits"}));
   EXPECT_EQ(vxmItemAction(appMenu->actions()[1]), "showAppSettings:") << "Preferences… is the Settings item";
-  EXPECT_EQ(itemTitled(main.root.get(), "Quirnel Pro Help"), nullptr);
+  EXPECT_EQ(itemTitled(main.root.get(), "vxm Help"), nullptr);
 }
 
 TEST(MainMenuPatch, SettingsAndTheHelpItemAreAddedWhereMissing) {
@@ -256,7 +256,7 @@ TEST(MainMenuPatch, SettingsAndTheHelpItemAreAddedWhereMissing) {
     EXPECT_EQ(titles(appMenu), (Titles{"About", "Settings…", "-", "Quit"}));
     EXPECT_EQ(vxmKeyEquivalent(appMenu->actions()[1]), ",");
     QAction* helpItem = help->actions()[2];
-    EXPECT_EQ(vxmItemTitle(helpItem), "Quirnel Pro Help") << "inserted at index 2";
+    EXPECT_EQ(vxmItemTitle(helpItem), "vxm Help") << "inserted at index 2";
     EXPECT_EQ(vxmItemAction(helpItem), "x_show_help:");
   }
   {

@@ -50,7 +50,11 @@ using namespace std::chrono_literals;
 // A launched vxm with folders of its own; stopped at the end of the scope.
 class Vxm {
  public:
-  explicit Vxm(const fs::path& root, std::vector<std::string> args = {}) : root_(root) {
+  // Without a runtime folder variable the launches meet in the private
+  // replacement under the root's own temporary folder.
+  enum class Runtime { variable, none };
+  explicit Vxm(const fs::path& root, std::vector<std::string> args = {}, Runtime runtime = Runtime::variable)
+      : root_(root) {
     for (const char* d : {"home", "config/vxm", "data", "state/vxm", "cache"}) fs::create_directories(root / d);
     // The sample counts as opened, so that nothing else comes up.
     {
@@ -61,8 +65,14 @@ class Vxm {
     }
     env_ = {"HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
             "XDG_DATA_HOME=" + (root / "data").string(), "XDG_STATE_HOME=" + (root / "state").string(),
-            "XDG_CACHE_HOME=" + (root / "cache").string(), "XDG_RUNTIME_DIR=" + std::string(std::getenv("XDG_RUNTIME_DIR")),
-            "DISPLAY=" + std::string(std::getenv("DISPLAY")), "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin"};
+            "XDG_CACHE_HOME=" + (root / "cache").string(), "DISPLAY=" + std::string(std::getenv("DISPLAY")),
+            "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin"};
+    if (runtime == Runtime::variable) {
+      env_.push_back("XDG_RUNTIME_DIR=" + std::string(std::getenv("XDG_RUNTIME_DIR")));
+    } else {
+      fs::create_directories(root / "tmp");
+      env_.push_back("TMPDIR=" + (root / "tmp").string());
+    }
     if (const char* xa = std::getenv("XAUTHORITY")) env_.push_back("XAUTHORITY=" + std::string(xa));
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -311,6 +321,28 @@ TEST_F(XServer, TheWindowAppearsAndASecondLaunchHandsOver) {
   // The first launch wrote its log; nothing of the sample was opened.
   EXPECT_NE(vxm.latestLog().find("[INFO] launch"), std::string::npos);
   EXPECT_EQ(vxm.output().find("sample document"), std::string::npos) << vxm.output();
+}
+
+// Without $XDG_RUNTIME_DIR the first launch listens in the private
+// replacement folder and a second launch hands its file over there.
+TEST_F(XServer, WithoutARuntimeFolderVariableASecondLaunchHandsOverAsWell) {
+  test::TempFolder dir;
+  Vxm vxm(dir.path(), {}, Vxm::Runtime::none);
+  ASSERT_TRUE(vxm.windowAppears("Welcome to vxm")) << vxm.output();
+  const fs::path file = dir.path() / "drawing.svg";
+  test::spit(file, "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+  const platform::RunResult second = vxm.run({VXM_BINARY, file.string()});
+  EXPECT_TRUE(second.ok()) << second.err;
+  EXPECT_TRUE(vxm.windowAppears("drawing.svg")) << vxm.output();
+  // One process: the second launch ended, and its socket is in a private folder.
+  bool privateSocket = false;
+  for (const auto& entry : fs::directory_iterator(dir.path() / "tmp")) {
+    struct stat st {};
+    if (::stat(entry.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700)
+      for (const auto& inner : fs::directory_iterator(entry.path()))
+        privateSocket = privateSocket || inner.path().filename().string().rfind("vxm-", 0) == 0;
+  }
+  EXPECT_TRUE(privateSocket) << "the socket lies in a folder only its user reaches";
 }
 
 TEST_F(XServer, ThePreviousLaunchsCrashIsReportedOnce) {
