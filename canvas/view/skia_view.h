@@ -372,6 +372,11 @@ class VXMSkiaView : public QWidget,
   // Frames.
   void setNeedsRender();
   void renderNow();
+  // Holding frames: nothing is drawn (a document that is not bound yet shows
+  // no placeholder page) and the view shows its window's background colour.
+  // Releasing draws a frame.
+  void setHoldsFrames(bool hold);
+  bool holdsFrames() const { return holdsFrames_; }
   VXMFrameLoop& frameLoop() { return *frameLoop_; }
   int renderCount() const { return renderCount_; }
   const VXMTileCache& tiles() const { return tiles_; }
@@ -2359,6 +2364,7 @@ class VXMSkiaView : public QWidget,
   bool lastEmitDroppedNid_ = false, forceNextSelEmit_ = false;
   int64_t pdfMaterializeEpochSeen_ = 0;
 
+  bool holdsFrames_ = false;
   std::unique_ptr<gfx::Surface> cpuSurface_;
   int cpuW_ = 0, cpuH_ = 0;
   int renderCount_ = 0;
