@@ -1065,6 +1065,8 @@ class VXMSkiaView : public QWidget,
   void vxm_pdfTextSessionCommitOrDrop();
   void vxm_pdfTextSessionAnnounce(bool open);
   bool vxm_pdfTextSessionKeyDown(const QKeyEvent& event);
+  // The caret of an open session on a page's text to its line's start or end.
+  void vxm_pdfTextSessionLineEnd(VXMPdfCanvasCalls* model, bool end);
   void drawPdfTextSession(gfx::Canvas* canvas, const gfx::Matrix& M);
 
   // Form hover and signature spots (skia_view_pdf_spots.cpp).

@@ -750,3 +750,69 @@ TEST(PdfToolsWindow, EveryToolboxCellMakesItsToolCurrentAndTheToolActs) {
 
 }  // namespace
 }  // namespace docwin
+
+namespace docwin {
+namespace {
+
+// Edit Text on a page turned by /Rotate 90 (its text upright on screen):
+// typing over the last word of a line keeps the edit frame on that line, and
+// Home and End move the caret to the line's ends instead of paging the view.
+TEST(PdfToolsWindow, EditTextOnATurnedPageKeepsItsFrameAndItsKeys) {
+  if (!pdftest::have_tool("pdftotext")) GTEST_SKIP() << "needs poppler's pdftotext";
+  const std::string content =
+      "BT /F1 24 Tf 0 1 -1 0 200 100 Tm (First line here) Tj ET\nBT /F1 24 Tf 0 1 -1 0 400 100 Tm (Second line there) Tj ET\n";
+  const std::string page = "/Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90";
+  PdfToolsWindow t(pdftest::raw_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+      "<< " + page + " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      pdftest::stream_obj("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< " + page + " >>",
+  }));
+  ASSERT_TRUE(t.w.doc);
+  ASSERT_TRUE(t.model);
+  VXMUndoGatedCanvasView* canvas = t.w.canvas();
+  // Line 1 holds glyphs 0-14 ("First line here"), line 2 the rest.
+  const pdfp::LayoutRect line1 = t.model->textFrameRectInWorldForPageIndex(0, 0);
+  const pdfp::LayoutRect line2 = t.model->textFrameRectInWorldForPageIndex(0, 15);
+  ASSERT_GT(line1.width, 0);
+  ASSERT_NE(line1.y, line2.y);
+  auto frameOnLine1 = [&] {
+    canvas->renderNow();
+    const gfx::Rect f = canvas->pdfTextFrameMemo.frame;
+    return f.top < line1.y + line1.height && f.bottom > line1.y && !(f.top < line2.y + line2.height && f.bottom > line2.y);
+  };
+  t.tool("text");
+  t.doubleClick(t.glyph(12));  // "here"
+  pdf_tools_window_settle();
+  ASSERT_TRUE(frameOnLine1());
+  t.type("Z");
+  pdf_tools_window_settle();
+  ASSERT_TRUE(canvas->pdfTextSession);
+  EXPECT_TRUE(frameOnLine1()) << "the frame stays on the line being edited, also at its end";
+
+  const gfx::Point view = canvas->cameraMatrix().mapPoint({0, 0});
+  t.key(Qt::Key_Home);
+  pdf_tools_window_settle();
+  EXPECT_EQ(t.model->textCaretIndex(), 0) << "Home: the line's start";
+  EXPECT_EQ(canvas->cameraMatrix().mapPoint({0, 0}).y, view.y) << "the view stays";
+  EXPECT_TRUE(frameOnLine1());
+  t.type("A");
+  t.key(Qt::Key_End);
+  pdf_tools_window_settle();
+  EXPECT_EQ(t.model->textCaretIndex(), 13) << "End: after \"AFirst line Z\"";
+  EXPECT_EQ(canvas->cameraMatrix().mapPoint({0, 0}).y, view.y) << "End does not go to the last page";
+  EXPECT_TRUE(frameOnLine1());
+  t.type("!");
+  t.key(Qt::Key_Return);
+  pdf_tools_window_settle();
+  t.w.trigger("saveDocument:");
+  pdf_tools_window_settle();
+  const std::string text = pdftest::pdftotext(slurp(t.w.file));
+  EXPECT_NE(text.find("AFirst line Z!"), std::string::npos) << text;
+  EXPECT_NE(text.find("Second line there"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace docwin
