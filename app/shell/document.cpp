@@ -258,7 +258,11 @@ VXMResponder* Document::controllerResponder() const { return controllerResponder
 
 void Document::showWindows() {
   if (!window_) return;
-  window_->show();
+  // A minimised window comes back as it was.
+  if (window_->isMinimized())
+    window_->showNormal();
+  else
+    window_->show();
   window_->raise();
   window_->activateWindow();
   if (vc_ && vc_->skia_view()) vc_->skia_view()->setFocus(Qt::OtherFocusReason);

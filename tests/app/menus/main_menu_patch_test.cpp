@@ -173,7 +173,9 @@ TEST(MainMenuPatch, TheEditBlockFollowsPasteAndTakesTheDeleteItem) {
     EXPECT_EQ(vxmItemAction(selectAll), "x_select_all");
     EXPECT_EQ(vxmKeyEquivalent(selectAll), "a");
     EXPECT_EQ(vxmItemTarget(itemTitled(edit, "Find…")), &VXMViewMenuTarget::shared());
-    EXPECT_FALSE(vxmValidateItem(itemTitled(edit, "Assign Profile…"))) << "an item without action stays disabled";
+    QAction* profile = itemTitled(edit, "Assign Profile…");
+    EXPECT_FALSE(vxmValidateItem(profile)) << "an item without action stays disabled";
+    EXPECT_FALSE(profile->isEnabled()) << "and is shown disabled, not as a live item that does nothing";
   }
 }
 

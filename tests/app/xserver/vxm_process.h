@@ -1,0 +1,142 @@
+// The built vxm as the X server tests run it: a process with folders of its
+// own under a root (home, XDG folders, settings that count the sample as
+// opened), its output in root/vxm.out, and the xdotool and other programs run
+// with its environment. Stopped at the end of the scope.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/settings/kd_settings.h"
+#include "platform/core/run_program.h"
+#include "platform/platform_test_util.h"
+#include "platform/qt/user_defaults.h"
+
+namespace xtest {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A launched vxm with folders of its own; stopped at the end of the scope.
+class Vxm {
+ public:
+  // Without a runtime folder variable the launches meet in the private
+  // replacement under the root's own temporary folder.
+  enum class Runtime { variable, none };
+  // extraEnv: more variables for the program ("NAME=value").
+  // Workspace::stored: a palette's visibility counts as stored (the toolbox
+  // hidden), so that no palette covers the window; Workspace::firstLaunch:
+  // none is, and the first window shows the standard workspace.
+  enum class Workspace { stored, firstLaunch };
+  explicit Vxm(const fs::path& root, std::vector<std::string> args = {}, Runtime runtime = Runtime::variable,
+               std::vector<std::string> extraEnv = {}, Workspace workspace = Workspace::stored)
+      : root_(root) {
+    for (const char* d : {"home", "config/vxm", "data", "state/vxm", "cache"}) fs::create_directories(root / d);
+    // The sample counts as opened, so that nothing else comes up.
+    {
+      vxm::KDSettings settings;
+      settings.sample_document_opened = true;
+      platform::UserDefaults defaults((root / "config/vxm/defaults.ini").string());
+      defaults.set_string("settings", vxm::encode_settings(settings));
+      if (workspace == Workspace::stored) defaults.set_boolean("VXMPaletteVisible.Tools", false);
+    }
+    env_ = {"HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
+            "XDG_DATA_HOME=" + (root / "data").string(), "XDG_STATE_HOME=" + (root / "state").string(),
+            "XDG_CACHE_HOME=" + (root / "cache").string(), "DISPLAY=" + std::string(std::getenv("DISPLAY")),
+            "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin"};
+    if (runtime == Runtime::variable) {
+      env_.push_back("XDG_RUNTIME_DIR=" + std::string(std::getenv("XDG_RUNTIME_DIR")));
+    } else {
+      fs::create_directories(root / "tmp");
+      env_.push_back("TMPDIR=" + (root / "tmp").string());
+    }
+    if (const char* xa = std::getenv("XAUTHORITY")) env_.push_back("XAUTHORITY=" + std::string(xa));
+    env_.insert(env_.end(), extraEnv.begin(), extraEnv.end());
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      std::vector<std::string> argv = {VXM_BINARY};
+      argv.insert(argv.end(), args.begin(), args.end());
+      std::vector<char*> a, e;
+      for (auto& s : argv) a.push_back(s.data());
+      a.push_back(nullptr);
+      for (auto& s : env_) e.push_back(s.data());
+      e.push_back(nullptr);
+      const int out = ::open((root / "vxm.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      ::execve(VXM_BINARY, a.data(), e.data());
+      ::_exit(127);
+    }
+  }
+  ~Vxm() { stop(); }
+  // Waits for the program to end by itself; its wait status, or -1 past the limit.
+  int waitExit(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+      if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status_;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return pid_ > 0 ? -1 : status_;
+  }
+  // The window whose name holds title ("" when none appears).
+  // A search fails outright when a window it inspects is destroyed under it (the
+  // welcome window closing as a document opens), so it is asked again until the limit.
+  std::string windowId(const std::string& title) const {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    do {
+      platform::RunResult r = run({"xdotool", "search", "--sync", "--name", title});
+      if (r.ok()) return r.out.substr(0, r.out.find('\n'));
+      std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return {};
+  }
+  // Keys to the window, as a user types them.
+  void keys(const std::string& window, const std::vector<std::string>& chords) const {
+    run({"xdotool", "windowfocus", "--sync", window});
+    std::this_thread::sleep_for(200ms);
+    for (const std::string& k : chords) {
+      run({"xdotool", "key", "--clearmodifiers", k});
+      std::this_thread::sleep_for(300ms);
+    }
+  }
+  int stop() {
+    if (pid_ <= 0) return status_;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, &status_, 0);
+    pid_ = -1;
+    return status_;
+  }
+  // Runs another program with the same environment.
+  platform::RunResult run(std::vector<std::string> argv, std::chrono::milliseconds limit = 20s) const {
+    platform::RunOptions o;
+    o.argv = std::move(argv);
+    o.environment = env_;
+    o.time_limit = limit;
+    return platform::run_program(o);
+  }
+  bool windowAppears(const std::string& title) const { return !windowId(title).empty(); }
+  std::string latestLog() const { return test::slurp(root_ / "state/vxm/logs/latest.log"); }
+  std::string output() const { return test::slurp(root_ / "vxm.out"); }
+  const fs::path& root() const { return root_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  fs::path root_;
+  std::vector<std::string> env_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+};
+
+}  // namespace xtest
