@@ -47,7 +47,8 @@ class Vxm {
       settings.sample_document_opened = true;
       platform::UserDefaults defaults((root / "config/vxm/defaults.ini").string());
       defaults.set_string("settings", vxm::encode_settings(settings));
-      if (workspace == Workspace::stored) defaults.set_boolean("VXMPaletteVisible.Tools", false);
+      if (workspace == Workspace::stored && !defaults.contains("VXMPaletteVisible.Tools"))
+        defaults.set_boolean("VXMPaletteVisible.Tools", false);
     }
     env_ = {"HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
             "XDG_DATA_HOME=" + (root / "data").string(), "XDG_STATE_HOME=" + (root / "state").string(),

@@ -420,7 +420,9 @@ class WindowWalk : public ::testing::Test {
     xdo({"search", "--onlyvisible", "--name", "^" + walked, "windowraise", "%@", "windowfocus", "--sync", "%1"});
     for (int i = 0; i < 100 && !active(); ++i) std::this_thread::sleep_for(20ms);
     // Once the window took the activation (which may raise it once more).
-    xdo({"search", "--onlyvisible", "--name", "^(" + palettes + ")", "windowraise", "%@"});
+    // The match ignores case: a palette's X name is its whole name, so that
+    // "Pages" raises no "pages.pdf".
+    xdo({"search", "--onlyvisible", "--name", "^(" + palettes + ")$", "windowraise", "%@"});
   }
 
   // The baseline an item is tried from: the walked window in front with its
@@ -662,7 +664,6 @@ class WindowWalk : public ::testing::Test {
         const size_t output = outputSize();
         // The toolbox is raised in the same run as the click: without a
         // window manager nothing keeps a palette above the window it serves.
-        xdo({"search", "--onlyvisible", "--name", "^Tools ", "windowraise", "%@"});
         clickAt(a11y_.extents(cell));
         outcome = waitForEffect(before, output, cell, 1500ms);
         tidy(before.windows, walked);
