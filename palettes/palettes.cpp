@@ -1,5 +1,9 @@
 #include "palettes/palettes.h"
 
+#include "palettes/objects/object_palettes.h"
+#include "palettes/layers/layers_view.h"
+#include "palettes/text/text_palette.h"
+
 namespace vxm::palettes {
 
 void registerPaletteBodies() {
@@ -7,6 +11,14 @@ void registerPaletteBodies() {
   if (registered) return;
   registered = true;
   // One line a palette, added by the palette's folder.
+  registerColorsPalette();
+  registerAlignPalette();
+  registerInfoPalette();
+  registerTransparencyPalette();
+  registerStrokePalette();
+  registerDebugPalette();
+  vxm::layers::registerLayersPalette();
+  registerTextPalette();
 }
 
 }  // namespace vxm::palettes

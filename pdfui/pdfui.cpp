@@ -1,5 +1,13 @@
 #include "pdfui/pdfui.h"
 
+#include "pdfui/annotations/annotation_palettes.h"
+#include "pdfui/pages/pages_ui.h"
+#include "pdfui/recognition/docx_export_command.h"
+#include "pdfui/recognition/ocr_command.h"
+#include "pdfui/redaction/redact_command.h"
+#include "pdfui/signing/pdf_sign_command.h"
+#include "pdfui/stamping/batch_ops_commands.h"
+
 namespace vxm::pdfui {
 
 void registerPdfUi() {
@@ -7,6 +15,13 @@ void registerPdfUi() {
   if (registered) return;
   registered = true;
   // One line a palette or command family, added by its folder.
+  registerPagesUi();
+  registerBatchOpsCommands();
+  registerRedactCommands();
+  registerSignCommands();
+  registerOcrCommands();
+  registerDocxCommands();
+  registerAnnotationPalettes();
 }
 
 }  // namespace vxm::pdfui

@@ -141,7 +141,7 @@ Answer pdfTools(const Context& x) {
   if (is(a, {"x_edit_redact_apply", "x_edit_redact_unmark_all"}))
     return answer(x.pdf && x.pdf->pageCount() >= 1 && x.pdf->redactionMarkCount() > 0);
   if (is(a, {"x_layout_rotate_pages_cw", "x_layout_rotate_pages_ccw", "x_layout_rotate_pages_180"}))
-    // The pages sidebar is never shown, so the target is the current page.
+    // The sidebar's selection, else the current page.
     return answer(x.pdf && x.c.menuPageCount() > 0);
   if (is(a, {"x_layout_bates_numbering", "x_layout_header_footer", "x_layout_watermark", "x_layout_recognize_text",
              "x_layout_extract_pages"}))

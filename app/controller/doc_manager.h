@@ -23,7 +23,8 @@
 // doc_manager_routing_install.cpp. The menu commands: object, path, arrange
 // and selection-state commands (doc_manager_object_menu.cpp), view commands
 // (doc_manager_view_menu.cpp), placing, tracing, signing spots, state queries
-// and text routing (doc_manager_pdf_tools.cpp), the actions by selector name
+// and text routing (doc_manager_pdf_tools.cpp), the pages of a PDF document
+// (doc_manager_layout_pages.cpp), the actions by selector name
 // (doc_manager_menu_actions.cpp).
 //
 // Everything runs on the main thread, except the save's writing. A
@@ -55,14 +56,16 @@
 #include "app/window/native_rulers.h"
 #include "app/window/panel_view_models.h"
 #include "engines/core/doc_manager.h"
+#include "engines/core/engine_result.h"
 #include "engines/core/pdf_layout_port.h"
+#include "models/pdf/pdf_page_ops.h"
 #include "engines/values/layout_snapshot.h"
 #include "engines/core/tool.h"
 
 class QAction;
 class QColorDialog;
 class QDialog;
-class QListWidget;
+class VXMPDFPagePicker;
 class QVariant;
 class QWidget;
 class VXMDocumentHost;
@@ -73,6 +76,7 @@ class VXMEditorEngine;
 class VXMGPUWindowPort;
 class VXMPdfControllerCalls;
 class VXMPdfModel;
+class VXMPagesModelPort;
 class VXMSkiaEngine;
 class VXMSkiaView;
 class VXMPasteboard;
@@ -333,6 +337,7 @@ class VXMDocManager : public QObject,
   void setUndoStackPointer(int64_t cursor) override;
   void refreshDependentPalettes() override { refreshLinksAndLayersPalettes(); }
   void markDocumentEdited() override;
+  void markDocumentUnedited() override;
   void applyPaintSummary(const std::optional<std::string>& fill, const std::optional<std::string>& stroke) override;
   void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) override;
   void setCanvasSize(double width, double height) override;
@@ -455,6 +460,10 @@ class VXMDocManager : public QObject,
   // The PDF panels that have loaded data refresh after every model change;
   // each panel joins with its refresh.
   std::vector<std::function<void()>> pdf_panel_refreshers;
+  // Models that libraries above the controller keep for its life, by name
+  // ("annotations": the annotations palette's), each made on first use by
+  // its owner.
+  std::map<std::string, std::shared_ptr<void>> attached_models;
   // The main canvas as the PDF engine reaches it (its text box draft and its
   // alert); null without a canvas (doc_manager_pdf_boot.cpp).
   VXMPdfEngineCanvas* pdfEngineCanvas() override;
@@ -813,20 +822,128 @@ class VXMDocManager : public QObject,
   bool syncWindowTitles();
   void synchronizeWindowTitles() { syncWindowTitles(); }
   std::optional<VXMLayoutSnapshot> layout_snapshot;
-  // The PDF engine's page layout (doc_manager_pages.cpp): a new snapshot is
-  // kept with its page count and clamped current page; a moved current page
-  // only moves the marker (false while no snapshot is held). Both publish
+  // The PDF engine's page layout (doc_manager_layout_pages.cpp): a new
+  // snapshot is kept with its page count and clamped current page and handed
+  // to the pages model; a moved current page only moves the marker (false
+  // while no snapshot is held, or while the pages model holds none). Both
+  // tell the document's Handoff activity of another page and publish
   // pagesChanged.
   void layout_changed(const VXMLayoutSnapshot& snapshot) override;
   bool updateCurrentPageMarker(int64_t index) override;
-  // The page moves of the View and Layout menus (and their keys): the page,
-  // clamped to the document, through the PDF engine's page navigation in a
-  // later turn; a document without one logs the move as ignored.
+  // The page moves of the View and Layout menus (and their keys): in a later
+  // turn the engine's layout read again, the page clamped to it and gone to
+  // through the engine; a document without a page model logs the move as
+  // ignored, a move the engine refuses as a warning.
   void goToLayoutPage(int64_t index, const std::string& label);
   void x_first_page();
   void x_prev_page();
   void x_next_page();
   void x_last_page();
+
+  // ===== Pages: the pages model, page commands, layout state, navigation and
+  // the organise-pages grid (doc_manager_layout_pages.cpp) ===================================
+
+  // The pages model behind the sidebar and the "Pages" palette, made on
+  // first read by the page tools (none until they are installed).
+  std::shared_ptr<VXMPagesModelPort> pages_vm();
+  // The panels were bound to an engine: the pages model follows it.
+  void bindPagesModel();
+  // Rotate, Insert Pages from File…, Extract Pages… and Crop Pages… of the
+  // Layout menu; each logs why it did nothing (a drawing, no pages, a range
+  // naming no page, a refusal of the model) and re-syncs after a change.
+  void x_layout_rotate_pages_cw() { rotateCommandPages(90); }
+  void x_layout_rotate_pages_ccw() { rotateCommandPages(-90); }
+  void x_layout_rotate_pages_180() { rotateCommandPages(180); }
+  void rotateCommandPages(int64_t degrees);
+  // The pages a page command acts on: the sidebar's selection (pages of the
+  // document only, ascending), else the current page; none without pages.
+  std::vector<int64_t> pagesForPageCommand();
+  // Whether the model turned the pages (distinct, ascending) as one step.
+  bool rotatePages(const std::vector<int64_t>& indexes, int64_t degrees);
+  void x_layout_insert_pages_from_file() { chooseFileToInsertPages(); }
+  void chooseFileToInsertPages();
+  // A PDF file to import: its bytes, what it holds and the password that opened it.
+  struct ImportSource {
+    std::string bytes;
+    VXMPdfImportInspection inspection;
+    std::optional<std::string> password;
+  };
+  // Reads and inspects the file, asking for its password while it needs one;
+  // none after telling the user why (or after the prompt was cancelled).
+  std::optional<ImportSource> loadImportSource(const std::string& path);
+  void insertPages(const std::string& path);
+  // Appends every page of each file in order, one step a file; stops at the
+  // first file that cannot be used and says how far it got.
+  void mergePDFs(const std::vector<std::string>& paths);
+  void x_layout_extract_pages() { extractPages(); }
+  void extractPages();
+  // Writes the extracted pages whole (a temporary file renamed over the path).
+  void writeExtractedPages(const std::string& bytes, int64_t pageCount, const std::string& path);
+  void x_layout_crop_pages() { cropPages(); }
+  void cropPages();
+  // The open panel of one PDF file and the save panel of a new one (tests
+  // install their own): the chosen path, none when cancelled.
+  static std::function<std::optional<std::string>(const std::string& message, QWidget* parent)>& pdfFileChooser();
+  static std::function<std::optional<std::string>(const std::string& message, const std::string& proposedName,
+                                                  QWidget* parent)>&
+  pdfSaveChooser();
+  // The page commands' modal alerts: a warning or an informational one with
+  // one "OK" button (tests install a recorder).
+  static std::function<void(VXMDocManager& doc, bool warning, const std::string& text, const std::string& info)>&
+  pageAlertPresenter();
+
+  // The layout state: the engine's snapshot fetched, applied and handed on
+  // (none without a page model or when it does not decode).
+  void refreshLayoutSnapshot(std::function<void(const std::optional<VXMLayoutSnapshot>&)> done);
+  // One layout command on the active engine in a later turn: refused (a
+  // warning) when its body answers false, followed by a fresh snapshot.
+  using LayoutCommandBody = std::function<void(VXMEditorEngine& engine, VXMCompletion<bool> done)>;
+  void runLayoutEngineCommand(const std::string& label, LayoutCommandBody body);
+  void x_layout_apply_master() { applyMasterToPages(); }
+  void applyMasterToPages();
+  void x_layout_margins_columns();
+
+  // Navigation: Go to Page…, Fit Spread in Window, the page another device
+  // handed off and the document's bytes for that hand-over.
+  void x_goto_page() { promptGoToPage(); }
+  void promptGoToPage();
+  void x_fit_spread() { fitSpread(); }
+  void fitSpread();
+  // Moves to the 0-based page once the document is ready, retrying every
+  // 0.25 s for 60 attempts in all; then checks twice that the view stayed there.
+  void jumpToHandoffPage(int64_t page, bool wasOpen, int64_t attempt = 0);
+  void scheduleHandoffSettleCheck(int64_t page, int64_t check);
+  void handoffSettleCheck(int64_t page, int64_t check);
+  std::optional<std::string> handoffPDFData();
+
+  // The organise-pages grid: the overlay toggled by Layout ▸ Organize Pages,
+  // the model's grid layout entered and left with the zoom remembered, the
+  // grid fitted to the canvas's width and kept in view, and the geometry the
+  // overlay asks for (the columns, the rows a screen holds, the drop bar).
+  void x_layout_organize_pages() { toggleOrganizePages(); }
+  void toggleOrganizePages();
+  bool organizeShown() const;
+  std::optional<int64_t> enterOrganizeMode();
+  void leaveOrganizeMode();
+  std::optional<int64_t> relayoutOrganizeGrid();
+  void settleOrganizeZoom(int64_t page);
+  void frameOrganizeGrid();
+  void updateOrganizeGridWorld();
+  int64_t organizeRowsPerScreen();
+  // The drop bar's rectangle in the canvas view's coordinates.
+  std::optional<gfx::Rect> organizeDropIndicatorRect(int64_t gap);
+  std::optional<double> organize_zoom_before;
+  // The page in view: the PDF engine's current page, else the controller's.
+  int64_t organizePageInView() const;
+
+  // Where the canvas shows the current page: its index, the visible area's
+  // top-left corner in the page's own coordinates (clamped to the page) and
+  // the points per unit; none without the geometry.
+  struct ViewDestination {
+    int64_t page = 0;
+    double x = 0, y = 0, zoom = 0;
+  };
+  std::optional<ViewDestination> currentViewDestination();
   // The navigator's zoom request, in a later turn.
   void applyZoomPercent(float zoom);
   VXMNativeRulersVM& makeNativeRulersModel();
@@ -986,6 +1103,10 @@ class VXMDocManager : public QObject,
   // data() is the represented object). False when there is no such action.
   static bool answersMenuAction(std::string_view action);
   bool performMenuAction(std::string_view action, QObject* sender);
+  // Adds a menu action that a library above the controller carries out (the
+  // PDF commands of pdfui/), answered and performed like the table's own; a
+  // name the table already has keeps the table's. Main thread only.
+  static void registerMenuAction(const std::string& action, std::function<void(VXMDocManager& self)> perform);
 
   // The engine command frame: in a later main-queue turn, when the controller
   // still exists and has an active engine, `operation` runs on that engine.
@@ -1102,12 +1223,16 @@ class VXMDocManager : public QObject,
   void autoShowTextPalette(bool active, bool fromTextBox);
   // Text command routing: 1 done, 0 refused, 2 nobody handles it.
   int64_t routeTextEditCommand(const std::string& command);
-  // The page of a multi-page PDF to open (from 1), or none when cancelled.
-  std::optional<int64_t> choosePageToOpen(int64_t pageCount, const std::string& title);
+  // The page of a multi-page PDF file to open (from 1), chosen in an alert
+  // over the page picker (pdf_page_picker.h), or none when cancelled.
+  std::optional<int64_t> choosePageToOpen(const std::string& pdf, const std::string& title);
   static std::string choosePageInformativeText(int64_t pageCount);
   // Runs the page choice modally (tests install their own): the picker's
-  // chosen row when Open was pressed or a page committed, else none.
-  static std::function<std::optional<int64_t>(QDialog& alert, QListWidget& picker)>& pageChoiceRunner();
+  // selected page (0-based) when Open was pressed or a page committed, else none.
+  static std::function<std::optional<int64_t>(QDialog& alert, VXMPDFPagePicker& picker)>& pageChoiceRunner();
+  // A drawing's File ▸ Place… of a PDF or Illustrator file: the page chosen
+  // (when it has more than one) placed as a picture at its size.
+  void placePDFPageFile(const std::string& path);
   void sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas);
 
  Q_SIGNALS:
@@ -1148,4 +1273,5 @@ class VXMDocManager : public QObject,
   std::set<std::string> ids_of_panel_;
   std::unique_ptr<VXMPdfFindVM> find_vm_;
   std::vector<std::string> linked_files_;
+  std::shared_ptr<VXMPagesModelPort> pages_vm_;
 };

@@ -3,7 +3,9 @@
 // the sending menu item's represented object (its data()).
 #include <QAction>
 #include <QVariant>
+#include <functional>
 #include <map>
+#include <string>
 
 #include "app/controller/doc_manager.h"
 
@@ -118,6 +120,17 @@ const std::map<std::string, Action, std::less<>>& actions() {
       VXM_MENU_ACTION(x_prev_page),
       VXM_MENU_ACTION(x_next_page),
       VXM_MENU_ACTION(x_last_page),
+      // Pages of a PDF document (doc_manager_layout_pages.cpp).
+      VXM_MENU_ACTION(x_goto_page),
+      VXM_MENU_ACTION(x_fit_spread),
+      VXM_MENU_ACTION(x_layout_organize_pages),
+      VXM_MENU_ACTION(x_layout_rotate_pages_cw),
+      VXM_MENU_ACTION(x_layout_rotate_pages_ccw),
+      VXM_MENU_ACTION(x_layout_rotate_pages_180),
+      VXM_MENU_ACTION(x_layout_insert_pages_from_file),
+      VXM_MENU_ACTION(x_layout_extract_pages),
+      VXM_MENU_ACTION(x_layout_crop_pages),
+      VXM_MENU_ACTION(x_layout_apply_master),
       VXM_MENU_ACTION(x_keyboard_shortcuts),
       // Arrange.
       VXM_MENU_ACTION(x_bring_to_front),
@@ -135,10 +148,21 @@ const std::map<std::string, Action, std::less<>>& actions() {
 #undef VXM_MENU_ACTION
 #undef VXM_MENU_ACTION_ARG
 
+using Registered = std::map<std::string, std::function<void(VXMDocManager&)>, std::less<>>;
+
+Registered& registered_actions() {
+  static Registered table;
+  return table;
+}
+
 }  // namespace
 
+void VXMDocManager::registerMenuAction(const std::string& action, std::function<void(VXMDocManager& self)> perform) {
+  if (perform) registered_actions()[action] = std::move(perform);
+}
+
 bool VXMDocManager::answersMenuAction(std::string_view action) {
-  return action == "x_toggle_lock_guides:" || actions().count(action) > 0;
+  return action == "x_toggle_lock_guides:" || actions().count(action) > 0 || registered_actions().count(action) > 0;
 }
 
 bool VXMDocManager::performMenuAction(std::string_view action, QObject* sender) {
@@ -148,7 +172,14 @@ bool VXMDocManager::performMenuAction(std::string_view action, QObject* sender) 
     return true;
   }
   auto it = actions().find(action);
-  if (it == actions().end()) return false;
+  if (it == actions().end()) {
+    auto added = registered_actions().find(action);
+    if (added == registered_actions().end()) return false;
+    // A copy: the command may register or replace actions while it runs.
+    std::function<void(VXMDocManager&)> perform = added->second;
+    perform(*this);
+    return true;
+  }
   const auto* item = qobject_cast<const QAction*>(sender);
   it->second(*this, item ? item->data() : QVariant());
   return true;

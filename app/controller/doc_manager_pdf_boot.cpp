@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/controller/doc_manager.h"
+#include "app/controller/page_tools.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/document_host.h"
 #include "app/controller/palette_manager.h"
@@ -116,6 +117,9 @@ class PdfBootEngineCanvas final : public VXMPdfEngineCanvas {
   }
   void showUserAlert(const std::string& title, const std::string& message) override {
     if (canvas_) canvas_->showUserAlert(title, message);
+  }
+  void pdfObjectRepainted() override {
+    if (canvas_) canvas_->vxm_pdfObjectRepainted();
   }
 
  private:
@@ -263,6 +267,8 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
   current_pdf_engine = engine;
   svg_info_panel_sui_vm.svg_info_delegatex = engine;
   engine->push_layout_snapshot();
+  // The sidebar's pages follow the new engine.
+  bindPagesModel();
 
   // The page display mode applied to the new pages.
   applyPageDisplay();
@@ -444,6 +450,7 @@ void VXMDocManager::resyncAfterModelChange(bool preserveView) {
   }
   for (const std::function<void()>& refresh : pdf_panel_refreshers)
     if (refresh) refresh();
+  if (pages_vm_) pages_vm_->refreshBookmarkPages();
   // Hits never outlive a change of the document; the bar and its query stay.
   if (find_vm_ && (!find_vm_->hits.empty() || find_vm_->state != VXMPdfFindVM::State::idle))
     find_vm_->resetSearch(find_vm_->visible);

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,9 +22,11 @@
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/menu_services.h"
 #include "app/controller/palette_manager.h"
+#include "app/controller/pdf_page_picker.h"
 #include "app/controller/placed_image_data.h"
 #include "app/dialogs/image_trace_view.h"
 #include "app/menus/responder.h"
+#include "app/paste/page_raster.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "engines/core/pdf_page_navigation.h"
@@ -99,6 +100,7 @@ void VXMDocManager::x_place_image() {
 void VXMDocManager::placeChosenFile(const std::string& path) {
   if (pdf_model) return vxm_menu_services::placeGraphicOnCurrentPage()(*this, path);
   if (lowerExtension(path) == "svg") return placeSVGFile(path);
+  if (lowerExtension(path) == "pdf" || lowerExtension(path) == "ai") return placePDFPageFile(path);
   placeImageFile(path, std::nullopt);
 }
 
@@ -512,42 +514,67 @@ std::string VXMDocManager::choosePageInformativeText(int64_t pageCount) {
   return "This PDF has " + std::to_string(pageCount) + " pages. Choose the page to open.";
 }
 
-std::function<std::optional<int64_t>(QDialog& alert, QListWidget& picker)>& VXMDocManager::pageChoiceRunner() {
-  static std::function<std::optional<int64_t>(QDialog&, QListWidget&)> runner =
-      [](QDialog& alert, QListWidget& picker) -> std::optional<int64_t> {
-    if (alert.exec() != QDialog::Accepted || picker.currentRow() < 0) return std::nullopt;
-    return picker.currentRow();
+std::function<std::optional<int64_t>(QDialog& alert, VXMPDFPagePicker& picker)>& VXMDocManager::pageChoiceRunner() {
+  static std::function<std::optional<int64_t>(QDialog&, VXMPDFPagePicker&)> runner =
+      [](QDialog& alert, VXMPDFPagePicker& picker) -> std::optional<int64_t> {
+    if (alert.exec() != QDialog::Accepted || picker.selectedIndex() < 0) return std::nullopt;
+    return picker.selectedIndex();
   };
   return runner;
 }
 
-std::optional<int64_t> VXMDocManager::choosePageToOpen(int64_t pageCount, const std::string& title) {
+std::optional<int64_t> VXMDocManager::choosePageToOpen(const std::string& pdf, const std::string& title) {
+  // The picker outlives the alert, which takes its view.
+  VXMPDFPagePicker picker(pdf);
   QWidget* root = current_vc ? current_vc->view() : nullptr;
   QDialog alert(root ? root->window() : nullptr);
   alert.setWindowTitle(QString::fromStdString(title));
+  alert.setWindowModality(Qt::ApplicationModal);
   auto* layout = new QVBoxLayout(&alert);
   auto* message = new QLabel(QString::fromStdString(title), &alert);
   QFont bold = message->font();
   bold.setBold(true);
   message->setFont(bold);
   layout->addWidget(message);
-  layout->addWidget(new QLabel(QString::fromStdString(choosePageInformativeText(pageCount)), &alert));
-  // The page picker: one row per page; committing a page (double-click or
-  // Return) answers as Open does.
-  auto* picker = new QListWidget(&alert);
-  for (int64_t i = 1; i <= pageCount; ++i) picker->addItem(QObject::tr("Page %1").arg(i));
-  if (pageCount > 0) picker->setCurrentRow(0);
-  QObject::connect(picker, &QListWidget::itemActivated, &alert, &QDialog::accept);
-  layout->addWidget(picker);
+  layout->addWidget(new QLabel(QString::fromStdString(choosePageInformativeText(picker.pageCount())), &alert));
+  layout->addWidget(picker.container());
   auto* buttons = new QDialogButtonBox(&alert);
   buttons->addButton(QObject::tr("Open"), QDialogButtonBox::AcceptRole)->setDefault(true);
   buttons->addButton(QObject::tr("Cancel"), QDialogButtonBox::RejectRole);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &alert, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &alert, &QDialog::reject);
   layout->addWidget(buttons);
-  const std::optional<int64_t> index = pageChoiceRunner()(alert, *picker);
+  // A double click on a page answers as Open does.
+  picker.onCommit = [&alert] { alert.accept(); };
+  const std::optional<int64_t> index = pageChoiceRunner()(alert, picker);
   if (!index) return std::nullopt;
   return *index + 1;
+}
+
+void VXMDocManager::placePDFPageFile(const std::string& path) {
+  std::error_code ec;
+  const std::optional<std::string> bytes = platform::read_regular_file(path, std::uint64_t(1) << 30, ec);
+  pdfm::Doc probe;
+  if (!bytes || !pdfm::Doc::open(probe, *bytes, "").ok || probe.page_order.empty()) {
+    presentCommandAlert("Could not read this PDF file.");
+    return;
+  }
+  int64_t page = 1;
+  if (probe.page_order.size() > 1) {
+    const std::optional<int64_t> chosen = choosePageToOpen(*bytes, "Import PDF");
+    if (!chosen) return;
+    page = *chosen;
+  }
+  const std::optional<VXMPageRaster> raster = vxmRasterizePDFPage(*bytes, page);
+  if (!raster) {
+    presentCommandAlert("Could not draw this PDF page.");
+    return;
+  }
+  VXMPlacedImage image;
+  image.href = raster->dataURI;
+  image.width = raster->width;
+  image.height = raster->height;
+  runEngineCommand([image](VXMDocManager&, const EnginePtr& e) { e->js_place_image_element_a(image, {}); });
 }
 
 void VXMDocManager::sendPdfObjectCommand(QAction* item, VXMSkiaView* canvas) {

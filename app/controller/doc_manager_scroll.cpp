@@ -54,18 +54,23 @@ void VXMDocManager::cameraChanged() {
     self->setCurrentZoom(static_cast<float>(canvas->zoomPercent()));
     if (std::optional<VXMWorkareaScroll> g = self->scrollGeometry(); g && self->svg_bottom_panel_sui_vm.svg_workarea_scroll() != g)
       self->svg_bottom_panel_sui_vm.set_svg_workarea_scroll(g);
-    // Keeping the organise-pages grid in view belongs to the pages overlay,
-    // which no document shows yet.
+    // While the organise-pages grid shows, a pan or zoom never leaves it out of view.
+    self->frameOrganizeGrid();
   });
 }
 
 void VXMDocManager::targetSpreadChanged(int spread) {
   const std::weak_ptr<VXMDocManager> weak = weakSelf();
-  platform::MainQueue::shared().post([weak, spread] {
+  platform::MainQueue::shared().post([weak, spread]() mutable {
     std::shared_ptr<VXMDocManager> self = weak.lock();
     if (!self || !self->pdf_model) return;
     auto* pages = dynamic_cast<VXMPdfPageNavigation*>(self->current_pdf_engine.get());
     if (!pages) return;
+    // The spread the canvas targets now, not the one of this report: two pans
+    // in one turn (a resync keeping its anchor, then scrolling to the current
+    // page) post two reports, and each going to its own spread would send the
+    // page back and forth for ever.
+    if (const VXMSkiaView* canvas = self->main_skia_view.data()) spread = canvas->targetSpreadIndex();
     const int64_t current = pages->current_page_index();
     const std::optional<int64_t> page = self->pdf_model->pageIndexForSpread(spread, current);
     if (page && *page != current) pages->goToPage(*page, {});

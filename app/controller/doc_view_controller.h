@@ -1,5 +1,6 @@
 // What the document controller uses of its window's main view controller:
-// the error presenter, the canvas's ruler container and the window. The
+// the error presenter, the canvas's ruler container, the window and the
+// organise-pages overlay. The
 // window's view controller implements it; tests use a fake. Main thread only.
 #pragma once
 
@@ -16,4 +17,10 @@ class VXMDocViewController : public HexErrorProtocol {
   virtual QWidget* view() const = 0;
   // Removes the organise-pages overlay's key monitor when one is installed.
   virtual void removeOrganizeKeyMonitor() = 0;
+  // The organise-pages overlay over the editor: whether it shows, showing it
+  // for the document's pages model and taking it down. A view controller
+  // without one shows nothing.
+  virtual bool organizeShown() const { return false; }
+  virtual void showOrganizePages() {}
+  virtual void hideOrganizePages() {}
 };

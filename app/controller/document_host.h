@@ -41,6 +41,10 @@ class VXMDocumentHost {
 
   virtual void markEditedDeferred() = 0;
   virtual void markEdited() = 0;
+  // The content is again what was opened or last saved: the edited mark is
+  // cleared when set (during the boot dirty window a remembered request is
+  // forgotten instead).
+  virtual void markUneditedDeferred() {}
   // Does nothing when the window is already closed.
   virtual void closeBootDirtyWindow() = 0;
 
@@ -51,4 +55,7 @@ class VXMDocumentHost {
   virtual void updateChangeCount(VXMChangeKind kind) = 0;
   // Whether the document counts as edited (what the window's mark shows).
   virtual bool isDocumentEdited() const = 0;
+  // The page (0-based) the document shows, for its Handoff activity; a
+  // document without one ignores it.
+  virtual void handoffSetPage(int64_t /*page*/) {}
 };

@@ -1,21 +1,14 @@
 #include "app/controller/palette_models.h"
 
-#include <QPointer>
 #include <QUuid>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
 
 #include "engines/core/editor_engine.h"
-#include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 
 namespace {
-
-// The same engine object (also when it has gone meanwhile), or none both times.
-bool sameEngine(const std::weak_ptr<VXMEditorEngine>& held, const std::shared_ptr<VXMEditorEngine>& engine) {
-  return !held.owner_before(engine) && !engine.owner_before(held);
-}
 
 std::string freshAssetId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
@@ -43,47 +36,14 @@ std::string definitionMarkup(const nlohmann::json& d) {
 
 }  // namespace
 
-// ---- layers ----------------------------------------------------------------------
-
-VXMLayersVM::~VXMLayersVM() {
-  if (refresh_task_) refresh_task_->cancel();
-}
-
-void VXMLayersVM::setJs(const std::shared_ptr<VXMEditorEngine>& engine) {
-  const bool same = sameEngine(js_, engine);
-  js_ = engine;
-  if (same) return;
-  if (refresh_task_) {
-    refresh_task_->cancel();
-    refresh_task_.reset();
-  }
-  parse_cache.reset();
-  Q_EMIT changed();
-}
-
-void VXMLayersVM::setSelectedIds(std::set<std::string> ids) {
-  selected_ids_ = std::move(ids);
-  Q_EMIT changed();
-}
-
-void VXMLayersVM::scheduleRefresh() {
-  if (refresh_task_) refresh_task_->cancel();
-  // The task holds the model through a guard: a model gone by then does nothing.
-  QPointer<VXMLayersVM> self(this);
-  std::shared_ptr<platform::DelayedPost> task;
-  task = platform::MainQueue::shared().post_after(0.15, [self](bool cancelled) {
-    if (cancelled || !self) return;
-    self->refresh_task_.reset();
-    ++self->refreshes_;
-    Q_EMIT self->changed();
-  });
-  refresh_task_ = std::move(task);
+bool vxmSameEngine(const std::weak_ptr<VXMEditorEngine>& held, const std::shared_ptr<VXMEditorEngine>& engine) {
+  return !held.owner_before(engine) && !engine.owner_before(held);
 }
 
 // ---- swatches ----------------------------------------------------------------------
 
 void VXMSwatchesVM::setJs(const std::shared_ptr<VXMEditorEngine>& engine) {
-  if (sameEngine(js_, engine)) return;
+  if (vxmSameEngine(js_, engine)) return;
   js_ = engine;
   ++load_gen;
   loaded = false;

@@ -1,6 +1,6 @@
-// The least of the palettes' models the document controller writes: the
-// engine each palette reads from with its refresh request (layers, swatches,
-// links), the rows highlighted in the Layers palette, the Symbols palette's
+// The least of the palettes' models the document controller writes (the
+// Layers palette's own model is layers_vm.h): the engine each palette reads
+// from with its refresh request (swatches, links), the Symbols palette's
 // Break Link state, the brushes palette's user brushes, the selection facts of
 // the Edit palette, the measure readout and the hatch palette's store. The palettes take these over and add their rows and views. Each
 // change is published through the model's changed() signal. Main thread only.
@@ -17,6 +17,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/controller/layers_vm.h"
 #include "engines/values/asset_defs.h"
 #include "gfx/geometry.h"
 
@@ -27,39 +28,10 @@ class DelayedPost;
 class UserDefaults;
 }
 
-// The Layers palette's model: its engine, the highlighted element ids and the
-// debounced re-read of the layers.
-class VXMLayersVM : public QObject {
-  Q_OBJECT
-
- public:
-  ~VXMLayersVM() override;
-
-  std::shared_ptr<VXMEditorEngine> js() const { return js_.lock(); }
-  // A different engine cancels the pending refresh and empties the cache.
-  void setJs(const std::shared_ptr<VXMEditorEngine>& engine);
-
-  const std::set<std::string>& selected_ids() const { return selected_ids_; }
-  void setSelectedIds(std::set<std::string> ids);
-
-  // The cached parse of the layers; empty forces a fresh parse.
-  std::optional<std::string> parse_cache;
-
-  // Cancels the pending refresh and re-reads the layers 150 ms later.
-  void scheduleRefresh();
-  bool refreshPending() const { return refresh_task_ != nullptr; }
-  // How many refreshes ran (the palette re-reads its rows in each).
-  int64_t refreshes() const { return refreshes_; }
-
- Q_SIGNALS:
-  void changed();
-
- private:
-  std::weak_ptr<VXMEditorEngine> js_;
-  std::set<std::string> selected_ids_;
-  std::shared_ptr<platform::DelayedPost> refresh_task_;
-  int64_t refreshes_ = 0;
-};
+// Whether the engine is the one held: the same object (also when the held one
+// has gone meanwhile), or none both times. A palette model rebinds only for
+// another engine.
+bool vxmSameEngine(const std::weak_ptr<VXMEditorEngine>& held, const std::shared_ptr<VXMEditorEngine>& engine);
 
 // The Swatches palette's model: its engine and the document swatches' load.
 class VXMSwatchesVM : public QObject {

@@ -20,6 +20,54 @@ VXMGlyphRange pdf_model_calls_range(int64_t location, int64_t length) {
   return {uint64_t(location), uint64_t(length)};
 }
 
+pdfp::LayoutRect pdf_model_calls_layout(const gfx::Rect& r) { return {r.left, r.top, r.width(), r.height()}; }
+
+// A batch stamping's answer as the model's dictionary.
+nlohmann::json pdf_model_calls_batch(const VXMPdfBatchResult& r) {
+  nlohmann::json out{{"ok", r.ok}, {"pages", r.pages}};
+  if (r.error) out["error"] = *r.error;
+  if (r.first) out["first"] = *r.first;
+  if (r.last) out["last"] = *r.last;
+  if (!r.skipped.empty()) out["skipped"] = r.skipped;
+  if (r.warning) out["warning"] = *r.warning;
+  return out;
+}
+
+// A redaction's answer: the result dictionary, or null with the reason.
+nlohmann::json pdf_model_calls_redaction(const std::optional<VXMPdfRedactionReport>& r, const VXMPdfModelError& e,
+                                         std::string* error) {
+  if (!r) {
+    if (error) *error = e.description;
+    return nullptr;
+  }
+  return {{"boxes", r->boxes},
+          {"glyphs", r->glyphs},
+          {"showsRewritten", r->showsRewritten},
+          {"showsRemoved", r->showsRemoved},
+          {"paths", r->paths},
+          {"images", r->images},
+          {"inlineImages", r->inlineImages},
+          {"forms", r->forms},
+          {"annotations", r->annotations},
+          {"pathsKept", r->pathsKept},
+          {"annotationsKept", r->annotationsKept},
+          {"shadingsKept", r->shadingsKept},
+          {"summary", r->summary},
+          {"notes", r->notes}};
+}
+
+nlohmann::json pdf_model_calls_marks(const std::optional<VXMPdfRedactionMarks>& m, const VXMPdfModelError& e,
+                                     std::string* error) {
+  if (!m) {
+    if (error) *error = e.description;
+    return nullptr;
+  }
+  nlohmann::json out{{"marks", m->marks}};
+  if (m->objNum) out["objNum"] = *m->objNum;
+  if (m->page) out["page"] = *m->page;
+  return out;
+}
+
 }  // namespace
 
 VXMPdfModelCalls::VXMPdfModelCalls(std::shared_ptr<VXMPdfModel> model) : model_(std::move(model)) {}
@@ -131,4 +179,142 @@ bool VXMPdfModelCalls::setTextBoxAtPageIndex(int64_t page, int64_t objNum, const
                                              std::string* refusal) {
   return model_->setTextBoxAtPageIndex(page, objNum, b.text, b.sizePt, b.red, b.green, b.blue, b.strokeSet,
                                        b.strokeRed, b.strokeGreen, b.strokeBlue, b.fontFamily, b.align, refusal);
+}
+
+nlohmann::json VXMPdfModelCalls::applyBatesFrom(int64_t from, int64_t to, int64_t parity, const std::string& prefix,
+                                                const std::string& suffix, int64_t start, int64_t digits,
+                                                int64_t anchor, double marginH, double marginV, int64_t font,
+                                                double size, double red, double green, double blue) {
+  return pdf_model_calls_batch(model_->applyBatesFrom(from, to, parity, prefix, suffix, start, digits, anchor,
+                                                      marginH, marginV, font, size, red, green, blue));
+}
+
+nlohmann::json VXMPdfModelCalls::applyHeaderFooterFrom(int64_t from, int64_t to, int64_t parity,
+                                                       const std::string& topLeft, const std::string& topCenter,
+                                                       const std::string& topRight, const std::string& bottomLeft,
+                                                       const std::string& bottomCenter,
+                                                       const std::string& bottomRight, const std::string& dateText,
+                                                       double marginH, double marginV, int64_t font, double size,
+                                                       double red, double green, double blue) {
+  return pdf_model_calls_batch(model_->applyHeaderFooterFrom(from, to, parity, topLeft, topCenter, topRight,
+                                                             bottomLeft, bottomCenter, bottomRight, dateText,
+                                                             marginH, marginV, font, size, red, green, blue));
+}
+
+nlohmann::json VXMPdfModelCalls::applyWatermarkFrom(int64_t from, int64_t to, int64_t parity, const std::string& text,
+                                                    int64_t medium, double rotation, double opacity, int64_t anchor,
+                                                    double marginH, double marginV, int64_t font, double size,
+                                                    double red, double green, double blue) {
+  return pdf_model_calls_batch(model_->applyWatermarkFrom(from, to, parity, text, medium, rotation, opacity, anchor,
+                                                          marginH, marginV, font, size, red, green, blue));
+}
+
+nlohmann::json VXMPdfModelCalls::removeWatermarksFrom(int64_t from, int64_t to, int64_t parity) {
+  return pdf_model_calls_batch(model_->removeWatermarksFrom(from, to, parity));
+}
+
+nlohmann::json VXMPdfModelCalls::redactTextSelectionWithRed(double red, double green, double blue,
+                                                            std::string* error) {
+  VXMPdfModelError e;
+  return pdf_model_calls_redaction(model_->redactTextSelectionWithRed(red, green, blue, &e), e, error);
+}
+
+nlohmann::json VXMPdfModelCalls::redactRect(const gfx::Rect& worldRect, int64_t page, double red, double green,
+                                            double blue, std::string* error) {
+  VXMPdfModelError e;
+  return pdf_model_calls_redaction(model_->redactRect(pdf_model_calls_layout(worldRect), page, red, green, blue, &e),
+                                   e, error);
+}
+
+nlohmann::json VXMPdfModelCalls::markRedactionTextSelection(std::string* error) {
+  VXMPdfModelError e;
+  return pdf_model_calls_marks(model_->markRedactionTextSelectionWithError(&e), e, error);
+}
+
+nlohmann::json VXMPdfModelCalls::markRedactionRect(const gfx::Rect& worldRect, int64_t page, std::string* error) {
+  VXMPdfModelError e;
+  return pdf_model_calls_marks(model_->markRedactionRect(pdf_model_calls_layout(worldRect), page, &e), e, error);
+}
+
+nlohmann::json VXMPdfModelCalls::applyRedactionsOnPageIndex(int64_t page, std::string* error) {
+  VXMPdfModelError e;
+  return pdf_model_calls_redaction(model_->applyRedactionsOnPageIndex(page, &e), e, error);
+}
+
+int64_t VXMPdfModelCalls::removeRedactionMarksOnPageIndex(int64_t page) {
+  return model_->removeRedactionMarksOnPageIndex(page);
+}
+
+void VXMPdfModelCalls::recognizeTextOnPagesFrom(int64_t first, int64_t last,
+                                                std::function<void(int64_t, int64_t, int64_t)> progress,
+                                                std::function<void(const nlohmann::json&)> completion) {
+  model_->recognizeTextOnPagesFrom(first, last, std::move(progress), std::move(completion));
+}
+
+void VXMPdfModelCalls::exportDocxToURL(const std::string& path, int64_t location, int64_t length, bool detectHeadings,
+                                       std::function<void(int64_t, int64_t)> progress,
+                                       std::function<void(const nlohmann::json&)> completion) {
+  model_->exportDocxToURL(path, location, length, detectHeadings, std::move(progress), std::move(completion));
+}
+
+// ---- Page commands ----------------------------------------------------------------------------
+
+bool VXMPdfModelCalls::pageRotateAtIndexes(const std::vector<int32_t>& indexes, int64_t degrees) {
+  return model_->pageRotateAtIndexes(indexes, degrees);
+}
+
+std::optional<VXMPdfCropInfo> VXMPdfModelCalls::cropInfoForPageIndex(int64_t index) {
+  return model_->cropInfoForPageIndex(index);
+}
+
+std::vector<int32_t> VXMPdfModelCalls::cropPageRangeFrom(int64_t from, int64_t to, int64_t parity) {
+  return model_->cropPageRangeFrom(from, to, parity);
+}
+
+bool VXMPdfModelCalls::pageCropAtIndexes(const std::vector<int32_t>& indexes, double top, double left, double bottom,
+                                         double right) {
+  return model_->pageCropAtIndexes(indexes, top, left, bottom, right);
+}
+
+std::optional<VXMPdfImportInspection> VXMPdfModelCalls::inspectImportSource(const std::string& data,
+                                                                            const std::string& password,
+                                                                            VXMPdfModelError* error) {
+  return VXMPdfModel::inspectImportSource(data, password, error);
+}
+
+bool VXMPdfModelCalls::insertPagesFromData(const std::string& data, const std::string& password,
+                                           const std::vector<int32_t>& pages, int64_t index,
+                                           VXMPdfInsertReport* report, VXMPdfModelError* error) {
+  return model_->insertPagesFromData(data, password, pages, index, report, error);
+}
+
+std::optional<std::string> VXMPdfModelCalls::extractPagesAtIndexes(const std::vector<int32_t>& indexes,
+                                                                   VXMPdfModelError* error) {
+  return model_->extractPagesAtIndexes(indexes, error);
+}
+
+int64_t VXMPdfModelCalls::organizeColumnsForViewportWidth(double width) const {
+  return model_->organizeColumnsForViewportWidth(width);
+}
+
+bool VXMPdfModelCalls::applyOrganizeGridColumns(int64_t columns) { return model_->applyOrganizeGridColumns(columns); }
+
+std::pair<double, double> VXMPdfModelCalls::organizeGridCellSize() {
+  const pdfp::LayoutRect cell = model_->organizeGridCellSize();
+  return {cell.width, cell.height};
+}
+
+int64_t VXMPdfModelCalls::contentRevision() const { return model_->contentRevision(); }
+int64_t VXMPdfModelCalls::outlineRevision() const { return model_->outlineRevision(); }
+std::vector<int64_t> VXMPdfModelCalls::bookmarkDestinationPages() { return model_->bookmarkDestinationPages(); }
+
+std::string VXMPdfModelCalls::linksJSONForPageIndex(int64_t page) { return model_->linksJSONForPageIndex(page); }
+
+int64_t VXMPdfModelCalls::addLinkAtPageIndex(int64_t page, const gfx::Rect& pageLocalRect, const nlohmann::json& spec) {
+  return model_->addLinkAtPageIndex(page, pdf_model_calls_layout(pageLocalRect), &spec);
+}
+
+bool VXMPdfModelCalls::setLinkForPageIndex(int64_t page, int64_t objNum, const gfx::Rect& pageLocalRect,
+                                           const nlohmann::json& spec) {
+  return model_->setLinkForPageIndex(page, objNum, pdf_model_calls_layout(pageLocalRect), &spec);
 }

@@ -46,6 +46,28 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t page, int64_t location, int64_t length) const override;
   std::vector<VXMPdfFindHit> findHits(const std::string& query, int64_t page, bool allPages) override;
 
+  bool pageRotateAtIndexes(const std::vector<int32_t>& indexes, int64_t degrees) override;
+  std::optional<VXMPdfCropInfo> cropInfoForPageIndex(int64_t index) override;
+  std::vector<int32_t> cropPageRangeFrom(int64_t from, int64_t to, int64_t parity) override;
+  bool pageCropAtIndexes(const std::vector<int32_t>& indexes, double top, double left, double bottom,
+                         double right) override;
+  std::optional<VXMPdfImportInspection> inspectImportSource(const std::string& data, const std::string& password,
+                                                            VXMPdfModelError* error) override;
+  bool insertPagesFromData(const std::string& data, const std::string& password, const std::vector<int32_t>& pages,
+                           int64_t index, VXMPdfInsertReport* report, VXMPdfModelError* error) override;
+  std::optional<std::string> extractPagesAtIndexes(const std::vector<int32_t>& indexes,
+                                                   VXMPdfModelError* error) override;
+  int64_t organizeColumnsForViewportWidth(double width) const override;
+  bool applyOrganizeGridColumns(int64_t columns) override;
+  std::pair<double, double> organizeGridCellSize() override;
+  int64_t contentRevision() const override;
+  int64_t outlineRevision() const override;
+  std::vector<int64_t> bookmarkDestinationPages() override;
+  std::string linksJSONForPageIndex(int64_t page) override;
+  int64_t addLinkAtPageIndex(int64_t page, const gfx::Rect& pageLocalRect, const nlohmann::json& spec) override;
+  bool setLinkForPageIndex(int64_t page, int64_t objNum, const gfx::Rect& pageLocalRect,
+                           const nlohmann::json& spec) override;
+
   std::shared_ptr<VXMSkiaMasterProviding> canvasModel() override;
   std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> pageChromeEntries() override;
   bool canUndo() const override;
@@ -58,6 +80,56 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   bool atOriginalState() override;
   bool placeImageData(const std::string& bytes, int64_t page, const gfx::Rect& pageLocalRect) override;
   bool placeVectorPDFData(const std::string& bytes, int64_t page, const gfx::Rect& pageLocalRect) override;
+
+  nlohmann::json applyBatesFrom(int64_t from, int64_t to, int64_t parity, const std::string& prefix,
+                                const std::string& suffix, int64_t start, int64_t digits, int64_t anchor,
+                                double marginH, double marginV, int64_t font, double size, double red, double green,
+                                double blue) override;
+  nlohmann::json applyHeaderFooterFrom(int64_t from, int64_t to, int64_t parity, const std::string& topLeft,
+                                       const std::string& topCenter, const std::string& topRight,
+                                       const std::string& bottomLeft, const std::string& bottomCenter,
+                                       const std::string& bottomRight, const std::string& dateText, double marginH,
+                                       double marginV, int64_t font, double size, double red, double green,
+                                       double blue) override;
+  nlohmann::json applyWatermarkFrom(int64_t from, int64_t to, int64_t parity, const std::string& text,
+                                    int64_t medium, double rotation, double opacity, int64_t anchor, double marginH,
+                                    double marginV, int64_t font, double size, double red, double green,
+                                    double blue) override;
+  nlohmann::json removeWatermarksFrom(int64_t from, int64_t to, int64_t parity) override;
+  nlohmann::json redactTextSelectionWithRed(double red, double green, double blue, std::string* error) override;
+  nlohmann::json redactRect(const gfx::Rect& worldRect, int64_t page, double red, double green, double blue,
+                            std::string* error) override;
+  nlohmann::json markRedactionTextSelection(std::string* error) override;
+  nlohmann::json markRedactionRect(const gfx::Rect& worldRect, int64_t page, std::string* error) override;
+  nlohmann::json applyRedactionsOnPageIndex(int64_t page, std::string* error) override;
+  int64_t removeRedactionMarksOnPageIndex(int64_t page) override;
+  void recognizeTextOnPagesFrom(int64_t first, int64_t last,
+                                std::function<void(int64_t done, int64_t total, int64_t lines)> progress,
+                                std::function<void(const nlohmann::json& result)> completion) override;
+  void exportDocxToURL(const std::string& path, int64_t location, int64_t length, bool detectHeadings,
+                       std::function<void(int64_t done, int64_t total)> progress,
+                       std::function<void(const nlohmann::json& result)> completion) override;
+
+  // VXMPdfAnnotationCalls (pdf_model_annotation_calls.cpp).
+  int64_t annotationContentRevision() const override;
+  std::string annotationsJSON() override;
+  std::string notesJSONForPageIndex(int64_t page) override;
+  std::string markupsJSONForPageIndex(int64_t page) override;
+  std::optional<VXMPdfObjectToolPaint> objectToolPaint() override;
+  void setNoteColorSetting(const std::optional<std::string>& hex) override;
+  int64_t addNoteAtPageIndex(int64_t page, double x, double y, const std::string& contents) override;
+  bool setNoteContentsForPageIndex(int64_t page, int64_t objNum, const std::string& contents, bool open) override;
+  bool deleteNoteForPageIndex(int64_t page, int64_t objNum) override;
+  bool setNoteColorForPageIndex(int64_t page, int64_t objNum, double red, double green, double blue) override;
+  bool deleteAnnotationForPageIndex(int64_t page, int64_t objNum) override;
+  int64_t addSoundAtPageIndex(int64_t page, double x, double y, const std::string& samples, double rate,
+                              int64_t channels, int64_t bits, bool signedPCM) override;
+  int64_t addStampAtPageIndex(int64_t page, double x, double y, const std::string& name, const std::string& text,
+                              double red, double green, double blue) override;
+  bool restyleMarkupOnPageIndex(int64_t page, int64_t objNum, const std::optional<std::vector<double>>& color,
+                                const std::optional<std::vector<double>>& interior, std::optional<double> width,
+                                std::optional<double> opacity, const std::optional<std::vector<double>>& dash,
+                                std::string* refusal) override;
 
  private:
   std::shared_ptr<VXMPdfModel> model_;

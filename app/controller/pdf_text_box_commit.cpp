@@ -7,7 +7,7 @@
 #include "models/pdf/pdf_controller_calls.h"
 #include "platform/tolvendi/logger.h"
 
-std::optional<std::array<double, 3>> vxm_pdf_hex_colour(const std::string& hex) {
+std::optional<std::array<double, 3>> rgbArrayFromHex6(const std::string& hex) {
   const std::string digits = !hex.empty() && hex[0] == '#' ? hex.substr(1) : hex;
   if (digits.size() != 6) return std::nullopt;
   std::array<double, 3> rgb{};
@@ -53,11 +53,11 @@ void vxmCommitPdfTextBox(VXMDocManager& controller, const VXMPdfTextBoxCommit& c
   style.sizePt = c.sizePt;
   style.align = c.align;
   if (!c.fontFamily.empty()) style.fontFamily = c.fontFamily;
-  if (std::optional<std::array<double, 3>> stroke = vxm_pdf_hex_colour(c.strokeHex)) {
+  if (std::optional<std::array<double, 3>> stroke = rgbArrayFromHex6(c.strokeHex)) {
     style.strokeSet = true;
     style.strokeRed = (*stroke)[0], style.strokeGreen = (*stroke)[1], style.strokeBlue = (*stroke)[2];
   }
-  if (std::optional<std::array<double, 3>> fill = vxm_pdf_hex_colour(c.colourHex)) {
+  if (std::optional<std::array<double, 3>> fill = rgbArrayFromHex6(c.colourHex)) {
     style.red = (*fill)[0], style.green = (*fill)[1], style.blue = (*fill)[2];
   }
 

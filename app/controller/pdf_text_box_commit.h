@@ -24,9 +24,10 @@ struct VXMPdfTextBoxCommit {
   int64_t pageIndex = -1;  // its page; -1 for a new one
 };
 
-// Six hex digits after an optional "#", as red, green and blue from 0 to 1;
-// none for any other text.
-std::optional<std::array<double, 3>> vxm_pdf_hex_colour(const std::string& hex);
+// The text box colour reader: six hex digits after an optional "#" (nothing
+// trimmed, no three- or eight-digit form), as red, green and blue from 0 to
+// 1; none for any other text. Pure, callable from any thread.
+std::optional<std::array<double, 3>> rgbArrayFromHex6(const std::string& hex);
 
 // Writes the box through the controller's PDF model; nothing without one or
 // for empty text. The alerts are modal on the document's window.

@@ -15,7 +15,7 @@
 
 #include "app/dialogs/number_fields.h"
 #include "app/settings/pref_ui_obj.h"
-#include "app/toolbox/fill_stroke_view.h"
+#include "app/toolbox/paint_colors.h"
 
 namespace {
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();

@@ -554,6 +554,7 @@ QAction* VXMMenuBuilder::buildLayoutMenu() {
   add(menu, "Rotate Pages Counterclockwise", "x_layout_rotate_pages_ccw", left, M::command | M::option);
   add(menu, "Rotate Pages 180°", "x_layout_rotate_pages_180");
   add_separator(menu);
+  add(menu, "Insert Pages from File…", "x_layout_insert_pages_from_file");
   add(menu, "Extract Pages…", "x_layout_extract_pages");
   add_separator(menu);
   add(menu, "Go to Page…", "x_goto_page");

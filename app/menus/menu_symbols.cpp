@@ -1,6 +1,6 @@
 #include "app/menus/menu_symbols.h"
 
-#include "app/window/symbol_icons.h"
+#include "app/icons/icon_lookup.h"
 
 #include <QAction>
 #include <QMenu>
@@ -201,47 +201,62 @@ std::string vxmSymbolFor(const VXMSymbolTables& tables, std::string_view action,
   return {};
 }
 
+const std::vector<VXMFileSymbolRule>& VXMMenuSymbolTables::fileRules() {
+  using M = VXMFileSymbolRule::Match;
+  static const std::vector<VXMFileSymbolRule> rules = {
+      {M::actionIs, "openDocument:", "folder"},
+      {M::actionIs, "performClose:", "xmark.circle"},
+      {M::actionIs, "close:", "xmark.circle"},
+      {M::actionStarts, "saveDocumentAs", "square.and.arrow.down.on.square"},
+      {M::actionStarts, "saveDocument", "square.and.arrow.down"},
+      {M::actionStarts, "revert", "arrow.uturn.backward"},
+      {M::actionIs, "runPageLayout:", "doc.plaintext"},
+      {M::actionStarts, "print", "printer"},
+      {M::actionIs, "x_move_to_cloud:", "icloud.and.arrow.up"},
+      {M::actionIs, "x_remove_from_cloud:", "icloud.slash"},
+      {M::actionIs, "x_open_from_cloud:", "icloud"},
+      {M::titleContains, "open recent", "clock.arrow.circlepath"},
+      {M::titleContains, "import", "arrow.down.doc"},
+      {M::titleContains, "place linked", "photo.on.rectangle"},
+      {M::titleContains, "place image", "photo"},
+      {M::titleStarts, "place", "photo.badge.plus"},
+      {M::titleContains, "trace", "wand.and.stars"},
+      {M::titleContains, "export pdf", "arrow.up.doc"},
+      {M::titleContains, "export png", "square.and.arrow.up"},
+      {M::titleContains, "export tiff", "photo.stack"},
+      {M::titleContains, "export jpeg", "photo"},
+      {M::titleContains, "export word", "doc.richtext"},
+      {M::titleContains, ".docx", "doc.richtext"},
+      {M::titleContains, "compression", "doc.zipper"},
+      {M::titleStarts, "share", "square.and.arrow.up.circle"},
+      {M::titleContains, "grid", "grid"},
+      {M::titleStarts, "new", "doc.badge.plus"},
+      {M::titleStarts, "open", "folder"},
+      {M::titleContains, "save as", "square.and.arrow.down.on.square"},
+      {M::titleContains, "save", "square.and.arrow.down"},
+      {M::titleContains, "close", "xmark.circle"},
+      {M::titleContains, "revert", "arrow.uturn.backward"},
+      {M::titleContains, "page setup", "doc.plaintext"},
+      {M::titleContains, "print", "printer"},
+  };
+  return rules;
+}
+
 std::string vxmFileMenuSymbolFor(std::string_view a, const QString& title) {
   const std::string tt = plain_title(title).toLower().toStdString();
   const std::string_view t = tt;
-  if (a == "openDocument:") return "folder";
-  if (a == "performClose:" || a == "close:") return "xmark.circle";
-  if (starts_with(a, "saveDocumentAs")) return "square.and.arrow.down.on.square";
-  if (starts_with(a, "saveDocument")) return "square.and.arrow.down";
-  if (starts_with(a, "revert")) return "arrow.uturn.backward";
-  if (a == "runPageLayout:") return "doc.plaintext";
-  if (a == "printDocument:" || starts_with(a, "print")) return "printer";
-  if (a == "x_move_to_cloud:") return "icloud.and.arrow.up";
-  if (a == "x_remove_from_cloud:") return "icloud.slash";
-  if (a == "x_open_from_cloud:") return "icloud";
-  if (contains(t, "open recent")) return "clock.arrow.circlepath";
-  if (contains(t, "import")) return "arrow.down.doc";
-  if (contains(t, "place linked")) return "photo.on.rectangle";
-  if (contains(t, "place image")) return "photo";
-  if (starts_with(t, "place")) return "photo.badge.plus";
-  if (contains(t, "trace")) return "wand.and.stars";
-  if (contains(t, "export pdf")) return "arrow.up.doc";
-  if (contains(t, "export png")) return "square.and.arrow.up";
-  if (contains(t, "export tiff")) return "photo.stack";
-  if (contains(t, "export jpeg")) return "photo";
-  if (contains(t, "export word") || contains(t, ".docx")) return "doc.richtext";
-  if (contains(t, "compression")) return "doc.zipper";
-  if (starts_with(t, "share")) return "square.and.arrow.up.circle";
-  if (contains(t, "grid")) return "grid";
-  if (starts_with(t, "new")) return "doc.badge.plus";
-  if (starts_with(t, "open")) return "folder";
-  if (contains(t, "save as")) return "square.and.arrow.down.on.square";
-  if (contains(t, "save")) return "square.and.arrow.down";
-  if (contains(t, "close")) return "xmark.circle";
-  if (contains(t, "revert")) return "arrow.uturn.backward";
-  if (contains(t, "page setup")) return "doc.plaintext";
-  if (contains(t, "print")) return "printer";
+  using M = VXMFileSymbolRule::Match;
+  for (const VXMFileSymbolRule& rule : VXMMenuSymbolTables::fileRules()) {
+    bool hit = false;
+    switch (rule.match) {
+      case M::actionIs: hit = a == rule.pattern; break;
+      case M::actionStarts: hit = starts_with(a, rule.pattern); break;
+      case M::titleContains: hit = contains(t, rule.pattern); break;
+      case M::titleStarts: hit = starts_with(t, rule.pattern); break;
+    }
+    if (hit) return std::string(rule.symbol);
+  }
   return {};
-}
-
-std::string vxmSymbolIconName(std::string_view symbol) {
-  // One table for the menus and the window's views; the rest show no image.
-  return std::string(vxmFreedesktopIconName(symbol));
 }
 
 VXMMenuSymbolImages& VXMMenuSymbolImages::shared() {
@@ -254,8 +269,8 @@ QIcon VXMMenuSymbolImages::image(const std::string& symbol) {
   QIcon icon;
   if (source) {
     icon = source(symbol);
-  } else if (const std::string name = vxmSymbolIconName(symbol); !name.empty()) {
-    icon = QIcon::fromTheme(QString::fromStdString(name));
+  } else {
+    icon = vxm::icons::icon(symbol);
   }
   if (icon.isNull()) return {};  // asked again next time
   cache_.emplace(symbol, icon);

@@ -1,9 +1,8 @@
 // Menu symbol images: each menu kind has tables from an item's action name,
 // its lower-cased title and title prefixes to a symbol name; the File menu
-// has a fixed chain of rules instead. Symbol names are the system's names
-// ("arrow.uturn.backward"); vxmSymbolIconName gives the desktop theme's icon
-// for one (one table, also used by the window's panels), and a symbol with
-// no counterpart gives no image, so its item keeps what it had.
+// has a fixed chain of rules instead. Symbol names are the pictures' names
+// of the icon lookup (app/icons/icon_lookup.h, "arrow.uturn.backward"); a
+// symbol the set does not hold gives no image, so its item keeps what it had.
 #pragma once
 
 #include <QIcon>
@@ -24,7 +23,18 @@ struct VXMSymbolTables {
   std::vector<std::pair<std::string, std::string>> prefixes;
 };
 
+// One rule of the File menu's chain: the item's action is the pattern or
+// starts with it, or its lower-cased plain title contains or starts with it.
+struct VXMFileSymbolRule {
+  enum class Match { actionIs, actionStarts, titleContains, titleStarts };
+  Match match;
+  std::string_view pattern;
+  std::string_view symbol;
+};
+
 namespace VXMMenuSymbolTables {
+// The File menu's rules, in the order they are tried.
+const std::vector<VXMFileSymbolRule>& fileRules();
 const VXMSymbolTables& edit();
 const VXMSymbolTables& window();
 const VXMSymbolTables& object();  // by title only
@@ -38,11 +48,9 @@ std::string vxmSymbolFor(const VXMSymbolTables& tables, std::string_view action,
 // The File menu's rule chain; "" when no rule matches.
 std::string vxmFileMenuSymbolFor(std::string_view action, const QString& title);
 
-// The desktop theme's icon name for a symbol ("" when there is none).
-std::string vxmSymbolIconName(std::string_view symbol);
-
 // Rendered symbol images, cached per name (a name without an image is asked
-// again next time). The source is the theme by default; tests give their own.
+// again next time). The source is the icon lookup by default; tests give
+// their own.
 class VXMMenuSymbolImages {
  public:
   static VXMMenuSymbolImages& shared();

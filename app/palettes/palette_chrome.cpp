@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_placement.h"
 #include "app/palettes/palette_window_manager.h"
 
@@ -100,10 +101,13 @@ VXMPaletteChromeView::VXMPaletteChromeView(const QString& name, QWidget* body, P
   strip->setSpacing(5);
   auto* close = new QToolButton(this);
   close->setObjectName(QStringLiteral("vxm.palette.close"));
-  close->setText(QStringLiteral("\u00d7"));
+  close->setIcon(vxm::icons::icon("xmark", palette().color(QPalette::PlaceholderText)));
+  close->setIconSize(QSize(8, 8));
   close->setAutoRaise(true);
   close->setFixedSize(10, 10);
+  close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
   close->setToolTip(tr("Close %1").arg(name));
+  close->setAccessibleName(close->toolTip());
   const std::string key = name.toStdString();
   connect(close, &QToolButton::clicked, this, [this, key] { manager_.hidePalette(key); });
   strip->addWidget(close);
@@ -127,7 +131,12 @@ VXMPaletteChromeView::VXMPaletteChromeView(const QString& name, QWidget* body, P
     title->addWidget(header, 1);
     auto* options = new QToolButton(this);
     options->setObjectName(QStringLiteral("vxm.palette.options"));
-    options->setText(QStringLiteral("\u22ef"));
+    options->setIcon(vxm::icons::icon("line.3.horizontal"));
+    options->setIconSize(QSize(14, 14));
+    options->setFixedWidth(22);
+    options->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    options->setToolTip(tr("%1 options").arg(name));
+    options->setAccessibleName(options->toolTip());
     options->setAutoRaise(true);
     options->setPopupMode(QToolButton::InstantPopup);
     options_menu_ = new QMenu(options);

@@ -11,6 +11,7 @@
 
 #include "app/controller/palette_manager.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/icons/icon_lookup.h"
 #include "app/window/symbol_icons.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "platform/core/main_queue.h"
@@ -291,7 +292,7 @@ VXMPdfFindBar::VXMPdfFindBar(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  find_button_ = vxmRoundHeaderButton("magnifyingglass", "\u2315", "Find\u2026", 30, this);
+  find_button_ = vxmRoundHeaderButton(vxm::icons::icon("magnifyingglass", Qt::white), "Find\u2026", 30, this);
   row->addWidget(find_button_);
   connect(find_button_, &QToolButton::clicked, this, [this] {
     if (sendAction) sendAction("x_find_text");
@@ -328,12 +329,7 @@ void VXMPdfFindBar::expand() {
   inside->setContentsMargins(10, 6, 10, 6);
   inside->setSpacing(6);
   auto* glass = new QLabel(capsule);
-  const QIcon icon = vxmSymbolIcon("magnifyingglass");
-  if (icon.isNull())
-    glass->setText(QStringLiteral("\u2315"));
-  else
-    glass->setPixmap(icon.pixmap(14, 14));
-  glass->setStyleSheet("color: white;");
+  glass->setPixmap(vxm::icons::icon("magnifyingglass", Qt::white).pixmap(QSize(14, 14), capsule->devicePixelRatioF()));
   inside->addWidget(glass);
   field_ = new VXMPdfFindField(*vm_, capsule);
   inside->addWidget(field_);
@@ -343,9 +339,9 @@ void VXMPdfFindBar::expand() {
   status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   inside->addWidget(status_);
   row->addWidget(capsule);
-  previous_ = vxmRoundHeaderButton("chevron.up", "\u2303", "Find Previous (Shift+Ctrl+G)", 26, expanded_);
-  next_ = vxmRoundHeaderButton("chevron.down", "\u2304", "Find Next (Ctrl+G)", 26, expanded_);
-  close_ = vxmRoundHeaderButton("xmark", "\u2715", "Close Find", 26, expanded_);
+  previous_ = vxmRoundHeaderButton(vxm::icons::icon("chevron.up", Qt::white), "Find Previous (Shift+Ctrl+G)", 26, expanded_);
+  next_ = vxmRoundHeaderButton(vxm::icons::icon("chevron.down", Qt::white), "Find Next (Ctrl+G)", 26, expanded_);
+  close_ = vxmRoundHeaderButton(vxm::icons::icon("xmark", Qt::white), "Close Find", 26, expanded_);
   row->addWidget(previous_);
   row->addWidget(next_);
   row->addWidget(close_);

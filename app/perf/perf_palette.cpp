@@ -18,7 +18,7 @@
 #include <cstdio>
 
 #include "app/palettes/palette_window_manager.h"
-#include "app/window/symbol_icons.h"
+#include "app/icons/icon_lookup.h"
 
 namespace {
 
@@ -39,15 +39,12 @@ QLabel* dimLabel(const QString& text, int size, QWidget* parent) {
   return label;
 }
 
-QToolButton* symbolButton(const char* symbol, const char* fallback, const char* help, QWidget* parent) {
+QToolButton* symbolButton(const QIcon& icon, const char* help, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
-  const QIcon icon = vxmSymbolIcon(symbol);
-  if (icon.isNull())
-    button->setText(fallback);
-  else
-    button->setIcon(icon);
+  button->setIcon(icon);
   button->setToolTip(help);
+  button->setAccessibleName(help);
   return button;
 }
 
@@ -133,8 +130,8 @@ VXMPerformancePaletteView::VXMPerformancePaletteView(VXMPerfSource source, QWidg
   floorGroup->addWidget(floor_);
   floorGroup->addWidget(dimLabel("ms", 9, this));
   bar->addLayout(floorGroup);
-  copy_ = symbolButton("doc.on.doc", "Copy", "Copy the report to the clipboard", this);
-  clear_ = symbolButton("trash", "Clear", "Clear", this);
+  copy_ = symbolButton(vxm::icons::icon("doc.on.doc"), "Copy the report to the clipboard", this);
+  clear_ = symbolButton(vxm::icons::icon("trash"), "Clear", this);
   bar->addWidget(copy_);
   bar->addWidget(clear_);
   stack->addLayout(bar);

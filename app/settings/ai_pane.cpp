@@ -17,7 +17,7 @@
 #include "app/settings/prompt_presets.h"
 #include "app/settings/prompt_presets_section.h"
 #include "app/settings/settings_pane_util.h"
-#include "app/window/symbol_icons.h"
+#include "app/icons/icon_lookup.h"
 #include "platform/core/global_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/text.h"
@@ -141,9 +141,9 @@ void VXMAIKeyTestRow::setState(TestState state, const QString& failure) {
   test_->setEnabled(state != TestState::testing && !blank(field_->text()));
   busy_->setVisible(state == TestState::testing);
   mark_->setVisible(state == TestState::ok || state == TestState::fail);
-  const QIcon icon = vxmSymbolIcon(state == TestState::ok ? "checkmark.circle.fill" : "xmark.circle.fill");
-  mark_->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(14, 14));
-  mark_->setText(icon.isNull() ? (state == TestState::ok ? "\u2713" : "\u2717") : QString());
+  const QIcon icon = vxm::icons::icon(state == TestState::ok ? "checkmark.circle.fill" : "xmark.circle.fill",
+                                      state == TestState::ok ? QColor(Qt::darkGreen) : QColor(Qt::red));
+  mark_->setPixmap(icon.pixmap(QSize(14, 14), mark_->devicePixelRatioF()));
   setColour(mark_, state == TestState::ok ? Qt::darkGreen : Qt::red);
   message_->setVisible(state == TestState::ok || state == TestState::fail);
   message_->setText(state == TestState::ok ? "Key valid." : failure);

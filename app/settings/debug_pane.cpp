@@ -25,7 +25,6 @@
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "app/shell/single_instance.h"
-#include "app/window/symbol_icons.h"
 #include "engines/core/editor_engine.h"
 #include "engines/native/skia_engine.h"
 #include "platform/core/global_queue.h"
@@ -201,8 +200,7 @@ VXMDebugPane::VXMDebugPane(platform::UserDefaults* defaults, std::string logPath
       "(or disappear) at the next launch.",
       this));
   notice_ = new QLabel(this);
-  const QIcon warn = vxmSymbolIcon("exclamationmark.triangle");
-  notice_->setText(QString::fromUtf8(warn.isNull() ? "\u26A0 " : "") + QString::fromUtf8(kRestartText));
+  notice_->setText(QString::fromUtf8("\u26A0 ") + QString::fromUtf8(kRestartText));
   notice_->setWordWrap(true);
   notice_->setMaximumWidth(344);
   QPalette orange = notice_->palette();

@@ -13,7 +13,7 @@
 #include "app/settings/ai_pane.h"
 #include "app/settings/prompt_presets.h"
 #include "app/settings/settings_pane_util.h"
-#include "app/window/symbol_icons.h"
+#include "app/icons/icon_lookup.h"
 
 namespace {
 
@@ -92,8 +92,9 @@ VXMPromptPresetsSection::VXMPromptPresetsSection(VXMPromptPresetStore& store, VX
   builtin_name_ = new QLabel(shown);
   active_ = new QLabel("Active", shown);
   green(active_);
-  delete_ = new QPushButton(vxmSymbolIcon("trash"), vxmSymbolIcon("trash").isNull() ? "Delete" : "", shown);
+  delete_ = new QPushButton(vxm::icons::icon("trash"), "", shown);
   delete_->setToolTip("Delete this preset");
+  delete_->setAccessibleName("Delete this preset");
   duplicate_ = new QPushButton("Duplicate", shown);
   nameRow->addWidget(name_, 1);
   nameRow->addWidget(builtin_name_);
@@ -174,7 +175,7 @@ void VXMPromptPresetsSection::refresh() {
     if (presets.empty()) return;
     list_->addItem(heading(title));
     for (const VXMPromptPreset& p : presets) {
-      auto* item = new QListWidgetItem(vxmSymbolIcon(p.builtin ? "lock.fill" : "text.quote"),
+      auto* item = new QListWidgetItem(vxm::icons::icon(p.builtin ? "lock.fill" : "text.quote"),
                                        p.name.empty() ? QString("Untitled") : qs(p.name));
       item->setData(kIDRole, qs(p.id));
       if (active && *active == p.id) item->setText(item->text() + QString::fromUtf8("  \u2713"));

@@ -15,7 +15,7 @@
 #include "app/settings/general_pane.h"
 #include "app/settings/mcp_pane.h"
 #include "app/settings/pref_ui_obj.h"
-#include "app/window/symbol_icons.h"
+#include "app/icons/icon_lookup.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ VXMSettingsView::VXMSettingsView(vxm::KDPrefUIObj& pref, VXMSettingsPaneFactory 
   sidebar_->setObjectName("VXMSettingsSidebar");
   for (const SectionRow& row : kRows) {
     const QString title = QString::fromUtf8(row.name.data(), qsizetype(row.name.size()));
-    sidebar_->addItem(new QListWidgetItem(vxmSymbolIcon(row.symbol), title));
+    sidebar_->addItem(new QListWidgetItem(vxm::icons::icon(row.symbol), title));
   }
   sidebar_->setFixedWidth(160);
   detail_ = new QScrollArea(split);

@@ -25,7 +25,8 @@
 #include "app/fields/numeric_field_editing.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/color_picker_view.h"
-#include "app/toolbox/fill_stroke_view.h"
+#include "app/icons/icon_lookup.h"
+#include "app/toolbox/paint_colors.h"
 #include "app/toolbox/tool_glyphs.h"
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/variable_font_badge.h"
@@ -151,7 +152,7 @@ void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
   // Each family tagged with its name, a variable one with the badge.
   for (const std::string& family : vxmSortedFontFamilies()) {
     if (VXMVariableFontBadge::familyIsVariable(family))
-      font->addItem(VXMVariableFontBadge::picture(9, font->palette()), qs(family));
+      font->addItem(VXMVariableFontBadge::picture(), qs(family));
     else
       font->addItem(qs(family));
   }
@@ -326,14 +327,8 @@ void VXMTextPencilToolSlot::commit(bool reset_cursor) {
 void VXMTextPencilToolSlot::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintToolCellBackground(p, rect(), palette(), isChecked());
-  // A signature stroke.
-  QPainterPath stroke;
-  const QPointF c = QRectF(rect()).center();
-  stroke.moveTo(c.x() - 7, c.y() + 3);
-  stroke.cubicTo(c.x() - 4, c.y() - 7, c.x() - 1, c.y() + 7, c.x() + 2, c.y() - 2);
-  stroke.cubicTo(c.x() + 3, c.y() - 5, c.x() + 5, c.y() + 2, c.x() + 7, c.y());
-  p.setPen(QPen(palette().color(QPalette::WindowText), 1.3, Qt::SolidLine, Qt::RoundCap));
-  p.drawPath(stroke);
+  // The signature symbol as a template in the primary colour, 15 points.
+  vxm::icons::paint(p, QRectF(QRectF(rect()).center() - QPointF(7.5, 7.5), QSizeF(15, 15)), "signature", palette());
 }
 
 }  // namespace vxm::toolbox

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/controller/doc_manager.h"
+#include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/tool_glyphs.h"
 #include "app/toolbox/toolbox_lists.h"
@@ -27,13 +28,6 @@ constexpr int kLongPressSlop = 10;
 constexpr int kFlyoutPadding = 4;
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
-
-QString initials(vxm_tool tool) {
-  QString out;
-  for (const QString& word : qs(vxm_tool_display_name(tool)).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-    if (out.size() < 2) out += word.front();
-  return out;
-}
 
 class FlyoutItem : public QToolButton {
  public:
@@ -71,34 +65,20 @@ bool toolHasColourPicture(vxm_tool tool) {
          tool != vxm_tool::tool_text_paragraph_skia && tool != vxm_tool::tool_text_pencil;
 }
 
+std::string_view toolGlyphName(vxm_tool tool) {
+  return toolHasColourPicture(tool) ? vxm_tool_asset_image(tool) : vxm_tool_symbol(tool);
+}
+
 void paintToolCell(QPainter& p, const QRect& r, const QPalette& palette, vxm_tool tool, bool active) {
   paintToolCellBackground(p, r, palette, active);
   const QRectF glyph(QRectF(r).center() - QPointF(8, 8), QSizeF(16, 16));
   const QColor primary = palette.color(QPalette::WindowText);
   if (tool == vxm_tool::tool_pdf_highlight) return paintHighlighterGlyph(p, glyph, primary);
   if (tool == vxm_tool::tool_rect_frame) return paintRectFrameGlyph(p, glyph, primary);
-  QFont f = p.font();
-  f.setPixelSize(11);
-  f.setBold(true);
-  if (!toolHasColourPicture(tool)) {
-    // A template glyph, tinted with the primary colour.
-    p.setFont(f);
-    p.setPen(primary);
-    p.drawText(glyph, Qt::AlignCenter, initials(tool));
-    return;
-  }
-  // A picture in its own colours (dark initials), inverted on a dark window.
-  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  QImage picture(QSize(16, 16) * dpr, QImage::Format_ARGB32_Premultiplied);
-  picture.setDevicePixelRatio(dpr);
-  picture.fill(Qt::transparent);
-  {
-    QPainter ip(&picture);
-    ip.setFont(f);
-    ip.setPen(QColor(0x1c, 0x1c, 0x1e));
-    ip.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, initials(tool));
-  }
-  p.drawImage(glyph.topLeft(), darkGlyph(picture, windowIsDark(palette)));
+  // A picture in its own colours (inverted on a dark window) in the 16-point
+  // frame, or a template in the primary colour fitted to 15 points.
+  const QRectF frame = toolHasColourPicture(tool) ? glyph : glyph.adjusted(0.5, 0.5, -0.5, -0.5);
+  vxm::icons::paint(p, frame, toolGlyphName(tool), palette);
 }
 
 VXMToolSlot::VXMToolSlot(ToolSlotKind kind, SVGToolVM& tool_vm, palettes::PaletteWindowManager& manager, int cell,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPointer>
+#include <string_view>
 #include <QTimer>
 #include <QPainter>
 #include <QToolButton>
@@ -28,8 +29,12 @@ namespace vxm::toolbox {
 // (tool_glyphs.h) in the primary colour; for the drawing tools (the first 31
 // of the catalogue but the rectangle frame, paragraph text and text pencil) a
 // picture in its own colours through the dark-window inversion; for the rest
-// a template tinted with the primary colour (simple initials for both).
+// a template tinted with the primary colour. The pictures are the icon
+// lookup's (app/icons/icon_lookup.h).
 void paintToolCell(QPainter& painter, const QRect& cell, const QPalette& palette, vxm_tool tool, bool active);
+// The picture the cell draws for a tool: its toolbox picture for the colour
+// set, else its symbol (the highlighter and rectangle frame are drawn in code).
+std::string_view toolGlyphName(vxm_tool tool);
 // Whether the tool's glyph is a picture in its own colours.
 bool toolHasColourPicture(vxm_tool tool);
 void paintToolCellBackground(QPainter& painter, const QRect& cell, const QPalette& palette, bool active);

@@ -14,7 +14,7 @@
 #include "app/menus/responder.h"
 #include "app/pdfui/pdf_find_bar.h"
 #include "app/window/pages_sidebar_state.h"
-#include "app/window/pages_vm.h"
+#include "app/window/document_pages.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/pdf_tools_bar.h"
 #include "app/window/uncrowded_row_layout.h"
@@ -22,6 +22,7 @@
 #include "app/toolbox/toolbox_lists.h"
 #include "canvas/view/skia_view.h"
 #include "platform/qt/user_defaults.h"
+#include "app/icons/icon_lookup.h"
 #include "app/window/symbol_icons.h"
 
 namespace {
@@ -82,7 +83,7 @@ VXMToolsBarContext vxmActionBarToolsContext(SVGBottomPanelVM& bottom, SVGToolVM&
 }
 
 bool vxmDocumentSupportsPages(const SVGBottomPanelVM& bottom) {
-  return VXMPagesVM(std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock())).supportsPages();
+  return VXMDocumentPages(std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock())).supportsPages();
 }
 
 VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom, VXMActionBarTabState& tab,
@@ -116,7 +117,8 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
   for (VXMActionBarTab t : kVXMActionBarTabs) {
     auto* button = new QToolButton(this);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(vxmSymbolIcon(vxmActionBarTabSymbol(t)));
+    button->setIcon(vxm::icons::icon(vxmActionBarTabSymbol(t), Qt::white));
+    button->setIconSize(QSize(15, 15));
     // A tool button reads "&" as a mnemonic mark ("Fill & Sign" would show an underlined S).
     button->setText(qs(vxmRawValue(t)).replace(u'&', QStringLiteral("&&")));
     button->setCheckable(true);
@@ -126,8 +128,8 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
     tabs_[size_t(t)] = button;
     tab_row_->addWidget(button);
   }
-  sidebar_button_ = vxmRoundHeaderButton("sidebar.right", "\u25E7", "Show or Hide the Pages Sidebar", 30, this);
-  organizer_button_ = vxmRoundHeaderButton("square.grid.2x2", "\u229E", "Organize Pages", 30, this);
+  sidebar_button_ = vxmRoundHeaderButton(vxm::icons::icon("sidebar.right", Qt::white), "Show or Hide the Pages Sidebar", 30, this);
+  organizer_button_ = vxmRoundHeaderButton(vxm::icons::icon("square.grid.2x2", Qt::white), "Organize Pages", 30, this);
   find_bar_ = new VXMPdfFindBar(this);
   find_bar_->sendAction = [this](std::string_view action) { sendAction(action); };
   upper->addWidget(sidebar_button_);
@@ -141,9 +143,7 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
   tools_->sendAction = [this](const std::string& action) { sendAction(action); };
   tools_->showSignatures = [this] { VXMPaletteManager::shared().setPaletteVisible("Signatures", window(), QRect()); };
   tools_->selectTab = [this](VXMActionBarTab t) { tab_.select(t); };
-  tools_->symbolForTool = [](const std::string& raw) {
-    return std::string(vxmFreedesktopIconName(vxm_tool_symbol_for_raw(raw)));
-  };
+  tools_->symbolForTool = [](const std::string& raw) { return std::string(vxm_tool_symbol_for_raw(raw)); };
   tools_->setTab(tab_.tab());
   connect(&tool, &SVGToolVM::changed, tools_, [this] { tools_->currentToolDidChange(); });
   connect(&tab_, &VXMActionBarTabState::tabChanged, this, &VXMPdfActionBarSUI::refresh);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/controller/doc_manager.h"
+#include "app/controller/page_tools.h"
 #include "app/controller/palette_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/menus/responder.h"
@@ -24,7 +25,7 @@
 #include "app/window/panel_view_models.h"
 #include "app/window/page_control.h"
 #include "app/window/pages_sidebar_state.h"
-#include "app/window/pages_vm.h"
+#include "app/window/document_pages.h"
 #include "app/window/scrollbar.h"
 #include "app/window/status_bar.h"
 #include "platform/qt/user_defaults.h"
@@ -216,7 +217,15 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   split_->setHandleWidth(1);
   sidebar_pane_ = new QWidget(split_);
   sidebar_pane_->setObjectName("VXMPagesSidebarView");
-  sidebar_pane_->setMinimumWidth(80);
+  sidebar_pane_->setMinimumWidth(180);
+  sidebar_pane_->setMaximumWidth(520);
+  // The pane shows the pages of the window's own document.
+  if (vxmPageTools().makeSidebarBody) {
+    auto* pane = new QVBoxLayout(sidebar_pane_);
+    pane->setContentsMargins(0, 0, 0, 0);
+    pane->addWidget(vxmPageTools().makeSidebarBody(
+        sidebar_pane_, std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock())));
+  }
   editor_column_ = new QWidget(split_);
   editor_column_->setObjectName("SVGEditorColumn");
   editor_column_->setMinimumWidth(320);
@@ -257,7 +266,7 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   statusRow->addWidget(status_bar_, 1);
   // The page control, over the window's document; it follows the status
   // model, whose scroll record changes with every page change.
-  pages_ = std::make_unique<VXMPagesVM>(std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock()));
+  pages_ = std::make_unique<VXMDocumentPages>(std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock()));
   auto* pageControl = new VXMStatusPageControl(*pages_);
   status_bar_->setPageControl(pageControl);
   connect(&bottom, &SVGBottomPanelVM::changed, pageControl, [pageControl] { pageControl->pagesChanged(); });

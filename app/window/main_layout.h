@@ -24,7 +24,7 @@ class SVGToolVM;
 class VXMActionBarTabState;
 class VXMPdfActionBarSUI;
 class VXMPagesSidebarState;
-class VXMPagesVM;
+class VXMDocumentPages;
 class VXMScrollbarSUI;
 class VXMStatusBarSUI;
 class VXMWindowActiveState;
@@ -101,7 +101,7 @@ class SVGMainSUI : public QWidget {
   VXMPagesSidebarState& sidebar_;
   std::unique_ptr<VXMActionBarTabState> tab_;
   std::unique_ptr<VXMWindowActiveState> active_;
-  std::unique_ptr<VXMPagesVM> pages_;
+  std::unique_ptr<VXMDocumentPages> pages_;
   VXMWindowBinder* binder_ = nullptr;
   VXMPdfActionBarSUI* action_bar_ = nullptr;
   QSplitter* split_ = nullptr;

@@ -9,24 +9,19 @@
 
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/setup_units.h"
-#include "app/window/symbol_icons.h"
+#include "app/icons/icon_lookup.h"
 
 namespace {
 
-QToolButton* pageButton(const char* symbol, const char* fallback, const char* tip, QWidget* parent) {
+// A page button: the symbol at 8 points in a 14-point column.
+QToolButton* pageButton(const QIcon& icon, const char* tip, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
   button->setFixedWidth(14);
-  const QIcon icon = vxmSymbolIcon(symbol);
-  if (icon.isNull())
-    button->setText(QString::fromUtf8(fallback));
-  else
-    button->setIcon(icon);
-  QFont font = button->font();
-  font.setPointSize(8);
-  font.setBold(true);
-  button->setFont(font);
+  button->setIcon(icon);
+  button->setIconSize(QSize(10, 10));
   button->setToolTip(tip);
+  button->setAccessibleName(tip);
   return button;
 }
 
@@ -56,8 +51,8 @@ VXMStatusPageControl::VXMStatusPageControl(VXMPagesSource& pages, QWidget* paren
   row->setContentsMargins(6, 0, 6, 0);
   row->setSpacing(2);
   row->addWidget(divider(this));
-  first_ = pageButton("chevron.left.to.line", "\u21E4", "First Page", this);
-  previous_ = pageButton("chevron.left", "\u2039", "Previous Page", this);
+  first_ = pageButton(vxm::icons::icon("chevron.left.to.line"), "First Page", this);
+  previous_ = pageButton(vxm::icons::icon("chevron.left"), "Previous Page", this);
   field_ = new QLineEdit(this);
   field_->setFixedWidth(28);
   field_->setAlignment(Qt::AlignRight);
@@ -66,8 +61,8 @@ VXMStatusPageControl::VXMStatusPageControl(VXMPagesSource& pages, QWidget* paren
   font.setPointSize(11);
   field_->setFont(font);
   count_ = secondary(this);
-  next_ = pageButton("chevron.right", "\u203A", "Next Page", this);
-  last_ = pageButton("chevron.right.to.line", "\u21E5", "Last Page", this);
+  next_ = pageButton(vxm::icons::icon("chevron.right"), "Next Page", this);
+  last_ = pageButton(vxm::icons::icon("chevron.right.to.line"), "Last Page", this);
   size_divider_ = divider(this);
   size_ = secondary(this);
   size_->setToolTip("Page Size");

@@ -1,5 +1,9 @@
 #include "app/window/pages_sidebar_state.h"
 
+#include <QPointer>
+#include <cmath>
+
+#include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 
 namespace {
@@ -18,4 +22,14 @@ void VXMPagesSidebarState::setVisible(bool visible) {
   visible_ = visible;
   defaults_.set_boolean(kVisibleKey, visible);
   Q_EMIT changed();
+}
+
+void VXMPagesSidebarState::reportWidth(double width) {
+  if (!(width > 0) || std::fabs(width - width_) <= 0.5) return;
+  const QPointer<VXMPagesSidebarState> self(this);
+  platform::MainQueue::shared().post([self, width] {
+    if (!self || self->width_ == width) return;
+    self->width_ = width;
+    Q_EMIT self->changed();
+  });
 }

@@ -1,6 +1,7 @@
 // The one pages-sidebar state every window shares: whether the sidebar pane
 // shows ("vxm_pages_sidebar_visible" in the user defaults, shown when the key
-// is absent) and its width (260 points). Main thread only.
+// is absent) and its width (260 points at launch, then as the pane reports
+// it; not stored). Main thread only.
 #pragma once
 
 #include <QObject>
@@ -20,6 +21,10 @@ class VXMPagesSidebarState : public QObject {
   // Sets the flag and stores it.
   void setVisible(bool visible);
   double width() const { return width_; }
+  // The pane's measured width: taken in a later main-queue turn (never
+  // during the layout that measured it) when it is positive and differs by
+  // more than 0.5 points.
+  void reportWidth(double width);
 
  Q_SIGNALS:
   void changed();

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "app/icons/icon_lookup.h"
+
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -21,12 +23,20 @@ const char* kPlainStyle =
     "QToolButton { background: transparent; color: white; border: none; border-radius: 7px; padding: 0 9px; "
     "font-size: 12px; } QToolButton::menu-indicator { image: none; width: 0; }";
 
-QToolButton* make_button(QWidget* parent, const std::string& symbol, const std::string& label, bool selected) {
+// A button of the row: the symbol's picture in the text's colour (black on
+// the selected button's white, white on the band), the label beside it.
+QToolButton* make_button(QWidget* parent, const std::string& symbol, const std::string& label, bool selected,
+                         const std::string& name) {
   auto* b = new QToolButton(parent);
   b->setAutoRaise(true);
   b->setStyleSheet(selected ? kSelectedStyle : kPlainStyle);
-  const QIcon icon = symbol.empty() ? QIcon() : QIcon::fromTheme(qs(symbol));
-  if (!icon.isNull()) b->setIcon(icon);
+  // An unavailable button is faded whole (set_opacity): its picture is not dimmed again.
+  const QIcon icon = symbol.empty() ? QIcon() : vxm::icons::icon(symbol, selected ? Qt::black : Qt::white, false);
+  if (!icon.isNull()) {
+    b->setIcon(icon);
+    b->setIconSize(QSize(16, 16));
+  }
+  b->setAccessibleName(qs(name));
   if (!label.empty() || icon.isNull()) {
     b->setText(qs(label));
     b->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
@@ -36,7 +46,7 @@ QToolButton* make_button(QWidget* parent, const std::string& symbol, const std::
     b->setMinimumWidth(b->sizeHint().width());
   } else {
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    b->setFixedSize(32, 28);
+    b->setFixedSize(std::max(32, b->sizeHint().width()), 28);
   }
   return b;
 }
@@ -120,7 +130,7 @@ void VXMPdfToolsOverlaySUI::rebuild() {
         const VXMToolButtonState s = model_.toolButton(item);
         const std::string symbol = symbolForTool ? symbolForTool(item.tool) : std::string();
         QToolButton* b = make_button(this, symbol, s.label.empty() && symbol.empty() ? vxmShortLabel(item.title) : s.label,
-                                     s.selected);
+                                     s.selected, item.title);
         b->setObjectName(qs("tool:" + item.tool));
         b->setToolTip(qs(s.tooltip));
         b->setEnabled(s.available);
@@ -134,7 +144,7 @@ void VXMPdfToolsOverlaySUI::rebuild() {
         break;
       }
       case K::command: {
-        QToolButton* b = make_button(this, item.symbol, VXMPdfToolsBarModel::commandLabel(item), false);
+        QToolButton* b = make_button(this, item.symbol, VXMPdfToolsBarModel::commandLabel(item), false, item.title);
         b->setObjectName(qs("command:" + item.action));
         b->setToolTip(qs(item.title));
         const std::string action = item.action;
@@ -145,10 +155,9 @@ void VXMPdfToolsOverlaySUI::rebuild() {
         break;
       }
       case K::stamps: {
-        QToolButton* b = make_button(this, item.symbol, "", false);
+        QToolButton* b = make_button(this, item.symbol, "", false, "Add Stamp");
         b->setObjectName("stamps");
         b->setToolTip("Add Stamp");
-        if (QIcon::fromTheme(qs(item.symbol)).isNull()) b->setText("Stamp");
         auto* menu = new QMenu(b);
         for (const auto& [title, action] : vxmStampMenuEntries()) {
           if (title.empty()) {
@@ -167,10 +176,9 @@ void VXMPdfToolsOverlaySUI::rebuild() {
         break;
       }
       case K::signatures: {
-        QToolButton* b = make_button(this, item.symbol, "", false);
+        QToolButton* b = make_button(this, item.symbol, "", false, "Add Signature");
         b->setObjectName("signatures");
         b->setToolTip("Add Signature — opens the Signatures palette; drag a signature onto the page to place it");
-        if (QIcon::fromTheme(qs(item.symbol)).isNull()) b->setText("Sign");
         connect(b, &QToolButton::clicked, this, [this] {
           if (showSignatures) showSignatures();
         });
@@ -178,7 +186,7 @@ void VXMPdfToolsOverlaySUI::rebuild() {
         break;
       }
       case K::unavailable: {
-        QToolButton* b = make_button(this, item.symbol, "", false);
+        QToolButton* b = make_button(this, item.symbol, "", false, item.help);
         b->setToolTip(qs(item.help));
         b->setEnabled(false);
         set_opacity(b, 0.35);

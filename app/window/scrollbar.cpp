@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/window/controller_ports.h"
-#include "app/window/symbol_icons.h"
+#include "app/icons/icon_lookup.h"
 
 namespace {
 
@@ -80,11 +80,11 @@ class Track final : public QWidget {
   std::optional<VXMScrollbarModel::Thumb> painted_;
 };
 
-QToolButton* arrow(QWidget* parent, const char* symbol, bool vertical) {
+// An arrow button: the symbol at 7 points in the secondary text colour.
+QToolButton* arrow(QWidget* parent, const QIcon& icon, bool vertical) {
   auto* b = new QToolButton(parent);
   b->setAutoRaise(true);
-  b->setIcon(vxmSymbolIcon(symbol));
-  if (b->icon().isNull()) b->setArrowType(Qt::NoArrow);
+  b->setIcon(icon);
   b->setFixedSize(vertical ? QSize(kAcross, kArrowAlong) : QSize(kArrowAlong, kAcross));
   b->setIconSize(QSize(7, 7));
   b->setFocusPolicy(Qt::NoFocus);
@@ -104,8 +104,10 @@ VXMScrollbarSUI::VXMScrollbarSUI(SVGBottomPanelVM& vm, bool vertical, VXMScrollb
   auto* box = new QBoxLayout(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(0);
-  back_ = arrow(this, vertical ? "arrowtriangle.up.fill" : "arrowtriangle.left.fill", vertical);
-  forward_ = arrow(this, vertical ? "arrowtriangle.down.fill" : "arrowtriangle.right.fill", vertical);
+  const QColor secondary = palette().color(QPalette::PlaceholderText);
+  back_ = arrow(this, vxm::icons::icon(vertical ? "arrowtriangle.up.fill" : "arrowtriangle.left.fill", secondary), vertical);
+  forward_ =
+      arrow(this, vxm::icons::icon(vertical ? "arrowtriangle.down.fill" : "arrowtriangle.right.fill", secondary), vertical);
   if (vertical) {
     back_->setArrowType(back_->icon().isNull() ? Qt::UpArrow : Qt::NoArrow);
     forward_->setArrowType(forward_->icon().isNull() ? Qt::DownArrow : Qt::NoArrow);

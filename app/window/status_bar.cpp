@@ -11,7 +11,7 @@
 #include "app/window/page_control.h"
 #include "app/window/panel_view_models.h"
 #include "app/window/scrollbar.h"
-#include "app/window/symbol_icons.h"
+#include "app/icons/icon_lookup.h"
 #include "app/window/zoom_control.h"
 
 namespace {
@@ -108,7 +108,7 @@ void VXMStatusBarSUI::refresh() {
   if (readout_->toolTip() != text) readout_->setToolTip(text);
   if (checked_mode_ == mode_) return;
   checked_mode_ = mode_;
-  static const QIcon check = vxmSymbolIcon("checkmark");
+  const QIcon check = vxm::icons::icon("checkmark");
   for (QAction* a : readout_->menu()->actions()) {
     const bool isShown = a->data().toString().toStdString() == vxmRawValue(mode_);
     a->setCheckable(true);

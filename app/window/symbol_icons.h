@@ -1,17 +1,12 @@
-// System symbol names of the views mapped to freedesktop icon names, in one
-// table; a symbol without a counterpart gives the null icon.
+// The round header buttons of the window's action band and the find bar.
+// Their pictures come from the icon lookup (app/icons/icon_lookup.h).
 #pragma once
 
-#include <QIcon>
-#include <string_view>
-
+class QIcon;
 class QToolButton;
 class QWidget;
 
-// The freedesktop name of a symbol, or empty.
-std::string_view vxmFreedesktopIconName(std::string_view symbol);
-QIcon vxmSymbolIcon(std::string_view symbol);
-// A round plain button of size x size points for the window's header and the
-// find bar: the symbol's icon (or the glyph where the icon theme has none),
-// white on a translucent disc.
-QToolButton* vxmRoundHeaderButton(const char* symbol, const char* glyph, const char* tip, int size, QWidget* parent);
+// A round plain button of size x size points: the picture (drawn in white by
+// the caller's lookup) on a translucent white disc; its tooltip is also its
+// accessible name.
+QToolButton* vxmRoundHeaderButton(const QIcon& icon, const char* tip, int size, QWidget* parent);

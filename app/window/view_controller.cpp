@@ -6,6 +6,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/menus/main_menu.h"
 #include "app/menus/responder.h"
+#include "app/controller/page_tools.h"
 #include "app/window/main_layout.h"
 #include "app/window/pages_sidebar_state.h"
 #include "app/window/ruler_container.h"
@@ -16,6 +17,8 @@
 ViewController::ViewController() = default;
 
 ViewController::~ViewController() {
+  // The overlay reaches the canvas and the editor column: it goes first.
+  organize_.reset();
   tolvendi::ALog.generic_log("release_controller", tolvendi::tlog_level::debug);
 }
 
@@ -79,7 +82,23 @@ void ViewController::setUpEditor() {
 
 SVGMainSUI* ViewController::mainLayout() const { return main_layout_; }
 
+bool ViewController::organizeShown() const { return organize_ && organize_->shown(); }
+
 void ViewController::showOrganizePages() {
-  tolvendi::ALog.generic_log("Organize Pages: this document cannot be laid out as a grid — ignored",
-                             tolvendi::tlog_level::debug);
+  if (!organize_ && main_layout_ && vxmPageTools().makeOrganizeOverlay)
+    organize_ = vxmPageTools().makeOrganizeOverlay(main_layout_->editorColumn(), doc_manager_);
+  if (!organize_) {
+    tolvendi::ALog.generic_log("Organize Pages: this document cannot be laid out as a grid \u2014 ignored",
+                               tolvendi::tlog_level::debug);
+    return;
+  }
+  organize_->show();
+}
+
+void ViewController::hideOrganizePages() {
+  if (organize_) organize_->hide();
+}
+
+void ViewController::removeOrganizeKeyMonitor() {
+  if (organize_) organize_->removeKeyMonitor();
 }

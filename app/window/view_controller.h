@@ -6,8 +6,9 @@
 // container, root view) and a responder of the chain, after its root view,
 // with the document controller spliced after it by the document.
 //
-// The organize-pages overlay needs the pages model, which does not exist yet:
-// showing it logs that the document cannot be laid out as a grid.
+// The organize-pages overlay over the editor column is made on first use by
+// the page tools (app/controller/page_tools.h); without them showing it logs
+// that the document cannot be laid out as a grid.
 #pragma once
 
 #include <QPointer>
@@ -20,6 +21,7 @@
 
 class VXMDocManager;
 class VXMGPURulerContainerView;
+class VXMOrganizeOverlayPort;
 class VXMUndoGatedCanvasView;
 class SVGMainSUI;
 
@@ -41,15 +43,14 @@ class ViewController : public VXMBaseVC, public VXMDocViewController, public VXM
   // The window's layout around the canvas (null until setUpEditor).
   SVGMainSUI* mainLayout() const;
 
-  // The organize-pages overlay (see above).
-  void showOrganizePages();
-  void hideOrganizePages() {}
-  bool organizeShown() const { return false; }
-
   // VXMDocViewController.
   VXMGPURulerContainerView* skia_container() const override;
   QWidget* view() const override { return const_cast<ViewController*>(this)->VXMBaseVC::view(); }
-  void removeOrganizeKeyMonitor() override {}
+  void removeOrganizeKeyMonitor() override;
+  // The organize-pages overlay (see above).
+  bool organizeShown() const override;
+  void showOrganizePages() override;
+  void hideOrganizePages() override;
   void presentError(const std::exception_ptr& error) override { VXMBaseVC::presentError(error); }
 
   // VXMResponder: answers nothing itself; the responder spliced after it follows.
@@ -63,5 +64,6 @@ class ViewController : public VXMBaseVC, public VXMDocViewController, public VXM
   QPointer<VXMUndoGatedCanvasView> skia_view_;
   QPointer<VXMGPURulerContainerView> skia_container_;
   QPointer<SVGMainSUI> main_layout_;
+  std::unique_ptr<VXMOrganizeOverlayPort> organize_;
   VXMResponder* next_ = nullptr;
 };

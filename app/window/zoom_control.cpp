@@ -9,7 +9,7 @@
 #include <QToolButton>
 
 #include "app/window/controller_ports.h"
-#include "app/window/symbol_icons.h"
+#include "app/icons/icon_lookup.h"
 
 VXMZoomControlSUI::VXMZoomControlSUI(SVGBottomPanelVM& vm, VXMZoomControlModel::PortLookup port, QWidget* parent)
     : QWidget(parent),
@@ -41,8 +41,7 @@ VXMZoomControlSUI::VXMZoomControlSUI(SVGBottomPanelVM& vm, VXMZoomControlModel::
   menu_->setAutoRaise(true);
   menu_->setPopupMode(QToolButton::InstantPopup);
   menu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-  menu_->setIcon(vxmSymbolIcon("chevron.down"));
-  if (menu_->icon().isNull()) menu_->setArrowType(Qt::DownArrow);
+  menu_->setIcon(vxm::icons::icon("chevron.down"));
   menu_->setIconSize(QSize(8, 8));
   menu_->setFixedWidth(16);
   auto* menu = new QMenu(menu_);

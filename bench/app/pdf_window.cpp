@@ -25,6 +25,7 @@
 #include "app/controller/pdf_model_calls.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/undo_gated_canvas_view.h"
+#include "bench/app/pdf_bench_window.h"
 #include "bench/pdf/page_files.h"
 #include "bench/pdf/peer_tools.h"
 #include "engines/pdf/pdf_engine.h"
@@ -38,23 +39,6 @@ namespace {
 using PdfWindowClock = std::chrono::steady_clock;
 double pdf_window_ms(PdfWindowClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-QApplication& pdf_window_app() {
-  static int argc = 1;
-  static char name[] = "app_pdf_window_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // A batch program holds several benchmark files: they share one application.
-    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
-
-void pdf_window_drain() {
-  for (int i = 0; i < 200 && platform::MainQueue::shared().pending() > 0; ++i) platform::MainQueue::shared().drain();
-}
-
 const std::string& pdf_window_file() { return benchpdf::vector_pages_file(1000); }
 
 // The same file behind one newline: qpdf reads it alike, but the model's open
@@ -65,59 +49,8 @@ const std::string& pdf_window_file_read_whole() {
   return file;
 }
 
-// A PDF document that hands its bytes to the boot once.
-class PdfBenchDocument : public VXMDocumentHost {
- public:
-  std::optional<std::string> bytes;
-  std::string svg_string() const override { return {}; }
-  void set_svg_string(const std::string&) override {}
-  std::optional<std::string> fileURL() const override { return std::nullopt; }
-  bool is_pdf_document() const override { return true; }
-  std::optional<std::string> pdfBytes() const override { return bytes; }
-  void clearPdfContent() override { bytes.reset(); }
-  void markEditedDeferred() override {}
-  void markEdited() override {}
-  void closeBootDirtyWindow() override {}
-  int64_t changeCount() const override { return 0; }
-  void updateChangeCount(VXMChangeKind) override {}
-  bool isDocumentEdited() const override { return false; }
-};
-
-platform::UserDefaults& pdf_window_defaults() {
-  static platform::UserDefaults d("");
-  return d;
-}
-vxm::KDPrefUIObj& pdf_window_prefs() {
-  static vxm::KDPrefUIObj p(pdf_window_defaults());
-  return p;
-}
-
-// A controller with a shown canvas, ready for the PDF boot.
-struct PdfBenchWindow {
-  QApplication& application = pdf_window_app();
-  std::shared_ptr<PdfBenchDocument> doc = std::make_shared<PdfBenchDocument>();
-  std::shared_ptr<VXMDocManager> ctl = VXMDocManager::create();
-  std::unique_ptr<VXMUndoGatedCanvasView> canvas = std::make_unique<VXMUndoGatedCanvasView>();
-
-  explicit PdfBenchWindow(const std::string& bytes = pdf_window_file()) {
-    doc->bytes = bytes;
-    ctl->setStores(&pdf_window_defaults(), &pdf_window_prefs());
-    ctl->xdoc = doc;
-    canvas->resize(1920, 1080);
-    canvas->setSceneMode(true);
-    canvas->show();
-    ctl->main_skia_view = canvas.get();
-    pdf_window_drain();
-  }
-  ~PdfBenchWindow() {
-    ctl->releaseController();
-    ctl.reset();
-    canvas.reset();
-    pdf_window_drain();
-    platform::MainQueue::shared().advance(5);
-    pdf_window_drain();
-  }
-};
+using PdfBenchWindow = benchwin::PdfBenchWindow;
+void pdf_window_drain() { benchwin::drain(); }
 
 // The model's open of the file's bytes: the peer the boot is measured on top of.
 void BM_PdfModelOpen1000(benchmark::State& state) {
@@ -162,7 +95,7 @@ void BM_PdfBootOnTopOfOpen1000(benchmark::State& state) {
     e->push_layout_snapshot();
     engine += pdf_window_ms(PdfWindowClock::now() - t);
 
-    PdfBenchWindow w;
+    PdfBenchWindow w(pdf_window_file());
     t = PdfWindowClock::now();
     w.ctl->bootPdf(w.canvas.get());
     whole += pdf_window_ms(PdfWindowClock::now() - t);
@@ -183,7 +116,7 @@ void BM_PdfBootOnTopOfOpen1000(benchmark::State& state) {
 // The resync after one annotation added through the model (the note's own
 // step, with its re-projection, runs before the clock starts).
 void BM_PdfResyncAfterAnnotation1000(benchmark::State& state) {
-  PdfBenchWindow w;
+  PdfBenchWindow w(pdf_window_file());
   w.ctl->bootPdf(w.canvas.get());
   auto* calls = dynamic_cast<VXMPdfModelCalls*>(w.ctl->pdf_model.get());
   if (!calls) return state.SkipWithError("the boot did not finish");

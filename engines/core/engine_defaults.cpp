@@ -950,6 +950,11 @@ void VXMEngineDefaults::js_pages_duplicate_a(const std::vector<int64_t>&, VXMCom
   answer(std::move(done), false);
 }
 
+void VXMEngineDefaults::js_apply_master_a(const std::optional<std::string>&, const std::vector<int64_t>&,
+                                          VXMCompletion<bool> done) {
+  answer(std::move(done), false);
+}
+
 void VXMEngineDefaults::js_page_command_a(const std::string&, VXMCompletion<bool> done) {
   answer(std::move(done), false);
 }
@@ -988,4 +993,16 @@ bool VXMEngineDefaults::text_attr_available(const std::string&) const {
 
 std::string VXMEngineDefaults::text_attr_unavailable_reason(const std::string&) const {
   return std::string();
+}
+
+bool VXMEngineDefaults::is_bridge_ready() const {
+  return false;
+}
+
+bool VXMEngineDefaults::text_attrs_all_available() const {
+  return false;
+}
+
+bool VXMEngineDefaults::text_color_available() const {
+  return false;
 }

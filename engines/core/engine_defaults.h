@@ -260,6 +260,8 @@ class VXMEngineDefaults : public VXMEditorEngine {
   void js_page_move_a(int64_t from, int64_t to, VXMCompletion<bool> done) override;
   void js_pages_move_a(const std::vector<int64_t>& indexes, int64_t gap, VXMCompletion<bool> done) override;
   void js_pages_duplicate_a(const std::vector<int64_t>& indexes, VXMCompletion<bool> done) override;
+  void js_apply_master_a(const std::optional<std::string>& masterId, const std::vector<int64_t>& indexes,
+                         VXMCompletion<bool> done) override;
   void js_page_command_a(const std::string& command, VXMCompletion<bool> done) override;
   void js_goto_page_a(int64_t index, VXMCompletion<bool> done) override;
   void js_copy_selected_text_a(VXMCompletion<bool> done) override;
@@ -270,6 +272,9 @@ class VXMEngineDefaults : public VXMEditorEngine {
   void js_brush_width_a(bool spray, VXMCompletion<std::optional<double>> done) override;
   bool text_attr_available(const std::string& key) const override;
   std::string text_attr_unavailable_reason(const std::string& key) const override;
+  bool is_bridge_ready() const override;
+  bool text_attrs_all_available() const override;
+  bool text_color_available() const override;
 
  protected:
   // Runs work on the main thread: at once when called there, else posted to

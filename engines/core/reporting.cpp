@@ -1,30 +1,21 @@
 #include "engines/core/reporting.h"
 
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <set>
 #include <tuple>
 #include <utility>
 
+#include "platform/core/main_actor.h"
+#include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
 #include "platform/tolvendi/text.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct DebugLog {
-  std::mutex mu;
-  std::deque<VXMDebugLogLine> lines;
-  std::string lastTag, lastMessage;
-  Clock::time_point lastTime{};
-  bool any = false;
-};
-
-DebugLog& debug_log() {
-  static DebugLog* log = new DebugLog();  // never destroyed: reporters may run during exit
-  return *log;
-}
 
 using ReportKey = std::tuple<std::string, std::optional<std::string>, std::optional<int64_t>, std::string>;
 
@@ -41,37 +32,105 @@ Reporter& reporter() {
   return *r;
 }
 
-constexpr auto kDebugRepeatWindow = std::chrono::seconds(1);
 constexpr auto kReportRepeatWindow = std::chrono::seconds(60);
 constexpr std::size_t kRememberedReports = 200;
 
 }  // namespace
 
-void vxmDebugLog(std::string_view tag, std::string_view message) {
-  DebugLog& log = debug_log();
-  const Clock::time_point now = Clock::now();
-  {
-    std::lock_guard<std::mutex> lock(log.mu);
-    if (log.any && log.lastTag == tag && log.lastMessage == message && now - log.lastTime < kDebugRepeatWindow) return;
-    log.any = true;
-    log.lastTag.assign(tag);
-    log.lastMessage.assign(message);
-    log.lastTime = now;
-    log.lines.push_back({std::chrono::system_clock::now(), std::string(tag), std::string(message)});
-    while (log.lines.size() > kVXMDebugLogCapacity) log.lines.pop_front();
-  }
-  if (tolvendi::ALog.logLevel() <= tolvendi::tlog_level::debug) {
-    std::string line;
-    line.reserve(tag.size() + message.size() + 3);
-    line.append("[").append(tag).append("] ").append(message);
-    tolvendi::ALog.generic_log(line, tolvendi::tlog_level::debug);
-  }
+VXMDebugLogCore::VXMDebugLogCore(Clock clock) : clock_(std::move(clock)) {
+  if (!clock_)
+    clock_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
 }
 
+VXMDebugLogCore& VXMDebugLogCore::shared() {
+  static VXMDebugLogCore* log = new VXMDebugLogCore();  // never destroyed: reporters may run during exit
+  return *log;
+}
+
+void VXMDebugLogCore::log(std::string_view tag, std::string_view message) {
+  std::string key;
+  key.reserve(tag.size() + message.size() + 1);
+  key.append(tag).push_back('\x01');
+  key.append(message);
+  const double now = clock_();
+  double start = now;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    const bool duplicate = last_time_ && key == last_key_ && now - *last_time_ < 1.0;
+    last_key_ = std::move(key);
+    last_time_ = now;
+    if (duplicate) return;
+    if (!start_time_) start_time_ = now;
+    start = *start_time_;
+  }
+  VXMDebugLogLine line{std::chrono::system_clock::now(), std::string(tag), std::string(message), {}};
+  char seconds[48];
+  std::snprintf(seconds, sizeof seconds, "%.2f", now - start);
+  line.text.reserve(std::strlen(seconds) + tag.size() + message.size() + 3);
+  line.text.append(seconds).append("  ").append(tag);
+  if (!message.empty()) line.text.append(" ").append(message);
+  if (platform::MainQueue::is_main_thread()) {
+    platform::mainActorAssumeIsolated([&] { append(std::move(line)); });
+    return;
+  }
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> lock(pending_mu_);
+    pending_.push_back(std::move(line));
+    // Only the newest lines of a burst can survive the append.
+    if (pending_.size() > kVXMDebugLogCapacity) pending_.pop_front();
+    post = !pending_posted_;
+    pending_posted_ = true;
+  }
+  if (post) platform::startMainActorTaskNamed(std::nullopt, std::nullopt, [this] { appendPending(); });
+}
+
+void VXMDebugLogCore::appendPending() {
+  std::deque<VXMDebugLogLine> lines;
+  {
+    std::lock_guard<std::mutex> lock(pending_mu_);
+    lines.swap(pending_);
+    pending_posted_ = false;
+  }
+  if (lines.empty()) return;
+  for (VXMDebugLogLine& l : lines) lines_.push_back(std::move(l));
+  while (lines_.size() > kVXMDebugLogCapacity) lines_.pop_front();
+  changed();
+}
+
+void VXMDebugLogCore::append(VXMDebugLogLine line) {
+  lines_.push_back(std::move(line));
+  while (lines_.size() > kVXMDebugLogCapacity) lines_.pop_front();
+  changed();
+}
+
+void VXMDebugLogCore::clear() {
+  if (lines_.empty()) return;
+  lines_.clear();
+  changed();
+}
+
+int VXMDebugLogCore::observe(std::function<void()> observer) {
+  observers_.emplace_back(++next_observer_, std::move(observer));
+  return next_observer_;
+}
+
+void VXMDebugLogCore::unobserve(int token) {
+  std::erase_if(observers_, [token](const auto& o) { return o.first == token; });
+}
+
+void VXMDebugLogCore::changed() {
+  // A copy: an observer may remove itself.
+  const std::vector<std::pair<int, std::function<void()>>> observers = observers_;
+  for (const auto& [token, observer] : observers)
+    if (observer) observer();
+}
+
+void vxmDebugLog(std::string_view tag, std::string_view message) { VXMDebugLogCore::shared().log(tag, message); }
+
 std::vector<VXMDebugLogLine> vxm_debug_log_lines() {
-  DebugLog& log = debug_log();
-  std::lock_guard<std::mutex> lock(log.mu);
-  return {log.lines.begin(), log.lines.end()};
+  const std::deque<VXMDebugLogLine>& lines = VXMDebugLogCore::shared().lines();
+  return {lines.begin(), lines.end()};
 }
 
 namespace {

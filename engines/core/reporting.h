@@ -9,26 +9,80 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VXMDebugLogLine {
-  std::chrono::system_clock::time_point time;
+  std::chrono::system_clock::time_point time;  // when it was logged
   std::string tag;
   std::string message;
+  // The line as shown: the seconds since the log's first kept line ("%.2f"),
+  // two spaces, the tag, then one space and the message when there is one.
+  std::string text;
 };
 
 // The debug log keeps at most this many lines (the oldest go first).
-inline constexpr std::size_t kVXMDebugLogCapacity = 2000;
+inline constexpr std::size_t kVXMDebugLogCapacity = 500;
 
-// Appends a line to the shared debug log and writes "[tag] message" to the
-// levelled logger at debug level. A line equal to the previous one (tag and
-// message) within 1 s is dropped.
+// The process's in-memory debug log: the most recent diagnostic lines, which
+// the Debug palette shows. Any thread logs; the lines change on the main
+// thread only (a line logged elsewhere is appended in a later turn of the main
+// queue, in the order of the calls). A call that repeats the previous call's
+// tag and message within 1 s of it is dropped, whether that call's line was
+// kept or not; nothing is written anywhere else.
+class VXMDebugLogCore {
+ public:
+  // Seconds on a clock with sub-second resolution (steady time by default).
+  using Clock = std::function<double()>;
+
+  explicit VXMDebugLogCore(Clock clock = {});
+  VXMDebugLogCore(const VXMDebugLogCore&) = delete;
+  VXMDebugLogCore& operator=(const VXMDebugLogCore&) = delete;
+
+  // The one log of the process (never destroyed: reporters may run during exit).
+  static VXMDebugLogCore& shared();
+
+  // Any thread.
+  void log(std::string_view tag, std::string_view message);
+
+  // Main thread only: the lines, oldest first.
+  const std::deque<VXMDebugLogLine>& lines() const { return lines_; }
+  // Main thread only: adds a finished line (the oldest go beyond the capacity).
+  void append(VXMDebugLogLine line);
+  // Main thread only: empties the list; the memory of the previous call stays.
+  void clear();
+
+  // Main thread only: told after every change of the lines; the answer
+  // removes the observer again.
+  int observe(std::function<void()> observer);
+  void unobserve(int token);
+
+ private:
+  void appendPending();
+  void changed();
+
+  Clock clock_;
+  std::mutex mu_;  // the previous call's key and time, the first kept line's time
+  std::string last_key_;
+  std::optional<double> last_time_;
+  std::optional<double> start_time_;
+  std::mutex pending_mu_;  // lines logged off the main thread, not yet appended
+  std::deque<VXMDebugLogLine> pending_;
+  bool pending_posted_ = false;
+  std::deque<VXMDebugLogLine> lines_;
+  std::vector<std::pair<int, std::function<void()>>> observers_;
+  int next_observer_ = 0;
+};
+
+// Logs a line in the shared debug log (VXMDebugLogCore::shared()).
 void vxmDebugLog(std::string_view tag, std::string_view message);
-// The debug log's lines, oldest first.
+// The debug log's lines, oldest first (main thread).
 std::vector<VXMDebugLogLine> vxm_debug_log_lines();
 
 // The application's log file: "[tag] message" goes to the installed writer

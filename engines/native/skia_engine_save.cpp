@@ -48,6 +48,10 @@ void VXMSkiaEngine::js_get_svg_string_a(VXMCompletion<VXMOptString> done) {
   });
 }
 
+int64_t VXMSkiaEngine::contentRevision() const {
+  return model_ ? static_cast<int64_t>(model_->masterContentRevision()) : 0;
+}
+
 void VXMSkiaEngine::js_get_svg_string_now(const VXMSaveTextCompletion& completion) {
   // The steps read the scene, which only the main thread may touch: a caller
   // on another thread (the save thread) has them run there and waits.

@@ -42,6 +42,28 @@ double VXMGradientPayload::focusOffset() const {
   return std::isfinite(d) ? std::min(d, 2.0) : 0;
 }
 
+namespace {
+
+double gradientPayloadUnit(const VXMGradientPayload& p, const char* key, double fallback) {
+  const std::optional<double> v = coord(p, key);
+  if (!v || !std::isfinite(*v)) return fallback;
+  return std::clamp(*v, -10.0, 10.0);
+}
+
+}  // namespace
+
+VXMUnitPoint VXMGradientPayload::center() const {
+  return {gradientPayloadUnit(*this, "cx", 0.5), gradientPayloadUnit(*this, "cy", 0.5)};
+}
+
+VXMUnitPoint VXMGradientPayload::startPoint() const {
+  return {gradientPayloadUnit(*this, "x1", 0), gradientPayloadUnit(*this, "y1", 0)};
+}
+
+VXMUnitPoint VXMGradientPayload::endPoint() const {
+  return {gradientPayloadUnit(*this, "x2", 1), gradientPayloadUnit(*this, "y2", 0)};
+}
+
 // ---- stored JSON form ---------------------------------------------------------------------------
 
 std::optional<VXMSwatchGradientStop> VXMSwatchGradientStop::fromJSON(const nlohmann::json& j) {

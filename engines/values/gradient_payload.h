@@ -25,6 +25,11 @@ struct VXMSwatchGradientStop {
   nlohmann::ordered_json toJSON() const;
 };
 
+struct VXMUnitPoint {
+  double x = 0, y = 0;
+  bool operator==(const VXMUnitPoint&) const = default;
+};
+
 struct VXMGradientPayload {
   std::string type;  // "linear", "radial", "sweep" or "conical"
   std::vector<VXMSwatchGradientStop> stops;
@@ -42,6 +47,12 @@ struct VXMGradientPayload {
   // "fx" and "fy" the centre when absent and every coordinate clamped to
   // -10 ... 10; 0 when that distance is not finite.
   double focusOffset() const;
+  // Unit points of the view a preview fills (0 to 1 across, 0 to 1 down):
+  // ("cx", "cy") each clamped to -10 ... 10, 0.5 when absent or not finite;
+  // ("x1", "y1") likewise with 0 as the fallback; ("x2", "y2") with 1 and 0.
+  VXMUnitPoint center() const;
+  VXMUnitPoint startPoint() const;
+  VXMUnitPoint endPoint() const;
 
   bool operator==(const VXMGradientPayload&) const = default;
 

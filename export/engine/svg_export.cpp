@@ -89,19 +89,13 @@ bool pixel_size(const Prepared& p, double scale, int& width, int& height) {
 }
 
 // Draws the prepared drawing onto a canvas whose device origin is the
-// picture's pixel (0, top).
-void draw_prepared(svgscene::SceneRenderer& renderer, gfx::Canvas* canvas, const Prepared& p, double scale,
-                   int top, int rows, int width) {
+// picture's pixel (0, top). Every band draws the whole drawing for its
+// bounds: the band's surface cuts at its own edges, as the whole surface
+// would, and filters still read what lies beyond the band.
+void draw_band(svgscene::SceneRenderer& renderer, gfx::Canvas* canvas, const Prepared& p, double scale, int top) {
   canvas->save();
   canvas->translate(0, -top);
-  canvas->scale(scale, scale);
-  apply_fit(canvas, p);
-  // Every band draws the whole drawing for its bounds: the band's surface cuts
-  // at its own edges, as the whole surface would, and filters still read what
-  // lies beyond the band.
-  (void)rows;
-  (void)width;
-  renderer.draw(canvas, p.bounds);
+  draw_prepared(renderer, canvas, p, scale);
   canvas->restore();
 }
 
@@ -130,7 +124,7 @@ bool render_bands(std::string_view svg, std::string_view basePath, const RasterR
     const int rows = std::min(bandRows, height - top);
     gfx::Canvas* canvas = surface->getCanvas();
     canvas->clear(0);
-    draw_prepared(renderer, canvas, p, scale, top, rows, width);
+    draw_band(renderer, canvas, p, scale, top);
     gfx::PixmapView band = surface->peekPixels();
     if (band.isEmpty()) {
       fail(error, "peekPixels failed");
@@ -143,6 +137,14 @@ bool render_bands(std::string_view svg, std::string_view basePath, const RasterR
 }
 
 }  // namespace
+
+void draw_prepared(svgscene::SceneRenderer& renderer, gfx::Canvas* canvas, const Prepared& p, double scale) {
+  canvas->save();
+  canvas->scale(scale, scale);
+  apply_fit(canvas, p);
+  renderer.draw(canvas, p.bounds);
+  canvas->restore();
+}
 
 double leading_number(std::string_view value) {
   size_t n = 0;
@@ -226,7 +228,7 @@ RasterResult render_raster(std::string_view svg, std::string_view basePath, cons
   surface->getCanvas()->clear(0);
   svgscene::SceneRenderer renderer(p.document.get());
   renderer.baseDir = basePath.empty() ? "." : std::string(basePath);
-  draw_prepared(renderer, surface->getCanvas(), p, scale, 0, height, width);
+  draw_prepared(renderer, surface->getCanvas(), p, scale);
   r.surface = std::move(surface);
   r.width = width;
   r.height = height;

@@ -14,11 +14,13 @@
 #include "scene/geometry/geom.h"
 
 namespace gfx {
+class Canvas;
 class Surface;
 }
 namespace svgscene {
 struct Document;
 class Scene;
+class SceneRenderer;
 struct Node;
 }  // namespace svgscene
 
@@ -48,6 +50,9 @@ bool prepare(std::string_view text, Prepared& out, std::string* error = nullptr)
 // The leading run of digits and points of a value as a number; −1 when there
 // is none or it does not read.
 double leading_number(std::string_view value);
+// Draws a prepared drawing at a scale (pixels a page unit), its page's top
+// left corner at the canvas's origin; the renderer is one over p.document.
+void draw_prepared(svgscene::SceneRenderer& renderer, gfx::Canvas* canvas, const Prepared& p, double scale);
 
 // The largest side of a raster export in pixels (the raster surface's limit);
 // larger requests fail like a surface the backend refuses.

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <memory>
@@ -17,8 +19,11 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "gfx/geometry.h"
+#include "models/pdf/pdf_annotation_calls.h"
 #include "models/pdf/pdf_engine_calls.h"
 #include "models/pdf/pdf_find.h"
+#include "models/pdf/pdf_model_error.h"
+#include "models/pdf/pdf_page_ops.h"
 #include "pdf/save/saved_bytes.h"
 
 class VXMSkiaMasterProviding;
@@ -36,7 +41,8 @@ struct VXMPdfTypedTextBox {
   int64_t align = 0;
 };
 
-class VXMPdfControllerCalls {
+// The annotation palettes' calls are VXMPdfAnnotationCalls.
+class VXMPdfControllerCalls : public VXMPdfAnnotationCalls {
  public:
   virtual ~VXMPdfControllerCalls() = default;
 
@@ -139,6 +145,64 @@ class VXMPdfControllerCalls {
                                                             int64_t /*length*/) const {
     return {};
   }
+  // ---- Page commands (each a change is one history step; a model that does
+  // not change pages refuses, answering false or nothing) ----
+  // Turns the pages (0-based, ascending) by a multiple of 90 degrees.
+  virtual bool pageRotateAtIndexes(const std::vector<int32_t>& /*indexes*/, int64_t /*degrees*/) { return false; }
+  // A page's crop and size as the crop dialog reads them; none for no page.
+  virtual std::optional<VXMPdfCropInfo> cropInfoForPageIndex(int64_t /*index*/) { return std::nullopt; }
+  // The 0-based indexes of the 1-based page numbers from … to that pass the
+  // parity (1 odd, 2 even, any other value every page).
+  virtual std::vector<int32_t> cropPageRangeFrom(int64_t /*from*/, int64_t /*to*/, int64_t /*parity*/) { return {}; }
+  // Sets the crop margins (points) of the pages.
+  virtual bool pageCropAtIndexes(const std::vector<int32_t>& /*indexes*/, double /*top*/, double /*left*/,
+                                 double /*bottom*/, double /*right*/) {
+    return false;
+  }
+  // What a PDF file to import holds; none with the error (code 2: it needs a
+  // password, or the one given is wrong; 10: anything else).
+  virtual std::optional<VXMPdfImportInspection> inspectImportSource(const std::string& /*data*/,
+                                                                    const std::string& /*password*/,
+                                                                    VXMPdfModelError* error) {
+    if (error) *error = vxm_pdf_model_error(kVXMPdfErrorPages, "This document cannot import pages.");
+    return std::nullopt;
+  }
+  // Inserts the source's pages (1-based numbers) before the 0-based index.
+  virtual bool insertPagesFromData(const std::string& /*data*/, const std::string& /*password*/,
+                                   const std::vector<int32_t>& /*pages*/, int64_t /*index*/,
+                                   VXMPdfInsertReport* /*report*/, VXMPdfModelError* error) {
+    if (error) *error = vxm_pdf_model_error(kVXMPdfErrorPages, "This document cannot import pages.");
+    return false;
+  }
+  // A new file of copies of the pages (0-based); the document is unchanged.
+  virtual std::optional<std::string> extractPagesAtIndexes(const std::vector<int32_t>& /*indexes*/,
+                                                           VXMPdfModelError* error) {
+    if (error) *error = vxm_pdf_model_error(kVXMPdfErrorPages, "This document cannot extract pages.");
+    return std::nullopt;
+  }
+  // The organise-pages grid: columns for a width in view points (1 … 4096),
+  // switching the layout to that many columns (0: the normal layout; false
+  // when unchanged), and the cell (width, height) in world units.
+  virtual int64_t organizeColumnsForViewportWidth(double /*width*/) const { return 1; }
+  virtual bool applyOrganizeGridColumns(int64_t /*columns*/) { return false; }
+  virtual std::pair<double, double> organizeGridCellSize() { return {0, 0}; }
+  // Revisions of the content and of the bookmarks, and the pages bookmarks
+  // lead to (ascending; safe from any thread).
+  virtual int64_t contentRevision() const { return 0; }
+  virtual int64_t outlineRevision() const { return 0; }
+  virtual std::vector<int64_t> bookmarkDestinationPages() { return {}; }
+  // Links of a page as JSON ("[]" for none), a new link (its object number,
+  // 0 when refused) and a changed one (an empty rectangle keeps its place);
+  // rectangles page-local, y downward.
+  virtual std::string linksJSONForPageIndex(int64_t /*page*/) { return "[]"; }
+  virtual int64_t addLinkAtPageIndex(int64_t /*page*/, const gfx::Rect& /*pageLocalRect*/,
+                                     const nlohmann::json& /*spec*/) {
+    return 0;
+  }
+  virtual bool setLinkForPageIndex(int64_t /*page*/, int64_t /*objNum*/, const gfx::Rect& /*pageLocalRect*/,
+                                   const nlohmann::json& /*spec*/) {
+    return false;
+  }
   // The hits of a text search on one page, or on every page (pdfFindHits).
   // With highlightRectsForPageIndex and pageCount, it may run on any thread:
   // the model locks itself for each call. A model without page text finds
@@ -146,4 +210,60 @@ class VXMPdfControllerCalls {
   virtual std::vector<VXMPdfFindHit> findHits(const std::string& /*query*/, int64_t /*page*/, bool /*allPages*/) {
     return {};
   }
+
+  // ---- The PDF commands: stamping, redaction, recognition, Word export ----
+  // Each is the model's own operation (pdf_model.h), one labelled undo step
+  // or a refusal that changes nothing; the defaults below answer as a model
+  // without a document does.
+
+  // Stamping over pages from .. to (1-based) of a parity (0 every page, 1
+  // odd, 2 even). The answer: "ok", "pages", "first" and "last" (Bates
+  // labels), "skipped" and "warning" (pages added since the document was
+  // opened, which were left alone), "error" on a refusal.
+  virtual nlohmann::json applyBatesFrom(int64_t from, int64_t to, int64_t parity, const std::string& prefix,
+                                        const std::string& suffix, int64_t start, int64_t digits, int64_t anchor,
+                                        double marginH, double marginV, int64_t font, double size, double red,
+                                        double green, double blue);
+  virtual nlohmann::json applyHeaderFooterFrom(int64_t from, int64_t to, int64_t parity, const std::string& topLeft,
+                                               const std::string& topCenter, const std::string& topRight,
+                                               const std::string& bottomLeft, const std::string& bottomCenter,
+                                               const std::string& bottomRight, const std::string& dateText,
+                                               double marginH, double marginV, int64_t font, double size,
+                                               double red, double green, double blue);
+  virtual nlohmann::json applyWatermarkFrom(int64_t from, int64_t to, int64_t parity, const std::string& text,
+                                            int64_t medium, double rotation, double opacity, int64_t anchor,
+                                            double marginH, double marginV, int64_t font, double size, double red,
+                                            double green, double blue);
+  virtual nlohmann::json removeWatermarksFrom(int64_t from, int64_t to, int64_t parity);
+
+  // Redaction. Rectangles are world rectangles on page `page` (as the
+  // canvas's redaction drag reports them); colours are fractions 0 .. 1.
+  // Redacting answers the result dictionary ("boxes", "glyphs",
+  // "showsRewritten", "showsRemoved", "paths", "images", "inlineImages",
+  // "forms", "annotations", "pathsKept", "annotationsKept", "shadingsKept",
+  // "summary", "notes"), marking {"marks"} (and "objNum", "page" for a
+  // rectangle); a refusal answers null with its text in `error`. Removing
+  // marks answers how many went. A negative page means every page.
+  virtual nlohmann::json redactTextSelectionWithRed(double red, double green, double blue, std::string* error);
+  virtual nlohmann::json redactRect(const gfx::Rect& worldRect, int64_t page, double red, double green, double blue,
+                                    std::string* error);
+  virtual nlohmann::json markRedactionTextSelection(std::string* error);
+  virtual nlohmann::json markRedactionRect(const gfx::Rect& worldRect, int64_t page, std::string* error);
+  virtual nlohmann::json applyRedactionsOnPageIndex(int64_t page, std::string* error);
+  virtual int64_t removeRedactionMarksOnPageIndex(int64_t /*page*/) { return 0; }
+
+  // Background work whose progress and completion arrive on the main queue:
+  // an invisible text layer on pages first .. last (1-based) that have no
+  // text yet ("pages", "lines", "words", "skipped", "pagesWithText",
+  // "firstTextWords", "firstSkip", "ok", "error"), and the text of pages
+  // location .. location + length - 1 written as a Word file at `path`
+  // ("ok", "pages", "paragraphs", "words", "headings", "glyphsWithoutText",
+  // "imagesSkipped", "pagesWithoutText", "bytes", "error"). Without a
+  // completion nothing happens.
+  virtual void recognizeTextOnPagesFrom(int64_t first, int64_t last,
+                                        std::function<void(int64_t done, int64_t total, int64_t lines)> progress,
+                                        std::function<void(const nlohmann::json& result)> completion);
+  virtual void exportDocxToURL(const std::string& path, int64_t location, int64_t length, bool detectHeadings,
+                               std::function<void(int64_t done, int64_t total)> progress,
+                               std::function<void(const nlohmann::json& result)> completion);
 };

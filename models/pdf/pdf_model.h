@@ -37,6 +37,7 @@
 #include "models/pdf/pdf_canvas_calls.h"
 #include "models/pdf/pdf_engine_calls.h"
 #include "models/pdf/pdf_model_error.h"
+#include "models/pdf/pdf_page_ops.h"
 #include "pdf/project/layout.h"
 #include "pdf/save/saved_bytes.h"
 #include "pdf/text/glyph_table.h"
@@ -119,31 +120,6 @@ struct VXMPdfEditingFace {
   int weight = 400;
   bool italic = false;
   double sizeWorld = 0;
-};
-
-// A page's crop as the crop dialog reads it (margins as displayed, in points).
-struct VXMPdfCropInfo {
-  double top = 0, left = 0, bottom = 0, right = 0;
-  double pageWidth = 0, pageHeight = 0;  // displayed media box
-  double cropWidth = 0, cropHeight = 0;  // size left by the margins
-  bool hasCrop = false;
-  int32_t rotate = 0;
-};
-
-// What importing pages did.
-struct VXMPdfInsertReport {
-  int64_t pages = 0;
-  int64_t objectsNew = 0;
-  int64_t objectsDeduped = 0;  // shared with objects added earlier in the session
-  int64_t widgets = 0;
-  std::vector<std::string> notes;
-};
-
-// What a PDF file to import holds.
-struct VXMPdfImportInspection {
-  int64_t pages = 0;
-  bool encrypted = false;
-  bool recovered = false;  // readable only after repair
 };
 
 // The undo state main-thread readers see without the document lock.

@@ -31,6 +31,23 @@ void set_error(std::string* error, const std::string& text)
         *error = text;
 }
 
+// The system's CA bundle as a certificate store, read once per process (its
+// file takes about 20 ms to parse); each caller takes a reference of its own.
+// OpenSSL's stores are safe to verify against from several threads at once.
+X509_STORE* system_trust_store()
+{
+    static X509_STORE* const store = [] {
+        X509_STORE* s = X509_STORE_new();
+        if (s)
+            X509_STORE_set_default_paths(s);
+        ERR_clear_error();
+        return s;
+    }();
+    if (store)
+        X509_STORE_up_ref(store);
+    return store;
+}
+
 // A failure of the crypto library for the step `what`.
 std::string step_text(const std::string& what)
 {
@@ -220,8 +237,10 @@ VerifyResult cms_verify(const std::string& der, const std::string& covered, cons
     }
 
     // Only the chain decides between valid and unknown-signer.
-    X509_STORE* store = X509_STORE_new();
-    if (anchors.system_bundle)
+    // The system bundle alone is the shared store; more anchors need one of their own.
+    const bool shared = anchors.system_bundle && anchors.certificates_der.empty();
+    X509_STORE* store = shared ? system_trust_store() : X509_STORE_new();
+    if (store && anchors.system_bundle && !shared)
         X509_STORE_set_default_paths(store);
     for (const auto& anchor : anchors.certificates_der) {
         const auto* a = reinterpret_cast<const unsigned char*>(anchor.data());

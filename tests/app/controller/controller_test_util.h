@@ -137,6 +137,12 @@ class FakeDocument : public VXMDocumentHost {
   void markEdited() override {
     if (!boot_window) updateChangeCount(VXMChangeKind::done);
   }
+  void markUneditedDeferred() override {
+    if (boot_window)
+      edit_requested = false;
+    else if (edited)
+      updateChangeCount(VXMChangeKind::cleared);
+  }
   void closeBootDirtyWindow() override {
     if (!boot_window) return;
     boot_window = false;
@@ -267,6 +273,38 @@ class FakePdfModel : public VXMPdfControllerCalls {
     selection = std::to_string(page) + "/" + std::to_string(location) + "/" + std::to_string(length);
   }
   void clearTextSelection() override { selection.clear(); }
+
+  // The PDF commands' calls answer what these hold (each call recorded).
+  nlohmann::json batch_answer = {{"ok", false}, {"error", "no document"}};
+  nlohmann::json background_answer = {{"ok", false}, {"error", "no document"}};
+  nlohmann::json redaction_answer;  // null: refused with `redaction_error`
+  std::string redaction_error;
+  bool text_selected = false;
+  bool hasTextSelection() const override { return text_selected; }
+  nlohmann::json removeWatermarksFrom(int64_t from, int64_t to, int64_t parity) override {
+    calls.push_back("removeWatermarksFrom " + std::to_string(from) + " " + std::to_string(to) + " " +
+                    std::to_string(parity));
+    return batch_answer;
+  }
+  nlohmann::json redactTextSelectionWithRed(double red, double green, double blue, std::string* error) override {
+    calls.push_back("redactTextSelectionWithRed " + nlohmann::json({red, green, blue}).dump());
+    if (redaction_answer.is_null() && error) *error = redaction_error;
+    return redaction_answer;
+  }
+  void recognizeTextOnPagesFrom(int64_t first, int64_t last, std::function<void(int64_t, int64_t, int64_t)> progress,
+                                std::function<void(const nlohmann::json&)> completion) override {
+    calls.push_back("recognizeTextOnPagesFrom " + std::to_string(first) + " " + std::to_string(last));
+    if (progress) progress(last - first + 1, last - first + 1, 0);
+    if (completion) completion(background_answer);
+  }
+  void exportDocxToURL(const std::string& path, int64_t location, int64_t length, bool detectHeadings,
+                       std::function<void(int64_t, int64_t)> progress,
+                       std::function<void(const nlohmann::json&)> completion) override {
+    calls.push_back("exportDocxToURL " + path + " " + std::to_string(location) + " " + std::to_string(length) +
+                    (detectHeadings ? " headings" : ""));
+    if (progress) progress(length, length);
+    if (completion) completion(background_answer);
+  }
 };
 
 // ---- an engine that records ---------------------------------------------------------------------

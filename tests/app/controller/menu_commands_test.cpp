@@ -6,12 +6,12 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
-#include <QListWidget>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
 #include "app/controller/menu_services.h"
+#include "app/controller/pdf_page_picker.h"
 #include "app/window/pages_sidebar_state.h"
 #include "app/controller/placed_image_data.h"
 #include "app/dialogs/floating_dialog.h"
@@ -19,6 +19,7 @@
 #include "app/menus/responder.h"
 #include "app/window/ruler_container.h"
 #include "controller_test_util.h"
+#include "pdf/pdf_test_util.h"
 #include "engines/native/skia_engine.h"
 #include "engines/panel/selected_panel.h"
 #include "models/vector/skia_model.h"
@@ -1006,21 +1007,25 @@ TEST(StateQueries, RouteTextEditCommand) {
 TEST(StateQueries, ChoosePageToOpen) {
   EXPECT_EQ(VXMDocManager::choosePageInformativeText(12), "This PDF has 12 pages. Choose the page to open.");
   MenuFixture f;
+  pdftest::Options twelve;
+  twelve.pages = 12;
+  const std::string pdf = pdftest::make_pdf(twelve);
   auto saved = VXMDocManager::pageChoiceRunner();
   std::string shown;
-  int rows = 0;
-  VXMDocManager::pageChoiceRunner() = [&](QDialog& alert, QListWidget& picker) -> std::optional<int64_t> {
-    for (QLabel* label : alert.findChildren<QLabel*>()) shown += label->text().toStdString() + "|";
-    rows = picker.count();
-    picker.setCurrentRow(2);
-    Q_EMIT picker.itemActivated(picker.currentItem());  // committing a page answers as Open
-    return alert.result() == QDialog::Accepted ? std::optional<int64_t>(picker.currentRow()) : std::nullopt;
+  int64_t cells = 0;
+  VXMDocManager::pageChoiceRunner() = [&](QDialog& alert, VXMPDFPagePicker& picker) -> std::optional<int64_t> {
+    for (QLabel* label : alert.findChildren<QLabel*>())
+      if (label->parentWidget() == &alert) shown += label->text().toStdString() + "|";
+    cells = picker.pageCount();
+    picker.select(2, false);
+    picker.onCommit();  // committing a page answers as Open
+    return alert.result() == QDialog::Accepted ? std::optional<int64_t>(picker.selectedIndex()) : std::nullopt;
   };
-  EXPECT_EQ(f.ctl->choosePageToOpen(12, "Import PDF"), 3);
+  EXPECT_EQ(f.ctl->choosePageToOpen(pdf, "Import PDF"), 3);
   EXPECT_EQ(shown, "Import PDF|This PDF has 12 pages. Choose the page to open.|");
-  EXPECT_EQ(rows, 12);
-  VXMDocManager::pageChoiceRunner() = [](QDialog&, QListWidget&) { return std::optional<int64_t>(); };
-  EXPECT_EQ(f.ctl->choosePageToOpen(12, "Import PDF"), std::nullopt);
+  EXPECT_EQ(cells, 12);
+  VXMDocManager::pageChoiceRunner() = [](QDialog&, VXMPDFPagePicker&) { return std::optional<int64_t>(); };
+  EXPECT_EQ(f.ctl->choosePageToOpen(pdf, "Import PDF"), std::nullopt);
   VXMDocManager::pageChoiceRunner() = saved;
 }
 

@@ -340,6 +340,11 @@ TEST(BuiltMenus, ItemsCarryTheirActionsKeysTagsAndTargets) {
   EXPECT_EQ(vxmPaletteTag(find("Swatches"))->palette, "Swatches");
   EXPECT_EQ(vxmItemTarget(find("Swatches")), &VXMPaletteMenuTarget::shared());
   EXPECT_EQ(vxmKeySequence(vxmKeyEquivalent(find("Swatches")), 0), QKeySequence(Qt::Key_F5));
+  ASSERT_NE(find("Layers"), nullptr);
+  EXPECT_EQ(vxmItemAction(find("Layers")), "x_toggle_layers_palette");
+  EXPECT_EQ(vxmPaletteTag(find("Layers"))->palette, "Layers");
+  EXPECT_EQ(vxmItemTarget(find("Layers")), &VXMPaletteMenuTarget::shared());
+  EXPECT_TRUE(vxmKeyEquivalent(find("Layers")).isEmpty());
   EXPECT_FALSE(vxmIsPaletteToggle(find("Reset Palettes…")));
   EXPECT_EQ(vxmItemTarget(find("Reset Palettes…")), &VXMPaletteMenuTarget::shared());
   for (QAction* a : palettes) delete a;

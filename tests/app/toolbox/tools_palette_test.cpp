@@ -521,41 +521,32 @@ TEST(Toolbox, TheFillAndStrokeProxyShowsTheActiveDocumentsPaints) {
   info.setFillHex("#FF0000");
   info.setStrokeHex("0000ff");
   info.set_active_paint(SVGPanelEnumColorType::stroke);
+  // The fill well is a disc round (18, 24), the stroke well a ring (radii 8
+  // to 13) round (30, 36); they overlap at (22, 31).
   QImage shown = proxy->grab().toImage();
-  EXPECT_EQ(shown.pixelColor(10, 8), QColor(255, 0, 0)) << "the fill, clear of the stroke";
-  EXPECT_EQ(shown.pixelColor(22, 16), QColor(0, 0, 255)) << "the active stroke in front";
+  EXPECT_EQ(shown.pixelColor(10, 18), QColor(255, 0, 0)) << "the fill, clear of the stroke";
+  EXPECT_EQ(shown.pixelColor(22, 31), QColor(0, 0, 255)) << "the active stroke in front";
+  EXPECT_EQ(proxy->strokeWell()->accessibleDescription(), "active");
   info.set_active_paint(SVGPanelEnumColorType::fill);
   shown = proxy->grab().toImage();
-  EXPECT_EQ(shown.pixelColor(22, 16), QColor(255, 0, 0)) << "the active fill in front";
-  EXPECT_EQ(shown.pixelColor(40, 34), QColor(0, 0, 255));
+  EXPECT_EQ(shown.pixelColor(22, 31), QColor(255, 0, 0)) << "the active fill in front";
+  EXPECT_EQ(shown.pixelColor(40, 36), QColor(0, 0, 255));
+  EXPECT_EQ(shown.pixelColor(30, 36), shown.pixelColor(2, 2)) << "the ring's middle shows what lies behind";
+
+  // None: a white disc with the red stripe; mixed: the grey and its "?".
+  info.setFillHex("none");
+  EXPECT_EQ(proxy->fillWell()->accessibleDescription(), "active,none");
+  shown = proxy->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(10, 16), QColor(255, 255, 255));
+  EXPECT_GT(shown.pixelColor(18, 24).red(), 200) << "the stripe crosses the middle";
+  EXPECT_LT(shown.pixelColor(18, 24).green(), 150);
+  info.setFillHex("mixed");
+  shown = proxy->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(10, 16), QColor(217, 217, 217));
 
   // No document again: the placeholder model, disabled.
   t.manager->setActiveDoc(nullptr);
   EXPECT_FALSE(t.root->fillStroke()->isEnabled());
-}
-
-TEST(ColorFromHex, ReadsThePalettesHexTexts) {
-  struct Case {
-    const char* text;
-    QColor want;
-  } const cases[] = {
-      {"#FF0000", QColor(255, 0, 0)},       {" fff\n", QColor(255, 255, 255)},
-      {"#0F0", QColor(0, 255, 0)},          {"#00000080", QColor(0, 0, 0, 128)},
-      {"12345678", QColor(0x12, 0x34, 0x56, 0x78)},
-      {"none", QColor(Qt::transparent)},    {"NONE", QColor(Qt::transparent)},
-      {"", QColor(Qt::transparent)},        {"Mixed", QColor(217, 217, 217)},
-      {"#12", QColor(Qt::transparent)},     {"#GG0000", QColor(Qt::transparent)},
-      {"##FFF", QColor(Qt::transparent)},  // one "#" only
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const QColor got = vxm::toolbox::colorFromHex(c.text);
-    // Within one step: the grey is 0.85 of white.
-    EXPECT_LE(std::abs(got.red() - c.want.red()), 1);
-    EXPECT_LE(std::abs(got.green() - c.want.green()), 1);
-    EXPECT_LE(std::abs(got.blue() - c.want.blue()), 1);
-    EXPECT_EQ(got.alpha(), c.want.alpha());
-  }
 }
 
 TEST(TextPencilSlot, TheColourWellsPickInThePopoverAndOkKeepsThePick) {

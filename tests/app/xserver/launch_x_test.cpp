@@ -1,8 +1,9 @@
 // The built vxm in a real X server (run by x_harness.sh under xvfb-run; the
 // cases skip elsewhere): its window appears, a second launch hands its files
 // over and exits 0, the previous launch's crash is reported once, a
-// drawing's tool letters work whichever tab the band shows, and Alt+O opens
-// the Object menu.
+// drawing's tool letters work whichever tab the band shows, Alt+O opens
+// the Object menu, and a page dragged in the pages sidebar moves as one
+// undoable step.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -41,34 +42,19 @@
 #include "platform/core/run_program.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/platform_test_util.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/pdf_test_util.h"
 #include "tests/app/xserver/vxm_process.h"
 
 namespace {
 
-using xtest::Vxm;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// ---- grabbing the screen and the reference drawings -------------------------------------
-
-// A connection of this process to the harness's X server, for grabs.
-QGuiApplication& guiApp() {
-  static int argc = 1;
-  static char name[] = "app_xserver_tests";
-  static char* argv[] = {name, nullptr};
-  // The program's widget tests may have made the application already.
-  static QGuiApplication* app = QCoreApplication::instance()
-                                    ? static_cast<QGuiApplication*>(QCoreApplication::instance())
-                                    : new QGuiApplication(argc, argv);
-  return *app;
-}
-
-QImage grabScreen() {
-  guiApp();
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
-}
+using vxm_process::grabScreen;
+using vxm_process::guiApp;
+using vxm_process::Vxm;
 
 // The page's colour in both fixtures: exact wherever the page is drawn.
 constexpr QRgb kPageColour = 0xFFFFE0A0;
@@ -272,6 +258,9 @@ TEST_F(XServer, DrawingAndPdfOpenShowTheirPagesSaveByteForByteEditAndQuit) {
   const std::string pdfBytes = pdfFixture();
   test::spit(svg, kDrawingFixture);
   test::spit(pdf, pdfBytes);
+  // The canvas's page is found by its colour: the pages sidebar's thumbnail of it stays hidden.
+  fs::create_directories(dir.path() / "config/vxm");
+  platform::UserDefaults((dir.path() / "config/vxm/defaults.ini").string()).set_boolean("vxm_pages_sidebar_visible", false);
   Vxm vxm(dir.path(), {svg.string()});
   const std::string drawingWindow = vxm.windowId("drawing.svg");
   ASSERT_FALSE(drawingWindow.empty()) << vxm.output();
@@ -460,6 +449,175 @@ TEST_F(XServer, AltOOpensTheObjectMenuFromTheKeyboard) {
   for (size_t at = saved.find("<g"); at != std::string::npos; at = saved.find("<g", at + 1))
     if (at + 2 < saved.size() && (saved[at + 2] == '>' || saved[at + 2] == ' ')) ++groups;
   EXPECT_EQ(groups, 2u) << "Object ▸ Group did not run from the keyboard:\n" << saved;
+}
+
+// Five pages, each filled with a colour of its own and printing its number.
+const QRgb kPagesXColours[] = {0xFFE63333, 0xFF33CC33, 0xFF3333E6, 0xFFE6E61A, 0xFFCC33CC};
+
+std::string pagesXFixture() {
+  std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (int i = 0; i < 5; ++i) {
+    const int page = int(objs.size()) + 1;
+    kids += std::to_string(page) + " 0 R ";
+    objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(page + 1) +
+                   " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
+    char fill[96];
+    const QRgb c = kPagesXColours[i];
+    std::snprintf(fill, sizeof fill, "%.4f %.4f %.4f rg 0 0 612 792 re f ", qRed(c) / 255.0, qGreen(c) / 255.0,
+                  qBlue(c) / 255.0);
+    objs.push_back(pdftest::stream_obj("", std::string(fill) + "0 g BT /F1 48 Tf 72 72 Td (Page " +
+                                               std::to_string(i + 1) + ") Tj ET"));
+  }
+  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 5 >>";
+  return pdftest::raw_pdf(objs);
+}
+
+// The box of the pixels near the colour inside the band of x (empty: none).
+QRect pagesXBox(const QImage& img, QRgb colour, int left, int right) {
+  int l = img.width(), t = img.height(), r = -1, b = -1;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, img.width()); ++x) {
+      const QRgb p = img.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(colour)) > 10 || std::abs(qGreen(p) - qGreen(colour)) > 10 ||
+          std::abs(qBlue(p) - qBlue(colour)) > 10)
+        continue;
+      l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+    }
+  return r < 0 ? QRect() : QRect(QPoint(l, t), QPoint(r, b));
+}
+
+// The pages in the order pdftotext reads them ("Page 1", ...).
+std::vector<std::string> pagesXOrder(const std::string& pdf) {
+  std::vector<std::string> out;
+  const std::string text = pdftest::pdftotext(pdf);
+  for (size_t at = text.find("Page "); at != std::string::npos; at = text.find("Page ", at + 5))
+    out.push_back(text.substr(at, 6));
+  return out;
+}
+
+TEST_F(XServer, APageDraggedInThePagesSidebarMovesAndUndoGivesTheFileBack) {
+  if (!pdftest::have_tool("pdftotext") || !pdftest::have_tool("qpdf")) GTEST_SKIP() << "pdftotext or qpdf missing";
+  test::TempFolder dir;
+  fs::create_directories(dir.path() / "config/vxm");
+  {
+    platform::UserDefaults defaults((dir.path() / "config/vxm/defaults.ini").string());
+    defaults.set_string("vxm_pages_thumb_size", "small");
+    defaults.set_boolean("vxm_pages_sidebar_visible", true);
+  }
+  const fs::path pdf = dir.path() / "pages5.pdf";
+  const std::string original = pagesXFixture();
+  test::spit(pdf, original);
+  Vxm vxm(dir.path(), {pdf.string()});
+  const std::string window = vxm.windowId("pages5.pdf");
+  ASSERT_FALSE(window.empty()) << vxm.output();
+  const platform::RunResult geometry = vxm.run({"xdotool", "getwindowgeometry", "--shell", window});
+  int wx = 0;
+  for (std::string line; const char c : geometry.out + "\n") {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line.rfind("X=", 0) == 0) wx = std::stoi(line.substr(2));
+    line.clear();
+  }
+  // The sidebar's thumbnails: pages 2 and 5 found by their colours in the band the pane covers.
+  QRect two, five;
+  for (int i = 0; i < 60 && (two.isEmpty() || five.isEmpty()); ++i) {
+    std::this_thread::sleep_for(250ms);
+    const QImage grab = grabScreen();
+    two = pagesXBox(grab, kPagesXColours[1], wx, wx + 300);
+    five = pagesXBox(grab, kPagesXColours[4], wx, wx + 300);
+  }
+  ASSERT_FALSE(two.isEmpty() || five.isEmpty()) << "the sidebar shows no thumbnails\n" << vxm.output();
+  ASSERT_LT(two.bottom(), five.top()) << "page 2 above page 5";
+  // Page 5 onto the gap above page 2.
+  dragOnScreen(vxm, five.center(), QPoint(two.center().x(), two.top() - 5));
+  QRect moved;
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(250ms);
+    const QImage grab = grabScreen();
+    moved = pagesXBox(grab, kPagesXColours[4], wx, wx + 300);
+    const QRect now = pagesXBox(grab, kPagesXColours[1], wx, wx + 300);
+    if (!moved.isEmpty() && !now.isEmpty() && moved.bottom() < now.top()) break;
+  }
+  ino_t before = inode(pdf);
+  vxm.keys(window, {"ctrl+s"});
+  ASSERT_TRUE(replaced(pdf, before)) << vxm.output();
+  const std::string saved = test::slurp(pdf);
+  EXPECT_EQ(pagesXOrder(saved), (std::vector<std::string>{"Page 1", "Page 5", "Page 2", "Page 3", "Page 4"}));
+  EXPECT_EQ(pdftest::qpdf_check(saved), 0);
+  // Ctrl+Z, Ctrl+S: the file as it was.
+  vxm.keys(window, {"ctrl+z"});
+  before = inode(pdf);
+  vxm.keys(window, {"ctrl+s"});
+  ASSERT_TRUE(replaced(pdf, before)) << vxm.output();
+  EXPECT_EQ(test::slurp(pdf), original) << "one undo step took the move back";
+}
+
+// A PDF command from the menus of the real program: Alt+L opens the Layout
+// menu, the arrows reach Bates Numbering… and Return chooses it; the dialog
+// takes Return as Apply with its defaults (every page from 000001); Ctrl+S
+// saves, and the peers find one number a page; Ctrl+Z and Ctrl+S give the
+// file back byte for byte.
+TEST_F(XServer, BatesNumberingFromTheLayoutMenuAndBack) {
+  test::TempFolder dir;
+  const fs::path pdf = dir.path() / "three.pdf";
+  {
+    auto doc = gfx::PdfDocument::Make();
+    for (int i = 0; i < 3; ++i) {
+      gfx::Canvas* c = doc->beginPage(300, 200);
+      c->drawRect(gfx::Rect::XYWH(20 + 40 * i, 20, 80, 60), gfx::Paint(0xFF008000u));
+      doc->endPage();
+    }
+    doc->close();
+    test::spit(pdf, std::string(doc->bytes().begin(), doc->bytes().end()));
+  }
+  const std::string original = test::slurp(pdf);
+  Vxm vxm(dir.path(), {pdf.string()});
+  const std::string window = vxm.windowId("three.pdf");
+  ASSERT_FALSE(window.empty()) << vxm.output();
+  std::this_thread::sleep_for(2500ms);  // past the boot's quiet period
+  // The items before it that a document may enable: Organize Pages, Crop
+  // Pages…; Down moves past the disabled ones, so try each count until the
+  // dialog comes. A wrong dialog has the keyboard and keeps it from the
+  // window: Escape goes to it first, then to the window (closing a menu or
+  // the organise grid).
+  bool opened = false;
+  for (int downs = 0; downs <= 2 && !opened; ++downs) {
+    std::vector<std::string> chords{"alt+l"};
+    for (int i = 0; i < downs; ++i) chords.push_back("Down");
+    chords.push_back("Return");
+    vxm.keys(window, chords);
+    const platform::RunResult found = vxm.run({"xdotool", "search", "--name", "^Bates Numbering$"});
+    opened = found.ok() && !found.out.empty();
+    if (!opened) {
+      vxm.run({"xdotool", "key", "--clearmodifiers", "Escape"});
+      std::this_thread::sleep_for(300ms);
+      vxm.keys(window, {"Escape", "Escape"});
+    }
+  }
+  ASSERT_TRUE(opened) << "Layout \u25B8 Bates Numbering\u2026 did not open its dialog\n" << vxm.output();
+  const std::string dialog = vxm.windowId("^Bates Numbering$");
+  vxm.keys(dialog, {"Return"});
+  std::this_thread::sleep_for(500ms);
+  ino_t before = inode(pdf);
+  vxm.keys(window, {"ctrl+s"});
+  ASSERT_TRUE(replaced(pdf, before)) << vxm.output();
+  for (int page = 1; page <= 3; ++page) {
+    const platform::RunResult text =
+        vxm.run({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
+    ASSERT_TRUE(text.ok());
+    for (int n = 1; n <= 3; ++n)
+      EXPECT_EQ(text.out.find("00000" + std::to_string(n)) != std::string::npos, n == page)
+          << "page " << page << ": " << text.out;
+  }
+  before = inode(pdf);
+  vxm.keys(window, {"ctrl+z"});
+  vxm.keys(window, {"ctrl+s"});
+  ASSERT_TRUE(replaced(pdf, before)) << vxm.output();
+  EXPECT_EQ(test::slurp(pdf), original) << "Undo and Save give the file back";
 }
 
 }  // namespace

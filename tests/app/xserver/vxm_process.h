@@ -1,11 +1,11 @@
-// The built vxm as the X server tests run it: a process with folders of its
-// own under a root (home, XDG folders, settings that count the sample as
-// opened), its output in root/vxm.out, and the xdotool and other programs run
-// with its environment. Stopped at the end of the scope.
+// The built vxm as a process of the X server tests (run by x_harness.sh under
+// xvfb-run): launched with folders of its own below a root, its windows found
+// and typed into with xdotool, stopped at the end of its scope; and this
+// process's own connection to the display for grabbing the screen.
 #pragma once
 
-#include <fcntl.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,12 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
 #include "app/settings/kd_settings.h"
 #include "platform/core/run_program.h"
 #include "platform/platform_test_util.h"
 #include "platform/qt/user_defaults.h"
 
-namespace xtest {
+namespace vxm_process {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -32,13 +37,16 @@ class Vxm {
   // Without a runtime folder variable the launches meet in the private
   // replacement under the root's own temporary folder.
   enum class Runtime { variable, none };
-  // extraEnv: more variables for the program ("NAME=value").
   // Workspace::stored: a palette's visibility counts as stored (the toolbox
-  // hidden), so that no palette covers the window; Workspace::firstLaunch:
-  // none is, and the first window shows the standard workspace.
+  // hidden, unless the root's settings say otherwise), so that no palette
+  // covers the window; Workspace::firstLaunch: none is, and the first window
+  // shows the standard workspace.
   enum class Workspace { stored, firstLaunch };
-  explicit Vxm(const fs::path& root, std::vector<std::string> args = {}, Runtime runtime = Runtime::variable,
-               std::vector<std::string> extraEnv = {}, Workspace workspace = Workspace::stored)
+  // env: more "NAME=value" entries of its environment (QT_SCALE_FACTOR, ...).
+  explicit Vxm(const fs::path& root, std::vector<std::string> args = {}, const std::vector<std::string>& env = {})
+      : Vxm(root, std::move(args), Runtime::variable, env) {}
+  Vxm(const fs::path& root, std::vector<std::string> args, Runtime runtime, const std::vector<std::string>& env = {},
+      Workspace workspace = Workspace::stored)
       : root_(root) {
     for (const char* d : {"home", "config/vxm", "data", "state/vxm", "cache"}) fs::create_directories(root / d);
     // The sample counts as opened, so that nothing else comes up.
@@ -61,7 +69,7 @@ class Vxm {
       env_.push_back("TMPDIR=" + (root / "tmp").string());
     }
     if (const char* xa = std::getenv("XAUTHORITY")) env_.push_back("XAUTHORITY=" + std::string(xa));
-    env_.insert(env_.end(), extraEnv.begin(), extraEnv.end());
+    env_.insert(env_.end(), env.begin(), env.end());
     pid_ = ::fork();
     if (pid_ == 0) {
       std::vector<std::string> argv = {VXM_BINARY};
@@ -131,7 +139,6 @@ class Vxm {
   std::string latestLog() const { return test::slurp(root_ / "state/vxm/logs/latest.log"); }
   std::string output() const { return test::slurp(root_ / "vxm.out"); }
   const fs::path& root() const { return root_; }
-  pid_t pid() const { return pid_; }
 
  private:
   fs::path root_;
@@ -140,4 +147,22 @@ class Vxm {
   int status_ = 0;
 };
 
-}  // namespace xtest
+// A connection of this process to the harness's X server, for grabs.
+inline QGuiApplication& guiApp() {
+  static int argc = 1;
+  static char name[] = "app_xserver_tests";
+  static char* argv[] = {name, nullptr};
+  // The program's widget tests may have made the application already.
+  static QGuiApplication* app = QCoreApplication::instance()
+                                    ? static_cast<QGuiApplication*>(QCoreApplication::instance())
+                                    : new QGuiApplication(argc, argv);
+  return *app;
+}
+
+inline QImage grabScreen() {
+  guiApp();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+}  // namespace vxm_process

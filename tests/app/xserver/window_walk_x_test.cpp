@@ -22,9 +22,7 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QRect>
-#include <QScreen>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -149,20 +147,9 @@ struct WalkPhase {
 };
 // ---- the screen, the clipboard, the files -------------------------------------------------
 
-QGuiApplication& walk_app() {
-  static int argc = 1;
-  static char name[] = "app_xserver_walk";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = QCoreApplication::instance()
-                                    ? static_cast<QGuiApplication*>(QCoreApplication::instance())
-                                    : new QGuiApplication(argc, argv);
-  return *app;
-}
-
 QImage walk_grab() {
-    WalkPhase walkPhase_("grab");
-  QScreen* screen = walk_app().primaryScreen();
-  return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+  WalkPhase walkPhase_("grab");
+  return vxm_process::grabScreen();
 }
 
 std::string walk_stamp(const fs::path& p) {
@@ -247,7 +234,7 @@ class WindowWalk : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY") || !std::getenv("VXM_WALK_HARNESS"))
       GTEST_SKIP() << "runs in the walk harness (app_window_walk_under_xvfb)";
-    walk_app();
+    vxm_process::guiApp();
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] { ++clipboardChanges_; });
   }
 
@@ -674,7 +661,7 @@ class WindowWalk : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<xtest::Vxm> vxm_;
+  std::unique_ptr<vxm_process::Vxm> vxm_;
   WalkA11y a11y_;
   WalkRef app_;
   fs::path drawing_, pdf_;
@@ -696,12 +683,12 @@ TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {
   pdf_ = dir.path() / "pages.pdf";
   test::spit(drawing_, kWalkDrawing);
   test::spit(pdf_, walk_pdf());
-  vxm_ = std::make_unique<xtest::Vxm>(dir.path(), std::vector<std::string>{drawing_.string(), pdf_.string()},
-                                      xtest::Vxm::Runtime::variable,
+  vxm_ = std::make_unique<vxm_process::Vxm>(dir.path(), std::vector<std::string>{drawing_.string(), pdf_.string()},
+                                      vxm_process::Vxm::Runtime::variable,
                                       std::vector<std::string>{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
                                                                "DBUS_SESSION_BUS_ADDRESS=" +
                                                                    std::string(std::getenv("DBUS_SESSION_BUS_ADDRESS"))},
-                                      xtest::Vxm::Workspace::firstLaunch);
+                                      vxm_process::Vxm::Workspace::firstLaunch);
   ASSERT_TRUE(a11y_.connect()) << "no accessibility bus";
   for (int i = 0; i < 300 && !app_.valid(); ++i) {
     if (std::optional<WalkRef> a = a11y_.application("vxm")) app_ = *a;
@@ -758,7 +745,12 @@ TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {
   }
   if (const std::optional<WalkRef> quit = lastItem("drawing.svg @", "Quit")) {
     clickAt(a11y_.extents(*quit));
-    const int status = vxm_->waitExit(10s);
+    // A document the walk left edited is asked about: "Don't Save".
+    int status = vxm_->waitExit(3s);
+    for (int i = 0; i < 5 && status == -1; ++i) {
+      key("alt+d");
+      status = vxm_->waitExit(2s);
+    }
     tried.push_back({"drawing.svg: vxm \u25B8 Quit vxm", WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "exit" : ""});
   } else {
     tried.push_back({"drawing.svg: vxm \u25B8 Quit vxm", "menu did not open"});

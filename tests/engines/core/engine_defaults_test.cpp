@@ -257,6 +257,7 @@ const std::vector<Row>& rows() {
     {"js_page_move_a", [](E& e) { EXPECT_EQ((answer_of<bool>([&](VXMCompletion<bool> d) { e.js_page_move_a(int64_t(2), int64_t(2), d); })), false); }},
     {"js_pages_move_a", [](E& e) { EXPECT_EQ((answer_of<bool>([&](VXMCompletion<bool> d) { e.js_pages_move_a(std::vector<int64_t>{1}, int64_t(2), d); })), false); }},
     {"js_pages_duplicate_a", [](E& e) { EXPECT_EQ((answer_of<bool>([&](VXMCompletion<bool> d) { e.js_pages_duplicate_a(std::vector<int64_t>{1}, d); })), false); }},
+    {"js_apply_master_a", [](E& e) { EXPECT_EQ((answer_of<bool>([&](VXMCompletion<bool> d) { e.js_apply_master_a(std::string("A"), std::vector<int64_t>{1}, d); })), false); }},
     {"js_page_command_a", [](E& e) { EXPECT_EQ((answer_of<bool>([&](VXMCompletion<bool> d) { e.js_page_command_a("x", d); })), false); }},
     {"js_goto_page_a", [](E& e) { EXPECT_EQ((answer_of<bool>([&](VXMCompletion<bool> d) { e.js_goto_page_a(int64_t(2), d); })), false); }},
     {"js_copy_selected_text_a", [](E& e) { EXPECT_EQ((answer_of<bool>([&](VXMCompletion<bool> d) { e.js_copy_selected_text_a(d); })), false); }},
@@ -267,6 +268,9 @@ const std::vector<Row>& rows() {
     {"js_brush_width_a", [](E& e) { EXPECT_EQ((answer_of<std::optional<double>>([&](VXMCompletion<std::optional<double>> d) { e.js_brush_width_a(true, d); })), (std::optional<double>())); }},
     {"text_attr_available", [](E& e) { EXPECT_EQ(e.text_attr_available("x"), false); }},
     {"text_attr_unavailable_reason", [](E& e) { EXPECT_EQ(e.text_attr_unavailable_reason("x"), std::string()); }},
+    {"is_bridge_ready", [](E& e) { EXPECT_EQ(e.is_bridge_ready(), false); }},
+    {"text_attrs_all_available", [](E& e) { EXPECT_EQ(e.text_attrs_all_available(), false); }},
+    {"text_color_available", [](E& e) { EXPECT_EQ(e.text_color_available(), false); }},
   };
   return table;
 }
@@ -281,7 +285,7 @@ TEST(EngineDefaults, EveryOperationAnswersItsDefault) {
     EXPECT_TRUE(names.insert(row.operation).second) << "listed twice";
     row.check(*engine);
   }
-  EXPECT_EQ(rows().size(), 239u);
+  EXPECT_EQ(rows().size(), 243u);
 }
 
 TEST(EngineDefaults, AnswersFromAnotherThreadCompleteOnTheMainThread) {

@@ -121,3 +121,28 @@ TEST(GradientPayload, ConicalValuesAreClampedAsTheModelNeedsThem) {
     EXPECT_NEAR(p.focusOffset(), row.focus, 1e-12);
   }
 }
+
+TEST(GradientPayload, PreviewPointsAreClampedUnitPoints) {
+  struct Row {
+    const char* name;
+    std::optional<std::map<std::string, double>> coords;
+    VXMUnitPoint center, start, end;
+  };
+  const double nan = std::nan("");
+  const std::vector<Row> rows = {
+      {"no coordinates", std::nullopt, {0.5, 0.5}, {0, 0}, {1, 0}},
+      {"given", std::map<std::string, double>{{"cx", 0.2}, {"cy", 0.7}, {"x1", 0.1}, {"y2", 1}},
+       {0.2, 0.7}, {0.1, 0}, {1, 1}},
+      {"far out", std::map<std::string, double>{{"cx", 40}, {"x2", -12}}, {10, 0.5}, {0, 0}, {-10, 0}},
+      {"not finite", std::map<std::string, double>{{"cy", nan}, {"y1", nan}, {"x2", nan}}, {0.5, 0.5}, {0, 0}, {1, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VXMGradientPayload p;
+    p.type = "linear";
+    p.coords = row.coords;
+    EXPECT_EQ(p.center(), row.center);
+    EXPECT_EQ(p.startPoint(), row.start);
+    EXPECT_EQ(p.endPoint(), row.end);
+  }
+}

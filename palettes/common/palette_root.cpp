@@ -1,0 +1,42 @@
+#include "palettes/common/palette_root.h"
+
+#include <QVBoxLayout>
+
+#include "app/controller/doc_manager.h"
+#include "app/palettes/palette_window_manager.h"
+#include "app/toolbox/tools_palette.h"
+#include "app/window/panel_view_models.h"
+
+namespace vxm::palettes {
+
+VXMDocumentPaletteRoot::VXMDocumentPaletteRoot(PaletteWindowManager& manager, const QString& objectName,
+                                               Content make, QWidget* parent)
+    : QWidget(parent), manager_(manager), make_(std::move(make)) {
+  setObjectName(objectName);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  connect(&manager_, &PaletteWindowManager::activeDocChanged, this, &VXMDocumentPaletteRoot::rebind);
+  rebind();
+}
+
+SVGInfoPanelVM* VXMDocumentPaletteRoot::boundModel() const { return vm_.data(); }
+
+void VXMDocumentPaletteRoot::rebind() {
+  const std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
+  SVGInfoPanelVM* vm = doc ? &doc->svg_info_panel_sui_vm : &vxm::toolbox::placeholderInfoVM();
+  if (content_ && vm == vm_) return;
+  delete content_.data();
+  vm_ = vm;
+  content_ = make_(doc, *vm);
+  content_->setParent(this);
+  content_->setEnabled(doc != nullptr);
+  layout()->addWidget(content_);
+  // A document that closes takes its model along: the content follows it to the idle model.
+  if (doc)
+    connect(vm, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { rebind(); }, Qt::QueuedConnection); });
+  content_->show();
+  updateGeometry();
+}
+
+}  // namespace vxm::palettes

@@ -1,0 +1,43 @@
+// The root of a palette that reads the active document's selection: it shows
+// its content bound to the active document's info panel model, and builds
+// the content anew when another document (another model) becomes active, so
+// the content starts from its initial state; with no document it shows the
+// content on the shared idle model, disabled. Main thread.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class SVGInfoPanelVM;
+class VXMDocManager;
+
+namespace vxm::palettes {
+
+class PaletteWindowManager;
+
+class VXMDocumentPaletteRoot : public QWidget {
+  Q_OBJECT
+ public:
+  // Makes the content for a document (none: the idle model) and its model.
+  using Content = std::function<QWidget*(const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm)>;
+
+  VXMDocumentPaletteRoot(PaletteWindowManager& manager, const QString& objectName, Content make,
+                         QWidget* parent = nullptr);
+
+  QWidget* content() const { return content_; }
+  // The model the content is bound to.
+  SVGInfoPanelVM* boundModel() const;
+
+ private:
+  void rebind();
+
+  PaletteWindowManager& manager_;
+  Content make_;
+  QPointer<QWidget> content_;
+  QPointer<SVGInfoPanelVM> vm_;
+};
+
+}  // namespace vxm::palettes

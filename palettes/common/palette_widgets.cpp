@@ -1,0 +1,75 @@
+#include "palettes/common/palette_widgets.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "app/window/panel_view_models.h"
+
+namespace vxm::palettes {
+
+QLabel* paletteSectionHeading(const QString& title, QWidget* parent) {
+  auto* label = new QLabel(title, parent);
+  QFont f = label->font();
+  f.setPointSizeF(11);
+  f.setWeight(QFont::DemiBold);
+  label->setFont(f);
+  label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+  label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  return label;
+}
+
+QWidget* paletteDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+VXMFillStrokeSegments::VXMFillStrokeSegments(SVGInfoPanelVM& vm, QWidget* parent) : QWidget(parent), vm_(&vm) {
+  setObjectName(QStringLiteral("vxm.paint.segments"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  group_ = new QButtonGroup(this);
+  group_->setExclusive(true);
+  const struct {
+    const char* title;
+    SVGPanelEnumColorType target;
+  } segments[] = {{"Fill", SVGPanelEnumColorType::fill}, {"Stroke", SVGPanelEnumColorType::stroke}};
+  for (const auto& s : segments) {
+    auto* b = new QToolButton(this);
+    b->setText(tr(s.title));
+    b->setCheckable(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setObjectName(QStringLiteral("vxm.paint.segment.") + QString::fromLatin1(vxmRawValue(s.target)));
+    group_->addButton(b, int(s.target));
+    row->addWidget(b);
+  }
+  connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+    if (vm_) vm_->set_active_paint(SVGPanelEnumColorType(id));
+  });
+  connect(&vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
+    if (property == QLatin1String("active_paint")) showTarget();
+  });
+  showTarget();
+}
+
+QAbstractButton* VXMFillStrokeSegments::fillSegment() const { return group_->button(int(SVGPanelEnumColorType::fill)); }
+QAbstractButton* VXMFillStrokeSegments::strokeSegment() const {
+  return group_->button(int(SVGPanelEnumColorType::stroke));
+}
+
+void VXMFillStrokeSegments::showTarget() {
+  if (!vm_) return;
+  if (QAbstractButton* b = group_->button(int(vm_->active_paint()))) b->setChecked(true);
+}
+
+VXMFillStrokeSegments* fillStrokeSegments(SVGInfoPanelVM& vm, QWidget* parent) {
+  return new VXMFillStrokeSegments(vm, parent);
+}
+
+}  // namespace vxm::palettes

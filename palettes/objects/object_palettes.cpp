@@ -1,0 +1,66 @@
+#include "palettes/objects/object_palettes.h"
+
+#include "app/controller/doc_manager.h"
+#include "app/dialogs/measure_readout.h"
+#include "app/palettes/palette_window_manager.h"
+#include "palettes/common/palette_root.h"
+#include "palettes/objects/align_view.h"
+#include "palettes/objects/colors_view.h"
+#include "palettes/objects/debug_palette_view.h"
+#include "palettes/objects/info_view.h"
+#include "palettes/objects/stroke_view.h"
+#include "palettes/objects/transparency_view.h"
+
+namespace vxm::palettes {
+
+void registerColorsPalette() {
+  PaletteWindowManager::registerBody("Colors", [](PaletteWindowManager& manager) -> QWidget* {
+    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.colors.root"),
+                                      [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
+                                        return new VXMColorsPaletteView(vm);
+                                      });
+  });
+}
+
+void registerAlignPalette() {
+  PaletteWindowManager::registerBody("Align", [](PaletteWindowManager& manager) -> QWidget* {
+    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.align.root"),
+                                      [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
+                                        return new VXMAlignPaletteView(doc, vm);
+                                      });
+  });
+}
+
+void registerInfoPalette() {
+  PaletteWindowManager::registerBody("Info", [](PaletteWindowManager& manager) -> QWidget* {
+    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.info.root"),
+                                      [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
+                                        VXMMeasureVM& measure = doc ? doc->svg_measure_vm : vxmSharedEmptyMeasure();
+                                        return new VXMInfoPaletteView(doc, vm, measure);
+                                      });
+  });
+}
+
+void registerTransparencyPalette() {
+  PaletteWindowManager::registerBody("Transparency", [](PaletteWindowManager& manager) -> QWidget* {
+    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.transparency.root"),
+                                      [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
+                                        return new VXMTransparencyView(vm);
+                                      });
+  });
+}
+
+void registerStrokePalette() {
+  PaletteWindowManager::registerBody("Stroke", [](PaletteWindowManager& manager) -> QWidget* {
+    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.stroke.root"),
+                                      [](const std::shared_ptr<VXMDocManager>&, SVGInfoPanelVM& vm) -> QWidget* {
+                                        return new VXMStrokeSettingsView(vm);
+                                      });
+  });
+}
+
+void registerDebugPalette() {
+  PaletteWindowManager::registerBody("Debug", [](PaletteWindowManager&) -> QWidget* { return makeDebugPalette(); });
+}
+
+}  // namespace vxm::palettes

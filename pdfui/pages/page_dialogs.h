@@ -1,0 +1,114 @@
+// The page dialogs' windows: Crop Pages, Insert Pages and Extract Pages, and
+// the pieces they share (the "All" / "From:" radio buttons, the page-number
+// fields, the From/To row, the button row). Each dialog is an
+// application-modal QDialog with a title bar only, run through one runner
+// (tests install their own to drive the real widgets); one turn after it
+// shows, its topmost editable field takes the keyboard with its text
+// selected. Escape cancels, Return confirms while the confirm button is
+// enabled. Controls carry their "vxm.dialog.…" identifiers as object names.
+// The models are page_dialog_models.h. Main thread only.
+#pragma once
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "pdfui/pages/page_dialog_models.h"
+
+class QComboBox;
+class QLabel;
+
+// Runs a page dialog modally; true when it was confirmed.
+std::function<bool(QDialog& dialog)>& vxmPageDialogRunner();
+
+std::optional<VXMCropPagesParams> runCropPagesDialog(const VXMCropPagesInfo& info);
+std::optional<VXMInsertPagesParams> runInsertPagesDialog(const VXMInsertPagesInfo& info);
+std::optional<VXMExtractPagesParams> runExtractPagesDialog(const VXMExtractPagesInfo& info);
+
+// ---- Shared pieces ----------------------------------------------------------------------------
+
+// A page-number field: plain digits, 56 wide, aligned to the trailing edge.
+// Each accepted edit is written through `write` (which clamps); when editing
+// ends the field shows the stored number again.
+class VXMPageNumberField : public QLineEdit {
+  Q_OBJECT
+ public:
+  VXMPageNumberField(const QString& identifier, std::function<int64_t()> read, std::function<void(int64_t)> write,
+                     QWidget* parent = nullptr);
+  // Shows the stored number.
+  void reload();
+
+ private:
+  std::function<int64_t()> read_;
+  std::function<void(int64_t)> write_;
+};
+
+// One of the "All" / "From:" radio buttons of a page range.
+class VXMPageRangeRadio : public QPushButton {
+  Q_OBJECT
+ public:
+  VXMPageRangeRadio(const QString& identifier, const QString& title, bool value, QWidget* parent = nullptr);
+  bool value() const { return value_; }
+  // Draws it on (the range's `all` equals its value) or off.
+  void setOn(bool on);
+  bool on() const { return on_; }
+
+ private:
+  bool value_;
+  QString title_;
+  bool on_ = false;
+};
+
+// The dialogs' views, over their models (each refreshes what it shows after every edit).
+class VXMCropPagesView : public QWidget {
+  Q_OBJECT
+ public:
+  VXMCropPagesView(VXMCropPagesModel& model, std::function<void()> onOK, std::function<void()> onCancel,
+                   QWidget* parent = nullptr);
+  VXMCropPagesModel& model() const { return model_; }
+  void refresh();
+  QPushButton* okButton() const { return ok_; }
+
+ private:
+  VXMCropPagesModel& model_;
+  QPushButton* ok_ = nullptr;
+  QLabel* size_ = nullptr;
+  QLabel* count_ = nullptr;
+  QWidget* preview_ = nullptr;
+  std::vector<std::function<void()>> reloads_;
+};
+
+class VXMInsertPagesView : public QWidget {
+  Q_OBJECT
+ public:
+  VXMInsertPagesView(VXMInsertPagesModel& model, std::function<void()> onOK, std::function<void()> onCancel,
+                     QWidget* parent = nullptr);
+  VXMInsertPagesModel& model() const { return model_; }
+  void refresh();
+
+ private:
+  VXMInsertPagesModel& model_;
+  QPushButton* ok_ = nullptr;
+  QLabel* summary_ = nullptr;
+  std::vector<std::function<void()>> reloads_;
+};
+
+class VXMExtractPagesView : public QWidget {
+  Q_OBJECT
+ public:
+  VXMExtractPagesView(VXMExtractPagesModel& model, std::function<void()> onOK, std::function<void()> onCancel,
+                      QWidget* parent = nullptr);
+  VXMExtractPagesModel& model() const { return model_; }
+  void refresh();
+
+ private:
+  VXMExtractPagesModel& model_;
+  QPushButton* ok_ = nullptr;
+  QLabel* count_ = nullptr;
+  std::vector<std::function<void()>> reloads_;
+};

@@ -1,0 +1,183 @@
+#include "pdfui/signing/pdf_sign_command.h"
+
+#include <QUuid>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/menu_services.h"
+#include "app/signing/digital_ids.h"
+#include "models/pdf/pdf_controller_calls.h"
+#include "pdf/sign/facade.h"
+#include "pdfui/commands/answer_fields.h"
+#include "pdfui/commands/command_text.h"
+#include "pdfui/commands/command_ui.h"
+#include "pdfui/signing/pdf_sign_view.h"
+#include "platform/tolvendi/error.h"
+#include "platform/tolvendi/logger.h"
+
+namespace vxm::pdfui {
+
+namespace {
+
+namespace fs = std::filesystem;
+using tolvendi::tlog_level;
+
+// The private folder of one run and the assembled copy in it, both removed
+// when the run ends, however it ends.
+class SignScratch {
+ public:
+  SignScratch() = default;
+  SignScratch(const SignScratch&) = delete;
+  SignScratch& operator=(const SignScratch&) = delete;
+  ~SignScratch() {
+    std::error_code ec;
+    if (!file_.empty()) fs::remove(file_, ec);
+    if (!folder_.empty()) fs::remove(folder_, ec);
+  }
+  const fs::path& file() const { return file_; }
+
+  // Writes the bytes as "vxm-sign-<UUID>.pdf" (mode 0600) in a new folder
+  // of the temporary folder that only this user can enter.
+  std::error_code write(const pdfm::SavedBytes& bytes) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / "vxm-sign-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {errno, std::generic_category()};
+    folder_ = pattern;
+    const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    const fs::path target = folder_ / ("vxm-sign-" + uuid + ".pdf");
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return {errno, std::generic_category()};
+    file_ = target;
+    std::error_code ec;
+    for (std::string_view piece : {bytes.head(), bytes.tail()}) {
+      while (!piece.empty() && !ec) {
+        const ssize_t n = ::write(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ec = {n < 0 ? errno : EIO, std::generic_category()};
+        else piece.remove_prefix(size_t(n));
+      }
+    }
+    if (::close(fd) != 0 && !ec) ec = {errno, std::generic_category()};
+    return ec;
+  }
+
+ private:
+  fs::path folder_, file_;
+};
+
+}  // namespace
+
+std::function<pdfsig::IdStore&()>& signingIdStore() {
+  static std::function<pdfsig::IdStore&()> store = []() -> pdfsig::IdStore& { return vxmDigitalIdStore(); };
+  return store;
+}
+
+std::string signerName(const VXMPdfSignInfo& info, const VXMPdfSignParams& params) {
+  if (!info.identities.is_array()) return {};
+  for (const nlohmann::json& record : info.identities)
+    if (answerText(record, "fingerprint") == params.identityFingerprint) return answerText(record, "name");
+  return {};
+}
+
+nlohmann::json signingOptions(const VXMPdfSignInfo& info, const VXMPdfSignParams& params, const std::string& now) {
+  const std::string signer = signerName(info, params);
+  nlohmann::json options{{"identity", params.identityFingerprint}, {"signerName", signer}};
+  if (!params.reason.empty()) options["reason"] = params.reason;
+  if (!params.location.empty()) options["location"] = params.location;
+  if (params.fieldObject > 0) {
+    options["fieldObject"] = params.fieldObject;
+    if (params.inkURL) options["imageURL"] = *params.inkURL;
+    if (params.drawName) options["line1"] = signer;
+    if (params.drawDate) options["line2"] = now;
+  }
+  return options;
+}
+
+void reportSignFailure(const std::string& text) {
+  tolvendi::ALog.generic_log("Digital signature: " + text, tlog_level::warning);
+  runCommandAlert({CommandAlert::Style::warning, "The document was not signed", text, {"OK"}});
+}
+
+void reportSignedCopy(VXMDocManager& doc, const fs::path& file, const nlohmann::json& verdicts) {
+  const size_t n = verdicts.is_array() ? verdicts.size() : 0;
+  const nlohmann::json newest = n > 0 ? verdicts.back() : nlohmann::json::object();
+  std::string verdict = answerText(newest, "verdict");
+  if (verdict.empty()) verdict = "not-checked";
+  const std::string summary = answerText(newest, "summary");
+  const std::string name = file.filename().string();
+  tolvendi::ALog.generic_log("Digital signature: wrote " + name + "; " + std::to_string(n) +
+                                 " signature(s), newest verdict=" + verdict,
+                             tlog_level::debug);
+  const bool checked = verdict == "valid" || verdict == "unknown-signer";
+  CommandAlert alert;
+  alert.style = checked ? CommandAlert::Style::informational : CommandAlert::Style::warning;
+  alert.message = checked ? "Signed \u201C" + name + "\u201D"
+                          : "\u201C" + name + "\u201D was written, but its signature did not check out";
+  alert.informative = summary.empty() ? std::string("The signature was written and read back.")
+                                      : "Checked back on the file just written: " + summary;
+  if (verdict == "unknown-signer")
+    alert.informative +=
+        "\n\nThat is the expected result for a self-signed digital ID, and it is what the person receiving the file "
+        "will see until they choose to trust the certificate.";
+  if (n > 1)
+    alert.informative += "\n\nThis document now carries " + std::to_string(n) +
+                         " signatures; the earlier ones still cover the bytes they signed.";
+  alert.buttons = {"OK", "Show in File Manager"};
+  if (runCommandAlert(alert) == 1) doc.revealInFinder(file.string());
+}
+
+void x_sign_document(VXMDocManager& doc) {
+  const std::shared_ptr<VXMDocManager> keep = doc.shared_from_this();
+  if (doc.refuseSaveWithoutPdfModel("Digitally Sign")) return;
+  if (!doc.pdf_model || doc.pdf_model->pageCount() < 1)
+    return reportSignFailure("This PDF document is not open, so there is nothing to sign.");
+  const char* const prepareFailed = "This document could not be prepared for signing, so nothing was signed. ";
+  std::exception_ptr error;
+  const std::optional<pdfm::SavedBytes> bytes = doc.pdf_model->assembleSaveData(&error);
+  if (!bytes) return reportSignFailure(prepareFailed + tolvendi::describe(error));
+  SignScratch scratch;
+  if (const std::error_code ec = scratch.write(*bytes)) return reportSignFailure(prepareFailed + ec.message());
+
+  pdfsig::IdStore& store = signingIdStore()();
+  VXMPdfSignInfo info;
+  std::exception_ptr unreadable;
+  info.identities = VXMPdfSigning::availableIdentitiesWithError(&unreadable, store);
+  if (!info.identities.is_array()) info.identities = nlohmann::json::array();
+  info.fields = VXMPdfSigning::emptySignatureFieldsInFileAtURL(scratch.file());
+  info.signatures = VXMSignatureStore::shared().items();
+  info.libraryFolder = VXMSignatureStore::shared().folder;
+  info.documentName = doc.documentFileURL();
+  info.signerDefaultName = userFullName();
+
+  const std::optional<VXMPdfSignParams> params = presentSignDialog(info, store);
+  if (!params || params->identityFingerprint.empty()) return;
+
+  CommandSavePanel panel;
+  panel.proposedName = info.documentName + " (signed).pdf";
+  panel.nameFilter = "PDF Document (*.pdf)";
+  panel.defaultSuffix = "pdf";
+  panel.message = "Save the signed copy. The document you are editing is not changed.";
+  const std::optional<std::string> chosen = runCommandSavePanel(doc, panel);
+  if (!chosen) return;
+  const fs::path destination(*chosen);
+
+  const nlohmann::json options = signingOptions(info, *params, mediumDateShortTime(std::time(nullptr)));
+  std::exception_ptr failure;
+  if (!VXMPdfSigning::signFileAtURL(scratch.file(), destination, options, &failure, store))
+    return reportSignFailure("The document was NOT signed, and \u201C" + destination.filename().string() +
+                             "\u201D was not changed. " + tolvendi::describe(failure));
+  reportSignedCopy(doc, destination, VXMPdfSigning::verifySignaturesInFileAtURL(destination));
+}
+
+void registerSignCommands() { VXMDocManager::registerMenuAction("x_sign_document", x_sign_document); }
+
+}  // namespace vxm::pdfui

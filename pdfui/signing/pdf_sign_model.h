@@ -1,0 +1,94 @@
+// The signing dialog's values without its window: the facts the command
+// gathers (the digital IDs, the document's empty signature fields, the
+// pictures of the signature library), the user's choices, the labels of the
+// pickers, the parameters handed back on Sign…, and the creation of a
+// self-signed digital ID in the ID store. Records are the signing facade's
+// dictionaries (pdf/sign/facade.h); a missing or mistyped value reads as
+// false, 0 or "". Plain C++, main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/controller/menu_services.h"
+
+namespace pdfsig {
+class IdStore;
+}
+
+namespace vxm::pdfui {
+
+struct VXMPdfSignInfo {
+  nlohmann::json identities = nlohmann::json::array();  // identity records
+  nlohmann::json fields = nlohmann::json::array();      // empty signature fields
+  std::vector<VXMSignatureItem> signatures;             // the library's pictures
+  std::optional<std::string> libraryFolder;             // where their files are
+  std::string documentName;
+  std::string signerDefaultName;
+};
+
+struct VXMPdfSignParams {
+  std::string identityFingerprint;  // "" when no ID is chosen
+  std::string reason;               // trimmed of spaces and line breaks
+  std::string location;
+  int64_t fieldObject = 0;          // 0: an invisible signature
+  std::optional<std::string> inkURL;  // the picture's file
+  bool drawName = true;
+  bool drawDate = true;
+  bool operator==(const VXMPdfSignParams&) const = default;
+};
+
+class VXMPdfSignModel {
+ public:
+  // The store creates and lists IDs; it must outlive the model.
+  VXMPdfSignModel(VXMPdfSignInfo info, pdfsig::IdStore& store);
+
+  VXMPdfSignInfo info;
+  int64_t identityIndex = 0;
+  int64_t fieldIndex = 0;  // 0 invisibly; k: the k-th field
+  int64_t inkIndex = 0;    // 0 no picture; k: the k-th picture
+  std::string reason, location;
+  bool drawName = true, drawDate = true;
+  bool creating = false;
+  std::string newName, newEmail, newOrg;
+  bool busy = false;
+  std::string errorText;
+  // Told after createIdentity and every edit through `edit`.
+  std::function<void()> changed;
+  void edit(const std::function<void(VXMPdfSignModel& model)>& change);
+
+  // The identity record at identityIndex, or null.
+  const nlohmann::json* selectedIdentity() const;
+  bool selectedIsUsable() const;
+  bool selectedIsSelfSigned() const;
+  std::string selectedWhyNot() const;
+  bool canSign() const;
+  // The create form shows: no IDs, or "Create a New Digital ID…" pressed.
+  bool showsCreateForm() const { return info.identities.empty() || creating; }
+  // "Create Digital ID" is enabled: not busy and a name after trimming.
+  bool canCreate() const;
+  // The choices handed back on Sign….
+  VXMPdfSignParams params() const;
+  // A self-signed ID for five years from the create form, then the IDs read
+  // again with the new one selected; a failure in errorText.
+  void createIdentity();
+
+ private:
+  pdfsig::IdStore& store_;
+};
+
+// "<name>" (or "(unnamed)"), then " — cannot sign" for an ID that cannot,
+// else " (self-signed)" when it is; then " · until <date>" when its end of
+// validity is known.
+std::string identityLabel(const nlohmann::json& record);
+// "In “Signature1”, page 2", "In the document’s signature field, page 1".
+std::string signatureFieldLabel(const nlohmann::json& record);
+// The name a library picture shows: its file name without the extension.
+std::string signatureItemName(const VXMSignatureItem& item);
+
+}  // namespace vxm::pdfui

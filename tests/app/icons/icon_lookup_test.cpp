@@ -1,0 +1,146 @@
+// The icon lookup: templates take the foreground colour, coloured pictures
+// their dark inversion; answers are drawn at the device pixel ratio and
+// cached; every picture of the set draws as rsvg-convert draws its file.
+#include <gtest/gtest.h>
+
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "app/icons/icon_lookup.h"
+#include "platform/core/run_program.h"
+#include "platform/platform_test_util.h"
+#include "tests/app/controller/controller_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The colour of the most covered pixel of the image.
+QColor iconLookupInk(const QImage& image) {
+  QRgb best = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) > qAlpha(best)) best = image.pixel(x, y);
+  return QColor::fromRgba(best);
+}
+
+int iconLookupCovered(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += qAlpha(image.pixel(x, y)) > 128;
+  return n;
+}
+
+}  // namespace
+
+TEST(IconLookup, TemplatesTakeTheForegroundAndColouredPicturesInvertWhenDark) {
+  ctltest::app();
+  ASSERT_TRUE(vxm::icons::isTemplate("trash"));
+  const QImage red = vxm::icons::image("trash", {24, 24}, 1, QColor(200, 0, 0), false);
+  EXPECT_EQ(iconLookupInk(red).rgba(), QColor(200, 0, 0).rgba()) << "its lines cover whole pixels at 24";
+  // A scheme changes nothing of a template; a half-transparent foreground halves its cover.
+  EXPECT_EQ(vxm::icons::image("trash", {24, 24}, 1, QColor(200, 0, 0), true), red);
+  EXPECT_NEAR(qAlpha(iconLookupInk(vxm::icons::image("trash", {24, 24}, 1, QColor(0, 0, 0, 128), false)).rgba()), 128, 2);
+
+  ASSERT_FALSE(vxm::icons::isTemplate("ai_tool_selection"));
+  const QImage light = vxm::icons::image("ai_tool_selection", {16, 16}, 1, Qt::red, false);
+  const QImage dark = vxm::icons::image("ai_tool_selection", {16, 16}, 1, Qt::red, true);
+  EXPECT_LT(iconLookupInk(light).lightness(), 60) << "its own dark ink, not the foreground";
+  EXPECT_GT(iconLookupInk(dark).lightness(), 200) << "inverted in the dark scheme";
+  EXPECT_EQ(iconLookupInk(light).red(), 255 - iconLookupInk(dark).red());
+}
+
+TEST(IconLookup, AnswersAreDrawnAtTheDevicePixelRatioAndCached) {
+  ctltest::app();
+  for (const qreal ratio : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(ratio);
+    const QImage image = vxm::icons::image("magnifyingglass", {16, 16}, ratio, Qt::black, false);
+    EXPECT_EQ(image.size(), QSize(int(std::lround(16 * ratio)), int(std::lround(16 * ratio))));
+    EXPECT_EQ(image.devicePixelRatio(), ratio);
+    // Drawn for the pixels, not scaled up: the cover grows with the square of the ratio.
+    const double one = iconLookupCovered(vxm::icons::image("magnifyingglass", {16, 16}, 1, Qt::black, false));
+    EXPECT_NEAR(iconLookupCovered(image) / one, ratio * ratio, ratio * ratio * 0.35);
+    // The second ask is the same pixels (a cached answer).
+    EXPECT_EQ(vxm::icons::image("magnifyingglass", {16, 16}, ratio, Qt::black, false).constBits(), image.constBits());
+  }
+  // Another colour is another answer.
+  EXPECT_NE(vxm::icons::image("magnifyingglass", {16, 16}, 1, Qt::white, false).constBits(),
+            vxm::icons::image("magnifyingglass", {16, 16}, 1, Qt::black, false).constBits());
+}
+
+TEST(IconLookup, IconsGivePixmapsForTheRatioAndDimWhenDisabled) {
+  ctltest::app();
+  const QIcon white = vxm::icons::icon("chevron.down", Qt::white);
+  ASSERT_FALSE(white.isNull());
+  const QPixmap two = white.pixmap(QSize(16, 16), 2.0);
+  EXPECT_EQ(two.size(), QSize(32, 32));
+  EXPECT_EQ(two.devicePixelRatio(), 2.0);
+  EXPECT_EQ(iconLookupInk(two.toImage()).rgb(), QColor(Qt::white).rgb());
+  const QImage enabled = white.pixmap(QSize(16, 16), 1.0).toImage();
+  const QImage disabled = white.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage();
+  EXPECT_NEAR(qAlpha(iconLookupInk(disabled).rgba()), 0.4 * qAlpha(iconLookupInk(enabled).rgba()), 3)
+      << "40 % of the foreground";
+  // Without a colour: the application palette's button text, its disabled colour when disabled.
+  const QPalette palette = QGuiApplication::palette();
+  const QImage normal = vxm::icons::icon("chevron.down").pixmap(QSize(16, 16), 1.0).toImage();
+  EXPECT_EQ(iconLookupInk(normal).rgb(), palette.color(QPalette::ButtonText).rgb());
+  // The same answer again (one icon a name and colour).
+  EXPECT_EQ(vxm::icons::icon("chevron.down", Qt::white).cacheKey(), white.cacheKey());
+  // A painter on a device of ratio 2 gets the 32-pixel drawing.
+  QImage target(32, 32, QImage::Format_ARGB32_Premultiplied);
+  target.setDevicePixelRatio(2);
+  target.fill(Qt::transparent);
+  QPalette black;
+  black.setColor(QPalette::WindowText, Qt::black);
+  black.setColor(QPalette::Window, Qt::white);
+  {
+    QPainter p(&target);
+    ASSERT_TRUE(vxm::icons::paint(p, QRectF(0, 0, 16, 16), "chevron.down", black));
+  }
+  EXPECT_EQ(target, vxm::icons::image("chevron.down", {16, 16}, 2, Qt::black, false));
+}
+
+// Every picture drawn by the scene renderer against rsvg-convert's drawing of
+// its file, at 16, 24 and 48 pixels: premultiplied channels within 48 levels
+// on all but a few edge pixels, and close on average.
+TEST(IconRendering, EveryPictureMatchesRsvgConvert) {
+  ctltest::app();
+  if (!platform::run_program({{"rsvg-convert", "--version"}}).ok()) GTEST_SKIP() << "rsvg-convert missing";
+  test::TempFolder dir;
+  int compared = 0;
+  for (const std::string& name : vxm::icons::names()) {
+    for (const int size : {16, 24, 48}) {
+      SCOPED_TRACE(name + " at " + std::to_string(size));
+      const fs::path png = dir.path() / (name + "-" + std::to_string(size) + ".png");
+      const fs::path svg = fs::path(vxm::icons::folder()) / (name + ".svg");
+      const platform::RunResult r = platform::run_program(
+          {{"rsvg-convert", "-w", std::to_string(size), "-h", std::to_string(size), "-o", png.string(), svg.string()}});
+      ASSERT_TRUE(r.ok()) << r.err;
+      const QImage theirs = QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      const QImage ours = vxm::icons::image(name, {size, size}, 1, Qt::black, false);
+      ASSERT_EQ(theirs.size(), ours.size());
+      int off = 0;
+      double sum = 0;
+      for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+          const QRgb a = ours.pixel(x, y), b = theirs.pixel(x, y);
+          const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+          sum += d;
+          off += d > 48;
+        }
+      }
+      EXPECT_LE(off, size * size / 50 + 1) << "pixels off by more than 48 levels";
+      EXPECT_LT(sum / (size * size), 4.0) << "mean difference";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 600);
+}

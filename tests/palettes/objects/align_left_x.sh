@@ -1,0 +1,76 @@
+#!/bin/sh
+# The real vxm in an X server (run under x_harness.sh): a drawing of three
+# rectangles opened, everything selected with Ctrl+A, Window > Align opened
+# from the keyboard, Align Left clicked with the mouse, Ctrl+S; xmllint then
+# reads equal x values from the saved file. Usage: align_left_x.sh VXM OUTDIR
+# (OUTDIR keeps the screenshots). Skips (77) without xdotool, xmllint or import.
+set -eu
+vxm=$1
+out=${2:-$(mktemp -d)}
+for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+drawing="$work/three.svg"
+cat > "$drawing" <<'EOF'
+<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
+  <rect id="r1" x="40" y="40" width="60" height="40" fill="#d02020"/>
+  <rect id="r2" x="150" y="120" width="80" height="50" fill="#2040c0"/>
+  <rect id="r3" x="260" y="200" width="40" height="60" fill="#20a040"/>
+</svg>
+EOF
+"$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
+pid=$!
+
+# The document's window, its title beginning with the file's name.
+win=
+for i in $(seq 1 100); do
+  win=$(xdotool search --name "^three.svg" 2>/dev/null | head -n 1 || true)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+sleep 1
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.5
+xdotool key --clearmodifiers ctrl+a
+sleep 0.5
+
+# Window > Align from the keyboard: the menu by its mnemonic, then k steps
+# down and Return, for k = 1, 2, ... until the Align palette shows (a palette
+# toggled on the way is toggled off again by the same steps; the items before
+# the palettes only zoom the window or bring it to the front).
+menu_item() {
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.2
+  xdotool key --clearmodifiers alt+w
+  sleep 0.3
+  for s in $(seq 1 "$1"); do xdotool key Down; sleep 0.05; done
+  xdotool key Return
+  sleep 0.8
+}
+palette=
+for k in $(seq 1 25); do
+  before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  menu_item "$k"
+  palette=$(xdotool search --onlyvisible --name "^Align$" 2>/dev/null | head -n 1 || true)
+  [ -n "$palette" ] && break
+  after=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  [ "$before" = "$after" ] || menu_item "$k"
+done
+[ -n "$palette" ] || { echo "Window > Align showed no palette"; exit 1; }
+import -window root "$out/align_palette.png"
+
+# Align Left: the first cell of the grid, below the palette's strip, title
+# band and header row (23, 86 from the panel's corner).
+eval "$(xdotool getwindowgeometry --shell "$palette")"
+xdotool mousemove $((X + 23)) $((Y + 86)) click 1
+sleep 0.8
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.3
+xdotool key --clearmodifiers ctrl+s
+sleep 2
+import -window root "$out/after_align.png"
+xs=$(xmllint --xpath "//*[local-name()='rect']/@x" "$drawing" | tr -d ' ' | tr '\n' ' ')
+echo "x values: $xs"
+[ "$xs" = 'x="40" x="40" x="40" ' ] || { echo "Align Left did not reach the saved file"; exit 1; }

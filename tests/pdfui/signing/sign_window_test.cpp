@@ -1,0 +1,331 @@
+// File ▸ Digitally Sign… as a user meets it: the dialog creates a
+// self-signed ID, Sign… writes the copy where the save panel says, pdfsig
+// reads one signature, the alert names the unknown signer, the private
+// folder of the assembled copy is gone and the open document is as it was;
+// Cancel leaves no file; a declared field filled with a picture, the name
+// and the date gets an appearance the peers draw. On the private keyring bus
+// (tests/platform/keystore/private_keyring.sh) the IDs live in the real key
+// store; elsewhere in memory.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "../pdfui_test_util.h"
+#include "app/controller/menu_services.h"
+#include "app/signing/digital_ids.h"
+#include "pdf/render_util.h"
+#include "pdf/sign/facade.h"
+#include "pdf/sign/id_store.h"
+#include "pdfui/signing/pdf_sign_command.h"
+#include "pdfui/signing/pdf_sign_view.h"
+#include "platform/qt/key_store.h"
+
+namespace {
+
+using namespace pdfuitest;
+using vxm::pdfui::VXMPdfSignDialog;
+namespace fs = std::filesystem;
+
+bool sign_on_keyring_bus() {
+  const char* flag = std::getenv("VXM_TEST_PRIVATE_KEYRING");
+  return flag && std::string(flag) == "1";
+}
+
+// The ID store of the test (the real key store on the private bus) and a
+// temporary folder of its own (TMPDIR), both put back afterwards.
+struct SignScope {
+  std::unique_ptr<pdfsig::IdStore> memory = pdfsig::make_memory_id_store();
+  std::function<pdfsig::IdStore&()> savedStore = vxm::pdfui::signingIdStore();
+  docwin::TempDir tmp;
+  std::string savedTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  SignScope() {
+    if (sign_on_keyring_bus())
+      EXPECT_EQ(platform::open_key_store()->backend(), "Secret Service") << "the IDs go to the keyring";
+    else
+      vxm::pdfui::signingIdStore() = [this]() -> pdfsig::IdStore& { return *memory; };
+    setenv("TMPDIR", tmp.path.c_str(), 1);
+  }
+  ~SignScope() {
+    vxm::pdfui::signingIdStore() = savedStore;
+    if (savedTmp.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", savedTmp.c_str(), 1);
+  }
+  std::vector<fs::path> scratch() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(tmp.path)) out.push_back(e.path());
+    return out;
+  }
+};
+
+mode_t sign_mode(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// pdfsig's report whatever its exit status.
+std::string sign_peer_report(const fs::path& file) {
+  platform::RunOptions o;
+  o.argv = {"pdfsig", "-nocert", file.string()};
+  return platform::run_program(o).out;
+}
+
+int sign_count(const std::string& report) {
+  int n = 0;
+  for (size_t at = report.find("Signature #"); at != std::string::npos; at = report.find("Signature #", at + 1)) ++n;
+  return n;
+}
+
+// One page with an empty signature field "Approval" (object 6) at 100 100 300 200.
+std::string sign_field_pdf() {
+  return pdftest::raw_pdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+      ">> /Annots [6 0 R] >>",
+      pdftest::stream_obj("", "BT /F1 12 Tf 72 720 Td (Please sign) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Approval) /P 3 0 R /Rect [100 100 300 200] /F 4 >>",
+  });
+}
+
+VXMPdfSignDialog& sign_shown(QDialog& d) {
+  auto& dialog = dynamic_cast<VXMPdfSignDialog&>(d);
+  dialog.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  return dialog;
+}
+
+// The create form (no ID yet) makes "Ada Tester", then the signing form shows it.
+void sign_create_id(VXMPdfSignDialog& dialog) {
+  ASSERT_TRUE(dialog.model.showsCreateForm());
+  EXPECT_TRUE(dialog.control<QWidget>("noids")->isVisible());
+  EXPECT_FALSE(dialog.control<QPushButton>("back")->isVisible()) << "nothing to go back to";
+  EXPECT_FALSE(dialog.control<QPushButton>("ok")->isEnabled());
+  QLineEdit* name = dialog.control<QLineEdit>("newname");
+  name->selectAll();
+  QTest::keyClicks(name, "Ada Tester");
+  dialog.control<QPushButton>("createid")->click();
+  ASSERT_EQ(dialog.model.errorText, "");
+  EXPECT_FALSE(dialog.model.showsCreateForm());
+  EXPECT_EQ(dialog.control<QComboBox>("identity")->currentText().toStdString().rfind("Ada Tester (self-signed)", 0), 0u);
+  EXPECT_TRUE(dialog.control<QWidget>("idnote")->isVisible()) << "the self-signed note";
+}
+
+TEST(SignWindow, ASelfSignedCopyIsWrittenAndTheDocumentStaysAsItWas) {
+  if (!havePeer("pdfsig")) GTEST_SKIP() << "no pdfsig";
+  SignScope scope;
+  PdfWindow w("Report.pdf", textPages(2, "Page"));
+  ASSERT_TRUE(w.doc);
+  const std::string original = docwin::slurp(w.file);
+  const fs::path destination = w.dir.path / "out" / "Report (signed).pdf";
+  fs::create_directories(destination.parent_path());
+  Alerts alerts;
+  SavePanels panels(destination.string());
+  Dialogs dialogs([&](QDialog& d) {
+    VXMPdfSignDialog& dialog = sign_shown(d);
+    EXPECT_EQ(dialog.windowTitle(), "Digitally Sign");
+    // The assembled copy waits in a folder of its own that only this user enters.
+    const std::vector<fs::path> scratch = scope.scratch();
+    EXPECT_EQ(scratch.size(), 1u);
+    if (scratch.size() == 1) {
+      EXPECT_EQ(sign_mode(scratch[0]), 0700u);
+      for (const auto& e : fs::directory_iterator(scratch[0])) {
+        EXPECT_EQ(e.path().filename().string().rfind("vxm-sign-", 0), 0u);
+        EXPECT_EQ(sign_mode(e.path()), 0600u);
+        EXPECT_EQ(docwin::slurp(e.path()), original) << "the untouched document as it is";
+      }
+    }
+    sign_create_id(dialog);
+    EXPECT_TRUE(dialog.control<QWidget>("nofields")->isVisible()) << "no field: an invisible signature";
+    QTest::keyClicks(dialog.control<QLineEdit>("reason"), "  Approved ");
+    EXPECT_EQ(dialog.model.params().reason, "Approved");
+    dialog.control<QPushButton>("ok")->click();
+    return dialog.result() == QDialog::Accepted;
+  });
+  w.choose({"File", "Digitally Sign\u2026"});
+  ASSERT_EQ(dialogs.runs, 1);
+  ASSERT_EQ(panels.seen.size(), 1u);
+  EXPECT_EQ(panels.seen[0].proposedName, "Report (signed).pdf");
+  EXPECT_EQ(panels.seen[0].message, "Save the signed copy. The document you are editing is not changed.");
+  ASSERT_TRUE(fs::exists(destination));
+  const std::string report = sign_peer_report(destination);
+  EXPECT_EQ(sign_count(report), 1) << report;
+  EXPECT_NE(report.find("Signature is Valid."), std::string::npos) << report;
+  const nlohmann::json read = VXMPdfSigning::verifySignaturesInFileAtURL(destination);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].value("reason", ""), "Approved") << "the reason, trimmed";
+  EXPECT_TRUE(peerOK({"qpdf", "--check", destination.string()}));
+  ASSERT_EQ(alerts.seen.size(), 1u);
+  EXPECT_EQ(alerts.seen[0].style, CommandAlert::Style::informational);
+  EXPECT_EQ(alerts.seen[0].message, "Signed \u201CReport (signed).pdf\u201D");
+  EXPECT_NE(alerts.seen[0].informative.find("That is the expected result for a self-signed digital ID"),
+            std::string::npos)
+      << alerts.seen[0].informative;
+  EXPECT_EQ(alerts.seen[0].buttons, (std::vector<std::string>{"OK", "Show in File Manager"}));
+  EXPECT_TRUE(scope.scratch().empty()) << "the assembled copy and its folder are gone";
+  // The open document: its file, its history and its edited state as they were.
+  EXPECT_EQ(docwin::slurp(w.file), original);
+  EXPECT_FALSE(w.edited());
+  EXPECT_FALSE(w.model()->canUndo());
+  EXPECT_TRUE(w.model()->atOriginalState());
+}
+
+TEST(SignWindow, CancelLeavesNoFile) {
+  SignScope scope;
+  std::exception_ptr error;
+  ASSERT_TRUE(VXMPdfSigning::createSelfSignedIdentityWithName("Ada", "", "", 30, &error, vxm::pdfui::signingIdStore()())
+                  .is_object());
+  PdfWindow w("Draft.pdf", textPages(1, "Page"));
+  ASSERT_TRUE(w.doc);
+  const fs::path destination = w.dir.path / "Draft (signed).pdf";
+  Alerts alerts;
+  SavePanels panels(destination.string());
+  {
+    // Cancel in the dialog: no panel, nothing written, the copy gone.
+    Dialogs dialogs([](QDialog& d) {
+      VXMPdfSignDialog& dialog = sign_shown(d);
+      EXPECT_FALSE(dialog.model.showsCreateForm());
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+      return dialog.result() == QDialog::Accepted;
+    });
+    const size_t mark = ctltest::logMark();
+    w.choose({"File", "Digitally Sign\u2026"});
+    EXPECT_EQ(dialogs.runs, 1);
+    EXPECT_EQ(ctltest::logLinesWith("Digital signature", mark), 0);
+  }
+  EXPECT_TRUE(panels.seen.empty());
+  {
+    // Cancel in the save panel.
+    panels.choice.reset();
+    Dialogs dialogs([](QDialog& d) { return sign_shown(d).model.canSign(); });
+    w.choose({"File", "Digitally Sign\u2026"});
+    EXPECT_EQ(panels.seen.size(), 1u);
+  }
+  EXPECT_FALSE(fs::exists(destination));
+  EXPECT_TRUE(alerts.seen.empty());
+  EXPECT_TRUE(scope.scratch().empty());
+}
+
+TEST(SignWindow, AFieldGetsThePictureTheNameAndTheDate) {
+  if (!pdftest::have(pdftest::Renderer::pdftoppm) || !havePeer("pdfsig")) GTEST_SKIP() << "no pdftoppm or pdfsig";
+  SignScope scope;
+  std::exception_ptr error;
+  ASSERT_TRUE(VXMPdfSigning::createSelfSignedIdentityWithName("Ada Tester", "", "", 30, &error,
+                                                              vxm::pdfui::signingIdStore()())
+                  .is_object());
+  // A library picture: a dark stroke on transparency.
+  docwin::TempDir library;
+  QImage ink(240, 80, QImage::Format_ARGB32);
+  ink.fill(Qt::transparent);
+  {
+    QPainter p(&ink);
+    p.setPen(QPen(Qt::darkBlue, 8));
+    p.drawLine(10, 60, 230, 20);
+  }
+  ASSERT_TRUE(ink.save(QString::fromStdString((library.path / "My Signature.png").string())));
+  VXMSignatureStore& signatures = VXMSignatureStore::shared();
+  const std::vector<VXMSignatureItem> savedItems = signatures.items();
+  const std::optional<std::string> savedFolder = signatures.folder;
+  signatures.folder = library.path.string();
+  signatures.setItems({{"My Signature.png", 0, false}});
+
+  PdfWindow w("Form.pdf", sign_field_pdf());
+  ASSERT_TRUE(w.doc);
+  const std::string original = docwin::slurp(w.file);
+  const fs::path destination = w.dir.path / "Form (signed).pdf";
+  Alerts alerts;
+  SavePanels panels(destination.string());
+  Dialogs dialogs([](QDialog& d) -> bool {
+    VXMPdfSignDialog& dialog = sign_shown(d);
+    QComboBox* field = dialog.control<QComboBox>("field");
+    if (field->count() != 2) return false;
+    EXPECT_EQ(field->itemText(1).toStdString(), "In \u201CApproval\u201D, page 1");
+    EXPECT_FALSE(dialog.control<QComboBox>("picture")->isVisible()) << "only for a field";
+    field->setCurrentIndex(1);
+    Q_EMIT field->activated(1);
+    QComboBox* picture = dialog.control<QComboBox>("picture");
+    EXPECT_TRUE(picture->isVisible());
+    if (picture->count() != 2) return false;
+    EXPECT_EQ(picture->itemText(1), "My Signature");
+    picture->setCurrentIndex(1);
+    Q_EMIT picture->activated(1);
+    EXPECT_TRUE(dialog.control<QCheckBox>("name")->isChecked());
+    EXPECT_TRUE(dialog.control<QCheckBox>("date")->isChecked());
+    dialog.control<QPushButton>("ok")->click();
+    return dialog.result() == QDialog::Accepted;
+  });
+  w.choose({"File", "Digitally Sign\u2026"});
+  signatures.setItems(savedItems);
+  signatures.folder = savedFolder;
+  ASSERT_TRUE(fs::exists(destination));
+  EXPECT_EQ(sign_count(sign_peer_report(destination)), 1);
+  const pdftest::Raster before = pdftest::draw(pdftest::Renderer::pdftoppm, original, 1, 72);
+  const pdftest::Raster after = pdftest::draw(pdftest::Renderer::pdftoppm, docwin::slurp(destination), 1, 72);
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(before.width, after.width);
+  EXPECT_GT(pdftest::differing_pixels(before, after), 200u) << "the field's appearance is drawn";
+  ASSERT_EQ(alerts.seen.size(), 1u);
+  EXPECT_EQ(alerts.seen[0].message, "Signed \u201CForm (signed).pdf\u201D");
+}
+
+// The result alert for each verdict, newest last; a signature not checked,
+// or none found, is not reported as fine.
+TEST(SignReport, VerdictsChooseTheAlert) {
+  ctltest::Fixture f;
+  Alerts alerts;
+  using nlohmann::json;
+  const struct {
+    json verdicts;
+    CommandAlert::Style style;
+    std::string message, informative;
+  } cases[] = {
+      {json::array({{{"verdict", "valid"}, {"summary", "Signed by Ada; the document has not changed."}}}),
+       CommandAlert::Style::informational, "Signed \u201Cx.pdf\u201D",
+       "Checked back on the file just written: Signed by Ada; the document has not changed."},
+      {json::array({{{"verdict", "modified"}, {"summary", "changed"}}}), CommandAlert::Style::warning,
+       "\u201Cx.pdf\u201D was written, but its signature did not check out",
+       "Checked back on the file just written: changed"},
+      {json::array({{{"verdict", "malformed"}}}), CommandAlert::Style::warning,
+       "\u201Cx.pdf\u201D was written, but its signature did not check out", "The signature was written and read back."},
+      {json::array({{{"verdict", "not-checked"}}}), CommandAlert::Style::warning,
+       "\u201Cx.pdf\u201D was written, but its signature did not check out", "The signature was written and read back."},
+      {json::array(), CommandAlert::Style::warning, "\u201Cx.pdf\u201D was written, but its signature did not check out",
+       "The signature was written and read back."},
+      {json::array({{{"verdict", "valid"}}, {{"verdict", "unknown-signer"}, {"summary", "Self-signed by Ada."}}}),
+       CommandAlert::Style::informational, "Signed \u201Cx.pdf\u201D",
+       "Checked back on the file just written: Self-signed by Ada.\n\nThat is the expected result for a self-signed "
+       "digital ID, and it is what the person receiving the file will see until they choose to trust the "
+       "certificate.\n\nThis document now carries 2 signatures; the earlier ones still cover the bytes they signed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.verdicts.dump());
+    alerts.seen.clear();
+    const size_t mark = ctltest::logMark();
+    vxm::pdfui::reportSignedCopy(*f.ctl, "/somewhere/x.pdf", c.verdicts);
+    ASSERT_EQ(alerts.seen.size(), 1u);
+    EXPECT_EQ(alerts.seen[0].style, c.style);
+    EXPECT_EQ(alerts.seen[0].message, c.message);
+    EXPECT_EQ(alerts.seen[0].informative, c.informative);
+    (void)mark;
+  }
+  // A document that is not open: the failure alert, logged.
+  alerts.seen.clear();
+  const size_t mark = ctltest::logMark();
+  vxm::pdfui::x_sign_document(*f.ctl);
+  ASSERT_EQ(alerts.seen.size(), 1u);
+  EXPECT_EQ(alerts.seen[0], (CommandAlert{CommandAlert::Style::warning, "The document was not signed",
+                                           "This PDF document is not open, so there is nothing to sign.", {"OK"}}));
+  EXPECT_EQ(ctltest::logLinesWith("Digital signature: This PDF document is not open", mark), 1);
+}
+
+}  // namespace
