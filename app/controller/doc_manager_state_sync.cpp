@@ -439,9 +439,16 @@ void VXMDocManager::titleUndoRedoItems() {
     }
   }
   if (!edit) return;
+  // The first item of each action is the menu's; another one keeps its title.
+  bool undoTitled = false, redoTitled = false;
   for (QAction* item : edit->actions()) {
-    if (item->objectName() == QLatin1String("undo:")) item->setText(undoRedoMenuTitle(false));
-    if (item->objectName() == QLatin1String("redo:")) item->setText(undoRedoMenuTitle(true));
+    if (!undoTitled && item->objectName() == QLatin1String("undo:")) {
+      item->setText(undoRedoMenuTitle(false));
+      undoTitled = true;
+    } else if (!redoTitled && item->objectName() == QLatin1String("redo:")) {
+      item->setText(undoRedoMenuTitle(true));
+      redoTitled = true;
+    }
   }
 }
 
