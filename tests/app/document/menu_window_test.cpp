@@ -16,6 +16,7 @@
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/ruler_container.h"
 #include "document_window_util.h"
+#include "gfx/surface.h"
 #include "platform/qt/user_defaults.h"
 
 namespace {
