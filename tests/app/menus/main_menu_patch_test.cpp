@@ -174,8 +174,8 @@ TEST(MainMenuPatch, TheEditBlockFollowsPasteAndTakesTheDeleteItem) {
     EXPECT_EQ(vxmKeyEquivalent(selectAll), "a");
     EXPECT_EQ(vxmItemTarget(itemTitled(edit, "Find…")), &VXMViewMenuTarget::shared());
     QAction* profile = itemTitled(edit, "Assign Profile…");
-    EXPECT_FALSE(vxmValidateItem(profile)) << "an item without action stays disabled";
-    EXPECT_FALSE(profile->isEnabled()) << "and is shown disabled, not as a live item that does nothing";
+    EXPECT_FALSE(profile->isEnabled()) << "an item without action is shown disabled from the start";
+    EXPECT_FALSE(vxmValidateItem(profile)) << "and stays disabled";
   }
 }
 
