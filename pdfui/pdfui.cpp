@@ -1,12 +1,15 @@
 #include "pdfui/pdfui.h"
 
 #include "pdfui/annotations/annotation_palettes.h"
+#include "pdfui/bookmarks/bookmarks_view.h"
 #include "pdfui/pages/pages_ui.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
 #include "pdfui/redaction/redact_command.h"
 #include "pdfui/signing/pdf_sign_command.h"
+#include "pdfui/separations/separations_view.h"
 #include "pdfui/stamping/batch_ops_commands.h"
+#include "pdfui/tags/tags_view.h"
 
 namespace vxm::pdfui {
 
@@ -22,6 +25,9 @@ void registerPdfUi() {
   registerOcrCommands();
   registerDocxCommands();
   registerAnnotationPalettes();
+  registerSeparationsPalette();
+  registerBookmarksPalette();
+  registerTagsPalette();
 }
 
 }  // namespace vxm::pdfui
