@@ -2,6 +2,8 @@
 // manager's (one for all windows); the models of the palettes that read a
 // document hold its engine weakly and are bound here just before the toggle.
 #include <QWidget>
+#include <string_view>
+#include <vector>
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
@@ -28,11 +30,21 @@ constexpr PaletteItem kPaletteItems[] = {
     {"x_toggle_gradient_palette", &VXMDocManager::x_toggle_gradient_palette},
     {"x_toggle_pattern_palette", &VXMDocManager::x_toggle_pattern_palette},
     {"x_toggle_scripts_palette", &VXMDocManager::x_toggle_scripts_palette},
+    {"x_toggle_colors_palette", &VXMDocManager::x_toggle_colors_palette},
+    {"x_toggle_info_palette", &VXMDocManager::x_toggle_info_palette},
+    {"x_toggle_links_palette", &VXMDocManager::x_toggle_links_palette},
     {"x_toggle_debug_palette", &VXMDocManager::x_toggle_debug_palette},
     {"x_reset_palettes", &VXMDocManager::x_reset_palettes},
 };
 
 }  // namespace
+
+std::vector<std::string_view> VXMDocManager::paletteToggleActions() {
+  std::vector<std::string_view> out;
+  for (const PaletteItem& item : kPaletteItems)
+    if (item.action != "x_reset_palettes") out.push_back(item.action);
+  return out;
+}
 
 bool VXMDocManager::isPaletteToggle(std::string_view action) {
   for (const PaletteItem& item : kPaletteItems)

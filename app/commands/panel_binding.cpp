@@ -13,5 +13,6 @@ void VXMDocManager::rebindPanelsOnActivation() {
   svg_swatches_vm.setJs(engine);
   svg_links_vm.setJs(engine);
   applyCurrentTool(current_tool);
+  titleUndoRedoItems();
   focusCanvasUnlessEditing();
 }

@@ -387,7 +387,14 @@ class VXMDocManager : public QObject,
   // Undo and Redo titles.
   void refreshUndoTitlesDebounced(bool cancelled);
   void refreshUndoRedoTitles();
+  // Keeps the document's labels; the Edit menu shows them while this is the
+  // document the menus follow (the palettes' active one, or none is).
   void applyUndoRedoMenuTitles(const std::string& undo, const std::string& redo);
+  // "Undo <label>" / "Redo <label>" of this document ("Undo" without a label);
+  // the item validated for this document takes it.
+  QString undoRedoMenuTitle(bool redo) const;
+  void titleUndoRedoItems();
+  std::string undo_menu_label, redo_menu_label;
   // The application's main menu (its top-level items are the menus); until
   // the application sets it, there is none.
   static std::function<QWidget*()>& mainMenuProvider();
@@ -1017,6 +1024,9 @@ class VXMDocManager : public QObject,
   void showSwatchesPalette();
   // Whether the action name is one of those palette items; running it.
   static bool isPaletteToggle(std::string_view action);
+  // The palette toggles among them: every x_toggle_… action that shows or
+  // hides one palette (the reset is not one).
+  static std::vector<std::string_view> paletteToggleActions();
   void performPaletteToggle(std::string_view action);
   void copySelection(const std::shared_ptr<VXMSkiaEngine>& nativeEngine);
   // Links: a placed image's description and the file recorded for its link.

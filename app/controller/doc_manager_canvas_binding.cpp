@@ -294,6 +294,10 @@ void VXMDocManager::installEngineCallbacks(VXMSkiaView* canvas) {
       std::shared_ptr<VXMDocManager> self = weak.lock();
       return self ? self->canUndoOrRedo(redo) : false;
     };
+    gated->undoRedoTitle = [weak](bool redo) {
+      std::shared_ptr<VXMDocManager> self = weak.lock();
+      return self ? self->undoRedoMenuTitle(redo) : QString();
+    };
     gated->pdfObjectPickActive = [weak] {
       if (!onMainThread("pdfObjectPickActive")) return false;
       std::shared_ptr<VXMDocManager> self = weak.lock();

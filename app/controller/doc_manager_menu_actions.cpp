@@ -131,8 +131,6 @@ const std::map<std::string, Action, std::less<>>& actions() {
       VXM_MENU_ACTION(x_layout_extract_pages),
       VXM_MENU_ACTION(x_layout_crop_pages),
       VXM_MENU_ACTION(x_layout_apply_master),
-      VXM_MENU_ACTION(x_toggle_colors_palette),
-      VXM_MENU_ACTION(x_toggle_info_palette),
       VXM_MENU_ACTION(x_keyboard_shortcuts),
       // Arrange.
       VXM_MENU_ACTION(x_bring_to_front),

@@ -415,6 +415,20 @@ void VXMDocManager::refreshUndoRedoTitles() {
 
 void VXMDocManager::applyUndoRedoMenuTitles(const std::string& undo, const std::string& redo) {
   if (!platform::MainQueue::is_main_thread()) return;
+  undo_menu_label = undo;
+  redo_menu_label = redo;
+  // Another window's document leaves the menu to its own labels.
+  const std::shared_ptr<VXMDocManager> followed = VXMPaletteManager::shared().active_doc();
+  if (!followed || followed.get() == this) titleUndoRedoItems();
+}
+
+QString VXMDocManager::undoRedoMenuTitle(bool redo) const {
+  const std::string& label = redo ? redo_menu_label : undo_menu_label;
+  const QString verb = redo ? QStringLiteral("Redo") : QStringLiteral("Undo");
+  return label.empty() ? verb : verb + QLatin1Char(' ') + QString::fromStdString(label);
+}
+
+void VXMDocManager::titleUndoRedoItems() {
   QWidget* menu = mainMenuProvider() ? mainMenuProvider()() : nullptr;
   if (!menu) return;
   QMenu* edit = nullptr;
@@ -425,16 +439,17 @@ void VXMDocManager::applyUndoRedoMenuTitles(const std::string& undo, const std::
     }
   }
   if (!edit) return;
-  auto retitle = [edit](const char* action, const char* verb, const std::string& label) {
-    for (QAction* item : edit->actions()) {
-      if (item->objectName() != QLatin1String(action)) continue;
-      item->setText(label.empty() ? QString::fromLatin1(verb)
-                                  : QString::fromLatin1(verb) + QLatin1Char(' ') + QString::fromStdString(label));
-      return;
+  // The first item of each action is the menu's; another one keeps its title.
+  bool undoTitled = false, redoTitled = false;
+  for (QAction* item : edit->actions()) {
+    if (!undoTitled && item->objectName() == QLatin1String("undo:")) {
+      item->setText(undoRedoMenuTitle(false));
+      undoTitled = true;
+    } else if (!redoTitled && item->objectName() == QLatin1String("redo:")) {
+      item->setText(undoRedoMenuTitle(true));
+      redoTitled = true;
     }
-  };
-  retitle("undo:", "Undo", undo);
-  retitle("redo:", "Redo", redo);
+  }
 }
 
 // ===== Menu-command services ========================================================================

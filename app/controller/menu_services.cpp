@@ -11,7 +11,7 @@
 
 namespace {
 void notYet(const std::string& what) {
-  tolvendi::ALog.generic_log(what + ": not available in this build yet — nothing done", tolvendi::tlog_level::info);
+  tolvendi::ALog.generic_log(what + ": not available in this build yet — nothing done", tolvendi::tlog_level::base);
 }
 }  // namespace
 

@@ -175,7 +175,7 @@ VXMLogFile::VXMLogFile(VXMLogFileOptions options) : state_(std::make_unique<Stat
   const std::string version = options.short_version ? *options.short_version
                                                      : bundle.releaseVersionNumber().value_or("?");
   const std::string build = options.build ? *options.build : bundle.buildVersionNumber().value_or("?");
-  std::string banner = "=== VexmiraMac launch " + stamp + " \u2014 v" + version + " (" + build + ") ===\n";
+  std::string banner = "=== vxm launch " + stamp + " \u2014 v" + version + " (" + build + ") ===\n";
   s.queue->async([state = state_.get(), banner = std::move(banner)] { state->write_raw(banner); });
 
   ALog.log_info("VXMLogFile latest.log: " + s.latest_path);

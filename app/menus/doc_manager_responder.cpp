@@ -125,8 +125,11 @@ bool VXMDocManagerResponder::validateMenuItem(QAction* item) {
   const QString action = item->objectName();
   if (!ownAction(action.toStdString()))
     if (VXMResponder* target = supplementalTarget(action.toStdString())) return target->validateMenuItem(item);
-  if (action == QLatin1String("undo:")) return ctl->canUndoOrRedo(false);
-  if (action == QLatin1String("redo:")) return ctl->canUndoOrRedo(true);
+  if (action == QLatin1String("undo:") || action == QLatin1String("redo:")) {
+    const bool redo = action == QLatin1String("redo:");
+    item->setText(ctl->undoRedoMenuTitle(redo));
+    return ctl->canUndoOrRedo(redo);
+  }
   if (action == QLatin1String("delete:")) {
     VXMSkiaModel* model = drawingModel();
     return model && !model->masterSelectionNids().empty();

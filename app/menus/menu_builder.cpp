@@ -6,8 +6,11 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
+#include <QKeySequence>
 #include <QUrl>
 #include <filesystem>
+#include <algorithm>
+#include <functional>
 
 #include "app/controller/palette_manager.h"
 #include "app/menus/chord_router.h"
@@ -201,6 +204,25 @@ void VXMMenuBuilder::stripChord(QWidget* menu, const QString& key, int modifiers
   });
 }
 
+void VXMMenuBuilder::dropShadowedChords(QWidget* menu) {
+  std::vector<QKeySequence> held;
+  std::function<void(QWidget*)> walk = [&](QWidget* m) {
+    for (QAction* item : m->actions()) {
+      if (item->isSeparator()) continue;
+      const QString key = vxmKeyEquivalent(item);
+      if (item->isVisible() && !key.isEmpty()) {
+        const QKeySequence chord = vxmKeySequence(key, vxmKeyModifiers(item));
+        if (std::find(held.begin(), held.end(), chord) != held.end())
+          vxmSetKeyEquivalent(item, {}, 0);
+        else if (!chord.isEmpty())
+          held.push_back(chord);
+      }
+      if (QMenu* sub = item->menu()) walk(sub);
+    }
+  };
+  if (menu) walk(menu);
+}
+
 // ===== installMenus ===========================================================================
 
 void VXMMenuBuilder::installMenus() {
@@ -276,6 +298,9 @@ void VXMMenuBuilder::installMenus() {
   addSampleDocumentItem(main);
   addCreditsItem(main);
   installHelpItem(main);
+
+  // One item per chord, as chords are dispatched: the first in menu order.
+  dropShadowedChords(main);
 
   // Keys without a function flag exist here, so no function-key chord sweep is needed.
   if (!typing_key_monitor_) {
@@ -554,17 +579,23 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
     bool viaTarget;
   };
   const QString f5(QChar(char16_t(VXMFnKey::f1 + 4))), f7(QChar(char16_t(VXMFnKey::f1 + 6)));
+  // The palettes of a document's own toggles (the palette target forwards
+  // them to the active document's controller) and the manager's, each with
+  // its check mark. Ctrl+1 is the canvas's chord for the toolbox as well.
   std::vector<Row> rows = {
-      {"Swatches", "x_toggle_swatches_palette", f5, 0, true},
+      {"Tools", "x_toggle_tools_palette", "1", M::command, true},
       {"Layers", "x_toggle_layers_palette", {}, 0, true},
-      {"Colors", "x_toggle_colors_palette", {}, 0, true},
-      {"Gradient", "x_toggle_gradient_palette", {}, 0, true},
-      {"Text", "x_toggle_text_palette", "t", M::command, false},
-      {"Info", "x_toggle_info_palette", "9", M::command, true},
       {"Align", "x_toggle_align_palette", {}, 0, true},
       {"Transparency", "x_toggle_transparency_palette", {}, 0, true},
       {"Stroke", "x_toggle_stroke_palette", {}, 0, true},
-      {"Debug", "x_toggle_debug_palette", {}, 0, true},
+      {"Colors", "x_toggle_colors_palette", {}, 0, true},
+      {"Swatches", "x_toggle_swatches_palette", f5, 0, true},
+      {"Text", "x_toggle_text_palette", "t", M::command, false},
+      {"Info", "x_toggle_info_palette", "9", M::command, true},
+      {"Gradient", "x_toggle_gradient_palette", {}, 0, true},
+      {"Pattern", "x_toggle_pattern_palette", {}, 0, true},
+      {"Links", "x_toggle_links_palette", {}, 0, true},
+      {"Scripts", "x_toggle_scripts_palette", {}, 0, true},
       {"Pages", "x_toggle_pages_palette", {}, 0, false},
       {"Separations", "x_toggle_separations_palette", {}, 0, false},
       {"Bookmarks", "x_toggle_bookmarks_palette", {}, 0, false},
@@ -577,6 +608,7 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
   if (renderCompareTools()) rows.push_back({"Performance", "x_toggle_performance_palette", {}, 0, false});
   rows.push_back({"AI Console", "x_toggle_ai_console", f7, 0, true});
   rows.push_back({"Feedback", "x_toggle_feedback_palette", "f", M::command | M::option, false});
+  rows.push_back({"Debug", "x_toggle_debug_palette", {}, 0, true});
 
   std::vector<QAction*> items;
   for (const Row& r : rows) {
@@ -614,8 +646,8 @@ void VXMMenuBuilder::addFeedbackItem(QWidget* main) {
 void VXMMenuBuilder::addAccountItem(QWidget* main) {
   QWidget* menu = helpMenuOrAppMenu(main);
   if (!menu) return;
-  add(menu, "Telvarin Account…", "showAccountCard:", {}, 0, &VXMWelcomeAccountTarget::shared())
-      ->setToolTip("Sign in to your Telvarin account to get news and new versions by email");
+  add(menu, "vxm Account…", "showAccountCard:", {}, 0, &VXMWelcomeAccountTarget::shared())
+      ->setToolTip("Sign in to your vxm account to get news and new versions by email");
 }
 
 void VXMMenuBuilder::addHelpMenuItem(QWidget* main, const std::string& action, const QString& title,
@@ -646,7 +678,7 @@ void VXMMenuBuilder::installHelpItem(QWidget* main) {
     vxmSetItemTarget(item, window);
     return;
   }
-  insert(help, 2, vxmMakeItem("Quirnel Pro Help", "x_show_help:", "?", M::command, window));
+  insert(help, 2, vxmMakeItem("vxm Help", "x_show_help:", "?", M::command, window));
 }
 
 // ===== Menu updates ===========================================================================

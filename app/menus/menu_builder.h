@@ -85,6 +85,10 @@ class VXMMenuBuilder : public QObject, public VXMResponder {
   static void stripZoomChords(QWidget* menu);
   static void stripFindAgainChords(QWidget* menu);
   static void stripChord(QWidget* menu, const QString& key, int modifiers);
+  // One item per chord: walking the menu and its submenus in menu order (the
+  // order chords are dispatched in), a visible item whose chord an earlier
+  // visible item holds loses its key equivalent and keeps its place.
+  static void dropShadowedChords(QWidget* menu);
 
   // ---- built menus ---------------------------------------------------------------------
   QAction* buildViewMenu();

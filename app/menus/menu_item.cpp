@@ -102,6 +102,8 @@ QAction* vxmMakeItem(const QString& title, const std::string& action, const QStr
                      VXMResponder* target) {
   auto* item = new QAction(title);
   item->setObjectName(QString::fromStdString(action));
+  // An item without action does nothing: it is shown disabled.
+  if (action.empty()) item->setEnabled(false);
   if (!key.isEmpty()) vxmSetKeyEquivalent(item, key, modifiers);
   if (target) vxmSetItemTarget(item, target);
   QObject::connect(item, &QAction::triggered, item, [item] { vxmSendItemAction(item); });

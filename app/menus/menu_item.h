@@ -62,7 +62,7 @@ bool vxmSendItemAction(QAction* item);
 bool vxmValidateItem(QAction* item);
 
 // A new item in parent's menu (appended when parent is a widget): triggering
-// it sends its action. An empty action gives an item without action.
+// it sends its action. An empty action gives an item without action, shown disabled.
 QAction* vxmMakeItem(const QString& title, const std::string& action, const QString& key = {}, int modifiers = 0,
                      VXMResponder* target = nullptr);
 

@@ -36,7 +36,7 @@ VXMHelpWindow& VXMHelpWindow::shared() {
 void VXMHelpWindow::performAction(std::string_view action, QObject*) {
   if (action != "x_show_help:") return;
   if (show) return show();
-  tolvendi::ALog.generic_log("help: no help window yet", tolvendi::tlog_level::base);
+  tolvendi::ALog.generic_log("help window: not available in this build yet — nothing done", tolvendi::tlog_level::base);
 }
 
 VXMWelcomeAccountTarget& VXMWelcomeAccountTarget::shared() {

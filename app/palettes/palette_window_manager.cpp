@@ -469,6 +469,14 @@ void PaletteWindowManager::togglePalette(const std::string& name) {
 void PaletteWindowManager::restoreVisiblePalettes(QWidget* anchor) {
   if (hiding_.depth() != 0) return;
   if (!render_compare_tools_) render_compare_tools_ = defaults_.boolean("vxm_render_compare_tools").value_or(false);
+  // A first launch (no palette ever shown or hidden): the standard workspace,
+  // as a reset leaves it, so that the toolbox is there to be found.
+  const auto& catalogue = allPalettes();
+  if (std::none_of(catalogue.begin(), catalogue.end(),
+                   [this](const auto& t) { return defaults_.contains(paletteVisibleKey(std::string(t.name))); })) {
+    for (std::string_view name : standardWorkspace()) setPaletteVisible(std::string(name), anchor, QRect());
+    return;
+  }
   for (const auto& traits : allPalettes()) {
     const std::string name(traits.name);
     if (!restoredFromDefaults(name, *render_compare_tools_)) continue;

@@ -93,6 +93,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   bool isPanelVisible(const std::string& name) const;
   void togglePalette(const std::string& name);
   void restoreRememberedPalettes(QWidget* anchor) override { restoreVisiblePalettes(anchor); }
+  // The palettes remembered as visible; when no palette's visibility was ever
+  // stored (a first launch), the standard workspace instead.
   void restoreVisiblePalettes(QWidget* anchor) override;
 
   void beginOpenHide() override { hiding_.beginOpenHide(); }

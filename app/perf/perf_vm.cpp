@@ -128,7 +128,7 @@ void VXMPerfVM::clear() {
 }
 
 std::string VXMPerfVM::reportText() const {
-  std::string out = "Quirnel Pro \u2014 Performance\n\n";
+  std::string out = "vxm \u2014 Performance\n\n";
   out += pad("operation") + "   count   total ms       avg       max      last\n";
   for (const Row& r : rows_) {
     const double avg = r.count < 1 ? 0 : r.total / double(r.count);

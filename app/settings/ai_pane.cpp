@@ -235,7 +235,7 @@ VXMAIPane::VXMAIPane(platform::KeyStore* keys, platform::UserDefaults* defaults,
   engines_->button(int(VXMAIPrefs::provider(defaults_)))->setChecked(true);
   connect(engines_, &QButtonGroup::idClicked, this, [this](int id) { setProvider(Provider(id)); });
   layout->addWidget(vxmSettingsCaption(
-      "Native runs on the Quirnel Pro server (no key needed, daily cap). The other engines call the provider "
+      "Native runs on the vxm server (no key needed, daily cap). The other engines call the provider "
       "directly with your own API key \u2014 free to use, you pay only your own tokens.",
       this));
   layout->addWidget(divider(this));

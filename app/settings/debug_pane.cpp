@@ -52,7 +52,7 @@ constexpr const char* kSourceRepository = VXM_SOURCE_REPOSITORY;
 constexpr size_t kLogTail = 40000;
 
 constexpr const char* kRestartText =
-    "The rendering comparison tools are read once, when the app starts. Quit and reopen Quirnel Pro for this change "
+    "The rendering comparison tools are read once, when the app starts. Quit and reopen vxm for this change "
     "to take effect.";
 
 QFrame* divider(QWidget* parent) {
@@ -194,7 +194,7 @@ VXMDebugPane::VXMDebugPane(platform::UserDefaults* defaults, std::string logPath
   layout->addWidget(render_compare_);
   layout->addWidget(vxmSettingsCaption(
       "Adds View \u25B8 Rendering Test\u2026 and View \u25B8 Automatic Rendering Test, which draw every page a second "
-      "time with Apple PDFKit and measure how far our own rendering is from it (they also enable the compare_page "
+      "time with poppler and measure how far our own rendering is from it (they also enable the compare_page "
       "MCP tool), and Window \u25B8 Performance, a live trace of internal operation timings. These are development "
       "instruments, not editing features. This setting is read once when the app starts, so the menu items appear "
       "(or disappear) at the next launch.",

@@ -60,15 +60,15 @@ std::string VXMMCPConfig::snippet(Client client, Transport transport, uint16_t p
   if (transport == Transport::http) {
     switch (client) {
       case Client::codex:
-        return "[mcp_servers.quirnelpro]\nurl = \"" + url + "\"";
+        return "[mcp_servers.vxm]\nurl = \"" + url + "\"";
       case Client::claude:
-        return "claude mcp add --transport http quirnelpro " + url;
+        return "claude mcp add --transport http vxm " + url;
       case Client::vscode:
         break;
     }
     return "{\n"
            "  \"servers\": {\n"
-           "    \"quirnelpro\": {\n"
+           "    \"vxm\": {\n"
            "      \"type\": \"http\",\n"
            "      \"url\": \"" +
            url +
@@ -79,11 +79,11 @@ std::string VXMMCPConfig::snippet(Client client, Transport transport, uint16_t p
   }
   switch (client) {
     case Client::codex:
-      return "[mcp_servers.quirnelpro]\ncommand = \"" + vxmTOMLStringBody(command) + "\"\nargs = [\"--mcp-stdio\"]";
+      return "[mcp_servers.vxm]\ncommand = \"" + vxmTOMLStringBody(command) + "\"\nargs = [\"--mcp-stdio\"]";
     case Client::claude:
       return "{\n"
              "  \"mcpServers\": {\n"
-             "    \"quirnelpro\": {\n"
+             "    \"vxm\": {\n"
              "      \"command\": " +
              json_command +
              ",\n"
@@ -96,7 +96,7 @@ std::string VXMMCPConfig::snippet(Client client, Transport transport, uint16_t p
   }
   return "{\n"
          "  \"servers\": {\n"
-         "    \"quirnelpro\": {\n"
+         "    \"vxm\": {\n"
          "      \"type\": \"stdio\",\n"
          "      \"command\": " +
          json_command +

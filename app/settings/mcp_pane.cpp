@@ -139,7 +139,7 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
   headingFont.setBold(true);
   heading->setFont(headingFont);
   layout->addWidget(heading);
-  layout->addWidget(vxmSettingsCaption("Copy this into your AI client to connect Quirnel Pro tools.", this));
+  layout->addWidget(vxmSettingsCaption("Copy this into your AI client to connect vxm's tools.", this));
 
   auto* connection = new QHBoxLayout;
   connection->setSpacing(8);

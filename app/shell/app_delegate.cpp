@@ -20,6 +20,7 @@
 #include "app/shell/url_utility.h"
 #include "engines/core/reporting.h"
 #include "platform/qt/user_defaults.h"
+#include "platform/tolvendi/app_info.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
@@ -305,14 +306,19 @@ void VXMAppDelegate::performAction(std::string_view action, QObject*) {
   if (action == "terminate:") return terminate();
   if (action == "showSettings:" || action == "showAppSettings:") return VXMSettingsWindowController::shared().show(std::nullopt);
   if (action == "orderFrontStandardAboutPanel:") {
-    QMessageBox::about(QApplication::activeWindow(), "About vxm",
-                       "vxm\nPDF documents and SVG drawings in one editor.");
+    QMessageBox::about(QApplication::activeWindow(), "About vxm", QString::fromStdString(aboutText()));
     return;
   }
   if (action == "arrangeInFront:") {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible() && !(w->windowFlags() & Qt::Popup)) w->raise();
   }
+}
+
+std::string VXMAppDelegate::aboutText() {
+  const tolvendi::TLBundle& bundle = tolvendi::TLBundle::main();
+  return "vxm\nVersion " + bundle.releaseVersionNumber().value_or("?") + " (" +
+         bundle.buildVersionNumber().value_or("?") + ")\nPDF documents and SVG drawings in one editor.";
 }
 
 void VXMAppDelegate::terminate() {

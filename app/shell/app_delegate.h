@@ -115,6 +115,8 @@ class VXMAppDelegate : public QObject, public VXMResponder {
   // Quit: the unsaved-changes questions, then every document closes and the
   // event loop ends with 0.
   void terminate();
+  // The About box's text: the name, the version and build of this build, a line of what it is.
+  static std::string aboutText();
 
  protected:
   virtual void runStep(VXMLaunchStep step);

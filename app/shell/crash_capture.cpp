@@ -209,7 +209,9 @@ std::string vxmUncaughtExceptionReport(const std::string& name, const std::optio
 
 void recordRuntimeException(const std::string& summary, const std::string& detail) {
   const VXMCrashCaptureHooks hooks = hooks_copy();
-  if (hooks.logFile) hooks.logFile("EXCEPTION", detail);
+  // One line with its message: the throw may well be handled (the stack and
+  // the windows go with a crash's report, and to the remote report here).
+  if (hooks.logFile) hooks.logFile("ERROR", summary);
   if (hooks.reportErrorRemotely) hooks.reportErrorRemotely("objc exception: " + summary, detail, "objc-exception");
 }
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 struct VXMCrashCaptureHooks {
-  // A line of the application log file ("CRASH", "EXCEPTION"); it must be on
+  // A line of the application log file ("CRASH", "ERROR"); it must be on
   // storage when the call returns (the process may end right after).
   std::function<void(std::string_view level, std::string_view message)> logFile;
   // Shows text in the error window; called on the main thread only.
@@ -67,8 +67,10 @@ bool reportPreviousLaunchCrash(const std::optional<std::filesystem::path>& path,
 std::string vxmUncaughtExceptionReport(const std::string& name, const std::optional<std::string>& reason,
                                        const std::vector<std::string>& stack);
 
-// The recorder's observer: a log-file line "EXCEPTION" with the detail and a
-// remote report "objc exception: " + summary (category "objc-exception").
+// The recorder's observer: one log-file line "ERROR" with the summary (the
+// name and the reason on one line; no stack, as the throw may be handled: a
+// crash's report carries the last one's detail) and a remote report
+// "objc exception: " + summary with the detail (category "objc-exception").
 void recordRuntimeException(const std::string& summary, const std::string& detail);
 
 // The fatal-signal handler (exposed for tests): writes the signal report to

@@ -238,7 +238,7 @@ void Document::makeWindowControllers() {
   if (VXMUndoGatedCanvasView* canvas = vc_->skia_view()) {
     // A PDF document's canvas paints nothing until the boot has bound its
     // pages: a frame of the blank placeholder page would only delay page 1.
-    if (is_pdf_document_) canvas->setUpdatesEnabled(false);
+    if (is_pdf_document_) canvas->setHoldsFrames(true);
     doc_gui->bootNative(canvas);
     // After the controller's own boot turn (a PDF's pages replace the blank page there).
     std::weak_ptr<Document> weak = weak_from_this();
@@ -273,10 +273,7 @@ void Document::closeDocument() {
 void Document::contentShown() {
   VXMUndoGatedCanvasView* canvas = vc_ ? vc_->skia_view() : nullptr;
   if (!canvas) return;
-  if (!canvas->updatesEnabled()) {
-    canvas->setUpdatesEnabled(true);
-    canvas->setNeedsRender();
-  }
+  canvas->setHoldsFrames(false);
   if (firstFrameRecorded_) return;
   // The first frame painted with the content records one trace event.
   std::weak_ptr<Document> weak = weak_from_this();
@@ -298,7 +295,11 @@ VXMResponder* Document::controllerResponder() const { return controllerResponder
 
 void Document::showWindows() {
   if (!window_) return;
-  window_->show();
+  // A minimised window comes back as it was.
+  if (window_->isMinimized())
+    window_->showNormal();
+  else
+    window_->show();
   window_->raise();
   window_->activateWindow();
   if (vc_ && vc_->skia_view()) vc_->skia_view()->setFocus(Qt::OtherFocusReason);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/folders.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
@@ -38,12 +39,13 @@ bool peer_is_this_user(qintptr fd) {
 }  // namespace
 
 std::optional<std::string> VXMSingleInstance::socketPath() {
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (!dir || dir[0] != '/') return std::nullopt;
+  const std::optional<std::filesystem::path> folder = platform::runtime_folder();
+  if (!folder) return std::nullopt;
+  const std::string dir = folder->string();
   struct stat st {};
-  if (::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
     return std::nullopt;
-  std::string path = std::string(dir) + "/vxm-" + display_key() + ".sock";
+  std::string path = dir + "/vxm-" + display_key() + ".sock";
   if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return std::nullopt;
   return path;
 }

@@ -1,6 +1,8 @@
 // One GUI instance per user session and display. The first GUI launch
-// listens on a local socket in $XDG_RUNTIME_DIR ("vxm-<display>.sock", the
-// folder must be this user's and private); a later GUI launch hands its
+// listens on a local socket in the user's runtime folder ("vxm-<display>.sock"
+// in $XDG_RUNTIME_DIR, or without it in the private replacement
+// platform::runtime_folder() makes; the folder must be this user's and
+// private); a later GUI launch hands its
 // working folder and its paths and URIs to it and exits 0. A stale socket
 // (nobody listening) is removed and never blocks a launch. Connections from
 // another user are closed unheard (SO_PEERCRED), and a request is at most

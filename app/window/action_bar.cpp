@@ -142,6 +142,7 @@ VXMPdfActionBarSUI::VXMPdfActionBarSUI(SVGToolVM& tool, SVGBottomPanelVM& bottom
   connect(organizer_button_, &QToolButton::clicked, this, [this] { sendAction("x_layout_organize_pages"); });
   tools_->sendAction = [this](const std::string& action) { sendAction(action); };
   tools_->showSignatures = [this] { VXMPaletteManager::shared().setPaletteVisible("Signatures", window(), QRect()); };
+  tools_->selectTab = [this](VXMActionBarTab t) { tab_.select(t); };
   tools_->symbolForTool = [](const std::string& raw) { return std::string(vxm_tool_symbol_for_raw(raw)); };
   tools_->setTab(tab_.tab());
   connect(&tool, &SVGToolVM::changed, tools_, [this] { tools_->currentToolDidChange(); });

@@ -17,9 +17,6 @@ namespace platform {
 class UserDefaults;
 }
 
-inline constexpr VXMActionBarTab kVXMActionBarTabs[] = {VXMActionBarTab::annotate, VXMActionBarTab::edit,
-                                                       VXMActionBarTab::fillSign, VXMActionBarTab::exportTab,
-                                                       VXMActionBarTab::zoom};
 // The tab of a title, exact and case-sensitive.
 std::optional<VXMActionBarTab> vxmActionBarTabFromRaw(std::string_view raw);
 // The tab's system symbol name.

@@ -80,13 +80,15 @@ VXMPdfToolsOverlaySUI::VXMPdfToolsOverlaySUI(VXMToolsBarContext context, QWidget
 void VXMPdfToolsOverlaySUI::setTab(VXMActionBarTab tab) {
   if (tab == tab_) return;
   tab_ = tab;
+  model_.tabChosen();
   model_.applyTabTool(tab_);
   refresh();
 }
 
 void VXMPdfToolsOverlaySUI::currentToolDidChange() {
   const std::string current = context_.currentTool ? context_.currentTool() : std::string();
-  model_.currentToolChanged(tab_, current);
+  if (const std::optional<VXMActionBarTab> other = model_.currentToolChanged(tab_, current); other && selectTab)
+    selectTab(*other);
   refresh();
 }
 

@@ -26,12 +26,15 @@ class VXMPdfToolsOverlaySUI : public QWidget {
   std::function<void(const std::string& action)> sendAction;
   // Shows the Signatures palette for the document's window.
   std::function<void()> showSignatures;
+  // Shows another tab (the band's): the one listing a tool picked elsewhere.
+  std::function<void(VXMActionBarTab tab)> selectTab;
   // The symbol of a tool (the tool catalogue's); "" draws the label only.
   std::function<std::string(const std::string& tool)> symbolForTool;
 
   VXMActionBarTab tab() const { return tab_; }
   void setTab(VXMActionBarTab tab);
-  // The current tool changed (remember it, or bring the tab's tool back).
+  // The current tool changed (remember it, show the tab that lists it, or
+  // bring the tab's tool back; pdf_tools_bar_model.h).
   void currentToolDidChange();
   // The palette manager published its document generation.
   void docReadyGenerationDidChange();

@@ -157,6 +157,7 @@ void VXMPdfToolsBarModel::applyTabTool(VXMActionBarTab tab) {
   }
   if (!chosen) return;
   const std::string current = ctx_.currentTool ? ctx_.currentTool() : std::string();
+  if (!kept_tool_.empty() && current == kept_tool_) return;
   if (*chosen != current && ctx_.post && ctx_.ensureToolAvailable) {
     auto ensure = ctx_.ensureToolAvailable;
     ctx_.post([ensure, tool = *chosen] { ensure(tool); });
@@ -167,13 +168,34 @@ void VXMPdfToolsBarModel::rememberTabTool(VXMActionBarTab tab, const std::string
   if (ctx_.writeString) ctx_.writeString(std::string(kToolKeyPrefix) + std::string(vxmRawValue(tab)), tool);
 }
 
-void VXMPdfToolsBarModel::currentToolChanged(VXMActionBarTab tab, const std::string& tool) {
-  const std::vector<std::string> tools = vxmToolsForTab(tab);
-  if (std::find(tools.begin(), tools.end(), tool) != tools.end()) {
+std::optional<VXMActionBarTab> VXMPdfToolsBarModel::currentToolChanged(VXMActionBarTab tab, const std::string& tool) {
+  const auto lists = [&tool](VXMActionBarTab t) {
+    const std::vector<std::string> tools = vxmToolsForTab(t);
+    return std::find(tools.begin(), tools.end(), tool) != tools.end();
+  };
+  if (tool != kept_tool_) kept_tool_.clear();
+  if (lists(tab)) {
     rememberTabTool(tab, tool);
-  } else {
-    applyTabTool(tab);
+    return std::nullopt;
   }
+  if (!documentAndEngine() || ctx_.engineTypeName() != "VXMPdfEngine") {
+    applyTabTool(tab);
+    return std::nullopt;
+  }
+  // The tool the user chose stays: the bar moves to a tab that has it.
+  for (VXMActionBarTab other : kVXMActionBarTabs)
+    if (lists(other)) {
+      rememberTabTool(other, tool);
+      return other;
+    }
+  // The arrows a boot or a letter leaves are no PDF tool of their own: the
+  // tab's tool replaces them.
+  if (tool == "select" || tool == "directselect") {
+    applyTabTool(tab);
+  } else if (ctx_.isToolAvailable && ctx_.isToolAvailable(tool)) {
+    kept_tool_ = tool;
+  }
+  return std::nullopt;
 }
 
 void VXMPdfToolsBarModel::toolClicked(VXMActionBarTab tab, const std::string& tool) {

@@ -13,6 +13,10 @@
 #include <vector>
 
 enum class VXMActionBarTab { annotate, edit, fillSign, exportTab, zoom };
+// The tabs in the band's order.
+inline constexpr VXMActionBarTab kVXMActionBarTabs[] = {VXMActionBarTab::annotate, VXMActionBarTab::edit,
+                                                       VXMActionBarTab::fillSign, VXMActionBarTab::exportTab,
+                                                       VXMActionBarTab::zoom};
 // "Annotate", "Edit", "Fill & Sign", "Export", "Zoom".
 std::string_view vxmRawValue(VXMActionBarTab tab);
 
@@ -83,9 +87,15 @@ class VXMPdfToolsBarModel {
 
   void applyTabTool(VXMActionBarTab tab);
   void rememberTabTool(VXMActionBarTab tab, const std::string& tool);
-  // The current tool changed: a tool of the tab is remembered, any other
-  // brings the tab's tool back.
-  void currentToolChanged(VXMActionBarTab tab, const std::string& tool);
+  // The current tool changed: a tool of the tab is remembered. On a PDF
+  // document another tab's tool (picked from the toolbox or by its letter) is
+  // remembered for that tab, which is answered for the bar to show; a tool
+  // no tab lists (the pen) stays current, except the arrows, which give way to
+  // the tab's tool. On a drawing any other tool brings the tab's tool back
+  // (applyTabTool, which leaves a drawing's tool alone).
+  std::optional<VXMActionBarTab> currentToolChanged(VXMActionBarTab tab, const std::string& tool);
+  // Another tab was chosen: its tool comes in even over a tool no tab lists.
+  void tabChosen() { kept_tool_.clear(); }
   // A tool button was clicked.
   void toolClicked(VXMActionBarTab tab, const std::string& tool);
   void migrateFillSignTool();
@@ -97,4 +107,6 @@ class VXMPdfToolsBarModel {
  private:
   bool documentAndEngine() const;
   VXMToolsBarContext ctx_;
+  // A PDF tool no tab lists that the user made current (applyTabTool keeps it).
+  std::string kept_tool_;
 };

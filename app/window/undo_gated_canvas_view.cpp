@@ -100,10 +100,13 @@ void VXMUndoGatedCanvasView::performAction(std::string_view action, QObject* sen
 bool VXMUndoGatedCanvasView::validateMenuItem(QAction* item) {
   const QString action = item->objectName();
   if (action == QLatin1String("delete:") && pdfObjectPickActive && pdfObjectPickActive()) return true;
+  const bool undoRedo = action == QLatin1String("undo:") || action == QLatin1String("redo:");
+  const bool redo = action == QLatin1String("redo:");
+  // The item names this document's steps, whoever's were shown last.
+  if (undoRedo && undoRedoTitle)
+    if (const QString title = undoRedoTitle(redo); !title.isEmpty()) item->setText(title);
   // The canvas's own validation; a disabled answer stands.
   if (!VXMSkiaView::validateMenuItem(item)) return false;
-  if (action == QLatin1String("undo:") || action == QLatin1String("redo:")) {
-    if (undoRedoAvailable) return undoRedoAvailable(action == QLatin1String("redo:"));
-  }
+  if (undoRedo && undoRedoAvailable) return undoRedoAvailable(redo);
   return true;
 }

@@ -29,6 +29,9 @@ class VXMUndoGatedCanvasView : public VXMSkiaView, public VXMResponder {
   // Redo flag in; unset answers false.
   std::function<bool(bool redo)> undoRedoAvailable;
   std::function<bool()> pdfObjectPickActive;
+  // The title of the Undo or Redo item for this canvas's document (the item
+  // validated here takes it; an empty answer or none leaves it).
+  std::function<QString(bool redo)> undoRedoTitle;
 
   // Where the chords' actions go (the View menu's target); unset, the
   // application's view target. Answers whether someone performed the action.

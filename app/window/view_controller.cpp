@@ -4,6 +4,8 @@
 #include <QVBoxLayout>
 
 #include "app/controller/doc_manager.h"
+#include "app/menus/main_menu.h"
+#include "app/menus/responder.h"
 #include "app/controller/page_tools.h"
 #include "app/window/main_layout.h"
 #include "app/window/pages_sidebar_state.h"
@@ -55,6 +57,16 @@ void ViewController::setUpEditor() {
   };
   canvas->sendActionFrom = [](const std::string& action, QAction* item) {
     return VXMResponderChain::sendAction(action, item);
+  };
+  // The context menu's arrange and group items are enabled as the main menu's
+  // items of their actions are: one validation for both menus.
+  canvas->validateAction = [](const std::string& action) {
+    VXMMainMenu* menu = VXMMainMenu::shared();
+    QAction* item = menu ? menu->item(action) : nullptr;
+    if (item) return VXMResponderChain::validate(item);
+    QAction probe;
+    probe.setObjectName(QString::fromStdString(action));
+    return VXMResponderChain::validate(&probe);
   };
   // The zoom the title and the status read follows the camera through the
   // controller's camera report (one update per main-queue turn).

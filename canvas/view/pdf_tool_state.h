@@ -103,6 +103,8 @@ struct VXMPdfToolState {
   bool pdfTextBoxSession = false, pdfTextBoxAnnounced = false, pdfTextBoxCaretDrag = false;
   gfx::Rect pdfTextBoxRect;
   std::string pdfTextBoxBuffer;
+  // The text the box opened with (a reopened box's annotation text).
+  std::string pdfTextBoxOpenedText;
   int64_t pdfTextBoxEditObj = 0, pdfTextBoxEditPage = -1;
   int64_t pdfTextBoxCaret = 0, pdfTextBoxSelAnchor = -1;
   int64_t pdfTextBoxDragGran = 0, pdfTextBoxDragLo = -1, pdfTextBoxDragHi = -1;

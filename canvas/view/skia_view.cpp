@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
@@ -778,9 +779,9 @@ svgscene::Rect VXMSkiaView::docPictureNeed(int w, int h, const gfx::Matrix& M) c
 void VXMSkiaView::renderSceneIncremental() {
   const int w = int(camera_.drawableW), h = int(camera_.drawableH);
   if (w < 1 || h < 1) return;
-  // A view that shows nothing (updates switched off) draws nothing either;
-  // it renders again once they are back on.
-  if (!updatesEnabled()) {
+  // A view that shows nothing (updates switched off, or frames held) draws
+  // nothing either; it renders again once they are back on.
+  if (!updatesEnabled() || holdsFrames_) {
     frameLoop_->renderFrameDropped();
     return;
   }
@@ -942,8 +943,21 @@ void VXMSkiaView::drawFrameOverlays(gfx::Canvas* canvas, const gfx::Matrix& M) {
 
 // ---- Qt events ----------------------------------------------------------------
 
+void VXMSkiaView::setHoldsFrames(bool hold) {
+  if (hold == holdsFrames_) return;
+  holdsFrames_ = hold;
+  if (hold)
+    update();
+  else
+    setNeedsRender();
+}
+
 void VXMSkiaView::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  if (holdsFrames_) {
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    return;
+  }
   if (!cpuSurface_) {
     p.fillRect(rect(), Qt::white);
     return;
@@ -1000,10 +1014,15 @@ void VXMSkiaView::changeEvent(QEvent* e) {
 
 void VXMSkiaView::wheelEvent(QWheelEvent* e) {
   const bool precise = !e->pixelDelta().isNull();
-  const double dx = precise ? e->pixelDelta().x() : e->angleDelta().x() / 120.0;
-  const double dy = precise ? e->pixelDelta().y() : e->angleDelta().y() / 120.0;
+  // A wheel's notch (120 eighths of a degree) is as many lines as the
+  // desktop's setting says; a zoom counts notches.
+  const double lines = QApplication::wheelScrollLines() > 0 ? QApplication::wheelScrollLines() : 1;
+  const bool zoom = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  const double perNotch = zoom ? 1 : lines;
+  const double dx = precise ? e->pixelDelta().x() : e->angleDelta().x() / 120.0 * perNotch;
+  const double dy = precise ? e->pixelDelta().y() : e->angleDelta().y() / 120.0 * perNotch;
   const VXMViewPoint at{e->position().x(), e->position().y()};
-  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+  if (zoom) {
     zoomAroundView(at, std::exp(0.005 * dy));
   } else {
     panByViewDelta(precise ? VXMViewPoint{dx, dy} : VXMViewPoint{dx * 10, dy * 10});

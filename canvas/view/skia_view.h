@@ -372,6 +372,11 @@ class VXMSkiaView : public QWidget,
   // Frames.
   void setNeedsRender();
   void renderNow();
+  // Holding frames: nothing is drawn (a document that is not bound yet shows
+  // no placeholder page) and the view shows its window's background colour.
+  // Releasing draws a frame.
+  void setHoldsFrames(bool hold);
+  bool holdsFrames() const { return holdsFrames_; }
   VXMFrameLoop& frameLoop() { return *frameLoop_; }
   int renderCount() const { return renderCount_; }
   const VXMTileCache& tiles() const { return tiles_; }
@@ -390,6 +395,10 @@ class VXMSkiaView : public QWidget,
   // menu item (whose data the receiver reads).
   std::function<bool(const std::string& action)> sendAction;
   std::function<bool(const std::string& action, QAction* item)> sendActionFrom;
+  // Installed by the application: whether the menus would enable the action
+  // (their validation); the context menu's items that send one ask it, so
+  // both menus agree. Unset, the canvas's own rule stands.
+  std::function<bool(const std::string& action)> validateAction;
 
   // Reports the canvas fires on its own (the tools fire the rest).
   // The selection's node ids, when they changed since the last report or a
@@ -1056,6 +1065,8 @@ class VXMSkiaView : public QWidget,
   void vxm_pdfTextSessionCommitOrDrop();
   void vxm_pdfTextSessionAnnounce(bool open);
   bool vxm_pdfTextSessionKeyDown(const QKeyEvent& event);
+  // The caret of an open session on a page's text to its line's start or end.
+  void vxm_pdfTextSessionLineEnd(VXMPdfCanvasCalls* model, bool end);
   void drawPdfTextSession(gfx::Canvas* canvas, const gfx::Matrix& M);
 
   // Form hover and signature spots (skia_view_pdf_spots.cpp).
@@ -1125,6 +1136,9 @@ class VXMSkiaView : public QWidget,
   void vxm_pdfTextBoxAnnounce(bool open);
   void vxm_pdfTextBoxCommit();
   void vxm_pdfTextBoxCancel();
+  // Closes an open box as leaving it does (Escape, a click outside, another
+  // tool): a box with text is committed, an empty one dropped.
+  void vxm_pdfTextBoxClose();
   virtual void vxm_pdfTextBoxRedrawDraft() {
     if (pdfTextBoxSession) renderNow();
   }
@@ -1692,6 +1706,10 @@ class VXMSkiaView : public QWidget,
   // in *dir. The cage grips show for a non-empty selection with the box shown,
   // outside creation, direct selection and scissors.
   int gripHitAtView(VXMViewPoint view, std::string* dir) const;
+  // A creation tool is drawing a shape (a box dragged or a line armed).
+  bool creationGestureActive() const;
+  // A press on a grip of the selection's cage starts its resize or rotation.
+  bool beginCageGripGestureAtView(VXMViewPoint v);
   bool selCageGripsVisible() const;
   bool selCenterGripHitAtView(VXMViewPoint view) const;
   bool selectPressWouldGrabAtWorld(gfx::Point world) const;
@@ -2351,6 +2369,7 @@ class VXMSkiaView : public QWidget,
   bool lastEmitDroppedNid_ = false, forceNextSelEmit_ = false;
   int64_t pdfMaterializeEpochSeen_ = 0;
 
+  bool holdsFrames_ = false;
   std::unique_ptr<gfx::Surface> cpuSurface_;
   int cpuW_ = 0, cpuH_ = 0;
   int renderCount_ = 0;
@@ -2724,6 +2743,8 @@ class VXMSkiaView : public QWidget,
   // ---- The canvas's context menu (skia_view_context_menu.cpp) ----
   // Commands the canvas carries out itself.
   static bool ctxCommandIsNative(const std::string& command);
+  // The menu action a context command sends ("move_top": "x_bring_to_front"), "" for none.
+  static std::string ctxCommandMenuAction(const std::string& command);
   // Carries out the item's command (its data).
   void ctxCommand(QAction* item);
   bool selectionHasOwnTransform() const;

@@ -85,7 +85,7 @@ void VXMSkiaView::drawGuides(gfx::Canvas* canvas, const gfx::Matrix& M) {
 }
 
 bool VXMSkiaView::prepareSelectionEdges(gfx::Canvas* shiftCanvas) {
-  if (!scene_ || edgesHidden_ || toolIsCreation() || (pendingMove && dragMoved) || gestureGhost) return false;
+  if (!scene_ || edgesHidden_ || creationGestureActive() || (pendingMove && dragMoved) || gestureGhost) return false;
   // Path editing outlines its path (when nothing is selected) and its companions.
   std::vector<uint64_t> nodes = selection_;
   if (pathEdit) {
@@ -1192,7 +1192,7 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   if (!scene_) return;
   drawTextFrameEdges(canvas);
   const bool liveResize = liveResizeInFlight();
-  const bool cageShown = !bboxHidden_ && !toolIsCreation() && !toolIsDirectSelect() && !toolIsScissor() &&
+  const bool cageShown = !bboxHidden_ && !creationGestureActive() && !toolIsDirectSelect() && !toolIsScissor() &&
                          !selection_.empty() && !liveMoveInFlight();
   // The cage of a large selection outlined by boxes, not measured yet, is
   // measured on a thread of its own while the boxes are drawn: laying or

@@ -1,6 +1,7 @@
 // The canvas's own context menu ("Canvas"): edit commands carrying a command
 // id. The canvas carries out some itself (the native ones) and keeps the
-// others disabled; each item is enabled through validateMenuItem. The
+// others disabled; each item is enabled through validateMenuItem, and one that
+// sends a menu action (group, arrange) as the menus validate that action. The
 // page-organising, page-object and PDF annotation menus come before it.
 #include <QAction>
 #include <QContextMenuEvent>
@@ -25,19 +26,25 @@ QAction* context_menu_item(QMenu* menu, const char* title, const char* command) 
 }  // namespace
 
 bool VXMSkiaView::ctxCommandIsNative(const std::string& c) {
-  return c == "cut" || c == "copy" || c == "paste" || c == "delete" || c == "move_up" || c == "move_down" ||
-         c == "group" || c == "ungroup" || c == "fit_rect" || c == "reset_transform";
+  return c == "cut" || c == "copy" || c == "paste" || c == "delete" || c == "fit_rect" || c == "reset_transform" ||
+         !ctxCommandMenuAction(c).empty();
+}
+
+std::string VXMSkiaView::ctxCommandMenuAction(const std::string& c) {
+  if (c == "group") return "x_group";
+  if (c == "ungroup") return "x_ungroup";
+  if (c == "move_top") return "x_bring_to_front";
+  if (c == "move_up") return "x_bring_forward";
+  if (c == "move_down") return "x_send_backward";
+  if (c == "move_bottom") return "x_send_to_back";
+  return {};
 }
 
 void VXMSkiaView::ctxCommand(QAction* item) {
   if (!item || item->data().typeId() != QMetaType::QString) return;
   const std::string c = item->data().toString().toStdString();
   if (!ctxCommandIsNative(c)) return;
-  if (c == "group" || c == "ungroup" || c == "move_up" || c == "move_down") {
-    const char* action = c == "group"     ? "x_group"
-                         : c == "ungroup" ? "x_ungroup"
-                         : c == "move_up" ? "x_bring_forward"
-                                          : "x_send_backward";
+  if (const std::string action = ctxCommandMenuAction(c); !action.empty()) {
     if (sendAction) sendAction(action);
   } else if (c == "fit_rect") {
     fitAreaTextToContent();

@@ -75,7 +75,7 @@ VXMCursorSpec VXMSkiaView::desiredCursorAtView(VXMViewPoint v, Qt::KeyboardModif
     return vxmAiCursor("CURS_id_p00294_Arrow_snap_to.png", 1, 1, S::OpenHand);
   if (bound && !option && !shift && textPathBracketHitAtView(v) >= 0)
     return vxmAiCursor("ai_cursor_text_horizontal_on_path.png", 7, 11, S::IBeam);
-  if (bound && !selection_.empty() && !vxmToolIsCreation(t) && !toolIsDirectSelect()) {
+  if (bound && !selection_.empty() && !creationGestureActive() && !toolIsDirectSelect()) {
     std::string dir;
     const int grip = gripHitAtView(v, &dir);
     if (grip == 2) return vxmImageCursor("images/rotate.png", 12, 12, S::Crosshair);

@@ -245,6 +245,8 @@ bool VXMSkiaView::validateMenuItem(QAction* item) {
   if (a == "ctxCommand:") {
     const std::string command = item->data().toString().toStdString();
     if (!ctxCommandIsNative(command) || !hasScene) return false;
+    if (const std::string action = ctxCommandMenuAction(command); !action.empty() && validateAction)
+      return validateAction(action);
     if (command == "paste") return vxmPasteboardHasPasteable();
     if (command == "fit_rect") return canFitAreaTextToContent();
     if (command == "reset_transform") return selectionHasOwnTransform();

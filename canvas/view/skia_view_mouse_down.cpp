@@ -118,6 +118,10 @@ void VXMSkiaView::sceneMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     renderNow();
     return;
   }
+  // The cage of what a creation tool made works under it: its grips resize
+  // and rotate; any other press draws the next shape.
+  if (toolIsCreation() && !lineArmed && clickCount_ == 1 && selCageGripsVisible() && beginCageGripGestureAtView(v))
+    return;
   if (beginCreateAt(v, w, e) || beginGradientAt(w) || beginScissorAt(w)) return;
   if (activeTool == "eyedropper") {
     svgscene::HitQuery q;

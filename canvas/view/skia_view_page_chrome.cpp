@@ -166,7 +166,7 @@ void VXMSkiaView::drawPdfKitCompare(gfx::Canvas* canvas, const gfx::Matrix& M) {
   canvas->drawPath(dash && dash->filterPath(outline, &dashed, &rec) ? dashed : outline, frame);
   const gfx::TypefaceRef face = pageLabelTypeface();
   if (!face) return;
-  const std::string label = img ? "PDFKit" : "PDFKit (render unavailable)";
+  const std::string label = img ? "poppler" : "poppler (render unavailable)";
   const double size = 12 * bs;
   const gfx::FontMetrics fm = face->metrics(size);
   const double baseline = r.top - 5 * bs + fm.descent;

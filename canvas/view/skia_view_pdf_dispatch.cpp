@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "canvas/core/pdf_annot_rules.h"
@@ -14,19 +15,6 @@
 #include "canvas/view/skia_view.h"
 #include "canvas/view/skia_view_pdf_support.h"
 #include "scene/core/scene.h"
-
-namespace {
-
-// Closes an open text box: commits it with text in it, drops it empty.
-void closePdfTextBox(VXMSkiaView& v) {
-  if (!v.pdfTextBoxSession) return;
-  if (v.pdfTextBoxBuffer.empty())
-    v.vxm_pdfTextBoxCancel();
-  else
-    v.vxm_pdfTextBoxCommit();
-}
-
-}  // namespace
 
 // ---- Press ----------------------------------------------------------------------
 
@@ -36,7 +24,9 @@ bool VXMSkiaView::vxm_pdfMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
   const int clicks = clickCount_;
   if (pdfTextBoxSession) {
     if (!pdfRedactArmed && vxm_pdfTextBoxMouseDown(w, clicks, shift)) return true;
-    closePdfTextBox(*this);
+    // The click that closes the box does nothing else (it starts no new box).
+    vxm_pdfTextBoxClose();
+    if (!pdfRedactArmed) return true;
   }
   if (pdfRedactArmed && vxm_pdfMarkupMouseDown(w)) return true;
   VXMPdfCanvasCalls* m = pdfModel();
@@ -84,7 +74,7 @@ bool VXMSkiaView::vxm_pdfMouseDown(QMouseEvent* e, VXMViewPoint v, gfx::Point w)
 }
 
 bool VXMSkiaView::vxm_pdfScenePressPlacement(gfx::Point) {
-  closePdfTextBox(*this);
+  vxm_pdfTextBoxClose();
   return false;
 }
 
@@ -159,6 +149,13 @@ bool VXMSkiaView::vxm_pdfMouseUp(QMouseEvent* e, gfx::Point w) {
 bool VXMSkiaView::vxm_pdfAnnotPlacementMouseUp(bool moved) {
   const gfx::Rect r = gfx::Rect::LTRB(pdfAnnotStart.x, pdfAnnotStart.y, pdfAnnotCur.x, pdfAnnotCur.y).sorted();
   if (activeTool == "pdftextbox") {
+    // A box stands on a page: a press beside every page opens none.
+    const std::vector<VXMPageChrome>& pages = pageModel_.pages;
+    if (!pages.empty() && std::none_of(pages.begin(), pages.end(), [this](const VXMPageChrome& p) {
+          return pdfAnnotStart.x >= p.x && pdfAnnotStart.x <= p.x + p.w && pdfAnnotStart.y >= p.y &&
+                 pdfAnnotStart.y <= p.y + p.h;
+        }))
+      return true;
     if (moved && r.width() > 4 && r.height() > 4)
       vxm_pdfTextBoxOpen(r);
     else if (moved || !vxm_pdfReopenTextBoxAtWorld(pdfAnnotStart))
@@ -263,7 +260,7 @@ void VXMSkiaView::vxm_pdfToolArrived() {
   if (m && !tempSwitching && t != "text" && !vxmToolIsPdfTextMarkup(t) &&
       (m->hasTextSelection() || m->textCaretIndex() >= 0))
     vxm_pdfTextClearSelection();
-  if (pdfTextBoxSession && t != "pdftextbox") closePdfTextBox(*this);
+  if (pdfTextBoxSession && t != "pdftextbox") vxm_pdfTextBoxClose();
   if (tempSwitching) return;
   if (!vxmToolIsPdfSelection(t) && !is_arrow_tool(t)) vxm_pdfAnnotSelectionClear();
   if (!is_arrow_tool(t) && !selection_.empty() && scene_ && m) {

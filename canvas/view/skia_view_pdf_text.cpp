@@ -350,6 +350,9 @@ void VXMSkiaView::drawPdfTextFrame(gfx::Canvas* c, const gfx::Matrix& M) {
   } else if (m->textCaretIndex() >= 0) {
     page = m->textCaretPageIndex();
     glyph = m->textCaretIndex();
+    // After typing the caret follows the glyph before it: its frame is the
+    // frame of the line being edited, also at that line's end.
+    if (glyph > 0 && m->textEditAnchorsBackSet()) --glyph;
   }
   TextFrameMemo& memo = pdfTextFrameMemo;
   if (page < 0) {

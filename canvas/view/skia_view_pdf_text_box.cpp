@@ -43,6 +43,7 @@ void VXMSkiaView::vxm_pdfTextBoxOpen(const gfx::Rect& rect, const std::string& t
   pdfTextBoxEditObj = objNum;
   pdfTextBoxEditPage = pageIndex;
   pdfTextBoxBuffer = text;
+  pdfTextBoxOpenedText = text;
   pdfTextBoxCaret = int64_t(pdfTextBoxBuffer.size());
   pdfTextBoxSelAnchor = -1;
   pdfTextBoxCaretDrag = false;
@@ -103,6 +104,15 @@ void VXMSkiaView::vxm_pdfTextBoxCommit() {
                              pdfTextBoxStrokeHex, pdfTextBoxFontFamily, pdfTextBoxAlign, obj, int(page), r.left,
                              r.top, r.width(), r.height(), pdfTextBoxFontSize > 0 ? pdfTextBoxFontSize : 12);
   renderNow();
+}
+
+void VXMSkiaView::vxm_pdfTextBoxClose() {
+  // A reopened box left as it was changes nothing.
+  const bool untouched = pdfTextBoxEditObj > 0 && pdfTextBoxBuffer == pdfTextBoxOpenedText;
+  if (pdfTextBoxBuffer.empty() || untouched)
+    vxm_pdfTextBoxCancel();
+  else
+    vxm_pdfTextBoxCommit();
 }
 
 void VXMSkiaView::vxm_pdfTextBoxCancel() {
@@ -294,7 +304,8 @@ bool VXMSkiaView::vxm_pdfTextBoxKeyDown(const QKeyEvent& e) {
   };
   switch (key) {
     case Qt::Key_Escape:
-      vxm_pdfTextBoxCancel();
+      // Leaving the box keeps what was typed (an empty box goes).
+      vxm_pdfTextBoxClose();
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -151,6 +151,12 @@ bool VXMSkiaView::vxm_pdfTextSessionKeyDown(const QKeyEvent& e) {
     vxm_pdfTextSessionCancel();
     return true;
   }
+  // While a session is open Home and End are its own: the caret goes to the
+  // start or the end of the line being edited (the view stays).
+  if ((key == Qt::Key_Home || key == Qt::Key_End) && pdfTextSession) {
+    if (!pdfTextSessionIsNew) vxm_pdfTextSessionLineEnd(m, key == Qt::Key_End);
+    return true;
+  }
   // Applies a keystroke's edit over the session's range; true when applied.
   auto apply = [&](const std::string& text, int64_t s, int64_t l) {
     vxm_pdfTextArmTypingCoalescing(m);
@@ -222,6 +228,24 @@ bool VXMSkiaView::vxm_pdfTextSessionKeyDown(const QKeyEvent& e) {
   }
   apply(text, pdfTextSessionLoc, pdfTextSessionLen);
   return true;
+}
+
+void VXMSkiaView::vxm_pdfTextSessionLineEnd(VXMPdfCanvasCalls* m, bool end) {
+  const int64_t page = pdfTextSessionPage;
+  // The line of the caret's glyph; after typing, of the glyph before it.
+  int64_t glyph = end && pdfTextSessionLen > 0 ? pdfTextSessionLoc + pdfTextSessionLen - 1 : pdfTextSessionLoc;
+  if (pdfTextSessionLen == 0 && glyph > 0 && m->textEditAnchorsBackSet()) --glyph;
+  const VXMGlyphRange line = m->lineRangeForPageIndex(page, glyph);
+  if (line.length == 0) return;
+  const int64_t caret = int64_t(end ? line.location + line.length : line.location);
+  // At the line's end typing goes on after its last glyph.
+  m->setTextEditAnchorsBack(end);
+  pdfTextSessionLoc = caret;
+  pdfTextSessionLen = 0;
+  m->setTextSelectionPageIndex(page, {0, 0});
+  m->setTextCaretPageIndex(page, caret);
+  vxm_pdfEmitTextSelTick(m);
+  renderNow();
 }
 
 void VXMSkiaView::drawPdfTextSession(gfx::Canvas* c, const gfx::Matrix& M) {

@@ -66,8 +66,32 @@ void VXMSkiaView::captureOrigTransforms() {
 }
 
 bool VXMSkiaView::selCageGripsVisible() const {
-  return scene_ && !selection_.empty() && !bboxHidden_ && !toolIsCreation() && !toolIsDirectSelect() &&
+  // A creation tool shows the cage of what it made (not while it draws the next).
+  return scene_ && !selection_.empty() && !bboxHidden_ && !creationGestureActive() && !toolIsDirectSelect() &&
          !toolIsScissor();
+}
+
+bool VXMSkiaView::creationGestureActive() const { return toolIsCreation() && (creating || lineArmed); }
+
+bool VXMSkiaView::beginCageGripGestureAtView(VXMViewPoint v) {
+  std::string dir;
+  const int grip = gripHitAtView(v, &dir);
+  if (!grip) return false;
+  gestureBaseBox = selectionWorldBBox();
+  gestureBaseInk = selectionWorldInkBBox();
+  captureOrigTransforms();
+  livePreviewLastT = 0;
+  if (grip == 1) {
+    resizing = true;
+    resizeDir = dir;
+    curSx = curSy = 1;
+    armHoldLiveResize();
+  } else {
+    rotating = true;
+    rotateDir = dir;
+    curAngle = 0;
+  }
+  return true;
 }
 
 int VXMSkiaView::gripHitAtView(VXMViewPoint v, std::string* dir) const {
@@ -174,24 +198,7 @@ void VXMSkiaView::selectionPress(QMouseEvent* e, VXMViewPoint v, gfx::Point w) {
     }
     return;
   }
-  std::string dir;
-  if (const int grip = gripHitAtView(v, &dir)) {
-    gestureBaseBox = selectionWorldBBox();
-    gestureBaseInk = selectionWorldInkBBox();
-    captureOrigTransforms();
-    livePreviewLastT = 0;
-    if (grip == 1) {
-      resizing = true;
-      resizeDir = dir;
-      curSx = curSy = 1;
-      armHoldLiveResize();
-    } else {
-      rotating = true;
-      rotateDir = dir;
-      curAngle = 0;
-    }
-    return;
-  }
+  if (beginCageGripGestureAtView(v)) return;
   // Guides: a double click asks for the guide dialog, a press arms a guide drag.
   std::string gid, gkind;
   double gcoord = 0;

@@ -111,6 +111,6 @@ bool render_pdf_pages(const svgscene::Document& document, const std::vector<Page
                       void* context = nullptr, std::string* error = nullptr);
 
 // The creator our PDF exports name in their Info dictionary.
-inline constexpr const char* kPdfCreator = "Vexmira (Skia native export)";
+inline constexpr const char* kPdfCreator = "vxm";
 
 }  // namespace svg_export

@@ -220,6 +220,7 @@ class VXMPdfCanvasCalls : public VXMSkiaMasterProviding {
   virtual VXMGlyphRange wordRangeForPageIndex(int64_t, int64_t) const { return {}; }
   virtual VXMGlyphRange blockRangeForPageIndex(int64_t, int64_t) const { return {}; }
   virtual VXMGlyphRange paragraphRangeForPageIndex(int64_t, int64_t) const { return {}; }
+  virtual VXMGlyphRange lineRangeForPageIndex(int64_t, int64_t) const { return {}; }
   virtual int64_t wordCaretOnPageIndex(int64_t, int64_t from, int64_t) const { return from; }
   // Any negative argument clears the selection.
   virtual void setTextSelectionFromPage(int64_t, int64_t, int64_t, int64_t) {}
@@ -253,6 +254,9 @@ class VXMPdfCanvasCalls : public VXMSkiaMasterProviding {
   virtual void setTextEditCoalescesWithPreviousStep(bool) {}
   virtual void setTextEditCoalescedLabel(const std::string&) {}
   virtual void setTextEditAnchorsBack(bool) {}
+  // Whether the caret follows what was just typed (typing attaches to the
+  // glyph before it: at a line's end the caret's index is the next line's).
+  virtual bool textEditAnchorsBackSet() const { return false; }
   // Kinds: 0 highlight, 1 strike-out, 2 underline. Markups of the kind that
   // already cover the selection are removed instead. Non-zero on success.
   virtual int64_t addTextMarkupOverSelectionOfKind(int64_t, double, double, double, std::string* = nullptr) {

@@ -948,7 +948,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   bool hasTextNearWorldX(double x, double y, double marginX, double marginY) const override;
 
   VXMGlyphRange wordRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const override;
-  VXMGlyphRange lineRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
+  VXMGlyphRange lineRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const override;
   VXMGlyphRange paragraphRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const override;
   VXMGlyphRange blockRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const override;
   VXMGlyphRange textFrameGlyphRangeForPageIndex(int64_t pageIndex, int64_t glyphIndex) const;
@@ -1032,6 +1032,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   void setTextEditCoalescesWithPreviousStep(bool merge) override { textEditCoalescesWithPreviousStep = merge; }
   void setTextEditCoalescedLabel(const std::string& label) override { textEditCoalescedLabel = label; }
   void setTextEditAnchorsBack(bool keep) override { textEditAnchorsBack = keep; }
+  bool textEditAnchorsBackSet() const override { return textEditAnchorsBack; }
   // Runs between the hold that reads the glyph table and the hold that
   // edits (tests stand in a background writer there).
   std::function<void()> vxm_textEditBetweenHolds;

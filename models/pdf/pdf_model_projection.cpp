@@ -98,8 +98,9 @@ std::vector<int32_t> VXMPdfModel::vxm_pageIdsForWorldX(double x, double y, doubl
       out.push_back(r.page);
       continue;
     }
-    if (r.band > 0) out.push_back(_bands[r.band - 1].page_id);
-    if (out.size() < limit) out.push_back(r.page);
+    // The page first: a background projection makes it alone before its neighbours.
+    out.push_back(r.page);
+    if (r.band > 0 && out.size() < limit) out.push_back(_bands[r.band - 1].page_id);
     if (r.band + 1 < _bands.size() && out.size() < limit) out.push_back(_bands[r.band + 1].page_id);
   }
   return out;
@@ -201,6 +202,13 @@ void VXMPdfModel::vxm_startPageProjection() {
   job->start = std::chrono::steady_clock::now();
   job->startTicks = vxm_perf_now();
   job->wanted = _projectionWanted;
+  // A jump to pages not shown yet: the nearest page alone first, so that it
+  // shows as soon as it can; its neighbours come with the next job.
+  const auto published = [this](int32_t p) { return _publishedPages.count(p) > 0; };
+  if (_projectionWanted.size() > 1 && !published(_projectionWanted.front()) &&
+      std::count_if(_projectionWanted.begin(), _projectionWanted.end(), published) + 1 <
+          std::ptrdiff_t(_projectionWanted.size()))
+    job->wanted = {_projectionWanted.front()};
   const uint64_t t0 = vxm_perf_now();
   const bool projected = _lazy->materialise_pages(job->wanted);
   if (projected) vxm_perf_end(t0, "project pages (svg)", "outside frame");
@@ -233,7 +241,11 @@ void VXMPdfModel::vxm_publishProjection(const std::shared_ptr<VXMPdfPageProjecti
     _projectionFailedEpoch = job->generation;
     return;
   }
-  for (int32_t p : _projectionWanted)
+  // Published when it holds what the view wants now: its nearest page, and
+  // every wanted page unless the job was the nearest page's alone.
+  const bool nearestAlone = job->wanted.size() == 1 && _projectionWanted.size() > 1 &&
+                            job->wanted.front() == _projectionWanted.front();
+  for (int32_t p : nearestAlone ? job->wanted : _projectionWanted)
     if (std::find(job->pages.begin(), job->pages.end(), p) == job->pages.end()) {
       vxm_schedulePageProjection();
       return;

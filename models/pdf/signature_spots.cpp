@@ -77,7 +77,7 @@ std::pair<double, double> field_heights(const std::array<double, 4>& label, doub
 }  // namespace
 
 const char* const kSignatureFieldNote =
-    "This is a signature form field. Quirnel Pro places a picture of your signature here; it does not create a "
+    "This is a signature form field. vxm places a picture of your signature here; it does not create a "
     "cryptographic digital signature.";
 const char* const kInitialsLabelNote =
     "This spot asks for INITIALS. Detected from the page's own text and rules \u2014 not a form field.";

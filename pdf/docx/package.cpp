@@ -89,7 +89,7 @@ std::string core_properties(const std::string& title)
                 "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
                 "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">",
                 title.empty() ? "" : "<dc:title>", title, title.empty() ? "" : "</dc:title>",
-                "<dc:creator>Quirnel Pro</dc:creator><cp:lastModifiedBy>Quirnel Pro</cp:lastModifiedBy>"
+                "<dc:creator>vxm</dc:creator><cp:lastModifiedBy>vxm</cp:lastModifiedBy>"
                 "</cp:coreProperties>"});
 }
 
@@ -100,7 +100,7 @@ std::string extended_properties(const DocxReport& report)
                 "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\"><Pages>",
                 std::to_string(report.pages), "</Pages><Words>", std::to_string(report.words),
                 "</Words><Paragraphs>", std::to_string(report.paragraphs),
-                "</Paragraphs><Application>Quirnel Pro</Application><DocSecurity>0</DocSecurity></Properties>"});
+                "</Paragraphs><Application>vxm</Application><DocSecurity>0</DocSecurity></Properties>"});
 }
 
 std::string styles()

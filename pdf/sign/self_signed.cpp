@@ -32,7 +32,7 @@ struct KeyFree {
 
 }  // namespace
 
-std::string id_label(const std::string& name) { return name + " (Quirnel Pro digital ID)"; }
+std::string id_label(const std::string& name) { return name + " (vxm digital ID)"; }
 
 std::string certificate_name(const SelfSignedRequest& r)
 {

@@ -1,11 +1,14 @@
 #include "platform/core/folders.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -49,6 +52,25 @@ std::error_code create_folders(const std::filesystem::path& folder) {
     if (!S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::not_a_directory);
   }
   return {};
+}
+
+std::optional<std::filesystem::path> runtime_folder() {
+  if (auto set = absolute_env("XDG_RUNTIME_DIR")) return set;
+  std::string user;
+  std::vector<char> buf(16384);
+  passwd pw{}, *found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name &&
+      *found->pw_name && !std::strchr(found->pw_name, '/'))
+    user = found->pw_name;
+  else
+    user = std::to_string(::getuid());
+  const std::filesystem::path folder = absolute_env("TMPDIR").value_or("/tmp") / ("runtime-" + user);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  // Not followed through a link: someone else's link in a shared /tmp must not lend its target.
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return std::nullopt;
+  if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return std::nullopt;
+  return folder;
 }
 
 std::optional<std::filesystem::path> make_private_temp_folder(std::string_view prefix, std::error_code& ec) {

@@ -34,6 +34,15 @@ AppFolders app_folders();
 // folder or cannot be created.
 std::error_code create_folders(const std::filesystem::path& folder);
 
+// This user's runtime folder (sockets and other files of the session):
+// $XDG_RUNTIME_DIR when set to an absolute path; otherwise, as the runtime
+// folder rules ask, a replacement private to the user, "runtime-<user>" under
+// $TMPDIR when that is an absolute path, else /tmp, made with mode 0700 when
+// missing and given that mode back when it is this user's. None when the
+// replacement is not a real folder of this user (a link, another user's, a
+// file) or cannot be made. Only the replacement is made or changed.
+std::optional<std::filesystem::path> runtime_folder();
+
 // A new private folder (mode 0700, owned by this user, fresh name) under
 // $TMPDIR when that is an absolute path, else /tmp: the stand-in for a
 // folder that cannot be had when there is no home. Answers nothing on failure.

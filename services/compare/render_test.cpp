@@ -68,7 +68,7 @@ std::unique_ptr<VXMRenderTestRunner> VXMRenderTestRunner::open(const std::string
     if (error)
       *error = failure.code != 0 || !failure.description.empty()
                    ? VXMEngineError{failure.domain, failure.code, failure.description}
-                   : renderTestError(2, "Quirnel Pro could not open these bytes.");
+                   : renderTestError(2, "vxm could not open these bytes.");
     return nullptr;
   }
   // Each page is drawn once: parsed content is kept for the last six pages only.
@@ -122,7 +122,7 @@ VXMRenderTestPage VXMRenderTestRunner::comparePageAtIndex(int64_t pageIndex, boo
   int32_t pxW = 0, pxH = 0;
   if (!vxm_page_pixel_size(f.w, f.h, scale_, &pxW, &pxH)) return failed("The page is too small to raster.");
   const Raster ours = renderOurs(f.x, f.y, f.w, f.h, pxW, pxH);
-  if (!ours.valid()) return failed("Quirnel Pro could not render this page.");
+  if (!ours.valid()) return failed("vxm could not render this page.");
   const Raster reference = renderReference(pageIndex, pxW, pxH);
   if (!reference.valid()) return failed("poppler could not render this page.");
   const RasterDiff d = diff_rasters(ours, reference, includeImages);

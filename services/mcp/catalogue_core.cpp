@@ -800,7 +800,7 @@ const nlohmann::json& coreToolEntries() {
  },
  {
   "name": "compare_page",
-  "description": "Render a page with our engine and with a CoreGraphics/PDFKit referee of the same bytes, then report MAD and FRAC32 (the visual-audit metric). Optionally writes ours/ref/heatmap PNGs to out_dir.",
+  "description": "Render a page with our engine and with poppler as the referee of the same bytes, then report MAD and FRAC32 (the visual-audit metric). Optionally writes ours/ref/heatmap PNGs to out_dir.",
   "inputSchema": {
    "type": "object",
    "properties": {

@@ -115,7 +115,7 @@ const nlohmann::json& documentToolEntries() {
     },
     "dateText": {
      "type": "string",
-     "description": "What {date} becomes. Default today, in this Mac's medium date style."
+     "description": "What {date} becomes. Default today, in this computer's medium date style."
     },
     "marginH": {
      "type": "number",

@@ -38,7 +38,7 @@ using ToolGroup =
 
 // Protocol versions the server knows; the first is the default.
 inline constexpr const char* kProtocolVersions[] = {"2024-11-05", "2025-03-26", "2025-06-18"};
-inline constexpr const char* kServerName = "Quirnel Pro";
+inline constexpr const char* kServerName = "vxm";
 
 // The longest stdio line or HTTP body the server buffers, and the deepest
 // JSON nesting it parses (a deeper document would overflow the stack when a

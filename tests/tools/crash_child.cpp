@@ -3,6 +3,7 @@
 // the first argument says.
 //   crash_child segv PATH       a null pointer write (SIGSEGV)
 //   crash_child uncaught PATH   a std::runtime_error nobody catches (terminate, then SIGABRT)
+//   crash_child handled PATH    a std::runtime_error thrown and caught; exits 0 once it is logged
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,5 +39,17 @@ int main(int argc, char** argv) {
   if (!installCrashCapture(path, hooks)) return 3;
   if (mode == "segv") crash_by_write(nullptr);
   if (mode == "uncaught") throw std::runtime_error("boom from the child");
+  if (mode == "handled") {
+    try {
+      throw std::runtime_error("bad input\nin its second line");
+    } catch (const std::exception&) {
+    }
+    // The recorder's observer logs on another thread: wait for its line.
+    for (int i = 0; i < 500; ++i) {
+      if (::access((path + ".log").c_str(), F_OK) == 0) return 0;
+      ::usleep(10000);
+    }
+    return 5;
+  }
   return 4;
 }

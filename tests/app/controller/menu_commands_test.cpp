@@ -532,13 +532,18 @@ TEST(MenuCommands, ZoomOutIsTheWindowCanvasesOwnStep) {
 TEST(MenuCommands, PaletteTogglesRebindTheInfoPanelFirst) {
   ctltest::PalettesScope scope;
   MenuFixture f;
-  f.send("x_toggle_colors_palette");
+  auto toggle = [&f](const char* action) {
+    ASSERT_TRUE(VXMDocManager::isPaletteToggle(action)) << action;
+    f.ctl->performPaletteToggle(action);
+    drain();
+  };
+  toggle("x_toggle_colors_palette");
   EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.engine);
   EXPECT_EQ(scope.palettes->calls, std::vector<std::string>{"show Colors 0,0,0,0"});
   // A visible palette is hidden (the recording manager only shows).
   scope.palettes->visible.insert("Info");
   f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.reset();
-  f.send("x_toggle_info_palette");
+  toggle("x_toggle_info_palette");
   EXPECT_EQ(f.ctl->svg_info_panel_sui_vm.svg_info_delegatex.lock(), f.engine);
   EXPECT_EQ(scope.palettes->calls.size(), 1u);
 }

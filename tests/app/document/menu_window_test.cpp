@@ -16,6 +16,7 @@
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/ruler_container.h"
 #include "document_window_util.h"
+#include "gfx/surface.h"
 #include "platform/qt/user_defaults.h"
 
 namespace {
@@ -123,6 +124,128 @@ TEST(MenuWindow, GroupActsOnTheDrawingAsOneStep) {
   ASSERT_NE(group, std::string::npos) << saved;
   EXPECT_LT(group, saved.find("<rect")) << saved;
   EXPECT_LT(saved.find("<circle"), saved.find("</g>")) << saved;
+}
+
+// The Undo item names the last step of the document whose window is in front:
+// a second window that has no steps shows a plain "Undo" however recently the
+// first one's title was set, and the first shows its own again when it comes back.
+TEST(MenuWindow, TheUndoItemNamesTheStepOfTheWindowInFront) {
+  OpenWindow drawing("drawing.svg", kDrawing);
+  ASSERT_TRUE(drawing.doc);
+  drawing.choose({"Edit", "Select All"});
+  drawing.choose({"Object", "Group"});
+  ctltest::advance(0.25);  // the titles follow the undo stack after a short pause
+  settle();
+  QAction* undo = menu().item("undo:");
+  QMenu* edit = menu().menu("Edit");
+  ASSERT_TRUE(undo && edit);
+  auto shownTitle = [&] {
+    Q_EMIT edit->aboutToShow();
+    return vxmItemTitle(undo).toStdString();
+  };
+  ASSERT_EQ(shownTitle(), "Undo Group Elements");
+
+  OpenWindow pdf("pages.pdf", one_page_pdf());
+  ASSERT_TRUE(pdf.doc);
+  pdf.activate();
+  settle();
+  EXPECT_EQ(shownTitle(), "Undo") << "the PDF in front has no step to undo";
+  EXPECT_FALSE(undo->isEnabled());
+  // A late title refresh of the window behind changes nothing in front.
+  drawing.doc->doc_gui->applyUndoRedoMenuTitles("Group Elements", "");
+  EXPECT_EQ(shownTitle(), "Undo");
+
+  drawing.activate();
+  settle();
+  EXPECT_EQ(shownTitle(), "Undo Group Elements");
+  EXPECT_TRUE(undo->isEnabled());
+  drawing.doc->doc_gui->applyUndoRedoMenuTitles("", "");
+}
+
+// A shape drawn with the rectangle tool is selected at once, with its handles,
+// and the canvas's context menu arranges it as Object ▸ Arrange does: the two
+// menus enable the same items from one validation.
+TEST(MenuWindow, ANewShapeIsSelectedWithItsHandlesAndBothMenusArrangeIt) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  w.activate();
+  VXMUndoGatedCanvasView* canvas = w.canvas();
+  VXMSkiaModel* model = w.doc->doc_gui->current_skia_engine()->skia_model();
+  w.doc->doc_gui->ensureToolAvailable(vxm_tool::tool_rect);
+  settle();
+  auto at = [canvas](double x, double y) {
+    const gfx::Point d = canvas->cameraMatrix().mapPoint({x, y});
+    return QPointF(d.x / canvas->backingScale(), d.y / canvas->backingScale());
+  };
+  auto mouse = [canvas](QEvent::Type type, QPointF p) {
+    static quint64 clock = 2'000'000'000;
+    clock += 50;
+    const bool release = type == QEvent::MouseButtonRelease;
+    QMouseEvent e(type, p, canvas->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  release ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton), Qt::NoModifier);
+    e.setTimestamp(clock);
+    QCoreApplication::sendEvent(canvas, &e);
+  };
+  mouse(QEvent::MouseButtonPress, at(20, 200));
+  mouse(QEvent::MouseMove, at(60, 240));
+  mouse(QEvent::MouseMove, at(100, 280));
+  mouse(QEvent::MouseButtonRelease, at(100, 280));
+  settle();
+  ctltest::advance(0.3);
+  settle();
+  const std::string drawn = drawingText(w);
+  ASSERT_EQ(count(drawn, "<rect"), 2u) << drawn;
+  ASSERT_EQ(canvas->selection().size(), 1u) << "the new rectangle is selected";
+  const VXMStrings made = model->masterSelectionNids();
+  EXPECT_EQ(made.size(), 1u);
+  // Its handles: the pixels around the box's corner change when it is deselected.
+  auto corner = [canvas] {
+    canvas->renderNow();
+    std::vector<uint32_t> px;
+    const gfx::Point d = canvas->cameraMatrix().mapPoint({100, 280});
+    gfx::Surface* frame = canvas->frameSurface();
+    if (!frame) return px;
+    for (int y = int(d.y) - 4; y <= int(d.y) + 4; ++y)
+      for (int x = int(d.x) - 4; x <= int(d.x) + 4; ++x) px.push_back(frame->getPixel(x, y));
+    return px;
+  };
+  const std::vector<uint32_t> selected = corner();
+  ASSERT_FALSE(selected.empty());
+  canvas->applySelectionNids({});
+  settle();
+  EXPECT_NE(corner(), selected) << "the new rectangle showed its handles";
+  canvas->applySelectionNids(made);
+  settle();
+
+  // Object ▸ Arrange and the context menu agree on every arrange item.
+  const struct {
+    const char* menuTitle;
+    const char* contextTitle;
+  } arrange[] = {{"Bring To Front", "Bring to Front"},
+                 {"Bring Forward", "Bring Forward"},
+                 {"Send Backward", "Send Backward"},
+                 {"Send To Back", "Send to Back"}};
+  std::unique_ptr<QMenu> context(canvas->buildCanvasContextMenu());
+  for (const auto& a : arrange) {
+    SCOPED_TRACE(a.menuTitle);
+    QAction* item = menuItem({"Object", "Arrange", a.menuTitle});
+    ASSERT_TRUE(item);
+    VXMResponderChain::validate(item);
+    QAction* ctx = nullptr;
+    for (QAction* c : context->actions())
+      if (c->text() == a.contextTitle) ctx = c;
+    ASSERT_TRUE(ctx);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_EQ(ctx->isEnabled(), item->isEnabled()) << "the context menu agrees with Object ▸ Arrange";
+  }
+  // The context menu's Send to Back moves the new rectangle behind the first.
+  const int64_t before = model->undoCursor();
+  for (QAction* c : context->actions())
+    if (c->text() == "Send to Back") c->trigger();
+  settle();
+  EXPECT_EQ(model->undoCursor(), before + 1);
+  const std::string sent = drawingText(w);
+  EXPECT_LT(sent.find("id=\"svg_1\""), sent.find("id=\"a\"")) << "the new rectangle is at the back: " << sent;
 }
 
 // ---- the canvas's keys and menus -----------------------------------------------------------

@@ -5,6 +5,7 @@
 // hits, an edit drops the hits but keeps the bar, and Escape closes the bar
 // and hands the keyboard back to the canvas. A long document is searched while
 // the window goes on, and a newer query wins.
+#include <QKeySequence>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -87,8 +88,8 @@ TEST(PdfFindWindow, CtrlFTypeReturnStepsThroughHighlightedHitsAndEscapeHandsBack
   EXPECT_TRUE(findItem->isEnabled()) << "Edit > Find... serves a PDF";
 
   // Drawing elements on the pasteboard enable Paste In Front, which comes
-  // before Find... in the Edit menu with the same Ctrl+F; the canvas of a PDF
-  // takes the chord for Find first.
+  // before Find... in the Edit menu and holds Ctrl+F (Find... is listed
+  // without it); the canvas of a PDF takes the chord for Find first.
   auto* elements = new QMimeData;
   elements->setData(QString::fromLatin1(kVXMElementsPasteboardType.data(), int(kVXMElementsPasteboardType.size())),
                     QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"5\" height=\"5\"/></svg>"));
@@ -96,7 +97,8 @@ TEST(PdfFindWindow, CtrlFTypeReturnStepsThroughHighlightedHitsAndEscapeHandsBack
   QAction* pasteInFront = menuItem({"Edit", "Paste In Front"});
   ASSERT_TRUE(pasteInFront);
   EXPECT_TRUE(pasteInFront->isEnabled());
-  EXPECT_EQ(pasteInFront->shortcut(), findItem->shortcut());
+  EXPECT_EQ(pasteInFront->shortcut(), QKeySequence("Ctrl+F"));
+  EXPECT_TRUE(findItem->shortcut().isEmpty());
   const std::string annotationsBefore = model->annotationsJSON();
   VXMUndoGatedCanvasView* canvas = w.canvas();
   canvas->setFocus();

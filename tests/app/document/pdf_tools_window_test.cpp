@@ -14,11 +14,13 @@
 #include <functional>
 
 #include "app/controller/pdf_link_follow.h"
+#include "app/controller/pdf_page_gesture_slots.h"
 #include "app/controller/doc_manager.h"
 #include "app/controller/pdf_model_calls.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/window/action_bar.h"
 #include "app/window/pdf_tools_bar.h"
+#include "app/toolbox/tools_palette.h"
 #include "document_window_util.h"
 #include "engines/core/pdf_page_navigation.h"
 #include "gfx/codec.h"
@@ -347,6 +349,39 @@ const std::vector<PdfToolsWindowCase>& pdf_tools_window_cases() {
          EXPECT_TRUE(edge[0] > 150 && edge[1] < 100) << "the square's red edge";
          EXPECT_GT(inside[1], 200) << "an unfilled square";
        }},
+      {"a text box left with Escape keeps its text", "Undo Add Text Box", 1, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("pdftextbox");
+         t.drag(t.page(100, 560), t.page(300, 500));
+         t.type("Kept");
+         t.key(Qt::Key_Escape);
+         EXPECT_FALSE(t.w.canvas()->pdfTextBoxSession);
+       },
+       [](const std::string&, VXMPdfModel& reread, VXMPdfModel&) {
+         EXPECT_NE(pdf_tools_window_annots(reread).find("FreeText"), std::string::npos);
+         EXPECT_NE(pdf_tools_window_annots(reread).find("Kept"), std::string::npos) << "the box's text is saved";
+       }},
+      {"a click beside a text box commits it and opens no other", "Undo Add Text Box", 1, pdf_tools_window_file,
+       [](PdfToolsWindow& t) {
+         t.tool("pdftextbox");
+         t.drag(t.page(100, 560), t.page(300, 500));
+         t.type("Kept");
+         t.click(t.page(400, 200));
+         EXPECT_FALSE(t.w.canvas()->pdfTextBoxSession) << "the commit click starts no box";
+         // Beside the pages a click opens no box either.
+         t.click(t.page(300, 850));
+         EXPECT_FALSE(t.w.canvas()->pdfTextBoxSession) << "no box off the page";
+         // An empty box left with Escape is dropped.
+         t.click(t.page(400, 200));
+         ASSERT_TRUE(t.w.canvas()->pdfTextBoxSession);
+         t.key(Qt::Key_Escape);
+         EXPECT_FALSE(t.w.canvas()->pdfTextBoxSession);
+       },
+       [](const std::string&, VXMPdfModel& reread, VXMPdfModel&) {
+         const std::string annots = pdf_tools_window_annots(reread);
+         EXPECT_EQ(annots.find("FreeText"), annots.rfind("FreeText")) << "one text box: " << annots;
+         EXPECT_NE(annots.find("Kept"), std::string::npos) << annots;
+       }},
       {"a text box typed and committed", "Undo Add Text Box", 1, pdf_tools_window_file,
        [](PdfToolsWindow& t) {
          t.tool("pdftextbox");
@@ -615,6 +650,168 @@ TEST(PdfToolsWindow, LayoutPageMovesAndPageKeysGoToTheirPages) {
     VXMResponderChain::validate(item);
     EXPECT_FALSE(item->isEnabled()) << move << " at the last page";
   }
+}
+
+}  // namespace
+}  // namespace docwin
+
+namespace docwin {
+namespace {
+
+// Each of a PDF document's toolbox cells, clicked in the toolbox over the
+// window, makes its tool the document's, the canvas's and the band's (the band
+// moves to a tab that has it), and a gesture on the page then does what the
+// tool does. Links and notes are reported as the rectangle the user made.
+TEST(PdfToolsWindow, EveryToolboxCellMakesItsToolCurrentAndTheToolActs) {
+  struct Cell {
+    vxm_tool tool;
+    std::optional<VXMActionBarTab> tab;  // the band's tab once the cell is clicked
+    std::function<void(PdfToolsWindow&)> gesture;
+    std::function<bool(PdfToolsWindow&)> acted;
+  };
+  std::vector<std::pair<std::string, gfx::Rect>> reported;
+  const std::vector<Cell> cells = {
+      {vxm_tool::tool_pdf_annot_select, VXMActionBarTab::annotate, [](PdfToolsWindow& t) { t.click(t.page(460, 610)); },
+       [](PdfToolsWindow& t) { return t.w.canvas()->pdfAnnotSelValid; }},
+      {vxm_tool::tool_pdf_object, VXMActionBarTab::edit,
+       [](PdfToolsWindow& t) { t.drag(t.page(350, 340), t.page(360, 340)); },
+       [](PdfToolsWindow& t) { return t.model->canUndo(); }},
+      {vxm_tool::tool_pdf_fill_select, VXMActionBarTab::fillSign, [](PdfToolsWindow&) {},
+       [](PdfToolsWindow& t) { return t.w.canvas()->pdfFillSignMode; }},
+      {vxm_tool::tool_pdf_read_select, VXMActionBarTab::exportTab,
+       [](PdfToolsWindow& t) { t.drag(t.glyph(0), t.glyph(4)); },
+       [](PdfToolsWindow& t) { return t.model->hasTextSelection(); }},
+      {vxm_tool::tool_text, VXMActionBarTab::edit,
+       [](PdfToolsWindow& t) {
+         t.doubleClick(t.glyph(7));
+         t.type("Z");
+         t.key(Qt::Key_Return);
+       },
+       [](PdfToolsWindow& t) { return t.model->canUndo(); }},
+      // The hand and the zoom are judged by the view below.
+      {vxm_tool::tool_hand, VXMActionBarTab::zoom, [](PdfToolsWindow& t) { t.drag(t.page(200, 500), t.page(260, 500)); },
+       {}},
+      {vxm_tool::tool_zoom, VXMActionBarTab::zoom, [](PdfToolsWindow& t) { t.click(t.page(300, 400)); }, {}},
+      {vxm_tool::tool_pdf_pen, std::nullopt, [](PdfToolsWindow& t) { t.drag(t.page(100, 500), t.page(200, 520)); },
+       [](PdfToolsWindow& t) { return t.model->canUndo() && t.model->undoLabel() == "Draw Freehand"; }},
+      {vxm_tool::tool_link, VXMActionBarTab::edit, [](PdfToolsWindow& t) { t.drag(t.page(100, 450), t.page(200, 420)); },
+       [&reported](PdfToolsWindow&) { return !reported.empty() && reported.back().first == "pdflink"; }},
+      {vxm_tool::tool_note, VXMActionBarTab::fillSign, [](PdfToolsWindow& t) { t.click(t.page(300, 200)); },
+       [&reported](PdfToolsWindow&) { return !reported.empty() && reported.back().first == "pdfnote"; }},
+  };
+  vxmPdfAnnotGestureSlot() = [&](VXMDocManager&, const std::string& tool, const gfx::Rect& r) {
+    reported.emplace_back(tool, r);
+  };
+  for (const Cell& c : cells) {
+    SCOPED_TRACE(std::string(vxm_tool_raw_value(c.tool)));
+    PdfToolsWindow t(pdf_tools_window_file());
+    ASSERT_TRUE(t.w.doc);
+    ASSERT_TRUE(t.model);
+    auto manager = std::make_shared<vxm::palettes::PaletteWindowManager>(platform::UserDefaults::standard());
+    VXMPaletteManager::setShared(manager);
+    manager->setActiveDoc(t.w.doc->doc_gui);
+    auto root = std::make_unique<vxm::toolbox::VXMToolsPaletteRoot>(*manager);
+    root->show();
+    settle();
+    QToolButton* cell = root->cell(c.tool);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(cell->isEnabled());
+    const double zoom = t.w.canvas()->zoomPercent();
+    const gfx::Point origin = t.w.canvas()->cameraMatrix().mapPoint({0, 0});
+    QTest::mouseClick(cell, Qt::LeftButton);
+    pdf_tools_window_settle();
+    const std::string raw(vxm_tool_raw_value(c.tool));
+    EXPECT_EQ(t.w.canvas()->activeTool, raw) << "the canvas's tool";
+    EXPECT_EQ(t.w.doc->doc_gui->current_tool, c.tool) << "the document's tool";
+    EXPECT_TRUE(cell->isChecked());
+    auto* band = t.w.doc->windowController()->findChild<VXMPdfToolsOverlaySUI*>();
+    ASSERT_TRUE(band);
+    if (c.tab) {
+      EXPECT_EQ(band->tab(), *c.tab) << "the band shows a tab with the tool";
+    }
+    c.gesture(t);
+    pdf_tools_window_settle();
+    EXPECT_EQ(t.w.canvas()->activeTool, raw) << "the tool stays after its gesture";
+    if (c.tool == vxm_tool::tool_hand) {
+      EXPECT_NE(t.w.canvas()->cameraMatrix().mapPoint({0, 0}).x, origin.x) << "the drag pans the view";
+    } else if (c.tool == vxm_tool::tool_zoom) {
+      EXPECT_GT(t.w.canvas()->zoomPercent(), zoom) << "the click zooms in";
+    } else {
+      EXPECT_TRUE(c.acted(t)) << "the tool's gesture did nothing";
+    }
+    root.reset();
+    VXMPaletteManager::setShared(nullptr);
+  }
+  vxmPdfAnnotGestureSlot() = nullptr;
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_GT(reported[0].second.width(), 50) << "the link's dragged rectangle";
+  EXPECT_EQ(reported[1].second.width(), 0) << "the note's click";
+}
+
+}  // namespace
+}  // namespace docwin
+
+namespace docwin {
+namespace {
+
+// Edit Text on a page turned by /Rotate 90 (its text upright on screen):
+// typing over the last word of a line keeps the edit frame on that line, and
+// Home and End move the caret to the line's ends instead of paging the view.
+TEST(PdfToolsWindow, EditTextOnATurnedPageKeepsItsFrameAndItsKeys) {
+  if (!pdftest::have_tool("pdftotext")) GTEST_SKIP() << "needs poppler's pdftotext";
+  const std::string content =
+      "BT /F1 24 Tf 0 1 -1 0 200 100 Tm (First line here) Tj ET\nBT /F1 24 Tf 0 1 -1 0 400 100 Tm (Second line there) Tj ET\n";
+  const std::string page = "/Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90";
+  PdfToolsWindow t(pdftest::raw_pdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+      "<< " + page + " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      pdftest::stream_obj("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+      "<< " + page + " >>",
+  }));
+  ASSERT_TRUE(t.w.doc);
+  ASSERT_TRUE(t.model);
+  VXMUndoGatedCanvasView* canvas = t.w.canvas();
+  // Line 1 holds glyphs 0-14 ("First line here"), line 2 the rest.
+  const pdfp::LayoutRect line1 = t.model->textFrameRectInWorldForPageIndex(0, 0);
+  const pdfp::LayoutRect line2 = t.model->textFrameRectInWorldForPageIndex(0, 15);
+  ASSERT_GT(line1.width, 0);
+  ASSERT_NE(line1.y, line2.y);
+  auto frameOnLine1 = [&] {
+    canvas->renderNow();
+    const gfx::Rect f = canvas->pdfTextFrameMemo.frame;
+    return f.top < line1.y + line1.height && f.bottom > line1.y && !(f.top < line2.y + line2.height && f.bottom > line2.y);
+  };
+  t.tool("text");
+  t.doubleClick(t.glyph(12));  // "here"
+  pdf_tools_window_settle();
+  ASSERT_TRUE(frameOnLine1());
+  t.type("Z");
+  pdf_tools_window_settle();
+  ASSERT_TRUE(canvas->pdfTextSession);
+  EXPECT_TRUE(frameOnLine1()) << "the frame stays on the line being edited, also at its end";
+
+  const gfx::Point view = canvas->cameraMatrix().mapPoint({0, 0});
+  t.key(Qt::Key_Home);
+  pdf_tools_window_settle();
+  EXPECT_EQ(t.model->textCaretIndex(), 0) << "Home: the line's start";
+  EXPECT_EQ(canvas->cameraMatrix().mapPoint({0, 0}).y, view.y) << "the view stays";
+  EXPECT_TRUE(frameOnLine1());
+  t.type("A");
+  t.key(Qt::Key_End);
+  pdf_tools_window_settle();
+  EXPECT_EQ(t.model->textCaretIndex(), 13) << "End: after \"AFirst line Z\"";
+  EXPECT_EQ(canvas->cameraMatrix().mapPoint({0, 0}).y, view.y) << "End does not go to the last page";
+  EXPECT_TRUE(frameOnLine1());
+  t.type("!");
+  t.key(Qt::Key_Return);
+  pdf_tools_window_settle();
+  t.w.trigger("saveDocument:");
+  pdf_tools_window_settle();
+  const std::string text = pdftest::pdftotext(slurp(t.w.file));
+  EXPECT_NE(text.find("AFirst line Z!"), std::string::npos) << text;
+  EXPECT_NE(text.find("Second line there"), std::string::npos) << text;
 }
 
 }  // namespace

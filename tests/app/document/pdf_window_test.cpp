@@ -145,6 +145,32 @@ TEST(PdfWindow, AnEncryptedFileAsksUntilThePasswordIsRightThenShowsItsPage) {
   EXPECT_TRUE(d.acceptable()) << d.describe();
 }
 
+// While the password is asked for, the window behind the prompt shows its
+// background where the page will be, not a black hole.
+TEST(PdfWindow, TheCanvasBehindThePasswordPromptShowsTheWindowsBackground) {
+  const std::string locked = pdf_window_corpus("popplertest__PasswordEncrypted.pdf");
+  if (locked.empty()) GTEST_SKIP() << "no PDF corpus";
+  PdfWindowAlerts alerts;
+  QColor seen, background;
+  alerts.answers = {[&](QMessageBox& box) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* window = qobject_cast<VXMDocWindowController*>(w); window && window->isVisible())
+        if (auto* canvas = window->findChild<VXMUndoGatedCanvasView*>(); canvas && canvas->isVisible()) {
+          const QImage shot = window->grab().toImage();
+          const QPoint centre = canvas->mapTo(window, canvas->rect().center());
+          seen = shot.pixelColor(centre * shot.devicePixelRatio());
+          background = canvas->palette().color(QPalette::Window);
+        }
+    QTest::keyClick(&box, Qt::Key_Escape);
+  }};
+  OpenWindow w("locked.pdf", locked);
+  ASSERT_TRUE(w.doc);
+  settle();
+  ASSERT_EQ(alerts.seen.size(), 1u);
+  ASSERT_TRUE(seen.isValid()) << "the document window was on screen behind the prompt";
+  EXPECT_EQ(seen.name().toStdString(), background.name().toStdString()) << "the window's background, not black";
+}
+
 TEST(PdfWindow, CancellingThePasswordClosesTheWindowWithoutAnAlert) {
   PdfWindowAlerts alerts;
   alerts.answers = {[](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }};

@@ -67,7 +67,7 @@ TEST_F(LogFileTest, BannerLinesAndFoldingInBothFiles) {
   }
   const std::string t1 = platform::format_clock_millis(clock_.now);
   const std::vector<std::string> want = {
-      "=== VexmiraMac launch " + stamp + " \u2014 v1.2 (34) ===",
+      "=== vxm launch " + stamp + " \u2014 v1.2 (34) ===",
       t0 + " [JS] x",
       t1 + " [JS] x (x5)",
       t1 + " [JS] y",

@@ -195,9 +195,12 @@ TEST(Chords, TheFirstEnabledItemInMenuOrderTakesTheChord) {
   front.answers = {"x_paste_in_front"};
   find.answers = {"x_find_text"};
   QMenu* edit = menu.menu("Edit");
-  // Paste In Front and Find… share Ctrl+F; point both at recorders.
+  // The patch leaves Ctrl+F to Paste In Front, the first of the two in menu
+  // order; given the chord again, Find… shows how a chord is dispatched.
   vxmSetItemTarget(itemTitled(edit, "Paste In Front"), &front);
   QAction* findItem = itemTitled(edit, "Find…");
+  EXPECT_TRUE(vxmKeyEquivalent(findItem).isEmpty()) << "one item per chord after the patch";
+  vxmSetKeyEquivalent(findItem, "f", VXMKeyMod::command);
   vxmSetItemTarget(findItem, &find);
   TypingWindow w(menu);
   w.other->setFocus();
@@ -209,7 +212,7 @@ TEST(Chords, TheFirstEnabledItemInMenuOrderTakesTheChord) {
   front.enabled = false;
   QTest::keyClick(w.other, Qt::Key_F, Qt::ControlModifier);
   EXPECT_EQ(front.performed.size(), 1u);
-  EXPECT_EQ(find.performed.size(), 1u) << "Find… has Ctrl+F while Paste In Front is disabled";
+  EXPECT_EQ(find.performed.size(), 1u) << "the next item with the chord takes it while the first is disabled";
 
   find.enabled = false;
   QTest::keyClick(w.other, Qt::Key_F, Qt::ControlModifier);

@@ -55,8 +55,8 @@ TEST(MainMenuPatch, TheStockMenusBecomeTheEditorsFileEditAndTopLevelMenus) {
   // The Window menu: the stock items, then the palettes; the Help additions.
   const Titles window = titles(stock.menu("Window"));
   EXPECT_EQ(Titles(window.begin(), window.begin() + 5), (Titles{"Minimize", "Zoom", "-", "Bring All to Front", "-"}));
-  EXPECT_EQ(window[5], "Swatches");
-  EXPECT_EQ(titles(stock.menu("Help")), (Titles{"vxm Help", "-", "Send Feedback…", "Telvarin Account…",
+  EXPECT_EQ(window[5], "Tools");
+  EXPECT_EQ(titles(stock.menu("Help")), (Titles{"vxm Help", "-", "Send Feedback…", "vxm Account…",
                                                 "MCP Server…", "Open Sample Document", "Credits"}));
   EXPECT_EQ(vxmItemAction(itemTitled(stock.menu("Help"), "vxm Help")), "x_show_help:");
 
@@ -173,7 +173,9 @@ TEST(MainMenuPatch, TheEditBlockFollowsPasteAndTakesTheDeleteItem) {
     EXPECT_EQ(vxmItemAction(selectAll), "x_select_all");
     EXPECT_EQ(vxmKeyEquivalent(selectAll), "a");
     EXPECT_EQ(vxmItemTarget(itemTitled(edit, "Find…")), &VXMViewMenuTarget::shared());
-    EXPECT_FALSE(vxmValidateItem(itemTitled(edit, "Assign Profile…"))) << "an item without action stays disabled";
+    QAction* profile = itemTitled(edit, "Assign Profile…");
+    EXPECT_FALSE(profile->isEnabled()) << "an item without action is shown disabled from the start";
+    EXPECT_FALSE(vxmValidateItem(profile)) << "and stays disabled";
   }
 }
 
@@ -234,17 +236,17 @@ TEST(MainMenuPatch, WindowItemWithoutSubmenuGetsABuiltWindowMenuBeforeHelp) {
   builderFor(main.root.get())->installMenus();
   EXPECT_EQ(main.titles(), (Titles{"App", "File", "Edit", "Layout", "Object", "View", "Window", "Window", "Help"}));
   EXPECT_EQ(main.root->actions()[6]->menu(), nullptr) << "the stock item stays in place";
-  EXPECT_EQ(titles(main.menu(7)).front(), "Swatches") << "no separator before the palette items";
+  EXPECT_EQ(titles(main.menu(7)).front(), "Tools") << "no separator before the palette items";
 }
 
 TEST(MainMenuPatch, HelpAdditionsWithoutAHelpMenuGoToTheApplicationMenu) {
   MainMenu main;
   QMenu* appMenu = main.add("App", {{"About", "about:"}, {"Preferences…", "prefs:"}});
   builderFor(main.root.get())->installMenus();
-  EXPECT_EQ(titles(appMenu), (Titles{"About", "Preferences…", "-", "Send Feedback…", "Telvarin Account…",
+  EXPECT_EQ(titles(appMenu), (Titles{"About", "Preferences…", "-", "Send Feedback…", "vxm Account…",
                                      "MCP Server…", "Open Sample Document", "Credits"}));
   EXPECT_EQ(vxmItemAction(appMenu->actions()[1]), "showAppSettings:") << "Preferences… is the Settings item";
-  EXPECT_EQ(itemTitled(main.root.get(), "Quirnel Pro Help"), nullptr);
+  EXPECT_EQ(itemTitled(main.root.get(), "vxm Help"), nullptr);
 }
 
 TEST(MainMenuPatch, SettingsAndTheHelpItemAreAddedWhereMissing) {
@@ -256,7 +258,7 @@ TEST(MainMenuPatch, SettingsAndTheHelpItemAreAddedWhereMissing) {
     EXPECT_EQ(titles(appMenu), (Titles{"About", "Settings…", "-", "Quit"}));
     EXPECT_EQ(vxmKeyEquivalent(appMenu->actions()[1]), ",");
     QAction* helpItem = help->actions()[2];
-    EXPECT_EQ(vxmItemTitle(helpItem), "Quirnel Pro Help") << "inserted at index 2";
+    EXPECT_EQ(vxmItemTitle(helpItem), "vxm Help") << "inserted at index 2";
     EXPECT_EQ(vxmItemAction(helpItem), "x_show_help:");
   }
   {

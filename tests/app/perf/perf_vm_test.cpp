@@ -86,7 +86,7 @@ TEST(PerfVM, ReportFormat) {
   const std::string longName(45, 'x');
   trace.record(longName.c_str(), 100, false);
   vm.poll();
-  const std::string want = std::string("Quirnel Pro \u2014 Performance\n\n") +
+  const std::string want = std::string("vxm \u2014 Performance\n\n") +
                            "operation" + std::string(31, ' ') + "   count   total ms       avg       max      last\n" +
                            longName + "       1      100.0    100.00     100.0     100.0\n" +
                            "render                                         1       12.2     12.25      12.2      12.2\n" +

@@ -17,16 +17,16 @@ using T = VXMMCPConfig::Transport;
 TEST(MCPSnippet, ExactTexts) {
   const std::string cmd = "/usr/bin/vxm";
   EXPECT_EQ(VXMMCPConfig::snippet(C::codex, T::http, 8722, cmd),
-            "[mcp_servers.quirnelpro]\nurl = \"http://127.0.0.1:8722/mcp\"");
+            "[mcp_servers.vxm]\nurl = \"http://127.0.0.1:8722/mcp\"");
   EXPECT_EQ(VXMMCPConfig::snippet(C::claude, T::http, 9000, cmd),
-            "claude mcp add --transport http quirnelpro http://127.0.0.1:9000/mcp");
+            "claude mcp add --transport http vxm http://127.0.0.1:9000/mcp");
   EXPECT_EQ(VXMMCPConfig::snippet(C::vscode, T::http, 8722, cmd),
-            "{\n  \"servers\": {\n    \"quirnelpro\": {\n      \"type\": \"http\",\n"
+            "{\n  \"servers\": {\n    \"vxm\": {\n      \"type\": \"http\",\n"
             "      \"url\": \"http://127.0.0.1:8722/mcp\"\n    }\n  }\n}");
   EXPECT_EQ(VXMMCPConfig::snippet(C::codex, T::stdio, 8722, cmd),
-            "[mcp_servers.quirnelpro]\ncommand = \"/usr/bin/vxm\"\nargs = [\"--mcp-stdio\"]");
+            "[mcp_servers.vxm]\ncommand = \"/usr/bin/vxm\"\nargs = [\"--mcp-stdio\"]");
   EXPECT_EQ(VXMMCPConfig::snippet(C::claude, T::stdio, 8722, cmd),
-            "{\n  \"mcpServers\": {\n    \"quirnelpro\": {\n      \"command\": \"/usr/bin/vxm\",\n"
+            "{\n  \"mcpServers\": {\n    \"vxm\": {\n      \"command\": \"/usr/bin/vxm\",\n"
             "      \"args\": [\"--mcp-stdio\"]\n    }\n  }\n}");
   const std::string vscode = VXMMCPConfig::snippet(C::vscode, T::stdio, 8722, cmd);
   EXPECT_EQ(std::count(vscode.begin(), vscode.end(), '\n'), 8) << "nine lines";
@@ -75,8 +75,8 @@ TEST(MCPSnippet, AnyPathGivesASnippetThatParses) {
     for (C client : {C::claude, C::vscode}) {
       const nlohmann::json j = nlohmann::json::parse(VXMMCPConfig::snippet(client, T::stdio, 8722, path));
       const char* top = client == C::claude ? "mcpServers" : "servers";
-      EXPECT_EQ(j[top]["quirnelpro"]["command"], path);
-      EXPECT_EQ(j[top]["quirnelpro"]["args"], nlohmann::json::array({"--mcp-stdio"}));
+      EXPECT_EQ(j[top]["vxm"]["command"], path);
+      EXPECT_EQ(j[top]["vxm"]["args"], nlohmann::json::array({"--mcp-stdio"}));
     }
     EXPECT_EQ(tomlString(VXMMCPConfig::snippet(C::codex, T::stdio, 8722, path), "command"), path);
   }

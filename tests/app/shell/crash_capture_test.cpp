@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform/core/run_program.h"
@@ -50,6 +53,24 @@ TEST(CrashCapture, ASegfaultingChildLeavesItsSignalReport) {
   EXPECT_EQ(text.find("LAST OBJC EXCEPTION"), std::string::npos);
   const std::vector<std::string> lines = test::lines_of(text);
   EXPECT_GE(lines.size(), 5u) << text;  // a few frames
+}
+
+// A handled error is one line of the log with its message; its stack is
+// left to a crash's report.
+TEST(CrashCapture, AHandledErrorIsOneLogLineWithItsMessage) {
+  test::TempFolder dir;
+  const auto path = dir.path() / "pending_crash.txt";
+  const platform::RunResult r = run_child("handled", path);
+  ASSERT_TRUE(r.started);
+  EXPECT_TRUE(r.ok()) << r.exit_code;
+  // The observer's line may still be on its way when the file appears.
+  std::string log;
+  for (int i = 0; i < 100 && log.find('\n') == std::string::npos; ++i) {
+    log = test::slurp(path.string() + ".log");
+    if (log.find('\n') == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(log, "[ERROR] std::runtime_error: bad input in its second line\n");
+  EXPECT_FALSE(std::filesystem::exists(path)) << "no crash report for a handled error";
 }
 
 TEST(CrashCapture, AnUncaughtExceptionIsReportedThenItsAbortCarriesTheRecordedException) {

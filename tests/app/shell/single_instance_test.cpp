@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "platform/platform_test_util.h"
@@ -49,8 +50,47 @@ TEST(SingleInstance, SocketNeedsAPrivateRuntimeFolder) {
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_FALSE(VXMSingleInstance::socketPath());
   }
+  // Without the variable: the private replacement under the temporary folder.
+  test::TempFolder tmp;
+  test::ScopedEnv temp("TMPDIR", tmp.path().string());
   test::ScopedEnv none("XDG_RUNTIME_DIR", std::nullopt);
-  EXPECT_FALSE(VXMSingleInstance::socketPath());
+  const std::optional<std::string> fallback = VXMSingleInstance::socketPath();
+  ASSERT_TRUE(fallback);
+  const std::filesystem::path folder = std::filesystem::path(*fallback).parent_path();
+  EXPECT_EQ(folder.parent_path(), tmp.path());
+  EXPECT_EQ(std::filesystem::path(*fallback).filename(), "vxm-_42_0.sock");
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "private to the user";
+}
+
+// With $XDG_RUNTIME_DIR unset, a second launch still finds the first: both
+// take the same private replacement folder.
+TEST(SingleInstance, WithoutARuntimeFolderVariableASecondLaunchStillHandsOver) {
+  vxmTestApp();
+  test::TempFolder tmp;
+  test::ScopedEnv temp("TMPDIR", tmp.path().string());
+  test::ScopedEnv none("XDG_RUNTIME_DIR", std::nullopt);
+  test::ScopedEnv display("DISPLAY", std::string(":43"));
+  test::ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+  const std::optional<std::string> path = VXMSingleInstance::socketPath();
+  ASSERT_TRUE(path);
+  VXMSingleInstance first;
+  std::vector<std::vector<std::string>> received;
+  ASSERT_TRUE(first.listen(*path, [&](const std::vector<std::string>& args) { received.push_back(args); }));
+  std::atomic<int> answered{-1};
+  std::thread second([&] {
+    const std::optional<std::string> found = VXMSingleInstance::socketPath();
+    answered = found && VXMSingleInstance::handOver(*found, "/work", {"b.pdf"}, 5000);
+  });
+  QElapsedTimer t;
+  t.start();
+  while ((answered < 0 || received.empty()) && t.elapsed() < 8000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  second.join();
+  EXPECT_EQ(answered, 1);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], std::vector<std::string>{"/work/b.pdf"});
 }
 
 TEST(SingleInstance, ASecondLaunchHandsItsFilesOverAndAStaleSocketNeverBlocks) {

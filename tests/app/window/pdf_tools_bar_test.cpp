@@ -111,12 +111,20 @@ TEST(PdfToolsBar, ApplyTabToolChoosesRemembersAndSwitchesFillSign) {
   EXPECT_FALSE(w.fillSign);
   EXPECT_EQ(w.current, "pdfreadselect");
 
-  // A tool the tab does not list brings the tab's remembered tool back.
+  // A tool of another tab (picked in the toolbox) stays current: the bar is
+  // sent to that tab, which remembers it; a tool no tab lists stays as well.
   w.strings["VXMActionBarTool.Zoom"] = "zoom";
   w.current = "pdfnote";
-  m.currentToolChanged(VXMActionBarTab::zoom, "pdfnote");
+  EXPECT_EQ(m.currentToolChanged(VXMActionBarTab::zoom, "pdfnote"), VXMActionBarTab::fillSign);
   w.runPosted();
-  EXPECT_EQ(w.current, "zoom");
+  EXPECT_EQ(w.current, "pdfnote");
+  EXPECT_EQ(w.strings["VXMActionBarTool.Fill & Sign"], "pdfnote");
+  EXPECT_EQ(w.strings["VXMActionBarTool.Zoom"], "zoom");
+  w.current = "pdfpen";
+  EXPECT_EQ(m.currentToolChanged(VXMActionBarTab::zoom, "pdfpen"), std::nullopt);
+  w.runPosted();
+  EXPECT_EQ(w.current, "pdfpen");
+  w.current = "zoom";
 
   // A stored tool the engine refuses, or foreign to the tab, is ignored (not removed).
   w.available = [](const std::string& t) { return t != "zoom"; };

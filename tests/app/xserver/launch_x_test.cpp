@@ -48,6 +48,7 @@
 
 namespace {
 
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -165,6 +166,28 @@ TEST_F(XServer, TheWindowAppearsAndASecondLaunchHandsOver) {
   // The first launch wrote its log; nothing of the sample was opened.
   EXPECT_NE(vxm.latestLog().find("[INFO] launch"), std::string::npos);
   EXPECT_EQ(vxm.output().find("sample document"), std::string::npos) << vxm.output();
+}
+
+// Without $XDG_RUNTIME_DIR the first launch listens in the private
+// replacement folder and a second launch hands its file over there.
+TEST_F(XServer, WithoutARuntimeFolderVariableASecondLaunchHandsOverAsWell) {
+  test::TempFolder dir;
+  Vxm vxm(dir.path(), {}, Vxm::Runtime::none);
+  ASSERT_TRUE(vxm.windowAppears("Welcome to vxm")) << vxm.output();
+  const fs::path file = dir.path() / "drawing.svg";
+  test::spit(file, "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+  const platform::RunResult second = vxm.run({VXM_BINARY, file.string()});
+  EXPECT_TRUE(second.ok()) << second.err;
+  EXPECT_TRUE(vxm.windowAppears("drawing.svg")) << vxm.output();
+  // One process: the second launch ended, and its socket is in a private folder.
+  bool privateSocket = false;
+  for (const auto& entry : fs::directory_iterator(dir.path() / "tmp")) {
+    struct stat st {};
+    if (::stat(entry.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700)
+      for (const auto& inner : fs::directory_iterator(entry.path()))
+        privateSocket = privateSocket || inner.path().filename().string().rfind("vxm-", 0) == 0;
+  }
+  EXPECT_TRUE(privateSocket) << "the socket lies in a folder only its user reaches";
 }
 
 TEST_F(XServer, ThePreviousLaunchsCrashIsReportedOnce) {

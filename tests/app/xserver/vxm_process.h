@@ -36,21 +36,40 @@ using namespace std::chrono_literals;
 // A launched vxm with folders of its own; stopped at the end of the scope.
 class Vxm {
  public:
+  // Without a runtime folder variable the launches meet in the private
+  // replacement under the root's own temporary folder.
+  enum class Runtime { variable, none };
+  // Workspace::stored: a palette's visibility counts as stored (the toolbox
+  // hidden, unless the root's settings say otherwise), so that no palette
+  // covers the window; Workspace::firstLaunch: none is, and the first window
+  // shows the standard workspace.
+  enum class Workspace { stored, firstLaunch };
   // env: more "NAME=value" entries of its environment (QT_SCALE_FACTOR, ...).
   explicit Vxm(const fs::path& root, std::vector<std::string> args = {}, const std::vector<std::string>& env = {})
+      : Vxm(root, std::move(args), Runtime::variable, env) {}
+  Vxm(const fs::path& root, std::vector<std::string> args, Runtime runtime, const std::vector<std::string>& env = {},
+      Workspace workspace = Workspace::stored)
       : root_(root) {
     for (const char* d : {"home", "config/vxm", "data", "state/vxm", "cache"}) fs::create_directories(root / d);
     // The sample counts as opened, so that nothing else comes up.
     {
       vxm::KDSettings settings;
       settings.sample_document_opened = true;
-      platform::UserDefaults((root / "config/vxm/defaults.ini").string())
-          .set_string("settings", vxm::encode_settings(settings));
+      platform::UserDefaults defaults((root / "config/vxm/defaults.ini").string());
+      defaults.set_string("settings", vxm::encode_settings(settings));
+      if (workspace == Workspace::stored && !defaults.contains("VXMPaletteVisible.Tools"))
+        defaults.set_boolean("VXMPaletteVisible.Tools", false);
     }
     env_ = {"HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
             "XDG_DATA_HOME=" + (root / "data").string(), "XDG_STATE_HOME=" + (root / "state").string(),
-            "XDG_CACHE_HOME=" + (root / "cache").string(), "XDG_RUNTIME_DIR=" + std::string(std::getenv("XDG_RUNTIME_DIR")),
-            "DISPLAY=" + std::string(std::getenv("DISPLAY")), "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin"};
+            "XDG_CACHE_HOME=" + (root / "cache").string(), "DISPLAY=" + std::string(std::getenv("DISPLAY")),
+            "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin"};
+    if (runtime == Runtime::variable) {
+      env_.push_back("XDG_RUNTIME_DIR=" + std::string(std::getenv("XDG_RUNTIME_DIR")));
+    } else {
+      fs::create_directories(root / "tmp");
+      env_.push_back("TMPDIR=" + (root / "tmp").string());
+    }
     if (const char* xa = std::getenv("XAUTHORITY")) env_.push_back("XAUTHORITY=" + std::string(xa));
     env_.insert(env_.end(), env.begin(), env.end());
     pid_ = ::fork();

@@ -355,10 +355,17 @@ TEST_F(CanvasKeysViewTest, TheCanvasMenuItemsAndTheirEnabling) {
 
   select({"r1"});
   auto [t1, shape] = items();
-  EXPECT_TRUE(shape["Copy"] && shape["Group"] && shape["Bring Forward"]);
+  EXPECT_TRUE(shape["Copy"] && shape["Group"] && shape["Bring Forward"] && shape["Bring to Front"] &&
+              shape["Send to Back"]);
   EXPECT_FALSE(shape["Ungroup"] || shape["Reset Transformation"] || shape["Fit Frame to Text"]);
-  EXPECT_FALSE(shape["Bring to Front"] || shape["Send to Back"] || shape["Reset Pivot"] || shape["Transparency"])
-      << "never carried out by the canvas";
+  EXPECT_FALSE(shape["Reset Pivot"] || shape["Transparency"]) << "never carried out by the canvas";
+  // With the menus' validation installed, the items that send a menu action follow it.
+  view->validateAction = [](const std::string& action) { return action == "x_send_to_back"; };
+  auto [t2, validated] = items();
+  EXPECT_TRUE(validated["Send to Back"]);
+  EXPECT_FALSE(validated["Bring to Front"] || validated["Bring Forward"] || validated["Group"]);
+  EXPECT_TRUE(validated["Copy"]) << "the canvas's own commands keep its rule";
+  view->validateAction = nullptr;
 
   select({"link1"});
   EXPECT_TRUE(items().second["Ungroup"]) << "a link counts as a group";
@@ -367,12 +374,12 @@ TEST_F(CanvasKeysViewTest, TheCanvasMenuItemsAndTheirEnabling) {
   select({"area2"});
   EXPECT_TRUE(items().second["Fit Frame to Text"]) << "one area text that can be fitted";
 
-  // Carrying out: Group goes up the chain, Copy to the engine, the others do nothing.
+  // Carrying out: Group and the arrange items go up the chain, Copy to the engine.
   select({"r1", "r2"});
   for (QAction* a : view->buildCanvasContextMenu()->actions())
     if (a->text() == "Group" || a->text() == "Copy" || a->text() == "Bring to Front" || a->text() == "Send Backward")
       a->trigger();
-  EXPECT_EQ(take(), (Calls{"action:copy", "send:x_group", "send:x_send_backward"}));
+  EXPECT_EQ(take(), (Calls{"action:copy", "send:x_group", "send:x_bring_to_front", "send:x_send_backward"}));
   EXPECT_EQ(*model->serializeMasterForSave(), loaded);
 
   // A right-click on a drawing pops the menu up.

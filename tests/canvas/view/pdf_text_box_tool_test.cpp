@@ -123,6 +123,51 @@ TEST_F(PdfTextBoxToolTest, AReopenedBoxCarriesItsStyleAndEscapeLeavesIt) {
   EXPECT_EQ(reports.back(), "end pdf-textbox-0");
 }
 
+// Leaving a box keeps what was typed: Escape and a click beside the box commit
+// a box with text (an empty one is dropped), and the click that closes a box
+// opens no other; a click beside the page opens none.
+TEST_F(PdfTextBoxToolTest, LeavingABoxKeepsItsTextAndTheClosingClickStartsNothing) {
+  VXMPageChromeInput page;
+  page.x = 0, page.y = 0, page.w = 600, page.h = 800;
+  view->setPageChrome({page});
+  tool("pdftextbox");
+  click(at(100, 100));
+  typeEach("Kept");
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(view->pdfTextBoxSession);
+  ASSERT_EQ(commits.size(), 1u) << "Escape commits the typed text";
+  EXPECT_EQ(commits[0].text, "Kept");
+
+  click(at(100, 100));
+  typeEach("Two");
+  click(at(400, 600));
+  EXPECT_FALSE(view->pdfTextBoxSession) << "the click beside the box opens no new one";
+  ASSERT_EQ(commits.size(), 2u);
+  EXPECT_EQ(commits[1].text, "Two");
+
+  click(at(100, 100));
+  ASSERT_TRUE(view->pdfTextBoxSession);
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(view->pdfTextBoxSession);
+  EXPECT_EQ(commits.size(), 2u) << "an empty box is dropped";
+
+  click(at(700, 100));
+  EXPECT_FALSE(view->pdfTextBoxSession) << "no box beside the page";
+
+  // A reopened box: left untouched it changes nothing, edited it is kept.
+  click(at(320, 420));
+  ASSERT_EQ(view->pdfTextBoxBuffer, "Old text");
+  key(Qt::Key_Escape);
+  EXPECT_EQ(commits.size(), 2u);
+  click(at(320, 420));
+  key(Qt::Key_End);
+  typeEach("!");
+  key(Qt::Key_Escape);
+  ASSERT_EQ(commits.size(), 3u);
+  EXPECT_EQ(commits[2].text, "Old text!");
+  EXPECT_EQ(commits[2].obj, 9);
+}
+
 TEST_F(PdfTextBoxToolTest, KeysEditByGraphemeWordAndSelection) {
   tool("pdftextbox");
   click(at(100, 100));

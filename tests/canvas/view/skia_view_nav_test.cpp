@@ -2,7 +2,9 @@
 // rectangles, screen rectangles and the panel description, on the widget.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWheelEvent>
 #include <QKeyEvent>
 #include <cmath>
 #include <limits>
@@ -108,6 +110,30 @@ TEST_F(PdfReading, DownStepsBy48PointsAndOptionByNineTenthsOfTheView) {
   ASSERT_TRUE(sendKey(*view, Qt::Key_Up, Qt::AltModifier));
   ASSERT_TRUE(sendKey(*view, Qt::Key_Up));
   EXPECT_NEAR(visible().top, 0, 1e-6);
+}
+
+// A notch of the mouse wheel scrolls as many lines as the desktop's setting
+// says (ten view points a line); a trackpad's pixels scroll as they come.
+TEST_F(PdfReading, AWheelNotchScrollsTheDesktopsLines) {
+  const int saved = QApplication::wheelScrollLines();
+  auto wheel = [this](QPoint pixels, QPoint angle) {
+    const QPointF at(200, 150);
+    QWheelEvent e(at, view->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.get(), &e);
+  };
+  for (int lines : {3, 5}) {
+    SCOPED_TRACE(lines);
+    QApplication::setWheelScrollLines(lines);
+    view->setZoom(1, {0, 0});
+    const double pan0 = view->camera().pan.y;
+    wheel({}, {0, -120});  // one notch down
+    EXPECT_NEAR(view->camera().pan.y, pan0 - 10.0 * lines, 1e-9);
+  }
+  view->setZoom(1, {0, 0});
+  const double pan0 = view->camera().pan.y;
+  wheel({0, -7}, {0, -120});
+  EXPECT_NEAR(view->camera().pan.y, pan0 - 7, 1e-9) << "precise deltas unchanged";
+  QApplication::setWheelScrollLines(saved);
 }
 
 TEST_F(PdfReading, ScrollingStopsAtTheLastPage) {

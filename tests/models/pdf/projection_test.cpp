@@ -86,9 +86,9 @@ TEST(PdfModelProjection, PagesForARectangleAreTheNearestWithinHalfTheBudget)
     const std::vector<int32_t> ids = model->vxm_pageIdsForWorldX(0, top, 100, bottom - top, false);
     ASSERT_EQ(ids.size(), 12u);
     EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 4), (std::vector<int32_t>{24, 25, 23, 26}));
-    // With neighbours: previous, own, next.
+    // With neighbours: own, previous, next.
     const std::vector<int32_t> near = model->vxm_pageIdsForWorldX(0, 280.0 * 5, 100, 100, true);
-    EXPECT_EQ(near, (std::vector<int32_t>{4, 5, 6}));
+    EXPECT_EQ(near, (std::vector<int32_t>{5, 4, 6}));
     // With the grid on, half of 64.
     ASSERT_TRUE(model->applyOrganizeGridColumns(1));
     EXPECT_EQ(model->vxm_pageIdsForWorldX(0, 0, 300, 11200, false).size(), 32u);
@@ -117,7 +117,7 @@ TEST(PdfModelProjection, EnsureProjectsAtOnce)
     EXPECT_FALSE(model->masterScene()->can_undo());
 }
 
-TEST(PdfModelProjection, ABackgroundRequestPublishesOnceAndInstallsAtTheNextRender)
+TEST(PdfModelProjection, ABackgroundRequestPublishesThePageThenItsNeighboursAndInstallsAtTheNextRender)
 {
     auto model = modeltest::open(modeltest::pages_pdf(8));
     std::vector<bool> calls;
@@ -136,6 +136,12 @@ TEST(PdfModelProjection, ABackgroundRequestPublishesOnceAndInstallsAtTheNextRend
     EXPECT_TRUE(model->pageProjected(5));
     EXPECT_EQ(model->materializeEpoch(), 1);
     EXPECT_FALSE(model->applyPendingPageProjection());
+    EXPECT_EQ(modeltest::full_pages(*model->masterScene()), (std::vector<std::string>{"p0", "p5"}))
+        << "the page in view first";
+    // Its neighbours follow in a second publication.
+    ASSERT_TRUE(modeltest::drain_until([&] { return model->projectionPending(); }));
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(model->applyPendingPageProjection());
     EXPECT_EQ(modeltest::full_pages(*model->masterScene()), (std::vector<std::string>{"p0", "p4", "p5", "p6"}));
     // Published pages schedule nothing.
     model->requestPagesProjectedInWorldX(r.x, r.y, r.w, r.h, true);
@@ -145,7 +151,27 @@ TEST(PdfModelProjection, ABackgroundRequestPublishesOnceAndInstallsAtTheNextRend
     const Rect far = page_rect(7);
     model->requestPagesProjectedInWorldX(far.x, far.y, far.w, far.h, true);
     ASSERT_TRUE(modeltest::drain_until([&] { return model->projectionPending(); }));
-    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+// A jump far into a long document: the page jumped to is published on its
+// own first (no frame waits for its neighbours), the neighbours next.
+TEST(PdfModelProjection, AFarJumpPublishesItsPageBeforeItsNeighbours)
+{
+    auto model = modeltest::open(modeltest::pages_pdf(60));
+    const Rect r = page_rect(45);
+    model->requestPagesProjectedInWorldX(r.x, r.y, r.w, r.h, true);
+    ASSERT_TRUE(modeltest::drain_until([&] { return model->projectionPending(); }));
+    ASSERT_TRUE(model->applyPendingPageProjection());
+    EXPECT_TRUE(model->pageProjected(45));
+    EXPECT_FALSE(model->pageProjected(44));
+    EXPECT_FALSE(model->pageProjected(46));
+    ASSERT_TRUE(modeltest::drain_until([&] { return model->projectionPending(); }));
+    ASSERT_TRUE(model->applyPendingPageProjection());
+    EXPECT_TRUE(model->pageProjected(44) && model->pageProjected(45) && model->pageProjected(46));
+    // Then the view is served: nothing more to do.
+    model->requestPagesProjectedInWorldX(r.x, r.y, r.w, r.h, true);
+    EXPECT_FALSE(model->projectionScheduled());
 }
 
 TEST(PdfModelProjection, EnsureAfterAPublicationInstallsItWithoutProjectingAgain)
@@ -153,11 +179,14 @@ TEST(PdfModelProjection, EnsureAfterAPublicationInstallsItWithoutProjectingAgain
     auto model = modeltest::open(modeltest::pages_pdf(8));
     const Rect r = page_rect(5);
     model->requestPagesProjectedInWorldX(r.x, r.y, r.w, r.h, true);
+    // The page's publication, then its neighbours'.
+    ASSERT_TRUE(modeltest::drain_until([&] { return model->projectionPending(); }));
+    ASSERT_TRUE(model->applyPendingPageProjection());
     ASSERT_TRUE(modeltest::drain_until([&] { return model->projectionPending(); }));
     Trace trace;
     EXPECT_TRUE(model->ensurePagesProjectedInWorldX(r.x, r.y, r.w, r.h, true));
     EXPECT_EQ(trace.count("project pages (svg)"), 0u);
-    EXPECT_TRUE(model->pageProjected(5));
+    EXPECT_TRUE(model->pageProjected(4) && model->pageProjected(5) && model->pageProjected(6));
 }
 
 TEST(PdfModelProjection, ScrollingOnDuringAParseDropsTheStaleJob)

@@ -113,7 +113,7 @@ TEST(DocxPackage, PartsInOrderAndIdenticalTwice)
         EXPECT_EQ(m.content.find('\n'), m.content.find("\r\n") + 1);  // the declaration's is the only break
         EXPECT_EQ(m.content.find('\n', m.content.find('\n') + 1), std::string::npos);
     }
-    EXPECT_NE(members[2].content.find("<dc:title>Report &amp; more</dc:title><dc:creator>Quirnel Pro</dc:creator>"),
+    EXPECT_NE(members[2].content.find("<dc:title>Report &amp; more</dc:title><dc:creator>vxm</dc:creator>"),
               std::string::npos);
     EXPECT_NE(members[3].content.find("<Pages>2</Pages><Words>5</Words><Paragraphs>3</Paragraphs>"),
               std::string::npos);

@@ -72,5 +72,39 @@ TEST(AppFolders, PrivateTemporaryFolderIsFreshAndOnlyOurs) {
   EXPECT_EQ(st.st_uid, ::getuid());
 }
 
+// Without $XDG_RUNTIME_DIR the runtime folder is a replacement private to the
+// user under the temporary folder: made 0700, a wider one narrowed, and none
+// when the name is a link or a file (someone else's in a shared /tmp).
+TEST(AppFolders, RuntimeFolderIsTheSetOneOrAPrivateReplacement) {
+  TempFolder tmp;
+  ScopedEnv temp("TMPDIR", tmp.path().string());
+  {
+    ScopedEnv set("XDG_RUNTIME_DIR", std::string("/run/user/4242"));
+    EXPECT_EQ(runtime_folder(), std::filesystem::path("/run/user/4242"));
+  }
+  ScopedEnv unset("XDG_RUNTIME_DIR", std::nullopt);
+  const std::optional<std::filesystem::path> made = runtime_folder();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->parent_path(), tmp.path());
+  EXPECT_EQ(made->filename().string().rfind("runtime-", 0), 0u) << *made;
+  struct stat st {};
+  ASSERT_EQ(::lstat(made->c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::getuid());
+  ::chmod(made->c_str(), 0755);
+  EXPECT_EQ(runtime_folder(), made) << "found again";
+  ASSERT_EQ(::lstat(made->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "given its private mode back";
+
+  std::filesystem::remove(*made);
+  std::filesystem::create_directory(tmp.path() / "elsewhere");
+  std::filesystem::create_directory_symlink(tmp.path() / "elsewhere", *made);
+  EXPECT_FALSE(runtime_folder()) << "a link is not followed";
+  std::filesystem::remove(*made);
+  test::spit(*made, "x");
+  EXPECT_FALSE(runtime_folder()) << "a file is no folder";
+}
+
 }  // namespace
 }  // namespace platform

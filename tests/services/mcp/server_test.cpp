@@ -120,7 +120,7 @@ TEST(McpDispatch, InitializeAnswersAKnownVersionOrTheDefault) {
     const auto r = h.send(std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":)") + params + "}");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0]["result"], json::parse(std::string(R"({"protocolVersion":")") + version +
-                                          R"(","capabilities":{"tools":{}},"serverInfo":{"name":"Quirnel Pro","version":"0.1"}})"))
+                                          R"(","capabilities":{"tools":{}},"serverInfo":{"name":"vxm","version":"0.1"}})"))
         << params;
   }
   EXPECT_TRUE(h.send(R"({"method":"initialize"})").empty());

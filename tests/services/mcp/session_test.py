@@ -68,7 +68,7 @@ def script(path):
 
     def initialized(reply):
         assert reply["result"]["protocolVersion"] == "2025-06-18", reply
-        assert reply["result"]["serverInfo"]["name"] == "Quirnel Pro", reply
+        assert reply["result"]["serverInfo"]["name"] == "vxm", reply
 
     def tools(reply):
         names = [t["name"] for t in reply["result"]["tools"]]
