@@ -32,14 +32,8 @@ TEST(PdfExport, PageBoxAndInfo) {
       << error;
   const std::string text = pdf_text(pdf);
   EXPECT_NE(text.find("/MediaBox [ 0 0 595 842 ]"), std::string::npos);
-  // The creator as a UTF-16 text string.
-  std::string creator = "/Creator <FEFF";
-  for (char c : std::string(svg_export::kPdfCreator)) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "00%02X", c);
-    creator += hex;
-  }
-  EXPECT_NE(text.find(creator + ">"), std::string::npos) << text;
+  // The creator, the application's plain name, as a literal string.
+  EXPECT_NE(text.find(std::string("/Creator (") + svg_export::kPdfCreator + ")"), std::string::npos) << text;
   for (const char* absent : {"/CreationDate", "/ModDate", "/Title", "/Author"})
     EXPECT_EQ(text.find(absent), std::string::npos) << absent;
   EXPECT_EQ(pdftest::qpdf_check(text), 0);
