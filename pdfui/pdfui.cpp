@@ -1,6 +1,8 @@
 #include "pdfui/pdfui.h"
 
 #include "pdfui/annotations/annotation_palettes.h"
+#include "pdfui/compression/export_command.h"
+#include "pdfui/docinfo/docinfo_palette.h"
 #include "pdfui/pages/pages_ui.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
@@ -22,6 +24,8 @@ void registerPdfUi() {
   registerOcrCommands();
   registerDocxCommands();
   registerAnnotationPalettes();
+  registerCompressedExportCommand();
+  registerDocumentInfoPalette();
 }
 
 }  // namespace vxm::pdfui

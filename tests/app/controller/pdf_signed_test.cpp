@@ -148,16 +148,16 @@ TEST(PdfSignedWarning, TheTextsFollowTheCountTheSignerAndTheOperation) {
       ": it is rebuilt from scratch and its objects are renumbered, so the signed bytes are not preserved and the "
       "signature will no longer validate.";
   std::optional<VXMPdfSignatureInfo> one = vxm_pdf_signature_info(
-      R"({"count":1,"documentLevel":true,"fields":[{"field":"A"},{"field":"B","signer":""},{"field":"C","signer":"Ada"}]})");
+      R"({"count":1,"emptyFields":0,"documentLevel":true,"fields":[{"field":"A"},{"field":"B","signer":""},{"field":"C","signer":"Ada"}]})");
   ASSERT_TRUE(one);
-  EXPECT_EQ(one->signer, "Ada");
+  EXPECT_EQ(one->signer(), "Ada");
   VXMPdfSignatureWarningTexts t = vxm_pdf_signature_warning_texts(*one, false);
   EXPECT_EQ(t.title, "Saving a copy will invalidate this document\u2019s digital signature.");
   EXPECT_EQ(t.informative, "This PDF carries 1 digital signature at document level. The file states it was signed by "
                            "\u201c" "Ada\u201d. Saving as a new file writes a self-contained file" + rebuilt + wayOut);
   EXPECT_EQ(t.proceed, "Save Anyway");
 
-  std::optional<VXMPdfSignatureInfo> three = vxm_pdf_signature_info(R"({"count":3,"documentLevel":true})");
+  std::optional<VXMPdfSignatureInfo> three = vxm_pdf_signature_info(R"({"count":3,"emptyFields":0,"documentLevel":true})");
   ASSERT_TRUE(three);
   t = vxm_pdf_signature_warning_texts(*three, true);
   EXPECT_EQ(t.title, "Saving a copy will invalidate this document\u2019s digital signatures.");
