@@ -145,13 +145,16 @@ int64_t VXMPdfExportJob::snapshotOpens() const { return opens_.load(); }
 void VXMPdfExportJob::waitIdle() { queue_->wait_idle(); }
 
 void VXMPdfExportJob::measure(const VXMPdfExportSettings& settings, int64_t pageIndex, Completion completion) {
+  measureWithOptions(settings.saveOptions(), settings.identity(), pageIndex, std::move(completion));
+}
+
+void VXMPdfExportJob::measureWithOptions(nlohmann::json options, std::string identity, int64_t pageIndex,
+                                         Completion completion) {
   int64_t token = 0;
   {
     std::lock_guard<std::mutex> hold(lock_);
     token = ++token_;
   }
-  nlohmann::json options = settings.saveOptions();
-  std::string identity = settings.identity();
   const std::weak_ptr<VXMPdfExportJob> weak = weak_from_this();
   queue_->async([weak, token, options = std::move(options), identity = std::move(identity), pageIndex,
                  completion = std::move(completion)] {

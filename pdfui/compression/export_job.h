@@ -95,6 +95,9 @@ class VXMPdfExportJob : public std::enable_shared_from_this<VXMPdfExportJob> {
   // (main thread). The completion runs at most once, on the main queue, and
   // never for a request superseded before its result was handed over.
   void measure(const VXMPdfExportSettings& settings, int64_t pageIndex, Completion completion);
+  // The same with the save options dictionary and the identity given as
+  // they are (measure passes the settings'; tests pass malformed options).
+  void measureWithOptions(nlohmann::json options, std::string identity, int64_t pageIndex, Completion completion);
 
   // For tests and benchmarks: blocks until the queue ran what was queued
   // (not from the queue), and how often the snapshot was opened.
