@@ -493,9 +493,12 @@ void VXMPdfExportDialogController::windowWillClose() {
   if (it != windows.end() && it->second == this) windows.erase(it);
 }
 
+// Accepted here, not handed to QDialog: its close event rejects the dialog,
+// which closes it again, and a close inside a close is refused, which left
+// the window open.
 void VXMPdfExportDialogController::closeEvent(QCloseEvent* event) {
   windowWillClose();
-  QDialog::closeEvent(event);
+  event->accept();
 }
 
 }  // namespace vxm::pdfui

@@ -97,8 +97,10 @@ TEST(CompressionWindow, WebExportWritesTheMeasuredBytes) {
 
   const pdfuitest::path out = w.dir.path / "photo web.pdf";
   pdfuitest::SavePanels panels(out.string());
+  const QPointer<VXMPdfExportDialogController> shown(dialog);
   QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
   w.settleFor();
+  EXPECT_TRUE(!shown || !shown->isVisible()) << "the window is still on screen";
   ASSERT_EQ(panels.seen.size(), 1u);
   EXPECT_EQ(panels.seen[0].proposedName, "photo.pdf");
   EXPECT_EQ(panels.seen[0].message, "Export a compressed copy of this PDF");
@@ -243,9 +245,11 @@ TEST(CompressionWindow, AnEditMeanwhileIsRefusedAndNothingIsWritten) {
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->text(), QStringLiteral("The document changed while this preview was open."));
   EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("The measurement you are looking at was taken before")));
+  const QPointer<VXMPdfExportDialogController> shown(dialog);
   QTest::mouseClick(alert->buttons().front(), Qt::LeftButton);
   w.settleFor();
   EXPECT_FALSE(w.window());
+  EXPECT_TRUE(!shown || !shown->isVisible()) << "the window is still on screen";
   EXPECT_TRUE(panels.seen.empty());
   EXPECT_FALSE(std::filesystem::exists(out));
 }
@@ -267,9 +271,11 @@ TEST(CompressionWindow, CancelledPanelAndTheCommandAgain) {
   EXPECT_EQ(w.openExport(), dialog);
   EXPECT_EQ(VXMPdfExportDialogController::openWindows().size(), 1u);
   // Escape closes it, and its entry goes.
+  const QPointer<VXMPdfExportDialogController> shown(dialog);
   QTest::keyClick(dialog, Qt::Key_Escape);
   w.settleFor();
   EXPECT_FALSE(w.window());
+  EXPECT_TRUE(!shown || !shown->isVisible()) << "the window is still on screen";
 }
 
 TEST(CompressionWindow, AFailedMeasurementIsShownAndLogged) {
