@@ -56,6 +56,11 @@ std::string getString(FcPattern* p, const char* object, int id = 0) {
   return reinterpret_cast<const char*>(s);
 }
 
+bool getBool(FcPattern* p, const char* object) {
+  FcBool v = FcFalse;
+  return FcPatternGetBool(p, object, 0, &v) == FcResultMatch && v;
+}
+
 int getInt(FcPattern* p, const char* object, int fallback) {
   int v = 0;
   return FcPatternGetInteger(p, object, 0, &v) == FcResultMatch ? v : fallback;
@@ -126,6 +131,10 @@ FontFaceInfo infoOf(FcPattern* font) {
   i.fontStyle.slant = slant == FC_SLANT_ITALIC    ? FontStyle::Slant::Italic
                       : slant == FC_SLANT_OBLIQUE ? FontStyle::Slant::Oblique
                                                   : FontStyle::Slant::Upright;
+  // A named instance of a variable font is listed with its instance number
+  // in the index's upper half and without the variable flag.
+  i.variable = getBool(font, FC_VARIABLE) || (i.index >> 16) != 0;
+  i.color = getBool(font, FC_COLOR);
   return i;
 }
 
@@ -179,7 +188,7 @@ std::vector<FontFaceInfo> FontManager::familyMembers(const std::string& family) 
   FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddBool(pat.get(), FC_SCALABLE, FcTrue);
   ObjectSetPtr os(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_FULLNAME, FC_FILE, FC_INDEX,
-                                   FC_WEIGHT, FC_WIDTH, FC_SLANT, FC_FONTFORMAT, nullptr));
+                                   FC_WEIGHT, FC_WIDTH, FC_SLANT, FC_FONTFORMAT, FC_VARIABLE, FC_COLOR, nullptr));
   FontSetPtr set(FcFontList(static_cast<FcConfig*>(config_), pat.get(), os.get()));
   if (!set) return out;
   std::vector<FcPattern*> fonts(set->fonts, set->fonts + set->nfont);

@@ -21,6 +21,10 @@ struct FontFaceInfo {
   std::string path;
   int index = 0;
   FontStyle fontStyle;
+  // The face's file is a variable font (the default instance or a named one).
+  bool variable = false;
+  // The face draws colour glyphs (fontconfig's "color").
+  bool color = false;
 };
 
 // The process-wide font manager. Thread-safe: every fontconfig call runs under

@@ -2,6 +2,7 @@
 
 #include "palettes/objects/object_palettes.h"
 #include "palettes/layers/layers_view.h"
+#include "palettes/text/text_palette.h"
 
 namespace vxm::palettes {
 
@@ -17,6 +18,7 @@ void registerPaletteBodies() {
   registerStrokePalette();
   registerDebugPalette();
   vxm::layers::registerLayersPalette();
+  registerTextPalette();
 }
 
 }  // namespace vxm::palettes

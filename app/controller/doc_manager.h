@@ -337,6 +337,7 @@ class VXMDocManager : public QObject,
   void setUndoStackPointer(int64_t cursor) override;
   void refreshDependentPalettes() override { refreshLinksAndLayersPalettes(); }
   void markDocumentEdited() override;
+  void markDocumentUnedited() override;
   void applyPaintSummary(const std::optional<std::string>& fill, const std::optional<std::string>& stroke) override;
   void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel> panel) override;
   void setCanvasSize(double width, double height) override;

@@ -118,6 +118,9 @@ class PdfBootEngineCanvas final : public VXMPdfEngineCanvas {
   void showUserAlert(const std::string& title, const std::string& message) override {
     if (canvas_) canvas_->showUserAlert(title, message);
   }
+  void pdfObjectRepainted() override {
+    if (canvas_) canvas_->vxm_pdfObjectRepainted();
+  }
 
  private:
   QPointer<VXMSkiaView> canvas_;

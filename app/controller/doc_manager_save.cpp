@@ -17,6 +17,7 @@
 #include "engines/core/reporting.h"
 #include "engines/native/skia_engine.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "models/vector/skia_model.h"
 #include "platform/core/files.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/serial_queue.h"
@@ -235,8 +236,10 @@ void VXMDocManager::controller_save_svg(std::optional<std::string> result, std::
     if (!result || result->empty()) return complete(generic(kNotSerialized));
     if (std::error_code ec = platform::write_file_atomic(path, *result)) return complete(file_error(ec, path));
     // The document learns of the save on the main thread: its text is the
-    // file's now, and a Save or Save As leaves it clean unless it was edited
-    // after the text was taken.
+    // file's now, and a Save or Save As leaves it clean, the drawing's
+    // present state the saved one, unless it changed after the text was
+    // taken: then no state the history can reach is known to be the file's,
+    // and the document stays edited until the next save.
     std::string text = std::move(*result);
     platform::MainQueue::shared().post([weakSelf, text = std::move(text), operation, changeCount] {
       std::shared_ptr<VXMDocManager> self = weakSelf.lock();
@@ -244,7 +247,15 @@ void VXMDocManager::controller_save_svg(std::optional<std::string> result, std::
       if (!doc) return;
       doc->set_svg_string(text);
       if (operation == VXMSaveOperation::saveTo) return;
-      if (doc->changeCount() == changeCount) doc->updateChangeCount(VXMChangeKind::cleared);
+      std::shared_ptr<VXMSkiaEngine> engine = self->nativeEngineIfSkia();
+      VXMSkiaModel* model = engine ? engine->skia_model() : nullptr;
+      if (doc->changeCount() == changeCount) {
+        if (model) model->markClean();
+        doc->updateChangeCount(VXMChangeKind::cleared);
+      } else {
+        if (model) model->forgetCleanState();
+        if (!doc->isDocumentEdited()) doc->updateChangeCount(VXMChangeKind::done);
+      }
     });
     complete(nullptr);
   } catch (...) {

@@ -16,6 +16,8 @@
 #include <cctype>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/document_host.h"
@@ -166,6 +168,10 @@ void VXMDocManager::refreshLayersPaletteIfShown() {
 
 void VXMDocManager::markDocumentEdited() {
   if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock()) doc->markEditedDeferred();
+}
+
+void VXMDocManager::markDocumentUnedited() {
+  if (std::shared_ptr<VXMDocumentHost> doc = xdoc.lock()) doc->markUneditedDeferred();
 }
 
 void VXMDocManager::applyPaintSummary(const std::optional<std::string>& fill,
@@ -442,11 +448,10 @@ void VXMDocManager::setCurrentZoom(float zoom) {
 
 void VXMDocManager::loadFontFamilies() {
   std::vector<std::string> families = vxmSortedFontFamilies();
-  SVGFontCollection bare;
-  bare.fonts.reserve(families.size());
-  for (const std::string& name : families)
-    bare.fonts.push_back({QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), name, {}});
-  svg_info_panel_sui_vm.set_svg_font_collection(std::move(bare));
+  // First the families without their axes, then (below) with them.
+  nlohmann::json description = nlohmann::json::object();
+  for (const std::string& name : families) description[name] = {{"axes", nlohmann::json::object()}};
+  svg_info_panel_sui_vm.set_svg_font_collection(SVGFontCollectionBuilder::build(description));
   publishFontFamilies(families);
 }
 
@@ -460,7 +465,7 @@ void VXMDocManager::publishFontFamilies(const std::vector<std::string>& families
     fonts->fonts.reserve(families.size());
     for (const std::string& name : families)
       fonts->fonts.push_back({QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), name,
-                              vxmVariationAxes(name)});
+                              fontAxesForFamily(name)});
     platform::MainQueue::shared().post([weak, fonts] {
       if (std::shared_ptr<VXMDocManager> self = weak.lock())
         self->svg_info_panel_sui_vm.set_svg_font_collection(std::move(*fonts));

@@ -41,6 +41,10 @@ class VXMDocumentHost {
 
   virtual void markEditedDeferred() = 0;
   virtual void markEdited() = 0;
+  // The content is again what was opened or last saved: the edited mark is
+  // cleared when set (during the boot dirty window a remembered request is
+  // forgotten instead).
+  virtual void markUneditedDeferred() {}
   // Does nothing when the window is already closed.
   virtual void closeBootDirtyWindow() = 0;
 

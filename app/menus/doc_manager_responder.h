@@ -38,6 +38,8 @@ class VXMDocManagerResponder : public VXMResponder {
   // canvas (when it answers it and no text widget has the focus), else none.
   VXMResponder* supplementalTarget(std::string_view action) const;
   void setNextResponder(VXMResponder* next) { next_ = next; }
+  // The controller it stands for (none once it is gone).
+  std::shared_ptr<VXMDocManager> controller() const { return controller_.lock(); }
 
  private:
   bool ownAction(std::string_view action) const;

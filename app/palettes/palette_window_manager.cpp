@@ -1,5 +1,7 @@
 #include "app/palettes/palette_window_manager.h"
 
+#include "app/palettes/font_list_flag.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
@@ -23,6 +25,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/palettes/brushes_store.h"
+#include "app/palettes/font_list_flag.h"
 #include "app/palettes/palette_catalogue.h"
 #include "app/menus/responder.h"
 #include "app/palettes/palette_chrome.h"
@@ -760,10 +763,11 @@ bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
       } else {
         hiding_.otherWindowBecameKey();
         if (auto* panel = qobject_cast<VXMPalettePanel*>(widget)) {
-          // Palettes do not keep the keyboard unless a field in them is edited.
+          // Palettes do not keep the keyboard unless a field in them is edited
+          // or a font list is open.
           QPointer<VXMPalettePanel> weak(panel);
           QTimer::singleShot(0, this, [this, weak] {
-            if (!weak) return;
+            if (!weak || fontListOpen()) return;
             if (isTextInput(QApplication::focusWidget()) && weak->isAncestorOf(QApplication::focusWidget())) return;
             focusActiveDocument();
           });

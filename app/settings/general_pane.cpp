@@ -15,7 +15,7 @@ constexpr const char* kTelemetryKey = "VXMMissingFontTelemetry";
 constexpr const char* kTelemetryCaption =
     "When a PDF uses a font it does not embed, the app shows it with a system typeface. With this on, the app sends "
     "the FONT NAMES involved \u2014 the one the document asked for and the one it was shown with \u2014 so we learn "
-    "which typefaces are actually missing and can do something about it. Nothing else leaves your Mac: not the file "
+    "which typefaces are actually missing and can do something about it. Nothing else leaves this computer: not the file "
     "name, not its contents, not a single page. Each set of fonts is sent once, never again.";
 
 }  // namespace

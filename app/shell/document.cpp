@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,10 +21,15 @@
 #include "app/shell/standins.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "app/window/view_controller.h"
+#include "engines/native/skia_engine.h"
+#include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/perf_trace.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
+#include "scene/core/node.h"
+#include "scene/core/scene.h"
+#include "scene/core/xml_check.h"
 
 namespace {
 
@@ -41,6 +47,29 @@ std::string type_label(const std::string& type) {
   if (type == "public.tiff") return "TIFF image";
   if (type == "com.adobe.photoshop-image") return "Photoshop document";
   return type;
+}
+
+// The objects a drawing shows: shapes, texts, images and uses outside
+// definitions (containers are walked, other elements are not drawn as such).
+int64_t document_shown_objects(const svgscene::Scene& scene) {
+  const svgscene::Node* root = scene.svg_root();
+  if (!root) return 0;
+  int64_t count = 0;
+  std::vector<const svgscene::Node*> todo{root};
+  while (!todo.empty()) {
+    const svgscene::Node* n = todo.back();
+    todo.pop_back();
+    for (const svgscene::Node& c : n->children) {
+      if (!c.is_element()) continue;
+      if (c.tag == svgscene::kTagSvg || c.tag == svgscene::kTagG) {
+        todo.push_back(&c);
+      } else if ((c.tag >= svgscene::kTagPath && c.tag <= svgscene::kTagText) || c.tag == svgscene::kTagImage ||
+                 c.tag == svgscene::kTagUse) {
+        ++count;
+      }
+    }
+  }
+  return count;
 }
 
 std::string lower(std::string s) {
@@ -96,6 +125,7 @@ void Document::applyContent(VXMDocumentContent content) {
     prepared_pdf_document.reset();
     pdf_data.reset();
   }
+  xmlError_ = content.isPdfDocument ? std::nullopt : content.xmlError;
 }
 
 std::optional<VXMReadError> Document::readFromData(std::string bytes, const std::string& typeName) {
@@ -151,6 +181,7 @@ std::optional<VXMReadError> Document::revertToContentsOfURL(const std::string& p
     updateChangeCount(VXMChangeKind::cleared);
   } else {
     doc_gui->reloadNativeMaster();
+    if (xmlError_) presentXmlErrorWarning();
   }
   return std::nullopt;
 }
@@ -211,6 +242,7 @@ void Document::makeWindowControllers() {
       if (!self) return;
       // The controller's native boot ran the PDF boot already.
       self->contentShown();
+      if (self->xmlError_) self->presentXmlErrorWarning();
     });
   }
   window_->synchronizeWindowTitleWithDocumentName();
@@ -285,6 +317,16 @@ void Document::markEdited() {
       return;
     }
     d.updateChangeCount(VXMChangeKind::done);
+  });
+}
+
+void Document::markUneditedDeferred() {
+  onMain([](Document& d) {
+    if (d.boot_dirty_window) {
+      d.boot_dirty_requested = false;
+      return;
+    }
+    if (d.edited_) d.updateChangeCount(VXMChangeKind::cleared);
   });
 }
 
@@ -366,6 +408,8 @@ void Document::finishSave(const std::string& path, const std::string& type, VXMS
       setFileURL(path);
     }
     fileStamp_ = file_stamp(path);
+    // The file holds the drawing's text now (the controller took it in).
+    if (!is_pdf_document_) xmlError_ = svgscene::first_xml_error(svg_string_);
     // A drawing's controller cleared it already when nothing changed meanwhile.
     if (changeCount_ == countAtStart && edited_) updateChangeCount(VXMChangeKind::cleared);
     VXMNewDocumentController::shared().noteNewRecentDocumentURL(path);
@@ -386,6 +430,12 @@ void Document::presentSaveError(const std::exception_ptr& error) {
 
 void Document::saveDocument(Completion completion) {
   if (!fileURL_) return runModalSavePanelForSaveOperation(VXMSaveOperation::saveAs, std::move(completion));
+  // A file that is not well-formed XML is not written over unasked: what the
+  // window shows may be less than the file held.
+  if (xmlError_ && !damagedFileAsker()(*this, damagedFileQuestion(displayName(), *xmlError_))) {
+    if (completion) completion(vxm_save_cancellation());
+    return;
+  }
   // A file that was changed by another program since it was read or saved
   // here is not written over unasked (a file that is gone is written again).
   if (fileStamp_) {
@@ -512,6 +562,59 @@ std::unique_ptr<QMessageBox> Document::makeUnsavedChangesBox(QWidget* parent, co
 
 std::string Document::changedOnDiskQuestion(const std::string& displayName) {
   return "The file “" + displayName + "” has been changed by another application since it was opened or saved.";
+}
+
+std::string Document::damagedFileQuestion(const std::string& displayName, const svgscene::XmlError& error) {
+  return "The file “" + displayName + "” is not well-formed XML (line " + std::to_string(error.line) +
+         ", column " + std::to_string(error.column) + ": " + error.message + ").";
+}
+
+std::function<bool(Document&, const std::string&)>& Document::damagedFileAsker() {
+  static std::function<bool(Document&, const std::string&)> asker = [](Document& doc, const std::string& text) {
+    QMessageBox box(doc.windowController());
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QString::fromStdString(text));
+    box.setInformativeText("Save Anyway writes the drawing as this window shows it over the file; what could not be "
+                           "read of it is lost. Cancel leaves the file as it is.");
+    QPushButton* anyway = box.addButton("Save &Anyway", QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == anyway;
+  };
+  return asker;
+}
+
+std::string Document::xmlErrorWarning(const std::string& displayName) {
+  return "“" + displayName + "” is not well-formed XML.";
+}
+
+std::string Document::xmlErrorDetail(const svgscene::XmlError& error, int64_t objectsShown) {
+  std::string shown = objectsShown == 0   ? "Nothing of it could be read, so the page is blank."
+                      : objectsShown == 1 ? "The window shows what could be read of it: 1 object."
+                                          : "The window shows what could be read of it: " +
+                                                std::to_string(objectsShown) + " objects.";
+  return "The first error is at line " + std::to_string(error.line) + ", column " + std::to_string(error.column) +
+         ": " + error.message + ". " + shown +
+         " Other applications may not open the file at all. Saving over it asks first.";
+}
+
+void Document::presentXmlErrorWarning() {
+  if (!xmlError_ || !window_) return;
+  std::shared_ptr<VXMSkiaEngine> engine = doc_gui->nativeEngineIfSkia();
+  VXMSkiaModel* model = engine ? engine->skia_model() : nullptr;
+  const std::shared_ptr<svgscene::Scene> scene = model ? model->masterScene() : nullptr;
+  const int64_t shown = scene ? document_shown_objects(*scene) : 0;
+  ALog.log_warn("document: " + displayName() + " is not well-formed XML at line " + std::to_string(xmlError_->line) +
+                ", column " + std::to_string(xmlError_->column) + " (" + xmlError_->message + "); " +
+                std::to_string(shown) + " objects shown");
+  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(xmlErrorWarning(displayName())),
+                              QString::fromStdString(xmlErrorWarning(displayName())), QMessageBox::Ok, window_);
+  box->setInformativeText(QString::fromStdString(xmlErrorDetail(*xmlError_, shown)));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->open();
 }
 
 std::function<bool(Document&, const std::string&)>& Document::changedOnDiskAsker() {

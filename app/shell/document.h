@@ -17,13 +17,18 @@
 // failure leaves the file and the document as they were. Types routed to the
 // export writers (Photoshop, Illustrator, layered TIFF) fail with a clear
 // error until the export subsystem brings the writers. Save on a file that
-// another program changed since it was read or saved here asks first.
+// another program changed since it was read or saved here asks first, and so
+// does Save over a drawing whose file is not well-formed XML (its window
+// opened with a warning naming the first error and what it shows).
 //
 // Change tracking (from any thread; off the main thread it is queued and
 // dropped when the document is gone): markEdited during the boot window only
 // records the edit, applied when the window closes; markEditedAfterBoot
 // during the window does nothing; closeBootDirtyWindow closes it once, with
 // a change-done update when an edit was recorded, else a change-cleared one.
+// markUneditedDeferred (the drawing undone or redone back to the state opened
+// or saved) clears the edited mark, and during the window forgets a recorded
+// edit.
 #pragma once
 
 #include <QObject>
@@ -42,6 +47,7 @@
 #include "app/controller/document_host.h"
 #include "app/menus/responder.h"
 #include "app/shell/document_reading.h"
+#include "scene/core/xml_check.h"
 
 class QFileDialog;
 class QMessageBox;
@@ -135,6 +141,17 @@ class Document : public QObject,
   // the file alone and the save is cancelled.
   static std::function<bool(Document& doc, const std::string& text)>& changedOnDiskAsker();
   static std::string changedOnDiskQuestion(const std::string& displayName);
+  // A drawing whose file is not well-formed XML opens as far as it reads,
+  // with a warning naming the first error and what the window shows; Save
+  // over such a file asks first (tests replace the asker): true writes,
+  // false leaves the file alone and the save is cancelled.
+  const std::optional<svgscene::XmlError>& xmlError() const { return xmlError_; }
+  static std::function<bool(Document& doc, const std::string& text)>& damagedFileAsker();
+  static std::string damagedFileQuestion(const std::string& displayName, const svgscene::XmlError& error);
+  // The open's warning: "“name” is not well-formed XML." over where it
+  // breaks and how many objects could be read.
+  static std::string xmlErrorWarning(const std::string& displayName);
+  static std::string xmlErrorDetail(const svgscene::XmlError& error, int64_t objectsShown);
   void close();
   bool isClosed() const { return closed_; }
 
@@ -157,6 +174,7 @@ class Document : public QObject,
   }
   void closeDocument() override;
   void markEditedDeferred() override { markEdited(); }
+  void markUneditedDeferred() override;
   void markEdited() override;
   void markEditedAfterBoot();
   void closeBootDirtyWindow() override;
@@ -182,6 +200,8 @@ class Document : public QObject,
   void finishSave(const std::string& path, const std::string& type, VXMSaveOperation operation, int64_t countAtStart,
                   std::exception_ptr error, const Completion& completion);
   void presentSaveError(const std::exception_ptr& error);
+  // The warning over the window of a drawing that is not well-formed XML.
+  void presentXmlErrorWarning();
   // Runs now on the main thread, else queued (dropped once the document is gone).
   void onMain(std::function<void(Document&)> work);
 
@@ -190,6 +210,8 @@ class Document : public QObject,
   std::optional<std::string> fileURL_;
   // The file's size and last write time when it was read or last saved here.
   std::optional<std::pair<uintmax_t, int64_t>> fileStamp_;
+  // Where the drawing's file (as read or last saved) is not well-formed XML.
+  std::optional<svgscene::XmlError> xmlError_;
   std::string fileType_;
   std::string displayName_;
   int64_t changeCount_ = 0;

@@ -102,7 +102,8 @@ VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName
     }
   }
 
-  // A drawing: the text is the file's bytes, kept as they are.
+  // A drawing: the text is the file's bytes, kept as they are, even where
+  // they are not well-formed XML (the window then says where they break).
   const std::string why = s.drawingRefusal ? s.drawingRefusal(bytes) : std::string();
   if (!why.empty()) {
     log(s, "read(): not a drawing — " + why, true);
@@ -110,6 +111,11 @@ VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName
                         "The file may not be an SVG drawing, or it may be damaged. Nothing was opened.", why};
   }
   VXMDocumentContent c;
+  c.xmlError = svgscene::first_xml_error(bytes);
+  if (c.xmlError)
+    log(s, "read(): not well-formed XML at line " + std::to_string(c.xmlError->line) + ", column " +
+               std::to_string(c.xmlError->column) + " (" + c.xmlError->message + ") — opened as far as it reads",
+        true);
   c.svgString = std::move(bytes);
   return c;
 }

@@ -30,6 +30,7 @@
 #include <variant>
 
 #include "models/pdf/pdf_model_error.h"
+#include "scene/core/xml_check.h"
 
 class VXMPdfPreparedDocument;
 
@@ -46,6 +47,7 @@ VXMByteProbes vxmProbeBytes(std::string_view bytes);
 struct VXMDocumentContent {
   bool isPdfDocument = false;
   std::string svgString;                                   // a drawing's text
+  std::optional<svgscene::XmlError> xmlError;              // where a drawing file is not well-formed XML
   std::shared_ptr<VXMPdfPreparedDocument> preparedPdf;     // a validated PDF
   std::optional<std::string> pdfData;                      // PDF bytes without a prepared document
 };

@@ -152,7 +152,7 @@ void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
   // Each family tagged with its name, a variable one with the badge.
   for (const std::string& family : vxmSortedFontFamilies()) {
     if (VXMVariableFontBadge::familyIsVariable(family))
-      font->addItem(VXMVariableFontBadge::picture(9, font->palette()), qs(family));
+      font->addItem(VXMVariableFontBadge::picture(), qs(family));
     else
       font->addItem(qs(family));
   }

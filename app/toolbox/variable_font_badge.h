@@ -1,6 +1,8 @@
-// VXMVariableFontBadge, standing in for the font palettes' own: a small drawn
-// "V" in a rounded square, in the secondary text colour, labelled "Variable
-// font", shown beside a family that has variation axes; nothing for any other.
+// VXMVariableFontBadge: the "v.square" picture of the icon lookup in the
+// secondary text colour, shown beside a family that has variation axes
+// (labelled "Variable font", with a help text saying so); nothing for any
+// other family. `picture` is the same mark as a menu item's or list item's
+// icon.
 #pragma once
 
 #include <QIcon>
@@ -14,15 +16,15 @@ namespace vxm::toolbox {
 class VXMVariableFontBadge : public QWidget {
   Q_OBJECT
  public:
-  // Whether a family has variation axes (the family-axes lookup by default).
+  // Whether a family has variation axes (the catalogue's isVariableFontFamily by default).
   using VariableTest = std::function<bool(const std::string& family)>;
 
   VXMVariableFontBadge(const std::string& family, double size, QWidget* parent = nullptr,
                        const VariableTest& is_variable = familyIsVariable);
 
   static bool familyIsVariable(const std::string& family);
-  // The badge drawn at a point size, for item icons.
-  static QIcon picture(double size, const QPalette& palette);
+  // The mark for item icons; the null icon when the set lacks the picture.
+  static QIcon picture();
 
   bool shown() const { return variable_; }
   QSize sizeHint() const override;

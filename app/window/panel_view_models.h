@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/window/font_collection.h"
 #include "app/window/message_models.h"
 #include "engines/core/info_panel_protocol.h"
 #include "engines/core/tool.h"
@@ -26,25 +27,6 @@ class VXMEditorEngine;
 namespace platform {
 class DelayedPost;
 }
-
-// One variation axis of a font family.
-struct SVGFontAxis {
-  std::string name;
-  double minimum = 0, maximum = 0;
-  double value = 0;
-  double step = 1;
-  bool operator==(const SVGFontAxis&) const = default;
-};
-
-struct SVGFont {
-  std::string id;  // a fresh UUID
-  std::string font_name;
-  std::map<std::string, SVGFontAxis> axes;  // by axis tag
-};
-
-struct SVGFontCollection {
-  std::vector<SVGFont> fonts;
-};
 
 // The box of a running gesture, with its angle when it has one.
 struct VXMLiveMetrics {

@@ -1,7 +1,7 @@
-// What the benchmarks of PDF documents in their windows share: one offscreen
+// What the benchmarks of documents in their windows share: one offscreen
 // application (a batch program holds several benchmark files), turns of the
-// main queue, and a controller with a shown 1920 x 1080 canvas over a
-// document that hands its PDF bytes to the boot once.
+// main queue, a drawing's document, and a controller with a shown 1920 x 1080
+// canvas over a document that hands its PDF bytes to the boot once.
 #pragma once
 
 #include <QApplication>
@@ -45,6 +45,22 @@ class PdfBenchDocument : public VXMDocumentHost {
   bool is_pdf_document() const override { return true; }
   std::optional<std::string> pdfBytes() const override { return bytes; }
   void clearPdfContent() override { bytes.reset(); }
+  void markEditedDeferred() override {}
+  void markEdited() override {}
+  void closeBootDirtyWindow() override {}
+  int64_t changeCount() const override { return 0; }
+  void updateChangeCount(VXMChangeKind) override {}
+  bool isDocumentEdited() const override { return false; }
+};
+
+// A drawing's document: its text, never edited.
+class DrawingBenchDocument : public VXMDocumentHost {
+ public:
+  std::string text;
+  std::string svg_string() const override { return text; }
+  void set_svg_string(const std::string& t) override { text = t; }
+  std::optional<std::string> fileURL() const override { return std::nullopt; }
+  bool is_pdf_document() const override { return false; }
   void markEditedDeferred() override {}
   void markEdited() override {}
   void closeBootDirtyWindow() override {}

@@ -142,9 +142,10 @@ void VXMMoveLayers::take(Work* W, bool slow) {
   for (std::size_t j; (j = W->next.fetch_add(1)) < W->jobs.size();) {
     if (W->cancelled.load() || W->failed.load()) return;
     if (!W->only.load() || neededAt(*W, j, W->onlyX, W->onlyY)) drawJob(W, j);
-    // The last job over finishes the work, on whichever thread drew it.
-    if (W->done.fetch_add(1) + 1 == W->jobs.size() && !W->cancelled.load() && !W->failed.load())
-      W->finished.store(true);
+    // Counting the last job over finishes the work, on whichever thread
+    // drew it: nothing more is stored after the count.
+    const std::size_t counted = W->done.fetch_add(1) + 1;
+    if (W->options.overHook) W->options.overHook(counted, W->jobs.size());
   }
 }
 
@@ -187,7 +188,7 @@ bool VXMMoveLayers::hasten(double dx, double dy) {
   if (!work_ || !reaches(dx, dy)) return false;
   Work* W = work_.get();
   if (W->failed.load()) return false;
-  if (W->finished.load()) return covers(dx, dy);
+  if (over(*W)) return covers(dx, dy);
   std::size_t raised = 0;
   {
     std::lock_guard<std::mutex> lock(W->threadsMutex);
@@ -227,7 +228,7 @@ bool VXMMoveLayers::finish() {
   // The tiles still drawn by the work's own threads.
   while (W->done.load() < W->jobs.size() && !W->failed.load() && !W->cancelled.load())
     std::this_thread::sleep_for(std::chrono::microseconds(100));
-  return W->finished.load() && (!W->only.load() || reaches(W->onlyX, W->onlyY));
+  return over(*W) && (!W->only.load() || reaches(W->onlyX, W->onlyY));
 }
 
 bool VXMMoveLayers::hurry(double dx, double dy) { return hasten(dx, dy) && finish() && covers(dx, dy); }
@@ -348,7 +349,7 @@ bool VXMMoveLayers::composeAhead(double dx, double dy, bool duplicate, int threa
   if (!work_) return false;
   Work* W = work_.get();
   if (W->ahead.load() || W->failed.load() || !reaches(dx, dy)) return false;
-  const bool finished = W->finished.load();
+  const bool finished = over(*W);
   {
     std::lock_guard<std::mutex> lock(W->threadsMutex);
     // Hurried for another offset, or not at all: the tiles it needs may never be drawn.
@@ -366,7 +367,7 @@ bool VXMMoveLayers::composeAhead(double dx, double dy, bool duplicate, int threa
       take(W, false);  // what is left (nothing once finished)
       while (W->done.load() < W->jobs.size() && !W->failed.load() && !W->cancelled.load())
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-      if (W->finished.load() && !W->cancelled.load())
+      if (over(*W) && !W->cancelled.load())
         W->aheadImage = composeOf(*W, W->aheadX, W->aheadY, W->aheadDuplicate, W->aheadThreads);
       W->aheadDone.store(true);
       --W->helpersLive;
@@ -380,7 +381,7 @@ bool VXMMoveLayers::composeAhead(double dx, double dy, bool duplicate, int threa
 }
 
 gfx::ImageRef VXMMoveLayers::composeOf(const Work& W, double dx, double dy, bool duplicate, int threads) {
-  if (!W.finished.load() || !reachesAt(W, dx, dy)) return nullptr;
+  if (!over(W) || !reachesAt(W, dx, dy)) return nullptr;
   const int w = W.options.width, h = W.options.height;
   std::vector<uint32_t> pixels(std::size_t(w) * std::size_t(h));
   // Bands of whole rows, each on a canvas of its own over the same pixels:

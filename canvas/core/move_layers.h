@@ -42,16 +42,19 @@ class VXMMoveLayers {
     // below the caller's priority, as the tile cache's later work does).
     bool idle = true;
     std::function<void()> tileHook;  // tests: called on the drawing threads before each tile
+    // tests: called on the drawing threads after each job is counted over,
+    // with the count and the number of jobs
+    std::function<void(std::size_t over, std::size_t of)> overHook;
   };
   // Starts drawing: under (the lowest layer, opaque: paper and what lies
   // below) over the view, then each layer in order. False when nothing was
   // started (no thread, or an empty view).
   bool start(const Options& options, VXMTileCache::DrawBase under, std::vector<Layer> layers);
   // Every tile drawn (the work is over and can be composed).
-  bool finished() const { return work_ && work_->finished.load(); }
+  bool finished() const { return work_ && over(*work_); }
   // The work ran past its budget, or could not make a surface.
   bool failed() const { return work_ && work_->failed.load(); }
-  bool running() const { return work_ && !work_->finished.load() && !work_->failed.load(); }
+  bool running() const { return work_ && !over(*work_) && !work_->failed.load(); }
   // Tiles drawn so far, and of how many (0 of 0 without work).
   std::size_t tilesDone() const { return work_ ? work_->done.load() : 0; }
   std::size_t tilesTotal() const { return work_ ? work_->jobs.size() : 0; }
@@ -118,8 +121,10 @@ class VXMMoveLayers {
     std::vector<std::vector<Tile>> tiles;       // per layer
     std::vector<std::pair<std::size_t, std::size_t>> jobs;  // (layer, tile), drawn in this order
     std::atomic<std::size_t> next{0};  // the next job to take
-    std::atomic<std::size_t> done{0};  // jobs over (drawn, or clear)
-    std::atomic<bool> cancelled{false}, finished{false}, failed{false};
+    // Jobs over (drawn, or clear): the work is finished the moment the last
+    // one is counted (a job that fails sets failed before it is counted).
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> cancelled{false}, failed{false};
     std::atomic<bool> ended{false};  // every thread of run has returned
     std::atomic<int64_t> kept{0};    // pixels of the upper layers' kept tiles
     std::mutex threadsMutex;
@@ -140,6 +145,8 @@ class VXMMoveLayers {
     std::atomic<bool> aheadDone{false};
     std::thread thread;
   };
+  // Every job counted over, none failed.
+  static bool over(const Work& w) { return w.done.load() == w.jobs.size() && !w.failed.load(); }
   static void run(Work* w);
   // Takes jobs until none is left; slow: a thread of run, below the caller.
   static void take(Work* w, bool slow);

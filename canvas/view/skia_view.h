@@ -1090,6 +1090,9 @@ class VXMSkiaView : public QWidget,
   // Page objects (skia_view_pdf_objects.cpp).
   VXMPdfCanvasCalls* vxm_pdfObjectModel() const;
   bool vxm_pdfObjectSelectionFresh(VXMPdfCanvasCalls* model);
+  // A palette's paint went into the content: the picked object keeps its
+  // identifier (a paint moves no object), so the pick stays fresh.
+  void vxm_pdfObjectRepainted();
   void vxm_setPdfObjectSelection(const std::optional<VXMPdfObjectInfo>& object);
   void vxm_pdfObjectClear();
   virtual bool selectPdfObjectAtWorldX(double x, double y);

@@ -31,6 +31,13 @@ bool VXMSkiaView::vxm_pdfObjectSelectionFresh(VXMPdfCanvasCalls* m) {
   return false;
 }
 
+void VXMSkiaView::vxm_pdfObjectRepainted() {
+  VXMPdfCanvasCalls* m = vxm_pdfObjectModel();
+  if (!m || !pdfObjInfo || pdfObjDragging || pdfObjResizing) return;
+  pdfObjRevision = m->contentRevision();
+  setNeedsRender();
+}
+
 void VXMSkiaView::vxm_setPdfObjectSelection(const std::optional<VXMPdfObjectInfo>& o) {
   const bool changed = pdfObjInfo.has_value() != o.has_value() || (o && pdfObjInfo->oid != o->oid);
   pdfObjInfo = o;

@@ -32,6 +32,10 @@ class VXMDocManagerProtocol {
   // Records one change of the document (while the boot window is open it only
   // records that an update was requested).
   virtual void markDocumentEdited() = 0;
+  // The document is again as it was opened or last saved (undone or redone
+  // back to that state): its edited mark is cleared (while the boot window
+  // is open, a request to mark it edited is forgotten).
+  virtual void markDocumentUnedited() {}
   // Shows the fill and stroke paint texts ("mixed" allowed) in the selection
   // panel's swatches; none leaves a swatch empty.
   virtual void applyPaintSummary(const std::optional<std::string>& fill, const std::optional<std::string>& stroke) = 0;

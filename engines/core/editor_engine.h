@@ -3,7 +3,7 @@
 // engine is VXMSkiaEngine (engines/native/), a PDF document's the PDF engine;
 // callers hold the engine as a std::shared_ptr<VXMEditorEngine>.
 //
-// The 240 operations below keep a fixed declaration order, grouped by family.
+// The 243 operations below keep a fixed declaration order, grouped by family.
 // Every engine answers every one: an engine that has nothing to do for an
 // operation answers its shared default (VXMEngineDefaults, engine_defaults.h),
 // which the comments name in brackets.
@@ -460,4 +460,10 @@ class VXMEditorEngine : public std::enable_shared_from_this<VXMEditorEngine> {
   // and why not [empty text].
   virtual bool text_attr_available(const std::string& key) const = 0;
   virtual std::string text_attr_unavailable_reason(const std::string& key) const = 0;
+  // Properties of the text palettes: whether the engine takes the font
+  // preview calls now [false], whether every text attribute can be edited
+  // [false], and whether the character palette offers a text colour [false].
+  virtual bool is_bridge_ready() const = 0;
+  virtual bool text_attrs_all_available() const = 0;
+  virtual bool text_color_available() const = 0;
 };

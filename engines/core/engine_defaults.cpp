@@ -994,3 +994,15 @@ bool VXMEngineDefaults::text_attr_available(const std::string&) const {
 std::string VXMEngineDefaults::text_attr_unavailable_reason(const std::string&) const {
   return std::string();
 }
+
+bool VXMEngineDefaults::is_bridge_ready() const {
+  return false;
+}
+
+bool VXMEngineDefaults::text_attrs_all_available() const {
+  return false;
+}
+
+bool VXMEngineDefaults::text_color_available() const {
+  return false;
+}

@@ -272,6 +272,9 @@ class VXMEngineDefaults : public VXMEditorEngine {
   void js_brush_width_a(bool spray, VXMCompletion<std::optional<double>> done) override;
   bool text_attr_available(const std::string& key) const override;
   std::string text_attr_unavailable_reason(const std::string& key) const override;
+  bool is_bridge_ready() const override;
+  bool text_attrs_all_available() const override;
+  bool text_color_available() const override;
 
  protected:
   // Runs work on the main thread: at once when called there, else posted to

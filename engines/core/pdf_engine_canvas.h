@@ -23,6 +23,11 @@ class VXMPdfEngineCanvas {
   virtual void setPdfTextBoxColorHex(const std::string& hex) = 0;
   // Draws the text box being typed again with its current style.
   virtual void vxm_pdfTextBoxRedrawDraft() = 0;
+  // A paint change from a palette went into the page's content. A paint
+  // changes no object's place in the page's content, so the page object the
+  // canvas has picked is still the one its identifier names: the canvas keeps
+  // the pick across this content change.
+  virtual void pdfObjectRepainted() {}
   // An alert with a title and a message on the canvas's window.
   virtual void showUserAlert(const std::string& title, const std::string& message) = 0;
 };

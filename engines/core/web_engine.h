@@ -23,6 +23,8 @@ class VXMEditorJS : public VXMEngineDefaults {
   virtual void selectNids(const VXMStrings& nids, VXMDone done) = 0;
   // Whether the page's bridge reported ready.
   virtual bool bridge_ready() const = 0;
+  // The font previews wait for the page's bridge.
+  bool is_bridge_ready() const override { return bridge_ready(); }
 
   // The web editor's own panel methods: each evaluates its page call.
   virtual void alignElement(const std::string& code, VXMDone done) = 0;

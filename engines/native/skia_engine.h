@@ -185,6 +185,11 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   std::string textFormatHint() const override { return std::string(); }
   bool text_attr_available(const std::string& key) const override;
   std::string text_attr_unavailable_reason(const std::string& key) const override;
+  // The drawing takes font previews at once and edits every text attribute;
+  // its text colour is the fill, so the palette shows no colour row.
+  bool is_bridge_ready() const override { return true; }
+  bool text_attrs_all_available() const override { return true; }
+  bool text_color_available() const override { return false; }
 
   // ===== Style resources and text wrap (skia_engine_core.cpp) =====
   void js_char_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;

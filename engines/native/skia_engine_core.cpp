@@ -255,7 +255,15 @@ void VXMSkiaEngine::syncAfterEdit(const std::string& reason) {
   if (c) {
     c->setUndoStackPointer(cursor);
     c->refreshDependentPalettes();
-    if (c->editor_ready()) c->markDocumentEdited();
+    // The edited mark follows the history: back at the state opened or
+    // saved, the document is unedited again.
+    if (c->editor_ready()) {
+      if (model_->isDirty()) {
+        c->markDocumentEdited();
+      } else {
+        c->markDocumentUnedited();
+      }
+    }
   }
   // The controller's calls above may have changed the drawing; the memo
   // holds only while nothing moved the revision since the step began.

@@ -99,7 +99,6 @@ std::string VXMSkiaEngine::placeImageSVG(const std::string& href, double x, doub
   appendAttribute(out, "height", vxm_js_number(height));
   appendAttribute(out, "id", "vxm_place_tmp");
   appendAttribute(out, "preserveAspectRatio", "none");
-  appendAttribute(out, "style", "pointer-events:inherit");
   // Escaped straight into the text: a 20 MB data URI is copied once here.
   out += " xlink:href=\"";
   vxm_append_attribute_text(out, href);

@@ -89,20 +89,11 @@ void VXMSkiaEngine::setFontBoldItalic(bool bold, bool italic, VXMDone done) {
         });
       });
     };
-    // The style step, with its own drawing test and a fresh selection.
-    auto styleStep = [this, style, done, fallback](bool weightApplied) {
-      const VXMStrings selection = ensureMaster() ? selectionNids() : VXMStrings();
-      if (!selection.empty() && model().masterSetTextAttr(selection, "font-style", style, true))
-        return finishNativeEdit(selection, done);
-      if (weightApplied) return vxm_complete(done);
-      fallback();
-    };
+    // Weight and style on the selection together, as one step.
     const VXMStrings selection = ensureMaster() ? selectionNids() : VXMStrings();
-    if (selection.empty() || !model().masterSetTextAttr(selection, "font-weight", weight, true)) return styleStep(false);
-    finishNativeEdit(selection, [styleStep, done](VXMResult<void> r) {
-      if (!r.ok()) return vxm_fail(done, r.error());
-      styleStep(true);
-    });
+    if (!selection.empty() && model().masterSetTextChar(selection, VXMJSON{{"weight", weight}, {"style", style}}))
+      return finishNativeEdit(selection, done);
+    fallback();
   });
 }
 

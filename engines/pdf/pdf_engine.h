@@ -134,6 +134,10 @@ class VXMPdfEngine : public VXMEngineDefaults, public VXMPdfPageNavigation, publ
   // ---- Which character controls act, and why not (pdf_engine_text.cpp) ----
   bool text_attr_available(const std::string& control) const override;
   std::string text_attr_unavailable_reason(const std::string& control) const override;
+  // No live font preview, only some text attributes, and a text colour row.
+  bool is_bridge_ready() const override { return false; }
+  bool text_attrs_all_available() const override { return false; }
+  bool text_color_available() const override { return true; }
   FaceAvailability page_face_availability() const;
   FaceAvailability box_face_availability() const;
   static std::string missing_face_message(const std::string& family, bool bold, bool italic);

@@ -232,7 +232,10 @@ bool VXMPdfEngine::apply_paint(const std::string& paintJSON) {
   std::shared_ptr<VXMPdfEngineCalls> m = model.lock();
   if (!m) return false;
   std::string reason;
-  if (m->applyPaintToSelectionJSON(paintJSON, &reason)) return true;
+  if (m->applyPaintToSelectionJSON(paintJSON, &reason)) {
+    if (VXMPdfEngineCanvas* c = canvas()) c->pdfObjectRepainted();
+    return true;
+  }
   if (reason.empty()) return false;
   ALog.generic_log("PDF: paint refused (" + reason + ") \u2014 document unchanged", tlog_level::base);
   alert(vxm_pdfrestyle::paint_refusal_title(reason), vxm_pdfrestyle::restyle_refusal_message(reason));

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,8 +39,19 @@ namespace {
 
 // Bytes of definitions a brush carries at most.
 constexpr size_t kDefsBudget = 262144;
-// use chains followed while artwork is measured.
+// use chains followed while artwork is measured, and elements visited at most
+// in one measure (uses of what is already being measured are not followed, and
+// uses that fan out stop at the budget instead of multiplying the work).
 constexpr int kArtDepth = 24;
+constexpr int64_t kArtVisits = 100000;
+
+// What one measure of artwork follows: the use targets being expanded, the
+// visits left, and the targets found by id (each id looked up once).
+struct ArtWalk {
+  std::vector<const Node*> expanding;
+  int64_t visits = kArtVisits;
+  std::unordered_map<std::string, const Node*> targets;
+};
 
 // The text as a JSON object; a null value for anything else.
 json parse_object(const std::string& text) {
@@ -133,8 +147,9 @@ void add_corners(Rect& box, const Rect& local, const Mat3& m) {
   }
 }
 
-void accumulate_art(const svgscene::Scene& doc, const Node& node, const Mat3& current, int depth, Rect& box) {
-  if (depth > kArtDepth || !node.is_element()) return;
+void accumulate_art(const svgscene::Scene& doc, const Node& node, const Mat3& current, int depth, Rect& box,
+                    ArtWalk& walk) {
+  if (depth > kArtDepth || !node.is_element() || --walk.visits < 0) return;
   const Mat3 m = current * svgscene::node_transform(node);
   if (svgscene::trim_lower(svgscene::local_name(node.name)) == "use") {
     const Mat3 at = m * Mat3::translate(node.attr_num("x", 0), node.attr_num("y", 0));
@@ -145,18 +160,22 @@ void accumulate_art(const svgscene::Scene& doc, const Node& node, const Mat3& cu
     }
     const std::string& href = node.href();
     if (href.size() < 2 || href[0] != '#') return;
-    const Node* target = svgscene::find_by_id(doc.root(), std::string_view(href).substr(1));
-    if (!target) return;
+    auto [found, fresh] = walk.targets.try_emplace(href.substr(1), nullptr);
+    if (fresh) found->second = svgscene::find_by_id(doc.root(), std::string_view(href).substr(1));
+    const Node* target = found->second;
+    if (!target || std::find(walk.expanding.begin(), walk.expanding.end(), target) != walk.expanding.end()) return;
+    walk.expanding.push_back(target);
     const std::string_view tag = svgscene::local_name(target->name);
     if (tag == "symbol" || tag == "svg") {
-      for (const Node& c : target->children) accumulate_art(doc, c, at, depth + 1, box);
+      for (const Node& c : target->children) accumulate_art(doc, c, at, depth + 1, box, walk);
     } else {
-      accumulate_art(doc, *target, at, depth + 1, box);
+      accumulate_art(doc, *target, at, depth + 1, box, walk);
     }
+    walk.expanding.pop_back();
     return;
   }
   add_corners(box, svgscene::path_bounds(svgscene::node_path(node)), m);
-  for (const Node& c : node.children) accumulate_art(doc, c, m, depth + 1, box);
+  for (const Node& c : node.children) accumulate_art(doc, c, m, depth + 1, box, walk);
 }
 
 // The bounds of artwork markup measured without a document transform; uses
@@ -165,9 +184,10 @@ Rect markup_bounds(const svgscene::Scene& doc, const std::string& markup) {
   Rect box;
   if (markup.empty()) return box;
   const svgscene::Document parsed = svgscene::parse_svg(vxm_wrap_svg_fragment(markup));
+  ArtWalk walk;
   for (const Node& top : parsed.root.children) {
     if (!top.is_element()) continue;
-    for (const Node& c : top.children) accumulate_art(doc, c, Mat3::identity(), 0, box);
+    for (const Node& c : top.children) accumulate_art(doc, c, Mat3::identity(), 0, box, walk);
     break;
   }
   return box;

@@ -37,8 +37,9 @@ class VXMSkiaModelCommands {
   virtual bool loadMasterSVG(const VXMOptString& text, std::string* reason = nullptr) = 0;
   virtual void masterSeedUnmarkedNids() = 0;
   virtual VXMOptString serializeMaster() const = 0;
-  // The text to save: the loaded bytes while nothing changed, else the drawing
-  // without node ids; null without a drawing or when writing fails.
+  // The text to save: the drawing as it stands without node ids (the loaded
+  // bytes while it is what they read as); null without a drawing or when
+  // writing fails.
   virtual VXMOptString serializeMasterForSave() const = 0;
   virtual VXMStrings masterSelectionNids() = 0;
   // A stamp of the drawing: equal answers mean the same drawing with the same
@@ -53,6 +54,8 @@ class VXMSkiaModelCommands {
   virtual int64_t undoCursor() const = 0;
   virtual bool canUndo() const = 0;
   virtual bool canRedo() const = 0;
+  // Whether the drawing differs from the state opened or last saved.
+  virtual bool isDirty() const = 0;
 
   // ---- panels and paint targets ------------------------------------------------
   virtual VXMOptString selectedPanelJSONForNids(const VXMStrings& nids, bool pathEdit) = 0;

@@ -104,6 +104,7 @@ bool VXMSkiaModel::masterSetColorMode(const VXMOptString& mode) {
     }
     if (!found) root->attrs.push_back(svgscene::make_attr("data-vxm-color-mode", value));
     _pristine = false;  // a change outside the history
+    _untrackedSinceClean = true;
     return true;
   });
 }

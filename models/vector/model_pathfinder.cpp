@@ -108,7 +108,6 @@ VXMStrings VXMSkiaModel::masterPathfinder(const VXMStrings& nids, const VXMOptSt
       attrs.emplace_back("id", _nids->ids().next());
       attrs.emplace_back("d", d);
       attrs.emplace_back("fill-rule", "evenodd");
-      attrs.emplace_back("style", "pointer-events:inherit");
       tx.remove_node(style_nid);
       result_nid = tx.insert_node(parent, index, svgscene::make_path_node(attrs));
     }
@@ -183,7 +182,6 @@ VXMStrings VXMSkiaModel::masterPathfinderEx(const VXMStrings& nids, const VXMOpt
       attrs.emplace_back("id", ids.next());
       attrs.emplace_back("d", std::move(d));
       attrs.emplace_back("fill-rule", "evenodd");
-      attrs.emplace_back("style", "pointer-events:inherit");
       made.push_back(tx.insert_node(parent, index, svgscene::make_path_node(attrs)));
     }
     if (made.empty()) {

@@ -163,7 +163,6 @@ VXMOptString VXMSkiaModel::masterCreatePath(const VXMOptString& pathData, const 
     VXMAttrPairs attrs{{"d", *pathData}, {"id", _nids->ids().next()}};
     vxm_add_paint_attrs(attrs, _curShapeFill, _curShapeStroke, vxm_stroke_width_text(_curShapeStrokeWidth, "1"),
                         true);
-    attrs.emplace_back("style", "pointer-events:inherit");
     dropPreview();
     const Node* layer_node = std::as_const(*_master).find(layer);
     svgscene::Transaction tx = _master->begin("Create path");

@@ -165,7 +165,6 @@ VXMStrings VXMSkiaModel::masterReplaceSelectionWithImage(const VXMStrings& nids,
                   {"width", fmt_g(width)},
                   {"height", fmt_g(height)},
                   {"id", ids.next()},
-                  {"style", "pointer-events:inherit"},
                   {"preserveAspectRatio", "none"},
                   {"xlink:href", *href}});
     dropPreview();

@@ -108,7 +108,6 @@ VXMOptString VXMSkiaModel::createShapeIn(const VXMOptString& layer, const std::s
     } else {
       vxm_add_paint_attrs(attrs, _curShapeFill, _curShapeStroke, width, true);
     }
-    attrs.emplace_back("style", "pointer-events:inherit");
     return insertShape(target, label, svgscene::make_empty_element(name, attrs));
   });
 }

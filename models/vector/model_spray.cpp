@@ -170,7 +170,6 @@ bool VXMSkiaModel::masterEraseStroke(const std::vector<VXMPoint>& points, double
       attrs.emplace_back("id", ids.next());
       attrs.emplace_back("d", d);
       attrs.emplace_back("fill-rule", "evenodd");
-      attrs.emplace_back("style", "pointer-events:inherit");
       uint64_t parent = 0;
       size_t index = 0;
       if (!_master->find_parent_and_index(nid, parent, index)) continue;

@@ -133,7 +133,6 @@ VXMOptString VXMSkiaModel::masterPlaceShapePath(const VXMOptString& pathData, do
     VXMAttrPairs attrs{{"d", d}, {"id", _nids->ids().next()}};
     vxm_add_paint_attrs(attrs, _curShapeFill, _curShapeStroke, vxm_stroke_width_text(_curShapeStrokeWidth, "1"),
                         true);
-    attrs.emplace_back("style", "pointer-events:inherit");
     dropPreview();
     svgscene::Transaction tx = _master->begin("Place Symbol");
     const Node* layer_node = std::as_const(*_master).find(layer);
@@ -171,7 +170,6 @@ VXMStrings VXMSkiaModel::masterPlaceLibrarySymbol(const VXMOptString& pathData, 
     VXMAttrPairs paint{{"d", d}};
     vxm_add_paint_attrs(paint, _curShapeFill, _curShapeStroke, vxm_stroke_width_text(_curShapeStrokeWidth, "1"),
                         true);
-    paint.emplace_back("style", "pointer-events:inherit");
     Node symbol = svgscene::make_element(
         "symbol", {{"id", sid},
                    {"viewBox", svgscene::fmt_g(box.xmin) + " " + svgscene::fmt_g(box.ymin) + " " + svgscene::fmt_g(w) +

@@ -118,8 +118,7 @@ Node area_frame_rect(const std::string& id, const std::string& textId, double x,
                                                {"stroke-opacity", "1"},
                                                {"stroke-dasharray", "none"},
                                                {"opacity", "1"},
-                                               {"data-vxm-area-text", "#" + textId},
-                                               {"style", "pointer-events:inherit"}});
+                                               {"data-vxm-area-text", "#" + textId}});
 }
 
 std::string area_size(double w, double h) {

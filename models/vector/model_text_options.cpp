@@ -80,12 +80,16 @@ std::optional<std::string> or_removed(const std::string& v) {
 
 struct CharOptions {
   std::optional<std::string> family, leading, kerning;
+  // "font-weight" and "font-style", written together in the one step.
+  std::optional<std::string> weight, style;
   std::optional<double> tracking, baseline, hscale, vscale;
   std::optional<bool> underline, strike, super, sub;
   std::optional<std::string> caps;
 
   explicit CharOptions(const Json& opts) {
     family = opt_string(opts, "family");
+    weight = opt_string(opts, "weight");
+    style = opt_string(opts, "style");
     if (auto s = opt_string(opts, "leading"); s && *s == "auto") leading = "auto";
     if (auto n = opt_number(opts, "leading")) leading = svgscene::fmt_g(finite_or_zero(*n));
     if (auto n = opt_number(opts, "tracking")) tracking = finite_or_zero(*n);
@@ -108,6 +112,8 @@ std::optional<std::string> scale_value(double percent) {
 
 void apply_char_options(svgscene::Transaction& tx, const svgscene::Scene& scene, uint64_t nid, const CharOptions& o) {
   if (o.family) tx.set_attr(nid, "font-family", *o.family);
+  if (o.weight) svgscene::set_attr_strip_style(tx, nid, "font-weight", *o.weight);
+  if (o.style) svgscene::set_attr_strip_style(tx, nid, "font-style", *o.style);
   if (o.leading) tx.set_attr(nid, "data-vxm-leading", *o.leading);
   if (o.tracking) {
     tx.set_attr(nid, "data-vxm-tracking", svgscene::fmt_g(*o.tracking));
@@ -178,6 +184,8 @@ bool VXMSkiaModel::masterSetTextChar(const VXMStrings& nids, const nlohmann::jso
     svgscene::Transaction tx = scene.begin("Text character");
     std::vector<std::string> keys;
     if (o.family) keys.push_back("ff");
+    if (o.weight) keys.push_back("fw");
+    if (o.style) keys.push_back("fi");
     if (o.tracking) keys.push_back("ts");
     if (o.underline || o.strike) keys.push_back("td");
     if (o.super || o.sub) keys.push_back("bs");
@@ -189,7 +197,8 @@ bool VXMSkiaModel::masterSetTextChar(const VXMStrings& nids, const nlohmann::jso
     // the lines, which clearing it from every tspan afterwards would undo.
     vxm_clear_run_overrides(scene, tx, t.texts, keys);
     for (uint64_t nid : t.texts) apply_char_options(tx, scene, nid, o);
-    if (!tx.changes().empty() && (o.kerning || o.leading || o.family || o.tracking || o.baseline || o.hscale))
+    if (!tx.changes().empty() &&
+        (o.kerning || o.leading || o.family || o.weight || o.style || o.tracking || o.baseline || o.hscale))
       vxm_relayout_texts(scene, tx, t.texts);
     scene.commit(tx);
     return true;

@@ -1,6 +1,7 @@
 #include "models/vector/skia_model.h"
 
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
@@ -34,6 +35,28 @@ std::string refusal(const VXMOptString& text, const Scene* read) {
   if (text->empty()) return "empty file";
   if (!read || !read->svg_root()) return "not an SVG drawing: no svg root element";
   return {};
+}
+
+// The scene a loaded text becomes: read prepared (the reader interprets
+// neither style sheets nor the entities of a document type declaration: a
+// drawing styled by classes would show black, one whose namespace is an
+// entity would show nothing; prepared, the rules are presentation
+// attributes), loose top-level content gathered into a layer and the
+// elements of the layers given ids (outside the history). Null for empty text.
+std::shared_ptr<Scene> read_drawing(const std::string& text) {
+  if (text.empty()) return nullptr;
+  std::string prepared;
+  auto read = std::make_shared<Scene>(svgscene::parse_svg(svgscene::prepared_text(text, prepared)));
+  if (!read->svg_root()) return read;
+  try {
+    svgscene::IdAllocator ids(*read);
+    svgscene::identify_layers(*read, [&ids] { return ids.next(); });
+  } catch (...) {
+    // The drawing loads without the layer and id passes.
+  }
+  read->clear_history();
+  read->mark_clean();
+  return read;
 }
 
 const char* const kLayerPalette[9] = {"#4F80FF", "#E03B3B", "#3BA84F", "#E0A800", "#B83BE0",
@@ -80,7 +103,12 @@ class VXMSkiaModel::Watcher : public svgscene::UndoObserver {
     if (kind != svgscene::kNoticeCommit) return;
     const svgscene::History& h = std::as_const(scene_).history();
     const bool tracked = h.cursor() > 0 && &h.entries()[h.cursor() - 1] == &cs;
-    if (!tracked) model_._pristine = false;
+    if (!tracked) {
+      model_._pristine = false;
+      model_._untrackedSinceClean = true;
+    } else {
+      model_._stepped = true;
+    }
   }
 
  private:
@@ -111,6 +139,8 @@ void VXMSkiaModel::installMaster(std::shared_ptr<Scene> scene, std::string text)
   _master = std::move(scene);
   _loadedText = std::move(text);
   _pristine = _master != nullptr;
+  _stepped = false;
+  _untrackedSinceClean = false;
   if (!_master) return;
   _nids = std::make_unique<NidBook>(*_master);
   _watcher = std::make_unique<Watcher>(*this, *_master);
@@ -205,26 +235,10 @@ VXMOptString VXMSkiaModel::layersJSONWithCurrentLayer(const VXMOptString& curren
 bool VXMSkiaModel::loadMasterSVG(const VXMOptString& text, std::string* reason) {
   std::string why;
   const bool loaded = vxm_guarded(false, [&] {
-    std::shared_ptr<Scene> read;
-    if (text && !text->empty()) {
-      // The reader interprets neither style sheets nor the entities of a
-      // document type declaration: a drawing styled by classes would show
-      // black, one whose namespace is an entity would show nothing. Such
-      // text is read prepared (the rules become presentation attributes);
-      // untouched, the drawing still saves as the text that was loaded.
-      std::string prepared;
-      read = std::make_shared<Scene>(svgscene::parse_svg(svgscene::prepared_text(*text, prepared)));
-    }
+    // Untouched, the drawing still saves as the text that was loaded.
+    std::shared_ptr<Scene> read = text ? read_drawing(*text) : nullptr;
     why = refusal(text, read.get());
     if (!why.empty()) return false;
-    try {
-      svgscene::IdAllocator ids(*read);
-      svgscene::identify_layers(*read, [&ids] { return ids.next(); });
-    } catch (...) {
-      // The drawing loads without the layer and id passes.
-    }
-    read->clear_history();
-    read->mark_clean();
     installMaster(std::move(read), *text);
     return true;
   });
@@ -250,9 +264,21 @@ VXMOptString VXMSkiaModel::serializeMasterForSave() const {
   if (!_master) return std::nullopt;
   const Scene& scene = *_master;
   return vxm_guarded<VXMOptString>(std::nullopt, [&]() -> VXMOptString {
-    if (_pristine && scene.history().cursor() == 0 && !_previewTx) return _loadedText;
+    const bool start = _pristine && scene.history().cursor() == 0 && !_previewTx;
+    // No step was ever taken: the scene is the loaded text's reading.
+    if (start && !_stepped) return _loadedText;
     std::string out;
     svgscene::write_node(scene.root(), out, kDataNidAttr);
+    // Undone to the start, the scene is the loaded text's reading only
+    // where the undo gave back every byte, and a history that dropped its
+    // oldest steps starts after them: the loaded text answers only when the
+    // scene writes as that text reads.
+    if (start) {
+      std::string loaded;
+      if (std::shared_ptr<Scene> again = read_drawing(_loadedText))
+        svgscene::write_node(again->root(), loaded, kDataNidAttr);
+      if (loaded == out) return _loadedText;
+    }
     return out;
   });
 }
@@ -295,10 +321,16 @@ int64_t VXMSkiaModel::undoCursor() const {
 uint64_t VXMSkiaModel::masterRevision() const { return _master ? std::as_const(*_master).revision() : 0; }
 
 uint64_t VXMSkiaModel::masterContentRevision() const { return _master ? std::as_const(*_master).content_state() : 0; }
-bool VXMSkiaModel::isDirty() const { return _master && !_master->is_clean(); }
+bool VXMSkiaModel::isDirty() const { return _master && (!_master->is_clean() || _untrackedSinceClean); }
 
 void VXMSkiaModel::markClean() {
-  if (_master) _master->mark_clean();
+  if (!_master) return;
+  _master->mark_clean();
+  _untrackedSinceClean = false;
+}
+
+void VXMSkiaModel::forgetCleanState() {
+  if (_master) _master->forget_clean();
 }
 
 void VXMSkiaModel::resetUndo() {
@@ -308,6 +340,7 @@ void VXMSkiaModel::resetUndo() {
   // that was loaded.
   if (std::as_const(*_master).history().cursor() > 0) _pristine = false;
   _master->clear_history();
+  _untrackedSinceClean = false;
 }
 
 void VXMSkiaModel::masterSeedUnmarkedNids() {

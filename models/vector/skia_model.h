@@ -18,9 +18,10 @@
 // - Numbers written into attributes are svgscene::fmt_g texts (the shortest
 //   "%g" form that reads back exactly: 10 is written 1e+01).
 //
-// Saving is lossless: until the drawing changes, serializeMasterForSave
-// answers the loaded text itself; afterwards untouched attributes, comments
-// and everything else keep their source bytes and only edits are rebuilt.
+// Saving is lossless: while the scene is what the loaded text reads as,
+// serializeMasterForSave answers the loaded text itself; otherwise it writes
+// the scene as it stands, where untouched attributes, comments and
+// everything else keep their source bytes and only edits are rebuilt.
 //
 // Not thread-safe: one thread (the main thread) calls it.
 #pragma once
@@ -97,8 +98,9 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   void discardMaster();
   // The live text, node ids included.
   VXMOptString serializeMaster() const;
-  // The text to save: the loaded text while nothing changed, else the
-  // drawing without node ids.
+  // The text to save: the scene as it stands, without node ids; the loaded
+  // text itself while the scene is what that text reads as (nothing done,
+  // or everything undone and the tree written as the load left it).
   VXMOptString serializeMasterForSave() const;
   std::shared_ptr<svgscene::Scene> masterScene() const override;
   void* masterSceneOpaquePtr() const override;
@@ -111,8 +113,13 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   std::string undoLabel() const;
   std::string redoLabel() const;
   int64_t undoCursor() const;
-  bool isDirty() const;
+  // The history's state is not the clean one, or the drawing changed outside
+  // the history since it was last clean.
+  bool isDirty() const override;
   void markClean();
+  // No state of the history is the clean one any more (a save wrote a state
+  // since left): dirty until markClean.
+  void forgetCleanState();
   // Clears the history and the selection; clean afterwards.
   void resetUndo();
 
@@ -353,7 +360,8 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   bool masterSetTextParaAlign(const VXMStrings& nids, const VXMOptString& code);
   bool masterResetTextTracking(const VXMStrings& nids);
   // The character and paragraph palettes' options ("Text character", "Text
-  // paragraph"); true when a text was named.
+  // paragraph"); true when a text was named. Character options "weight" and
+  // "style" set font-weight and font-style together, as one step.
   bool masterSetTextChar(const VXMStrings& nids, const nlohmann::json& opts);
   bool masterSetTextPara(const VXMStrings& nids, const nlohmann::json& opts);
   // Converts the case of the named texts ("upper", "lower", "title",
@@ -672,10 +680,14 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   std::string _brushJSON;
   std::unique_ptr<svgscene::BrushDef> _brushDef;  // null: no active brush
 
-  // What the lossless save needs: the loaded text, and whether the drawing
-  // still is exactly what was loaded (apart from the numbering passes).
+  // What the lossless save needs: the loaded text, whether the drawing
+  // changed outside the history (apart from the numbering passes), and
+  // whether the history ever took a step since the load.
   std::string _loadedText;
   bool _pristine = false;
+  bool _stepped = false;
+  // A change outside the history since the drawing was last clean.
+  bool _untrackedSinceClean = false;
   std::unique_ptr<NidBook> _nids;
   std::unique_ptr<Watcher> _watcher;
   // What the selection panel description knew of each element (kept for the

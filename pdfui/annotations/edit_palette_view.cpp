@@ -19,6 +19,8 @@
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/color_picker_view.h"
 #include "app/toolbox/color_text.h"
+#include "palettes/common/palette_root.h"
+#include "palettes/text/text_palette.h"
 #include "pdfui/annotations/palette_style.h"
 #include "pdfui/commands/command_text.h"
 
@@ -209,22 +211,19 @@ VXMEditPaletteRoot::VXMEditPaletteRoot(vxm::palettes::PaletteWindowManager& mana
   messageLayout->addStretch(1);
   stack_->addWidget(message_page_);
 
+  // Text mode: the Text palette's character and paragraph sections over the
+  // active document's selection model, rebuilt when another document becomes
+  // active.
   text_page_ = new QWidget(stack_);
   auto* textLayout = new QVBoxLayout(text_page_);
-  textLayout->setContentsMargins(14, 14, 14, 14);
-  auto* textNote = new QLabel(
-      QStringLiteral("The text tool is active: its character and paragraph controls are in the Text palette."),
+  textLayout->setContentsMargins(0, 0, 0, 0);
+  text_palette_ = new vxm::palettes::VXMDocumentPaletteRoot(
+      manager_, QStringLiteral("vxm.edit.text"),
+      [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
+        return new vxm::palettes::VXMTextPaletteView(doc, vm);
+      },
       text_page_);
-  textNote->setWordWrap(true);
-  textNote->setFont(paletteFont(this, 11));
-  textNote->setPalette(secondary);
-  auto* showText = new QPushButton(QStringLiteral("Show Text Palette"), text_page_);
-  showText->setObjectName(QStringLiteral("vxm.edit.showText"));
-  connect(showText, &QPushButton::clicked, this, [this] {
-    manager_.setPaletteVisible("Text", manager_.documentWindow(), QRect());
-  });
-  textLayout->addWidget(textNote);
-  textLayout->addWidget(showText, 0, Qt::AlignLeft);
+  textLayout->addWidget(text_palette_);
   textLayout->addStretch(1);
   stack_->addWidget(text_page_);
 
@@ -562,7 +561,9 @@ void VXMEditPaletteRoot::refresh() {
   } else if (canvas.textToolArmed()) {
     mode_ = Mode::text;
     stack_->setCurrentWidget(text_page_);
-  } else if (canvas.pageObjectSelected()) {
+  } else if (canvas.pageObjectSelected() && doc->pdfObjectPickActive()) {
+    // The pick is the active document's own: one left in a window closed or
+    // sent behind shows nothing here.
     if (mode_ != Mode::pageObject) readObjectOpacity();
     mode_ = Mode::pageObject;
     refreshObject();

@@ -72,6 +72,8 @@ class VXMEditPaletteRoot : public QWidget {
   VXMEditSwatchRow* objectStrokeSwatches() const { return object_stroke_row_; }
   const std::vector<QPushButton*>& chips() const { return chip_buttons_; }
   QLabel* banner() const { return banner_text_; }
+  // The Text palette embedded in text mode.
+  QWidget* textPalette() const { return text_palette_; }
   bool bannerShown() const;
   QString message() const;
   // The colour chooser sheet while it shows.
@@ -99,6 +101,7 @@ class VXMEditPaletteRoot : public QWidget {
   QStackedWidget* stack_;
   QLabel* message_;
   QWidget *message_page_, *text_page_, *object_page_, *markup_page_;
+  QWidget* text_palette_ = nullptr;
   QWidget* chips_row_;
   std::vector<QPushButton*> chip_buttons_;
   QWidget* editor_;

@@ -153,6 +153,9 @@ class History {
   bool can_redo() const { return cursor_ < entries_.size(); }
   bool is_clean() const { return mark_ >= 0 && uint64_t(mark_) == cursor_; }
   void mark_clean() { mark_ = int64_t(cursor_); }
+  // No state of the history is the clean one any more (mark -1): dirty
+  // until marked clean again.
+  void forget_clean() { mark_ = -1; }
 
   void clear();       // destroys every entry; cursor 0, mark 0
   void retire_all();  // moves the entries into the retired list; cursor 0, mark 0

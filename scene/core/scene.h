@@ -267,6 +267,7 @@ class Scene {
   std::string redo_label() const { return history_.redo_label(); }
   bool is_clean() const { return history_.is_clean(); }
   void mark_clean() { history_.mark_clean(); }
+  void forget_clean() { history_.forget_clean(); }
   History& history() { touch_from_outside(); return history_; }
   const History& history() const { return history_; }
   // Destroys every history entry and empties the selection; no notification.

@@ -210,7 +210,7 @@ BrushGroupResult build_brush_group(const ArcSampler& spine, const ArtBox& box, c
     if (!budget.take(1 + (one ? list_nodes[st.index] : all_nodes))) return r;
   }
   const std::string id = ref && !ref->id.empty() ? ref->id : make_id();
-  Node group = make_element("g", {{"id", id}, {"style", "pointer-events:inherit"}});
+  Node group = make_element("g", {{"id", id}});
   group.attrs.push_back(make_attr("class", "vxm-brush-stroke"));
   if (ref && !ref->spine.empty()) {
     group.attrs.push_back(make_attr("data-vxm-brush-spine", ref->spine));

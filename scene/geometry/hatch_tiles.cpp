@@ -115,8 +115,7 @@ HatchGroup build_hatch_group(const std::string& outline, const Rect& box, const 
   const std::string clip_id = make_id();
   AttrList attrs{{"id", group_id},
                   {"class", "vxm-hatch-fill"},
-                  {"clip-path", "url(#" + clip_id + ")"},
-                  {"style", "pointer-events:inherit"}};
+                  {"clip-path", "url(#" + clip_id + ")"}};
   if (!ref.src.empty()) {
     attrs.emplace_back("data-vxm-hatch-src", ref.src);
     if (!ref.hatch_id.empty()) attrs.emplace_back("data-vxm-hatch-id", ref.hatch_id);

@@ -3,7 +3,7 @@
 // step, recognised, read back and removed again.
 //
 // A group as inserted:
-//   <g id class="vxm-hatch-fill" clip-path="url(#clip)" style="pointer-events:inherit"
+//   <g id class="vxm-hatch-fill" clip-path="url(#clip)"
 //      [data-vxm-hatch-src data-vxm-hatch-id data-vxm-hatch-def data-vxm-hatch-eo]>
 //     <clipPath id clipPathUnits="userSpaceOnUse"><path d [clip-rule="evenodd"]/></clipPath>
 //     <g transform="…">copies of every tile's elements</g> …one per placement

@@ -35,8 +35,7 @@ Node make_pencil_path(std::string_view id, std::string_view d, const StrokePaint
                                      {"stroke-opacity", fmt_short(paint.stroke_opacity)},
                                      {"stroke-linecap", "round"},
                                      {"stroke-linejoin", "round"},
-                                     {"opacity", fmt_short(paint.opacity)},
-                                     {"style", "pointer-events:inherit"}});
+                                     {"opacity", fmt_short(paint.opacity)}});
 }
 
 void merge_attrs(Node& el, const std::vector<std::pair<std::string, std::string>>& attrs) {

@@ -54,7 +54,7 @@ bool paint_is_none(std::string_view paint);
 StrokePaint stroke_paint_of(const PencilStyle& style);
 
 // A self-closing "path" with id, d, fill none, the stroke paint, round caps and
-// joins and "pointer-events:inherit", in that order.
+// joins, in that order.
 Node make_pencil_path(std::string_view id, std::string_view d, const StrokePaint& paint);
 
 // Sets each pair on the element: an attribute of exactly that name takes the

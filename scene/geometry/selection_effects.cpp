@@ -170,7 +170,6 @@ SelectionEffectResult derive_selection_paths(Scene& scene, const std::vector<uin
     if (!scene.find_parent_and_index(nid, parent, index)) continue;
     AttrPairs attrs{{"d", std::move(d)}, {"id", make_id()}};
     for (auto& pair : paint(*node)) attrs.push_back(std::move(pair));
-    attrs.emplace_back("style", "pointer-events:inherit");
     inserts.add(parent, index, make_path_node(attrs));
   }
   std::vector<uint64_t> out;

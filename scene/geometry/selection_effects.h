@@ -59,7 +59,7 @@ SelectionEffectResult map_selection_paths(Scene& scene, const std::vector<uint64
 
 // Derives a new path from each target's geometry in its parent's user space
 // (own transform applied) and inserts it directly above the target with
-// "d", a fresh "id", the paint pairs and "style" "pointer-events:inherit".
+// "d", a fresh "id" and the paint pairs.
 // Only the derived paths are selected afterwards.
 SelectionEffectResult derive_selection_paths(Scene& scene, const std::vector<uint64_t>& nids,
                                              std::string_view label, const RewritePathOp& geometry,

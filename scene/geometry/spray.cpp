@@ -159,8 +159,7 @@ SprayResult spray_stroke(Scene& scene, uint64_t parent, size_t index, const std:
   if (dots.empty() || !scene.find(parent)) return r;
   Node group = make_element("g", {{"id", make_id()},
                                   {"fill", std::string(colour)},
-                                  {"stroke", "none"},
-                                  {"style", "pointer-events:inherit"}});
+                                  {"stroke", "none"}});
   if (opacity < 1) group.attrs.push_back(make_attr("fill-opacity", fmt_short(opacity)));
   group.children.reserve(dots.size());
   for (const SprayDot& dot : dots) {

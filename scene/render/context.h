@@ -140,6 +140,8 @@ struct Ctx {
   std::unordered_map<const Node*, uint32_t>* inheritedColors = nullptr;
   // Per draw: the clip rule and visibility a clip path hands its children.
   std::unordered_map<const Node*, std::pair<bool, bool>>* clipPropsCache = nullptr;
+  // Per draw: the font size elements have where they stand (element_font_size).
+  std::unordered_map<const Node*, double>* fontSizes = nullptr;
   bool cullEnabled = true;
   // Brackets each element's calls with Canvas::markElement (its nid).
   bool markElements = false;
@@ -226,6 +228,13 @@ void subtree_shape_bounds(const Node& el, const Mat3& m, Rect& box, const Length
 // What lengths in the drawing's geometry are relative to: the root viewport
 // and a font size.
 LengthBasis length_basis(const Ctx& ctx, double fontSize = Style{}.fontSize);
+// The font size an element has where it stands in the document (its own,
+// else inherited from its ancestors): what em in the lengths of an element
+// drawn for others (a mask, a filter, a clip path, a marker) is of.
+double element_font_size(const Ctx& ctx, const Node& el);
+// The font size the value of el's own "font-size" gives over the parent's
+// (the parent's when it sets none or none that reads).
+double own_font_size(const Node& el, double parentSize, double rootSize);
 // The element's own transform as drawn: its "transform" about the point its
 // "transform-origin" names (keywords and percentages of the viewport).
 Mat3 own_transform(const Node& el, const LengthBasis& basis);

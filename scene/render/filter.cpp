@@ -27,14 +27,19 @@ FilterInput parse_filter_input(std::string_view text) {
   return in;
 }
 
-LengthAttr length_attr(const Node& el, std::string_view name) {
+LengthAttr length_attr(const Node& el, std::string_view name, double fontSize, double rootFontSize) {
   LengthAttr r;
   const Attr* a = el.find_attr(name);
   if (!a || !a->hasValue) return r;
   r.given = true;
   std::string t = trim(a->value);
-  r.value = parse_number_or(t, 0);
   r.percent = !t.empty() && t.back() == '%';
+  double v = 0;
+  if (!r.percent && read_length(t, LengthAxis::X, LengthBasis{0, 0, fontSize, rootFontSize}, v)) {
+    r.value = v;
+  } else {
+    r.value = parse_number_or(t, 0);
+  }
   return r;
 }
 
@@ -263,14 +268,16 @@ gfx::ImageFilterRef apply_custom_effect(CustomEffect kind, const Node& filter, g
 
 }  // namespace
 
-gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported) {
-  return build_filter_over(filter, bbox, vw, vh, unsupported, nullptr);
+gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
+                                 const FilterFonts& fonts) {
+  return build_filter_over(filter, bbox, vw, vh, unsupported, nullptr, fonts);
 }
 
-gfx::Rect filter_region(const Node& filter, const Rect& bbox, double vw, double vh) {
+gfx::Rect filter_region(const Node& filter, const Rect& bbox, double vw, double vh, const FilterFonts& fonts) {
   bool bboxUnits = lower_ascii(trim(filter.attr("filterUnits"))) != "userspaceonuse";
-  LengthAttr x = length_attr(filter, "x"), y = length_attr(filter, "y"), w = length_attr(filter, "width"),
-             h = length_attr(filter, "height");
+  const double fs = fonts.size, rs = fonts.root;
+  LengthAttr x = length_attr(filter, "x", fs, rs), y = length_attr(filter, "y", fs, rs),
+             w = length_attr(filter, "width", fs, rs), h = length_attr(filter, "height", fs, rs);
   if (!x.given) x = {true, -10, true};
   if (!y.given) y = {true, -10, true};
   if (!w.given) w = {true, 120, true};
@@ -280,14 +287,15 @@ gfx::Rect filter_region(const Node& filter, const Rect& bbox, double vw, double 
 }
 
 gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
-                                      gfx::ImageFilterRef input) {
+                                      gfx::ImageFilterRef input, const FilterFonts& fonts) {
   FilterBuild b;
   b.filter = &filter;
   b.primitiveBox = lower_ascii(trim(filter.attr("primitiveUnits"))) == "objectboundingbox";
   b.bbox = bbox;
   b.viewportWidth = vw;
   b.viewportHeight = vh;
-  b.region = filter_region(filter, bbox, vw, vh);
+  b.fonts = fonts;
+  b.region = filter_region(filter, bbox, vw, vh, fonts);
   CustomEffect effect = read_custom_effect(filter, unsupported);
   // The filter region clips what the primitives read of the element and
   // what the filter draws.
@@ -303,8 +311,10 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
     }
     ++b.primitives;
     gfx::Rect def = default_subregion(primitive_inputs(c, name), b);
-    LengthAttr px = length_attr(c, "x"), py = length_attr(c, "y"), pw = length_attr(c, "width"),
-               ph = length_attr(c, "height");
+    // A primitive's em is of its own font size, else the filter's.
+    const double pfs = own_font_size(c, fonts.size, fonts.root), rs = fonts.root;
+    LengthAttr px = length_attr(c, "x", pfs, rs), py = length_attr(c, "y", pfs, rs),
+               pw = length_attr(c, "width", pfs, rs), ph = length_attr(c, "height", pfs, rs);
     gfx::Rect comp = units_rect(px.given ? px.value : 0, px.percent, py.given ? py.value : 0, py.percent,
                                 pw.given ? pw.value : 100, pw.given ? pw.percent : true, ph.given ? ph.value : 100,
                                 ph.given ? ph.percent : true, vw, vh, b.primitiveBox, bbox);
@@ -397,7 +407,7 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
     }
     Node merged;
     filter = build_filter(filter_with_references(ctx, *target, merged), bbox, ctx.viewportWidth, ctx.viewportHeight,
-                          unsupported);
+                          unsupported, FilterFonts{element_font_size(ctx, *target), ctx.rootFontSize});
   } else {
     // A list of filter functions (and references), each working on what
     // the one before made.

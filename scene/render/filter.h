@@ -14,6 +14,7 @@
 #include "gfx/image_filter.h"
 #include "scene/core/node.h"
 #include "scene/geometry/geom.h"
+#include "scene/geometry/lengths.h"
 
 namespace svgscene {
 
@@ -42,12 +43,19 @@ struct FilterResult {
   FilterColorSpace colorSpace = FilterColorSpace::SRGB;
 };
 
+// The font sizes em and rem in a filter's region and primitive subregions
+// are of: the filter element's where it stands, and the root element's.
+struct FilterFonts {
+  double size = 16, root = 16;
+};
+
 // The state of one filter build.
 struct FilterBuild {
   gfx::Rect region;  // the filter region in the filtered element's user space
   bool primitiveBox = false;
   Rect bbox;  // object bounding box of the filtered element; empty when xmin > xmax
   double viewportWidth = 0, viewportHeight = 0;
+  FilterFonts fonts;
   std::unordered_map<std::string, FilterResult> results;
   FilterResult previous;
   bool havePrevious = false;
@@ -68,7 +76,11 @@ struct LengthAttr {
   double value = 0;
   bool percent = false;
 };
-LengthAttr length_attr(const Node& el, std::string_view name);
+// A region attribute: a percentage as its number, any other length in user
+// units, em and rem of the font sizes given (the element's own where it
+// stands, and the root's).
+LengthAttr length_attr(const Node& el, std::string_view name, double fontSize, double rootFontSize);
+
 
 // The region rule shared with masks: percentages of the viewport (user
 // space) or fractions of the box (bounding-box units). Result in 32-bit floats.
@@ -96,16 +108,18 @@ std::vector<uint8_t> transfer_table(const Node& func);
 // bounding box is bbox; null when it has no primitives and no custom effect.
 // unsupported is set (never cleared) when something could not be handled.
 gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double viewportWidth, double viewportHeight,
-                                 bool& unsupported);
+                                 bool& unsupported, const FilterFonts& fonts = {});
 
 // The filter region of a "filter" element for an element whose object
 // bounding box is bbox, in that element's user space (32-bit float values).
-gfx::Rect filter_region(const Node& filter, const Rect& bbox, double viewportWidth, double viewportHeight);
+gfx::Rect filter_region(const Node& filter, const Rect& bbox, double viewportWidth, double viewportHeight,
+                        const FilterFonts& fonts = {});
 
 // The same over a given input in place of the filtered element (for filter
 // references inside a list of filter functions).
 gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double viewportWidth,
-                                      double viewportHeight, bool& unsupported, gfx::ImageFilterRef input);
+                                      double viewportHeight, bool& unsupported, gfx::ImageFilterRef input,
+                                      const FilterFonts& fonts = {});
 
 // The "filter" element as drawn: one that refers to other filter elements
 // through "href" takes from them, the nearest first, the region and unit

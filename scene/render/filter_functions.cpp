@@ -147,7 +147,8 @@ gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string
       }
       Node merged;
       gfx::ImageFilterRef r = build_filter_over(filter_with_references(ctx, *target, merged), bbox, ctx.viewportWidth,
-                                                ctx.viewportHeight, unsupported, chain);
+                                                ctx.viewportHeight, unsupported, chain,
+                                                FilterFonts{element_font_size(ctx, *target), ctx.rootFontSize});
       if (r) chain = std::move(r);
     } else if (f.name == "blur") {
       double sigma = 0;

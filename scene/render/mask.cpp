@@ -27,8 +27,10 @@ int begin_mask(Ctx& ctx, const Node& el, const Rect& bbox) {
   }
   --ctx.maskBudget;
   bool userSpace = lower_ascii(trim(m->attr("maskUnits"))) == "userspaceonuse";
-  LengthAttr x = length_attr(*m, "x"), y = length_attr(*m, "y"), w = length_attr(*m, "width"),
-             h = length_attr(*m, "height");
+  // em is of the mask's own font size where it stands, not the masked element's.
+  const double fs = element_font_size(ctx, *m), rs = ctx.rootFontSize;
+  LengthAttr x = length_attr(*m, "x", fs, rs), y = length_attr(*m, "y", fs, rs), w = length_attr(*m, "width", fs, rs),
+             h = length_attr(*m, "height", fs, rs);
   if (!x.given) x = {true, -10, true};
   if (!y.given) y = {true, -10, true};
   if (!w.given) w = {true, 120, true};

@@ -103,6 +103,28 @@ LengthBasis length_basis(const Ctx& ctx, double fontSize) {
                      ctx.rootViewportHeight};
 }
 
+double element_font_size(const Ctx& ctx, const Node& el) {
+  if (ctx.fontSizes) {
+    auto it = ctx.fontSizes->find(&el);
+    if (it != ctx.fontSizes->end()) return it->second;
+  }
+  const LengthBasis basis = length_basis(ctx);
+  Style s;
+  std::vector<const Node*> chain;
+  if (ctx.root && element_path_to(*ctx.root, el, chain))
+    for (const Node* n : chain) s = resolve_style(s, *n, basis);
+  s = resolve_style(s, el, basis);
+  if (ctx.fontSizes) (*ctx.fontSizes)[&el] = s.fontSize;
+  return s.fontSize;
+}
+
+double own_font_size(const Node& el, double parentSize, double rootSize) {
+  double size = parentSize;
+  if (std::optional<std::string> v = style_property(el, "font-size"))
+    if (!read_font_size(*v, parentSize, size, rootSize)) size = parentSize;
+  return size;
+}
+
 Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis) {
   double ox = 0, oy = 0;
   if (t.is_identity() || !origin || !read_transform_origin(*origin, basis, ox, oy) || (ox == 0 && oy == 0)) return t;
@@ -1147,6 +1169,7 @@ struct DrawFrame {
   std::unordered_map<const Node*, std::pair<bool, bool>> clipProps;
   std::unordered_map<const Node*, std::unordered_set<const Node*>> usesHeld;
   std::unordered_map<const Node*, uint32_t> inheritedColors;
+  std::unordered_map<const Node*, double> fontSizes;
   Ctx ctx;
   Style rootStyle;
   Mat3 rootTransform;
@@ -1193,6 +1216,7 @@ struct DrawFrame {
     ctx.clipPropsCache = &clipProps;
     ctx.usesHeld = &usesHeld;
     ctx.inheritedColors = &inheritedColors;
+    ctx.fontSizes = &fontSizes;
     rootTransform = own_transform(ctx, root);
     rootStyle = resolve_style(Style{}, root, length_basis(ctx));
     ctx.rootFontSize = rootStyle.fontSize;

@@ -452,8 +452,9 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     else if (orient == "auto-start-reverse") theta = i == 0 ? autoAngle + M_PI : autoAngle;
     else theta = marker_angle(orient) * M_PI / 180;
     ++ctx.result->markersDrawn;
-    // Lengths with their units; percentages of the viewport.
-    const LengthBasis basis = length_basis(ctx, style.fontSize);
+    // Lengths with their units; percentages of the viewport, em of the
+    // marker's own font size where it stands.
+    const LengthBasis basis = length_basis(ctx, element_font_size(ctx, *mk));
     double mw = attr_length(*mk, "markerWidth", LengthAxis::X, basis, 3);
     double mh = attr_length(*mk, "markerHeight", LengthAxis::Y, basis, 3);
     if (!(mw > 0) || !(mh > 0)) continue;
@@ -492,6 +493,10 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
       if (clips) cv.clipRect(gfx::Rect::LTRB(vb[0], vb[1], vb[0] + vb[2], vb[1] + vb[3]), false);
     }
     Ctx sub = content_context(ctx);
+    // The content's percentages are of the marker's own viewport: its
+    // viewBox, else its width and height.
+    sub.viewportWidth = hasVb ? vb[2] : mw;
+    sub.viewportHeight = hasVb ? vb[3] : mh;
     sub.markerDepth = ctx.markerDepth + 1;
     sub.activeMarkers.push_back(mk);
     sub.contextPaints = paints;
@@ -562,8 +567,8 @@ struct ClipOutline {
 // can make the walk grow exponentially with the nesting.
 constexpr int64_t kClipVisitBudget = 20000;
 
-void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const ClipProps& inherited, ClipOutline& out,
-                        int depth);
+void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const ClipProps& inherited, double fontSize,
+                        ClipOutline& out, int depth);
 
 // Past this many pieces the union is left to the fill rule: the pieces are
 // drawn as one path, filled by their common rule.
@@ -613,7 +618,9 @@ void clip_outline(const Ctx& ctx, const Node& clipPath, const Mat3& m, const Rec
     base = affine_multiply(base, affine_multiply(Mat3::translate(x, y), Mat3::scale(w > 0 ? w : 1, h > 0 ? h : 1)));
   }
   const ClipProps inherited = inherited_clip_props(ctx, clipPath);
-  for (const Node& c : clipPath.children) collect_clip_child(ctx, c, base, inherited, out, depth);
+  // The children's em is of the font size they inherit from the clip path where it stands.
+  const double fontSize = element_font_size(ctx, clipPath);
+  for (const Node& c : clipPath.children) collect_clip_child(ctx, c, base, inherited, fontSize, out, depth);
 }
 
 // The outline of a text element's glyphs in its own user space.
@@ -632,8 +639,8 @@ bool text_clip_outline(const Ctx& ctx, const Node& text, gfx::Path& out) {
 // A clip path's child: a shape, a text, or a "use" of one of them (any other
 // element, a group among them, does not clip), shown (no display none, not
 // hidden), with its own transform and clip path.
-void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const ClipProps& inherited, ClipOutline& out,
-                        int depth) {
+void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const ClipProps& inherited, double fontSize,
+                        ClipOutline& out, int depth) {
   if (!c.is_element() || depth > kMaxClipDepth) return;
   if (out.budget && --*out.budget < 0) return;
   if (is_display_none(c) || !passes_conditions(c)) return;
@@ -641,22 +648,25 @@ void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const Clip
   apply_clip_props(c, props);
   Mat3 cm = affine_multiply(m, own_transform(ctx, c));
   const Node* shape = &c;
+  double size = own_font_size(c, fontSize, ctx.rootFontSize);
   if (c.tag == kTagUse) {
     std::string_view h = href_of(c);
     if (!h.empty() && h[0] == '#') h.remove_prefix(1);
     shape = lookup_id(ctx, h);
     if (!shape || (!is_shape(*shape) && !is_text_element(*shape)) || is_display_none(*shape)) return;
     apply_clip_props(*shape, props);
-    const LengthBasis b = length_basis(ctx);
+    const LengthBasis b = length_basis(ctx, size);
     cm = affine_multiply(affine_multiply(cm, Mat3::translate(attr_length(c, "x", LengthAxis::X, b, 0),
                                                              attr_length(c, "y", LengthAxis::Y, b, 0))),
                          own_transform(ctx, *shape));
+    // The instance inherits from the use.
+    size = own_font_size(*shape, size, ctx.rootFontSize);
   }
   if (!props.visible) return;
   gfx::Path own;
   Rect ownBox;
   if (is_shape(*shape)) {
-    PathData pd = node_path(*shape, length_basis(ctx));
+    PathData pd = node_path(*shape, length_basis(ctx, size));
     if (pd.empty()) return;
     own = to_skpath(pd);
     ownBox = path_bounds(pd);

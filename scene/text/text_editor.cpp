@@ -1654,6 +1654,17 @@ double TextEditor::lineLeft(const AreaTspan& line, const AreaFont& font) const {
   return line.x;
 }
 
+double TextEditor::areaCaretOffset(const AreaTspan& line, size_t at, const AreaFont& font) const {
+  const size_t b = line.start, d = line.start + line.text.size();
+  if (at <= b) return 0;
+  // At or past the line's drawn text (a line's span takes its trailing blank).
+  if (at >= d) return areaMeasureRange(b, at, font);
+  // The next caret stop: the whole character (or grapheme) after the caret.
+  const uint64_t stop = stops_.caretOfByteOffset(at);
+  const size_t next = std::clamp<size_t>(stops_.byteOffsetOfCaret(std::min(stop + 1, stops_.count())), at + 1, d);
+  return areaMeasureRange(b, next, font) - areaMeasureRange(at, next, font);
+}
+
 std::vector<VisualCluster> TextEditor::visualClusters(const AreaTspan& line) const {
   if (!areaClusters_ || !charStyles_.empty() || line.text.empty() || !holds_rtl_text(line.text)) return {};
   return visual_clusters(line.text, areaClusters_(line.text, areaAttrsCache_.font));
@@ -1679,7 +1690,7 @@ std::optional<CaretRect> TextEditor::areaCaretRect() {
   const AreaFont& font = areaAttrsCache_.font;
   size_t b = line.start, d = line.start + line.text.size();
   const std::vector<VisualCluster> v = visualClusters(line);
-  double w = v.empty() ? areaMeasureRange(b, std::min(std::max(b, a), d), font)
+  double w = v.empty() ? areaCaretOffset(line, std::min(std::max(b, a), d), font)
                        : visual_caret_x(v, std::min(std::max(b, a), d) - b);
   double s = areaMaxFontSize(b, d, font);
   areaCaretCache_ = {lineLeft(line, font) + w, line.y - 0.8 * s, s};
@@ -1727,7 +1738,7 @@ uint64_t TextEditor::caretInLine(const AreaTspan& line, double x) const {
   double prevW = 0;
   for (uint64_t i = first + 1; i <= stops_.count(); ++i) {
     size_t stop = std::min<size_t>(stops_.byteOffsetOfCaret(i), lineEnd);
-    double wi = areaMeasureRange(b, stop, font);
+    double wi = areaCaretOffset(line, stop, font);
     if (d < (prevW + wi) / 2) return i - 1;
     if (stop >= lineEnd) return i;
     prevW = wi;
@@ -1816,7 +1827,7 @@ std::vector<SelRect> TextEditor::areaSelectionRects() {
       }
       continue;
     }
-    double ws = areaMeasureRange(ls, s, font), we = areaMeasureRange(ls, e, font);
+    double ws = areaCaretOffset(line, s, font), we = areaCaretOffset(line, e, font);
     rects.push_back({lineLeft(line, font) + ws, line.y - 0.8 * h, we - ws, h});
   }
   areaSelCache_ = rects;

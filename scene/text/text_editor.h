@@ -98,8 +98,8 @@ class TextEditor {
   }
   // The clusters of a line with their visual edges, beside the width
   // callback: area carets, hit tests and selections in lines that hold
-  // right-to-left text follow the glyphs (left-to-right lines keep the sums
-  // of advances).
+  // right-to-left text follow the glyphs (left-to-right lines measure each
+  // caret's place with the character after it, so kerning holds).
   using ClusterMeasureFn = AreaClusterFn;
   void setAreaClusterMeasure(ClusterMeasureFn fn) {
     areaClusters_ = std::move(fn);
@@ -365,6 +365,11 @@ class TextEditor {
   AreaRelayoutStats lastRelayout_;
   std::vector<AreaDirtyBand> lastBands_;
   double lineLeft(const AreaTspan& line, const AreaFont& font) const;
+  // Where the caret before the story's byte `at` stands in a left-to-right
+  // line, from the line's left: the width up to the character after it less
+  // that character's own, so a kerning pair across the caret puts it at the
+  // second glyph's edge as the line draws it.
+  double areaCaretOffset(const AreaTspan& line, size_t at, const AreaFont& font) const;
 };
 
 // The element-level style a character report starts from (fill, ff, fs, fw,

@@ -202,8 +202,7 @@ TextPencilResult text_pencil_commit(Scene& scene, uint64_t parentNid, size_t ind
   Node path = make_empty_element("path", {{"id", pathId},
                                           {"d", pathData},
                                           {"fill", "none"},
-                                          {"stroke", "none"},
-                                          {"style", "pointer-events:inherit"}});
+                                          {"stroke", "none"}});
   const double size = style.size > 0 ? style.size : 24;
   std::vector<std::pair<std::string, std::string>> textAttrs{{"id", textId},
                                                              {"fill", style.fill.empty() ? "#000000" : style.fill}};

@@ -177,6 +177,7 @@ class RecordingModel : public VXMSkiaModelCommands {
   }
   bool canUndo() const override { return reply<bool>("canUndo", true); }
   bool canRedo() const override { return reply<bool>("canRedo", false); }
+  bool isDirty() const override { return reply<bool>("isDirty", true); }
   VXMOptString selectedPanelJSONForNids(const VXMStrings& nids, bool pathEdit) override {
     record("selectedPanelJSONForNids", json::array({nids, pathEdit}));
     return panel_json;
@@ -515,6 +516,7 @@ class RecordingController : public VXMDocManagerProtocol {
   std::vector<int64_t> undo_pointers;
   int palette_refreshes = 0;
   int edited_marks = 0;
+  int unedited_marks = 0;
   std::vector<std::shared_ptr<const SVGSelectedPanel>> panels;
   std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> paint_summaries;
   std::vector<std::pair<double, double>> canvas_sizes;
@@ -524,6 +526,7 @@ class RecordingController : public VXMDocManagerProtocol {
   void refreshDependentPalettes() override { ++palette_refreshes; }
   bool editor_ready() const override { return ready; }
   void markDocumentEdited() override { ++edited_marks; }
+  void markDocumentUnedited() override { ++unedited_marks; }
   void applyPaintSummary(const std::optional<std::string>& fill, const std::optional<std::string>& stroke) override {
     paint_summaries.emplace_back(fill, stroke);
   }

@@ -137,6 +137,12 @@ class FakeDocument : public VXMDocumentHost {
   void markEdited() override {
     if (!boot_window) updateChangeCount(VXMChangeKind::done);
   }
+  void markUneditedDeferred() override {
+    if (boot_window)
+      edit_requested = false;
+    else if (edited)
+      updateChangeCount(VXMChangeKind::cleared);
+  }
   void closeBootDirtyWindow() override {
     if (!boot_window) return;
     boot_window = false;

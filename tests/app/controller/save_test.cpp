@@ -131,6 +131,9 @@ TEST(DrawingSave, AnEditedDrawingWritesTheModelsTextWithoutNodeIds) {
   EXPECT_NE(written.find("<rect"), std::string::npos);
   EXPECT_EQ(s.doc->text, written) << "the document's text is the file's now";
   EXPECT_FALSE(s.doc->isDocumentEdited()) << "a completed save leaves it clean";
+  EXPECT_FALSE(s.model().isDirty()) << "the drawing's state is the saved one";
+  ASSERT_TRUE(s.model().undo());
+  EXPECT_TRUE(s.model().isDirty()) << "the state opened is no longer the file's";
 }
 
 TEST(DrawingSave, AnEditMadeWhileTheFileIsWrittenKeepsTheDocumentEdited) {
@@ -144,6 +147,27 @@ TEST(DrawingSave, AnEditMadeWhileTheFileIsWrittenKeepsTheDocumentEdited) {
   EXPECT_FALSE(out.error);
   EXPECT_TRUE(s.doc->isDocumentEdited());
   EXPECT_EQ(s.doc->updates.back(), "done");
+}
+
+// Undone to the state opened while the file is written: the file holds the
+// edit the drawing no longer shows, so the document is edited again, and no
+// state of the history counts as the file's until the next save.
+TEST(DrawingSave, AnUndoMadeWhileTheFileIsWrittenLeavesTheDocumentEdited) {
+  DrawingSave s;
+  s.edit();
+  Outcome out;
+  s.ctl->saveDocument(s.file.string(), "public.svg-image", VXMSaveOperation::save, out.completion());
+  ASSERT_TRUE(s.model().undo());
+  EXPECT_FALSE(s.model().isDirty());
+  s.doc->markUneditedDeferred();  // as the sync step records the state opened
+  EXPECT_FALSE(s.doc->isDocumentEdited());
+  finish();
+  EXPECT_FALSE(out.error);
+  EXPECT_NE(test::slurp(s.file), s.source);
+  EXPECT_TRUE(s.doc->isDocumentEdited());
+  EXPECT_TRUE(s.model().isDirty());
+  ASSERT_TRUE(s.model().redo());
+  EXPECT_TRUE(s.model().isDirty());
 }
 
 TEST(DrawingSave, SaveToLeavesTheStateAsItWas) {
@@ -202,6 +226,8 @@ TEST(DrawingSave, AFailedWriteLeavesTheFileWholeAndTheDocumentEdited) {
     EXPECT_TRUE(out.error);
     EXPECT_EQ(test::slurp(s.file), s.source);
     EXPECT_TRUE(s.doc->isDocumentEdited());
+    ASSERT_TRUE(s.model().undo());
+    EXPECT_FALSE(s.model().isDirty()) << "the file is still the one opened";
   }
   {
     SCOPED_TRACE("the folder deleted while the drawing is open");

@@ -303,6 +303,103 @@ TEST(DocumentWindow, AnUneditedDocumentClosesWithoutAQuestion) {
   Document::unsavedChangesAsker() = saved;
 }
 
+// The edited mark follows the undo history: undone or redone back to the
+// state last opened or saved, the window shows no unsaved mark and closing
+// asks nothing; one more edit marks it again.
+TEST(DocumentWindow, UndoneToTheSavedStateTheDrawingIsUnedited) {
+  OpenWindow w("drawing.svg", kDrawing);
+  ASSERT_TRUE(w.doc);
+  auto edited = [&] {
+    EXPECT_EQ(w.doc->windowController()->isWindowModified(), w.doc->isDocumentEdited());
+    return w.doc->isDocumentEdited();
+  };
+  w.trigger("x_select_all");
+  w.trigger("delete:");
+  ASSERT_TRUE(edited());
+  w.trigger("undo:");
+  EXPECT_FALSE(edited()) << "undone to the state opened";
+  w.trigger("redo:");
+  EXPECT_TRUE(edited());
+  w.trigger("saveDocument:");
+  EXPECT_FALSE(edited());
+  w.trigger("undo:");
+  EXPECT_TRUE(edited()) << "the saved state is the one without the shapes";
+  w.trigger("redo:");
+  EXPECT_FALSE(edited()) << "redone to the state saved";
+  int asked = 0;
+  auto saved = Document::unsavedChangesAsker();
+  Document::unsavedChangesAsker() = [&](Document&, const std::string&) { return ++asked, 2; };
+  w.trigger("performClose:");
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(w.doc->isClosed());
+  Document::unsavedChangesAsker() = saved;
+  // An edit made after undoing past the saved state leaves no way back to it.
+  OpenWindow v("other.svg", kDrawing);
+  ASSERT_TRUE(v.doc);
+  v.trigger("x_select_all");
+  v.trigger("delete:");
+  v.trigger("saveDocument:");
+  v.trigger("undo:");
+  v.trigger("x_select_all");
+  v.trigger("x_group");
+  EXPECT_TRUE(v.doc->isDocumentEdited());
+  v.trigger("undo:");
+  EXPECT_TRUE(v.doc->isDocumentEdited()) << "the file holds the state without the shapes";
+}
+
+// A drawing that is not well-formed XML opens as far as it reads, with a
+// warning that names the first error and what the window shows; Save over
+// the file asks first, and Cancel leaves its bytes alone.
+TEST(DocumentWindow, ADamagedDrawingOpensWithAWarningAndSaveAsksFirst) {
+  const std::string cut = std::string(kDrawing).substr(0, std::string(kDrawing).find("<circle") + 7);
+  std::vector<std::string> asked;
+  bool anyway = false;
+  auto saved = Document::damagedFileAsker();
+  Document::damagedFileAsker() = [&](Document&, const std::string& text) {
+    asked.push_back(text);
+    return anyway;
+  };
+  {
+    OpenWindow w("cut.svg", cut);
+    ASSERT_TRUE(w.doc);
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr) << "the window opens with a warning";
+    EXPECT_EQ(box->text().toStdString(), "\u201ccut.svg\u201d is not well-formed XML.");
+    EXPECT_EQ(box->informativeText().toStdString(),
+              "The first error is at line 3, column 3: the text ends inside a tag. The window shows what could be "
+              "read of it: 1 object. Other applications may not open the file at all. Saving over it asks first.");
+    EXPECT_EQ(box->window(), box) << "a sheet of the document's window";
+    EXPECT_EQ(box->parentWidget(), w.doc->windowController());
+    QTest::keyClick(box, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(w.doc->isDocumentEdited());
+    w.trigger("x_select_all");
+    w.trigger("delete:");
+    w.trigger("saveDocument:");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "The file \u201ccut.svg\u201d is not well-formed XML (line 3, column 3: the text ends inside a tag).");
+    EXPECT_EQ(slurp(w.file), cut) << "Cancel writes nothing";
+    EXPECT_TRUE(w.doc->isDocumentEdited());
+    anyway = true;
+    w.trigger("saveDocument:");
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(slurp(w.file).find("<rect"), std::string::npos) << "written over";
+    EXPECT_FALSE(w.doc->isDocumentEdited());
+  }
+  {
+    OpenWindow w("whole.svg", kDrawing);
+    ASSERT_TRUE(w.doc);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a well-formed drawing opens without a warning";
+    EXPECT_FALSE(w.doc->xmlError());
+    w.trigger("x_select_all");
+    w.trigger("delete:");
+    w.trigger("saveDocument:");
+    EXPECT_EQ(asked.size(), 2u);
+  }
+  Document::damagedFileAsker() = saved;
+}
+
 // ---- the Save panel ---------------------------------------------------------------------------
 
 TEST(DocumentWindow, ThePdfOptionsShowOnlyForAPdfsSaveAsAndSaveTo) {

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -19,11 +20,14 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/controller/palette_manager.h"
 #include "app/settings/general_pane.h"
@@ -154,6 +158,32 @@ TEST(GeneralPane, TelemetryKeyWrittenOnlyOnceChanged) {
   // A new pane shows the stored value.
   store.set_boolean("VXMMissingFontTelemetry", true);
   EXPECT_TRUE(VXMGeneralPane(pref, &store).telemetrySwitch()->isChecked());
+}
+
+// What every pane says names the machine the user has: this computer.
+TEST(SettingsWindow, EveryPaneSpeaksOfThisComputer) {
+  vxmIsolateAppFolders();
+  vxmTestApp();
+  VXMSettingsWindowController& settings = VXMSettingsWindowController::shared();
+  std::string general;
+  whileShown([&](QDialog&) {
+    for (VXMSettingsSection s : kVXMSettingsSections) {
+      settings.view()->setSection(s);
+      QWidget* pane = settings.view()->pane();
+      ASSERT_NE(pane, nullptr);
+      std::vector<QString> texts;
+      for (const QLabel* l : pane->findChildren<QLabel*>()) texts.push_back(l->text());
+      for (const QAbstractButton* b : pane->findChildren<QAbstractButton*>()) texts.push_back(b->text());
+      for (const QWidget* w : pane->findChildren<QWidget*>()) texts.push_back(w->toolTip());
+      for (const QString& t : texts) {
+        SCOPED_TRACE(std::string(vxmSettingsSectionName(s)) + ": " + t.toStdString());
+        EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("\\bMac\\b"))));
+        if (s == VXMSettingsSection::general) general += t.toStdString();
+      }
+    }
+  });
+  settings.show(std::nullopt);
+  EXPECT_NE(general.find("Nothing else leaves this computer: not the file name"), std::string::npos);
 }
 
 TEST(MCPPane, ExternalControlAndDefaultHint) {

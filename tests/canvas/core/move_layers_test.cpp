@@ -77,10 +77,10 @@ struct MoveLayersFixture {
   }
 };
 
+// Waits for the work without a deadline of its own: on a busy machine the
+// drawing threads may come late, and only CTest's time-out calls that a hang.
 void awaitMoveLayers(const VXMMoveLayers& layers) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (layers.running() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (layers.running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST(MoveLayers, LaidAtAnOffsetTheyAreThePicturesDrawnShifted) {
@@ -195,9 +195,7 @@ TEST(MoveLayers, HurriedTheyAreFinishedForTheOffsetTheFrameNeeds) {
   // Under: 3 x 2 view tiles; moving: (3 + 2) x (2 + 2) with the margin;
   // above: 3 x 2.
   EXPECT_EQ(layers.tilesTotal(), 6u + 20u + 6u);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (slow->load() < 2 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (slow->load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(slow->load(), 2);
   EXPECT_FALSE(layers.hurry(257, 0));  // past the reach: not waited for
   EXPECT_TRUE(layers.running());
@@ -216,6 +214,38 @@ TEST(MoveLayers, HurriedTheyAreFinishedForTheOffsetTheFrameNeeds) {
   EXPECT_FALSE(layers.covers(0, 0));  // drawn for that offset only
   // Finished already: answered at once.
   EXPECT_TRUE(layers.hurry(37.2, -11.7));
+}
+
+// The work is over the moment its last tile is counted: a caller that finds
+// every tile counted finds it finished, can finish and compose it, however
+// long the thread that drew that tile takes to go on.
+TEST(MoveLayers, OverOnceTheLastTileIsCounted) {
+  MoveLayersFixture f;
+  auto open = std::make_shared<std::atomic<bool>>(false), held = std::make_shared<std::atomic<bool>>(false);
+  VXMMoveLayers::Options o = f.options(0, 1e9);
+  o.threads = 1;
+  o.overHook = [open, held](std::size_t over, std::size_t of) {
+    if (over < of) return;
+    *held = true;
+    while (!open->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  VXMMoveLayers layers;
+  // Let go however the test ends, before the layers wait for their thread.
+  struct Opener {
+    std::shared_ptr<std::atomic<bool>> open;
+    ~Opener() { *open = true; }
+  } opener{open};
+  ASSERT_TRUE(layers.start(o, f.under(), {{f.moving, true}, {f.above, false}}));
+  while (!held->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(layers.tilesDone(), layers.tilesTotal());
+  EXPECT_TRUE(layers.finished());
+  EXPECT_FALSE(layers.running());
+  EXPECT_TRUE(layers.finish());
+  EXPECT_TRUE(layers.covers(0, 0));
+  // Composed ahead while that thread still holds on: the image comes.
+  ASSERT_TRUE(layers.composeAhead(0, 0, false, 1));
+  const gfx::ImageRef image = layers.composeImage(0, 0, false, 1);
+  EXPECT_TRUE(image);
 }
 
 // Composed ahead (while the caller commits the move), the frame is the one
@@ -295,10 +325,7 @@ TEST(MoveLayers, CancelledTheyFinishTheirTilesAtTheCallersPriority) {
   };
   VXMMoveLayers layers;
   ASSERT_TRUE(layers.start(o, f.under(), {{f.above, false}}));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (held->load() < 2 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (held->load() < 2) GTEST_SKIP() << "no idle processor came";
+  while (held->load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   layers.cancel();
   *open = true;
   layers.awaitCancelled();
@@ -314,9 +341,7 @@ TEST(MoveLayers, TheyAreDrawnOnlyWhereTheProcessorsWouldIdle) {
   o.tileHook = [idle, other] { ++*(sched_getscheduler(0) == SCHED_IDLE ? idle : other); };
   VXMMoveLayers layers;
   ASSERT_TRUE(layers.start(o, f.under(), {{f.above, false}}));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (layers.running() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  awaitMoveLayers(layers);
   EXPECT_TRUE(layers.finished());
   EXPECT_GT(idle->load(), 0);
   EXPECT_EQ(other->load(), 0);

@@ -268,6 +268,9 @@ const std::vector<Row>& rows() {
     {"js_brush_width_a", [](E& e) { EXPECT_EQ((answer_of<std::optional<double>>([&](VXMCompletion<std::optional<double>> d) { e.js_brush_width_a(true, d); })), (std::optional<double>())); }},
     {"text_attr_available", [](E& e) { EXPECT_EQ(e.text_attr_available("x"), false); }},
     {"text_attr_unavailable_reason", [](E& e) { EXPECT_EQ(e.text_attr_unavailable_reason("x"), std::string()); }},
+    {"is_bridge_ready", [](E& e) { EXPECT_EQ(e.is_bridge_ready(), false); }},
+    {"text_attrs_all_available", [](E& e) { EXPECT_EQ(e.text_attrs_all_available(), false); }},
+    {"text_color_available", [](E& e) { EXPECT_EQ(e.text_color_available(), false); }},
   };
   return table;
 }
@@ -282,7 +285,7 @@ TEST(EngineDefaults, EveryOperationAnswersItsDefault) {
     EXPECT_TRUE(names.insert(row.operation).second) << "listed twice";
     row.check(*engine);
   }
-  EXPECT_EQ(rows().size(), 240u);
+  EXPECT_EQ(rows().size(), 243u);
 }
 
 TEST(EngineDefaults, AnswersFromAnotherThreadCompleteOnTheMainThread) {

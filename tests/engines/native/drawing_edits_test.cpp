@@ -301,7 +301,9 @@ TEST(DrawingEdits, ADrawingWithoutLayersOrIds) {
   undo_to_the_start(d);
 }
 
-// The edited mark waits for the controller's editor; the rest of the sync step does not.
+// The edited mark waits for the controller's editor; the rest of the sync
+// step does not. It follows the history: undone to the state opened the
+// document is unedited again, redone it is edited.
 TEST(DrawingEdits, EditedMarkOnlyOnceTheEditorIsReady) {
   Drawing d(engine_fixture("drawing.svg"));
   d.controller->ready = false;
@@ -313,9 +315,14 @@ TEST(DrawingEdits, EditedMarkOnlyOnceTheEditorIsReady) {
   d.controller->ready = true;
   d.engine->js_menu_undo_now();
   drain_main_queue();
-  EXPECT_EQ(d.controller->edited_marks, 1);
+  EXPECT_EQ(d.controller->edited_marks, 0);
+  EXPECT_EQ(d.controller->unedited_marks, 1);
   EXPECT_EQ(d.controller->undo_pointers, (std::vector<int64_t>{1, 0}));
   EXPECT_EQ(d.saved(), d.original);
+  d.engine->js_menu_redo_now();
+  drain_main_queue();
+  EXPECT_EQ(d.controller->edited_marks, 1);
+  EXPECT_EQ(d.controller->unedited_marks, 1);
 }
 
 // A lost drawing is rebuilt from the last known text before the gesture runs.

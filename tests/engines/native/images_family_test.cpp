@@ -53,7 +53,7 @@ TEST(PlaceImage, TheTextPastedOnTopOfTheLayer) {
     bool linkedMember;
     std::string text;  // "" when nothing may be sent
   };
-  const std::string tail = R"( id="vxm_place_tmp" preserveAspectRatio="none" style="pointer-events:inherit" )";
+  const std::string tail = R"( id="vxm_place_tmp" preserveAspectRatio="none" )";
   const std::vector<Row> rows = {
       {"width 0 in the middle of a 612 x 792 page", placed(0, 50), false,
        std::string(kHead) + R"(x="256" y="371" width="100" height="50")" + tail +

@@ -263,13 +263,13 @@ TEST(TextFamily, TheTextBeingEditedTakesWhatTheSelectionDeclines) {
   EXPECT_EQ(road.scripts(), std::vector<std::string>{"main.js_set_text_anchor('end')"});
 }
 
-TEST(TextFamily, BoldAndItalicAreTwoStepsOnTheSelection) {
+TEST(TextFamily, BoldAndItalicAreOneStepOnTheSelection) {
   PaintRoad road(true);
   road.model->selection = {"3"};
   EXPECT_TRUE(completed([&](VXMDone d) { road.engine->setFontBoldItalic(true, false, d); }));
-  EXPECT_EQ(road.model->commands(), (std::vector<std::string>{R"(masterSetTextAttr [["3"],"font-weight","bold",true])",
-                                                              R"(masterSetTextAttr [["3"],"font-style","normal",true])"}));
-  EXPECT_EQ(road.controller->sync_steps(), 2);
+  EXPECT_EQ(road.model->commands(),
+            std::vector<std::string>{R"(masterSetTextChar [["3"],{"style":"normal","weight":"bold"}])"});
+  EXPECT_EQ(road.controller->sync_steps(), 1);
   EXPECT_TRUE(road.scripts().empty());
 }
 
@@ -286,9 +286,9 @@ TEST(TextFamily, BoldAndItalicDeclinedGoToTheTextBeingEditedThenTheWeb) {
 
   PaintRoad nothing(true);
   nothing.model->selection = {"3"};
-  nothing.model->answers["masterSetTextAttr"] = false;
+  nothing.model->answers["masterSetTextChar"] = false;
   EXPECT_TRUE(completed([&](VXMDone d) { nothing.engine->setFontBoldItalic(true, true, d); }));
-  EXPECT_EQ(nothing.model->count("masterSetTextAttr"), 2);
+  EXPECT_EQ(nothing.model->count("masterSetTextChar"), 1);
   EXPECT_EQ(nothing.scripts(), std::vector<std::string>{"main.js_set_font_bold_italic(true, true)"});
 }
 

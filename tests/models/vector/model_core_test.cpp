@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model_test_util.h"
+#include "scene/geometry/attr_util.h"
 
 using namespace vxmtest;
 
@@ -134,6 +135,43 @@ TEST(ModelSave, ResetUndoAfterEditsLeavesTheLoadedState) {
   EXPECT_EQ(n->serializeMasterForSave().value(), kLayered);
 }
 
+// At the start of the history the save is the scene as it stands: the
+// loaded text only while the scene is still what that text reads as, so a
+// check that undoes everything and compares with the file sees what undo
+// left, and a history that no longer reaches back to the load loses nothing.
+TEST(ModelSave, AtTheStartOfTheHistoryTheSaveIsTheSceneAsItStands) {
+  // Undone to the start: the loaded text, byte for byte (also where the
+  // load prepared a style sheet and gathered loose content into a layer).
+  const std::string styled =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\"><style>.a{fill:red}</style>"
+      "<rect id=\"r\" class=\"a\" width=\"5\" height=\"5\"/></svg>";
+  for (const std::string& text : {std::string(kLayered), std::string(kLoose), styled}) {
+    auto m = loaded(text);
+    ASSERT_TRUE(m->masterNudgeSelection({nid_of(*m, "r").empty() ? m->masterSelectAllNids("")[0] : nid_of(*m, "r")},
+                                        5, 0));
+    ASSERT_TRUE(m->undo());
+    EXPECT_EQ(m->serializeMasterForSave().value(), text);
+  }
+  // What an undo did not give back shows in the save.
+  auto m = loaded(kLayered);
+  ASSERT_TRUE(m->masterNudgeSelection({nid_of(*m, "r")}, 5, 0));
+  ASSERT_TRUE(m->undo());
+  svgscene::Node* r = const_cast<svgscene::Node*>(by_id(*m, "r"));
+  ASSERT_NE(r, nullptr);
+  r->attrs.push_back(svgscene::make_attr("data-left", "1"));
+  EXPECT_NE(m->serializeMasterForSave().value().find("data-left=\"1\""), std::string::npos);
+  // A history that dropped its oldest step starts after it: that step stays saved.
+  auto d = loaded(kLayered);
+  d->masterScene()->history().set_max_depth(1);
+  ASSERT_TRUE(d->masterNudgeSelection({nid_of(*d, "r")}, 5, 0));
+  ASSERT_TRUE(d->masterNudgeSelection({nid_of(*d, "e")}, 0, 5));
+  ASSERT_TRUE(d->undo());
+  EXPECT_FALSE(d->canUndo());
+  const std::string saved = d->serializeMasterForSave().value();
+  EXPECT_NE(saved.find("x=\"15\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("cy=\"50\""), std::string::npos) << saved;
+}
+
 TEST(ModelUndo, CleanMarkLostInDiscardedRedoTail) {
   auto m = loaded(kLayered);
   const std::string r = nid_of(*m, "r");
@@ -147,6 +185,26 @@ TEST(ModelUndo, CleanMarkLostInDiscardedRedoTail) {
   EXPECT_TRUE(m->isDirty());
   EXPECT_FALSE(m->canRedo() && m->redoLabel().empty());
   m->markClean();
+  EXPECT_FALSE(m->isDirty());
+}
+
+// A change outside the history keeps the drawing dirty whatever the history
+// does, until it is marked clean; a forgotten clean state is reached by no
+// undo or redo.
+TEST(ModelUndo, ChangesOutsideTheHistoryAndAForgottenCleanStateStayDirty) {
+  auto m = loaded(kLayered);
+  ASSERT_TRUE(m->masterNudgeSelection({nid_of(*m, "r")}, 1, 0));
+  ASSERT_TRUE(m->masterSetColorMode(std::string("cmyk")));
+  ASSERT_TRUE(m->undo());
+  EXPECT_TRUE(m->isDirty()) << "the colour mode is not in the history";
+  m->markClean();
+  EXPECT_FALSE(m->isDirty());
+  ASSERT_TRUE(m->redo());
+  EXPECT_TRUE(m->isDirty());
+  m->forgetCleanState();
+  ASSERT_TRUE(m->undo());
+  EXPECT_TRUE(m->isDirty());
+  m->resetUndo();
   EXPECT_FALSE(m->isDirty());
 }
 

@@ -5,9 +5,11 @@
 #include <pthread.h>
 
 #include <functional>
+#include <string>
 #include <nlohmann/json.hpp>
 
 #include "model_test_util.h"
+#include "scene/core/writer.h"
 
 using namespace vxmtest;
 
@@ -44,6 +46,9 @@ TEST(ModelDeep, NestedDrawingLoadsEditsAndSavesOnASmallStack) {
     EXPECT_EQ(m.serializeMasterForSave().value(), text);
     m.masterSeedUnmarkedNids();
     EXPECT_GE(m.masterEnsureElementIds(), 0);
+    // The ids given outside the history stay through every undo.
+    std::string ensured;
+    svgscene::write_node(m.masterScene()->root(), ensured, "data-vxm-nid");
     const std::string deep = nid_of(m, "deep");
     ASSERT_FALSE(deep.empty());
     EXPECT_TRUE(m.masterShowAll());
@@ -56,7 +61,7 @@ TEST(ModelDeep, NestedDrawingLoadsEditsAndSavesOnASmallStack) {
     EXPECT_FALSE(m.masterDuplicateSelection({deep}).empty());
     EXPECT_NE(m.serializeMasterForSave().value().find("x=\"1\""), std::string::npos);
     while (m.canUndo()) ASSERT_TRUE(m.undo());
-    EXPECT_EQ(m.serializeMasterForSave().value(), text);
+    EXPECT_EQ(m.serializeMasterForSave().value(), ensured);
     m.discardMaster();
   });
 }

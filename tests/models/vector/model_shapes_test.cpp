@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "model_test_util.h"
 
@@ -30,25 +32,25 @@ TEST(ModelShapes, EachToolBuildsItsElementOnTopOfTheLayer) {
   const Case cases[] = {
       {"Create rect", [](VXMSkiaModel& m) { return m.masterCreateShape("rect", "", 1, 2, 3, 4); },
        "rect: x=1 y=2 width=3 height=4 id=svg_1 fill=#fff stroke=#000 stroke-width=1.5 stroke-linejoin=round "
-       "stroke-linecap=round style=pointer-events:inherit"},
+       "stroke-linecap=round"},
       {"Create rounded rect", [](VXMSkiaModel& m) { return m.masterCreateShape("roundedrect", "", 1, 2, 3, 4); },
        "rect: x=1 y=2 width=3 height=4 rx=10 ry=10 id=svg_1 fill=#fff stroke=#000 stroke-width=1.5 "
-       "stroke-linejoin=round stroke-linecap=round style=pointer-events:inherit"},
+       "stroke-linejoin=round stroke-linecap=round"},
       {"Create rounded rect", [](VXMSkiaModel& m) { return m.masterCreateRoundedRect("", 0, 0, 8, 6, 5); },
        "rect: x=0 y=0 width=8 height=6 rx=3 ry=3 id=svg_1 fill=#fff stroke=#000 stroke-width=1.5 "
-       "stroke-linejoin=round stroke-linecap=round style=pointer-events:inherit"},
+       "stroke-linejoin=round stroke-linecap=round"},
       {"Create ellipse", [](VXMSkiaModel& m) { return m.masterCreateShape("ellipse", "", 10, 20, 30, 40); },
        "ellipse: cx=25 cy=4e+01 rx=15 ry=2e+01 id=svg_1 fill=#fff stroke=#000 stroke-width=1.5 "
-       "stroke-linejoin=round stroke-linecap=round style=pointer-events:inherit"},
+       "stroke-linejoin=round stroke-linecap=round"},
       {"Create line", [](VXMSkiaModel& m) { return m.masterCreateLine("", 0, 0, 5, 5); },
        "line: x1=0 y1=0 x2=5 y2=5 id=svg_1 stroke=#000 stroke-width=1.5 stroke-linejoin=round "
-       "stroke-linecap=round fill=none style=pointer-events:inherit"},
+       "stroke-linecap=round fill=none"},
       {"Create polygon", [](VXMSkiaModel& m) { return m.masterCreatePolygon("", 0, 0, 2, 4, 0); },
        "path: d=M2,0L0,2L-2,0L0,-2Z id=svg_1 fill=#fff stroke=#000 stroke-width=1.5 stroke-linejoin=round "
-       "stroke-linecap=round style=pointer-events:inherit"},
+       "stroke-linecap=round"},
       {"Create star", [](VXMSkiaModel& m) { return m.masterCreateStar("", 0, 0, 2, 1, 3, 0); },
        "path: d=M2,0L0.5,0.866L-1,1.732L-1,0L-1,-1.732L0.5,-0.866Z id=svg_1 fill=#fff stroke=#000 "
-       "stroke-width=1.5 stroke-linejoin=round stroke-linecap=round style=pointer-events:inherit"},
+       "stroke-width=1.5 stroke-linejoin=round stroke-linecap=round"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -72,7 +74,7 @@ TEST(ModelShapes, NoStrokeLeavesOutStrokeAttributesButKeepsTheWidth) {
   const auto nid = m->masterCreateShape("Ellipse", "", 0, 0, 2, 2);  // kinds compare exactly
   ASSERT_TRUE(nid);
   EXPECT_EQ(attrs_of(*by_nid(*m, *nid)),
-            "rect: x=0 y=0 width=2 height=2 id=svg_1 fill=#abc stroke-width=0 style=pointer-events:inherit");
+            "rect: x=0 y=0 width=2 height=2 id=svg_1 fill=#abc stroke-width=0");
 }
 
 TEST(ModelShapes, RefusalsLeaveTheHistoryAlone) {
@@ -188,4 +190,60 @@ TEST(ModelShapes, FreshIdsSkipIdsThatEnteredAfterTheFirstCommand) {
   const VXMStrings copies = m->masterTransformCommit({*second}, "rotate", 0, 0, 0, std::nullopt, 4, true, std::nullopt);
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(by_nid(*m, copies[0])->attr("id"), "svg_4");
+}
+
+// What the creating commands put into the drawing carries no pointer-events
+// of its own, so a lock's pointer-events "none" holds for it in every reader
+// (a style declaration would win over the attribute), and the new markup is
+// what the command makes and nothing else.
+TEST(ModelShapes, NewElementsCarryNoPointerEventsOfTheirOwn) {
+  const std::string text =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">\n<g id=\"L\"><title>Layer</title>\n"
+      "<rect id=\"a\" x=\"10\" y=\"10\" width=\"40\" height=\"40\" fill=\"red\" stroke=\"black\" stroke-width=\"4\"/>\n"
+      "<rect id=\"b\" x=\"30\" y=\"30\" width=\"40\" height=\"40\" fill=\"blue\"/>\n</g>\n</svg>\n";
+  const std::vector<VXMPoint> stroke = {{20, 20}, {40, 25}, {60, 40}, {80, 70}, {100, 90}};
+  struct Case {
+    const char* name;
+    std::function<void(VXMSkiaModel&, const VXMStrings& ab)> run;
+  };
+  const Case cases[] = {
+      {"rect", [](VXMSkiaModel& m, const VXMStrings&) { m.masterCreateShape("rect", "", 1, 2, 3, 4); }},
+      {"line", [](VXMSkiaModel& m, const VXMStrings&) { m.masterCreateLine("", 0, 0, 5, 5); }},
+      {"star", [](VXMSkiaModel& m, const VXMStrings&) { m.masterCreateStar("", 50, 50, 20, 0); }},
+      {"pen path", [](VXMSkiaModel& m, const VXMStrings&) { m.masterCreatePath("M0 0L10 10", "", true); }},
+      {"pencil", [&](VXMSkiaModel& m, const VXMStrings&) { m.masterPencilStroke(stroke, std::nullopt, "", 1); }},
+      {"spray", [&](VXMSkiaModel& m, const VXMStrings&) { m.masterSprayStroke(stroke, ""); }},
+      {"area text", [](VXMSkiaModel& m, const VXMStrings&) { m.masterCreateAreaTextAtX(0, 0, 80, 40, false, ""); }},
+      {"text pencil",
+       [](VXMSkiaModel& m, const VXMStrings&) {
+         m.masterTextPencilStroke("M0 100L150 100", "abc", {}, {}, {}, "Helvetica", 12, 0, "#000", "");
+       }},
+      {"unite", [](VXMSkiaModel& m, const VXMStrings& ab) { m.masterPathfinder(ab, "unite"); }},
+      {"divide", [](VXMSkiaModel& m, const VXMStrings& ab) { m.masterPathfinderEx(ab, "divide"); }},
+      {"outline stroke", [](VXMSkiaModel& m, const VXMStrings& ab) { m.masterOutlineStroke({ab[0]}); }},
+      {"hatch", [](VXMSkiaModel& m, const VXMStrings& ab) { m.masterHatchFill({ab[0]}, 45, 4, 1); }},
+      {"brush",
+       [](VXMSkiaModel& m, const VXMStrings& ab) {
+         m.masterApplyBrushToSelection({ab[0]}, std::string(R"({"id":"B","markup":"<rect width='4' height='4'/>"})"));
+       }},
+      {"rasterize",
+       [](VXMSkiaModel& m, const VXMStrings& ab) {
+         m.masterReplaceSelectionWithImage(ab, "data:image/png;base64,AA==", 10, 10, 60, 60);
+       }},
+      {"symbol path", [](VXMSkiaModel& m, const VXMStrings&) { m.masterPlaceShapePath("M0 0L10 0L10 10Z", 20, 200, 200, ""); }},
+      {"library symbol",
+       [](VXMSkiaModel& m, const VXMStrings&) {
+         m.masterPlaceLibrarySymbol("M0 0L10 0L10 10Z", "tri", "Triangle", 20, 200, 200, "");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = loaded(text);
+    const VXMStrings ab = {nid_of(*m, "a"), nid_of(*m, "b")};
+    const uint64_t before = m->undoCursor();
+    c.run(*m, ab);
+    ASSERT_EQ(m->undoCursor(), before + 1) << "the command made its step";
+    const std::string saved = m->serializeMasterForSave().value_or("");
+    EXPECT_EQ(saved.find("pointer-events"), std::string::npos) << saved;
+  }
 }

@@ -99,7 +99,7 @@ TEST(ModelErase, CutsAFilledCircleIntoAPathInItsPlace) {
   EXPECT_EQ(cut.attr("opacity"), "0.5");
   EXPECT_EQ(cut.attr("transform"), "translate(1,2)");
   EXPECT_EQ(cut.attr("fill-rule"), "evenodd");
-  EXPECT_EQ(cut.attr("style"), "pointer-events:inherit");
+  EXPECT_FALSE(cut.has_attr("style"));
   EXPECT_FALSE(cut.attr("d").empty());
   EXPECT_FALSE(cut.attr("data-vxm-nid").empty());
   // A shape with no fill and a line are never cut.

@@ -168,6 +168,9 @@ TEST(ModelText, CharacterOptions) {
       {"caps small", "text-transform=\"uppercase\"", {{"caps", "small"}},
        {{"text-transform", "<none>"}, {"font-variant", "small-caps"}}},
       {"family", "", {{"family", ""}}, {{"font-family", ""}}},
+      {"weight and style in one step", "style=\"font-weight: 300\"", {{"weight", "bold"}, {"style", "normal"}},
+       {{"font-weight", "bold"}, {"font-style", "normal"}, {"style", "<none>"}}},
+      {"style alone", "font-weight=\"bold\"", {{"style", "italic"}}, {{"font-weight", "bold"}, {"font-style", "italic"}}},
       {"unknown keys", "", {{"colour", "red"}}, {}},
   };
   for (const Case& c : cases) {

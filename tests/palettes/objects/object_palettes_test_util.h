@@ -1,11 +1,20 @@
-// What the object palettes' tests share: a panel delegate that records every
-// request as text ("svg_set_paint stroke #ff0000"), selection records built
-// from JSON, and turns of the main queue.
+// What the palettes' tests share: a panel delegate that records every request
+// as text ("svg_set_paint stroke #ff0000"), selection records built from JSON,
+// turns of the main queue, mouse events with the button held as a drag sends
+// them, a slider's handle, and the values xmllint reads from a saved file.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWidget>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +24,7 @@
 #include "engines/core/info_panel_protocol.h"
 #include "engines/panel/selected_panel.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/run_program.h"
 
 namespace objtest {
 
@@ -86,6 +96,41 @@ inline std::shared_ptr<const SVGSelectedPanel> panel(const std::string& json) {
 // Runs main-queue turns until nothing waits (delayed posts stay delayed).
 inline void turns() {
   for (int i = 0; i < 100 && platform::MainQueue::shared().pending() > 0; ++i) platform::MainQueue::shared().drain();
+}
+
+// A mouse event with the button held (or released), as a drag sends them.
+inline void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+  QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+// The centre of the slider's handle at a value.
+inline QPoint sliderHandle(QSlider* slider, int value) {
+  QStyleOptionSlider opt;
+  opt.initFrom(slider);
+  opt.orientation = slider->orientation();
+  opt.minimum = slider->minimum();
+  opt.maximum = slider->maximum();
+  opt.sliderPosition = opt.sliderValue = value;
+  opt.subControls = QStyle::SC_All;
+  return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
+}
+
+// The value of every match of the XPath in the file, read by xmllint.
+inline std::vector<std::string> xpathValues(const std::filesystem::path& file, const std::string& xpath) {
+  platform::RunOptions run;
+  run.argv = {"xmllint", "--xpath", xpath, file.string()};
+  const platform::RunResult r = platform::run_program(run);
+  std::vector<std::string> values;
+  size_t at = 0;
+  // " x=\"10\"" pieces, one per attribute.
+  while ((at = r.out.find('"', at)) != std::string::npos) {
+    const size_t end = r.out.find('"', at + 1);
+    if (end == std::string::npos) break;
+    values.push_back(r.out.substr(at + 1, end - at - 1));
+    at = end + 1;
+  }
+  return values;
 }
 
 }  // namespace objtest

@@ -42,6 +42,7 @@
 #include "palettes/palettes.h"
 #include "platform/core/run_program.h"
 #include "tests/app/document/document_window_util.h"
+#include "object_palettes_test_util.h"
 
 namespace {
 
@@ -108,24 +109,6 @@ struct ObjectPalettesWindow {
   }
 };
 
-// The value of every match of the XPath in the file, read by xmllint.
-std::vector<std::string> object_palettes_xpath(const fs::path& file, const std::string& xpath) {
-  platform::RunOptions run;
-  run.argv = {"xmllint", "--xpath", xpath, file.string()};
-  const platform::RunResult r = platform::run_program(run);
-  EXPECT_TRUE(r.ok()) << r.err;
-  std::vector<std::string> values;
-  size_t at = 0;
-  // " x=\"10\"" pieces, one per attribute.
-  while ((at = r.out.find('"', at)) != std::string::npos) {
-    const size_t end = r.out.find('"', at + 1);
-    if (end == std::string::npos) break;
-    values.push_back(r.out.substr(at + 1, end - at - 1));
-    at = end + 1;
-  }
-  return values;
-}
-
 std::string object_palettes_attr(VXMSkiaModel& model, const std::string& id, const std::string& attr) {
   const std::string text = model.serializeMaster().value_or("");
   const size_t element = text.find("id=\"" + id + "\"");
@@ -136,23 +119,6 @@ std::string object_palettes_attr(VXMSkiaModel& model, const std::string& id, con
   if (a == std::string::npos) return {};
   const size_t from = a + attr.size() + 3;
   return tag.substr(from, tag.find('"', from) - from);
-}
-
-// Mouse events with the button held, as a drag sends them.
-void object_palettes_mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-  QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &e);
-}
-
-QPoint object_palettes_handle(QSlider* slider, int value) {
-  QStyleOptionSlider opt;
-  opt.initFrom(slider);
-  opt.orientation = slider->orientation();
-  opt.minimum = slider->minimum();
-  opt.maximum = slider->maximum();
-  opt.sliderPosition = opt.sliderValue = value;
-  opt.subControls = QStyle::SC_All;
-  return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
 }
 
 // Counts colour pickers shown.
@@ -220,11 +186,11 @@ TEST(ObjectPalettesWindow, AnOpacityDragIsOneStepAndATypedOpacitySetsMixedObject
   EXPECT_FALSE(transparency->knockoutBox()->isEnabled()) << "a rectangle is no group";
 
   const int64_t before = t.model().undoCursor();
-  const QPoint from = object_palettes_handle(slider, 1000);
-  object_palettes_mouse(slider, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  const QPoint from = objtest::sliderHandle(slider, 1000);
+  objtest::mouse(slider, QEvent::MouseButtonPress, from, Qt::LeftButton);
   for (int v : {900, 700, 500, 400})
-    object_palettes_mouse(slider, QEvent::MouseMove, object_palettes_handle(slider, v), Qt::LeftButton);
-  object_palettes_mouse(slider, QEvent::MouseButtonRelease, object_palettes_handle(slider, 400), Qt::NoButton);
+    objtest::mouse(slider, QEvent::MouseMove, objtest::sliderHandle(slider, v), Qt::LeftButton);
+  objtest::mouse(slider, QEvent::MouseButtonRelease, objtest::sliderHandle(slider, 400), Qt::NoButton);
   settle();
   const double dragged = transparency->model().opacity();
   EXPECT_NEAR(dragged, 40, 1.5) << "the handle's pixels round the value a little";
@@ -264,7 +230,7 @@ TEST(ObjectPalettesWindow, AlignLeftGivesEqualXAndOneObjectExplainsTheDisabledBu
   QTest::mouseClick(left, Qt::LeftButton);
   settle();
   t.saved();
-  EXPECT_EQ(object_palettes_xpath(t.w.file, "//*[local-name()='rect'][@id!='a']/@x"),
+  EXPECT_EQ(objtest::xpathValues(t.w.file, "//*[local-name()='rect'][@id!='a']/@x"),
             (std::vector<std::string>{"60", "60", "60"}));
 
   t.select({"b"});

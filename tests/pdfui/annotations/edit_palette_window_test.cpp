@@ -13,9 +13,13 @@
 
 #include "annotations_test_util.h"
 #include "app/controller/palette_models.h"
+#include "app/window/action_bar.h"
+#include "app/window/action_bar_state.h"
 #include "app/window/pdf_tools_bar.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "canvas/view/skia_view.h"
+#include "palettes/common/palette_root.h"
+#include "palettes/text/text_palette.h"
 #include "pdf/render_util.h"
 #include "pdfui/annotations/edit_palette_view.h"
 
@@ -58,10 +62,16 @@ struct EditCanvas {
   void tool(const char* raw) {
     auto* bar = w.doc->windowController()->findChild<VXMPdfToolsOverlaySUI*>();
     ASSERT_TRUE(bar);
-    for (VXMActionBarTab tab : {VXMActionBarTab::annotate, VXMActionBarTab::edit, VXMActionBarTab::fillSign,
-                                VXMActionBarTab::exportTab, VXMActionBarTab::zoom}) {
+    // The tab that holds the tool, clicked on the band.
+    auto* band = w.doc->windowController()->findChild<VXMPdfActionBarSUI*>();
+    ASSERT_TRUE(band);
+    for (VXMActionBarTab tab : kVXMActionBarTabs) {
       const std::vector<std::string> tools = vxmToolsForTab(tab);
-      if (std::find(tools.begin(), tools.end(), raw) != tools.end()) bar->setTab(tab);
+      if (std::find(tools.begin(), tools.end(), raw) == tools.end()) continue;
+      const QString name = QString::fromUtf8(vxmRawValue(tab).data(), int(vxmRawValue(tab).size())).replace(u'&', "&&");
+      for (QToolButton* b : band->findChildren<QToolButton*>())
+        if (b->text() == name && !b->isChecked()) QTest::mouseClick(b, Qt::LeftButton);
+      break;
     }
     pdfuitest::PdfWindow::settleFor();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -156,16 +166,39 @@ TEST(EditPaletteWindow, PageObjectFillPresetChangesItsPixels) {
   opacity->setSliderDown(false);
   pdfuitest::PdfWindow::settleFor();
   EXPECT_EQ(root->model().paints(), paints + 1);
+  EXPECT_FALSE(root->bannerShown()) << root->banner()->text().toStdString();
   EXPECT_DOUBLE_EQ(root->selectionAlpha(), 0.4);
+  EXPECT_TRUE(VXMEditSelectionState::shared().pageObjectSelected()) << "the pick outlives its own paint";
+  // The green at 40 % over the white page.
   const std::string saved = w.saved();
   const pdftest::Picture p = pdftest::render_page("pdftoppm", saved, 72);
   ASSERT_TRUE(p.ok());
   const unsigned char* px = p.at(360, 792 - 340);
-  EXPECT_NEAR(px[0], 0.18 * 255, 3);
-  EXPECT_NEAR(px[1], 0.49 * 255, 3);
-  EXPECT_NEAR(px[2], 0.30 * 255, 3);
+  EXPECT_NEAR(px[0], 255 - 0.4 * (255 - 0.18 * 255), 3);
+  EXPECT_NEAR(px[1], 255 - 0.4 * (255 - 0.49 * 255), 3);
+  EXPECT_NEAR(px[2], 255 - 0.4 * (255 - 0.30 * 255), 3);
   const unsigned char* outside = p.at(200, 792 - 200);
   EXPECT_GT(outside[0], 240);
+  // The arrow keys still move the object the palette painted: its pick was
+  // not dropped as taken before a change of the page.
+  ASSERT_TRUE(w.canvas()->pdfObjInfo);
+  const double left = w.canvas()->pdfObjInfo->rect.x;
+  QTest::keyClick(w.canvas(), Qt::Key_Right);
+  pdfuitest::PdfWindow::settleFor();
+  ASSERT_TRUE(w.canvas()->pdfObjInfo) << "the pick was dropped";
+  EXPECT_GT(w.canvas()->pdfObjInfo->rect.x, left);
+}
+
+TEST(EditPaletteWindow, AFirstPickBringsThePaletteAndStaysPicked) {
+  PaletteWindow w(edit_page());
+  ASSERT_TRUE(w.doc);
+  EditCanvas c{w};
+  c.tool("pdfobject");
+  ASSERT_FALSE(w.manager->isPaletteVisible("Edit"));
+  c.click(c.page(360, 340));
+  EXPECT_TRUE(w.manager->isPaletteVisible("Edit")) << "a first pick shows the Edit palette";
+  EXPECT_TRUE(w.canvas()->pdfObjInfo) << "showing the palette keeps the pick";
+  EXPECT_TRUE(VXMEditSelectionState::shared().pageObjectSelected());
 }
 
 TEST(EditPaletteWindow, ModesFollowTheDocumentAndTheTools) {
@@ -190,6 +223,15 @@ TEST(EditPaletteWindow, ModesFollowTheDocumentAndTheTools) {
   EditCanvas c{w};
   c.tool("text");
   EXPECT_EQ(root->mode(), VXMEditPaletteRoot::Mode::text);
+  // Text mode shows the Text palette's sections, bound to the document's own
+  // selection model.
+  auto* text = qobject_cast<vxm::palettes::VXMDocumentPaletteRoot*>(root->textPalette());
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->isVisible());
+  EXPECT_EQ(text->boundModel(), &w.doc->doc_gui->svg_info_panel_sui_vm);
+  auto* sections = qobject_cast<vxm::palettes::VXMTextPaletteView*>(text->content());
+  ASSERT_TRUE(sections);
+  EXPECT_TRUE(sections->character() && sections->paragraph());
   c.tool("pdfannotselect");
   EXPECT_EQ(root->mode(), VXMEditPaletteRoot::Mode::noMarkups);
 }

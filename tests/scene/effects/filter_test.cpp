@@ -45,16 +45,7 @@ TEST(FilterRegion, UnitsPercentagesAndEmptyBoxes) {
     SCOPED_TRACE(c.attrs);
     auto scene = rtest::make_scene(std::string("<svg><filter id='f' ") + c.attrs + "/></svg>");
     const Node& f = *find_by_id(scene->root(), "f");
-    LengthAttr x = length_attr(f, "x"), y = length_attr(f, "y"), w = length_attr(f, "width"),
-               h = length_attr(f, "height");
-    if (!x.given) x = {true, -10, true};
-    if (!y.given) y = {true, -10, true};
-    if (!w.given) w = {true, 120, true};
-    if (!h.given) h = {true, 120, true};
-    bool bboxUnits = trim(f.attr("filterUnits")) != "userSpaceOnUse";
-    gfx::Rect r = units_rect(x.value, x.percent, y.value, y.percent, w.value, w.percent, h.value, h.percent, 200, 100,
-                             bboxUnits, c.bbox);
-    EXPECT_EQ(r, c.want);
+    EXPECT_EQ(filter_region(f, c.bbox, 200, 100), c.want);
   }
 }
 

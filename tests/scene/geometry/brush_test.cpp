@@ -167,7 +167,7 @@ TEST(BrushGroup, ExactMarkupAndTint) {
   EXPECT_EQ(r.stamps, 2);
   EXPECT_EQ(calls, 0);  // the reference's id is kept
   const std::string want =
-      R"(<g id="g7" style="pointer-events:inherit" class="vxm-brush-stroke" data-vxm-brush-spine="M0 0L100 0" )"
+      R"(<g id="g7" class="vxm-brush-stroke" data-vxm-brush-spine="M0 0L100 0" )"
       R"~(data-vxm-brush-id="b1" data-vxm-brush-def="{}"><g transform="translate(0,0) translate(-5,-5)">)~"
       R"~(<path d="M0 0H10V10H0Z" fill="#00f"/></g><g transform="translate(100,0) translate(-5,-5)">)~"
       R"(<path d="M0 0H10V10H0Z" fill="#00f"/></g></g>)";
@@ -210,9 +210,9 @@ TEST(BrushGroup, ArtPaintsAndIds) {
   const BrushGroupResult r = build_brush_group(kLine, kBox, def, [] { return std::string("id1"); });
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(count_of(serialize(r.group), "<path"), 9u);
-  // A reference without a spine records nothing more than id, style and class.
+  // A reference without a spine records nothing more than id and class.
   const BrushRef empty_spine{"", "b", "{}", "gid"};
-  EXPECT_EQ(build_brush_group(kLine, kBox, def, {}, &empty_spine).group.attrs.size(), 3u);
+  EXPECT_EQ(build_brush_group(kLine, kBox, def, {}, &empty_spine).group.attrs.size(), 2u);
   def.markups = {"text only"};
   EXPECT_FALSE(build_brush_group(kLine, kBox, def, {}).ok);
 }
@@ -293,12 +293,11 @@ TEST(Pencil, PaintAndElement) {
   Node el = make_pencil_path("a", "M0,0 C3.333,0 6.667,0 10,0", stroke_paint_of({"#000", "", 1, 1, 1}));
   EXPECT_EQ(serialize(el),
             R"(<path id="a" d="M0,0 C3.333,0 6.667,0 10,0" fill="none" stroke="#000" stroke-width="1" )"
-            R"(stroke-opacity="1" stroke-linecap="round" stroke-linejoin="round" opacity="1" )"
-            R"(style="pointer-events:inherit"/>)");
+            R"(stroke-opacity="1" stroke-linecap="round" stroke-linejoin="round" opacity="1"/>)");
   merge_attrs(el, {{"stroke-width", "2"}, {"data-x", "1"}, {"stroke-width", "4"}});
-  ASSERT_EQ(el.attrs.size(), 11u);
+  ASSERT_EQ(el.attrs.size(), 10u);
   EXPECT_EQ(el.attrs[4].value, "4");
-  EXPECT_EQ(el.attrs[10].name, "data-x");
+  EXPECT_EQ(el.attrs[9].name, "data-x");
 }
 
 TEST(Pencil, StrokeIsOneStep) {

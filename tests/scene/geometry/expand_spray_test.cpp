@@ -237,7 +237,7 @@ TEST(Spray, StrokeIsOneStep) {
                                      [&] { return ids(); }, 0.8);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(serialize(*doc.scene.find(r.nid)),
-            R"(<g id="n1" fill="#f00" stroke="none" style="pointer-events:inherit" fill-opacity="0.8">)"
+            R"(<g id="n1" fill="#f00" stroke="none" fill-opacity="0.8">)"
             R"(<circle cx="10" cy="20" r="2"/><circle cx="0" cy="0" r="1" fill-opacity="0.5"/></g>)");
   EXPECT_EQ(doc.scene.selection(), (std::vector<uint64_t>{doc.nid("keep")}));
   expect_one_undo_step(doc, before, "Spray");

@@ -90,9 +90,9 @@ TEST(SelectionEffects, DerivedPathsGoAboveTheirSources) {
   EXPECT_EQ(doc.scene.selection(), r.nids);
   const Node& derived = svg.children[1];
   EXPECT_EQ(derived.attr("id"), "n1");
-  EXPECT_EQ(derived.attrs.size(), 4u);
+  EXPECT_EQ(derived.attrs.size(), 3u);
   EXPECT_EQ(derived.attrs[2].name, "fill");
-  EXPECT_EQ(derived.attrs[3].value, "pointer-events:inherit");
+  EXPECT_FALSE(derived.has_attr("style"));
   EXPECT_FALSE(derived.has_attr("transform"));
   // The rotation is in the coordinates: the far corner (10,10) turned by 30 degrees.
   const Rect box = path_bounds(parse_path(derived.attr("d")));
@@ -203,7 +203,7 @@ TEST(HatchFill, LinesAcrossTheShape) {
   ASSERT_EQ(r.nids.size(), 3u);
   const Node& lines = *doc.scene.find(r.nids[0]);
   EXPECT_EQ(serialize(lines).substr(serialize(lines).find(" id=")),
-            R"( id="n1" fill="none" stroke="#f00" stroke-width="1.5" stroke-linecap="butt" style="pointer-events:inherit"/>)");
+            R"( id="n1" fill="none" stroke="#f00" stroke-width="1.5" stroke-linecap="butt"/>)");
   const auto segs = pieces(lines.attr("d"));
   EXPECT_EQ(segs.size(), 5u);
   for (const auto& s : segs) {
@@ -268,7 +268,7 @@ TEST(PatternAlongPath, StampsAlongTheOutline) {
   ASSERT_TRUE(res.applied);
   const Node& stamps = *doc.scene.find(res.nids[0]);
   EXPECT_EQ(serialize(stamps).substr(serialize(stamps).find(" id=")),
-            R"( id="n1" fill="green" stroke="none" fill-rule="nonzero" style="pointer-events:inherit"/>)");
+            R"( id="n1" fill="green" stroke="none" fill-rule="nonzero"/>)");
   const size_t count = pieces(stamps.attr("d")).size();
   EXPECT_GE(count, 9u);
   EXPECT_LE(count, 11u);

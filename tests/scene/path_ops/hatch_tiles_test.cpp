@@ -70,7 +70,7 @@ TEST(HatchGroups, BuildApplyReplaceRemove) {
   EXPECT_EQ(r.placements, static_cast<int32_t>(g.children.size()) - 1);
   const std::string text = serialize(g);
   EXPECT_EQ(text.substr(0, text.find("<g transform")),
-            R"~(<g id="n1" class="vxm-hatch-fill" clip-path="url(#n2)" style="pointer-events:inherit" )~"
+            R"~(<g id="n1" class="vxm-hatch-fill" clip-path="url(#n2)" )~"
             R"(data-vxm-hatch-src="M0 0 L20 0 L20 10 L0 10 Z" data-vxm-hatch-id="h1" data-vxm-hatch-def="{}" )"
             R"(data-vxm-hatch-eo="1"><clipPath id="n2" clipPathUnits="userSpaceOnUse">)"
             R"(<path d="M0 0 L20 0 L20 10 L0 10 Z" clip-rule="evenodd"/></clipPath>)");

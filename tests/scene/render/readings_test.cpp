@@ -106,6 +106,49 @@ TEST(Lengths, InShapesImagesAndGradients) {
   EXPECT_EQ(grad.at(150, 50), 0xFFFFFFFFu);
 }
 
+// Lengths in em on a mask, a filter, a filter primitive and the shapes of a
+// clip path are of the font size there (their own, or inherited from where
+// they stand in the document, not from the element they apply to); a
+// percentage inside a marker's content is of the marker's viewport.
+TEST(Lengths, EmInClipMaskAndFilterBoxesAndPercentagesInMarkers) {
+  const std::string all = R"svg(<rect width="200" height="100" )svg";
+  struct Case {
+    const char* what;
+    std::string body;
+    int inX, inY, outX, outY;  // a pixel inside the box, one outside it
+    uint32_t in;
+  };
+  const Case cases[] = {
+      {"mask", R"svg(<mask id="m" maskUnits="userSpaceOnUse" font-size="10" x="0" y="0" width="5em" height="5em">
+         <rect width="200" height="100" fill="white"/></mask>)svg" + all + R"svg(fill="blue" mask="url(#m)"/>)svg",
+       45, 45, 55, 45, 0xFF0000FFu},
+      {"mask, the size inherited", R"svg(<defs font-size="10"><mask id="m" maskUnits="userSpaceOnUse" width="5em"
+         height="5em" x="0" y="0"><rect width="200" height="100" fill="white"/></mask></defs>)svg" + all +
+           R"svg(fill="blue" font-size="30" mask="url(#m)"/>)svg",
+       45, 45, 55, 45, 0xFF0000FFu},
+      {"filter", R"svg(<filter id="f" filterUnits="userSpaceOnUse" font-size="10" x="0" y="0" width="5em" height="5em">
+         <feFlood flood-color="red"/></filter>)svg" + all + R"svg(filter="url(#f)"/>)svg",
+       45, 45, 55, 45, 0xFFFF0000u},
+      {"filter primitive", R"svg(<filter id="f" filterUnits="userSpaceOnUse" x="0" y="0" width="200" height="100">
+         <feFlood font-size="10" x="0" y="0" width="2em" height="2em" flood-color="red"/></filter>)svg" + all +
+           R"svg(filter="url(#f)"/>)svg",
+       15, 15, 25, 15, 0xFFFF0000u},
+      {"clip path", R"svg(<clipPath id="c" font-size="10"><rect width="5em" height="5em"/></clipPath>)svg" + all +
+           R"svg(fill="blue" clip-path="url(#c)"/>)svg",
+       45, 45, 55, 45, 0xFF0000FFu},
+      {"marker content", R"svg(<marker id="k" markerWidth="20" markerHeight="20" markerUnits="userSpaceOnUse"
+         overflow="visible"><rect width="50%" height="50%" fill="red"/></marker>
+         <path d="M50 50 L150 50" stroke="none" marker-start="url(#k)"/>)svg",
+       55, 55, 65, 55, 0xFFFF0000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = rtest::render_svg(doc(c.body), 200, 100);
+    EXPECT_EQ(r.at(c.inX, c.inY), c.in);
+    EXPECT_EQ(r.at(c.outX, c.outY), 0u);
+  }
+}
+
 TEST(Gradients, FocalRadiusChainsAndStops) {
   auto pixel = [](const std::string& body, int x, int y) { return rtest::render_svg(doc(body), 200, 100).at(x, y); };
   // fr as large as r: the first stop inside the circle, the last outside.

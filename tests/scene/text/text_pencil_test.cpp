@@ -139,7 +139,7 @@ TEST(TextPencil, CommitsAGuidePathAndATextAsOneUndoStep) {
   EXPECT_EQ(scene.undo_label(), "Text Pencil");
   EXPECT_EQ(scene.selection(), std::vector<uint64_t>{r.textNid});
   const std::string written = serialize(*scene.find(layer));
-  EXPECT_NE(written.find(R"(<path id="p1" d="M 0 0 L 100 0" fill="none" stroke="none" style="pointer-events:inherit"/>)"),
+  EXPECT_NE(written.find(R"(<path id="p1" d="M 0 0 L 100 0" fill="none" stroke="none"/>)"),
             std::string::npos)
       << written;
   EXPECT_NE(written.find(R"(<text id="p2" fill="#000000" font-size="24" font-family="Helvetica" xml:space="preserve">)"

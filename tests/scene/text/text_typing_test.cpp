@@ -469,6 +469,50 @@ TEST(TextTyping, AreaCaretsInMixedDirectionLines) {
   EXPECT_DOUBLE_EQ(lat.areaCaretRect()->x, width("abc d"));
 }
 
+// Carets of left-to-right area text stand where the line's glyphs are drawn:
+// after a letter kerned toward the next one, at that one's edge (its place in
+// the whole line as shaped), with styled characters as without, and a
+// selection's edges with them.
+TEST(TextTyping, AreaCaretsStandAtTheKernedGlyphs) {
+  TextEngine* engine = shared_usable_text_engine();
+  ASSERT_TRUE(engine);
+  AreaFont font;
+  font.family = "Helvetica";
+  font.size = 40;
+  const std::string story = "AVAVA";
+  const TextMeasure line = engine->measure(story, area_text_font(font));
+  ASSERT_EQ(line.clusters.size(), 5u);
+  const double unkerned = engine->measure("A", area_text_font(font)).advance;
+  if (std::fabs(line.clusters[1].x0 - unkerned) < 0.5) GTEST_SKIP() << "the font here does not kern AV";
+  auto measure = [&](const std::string& s, const AreaFont& f) { return engine->measure(s, area_text_font(f)).advance; };
+  auto clusters = [&](const std::string& s, const AreaFont& f) {
+    std::vector<AreaCluster> out;
+    for (const TextCluster& c : engine->measure(s, area_text_font(f)).clusters) out.push_back({c.start, c.end, c.x0, c.x1});
+    return out;
+  };
+  const std::string red = R"( data-vxm-charstyles=")" + base64_encode(R"([{"s":1,"e":2,"st":{"fill":"#f00"}}])") + "\"";
+  for (const std::string& styles : {std::string(), red}) {
+    SCOPED_TRACE(styles.empty() ? "plain" : "a letter styled");
+    SceneDoc doc(std::string(kHead) + R"(<text id="t" x="0" y="0" data-vxm-area="400,100" font-size="40" )"
+                 R"(font-family="Helvetica" data-vxm-text=")" + story + "\"" + styles + "/></svg>");
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setAreaMeasure(measure);
+    ed.setAreaClusterMeasure(clusters);
+    for (uint64_t c = 1; c < 5; ++c) {
+      ed.setCaret(c);
+      ASSERT_TRUE(ed.areaCaretRect());
+      EXPECT_NEAR(ed.areaCaretRect()->x, line.clusters[c].x0, 0.01) << c;
+    }
+    ed.setCaret(5);
+    EXPECT_NEAR(ed.areaCaretRect()->x, line.advance, 0.01);
+    ed.setSelection(1, 3);
+    const std::vector<SelRect> rects = ed.areaSelectionRects();
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_NEAR(rects[0].x, line.clusters[1].x0, 0.01);
+    EXPECT_NEAR(rects[0].x + rects[0].w, line.clusters[3].x0, 0.01);
+  }
+}
+
 TEST(TextTyping, ParagraphAttributes) {
   SceneDoc doc(std::string(kHead) +
                R"(<text id="t" data-vxm-area="200,100" data-vxm-text="one&#10;two&#10;three" data-vxm-indent-left="10"/></svg>)");

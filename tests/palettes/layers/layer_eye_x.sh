@@ -1,0 +1,88 @@
+#!/bin/sh
+# The real vxm in an X server (run under x_harness.sh): a drawing of two
+# layers opened, Window > Layers opened from the keyboard, the eye of the
+# "Back" layer clicked with the mouse, Ctrl+S; xmllint then reads the layer
+# hidden in a well-formed saved file; Ctrl+Z and Ctrl+S give back the
+# original bytes.
+# Usage: layer_eye_x.sh VXM OUTDIR (OUTDIR keeps the screenshots). Skips (77)
+# without xdotool, xmllint or import.
+set -eu
+vxm=$1
+out=${2:-$(mktemp -d)}
+for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+drawing="$work/layers.svg"
+cat > "$drawing" <<'EOF'
+<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
+  <g id="l1"><title>Back</title><rect id="r1" x="40" y="40" width="60" height="40" fill="#d02020"/></g>
+  <g id="l2"><title>Front</title><rect id="r2" x="150" y="120" width="80" height="50" fill="#2040c0"/></g>
+</svg>
+EOF
+cp "$drawing" "$work/original.svg"
+"$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
+pid=$!
+
+# The document's window, its title beginning with the file's name.
+win=
+for i in $(seq 1 100); do
+  win=$(xdotool search --name "^layers.svg" 2>/dev/null | head -n 1 || true)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+sleep 1
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.5
+
+# Window > Layers from the keyboard: the menu by its mnemonic, then k steps
+# down and Return, for k = 1, 2, ... until the Layers palette shows (a palette
+# toggled on the way is toggled off again by the same steps; the items before
+# the palettes only zoom the window or bring it to the front).
+menu_item() {
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.2
+  xdotool key --clearmodifiers alt+w
+  sleep 0.3
+  for s in $(seq 1 "$1"); do xdotool key Down; sleep 0.05; done
+  xdotool key Return
+  sleep 0.8
+}
+palette=
+for k in $(seq 1 25); do
+  before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  menu_item "$k"
+  palette=$(xdotool search --onlyvisible --name "^Layers$" 2>/dev/null | head -n 1 || true)
+  [ -n "$palette" ] && break
+  after=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  [ "$before" = "$after" ] || menu_item "$k"
+done
+[ -n "$palette" ] || { echo "Window > Layers showed no palette"; exit 1; }
+import -window root "$out/layers_palette.png"
+
+# The eye of the lower row ("Back", the bottom layer is listed last): the
+# first cell of the second row, below the palette's strip and title band.
+eval "$(xdotool getwindowgeometry --shell "$palette")"
+xdotool mousemove $((X + 14)) $((Y + 78)) click 1
+sleep 0.8
+save() {
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+s
+  sleep 2
+}
+hidden() { xmllint --xpath "string(//*[@id='$1']/@display)" "$drawing"; }
+save
+import -window root "$out/after_eye.png"
+echo "Back: display=$(hidden l1) Front: display=$(hidden l2)"
+[ "$(hidden l1)" = none ] || { echo "the eye click did not hide the layer in the saved file"; exit 1; }
+[ -z "$(hidden l2)" ] || { echo "the other layer was hidden too"; exit 1; }
+xmllint --noout "$drawing" || { echo "the saved file is not well formed"; exit 1; }
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.3
+xdotool key --clearmodifiers ctrl+z
+sleep 0.8
+save
+echo "after undo: Back display=$(hidden l1)"
+cmp "$work/original.svg" "$drawing" || { echo "Undo and Save did not give the original bytes back"; exit 1; }

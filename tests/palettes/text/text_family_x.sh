@@ -1,0 +1,70 @@
+#!/bin/sh
+# The real vxm in an X server (run under x_harness.sh): a drawing of two texts
+# in DejaVu Sans opened, everything selected with Ctrl+A, the Text palette
+# shown with Ctrl+T, its family picker clicked with the mouse, "DejaVu Serif"
+# typed into the family list, Down and Return, Ctrl+S; xmllint then reads
+# DejaVu Serif as both texts' font-family in the saved file. Usage:
+# text_family_x.sh VXM OUTDIR (OUTDIR keeps the screenshots). Skips (77)
+# without xdotool, xmllint, import or the DejaVu fonts.
+set -eu
+vxm=$1
+out=${2:-$(mktemp -d)}
+for tool in xdotool xmllint import fc-list; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
+fc-list : family | grep -qx "DejaVu Serif" || { echo "DejaVu Serif missing"; exit 77; }
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+drawing="$work/two.svg"
+cat > "$drawing" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
+  <text id="t1" x="40" y="80" font-family="DejaVu Sans" font-size="32">Hello</text>
+  <text id="t2" x="40" y="180" font-family="DejaVu Sans" font-size="32">World</text>
+</svg>
+SVG
+"$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
+pid=$!
+
+win=
+for i in $(seq 1 100); do
+  win=$(xdotool search --name "^two.svg" 2>/dev/null | head -n 1 || true)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+sleep 1
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.5
+xdotool key --clearmodifiers ctrl+a
+sleep 0.5
+xdotool key --clearmodifiers ctrl+t
+palette=
+for i in $(seq 1 50); do
+  palette=$(xdotool search --onlyvisible --name "^Text$" 2>/dev/null | head -n 1 || true)
+  [ -n "$palette" ] && break
+  sleep 0.2
+done
+[ -n "$palette" ] || { echo "Ctrl+T showed no Text palette"; exit 1; }
+sleep 1
+import -window root "$out/text_palette.png"
+
+# The family picker: the body's first row, below the palette's strip and
+# title band (50, 58 from the panel's corner).
+eval "$(xdotool getwindowgeometry --shell "$palette")"
+xdotool mousemove $((X + 50)) $((Y + 58)) click 1
+sleep 1
+import -window root "$out/family_list.png"
+xdotool type --delay 60 "DejaVu Serif"
+sleep 0.5
+xdotool key Down
+sleep 0.3
+xdotool key Return
+sleep 1
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.3
+xdotool key --clearmodifiers ctrl+s
+sleep 2
+import -window root "$out/after_choice.png"
+families=$(xmllint --xpath "//*[local-name()='text']/@font-family" "$drawing" | tr -d ' ' | tr '\n' ' ')
+echo "font-family values: $families"
+[ "$families" = 'font-family="DejaVuSerif" font-family="DejaVuSerif" ' ] ||
+  { echo "the chosen family did not reach the saved file"; exit 1; }
