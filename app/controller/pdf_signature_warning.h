@@ -42,6 +42,10 @@ struct VXMPdfSignatureInfo {
 // member missing, any member of another type).
 std::optional<VXMPdfSignatureInfo> vxm_pdf_signature_info(const std::string& json);
 std::optional<VXMPdfSignatureInfo> vxm_pdf_signature_info(const nlohmann::json& report);
+// The text as the first (a literal would otherwise convert to either).
+inline std::optional<VXMPdfSignatureInfo> vxm_pdf_signature_info(const char* json) {
+  return vxm_pdf_signature_info(std::string(json ? json : ""));
+}
 
 // The alert: its title, informative text and the button that proceeds.
 struct VXMPdfSignatureWarningTexts {

@@ -6,6 +6,7 @@
 // the settings writes.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include "../pdfui_test_util.h"
 #include "models/pdf/pdf_model.h"
 #include "pdfui/compression/export_job.h"
+#include "photo_fixture.h"
 
 namespace {
 
@@ -145,6 +147,41 @@ TEST(CompressionJob, ClosingReleasesTheJobWithoutWaiting) {
   }
   pdfuitest::PdfWindow::settleFor(0.5);
   EXPECT_TRUE(answers.got.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// On the photo fixture each preset down the list writes a smaller file than
+// the one above it, and the ones that re-encode say so in their ledger.
+TEST(CompressionJob, EachPresetDownTheListIsSmallerOnAPhoto) {
+  ctltest::app();
+  auto job = VXMPdfExportJob::create(compresstest::photoFixture());
+  std::vector<int64_t> sizes;
+  std::string figures;
+  for (VXMPdfExportPreset preset : {VXMPdfExportPreset::maximumQuality, VXMPdfExportPreset::printQuality,
+                                    VXMPdfExportPreset::web, VXMPdfExportPreset::smallest}) {
+    JobAnswers answers;
+    job->measure({preset, {}}, 1, answers.take("preset"));
+    job_settle(*job);
+    ASSERT_EQ(answers.got.size(), 1u);
+    ASSERT_TRUE(answers.got[0].first) << answers.got[0].second.value_or("");
+    const VXMPdfExportMeasurement& m = *answers.got[0].first;
+    sizes.push_back(int64_t(m.bytes.size()));
+    figures += vxm::pdfui::presetCaseName(preset) + "=" + std::to_string(m.bytes.size()) + " ";
+    const std::optional<vxm::pdfui::VXMPdfExportImageLedger> ledger =
+        vxm::pdfui::VXMPdfExportImageLedger::parse(m.saveReport);
+    if (preset == VXMPdfExportPreset::maximumQuality) {
+      EXPECT_TRUE(!ledger || ledger->recompressed == 0) << m.saveReport;
+    } else {
+      ASSERT_TRUE(ledger) << m.saveReport;
+      EXPECT_EQ(ledger->recompressed, 1) << m.saveReport;
+    }
+  }
+  std::cout << "preset sizes on the photo fixture (" << compresstest::photoFixture().size() << " bytes): " << figures
+            << "\n";
+  for (size_t i = 1; i < sizes.size(); ++i) EXPECT_LT(sizes[i], sizes[i - 1]) << figures;
 }
 
 }  // namespace
