@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "bench/app/pdf_bench_window.h"
 #include "bench/pdf/page_files.h"
 #include "bench/pdf/peer_tools.h"

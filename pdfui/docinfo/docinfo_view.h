@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "pdfui/docinfo/docinfo_model.h"
+#include "pdfui/docinfo/permissions_sheet.h"
 
 class QAction;
 class QLabel;
@@ -27,8 +28,6 @@ class PaletteWindowManager;
 }
 
 namespace vxm::pdfui {
-
-class VXMPdfPermissionsSheet;
 
 // The symbol above a centred message, in a box 320 points wide.
 class VXMDocumentInfoEmptyState : public QWidget {
