@@ -41,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(svg.ends_with("</svg>\n"));
   }
   for (bool bigEndian : {true, false}) {
-    VXMLayeredImageParser::ByteReader cursor{data, size, 0, bigEndian};
-    if (auto layers = VXMLayeredImageParser::readLayerInfo(cursor, size)) {
+    VXMByteCursor cursor(std::span<const uint8_t>(data, size), bigEndian);
+    if (auto layers = VXMLayeredImageParser::readLayerInfo(cursor, int64_t(size))) {
       FUZZ_CHECK(!layers->empty());
       check_layers(*layers);
     }
-    FUZZ_CHECK(cursor.position <= size);
+    FUZZ_CHECK(cursor.position >= 0 && cursor.position <= int64_t(size));
   }
   return 0;
 }

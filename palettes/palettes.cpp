@@ -1,7 +1,9 @@
 #include "palettes/palettes.h"
 
-#include "palettes/objects/object_palettes.h"
+#include "palettes/colour/colour_picker_panel.h"
+#include "palettes/gradient/gradient_palette_view.h"
 #include "palettes/layers/layers_view.h"
+#include "palettes/objects/object_palettes.h"
 #include "palettes/text/text_palette.h"
 
 namespace vxm::palettes {
@@ -11,6 +13,8 @@ void registerPaletteBodies() {
   if (registered) return;
   registered = true;
   // One line a palette, added by the palette's folder.
+  installColorPicker();
+  registerGradientPalette();
   registerColorsPalette();
   registerAlignPalette();
   registerInfoPalette();

@@ -3,12 +3,15 @@
 #include "pdfui/annotations/annotation_palettes.h"
 #include "pdfui/compression/export_command.h"
 #include "pdfui/docinfo/docinfo_palette.h"
+#include "pdfui/bookmarks/bookmarks_view.h"
 #include "pdfui/pages/pages_ui.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
 #include "pdfui/redaction/redact_command.h"
 #include "pdfui/signing/pdf_sign_command.h"
+#include "pdfui/separations/separations_view.h"
 #include "pdfui/stamping/batch_ops_commands.h"
+#include "pdfui/tags/tags_view.h"
 
 namespace vxm::pdfui {
 
@@ -26,6 +29,9 @@ void registerPdfUi() {
   registerAnnotationPalettes();
   registerCompressedExportCommand();
   registerDocumentInfoPalette();
+  registerSeparationsPalette();
+  registerBookmarksPalette();
+  registerTagsPalette();
 }
 
 }  // namespace vxm::pdfui

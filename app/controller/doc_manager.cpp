@@ -3,6 +3,7 @@
 // readers.
 #include "app/controller/doc_manager.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -33,6 +34,10 @@ VXMDocManager::~VXMDocManager() {
   QObject::disconnect(win_main_observer);
   QObject::disconnect(win_key_observer);
   if (aux_dialog) aux_dialog->close();
+  if (color_window) {
+    color_window->close();
+    color_window->deleteLater();
+  }
 }
 
 std::shared_ptr<VXMSkiaEngine> VXMDocManager::current_skia_engine() {

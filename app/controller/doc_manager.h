@@ -63,7 +63,6 @@
 #include "engines/core/tool.h"
 
 class QAction;
-class QColorDialog;
 class QDialog;
 class VXMPDFPagePicker;
 class QVariant;
@@ -73,6 +72,7 @@ class VXMFloatingDialog;
 class VXMPdfFindVM;
 class VXMDocViewController;
 class VXMEditorEngine;
+class VXMEditorJS;
 class VXMGPUWindowPort;
 class VXMPdfControllerCalls;
 class VXMPdfModel;
@@ -344,13 +344,26 @@ class VXMDocManager : public QObject,
   // The engine's image list: each entry's JSON text to the Links palette's model.
   void deliverImageList(const nlohmann::json& entries) override;
   // The selection panels' windows (doc_manager_panel_windows.cpp): the
-  // colour picker (Qt's colour dialog stands in, one at a time) and the
+  // floating colour picker, opened by the presenter the palettes install
+  // (without one nothing opens and onFinish is told false at once), and the
   // round-corners dialog (a debug line until the dialog exists).
-  void showColorPickerPanel(const std::string& initial, const std::string& title, const std::string& key,
-                            std::function<void(const VXMColor&)> change,
-                            std::function<void(const VXMColor&)> commit) override;
+  void showColorPickerPanel(const std::optional<std::string>& initial, const std::string& title,
+                            const std::optional<std::string>& target, std::function<void(bool ok)> onFinish,
+                            std::function<void(const VXMColor&)> onColor) override;
   void showRoundCornersDialog() override;
-  QPointer<QColorDialog> color_picker_panel;
+  using ColorPickerPresenter =
+      std::function<void(VXMDocManager& controller, const std::optional<std::string>& initial,
+                         const std::string& title, const std::optional<std::string>& target,
+                         std::function<void(bool)> onFinish, std::function<void(const VXMColor&)> onColor)>;
+  static ColorPickerPresenter& colorPickerPresenter();
+  // The open colour picker panel (one per document), owned here until the
+  // next opening replaces it or OK or Cancel empties it; a panel its close
+  // button closed stays until then.
+  QPointer<QWidget> color_window;
+  // Replaces the picker panel (the old one is deleted in a later turn).
+  void setColorWindow(QWidget* panel);
+  // The web editor engine of the document (no document road makes one).
+  std::shared_ptr<VXMEditorJS> current_js_webview;
 
   // Selection panels.
   void applyProxySelectedPanel();
@@ -454,8 +467,8 @@ class VXMDocManager : public QObject,
   // each panel joins with its refresh.
   std::vector<std::function<void()>> pdf_panel_refreshers;
   // Models that libraries above the controller keep for its life, by name
-  // ("annotations": the annotations palette's), each made on first use by
-  // its owner.
+  // ("annotations", "bookmarks", "tags", "separations": the PDF palettes'),
+  // each made on first use by its owner.
   std::map<std::string, std::shared_ptr<void>> attached_models;
   // The main canvas as the PDF engine reaches it (its text box draft and its
   // alert); null without a canvas (doc_manager_pdf_boot.cpp).
@@ -781,6 +794,9 @@ class VXMDocManager : public QObject,
   static std::function<void(VXMDocManager& doc, const std::string& message, const std::string& info)>&
   warningAlertPresenter();
   static double& svgLinkTimeoutSeconds();
+  // The trusted certificates of the download: "" for the system's (tests
+  // name a file of their own).
+  static std::string& svgLinkAuthorities();
 
   // Convert to Vector: the trace options in the document's floating dialog.
   void x_convert_to_vector() { showConvertToVectorDialog(); }

@@ -20,7 +20,7 @@
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/object_dialogs.h"
 #include "app/settings/pref_ui_obj.h"
-#include "app/toolbox/color_text.h"
+#include "palettes/colour/values/colour_values.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "platform/core/main_queue.h"
@@ -82,7 +82,7 @@ std::string vxmNormalizeMeshSeedColor(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!lower.empty() && (lower.front() == '#' || lower.rfind("rgb", 0) == 0)) return colorTextToHex(text);
+  if (!lower.empty() && (lower.front() == '#' || lower.rfind("rgb", 0) == 0)) return normalizeGradientColor(text);
   // The named colours; "transparent" is none of them.
   if (lower != "transparent") {
     const auto& names = svgscene::named_colors();
@@ -93,7 +93,7 @@ std::string vxmNormalizeMeshSeedColor(std::string_view text) {
 
 VXMJSON vxmMeshColorGrid(const std::string& seed, int rows, int cols, VXMMeshAppearance appearance,
                          double highlight) {
-  const VXMRGBFractions c = rgbFromHex(seed);
+  const VXMColorValue c = rgbFromHex(seed);
   const int R = std::max(rows, 1), C = std::max(cols, 1);
   VXMJSON grid = VXMJSON::array();
   for (int e = 0; e <= R; ++e) {

@@ -279,7 +279,7 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
                     (raw >= static_cast<int>(vxm_tool::tool_hand) && raw <= static_cast<int>(vxm_tool::tool_pdf_read_select));
   if (!kept) ensureToolAvailable(vxm_tool::tool_selection);
 
-  ++VXMPaletteManager::shared().doc_ready_generation;
+  VXMPaletteManager::shared().raiseDocReadyGeneration();
 
   // A file whose structure read cleanly opened without reading its other
   // objects; its report reads them, so it waits until page 1 is on screen.

@@ -10,7 +10,7 @@
 
 enum class VXMMeshAppearance { flat, toCenter, toEdge };
 
-// White space trimmed; "#..." and "rgb(...)" texts through colorTextToHex, a
+// White space trimmed; "#..." and "rgb(...)" texts through normalizeGradientColor, a
 // CSS colour name (any case) to its "#RRGGBB"; anything else "#000000".
 std::string vxmNormalizeMeshSeedColor(std::string_view text);
 // max(rows, 1) + 1 rows of max(cols, 1) + 1 points, each {"color": "#RRGGBB",

@@ -24,6 +24,12 @@ class VXMPaletteManager {
   // Moves on each time a document finished booting (the palettes that wait
   // for a document's data watch it).
   int64_t doc_ready_generation = 0;
+  // Raises doc_ready_generation by one, then tells the manager's observers
+  // (docReadyGenerationChanged).
+  void raiseDocReadyGeneration() {
+    ++doc_ready_generation;
+    docReadyGenerationChanged();
+  }
 
   // The controller whose document the palettes serve (none when gone).
   std::shared_ptr<VXMDocManager> active_doc() const { return active_doc_.lock(); }
@@ -49,6 +55,8 @@ class VXMPaletteManager {
   // Asks "Reset All Palettes?" over the window and resets when confirmed.
   virtual void confirmResetAllPalettes(QWidget* /*window*/) {}
   virtual void toggleAllPaletteWindowsExceptTools() {}
+  // After each raise of doc_ready_generation.
+  virtual void docReadyGenerationChanged() {}
 
  private:
   std::weak_ptr<VXMDocManager> active_doc_;

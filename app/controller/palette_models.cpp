@@ -47,15 +47,26 @@ void VXMSwatchesVM::setJs(const std::shared_ptr<VXMEditorEngine>& engine) {
   js_ = engine;
   ++load_gen;
   loaded = false;
+  swatches_.clear();
   Q_EMIT changed();
 }
 
 void VXMSwatchesVM::reload(bool force) {
-  if (!js_.lock()) return;
+  const std::shared_ptr<VXMEditorEngine> engine = js_.lock();
+  if (!engine) return;
   if (loaded && !force) return;
   loaded = true;
   ++loads_;
-  Q_EMIT changed();
+  const int64_t gen = ++load_gen;
+  QPointer<VXMSwatchesVM> self(this);
+  std::weak_ptr<VXMEditorEngine> asked = engine;
+  engine->js_swatch_get_library_a([self, gen, asked](VXMResult<std::string> answer) {
+    if (!self || self->load_gen != gen || !vxmSameEngine(self->js_, asked.lock())) return;
+    std::optional<std::vector<VXMSwatch>> library;
+    if (answer.ok()) library = VXMSwatch::decodeLibrary(answer.value());
+    self->swatches_ = library ? std::move(*library) : std::vector<VXMSwatch>();
+    Q_EMIT self->changed();
+  });
 }
 
 // ---- links -------------------------------------------------------------------------

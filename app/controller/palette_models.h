@@ -19,6 +19,7 @@
 
 #include "app/controller/layers_vm.h"
 #include "engines/values/asset_defs.h"
+#include "palettes/swatches/values/swatch.h"
 #include "gfx/geometry.h"
 
 class VXMEditorEngine;
@@ -39,12 +40,17 @@ class VXMSwatchesVM : public QObject {
 
  public:
   std::shared_ptr<VXMEditorEngine> js() const { return js_.lock(); }
-  // A different engine starts a new load generation and forgets what was loaded.
+  // A different engine starts a new load generation, forgets what was loaded
+  // and empties the swatches.
   void setJs(const std::shared_ptr<VXMEditorEngine>& engine);
-  // Loads the document swatches from the engine (nothing without one; skipped
-  // when loaded unless forced).
+  // Loads the document swatches from the engine's library as it stands
+  // (nothing without one; skipped when loaded unless forced). An answer that
+  // arrives after a newer load started, or for another engine, is dropped;
+  // a failed read or text that is not a swatch library reads as no swatches.
   void reload(bool force);
 
+  // The library in its order, as last loaded.
+  const std::vector<VXMSwatch>& swatches() const { return swatches_; }
   int64_t load_gen = 0;
   bool loaded = false;
   int64_t loads() const { return loads_; }
@@ -54,6 +60,7 @@ class VXMSwatchesVM : public QObject {
 
  private:
   std::weak_ptr<VXMEditorEngine> js_;
+  std::vector<VXMSwatch> swatches_;
   int64_t loads_ = 0;
 };
 

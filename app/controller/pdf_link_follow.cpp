@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include "app/controller/doc_manager.h"
+#include "app/controller/pdf_destination.h"
 #include "canvas/core/pdf_annot_rules.h"
 #include "platform/tolvendi/logger.h"
 
@@ -13,15 +14,57 @@ std::function<bool(const QUrl&)>& vxmPdfLinkOpener() {
   return opener;
 }
 
-void vxmFollowPdfLink(VXMDocManager& doc, const QVariantMap& link) {
-  const std::string action = link.value("action").toString().toStdString();
-  const std::string summary = link.value("summary").toString().toStdString();
-  if (action == "goto" && link.contains("destPage")) {
-    doc.goToPdfPage(link.value("destPage").toLongLong(), {});
-    return;
+namespace {
+
+bool linkFollowIsNumber(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+      return true;
+    default:
+      return false;
   }
+}
+
+std::optional<double> linkFollowNumber(const QVariantMap& link, const char* key) {
+  const QVariant v = link.value(key);
+  if (!linkFollowIsNumber(v)) return std::nullopt;
+  return v.toDouble();
+}
+
+// The destination page of a go-to link: a whole number of 0 or more.
+std::optional<int64_t> linkFollowPage(const QVariantMap& link) {
+  const QVariant v = link.value("destPage");
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+      break;
+    default:
+      return std::nullopt;
+  }
+  const int64_t page = v.toLongLong();
+  if (page < 0) return std::nullopt;
+  return page;
+}
+
+std::string linkFollowString(const QVariantMap& link, const char* key) {
+  const QVariant v = link.value(key);
+  return v.typeId() == QMetaType::QString ? v.toString().toStdString() : std::string();
+}
+
+}  // namespace
+
+void vxmFollowPdfLink(VXMDocManager& doc, const QVariantMap& link) {
+  const std::string action = linkFollowString(link, "action");
+  const std::string summary = linkFollowString(link, "summary");
   if (action == "web") {
-    const std::string uri = link.value("uri").toString().toStdString();
+    const std::string uri = linkFollowString(link, "uri");
     // A document's address opens only when it is a web or mail address: a
     // file, script or custom-scheme address could run or reveal something.
     const QUrl url(QString::fromStdString(uri), QUrl::StrictMode);
@@ -29,8 +72,20 @@ void vxmFollowPdfLink(VXMDocManager& doc, const QVariantMap& link) {
       vxmPdfLinkOpener()(url);
       return;
     }
-    tolvendi::ALog.log_info("Link: a web link carried no usable URL \u2014 " + summary);
+    tolvendi::ALog.log_warn("Link: a web link carried no usable URL \u2014 " + summary);
     return;
   }
-  tolvendi::ALog.log_info("Link: nothing to follow \u2014 " + summary);
+  if (action == "goto") {
+    if (const std::optional<int64_t> page = linkFollowPage(link)) {
+      VXMBookmarkDest dest;
+      dest.page = *page;
+      dest.mode = linkFollowString(link, "mode");
+      dest.x = linkFollowNumber(link, "x");
+      dest.y = linkFollowNumber(link, "y");
+      dest.zoom = linkFollowNumber(link, "zoom");
+      vxmGoToDestination(doc, dest, "Link: ");
+      return;
+    }
+  }
+  tolvendi::ALog.log_warn("Link: nothing to follow \u2014 " + summary);
 }

@@ -1,8 +1,10 @@
 // Following a link of a PDF page that the canvas reports (its link
-// description: "action" "goto" with "destPage", or "web" with "uri", and
-// "summary"): a go-to link brings its page into view, a web link opens its
-// address with the desktop's opener when it is http, https or mailto; other
-// addresses, and links with nothing to follow, are only logged.
+// description: "action" "goto" with "destPage", "mode" and the optional
+// "x", "y" and "zoom", or "web" with "uri", and "summary"): a go-to link goes
+// to its destination (pdf_destination.h: the page, then the zoom and the
+// position its mode names); a web link opens its address with the desktop's
+// opener when it is http, https or mailto. Other addresses, and links with
+// nothing to follow, are only logged as warnings.
 #pragma once
 
 #include <QtCore/qcontainerfwd.h>

@@ -151,6 +151,34 @@ std::vector<VXMPdfFindHit> VXMPdfModelCalls::findHits(const std::string& query, 
   return pdfFindHits(query, page, allPages, *model_);
 }
 
+int64_t VXMPdfModelCalls::structTreeRevision() const { return model_->structTreeRevision(); }
+std::string VXMPdfModelCalls::outlineTreeJSON() { return model_->outlineTreeJSON(); }
+int64_t VXMPdfModelCalls::bookmarkAddWithTitle(const std::string& title, int64_t parentNode, int64_t afterNode,
+                                               int64_t pageIndex, double x, double y, double zoom) {
+  return model_->bookmarkAddWithTitle(title, parentNode, afterNode, pageIndex, x, y, zoom);
+}
+bool VXMPdfModelCalls::bookmarkDeleteNodes(const std::vector<int64_t>& nodes) {
+  return model_->bookmarkDeleteNodes(nodes);
+}
+bool VXMPdfModelCalls::bookmarkRenameNode(int64_t node, const std::string& title) {
+  return model_->bookmarkRenameNode(node, title);
+}
+bool VXMPdfModelCalls::bookmarkMoveNode(int64_t node, int64_t parentNode, int64_t afterNode) {
+  return model_->bookmarkMoveNode(node, parentNode, afterNode);
+}
+std::string VXMPdfModelCalls::structTreeJSON() { return model_->structTreeJSON(); }
+std::optional<std::string> VXMPdfModelCalls::lastStructTreeError() const { return model_->lastStructTreeError(); }
+bool VXMPdfModelCalls::setAltText(const std::string& text, const std::string& structElem) {
+  return model_->setAltText(text, structElem);
+}
+bool VXMPdfModelCalls::setDocumentLanguage(const std::string& tag) { return model_->setDocumentLanguage(tag); }
+bool VXMPdfModelCalls::setDisplayDocTitle(bool show) { return model_->setDisplayDocTitle(show); }
+std::string VXMPdfModelCalls::separationPlateListJSON() { return model_->separationPlateListJSON(); }
+void VXMPdfModelCalls::setSeparationPreviewVisible(const std::optional<std::vector<int32_t>>& plates,
+                                                   int32_t singlePlate) {
+  model_->setSeparationPreviewVisible(plates, singlePlate);
+}
+
 std::shared_ptr<VXMSkiaMasterProviding> VXMPdfModelCalls::canvasModel() { return model_; }
 std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> VXMPdfModelCalls::pageChromeEntries() {
   return model_->pageChromeList();

@@ -45,6 +45,20 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   void setTextSelectionPageIndex(int64_t page, int64_t location, int64_t length) override;
   std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t page, int64_t location, int64_t length) const override;
   std::vector<VXMPdfFindHit> findHits(const std::string& query, int64_t page, bool allPages) override;
+  int64_t structTreeRevision() const override;
+  std::string outlineTreeJSON() override;
+  int64_t bookmarkAddWithTitle(const std::string& title, int64_t parentNode, int64_t afterNode, int64_t pageIndex,
+                               double x, double y, double zoom) override;
+  bool bookmarkDeleteNodes(const std::vector<int64_t>& nodes) override;
+  bool bookmarkRenameNode(int64_t node, const std::string& title) override;
+  bool bookmarkMoveNode(int64_t node, int64_t parentNode, int64_t afterNode) override;
+  std::string structTreeJSON() override;
+  std::optional<std::string> lastStructTreeError() const override;
+  bool setAltText(const std::string& text, const std::string& structElem) override;
+  bool setDocumentLanguage(const std::string& tag) override;
+  bool setDisplayDocTitle(bool show) override;
+  std::string separationPlateListJSON() override;
+  void setSeparationPreviewVisible(const std::optional<std::vector<int32_t>>& plates, int32_t singlePlate) override;
 
   bool pageRotateAtIndexes(const std::vector<int32_t>& indexes, int64_t degrees) override;
   std::optional<VXMPdfCropInfo> cropInfoForPageIndex(int64_t index) override;

@@ -28,7 +28,7 @@ std::string VXMGuideDialogModel::format(double value) const {
 }
 
 void VXMGuideDialogModel::commit() {
-  std::optional<double> v = parseLengthText(text, vxmUnitShortName(unit), displayValue);
+  std::optional<double> v = parseUnitLength(text, vxmUnitShortName(unit), displayValue);
   if (!v) v = evaluateArithmetic(text);
   if (v) displayValue = *v;
   text = format(displayValue);

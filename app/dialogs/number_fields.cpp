@@ -56,7 +56,7 @@ bool VXMUnitTextField::commitPending() { return edited_ && commit(); }
 bool VXMUnitTextField::commit() {
   edited_ = false;
   const std::string typed = text().toStdString();
-  std::optional<double> v = parseLengthText(typed, unit.toStdString(), *value_);
+  std::optional<double> v = parseUnitLength(typed, unit.toStdString(), *value_);
   if (!v) v = evaluateArithmetic(typed);
   if (!v || !std::isfinite(*v)) {
     setText(displayText(*value_));

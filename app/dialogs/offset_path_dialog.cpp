@@ -18,7 +18,7 @@
 std::string VXMOffsetPathDialogModel::shownText() const { return vxmLocaleNumberText(offset, 3).toStdString(); }
 
 void VXMOffsetPathDialogModel::commit() {
-  std::optional<double> v = parseLengthText(text, vxmUnitShortName(units), offset);
+  std::optional<double> v = parseUnitLength(text, vxmUnitShortName(units), offset);
   if (!v) v = evaluateArithmetic(text);
   if (v && std::isfinite(*v * vxmPointsPerUnit(units))) offset = *v;
   text = shownText();

@@ -92,7 +92,7 @@ VXMShapeDialogView::VXMShapeDialogView(std::string k, VXMSetupUnits units, QWidg
     VXMNumericFieldEditing::markNumeric(edit);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, value] {
       const double f = vxmPointsPerUnit(model.units);
-      std::optional<double> v = parseLengthText(edit->text().toStdString(), vxmUnitShortName(model.units), *value);
+      std::optional<double> v = parseUnitLength(edit->text().toStdString(), vxmUnitShortName(model.units), *value);
       if (!v) v = evaluateArithmetic(edit->text().toStdString());
       if (v && std::isfinite(*v * f)) *value = *v;
       edit->setText(lengthText(*value));

@@ -1,5 +1,5 @@
 // Lengths written in the user's display unit, as palettes show them (typed
-// lengths are read by parseLengthText, app/fields/numeric_input.h). Plain C++.
+// lengths are read by parseUnitLength, app/fields/numeric_input.h). Plain C++.
 #pragma once
 
 #include <string>

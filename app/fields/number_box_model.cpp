@@ -75,7 +75,7 @@ void NumberBoxModel::escape() {
 }
 
 std::optional<double> NumberBoxModel::read(double current, const std::string& default_unit) const {
-  if (auto v = parseLengthText(text_, default_unit, current)) return v;
+  if (auto v = parseUnitLength(text_, default_unit, current)) return v;
   return evaluateArithmetic(text_);
 }
 

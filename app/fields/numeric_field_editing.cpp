@@ -32,13 +32,13 @@ struct Session {
 };
 
 struct State {
-  int64_t typing = 0;
-  int64_t mouse = 0;
-  int64_t select = 0;
-  std::optional<Session> active;    // the numeric field being edited
-  std::optional<Session> ended;     // the numeric field whose editing ended last
-  std::optional<Session> snapshot;  // the last text and selection of the focused line edit
-  bool restoring = false;
+  int64_t typingCount = 0;  // key presses the application received
+  int64_t mouseCount = 0;   // left mouse presses
+  int64_t selectCount = 0;  // select-alls made on a field
+  std::optional<Session> activeSession;      // the numeric field being edited
+  std::optional<Session> endedSession;       // the numeric field whose editing ended last
+  std::optional<Session> selectionSnapshot;  // the last text and selection of the focused line edit
+  bool restoringSelection = false;
 };
 
 State& state() {
@@ -47,17 +47,17 @@ State& state() {
 }
 
 void stamp(Session& s) {
-  s.typing = state().typing;
-  s.mouse = state().mouse;
-  s.select = state().select;
+  s.typing = state().typingCount;
+  s.mouse = state().mouseCount;
+  s.select = state().selectCount;
 }
 
 bool unchanged(const Session& s) {
-  return s.typing == state().typing && s.mouse == state().mouse && s.select == state().select;
+  return s.typing == state().typingCount && s.mouse == state().mouseCount && s.select == state().selectCount;
 }
 
 bool freshFor(const QLineEdit* field) {
-  const std::optional<Session>& s = state().snapshot;
+  const std::optional<Session>& s = state().selectionSnapshot;
   return s && !s->string.isEmpty() && s->string == field->text() && unchanged(*s);
 }
 
@@ -84,7 +84,7 @@ void select(QLineEdit* field, int start, int length) {
 }
 
 void selectAllCounted(QLineEdit* field) {
-  ++state().select;
+  ++state().selectCount;
   field->selectAll();
 }
 
@@ -100,43 +100,43 @@ void recordSnapshot(QLineEdit* field, bool collapse) {
     start = int(field->text().size());
     length = 0;
   }
-  state().snapshot = sessionOf(field, start, length);
+  state().selectionSnapshot = sessionOf(field, start, length);
 }
 
 void beginEditing(QLineEdit* field) {
   State& st = state();
   if (freshFor(field)) {
-    const Session snap = *st.snapshot;
-    st.active = sessionOf(field, snap.start, snap.length);
-    st.ended.reset();
+    const Session snap = *st.selectionSnapshot;
+    st.activeSession = sessionOf(field, snap.start, snap.length);
+    st.endedSession.reset();
     applySelection(field, snap.start, snap.length);
-  } else if (st.ended && st.ended->control == field && st.ended->string == field->text() && unchanged(*st.ended)) {
-    const Session ended = *st.ended;
-    st.active = sessionOf(field, ended.start, ended.length);
-    st.ended.reset();
+  } else if (st.endedSession && st.endedSession->control == field && st.endedSession->string == field->text() && unchanged(*st.endedSession)) {
+    const Session ended = *st.endedSession;
+    st.activeSession = sessionOf(field, ended.start, ended.length);
+    st.endedSession.reset();
     applySelection(field, ended.start, ended.length);
   } else {
-    st.active = sessionOf(field, 0, int(field->text().size()));
-    st.ended.reset();
-    st.snapshot.reset();
+    st.activeSession = sessionOf(field, 0, int(field->text().size()));
+    st.endedSession.reset();
+    st.selectionSnapshot.reset();
     scheduleSelectAll(field);
   }
 }
 
 void endEditing(QLineEdit* field) {
   State& st = state();
-  if (!st.active || st.active->control != field) return;
-  st.active->string = field->text();
-  stamp(*st.active);
-  st.ended = st.active;
-  st.active.reset();
+  if (!st.activeSession || st.activeSession->control != field) return;
+  st.activeSession->string = field->text();
+  stamp(*st.activeSession);
+  st.endedSession = st.activeSession;
+  st.activeSession.reset();
 }
 
 void textChanged(QLineEdit* field) {
   State& st = state();
-  if (st.active && st.active->control == field) {
-    st.active->string = field->text();
-    std::tie(st.active->start, st.active->length) = selectionOf(field);
+  if (st.activeSession && st.activeSession->control == field) {
+    st.activeSession->string = field->text();
+    std::tie(st.activeSession->start, st.activeSession->length) = selectionOf(field);
   }
   if (isEditing(field)) recordSnapshot(field, true);
 }
@@ -148,19 +148,19 @@ void selectionChanged(QLineEdit* field) {
   // The program moved the selection of the field being edited (a rewrite of
   // its text): nothing was typed, clicked or selected since the user's last
   // selection, so that one comes back.
-  if (!st.restoring && st.snapshot && freshFor(field) && !field->text().isEmpty() &&
-      (start != st.snapshot->start || length != st.snapshot->length)) {
-    st.restoring = true;
-    select(field, st.snapshot->start, st.snapshot->length);
-    st.restoring = false;
+  if (!st.restoringSelection && st.selectionSnapshot && freshFor(field) && !field->text().isEmpty() &&
+      (start != st.selectionSnapshot->start || length != st.selectionSnapshot->length)) {
+    st.restoringSelection = true;
+    select(field, st.selectionSnapshot->start, st.selectionSnapshot->length);
+    st.restoringSelection = false;
     return;
   }
-  if (st.active && st.active->control == field) {
-    st.active->string = field->text();
-    st.active->start = start;
-    st.active->length = length;
+  if (st.activeSession && st.activeSession->control == field) {
+    st.activeSession->string = field->text();
+    st.activeSession->start = start;
+    st.activeSession->length = length;
   }
-  if (st.snapshot && (st.snapshot->string == field->text() || st.snapshot->control == field))
+  if (st.selectionSnapshot && (st.selectionSnapshot->string == field->text() || st.selectionSnapshot->control == field))
     recordSnapshot(field, false);
 }
 
@@ -192,10 +192,10 @@ bool selectAllIn(QWidget* text) {
   if (auto* line = qobject_cast<QLineEdit*>(text)) {
     selectAllCounted(line);
   } else if (auto* edit = qobject_cast<QTextEdit*>(text)) {
-    ++state().select;
+    ++state().selectCount;
     edit->selectAll();
   } else if (auto* plain = qobject_cast<QPlainTextEdit*>(text)) {
-    ++state().select;
+    ++state().selectCount;
     plain->selectAll();
   } else {
     return false;
@@ -211,7 +211,7 @@ class Filter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::KeyPress: {
-        ++state().typing;
+        ++state().typingCount;
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched->isWidgetType() && isSelectAllKey(key)) return selectAllIn(focusedText(watched));
         break;
@@ -224,11 +224,11 @@ class Filter : public QObject {
         }
         break;
       case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ++state().mouse;
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ++state().mouseCount;
         break;
       case QEvent::MouseButtonDblClick:
         if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
-        ++state().mouse;
+        ++state().mouseCount;
         // The field selects a word first; the whole text replaces it on the next turn.
         if (auto* field = qobject_cast<QLineEdit*>(watched); field && isNumericField(field)) {
           QPointer<QLineEdit> guarded(field);
@@ -271,11 +271,11 @@ bool isNumericField(const QWidget* widget) {
 }
 
 void scheduleSelectAll(QLineEdit* field) {
-  const int64_t typing = state().typing;
+  const int64_t typing = state().typingCount;
   QPointer<QLineEdit> guarded(field);
   const bool given = field != nullptr;
   QTimer::singleShot(0, qApp, [typing, guarded, given] {
-    if (state().typing != typing) return;
+    if (state().typingCount != typing) return;
     if (given && guarded && isEditing(guarded)) {
       if (!freshFor(guarded)) selectAllCounted(guarded);
       return;
@@ -289,14 +289,16 @@ void scheduleSelectAll(QLineEdit* field) {
 void applySelection(QLineEdit* field, int start, int length) {
   if (!field) return;
   select(field, start, length);
-  const int64_t typing = state().typing;
+  const int64_t typing = state().typingCount;
   QPointer<QLineEdit> guarded(field);
   QTimer::singleShot(0, field, [typing, guarded, start, length] {
-    if (state().typing == typing && guarded && isEditing(guarded)) select(guarded, start, length);
+    if (state().typingCount == typing && guarded && isEditing(guarded)) select(guarded, start, length);
   });
 }
 
-int64_t& selectCount() { return state().select; }
+int64_t& selectCount() { return state().selectCount; }
+int64_t typingCount() { return state().typingCount; }
+int64_t mouseCount() { return state().mouseCount; }
 
 std::optional<double> evaluate(std::string_view text) { return evaluateArithmetic(text); }
 

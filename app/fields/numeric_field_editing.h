@@ -37,6 +37,11 @@ void applySelection(QLineEdit* field, int start, int length);
 // Counts every select-all this system performs on a field; anyone selecting a
 // field's whole text on its own counts it first.
 int64_t& selectCount();
+// Key presses and left mouse presses the application has received since the
+// filter was installed. A recorded selection is given back only while these
+// and selectCount stand where they stood when it was recorded.
+int64_t typingCount();
+int64_t mouseCount();
 
 // A plain number or an arithmetic expression typed into a field: the reader
 // evaluateArithmetic (app/fields/numeric_input.h) under the fields' name.

@@ -24,11 +24,13 @@ std::string commasToPoints(std::string_view s) {
   return out;
 }
 
-struct UnitEntry {
-  const char* suffix;
-  double points;
-};
-constexpr UnitEntry kUnits[] = {{"px", 1}, {"pt", 1}, {"in", 72}, {"mm", 72 / 25.4}, {"cm", 72 / 2.54}};
+constexpr VXMLengthUnit kUnits[] = {{"px", 1}, {"pt", 1}, {"in", 72}, {"mm", 72 / 25.4}, {"cm", 72 / 2.54}};
+
+std::optional<double> unitPoints(std::string_view suffix) {
+  for (const VXMLengthUnit& u : kUnits)
+    if (suffix == u.suffix) return u.points;
+  return std::nullopt;
+}
 
 // One parser per thread: building one costs more than evaluating a short
 // expression, and a parser is not safe to share.
@@ -56,32 +58,28 @@ std::optional<double> parseDoubleCLocale(std::string_view text) {
   return v;
 }
 
-std::optional<double> lengthUnitPoints(std::string_view suffix) {
-  for (const UnitEntry& u : kUnits)
-    if (suffix == u.suffix) return u.points;
-  return std::nullopt;
-}
+std::span<const VXMLengthUnit> lengthUnitTable() { return kUnits; }
 
 std::optional<char> lastCharacter(std::string_view text) {
   if (text.empty()) return std::nullopt;
   return text.back();
 }
 
-std::optional<double> parseLengthText(std::string_view text, std::string_view defaultUnit, double current) {
+std::optional<double> parseUnitLength(std::string_view text, std::string_view defaultUnit, double current) {
   std::string t = trimmed(commasToPoints(text));
   for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (t.empty()) return std::nullopt;
   std::string unit(defaultUnit);
   for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const std::optional<double> g = lengthUnitPoints(unit);
+  const std::optional<double> g = unitPoints(unit);
   if (!g) return std::nullopt;
-  const UnitEntry* suffix = nullptr;
-  for (const UnitEntry& u : kUnits) {
+  const VXMLengthUnit* suffix = nullptr;
+  for (const VXMLengthUnit& u : kUnits) {
     const std::string_view sx = u.suffix;
     if (t.size() >= sx.size() && t.compare(t.size() - sx.size(), sx.size(), sx) == 0) suffix = &u;
   }
   if (!suffix) return std::nullopt;
-  std::string rest = trimmed(std::string_view(t).substr(0, t.size() - std::string_view(suffix->suffix).size()));
+  std::string rest = trimmed(std::string_view(t).substr(0, t.size() - suffix->suffix.size()));
   int sign = 0;
   if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
     sign = rest[0] == '+' ? 1 : -1;
@@ -101,7 +99,7 @@ std::optional<double> evaluateArithmetic(std::string_view text) {
   if (t.empty()) return std::nullopt;
   if (std::optional<double> d = parseDoubleCLocale(t); d && std::isfinite(*d)) return d;
   for (char c : t)
-    if (std::string_view("0123456789.+-*/() ").find(c) == std::string_view::npos) return std::nullopt;
+    if (arithmeticCharacters.find(c) == std::string_view::npos) return std::nullopt;
   if (std::string_view("0123456789.)").find(*lastCharacter(t)) == std::string_view::npos) return std::nullopt;
   const std::optional<double> v = evaluateExpression(t);
   if (!v || !std::isfinite(*v)) return std::nullopt;

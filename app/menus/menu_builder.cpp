@@ -558,6 +558,7 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
       {"Swatches", "x_toggle_swatches_palette", f5, 0, true},
       {"Layers", "x_toggle_layers_palette", {}, 0, true},
       {"Colors", "x_toggle_colors_palette", {}, 0, true},
+      {"Gradient", "x_toggle_gradient_palette", {}, 0, true},
       {"Text", "x_toggle_text_palette", "t", M::command, false},
       {"Info", "x_toggle_info_palette", "9", M::command, true},
       {"Align", "x_toggle_align_palette", {}, 0, true},

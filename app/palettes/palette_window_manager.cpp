@@ -342,9 +342,13 @@ void PaletteWindowManager::fitPanelToContent(VXMPalettePanel* p, bool placed_by_
     const double extra = paletteExtraWidth(name);
     double width = w0 + extra, height = h0;
     const auto screen = screenOf(p->geometry(), anchor);
+    // A fixed-width panel is never shorter than its content's own minimum
+    // (below it the body's widgets would be laid over one another).
+    const int min_height = std::max(280, p->layout() ? p->layout()->minimumSize().height() : 0);
     if (isFixedWidthPalette(name)) {
-      height = fittedFixedHeight(name, p->height(),
-                                 screen ? std::optional<double>(screen->height()) : std::nullopt);
+      height = std::max(fittedFixedHeight(name, p->height(),
+                                          screen ? std::optional<double>(screen->height()) : std::nullopt),
+                        double(min_height));
     }
     if (isWideConsolePalette(name)) {
       width = std::max(width, double(p->width()));
@@ -359,7 +363,7 @@ void PaletteWindowManager::fitPanelToContent(VXMPalettePanel* p, bool placed_by_
       for (const auto& [other_name, other] : panels_) {
         if (!other || other == p || !isColumnGroupPalette(other_name)) continue;
         if (isFixedWidthPalette(other_name)) {
-          other->setMinimumSize(int(width), 280);
+          other->setMinimumSize(int(width), std::max(280, other->minimumHeight()));
           other->setMaximumSize(int(width), 4000);
         }
         if (std::abs(other->width() - width) > 2) other->resize(int(width), other->height());
@@ -370,7 +374,7 @@ void PaletteWindowManager::fitPanelToContent(VXMPalettePanel* p, bool placed_by_
       p->setGeometry(p->x(), p->y(), int(width), int(height));
     }
     if (isFixedWidthPalette(name)) {
-      p->setMinimumSize(int(width), 280);
+      p->setMinimumSize(int(width), min_height);
       p->setMaximumSize(int(width), 4000);
     } else if (isWideConsolePalette(name)) {
       const double m = std::max(w0 + extra, 360.0);

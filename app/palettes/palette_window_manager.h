@@ -99,6 +99,7 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   void endOpenHide(QWidget* anchor) override { hiding_.endOpenHide(anchor); }
   void toggleAllPaletteWindows() override { hiding_.toggleAllPalettes(); }
   void toggleAllPaletteWindowsExceptTools() override { hiding_.toggleAllPalettesExceptTools(); }
+  void docReadyGenerationChanged() override { Q_EMIT docReadyGenerationRaised(); }
   PaletteHiding& hiding() { return hiding_; }
 
   // Forgets the palette's panel and keys and shows it new at its default
@@ -134,6 +135,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   void feedbackComposerFocus();
   // Another document (or none) became the one the palettes serve.
   void activeDocChanged();
+  // A PDF document finished opening (doc_ready_generation moved on).
+  void docReadyGenerationRaised();
 
  protected:
   // The application's file dialogs (the panel watch), the Tab key, and the

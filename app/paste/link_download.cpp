@@ -44,7 +44,7 @@ void global_init() {
 }  // namespace
 
 VXMLinkDownload vxmDownloadLink(const std::string& url, const std::string& accept, double timeoutSeconds,
-                                int64_t bodyLimit) {
+                                int64_t bodyLimit, const std::string& authorities) {
   global_init();
   VXMLinkDownload out;
   CURL* curl = curl_easy_init();
@@ -60,9 +60,16 @@ VXMLinkDownload vxmDownloadLink(const std::string& url, const std::string& accep
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  // Only the web: a redirect to file: or any other scheme fails the transfer.
+  // Only the web: a redirect to file: or any other scheme fails the transfer,
+  // and a link that began on https never falls back to plain http.
+  const bool secure = url.size() >= 6 && std::equal(url.begin(), url.begin() + 6, "https:", [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!authorities.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, authorities.c_str());
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);

@@ -20,6 +20,8 @@ struct VXMLinkDownload {
 inline constexpr int64_t kVXMLinkBodyLimit = int64_t(64) << 20;
 
 // GET with the "Accept" header given, following redirects within http and
-// https, stopping after `timeoutSeconds` or past `bodyLimit` bytes.
+// https (within https alone for an https link), certificates checked, stopping after `timeoutSeconds` or past `bodyLimit` bytes.
+// authorities: a file of trusted certificates in place of the system's
+// ("" for the system's).
 VXMLinkDownload vxmDownloadLink(const std::string& url, const std::string& accept, double timeoutSeconds,
-                                int64_t bodyLimit = kVXMLinkBodyLimit);
+                                int64_t bodyLimit = kVXMLinkBodyLimit, const std::string& authorities = {});

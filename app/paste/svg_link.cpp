@@ -63,6 +63,11 @@ double& VXMDocManager::svgLinkTimeoutSeconds() {
   return seconds;
 }
 
+std::string& VXMDocManager::svgLinkAuthorities() {
+  static std::string file;
+  return file;
+}
+
 std::function<void(VXMDocManager&, const std::string&, const std::string&)>& VXMDocManager::warningAlertPresenter() {
   static std::function<void(VXMDocManager&, const std::string&, const std::string&)> presenter =
       [](VXMDocManager& doc, const std::string& message, const std::string& info) {
@@ -86,8 +91,11 @@ void VXMDocManager::showSVGLinkFailure() {
 void VXMDocManager::pasteSVGFromLink(const std::string& url, std::function<void()> finished) {
   const std::weak_ptr<VXMDocManager> weak = weakSelf();
   const double timeout = svgLinkTimeoutSeconds();
-  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([weak, url, timeout, finished] {
-    auto download = std::make_shared<VXMLinkDownload>(vxmDownloadLink(url, "image/svg+xml,text/xml,*/*", timeout));
+  const std::string authorities = svgLinkAuthorities();
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([weak, url, timeout, authorities,
+                                                                                   finished] {
+    auto download = std::make_shared<VXMLinkDownload>(
+        vxmDownloadLink(url, "image/svg+xml,text/xml,*/*", timeout, kVXMLinkBodyLimit, authorities));
     platform::MainQueue::shared().post([weak, url, download, finished] {
       auto done = [&finished] {
         if (finished) finished();

@@ -10,7 +10,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "app/toolbox/color_text.h"
+#include "palettes/colour/values/colour_values.h"
 
 namespace vxm::toolbox {
 namespace {
@@ -30,19 +30,12 @@ bool paintColorsEqualIgnoringCase(std::string_view a, std::string_view b) {
 
 double paintColorsUnit(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
+// The display stops, turned end to end for a gradient drawn the other way round.
 QGradientStops paintColorsStops(const VXMGradientPayload& g, bool reversed) {
-  std::vector<VXMSwatchGradientStop> stops = g.stops;
-  std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
-  QGradientStops out;
-  for (const VXMSwatchGradientStop& s : stops) {
-    QColor c = colorFromHex(s.color);
-    const double opacity = s.opacity && std::isfinite(*s.opacity) ? std::clamp(*s.opacity, 0.0, 1.0) : 1.0;
-    c.setAlphaF(float(c.alphaF() * opacity));
-    const double at = paintColorsUnit(s.offset);
-    out.push_back({reversed ? 1 - at : at, c});
-  }
-  if (reversed) std::reverse(out.begin(), out.end());
-  if (out.empty()) out.push_back({0, QColor(Qt::transparent)});
+  QGradientStops out = displayStops(g);
+  if (!reversed) return out;
+  for (QGradientStop& s : out) s.first = 1 - s.first;
+  std::reverse(out.begin(), out.end());
   return out;
 }
 
@@ -52,12 +45,32 @@ QPointF paintColorsAt(const QRectF& box, VXMUnitPoint u) {
 
 }  // namespace
 
+QGradientStops displayStops(const VXMGradientPayload& payload) {
+  QGradientStops out;
+  if (payload.stops.empty()) {
+    out.push_back({0, QColor(Qt::transparent)});
+    return out;
+  }
+  auto key = [](double offset) { return std::isfinite(offset) ? std::clamp(offset, -1e6, 1e6) : 0.0; };
+  std::vector<VXMSwatchGradientStop> stops = payload.stops;
+  std::stable_sort(stops.begin(), stops.end(), [&](const VXMSwatchGradientStop& a, const VXMSwatchGradientStop& b) {
+    return key(a.offset) < key(b.offset);
+  });
+  for (const VXMSwatchGradientStop& s : stops) {
+    QColor c = colorFromHex(s.color);
+    const double opacity = s.opacity && std::isfinite(*s.opacity) ? std::clamp(*s.opacity, 0.0, 1.0) : 1.0;
+    c.setAlphaF(float(c.alphaF() * opacity));
+    out.push_back({paintColorsUnit(s.offset), c});
+  }
+  return out;
+}
+
 QColor colorFromHex(std::string_view text) {
   text = paintColorsTrimmed(text);
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
   if (text.empty() || paintColorsEqualIgnoringCase(text, "none")) return QColor(Qt::transparent);
   if (paintColorsEqualIgnoringCase(text, "mixed")) return QColor::fromRgbF(0.85f, 0.85f, 0.85f);
-  const VXMRGBFractions c = rgbFromHex(text);
+  const VXMColorValue c = rgbFromHex(text);
   return QColor::fromRgbF(float(c.r), float(c.g), float(c.b));
 }
 
@@ -89,7 +102,7 @@ QPixmap layerColorSwatchImage(std::string_view hex, double size, qreal devicePix
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  const VXMRGBFractions c = rgbFromHex(hex);
+  const VXMColorValue c = rgbFromHex(hex);
   const QRectF square(0.5, 0.5, std::max(0.0, size - 1), std::max(0.0, size - 1));
   QPainterPath path;
   path.addRoundedRect(square, 3, 3);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QColor>
+#include <QGradient>
 #include <QPixmap>
 #include <QWidget>
 
@@ -31,6 +32,13 @@ namespace vxm::toolbox {
 // opaque. "transparent" is black: callers that take that word test
 // isNoneOrTransparentPaint first.
 QColor colorFromHex(std::string_view text);
+
+// The drawing stops of a gradient payload: its stops sorted by offset
+// (stable; the sort key clamped to -1e6...1e6, an offset that is not finite
+// sorting as 0), each the colour of its text at its opacity (clamped to
+// 0...1; 1 when absent or not finite), located at its offset clamped to
+// 0...1 (0 when not finite). A payload without stops gives one clear stop.
+QGradientStops displayStops(const VXMGradientPayload& payload);
 
 // Spaces and tabs trimmed, "none" or "transparent" in any case. "#00000000"
 // and the empty text are not.

@@ -276,18 +276,19 @@ void VXMTextPencilToolSlot::buildOptions(QWidget* page) {
 }
 
 void VXMTextPencilToolSlot::pickColour(bool fast) {
-  if (!stack_) return;
+  if (!stack_ || !colorPickerViewFactory()) return;
   const std::string& hex = fast ? drafts_.fast_color : drafts_.slow_color;
   const QColor initial = colorFromHex(hex.empty() || hex == "none" ? std::string_view("#000000") : hex);
-  auto* picker = new VXMColorPickerView(fast ? tr("Fast Color") : tr("Slow Color"), initial, stack_);
-  picker->setObjectName(QStringLiteral("vxm.textpencil.colorpicker"));
-  QPointer<VXMColorPickerView> weak(picker);
+  auto weak = std::make_shared<QPointer<QWidget>>();
   auto back = [this, weak] {
     stack_->setCurrentIndex(0);
-    if (weak) weak->deleteLater();
+    if (*weak) (*weak)->deleteLater();
   };
-  picker->onCancel = back;
-  picker->onOK = [this, fast, back](const std::string& chosen) {
+  VXMColorPickerRequest request;
+  request.title = (fast ? tr("Fast Color") : tr("Slow Color")).toStdString();
+  request.initialHex = initial.name(QColor::HexRgb).toUpper().toStdString();
+  request.onCancel = back;
+  request.onOK = [this, fast, back](const std::string& chosen) {
     std::string& target = fast ? drafts_.fast_color : drafts_.slow_color;
     target = VXMTextPencilPrefs::normalizedHex(chosen, fast ? "#FF3B30" : "#000000");
     if (QWidget* options = stack_->widget(0)) {
@@ -296,6 +297,10 @@ void VXMTextPencilToolSlot::pickColour(bool fast) {
     }
     back();
   };
+  QWidget* picker = colorPickerViewFactory()(std::move(request), stack_);
+  if (!picker) return;
+  *weak = picker;
+  picker->setObjectName(QStringLiteral("vxm.textpencil.colorpicker"));
   stack_->addWidget(picker);
   stack_->setCurrentWidget(picker);
 }

@@ -26,6 +26,13 @@
 
 namespace {
 
+// Runs the peer with its arguments and the default limits.
+platform::RunResult icons_bench_run(std::vector<std::string> argv) {
+  platform::RunOptions options;
+  options.argv = std::move(argv);
+  return platform::run_program(options);
+}
+
 QApplication& icons_app() {
   static int argc = 1;
   static char name[] = "app_icons_bench";
@@ -92,14 +99,15 @@ void BM_RsvgConvertToolboxPictures(benchmark::State& state) {
   icons_app();
   const std::set<std::string> names = icons_toolbox_names();
   const std::string out = (std::filesystem::temp_directory_path() / "vxm-icons-bench.png").string();
-  if (!platform::run_program({{"rsvg-convert", "--version"}}).ok()) {
+  if (!icons_bench_run({"rsvg-convert", "--version"}).ok()) {
     state.SkipWithError("rsvg-convert missing");
     return;
   }
   for (auto _ : state) {
     for (const std::string& name : names) {
       const std::string svg = vxm::icons::folder() + "/" + name + ".svg";
-      benchmark::DoNotOptimize(platform::run_program({{"rsvg-convert", "-w", "32", "-h", "32", "-o", out, svg}}).ok());
+      benchmark::DoNotOptimize(
+          icons_bench_run({"rsvg-convert", "-w", "32", "-h", "32", "-o", out, svg}).ok());
     }
   }
   std::filesystem::remove(out);

@@ -27,95 +27,46 @@
 #include <thread>
 #include <vector>
 
-#include "app/controller/doc_manager.h"
-#include "app/controller/document_host.h"
 #include "app/log/debug_log.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
-#include "app/settings/pref_ui_obj.h"
 #include "app/toolbox/tools_palette.h"
-#include "app/window/undo_gated_canvas_view.h"
-#include "bench/app/pdf_bench_window.h"
-#include "bench/scene/big_drawing.h"
+#include "bench/palettes/big_drawing_window.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
 #include "palettes/common/palette_root.h"
 #include "palettes/objects/align_view.h"
 #include "palettes/objects/stroke_controls.h"
 #include "palettes/objects/stroke_view.h"
-#include "palettes/palettes.h"
 #include "platform/core/main_queue.h"
-#include "platform/qt/user_defaults.h"
 
 namespace {
 
-void objects_drain() {
-  benchwin::drain();
-  QCoreApplication::processEvents();
-}
-
-class ObjectsDocument : public VXMDocumentHost {
- public:
-  std::string text;
-  std::string svg_string() const override { return text; }
-  void set_svg_string(const std::string& t) override { text = t; }
-  std::optional<std::string> fileURL() const override { return std::nullopt; }
-  bool is_pdf_document() const override { return false; }
-  void markEditedDeferred() override {}
-  void markEdited() override {}
-  void closeBootDirtyWindow() override {}
-  int64_t changeCount() const override { return 0; }
-  void updateChangeCount(VXMChangeKind) override {}
-  bool isDocumentEdited() const override { return false; }
-};
-
 const char* const kObjectsPalettes[] = {"Colors", "Align", "Info", "Transparency", "Stroke", "Debug"};
 
-struct ObjectsWorkspace {
-  QApplication& application = benchwin::app();
-  platform::UserDefaults defaults{""};
-  vxm::KDPrefUIObj prefs{defaults};
-  std::shared_ptr<ObjectsDocument> doc = std::make_shared<ObjectsDocument>();
-  std::shared_ptr<VXMDocManager> ctl = VXMDocManager::create();
-  std::unique_ptr<VXMUndoGatedCanvasView> canvas = std::make_unique<VXMUndoGatedCanvasView>();
-  std::shared_ptr<vxm::palettes::PaletteWindowManager> manager;
+struct ObjectsWorkspace : palettebench::BigDrawingWindow {
   VXMStrings selected;
 
-  ObjectsWorkspace() {
+  ObjectsWorkspace() : BigDrawingWindow(true) {
     vxm::toolbox::registerToolboxPalette();
-    vxm::palettes::registerPaletteBodies();
-    manager = std::make_shared<vxm::palettes::PaletteWindowManager>(defaults);
-    manager->setScreensForTesting({QRectF(0, 25, 1920, 1055)});
-    VXMPaletteManager::setShared(manager);
-    doc->text = big_drawing();
-    ctl->setStores(&defaults, &prefs);
-    ctl->xdoc = doc;
-    canvas->resize(1200, 800);
-    canvas->setSceneMode(true);
-    canvas->show();
-    ctl->bootNative(canvas.get());
-    objects_drain();
-    canvas->renderNow();
-    manager->setActiveDoc(ctl);
     ctl->bindInfoPanelDelegate();
     manager->setPaletteVisible("Tools", nullptr, QRect());
     for (const char* name : kObjectsPalettes) manager->setPaletteVisible(name, nullptr, QRect());
-    objects_drain();
+    palettebench::drain();
     // 1,000 shapes: every tenth of the drawing's 10,000 ("s0" ... "s9999").
     VXMStrings ids;
     for (int i = 0; i < 10000; i += 10) ids.push_back("s" + std::to_string(i));
     selected = model().masterNidsForElementIds(ids);
     canvas->applySelectionNids(selected);
-    objects_drain();
+    palettebench::drain();
   }
   ~ObjectsWorkspace() {
     VXMPaletteManager::setShared(nullptr);
     manager.reset();
     ctl->releaseController();
     canvas.reset();
-    objects_drain();
+    palettebench::drain();
   }
-  VXMSkiaModel& model() const { return *ctl->current_skia_engine()->skia_model(); }
   template <class View>
   View* content(const char* name) const {
     vxm::palettes::VXMPalettePanel* panel = manager->existingPanel(name);
@@ -150,7 +101,7 @@ void BM_ObjectsRecordToPalettesRepainted(benchmark::State& state) {
     // A record of its own each time, as every step publishes one.
     vm.set_svg_panel(std::make_shared<SVGSelectedPanel>(*record));
     w.ctl->applySelectedPanel(vm.svg_panel());
-    objects_drain();
+    palettebench::drain();
     w.repaintPalettes();
   }
 }
@@ -162,7 +113,7 @@ void BM_ObjectsSyncStepToPalettesRepainted(benchmark::State& state) {
   std::shared_ptr<VXMSkiaEngine> engine = w.ctl->current_skia_engine();
   for (auto _ : state) {
     engine->publishSelection(w.selected);
-    objects_drain();
+    palettebench::drain();
     w.repaintPalettes();
   }
 }
@@ -182,7 +133,7 @@ void objects_time_changes(benchmark::State& state, Change change) {
     change(i++);
     const auto t1 = std::chrono::steady_clock::now();
     const double c1 = objects_thread_seconds();
-    objects_drain();
+    palettebench::drain();
     palette += std::chrono::duration<double, std::milli>(t1 - t0).count();
     engine += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
     engine_cpu += (objects_thread_seconds() - c1) * 1e3;
@@ -245,7 +196,7 @@ void BM_ObjectsDebugLinesFromFourThreads(benchmark::State& state) {
   objects_workspace();
   // The Debug palette's first rows drawn before the figures.
   for (int i = 0; i < 600; ++i) vxmDebugLog("warm", std::to_string(i));
-  objects_drain();
+  palettebench::drain();
   double per_line_us = 0, longest_ms = 0;
   for (auto _ : state) {
     std::atomic<int> done{0};
@@ -265,7 +216,7 @@ void BM_ObjectsDebugLinesFromFourThreads(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     for (std::thread& t : threads) t.join();
-    objects_drain();
+    palettebench::drain();
     per_line_us += (objects_thread_seconds() - cpu0) * 1e6 / 100000;
     longest_ms = std::max(longest_ms, longest);
   }

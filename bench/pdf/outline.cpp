@@ -24,6 +24,7 @@
 #include "pdf/core/doc.h"
 #include "pdf/outline/reader.h"
 #include "pdf/structure/tag_tree.h"
+#include "bench/pdf/page_files.h"
 #include "tests/pdf/pdf_test_util.h"
 
 namespace {
@@ -45,52 +46,9 @@ std::unique_ptr<pdfm::Doc> outline_open(const std::string& bytes)
 
 std::string ref(size_t n) { return std::to_string(n) + " 0 R"; }
 
-// Ten pages; 500 top-level bookmarks with 99 kids each (50,000 in all),
-// each going to a page with /XYZ.
-const std::string& outline_file()
-{
-    static const std::string file = [] {
-        std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>", "", ""};
-        std::string kids;
-        for (int p = 0; p < 10; ++p) {
-            kids += ref(objs.size() + 1) + " ";
-            objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-        }
-        objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 10 >>";
-        const size_t tops = 500, per = 99;
-        const size_t first = objs.size() + 1;
-        // Item numbers: top t is first + t * (per + 1), its kid k the next ones.
-        auto top = [&](size_t t) { return first + t * (per + 1); };
-        for (size_t t = 0; t < tops; ++t) {
-            std::string item = "<< /Title (Chapter " + std::to_string(t) + ") /Parent 3 0 R /First " + ref(top(t) + 1) +
-                               " /Last " + ref(top(t) + per) + " /Count -" + std::to_string(per) + " /Dest [" +
-                               ref(4 + t % 10) + " /XYZ 0 792 0]";
-            if (t > 0)
-                item += " /Prev " + ref(top(t - 1));
-            if (t + 1 < tops)
-                item += " /Next " + ref(top(t + 1));
-            objs.push_back(item + " >>");
-            for (size_t k = 0; k < per; ++k) {
-                const size_t n = top(t) + 1 + k;
-                std::string kid = "<< /Title (Section " + std::to_string(k) + ") /Parent " + ref(top(t)) + " /Dest [" +
-                                  ref(4 + k % 10) + " /XYZ 72 " + std::to_string(700 - k) + " null]";
-                if (k > 0)
-                    kid += " /Prev " + ref(n - 1);
-                if (k + 1 < per)
-                    kid += " /Next " + ref(n + 1);
-                objs.push_back(kid + " >>");
-            }
-        }
-        objs[2] = "<< /Type /Outlines /First " + ref(top(0)) + " /Last " + ref(top(tops - 1)) + " /Count " +
-                  std::to_string(tops) + " >>";
-        return pdftest::raw_pdf(objs);
-    }();
-    return file;
-}
-
 void BM_OutlineSnapshotVsQpdfHelper(benchmark::State& state)
 {
-    const std::string& bytes = outline_file();
+    const std::string& bytes = benchpdf::outline_file();
     double best_ours = 1e300, best_qpdf = 1e300;
     size_t items = 0, qpdf_items = 0;
     for (auto _ : state) {
@@ -132,35 +90,6 @@ void BM_OutlineSnapshotVsQpdfHelper(benchmark::State& state)
 }
 BENCHMARK(BM_OutlineSnapshotVsQpdfHelper)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A tag tree of 40,000 indirect elements (400 sections of 99 paragraphs)
-// each holding four marked-content leaves: about 200,000 nodes.
-const std::string& tagged_file()
-{
-    static const std::string file = [] {
-        std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>",
-                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", ""};
-        const size_t sections = 400, per = 99;
-        const size_t first = objs.size() + 1;
-        auto section = [&](size_t s) { return first + s * (per + 1); };
-        std::string roots;
-        for (size_t s = 0; s < sections; ++s) {
-            roots += ref(section(s)) + " ";
-            std::string kids;
-            for (size_t k = 0; k < per; ++k)
-                kids += ref(section(s) + 1 + k) + " ";
-            objs.push_back("<< /Type /StructElem /S /Sect /P 4 0 R /T (Section " + std::to_string(s) + ") /K [" + kids +
-                           "] >>");
-            for (size_t k = 0; k < per; ++k)
-                objs.push_back("<< /Type /StructElem /S /P /P " + ref(section(s)) + " /Pg 3 0 R /Alt (Paragraph " +
-                               std::to_string(k) + ") /K [0 1 2 << /Type /MCR /MCID 3 >>] >>");
-        }
-        objs[3] = "<< /Type /StructTreeRoot /K [" + roots + "] /RoleMap << /Sect /Div >> >>";
-        return pdftest::raw_pdf(objs);
-    }();
-    return file;
-}
-
 size_t qpdf_tag_walk(QPDFObjectHandle k, int depth)
 {
     if (depth > 128)
@@ -182,7 +111,7 @@ size_t qpdf_tag_walk(QPDFObjectHandle k, int depth)
 
 void BM_TagTreeJsonVsQpdfWalk(benchmark::State& state)
 {
-    const std::string& bytes = tagged_file();
+    const std::string& bytes = benchpdf::tagged_file();
     auto doc = outline_open(bytes);
     if (!doc) {
         state.SkipWithError("the tagged file could not be opened");

@@ -1,4 +1,5 @@
-// Generated PDF files for the benchmarks, each made once per size, and the
+// Generated PDF files for the benchmarks, each made once per size (pages of
+// vectors or images, a 50,000-bookmark outline, a 200,000-node tag tree), and the
 // smallest edit of an open file.
 #pragma once
 
@@ -96,6 +97,81 @@ inline std::unique_ptr<pdfm::Doc> doc_with_one_annotation(const std::string& byt
     step.changes = {show, attach};
     pdfm::Doc::history(*doc).commit(*doc, std::move(step));
     return doc;
+}
+
+// "n 0 R".
+inline std::string objref(size_t n) { return std::to_string(n) + " 0 R"; }
+
+// Ten pages; 500 top-level bookmarks with 99 kids each (50,000 in all),
+// each going to a page with /XYZ.
+inline const std::string& outline_file() {
+    static const std::string file = [] {
+        std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>", "", ""};
+        std::string kids;
+        for (int p = 0; p < 10; ++p) {
+            kids += objref(objs.size() + 1) + " ";
+            objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+        }
+        objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 10 >>";
+        const size_t tops = 500, per = 99;
+        const size_t first = objs.size() + 1;
+        // Item numbers: top t is first + t * (per + 1), its kid k the next ones.
+        auto top = [&](size_t t) { return first + t * (per + 1); };
+        for (size_t t = 0; t < tops; ++t) {
+            std::string item = "<< /Title (Chapter " + std::to_string(t) + ") /Parent 3 0 R /First " +
+                               objref(top(t) + 1) +
+                               " /Last " + objref(top(t) + per) + " /Count -" + std::to_string(per) + " /Dest [" +
+                               objref(4 + t % 10) + " /XYZ 0 792 0]";
+            if (t > 0)
+                item += " /Prev " + objref(top(t - 1));
+            if (t + 1 < tops)
+                item += " /Next " + objref(top(t + 1));
+            objs.push_back(item + " >>");
+            for (size_t k = 0; k < per; ++k) {
+                const size_t n = top(t) + 1 + k;
+                std::string kid = "<< /Title (Section " + std::to_string(k) + ") /Parent " + objref(top(t)) +
+                                  " /Dest [" +
+                                  objref(4 + k % 10) + " /XYZ 72 " + std::to_string(700 - k) + " null]";
+                if (k > 0)
+                    kid += " /Prev " + objref(n - 1);
+                if (k + 1 < per)
+                    kid += " /Next " + objref(n + 1);
+                objs.push_back(kid + " >>");
+            }
+        }
+        objs[2] = "<< /Type /Outlines /First " + objref(top(0)) + " /Last " + objref(top(tops - 1)) + " /Count " +
+                  std::to_string(tops) + " >>";
+        return pdftest::raw_pdf(objs);
+    }();
+    return file;
+}
+
+// A tag tree of 40,000 indirect elements (400 sections of 99 paragraphs)
+// each holding four marked-content leaves: about 200,000 nodes.
+inline const std::string& tagged_file() {
+    static const std::string file = [] {
+        std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R >>",
+                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", ""};
+        const size_t sections = 400, per = 99;
+        const size_t first = objs.size() + 1;
+        auto section = [&](size_t s) { return first + s * (per + 1); };
+        std::string roots;
+        for (size_t s = 0; s < sections; ++s) {
+            roots += objref(section(s)) + " ";
+            std::string kids;
+            for (size_t k = 0; k < per; ++k)
+                kids += objref(section(s) + 1 + k) + " ";
+            objs.push_back("<< /Type /StructElem /S /Sect /P 4 0 R /T (Section " + std::to_string(s) + ") /K [" + kids +
+                           "] >>");
+            for (size_t k = 0; k < per; ++k)
+                objs.push_back("<< /Type /StructElem /S /P /P " + objref(section(s)) + " /Pg 3 0 R /Alt (Paragraph " +
+                               std::to_string(k) + ") /K [0 1 2 << /Type /MCR /MCID 3 >>] >>");
+        }
+        objs[3] = "<< /Type /StructTreeRoot /K [" + roots + "] /RoleMap << /Sect /Div >> >>";
+        return pdftest::raw_pdf(objs);
+    }();
+    return file;
 }
 
 }  // namespace benchpdf

@@ -48,7 +48,6 @@ namespace {
 using CommandsClock = std::chrono::steady_clock;
 double commands_ms(CommandsClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-QApplication& commands_app() { return benchwin::app(); }
 void commands_drain() { benchwin::drain(); }
 
 // Runs the main queue until `done` holds (background work answers there).

@@ -48,14 +48,21 @@ class VXMDocManagerProtocol {
   // for the Links palette (an empty array clears it).
   virtual void deliverImageList(const nlohmann::json& entries) { (void)entries; }
 
-  // Opens the floating colour picker (an open one closes first), seeded from
-  // `initial` ("#000000" when empty or "none"), under the window title, the
-  // key naming what it edits; `commit` receives each committed colour as
-  // sRGB components with alpha, `change` (optional) each colour shown.
-  virtual void showColorPickerPanel(const std::string& initial, const std::string& title, const std::string& key,
-                                    std::function<void(const VXMColor&)> change,
-                                    std::function<void(const VXMColor&)> commit) {
-    (void)initial, (void)title, (void)key, (void)change, (void)commit;
+  // Opens the document's floating colour picker (an open one closes first,
+  // its onFinish told false), seeded from `initial` ("#000000" when absent,
+  // empty or exactly "none"), titled `title`. `onColor` receives every colour
+  // picked (a live preview: while it lasts the drawing engine previews fill
+  // and stroke colours instead of applying them) and, after OK, the final one
+  // once more; `onFinish` (optional) fires once: true after OK, false after
+  // Cancel or any other closing. With a target ("fill" or "stroke") OK also
+  // carries the colour to the document: a PDF document gets it as a colour
+  // specification (instead of onColor), and CMYK values the user set are
+  // pinned to the document's swatch library.
+  virtual void showColorPickerPanel(const std::optional<std::string>& initial, const std::string& title,
+                                    const std::optional<std::string>& target, std::function<void(bool ok)> onFinish,
+                                    std::function<void(const VXMColor&)> onColor) {
+    (void)initial, (void)title, (void)target, (void)onColor;
+    if (onFinish) onFinish(false);
   }
   // Opens the "Round Selected Corners" dialog.
   virtual void showRoundCornersDialog() {}

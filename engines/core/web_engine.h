@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engines/core/doc_manager.h"
 #include "engines/core/engine_defaults.h"
@@ -41,7 +42,24 @@ class VXMEditorJS : public VXMEngineDefaults {
 
   // The web engine's own document controller, held weakly.
   std::weak_ptr<VXMDocManagerProtocol> gui_delegatex;
+
+  // ---- page calls of their own (engines/web/web_engine_calls.cpp) ----
+  // The web editor's paint preview around the colour picker: each starts a
+  // later main-queue turn that evaluates "main.js_paint_preview_begin()" or
+  // "main.js_paint_preview_end(true)" / "(false)" (nothing once the engine is
+  // gone; the answer is not used).
+  void paintPreviewBegin();
+  void paintPreviewEnd(bool commit);
+  // Aligns the selection to the page: "main.js_align_page(<code>)", the code
+  // as a string literal; completes when the page answered, or with its error.
+  void js_align_page_a(const std::string& code, VXMDone done) override;
 };
+
+// A JavaScript string literal of the text between single quotes: every
+// backslash, single quote, line feed, carriage return, U+2028 and U+2029
+// written as an escape, so the page receives the text unchanged whatever it
+// holds.
+std::string jsQuoted(std::string_view text);
 
 // The page call of a script run, and the result of the page's answer: for a
 // text holding a JSON object, ok (a Boolean, or the numbers 1 and 0), output,

@@ -1154,10 +1154,6 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   }
   void webOwn(VXMDone done, const std::function<void(VXMEditorJS&, VXMDone)>& call);
 
-  // A JavaScript string literal between single quotes, backslashes and single
-  // quotes escaped.
-  static std::string jsQuoted(std::string_view text);
-
  private:
   // The drawing-engine refusal of the style operations.
   void refuseStyle(std::string_view message, VXMCompletion<VXMJSON> done);

@@ -120,16 +120,6 @@ void VXMSkiaEngine::webOwn(VXMDone done, const std::function<void(VXMEditorJS&, 
   call(*webview, std::move(done));
 }
 
-std::string VXMSkiaEngine::jsQuoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\\' || c == '\'') out += '\\';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
 // ---- boot and recovery ------------------------------------------------------------------------
 
 bool VXMSkiaEngine::bootMaster(const std::string& text, std::string* reason) {

@@ -52,10 +52,12 @@ void VXMSkiaEngine::svg_open_color_picker(const std::string& initial, SVGPanelEn
   const bool stroke = side == SVGPanelEnumColorType::stroke;
   const std::string target = stroke ? "stroke" : "fill";
   const Life alive = life();
+  // Each colour goes to the engine at once: a live colour applied a turn
+  // later could land after the picker's Cancel ended the preview, as an
+  // undoable change.
   manager->showColorPickerPanel(initial, stroke ? "Stroke Color" : "Fill Color", target, nullptr,
                                 [this, alive, target](const VXMColor& colour) {
-                                  if (alive.gone()) return;
-                                  panelTask([this, target, colour]() { js_set_color_a(target, colour, nullptr); });
+                                  if (!alive.gone()) js_set_color_a(target, colour, nullptr);
                                 });
 }
 

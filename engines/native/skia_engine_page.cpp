@@ -88,9 +88,12 @@ VXMSkiaEngine::PageSize VXMSkiaEngine::documentPageSize() {
 
 void VXMSkiaEngine::js_align_page_a(const std::string& code, VXMDone done) {
   road(std::move(done), [this, code](VXMDone done) {
-    if (!ensureMaster()) return vxm_complete(done);
+    // Without a drawing, a selection or an alignment, the web editor aligns (when there is one).
+    auto web = [code](VXMEditorJS& w, VXMDone d) { w.js_align_page_a(code, std::move(d)); };
+    if (!ensureMaster()) return webOwn(std::move(done), web);
     const VXMStrings selection = selectionNids();
-    if (selection.empty() || !model().masterAlign(selection, code, std::string("page"))) return vxm_complete(done);
+    if (selection.empty() || !model().masterAlign(selection, code, std::string("page")))
+      return webOwn(std::move(done), web);
     finishNativeEdit(selection, std::move(done));
   });
 }

@@ -28,7 +28,7 @@ double VXMGradientPayload::radius() const {
   return std::clamp(*r, 0.01, 2.0);
 }
 
-double VXMGradientPayload::focusOffset() const {
+double VXMGradientPayload::focusDistance() const {
   if (const std::optional<double> focus = coord(*this, "focus"))
     return std::isfinite(*focus) ? std::clamp(*focus, 0.0, 2.0) : 0;
   // std::clamp keeps a NaN, which then makes the distance not finite.

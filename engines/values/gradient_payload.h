@@ -46,7 +46,7 @@ struct VXMGradientPayload {
   // from ("fx", "fy") to ("cx", "cy"), at most 2, with "cx" and "cy" 0.5 and
   // "fx" and "fy" the centre when absent and every coordinate clamped to
   // -10 ... 10; 0 when that distance is not finite.
-  double focusOffset() const;
+  double focusDistance() const;
   // Unit points of the view a preview fills (0 to 1 across, 0 to 1 down):
   // ("cx", "cy") each clamped to -10 ... 10, 0.5 when absent or not finite;
   // ("x1", "y1") likewise with 0 as the fallback; ("x2", "y2") with 1 and 0.

@@ -82,8 +82,8 @@ std::optional<VXMLayeredImage> Parser::flattenedLayer(const std::vector<uint8_t>
 }
 
 std::optional<VXMLayeredImage> Parser::readPSD(const std::vector<uint8_t>& data) {
-  ByteReader c{data.data(), data.size(), 0, true};
-  auto sig = c.readSignature();
+  VXMByteCursor c(data, true);
+  auto sig = c.readFourCC();
   std::optional<uint32_t> version, channels, height, width, depth, mode;
   if (sig && *sig == "8BPS") {
     version = c.readUInt16();
@@ -107,11 +107,11 @@ std::optional<VXMLayeredImage> Parser::readPSD(const std::vector<uint8_t>& data)
   c.skip(*resources);
   auto sectionLength = c.readUInt32();
   if (!sectionLength || *sectionLength == 0) return flattenedLayer(data, size);
-  const size_t sectionEnd = size_t(std::min<uint64_t>(data.size(), uint64_t(c.position) + *sectionLength));
+  const int64_t sectionEnd = std::min(c.count(), c.position + int64_t(*sectionLength));
   if (*version == 1 && *depth == 8 && *mode == 3) {
     auto infoLength = c.readUInt32();
     if (infoLength && *infoLength > 0) {
-      const size_t infoEnd = size_t(std::min<uint64_t>(data.size(), uint64_t(c.position) + *infoLength));
+      const int64_t infoEnd = std::min(c.count(), c.position + int64_t(*infoLength));
       if (auto layers = readLayerInfo(c, std::min(sectionEnd, infoEnd))) {
         VXMLayeredImage out;
         out.width = size.first;

@@ -167,51 +167,6 @@ std::optional<std::vector<uint8_t>> psdFileData(int width, int height, const std
 
 using Parser = VXMLayeredImageParser;
 
-std::optional<uint32_t> Parser::ByteReader::uint16At(const uint8_t* b, size_t size, size_t off, bool be) {
-  if (off > size || size - off < 2) return std::nullopt;
-  return be ? uint32_t(b[off]) << 8 | b[off + 1] : uint32_t(b[off + 1]) << 8 | b[off];
-}
-
-std::optional<uint32_t> Parser::ByteReader::uint32At(const uint8_t* b, size_t size, size_t off, bool be) {
-  if (off > size || size - off < 4) return std::nullopt;
-  if (be) return uint32_t(b[off]) << 24 | uint32_t(b[off + 1]) << 16 | uint32_t(b[off + 2]) << 8 | b[off + 3];
-  return uint32_t(b[off + 3]) << 24 | uint32_t(b[off + 2]) << 16 | uint32_t(b[off + 1]) << 8 | b[off];
-}
-
-std::optional<uint32_t> Parser::ByteReader::readUInt16() {
-  auto v = uint16At(bytes, size, position, bigEndian);
-  if (v) position += 2;
-  return v;
-}
-
-std::optional<uint32_t> Parser::ByteReader::readUInt32() {
-  auto v = uint32At(bytes, size, position, bigEndian);
-  if (v) position += 4;
-  return v;
-}
-
-std::optional<std::vector<uint8_t>> Parser::ByteReader::readBytes(int64_t n) {
-  if (n < 0 || position > size || uint64_t(n) > size - position) return std::nullopt;
-  std::vector<uint8_t> out(bytes + position, bytes + position + n);
-  position += size_t(n);
-  return out;
-}
-
-std::optional<std::string> Parser::ByteReader::readSignature() {
-  if (position > size || size - position < 4) return std::nullopt;
-  std::string s(reinterpret_cast<const char*>(bytes + position), 4);
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-  if (!bigEndian) std::reverse(s.begin(), s.end());
-  position += 4;
-  return s;
-}
-
-void Parser::ByteReader::skip(int64_t n) {
-  if (n < 0) n = 0;
-  position = size_t(std::min<uint64_t>(size, uint64_t(position) + uint64_t(n)));
-}
-
 std::vector<uint8_t> Parser::unpackBits(const uint8_t* packed, size_t size, size_t wanted) {
   std::vector<uint8_t> out;
   out.reserve(wanted);
@@ -230,7 +185,7 @@ std::vector<uint8_t> Parser::unpackBits(const uint8_t* packed, size_t size, size
   return out;
 }
 
-std::optional<std::string> Parser::readUTF16String(ByteReader& c, size_t end) {
+std::optional<std::string> Parser::readUTF16String(VXMByteCursor& c, int64_t end) {
   auto count = c.readUInt32();
   if (!count) return std::nullopt;
   std::u16string units;
@@ -256,22 +211,21 @@ bool is_adjustment_key(std::string_view key) {
 
 }  // namespace
 
-void Parser::readAdditionalLayerInfo(ByteReader& c, PSDLayerRecord& record, size_t end) {
-  end = std::min(end, c.size);
+void Parser::readAdditionalLayerInfo(VXMByteCursor& c, PSDLayerRecord& record, int64_t end) {
+  end = std::min(end, c.count());
   while (c.position < end && end - c.position >= 12) {
-    auto sig = c.readSignature();
+    auto sig = c.readFourCC();
     if (!sig || (*sig != "8BIM" && *sig != "8B64")) return;
-    auto key = c.readSignature();
+    auto key = c.readFourCC();
     auto length = c.readUInt32();
     if (!key || !length) return;
-    const size_t dataStart = c.position;
-    const size_t dataEnd = size_t(std::min<uint64_t>(c.size, uint64_t(dataStart) + *length));
+    const int64_t dataStart = c.position;
+    const int64_t dataEnd = std::min(c.count(), dataStart + int64_t(*length));
     if (*key == "luni") {
-      ByteReader sub = c;
-      sub.size = dataEnd;
+      VXMByteCursor sub(c.bytes.first(size_t(dataEnd)), c.bigEndian, c.position);
       record.unicodeName = readUTF16String(sub, dataEnd);
     } else if (*key == "lsct" || *key == "lsdk") {
-      auto v = ByteReader::uint32At(c.bytes, dataEnd, dataStart, c.bigEndian);
+      auto v = VXMByteCursor::uint32(dataStart, c.bytes.first(size_t(dataEnd)), !c.bigEndian);
       if (v && *v != 0) record.isSectionDivider = true;
     } else if (*key == "TySh" || *key == "tySh") {
       record.typePrefix = "Testo";
@@ -287,7 +241,7 @@ void Parser::readAdditionalLayerInfo(ByteReader& c, PSDLayerRecord& record, size
   }
 }
 
-std::optional<Parser::PSDLayerRecord> Parser::readLayerRecord(ByteReader& c, size_t bound) {
+std::optional<Parser::PSDLayerRecord> Parser::readLayerRecord(VXMByteCursor& c, int64_t bound) {
   PSDLayerRecord r;
   auto top = c.readUInt32(), left = c.readUInt32(), bottom = c.readUInt32(), right = c.readUInt32();
   auto nch = c.readUInt16();
@@ -302,20 +256,20 @@ std::optional<Parser::PSDLayerRecord> Parser::readLayerRecord(ByteReader& c, siz
     if (!id || !len) return std::nullopt;
     r.channels.push_back({static_cast<int16_t>(*id), *len});
   }
-  auto sig = c.readSignature();
+  auto sig = c.readFourCC();
   if (!sig || *sig != "8BIM") return std::nullopt;
-  if (!c.readSignature()) return std::nullopt;
+  if (!c.readFourCC()) return std::nullopt;
   auto four = c.readBytes(4);
   if (!four) return std::nullopt;
   r.opacity = (*four)[0] / 255.0;
   r.visible = ((*four)[2] & 2) == 0;
   auto extra = c.readUInt32();
   if (!extra) return std::nullopt;
-  const size_t recordEnd = size_t(std::min<uint64_t>(bound, uint64_t(c.position) + *extra));
+  const int64_t recordEnd = std::min(bound, c.position + int64_t(*extra));
   if (auto mask = c.readUInt32()) c.skip(*mask);
   if (auto blending = c.readUInt32()) c.skip(*blending);
-  if (c.position < c.size) {
-    const uint8_t n = c.bytes[c.position++];
+  if (c.position < c.count()) {
+    const uint8_t n = c.bytes[size_t(c.position++)];
     if (auto name = c.readBytes(n)) {
       // Zero bytes are dropped, as from the Unicode name: a name holding
       // one would end the layer's title in the drawing's text.
@@ -325,11 +279,11 @@ std::optional<Parser::PSDLayerRecord> Parser::readLayerRecord(ByteReader& c, siz
     c.skip(3 - n % 4);
   }
   readAdditionalLayerInfo(c, r, recordEnd);
-  c.position = std::min(c.size, recordEnd);
+  c.position = std::min(c.count(), recordEnd);
   return r;
 }
 
-std::optional<std::vector<uint8_t>> Parser::readRLEPlane(ByteReader& c, int width, int rows, size_t channelEnd) {
+std::optional<std::vector<uint8_t>> Parser::readRLEPlane(VXMByteCursor& c, int width, int rows, int64_t channelEnd) {
   std::vector<uint32_t> counts(static_cast<size_t>(std::max(rows, 0)));
   for (int y = 0; y < rows; ++y) {
     auto n = c.readUInt16();
@@ -338,13 +292,13 @@ std::optional<std::vector<uint8_t>> Parser::readRLEPlane(ByteReader& c, int widt
   }
   std::vector<uint8_t> plane(size_t(width) * size_t(rows), 0);
   for (int y = 0; y < rows; ++y) {
-    const size_t start = c.position;
-    size_t n = counts[size_t(y)];
+    const int64_t start = c.position;
+    int64_t n = counts[size_t(y)];
     if (start >= channelEnd) n = 0;
     else n = std::min(n, channelEnd - start);
-    if (start > c.size || n > c.size - start) return std::nullopt;
+    if (start > c.count() || n > c.count() - start) return std::nullopt;
     c.position += n;
-    const std::vector<uint8_t> row = unpackBits(c.bytes + start, n, size_t(width));
+    const std::vector<uint8_t> row = unpackBits(c.data() + start, size_t(n), size_t(width));
     std::copy_n(row.begin(), std::min(row.size(), size_t(width)), plane.begin() + ptrdiff_t(size_t(y) * width));
   }
   return plane;
@@ -364,8 +318,8 @@ namespace {
 
 // Reads one layer's channel data; the picture when it has one. budget counts
 // the decoded bytes left for the file.
-std::shared_ptr<const VXMLayerPicture> read_layer_image(Parser::ByteReader& c, const Parser::PSDLayerRecord& r,
-                                                        size_t bound, uint64_t& budget) {
+std::shared_ptr<const VXMLayerPicture> read_layer_image(VXMByteCursor& c, const Parser::PSDLayerRecord& r,
+                                                        int64_t bound, uint64_t& budget) {
   const int64_t w64 = int64_t(r.right) - r.left, h64 = int64_t(r.bottom) - r.top;
   const bool sized = w64 >= 1 && h64 >= 1;
   const bool decodable = sized && w64 <= kMaxPsdSide && h64 <= kMaxPsdSide;
@@ -375,11 +329,11 @@ std::shared_ptr<const VXMLayerPicture> read_layer_image(Parser::ByteReader& c, c
   bool unsupported = !decodable;
   for (size_t i = 0; i < r.channels.size(); ++i) {
     const auto [id, length] = r.channels[i];
-    const size_t start = c.position;
-    const size_t end = size_t(std::min<uint64_t>(bound, uint64_t(start) + length));
+    const int64_t start = c.position;
+    const int64_t end = std::min(bound, start + int64_t(length));
     auto compression = c.readUInt16();
     if (!compression) {
-      c.position = std::max(c.position, std::min(end, c.size));
+      c.position = std::max(c.position, std::min(end, c.count()));
       continue;
     }
     const bool wanted = id != -2 && id != -3 && decodable && !unsupported;
@@ -391,20 +345,19 @@ std::shared_ptr<const VXMLayerPicture> read_layer_image(Parser::ByteReader& c, c
           budget -= pixels;
           planes[id] = std::move(*plane);
         }
-      } else if (c.position <= c.size && c.size - c.position >= pixels) {
+      } else if (c.position <= c.count() && uint64_t(c.count() - c.position) >= pixels) {
         budget -= pixels;
-        planes[id] = std::vector<uint8_t>(c.bytes + c.position, c.bytes + c.position + pixels);
+        planes[id] = std::vector<uint8_t>(c.data() + c.position, c.data() + c.position + pixels);
       }
     } else if (*compression != 0 && *compression != 1) {
       unsupported = true;
       // Past all of this layer's channel data, so the next layer reads its own.
-      size_t last = start;
-      for (size_t k = i; k < r.channels.size(); ++k)
-        last = size_t(std::min<uint64_t>(bound, uint64_t(last) + r.channels[k].second));
-      c.position = std::min(c.size, std::max(start, last));
+      int64_t last = start;
+      for (size_t k = i; k < r.channels.size(); ++k) last = std::min(bound, last + int64_t(r.channels[k].second));
+      c.position = std::min(c.count(), std::max(start, last));
       break;
     }
-    c.position = std::min(c.size, end);
+    c.position = std::min(c.count(), end);
   }
   if (unsupported || !decodable) return nullptr;
   for (int id : {0, 1, 2})
@@ -422,8 +375,8 @@ std::shared_ptr<const VXMLayerPicture> read_layer_image(Parser::ByteReader& c, c
 
 }  // namespace
 
-std::optional<std::vector<VXMImportedLayer>> Parser::readLayerInfo(ByteReader& c, size_t bound) {
-  bound = std::min(bound, c.size);
+std::optional<std::vector<VXMImportedLayer>> Parser::readLayerInfo(VXMByteCursor& c, int64_t bound) {
+  bound = std::min(bound, c.count());
   auto rawCount = c.readUInt16();
   if (!rawCount) return std::nullopt;
   const int count = std::abs(int(static_cast<int16_t>(*rawCount)));

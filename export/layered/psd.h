@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "export/layered/byte_cursor.h"
+
 // One layer as the writers take it: straight RGBA of the whole canvas.
 struct VXMPSDLayerBitmap {
   std::string name;
@@ -80,22 +82,6 @@ std::shared_ptr<const VXMLayerPicture> psdCompositePicture(const std::vector<uin
 
 class VXMLayeredImageParser {
  public:
-  // A cursor over the whole input; reads fail (and leave the position) past its end.
-  struct ByteReader {
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    size_t position = 0;
-    bool bigEndian = true;
-    std::optional<uint32_t> readUInt16();
-    std::optional<uint32_t> readUInt32();
-    std::optional<std::vector<uint8_t>> readBytes(int64_t n);
-    std::optional<std::string> readSignature();
-    // position = min(size, position + n), a negative n taken as 0.
-    void skip(int64_t n);
-    static std::optional<uint32_t> uint16At(const uint8_t* bytes, size_t size, size_t offset, bool bigEndian);
-    static std::optional<uint32_t> uint32At(const uint8_t* bytes, size_t size, size_t offset, bool bigEndian);
-  };
-
   struct PSDLayerRecord {
     int32_t top = 0, left = 0, bottom = 0, right = 0;
     std::vector<std::pair<int16_t, uint32_t>> channels;
@@ -120,13 +106,14 @@ class VXMLayeredImageParser {
   static bool looksLikePSD(const std::vector<uint8_t>& data);
   static bool looksLikeTIFF(const std::vector<uint8_t>& data);
 
-  static std::optional<PSDLayerRecord> readLayerRecord(ByteReader& cursor, size_t bound);
-  static void readAdditionalLayerInfo(ByteReader& cursor, PSDLayerRecord& record, size_t end);
-  static std::optional<std::string> readUTF16String(ByteReader& cursor, size_t end);
-  static std::optional<std::vector<uint8_t>> readRLEPlane(ByteReader& cursor, int width, int rows, size_t channelEnd);
+  // Bounds are offsets into the cursor's bytes (a read past them stops the structure).
+  static std::optional<PSDLayerRecord> readLayerRecord(VXMByteCursor& cursor, int64_t bound);
+  static void readAdditionalLayerInfo(VXMByteCursor& cursor, PSDLayerRecord& record, int64_t end);
+  static std::optional<std::string> readUTF16String(VXMByteCursor& cursor, int64_t end);
+  static std::optional<std::vector<uint8_t>> readRLEPlane(VXMByteCursor& cursor, int width, int rows, int64_t channelEnd);
   static std::vector<uint8_t> unpackBits(const uint8_t* packed, size_t size, size_t wanted);
   // The layers of a layer info (count, records, channel data), or nothing.
-  static std::optional<std::vector<VXMImportedLayer>> readLayerInfo(ByteReader& cursor, size_t bound);
+  static std::optional<std::vector<VXMImportedLayer>> readLayerInfo(VXMByteCursor& cursor, int64_t bound);
   static std::shared_ptr<const VXMLayerPicture> makeImage(std::vector<uint8_t> rgba, int width, int height);
   static std::string uniqueLayerName(std::string name, std::map<std::string, int>& table);
   static std::string escapeXML(std::string_view text);

@@ -31,7 +31,7 @@ int colour_channels(uint32_t mode, uint32_t depth) {
 }
 
 // A length field of the file: 4 bytes, or 8 where PSB widens it.
-std::optional<uint64_t> read_length(Parser::ByteReader& c, bool wide) {
+std::optional<uint64_t> read_length(VXMByteCursor& c, bool wide) {
   if (!wide) {
     auto v = c.readUInt32();
     return v ? std::optional<uint64_t>(*v) : std::nullopt;
@@ -146,8 +146,8 @@ void lab_to_srgb(double L, double a, double b, uint8_t* out) {
 
 std::shared_ptr<const VXMLayerPicture> psdCompositePicture(const std::vector<uint8_t>& data) {
   using namespace psd_composite;
-  Parser::ByteReader c{data.data(), data.size(), 0, true};
-  const auto sig = c.readSignature();
+  VXMByteCursor c(data, true);
+  const auto sig = c.readFourCC();
   if (!sig || *sig != "8BPS") return nullptr;
   const auto version = c.readUInt16();
   c.skip(6);
@@ -166,23 +166,23 @@ std::shared_ptr<const VXMLayerPicture> psdCompositePicture(const std::vector<uin
 
   // Colour mode data (the palette of an indexed file), image resources.
   const auto colourLength = c.readUInt32();
-  if (!colourLength || *colourLength > c.size - c.position) return nullptr;
-  const uint8_t* palette = c.bytes + c.position;
+  if (!colourLength || *colourLength > c.count() - c.position) return nullptr;
+  const uint8_t* palette = c.data() + c.position;
   if (*mode == kIndexed && *colourLength < 768) return nullptr;
   c.skip(*colourLength);
   const auto resourcesLength = c.readUInt32();
-  if (!resourcesLength || *resourcesLength > c.size - c.position) return nullptr;
-  const std::vector<uint8_t> icc = icc_resource(c.bytes + c.position, *resourcesLength);
+  if (!resourcesLength || *resourcesLength > c.count() - c.position) return nullptr;
+  const std::vector<uint8_t> icc = icc_resource(c.data() + c.position, *resourcesLength);
   c.skip(*resourcesLength);
 
   // Layer and mask information: a negative layer count says the first extra
   // channel is the composite's transparency.
   const auto sectionLength = read_length(c, wide);
-  if (!sectionLength || *sectionLength > c.size - c.position) return nullptr;
-  const size_t sectionEnd = c.position + size_t(*sectionLength);
+  if (!sectionLength || *sectionLength > uint64_t(c.count() - c.position)) return nullptr;
+  const int64_t sectionEnd = c.position + int64_t(*sectionLength);
   bool mergedAlpha = false;
   if (*sectionLength >= (wide ? 10u : 6u)) {
-    Parser::ByteReader info = c;
+    VXMByteCursor info = c;
     if (read_length(info, wide).value_or(0) >= 2)
       if (auto count = info.readUInt16()) mergedAlpha = int16_t(*count) < 0;
   }
@@ -199,26 +199,27 @@ std::shared_ptr<const VXMLayerPicture> psdCompositePicture(const std::vector<uin
   std::vector<uint8_t> planes;
   const size_t usedBytes = size_t(planeBytes * planesUsed);
   if (*compression == 0) {
-    if (usedBytes > c.size - c.position) return nullptr;
-    planes.assign(c.bytes + c.position, c.bytes + c.position + usedBytes);
+    if (usedBytes > size_t(c.count() - c.position)) return nullptr;
+    planes.assign(c.data() + c.position, c.data() + c.position + usedBytes);
   } else if (*compression == 1) {
     // Every channel's row byte counts come first (2 bytes each, 4 in PSB).
     const size_t countBytes = wide ? 4 : 2;
     const uint64_t counts = uint64_t(*channels) * h;
-    if (counts * countBytes > c.size - c.position) return nullptr;
-    size_t at = c.position + size_t(counts * countBytes);
+    if (counts * countBytes > uint64_t(c.count() - c.position)) return nullptr;
+    size_t at = size_t(c.position) + size_t(counts * countBytes);
+    const size_t size = c.bytes.size();
     planes.resize(usedBytes);
     for (size_t row = 0; row < planesUsed * h; ++row) {
-      const size_t n = wide ? *Parser::ByteReader::uint32At(c.bytes, c.size, c.position + row * 4, true)
-                            : *Parser::ByteReader::uint16At(c.bytes, c.size, c.position + row * 2, true);
-      if (n > c.size - at) return nullptr;
-      const std::vector<uint8_t> unpacked = Parser::unpackBits(c.bytes + at, n, rowBytes);
+      const int64_t field = c.position + int64_t(row * countBytes);
+      const size_t n = wide ? *VXMByteCursor::uint32(field, c.bytes, false) : *VXMByteCursor::uint16(field, c.bytes, false);
+      if (n > size - at) return nullptr;
+      const std::vector<uint8_t> unpacked = Parser::unpackBits(c.data() + at, n, rowBytes);
       if (unpacked.size() < rowBytes) return nullptr;
       std::memcpy(planes.data() + row * rowBytes, unpacked.data(), rowBytes);
       at += n;
     }
   } else if (*compression == 2 || *compression == 3) {
-    if (!inflate_exactly(c.bytes + c.position, c.size - c.position, planes, usedBytes)) return nullptr;
+    if (!inflate_exactly(c.data() + c.position, size_t(c.count() - c.position), planes, usedBytes)) return nullptr;
     if (*compression == 3 && !unpredict(planes, planesUsed * h, w, *depth)) return nullptr;
   } else {
     return nullptr;

@@ -159,9 +159,9 @@ std::optional<VXMLayeredImage> VXMLayeredImageParser::readTIFFLayerData(const st
   if (b[0] == 'M' && b[1] == 'M') be = true;
   else if (b[0] == 'I' && b[1] == 'I') be = false;
   else return std::nullopt;
-  auto ifd = ByteReader::uint32At(b, size, 4, be);
+  auto ifd = VXMByteCursor::uint32(4, data, !be);
   if (!ifd || *ifd < 1) return std::nullopt;
-  auto entries = ByteReader::uint16At(b, size, *ifd, be);
+  auto entries = VXMByteCursor::uint16(*ifd, data, !be);
   if (!entries) return std::nullopt;
   int64_t tagWidth = 0, tagHeight = 0;
   uint64_t blockOffset = 0, blockCount = 0;
@@ -179,15 +179,15 @@ std::optional<VXMLayeredImage> VXMLayeredImageParser::readTIFFLayerData(const st
   for (uint32_t i = 0; i < *entries; ++i) {
     const size_t e = size_t(*ifd) + 2 + size_t(i) * 12;
     if (e > size || size - e < 12) break;
-    const uint32_t tag = *ByteReader::uint16At(b, size, e, be);
-    const uint32_t type = *ByteReader::uint16At(b, size, e + 2, be);
-    const uint32_t count = *ByteReader::uint32At(b, size, e + 4, be);
+    const uint32_t tag = *VXMByteCursor::uint16(e, data, !be);
+    const uint32_t type = *VXMByteCursor::uint16(e + 2, data, !be);
+    const uint32_t count = *VXMByteCursor::uint32(e + 4, data, !be);
     if (tag == 256 || tag == 257) {
-      const uint32_t v = type == 3 ? *ByteReader::uint16At(b, size, e + 8, be) : *ByteReader::uint32At(b, size, e + 8, be);
+      const uint32_t v = type == 3 ? *VXMByteCursor::uint16(e + 8, data, !be) : *VXMByteCursor::uint32(e + 8, data, !be);
       (tag == 256 ? tagWidth : tagHeight) = v;
     } else if (tag == 37724) {
       blockCount = count;
-      blockOffset = uint64_t(count) * typeSize(type) <= 4 ? e + 8 : *ByteReader::uint32At(b, size, e + 8, be);
+      blockOffset = uint64_t(count) * typeSize(type) <= 4 ? e + 8 : *VXMByteCursor::uint32(e + 8, data, !be);
       haveBlock = true;
     }
   }
@@ -198,18 +198,18 @@ std::optional<VXMLayeredImage> VXMLayeredImageParser::readTIFFLayerData(const st
     p += 35;
     if (b[p] == 0) ++p;
   }
-  ByteReader c{b, blockEnd, p, be};
-  while (c.position < blockEnd && blockEnd - c.position >= 12) {
-    auto sig = c.readSignature();
+  VXMByteCursor c(std::span<const uint8_t>(b, blockEnd), be, int64_t(p));
+  while (c.position < c.count() && c.count() - c.position >= 12) {
+    auto sig = c.readFourCC();
     if (!sig || (*sig != "8BIM" && *sig != "8B64")) return std::nullopt;
-    auto key = c.readSignature();
+    auto key = c.readFourCC();
     auto length = c.readUInt32();
     if (!key || !length) return std::nullopt;
     if (*key == "Lr16" || *key == "Lr32") return std::nullopt;
     if (*key == "Layr") {
-      const size_t start = c.position;
-      const size_t end = size_t(std::min<uint64_t>(blockEnd, uint64_t(start) + *length));
-      ByteReader layer{b + start, end - start, 0, be};
+      const int64_t start = c.position;
+      const int64_t end = std::min(c.count(), start + int64_t(*length));
+      VXMByteCursor layer(c.bytes.subspan(size_t(start), size_t(end - start)), be);
       auto layers = readLayerInfo(layer, end - start);
       if (!layers) return std::nullopt;
       VXMLayeredImage image;

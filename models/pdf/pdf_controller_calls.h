@@ -224,6 +224,30 @@ class VXMPdfControllerCalls : public VXMPdfAnnotationCalls {
   virtual bool applySecurityJSON(const std::string& /*request*/) { return false; }
   virtual std::optional<std::string> lastSecurityError() const { return std::nullopt; }
 
+  // ---- The navigation palettes: outline, tagged structure, plates ----
+  // The snapshots may be made on any thread (the model locks itself); the
+  // revisions and edits are asked on the main thread. Each edit is one undo
+  // step, or a refusal that changes nothing (pdf_model.h). The defaults
+  // answer as a model without a document does. (The content and outline
+  // revisions are with the pages' calls above.)
+  virtual int64_t structTreeRevision() const { return 0; }
+  virtual std::string outlineTreeJSON() { return "{}"; }
+  virtual int64_t bookmarkAddWithTitle(const std::string& /*title*/, int64_t /*parentNode*/, int64_t /*afterNode*/,
+                                       int64_t /*pageIndex*/, double /*x*/, double /*y*/, double /*zoom*/) {
+    return -1;
+  }
+  virtual bool bookmarkDeleteNodes(const std::vector<int64_t>& /*nodes*/) { return false; }
+  virtual bool bookmarkRenameNode(int64_t /*node*/, const std::string& /*title*/) { return false; }
+  virtual bool bookmarkMoveNode(int64_t /*node*/, int64_t /*parentNode*/, int64_t /*afterNode*/) { return false; }
+  virtual std::string structTreeJSON() { return "{}"; }
+  virtual std::optional<std::string> lastStructTreeError() const { return std::nullopt; }
+  virtual bool setAltText(const std::string& /*text*/, const std::string& /*structElem*/) { return false; }
+  virtual bool setDocumentLanguage(const std::string& /*tag*/) { return false; }
+  virtual bool setDisplayDocTitle(bool /*show*/) { return false; }
+  virtual std::string separationPlateListJSON() { return "[]"; }
+  virtual void setSeparationPreviewVisible(const std::optional<std::vector<int32_t>>& /*plates*/,
+                                           int32_t /*singlePlate*/) {}
+
   // ---- The PDF commands: stamping, redaction, recognition, Word export ----
   // Each is the model's own operation (pdf_model.h), one labelled undo step
   // or a refusal that changes nothing; the defaults below answer as a model

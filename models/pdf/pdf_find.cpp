@@ -229,7 +229,7 @@ std::vector<VXMPdfFindHit> pdfFindHits(const std::string& query, int64_t pageInd
   const int64_t first = allPages ? 0 : pageIndex, last = allPages ? count - 1 : pageIndex;
   if (!allPages && (pageIndex < 0 || pageIndex >= count)) return hits;
   for (int64_t p = first; p <= last; ++p) {
-    auto pageHits = findHitsInGlyphTexts(query, p, model.perGlyphTextForPageIndex(p));
+    auto pageHits = findHitsInGlyphTexts(query, p, model.glyphTextsForPageIndex(p));
     hits.insert(hits.end(), std::make_move_iterator(pageHits.begin()), std::make_move_iterator(pageHits.end()));
   }
   return hits;

@@ -20,7 +20,9 @@ struct VXMPdfFindHit {
 // after the previous one. The characters are user-perceived ones (each
 // glyph's text split on its own, so a character never spans two glyphs); two
 // match when they are canonically equivalent or their lower-case forms are.
-// Nothing is inserted between glyphs. An empty query or a page outside the
+// Nothing is inserted between glyphs: words are apart only where the page
+// holds a space glyph, and a line's last character is followed by the next
+// line's first. An empty query or a page outside the
 // document gives no hits.
 std::vector<VXMPdfFindHit> pdfFindHits(const std::string& query, int64_t pageIndex, bool allPages,
                                        VXMPdfModel& model);

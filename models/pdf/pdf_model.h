@@ -77,6 +77,7 @@ struct ObjectToolResult;
 }
 namespace colr {
 struct ColorSpec;
+struct PlateRenders;
 }
 namespace pdfp {
 class LazyProjection;
@@ -983,6 +984,9 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::optional<std::string> textForPageIndexGlyphRange(int64_t pageIndex, VXMGlyphRange glyphRange,
                                                         int64_t* undecodedGlyphs);
   std::vector<std::string> perGlyphTextForPageIndex(int64_t pageIndex);
+  // Each glyph's text alone, as a range of that one glyph answers it: no
+  // separator is put before it ("" for a glyph without text).
+  std::vector<std::string> glyphTextsForPageIndex(int64_t pageIndex);
   std::optional<std::string> textForObjectIds(const std::vector<std::string>& objectIds, int64_t* undecodedGlyphs);
   std::optional<std::string> selectedTextWithUndecodedGlyphs(int64_t* undecodedGlyphs) override;
   std::optional<std::string> textSelectionTextWithUndecodedGlyphs(int64_t* undecodedGlyphs);
@@ -1053,6 +1057,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // ---- What the canvas asks that later layers answer ----
   // ---- Separations (pdf_model_separations.cpp) ----
   static constexpr size_t kSeparationPreviewsKept = 16;
+  static constexpr size_t kSeparationCoverageBytes = size_t(128) << 20;
   // [{"index","name","spot","rgb":[r,g,b]}] per plate (process, then spot
   // inks) without white space; "[]" without a document.
   std::string separationPlateListJSON();
@@ -1214,6 +1219,12 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   std::vector<int32_t> _sepVisible;
   std::map<std::pair<int32_t, int32_t>, gfx::ImageRef> _sepCache;
   std::deque<std::pair<int32_t, int32_t>> _sepCacheOrder;
+  // Every plate's coverage by (page id, scale step), kept across preview
+  // settings (a toggled plate only composes again), the oldest dropped past
+  // kSeparationCoverageBytes; dropped with the images after a content change.
+  std::map<std::pair<int32_t, int32_t>, std::shared_ptr<const colr::PlateRenders>> _sepCoverage;
+  std::deque<std::pair<int32_t, int32_t>> _sepCoverageOrder;
+  size_t _sepCoverageBytes = 0;
 
   int64_t _outlineRevision = 1;
   int64_t _structTreeRevision = 1;

@@ -1,6 +1,8 @@
 // The separations palette's side of the model: the document's printing
 // plates as JSON, the preview settings, and preview images of pages (cached
-// per page and scale step, 16 at most) or raw RGBA at an exact scale.
+// per page and scale step, 16 at most, composed from every plate's coverage,
+// which is kept per page and step across settings) or raw RGBA at an exact
+// scale.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -84,7 +86,9 @@ void VXMPdfModel::setSeparationPreviewVisible(const std::optional<std::vector<in
                                               int32_t singlePlate) {
   if (!_doc || !_hold) return;
   std::lock_guard<std::mutex> lock(_hold->mutex);
-  vxm_dropSeparationCacheLocked();
+  // The images go; the plates' coverage stays (the page did not change).
+  _sepCache.clear();
+  _sepCacheOrder.clear();
   if (singlePlate >= 0) {
     _sepActive = true;
     _sepSingle = singlePlate;
@@ -103,6 +107,9 @@ void VXMPdfModel::setSeparationPreviewVisible(const std::optional<std::vector<in
 void VXMPdfModel::vxm_dropSeparationCacheLocked() {
   _sepCache.clear();
   _sepCacheOrder.clear();
+  _sepCoverage.clear();
+  _sepCoverageOrder.clear();
+  _sepCoverageBytes = 0;
 }
 
 gfx::ImageRef VXMPdfModel::separationPreviewImageForPageIndex(int pageIndex, double scale) {
@@ -116,19 +123,36 @@ gfx::ImageRef VXMPdfModel::separationPreviewImageForPageIndex(int pageIndex, dou
   double r = std::clamp(std::ldexp(1.0, step), 0.25, 8.0);
   const double longer = std::max(band.page.width, band.page.height);
   if (longer > 0 && longer * r > 4096) r = 4096 / longer;
-  std::vector<uint8_t> rgba;
+  std::vector<uint32_t> pixels;
   int w = 0, h = 0;
   try {
-    if (!colr::separation_preview_rgba(*_doc, band.page_id, _sepSingle, _sepVisible, rgba, &w, &h, float(r)))
-      return nullptr;
+    // Every plate's coverage once per page and step: another choice of
+    // plates only composes them again.
+    std::shared_ptr<const colr::PlateRenders> plates;
+    if (auto it = _sepCoverage.find(key); it != _sepCoverage.end()) {
+      plates = it->second;
+    } else {
+      plates = std::make_shared<const colr::PlateRenders>(
+          colr::render_plate_coverage(*_doc, band.page_id, nullptr, float(r)));
+      size_t bytes = 0;
+      for (const colr::PlateRaster& raster : plates->rasters) bytes += raster.coverage.size();
+      _sepCoverage[key] = plates;
+      _sepCoverageOrder.push_back(key);
+      _sepCoverageBytes += bytes;
+      // The newest stays whatever it holds.
+      while (_sepCoverageOrder.size() > 1 && _sepCoverageBytes > kSeparationCoverageBytes) {
+        const auto oldest = _sepCoverage.find(_sepCoverageOrder.front());
+        for (const colr::PlateRaster& raster : oldest->second->rasters) _sepCoverageBytes -= raster.coverage.size();
+        _sepCoverage.erase(oldest);
+        _sepCoverageOrder.pop_front();
+      }
+    }
+    // Opaque words in the canvas's premultiplied ARGB order, composed so.
+    if (!colr::separation_preview_words_from(*plates, _sepSingle, _sepVisible, pixels, &w, &h, true)) return nullptr;
   } catch (const std::exception&) {
     return nullptr;
   }
-  if (w < 1 || h < 1 || rgba.size() < size_t(w) * size_t(h) * 4) return nullptr;
-  // Opaque RGBA bytes as premultiplied ARGB words.
-  std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-  for (size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = 0xFF000000u | uint32_t(rgba[4 * i]) << 16 | uint32_t(rgba[4 * i + 1]) << 8 | rgba[4 * i + 2];
+  if (w < 1 || h < 1 || pixels.size() < size_t(w) * size_t(h)) return nullptr;
   gfx::ImageRef image = gfx::Image::MakeRaster(w, h, std::move(pixels));
   if (!image) return nullptr;
   _sepCache[key] = image;

@@ -504,6 +504,18 @@ std::vector<std::string> VXMPdfModel::perGlyphTextForPageIndex(int64_t pageIndex
   return out;
 }
 
+std::vector<std::string> VXMPdfModel::glyphTextsForPageIndex(int64_t pageIndex)
+{
+  std::vector<std::string> out;
+  if (!_hold) return out;
+  std::lock_guard<std::mutex> lock(_hold->mutex);
+  const vxm_pdftext::GlyphTable* t = vxm_glyphTableLocked(pageIndex);
+  if (!t) return out;
+  out.reserve(t->glyphs.size());
+  for (const vxm_pdftext::Glyph& g : t->glyphs) out.push_back(g.text);
+  return out;
+}
+
 std::optional<std::string> VXMPdfModel::textForObjectIds(const std::vector<std::string>& objectIds,
                                                          int64_t* undecodedGlyphs)
 {

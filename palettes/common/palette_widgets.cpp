@@ -29,6 +29,22 @@ QWidget* paletteDivider(QWidget* parent) {
 }
 
 VXMFillStrokeSegments::VXMFillStrokeSegments(SVGInfoPanelVM& vm, QWidget* parent) : QWidget(parent), vm_(&vm) {
+  build();
+  connect(this, &VXMFillStrokeSegments::targetChosen, this, [this](SVGPanelEnumColorType t) {
+    if (vm_) vm_->set_active_paint(t);
+  });
+  connect(&vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
+    if (property == QLatin1String("active_paint")) showTarget();
+  });
+  showTarget();
+}
+
+VXMFillStrokeSegments::VXMFillStrokeSegments(QWidget* parent) : QWidget(parent) {
+  build();
+  setTarget(SVGPanelEnumColorType::fill);
+}
+
+void VXMFillStrokeSegments::build() {
   setObjectName(QStringLiteral("vxm.paint.segments"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -49,13 +65,16 @@ VXMFillStrokeSegments::VXMFillStrokeSegments(SVGInfoPanelVM& vm, QWidget* parent
     group_->addButton(b, int(s.target));
     row->addWidget(b);
   }
-  connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
-    if (vm_) vm_->set_active_paint(SVGPanelEnumColorType(id));
-  });
-  connect(&vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
-    if (property == QLatin1String("active_paint")) showTarget();
-  });
-  showTarget();
+  connect(group_, &QButtonGroup::idClicked, this, [this](int id) { Q_EMIT targetChosen(SVGPanelEnumColorType(id)); });
+}
+
+SVGPanelEnumColorType VXMFillStrokeSegments::target() const {
+  return group_->checkedId() == int(SVGPanelEnumColorType::stroke) ? SVGPanelEnumColorType::stroke
+                                                                     : SVGPanelEnumColorType::fill;
+}
+
+void VXMFillStrokeSegments::setTarget(SVGPanelEnumColorType target) {
+  if (QAbstractButton* b = group_->button(int(target))) b->setChecked(true);
 }
 
 QAbstractButton* VXMFillStrokeSegments::fillSegment() const { return group_->button(int(SVGPanelEnumColorType::fill)); }

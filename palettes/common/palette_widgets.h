@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "engines/core/info_panel_protocol.h"
+
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
@@ -20,17 +22,25 @@ QLabel* paletteSectionHeading(const QString& title, QWidget* parent = nullptr);
 // A horizontal divider line.
 QWidget* paletteDivider(QWidget* parent = nullptr);
 
-// Two exclusive segments, "Fill" and "Stroke", showing the model's active
-// paint target; choosing one makes it the target (the engine hears of a
-// change once, through the model).
+// Two exclusive segments, "Fill" and "Stroke". Bound to a model they show
+// its active paint target and choosing one makes it the target (the engine
+// hears of a change once, through the model); unbound they show setTarget's
+// target and tell targetChosen of a choice that changes it.
 class VXMFillStrokeSegments : public QWidget {
   Q_OBJECT
  public:
   explicit VXMFillStrokeSegments(SVGInfoPanelVM& vm, QWidget* parent = nullptr);
+  explicit VXMFillStrokeSegments(QWidget* parent = nullptr);
   QAbstractButton* fillSegment() const;
   QAbstractButton* strokeSegment() const;
+  SVGPanelEnumColorType target() const;
+  void setTarget(SVGPanelEnumColorType target);
+
+ Q_SIGNALS:
+  void targetChosen(SVGPanelEnumColorType target);
 
  private:
+  void build();
   void showTarget();
   QPointer<SVGInfoPanelVM> vm_;
   QButtonGroup* group_ = nullptr;

@@ -151,7 +151,7 @@ void VXMStepperFieldModel::applyPreset(size_t index) {
 void VXMStepperFieldModel::commitText() {
   const double value = hooks_.get ? hooks_.get() : 0;
   const double current = toDisplay(value);
-  std::optional<double> r = parseLengthText(text_, unitLabel(), current);
+  std::optional<double> r = parseUnitLength(text_, unitLabel(), current);
   if (!r) r = stepperFieldNumber(text_);
   if (!r) {
     text_ = config_.isMixed ? config_.mixedText : formatValue(value);

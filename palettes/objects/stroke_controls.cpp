@@ -215,12 +215,16 @@ bool VXMStepperComboField::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Enter: {
           model_->commitText();
           showText();
-          // Ready for the next value: the field keeps the keyboard with its text selected.
+          // Ready for the next value: the field keeps the keyboard with its
+          // text selected. The commit rewrote the text, which the editing
+          // records as the user's own caret; this select-all is counted so
+          // that the caret is not given back over it.
           QPointer<QLineEdit> field = field_;
           platform::MainQueue::shared().post([field] {
             if (!field) return;
             if (!field->hasFocus()) field->setFocus(Qt::OtherFocusReason);
-            VXMNumericFieldEditing::scheduleSelectAll(field);
+            ++VXMNumericFieldEditing::selectCount();
+            field->selectAll();
           });
           return true;
         }

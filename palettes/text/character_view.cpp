@@ -22,12 +22,12 @@
 #include "app/fields/number_box.h"
 #include "app/icons/icon_lookup.h"
 #include "app/toolbox/color_picker_view.h"
-#include "app/toolbox/color_text.h"
 #include "app/toolbox/paint_colors.h"
 #include "app/window/panel_view_models.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "engines/core/text_edit_state.h"
+#include "palettes/colour/values/colour_values.h"
 #include "palettes/common/palette_widgets.h"
 #include "palettes/text/font_family_list_view.h"
 #include "palettes/text/font_family_picker.h"
@@ -543,18 +543,25 @@ void VXMCharacterPaletteView::openColorPicker() {
   popup->setFrameShape(QFrame::StyledPanel);
   auto* column = new QVBoxLayout(popup);
   column->setContentsMargins(8, 8, 8, 8);
-  const VXMRGBFractions rgb = ::rgbFromHex(model_->textColorSeed());
-  auto* picker = new vxm::toolbox::VXMColorPickerView(tr("Text Color"), QColor::fromRgbF(float(rgb.r), float(rgb.g), float(rgb.b)),
-                                                      popup);
-  column->addWidget(picker);
+  const VXMColorValue rgb = ::rgbFromHex(model_->textColorSeed());
   QPointer<QFrame> weak(popup);
-  picker->onCancel = [weak] {
+  vxm::toolbox::VXMColorPickerRequest request;
+  request.title = "Text Color";
+  request.initialHex = ::hexStringFromRGB(rgb.r, rgb.g, rgb.b);
+  request.onCancel = [weak] {
     if (weak) weak->close();
   };
-  picker->onOK = [this, weak](const std::string& hex) {
+  request.onOK = [this, weak](const std::string& hex) {
     model_->commitTextColor(hex);
     if (weak) weak->close();
   };
+  QWidget* picker = vxm::toolbox::colorPickerViewFactory() ? vxm::toolbox::colorPickerViewFactory()(std::move(request), popup)
+                                                           : nullptr;
+  if (!picker) {
+    delete popup;
+    return;
+  }
+  column->addWidget(picker);
   popup->adjustSize();
   QPoint at = color_swatch_->mapToGlobal(QPoint(0, -popup->height() - 4));
   if (QScreen* screen = color_swatch_->screen())

@@ -36,9 +36,9 @@ std::string generate_appearances(pdfm::Doc& doc, std::vector<pdfm::Change>& chan
                                  QPDFObjectHandle& carried)
 {
     const bool radio = field.kind == FieldKind::radio;
-    const pdfi::detail::ButtonStyle style = pdfi::detail::button_style(stored, field.da);
-    const std::string off_content = pdfi::detail::button_content(radio, false, style, w, h);
-    const std::string on_content = pdfi::detail::button_content(radio, true, style, w, h);
+    const pdfi::detail::ToggleStyle style = pdfi::detail::widget_toggle_style(stored, field.da);
+    const std::string off_content = pdfi::detail::toggle_content(radio, false, style, w, h);
+    const std::string on_content = pdfi::detail::toggle_content(radio, true, style, w, h);
     const std::string head = "<< /Type /XObject /Subtype /Form /FormType 1 /BBox [ 0 0 " + format_number(w) + " " +
                              format_number(h) + " ]";
     const std::string off_dict = head + " /Length " + std::to_string(off_content.size()) + " >>";

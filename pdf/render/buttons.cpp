@@ -37,7 +37,7 @@ const char* op_for(size_t n, bool stroke)
 
 }  // namespace
 
-std::string color_operator(QPDFObjectHandle array, bool stroke)
+std::string colour_array_operator(QPDFObjectHandle array, bool stroke)
 {
     try {
         if (!array.isArray())
@@ -59,7 +59,7 @@ std::string color_operator(QPDFObjectHandle array, bool stroke)
     }
 }
 
-std::string da_color(const std::string& da, bool stroke)
+std::string da_colour_operator(const std::string& da, bool stroke)
 {
     pdfc::ContentList list = pdfc::parse_bytes(da.data(), da.size());
     std::string found;
@@ -84,15 +84,15 @@ std::string da_color(const std::string& da, bool stroke)
     return found;
 }
 
-ButtonStyle button_style(QPDFObjectHandle widget, const std::string& da)
+ToggleStyle widget_toggle_style(QPDFObjectHandle widget, const std::string& da)
 {
-    ButtonStyle s;
+    ToggleStyle s;
     try {
         QPDFObjectHandle mk = widget.isDictionary() ? widget.getKey("/MK") : QPDFObjectHandle::newNull();
-        s.background = color_operator(mk.isDictionary() ? mk.getKey("/BG") : QPDFObjectHandle::newNull(), false);
-        s.border = color_operator(mk.isDictionary() ? mk.getKey("/BC") : QPDFObjectHandle::newNull(), true);
+        s.background = colour_array_operator(mk.isDictionary() ? mk.getKey("/BG") : QPDFObjectHandle::newNull(), false);
+        s.border = colour_array_operator(mk.isDictionary() ? mk.getKey("/BC") : QPDFObjectHandle::newNull(), true);
         if (s.border.empty() && widget.isDictionary())
-            s.border = color_operator(widget.getKey("/C"), true);
+            s.border = colour_array_operator(widget.getKey("/C"), true);
         QPDFObjectHandle bs = widget.isDictionary() ? widget.getKey("/BS") : QPDFObjectHandle::newNull();
         double w;
         if (bs.isDictionary() && numeric(bs.getKey("/W"), w) && w >= 0 && w <= 20)
@@ -103,8 +103,8 @@ ButtonStyle button_style(QPDFObjectHandle widget, const std::string& da)
         s.background = "1 g";
     if (s.border.empty())
         s.border = "0.35 0.38 0.44 RG";
-    s.mark_fill = da_color(da, false);
-    s.mark_stroke = da_color(da, true);
+    s.mark_fill = da_colour_operator(da, false);
+    s.mark_stroke = da_colour_operator(da, true);
     return s;
 }
 
@@ -128,7 +128,7 @@ std::string circle_path(double x, double y, double r)
     return out;
 }
 
-std::string button_content(bool radio, bool mark, const ButtonStyle& style, double w, double h)
+std::string toggle_content(bool radio, bool mark, const ToggleStyle& style, double w, double h)
 {
     const double bw = style.border_width > 0 ? style.border_width : 1;
     const double m = std::min(w, h);
@@ -202,7 +202,7 @@ std::string stateless_toggle_appearance(pdfm::Doc& doc, QPDFObjectHandle widget,
         if (!(w > 0) || !(h > 0))
             return {};
         const std::string da_text = da.isString() ? da.getStringValue() : std::string();
-        return button_content(radio, on, button_style(widget, da_text), w, h);
+        return toggle_content(radio, on, widget_toggle_style(widget, da_text), w, h);
     } catch (const std::exception&) {
         return {};
     }

@@ -14,7 +14,7 @@ class Doc;
 namespace pdfi::detail {
 
 // The colours and border of a button, as content-stream operator texts.
-struct ButtonStyle {
+struct ToggleStyle {
     std::string background;  // fill operator: /MK /BG, else "1 g"
     std::string border;      // stroke operator: /MK /BC, else /C, else "0.35 0.38 0.44 RG"
     double border_width = 1; // /BS /W when a number 0..20, else 1
@@ -24,14 +24,14 @@ struct ButtonStyle {
 
 // An array of 1, 3 or 4 numbers as "n n n rg" (fill) or "n n n RG" (stroke);
 // "" for anything else.
-std::string color_operator(QPDFObjectHandle array, bool stroke);
+std::string colour_array_operator(QPDFObjectHandle array, bool stroke);
 // The last g, rg or k of a /DA text with numeric operands, rewritten for fill
 // or stroke; "0 g" / "0 G" when there is none.
-std::string da_color(const std::string& da, bool stroke);
-ButtonStyle button_style(QPDFObjectHandle widget, const std::string& da);
+std::string da_colour_operator(const std::string& da, bool stroke);
+ToggleStyle widget_toggle_style(QPDFObjectHandle widget, const std::string& da);
 // The content of a w x h box: a checkbox (with its check mark when `mark`) or
 // a radio circle (with its dot). Begins "q\n", ends "Q\n".
-std::string button_content(bool radio, bool mark, const ButtonStyle& style, double w, double h);
+std::string toggle_content(bool radio, bool mark, const ToggleStyle& style, double w, double h);
 // A circle as four Bezier quarters from its rightmost point, closed.
 std::string circle_path(double x, double y, double r);
 

@@ -48,6 +48,16 @@ PlateRenders render_plate_coverage(pdfm::Doc& doc, int row, const std::vector<in
 // RGBA bytes (alpha 255). False, outputs untouched, when a process raster is
 // missing or the sizes differ.
 bool compose_separation_preview(const PlateRenders& renders, std::vector<uint8_t>& rgba, int* width, int* height);
+// The same preview from plates already rendered: `all` holds every plate of
+// the page at one size (render_plate_coverage with no list). False when it
+// lacks a plate the preview needs.
+bool separation_preview_from(const PlateRenders& all, int plate, const std::vector<int32_t>& visible,
+                             std::vector<uint8_t>& rgba, int* width, int* height);
+// The same as words of 0xAABBGGRR (alpha 255), one a pixel, or with `argb`
+// as 0xAARRGGBB (the canvas's opaque raster words); the order is set once
+// per distinct colour, not per pixel.
+bool separation_preview_words_from(const PlateRenders& all, int plate, const std::vector<int32_t>& visible,
+                                   std::vector<uint32_t>& words, int* width, int* height, bool argb = false);
 // One plate (plate >= 0) as black on white, or (plate -1) the composite of
 // the visible plates. False for a scale not above 0, a page that is not
 // there, or a plate outside the plates.

@@ -69,6 +69,11 @@ private:
 
 // Installs the plan's objects into `w`, each under its own number.
 void install(QPDF& w, const Plan& plan) {
+    // An object the file keeps in an object stream is read before it is
+    // replaced: reading the stream later (the writer does) would put the
+    // stored object back over the replacement.
+    for (const auto& [num, o] : plan.objects)
+        if (o.kind == PlannedObject::Text) w.getObject(o.og).getTypeCode();
     // Texts first, so that every planned number exists before streams are
     // created (a new stream takes the next free number).
     for (const auto& [num, o] : plan.objects) {

@@ -18,7 +18,6 @@
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/color_picker_view.h"
-#include "app/toolbox/color_text.h"
 #include "palettes/common/palette_root.h"
 #include "palettes/text/text_palette.h"
 #include "pdfui/annotations/palette_style.h"
@@ -461,26 +460,31 @@ void VXMEditPaletteRoot::buildObjectMode(QWidget* page) {
 
 void VXMEditPaletteRoot::openChooser(std::optional<std::vector<double>> current, VXMEditSwatchRow::Pick pick) {
   if (sheet_) sheet_->close();
-  const std::string start = (current ? hexFromComponents(*current) : std::nullopt).value_or("#C63D30");
-  const VXMRGBFractions rgb = rgbFromHex(start);
+  if (!vxm::toolbox::colorPickerViewFactory()) return;
   auto* sheet = new QDialog(window());
   sheet->setObjectName(QStringLiteral("vxm.edit.chooser"));
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->setWindowModality(Qt::WindowModal);
-  sheet->setFixedSize(522, 420);
   auto* layout = new QVBoxLayout(sheet);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* picker = new vxm::toolbox::VXMColorPickerView(QStringLiteral("Colour"),
-                                                      QColor::fromRgbF(float(rgb.r), float(rgb.g), float(rgb.b)), sheet);
-  layout->addWidget(picker);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   QPointer<QDialog> weak(sheet);
-  picker->onCancel = [weak] {
+  vxm::toolbox::VXMColorPickerRequest request;
+  request.title = "Colour";
+  request.initialHex = (current ? hexFromComponents(*current) : std::nullopt).value_or("#C63D30");
+  request.onCancel = [weak] {
     if (weak) weak->close();
   };
-  picker->onOK = [weak, pick](const std::string& hex) {
+  request.onOK = [weak, pick](const std::string& hex) {
     if (std::optional<std::vector<double>> c = hexToComponents(trimmedSpacesAndLineBreaks(hex)); c && pick) pick(*c);
     if (weak) weak->close();
   };
+  QWidget* picker = vxm::toolbox::colorPickerViewFactory()(std::move(request), sheet);
+  if (!picker) {
+    delete sheet;
+    return;
+  }
+  layout->addWidget(picker);
   sheet_ = sheet;
   sheet->open();
 }

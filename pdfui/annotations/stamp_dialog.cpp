@@ -1,15 +1,18 @@
 #include "pdfui/annotations/stamp_dialog.h"
 
-#include <QColorDialog>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "app/controller/doc_manager.h"
 #include "app/dialogs/object_dialogs.h"
-#include "app/toolbox/color_text.h"
+#include "app/toolbox/color_picker_view.h"
+#include "palettes/colour/values/colour_values.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/annotations/note_commands.h"
 #include "pdfui/commands/command_text.h"
@@ -65,10 +68,37 @@ void VXMPdfColorWell::resizeEvent(QResizeEvent*) {
   swatch_->move(0, 0);
 }
 
+// The application's colour picker in a sheet over the dialog; OK sets the well.
 void VXMPdfColorWell::mousePressEvent(QMouseEvent*) {
-  const QColor chosen =
-      QColorDialog::getColor(color_, window(), QStringLiteral("Color"), QColorDialog::DontUseNativeDialog);
-  if (chosen.isValid()) setColor(chosen);
+  if (sheet_ || !vxm::toolbox::colorPickerViewFactory()) return;
+  auto* sheet = new QDialog(window());
+  sheet->setObjectName(QStringLiteral("vxm.stamp.color.sheet"));
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->setWindowModality(Qt::WindowModal);
+  auto* layout = new QVBoxLayout(sheet);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  QPointer<QDialog> weak(sheet);
+  QPointer<VXMPdfColorWell> well(this);
+  vxm::toolbox::VXMColorPickerRequest request;
+  request.title = "Color";
+  request.initialHex = hexStringFromRGB(color_.redF(), color_.greenF(), color_.blueF());
+  request.onCancel = [weak] {
+    if (weak) weak->close();
+  };
+  request.onOK = [weak, well](const std::string& hex) {
+    const VXMColorValue c = rgbFromHex(hex);
+    if (well) well->setColor(QColor::fromRgbF(float(c.r), float(c.g), float(c.b)));
+    if (weak) weak->close();
+  };
+  QWidget* picker = vxm::toolbox::colorPickerViewFactory()(std::move(request), sheet);
+  if (!picker) {
+    delete sheet;
+    return;
+  }
+  layout->addWidget(picker);
+  sheet_ = sheet;
+  sheet->open();
 }
 
 VXMPdfStampDialog::VXMPdfStampDialog(QWidget* parent) : QDialog(parent) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <optional>
 #include <string>
@@ -31,13 +32,15 @@ struct VXMPdfStampCustom {
   double red = 0, green = 0, blue = 0;
 };
 
-// The colour well: the swatch, a click opens the (non-native) colour dialog.
+// The colour well: the swatch; a click opens the application's colour picker
+// in a sheet over the dialog.
 class VXMPdfColorWell : public QWidget {
   Q_OBJECT
  public:
   explicit VXMPdfColorWell(const QColor& initial, QWidget* parent = nullptr);
   QColor color() const { return color_; }
   void setColor(const QColor& color);
+  QDialog* pickerSheet() const { return sheet_; }  // the open picker's sheet, if any
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -46,6 +49,7 @@ class VXMPdfColorWell : public QWidget {
  private:
   QColor color_;
   VXMColorSwatch* swatch_;
+  QPointer<QDialog> sheet_;
 };
 
 // "Custom Stamp": 360 x 150, "Stamp text:" and its field, "Color:" and its

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/toolbox/color_text.h"
+#include "palettes/colour/values/colour_values.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ bool VXMPdfLinkModel::canConfirm() const {
 }
 
 nlohmann::json linkSpecDictionary(const VXMPdfLinkParams& p) {
-  const VXMRGBFractions rgb = rgbFromHex(p.colorHex);
+  const VXMColorValue rgb = rgbFromHex(p.colorHex);
   nlohmann::json spec = {{"border", p.visible ? "visible" : "invisible"},
                          {"highlight", p.highlight},
                          {"width", p.width},

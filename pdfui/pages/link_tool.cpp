@@ -15,7 +15,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/shell/appkit_utils.h"
 #include "app/toolbox/color_picker_view.h"
-#include "app/toolbox/color_text.h"
+#include "palettes/colour/values/colour_values.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/annotations/note_commands.h"
 #include "pdfui/pages/page_dialog_models.h"
@@ -98,7 +98,7 @@ class LinkColourButton : public QPushButton {
 
 QColor link_tool_colour(const std::string& hex) {
   const std::string text = hex.empty() || hex == "none" ? std::string("#000000") : hex;
-  const VXMRGBFractions rgb = rgbFromHex(text);
+  const VXMColorValue rgb = rgbFromHex(text);
   return QColor::fromRgbF(float(rgb.r), float(rgb.g), float(rgb.b));
 }
 
@@ -359,21 +359,26 @@ void VXMPdfLinkView::refresh() {
 }
 
 void VXMPdfLinkView::showColorSheet() {
+  if (!vxm::toolbox::colorPickerViewFactory()) return;
   model_.showColorPicker = true;
   QDialog sheet(window(), Qt::Sheet | Qt::Dialog);
   sheet.setWindowModality(Qt::WindowModal);
   sheet.setWindowTitle(tr("Link Color"));
-  auto* picker = new vxm::toolbox::VXMColorPickerView(tr("Link Color"), link_tool_colour(model_.params.colorHex), &sheet);
-  auto* layout = new QVBoxLayout(&sheet);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(picker);
-  sheet.resize(522, 420);
-  picker->onOK = [this, &sheet](const std::string& hex) {
+  vxm::toolbox::VXMColorPickerRequest request;
+  request.title = tr("Link Color").toStdString();
+  const QColor start = link_tool_colour(model_.params.colorHex);
+  request.initialHex = hexStringFromRGB(start.redF(), start.greenF(), start.blueF());
+  request.onOK = [this, &sheet](const std::string& hex) {
     model_.params.colorHex = hex;
     sheet.accept();
   };
-  picker->onCancel = [&sheet] { sheet.reject(); };
-  vxmPageDialogRunner()(sheet);
+  request.onCancel = [&sheet] { sheet.reject(); };
+  auto* layout = new QVBoxLayout(&sheet);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (QWidget* picker = vxm::toolbox::colorPickerViewFactory()(std::move(request), &sheet)) {
+    layout->addWidget(picker);
+    vxmPageDialogRunner()(sheet);
+  }
   model_.showColorPicker = false;
   refresh();
 }

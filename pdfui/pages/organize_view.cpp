@@ -257,6 +257,12 @@ void VXMOrganizeOverlay::placeHeader() {
   if (header_ && editor_) header_->setGeometry(0, 0, editor_->width(), kOrganizeHeaderHeight);
 }
 
+// GCC 12 reads the QPointer copies these lambdas hold as used after their
+// delete when the temporaries die (a false -Wuse-after-free).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 void VXMOrganizeOverlay::installCanvasCallbacks() {
   auto* canvas = qobject_cast<VXMSkiaView*>(canvas_.data());
   if (!canvas) return;
@@ -286,6 +292,9 @@ void VXMOrganizeOverlay::installCanvasCallbacks() {
   };
   canvas->onOrganizeMenu = [self](int page) -> QMenu* { return self ? self->contextMenu(page) : nullptr; };
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
 void VXMOrganizeOverlay::clearCanvasCallbacks() {
   delete drop_indicator_.data();

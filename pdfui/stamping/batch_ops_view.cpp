@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -21,7 +22,7 @@
 #include "app/icons/icon_lookup.h"
 #include "app/shell/appkit_utils.h"
 #include "app/toolbox/color_picker_view.h"
-#include "app/toolbox/color_text.h"
+#include "palettes/colour/values/colour_values.h"
 #include "pdfui/commands/command_ui.h"
 
 namespace vxm::pdfui {
@@ -367,15 +368,20 @@ QWidget* VXMBatchOpsView::appearanceGroup() {
     picker.setWindowTitle(QStringLiteral("Colour"));
     picker.setModal(true);
     auto* layout = new QVBoxLayout(&picker);
-    auto* view = new vxm::toolbox::VXMColorPickerView(
-        QStringLiteral("Text Colour"), QColor::fromRgbF(float(a.red), float(a.green), float(a.blue)), &picker);
-    layout->addWidget(view);
-    view->onOK = [this, &picker](const std::string& hex) {
-      const VXMRGBFractions rgb = rgbFromHex(hex);
+    if (!vxm::toolbox::colorPickerViewFactory()) return;
+    vxm::toolbox::VXMColorPickerRequest request;
+    request.title = "Text Colour";
+    request.initialHex = hexStringFromRGB(std::clamp(a.red, 0.0, 1.0), std::clamp(a.green, 0.0, 1.0),
+                                          std::clamp(a.blue, 0.0, 1.0));
+    request.onOK = [this, &picker](const std::string& hex) {
+      const VXMColorValue rgb = rgbFromHex(hex);
       model.setColor(rgb.r, rgb.g, rgb.b);
       picker.accept();
     };
-    view->onCancel = [&picker] { picker.reject(); };
+    request.onCancel = [&picker] { picker.reject(); };
+    QWidget* view = vxm::toolbox::colorPickerViewFactory()(std::move(request), &picker);
+    if (!view) return;
+    layout->addWidget(view);
     picker.exec();
   });
   row->addWidget(color_);

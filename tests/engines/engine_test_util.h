@@ -534,8 +534,8 @@ class RecordingController : public VXMDocManagerProtocol {
   void setCanvasSize(double w, double h) override { canvas_sizes.emplace_back(w, h); }
   void deliverImageList(const nlohmann::json& entries) override { image_lists.push_back(entries); }
 
-  // The colour picker: each opening as "initial|title|key" (" +change" when
-  // a change callback came), and the last commit callback.
+  // The colour picker: each opening as "initial|title|target" (" +finish"
+  // when an onFinish came), and the last colour callback.
   std::vector<std::string> pickers;
   std::function<void(const VXMColor&)> picker_commit;
   int round_corners_dialogs = 0;
@@ -543,11 +543,11 @@ class RecordingController : public VXMDocManagerProtocol {
   // each answers path_edit_active.
   std::vector<std::string> path_edits;
   bool path_edit_active = false;
-  void showColorPickerPanel(const std::string& initial, const std::string& title, const std::string& key,
-                            std::function<void(const VXMColor&)> change,
-                            std::function<void(const VXMColor&)> commit) override {
-    pickers.push_back(initial + "|" + title + "|" + key + (change ? " +change" : ""));
-    picker_commit = std::move(commit);
+  void showColorPickerPanel(const std::optional<std::string>& initial, const std::string& title,
+                            const std::optional<std::string>& target, std::function<void(bool)> onFinish,
+                            std::function<void(const VXMColor&)> onColor) override {
+    pickers.push_back(initial.value_or("") + "|" + title + "|" + target.value_or("") + (onFinish ? " +finish" : ""));
+    picker_commit = std::move(onColor);
   }
   void showRoundCornersDialog() override { ++round_corners_dialogs; }
   bool pathEditSetSegType(int64_t type) override { return edit("segtype " + std::to_string(type)); }

@@ -1,9 +1,10 @@
 // What the selection panels reach through the document controller: the
-// colour picker's stand-in (one at a time, seeded from the initial colour,
-// commits as sRGB components) and a slider drag through the window's
-// selection information model to the controller's drawing engine.
-#include <QColorDialog>
+// colour picker (through the presenter the palettes install; the panel the
+// controller holds) and a slider drag through the window's selection
+// information model to the controller's drawing engine.
 #include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
 #include <QEvent>
 
 #include "controller_test_util.h"
@@ -25,49 +26,35 @@ std::string saved(VXMSkiaEngine& engine) {
   return text.value_or("(no text)");
 }
 
-// Qt keeps 16 bits a component.
-void expectColour(const VXMColor& got, const VXMColor& want) {
-  EXPECT_NEAR(got.red, want.red, 1e-4);
-  EXPECT_NEAR(got.green, want.green, 1e-4);
-  EXPECT_NEAR(got.blue, want.blue, 1e-4);
-  EXPECT_NEAR(got.alpha, want.alpha, 1e-4);
-}
-
 }  // namespace
 
-TEST(PanelWindows, TheColourPickerIsOneAtATimeAndCommitsSRGB) {
+TEST(PanelWindows, TheColourPickerOpensThroughThePalettesPresenter) {
   Fixture f;
-  struct Case {
-    const char* initial;
-    QColor seed;
-  } cases[] = {{"#ff0000", QColor(255, 0, 0)}, {"", QColor(0, 0, 0)}, {"none", QColor(0, 0, 0)},
-               {"not a colour", QColor(0, 0, 0)}};
-  QPointer<QColorDialog> previous;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.initial);
-    f.ctl->showColorPickerPanel(c.initial, "Stroke Color", "stroke", nullptr, [](const VXMColor&) {});
-    deleteLaterRuns();
-    EXPECT_FALSE(previous) << "the open picker closes first";
-    QColorDialog* picker = f.ctl->color_picker_panel;
-    ASSERT_TRUE(picker);
-    EXPECT_TRUE(picker->isVisible());
-    EXPECT_EQ(picker->windowTitle(), "Stroke Color");
-    EXPECT_EQ(picker->currentColor().rgba(), c.seed.rgba());
-    previous = picker;
-  }
-
-  std::vector<VXMColor> commits, changes;
-  f.ctl->showColorPickerPanel("#123456", "Fill Color", "fill", [&](const VXMColor& c) { changes.push_back(c); },
-                              [&](const VXMColor& c) { commits.push_back(c); });
-  QColorDialog* picker = f.ctl->color_picker_panel;
-  ASSERT_TRUE(picker);
-  picker->setCurrentColor(QColor(0, 51, 255));
-  Q_EMIT picker->colorSelected(QColor::fromHsv(0, 255, 255, 128));  // a colour of another model: sent as RGB
-  ASSERT_EQ(commits.size(), 1u);
-  expectColour(commits[0], VXMColor{1, 0, 0, 128 / 255.0});
-  ASSERT_FALSE(changes.empty());
-  expectColour(changes.back(), VXMColor{0, 0.2, 1, 1});
-  picker->close();
+  // Without a presenter nothing opens and the caller learns it at once.
+  VXMDocManager::colorPickerPresenter() = nullptr;
+  std::vector<bool> finishes;
+  f.ctl->showColorPickerPanel(std::string("#ff0000"), "Stroke Color", std::string("stroke"),
+                              [&](bool ok) { finishes.push_back(ok); }, [](const VXMColor&) {});
+  EXPECT_EQ(finishes, std::vector<bool>{false});
+  // With one, the request reaches it as it was made.
+  std::vector<std::string> opened;
+  VXMDocManager::colorPickerPresenter() = [&](VXMDocManager& ctl, const std::optional<std::string>& initial,
+                                              const std::string& title, const std::optional<std::string>& target,
+                                              std::function<void(bool)>, std::function<void(const VXMColor&)>) {
+    EXPECT_EQ(&ctl, f.ctl.get());
+    opened.push_back(initial.value_or("-") + "|" + title + "|" + target.value_or("-"));
+  };
+  f.ctl->showColorPickerPanel(std::nullopt, "Gradient Stop", std::nullopt, nullptr, [](const VXMColor&) {});
+  EXPECT_EQ(opened, std::vector<std::string>{"-|Gradient Stop|-"});
+  VXMDocManager::colorPickerPresenter() = nullptr;
+  // The panel the controller holds is replaced, the old one deleted.
+  QPointer<QWidget> first = new QWidget;
+  f.ctl->setColorWindow(first);
+  f.ctl->setColorWindow(new QWidget);
+  deleteLaterRuns();
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(f.ctl->color_window);
+  f.ctl->setColorWindow(nullptr);
   deleteLaterRuns();
 }
 

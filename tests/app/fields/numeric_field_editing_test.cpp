@@ -75,8 +75,10 @@ TEST(NumericFieldEditing, EntrySelectsTheWholeTextOnTheNextTurnUnlessAKeyComesFi
   EXPECT_FALSE(w.numeric->hasSelectedText()) << "not before the next turn";
   Window::settle();
   EXPECT_EQ(w.numeric->selectedText(), "12.5");
+  const int64_t typed = VXMNumericFieldEditing::typingCount();
   QTest::keyClicks(w.numeric, "7");
   EXPECT_EQ(w.numeric->text(), "7") << "typing replaces the value";
+  EXPECT_EQ(VXMNumericFieldEditing::typingCount(), typed + 1) << "each key press counts once";
 
   // An ordinary field keeps Qt's own behaviour.
   w.plain->setFocus();
@@ -96,9 +98,12 @@ TEST(NumericFieldEditing, EntrySelectsTheWholeTextOnTheNextTurnUnlessAKeyComesFi
 TEST(NumericFieldEditing, DoubleClickSelectsAllInANumericFieldAndAWordElsewhere) {
   Window w("10 + 20", "hello world");
   const QPoint left(6, w.numeric->height() / 2);
+  const int64_t clicks = VXMNumericFieldEditing::mouseCount(), selects = VXMNumericFieldEditing::selectCount();
   QTest::mouseDClick(w.numeric, Qt::LeftButton, {}, left);
   Window::settle();
   EXPECT_EQ(w.numeric->selectedText(), "10 + 20");
+  EXPECT_GT(VXMNumericFieldEditing::mouseCount(), clicks);
+  EXPECT_GT(VXMNumericFieldEditing::selectCount(), selects) << "the double-click's select-all is counted";
 
   QTest::mouseDClick(w.plain, Qt::LeftButton, {}, QPoint(6, w.plain->height() / 2));
   Window::settle();

@@ -41,7 +41,7 @@ TEST(NumericInput, UnitLengths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " in " + c.unit);
-    const std::optional<double> v = parseLengthText(c.text, c.unit, c.current);
+    const std::optional<double> v = parseUnitLength(c.text, c.unit, c.current);
     ASSERT_EQ(v.has_value(), c.expected.has_value());
     if (v) {
       EXPECT_NEAR(*v, *c.expected, 1e-12);
@@ -89,7 +89,8 @@ TEST(NumericInput, CLocaleReader) {
   EXPECT_TRUE(std::isnan(parseDoubleCLocale("nan").value_or(0)));
   // A NUL inside the text ends no number early.
   EXPECT_EQ(parseDoubleCLocale(std::string_view("1\0" "2", 3)), std::nullopt);
-  EXPECT_EQ(lengthUnitPoints("pc"), std::nullopt);
+  for (const VXMLengthUnit& u : lengthUnitTable()) EXPECT_NE(u.suffix, "pc") << "picas are no suffix";
+  EXPECT_EQ(lengthUnitTable().size(), 5u);
   EXPECT_EQ(lastCharacter(""), std::nullopt);
 }
 

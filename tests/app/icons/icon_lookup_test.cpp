@@ -20,6 +20,13 @@
 
 namespace {
 
+// Runs a peer with its arguments and the default limits.
+platform::RunResult icon_lookup_run(std::vector<std::string> argv) {
+  platform::RunOptions options;
+  options.argv = std::move(argv);
+  return platform::run_program(options);
+}
+
 namespace fs = std::filesystem;
 
 // The colour of the most covered pixel of the image.
@@ -112,7 +119,7 @@ TEST(IconLookup, IconsGivePixmapsForTheRatioAndDimWhenDisabled) {
 // on all but a few edge pixels, and close on average.
 TEST(IconRendering, EveryPictureMatchesRsvgConvert) {
   ctltest::app();
-  if (!platform::run_program({{"rsvg-convert", "--version"}}).ok()) GTEST_SKIP() << "rsvg-convert missing";
+  if (!icon_lookup_run({"rsvg-convert", "--version"}).ok()) GTEST_SKIP() << "rsvg-convert missing";
   test::TempFolder dir;
   int compared = 0;
   for (const std::string& name : vxm::icons::names()) {
@@ -120,8 +127,8 @@ TEST(IconRendering, EveryPictureMatchesRsvgConvert) {
       SCOPED_TRACE(name + " at " + std::to_string(size));
       const fs::path png = dir.path() / (name + "-" + std::to_string(size) + ".png");
       const fs::path svg = fs::path(vxm::icons::folder()) / (name + ".svg");
-      const platform::RunResult r = platform::run_program(
-          {{"rsvg-convert", "-w", std::to_string(size), "-h", std::to_string(size), "-o", png.string(), svg.string()}});
+      const platform::RunResult r = icon_lookup_run(
+          {"rsvg-convert", "-w", std::to_string(size), "-h", std::to_string(size), "-o", png.string(), svg.string()});
       ASSERT_TRUE(r.ok()) << r.err;
       const QImage theirs = QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_ARGB32_Premultiplied);
       const QImage ours = vxm::icons::image(name, {size, size}, 1, Qt::black, false);

@@ -1,7 +1,8 @@
 // Paste SVG from a link: recognising links in the pasteboard's text, and the
 // download against a small local server (tests/fixtures/app/svg_link_server.py):
 // the import, the answers refused with their log lines, and the mends (only
-// http and https, the 64 MiB cap, the time limit).
+// http and https, certificates checked, no fall from https to http, the
+// 64 MiB cap, the time limit).
 #include <QProcess>
 #include <chrono>
 #include <thread>
@@ -49,14 +50,29 @@ class Server {
     return *s;
   }
   int port = 0;
+  int securePort = 0;       // the HTTPS server's, 0 without one
+  std::string certificate;  // its certificate's file
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  std::string secureURL(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(securePort) + path;
+  }
 
  private:
   QProcess process;
   Server() {
     process.start("python3", {VXM_FIXTURES_DIR "/app/svg_link_server.py"});
-    if (process.waitForStarted(5000) && process.waitForReadyRead(10000))
-      port = QString::fromUtf8(process.readLine()).trimmed().toInt();
+    if (!process.waitForStarted(5000)) return;
+    auto line = [this] {
+      while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+      }
+      return QString::fromUtf8(process.readLine()).trimmed();
+    };
+    port = line().toInt();
+    const QStringList secure = line().split(' ');
+    if (secure.size() == 2 && secure[0].toInt() > 0) {
+      securePort = secure[0].toInt();
+      certificate = secure[1].toStdString();
+    }
   }
 };
 
@@ -82,6 +98,7 @@ struct LinkPaste : Fixture {
   ~LinkPaste() {
     VXMDocManager::warningAlertPresenter() = saved;
     VXMDocManager::svgLinkTimeoutSeconds() = 15;
+    VXMDocManager::svgLinkAuthorities().clear();
   }
   // Pastes the URL and turns the main queue until the paste is over.
   void paste(const std::string& url) {
@@ -134,6 +151,38 @@ TEST(SvgLink, DownloadedAnswersImportedOrRefusedWithTheirLines) {
     }
     if (std::string(c.line).find("HTTP 404") != std::string::npos) {
       EXPECT_EQ(logLinesWith(Server::shared().url(c.path), mark), 1) << "the line names the URL";
+    }
+  }
+}
+
+TEST(SvgLink, HttpsChecksTheCertificateAndNeverFallsBackToPlainHttp) {
+  const Server& server = Server::shared();
+  ASSERT_GT(server.port, 0);
+  if (server.securePort == 0) GTEST_SKIP() << "no openssl to make the HTTPS server's certificate";
+  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="10" height="10"/></svg>)";
+  struct Case {
+    const char* path;
+    bool trusted;  // the server's certificate is among the trusted ones
+    bool imported;
+  } const cases[] = {
+      {"/a.SVG?v=2&x=%20y", false, false},  // a certificate nobody vouches for
+      {"/a.SVG?v=2&x=%20y", true, true},
+      {"/redirect.svg", true, true},        // https to https is followed
+      {"/tohttp.svg", true, false},         // https to plain http is not
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.trusted ? " trusted" : " untrusted"));
+    LinkPaste f;
+    if (c.trusted) VXMDocManager::svgLinkAuthorities() = server.certificate;
+    const size_t mark = logMark();
+    f.paste(server.secureURL(c.path));
+    if (c.imported) {
+      EXPECT_EQ(f.engine->imported, std::vector<std::string>{svg});
+      EXPECT_TRUE(f.alerts.empty());
+    } else {
+      EXPECT_TRUE(f.engine->imported.empty());
+      EXPECT_EQ(f.alerts, std::vector<std::string>{kAlert});
+      EXPECT_EQ(logLinesWith("paste SVG URL: download failed — ", mark), 1);
     }
   }
 }

@@ -3,9 +3,7 @@
 // swapped when the active document changes, and a click choosing the tool.
 #include <gtest/gtest.h>
 
-#include <QAbstractSpinBox>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QGridLayout>
@@ -570,33 +568,36 @@ TEST(TextPencilSlot, TheColourWellsPickInThePopoverAndOkKeepsThePick) {
     EXPECT_EQ(fast->accessibleDescription(), "#FF3B30");
     popover->findChild<QCheckBox*>("vxm.textpencil.colorbyspeed")->setChecked(true);
 
-    // The fast well: the picker takes the options' place, seeded with the well's colour.
+    // The fast well: the picker (through the factory the palettes install)
+    // takes the options' place, seeded with the well's colour.
+    std::vector<vxm::toolbox::VXMColorPickerRequest> requests;
+    vxm::toolbox::colorPickerViewFactory() = [&](vxm::toolbox::VXMColorPickerRequest r, QWidget* parent) {
+      requests.push_back(r);
+      return new QWidget(parent);
+    };
     fast->click();
-    auto* picker = qobject_cast<vxm::toolbox::VXMColorPickerView*>(stack->currentWidget());
-    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(requests.size(), 1u);
+    QWidget* picker = stack->currentWidget();
     EXPECT_EQ(picker->objectName(), "vxm.textpencil.colorpicker");
-    EXPECT_EQ(picker->findChild<QLabel*>("vxm.colorpicker.title")->text(), "Fast Color");
-    EXPECT_EQ(picker->dialog()->currentColor(), QColor(0xFF, 0x3B, 0x30));
-    // The dialog's hex field, typed in (not a spin box's own line edit).
-    QLineEdit* hex = nullptr;
-    for (QLineEdit* line : picker->dialog()->findChildren<QLineEdit*>())
-      if (!qobject_cast<QAbstractSpinBox*>(line->parentWidget())) hex = line;
-    ASSERT_NE(hex, nullptr);
-    hex->selectAll();
-    QTest::keyClicks(hex, "#12ab34");
-    picker->findChild<QPushButton*>("vxm.colorpicker.ok")->click();
+    EXPECT_EQ(requests[0].title, "Fast Color");
+    EXPECT_EQ(requests[0].initialHex, "#FF3B30");
+    requests[0].onOK("#12AB34");
     EXPECT_NE(stack->currentWidget(), picker) << "the options come back";
     EXPECT_EQ(fast->accessibleDescription(), "#12AB34");
     EXPECT_EQ(slot->drafts().fast_color, "#12AB34");
 
     // The slow well, cancelled: nothing changes.
     slow->click();
-    picker = qobject_cast<vxm::toolbox::VXMColorPickerView*>(stack->currentWidget());
-    ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(picker->findChild<QLabel*>("vxm.colorpicker.title")->text(), "Slow Color");
-    picker->dialog()->setCurrentColor(Qt::yellow);
-    picker->findChild<QPushButton*>("vxm.colorpicker.cancel")->click();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].title, "Slow Color");
+    requests[1].onCancel();
     EXPECT_EQ(slow->accessibleDescription(), "#000000");
+    EXPECT_EQ(stack->currentIndex(), 0);
+
+    // Without a factory no picker can be made: the options stay.
+    vxm::toolbox::colorPickerViewFactory() = nullptr;
+    slow->click();
+    EXPECT_EQ(stack->currentIndex(), 0);
 
     popover->findChild<QPushButton*>("vxm.textpencil.ok")->click();
     QCoreApplication::processEvents();

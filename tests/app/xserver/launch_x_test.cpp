@@ -53,23 +53,11 @@ using namespace std::chrono_literals;
 
 using vxm_process::grabScreen;
 using vxm_process::guiApp;
+using vxm_process::inode;
+using vxm_process::kPageColour;
+using vxm_process::replaced;
+using vxm_process::shownPage;
 using vxm_process::Vxm;
-
-// The page's colour in both fixtures: exact wherever the page is drawn.
-constexpr QRgb kPageColour = 0xFFFFE0A0;
-
-// The box of the pixels of the page colour; empty when there are none.
-QRect pageBox(const QImage& img) {
-  int l = img.width(), t = img.height(), r = -1, b = -1;
-  for (int y = 0; y < img.height(); ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
-      if ((row[x] | 0xFF000000u) != kPageColour) continue;
-      l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
-    }
-  }
-  return r < 0 ? QRect() : QRect(QPoint(l, t), QPoint(r, b));
-}
 
 // The share of pixels inside the box (less a 2-pixel rim) differing from the
 // reference by more than 48 levels in a channel.
@@ -86,19 +74,6 @@ double mismatch(const QImage& grab, const QRect& box, gfx::Surface& ref) {
     }
   }
   return all ? double(bad) / all : 1.0;
-}
-
-// The page as it shows: waits until the page colour is on screen and steady.
-QRect shownPage(QImage* grab) {
-  QRect last;
-  for (int i = 0; i < 40; ++i) {
-    std::this_thread::sleep_for(250ms);
-    *grab = grabScreen();
-    const QRect box = pageBox(*grab);
-    if (!box.isEmpty() && box == last) return box;
-    last = box;
-  }
-  return last;
 }
 
 const char* kDrawingFixture =
@@ -152,21 +127,6 @@ bool engineUndoes() {
   e.js_menu_undo_now();
   for (int i = 0; i < 20; ++i) platform::MainQueue::shared().drain();
   return e.skia_model()->undoCursor() == 0;
-}
-
-ino_t inode(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-// Waits until the file was replaced (a save writes a new file in its place).
-bool replaced(const fs::path& p, ino_t before) {
-  for (int i = 0; i < 60; ++i) {
-    const ino_t now = inode(p);
-    if (now != 0 && now != before) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
 }
 
 // A press at from, eight moves to to and the release, as a hand drags.

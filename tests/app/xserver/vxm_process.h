@@ -6,9 +6,11 @@
 
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +146,50 @@ inline QImage grabScreen() {
   guiApp();
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// The page's colour in both fixtures: exact wherever the page is drawn.
+inline constexpr QRgb kPageColour = 0xFFFFE0A0;
+
+// The box of the pixels of the page colour; empty when there are none.
+inline QRect pageBox(const QImage& img) {
+  int l = img.width(), t = img.height(), r = -1, b = -1;
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      if ((row[x] | 0xFF000000u) != kPageColour) continue;
+      l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+    }
+  }
+  return r < 0 ? QRect() : QRect(QPoint(l, t), QPoint(r, b));
+}
+
+// The page as it shows: waits until the page colour is on screen and steady.
+inline QRect shownPage(QImage* grab) {
+  QRect last;
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(250ms);
+    *grab = grabScreen();
+    const QRect box = pageBox(*grab);
+    if (!box.isEmpty() && box == last) return box;
+    last = box;
+  }
+  return last;
+}
+
+inline ino_t inode(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Waits until the file was replaced (a save writes a new file in its place).
+inline bool replaced(const fs::path& p, ino_t before) {
+  for (int i = 0; i < 60; ++i) {
+    const ino_t now = inode(p);
+    if (now != 0 && now != before) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
 }
 
 }  // namespace vxm_process

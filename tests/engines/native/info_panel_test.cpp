@@ -119,11 +119,18 @@ TEST(InfoPanel, ThePickerOpensThroughTheControllerAndItsCommitsPaintTheSide) {
   EXPECT_EQ(road.controller->pickers,
             (std::vector<std::string>{"#ff0000|Stroke Color|stroke", "|Fill Color|fill"}));
   ASSERT_TRUE(road.controller->picker_commit);
+  // While the picker previews, a colour is only shown; the picker's rollback
+  // ends that before the final colour comes.
+  road.engine->paintPreviewActive = true;
+  road.controller->picker_commit(VXMColor{1, 0, 0, 1});
+  ASSERT_EQ(road.model->commands().size(), 1u) << "applied at once, not a turn later after a Cancel";
+  EXPECT_EQ(road.model->commands()[0].rfind("masterSetColorPreview", 0), 0u) << road.model->commands()[0];
+  EXPECT_EQ(road.controller->sync_steps(), 0);
+  road.engine->paintPreviewActive = false;
   road.controller->picker_commit(VXMColor{0, 0.5, 1, 1});
-  EXPECT_TRUE(road.model->commands().empty()) << "the colour is applied in a later turn";
   drain_main_queue();
-  ASSERT_FALSE(road.model->commands().empty());
-  EXPECT_EQ(road.model->commands()[0], R"(masterSetColor [["3","4"],"fill","0080FF"])");
+  ASSERT_GE(road.model->commands().size(), 2u);
+  EXPECT_EQ(road.model->commands()[1], R"(masterSetColor [["3","4"],"fill","0080FF"])");
   EXPECT_EQ(road.controller->sync_steps(), 1);
 
   // A commit after the engine went away changes nothing and does not crash.

@@ -118,7 +118,7 @@ TEST(GradientPayload, ConicalValuesAreClampedAsTheModelNeedsThem) {
     p.coords = row.coords;
     EXPECT_DOUBLE_EQ(p.innerRadius(), row.inner);
     EXPECT_DOUBLE_EQ(p.radius(), row.radius);
-    EXPECT_NEAR(p.focusOffset(), row.focus, 1e-12);
+    EXPECT_NEAR(p.focusDistance(), row.focus, 1e-12);
   }
 }
 

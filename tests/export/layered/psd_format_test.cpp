@@ -14,8 +14,8 @@ namespace {
 PsdFormatBytes pack(const PsdFormatBytes& row) { return packBitsRow(row.data(), 0, row.size()); }
 
 std::optional<std::vector<VXMImportedLayer>> read_info(const PsdFormatBytes& info, bool bigEndian = true) {
-  PsdFormatParser::ByteReader c{info.data(), info.size(), 0, bigEndian};
-  return PsdFormatParser::readLayerInfo(c, info.size());
+  VXMByteCursor c(info, bigEndian);
+  return PsdFormatParser::readLayerInfo(c, int64_t(info.size()));
 }
 
 }  // namespace

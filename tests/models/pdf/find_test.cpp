@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model_test_util.h"
+
 namespace {
 
 using Glyphs = std::vector<std::string>;
@@ -33,6 +35,49 @@ TEST(PdfFind, HitsOverGlyphTexts) {
   };
   for (const auto& c : cases) EXPECT_EQ(findHitsInGlyphTexts(c.query, 0, c.glyphs), c.want) << c.what;
   EXPECT_EQ(findHitsInGlyphTexts("d", 4, hello), (std::vector<VXMPdfFindHit>{{4, 10, 1, "d"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The search over a model's real glyph tables: nothing is put between glyphs,
+// so words the page separates only by position, and the last word of a line
+// with the first of the next, are found written together; a one-page search
+// outside the document finds nothing.
+TEST(PdfFind, TheModelsGlyphsAreSearchedAsTheyStand) {
+  std::shared_ptr<VXMPdfModel> model = modeltest::open(modeltest::text_pdf({
+      {"BT /F1 12 Tf 72 700 Td (Hello) Tj 40 0 Td (World) Tj ET "
+       "BT /F1 12 Tf 72 680 Td (last) Tj ET BT /F1 12 Tf 72 660 Td (first line) Tj ET"},
+      {"BT /F1 12 Tf 72 700 Td (hello again) Tj ET"},
+  }));
+  ASSERT_TRUE(model);
+  struct Case {
+    const char* query;
+    int64_t page;
+    bool all;
+    size_t hits;
+  };
+  const Case cases[] = {
+      {"HelloWorld", 0, false, 1},  // apart by position only
+      {"Hello World", 0, false, 0},
+      {"lastfirst", 0, false, 1},   // across the line end
+      {"last first", 0, false, 0},
+      {"hello", 0, true, 2},        // every page, in order
+      {"hello", 1, false, 1},
+      {"hello", -1, false, 0},      // outside the document
+      {"hello", 2, false, 0},
+      {"", 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<VXMPdfFindHit> hits = pdfFindHits(c.query, c.page, c.all, *model);
+    EXPECT_EQ(hits.size(), c.hits) << "\"" << c.query << "\" page " << c.page;
+  }
+  const std::vector<VXMPdfFindHit> both = pdfFindHits("HELLO", 0, true, *model);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].page, 0);
+  EXPECT_EQ(both[0].text, "Hello") << "the page's own characters";
+  EXPECT_EQ(both[1].page, 1);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,12 +21,14 @@
 #include <thread>
 
 #include "app/fields/number_box.h"
+#include "app/fields/numeric_field_editing.h"
 #include "app/icons/icon_lookup.h"
 #include "app/log/debug_log.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/fill_stroke_view.h"
 #include "app/toolbox/tools_palette.h"
+#include "palettes/colour/colour_picker_panel.h"
 #include "palettes/common/palette_root.h"
 #include "palettes/common/palette_widgets.h"
 #include "palettes/objects/align_model.h"
@@ -124,10 +125,13 @@ std::string object_palettes_attr(VXMSkiaModel& model, const std::string& id, con
 // Counts colour pickers shown.
 struct PickerCount : QObject {
   int shown = 0;
-  PickerCount() { qApp->installEventFilter(this); }
+  PickerCount() {
+    vxm::palettes::installColorPicker();
+    qApp->installEventFilter(this);
+  }
   ~PickerCount() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Show && qobject_cast<QColorDialog*>(o)) ++shown;
+    if (e->type() == QEvent::Show && qobject_cast<vxm::palettes::VXMColorPickerPanel*>(o)) ++shown;
     return false;
   }
 };
@@ -151,6 +155,30 @@ TEST(ObjectPalettesWindow, StrokeWeightDashesAndJoinReachTheDrawing) {
   EXPECT_EQ(t.model().undoCursor(), before + 1);
   EXPECT_NE(t.saved().find("stroke-width=\"3\""), std::string::npos);
   EXPECT_EQ(stroke->weightField()->field()->text(), "3") << "the record came back";
+  t.w.trigger("undo:");
+  EXPECT_EQ(docwin::drawingText(t.w), original);
+
+  // Typed lengths: a quarter inch is 18 points; after Return the field keeps
+  // the keyboard with its text selected, so a relative length typed at once
+  // replaces it and counts from the new value.
+  VXMNumericFieldEditing::install();
+  QLineEdit* weight = stroke->weightField()->field();
+  weight->window()->activateWindow();
+  weight->setFocus();
+  settle();
+  ASSERT_TRUE(weight->hasFocus());
+  EXPECT_EQ(weight->selectedText(), "2") << "entry selects the value";
+  QTest::keyClicks(weight, "0.25in");
+  QTest::keyClick(weight, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(object_palettes_attr(t.model(), "a", "stroke-width"), "18");
+  EXPECT_TRUE(weight->hasFocus());
+  EXPECT_EQ(weight->selectedText(), "18") << "ready for the next value";
+  QTest::keyClicks(weight, "+2pt");
+  QTest::keyClick(weight, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(std::stod(object_palettes_attr(t.model(), "a", "stroke-width")), 20);
+  t.w.trigger("undo:");
   t.w.trigger("undo:");
   EXPECT_EQ(docwin::drawingText(t.w), original);
 
@@ -286,7 +314,7 @@ TEST(ObjectPalettesWindow, ColoursAndTheProxyPaintTheSelection) {
   settle();
   EXPECT_EQ(pickers.shown, 1);
   EXPECT_EQ(t.ctl()->svg_info_panel_sui_vm.active_paint(), SVGPanelEnumColorType::fill);
-  if (t.ctl()->color_picker_panel) t.ctl()->color_picker_panel->close();
+  if (t.ctl()->color_window) t.ctl()->color_window->close();
   t.select({"a", "c"});
   EXPECT_EQ(t.ctl()->svg_info_panel_sui_vm.fillHex(), "mixed");
   EXPECT_EQ(proxy->fillWell()->accessibleDescription(), "active,mixed");

@@ -24,6 +24,8 @@
 #include "app/palettes/palette_window_manager.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
+#include "palettes/colour/colour_picker_view.h"
+#include "palettes/colour/picker_fields.h"
 #include "palettes/common/palette_root.h"
 #include "palettes/palettes.h"
 #include "palettes/text/character_view.h"
@@ -352,7 +354,7 @@ TEST(TextPaletteWindow, OnPdfTextOnlyWhatThePageTakesActs) {
   EXPECT_FALSE(underline->isEnabled());
   EXPECT_FALSE(engine->text_attr_unavailable_reason("underline").empty());
   EXPECT_EQ(underline->toolTip().toStdString(), engine->text_attr_unavailable_reason("underline"));
-  EXPECT_TRUE(c->colorRow()->isVisible()) << "the stand-in colour row";
+  EXPECT_TRUE(c->colorRow()->isVisible()) << "the colour row";
   EXPECT_FALSE(view->paragraph()->isEnabled() && view->paragraph()->alignButton("c")->isEnabled())
       << "page text takes no alignment";
   text_palette_type_size(c, "14");
@@ -362,6 +364,26 @@ TEST(TextPaletteWindow, OnPdfTextOnlyWhatThePageTakesActs) {
   EXPECT_NE(saved, text_palette_pdf()) << "the size reached the file";
   EXPECT_EQ(pdftest::qpdf_check(saved), 0) << "qpdf --check";
   EXPECT_NE(pdftest::pdftotext(saved).find("Hello world"), std::string::npos) << pdftest::pdftotext(saved);
+
+  // The colour row's swatch opens the application's picker; OK colours the text.
+  QTest::mouseClick(c->colorSwatch(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(c->colorPopup());
+  auto* picker = c->colorPopup()->findChild<vp::VXMColorPickerView*>();
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->model().title(), "Text Color");
+  picker->hexField()->setFocus();
+  picker->hexField()->selectAll();
+  QTest::keyClicks(picker->hexField(), "1A33E6");
+  QTest::keyClick(picker->hexField(), Qt::Key_Return);
+  QTest::mouseClick(picker->okButton(), Qt::LeftButton);
+  settle();
+  ctltest::advance(0.5);
+  settle();
+  EXPECT_FALSE(c->colorPopup());
+  const std::string coloured = t.saved();
+  EXPECT_NE(coloured, saved) << "the colour reached the file";
+  EXPECT_EQ(pdftest::qpdf_check(coloured), 0) << "qpdf --check";
 }
 
 TEST(TextPaletteWindow, WithoutADocumentThePaletteIsDisabled) {

@@ -265,22 +265,22 @@ TEST(RenderButtons, StyleOperatorsAndContent)
 {
     using namespace pdfi::detail;
     auto obj = [](const char* t) { return QPDFObjectHandle::parse(t); };
-    EXPECT_EQ(color_operator(obj("[0.5]"), false), "0.5 g");
-    EXPECT_EQ(color_operator(obj("[1 0 0]"), true), "1 0 0 RG");
-    EXPECT_EQ(color_operator(obj("[0 0 0 1]"), false), "0 0 0 1 k");
-    EXPECT_EQ(color_operator(obj("[0 1]"), false), "");
-    EXPECT_EQ(color_operator(obj("[0 /x 1]"), false), "");
-    EXPECT_EQ(da_color("/Helv 0 Tf 0.5 g 0 0 1 rg 1 G", false), "0 0 1 rg");
-    EXPECT_EQ(da_color("/Helv 0 Tf 0.5 g 0 0 1 rg", true), "0 0 1 RG");
-    EXPECT_EQ(da_color("/Helv 12 Tf", false), "0 g");
+    EXPECT_EQ(colour_array_operator(obj("[0.5]"), false), "0.5 g");
+    EXPECT_EQ(colour_array_operator(obj("[1 0 0]"), true), "1 0 0 RG");
+    EXPECT_EQ(colour_array_operator(obj("[0 0 0 1]"), false), "0 0 0 1 k");
+    EXPECT_EQ(colour_array_operator(obj("[0 1]"), false), "");
+    EXPECT_EQ(colour_array_operator(obj("[0 /x 1]"), false), "");
+    EXPECT_EQ(da_colour_operator("/Helv 0 Tf 0.5 g 0 0 1 rg 1 G", false), "0 0 1 rg");
+    EXPECT_EQ(da_colour_operator("/Helv 0 Tf 0.5 g 0 0 1 rg", true), "0 0 1 RG");
+    EXPECT_EQ(da_colour_operator("/Helv 12 Tf", false), "0 g");
     // /MK /BC of two numbers is passed over for /C; a width above 20 is ignored.
-    ButtonStyle s = button_style(obj("<< /MK << /BC [1 0] /BG [0.9] >> /C [0 1 0] /BS << /W 25 >> >>"), "");
+    ToggleStyle s = widget_toggle_style(obj("<< /MK << /BC [1 0] /BG [0.9] >> /C [0 1 0] /BS << /W 25 >> >>"), "");
     EXPECT_EQ(s.background, "0.9 g");
     EXPECT_EQ(s.border, "0 1 0 RG");
     EXPECT_EQ(s.border_width, 1);
-    EXPECT_EQ(button_style(obj("<< /BS << /W 0 >> >>"), "").border_width, 0);
+    EXPECT_EQ(widget_toggle_style(obj("<< /BS << /W 0 >> >>"), "").border_width, 0);
     // A width of 0 draws with 1.
-    const std::string zero = button_content(false, false, button_style(obj("<< /BS << /W 0 >> >>"), ""), 10, 10);
+    const std::string zero = toggle_content(false, false, widget_toggle_style(obj("<< /BS << /W 0 >> >>"), ""), 10, 10);
     EXPECT_NE(zero.find("1 w 0.35 0.38 0.44 RG"), std::string::npos);
     EXPECT_EQ(circle_path(10, 10, 5),
               "15 10 m\n15 12.761423749155 12.761423749155 15 10 15 c\n"
@@ -301,6 +301,14 @@ TEST(RenderButtons, StatelessToggles)
     EXPECT_EQ(toggle("<< /FT /Btn /V /Yes /DA (/ZaDb 0 Tf 0 0 1 rg) " + single + " >>"),
               "q\n1 g\n0 0 20 20 re f\n1 w 0.35 0.38 0.44 RG\n0.5 0.5 19 19 re S\n2.5 w 0 0 1 RG 1 J 1 j\n"
               "3 9 m 7 5 l 17 15 l S\nQ\n");
+    // A radio button on by its own /AS: background and border circles of
+    // radius (20 - 1) / 2, and the dot of 0.45 of it in the /DA fill colour.
+    {
+        using pdfi::detail::circle_path;
+        EXPECT_EQ(toggle("<< /FT /Btn /Ff 32768 /AS /A /MK << /BG [0.9] >> /DA (0.5 g 1 0 0 rg) " + single + " >>"),
+                  "q\n0.9 g\n" + circle_path(10, 10, 9.5) + "f\n1 w 0.35 0.38 0.44 RG\n" + circle_path(10, 10, 9.5) +
+                      "S\n1 0 0 rg\n" + circle_path(10, 10, 4.275) + "f\nQ\n");
+    }
     struct Case {
         const char* name;
         std::string widget;

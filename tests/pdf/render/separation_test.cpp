@@ -73,6 +73,49 @@ TEST(RenderSeparations, CompositeRecombinesTheVisiblePlates)
 
 // Pages using the fonts of `font_lists` (one resource dictionary text per
 // page); objects from 5 + pages*2 on are `fonts`.
+TEST(RenderSeparations, ThePreviewFromEveryPlatesCoverageIsTheDirectOne)
+{
+    // Overlapping process and spot inks, so every choice composes a different page.
+    auto doc = rtest::open(rtest::page_pdf(
+        "/S cs 0.7 scn 0 0 60 100 re f 0.2 0.5 0 0.1 k 30 20 70 60 re f 0 0 1 0.4 k 10 70 80 20 re f",
+        "<< /ColorSpace << /S [/Separation /Gold /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+        "/C0 [0 0 0 0] /C1 [0 0.3 1 0] /N 1 >>] >> >>"));
+    const int row = doc->page_order[0];
+    const colr::PlateRenders all = colr::render_plate_coverage(*doc, row, nullptr, 0.5f);
+    ASSERT_EQ(all.rasters.size(), 5u);
+    struct Case {
+        int plate;
+        std::vector<int32_t> visible;
+    };
+    const Case cases[] = {{-1, {0, 1, 2, 3, 4}}, {-1, {4}},    {-1, {0, 3}}, {-1, {}},  {-1, {1, 1, 9, -2}},
+                          {2, {}},               {4, {0, 1}}, {-1, {2, 4}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "plate " << c.plate << ", " << c.visible.size() << " visible");
+        std::vector<uint8_t> direct, from;
+        int w = 0, h = 0, fw = 0, fh = 0;
+        ASSERT_TRUE(colr::separation_preview_rgba(*doc, row, c.plate, c.visible, direct, &w, &h, 0.5f));
+        ASSERT_TRUE(colr::separation_preview_from(all, c.plate, c.visible, from, &fw, &fh));
+        EXPECT_EQ(fw, w);
+        EXPECT_EQ(fh, h);
+        EXPECT_TRUE(from == direct);
+        // The canvas's words (0xAARRGGBB) hold the same colours.
+        std::vector<uint32_t> argb;
+        ASSERT_TRUE(colr::separation_preview_words_from(all, c.plate, c.visible, argb, &fw, &fh, true));
+        ASSERT_EQ(argb.size() * 4, direct.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < argb.size(); ++i) {
+            const uint32_t want = uint32_t(direct[i * 4 + 3]) << 24 | uint32_t(direct[i * 4]) << 16 |
+                                  uint32_t(direct[i * 4 + 1]) << 8 | direct[i * 4 + 2];
+            differing += argb[i] != want;
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_FALSE(colr::separation_preview_from(all, 9, {}, rgba, &w, &h)) << "a plate that is not there";
+    EXPECT_FALSE(colr::separation_preview_from(colr::PlateRenders(), -1, {0}, rgba, &w, &h)) << "nothing rendered";
+}
+
 std::string pages_with_fonts(const std::vector<std::string>& resources, const std::vector<std::string>& fonts)
 {
     const int pages = static_cast<int>(resources.size());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -472,6 +473,45 @@ TEST(SaveTier2, OverridesAndTheCatalogReparseCheck) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.report.notes[0],
               "incremental fell back to full: tier 2: the re-authored catalog is not a dictionary");
+}
+
+TEST(SaveTier3, AnOverrideOfAnObjectKeptInAnObjectStreamIsWritten) {
+    // The file keeps its objects in object streams; the marker, the last
+    // item of the catalog's /Zextra, lands in a stream that holds neither
+    // the catalog nor a page (reading the pages does not read it).
+    QPDF q;
+    std::string items;
+    for (int i = 4; i <= 204; ++i) items += std::to_string(i) + " 0 R ";
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /Zextra [" + items + "] >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
+    for (int i = 4; i < 204; ++i) objects.push_back("<< /Filler " + std::to_string(i) + " >>");
+    objects.push_back("<< /Marker (old) >>");
+    const std::string plain = pdftest::raw_pdf(objects);
+    q.processMemoryFile("plain", plain.data(), plain.size());
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.setObjectStreamMode(qpdf_o_generate);
+    w.write();
+    std::shared_ptr<Buffer> buffer = w.getBufferSharedPointer();
+    const std::string packed(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    for (int32_t mode : {1, 2}) {
+        auto doc = open_doc(packed);
+        Change ov;
+        ov.kind = pdfm::object_override;
+        QPDFObjectHandle items = doc->qpdf->getRoot().getKey("/Zextra");
+        ov.override_ref = items.getArrayItem(items.getArrayNItems() - 1).getObjGen();
+        ov.override_new_text = "<< /Marker (new) >>";
+        commit(*doc, {ov});
+        doc->redacted = mode == 1;  // the full rebuild in both forms
+        SaveResult r = Doc::assemble_default(*doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(r.report.tier, 3);
+        Reopened out = reopen(r.bytes);
+        QPDFObjectHandle saved = out.q->getRoot().getKey("/Zextra");
+        EXPECT_EQ(saved.getArrayItem(saved.getArrayNItems() - 1).getKey("/Marker").getUTF8Value(), "new")
+            << "mode " << mode;
+    }
 }
 
 TEST(SaveTier3, ForcedRebuildsCarryTheirNotes) {

@@ -1,6 +1,7 @@
 // Stamps and sounds from the Edit menu of a PDF window: the fixed stamps at
 // (72, 72) (moved in on a small page), the custom stamp's dialog (its text
-// trimmed, an empty name; blank text adds nothing), and Record Sound…: the
+// trimmed, an empty name; blank text adds nothing; its colour picked in the
+// application's picker), and Record Sound…: the
 // status without a microphone, a chosen 48 kHz stereo WAV attached with its
 // samples, an undecodable file refused with one alert, and OK while a
 // recording runs (finished and attached, or told when no file comes). The
@@ -14,6 +15,9 @@
 #include "annotations_test_util.h"
 #include "wav_file.h"
 #include "pdfui/annotations/record_sound_dialog.h"
+#include "palettes/colour/colour_picker_view.h"
+#include "palettes/colour/picker_fields.h"
+#include "palettes/palettes.h"
 #include "pdfui/annotations/stamp_dialog.h"
 
 namespace {
@@ -92,6 +96,50 @@ TEST(StampWindow, CustomDialogTrimsItsTextAndGivesNoName) {
   ASSERT_EQ(stamps.size(), 1u);
   EXPECT_EQ(pdfText(stamps[0].at("/Contents")), "REVIEWED");
   EXPECT_FALSE(stamps[0].contains("/Name"));
+}
+
+TEST(StampWindow, CustomDialogsColourIsPickedInTheApplicationsPicker) {
+  vxm::palettes::registerPaletteBodies();
+  PaletteWindow w(pdfuitest::textPages(1, "Memo"));
+  ASSERT_TRUE(w.doc);
+  bool cancelled = false;
+  pdfuitest::Dialogs dialogs([&](QDialog& d) {
+    auto& dialog = dynamic_cast<vxm::pdfui::VXMPdfStampDialog&>(d);
+    dialog.textField()->setText("CHECKED");
+    vxm::pdfui::VXMPdfColorWell* well = dialog.colorWell();
+    const QColor before = well->color();
+    // A click on the well opens the picker on its colour; Cancel keeps it.
+    QTest::mouseClick(well, Qt::LeftButton);
+    QDialog* sheet = well->pickerSheet();
+    auto* picker = sheet ? sheet->findChild<vxm::palettes::VXMColorPickerView*>() : nullptr;
+    EXPECT_TRUE(picker);
+    if (!picker) return false;
+    EXPECT_EQ(picker->model().currentHex(), "#C71717");
+    QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    cancelled = !well->pickerSheet() && well->color() == before;
+    // A typed hex and OK give the well that colour.
+    QTest::mouseClick(well, Qt::LeftButton);
+    picker = well->pickerSheet() ? well->pickerSheet()->findChild<vxm::palettes::VXMColorPickerView*>() : nullptr;
+    EXPECT_TRUE(picker);
+    if (!picker) return false;
+    picker->hexField()->setFocus();
+    picker->hexField()->selectAll();
+    QTest::keyClicks(picker->hexField(), "1A33E6");
+    QTest::keyClick(picker->hexField(), Qt::Key_Return);
+    QTest::mouseClick(picker->okButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(well->pickerSheet());
+    EXPECT_EQ(well->color().name(QColor::HexRgb).toStdString(), "#1a33e6");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("vxm.stamp.ok"), Qt::LeftButton);
+    return dialog.result() == QDialog::Accepted;
+  });
+  w.choose({"Edit", "Add Stamp", "Custom\u2026"});
+  EXPECT_TRUE(cancelled) << "Cancel closes the picker and keeps the well's colour";
+  w.saved();
+  const auto stamps = ofSubtype(savedAnnotations(w.file).at(0), "/Stamp");
+  ASSERT_EQ(stamps.size(), 1u);
+  EXPECT_EQ(pdfText(stamps[0].at("/Contents")), "CHECKED");
 }
 
 // A backend whose microphones and recordings the test sets.

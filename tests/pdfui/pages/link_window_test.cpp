@@ -28,8 +28,10 @@ std::vector<nlohmann::json> link_window_annots(const std::string& pdf, const std
   if (pdftest::run({"qpdf", "--json", file.path()}, out.path()) != 0) return {};
   const nlohmann::json doc = nlohmann::json::parse(pdftest::read_file(out.path()), nullptr, false);
   std::vector<nlohmann::json> links;
+  // Output that is not qpdf's JSON reads as no annotations (never a crash).
+  if (!doc.is_object() || !doc.contains("qpdf") || !doc["qpdf"].is_array() || doc["qpdf"].size() < 2) return links;
   for (const auto& [key, object] : doc["qpdf"][1].items()) {
-    const nlohmann::json& value = object["value"];
+    const nlohmann::json value = object.is_object() ? object.value("value", nlohmann::json()) : nlohmann::json();
     if (value.is_object() && value.value("/Subtype", "") == subtype) links.push_back(value);
   }
   return links;

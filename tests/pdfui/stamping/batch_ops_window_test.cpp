@@ -209,7 +209,9 @@ TEST(BatchOpsWindow, BatesOnPagesThreeToFiveNumbersThoseAndUndoesToTheFile) {
     EXPECT_NE(text.find("Page " + std::to_string(page - 1)), std::string::npos) << text;
     const std::string label = "ABC00000" + std::to_string(page - 2);
     EXPECT_EQ(text.find("ABC") != std::string::npos, page >= 3 && page <= 5) << text;
-    if (page >= 3 && page <= 5) EXPECT_NE(text.find(label), std::string::npos) << text;
+    if (page >= 3 && page <= 5) {
+      EXPECT_NE(text.find(label), std::string::npos) << text;
+    }
   }
   w.trigger("undo:");
   EXPECT_EQ(w.saved(), original) << "one undo step takes the numbers off";

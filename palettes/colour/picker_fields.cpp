@@ -1,0 +1,187 @@
+#include "palettes/colour/picker_fields.h"
+
+#include <QFocusEvent>
+#include <QFontDatabase>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "app/fields/numeric_field_editing.h"
+#include "app/fields/numeric_input.h"
+
+namespace vxm::palettes {
+
+namespace {
+
+QFont pickerFieldFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSizeF(11);
+  return font;
+}
+
+void pickerFieldStyle(QLineEdit& field, int width, Qt::Alignment alignment) {
+  field.setFont(pickerFieldFont());
+  field.setFixedWidth(width);
+  field.setAlignment(alignment | Qt::AlignVCenter);
+  field.setPlaceholderText(QString());
+  field.setFrame(true);
+}
+
+QString pickerFieldText(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+std::optional<std::string> normalizePickerHex(std::string_view text) {
+  std::string s;
+  for (char c : text)
+    if (c != '#' && c != ' ') s += c;
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(s.begin());
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (s.empty()) return std::nullopt;
+  for (char c : s)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  if (s.size() == 3) return std::string{s[0], s[0], s[1], s[1], s[2], s[2]};
+  if (s.size() == 6) return s;
+  return std::nullopt;
+}
+
+std::optional<double> parsePickerNumber(std::string_view text) {
+  std::string t(text);
+  std::replace(t.begin(), t.end(), ',', '.');
+  const std::optional<double> v = parseDoubleCLocale(t);
+  if (!v || std::isnan(*v)) return std::nullopt;
+  return v;
+}
+
+std::string pickerShownNumber(double v) {
+  char out[40];
+  std::snprintf(out, sizeof out, "%.0f", std::round(v));
+  return std::string(out) == "-0" ? "0" : out;
+}
+
+// ---- hex field ------------------------------------------------------------------------------------
+
+VXMPickerHexField::VXMPickerHexField(std::string value, VXMPickerRegister reg,
+                                     std::function<void(const std::string&)> commit, QWidget* parent)
+    : QLineEdit(parent), value_(std::move(value)), register_(std::move(reg)), commit_(std::move(commit)) {
+  pickerFieldStyle(*this, 62, Qt::AlignLeading);
+  show(value_);
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { state_.typed(t.toStdString()); });
+  connect(this, &QLineEdit::returnPressed, this, [this] { commitText(); });
+}
+
+void VXMPickerHexField::show(const std::string& s) {
+  state_.set(s);
+  setText(pickerFieldText(s));
+}
+
+void VXMPickerHexField::setValue(std::string value) {
+  value_ = std::move(value);
+  if (hasFocus() && state_.edited) return;
+  show(value_);
+}
+
+void VXMPickerHexField::commitText() {
+  if (std::optional<std::string> n = normalizePickerHex(state_.text)) {
+    show(*n);
+    if (commit_) commit_(*n);
+  } else {
+    show(value_);
+  }
+}
+
+void VXMPickerHexField::flushIfEdited() {
+  if (state_.edited) commitText();
+}
+
+void VXMPickerHexField::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  show(value_);
+  if (register_) {
+    QPointer<VXMPickerHexField> self(this);
+    register_([self] {
+      if (self) self->flushIfEdited();
+    });
+  }
+  VXMNumericFieldEditing::scheduleSelectAll(this);
+}
+
+void VXMPickerHexField::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  if (state_.edited) commitText();
+}
+
+// ---- number field -----------------------------------------------------------------------------------
+
+VXMPickerNumField::VXMPickerNumField(double value, double lower, double upper, VXMPickerRegister reg,
+                                     std::function<void(double)> live, std::function<void(double)> commit,
+                                     QWidget* parent)
+    : QLineEdit(parent),
+      value_(value),
+      lower_(lower),
+      upper_(upper),
+      register_(std::move(reg)),
+      live_(std::move(live)),
+      commit_(std::move(commit)) {
+  pickerFieldStyle(*this, 46, Qt::AlignTrailing);
+  show(pickerShownNumber(value_));
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+    state_.typed(t.toStdString());
+    if (!state_.edited || !live_) return;
+    if (std::optional<double> v = parsePickerNumber(state_.text)) live_(clamped(*v));
+  });
+  connect(this, &QLineEdit::returnPressed, this, [this] { commitText(); });
+}
+
+double VXMPickerNumField::clamped(double v) const {
+  double c = v <= lower_ ? lower_ : v;
+  if (upper_ < c) c = upper_;
+  return c;
+}
+
+void VXMPickerNumField::show(const std::string& s) {
+  state_.set(s);
+  setText(pickerFieldText(s));
+}
+
+void VXMPickerNumField::setValue(double value) {
+  value_ = value;
+  if (hasFocus() && state_.edited) return;
+  show(pickerShownNumber(value_));
+}
+
+void VXMPickerNumField::commitText() {
+  if (std::optional<double> v = parsePickerNumber(state_.text)) {
+    const double c = clamped(*v);
+    show(pickerShownNumber(c));
+    if (commit_) commit_(c);
+  } else {
+    show(pickerShownNumber(value_));
+  }
+}
+
+void VXMPickerNumField::flushIfEdited() {
+  if (state_.edited) commitText();
+}
+
+void VXMPickerNumField::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  show(pickerShownNumber(value_));
+  if (register_) {
+    QPointer<VXMPickerNumField> self(this);
+    register_([self] {
+      if (self) self->flushIfEdited();
+    });
+  }
+  VXMNumericFieldEditing::scheduleSelectAll(this);
+}
+
+void VXMPickerNumField::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  if (state_.edited) commitText();
+}
+
+}  // namespace vxm::palettes

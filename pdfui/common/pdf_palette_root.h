@@ -1,0 +1,52 @@
+// The body the PDF navigation palettes share: the palette view of the
+// palettes' active document, made anew when another document becomes active,
+// or "No open document." without one. It asks the document's model to read
+// when it comes on screen, when the palette manager shows the palette, and
+// whenever a PDF document finished opening (doc_ready_generation). Main
+// thread.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class VXMDocManager;
+
+namespace vxm::palettes {
+class PaletteWindowManager;
+}
+
+namespace vxm::pdfui {
+
+class VXMPdfPaletteRoot : public QWidget {
+  Q_OBJECT
+ public:
+  struct Body {
+    std::string name;         // the palette's name ("Bookmarks")
+    const char* symbol = "";  // the empty state's picture
+    int emptyHeight = 180;
+    std::function<QWidget*(VXMDocManager& doc, QWidget* parent)> makeView;
+    std::function<void(VXMDocManager& doc)> refresh;
+  };
+  VXMPdfPaletteRoot(palettes::PaletteWindowManager& manager, Body body, QWidget* parent = nullptr);
+  // The palette view; null while no document is active.
+  QWidget* view() const { return view_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void rebuild();
+  void refreshShown();
+
+  palettes::PaletteWindowManager& manager_;
+  Body body_;
+  QPointer<QWidget> content_;
+  QWidget* view_ = nullptr;
+  std::weak_ptr<VXMDocManager> shown_doc_;
+};
+
+}  // namespace vxm::pdfui

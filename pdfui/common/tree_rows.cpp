@@ -1,0 +1,214 @@
+#include "pdfui/common/tree_rows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/icons/icon_lookup.h"
+
+namespace vxm::pdfui {
+
+// ---- the lazy list ---------------------------------------------------------------------------
+
+VXMLazyRowList::VXMLazyRowList(int rowHeight, Make make, Bind bind, QWidget* parent)
+    : QAbstractScrollArea(parent), row_height_(rowHeight), make_(std::move(make)), bind_(std::move(bind)) {
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+  verticalScrollBar()->setSingleStep(row_height_);
+}
+
+void VXMLazyRowList::setRowCount(size_t count) {
+  count_ = count;
+  layoutRows();
+}
+
+void VXMLazyRowList::rebind() {
+  for (auto& [index, widget] : shown_) bind_(widget, index);
+}
+
+QWidget* VXMLazyRowList::rowWidget(size_t index) const {
+  const auto it = shown_.find(index);
+  return it == shown_.end() ? nullptr : it->second;
+}
+
+void VXMLazyRowList::scrollToRow(size_t index) {
+  const int top = int(index) * row_height_;
+  QScrollBar* bar = verticalScrollBar();
+  if (top < bar->value())
+    bar->setValue(top);
+  else if (top + row_height_ > bar->value() + viewport()->height())
+    bar->setValue(top + row_height_ - viewport()->height());
+  layoutRows();
+}
+
+void VXMLazyRowList::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  layoutRows();
+}
+
+void VXMLazyRowList::scrollContentsBy(int, int) { layoutRows(); }
+
+void VXMLazyRowList::layoutRows() {
+  QScrollBar* bar = verticalScrollBar();
+  const int height = viewport()->height();
+  const int total = int(std::min<size_t>(count_, size_t(INT32_MAX / std::max(1, row_height_)))) * row_height_;
+  bar->setRange(0, std::max(0, total - height));
+  bar->setPageStep(std::max(1, height));
+  const int top = bar->value();
+  const size_t first = size_t(top / row_height_);
+  const size_t last = std::min(count_, size_t((top + height) / row_height_ + 1));
+  std::map<size_t, QWidget*> next;
+  // Rows that stay on screen keep their widgets; the others are reused.
+  for (auto it = shown_.begin(); it != shown_.end();) {
+    if (it->first >= first && it->first < last) {
+      next[it->first] = it->second;
+    } else {
+      it->second->hide();
+      free_.push_back(it->second);
+    }
+    it = shown_.erase(it);
+  }
+  const int width = viewport()->width();
+  for (size_t i = first; i < last; ++i) {
+    QWidget*& widget = next[i];
+    if (!widget) {
+      if (!free_.empty()) {
+        widget = free_.back();
+        free_.pop_back();
+      } else {
+        widget = make_(viewport());
+      }
+    }
+    bind_(widget, i);
+    widget->setGeometry(0, int(i) * row_height_ - top, width, row_height_);
+    widget->show();
+  }
+  shown_ = std::move(next);
+}
+
+// ---- the disclosure --------------------------------------------------------------------------
+
+VXMTreeDisclosure::VXMTreeDisclosure(QWidget* parent) : QToolButton(parent) {
+  setFixedSize(12, 12);
+  setAutoRaise(true);
+  setFocusPolicy(Qt::NoFocus);
+  setState(false, false);
+}
+
+void VXMTreeDisclosure::setState(bool hasChildren, bool expanded) {
+  has_children_ = hasChildren;
+  expanded_ = expanded;
+  setEnabled(hasChildren);
+  setAttribute(Qt::WA_TransparentForMouseEvents, !hasChildren);
+  const QString symbol = hasChildren ? (expanded ? "chevron.down" : "chevron.right") : QString();
+  setProperty("vxm_symbol", symbol);
+  setToolTip(hasChildren ? (expanded ? tr("Collapse") : tr("Expand")) : QString());
+  update();
+}
+
+void VXMTreeDisclosure::paintEvent(QPaintEvent*) {
+  if (!has_children_) return;
+  QPainter p(this);
+  const std::string name = expanded_ ? "chevron.down" : "chevron.right";
+  // The symbol at 9 points, centred in the 12-point frame.
+  vxm::icons::icon(name, paletteSecondary(palette())).paint(&p, QRect(1, 1, 10, 10));
+}
+
+// ---- row background --------------------------------------------------------------------------
+
+void VXMTreeRowBase::setMarks(bool selected, bool highlighted) {
+  if (selected == selected_ && highlighted == highlighted_) return;
+  selected_ = selected;
+  highlighted_ = highlighted;
+  update();
+}
+
+void VXMTreeRowBase::paintEvent(QPaintEvent*) {
+  if (!selected_ && !highlighted_) return;
+  QPainter p(this);
+  p.fillRect(rect(), accentColour(*this, selected_ ? 0.25 : 0.10));
+}
+
+// ---- symbols and texts -----------------------------------------------------------------------
+
+VXMSymbolLabel::VXMSymbolLabel(int width, int size, QWidget* parent) : QWidget(parent), size_(size) {
+  setFixedSize(width, std::max(size, 12));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void VXMSymbolLabel::setSymbol(const std::string& name, const QColor& colour) {
+  if (name == symbol_ && colour == colour_) return;
+  symbol_ = name;
+  colour_ = colour;
+  setProperty("vxm_symbol", QString::fromStdString(name));
+  update();
+}
+
+void VXMSymbolLabel::paintEvent(QPaintEvent*) {
+  if (symbol_.empty()) return;
+  QPainter p(this);
+  const QRect box((width() - size_) / 2, (height() - size_) / 2, size_, size_);
+  vxm::icons::icon(symbol_, colour_).paint(&p, box);
+}
+
+VXMElidedLabel::VXMElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void VXMElidedLabel::setFullText(const QString& text) {
+  if (text == full_ && !QLabel::text().isEmpty()) return;
+  full_ = text;
+  elide();
+}
+
+QSize VXMElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void VXMElidedLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  elide();
+}
+
+void VXMElidedLabel::elide() {
+  const int room = contentsRect().width();
+  setText(room > 0 ? fontMetrics().elidedText(full_, mode_, room) : full_);
+}
+
+QColor accentColour(const QWidget& w, double alpha) {
+  QColor c = w.palette().color(QPalette::Highlight);
+  c.setAlphaF(float(alpha));
+  return c;
+}
+
+QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHeight, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("vxm.pdfui.empty"));
+  box->setMinimumHeight(minHeight);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(6);
+  column->addStretch();
+  auto* picture = new VXMSymbolLabel(22, 22, box);
+  picture->setSymbol(symbol, paletteSecondary(box->palette()));
+  column->addWidget(picture, 0, Qt::AlignHCenter);
+  auto* text = new QLabel(message, box);
+  text->setObjectName(QStringLiteral("vxm.pdfui.empty.message"));
+  text->setFont(paletteFont(text, 11));
+  text->setAlignment(Qt::AlignCenter);
+  text->setWordWrap(true);
+  QPalette pal = text->palette();
+  pal.setColor(QPalette::WindowText, paletteSecondary(box->palette()));
+  text->setPalette(pal);
+  column->addWidget(text);
+  column->addStretch();
+  return box;
+}
+
+}  // namespace vxm::pdfui

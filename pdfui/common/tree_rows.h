@@ -1,0 +1,146 @@
+// What the bookmarks, tags and separations palettes' lists share: a list
+// that makes widgets only for the rows on screen (reused as it scrolls), and
+// the one look of a tree row: a leading inset of depth × 11 + 8 points, a
+// 12 × 12 disclosure ("chevron.right" collapsed, "chevron.down" expanded,
+// help "Expand" / "Collapse") or a blank placeholder of that size, and the
+// selected row on the accent colour at 25 % (10 % for a highlighted one).
+// Main thread.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QToolButton>
+#include <QWidget>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "pdfui/annotations/palette_style.h"
+
+namespace vxm::pdfui {
+
+// The leading inset of a tree row.
+inline int treeRowInset(int64_t depth) { return int(depth * 11 + 8); }
+
+class VXMLazyRowList : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  // `make` builds one row widget (parented by the list's viewport); `bind`
+  // shows row `index` in a widget it made.
+  using Make = std::function<QWidget*(QWidget* parent)>;
+  using Bind = std::function<void(QWidget* row, size_t index)>;
+  VXMLazyRowList(int rowHeight, Make make, Bind bind, QWidget* parent = nullptr);
+
+  // A new number of rows; the rows on screen are bound again.
+  void setRowCount(size_t count);
+  size_t rowCount() const { return count_; }
+  int rowHeight() const { return row_height_; }
+  // Binds the rows on screen again (their data changed).
+  void rebind();
+  // The widget showing row `index`, or null when it is not on screen.
+  QWidget* rowWidget(size_t index) const;
+  // The row widgets made so far (on screen and waiting for reuse).
+  size_t madeRowWidgets() const { return shown_.size() + free_.size(); }
+  // Scrolls as little as needed to bring the row on screen.
+  void scrollToRow(size_t index);
+  // Room above the first row and below the last.
+  void setEndMargins(int top, int bottom) { setViewportMargins(0, top, 0, bottom); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void layoutRows();
+
+  int row_height_;
+  Make make_;
+  Bind bind_;
+  size_t count_ = 0;
+  std::map<size_t, QWidget*> shown_;
+  std::vector<QWidget*> free_;
+};
+
+// The disclosure of a tree row.
+class VXMTreeDisclosure : public QToolButton {
+  Q_OBJECT
+ public:
+  explicit VXMTreeDisclosure(QWidget* parent = nullptr);
+  // Without children: a blank that takes no clicks.
+  void setState(bool hasChildren, bool expanded);
+  bool expandedState() const { return expanded_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool has_children_ = false, expanded_ = false;
+};
+
+// A row widget that paints the tree rows' background.
+class VXMTreeRowBase : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+  void setMarks(bool selected, bool highlighted);
+  bool selectedMark() const { return selected_; }
+  bool highlightedMark() const { return highlighted_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool selected_ = false, highlighted_ = false;
+};
+
+// A label that shows a symbol of the icon lookup at `size` points in a
+// colour role of the palette; its "vxm_symbol" property names the symbol.
+class VXMSymbolLabel : public QWidget {
+  Q_OBJECT
+ public:
+  VXMSymbolLabel(int width, int size, QWidget* parent = nullptr);
+  void setSymbol(const std::string& name, const QColor& colour);
+  const std::string& symbol() const { return symbol_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int size_;
+  std::string symbol_;
+  QColor colour_;
+};
+
+// One line of text cut with an ellipsis (at the end, or in the middle) when
+// it is wider than the label; text() is the shown form, fullText() the whole.
+class VXMElidedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit VXMElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
+  void setFullText(const QString& text);
+  const QString& fullText() const { return full_; }
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void elide();
+  QString full_;
+  Qt::TextElideMode mode_;
+};
+
+// The accent of a widget's palette (the fonts and the secondary colour are
+// the annotation palettes' palette_style.h).
+QColor accentColour(const QWidget& w, double alpha = 1);
+// The empty state the palettes share: a symbol at 22 points above a centred
+// message, both in the secondary colour, 20 points of inset. The palettes'
+// views ask for their width (250 points) through their size hints: the
+// palette framework makes the palettes of one column equally wide, and a
+// content wider than its panel would be cut.
+QWidget* paletteEmptyState(const char* symbol, const QString& message, int minHeight, QWidget* parent = nullptr);
+
+}  // namespace vxm::pdfui

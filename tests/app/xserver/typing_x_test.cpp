@@ -1,0 +1,151 @@
+// Typing into the built vxm in a real X server (run by x_harness.sh under
+// xvfb-run; the cases skip elsewhere), where keys reach the program through
+// the display and its input method: an accent composed with a dead key lands
+// in a text once; the stroke palette's weight field takes a length in
+// another unit and then a relative one typed straight after Return, and the
+// transparency palette's opacity box an expression.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include "platform/core/run_program.h"
+#include "platform/platform_test_util.h"
+#include "platform/qt/user_defaults.h"
+#include "tests/app/xserver/vxm_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The page of 400 x 300 and a stroked rectangle at 40,40 of 120 x 80.
+const char* kTypingXDrawing =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" viewBox=\"0 0 400 300\">\n"
+    "  <rect id=\"page\" x=\"0\" y=\"0\" width=\"400\" height=\"300\" fill=\"#ffe0a0\"/>\n"
+    "  <rect id=\"a\" x=\"40\" y=\"40\" width=\"120\" height=\"80\" fill=\"#d02020\" stroke=\"#000000\" "
+    "stroke-width=\"1\"/>\n"
+    "</svg>\n";
+
+// The screen point of a point of the drawing, from the page's top-left corner
+// and height (a palette may cover the page's right part).
+QPoint typingXScreenPoint(const QRect& page, double x, double y) {
+  const double scale = page.height() / 300.0;
+  return page.topLeft() + QPoint(int(x * scale), int(y * scale));
+}
+
+void typingXClick(const vxm_process::Vxm& vxm, const QPoint& p) {
+  vxm.run({"xdotool", "mousemove", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
+  std::this_thread::sleep_for(600ms);
+}
+
+class TypingX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("VXM_X_HARNESS") || !std::getenv("DISPLAY"))
+      GTEST_SKIP() << "runs in the X server harness (app_typing_under_xvfb)";
+  }
+
+  // Launches vxm on the drawing with the given palettes open, and waits for
+  // its page.
+  void launch(const std::vector<std::string>& palettes) {
+    svg = dir.path() / "typing.svg";
+    test::spit(svg, kTypingXDrawing);
+    fs::create_directories(dir.path() / "config/vxm");
+    platform::UserDefaults defaults((dir.path() / "config/vxm/defaults.ini").string());
+    defaults.set_boolean("vxm_pages_sidebar_visible", false);
+    for (const std::string& name : palettes) defaults.set_boolean("VXMPaletteVisible." + name, true);
+    // A UTF-8 locale, so that the input method composes with its table.
+    vxm.emplace(dir.path(), std::vector<std::string>{svg.string()}, std::vector<std::string>{"LANG=C.UTF-8"});
+    window = vxm->windowId("typing.svg");
+    ASSERT_FALSE(window.empty()) << vxm->output();
+    QImage grab;
+    page = vxm_process::shownPage(&grab);
+    ASSERT_FALSE(page.isEmpty()) << "the page does not show";
+  }
+
+  std::string save() {
+    const ino_t before = vxm_process::inode(svg);
+    vxm->keys(window, {"ctrl+s"});
+    EXPECT_TRUE(vxm_process::replaced(svg, before)) << vxm->output();
+    return test::slurp(svg);
+  }
+
+  std::string attribute(const std::string& xpath) {
+    const platform::RunResult r = vxm->run({"xmllint", "--xpath", xpath, svg.string()});
+    EXPECT_TRUE(r.ok()) << r.err;
+    std::string out = r.out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  }
+
+  test::TempFolder dir;
+  fs::path svg;
+  std::optional<vxm_process::Vxm> vxm;
+  std::string window;
+  QRect page;
+};
+
+TEST_F(TypingX, AnAccentComposedWithADeadKeyLandsInTheTextOnce) {
+  launch({});
+  vxm->keys(window, {"t"});
+  typingXClick(*vxm, typingXScreenPoint(page, 200, 220));
+  // The dead key holds the accent in the input method; the letter after it
+  // commits one composed character.
+  vxm->keys(window, {"dead_acute", "e", "x", "Escape"});
+  save();
+  EXPECT_EQ(attribute("string(//*[local-name()='text'])"), "\xC3\xA9x")
+      << "é once, then x, and no accent of its own\n"
+      << test::slurp(svg) << vxm->output();
+  EXPECT_EQ(attribute("count(//*[local-name()='text'])"), "1");
+}
+
+TEST_F(TypingX, PaletteFieldsTakeALengthInInchesARelativeLengthAfterReturnAndArithmetic) {
+  launch({"Stroke", "Transparency"});
+  typingXClick(*vxm, typingXScreenPoint(page, 100, 80));  // selects the rectangle
+  // A palette window's top-left corner on the screen.
+  auto corner = [&](const std::string& title, std::string* window) {
+    *window = vxm->windowId(title);
+    const platform::RunResult geometry = vxm->run({"xdotool", "getwindowgeometry", "--shell", *window});
+    auto value = [&](const std::string& key) {
+      const size_t at = geometry.out.find(key + "=");
+      return at == std::string::npos ? -1 : std::stoi(geometry.out.substr(at + key.size() + 1));
+    };
+    return QPoint(value("X"), value("Y"));
+  };
+  std::string stroke, transparency;
+  const QPoint strokeAt = corner("^Stroke", &stroke), transparencyAt = corner("^Transparency", &transparency);
+  ASSERT_GE(strokeAt.x(), 0) << vxm->output();
+  ASSERT_GE(transparencyAt.x(), 0) << vxm->output();
+
+  // The weight's text, in the palette's first row after its label. Entry
+  // selects the value, so typing replaces it; after Return the new value
+  // stays selected for the next one.
+  typingXClick(*vxm, strokeAt + QPoint(90, 57));
+  vxm->run({"xdotool", "type", "--delay", "80", "0.25in"});
+  vxm->keys(stroke, {"Return"});
+  vxm->run({"xdotool", "type", "--delay", "80", "+2pt"});
+  vxm->keys(stroke, {"Return"});
+  // The opacity box, at the end of the Transparency palette's second row,
+  // reads an expression.
+  typingXClick(*vxm, transparencyAt + QPoint(219, 98));
+  vxm->run({"xdotool", "type", "--delay", "80", "(40+10)"});
+  vxm->keys(transparency, {"Return"});
+  save();
+  const std::string weight = attribute("string(//*[@id='a']/@stroke-width)");
+  EXPECT_DOUBLE_EQ(std::strtod(weight.c_str(), nullptr), 20) << "0.25in is 18 pt, and 2 pt more\n"
+                                                             << test::slurp(svg);
+  const std::string opacity = attribute("string(//*[@id='a']/@opacity)");
+  EXPECT_DOUBLE_EQ(std::strtod(opacity.c_str(), nullptr), 0.5) << "(40+10) per cent\n" << test::slurp(svg);
+}
+
+}  // namespace

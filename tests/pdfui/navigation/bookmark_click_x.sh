@@ -1,0 +1,71 @@
+#!/bin/sh
+# The real vxm in an X server (run under x_harness.sh): a corpus file with an
+# outline opened, Window > Bookmarks shown from the keyboard, the third
+# bookmark ("TABLES", page 5) clicked with the mouse; the status row's page
+# field then reads 5 (the row read by tesseract from a screenshot). Usage:
+# bookmark_click_x.sh VXM CORPUS_PDF OUTDIR (OUTDIR keeps the screenshots).
+# Skips (77) without xdotool, import, tesseract or the corpus file.
+set -eu
+vxm=$1
+file=$2
+out=${3:-$(mktemp -d)}
+for tool in xdotool import convert tesseract; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
+[ -f "$file" ] || { echo "no corpus file $file"; exit 77; }
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+cp "$file" "$work/outline.pdf"
+"$vxm" "$work/outline.pdf" > "$out/vxm.out" 2>&1 &
+pid=$!
+
+win=
+for i in $(seq 1 100); do
+  win=$(xdotool search --name "^outline.pdf" 2>/dev/null | head -n 1 || true)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+sleep 3  # past the boot's quiet period
+
+# Window > Bookmarks from the keyboard: the menu by its mnemonic, then k
+# steps down and Return, for k = 1, 2, ... until the palette shows (a palette
+# toggled on the way is toggled off again by the same steps).
+menu_item() {
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.2
+  xdotool key --clearmodifiers alt+w
+  sleep 0.3
+  for s in $(seq 1 "$1"); do xdotool key Down; sleep 0.05; done
+  xdotool key Return
+  sleep 0.8
+}
+palette=
+for k in $(seq 1 25); do
+  before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  menu_item "$k"
+  palette=$(xdotool search --onlyvisible --name "^Bookmarks$" 2>/dev/null | head -n 1 || true)
+  [ -n "$palette" ] && break
+  after=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  [ "$before" = "$after" ] || menu_item "$k"
+done
+[ -n "$palette" ] || { echo "Window > Bookmarks showed no palette"; exit 1; }
+sleep 1
+import -window root "$out/bookmarks_palette.png"
+
+# The third row: below the palette's strip, title band, header and divider
+# (the first row's middle 83 points from the panel's top), 22 points a row.
+eval "$(xdotool getwindowgeometry --shell "$palette")"
+xdotool mousemove $((X + 100)) $((Y + 83 + 2 * 22)) click 1
+sleep 2
+import -window root "$out/after_click.png"
+
+# The status row: the window's last 22 points, enlarged for the reader.
+eval "$(xdotool getwindowgeometry --shell "$win" | sed 's/^/W/')"
+convert "$out/after_click.png" -crop "${WWIDTH}x22+${WX}+$((WY + WHEIGHT - 22))" +repage -scale 400% \
+  -colorspace Gray "$out/status_row.png"
+row=$(tesseract "$out/status_row.png" - 2>/dev/null | tr '\n' ' ')
+echo "status row: $row"
+case "$row" in
+  *"5 of 86"*) exit 0 ;;
+  *) echo "the page field does not show page 5"; exit 1 ;;
+esac
