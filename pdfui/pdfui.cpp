@@ -4,6 +4,9 @@
 #include "pdfui/compression/export_command.h"
 #include "pdfui/docinfo/docinfo_palette.h"
 #include "pdfui/bookmarks/bookmarks_view.h"
+#include "pdfui/export/image_export_commands.h"
+#include "pdfui/export/print_commands.h"
+#include "pdfui/export/share_command.h"
 #include "pdfui/pages/pages_ui.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
@@ -26,6 +29,9 @@ void registerPdfUi() {
   registerSignCommands();
   registerOcrCommands();
   registerDocxCommands();
+  registerImageExportCommands();
+  registerPrintCommands();
+  registerShareCommands();
   registerAnnotationPalettes();
   registerCompressedExportCommand();
   registerDocumentInfoPalette();

@@ -1,6 +1,8 @@
 #include "app/shell/document.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -22,6 +24,9 @@
 #include "app/window/undo_gated_canvas_view.h"
 #include "app/window/view_controller.h"
 #include "engines/native/skia_engine.h"
+#include "export/commands/document_saves.h"
+#include "platform/core/files.h"
+#include "platform/core/global_queue.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/perf_trace.h"
@@ -390,12 +395,79 @@ void Document::saveToURL(const std::string& path, const std::string& type, VXMSa
   };
   saving_ = true;
   if (type == "com.adobe.photoshop-image" || type == "com.adobe.illustrator.ai-image" || type == "public.tiff") {
-    // Written by the export subsystem's writers, which this version lacks.
-    finish(generic("Saving as " + type_label(type) + " is not available in this version, so nothing was written."));
+    if (is_pdf_document_) {
+      finish(generic("A PDF document cannot be saved as " + type_label(type) + ", so nothing was written."));
+      return;
+    }
+    saveArtworkFile(path, type, finish);
     return;
   }
   ALog.generic_log("controller_save " + doc_gui->documentFileURL(), tlog_level::debug);
   doc_gui->saveDocument(path, type, operation, finish);
+}
+
+std::function<int(Document& doc)>& Document::psdLayersAsker() {
+  static std::function<int(Document&)> asker = [](Document& doc) {
+    QMessageBox alert(doc.window_.data());
+    alert.setText(QStringLiteral("Export Photoshop (PSD)"));
+    alert.setInformativeText(QStringLiteral("Choose how the artwork’s layers are written into the PSD."));
+    auto* layers = new QComboBox(&alert);
+    layers->addItems({QStringLiteral("Flatten"), QStringLiteral("One layer per object"),
+                      QStringLiteral("One layer per layer")});
+    layers->setCurrentIndex(1);
+    layers->setFixedSize(260, 26);
+    if (auto* grid = qobject_cast<QGridLayout*>(alert.layout())) grid->addWidget(layers, grid->rowCount(), 0, 1, -1);
+    QPushButton* exportButton = alert.addButton(QStringLiteral("Export"), QMessageBox::AcceptRole);
+    alert.addButton(QMessageBox::Cancel);
+    alert.setDefaultButton(exportButton);
+    alert.exec();
+    return alert.clickedButton() == exportButton ? layers->currentIndex() : -1;
+  };
+  return asker;
+}
+
+void Document::saveArtworkFile(const std::string& path, const std::string& type,
+                               const std::function<void(std::exception_ptr)>& finish) {
+  std::shared_ptr<VXMEditorEngine> engine = doc_gui ? doc_gui->activeEngine() : nullptr;
+  if (!engine) {
+    finish(generic("There is no artwork to export."));
+    return;
+  }
+  LayerExportMode mode = LayerExportMode::perObject;
+  if (type == "com.adobe.photoshop-image") {
+    const int answer = psdLayersAsker()(*this);
+    if (answer < 0) {
+      finish(vxm_save_cancellation());
+      return;
+    }
+    mode = answer == 0 ? LayerExportMode::flatten : answer == 2 ? LayerExportMode::perLayer : LayerExportMode::perObject;
+  }
+  std::optional<std::string> text;
+  std::exception_ptr error;
+  engine->js_get_svg_string_now([&](VXMOptString t, std::exception_ptr e) {
+    text = std::move(t);
+    error = e;
+  });
+  if (error) {
+    finish(error);
+    return;
+  }
+  const bool cmyk = doc_gui->document_color_mode == VXMColorMode::cmyk;
+  // Rendering runs off the main thread; the file is written beside its place
+  // and renamed, so a failure leaves the earlier file as it was.
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
+      .async([text = text.value_or(std::string()), type, mode, cmyk, path, finish] {
+        const vxm_export::SaveBytes made = type == "public.tiff" ? vxm_export::tiffSaveData(text)
+                                           : type == "com.adobe.photoshop-image"
+                                               ? vxm_export::psdSaveData(text, mode)
+                                               : vxm_export::illustratorSaveData(text, cmyk);
+        if (!made.bytes) return finish(generic(made.refusal));
+        const std::string_view bytes(reinterpret_cast<const char*>(made.bytes->data()), made.bytes->size());
+        if (const std::error_code ec = platform::write_file_atomic(path, bytes))
+          return finish(std::make_exception_ptr(std::filesystem::filesystem_error("could not write the file", path, ec)));
+        ALog.generic_log("Saved " + made.form + " to " + path, tlog_level::debug);
+        finish(nullptr);
+      });
 }
 
 void Document::finishSave(const std::string& path, const std::string& type, VXMSaveOperation operation,
@@ -674,8 +746,10 @@ void Document::close() {
 // ---- printing -----------------------------------------------------------------------------
 
 std::exception_ptr Document::printDocument() {
+  // The controller's print command prints both kinds of document.
+  if (doc_gui && doc_gui->performMenuAction("x_print", nullptr))
+    return nullptr;
   if (is_pdf_document_) return generic("The PDF could not be prepared for printing.");
-  // The artwork's PDF for printing comes with the export subsystem.
   return generic("Native print rendering failed.");
 }
 

@@ -122,6 +122,10 @@ class Document : public QObject,
   using SavePanelRunner = std::function<std::optional<std::string>(Document& doc, VXMSaveOperation operation,
                                                                      const std::vector<std::string>& types)>;
   static SavePanelRunner& savePanelRunner();
+  // How a Photoshop save writes the layers: the index of the item chosen in
+  // the alert's pop-up ("Flatten", "One layer per object", "One layer per
+  // layer"; the second preselected), or -1 for Cancel. Tests replace it.
+  static std::function<int(Document& doc)>& psdLayersAsker();
   // The application's Save panel for an operation (non-native; the PDF save
   // options under its controls when savePanelShowsPdfOptions).
   std::unique_ptr<QFileDialog> makeSavePanel(VXMSaveOperation operation);
@@ -156,7 +160,8 @@ class Document : public QObject,
   bool isClosed() const { return closed_; }
 
   // ---- printing ---------------------------------------------------------------------
-  // Answers the error of a print that cannot be made (none when it could).
+  // Hands the print to the controller's print command; answers an error when
+  // no such command is installed.
   std::exception_ptr printDocument();
 
   // ---- VXMDocumentHost ----------------------------------------------------------------
@@ -197,6 +202,10 @@ class Document : public QObject,
   void bootPdf();
   // The content is on the canvas: its first painted frame is recorded.
   void contentShown();
+  // A drawing written as TIFF, Illustrator or Photoshop: the engine's text
+  // rendered by the export writers off the main thread, written atomically.
+  void saveArtworkFile(const std::string& path, const std::string& type,
+                       const std::function<void(std::exception_ptr)>& finish);
   void finishSave(const std::string& path, const std::string& type, VXMSaveOperation operation, int64_t countAtStart,
                   std::exception_ptr error, const Completion& completion);
   void presentSaveError(const std::exception_ptr& error);

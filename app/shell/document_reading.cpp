@@ -1,6 +1,7 @@
 #include "app/shell/document_reading.h"
 
 #include "export/layered/psd.h"
+#include "export/layered/tiff_layers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -89,6 +90,18 @@ VXMReadResult vxmReadDocumentData(std::string bytes, const std::string& typeName
     c.isPdfDocument = true;
     c.pdfData = std::move(*pdf);
     return c;
+  }
+
+  // A TIFF this application saved carries the drawing's own text: it reopens
+  // as that drawing, not as pictures of its layers.
+  if (probes.layeredKind == "tif" && bytes.find(kSourceBegin) != std::string::npos) {
+    if (std::optional<std::string> source = embeddedSourceSVG(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        source && !source->empty()) {
+      log(s, "read(): TIFF with its source SVG — " + std::to_string(source->size()) + " bytes of drawing");
+      VXMDocumentContent c;
+      c.svgString = std::move(*source);
+      return c;
+    }
   }
 
   if (!probes.layeredKind.empty() && s.readLayers) {

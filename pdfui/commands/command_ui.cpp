@@ -66,12 +66,19 @@ std::function<std::optional<std::string>(CommandSavePanel& panel)>& commandSaveP
     QFileDialog panel(QApplication::activeWindow(), QString::fromStdString(p.title));
     panel.setObjectName(QStringLiteral("vxm.panel.save"));
     panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
+    if (p.chooseFolder) {
+      panel.setAcceptMode(QFileDialog::AcceptOpen);
+      panel.setFileMode(QFileDialog::Directory);
+      panel.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+      panel.setAcceptMode(QFileDialog::AcceptSave);
+      panel.setFileMode(QFileDialog::AnyFile);
+    }
+    if (!p.prompt.empty()) panel.setLabelText(QFileDialog::Accept, QString::fromStdString(p.prompt));
     if (!p.nameFilter.empty()) panel.setNameFilter(QString::fromStdString(p.nameFilter));
     if (!p.defaultSuffix.empty()) panel.setDefaultSuffix(QString::fromStdString(p.defaultSuffix));
     if (!p.directory.empty()) panel.setDirectory(QString::fromStdString(p.directory));
-    panel.selectFile(QString::fromStdString(p.proposedName));
+    if (!p.proposedName.empty()) panel.selectFile(QString::fromStdString(p.proposedName));
     // The message above the accessory, both under the panel's own controls.
     auto* below = new QWidget;
     auto* column = new QVBoxLayout(below);

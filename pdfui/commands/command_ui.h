@@ -44,7 +44,9 @@ std::function<bool(QDialog& dialog)>& commandDialogRunner();
 // A save panel of these commands: the proposed file name, the name filter
 // ("Word Document (*.docx)"), the suffix a name without one gets, the folder
 // it opens in (the document's, else none), the panel's message and an
-// optional accessory placed under its controls.
+// optional accessory placed under its controls. With chooseFolder it chooses
+// one existing folder (no files; new folders may be made), its accept button
+// reading `prompt` when one is given.
 struct CommandSavePanel {
   std::string title = "Save";
   std::string proposedName;
@@ -53,6 +55,8 @@ struct CommandSavePanel {
   std::string directory;
   std::string message;
   QWidget* accessory = nullptr;
+  bool chooseFolder = false;
+  std::string prompt;
 };
 // Chooses the file (none: cancelled); tests install their own.
 std::function<std::optional<std::string>(CommandSavePanel& panel)>& commandSavePanelRunner();

@@ -457,13 +457,22 @@ TEST(DocumentWindow, SaveAsAdoptsTheNewFileAndSaveToDoesNot) {
   EXPECT_FALSE(w.doc->isDocumentEdited());
   EXPECT_EQ(slurp(w.file), kDrawing) << "the old file is left alone";
   EXPECT_EQ(VXMNewDocumentController::shared().recentDocumentURLs().front(), next);
-  // A type whose writer is missing fails clearly and writes nothing.
+  // An Illustrator copy is written by the export writers and changes nothing of the document.
   std::exception_ptr error;
+  bool done = false;
   w.doc->saveToURL((w.dir.path / "x.ai").string(), "com.adobe.illustrator.ai-image", VXMSaveOperation::saveTo,
-                   [&](std::exception_ptr e) { error = e; });
-  settle();
-  EXPECT_NE(ctltest::describe(error).find("not available"), std::string::npos) << ctltest::describe(error);
-  EXPECT_FALSE(fs::exists(w.dir.path / "x.ai"));
+                   [&](std::exception_ptr e) {
+                     error = e;
+                     done = true;
+                   });
+  for (int i = 0; i < 500 && !done; ++i) {
+    settle();
+    QTest::qWait(10);
+  }
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(error) << ctltest::describe(error);
+  EXPECT_EQ(slurp(w.dir.path / "x.ai").rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(*w.doc->fileURL(), next) << "Save To keeps the document's file";
   Document::savePanelRunner() = saved;
 }
 

@@ -1,0 +1,92 @@
+// The export commands' rendering beside the peers, in one run:
+//
+//  - 100 pages at 150 dpi as JPEG (quality 0.85) and as PNG, one page at a
+//    time as the commands do (the model's PNG, for JPEG its cheapest encoding, then the JPEG re-encoding),
+//    each file written; beside `pdftoppm -jpeg -r 150` and `mutool draw -r 150`
+//    of the same file. Peak resident growth is reported for 10 and 100 pages.
+//  - Export PNG of a 10,000-shape drawing at 150 dpi: the guides cut and the
+//    facade's PNG, beside `pngDataForSVG` alone.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+#include "bench/pdf/page_files.h"
+#include "bench/pdf/peer_tools.h"
+#include "export/commands/guides.h"
+#include "export/commands/page_export.h"
+#include "export/engine/skia_export.h"
+#include "models/pdf/pdf_model.h"
+
+namespace {
+
+namespace page_exports_peer = benchpeer;
+
+void page_exports_run(benchmark::State& state, bool jpeg) {
+  const int pages = int(state.range(0));
+  VXMPdfModelError error;
+  std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(benchpdf::vector_pages_file(pages), &error);
+  if (!model) return state.SkipWithError("the file did not open");
+  const std::string out = page_exports_peer::temp_file("page_exports_probe", "");
+  page_exports_peer::reset_peak_rss();
+  const long before = page_exports_peer::self_status_kb("VmHWM:");
+  for (auto _ : state) {
+    for (int64_t page = 0; page < pages; ++page) {
+      std::optional<std::string> png =
+          jpeg ? model->vxm_pageExportPNG(page, 150, VXMPdfModel::kExportBandRows, 1, false) : model->pageExportPNG(page, 150);
+      if (!png) return state.SkipWithError("a page did not render");
+      if (jpeg) {
+        const auto bytes = vxm_export::jpegDataFromPNG(*png, 150, 0.85);
+        std::ofstream(out + ".jpg", std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
+                                                           std::streamsize(bytes->size()));
+      } else {
+        std::ofstream(out + ".png", std::ios::binary) << *png;
+      }
+    }
+  }
+  state.counters["peak_growth_MB"] = double(page_exports_peer::self_status_kb("VmHWM:") - before) / 1024.0;
+  state.SetLabel(std::string(jpeg ? "JPEG" : "PNG") + ", " + std::to_string(pages) + " pages at 150 dpi");
+}
+
+void BM_PageExportJpeg(benchmark::State& state) { page_exports_run(state, true); }
+BENCHMARK(BM_PageExportJpeg)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_PageExportPng(benchmark::State& state) { page_exports_run(state, false); }
+BENCHMARK(BM_PageExportPng)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_PageExportPeer(benchmark::State& state) {
+  const std::string in = page_exports_peer::temp_file("page_exports100.pdf", benchpdf::vector_pages_file(100));
+  const bool pdftoppm = state.range(0) == 0;
+  for (auto _ : state) {
+    const double s = pdftoppm ? page_exports_peer::run_timed({"pdftoppm", "-jpeg", "-r", "150", in, in + "-p"})
+                              : page_exports_peer::run_timed({"mutool", "draw", "-q", "-r", "150", "-o", in + "-%d.png", in});
+    if (s < 0) return state.SkipWithError("the peer is not installed");
+    state.SetIterationTime(s);
+  }
+  state.SetLabel(pdftoppm ? "pdftoppm -jpeg -r 150 (100 pages)" : "mutool draw -r 150 (100 pages)");
+}
+BENCHMARK(BM_PageExportPeer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// 10,000 small shapes on a letter page.
+const std::string& page_exports_drawing() {
+  static const std::string svg = [] {
+    std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"612\" height=\"792\" viewBox=\"0 0 612 792\">";
+    for (int i = 0; i < 10000; ++i)
+      s += "<rect x=\"" + std::to_string(i % 100 * 6) + "\" y=\"" + std::to_string(i / 100 * 7) +
+           "\" width=\"5\" height=\"6\" fill=\"#" + (i % 2 ? std::string("d02020") : std::string("2040c0")) + "\"/>";
+    return s + "</svg>";
+  }();
+  return svg;
+}
+
+void BM_ArtworkExportPng(benchmark::State& state) {
+  const bool road = state.range(0) == 1;
+  for (auto _ : state) {
+    if (road) benchmark::DoNotOptimize(VXMSkiaExport::pngDataForSVG(vxm_export::strip_guides_layer(page_exports_drawing()), 150));
+    else benchmark::DoNotOptimize(VXMSkiaExport::pngDataForSVG(page_exports_drawing(), 150));
+  }
+  state.SetLabel(road ? "Export PNG road (guides cut, then the PNG)" : "pngDataForSVG alone");
+}
+BENCHMARK(BM_ArtworkExportPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

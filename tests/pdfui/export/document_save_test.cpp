@@ -1,0 +1,152 @@
+// A drawing saved as TIFF, Illustrator-compatible PDF and Photoshop file
+// through the document's own save path: the outside readers accept each file,
+// the TIFF is 225 dpi with its layers and its text, the Illustrator file's
+// block decodes to the save text and repeats the PDF's startxref, and the TIFF
+// and PSD reopen as drawings of their layers.
+#include "../pdfui_test_util.h"
+#include "app/controller/save_cancellation.h"
+#include "export/commands/document_saves.h"
+#include "export/layered/tiff_layers.h"
+#include "scene/core/base64.h"
+
+namespace {
+
+using namespace pdfuitest;
+
+const char* const kSaveTestDrawing =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\" viewBox=\"0 0 200 100\">\n"
+    "  <title>Caf\xC3\xA9</title>\n"
+    "  <rect id=\"a\" x=\"10\" y=\"10\" width=\"80\" height=\"80\" fill=\"#d02020\"/>\n"
+    "  <circle id=\"b\" cx=\"150\" cy=\"50\" r=\"40\" fill=\"#2040c0\"/>\n"
+    "  <g id=\"vxm_guides_layer\"><line x1=\"0\" y1=\"50\" x2=\"200\" y2=\"50\" stroke=\"#00ff00\"/></g>\n"
+    "</svg>\n";
+
+// Saves the window's document to the path as the type; the error, if any.
+std::exception_ptr document_save_test_save(docwin::OpenWindow& w, const path& file, const char* type,
+                                           VXMSaveOperation operation = VXMSaveOperation::saveTo) {
+  std::exception_ptr error;
+  bool done = false;
+  w.doc->saveToURL(file.string(), type, operation, [&](std::exception_ptr e) {
+    error = e;
+    done = true;
+  });
+  EXPECT_TRUE(waitFor([&] { return done; }, 60));
+  return error;
+}
+
+struct SaveWindow : docwin::OpenWindow {
+  explicit SaveWindow(const std::string& name) : OpenWindow((vxm::pdfui::registerPdfUi(), name), kSaveTestDrawing) {
+    if (doc) PdfWindow::settleFor(1.0);
+  }
+};
+
+TEST(DocumentSaves, IllustratorFileCarriesTheSaveText) {
+  if (!havePeer("qpdf") || !havePeer("pdfinfo")) GTEST_SKIP() << "no qpdf or pdfinfo";
+  SaveWindow w("Cafe.svg");
+  ASSERT_TRUE(w.doc);
+  const path ai = w.dir.path / "Cafe.ai";
+  const std::exception_ptr error = document_save_test_save(w, ai, "com.adobe.illustrator.ai-image");
+  ASSERT_FALSE(error) << ctltest::describe(error);
+  const std::string file = docwin::slurp(ai);
+  EXPECT_TRUE(peerOK({"qpdf", "--check", ai.string()}));
+  EXPECT_NE(peer({"pdfinfo", ai.string()}).find("200 x 100 pts"), std::string::npos);
+  ASSERT_GE(file.size(), 6u);
+  EXPECT_EQ(file.substr(file.size() - 6), "%%EOF\n");
+  const size_t begin = file.find("\n%VEXMIRA-SOURCE-SVG-BEGIN\n"), end = file.find("\n%VEXMIRA-SOURCE-SVG-END\n");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const std::string line = file.substr(begin + 27, end - begin - 27);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  bool ok = false;
+  const std::string decoded = svgscene::base64_decode(line, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(decoded, kSaveTestDrawing) << "the save text of the unedited drawing, guides and all";
+  EXPECT_NE(decoded.find("vxm_guides_layer"), std::string::npos);
+  EXPECT_EQ(vxm_export::findStartxref(file), vxm_export::findStartxref(std::string_view(file).substr(0, begin)));
+  EXPECT_EQ(*w.doc->fileURL(), std::filesystem::canonical(w.file).string()) << "Save To keeps the file";
+}
+
+TEST(DocumentSaves, ABigDrawingGivesOneBase64Line) {
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><desc>";
+  svg.append(3u << 20, 'x');
+  svg += "</desc><rect width=\"5\" height=\"5\"/></svg>";
+  const vxm_export::SaveBytes made = vxm_export::illustratorSaveData(svg, false);
+  ASSERT_TRUE(made.bytes);
+  const std::string file(made.bytes->begin(), made.bytes->end());
+  const size_t begin = file.find("%VEXMIRA-SOURCE-SVG-BEGIN\n") + 26;
+  EXPECT_EQ(file.find('\n', begin), file.find("\n%VEXMIRA-SOURCE-SVG-END"));
+  EXPECT_EQ(vxm_export::illustratorSaveData("", false).refusal, "There is no artwork to export.");
+}
+
+TEST(DocumentSaves, StartxrefReadsAsTheWriterLeftIt) {
+  const struct {
+    const char* pdf;
+    std::optional<int64_t> offset;
+  } cases[] = {
+      {"%PDF\nstartxref\n1234\n%%EOF\n", 1234},
+      {"startxref 1\nstartxref\r\n\t56", 56},
+      {"startxref\n   \n", std::nullopt},
+      {"startxref\n%%EOF", std::nullopt},
+      {"no keyword", std::nullopt},
+      {"startxref\n99999999999999999999999", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pdf);
+    EXPECT_EQ(vxm_export::findStartxref(c.pdf), c.offset);
+  }
+  const std::string blank = "%PDF\nstartxref\n \n";
+  EXPECT_EQ(vxm_export::embedSourceSVGInPDF("<svg/>", {blank.begin(), blank.end()}).size(), blank.size())
+      << "no offset, no block";
+}
+
+TEST(DocumentSaves, TiffAt225DpiReopensAsTheDrawing) {
+  if (!havePeer("tiffinfo")) GTEST_SKIP() << "no tiffinfo";
+  const path tiff = [&] {
+    SaveWindow w("Cafe.svg");
+    EXPECT_TRUE(w.doc);
+    const path out = w.dir.path / "../Cafe-saved.tiff";
+    const std::exception_ptr error = document_save_test_save(w, out, "public.tiff");
+    EXPECT_FALSE(error) << ctltest::describe(error);
+    return std::filesystem::weakly_canonical(out);
+  }();
+  const std::string info = peer({"tiffinfo", tiff.string()});
+  EXPECT_NE(info.find("Resolution: 225, 225 pixels/inch"), std::string::npos) << info.substr(0, 600);
+  EXPECT_NE(info.find("Adobe Photoshop Document Data Block"), std::string::npos) << "one layer per object";
+  const std::string bytes = docwin::slurp(tiff);
+  EXPECT_EQ(embeddedSourceSVG({bytes.begin(), bytes.end()}), std::string(kSaveTestDrawing));
+  docwin::OpenWindow again("Again.tiff", bytes);
+  ASSERT_TRUE(again.doc);
+  EXPECT_FALSE(again.doc->is_pdf_document());
+  EXPECT_NE(again.doc->svg_string().find("<circle"), std::string::npos) << "the drawing's own text";
+  std::filesystem::remove(tiff);
+}
+
+TEST(DocumentSaves, PsdReopensAsItsLayers) {
+  SaveWindow w("Cafe.svg");
+  ASSERT_TRUE(w.doc);
+  auto saved = Document::psdLayersAsker();
+  int asked = 0;
+  Document::psdLayersAsker() = [&](Document&) { return ++asked == 1 ? 1 : -1; };
+  const path psd = w.dir.path / "Cafe.psd";
+  std::exception_ptr error = document_save_test_save(w, psd, "com.adobe.photoshop-image");
+  ASSERT_FALSE(error) << ctltest::describe(error);
+  error = document_save_test_save(w, w.dir.path / "Cancelled.psd", "com.adobe.photoshop-image");
+  Document::psdLayersAsker() = saved;
+  EXPECT_TRUE(vxm_is_save_cancellation(error)) << "Cancel ends the save as cancelled";
+  EXPECT_FALSE(std::filesystem::exists(w.dir.path / "Cancelled.psd"));
+  const std::string bytes = docwin::slurp(psd);
+  EXPECT_EQ(bytes.rfind("8BPS", 0), 0u);
+  if (havePeer("identify")) {
+    const std::string frames = peer({"identify", "-format", "%w %h\\n", psd.string()});
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), '\n'), 3) << "the composite and one layer per object: "
+                                                                  << frames;
+  }
+  docwin::OpenWindow again("Again.psd", bytes);
+  ASSERT_TRUE(again.doc);
+  EXPECT_FALSE(again.doc->is_pdf_document());
+  const std::string text = again.doc->svg_string();
+  EXPECT_GE(std::count(text.begin(), text.end(), '<') , 4) << text.substr(0, 400);
+  EXPECT_NE(text.find("<image"), std::string::npos) << "the layers' pictures";
+}
+
+}  // namespace

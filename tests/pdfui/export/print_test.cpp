@@ -1,0 +1,226 @@
+// File ▸ Page Setup… and Print… as a user meets them, printing to PDF files
+// that outside readers check: a drawing on one sheet fitted and centred, a
+// landscape Page Setup giving a landscape sheet, a PDF's chosen pages in the
+// chosen order replaced by the model's extraction (text stays text), and
+// Qt's own print dialog driven to a file.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+
+#include "../pdfui_test_util.h"
+#include "gfx/codec.h"
+#include "gfx/data.h"
+#include "pdfui/export/print_commands.h"
+
+namespace {
+
+using namespace pdfuitest;
+
+// Print jobs answered by `answer` (which sets the printer up); the jobs seen.
+struct PrintDialogs {
+  std::function<bool(QPrinter&)> answer;
+  int runs = 0;
+  std::string paneTitle;  // the options pane's title, "" without one
+  std::function<void(QWidget&)> fillPane;
+  std::function<bool(QPrinter&, QWidget*)> saved = vxm::pdfui::printDialogRunner();
+  explicit PrintDialogs(std::function<bool(QPrinter&)> a, std::function<void(QWidget&)> f = {})
+      : answer(std::move(a)), fillPane(std::move(f)) {
+    vxm::pdfui::printDialogRunner() = [this](QPrinter& p, QWidget* optionsPane) {
+      ++runs;
+      paneTitle = optionsPane ? optionsPane->windowTitle().toStdString() : std::string();
+      if (optionsPane && fillPane) fillPane(*optionsPane);
+      return answer(p);
+    };
+  }
+  ~PrintDialogs() { vxm::pdfui::printDialogRunner() = saved; }
+};
+
+std::function<bool(QPrinter&)> print_test_to_file(const path& file) {
+  return [file](QPrinter& p) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(QString::fromStdString(file.string()));
+    return true;
+  };
+}
+
+struct DrawingWindow : docwin::OpenWindow {
+  DrawingWindow(const std::string& name, const std::string& svg) : OpenWindow((vxm::pdfui::registerPdfUi(), name), svg) {
+    if (doc) PdfWindow::settleFor(1.0);
+  }
+};
+
+// The box of the pixels of a page (drawn at 72 dpi) that are not white: x0 y0 x1 y1.
+std::array<int, 4> print_test_ink(const path& pdf, const path& dir) {
+  const path prefix = dir / "ink";
+  EXPECT_TRUE(peerOK({"pdftoppm", "-png", "-r", "72", "-singlefile", pdf.string(), prefix.string()}));
+  const std::string png = docwin::slurp(prefix.string() + ".png");
+  std::unique_ptr<gfx::Codec> codec = gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(png.data(), png.size()));
+  if (!codec) return {-1, -1, -1, -1};
+  std::vector<uint32_t> px(size_t(codec->width()) * codec->height());
+  codec->decode(px.data(), size_t(codec->width()) * 4);
+  std::array<int, 4> box{codec->width(), codec->height(), -1, -1};
+  for (int y = 0; y < codec->height(); ++y)
+    for (int x = 0; x < codec->width(); ++x)
+      if ((px[size_t(y) * codec->width() + x] & 0xFFFFFF) != 0xFFFFFF) {
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+      }
+  return box;
+}
+
+const char* const kPrintTestBlock =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" viewBox=\"0 0 400 300\">"
+    "<rect x=\"0\" y=\"0\" width=\"400\" height=\"300\" fill=\"#2040c0\"/>"
+    "<g id=\"vxm_guides_layer\"><rect x=\"0\" y=\"0\" width=\"10\" height=\"900\" fill=\"#ff0000\"/></g></svg>";
+
+TEST(PrintDrawing, OneSheetFittedAndCentredThenLandscapeAfterPageSetup) {
+  if (!havePeer("pdfinfo") || !havePeer("pdftoppm")) GTEST_SKIP() << "no pdfinfo or pdftoppm";
+  DrawingWindow w("Block.svg", kPrintTestBlock);
+  ASSERT_TRUE(w.doc);
+  const path portrait = w.dir.path / "portrait.pdf", landscape = w.dir.path / "landscape.pdf";
+  {
+    PrintDialogs dialogs(print_test_to_file(portrait));
+    w.choose({"File", "Print\u2026"});
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(portrait); }, 30));
+    EXPECT_EQ(dialogs.runs, 1);
+  }
+  std::string info = peer({"pdfinfo", portrait.string()});
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
+  // 400 x 300 fitted to the 576 x 756 printable area: 576 x 432, centred.
+  std::array<int, 4> ink = print_test_ink(portrait, w.dir.path);
+  EXPECT_NEAR(ink[0], 18, 2);
+  EXPECT_NEAR(ink[2], 593, 2);
+  EXPECT_NEAR(ink[1], 180, 2);
+  EXPECT_NEAR(ink[3], 611, 2);
+  {
+    std::function<bool(QPrinter&)> saved = vxm::pdfui::pageSetupRunner();
+    vxm::pdfui::pageSetupRunner() = [](QPrinter& p) { return p.setPageOrientation(QPageLayout::Landscape); };
+    w.choose({"File", "Page Setup\u2026"});
+    vxm::pdfui::pageSetupRunner() = saved;
+  }
+  {
+    PrintDialogs dialogs(print_test_to_file(landscape));
+    w.choose({"File", "Print\u2026"});
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(landscape); }, 30));
+  }
+  info = peer({"pdfinfo", landscape.string()});
+  EXPECT_NE(info.find("792 x 612 pts"), std::string::npos) << "Page Setup reaches the drawing's print: " << info;
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+}
+
+TEST(PrintDrawing, ACancelledDialogPrintsNothing) {
+  DrawingWindow w("Block.svg", kPrintTestBlock);
+  ASSERT_TRUE(w.doc);
+  PrintDialogs dialogs([](QPrinter&) { return false; });
+  w.choose({"File", "Print\u2026"});
+  PdfWindow::settleFor();
+  EXPECT_EQ(dialogs.runs, 1);
+  // The document's own print action reaches the same command.
+  EXPECT_FALSE(w.doc->printDocument());
+  PdfWindow::settleFor();
+  EXPECT_EQ(dialogs.runs, 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(w.dir.path), {}), 1);
+}
+
+TEST(PrintPdf, APageTurnsAQuarterOnlyAgainstTheSheet) {
+  const struct {
+    double pw, ph, sw, sh;
+    bool turns;
+  } cases[] = {
+      {792, 612, 612, 792, true},   {612, 792, 792, 612, true},  {612, 792, 612, 792, false},
+      {792, 612, 792, 612, false},  {500, 500, 612, 792, false}, {792, 612, 600, 600, false},
+      {0, 612, 612, 792, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vxm::pdfui::printPageTurns(c.pw, c.ph, c.sw, c.sh), c.turns) << c.pw << "x" << c.ph << " on " << c.sw << "x" << c.sh;
+}
+
+TEST(PrintPdf, JobPagesFollowTheRangeThePageSetAndTheOrder) {
+  using P = std::vector<int32_t>;
+  const struct {
+    int64_t first, last, count;
+    int set;
+    bool reversed;
+    P pages;
+  } cases[] = {
+      {1, 4, 4, 0, false, P{0, 1, 2, 3}}, {1, 6, 6, 1, false, P{0, 2, 4}}, {1, 6, 6, 2, true, P{5, 3, 1}},
+      {2, 3, 4, 0, true, P{2, 1}},        {3, 99, 4, 0, false, P{2, 3}},   {0, 1, 4, 2, false, P{}},
+      {5, 2, 4, 0, false, P{3}},          {1, 1, 0, 0, false, P{}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vxm::pdfui::printJobPages(c.first, c.last, c.count, c.set, c.reversed), c.pages)
+        << c.first << "-" << c.last << " of " << c.count << " set " << c.set;
+}
+
+TEST(PrintPdf, EvenPagesReversedWithoutAnnotationsBecomeTheModelsExtraction) {
+  if (!havePeer("pdfinfo") || !havePeer("pdftotext") || !havePeer("qpdf")) GTEST_SKIP() << "no poppler or qpdf";
+  PdfWindow w("Report.pdf", textPages(5, "Page"));
+  ASSERT_TRUE(w.doc);
+  const path out = w.dir.path / "printed.pdf";
+  PrintDialogs dialogs(
+      [&](QPrinter& p) {
+        print_test_to_file(out)(p);
+        p.setResolution(72);
+        p.setPrintRange(QPrinter::PageRange);
+        p.setFromTo(1, 4);
+        p.setPageOrder(QPrinter::LastPageFirst);
+        return true;
+      },
+      [](QWidget& pane) {
+        pane.findChild<QComboBox*>(QStringLiteral("vxm.print.pageSet"))->setCurrentIndex(2);
+        pane.findChild<QCheckBox*>(QStringLiteral("vxm.print.annotations"))->setChecked(false);
+      });
+  const size_t mark = ctltest::logMark();
+  w.choose({"File", "Print\u2026"});
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(out); }, 30));
+  EXPECT_EQ(dialogs.paneTitle, "PDF Options");
+  EXPECT_EQ(ctltest::logLinesWith("CO-1450: rewrote Save-as-PDF printed.pdf with a text-preserving extraction "
+                                  "(2 page(s), annotations=false)",
+                                  mark),
+            1);
+  EXPECT_TRUE(peerOK({"qpdf", "--check", out.string()}));
+  EXPECT_NE(peer({"pdfinfo", out.string()}).find("Pages:           2"), std::string::npos);
+  // The fixture counts its pages from 0: page 4 reads "Page 3", page 2 "Page 1".
+  EXPECT_NE(pageText(out, 1).find("Page 3"), std::string::npos) << "page 4 first";
+  EXPECT_NE(pageText(out, 2).find("Page 1"), std::string::npos) << "then page 2";
+  EXPECT_FALSE(w.edited());
+}
+
+// Qt's own dialog, driven as a user would: the PDF file printer chosen, a
+// file name typed, Print pressed.
+TEST(PrintPdf, QtsPrintDialogPrintsToAFile) {
+  if (!havePeer("pdftotext")) GTEST_SKIP() << "no pdftotext";
+  PdfWindow w("Letter.pdf", textPages(2, "Letter"));
+  ASSERT_TRUE(w.doc);
+  const path out = w.dir.path / "dialog.pdf";
+  bool driven = false, optionsTab = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (!dialog || driven) return;
+    driven = true;
+    optionsTab = dialog->findChild<QWidget*>(QStringLiteral("vxm.print.pdfOptions")) != nullptr;
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+    if (printers) {
+      const int file = printers->findText(QStringLiteral("Print to File (PDF)"));
+      if (file >= 0) printers->setCurrentIndex(file);
+    }
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+      name->setText(QString::fromStdString(out.string()));
+    dialog->printer()->setResolution(72);
+    dialog->accept();
+  });
+  poll.start(50);
+  w.choose({"File", "Print\u2026"});
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(out); }, 30));
+  EXPECT_TRUE(driven);
+  EXPECT_TRUE(optionsTab) << "the dialog carries the PDF Options tab";
+  EXPECT_NE(pageText(out, 2).find("Letter 1"), std::string::npos);
+}
+
+}  // namespace
