@@ -14,6 +14,7 @@
 
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "../pdfui_test_util.h"
 #include "app/window/base_vc.h"
@@ -31,7 +32,10 @@ using vxm::pdfui::VXMPdfExportSettings;
 struct ExportWindow : pdfuitest::PdfWindow {
   ExportWindow() : PdfWindow("photo.pdf", compresstest::photoFixture()) {}
   ~ExportWindow() {
-    for (auto& [key, window] : VXMPdfExportDialogController::openWindows())
+    // A window leaves the list as it closes: close a copy of it.
+    std::vector<QPointer<VXMPdfExportDialogController>> open;
+    for (auto& [key, window] : VXMPdfExportDialogController::openWindows()) open.push_back(window);
+    for (const auto& window : open)
       if (window) window->close();
     settleFor();
   }
