@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
   const VXMLaunchValues values = vxmLaunchValues(std::vector<std::string>(argv + 1, argv + argc));
   if (values.mode != VXMLaunchMode::gui) return run_headless(argc, argv, values);
 
+  vxm::pdfui::preparePdfUi();  // before the application object (the PDF importer's web engine)
   QApplication app(argc, argv);  // takes Qt's own options out of the arguments
   QApplication::setApplicationName("vxm");
   QApplication::setApplicationDisplayName("vxm");

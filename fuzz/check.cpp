@@ -33,6 +33,15 @@ std::string excerpt(std::string_view s, size_t at) {
 
 void set_input_name(std::string name) { input_name() = std::move(name); }
 
+bool checks_variant(size_t size, int k, int count) {
+#ifdef VXM_FUZZ_CAMPAIGN
+  return count <= 1 || static_cast<int>(size % static_cast<size_t>(count)) == k;
+#else
+  (void)size, (void)k, (void)count;
+  return true;
+#endif
+}
+
 void fail(const char* file, int line, const char* what, std::string_view detail) {
   std::fprintf(stderr, "\n%s:%d: check failed: %s\n", file, line, what);
   if (!detail.empty()) std::fprintf(stderr, "  %.*s\n", static_cast<int>(detail.size()), detail.data());

@@ -25,6 +25,14 @@ inline std::string bytes(const uint8_t* data, size_t size) {
 // A short printable description of where two texts first differ.
 std::string first_difference(std::string_view expected, std::string_view actual);
 
+// Whether variant `k` of `count` ways of making one check (the kinds of save
+// a target checks an edited document through) is made for an input of `size`
+// bytes: every variant in the seed runner, so that each seed goes through all
+// of them wherever it is replayed; in a campaign only the one the input's
+// size chooses (size % count), so that an input costs one of them and the
+// campaign still goes through all of them over its inputs.
+bool checks_variant(size_t size, int k, int count);
+
 }  // namespace vxmfuzz
 
 #define FUZZ_CHECK(cond)                                                  \

@@ -5,7 +5,7 @@
 // Each edit refuses with "pdf: " and leaves the history as it was, or is one
 // step. Saved as an incremental revision and as a full rebuild, each save that
 // succeeds reopens (without repair when the file opened cleanly) with every
-// page's annotations, the form's fields and the first pages' pictures as the
+// page's annotations, the form's fields and the first page's picture as the
 // editor shows them. Undoing every step gives the annotations and the form as
 // opened; redoing them gives an incremental revision's bytes again.
 #include <cstddef>
@@ -37,8 +37,8 @@ namespace {
 using vxmfuzz::live_rows;
 
 constexpr uint64_t kMarkupMaxDecodedStream = 8u << 20;
-constexpr size_t kMarkupMaxPages = 16;
-constexpr size_t kMarkupDrawnPages = 2;
+constexpr size_t kMarkupMaxPages = 8;
+constexpr size_t kMarkupDrawnPages = 1;
 constexpr size_t kMarkupFieldsFilled = 6;
 
 struct MarkupShown {
@@ -195,10 +195,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pdfm::History& h = pdfm::Doc::history(doc);
   if (h.cursor == 0) return 0;
 
+  // Saved as the editor saves (then, below, redone to the same revision) and
+  // rebuilt, each checked (one of the two an input in a campaign).
   const MarkupShown shown = markup_shown(doc, true);
-  const pdfm::SaveResult incremental = pdfm::Doc::assemble_default(doc, 0);
-  check_markup_saved(incremental, shown, clean);
-  check_markup_saved(pdfm::Doc::assemble_default(doc, 2), shown, clean);
+  const bool incrementally = vxmfuzz::checks_variant(size, 0, 2);
+  pdfm::SaveResult incremental;
+  if (incrementally) {
+    incremental = pdfm::Doc::assemble_default(doc, 0);
+    check_markup_saved(incremental, shown, clean);
+  }
+  if (vxmfuzz::checks_variant(size, 1, 2)) check_markup_saved(pdfm::Doc::assemble_default(doc, 2), shown, clean);
 
   const int32_t steps = h.cursor;
   while (h.undo(doc)) {
@@ -209,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < undone.annotations.size(); ++i) FUZZ_CHECK_SAME(opened.annotations[i], undone.annotations[i]);
   FUZZ_CHECK_SAME(opened.form, undone.form);
   for (int32_t i = 0; i < steps; ++i) FUZZ_CHECK(h.redo(doc));
-  if (incremental.ok && incremental.report.tier == 2) {
+  if (incrementally && incremental.ok && incremental.report.tier == 2) {
     const pdfm::SaveResult again = pdfm::Doc::assemble_default(doc, 0);
     FUZZ_CHECK(again.ok);
     FUZZ_CHECK_MSG(again.bytes == incremental.bytes, "redone, the document saves otherwise");

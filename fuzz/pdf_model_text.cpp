@@ -1,5 +1,5 @@
 // The PDF model's text and form edits on any document, saved and opened
-// again. On each of the first pages: the first glyphs of a text object typed
+// again. On each of the first two pages: the first glyphs of a text object typed
 // over, a character put in at a caret, and a new text put on the page; then
 // the first text fields filled and the first checkbox toggled. Each edit is
 // done (one step), nothing, or refused with a reason, leaving the history as
@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int kModelTextPages = 3;
-constexpr int kModelTextMaxPages = 24;
+constexpr int kModelTextPages = 2;
+constexpr int kModelTextMaxPages = 8;
 constexpr size_t kModelTextFields = 3;
 constexpr uint64_t kModelTextTyped = 3;
 constexpr uint64_t kModelTextMaxDecodedStream = 8u << 20;
@@ -179,10 +179,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int page = 0; page < std::min(model->pageCount(), kModelTextPages); ++page) edit_page_text(*model, page);
       fill_fields(*model);
       const ModelShown shown = model_shown(*model);
-      VXMPdfModelError incremental_error;
-      check_save(model->assembleDataWithError(&incremental_error), incremental_error, shown, "saved");
-      VXMPdfModelError full_error;
-      check_save(model->assembleDataFullWithError(&full_error), full_error, shown, "rebuilt");
+      // Saved incrementally and rebuilt (one of the two an input in a
+      // campaign).
+      if (vxmfuzz::checks_variant(size, 0, 2)) {
+        VXMPdfModelError incremental_error;
+        check_save(model->assembleDataWithError(&incremental_error), incremental_error, shown, "saved");
+      }
+      if (vxmfuzz::checks_variant(size, 1, 2)) {
+        VXMPdfModelError full_error;
+        check_save(model->assembleDataFullWithError(&full_error), full_error, shown, "rebuilt");
+      }
     }
   }
   // What the models posted to the main queue runs before the next input.

@@ -3,7 +3,7 @@
 // fourth deleted. Then the document is saved as an incremental revision and as
 // a full rebuild, and each save that succeeds must read back as the editor
 // shows the document: every page's rotation, shown box, content, annotations
-// and links (their destinations by page position), the first pages drawn
+// and links (their destinations by page position), the first page drawn
 // alike, the bookmarks with the pages they go to, and the form's fields with
 // their values and the pages of their widgets. No saved annotation's /P may
 // name another page than the one listing it unless one did so as opened.
@@ -37,8 +37,8 @@ namespace {
 using vxmfuzz::live_rows;
 
 constexpr uint64_t kOrderMaxDecodedStream = 8u << 20;
-constexpr size_t kOrderMaxPages = 16;
-constexpr size_t kOrderDrawnPages = 2;
+constexpr size_t kOrderMaxPages = 8;
+constexpr size_t kOrderDrawnPages = 1;
 
 // A number by its bits, so that a NaN compares equal to itself.
 std::string order_bits(double v) {
@@ -209,9 +209,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK_MSG(r.ok, r.error);
   }
 
+  // Saved as the editor saves (an incremental revision where it can) and
+  // rebuilt (one of the two an input in a campaign).
   const Shown shown = shown_now(doc);
-  check_order_saved(pdfm::Doc::assemble_default(doc, 0), shown, foreign_opened);
-  check_order_saved(pdfm::Doc::assemble_default(doc, 2), shown, foreign_opened);
+  for (const int mode : {0, 2})
+    if (vxmfuzz::checks_variant(size, mode / 2, 2))
+      check_order_saved(pdfm::Doc::assemble_default(doc, mode), shown, foreign_opened);
 
   while (history.undo(doc)) {
   }

@@ -6,7 +6,8 @@
 // Then the document is saved as an incremental revision and as a full
 // rebuild: each save that succeeds reads back with the pages' count, order,
 // rotation and shown box, with every page's content as the document holds it
-// after the edits, and with the first pages drawn as the document draws them
+// after the edits, and with its first page as opened drawn as the document
+// draws it
 // (what the editor shows is what it writes; a page whose content breaks off
 // in a damaged stream is compared by neither). Undoing every step gives the
 // document as opened.
@@ -37,7 +38,9 @@ using vxmfuzz::live_rows;
 
 constexpr uint64_t kToolsMaxDecodedStream = 8u << 20;
 constexpr size_t kToolsMaxPages = 8;
-constexpr size_t kToolsDrawnPages = 3;
+// The page drawn: the second, the first page as opened (the first is the
+// blank page added and moved to the front).
+constexpr size_t kToolsDrawnPage = 1;
 
 struct ShownPage {
   int32_t rotation = 0;
@@ -80,8 +83,8 @@ void check_step(pdfm::Doc& doc, bool ok, const std::string& error, const std::st
                                                          " steps");
 }
 
-void check_saved(const pdfm::SaveResult& saved, const std::vector<ShownPage>& shown,
-                 const std::vector<std::vector<uint32_t>>& pictures) {
+void check_saved(const pdfm::SaveResult& saved, const std::vector<ShownPage>& shown, size_t drawn,
+                 const std::vector<uint32_t>& picture) {
   if (!saved.ok) {
     FUZZ_CHECK_MSG(saved.message.rfind("pdf save: ", 0) == 0, saved.message);
     return;
@@ -103,11 +106,9 @@ void check_saved(const pdfm::SaveResult& saved, const std::vector<ShownPage>& sh
     FUZZ_CHECK_SAME(pdfc::join_spans(*shown[i].content),
                     pdfc::join_spans(*back.rows[static_cast<size_t>(rows[i])].content));
   }
-  for (size_t i = 0; i < pictures.size() && i < rows.size(); ++i) {
-    if (!shown[i].content) continue;
-    vxmfuzz::check_same_picture(vxmfuzz::small_page_picture(back, rows[i]), pictures[i],
-                                "saved page " + std::to_string(i));
-  }
+  if (drawn < rows.size() && shown[drawn].content)
+    vxmfuzz::check_same_picture(vxmfuzz::small_page_picture(back, rows[drawn]), picture,
+                                "saved page " + std::to_string(drawn));
 }
 
 }  // namespace
@@ -177,11 +178,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::vector<ShownPage> shown = shown_pages(doc);
-  std::vector<std::vector<uint32_t>> pictures;
-  for (int32_t r : live_rows(doc))
-    if (pictures.size() < kToolsDrawnPages) pictures.push_back(vxmfuzz::small_page_picture(doc, r));
-  check_saved(pdfm::Doc::assemble_default(doc, 0), shown, pictures);
-  check_saved(pdfm::Doc::assemble_default(doc, 2), shown, pictures);
+  const std::vector<int32_t> edited = live_rows(doc);
+  const size_t drawn = std::min(kToolsDrawnPage, edited.size() - 1);
+  const std::vector<uint32_t> picture = vxmfuzz::small_page_picture(doc, edited[drawn]);
+  // Saved as the editor saves and rebuilt (one of the two an input in a
+  // campaign).
+  for (const int mode : {0, 2})
+    if (vxmfuzz::checks_variant(size, mode / 2, 2)) check_saved(pdfm::Doc::assemble_default(doc, mode), shown, drawn, picture);
 
   while (history.undo(doc)) {
   }

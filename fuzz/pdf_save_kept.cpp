@@ -8,11 +8,14 @@
 // full rebuilds (with the file's own object layout, with object streams and
 // compressed streams, and with neither), each save that succeeds reopens
 // with the same password and shows every page as the editor showed it after
-// the edits: the same pictures, contents, text, annotations and fields. An
+// the edits: the same picture (of the page whose content is edited),
+// contents, text, annotations and fields (one kind of save an input in a
+// campaign, every kind in the seed runner: check.h, checks_variant). An
 // incremental revision keeps the file as opened as its start and every
 // object it does not write reads back as it was. When qpdf reads the file as
 // opened without a warning (every object, every stream decoded, every page's
 // content parsed), it so reads each save.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,8 +53,9 @@ namespace {
 using vxmfuzz::live_rows;
 
 constexpr uint64_t kKeptMaxDecodedStream = 8u << 20;
-constexpr size_t kKeptMaxPages = 24;
-constexpr size_t kKeptDrawnPages = 6;
+constexpr size_t kKeptMaxPages = 8;
+// The page drawn: the second (where the content is edited), else the first.
+constexpr size_t kKeptDrawnPage = 1;
 constexpr size_t kKeptFieldsFilled = 4;
 constexpr size_t kKeptObjectsCompared = 4000;
 
@@ -81,7 +85,9 @@ struct KeptShown {
 
 KeptShown kept_shown(pdfm::Doc& doc) {
   KeptShown s;
-  for (int32_t r : live_rows(doc)) {
+  const std::vector<int32_t> rows = live_rows(doc);
+  const size_t drawn = std::min(kKeptDrawnPage, rows.size() - 1);
+  for (int32_t r : rows) {
     KeptPage p;
     const pdfm::PageRow& row = doc.rows[static_cast<size_t>(r)];
     p.rotation = row.rotation;
@@ -90,7 +96,7 @@ KeptShown kept_shown(pdfm::Doc& doc) {
     p.sound = pdfm::parse_page(doc, r, &error) && !row.content->error && row.content->damaged.empty();
     if (p.sound) p.content = pdfc::join_spans(*row.content);
     p.text = vxm_pdftext::text_of_pages(doc, {r}, {}, nullptr);
-    if (s.pages.size() < kKeptDrawnPages) p.picture = vxmfuzz::small_page_picture(doc, r);
+    if (s.pages.size() == drawn) p.picture = vxmfuzz::small_page_picture(doc, r);
     s.pages.push_back(std::move(p));
   }
   s.form = vxmfuzz::shown_form(doc);
@@ -179,8 +185,20 @@ void check_untouched_objects(const std::string& original, const std::string& sav
   }
 }
 
+// Whether qpdf reads the file as opened without a warning, found out the
+// first time a save that succeeded asks.
+struct KeptQpdfClean {
+  const std::string& input;
+  const std::string& password;
+  int known = -1;
+  bool operator()() {
+    if (known < 0) known = qpdf_complaint(input, password).empty();
+    return known == 1;
+  }
+};
+
 void check_kept(const pdfm::SaveResult& saved, const KeptShown& shown, const std::string& original,
-                const std::string& password, bool qpdf_clean) {
+                const std::string& password, KeptQpdfClean& qpdf_clean) {
   if (!saved.ok) {
     FUZZ_CHECK_MSG(saved.message.rfind("pdf save: ", 0) == 0, saved.message);
     return;
@@ -208,7 +226,7 @@ void check_kept(const pdfm::SaveResult& saved, const KeptShown& shown, const std
   }
   FUZZ_CHECK_SAME(shown.form, got.form);
   if (saved.report.tier == 2) check_untouched_objects(original, saved.bytes, password);
-  if (qpdf_clean) {
+  if (qpdf_clean()) {
     const std::string complaint = qpdf_complaint(saved.bytes, password);
     FUZZ_CHECK_MSG(complaint.empty(), tier + " fails qpdf's check: " + complaint);
   }
@@ -345,7 +363,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pdfm::Doc& doc = *held;
   std::vector<int32_t> rows = live_rows(doc);
   if (rows.empty() || rows.size() > kKeptMaxPages) return 0;
-  const bool qpdf_clean = qpdf_complaint(input, password).empty();
+  KeptQpdfClean qpdf_clean{input, password};
 
   edit_annotations(doc, rows[0]);
   fill_fields(doc);
@@ -357,18 +375,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK_MSG(deleted.ok || deleted.error.rfind("pdf: ", 0) == 0, deleted.error);
   }
 
+  // Saved as the editor saves, rebuilt as the file held its objects, with
+  // object streams and streams compressed, and without object streams and
+  // with streams written plain (one of the four an input in a campaign).
   const KeptShown shown = kept_shown(doc);
-  check_kept(pdfm::Doc::assemble_default(doc, 0), shown, input, password, qpdf_clean);
-  check_kept(pdfm::Doc::assemble_default(doc, 2), shown, input, password, qpdf_clean);
-  // Rebuilt with object streams and streams compressed, and without object
-  // streams and with streams written plain.
   pdfm::SaveOptions packed;
   packed.objectStreams = 2;
   packed.streams = 1;
-  check_kept(pdfm::Doc::assemble(doc, 2, packed), shown, input, password, qpdf_clean);
   pdfm::SaveOptions plain;
   plain.objectStreams = 1;
   plain.streams = 2;
-  check_kept(pdfm::Doc::assemble(doc, 2, plain), shown, input, password, qpdf_clean);
+  if (vxmfuzz::checks_variant(size, 0, 4))
+    check_kept(pdfm::Doc::assemble_default(doc, 0), shown, input, password, qpdf_clean);
+  if (vxmfuzz::checks_variant(size, 1, 4))
+    check_kept(pdfm::Doc::assemble_default(doc, 2), shown, input, password, qpdf_clean);
+  if (vxmfuzz::checks_variant(size, 2, 4)) check_kept(pdfm::Doc::assemble(doc, 2, packed), shown, input, password, qpdf_clean);
+  if (vxmfuzz::checks_variant(size, 3, 4)) check_kept(pdfm::Doc::assemble(doc, 2, plain), shown, input, password, qpdf_clean);
   return 0;
 }

@@ -530,8 +530,28 @@ void CairoCanvas::onSaveLayer(const SaveLayerRec& rec) {
   }
   level.extent = getDeviceClipBounds();
   level.mask = rec.mask;
+  // What lies under the innermost layer open, for a layer begun as a copy of
+  // that layer's backdrop.
+  cairo_surface_t* backdrop = nullptr;
+  if (rec.initWithBackdrop && !vector_)
+    for (auto it = levels_.rbegin(); it != levels_.rend(); ++it)
+      if (it->isLayer) {
+        if (!it->filter && it->below) backdrop = it->below.get();
+        break;
+      }
+  if (!vector_)
+    level.below = std::shared_ptr<cairo_surface_t>(cairo_surface_reference(cairo_get_group_target(cr_)),
+                                                   cairo_surface_destroy);
   levels_.push_back(std::move(level));
-  levels_.back().copied = pushGroupCopying(rec.initWithPrevious);
+  levels_.back().copied = pushGroupCopying(rec.initWithPrevious && !backdrop);
+  if (backdrop && cairo_surface_get_type(backdrop) == CAIRO_SURFACE_TYPE_IMAGE) {
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_surface(cr_, backdrop, 0, 0);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+  }
 }
 
 void CairoCanvas::popDiffs(Level& level) {

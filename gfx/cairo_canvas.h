@@ -90,6 +90,9 @@ class CairoCanvas final : public Canvas {
     std::unique_ptr<FilterLayer> filter;
     bool copied = false;  // began as a copy of what lay under it
     ShaderRef mask;       // goes back through this shader's alpha
+    // A layer's: the target it was pushed over (for layers that begin as a
+    // copy of the backdrop, SaveLayerRec::initWithBackdrop).
+    std::shared_ptr<cairo_surface_t> below;
   };
   struct Source {
     cairo_pattern_t* pattern = nullptr;

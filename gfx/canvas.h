@@ -31,6 +31,11 @@ struct SaveLayerRec {
   // layer goes back as the mix of what lies under it and its content by the
   // paint's alpha (normal blending; the copy stands for what lies under).
   bool initWithPrevious = false;
+  // The layer starts as a copy of what lies under the innermost layer open
+  // (raster targets; others start it empty): the backdrop that layer goes
+  // over, which an object of a knockout group blends with. It goes back as
+  // any layer does.
+  bool initWithBackdrop = false;
   // When set, the layer goes back through this shader's alpha (evaluated
   // under the matrix in force when the layer is restored): over what lies
   // under it, or, begun as a copy, as the mix of the two by that alpha.

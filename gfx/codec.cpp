@@ -115,6 +115,7 @@ EncodedFormat Codec::SniffFormat(const uint8_t* b, size_t n) {
   if (n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
                  (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43))))
     return EncodedFormat::TIFF;
+  if (codec_detail::looksLikeHeif(b, n)) return EncodedFormat::HEIF;
   return EncodedFormat::Unknown;
 }
 
@@ -127,6 +128,7 @@ std::unique_ptr<Codec> Codec::MakeFromData(DataRef data) {
     case EncodedFormat::GIF: return codec_detail::makeGifCodec(std::move(data));
     case EncodedFormat::BMP: return codec_detail::makeBmpCodec(std::move(data));
     case EncodedFormat::TIFF: return codec_detail::makeTiffCodec(std::move(data), 0);
+    case EncodedFormat::HEIF: return codec_detail::makeHeifCodec(std::move(data));
     case EncodedFormat::Unknown: break;
   }
   return nullptr;

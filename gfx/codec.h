@@ -1,5 +1,6 @@
-// Image codecs: decoding PNG, JPEG, WebP, GIF, BMP and TIFF from bytes (header
-// first, pixels on demand) and encoding PNG, JPEG, TIFF and WebP.
+// Image codecs: decoding PNG, JPEG, WebP, GIF, BMP, TIFF and HEIC/HEIF (its
+// primary image) from bytes (header first, pixels on demand) and encoding PNG,
+// JPEG, TIFF and WebP.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,7 @@
 
 namespace gfx {
 
-enum class EncodedFormat { Unknown, PNG, JPEG, WebP, GIF, BMP, TIFF };
+enum class EncodedFormat { Unknown, PNG, JPEG, WebP, GIF, BMP, TIFF, HEIF };
 
 // Sizes a decoder accepts; anything larger is refused from its header, before
 // any pixel memory is allocated.

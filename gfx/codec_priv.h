@@ -16,6 +16,9 @@ std::unique_ptr<Codec> makeGifCodec(DataRef data);
 std::unique_ptr<Codec> makeBmpCodec(DataRef data);
 std::unique_ptr<Codec> makeTiffCodec(DataRef data, int page);
 int tiffPageCount(const DataRef& data);
+// HEIC and HEIF: the ISO base media file brands libheif reads.
+bool looksLikeHeif(const uint8_t* bytes, size_t size);
+std::unique_ptr<Codec> makeHeifCodec(DataRef data);
 
 inline uint32_t premul(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   if (a == 255) return 0xFF000000u | (r << 16) | (g << 8) | b;

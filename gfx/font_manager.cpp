@@ -221,9 +221,26 @@ void FontManager::remember(const std::string& key, const TypefaceRef& tf) const 
   matches_[key] = tf;
 }
 
+std::string FontManager::registerDataFace(DataRef data) {
+  TypefaceRef tf = Typeface::MakeFromData(std::move(data), 0);
+  if (!tf || tf->postScriptName().empty()) return {};
+  std::lock_guard<std::mutex> lock(mutex_);
+  dataFaces_.emplace(tf->postScriptName(), tf);
+  // Earlier answers for the name may have been another face, or none.
+  matches_.clear();
+  return tf->postScriptName();
+}
+
+TypefaceRef FontManager::dataFace(const std::string& postScriptName) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = dataFaces_.find(postScriptName);
+  return it == dataFaces_.end() ? nullptr : it->second;
+}
+
 TypefaceRef FontManager::matchFamilyStyle(const std::string& family, const FontStyle& style) const {
   if (family.empty()) return nullptr;
   std::lock_guard<std::mutex> lock(mutex_);
+  if (auto face = dataFaces_.find(family); face != dataFaces_.end()) return face->second;
   const std::string key = styleKey("f", family, style);
   auto it = matches_.find(key);
   if (it != matches_.end()) return it->second;
@@ -256,6 +273,7 @@ TypefaceRef FontManager::matchFamilyStyleLocked(const std::string& family, const
 TypefaceRef FontManager::matchPostScriptName(const std::string& name) const {
   if (name.empty()) return nullptr;
   std::lock_guard<std::mutex> lock(mutex_);
+  if (auto face = dataFaces_.find(name); face != dataFaces_.end()) return face->second;
   PatternPtr pat(FcPatternCreate());
   FcPatternAddString(pat.get(), FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.c_str()));
   ObjectSetPtr os(FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, FC_POSTSCRIPT_NAME, nullptr));

@@ -1,5 +1,7 @@
 // Installed fonts through fontconfig: lookup by family and style, by
-// PostScript or full name, and fallback for a character.
+// PostScript or full name, and fallback for a character; and the faces made
+// from font data for this process (fonts embedded in imported drawings),
+// which every lookup by name consults first and which are never removed.
 #pragma once
 
 #include <map>
@@ -56,6 +58,14 @@ class FontManager {
   TypefaceRef legacyMakeTypeface(const std::string& family, const FontStyle& style) const;
 
   TypefaceRef makeFromData(DataRef data, int index = 0) const { return Typeface::MakeFromData(std::move(data), index); }
+  // Registers a face made from font data under its PostScript name for the
+  // rest of the process: matchPostScriptName, matchName and matchFamilyStyle
+  // answer it for that name before any installed face. Answers the name,
+  // empty when the data makes no face or the face has no PostScript name; a
+  // name registered before keeps its first face.
+  std::string registerDataFace(DataRef data);
+  // The registered face of a PostScript name, or null.
+  TypefaceRef dataFace(const std::string& postScriptName) const;
   TypefaceRef makeFromData(DataRef data, int index, const std::vector<VariationCoordinate>& position) const {
     return Typeface::MakeFromData(std::move(data), index, position);
   }
@@ -75,6 +85,8 @@ class FontManager {
   // Answers of matchFamilyStyle and matchFamilyStyleCharacter (null included):
   // a fontconfig sort costs about half a millisecond. Emptied when full.
   mutable std::map<std::string, TypefaceRef> matches_;
+  // Faces registered from data, by PostScript name.
+  std::map<std::string, TypefaceRef> dataFaces_;
 };
 
 }  // namespace gfx

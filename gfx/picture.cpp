@@ -19,6 +19,7 @@ struct OpSaveLayer {
   ImageFilterRef backdrop;
   bool initWithPrevious = false;
   ShaderRef mask;
+  bool initWithBackdrop = false;
 };
 struct OpRestore {};
 struct OpConcat { Matrix m; };
@@ -71,7 +72,7 @@ void joinRect(Rect& into, const Rect& r) {
 
 // A layer whose paint composites an empty content as nothing at all.
 bool layerOfNothingIsNothing(const OpSaveLayer& o) {
-  if (o.backdrop || o.initWithPrevious) return false;
+  if (o.backdrop || o.initWithPrevious || o.initWithBackdrop) return false;
   if (!o.hasPaint) return true;
   return o.paint.blendMode() == BlendMode::SrcOver && !o.paint.imageFilter() && !o.paint.colorFilter() &&
          !o.paint.shader();
@@ -248,6 +249,7 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
             rec.paint = o.hasPaint ? &o.paint : nullptr;
             rec.backdrop = o.backdrop;
             rec.initWithPrevious = o.initWithPrevious;
+            rec.initWithBackdrop = o.initWithBackdrop;
             rec.mask = o.mask;
             c->saveLayer(rec);
           } else if constexpr (std::is_same_v<T, OpRestore>) {
@@ -1240,7 +1242,8 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
     filtered_.push_back(moves);
     filterDepth_ += moves;
     OpSaveLayer o{rec.bounds != nullptr, rec.bounds ? *rec.bounds : Rect(), rec.paint != nullptr,
-                  rec.paint ? *rec.paint : Paint(), rec.backdrop, rec.initWithPrevious, rec.mask};
+                  rec.paint ? *rec.paint : Paint(), rec.backdrop, rec.initWithPrevious, rec.mask,
+                  rec.initWithBackdrop};
     ops.push_back({std::move(o)});
   }
   void onRestore() override {

@@ -7,16 +7,21 @@
 #include "pdfui/export/image_export_commands.h"
 #include "pdfui/export/print_commands.h"
 #include "pdfui/export/share_command.h"
+#include "pdfui/imports/open_route.h"
+#include "pdfui/imports/place_commands.h"
 #include "pdfui/pages/pages_ui.h"
 #include "pdfui/recognition/docx_export_command.h"
 #include "pdfui/recognition/ocr_command.h"
 #include "pdfui/redaction/redact_command.h"
-#include "pdfui/signing/pdf_sign_command.h"
 #include "pdfui/separations/separations_view.h"
+#include "pdfui/signing/pdf_sign_command.h"
 #include "pdfui/stamping/batch_ops_commands.h"
 #include "pdfui/tags/tags_view.h"
+#include "pdfui/vector_import/vector_importer.h"
 
 namespace vxm::pdfui {
+
+void preparePdfUi() { VXMPDFVectorImporter::prepareWebEngine(); }
 
 void registerPdfUi() {
   static bool registered = false;
@@ -38,6 +43,9 @@ void registerPdfUi() {
   registerSeparationsPalette();
   registerBookmarksPalette();
   registerTagsPalette();
+  registerOpenRoutes();
+  registerPlaceCommands();
+  VXMPDFVectorImporter::registerVectorImporter();
 }
 
 }  // namespace vxm::pdfui

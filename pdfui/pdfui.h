@@ -7,5 +7,8 @@ namespace vxm::pdfui {
 // Registers every palette body and command of pdfui/ (once, before a
 // document window opens).
 void registerPdfUi();
+// What must be set before the application object exists (the web engine of
+// the PDF vector importer).
+void preparePdfUi();
 
 }  // namespace vxm::pdfui

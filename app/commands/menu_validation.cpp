@@ -68,7 +68,6 @@ const std::map<std::string, int, std::less<>>& featureCodes() {
         {37, {"x_group", "x_ungroup"}},
         {38, {"x_layout_apply_master", "x_layout_margins_columns", "x_goto_page", "x_first_page", "x_prev_page",
               "x_next_page", "x_last_page", "x_fit_spread"}},
-        {39, {"x_place"}},
         {43, {"x_find_text", "x_find_next", "x_find_previous"}},
     };
     for (const auto& [code, actions] : rows)
@@ -147,6 +146,13 @@ Answer pdfTools(const Context& x) {
              "x_layout_extract_pages"}))
     return answer(x.pdf && x.pdf->pageCount() > 0);
   if (a == "x_layout_remove_watermarks") return answer(x.pdf && x.pdf->removableWatermarkCount() > 0);
+  // File ▸ Place…: a graphic on a PDF page when the engine places graphics;
+  // on a drawing, images, SVG and PDF pages as vectors.
+  if (a == "x_place") {
+    std::shared_ptr<VXMDocumentHost> doc = x.c.xdoc.lock();
+    const bool pdfDocument = (doc && doc->is_pdf_document()) || x.c.current_pdf_engine || x.pdf;
+    return answer(pdfDocument ? x.supports(39) : x.engine() != nullptr);
+  }
   if (a == "x_layout_organize_pages") {
     const bool enabled = x.pdf && x.pdf->pageCount() > 0;
     x.check(enabled && x.c.current_vc && x.c.organize_grid_world.has_value());

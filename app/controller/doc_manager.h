@@ -273,8 +273,8 @@ class VXMDocManager : public QObject,
   void rebindMasterScene();
   // The blank page: an svg root of the size with one layer "Layer 1".
   static std::string legacySVGTemplate(int64_t width, int64_t height);
-  // cmyk when the root declares data-vxm-color-mode="cmyk" (rgb for "rgb");
-  // otherwise cmyk when the text holds device-cmyk() colours, else rgb.
+  // The drawing's colour mode (svgDocumentColorMode, app/paste/color_mode_vote.h):
+  // its data-vxm-color-mode, else cmyk when it uses a CMYK swatch, else rgb.
   static VXMColorMode colorModeOfSVG(const std::string& svg);
   // The text a new untitled document boots with, taken (and cleared) by the
   // next boot of a document without text.
@@ -1225,6 +1225,17 @@ class VXMDocManager : public QObject,
   // why it did not.
   void pdfPlaceFile(const std::string& path);
   void showNothingPlacedAlert(const std::string& text);
+  // Runs the "Nothing was placed" alert (the PDF commands install theirs).
+  static std::function<void(VXMDocManager& doc, const std::string& text)>& nothingPlacedAlertRunner();
+  // A page of PDF data into the drawing as vectors, one undo step: without a
+  // page, a document of several pages asks which (Cancel imports nothing);
+  // the page's SVG from the PDF vector importer, else its picture.
+  void importPDFAsVectors(const std::string& pdf, std::optional<int64_t> page = std::nullopt);
+  // The importer of a page (1-based) as drawing text: `done` gets the text
+  // or none, later on the main thread; the PDF imports install it.
+  using PdfPageVectorConverter = std::function<void(const std::string& pdf, int64_t page,
+                                                    std::function<void(std::optional<std::string> svg)> done)>;
+  static PdfPageVectorConverter& pdfPageVectorConverter();
   bool pdf_text_palette_autoshown = false;
   void autoShowTextPalette(bool active, bool fromTextBox);
   // Text command routing: 1 done, 0 refused, 2 nobody handles it.

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "app/controller/doc_manager.h"
+#include "app/paste/color_mode_vote.h"
 #include "app/controller/text_edit_callbacks.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/document_host.h"
@@ -95,22 +96,7 @@ std::string VXMDocManager::legacySVGTemplate(int64_t width, int64_t height) {
          "</svg>";
 }
 
-VXMColorMode VXMDocManager::colorModeOfSVG(const std::string& svg) {
-  // The root element's declaration first (the first svg start tag).
-  const std::vector<std::map<std::string, std::string>> roots = VXMXMLScan::tags("svg", svg);
-  if (!roots.empty()) {
-    auto it = roots.front().find("data-vxm-color-mode");
-    if (it != roots.front().end()) {
-      std::string v = it->second;
-      std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
-      if (v == "cmyk") return VXMColorMode::cmyk;
-      if (v == "rgb") return VXMColorMode::rgb;
-    }
-  }
-  std::string lower = svg;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower.find("device-cmyk(") != std::string::npos ? VXMColorMode::cmyk : VXMColorMode::rgb;
-}
+VXMColorMode VXMDocManager::colorModeOfSVG(const std::string& svg) { return svgDocumentColorMode(svg); }
 
 // ---- boot ------------------------------------------------------------------------------------
 

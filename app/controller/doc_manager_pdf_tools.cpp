@@ -25,8 +25,10 @@
 #include "app/controller/pdf_page_picker.h"
 #include "app/controller/placed_image_data.h"
 #include "app/dialogs/image_trace_view.h"
-#include "app/menus/responder.h"
+#include "app/paste/color_mode_vote.h"
 #include "app/paste/page_raster.h"
+#include "app/menus/responder.h"
+#include "app/shell/document_reading.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "engines/core/pdf_page_navigation.h"
@@ -71,14 +73,6 @@ std::optional<std::pair<double, double>> firstPageSize(const std::string& bytes)
   return std::make_pair(box.width(), box.height());
 }
 
-// A number with at least one fractional digit, as the log writes sizes.
-std::string placeLogNumber(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", v);
-  std::string s = text;
-  if (s.find_first_of(".e") == std::string::npos) s += ".0";
-  return s;
-}
 
 // Bytes as UTF-8 text when they are valid UTF-8, else as ISO Latin-1.
 std::string decodeUTF8OrLatin1(const std::string& bytes) {
@@ -132,13 +126,61 @@ void VXMDocManager::placeImageFile(const std::string& path, std::optional<gfx::P
   runEngineCommand([image](VXMDocManager&, const EnginePtr& e) { e->js_place_image_element_a(image, {}); });
 }
 
+std::function<void(VXMDocManager&, const std::string&)>& VXMDocManager::nothingPlacedAlertRunner() {
+  static std::function<void(VXMDocManager&, const std::string&)> runner = [](VXMDocManager& doc,
+                                                                            const std::string& text) {
+    QWidget* view = doc.current_vc ? doc.current_vc->view() : nullptr;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Nothing was placed"), QStringLiteral("Nothing was placed"),
+                    QMessageBox::Ok, view ? view->window() : nullptr);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setInformativeText(QString::fromStdString(text));
+    box.exec();
+  };
+  return runner;
+}
+
 void VXMDocManager::showNothingPlacedAlert(const std::string& text) {
-  QWidget* view = current_vc ? current_vc->view() : nullptr;
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Nothing was placed"), QStringLiteral("Nothing was placed"),
-                  QMessageBox::Ok, view ? view->window() : nullptr);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.setInformativeText(QString::fromStdString(text));
-  box.exec();
+  if (nothingPlacedAlertRunner()) nothingPlacedAlertRunner()(*this, text);
+}
+
+VXMDocManager::PdfPageVectorConverter& VXMDocManager::pdfPageVectorConverter() {
+  static PdfPageVectorConverter converter;
+  return converter;
+}
+
+void VXMDocManager::importPDFAsVectors(const std::string& pdf, std::optional<int64_t> page) {
+  int64_t chosen = page.value_or(1);
+  if (!page) {
+    pdfm::Doc doc;
+    const int64_t count = pdfm::Doc::open(doc, pdf, "").ok ? int64_t(doc.page_order.size()) : 0;
+    if (count > 1) {
+      const std::optional<int64_t> picked = choosePageToOpen(pdf, "Import PDF");
+      if (!picked) {
+        tolvendi::ALog.generic_log("File \u25B8 Place\u2026: the page choice was cancelled \u2014 nothing imported",
+                                   tolvendi::tlog_level::debug);
+        return;
+      }
+      chosen = *picked;
+    }
+  }
+  const Weak weak = weakSelf();
+  auto land = [weak, pdf, chosen](std::optional<std::string> svg) {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (!self) return;
+    const bool vectors = svg && !svg->empty();
+    if (!vectors) svg = vxmRasterFallbackSVG(pdf, chosen);
+    if (!svg || svg->empty()) return self->presentCommandAlert("This PDF page could not be imported.");
+    const std::optional<VXMColorMode> mode = detectPDFPageColorMode(pdf, chosen);
+    tolvendi::ALog.generic_log("PDF import: page " + std::to_string(chosen) + " arrives as " +
+                                   (vectors ? "vectors" : "a picture") + " (detected colour mode " +
+                                   (mode == VXMColorMode::rgb ? "rgb" : mode ? "cmyk" : "none") + ")",
+                               tolvendi::tlog_level::base);
+    self->runEngineCommand([text = *svg](VXMDocManager&, const EnginePtr& e) { e->js_import_svg_a(text, {}); });
+  };
+  if (pdfPageVectorConverter())
+    pdfPageVectorConverter()(pdf, chosen, std::move(land));
+  else
+    land(std::nullopt);
 }
 
 void VXMDocManager::pdfPlaceFile(const std::string& path) {
@@ -146,8 +188,12 @@ void VXMDocManager::pdfPlaceFile(const std::string& path) {
   if (!model) return;
   const std::string name = std::filesystem::path(path).filename().string();
   const std::string quoted = "\u201C" + name + "\u201D";
+  // A picture of the signature library places the library's rendering of it.
+  std::optional<std::string> bytes;
+  VXMSignatureStore& library = VXMSignatureStore::shared();
+  if (const std::optional<VXMSignatureItem> item = library.item(path)) bytes = library.renderedImageData(*item);
   std::error_code ec;
-  const std::optional<std::string> bytes = platform::read_regular_file(path, kMaxPlacedFileBytes, ec);
+  if (!bytes || bytes->empty()) bytes = platform::read_regular_file(path, kMaxPlacedFileBytes, ec);
   if (!bytes || bytes->empty()) return showNothingPlacedAlert(quoted + " could not be read.");
 
   const std::string ext = lowerExtension(path);
@@ -184,8 +230,15 @@ void VXMDocManager::pdfPlaceFile(const std::string& path) {
     std::tie(width, height) = *size;
     vector = true;
   } else if (ext == "eps" || ext == "ps") {
-    // No PostScript interpreter is at hand to turn it into PDF.
-    return showNothingPlacedAlert("The PostScript in " + quoted + " could not be converted.");
+    // Ghostscript turns it into PDF (without a shell, on a private copy, under limits).
+    const std::optional<std::string> pdf = vxmConvertPostScriptToPDF(*bytes);
+    if (!pdf || pdf->empty()) return showNothingPlacedAlert("The PostScript in " + quoted + " could not be converted.");
+    const std::optional<std::pair<double, double>> size = firstPageSize(*pdf);
+    if (!size) return showNothingPlacedAlert("The page size of " + quoted + " could not be read.");
+    if (!(size->first > 0) || !(size->second > 0)) return showNothingPlacedAlert(quoted + " has an empty first page.");
+    content = *pdf;
+    std::tie(width, height) = *size;
+    vector = true;
   } else {
     return showNothingPlacedAlert("A PDF document can place PNG, JPEG, TIFF and raster images, SVG, PDF and EPS; " +
                                   quoted + " is none of those.");
@@ -203,10 +256,9 @@ void VXMDocManager::pdfPlaceFile(const std::string& path) {
       vector ? model->placeVectorPDFData(content, page, *rect) : model->placeImageData(content, page, *rect);
   if (!placed) return showNothingPlacedAlert(quoted + " could not be placed. The document was left unchanged.");
   selectPlacedPdfObject(page, *rect, true);
-  tolvendi::ALog.generic_log("File \u25B8 Place\u2026 (PDF P8): " + name + " (" + kind + ", " + placeLogNumber(width) + "\u00D7" +
-           placeLogNumber(height) + ") placed on page " + std::to_string(page + 1) + " at (" +
-           placeLogNumber(rect->left) + ", " + placeLogNumber(rect->top) + ", " + placeLogNumber(rect->width()) +
-           ", " + placeLogNumber(rect->height()) + ") \u2014 one PdfStep.",
+  tolvendi::ALog.generic_log("File \u25B8 Place\u2026 (PDF P8): " + name + " (" + kind + ", " + vxmPlaceLogNumber(width) + "\u00D7" +
+           vxmPlaceLogNumber(height) + ") placed on page " + std::to_string(page + 1) + " at " +
+           vxmPlaceLogRect(*rect) + " \u2014 one PdfStep.",
                              tolvendi::tlog_level::debug);
 }
 
@@ -335,7 +387,7 @@ bool VXMDocManager::placeSignatureOnPendingSpot(const std::string& path) {
   if (VXMSkiaView* canvas = main_skia_view.data()) canvas->clearPdfSigSpotArm();
   VXMSignSpotRequest::shared().clear();
   VXMSignatureStore& library = VXMSignatureStore::shared();
-  if (std::optional<VXMSignatureItem> item = library.item(path)) library.rememberLastUsed(*item);
+  if (std::optional<VXMSignatureItem> item = library.item(path)) library.markLastUsed(*item);
   const bool placed = vxm_menu_services::placeSignatureInSpot()(*this, path, spot.page, spot.dateRect, spot.pageRect);
   VXMSignWalk::shared().choiceResolved(placed);
   return placed;

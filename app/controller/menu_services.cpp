@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/controller/doc_manager.h"
+#include "platform/core/files.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
@@ -74,8 +75,32 @@ std::optional<VXMSignatureItem> VXMSignatureStore::item(const std::string& fileU
   return std::nullopt;
 }
 
-void VXMSignatureStore::rememberLastUsed(const VXMSignatureItem& item) {
+std::string VXMSignatureItem::identity() const {
+  return id.empty() ? std::filesystem::path(fileName).stem().string() : id;
+}
+
+void VXMSignatureStore::markLastUsed(const VXMSignatureItem& item) {
   (item.initials ? last_initials_ : last_signature_) = item;
+}
+
+std::optional<std::string> VXMSignatureStore::renderedImageData(const VXMSignatureItem& item) const {
+  if (!folder) return std::nullopt;
+  std::error_code ec;
+  std::optional<std::string> bytes =
+      platform::read_regular_file(std::filesystem::path(*folder) / item.fileName, uint64_t(256) << 20, ec);
+  if (!bytes || bytes->empty()) return std::nullopt;
+  return bytes;
+}
+
+void VXMSignatureStore::setLastFittedWidth(double width, const std::string& id) {
+  if (!(width > 1)) return;
+  const double clamped = std::clamp(width, 24.0, 600.0);
+  for (VXMSignatureItem& it : items_)
+    if (it.identity() == id) {
+      if (it.lastFittedWidth && *it.lastFittedWidth == clamped) return;
+      it.lastFittedWidth = clamped;
+      return;
+    }
 }
 
 std::optional<VXMSignatureItem> VXMSignatureStore::lastUsed(bool initials) const {

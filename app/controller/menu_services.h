@@ -34,11 +34,19 @@ placeSignatureInSpot();
 
 }  // namespace vxm_menu_services
 
-// One signature of the library: its image file in the library folder.
+// One signature of the library: its image file in the library folder, the
+// name shown, and the widths it is placed at (points): its default, and the
+// width it last took in a signing spot, which a placement at a point prefers.
 struct VXMSignatureItem {
   std::string fileName;
   double addedAt = 0;  // seconds since the epoch
   bool initials = false;
+  std::string id;      // the item's identity (its file's stem when not given)
+  std::string name;
+  double defaultWidth = 160;
+  std::optional<double> lastFittedWidth;
+  // The identity: `id`, else the stem of the file's name.
+  std::string identity() const;
 };
 
 // The signature library: its items and folder, and watchers of the item list
@@ -52,7 +60,14 @@ class VXMSignatureStore {
   std::optional<std::string> folder;
   // The item whose stored file is the path, or none.
   std::optional<VXMSignatureItem> item(const std::string& fileURL) const;
-  void rememberLastUsed(const VXMSignatureItem& item);
+  // Remembered as the last used of its kind.
+  void markLastUsed(const VXMSignatureItem& item);
+  // The bytes to place for an item: its stored file (PNG, JPEG or PDF); none
+  // when it cannot be read.
+  std::optional<std::string> renderedImageData(const VXMSignatureItem& item) const;
+  // The width the item last took in a signing spot, by its identity: widths
+  // of 1 or less are ignored, others held to 24…600.
+  void setLastFittedWidth(double width, const std::string& id);
   std::optional<VXMSignatureItem> lastUsed(bool initials) const;
   // Watches later item lists; the watch ends when the token is released.
   std::shared_ptr<void> watch(std::function<void(const std::vector<VXMSignatureItem>&)> onItems);

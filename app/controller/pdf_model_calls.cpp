@@ -203,6 +203,15 @@ bool VXMPdfModelCalls::placeVectorPDFData(const std::string& bytes, int64_t page
   return model_->placeVectorPDFData(bytes, page, pdfp::LayoutRect{r.left, r.top, r.width(), r.height()});
 }
 
+int64_t VXMPdfModelCalls::insertTextOnPageIndex(int64_t page, double worldX, double worldY, const std::string& text,
+                                                double sizeInPt, std::string* refusal, std::string* refusalCharacter) {
+  return model_->insertTextOnPageIndex(page, worldX, worldY, text, sizeInPt, refusal, refusalCharacter);
+}
+
+bool VXMPdfModelCalls::mergeTopSteps(int64_t count, const std::string& label) {
+  return model_->mergeTopSteps(count, label);
+}
+
 bool VXMPdfModelCalls::addTextBoxAtPageIndex(int64_t page, const gfx::Rect& r, const VXMPdfTypedTextBox& b,
                                              std::string* refusal) {
   const pdfp::LayoutRect local{r.left, r.top, r.width(), r.height()};

@@ -101,6 +101,9 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   bool atOriginalState() override;
   bool placeImageData(const std::string& bytes, int64_t page, const gfx::Rect& pageLocalRect) override;
   bool placeVectorPDFData(const std::string& bytes, int64_t page, const gfx::Rect& pageLocalRect) override;
+  int64_t insertTextOnPageIndex(int64_t page, double worldX, double worldY, const std::string& text, double sizeInPt,
+                                std::string* refusal, std::string* refusalCharacter) override;
+  bool mergeTopSteps(int64_t count, const std::string& label) override;
 
   nlohmann::json applyBatesFrom(int64_t from, int64_t to, int64_t parity, const std::string& prefix,
                                 const std::string& suffix, int64_t start, int64_t digits, int64_t anchor,

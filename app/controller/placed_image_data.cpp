@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -209,4 +210,18 @@ std::optional<gfx::Rect> vxmPlacementRect(int64_t page, const std::vector<std::m
   const double scale = std::min({area.height() / naturalH, area.width() / naturalW, 1.0});
   const double w = naturalW * scale, h = naturalH * scale;
   return gfx::Rect::XYWH(area.left + (area.width() - w) / 2, area.top + (area.height() - h) / 2, w, h);
+}
+
+std::string vxmPlaceLogNumber(double v) {
+  // The shortest text that reads back the same, never in the host's locale.
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof text, v);
+  std::string s = r.ec == std::errc() ? std::string(text, r.ptr) : std::string("0");
+  if (s.find_first_of(".e") == std::string::npos && s.find_first_of("0123456789") != std::string::npos) s += ".0";
+  return s;
+}
+
+std::string vxmPlaceLogRect(const gfx::Rect& r) {
+  return "(" + vxmPlaceLogNumber(r.left) + ", " + vxmPlaceLogNumber(r.top) + ", " + vxmPlaceLogNumber(r.width()) +
+         ", " + vxmPlaceLogNumber(r.height()) + ")";
 }

@@ -69,3 +69,9 @@ std::optional<VXMPlaceableRaster> vxmPreparePlaceableRaster(const std::string& b
 // resolution is not positive.
 std::optional<gfx::Rect> vxmPlacementRect(int64_t page, const std::vector<std::map<std::string, double>>& chrome,
                                           double width, double height, double dpiX, double dpiY);
+
+// A number as the placing commands' log lines write sizes and rectangles:
+// the shortest form ("%g"), with at least one fractional digit ("612.0").
+std::string vxmPlaceLogNumber(double value);
+// "(x, y, w, h)" in that form.
+std::string vxmPlaceLogRect(const gfx::Rect& rect);

@@ -1,5 +1,7 @@
 #include "app/paste/page_raster.h"
 
+#include "app/paste/color_mode_vote.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,16 +28,6 @@ int32_t clampedRow(const pdfm::Doc& doc, int64_t page, int* index) {
   const int32_t row = doc.page_order[size_t(p - 1)];
   if (row < 0 || size_t(row) >= doc.rows.size()) return -1;
   return row;
-}
-
-// The page's resources, inherited from the page tree when the page has none.
-QPDFObjectHandle pageResources(QPDFObjectHandle node) {
-  for (int depth = 0; depth < 64 && node.isDictionary(); ++depth) {
-    QPDFObjectHandle resources = node.getKey("/Resources");
-    if (resources.isDictionary()) return resources;
-    node = node.getKey("/Parent");
-  }
-  return QPDFObjectHandle::newNull();
 }
 
 }  // namespace
@@ -80,24 +72,6 @@ std::optional<VXMPageRaster> vxmRasterizePDFPage(const std::string& pdf, int64_t
   return out;
 }
 
-std::optional<VXMColorMode> pdfPageColorMode(const std::string& pdf, int64_t page) {
-  pdfm::Doc doc;
-  if (!pdfm::Doc::open(doc, pdf, "").ok || !doc.qpdf) return std::nullopt;
-  int index = 0;
-  const int32_t row = clampedRow(doc, page < 1 ? 1 : page, &index);
-  if (row < 0) return std::nullopt;
-  pdfm::ColorModeReport report;
-  std::set<QPDFObjGen> visited;
-  try {
-    pdfm::scan_form_resources(*doc.qpdf, pageResources(doc.rows[size_t(row)].page), report, 0, visited);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (report.cmyk > 0) return VXMColorMode::cmyk;
-  if (report.rgb > 0) return VXMColorMode::rgb;
-  return std::nullopt;
-}
-
 std::string pdfImportNumberText(double value) {
   const double hundredths = std::round(value * 100) / 100;
   if (hundredths == std::floor(hundredths) && std::fabs(hundredths) < 1e9)
@@ -111,7 +85,7 @@ std::optional<std::string> vxmRasterFallbackSVG(const std::string& pdf, int64_t 
   const std::optional<VXMPageRaster> raster = vxmRasterizePDFPage(pdf, page);
   if (!raster) return std::nullopt;
   const std::string w = pdfImportNumberText(raster->width), h = pdfImportNumberText(raster->height);
-  const std::string mode = pdfPageColorMode(pdf, page) == VXMColorMode::rgb ? "rgb" : "cmyk";
+  const std::string mode = detectPDFPageColorMode(pdf, page) == VXMColorMode::rgb ? "rgb" : "cmyk";
   std::string svg;
   svg += "<svg width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\" data-vxm-color-mode=\"" +
          mode + "\" xmlns=\"http://www.w3.org/2000/svg\" xmlns:se=\"" + std::string(svgscene::kSeNamespaceUri) +

@@ -25,14 +25,9 @@ struct VXMPageRaster {
 std::optional<VXMPageRaster> vxmRasterizePDFPage(const std::string& pdf, int64_t page);
 
 // The drawing of one W × H page in "Layer 1" holding the page's picture, with
-// the page's colour mode ("rgb" only when the page uses RGB colour and no
-// CMYK); none when the page cannot be rasterised.
+// the page's colour mode (detectPDFPageColorMode: "rgb" only when the page
+// votes RGB); none when the page cannot be rasterised.
 std::optional<std::string> vxmRasterFallbackSVG(const std::string& pdf, int64_t page);
-
-// The colour mode of one page (1-based; out of range reads page 1) from the
-// colour spaces of its resources: cmyk when any CMYK use is found, else rgb
-// when any RGB use is, else none.
-std::optional<VXMColorMode> pdfPageColorMode(const std::string& pdf, int64_t page);
 
 // A number as the PDF import writes it: nearest hundredth; whole and below
 // 10^9 in magnitude as an integer ("612"), otherwise "%.2f" ("595.28").

@@ -70,11 +70,43 @@ std::string open_error_text(const std::exception_ptr& error) {
   return text;
 }
 
-// The importers of the open routing. Until the PDF imports exist, both decline.
-bool import_office_as_pdf(const std::string&) { return false; }
-bool import_image_as_pdf(const std::string&) { return false; }
+std::string extension_of(const std::string& path) {
+  std::string ext = lower(std::filesystem::path(path).extension().string());
+  if (!ext.empty()) ext.erase(0, 1);
+  return ext;
+}
+
+bool route_takes(const std::function<bool(const std::string&)>& route, const std::string& path) {
+  return route && route(path);
+}
 
 }  // namespace
+
+bool vxmIsRasterImportKind(const std::string& ext) {
+  static const std::vector<std::string> kinds = {"psd", "psb", "tif", "tiff", "png", "jpg",
+                                                 "jpeg", "gif", "heic", "heif", "bmp"};
+  return std::find(kinds.begin(), kinds.end(), ext) != kinds.end();
+}
+
+bool vxmIsRasterImageFile(const std::string& path) {
+  const QMimeType mime = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path));
+  return mime.name().startsWith(QLatin1String("image/")) && !mime.inherits(QStringLiteral("image/svg+xml"));
+}
+
+std::function<bool(const std::string&)>& VXMNewDocumentController::officeImportRoute() {
+  static std::function<bool(const std::string&)> route;
+  return route;
+}
+
+std::function<bool(const std::string&)>& VXMNewDocumentController::imageImportRoute() {
+  static std::function<bool(const std::string&)> route;
+  return route;
+}
+
+std::function<bool(const std::vector<std::string>&)>& VXMNewDocumentController::imageBatchRoute() {
+  static std::function<bool(const std::vector<std::string>&)> route;
+  return route;
+}
 
 VXMNewDocumentController& VXMNewDocumentController::shared() {
   static VXMNewDocumentController* controller = new VXMNewDocumentController();
@@ -146,7 +178,7 @@ bool VXMNewDocumentController::documentWindowShown() const {
 
 void VXMNewDocumentController::openDocumentWithContentsOfURL(const std::string& path, bool display,
                                                              OpenCompletion completion) {
-  if (isImportCandidate(path) && (import_office_as_pdf(path) || import_image_as_pdf(path))) {
+  if (isImportCandidate(path) && (route_takes(officeImportRoute(), path) || route_takes(imageImportRoute(), path))) {
     if (completion) completion(nullptr, false, nullptr);
     return;
   }
@@ -205,16 +237,42 @@ void VXMNewDocumentController::openFiles(const std::vector<std::string>& pathsAn
   auto show = [](std::shared_ptr<Document>, bool, std::exception_ptr error) {
     if (error && errorPresenter()) errorPresenter()(open_error_text(error));
   };
+  // The desktop's hand-over: two or more raster images become one document.
+  std::vector<std::string> handedOver, images;
+  for (const std::string& item : pathsAndURIs) {
+    if (item.rfind("file:", 0) != 0) continue;
+    const QUrl url(QString::fromStdString(item));
+    if (!url.isLocalFile()) {
+      ALog.generic_log("open: not a file location, skipped — " + item, tlog_level::warning);
+      continue;
+    }
+    const std::string path = url.toLocalFile().toStdString();
+    handedOver.push_back(path);
+    static const std::vector<std::string> notImages = {"svg", "pdf", "ai", "eps", "ps"};
+    const std::string ext = extension_of(path);
+    if (std::find(notImages.begin(), notImages.end(), ext) == notImages.end() &&
+        (vxmIsRasterImportKind(ext) || vxmIsRasterImageFile(path)))
+      images.push_back(path);
+  }
+  const bool batched = images.size() >= 2 && imageBatchRoute() && imageBatchRoute()(images);
+  size_t next = 0;
   for (const std::string& item : pathsAndURIs) {
     if (item.rfind("file:", 0) == 0) {
-      // The desktop's road: through the routing.
-      const QUrl url(QString::fromStdString(item));
-      if (url.isLocalFile()) openDocumentWithContentsOfURL(url.toLocalFile().toStdString(), true, show);
+      if (!QUrl(QString::fromStdString(item)).isLocalFile()) continue;
+      const std::string& path = handedOver[next++];
+      if (!batched || std::find(images.begin(), images.end(), path) == images.end())
+        openDocumentWithContentsOfURL(path, true, show);
       continue;
     }
     std::filesystem::path p(item);
     if (p.is_relative() && !baseFolder.empty()) p = std::filesystem::path(baseFolder) / p;
-    openDocumentBoundToFile(p.string(), true, show);
+    // Word, RTF, RTFD and raster files take the import routes; the rest (an
+    // SVG drawing among them) open bound to their files.
+    const std::string ext = extension_of(p.string());
+    if (ext == "docx" || ext == "rtf" || ext == "rtfd" || vxmIsRasterImportKind(ext))
+      openDocumentWithContentsOfURL(p.string(), true, show);
+    else
+      openDocumentBoundToFile(p.string(), true, show);
   }
 }
 

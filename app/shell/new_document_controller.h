@@ -6,10 +6,13 @@
 // questions, and shows the welcome window again when the last document closes.
 //
 // Routing: a file whose extension or content type makes it an import candidate
-// is offered to the Office import, then to the image and SVG import; a taken
-// file ends there (no document). Until the imports exist both decline, so
-// every file opens through Document, bound to its file. Paths of the command
-// line skip the importers and always open bound to their files.
+// is offered to the Office import, then to the image and SVG import (the PDF
+// imports fill both routes, pdfui/imports/); a taken file ends there (no
+// document), any other opens through Document, bound to its file. The
+// desktop's hand-over (file: URIs at launch or from a second instance) of two
+// or more raster images goes to the image batch route as one; paths of the
+// command line take the routes only when they are Word, RTF, RTFD or raster
+// files (an SVG path opens as a drawing).
 #pragma once
 
 #include <QObject>
@@ -26,6 +29,13 @@
 class Document;
 class QWidget;
 
+// True when the file's content type (by its contents, else its name) is an
+// image and not an SVG drawing.
+bool vxmIsRasterImageFile(const std::string& path);
+// The raster kinds the imports take by extension ("psd", "psb", "tif",
+// "tiff", "png", "jpg", "jpeg", "gif", "heic", "heif", "bmp").
+bool vxmIsRasterImportKind(const std::string& lowerExtension);
+
 class VXMNewDocumentController : public QObject, public VXMResponder {
   Q_OBJECT
 
@@ -38,6 +48,13 @@ class VXMNewDocumentController : public QObject, public VXMResponder {
   static bool isDocumentClassType(std::string_view type);
   // Whether a file is offered to the importers first.
   static bool isImportCandidate(const std::string& path);
+
+  // The import routes; each answers whether it took the file (then it was
+  // handled, also when refused). Unset routes decline.
+  static std::function<bool(const std::string& path)>& officeImportRoute();
+  static std::function<bool(const std::string& path)>& imageImportRoute();
+  // Several images handed over together; false when it took none.
+  static std::function<bool(const std::vector<std::string>& paths)>& imageBatchRoute();
 
   using OpenCompletion = std::function<void(std::shared_ptr<Document> document, bool alreadyOpen,
                                             std::exception_ptr error)>;

@@ -48,6 +48,15 @@ std::array<double, 4> page_local_rect(double x, double y, double w, double h, do
   return {clip(x, pageW), pageH - clip(y + h, pageH), clip(x + w, pageW), pageH - clip(y, pageH)};
 }
 
+std::array<double, 4> shown_page_local_rect(const std::array<double, 4>& user, const std::array<double, 6>& m) {
+  const auto shown = [&](double x, double y) {
+    return std::array<double, 2>{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+  };
+  const std::array<double, 2> a = shown(user[0], user[1]), b = shown(user[2], user[3]);
+  const double x = std::min(a[0], b[0]), y = std::min(a[1], b[1]);
+  return {x, y, std::max(a[0], b[0]) - x, std::max(a[1], b[1]) - y};
+}
+
 std::array<double, 4> page_local_rect_in_user_space(double x, double y, double w, double h, double pageW,
                                                     double pageH, const std::array<double, 6>& m) {
   const double det = m[0] * m[3] - m[2] * m[1];

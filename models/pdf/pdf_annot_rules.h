@@ -36,6 +36,13 @@ std::array<double, 4> place_at_in_user_space(double x, double y, double pageW, d
 // one side collapses onto the page's edge (text boxes and links).
 std::array<double, 4> page_local_rect(double x, double y, double w, double h, double pageW, double pageH);
 
+// The page-local rectangle {x, y, w, h} (top-left origin, y down, as the page
+// is shown) of a user-space rectangle {x0, y0, x1, y1}, through the page's
+// display matrix m (user to shown): the bounds of its corners there, the
+// inverse of `page_local_rect_in_user_space`. On an upright page whose shown
+// box starts at the origin this is {x0, H - y1, x1 - x0, y1 - y0}.
+std::array<double, 4> shown_page_local_rect(const std::array<double, 4>& user, const std::array<double, 6>& m);
+
 // The same clipped rectangle taken back into the page's user space through
 // its display matrix m ([a b c d e f], user space to the displayed page:
 // origin at the top left of the shown box, y down, the page's turn applied),

@@ -140,6 +140,18 @@ class VXMPdfControllerCalls : public VXMPdfAnnotationCalls {
                                   const gfx::Rect& /*pageLocalRect*/) {
     return false;
   }
+  // New black text with its baseline start at a world point, one undo step:
+  // 1 written, 0 nothing done, 2 refused with the reason (and the character
+  // the page cannot write, when one is to blame). A model that does not
+  // write text does nothing.
+  virtual int64_t insertTextOnPageIndex(int64_t /*page*/, double /*worldX*/, double /*worldY*/,
+                                        const std::string& /*text*/, double /*sizeInPt*/, std::string* /*refusal*/,
+                                        std::string* /*refusalCharacter*/) {
+    return 0;
+  }
+  // The newest `count` undo steps merged into one with the label; false,
+  // the history unchanged, when it holds fewer.
+  virtual bool mergeTopSteps(int64_t /*count*/, const std::string& /*label*/) { return false; }
   virtual void setTextSelectionPageIndex(int64_t /*page*/, int64_t /*location*/, int64_t /*length*/) {}
   virtual std::vector<gfx::Rect> highlightRectsForPageIndex(int64_t /*page*/, int64_t /*location*/,
                                                             int64_t /*length*/) const {

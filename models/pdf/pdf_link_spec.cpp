@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "models/pdf/pdf_annot_rules.h"
+
 #include "pdf/annot/links.h"
 #include "platform/tolvendi/utf8.h"
 
@@ -87,7 +89,7 @@ pdfl::LinkSpec parse_link_spec(const nlohmann::json& spec, int32_t pageCount) {
   return out;
 }
 
-nlohmann::json link_entry(const pdfl::LinkRow& row, double pageHeight) {
+nlohmann::json link_entry(const pdfl::LinkRow& row, const std::array<double, 6>& display) {
   static const char* const highlights[] = {"none", "invert", "outline", "push"};
   static const char* const widths[] = {"thin", "medium", "thick"};
   static const char* const actions[] = {"goto", "web", "none", "other"};
@@ -96,14 +98,14 @@ nlohmann::json link_entry(const pdfl::LinkRow& row, double pageHeight) {
   const auto name = [](const char* const* names, int32_t count, int32_t value, const char* fallback) {
     return value >= 0 && value < count ? names[value] : fallback;
   };
+  // As the page is shown, where add_link takes its rectangle.
+  const std::array<double, 4> shown =
+      vxm_pdfannot::shown_page_local_rect({row.rect[0], row.rect[1], row.rect[2], row.rect[3]}, display);
   nlohmann::json e = {
       {"objNum", row.obj_num},
       {"minted", row.minted},
       {"rect",
-       {{"x", row.rect[0]},
-        {"y", pageHeight - row.rect[3]},
-        {"w", row.rect[2] - row.rect[0]},
-        {"h", row.rect[3] - row.rect[1]}}},
+       {{"x", shown[0]}, {"y", shown[1]}, {"w", shown[2]}, {"h", shown[3]}}},
       {"border", row.border_invisible ? "invisible" : "visible"},
       {"highlight", name(highlights, 4, row.highlight, "invert")},
       {"width", name(widths, 3, row.width_class, "thin")},

@@ -3,6 +3,7 @@
 // annotation engine's form, and the JSON entry of one listed link.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include <nlohmann/json_fwd.hpp>
@@ -25,6 +26,6 @@ pdfl::LinkSpec parse_link_spec(const nlohmann::json& spec, int32_t pageCount);
 // style, colour and action names, "summary", the destination ("page1",
 // "magnification", "x", "y", "zoom") of a go-to link with a known page,
 // "uri" of a web link, "carried" when the link keeps entries of its own.
-nlohmann::json link_entry(const pdfl::LinkRow& row, double pageHeight);
+nlohmann::json link_entry(const pdfl::LinkRow& row, const std::array<double, 6>& display);
 
 }  // namespace vxm_pdflinks

@@ -1,5 +1,6 @@
 // The document's annotations as a list, deleting any of them, the one under
 // a world point, and moving and resizing by world geometry.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "models/pdf/pdf_annot_rules.h"
 #include "models/pdf/pdf_model.h"
 #include "models/pdf/pdf_model_internal.h"
 #include "pdf/annot/annot.h"
@@ -69,7 +71,10 @@ std::string VXMPdfModel::annotationsJSON() {
       const int32_t pageId = _doc->row_at(i);
       double w = 0, h = 0;
       if (pageId < 0 || !pdfi::page_display_size(*_doc, pageId, &w, &h)) continue;
+      const pdfc::Matrix m = pdfm::page_display_matrix(*_doc, pageId);
       for (const pdfm::AnnotRow& a : pdfm::page_annotations(*_doc, pageId)) {
+        const std::array<double, 4> r = vxm_pdfannot::shown_page_local_rect(
+            {a.rect[0], a.rect[1], a.rect[2], a.rect[3]}, {m[0], m[1], m[2], m[3], m[4], m[5]});
         if (out.size() > 1) out += ',';
         out += "{\"pageIndex\":" + std::to_string(i) + ",\"objNum\":" + std::to_string(a.obj_num);
         text("cls", pdfm::annot_class_name(a.cls));
@@ -79,13 +84,13 @@ std::string VXMPdfModel::annotationsJSON() {
         text("date", a.date);
         out += a.minted ? ",\"minted\":true" : ",\"minted\":false";
         out += ",\"rect\":{\"x\":";
-        number(a.rect[0]);
+        number(r[0]);
         out += ",\"y\":";
-        number(h - a.rect[3]);
+        number(r[1]);
         out += ",\"w\":";
-        number(a.rect[2] - a.rect[0]);
+        number(r[2]);
         out += ",\"h\":";
-        number(a.rect[3] - a.rect[1]);
+        number(r[3]);
         out += '}';
         if (a.has_color) {
           out += ",\"color\":[";

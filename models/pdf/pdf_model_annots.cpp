@@ -149,16 +149,18 @@ std::string VXMPdfModel::notesJSONForPageIndex(int64_t pageIndex) {
     const int32_t pageId = vxm_pageIdAtIndex(pageIndex);
     double w = 0, h = 0;
     if (pageId < 0 || !pdfi::page_display_size(*_doc, pageId, &w, &h)) return "[]";
+    const pdfc::Matrix m = pdfm::page_display_matrix(*_doc, pageId);
     for (const pdfm::NoteRow& n : pdfm::read_notes(*_doc, pageId)) {
+      // As the page is shown, where add_note takes its point.
+      const std::array<double, 4> r = vxm_pdfannot::shown_page_local_rect(
+          {n.rect[0], n.rect[1], n.rect[2], n.rect[3]}, {m[0], m[1], m[2], m[3], m[4], m[5]});
       list.push_back({{"objNum", n.obj_num},
                       {"author", utf8_or_empty(n.author)},
                       {"contents", utf8_or_empty(n.contents)},
                       {"date", utf8_or_empty(n.date)},
                       {"open", n.open},
                       {"minted", n.minted},
-                      {"rect",
-                       {{"x", n.rect[0]}, {"y", h - n.rect[3]}, {"w", n.rect[2] - n.rect[0]},
-                        {"h", n.rect[3] - n.rect[1]}}}});
+                      {"rect", {{"x", r[0]}, {"y", r[1]}, {"w", r[2]}, {"h", r[3]}}}});
     }
   }
   try {

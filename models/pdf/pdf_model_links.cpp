@@ -209,8 +209,9 @@ std::string VXMPdfModel::linksJSONForPageIndex(int64_t pageIndex) {
     const int32_t pageId = vxm_pageIdAtIndex(pageIndex);
     double w = 0, h = 0;
     if (pageId < 0 || !pdfi::page_display_size(*_doc, pageId, &w, &h)) return "[]";
+    const pdfc::Matrix m = pdfm::page_display_matrix(*_doc, pageId);
     for (const pdfl::LinkRow& row : pdfl::page_links(*_doc, pageId))
-      list.push_back(vxm_pdflinks::link_entry(row, h));
+      list.push_back(vxm_pdflinks::link_entry(row, {m[0], m[1], m[2], m[3], m[4], m[5]}));
   }
   try {
     return list.dump();

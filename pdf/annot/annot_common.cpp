@@ -331,6 +331,32 @@ std::string rect_numbers(const AnnotRect& r)
            number_text(r[2]) + " " + number_text(r[3]);
 }
 
+int32_t quarter_turn(int32_t rotation)
+{
+    return rotation == 90 || rotation == 180 || rotation == 270 ? rotation : 0;
+}
+
+int32_t page_turn(const Doc& doc, int page)
+{
+    if (page < 0 || static_cast<size_t>(page) >= doc.rows.size())
+        return 0;
+    return quarter_turn(doc.rows[static_cast<size_t>(page)].rotation);
+}
+
+std::pair<double, double> shown_size(const AnnotRect& rect, int32_t turn)
+{
+    const double w = rect[2] - rect[0], h = rect[3] - rect[1];
+    return turn == 90 || turn == 270 ? std::pair{h, w} : std::pair{w, h};
+}
+
+const char* turned_back_matrix(int32_t turn)
+{
+    return turn == 90 ? " /Matrix [ 0 1 -1 0 0 0 ]"
+           : turn == 180 ? " /Matrix [ -1 0 0 -1 0 0 ]"
+           : turn == 270 ? " /Matrix [ 0 -1 1 0 0 0 ]"
+                         : "";
+}
+
 std::string rgb_numbers(const Rgb& c)
 {
     return number_text(c[0]) + " " + number_text(c[1]) + " " +

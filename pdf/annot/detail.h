@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/annot/annot.h"
@@ -138,6 +139,18 @@ bool is_one_name(const std::string& text);
 bool rect_has_area(const AnnotRect& r);
 // "x0 y0 x1 y1" by pdfc::format_number.
 std::string rect_numbers(const AnnotRect& r);
+
+// A page's /Rotate as a turn of 0, 90, 180 or 270 (anything else 0), of a
+// rotation and of a page row.
+int32_t quarter_turn(int32_t rotation);
+int32_t page_turn(const Doc& doc, int page);
+// The width and height of a user-space rectangle as the page shows it:
+// exchanged on a page turned a quarter either way.
+std::pair<double, double> shown_size(const AnnotRect& rect, int32_t turn);
+// " /Matrix [ ... ]" that turns an appearance laid out upright at its shown
+// size back by the page's turn, so that it reads upright where the page is
+// shown; "" for an upright page.
+const char* turned_back_matrix(int32_t turn);
 // "r g b" by pdfc::format_number.
 std::string rgb_numbers(const Rgb& c);
 

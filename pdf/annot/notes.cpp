@@ -94,11 +94,32 @@ std::string note_icon_content(double w, double h, const Rgb& c)
     return out;
 }
 
+namespace {
+
+// The popup of a note's icon rectangle on a page of the given turn.
+AnnotRect note_popup_rect(const AnnotRect& r, int32_t turn)
+{
+    // Below the icon's shown bottom edge, from its shown left edge.
+    switch (quarter_turn(turn)) {
+    case 90:
+        return {r[2], r[1], r[2] + kPopupHeight, r[1] + kPopupWidth};
+    case 180:
+        return {r[2] - kPopupWidth, r[3], r[2], r[3] + kPopupHeight};
+    case 270:
+        return {r[0] - kPopupHeight, r[3] - kPopupWidth, r[0], r[3]};
+    default:
+        return {r[0], r[1] - kPopupHeight, r[0] + kPopupWidth, r[1]};
+    }
+}
+
+}  // namespace
+
 void note_texts(int32_t popup_num, int32_t appearance_num, const AnnotRect& r,
                 const std::string& author, const std::string& contents, const std::string& date,
                 bool open, uint64_t content_length, const Rgb& colour, std::string& note,
-                std::string& popup, std::string* appearance)
+                std::string& popup, std::string* appearance, int32_t turn)
 {
+    turn = quarter_turn(turn);
     const char* open_text = open ? "true" : "false";
     note = "<< /Type /Annot /Subtype /Text /Name /Note /F 4 /Rect [ " + rect_numbers(r) + " ]";
     note += " /C [ " + rgb_numbers(colour) + " ]";
@@ -113,15 +134,15 @@ void note_texts(int32_t popup_num, int32_t appearance_num, const AnnotRect& r,
     note += " >>";
 
     if (appearance) {
-        *appearance = "<< /Type /XObject /Subtype /Form /FormType 1 /BBox [ 0 0 " +
-                      number_text(r[2] - r[0]) + " " + number_text(r[3] - r[1]) +
-                      " ] /Resources << /ProcSet [ /PDF ] >> /Length " +
-                      std::to_string(content_length) + " >>";
+        // On a turned page the icon is laid out upright at its shown size and
+        // turned back, so that it stands upright where the page is shown.
+        const auto [w, h] = shown_size(r, turn);
+        *appearance = "<< /Type /XObject /Subtype /Form /FormType 1 /BBox [ 0 0 " + number_text(w) + " " +
+                      number_text(h) + " ]" + turned_back_matrix(turn) +
+                      " /Resources << /ProcSet [ /PDF ] >> /Length " + std::to_string(content_length) + " >>";
     }
 
-    popup = "<< /Type /Annot /Subtype /Popup /Rect [ " + number_text(r[0]) + " " +
-            number_text(r[1] - kPopupHeight) + " " + number_text(r[0] + kPopupWidth) +
-            " " + number_text(r[1]) + " ]";
+    popup = "<< /Type /Annot /Subtype /Popup /Rect [ " + rect_numbers(note_popup_rect(r, turn)) + " ]";
     popup += std::string(" /Open ") + open_text + " >>";
 }
 
@@ -130,10 +151,12 @@ int32_t mint_note(Doc& doc, int page, const AnnotRect& r, const std::string& aut
                   const Rgb& colour)
 {
     const int32_t base = next_number(doc) - 1;
-    std::string content = note_icon_content(r[2] - r[0], r[3] - r[1], colour);
+    const int32_t turn = page_turn(doc, page);
+    const auto [w, h] = shown_size(r, turn);
+    std::string content = note_icon_content(w, h, colour);
     std::string note, popup, appearance;
     note_texts(base + 1, base + 2, r, author, contents, date, open, content.size(), colour, note,
-               popup, &appearance);
+               popup, &appearance, turn);
     const int32_t popup_row = Doc::mint_object(doc, std::move(popup), std::string(), false);
     const int32_t ap_row = Doc::mint_object(doc, std::move(appearance), std::move(content), true);
     const int32_t note_row_index = Doc::mint_object(doc, std::move(note), std::string(), false);
@@ -223,7 +246,7 @@ AnnotEditResult edit_note(Doc& doc, int page, const NoteRow& n, const std::strin
             const Rgb colour = note_colour(doc, old_text);
             std::string note, popup;
             note_texts(popup_num, ap_num, n.rect, n.author, contents, n.date, open, 0, colour, note,
-                       popup, nullptr);
+                       popup, nullptr, page_turn(doc, page));
             std::vector<Change> changes{dictionary_change(doc, n.minted_index, std::move(note))};
             const int32_t popup_row = doc.minted_index_of(popup_num);
             if (popup_row >= 0 && doc.minted[static_cast<size_t>(popup_row)].text != popup)
@@ -269,8 +292,8 @@ AnnotEditResult set_note_colour(Doc& doc, int page, const NoteRow& n, const Rgb&
         std::string note;
         if (!set_dict_key(old_text, "/C", real_array_text({colour[0], colour[1], colour[2]}), note))
             return refuse("pdf: the session note body could not be re-authored");
-        std::string content =
-            note_icon_content(n.rect[2] - n.rect[0], n.rect[3] - n.rect[1], colour);
+        const auto [w, h] = shown_size(n.rect, page_turn(doc, page));
+        std::string content = note_icon_content(w, h, colour);
         std::string ap_dict;
         if (!set_dict_key(doc.minted[static_cast<size_t>(ap_row)].text, "/Length",
                           std::to_string(content.size()), ap_dict))

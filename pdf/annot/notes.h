@@ -61,11 +61,13 @@ int32_t mint_note(Doc& doc, int page, const AnnotRect& rect, const std::string& 
 
 // The note, popup and (when `appearance` is given) icon appearance
 // dictionary texts of a note whose popup and appearance have the given
-// numbers.
+// numbers, on a page of the given turn (its /Rotate): the icon is laid out
+// at its shown size and turned back by the appearance's /Matrix, and the
+// popup hangs below it as the page is shown.
 void note_texts(int32_t popup_num, int32_t appearance_num, const AnnotRect& rect,
                 const std::string& author, const std::string& contents, const std::string& date,
                 bool open, uint64_t content_length, const Rgb& colour, std::string& note,
-                std::string& popup, std::string* appearance);
+                std::string& popup, std::string* appearance, int32_t turn = 0);
 
 // The icon: a sheet with a folded corner and three text lines, filled in the
 // note colour, in a w x h box.

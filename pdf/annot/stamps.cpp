@@ -109,34 +109,14 @@ std::string stamp_content(const std::string& label, double W, double H, const Rg
     return out;
 }
 
-namespace {
-
-// A page's /Rotate as a turn of 0, 90, 180 or 270.
-int32_t stamp_turn(int32_t rotation)
-{
-    return rotation == 90 || rotation == 180 || rotation == 270 ? rotation : 0;
-}
-
-// The width and height the page shows of a user-space rectangle.
-std::pair<double, double> stamp_shown_size(const AnnotRect& r, int32_t turn)
-{
-    const double w = r[2] - r[0], h = r[3] - r[1];
-    return turn == 90 || turn == 270 ? std::pair{h, w} : std::pair{w, h};
-}
-
-} // namespace
-
 void stamp_texts(int32_t appearance_num, const AnnotRect& r, const std::string& name,
                  const std::string& label, const std::string& author, const std::string& date,
                  uint64_t stream_length, std::string& annotation, std::string& appearance,
                  int32_t turn)
 {
-    turn = stamp_turn(turn);
-    const auto [w, h] = stamp_shown_size(r, turn);
-    const char* matrix = turn == 90    ? " /Matrix [ 0 1 -1 0 0 0 ]"
-                         : turn == 180 ? " /Matrix [ -1 0 0 -1 0 0 ]"
-                         : turn == 270 ? " /Matrix [ 0 -1 1 0 0 0 ]"
-                                       : "";
+    turn = quarter_turn(turn);
+    const auto [w, h] = shown_size(r, turn);
+    const char* matrix = turned_back_matrix(turn);
     appearance = "<< /Type /XObject /Subtype /Form /FormType 1 /BBox [ 0 0 " + number_text(w) +
                  " " + number_text(h) + " ]" + matrix +
                  " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
@@ -173,8 +153,8 @@ AnnotEditResult add_stamp(Doc& doc, int page, const AnnotRect& rect, const std::
     if (!name.empty() && !is_one_name(name))
         return refuse("pdf: the stamp name is not a PDF name");
     try {
-        const int32_t turn = stamp_turn(row.rotation);
-        const auto [w, h] = stamp_shown_size(rect, turn);
+        const int32_t turn = quarter_turn(row.rotation);
+        const auto [w, h] = shown_size(rect, turn);
         std::string content = stamp_content(label, w, h, colour);
         std::string annotation, appearance;
         stamp_texts(next_number(doc), rect, name, label, author, date, content.size(), annotation,

@@ -16,7 +16,9 @@ namespace pdfm {
 
 namespace {
 
+using annot_detail::page_turn;
 using annot_detail::refuse;
+using annot_detail::shown_size;
 using pdfc::format_number;
 
 struct Prepared {
@@ -28,23 +30,6 @@ struct Prepared {
 
 // Checks the face and the text and lays the content out; the refusal
 // otherwise. `glyph_tail` ends the glyph refusal.
-// The page's turn (its /Rotate: 0, 90, 180 or 270) for a page row.
-int32_t page_turn(const Doc& doc, int page)
-{
-    if (page < 0 || static_cast<size_t>(page) >= doc.rows.size())
-        return 0;
-    const int32_t r = doc.rows[static_cast<size_t>(page)].rotation;
-    return r == 90 || r == 180 || r == 270 ? r : 0;
-}
-
-// The width and height of the rectangle as the page shows it: exchanged on
-// a page turned a quarter either way.
-std::pair<double, double> shown_size(const AnnotRect& rect, int32_t turn)
-{
-    const double w = rect[2] - rect[0], h = rect[3] - rect[1];
-    return turn == 90 || turn == 270 ? std::pair{h, w} : std::pair{w, h};
-}
-
 bool prepare(const AnnotRect& rect, int32_t turn, const TextBoxSpec& spec, const char* glyph_tail, Prepared& p,
              std::string& refusal)
 {
@@ -112,10 +97,7 @@ void text_box_texts(int32_t appearance, const AnnotRect& rect, std::string_view 
                  : std::to_string(font) + " 0 R";
     // On a turned page the appearance is turned back, so that its text reads
     // upright where the page is shown.
-    const char* matrix = turn == 90    ? " /Matrix [ 0 1 -1 0 0 0 ]"
-                         : turn == 180 ? " /Matrix [ -1 0 0 -1 0 0 ]"
-                         : turn == 270 ? " /Matrix [ 0 -1 1 0 0 0 ]"
-                                       : "";
+    const char* matrix = annot_detail::turned_back_matrix(turn);
     appearance_dict = "<< /Type /XObject /Subtype /Form /FormType 1 /BBox [ 0 0 " + format_number(w) + " " +
                       format_number(h) + " ]" + matrix + " /Resources << /Font << /F1 " + font_entry + " >> >> /Length " +
                       std::to_string(stream_length) + " >>";

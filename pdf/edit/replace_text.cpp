@@ -180,6 +180,69 @@ bool span_abuts_fixed_text(const std::vector<Op>& ops, const pdft::PageText& tex
     return !glyphs[static_cast<size_t>(last)].space && !glyphs[static_cast<size_t>(last) + 1].space;
 }
 
+// Typing that widens the text by `dx` (page space) at `at`. Without a kern
+// it moves what follows in its own string and show operators up to the next
+// line move, while text placed on its own after that (by Td, Tm, T*) stays;
+// with a kern after the new text (`pen_kept`) nothing after it moves. True
+// when the new or the moved glyphs would reach glyphs that stay, on the same
+// line: they would print over them (blanks may be covered).
+bool typed_text_overprints(const std::vector<Op>& ops, const pdft::PageText& text, const pdft::Run& run, Pos at,
+                           double dx, bool pen_kept)
+{
+    if (!(dx > 1e-9) || run.glyphs.empty() || !horizontal(run))
+        return false;
+    const double y = run.glyphs.front().y;
+    // Where the widened text ends before it widens: the end of what moves,
+    // or (the pen kept) where the glyphs after the range begin.
+    double end = pen_kept ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+    std::vector<double> staying;
+    for (const pdft::TextObject& o : text.objects) {
+        if (o.in_form)
+            continue;
+        for (const pdft::Run& r : o.runs) {
+            if (!horizontal(r))
+                continue;
+            const double s = row_scale(r);
+            for (const pdft::RunGlyph& g : r.glyphs) {
+                if (std::fabs(g.y - y) > 0.5)
+                    continue;
+                const Pos p{r.op, g.element, g.byte_offset};
+                const bool blank = g.text.empty() || g.text == " ";
+                if (pen_kept) {
+                    if (p < at)
+                        continue;
+                    end = std::min(end, g.x);
+                    if (!blank)
+                        staying.push_back(g.x);
+                } else if (p < at) {
+                    if (r.op == at.op)
+                        end = std::max(end, g.x + g.advance * s);
+                } else if (no_line_move(ops, at.op, p.op)) {
+                    end = std::max(end, g.x + g.advance * s);
+                } else if (!blank) {
+                    staying.push_back(g.x);
+                }
+            }
+        }
+    }
+    if (!std::isfinite(end))
+        return false;
+    for (const double x : staying)
+        if (x >= end - 0.5 && x < end + dx - 0.5)
+            return true;
+    return false;
+}
+
+// The page-space width of X thousandths of the run's text space.
+double page_width_of(const pdft::Run& run, double X)
+{
+    return X / 1000 * run.size * run.horizontal_scale / 100 * row_scale(run);
+}
+
+const char* const kOverprintReason =
+    "the typed text would print over the text after it on the same line, which is placed on its own — a baked page "
+    "has no paragraph model to re-wrap; type at the end of the line, or in place of text as wide";
+
 int32_t space_code_of(const pdft::TextFont& font)
 {
     const auto it = font.code_for_unicode.find(0x20);
@@ -439,6 +502,9 @@ WbResult replace_text_span(pdfm::Doc& doc, int32_t row, const Prepared& page, in
         }
     }
 
+    if (mode != compensation_spaces &&
+        typed_text_overprints(ops, text, run, at, page_width_of(run, X), mode == compensation_kern))
+        return refusal(WbKind::text_would_overlap, kOverprintReason);
     // Adjustments are taken in writing order.
     int32_t remaining = spaces;
     const std::string xs = pdfc::format_number(x);
@@ -626,6 +692,9 @@ WbResult replace_text(pdfm::Doc& doc, int32_t row, const std::string& key, const
         }
     }
 
+    if (mode != compensation_spaces &&
+        typed_text_overprints(ops, text, *run, at, page_width_of(*run, X), mode == compensation_kern))
+        return refusal(WbKind::text_would_overlap, kOverprintReason);
     // The rebuilt element's tokens.
     std::vector<std::string> element_tokens;
     int32_t remaining = spaces;
@@ -747,10 +816,19 @@ WbResult replace_with_substitute(pdfm::Doc& doc, int32_t row, const Prepared& pa
     double w_new = 0;
     for (const char c : chosen.encoded)
         w_new += std::max(0.0, chosen.decoder->widths[static_cast<unsigned char>(c)]);
-    const double dn = static_cast<double>(chosen.encoded.size()) - static_cast<double>(old.size());
+    // A minted face's glyphs go at that face's advances: the run's character
+    // spacing, which its own face was laid out with, is set to 0 around them
+    // and given back after.
+    const bool own_spacing = minted && run.char_spacing != 0;
+    const double new_spacing = own_spacing ? 0 : run.char_spacing;
     const double ds = count_spaces(chosen.encoded) - count_spaces(old);
-    const double M = (w_new - w_old) + (dn * run.char_spacing + ds * run.word_spacing) * 1000 / run.size;
+    const double M = (w_new - w_old) +
+                     (static_cast<double>(chosen.encoded.size()) * new_spacing -
+                      static_cast<double>(old.size()) * run.char_spacing + ds * run.word_spacing) *
+                         1000 / run.size;
     const bool kern = std::fabs(M) > 1e-9 && follows && line_is_justified(ops, text, run, at);
+    if (typed_text_overprints(ops, text, run, at, page_width_of(run, M), kern))
+        return refusal(WbKind::text_would_overlap, kOverprintReason);
 
     const std::string head = str.substr(0, static_cast<size_t>(req.byte_begin));
     const std::string tail = str.substr(static_cast<size_t>(req.byte_end));
@@ -768,9 +846,13 @@ WbResult replace_with_substitute(pdfm::Doc& doc, int32_t row, const Prepared& pa
         out += pdf_literal(head) + " Tj\n";
     }
     out += chosen.name + " " + size + " Tf\n";
+    if (own_spacing)
+        out += "0 Tc\n";
     out += kern ? "[" + pdf_literal(chosen.encoded) + " " + pdfc::format_number(M) + "] TJ\n"
                 : pdf_literal(chosen.encoded) + " Tj\n";
     out += run.font_name + " " + size + " Tf\n";
+    if (own_spacing)
+        out += pdfc::format_number(run.char_spacing) + " Tc\n";
     if (array) {
         std::vector<std::string> tokens;
         if (!tail.empty())

@@ -36,7 +36,16 @@ struct ReadContext {
     // Shown pages in page order: (place, row's page dictionary).
     std::vector<std::pair<PagePlace, QPDFObjectHandle>> shown;
 
-    QPDFObjectHandle live(QPDFObjectHandle h) { return effective_dict(doc.overrides, resolve(doc, h)); }
+    // The object as this session shows it. An object stored as a stream
+    // stays that stream: an edit that rewrote its dictionary (a copied
+    // page's widget splitting its field) does not make it a dictionary,
+    // which no save writes it as, so it is no field or widget before a save
+    // as after one, as readers pass over it.
+    QPDFObjectHandle live(QPDFObjectHandle h)
+    {
+        QPDFObjectHandle stored = resolve(doc, h);
+        return stored.isStream() ? stored : effective_dict(doc.overrides, stored);
+    }
 };
 
 // The shown pages and the map from page objgen to page number and row.

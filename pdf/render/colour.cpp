@@ -413,6 +413,11 @@ gfx::Color4f Interp::to_rgb(const ColorSpace* space, const float* comps)
     case pdfc::CsSpace::CalRGB:
         return {c01(comps[0]), c01(comps[1]), c01(comps[2]), 1};
     case pdfc::CsSpace::DeviceCMYK: {
+        if (cmyk_as_gray_ink) {
+            const float k = c01(comps[3]);
+            return {1 - std::min(1.f, c01(comps[0]) + k), 1 - std::min(1.f, c01(comps[1]) + k),
+                    1 - std::min(1.f, c01(comps[2]) + k), 1};
+        }
         double rgb[3];
         colr::DisplayConverter& conv = colr::renderer_converter();
         {
@@ -540,6 +545,13 @@ void Interp::convert_samples(const ColorSpace& cs, const uint8_t* s, size_t coun
             if (cs.family == pdfc::CsSpace::ICCBased && cs.ncomps != 4) {
                 if (cs.base)
                     convert_samples(*cs.base, s, count, out);
+                return;
+            }
+            if (cs.family == pdfc::CsSpace::DeviceCMYK && cmyk_as_gray_ink) {
+                for (size_t i = 0; i < count; ++i, s += 4) {
+                    auto ink = [&](uint8_t c) { return static_cast<uint8_t>(255 - std::min(255, c + s[3])); };
+                    out[i] = argb(ink(s[0]), ink(s[1]), ink(s[2]));
+                }
                 return;
             }
             std::vector<uint8_t> rgba(count * 4);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 
@@ -166,6 +167,40 @@ uint16_t find(const std::map<uint32_t, uint16_t>& m, uint32_t code)
 {
     auto it = m.find(code);
     return it == m.end() ? 0 : it->second;
+}
+
+// A predefined CMap of a character collection whose codes are Unicode
+// (UCS-2 or UTF-16 code units): "Uni" + collection + "-UCS2-" or "-UTF16-".
+bool unicode_collection_encoding(const std::string& name)
+{
+    return name.rfind("/Uni", 0) == 0 &&
+           (name.find("-UCS2-") != std::string::npos || name.find("-UTF16-") != std::string::npos);
+}
+
+// A character every face of the font's collection has (a Hiragana letter,
+// a common Han character, a Hangul syllable), read from the descendant's
+// /CIDSystemInfo or the predefined encoding's name; 0 for other fonts.
+uint32_t collection_probe(QPDFObjectHandle system_info, QPDFObjectHandle encoding)
+{
+    std::string ordering;
+    if (system_info.isDictionary() && system_info.getKey("/Ordering").isString())
+        ordering = system_info.getKey("/Ordering").getStringValue();
+    const std::string enc = encoding.isName() ? encoding.getName() : std::string();
+    auto names = [&](const char* order, std::initializer_list<const char*> prefixes) {
+        if (ordering == order)
+            return true;
+        for (const char* p : prefixes)
+            if (enc.rfind(p, 0) == 0)
+                return true;
+        return false;
+    };
+    if (names("Japan1", {"/UniJIS", "/90ms", "/90pv", "/83pv", "/Ext-", "/EUC-", "/RKSJ"}) || ordering == "Japan2")
+        return 0x3042;
+    if (names("GB1", {"/UniGB", "/GBK", "/GBpc", "/GB-", "/GBT"}) || names("CNS1", {"/UniCNS", "/B5", "/ETen", "/HKscs", "/CNS"}))
+        return 0x4E2D;
+    if (names("Korea1", {"/UniKS", "/KSC"}) || ordering == "KR")
+        return 0xD55C;
+    return 0;
 }
 
 // The installed face standing in for a font.
@@ -779,6 +814,33 @@ void build_composite(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderSt
             f.unicode_identity = true;  // codes are code points
         else
             read_to_unicode(tu, f.to_unicode);
+        // The predefined Unicode encodings of the character collections
+        // (UniJIS-UCS2-H, UniGB-UTF16-V ...) give each character its code
+        // point as its code.
+        if (f.to_unicode.empty() && enc.isName() && unicode_collection_encoding(enc.getName()))
+            f.unicode_identity = true;
+        const uint32_t probe = collection_probe(desc.getKey("/CIDSystemInfo"), enc);
+        if (probe) {
+            // A stand-in its name leads to (a Latin face) lacks the
+            // collection's characters: a face that has them, if one is
+            // installed, else the default sans-serif face, whose .notdef
+            // (a box, where the Latin faces' is empty) shows each character
+            // as the readers show it.
+            if (!f.substitute || !f.substitute->charToGlyph(probe)) {
+                const std::string base = base_font_of(font);
+                const pdff::FaceClass face =
+                    pdff::classify_font_face(normalize_font_name(base), key(desc, "/FontDescriptor"));
+                gfx::FontStyle style;
+                style.weight = face.weight;
+                const gfx::FontManager& fm = gfx::FontManager::Default();
+                gfx::TypefaceRef covering = fm.matchFamilyStyleCharacter(normalize_font_name(base), style, probe);
+                if (!covering || !covering->charToGlyph(probe))
+                    covering = fm.matchFamilyStyle("sans-serif", style);
+                if (covering)
+                    f.substitute = covering;
+            }
+            f.notdef_stands_in = f.substitute != nullptr;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Form XObjects, transparency groups, graphics-state dictionaries and soft
 // masks.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -130,6 +131,7 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
         return;
     QPDFObjectHandle dict = form.getDict();
     push_state();
+    const size_t saved_mask_floor = mask_floor;
     gfx::Path saved_path = std::move(path);
     const int saved_clip = pending_clip;
     const bool saved_open = path_open;
@@ -144,6 +146,10 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
     QPDFObjectHandle group = dict.getKey("/Group");
     const bool is_group = group.isDictionary() && group.getKey("/S").isName() &&
                           group.getKey("/S").getName() == "/Transparency";
+    // A group is one object under the soft mask in force where it is
+    // painted: nothing inside it takes that mask out of force.
+    if (is_group)
+        mask_floor = gs_stack.size();
     // A knockout group, isolated or not: each object replaces what earlier
     // objects of the group drew under it. A non-isolated group's layer then
     // goes over the page below as any group's does, so an object of the
@@ -152,6 +158,7 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
     const bool knockout = is_group && flag("/K");
     gfx::Canvas* const saved_knockout_canvas = knockout_canvas;
     const int saved_knockout_count = knockout_count;
+    const bool saved_knockout_blends = knockout_blends;
     std::vector<double> bbox = array_numbers(dict.getKey("/BBox"));
     const bool has_bbox = bbox.size() == 4 && dict.getKey("/BBox").getArrayNItems() == 4;
     bool failed = false;
@@ -164,7 +171,7 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
         pattern_base = gs.ctm;
         if (has_bbox && canvas) {
             apply_matrix(gs.ctm);
-            canvas->clipRect(gfx::Rect::LTRB(bbox[0], bbox[1], bbox[2], bbox[3]).sorted(), true);
+            clip_rect(gfx::Rect::LTRB(bbox[0], bbox[1], bbox[2], bbox[3]).sorted(), true);
             gs.clipped = true;
         }
         if (content) {
@@ -183,7 +190,10 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
     // A group that is itself an object of a knockout group first takes what
     // the earlier objects left out from under its shape, whatever its
     // opacity: its content at full opacity, composited out of the layer.
-    if (is_group && !no_draw && !outline && options.plate < 0 && canvas && knockout_now() && content) {
+    // Inside that pass only the shape counts, so the groups nested there are
+    // drawn once, not taken out again (which doubled the work a level).
+    if (is_group && !no_draw && !outline && options.plate < 0 && canvas && knockout_now() && content &&
+        !taking_out_shape) {
         const GraphicsState before = gs;
         const gfx::Matrix before_pattern = pattern_base;
         std::vector<SavedState> stack_before = gs_stack;
@@ -195,9 +205,13 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
         layers.push_back(canvas->getSaveCount());
         gs.fill_alpha = gs.stroke_alpha = 1;
         gs.blend = gfx::BlendMode::SrcOver;
+        const bool saved_taking_out = taking_out_shape;
+        taking_out_shape = true;
         run();
+        taking_out_shape = saved_taking_out;
         layers.pop_back();
         canvas->restoreToCount(erase_at);
+        forget_clips_above(erase_at);
         gs = before;
         pattern_base = before_pattern;
         gs_stack = std::move(stack_before);
@@ -239,6 +253,7 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
         if (knockout) {
             knockout_canvas = canvas;
             knockout_count = canvas->getSaveCount();
+            knockout_blends = !isolated;
             stats.knockout_groups++;
         }
     }
@@ -251,9 +266,12 @@ void Interp::draw_form(QPDFObjectHandle form, const ResScope& scope, int depth)
         const int at = layers.back();
         layers.pop_back();
         canvas->restoreToCount(at);
+        forget_clips_above(at);
     }
     knockout_canvas = saved_knockout_canvas;
     knockout_count = saved_knockout_count;
+    knockout_blends = saved_knockout_blends;
+    mask_floor = saved_mask_floor;
     pop_state();
 }
 
@@ -308,14 +326,21 @@ void Interp::apply_ext_gstate(const std::string& name, const ResScope& scope)
         if (number_of(font.getArrayItem(1), v))
             gs.font_size = v;
     }
+    // The soft mask is a parameter of the graphics state: a mask set here
+    // (or /None) ends the one this level set and takes out of force those
+    // of the levels below, until this level is restored.
     QPDFObjectHandle smask = d.getKey("/SMask");
+    const int depth = static_cast<int>(gs_stack.size());
     if (smask.isName() && smask.getName() == "/None") {
-        pop_soft_masks(static_cast<int>(gs_stack.size()));
+        pop_soft_masks(depth);
+        suspend_soft_masks(depth);
     } else if (smask.isDictionary() && !no_draw && canvas) {
-        pop_soft_masks(static_cast<int>(gs_stack.size()));
-        start_soft_mask(smask, d, scope, static_cast<int>(gs_stack.size()), gs.blend);
+        pop_soft_masks(depth);
+        suspend_soft_masks(depth);
+        start_soft_mask(smask, d, scope, depth, gs.blend);
     } else if (smask.isDictionary() && no_draw && defer_soft_masks && canvas) {
-        pop_soft_masks(static_cast<int>(gs_stack.size()));
+        pop_soft_masks(depth);
+        suspend_soft_masks(depth);
         DeferredSoftMask m;
         m.level = static_cast<int>(gs_stack.size());
         m.smask = smask;
@@ -350,11 +375,22 @@ void Interp::start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, c
         stats.smask_gs_skipped++;
         return;
     }
-    const gfx::Matrix total = canvas->getTotalMatrix();
     PendingSoftMask p;
+    p.level = level;
+    p.mask = mask;
+    p.bounds = bounds;
+    p.blend = blend;
+    open_mask_layer(p);
+    pending_masks.push_back(std::move(p));
+    stats.smask_gs_applied++;
+}
+
+void Interp::open_mask_layer(PendingSoftMask& p)
+{
+    const gfx::Matrix total = canvas->getTotalMatrix();
     p.restore_count = canvas->save();
     canvas->resetMatrix();
-    canvas->clipRect(bounds, false);
+    canvas->clipRect(p.bounds, false);
     // What is drawn under the mask is gathered on a layer that the mask then
     // cuts; the layer meets the backdrop in the blend mode set with the mask,
     // so that masked objects still blend with what lies under them (objects
@@ -363,27 +399,186 @@ void Interp::start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, c
     // so that blend modes set later and groups inside meet the backdrop, and
     // it goes back as the mix of the backdrop and itself by the mask.
     gfx::Paint blend_paint;
-    const bool blends = blend != gfx::BlendMode::SrcOver && !knockout_now();
+    const bool blends = p.blend != gfx::BlendMode::SrcOver && !knockout_now();
     gfx::SaveLayerRec rec;
-    rec.bounds = &bounds;
+    rec.bounds = &p.bounds;
+    p.layer_mask = false;
     if (blends) {
-        blend_paint.setBlendMode(blend);
+        blend_paint.setBlendMode(p.blend);
         rec.paint = &blend_paint;
     } else if (!knockout_now()) {
         rec.initWithPrevious = true;
-        rec.mask = mask_shader(mask);
+        rec.mask = mask_shader(p.mask);
         p.layer_mask = true;
     }
     canvas->saveLayer(rec);
     layers.push_back(canvas->getSaveCount());
     p.layer_count = canvas->getSaveCount();
     canvas->setMatrix(total);
-    p.level = level;
-    p.mask = mask;
-    p.bounds = bounds;
     p.clip_serial = clip_serial;
-    pending_masks.push_back(std::move(p));
-    stats.smask_gs_applied++;
+}
+
+// The mask's layer goes back through it; the canvas is left at the count
+// the mask found.
+void Interp::end_mask_layer(const PendingSoftMask& p)
+{
+    if (p.layer_mask) {
+        // The layer's mask is read under the matrix in force at its
+        // restore: device space, as it was recorded.
+        canvas->restoreToCount(p.layer_count);
+        canvas->resetMatrix();
+    } else if (p.mask) {
+        canvas->restoreToCount(p.layer_count);
+        canvas->save();
+        canvas->resetMatrix();
+        gfx::Paint paint;
+        paint.setBlendMode(gfx::BlendMode::DstIn);
+        paint.setShader(mask_shader(p.mask));
+        canvas->drawPaint(paint);
+        canvas->restore();
+    }
+    while (!layers.empty() && layers.back() > p.restore_count)
+        layers.pop_back();
+    canvas->restoreToCount(p.restore_count);
+}
+
+void Interp::clip_path(const gfx::Path& path, bool anti_alias)
+{
+    canvas->clipPath(path, anti_alias);
+    ClipRecord r;
+    r.path = path;
+    r.anti_alias = anti_alias;
+    note_clip(std::move(r));
+}
+
+void Interp::clip_rect(const gfx::Rect& rect, bool anti_alias)
+{
+    canvas->clipRect(rect, anti_alias);
+    ClipRecord r;
+    r.is_rect = true;
+    r.rect = rect;
+    r.anti_alias = anti_alias;
+    note_clip(std::move(r));
+}
+
+void Interp::note_clip(ClipRecord&& r)
+{
+    r.count = canvas->getSaveCount();
+    if (clip_log.size() >= kMaxClipRecords) {
+        unlogged_clip_count = std::min(unlogged_clip_count, r.count);
+        return;
+    }
+    r.matrix = canvas->getTotalMatrix();
+    clip_log.push_back(std::move(r));
+}
+
+void Interp::forget_clips_above(int count)
+{
+    while (!clip_log.empty() && clip_log.back().count > count)
+        clip_log.pop_back();
+    if (unlogged_clip_count > count)
+        unlogged_clip_count = std::numeric_limits<int>::max();
+}
+
+int Interp::clips_again_at(int count)
+{
+    int replayed = 0;
+    for (const ClipRecord& r : clip_log) {
+        if (r.count != count)
+            continue;
+        canvas->setMatrix(r.matrix);
+        if (r.is_rect)
+            canvas->clipRect(r.rect, r.anti_alias);
+        else
+            canvas->clipPath(r.path, r.anti_alias);
+        ++replayed;
+    }
+    return replayed;
+}
+
+int Interp::saves_with_clips(int to)
+{
+    int replayed = 0;
+    while (canvas->getSaveCount() < to) {
+        canvas->save();
+        replayed += clips_again_at(canvas->getSaveCount());
+    }
+    return replayed;
+}
+
+void Interp::suspend_soft_masks(int depth)
+{
+    for (DeferredSoftMask& m : deferred_masks)
+        if (m.level >= static_cast<int>(mask_floor) && m.level < depth && !m.suspended_at)
+            m.suspended_at = depth;
+    if (!canvas)
+        return;
+    // The masks in force above the floor lie at the end of the list: the
+    // ones a state at or above `depth` set were ended before this call, and
+    // none is set below a suspended one while it is out of force.
+    size_t first = pending_masks.size();
+    for (size_t i = pending_masks.size(); i-- > 0;) {
+        const PendingSoftMask& p = pending_masks[i];
+        if (p.level < static_cast<int>(mask_floor) || p.suspended_at)
+            break;
+        first = i;
+    }
+    if (first == pending_masks.size())
+        return;
+    const int top = canvas->getSaveCount();
+    // A clip set since the first layer began that is not in the log could
+    // not be set again over the saves that take the layers' places.
+    if (unlogged_clip_count <= top && unlogged_clip_count > pending_masks[first].restore_count)
+        return;
+    const gfx::Matrix total = canvas->getTotalMatrix();
+    for (size_t i = pending_masks.size(); i-- > first;) {
+        end_mask_layer(pending_masks[i]);
+        pending_masks[i].suspended_at = depth;
+    }
+    saves_with_clips(top);
+    canvas->setMatrix(total);
+}
+
+void Interp::resume_soft_masks()
+{
+    const int depth = static_cast<int>(gs_stack.size());
+    for (DeferredSoftMask& m : deferred_masks)
+        if (m.suspended_at > depth)
+            m.suspended_at = 0;
+    size_t first = pending_masks.size();
+    for (size_t i = 0; i < pending_masks.size(); ++i)
+        if (pending_masks[i].suspended_at > depth) {
+            first = i;
+            break;
+        }
+    if (first == pending_masks.size())
+        return;
+    if (!canvas) {
+        for (size_t i = first; i < pending_masks.size(); ++i)
+            pending_masks[i].suspended_at = 0;
+        return;
+    }
+    // Back to where the first of them stood; its layer and the later ones
+    // begin again over what was drawn meanwhile, the saves between them and
+    // above given back with their clips.
+    const int top = canvas->getSaveCount();
+    const gfx::Matrix total = canvas->getTotalMatrix();
+    canvas->restoreToCount(pending_masks[first].restore_count);
+    while (!layers.empty() && layers.back() > pending_masks[first].restore_count)
+        layers.pop_back();
+    int over_layers = 0;  // clips set again over a layer begun anew
+    for (size_t i = first; i < pending_masks.size(); ++i) {
+        PendingSoftMask& p = pending_masks[i];
+        over_layers += saves_with_clips(p.restore_count) * (i > first);
+        open_mask_layer(p);
+        over_layers += clips_again_at(p.restore_count + 1) + clips_again_at(p.layer_count);
+        p.suspended_at = 0;
+    }
+    over_layers += saves_with_clips(top);
+    // Ending such a layer early (draw_outside_soft_mask) would take them away.
+    if (over_layers > 0)
+        ++clip_serial;
+    canvas->setMatrix(total);
 }
 
 void Interp::apply_deferred_soft_masks()
@@ -397,7 +592,17 @@ void Interp::apply_deferred_soft_masks()
         const gfx::Matrix now = canvas->getTotalMatrix(), ctm = gs.ctm;
         canvas->setMatrix(m.matrix);
         gs.ctm = m.ctm;
+        const size_t before = pending_masks.size();
         start_soft_mask(m.smask, m.gs_dict, *m.scope, m.level, m.blend);
+        if (m.suspended_at && pending_masks.size() > before) {
+            // Set before a state that took it out of force: two plain saves
+            // hold its place until that state is restored.
+            PendingSoftMask& p = pending_masks.back();
+            end_mask_layer(p);
+            p.suspended_at = m.suspended_at;
+            canvas->save();
+            canvas->save();
+        }
         gs.ctm = ctm;
         canvas->setMatrix(now);
     }
@@ -412,23 +617,13 @@ void Interp::pop_soft_masks(int level)
         pending_masks.pop_back();
         if (!canvas)
             continue;
-        if (p.layer_mask) {
-            // The layer's mask is read under the matrix in force at its
-            // restore: device space, as it was recorded.
-            canvas->restoreToCount(p.layer_count);
-            canvas->resetMatrix();
-        } else if (p.mask) {
-            canvas->save();
-            canvas->resetMatrix();
-            gfx::Paint paint;
-            paint.setBlendMode(gfx::BlendMode::DstIn);
-            paint.setShader(mask_shader(p.mask));
-            canvas->drawPaint(paint);
-            canvas->restore();
+        if (p.suspended_at) {
+            // Out of force: nothing of it is open, its place two saves.
+            canvas->restoreToCount(p.restore_count);
+        } else {
+            end_mask_layer(p);
         }
-        while (!layers.empty() && layers.back() > p.restore_count)
-            layers.pop_back();
-        canvas->restoreToCount(p.restore_count);
+        forget_clips_above(p.restore_count);
     }
 }
 
@@ -448,7 +643,7 @@ bool Interp::draw_outside_soft_mask(const std::function<void()>& draw)
     if (pending_masks.empty() || !canvas)
         return false;
     PendingSoftMask& last = pending_masks.back();
-    if (last.level < static_cast<int>(state_floor) || !last.layer_mask || !last.mask ||
+    if (last.level < static_cast<int>(state_floor) || last.suspended_at || !last.layer_mask || !last.mask ||
         canvas->getSaveCount() < last.layer_count || last.clip_serial != clip_serial ||
         (!layers.empty() && layers.back() > last.layer_count))
         return false;
@@ -456,25 +651,10 @@ bool Interp::draw_outside_soft_mask(const std::function<void()>& draw)
     PendingSoftMask p = std::move(last);
     pending_masks.pop_back();
     const gfx::Matrix total = canvas->getTotalMatrix();
-    // As the mask ends: its layer goes back under the device matrix, as the
-    // mask was recorded.
-    canvas->restoreToCount(p.layer_count);
-    canvas->resetMatrix();
-    while (!layers.empty() && layers.back() > p.restore_count)
-        layers.pop_back();
-    canvas->restoreToCount(p.restore_count);
+    end_mask_layer(p);
     canvas->setMatrix(total);
     draw();
-    p.restore_count = canvas->save();
-    canvas->resetMatrix();
-    canvas->clipRect(p.bounds, false);
-    gfx::SaveLayerRec rec;
-    rec.bounds = &p.bounds;
-    rec.initWithPrevious = true;
-    rec.mask = mask_shader(p.mask);
-    canvas->saveLayer(rec);
-    layers.push_back(canvas->getSaveCount());
-    p.layer_count = canvas->getSaveCount();
+    open_mask_layer(p);
     for (int i = 0; i < saves_since; ++i)
         canvas->save();
     canvas->setMatrix(total);
@@ -595,6 +775,8 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     // Backdrop: /BC in the group's colour space, as luminosity; black when
     // absent, in every space (a CMYK group's zeros would be white).
     int grey = 0;
+    const bool saved_gray_ink = cmyk_as_gray_ink;
+    cmyk_as_gray_ink = !alpha;
     if (!alpha) {
         QPDFObjectHandle group = g.getDict().getKey("/Group");
         ColorSpaceRef gcs = group.isDictionary() ? color_space(group.getKey("/CS"), &scope) : nullptr;
@@ -609,9 +791,19 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
             grey = static_cast<int>(clamp_unit(0.30078125 * rgb.r + 0.5859375 * rgb.g + 0.11328125 * rgb.b) * 255);
         }
     }
+    cmyk_as_gray_ink = saved_gray_ink;
+    // A box with a number beyond what a 32-bit integer holds (2^31 or more,
+    // below -2^31) is one the readers cannot place: they take the group as
+    // drawing nothing, and so does the mask here (its backdrop alone).
+    const std::vector<double> group_box = array_numbers(g.getDict().getKey("/BBox"));
+    const bool box_out_of_reach = std::any_of(group_box.begin(), group_box.end(), [](double v) {
+        return !(v >= -2147483648.0 && v < 2147483648.0);
+    });
+    if (box_out_of_reach)
+        stats.malformed_ops++;
     gfx::Rect b = canvas->getDeviceClipBounds();
     if (alpha || grey == 0) {
-        std::vector<double> box = array_numbers(g.getDict().getKey("/BBox"));
+        const std::vector<double>& box = group_box;
         if (box.size() == 4) {
             gfx::Matrix gm;
             read_matrix(g.getDict().getKey("/Matrix"), gm);
@@ -657,6 +849,14 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     const bool saved_open = path_open;
     const gfx::Matrix saved_pattern = pattern_base;
     const GraphicsState saved_gs = gs;
+    std::vector<ClipRecord> saved_clips = std::move(clip_log);
+    const int saved_unlogged = unlogged_clip_count;
+    const size_t saved_mask_floor = mask_floor;
+    const bool saved_taking_out = taking_out_shape;
+    clip_log.clear();
+    unlogged_clip_count = std::numeric_limits<int>::max();
+    mask_floor = 0;
+    taking_out_shape = false;
     canvas = rc;
     scale_range = range;
     gs_stack.clear();
@@ -668,13 +868,16 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     path_open = false;
     pending_clip = 0;
     ++smask_depth;
+    cmyk_as_gray_ink = !alpha;
     const gfx::Matrix ctm = gs.ctm;
     gs = GraphicsState();
     gs.ctm = ctm;
     try {
-        draw_form(g, scope, 1);
+        if (!box_out_of_reach)
+            draw_form(g, scope, 1);
     } catch (const std::exception&) {
     }
+    cmyk_as_gray_ink = saved_gray_ink;
     --smask_depth;
     canvas = saved_canvas;
     scale_range = saved_range;
@@ -687,6 +890,10 @@ gfx::PictureRef Interp::render_soft_mask(QPDFObjectHandle smask, const ResScope&
     path_open = saved_open;
     pattern_base = saved_pattern;
     gs = saved_gs;
+    clip_log = std::move(saved_clips);
+    unlogged_clip_count = saved_unlogged;
+    mask_floor = saved_mask_floor;
+    taking_out_shape = saved_taking_out;
     if (scale_range) {
         scale_range[0] = std::max(scale_range[0], range[0]);
         scale_range[1] = std::min(scale_range[1], range[1]);

@@ -65,8 +65,12 @@ QPDFObjectHandle key2(QPDFObjectHandle d, const char* a, const char* b)
     return v;
 }
 
-// Reads the dictionary of an image (XObject or inline, abbreviations included).
-bool read_desc(Interp& in, QPDFObjectHandle d, const ResScope* scope, ImageDesc& desc)
+// Reads the dictionary of an image (XObject or inline, abbreviations
+// included). /F and /DP abbreviate /Filter and /DecodeParms only in an inline
+// image: in a stream's dictionary they name its external file and that file's
+// parameters, which say nothing of the bytes stored (a rebuilt file may give
+// those bytes a filter of their own).
+bool read_desc(Interp& in, QPDFObjectHandle d, const ResScope* scope, ImageDesc& desc, bool inline_image)
 {
     double v;
     if (!number_of(key2(d, "/Width", "/W"), v) || v < 1)
@@ -94,8 +98,8 @@ bool read_desc(Interp& in, QPDFObjectHandle d, const ResScope* scope, ImageDesc&
     desc.interpolate = interp.isBool() && interp.getBoolValue();
     desc.smask = d.getKey("/SMask");
     desc.mask = d.getKey("/Mask");
-    desc.filters = key2(d, "/Filter", "/F");
-    desc.parms = key2(d, "/DecodeParms", "/DP");
+    desc.filters = key2(d, "/Filter", inline_image ? "/F" : nullptr);
+    desc.parms = key2(d, "/DecodeParms", inline_image ? "/DP" : nullptr);
     if (number_of(d.getKey("/SMaskInData"), v))
         desc.smask_in_data = static_cast<int>(v);
     return true;
@@ -864,7 +868,7 @@ bool mask_coverage(Interp& in, QPDFObjectHandle mask, bool stencil, int w, int h
         }
         if (!cov) {
             ImageDesc md;
-            if (!read_desc(in, mask.getDict(), nullptr, md))
+            if (!read_desc(in, mask.getDict(), nullptr, md, false))
                 return false;
             md.of_mask = true;
             if (stencil) {
@@ -1094,7 +1098,7 @@ void Interp::draw_image_xobject(QPDFObjectHandle image, const ResScope& scope)
         return;
     ImageDesc desc;
     QPDFObjectHandle dict = image.getDict();
-    if (!read_desc(*this, dict, &scope, desc)) {
+    if (!read_desc(*this, dict, &scope, desc, false)) {
         stats.images_failed++;
         return;
     }
@@ -1105,7 +1109,8 @@ void Interp::draw_image_xobject(QPDFObjectHandle image, const ResScope& scope)
     if (cacheable) {
         key.num = image.getObjectID();
         key.gen = image.getGeneration();
-        key.text = std::to_string(level);
+        // Decoded inside a luminosity mask, device CMYK has other colours.
+        key.text = std::to_string(level) + (cmyk_as_gray_ink ? "k" : "");
         cache->find(key, decoded);
     }
     if (!decoded) {
@@ -1193,7 +1198,7 @@ void Interp::draw_inline_image(const pdfc::Op& op, const ResScope& scope)
     QPDFObjectHandle d = to_object(*dict_op, 0);
     // Inline filter names may be abbreviated; colour space names may be resources.
     ImageDesc desc;
-    if (!read_desc(*this, d, &scope, desc)) {
+    if (!read_desc(*this, d, &scope, desc, true)) {
         stats.images_failed++;
         return;
     }

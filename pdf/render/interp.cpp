@@ -443,10 +443,13 @@ void Interp::pop_state()
         return;
     pop_soft_masks(static_cast<int>(gs_stack.size()));
     SavedState& s = gs_stack.back();
-    if (canvas)
+    if (canvas) {
         canvas->restoreToCount(s.save_count);
+        forget_clips_above(s.save_count);
+    }
     gs = std::move(s.gs);
     gs_stack.pop_back();
+    resume_soft_masks();
 }
 
 void Interp::apply_matrix(const gfx::Matrix& m)
@@ -628,6 +631,7 @@ void Interp::paint_path(const gfx::Path& p, bool fill, bool evenodd, bool stroke
     int one_object_at = -1;
     gfx::Canvas* const saved_knockout_canvas = knockout_canvas;
     const int saved_knockout_count = knockout_count;
+    const bool saved_knockout_blends = knockout_blends;
     if (fills && strokes && (gs.fill_alpha < 0.999 || gs.stroke_alpha < 0.999) && !knockout_now() &&
         !gs.fill.pattern && !gs.stroke.pattern && options.plate < 0) {
         const double reach = std::max(gs.line_width, 0.0) * std::max(gs.miter_limit, 2.0) / 2;
@@ -639,6 +643,7 @@ void Interp::paint_path(const gfx::Path& p, bool fill, bool evenodd, bool stroke
         layers.push_back(canvas->getSaveCount());
         knockout_canvas = canvas;
         knockout_count = canvas->getSaveCount();
+        knockout_blends = false;
     }
     if (fills) {
         gfx::Path f = p;
@@ -661,6 +666,7 @@ void Interp::paint_path(const gfx::Path& p, bool fill, bool evenodd, bool stroke
         canvas->restoreToCount(one_object_at);
         knockout_canvas = saved_knockout_canvas;
         knockout_count = saved_knockout_count;
+        knockout_blends = saved_knockout_blends;
     }
 }
 
@@ -670,7 +676,7 @@ void Interp::end_path()
         gfx::Path c = path;
         c.setFillType(pending_clip == 2 ? gfx::FillType::EvenOdd : gfx::FillType::Winding);
         apply_matrix(gs.ctm);
-        canvas->clipPath(c, true);
+        clip_path(c, true);
         gs.clipped = true;
         ++clip_serial;
     }
@@ -727,8 +733,116 @@ void Interp::do_xobject(const std::string& name, const ResScope& scope, int dept
     }
 }
 
+bool Interp::paints_one_object(const pdfc::Op& o, const ResScope& scope) const
+{
+    switch (o.code) {
+    case op::S:
+    case op::s:
+    case op::f:
+    case op::F:
+    case op::f_star:
+    case op::B:
+    case op::B_star:
+    case op::b:
+    case op::b_star:
+    case op::Tj:
+    case op::TJ:
+    case op::quote:
+    case op::dquote:
+    case op::sh:
+    case op::BI:
+        return true;
+    case op::Do: {
+        // An image; a form's objects are painted one by one, a group is one
+        // object of its own (draw_form).
+        if (o.operands.empty() || !o.operands.back().is_name())
+            return false;
+        QPDFObjectHandle x = scope.lookup(Res::XObject, o.operands.back().text);
+        return x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Image");
+    }
+    default:
+        return false;
+    }
+}
+
+// An object of a knockout group that is not isolated, painted in a blend
+// mode, blends with the group's backdrop (what lies under the group's layer)
+// and replaces what the earlier objects of the group left under its shape.
+// Three passes of the same operator: at full opacity out of the group's
+// layer (destination-out); onto a layer that begins as a copy of the
+// backdrop (SaveLayerRec::initWithBackdrop), in its blend mode and opacity,
+// that layer then cut to the object's shape (destination-in, the object at
+// full opacity again) and added to the group's layer. Where the object
+// covers a pixel whole, the group's layer holds the backdrop blended with it,
+// which goes over that backdrop as itself.
+void Interp::paint_over_knockout_backdrop(const pdfc::Op& o, const ResScope& scope, int depth)
+{
+    const GraphicsState state = gs;
+    const gfx::Path start_path = path, start_text_clip = text_clip;
+    const bool start_open = path_open, start_text_clip_pending = text_clip_pending;
+    const int clip = pending_clip;
+    const gfx::Matrix start_tm = tm, start_tlm = tlm;
+    // Each pass starts from the state before the operator; the clip it may
+    // set is set once, over the group's layer, after them.
+    auto from_the_start = [&](bool full_opacity) {
+        gs = state;
+        if (full_opacity) {
+            gs.fill_alpha = gs.stroke_alpha = 1;
+            gs.blend = gfx::BlendMode::SrcOver;
+        }
+        path = start_path;
+        path_open = start_open;
+        pending_clip = 0;
+        tm = start_tm;
+        tlm = start_tlm;
+        text_clip = start_text_clip;
+        text_clip_pending = start_text_clip_pending;
+    };
+    auto layer = [&](gfx::BlendMode mode, bool backdrop) {
+        gfx::Paint p;
+        p.setBlendMode(mode);
+        gfx::SaveLayerRec rec;
+        rec.paint = &p;
+        rec.initWithBackdrop = backdrop;
+        canvas->saveLayer(rec);
+        layers.push_back(canvas->getSaveCount());
+    };
+    const int at = canvas->getSaveCount();
+    from_the_start(true);
+    layer(gfx::BlendMode::DstOut, false);
+    execute(o, scope, depth);
+    layers.pop_back();
+    canvas->restoreToCount(at);
+    forget_clips_above(at);
+
+    from_the_start(false);
+    layer(gfx::BlendMode::Plus, true);
+    execute(o, scope, depth);
+    from_the_start(true);
+    layer(gfx::BlendMode::DstIn, false);
+    execute(o, scope, depth);
+    layers.pop_back();
+    layers.pop_back();
+    canvas->restoreToCount(at);
+    forget_clips_above(at);
+    // The state as painting the object once leaves it.
+    gs.fill_alpha = state.fill_alpha;
+    gs.stroke_alpha = state.stroke_alpha;
+    gs.blend = state.blend;
+    if (clip) {
+        path = start_path;
+        pending_clip = clip;
+        end_path();
+    }
+}
+
 void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
 {
+    if (knockout_blends && gs.blend != gfx::BlendMode::SrcOver && knockout_now() && !no_draw && !outline &&
+        options.plate < 0 && oc_hidden == 0 && paints_one_object(o, scope)) {
+        paint_over_knockout_backdrop(o, scope, depth);
+        return;
+    }
     double v[6];
     switch (o.code) {
     // ---- path construction ----
@@ -936,7 +1050,7 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
                 canvas->setMatrix(base);
                 gfx::Path c = text_clip;
                 c.setFillType(gfx::FillType::Winding);
-                canvas->clipPath(c, true);
+                clip_path(c, true);
                 gs.clipped = true;
                 ++clip_serial;
             }

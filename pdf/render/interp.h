@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ inline constexpr int kMaxSoftMaskDepth = 4;       // recordings above this depth
 inline constexpr int kMaxPatternDepth = 4;        // pattern cells recorded inside pattern cells
 inline constexpr int kMaxStateDepth = 1024;       // q without Q
 inline constexpr int kMaxColorComponents = 32;
+// Clips kept to be set again over a soft mask's layer begun anew.
+inline constexpr size_t kMaxClipRecords = 4096;
 // Malformed operators after which the rest of one content stream is taken
 // for noise and skipped (counted in ops_skipped_damaged).
 inline constexpr int kMaxMalformedPerStream = 100;
@@ -168,6 +171,10 @@ struct FontRef {
     std::unordered_map<uint32_t, uint16_t> cff_cid_gid;  // CID-keyed CFF charset
     std::unordered_map<uint32_t, uint32_t> to_unicode;   // code -> code point (substitutes)
     bool unicode_identity = false;                       // codes are code points
+    // A font of a character collection (Japanese, Chinese, Korean) drawn by
+    // a stand-in: a code the stand-in has no glyph for draws its .notdef,
+    // as the readers draw it, rather than nothing.
+    bool notdef_stands_in = false;
     // Vertical metrics (composite fonts written top to bottom).
     double dw2_y = 880, dw2_w = -1000;
     struct VerticalMetrics {
@@ -230,6 +237,25 @@ struct PendingSoftMask {
     bool layer_mask = false;  // the layer goes back through the mask (else cut by it)
     gfx::Rect bounds;         // the layer's bounds, in device space
     uint64_t clip_serial = 0; // Interp::clip_serial when the layer began
+    gfx::BlendMode blend = gfx::BlendMode::SrcOver;  // set with the mask: the layer meets the backdrop in it
+    // Out of force from this graphics-state depth on (a state deeper than
+    // the mask's set another mask or /None): its layer is ended, two plain
+    // saves hold its place in the save stack, and it begins again over what
+    // was drawn meanwhile when the state that took it away is restored. 0:
+    // in force.
+    int suspended_at = 0;
+};
+
+// A clip the content set (W n, a text clip, a form's box), kept so that it
+// can be set again over a layer begun anew under it: where the canvas's save
+// count was and the matrix it was set under.
+struct ClipRecord {
+    int count = 0;
+    gfx::Matrix matrix;
+    bool is_rect = false;
+    gfx::Rect rect;
+    gfx::Path path;
+    bool anti_alias = true;
 };
 
 // A soft mask set while operators only run (no_draw), kept to be put into
@@ -244,6 +270,7 @@ struct DeferredSoftMask {
     gfx::Matrix ctm;
     gfx::Matrix matrix;
     gfx::BlendMode blend = gfx::BlendMode::SrcOver;
+    int suspended_at = 0;  // as PendingSoftMask's
 };
 
 // Collects what operators draw as outlines instead of drawing them.
@@ -331,6 +358,16 @@ public:
     // Records the soft mask and opens its layer at graphics-state `level`.
     void start_soft_mask(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope, int level,
                          gfx::BlendMode blend);
+    // Takes out of force the masks in force that were set at depths below
+    // `depth` (and at or above mask_floor), as a state at `depth` sets
+    // another mask or /None; puts back those whose suspending state the
+    // graphics-state stack has left (after a Q).
+    void suspend_soft_masks(int depth);
+    void resume_soft_masks();
+    // Clips set by the content, kept in clip_log (see ClipRecord).
+    void clip_path(const gfx::Path& path, bool anti_alias);
+    void clip_rect(const gfx::Rect& rect, bool anti_alias);
+    void forget_clips_above(int count);
     gfx::PictureRef render_soft_mask(QPDFObjectHandle smask, const ResScope& scope, gfx::Rect* bounds,
                                      QPDFObjectHandle gs_dict);
     bool soft_mask_cache_key(QPDFObjectHandle smask, QPDFObjectHandle gs_dict, const ResScope& scope,
@@ -426,11 +463,24 @@ public:
     std::vector<int> layers;
     // Counts the clips set without a save of their own (W n, text clips).
     uint64_t clip_serial = 0;
+    std::vector<ClipRecord> clip_log;
+    // The lowest save count at which a clip went unlogged (the log full).
+    int unlogged_clip_count = std::numeric_limits<int>::max();
+    // Masks set below this graphics-state depth are the surroundings of a
+    // transparency group or glyph procedure being run, which is one object
+    // under them: nothing inside takes them out of force.
+    size_t mask_floor = 0;
     // The open knockout group: its canvas and the save count of its layer.
     // Objects painted straight onto that layer replace what earlier objects
     // of the group left under their shape (isolated knockout).
     gfx::Canvas* knockout_canvas = nullptr;
     int knockout_count = -1;
+    // The open knockout group is not isolated: an object of it painted in a
+    // blend mode blends with what lies under the group (its backdrop), never
+    // with the earlier objects it replaces.
+    bool knockout_blends = false;
+    // Drawing a group's shape out of a knockout group's layer (draw_form).
+    bool taking_out_shape = false;
     bool knockout_now() const
     {
         return knockout_canvas && canvas == knockout_canvas && !layers.empty() && layers.back() == knockout_count;
@@ -448,6 +498,10 @@ public:
     uint64_t recorded_bytes = 0;
     uint64_t smask_area = 0;
     int smask_depth = 0;
+    // While a luminosity mask's group is recorded: device CMYK turns into
+    // the gray its inks make (1 - min(1, 0.3 c + 0.59 m + 0.11 y + k)), not
+    // through the display profile, whose rich black lets a tenth through.
+    bool cmyk_as_gray_ink = false;
     int pattern_depth = 0;
     int glyph_proc_depth = 0;
     int compat_depth = 0;  // open BX sections
@@ -466,6 +520,19 @@ public:
     bool oc_hidden_by(QPDFObjectHandle oc, int depth = 0);
 
 private:
+    void open_mask_layer(PendingSoftMask& p);
+    void end_mask_layer(const PendingSoftMask& p);
+    void note_clip(ClipRecord&& record);
+    // The operator paints one object (a path, text, an image, a shading).
+    bool paints_one_object(const pdfc::Op& op, const ResScope& scope) const;
+    // Paints it as an object of a knockout group that is not isolated, in
+    // the blend mode set: see interp.cpp.
+    void paint_over_knockout_backdrop(const pdfc::Op& op, const ResScope& scope, int depth);
+    // The clips the log holds for save count `count`, set again; how many.
+    int clips_again_at(int count);
+    // Plain saves up to save count `to`, each level given back its clips;
+    // how many were set.
+    int saves_with_clips(int to);
     void execute(const pdfc::Op& op, const ResScope& scope, int depth);
     void do_xobject(const std::string& name, const ResScope& scope, int depth);
     void end_path();

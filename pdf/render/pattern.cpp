@@ -3,6 +3,8 @@
 #include "pdf/render/pattern.h"
 
 #include <cmath>
+#include <limits>
+#include <vector>
 #include <stdexcept>
 
 #include "gfx/picture.h"
@@ -109,6 +111,14 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
     const int saved_hidden = in.oc_hidden;
     const bool saved_in_text = in.in_text;
     const gfx::Matrix saved_tm = in.tm, saved_tlm = in.tlm;
+    std::vector<ClipRecord> saved_clips = std::move(in.clip_log);
+    const int saved_unlogged = in.unlogged_clip_count;
+    const size_t saved_mask_floor = in.mask_floor;
+    const bool saved_taking_out = in.taking_out_shape;
+    in.clip_log.clear();
+    in.unlogged_clip_count = std::numeric_limits<int>::max();
+    in.mask_floor = 0;
+    in.taking_out_shape = false;
     in.canvas = rc;
     in.base = gfx::Matrix();
     in.gs_stack.clear();
@@ -144,6 +154,10 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
     --in.pattern_depth;
     in.canvas = saved_canvas;
     in.base = saved_base;
+    in.clip_log = std::move(saved_clips);
+    in.unlogged_clip_count = saved_unlogged;
+    in.mask_floor = saved_mask_floor;
+    in.taking_out_shape = saved_taking_out;
     in.gs_stack = std::move(saved_stack);
     in.skipped_q = saved_skipped;
     in.pending_masks = std::move(saved_masks);

@@ -68,6 +68,14 @@ void map_glyph_codes(Interp& in, GlyphRunBuilder& b, const std::string& bytes, d
         }
         return;
     }
+    // The stand-in's .notdef (glyph 0) for a code it has no glyph for.
+    auto push_notdef = [&](double dx, double dy) {
+        if (b.invisible)
+            return;
+        b.sub_glyphs.push_back(0);
+        b.sub_positions.push_back({static_cast<float>(x0 + dx), static_cast<float>(y0 + dy)});
+        in.stats.glyphs_substituted++;
+    };
     auto& memo = in.substitute_memo[&f];
     for (size_t i = 0; i < n;) {
         uint32_t code = 0;
@@ -98,12 +106,14 @@ void map_glyph_codes(Interp& in, GlyphRunBuilder& b, const std::string& bytes, d
                 memo.emplace(code, g);
             return g;
         };
+        bool notdef = false;
         if (f.has_program) {
             glyph = f.composite_glyph(cid);
             if (!glyph)
                 sub = substitute_of();
         } else {
             sub = substitute_of();
+            notdef = !sub && f.notdef_stands_in;
         }
         const double w = f.composite_width(cid);
         if (f.vertical) {
@@ -120,10 +130,16 @@ void map_glyph_codes(Interp& in, GlyphRunBuilder& b, const std::string& bytes, d
                     vy = m->second.vy;
                 }
             }
-            push(glyph, sub, true, false, -vx / 1000.0 * size, b.advance + vy / 1000.0 * size);
+            if (notdef)
+                push_notdef(-vx / 1000.0 * size, b.advance + vy / 1000.0 * size);
+            else
+                push(glyph, sub, true, false, -vx / 1000.0 * size, b.advance + vy / 1000.0 * size);
             b.advance += -w1 / 1000.0 * size - gs.char_spacing - (len == 1 && code == 32 ? gs.word_spacing : 0);
         } else {
-            push(glyph, sub, true, false, b.advance, 0);
+            if (notdef)
+                push_notdef(b.advance, 0);
+            else
+                push(glyph, sub, true, false, b.advance, 0);
             b.advance += w / 1000.0 * size + gs.char_spacing + (len == 1 && code == 32 ? gs.word_spacing : 0);
         }
         i += static_cast<size_t>(len);
@@ -255,6 +271,9 @@ void run_glyph_procedure(Interp& in, QPDFObjectHandle proc, const FontRef& font,
         return;
     }
     in.push_state();
+    // A glyph is one object under the soft mask in force where it is shown.
+    const size_t saved_mask_floor = in.mask_floor;
+    in.mask_floor = in.gs_stack.size();
     gfx::Path saved_path = std::move(in.path);
     const int saved_clip = in.pending_clip;
     const gfx::Matrix saved_pattern = in.pattern_base;
@@ -296,6 +315,7 @@ void run_glyph_procedure(Interp& in, QPDFObjectHandle proc, const FontRef& font,
     in.tm = saved_tm;
     in.tlm = saved_tlm;
     in.in_text = saved_in_text;
+    in.mask_floor = saved_mask_floor;
     in.pop_state();
 }
 

@@ -12,6 +12,7 @@
 #include "pdf/content/pdfc.h"
 #include "pdf/core/unparse.h"
 #include "pdf/sign/detail.h"
+#include "pdf/sign/reader.h"
 
 namespace pdfsig {
 
@@ -44,6 +45,40 @@ int64_t previous_startxref(const std::string& pdf)
 }
 
 double number_or_zero(QPDFObjectHandle h) { return h.isNumber() ? h.getNumericValue() : 0.0; }
+
+bool version_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Where readers take the file to begin: the first "%PDF-" among the first
+// 1,024 bytes that a version ("1.7") follows; 0 when none does (they then
+// count offsets from the first byte). A first "%PDF-" without a version
+// ("%PDF-%PDF-1.7") is passed over, as they pass over it.
+size_t header_offset(const std::string& pdf)
+{
+    for (size_t at = pdf.find("%PDF-"); at != std::string::npos && at <= 1024; at = pdf.find("%PDF-", at + 1)) {
+        size_t i = at + 5;
+        if (i >= pdf.size() || !version_digit(pdf[i]))
+            continue;
+        while (i < pdf.size() && version_digit(pdf[i]))
+            ++i;
+        if (i + 1 < pdf.size() && pdf[i] == '.' && version_digit(pdf[i + 1]))
+            return at;
+    }
+    return 0;
+}
+
+// The signed file as readers see it: every signature it had, and the new
+// one at its field, whole and covering the file.
+bool reads_back_signed(const std::string& signed_file, size_t before, int32_t field,
+                       const std::array<int64_t, 4>& range)
+{
+    const std::vector<SignatureInfo> after = read(signed_file);
+    if (after.size() != before + 1)
+        return false;
+    for (const SignatureInfo& s : after)
+        if (s.field_object == field)
+            return s.byte_range == range && s.covers_whole_file;
+    return false;
+}
 
 }  // namespace
 
@@ -240,7 +275,7 @@ SignResult compose(const std::string& pdf, const SignOptions& options, const Sig
     // counted from the header (qpdf looks for it in the first 1,024 bytes),
     // while a revision's are counted from the file's first byte: appended to
     // such a file, the revision would not be found where its startxref says.
-    if (const size_t header = pdf.substr(0, 1024 + 5).find("%PDF-"); header != std::string::npos && header > 0)
+    if (header_offset(pdf) > 0)
         return refusal("the document has bytes before its PDF header: a signature revision appended to it would not "
                        "read back as signed — the document was not touched");
     size_t at = size_t(prev);
@@ -571,6 +606,13 @@ SignResult compose(const std::string& pdf, const SignOptions& options, const Sig
     if (range_text.empty())
         return refusal("this document is too large for a signature ByteRange");
     out.replace(range_at, kByteRangeWidth, range_text);
+
+    // Read back before the signer is asked: a revision that readers do not
+    // take as written (a damaged file read otherwise once something is
+    // appended, a field they do not list) would be a signature nobody sees.
+    if (!reads_back_signed(out, read(pdf).size(), field_number, result.byte_range))
+        return refusal("the signature would not be found where readers look for it when the signed file is read "
+                       "back — the document was not touched");
 
     // Sign.
     // The signer sees the output with the gap taken out. The gap lies in the

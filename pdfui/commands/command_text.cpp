@@ -61,11 +61,13 @@ std::string mediumDate(std::time_t when) { return command_time_text(when, "%b %-
 
 std::string mediumDateShortTime(std::time_t when) { return command_time_text(when, "%b %-d, %Y at %H:%M"); }
 
+std::string shortDate(std::time_t when) { return command_time_text(when, "%-m/%-d/%y"); }
+
 std::string shortDateMediumTime(std::time_t when) {
   std::tm local{};
   localtime_r(&when, &local);
   const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
-  return command_time_text(when, "%-m/%-d/%y, ") + std::to_string(hour12) + command_time_text(when, ":%M:%S ") +
+  return shortDate(when) + ", " + std::to_string(hour12) + command_time_text(when, ":%M:%S ") +
          (local.tm_hour < 12 ? "AM" : "PM");
 }
 

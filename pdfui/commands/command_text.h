@@ -31,6 +31,8 @@ std::string trimmedSpacesAndLineBreaks(std::string_view text);
 // "Mar 4, 2025"; "Mar 4, 2025 at 14:05" (the medium date, then the short time).
 std::string mediumDate(std::time_t when);
 std::string mediumDateShortTime(std::time_t when);
+// "3/4/25" (the short date alone).
+std::string shortDate(std::time_t when);
 // "3/4/25, 2:05:07 PM" (the short date, then the medium time).
 std::string shortDateMediumTime(std::time_t when);
 

@@ -114,7 +114,7 @@ TEST(MenuValidation, EngineFeaturesSplitDrawingsFromPdfDocuments) {
       {"x_outline_stroke", true, false}, {"x_offset_path", true, false},  {"x_group", true, false},
       {"x_blend_make", true, false},     {"x_text_tracking", false, false}, {"x_create_outlines", false, false},
       {"x_bring_to_front", true, true},  {"x_send_to_back", true, true},   {"x_first_page", false, true},
-      {"x_next_page", false, true},      {"x_place", false, true},         {"x_find_text", false, true},
+      {"x_next_page", false, true},      {"x_place", true, true},          {"x_find_text", false, true},
       {"x_find_next", false, true},      {"x_convert_to_path", true, false},
   };
   for (const Case& c : cases) {

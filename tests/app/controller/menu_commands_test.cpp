@@ -28,6 +28,14 @@
 
 namespace {
 
+// A library item of a file added at `added` (seconds since the epoch).
+VXMSignatureItem menuSignature(const std::string& file, double added) {
+  VXMSignatureItem item;
+  item.fileName = file;
+  item.addedAt = added;
+  return item;
+}
+
 namespace fs = std::filesystem;
 using ctltest::drain;
 using ctltest::Fixture;
@@ -751,7 +759,7 @@ TEST(Placing, DroppedFilesOnAPdfGoToTheSignatureOrThePage) {
   };
   VXMSignatureStore& library = VXMSignatureStore::shared();
   library.folder = files.dir.string();
-  library.setItems({{"sig.png", 1}});
+  library.setItems({menuSignature("sig.png", 1)});
   MenuFixture f;
   f.ctl->pdf_model = std::make_shared<MenuPdfModel>();
   f.ctl->placeDroppedFiles({(files.dir / "sig.png").string(), (files.dir / "photo.png").string()}, {30, 40});
@@ -819,7 +827,8 @@ struct SigningScope {
   std::remove_reference_t<decltype(vxm_menu_services::placeSignatureInSpot())> saved = vxm_menu_services::placeSignatureInSpot();
   SigningScope() {
     VXMSignatureStore::shared().folder = files.dir.string();
-    VXMSignatureStore::shared().setItems({{"old.png", 10}, {"newer.png", 20}, {"same.png", 20}});
+    VXMSignatureStore::shared().setItems(
+        {menuSignature("old.png", 10), menuSignature("newer.png", 20), menuSignature("same.png", 20)});
     VXMSignWalk::shared().heard.clear();
     vxm_menu_services::placeSignatureInSpot() = [this](VXMDocManager&, const std::string& path, int64_t page,
                                                        std::optional<gfx::Rect> date, gfx::Rect rect) {
@@ -894,12 +903,13 @@ TEST(SigningSpots, ANewLibrarySignaturePlacesItselfOnTheArmedSpot) {
   f.ctl->armSignSpot(spot(3, false));
   drain();
   EXPECT_TRUE(s.placed.empty()) << "the list current when arming is not acted on";
-  VXMSignatureStore::shared().setItems({{"old.png", 10}, {"fresh.png", 30}, {"tied.png", 30}});
+  VXMSignatureStore::shared().setItems(
+      {menuSignature("old.png", 10), menuSignature("fresh.png", 30), menuSignature("tied.png", 30)});
   drain();
   EXPECT_EQ(s.placed, std::vector<std::string>{"fresh.png p3 w150"}) << "the newest, the first of equal dates";
   EXPECT_FALSE(f.ctl->pdf_sign_spot_pending);
   EXPECT_FALSE(f.ctl->pdf_sign_spot_watch);
-  VXMSignatureStore::shared().setItems({{"another.png", 40}});
+  VXMSignatureStore::shared().setItems({menuSignature("another.png", 40)});
   drain();
   EXPECT_EQ(s.placed.size(), 1u) << "the watch ended with the spot";
 }

@@ -205,7 +205,10 @@ TEST(NativeBoot, SeedsFromTheDocumentThePendingTextOrTheTemplate) {
       {"the document's own text", drawing, std::nullopt, false, VXMColorMode::rgb},
       {"a pending sample text", "", std::string("<svg data-vxm-color-mode=\"rgb\" width=\"10\" height=\"20\"/>"), true,
        VXMColorMode::rgb},
-      {"a CMYK pending text", "", std::string("<svg width=\"10\" height=\"20\"><rect fill=\"device-cmyk(0,1,0,0)\"/></svg>"),
+      {"a pending text using a CMYK swatch", "",
+       std::string("<svg xmlns:se=\"http://svg-edit.googlecode.com\" se:swatches=\"[{&quot;id&quot;:&quot;s1&quot;,"
+                   "&quot;hex&quot;:&quot;#FF0000&quot;,&quot;c&quot;:0,&quot;m&quot;:1,&quot;y&quot;:1,&quot;k&quot;:0}]\""
+                   " width=\"10\" height=\"20\"><rect fill=\"#ff0000\"/></svg>"),
        true, VXMColorMode::cmyk},
       {"an empty pending text", "", std::string(""), true, VXMColorMode::cmyk},
   };

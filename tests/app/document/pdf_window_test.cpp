@@ -486,7 +486,8 @@ TEST(PdfWindow, PlaceImageThatCannotPlaceSaysWhyInOneAlertAndChangesNothing) {
   spit(w.dir.path / "notes.txt", "plain text");
   spit(w.dir.path / "broken.png", "not a picture at all");
   spit(w.dir.path / "empty.png", "");
-  spit(w.dir.path / "art.eps", "%!PS-Adobe-3.0 EPSF-3.0\n");
+  // PostScript that Ghostscript cannot run (an unclosed string).
+  spit(w.dir.path / "art.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n(unclosed\n");
   spit(w.dir.path / "other.pdf", "%PDF-1.7 and nothing else");
   const struct {
     const char* file;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/paste/color_mode_vote.h"
 #include "app/paste/page_raster.h"
 #include "gfx/codec.h"
 #include "gfx/data.h"
@@ -163,7 +164,7 @@ TEST(PageRaster, FallbackDrawingTextAndColourMode) {
     o.content = "";
     o.extra_resources = m.resources;
     const std::string bytes = pdftest::make_pdf(o);
-    EXPECT_EQ(pdfPageColorMode(bytes, 1), m.mode);
+    EXPECT_EQ(detectPDFPageColorMode(bytes, 1), m.mode);
     const std::optional<std::string> text = vxmRasterFallbackSVG(bytes, 1);
     ASSERT_TRUE(text.has_value());
     EXPECT_NE(text->find(std::string("data-vxm-color-mode=\"") + m.written + "\""), std::string::npos);

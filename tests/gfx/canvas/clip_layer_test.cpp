@@ -201,6 +201,38 @@ TEST(Layer, KnockoutPassesReplaceEarlierChildren) {
   EXPECT_NEAR(static_cast<int>(overlap >> 24), 128, 1);
 }
 
+TEST(Layer, BegunAsACopyOfTheBackdropOfTheInnermostLayer) {
+  // Blue backdrop; a layer holding red; inside it a layer begun as a copy of
+  // the backdrop takes blue (not the red it is drawn over), directly and
+  // played back from a recording, with plain saves between; a copy of what
+  // lies under it takes red. Without a layer open it starts empty.
+  auto draw = [](bool backdrop, bool recorded, bool outer) {
+    auto s = Surface::MakeRaster(8, 8);
+    Canvas* target = s->getCanvas();
+    target->drawPaint(Paint(kColorBlue));
+    PictureRecorder r;
+    Canvas* c = recorded ? r.beginRecording(Rect::LTRB(0, 0, 8, 8)) : target;
+    if (outer) {
+      c->saveLayer(nullptr, nullptr);
+      c->drawPaint(Paint(kColorRed));
+    }
+    c->save();
+    SaveLayerRec rec;
+    rec.initWithBackdrop = backdrop;
+    rec.initWithPrevious = !backdrop;
+    c->saveLayer(rec);
+    c->restoreToCount(1);
+    if (recorded) target->drawPicture(r.finishRecordingAsPicture());
+    return s->getPixel(4, 4);
+  };
+  for (const bool recorded : {false, true}) {
+    SCOPED_TRACE(recorded ? "recorded" : "direct");
+    EXPECT_EQ(draw(true, recorded, true), kColorBlue);
+    EXPECT_EQ(draw(false, recorded, true), kColorRed);
+    EXPECT_EQ(draw(true, recorded, false), kColorBlue);  // nothing drawn: what lay there
+  }
+}
+
 TEST(Layer, ColourFilterLuminanceMask) {
   // Masking as the renderer does it: content layer, then the mask content in a
   // dst-in layer whose colour filter turns luminance into alpha.

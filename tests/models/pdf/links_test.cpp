@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,9 @@
 #include "pdf/core/doc.h"
 
 namespace {
+
+// The display matrix of an upright 612 x 792 page whose box starts at 0,0.
+constexpr std::array<double, 6> kUpright792{1, 0, 0, -1, 0, 792};
 
 // Three letter pages; page 1 holds a stored link to page 3 (/Fit) and a web link.
 std::string linked_pdf()
@@ -146,7 +150,7 @@ TEST(PdfLinkSpec, ListEntriesNameWhatTheLinkDoes)
     row.zoom = 1.5;
     row.highlight = 7;
     row.summary = "Go to page 3";
-    nlohmann::json e = vxm_pdflinks::link_entry(row, 792);
+    nlohmann::json e = vxm_pdflinks::link_entry(row, kUpright792);
     EXPECT_EQ(e["rect"], (nlohmann::json{{"x", 72.0}, {"y", 142.0}, {"w", 200.0}, {"h", 50.0}}));
     EXPECT_EQ(e["action"], "goto");
     EXPECT_EQ(e["page1"], 3);
@@ -160,7 +164,7 @@ TEST(PdfLinkSpec, ListEntriesNameWhatTheLinkDoes)
 
     row.page = -1;  // a destination page that is not known
     row.summary = "bad \xff";
-    e = vxm_pdflinks::link_entry(row, 792);
+    e = vxm_pdflinks::link_entry(row, kUpright792);
     EXPECT_EQ(e["action"], "goto");
     EXPECT_FALSE(e.contains("page1"));
     EXPECT_FALSE(e.contains("magnification"));
@@ -168,14 +172,14 @@ TEST(PdfLinkSpec, ListEntriesNameWhatTheLinkDoes)
 
     row.action = 3;
     row.carried_keys = {"/NM", "/StructParent"};
-    e = vxm_pdflinks::link_entry(row, 792);
+    e = vxm_pdflinks::link_entry(row, kUpright792);
     EXPECT_EQ(e["action"], "other");
     EXPECT_EQ(e["carried"], (nlohmann::json{"/NM", "/StructParent"}));
     row.action = 42;
-    EXPECT_EQ(vxm_pdflinks::link_entry(row, 792)["action"], "none");
+    EXPECT_EQ(vxm_pdflinks::link_entry(row, kUpright792)["action"], "none");
     row.action = 1;
     row.uri = "mailto:a@example.com";
-    EXPECT_EQ(vxm_pdflinks::link_entry(row, 792)["uri"], "mailto:a@example.com");
+    EXPECT_EQ(vxm_pdflinks::link_entry(row, kUpright792)["uri"], "mailto:a@example.com");
 }
 
 TEST(PdfModelTextBoxes, AddedAndEditedInPageLocalRectangles)
@@ -234,19 +238,26 @@ TEST(PdfModelTextBoxes, AddedAndEditedInPageLocalRectangles)
     EXPECT_FALSE(model->canUndo());
 }
 
-// A box drawn on a turned page, or on one whose shown box does not start at
-// the origin, is stored where it was drawn: read back under the pointer it
-// covers the drawn rectangle.
-TEST(PdfModelTextBoxes, LandWhereTheyWereDrawnOnTurnedAndOffsetPages)
+// Pages turned 90, 270 and 180 degrees and one upright, their shown boxes
+// away from the origin.
+std::string turned_and_offset_pages_pdf()
 {
-    auto model = modeltest::open(pdftest::raw_pdf({
+    return pdftest::raw_pdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [50 100 662 892] /CropBox [100 150 500 700] /Rotate 90 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [-200 -300 412 492] /Rotate 270 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /CropBox [20 20 380 280] /Rotate 180 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 100 612 892] >>",
-    }));
+    });
+}
+
+// A box drawn on a turned page, or on one whose shown box does not start at
+// the origin, is stored where it was drawn: read back under the pointer it
+// covers the drawn rectangle.
+TEST(PdfModelTextBoxes, LandWhereTheyWereDrawnOnTurnedAndOffsetPages)
+{
+    auto model = modeltest::open(turned_and_offset_pages_pdf());
     struct Case {
         int page;
         pdfp::LayoutRect drawn;  // page-local
@@ -287,6 +298,42 @@ TEST(PdfModelTextBoxes, LandWhereTheyWereDrawnOnTurnedAndOffsetPages)
         EXPECT_NEAR(hit->rect.width, x1 - x0, 1e-6);
         EXPECT_NEAR(hit->rect.height, y1 - y0, 1e-6);
         EXPECT_TRUE(model->undo());
+    }
+}
+
+// What the listings answer is the page-local rectangle a client gave (as the
+// page is shown: top-left origin, y down), on turned pages and on pages whose
+// shown box does not start at the origin too: a link added over a rectangle
+// and a note added at a point list at exactly those.
+TEST(PdfModelListings, AnswerTheRectanglesClientsGaveOnTurnedAndOffsetPages)
+{
+    auto model = modeltest::open(turned_and_offset_pages_pdf());
+    const nlohmann::json spec = {{"highlight", "outline"}};
+    auto near_rect = [](const nlohmann::json& r, double x, double y, double w, double h) {
+        EXPECT_NEAR(r["x"].get<double>(), x, 1e-6);
+        EXPECT_NEAR(r["y"].get<double>(), y, 1e-6);
+        EXPECT_NEAR(r["w"].get<double>(), w, 1e-6);
+        EXPECT_NEAR(r["h"].get<double>(), h, 1e-6);
+    };
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(testing::Message() << "page " << page);
+        const int64_t link = model->addLinkAtPageIndex(page, {72, 40, 150, 30}, &spec);
+        ASSERT_GT(link, 0);
+        const int64_t note = model->addNoteAtPageIndex(page, 60, 90, std::string("Here"));
+        ASSERT_GT(note, 0);
+        const nlohmann::json links = nlohmann::json::parse(model->linksJSONForPageIndex(page));
+        ASSERT_EQ(links.size(), 1u);
+        near_rect(links[0]["rect"], 72, 40, 150, 30);
+        const nlohmann::json notes = nlohmann::json::parse(model->notesJSONForPageIndex(page));
+        ASSERT_EQ(notes.size(), 1u);
+        near_rect(notes[0]["rect"], 60, 90, 20, 20);
+        bool listed = false;
+        for (const nlohmann::json& a : nlohmann::json::parse(model->annotationsJSON()))
+            if (a["pageIndex"] == page && a["objNum"] == note) {
+                listed = true;
+                near_rect(a["rect"], 60, 90, 20, 20);
+            }
+        EXPECT_TRUE(listed);
     }
 }
 

@@ -30,6 +30,52 @@ inline std::unique_ptr<pdfm::Doc> open_doc(const std::string& bytes, const std::
     return doc;
 }
 
+// Four blank 612 x 792 pages turned 0, 90, 180 and 270 degrees (objects 3 to
+// 6), for what must read upright where a turned page is shown.
+inline std::string four_turns_pdf()
+{
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 180 >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 270 >>",
+    });
+}
+
+// In the peer renderer's pictures of page 1 (upright) and of pages 2 to 4 of
+// `bytes` at 72 dpi, the region [x0, x1) x [y0, y1): the pixels page 1 inks
+// (channel `channel` below 128) and, per turned page, the pixels where a
+// channel differs by more than 96. False when the renderer is not installed.
+inline bool turned_pages_differ(const char* tool, const std::string& bytes, int x0, int y0, int x1, int y1,
+                                int channel, int* inked, int differing[3])
+{
+    const pdftest::Picture upright = pdftest::render_page(tool, bytes, 72, 1);
+    if (!upright.ok())
+        return false;
+    *inked = 0;
+    for (int page = 1; page < 4; ++page) {
+        const pdftest::Picture p = pdftest::render_page(tool, bytes, 72, page + 1);
+        EXPECT_TRUE(p.ok());
+        if (!p.ok())
+            return false;
+        differing[page - 1] = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char *a = upright.at(x, y), *b = p.at(x, y);
+                if (page == 1)
+                    *inked += a[channel] < 128;
+                for (int k = 0; k < 3; ++k)
+                    if (std::abs(int(a[k]) - int(b[k])) > 96) {
+                        ++differing[page - 1];
+                        break;
+                    }
+            }
+    }
+    return true;
+}
+
 // A one-page file (612 x 792) with a blue band and a line of text, and the
 // given /Annots entries as objects 6, 7, ... (`annots` are their bodies).
 // `extra` objects follow them; entries refer to objects by number.

@@ -11,6 +11,8 @@
 #include "pdf/annot/notes.h"
 #include "pdf/content/pdfc.h"
 #include "pdf/pages/page_ops.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/save/save.h"
 
 namespace {
 
@@ -282,6 +284,37 @@ TEST(AnnotNotes, DeletingRestoresInPlaceOnUndo)
     EXPECT_FALSE(pdfm::delete_note(*doc, 0, lost, &why));
     EXPECT_EQ(why, "pdf: the session note has no minted row to switch off");
     EXPECT_FALSE(pdfm::delete_note(*doc, 5, notes[1], nullptr));
+}
+
+// On a turned page the icon stands upright where the page is shown, and the
+// popup hangs below it as shown: the same shown square on pages turned 0,
+// 90, 180 and 270 draws the same picture in mutool, and each popup lies
+// below its icon's shown bottom edge. (pdftoppm takes every note as one
+// that must not turn, whatever its flags, and draws its appearance as laid
+// out from the corner it pins.)
+TEST(AnnotNotes, IconsStandUprightOnTurnedPages)
+{
+    auto doc = open_doc(annottest::four_turns_pdf());
+    // The shown square (100, 100) 40 x 40 of each page, in user space, and
+    // the popup's (200 x 120 as shown, from the square's shown lower left).
+    const AnnotRect rects[] = {{100, 652, 140, 692}, {100, 100, 140, 140}, {472, 100, 512, 140}, {472, 652, 512, 692}};
+    const std::string popups[] = {"100 532 300 652", "140 100 260 300", "312 140 512 260", "352 492 472 692"};
+    for (int page = 0; page < 4; ++page) {
+        const size_t before = doc->minted.size();
+        pdfm::AnnotEditResult r = pdfm::add_note(*doc, page, rects[page], "Ann", "Hi", "D:2024", false, {1, 1, 0});
+        ASSERT_TRUE(r.ok) << r.refusal;
+        EXPECT_NE(doc->minted[before].text.find("/Rect [ " + popups[page] + " ]"), std::string::npos)
+            << doc->minted[before].text;
+    }
+    if (!pdftest::have_tool("mutool"))
+        GTEST_SKIP() << "mutool is not installed";
+    pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    int inked = 0, differing[3] = {};
+    ASSERT_TRUE(annottest::turned_pages_differ("mutool", saved.bytes, 98, 98, 142, 142, 2, &inked, differing));
+    EXPECT_GT(inked, 200) << "the upright icon is drawn";
+    for (int page = 1; page < 4; ++page)
+        EXPECT_LT(differing[page - 1], inked / 10) << "the icon of page " << page + 1 << " draws otherwise";
 }
 
 } // namespace

@@ -192,14 +192,7 @@ TEST(AnnotStamps, ReadUprightOnTurnedPages)
 {
     if (!pdftest::have_tool("mutool") && !pdftest::have_tool("pdftoppm"))
         GTEST_SKIP() << "no peer renderer installed";
-    auto doc = open_doc(pdftest::raw_pdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [0 0 612 792] >>",
-        "<< /Type /Page /Parent 2 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /Rotate 90 >>",
-        "<< /Type /Page /Parent 2 0 R /Rotate 180 >>",
-        "<< /Type /Page /Parent 2 0 R /Rotate 270 >>",
-    }));
+    auto doc = open_doc(annottest::four_turns_pdf());
     // The shown rectangle (100, 100) 150 x 38 of each page, in user space.
     const pdfm::AnnotRect rects[] = {
         {100, 654, 250, 692}, {100, 100, 138, 250}, {362, 100, 512, 138}, {474, 542, 512, 692}};
@@ -211,27 +204,13 @@ TEST(AnnotStamps, ReadUprightOnTurnedPages)
     pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
     ASSERT_TRUE(saved.ok) << saved.message;
     for (const char* tool : {"mutool", "pdftoppm"}) {
-        const pdftest::Picture upright = pdftest::render_page(tool, saved.bytes, 72, 1);
-        if (!upright.ok())
+        SCOPED_TRACE(tool);
+        int inked = 0, differing[3] = {};
+        if (!annottest::turned_pages_differ(tool, saved.bytes, 98, 98, 252, 140, 1, &inked, differing))
             continue;  // this renderer is not installed
-        for (int page = 1; page < 4; ++page) {
-            SCOPED_TRACE(testing::Message() << tool << ", page " << page + 1);
-            const pdftest::Picture p = pdftest::render_page(tool, saved.bytes, 72, page + 1);
-            ASSERT_TRUE(p.ok());
-            int inked = 0, differing = 0;
-            for (int y = 98; y < 140; ++y)
-                for (int x = 98; x < 252; ++x) {
-                    const unsigned char *a = upright.at(x, y), *b = p.at(x, y);
-                    inked += a[1] < 128;
-                    for (int k = 0; k < 3; ++k)
-                        if (std::abs(int(a[k]) - int(b[k])) > 96) {
-                            ++differing;
-                            break;
-                        }
-                }
-            EXPECT_GT(inked, 400) << "the upright stamp is drawn";
-            EXPECT_LT(differing, inked / 10) << "the turned page's stamp draws otherwise";
-        }
+        EXPECT_GT(inked, 400) << "the upright stamp is drawn";
+        for (int page = 1; page < 4; ++page)
+            EXPECT_LT(differing[page - 1], inked / 10) << "the stamp of page " << page + 1 << " draws otherwise";
     }
 }
 

@@ -197,14 +197,7 @@ TEST(TextBoxEdit, TextReadsUprightOnTurnedPages)
 {
     if (!pdftest::have_tool("mutool") && !pdftest::have_tool("pdftoppm"))
         GTEST_SKIP() << "no peer renderer installed";
-    auto doc = open_doc(pdftest::raw_pdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [0 0 612 792] >>",
-        "<< /Type /Page /Parent 2 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /Rotate 90 >>",
-        "<< /Type /Page /Parent 2 0 R /Rotate 180 >>",
-        "<< /Type /Page /Parent 2 0 R /Rotate 270 >>",
-    }));
+    auto doc = open_doc(annottest::four_turns_pdf());
     // The same shown rectangle (100, 100) 300 x 40 on each page, in user space.
     const pdfm::AnnotRect rects[] = {
         {100, 652, 400, 692}, {100, 100, 140, 400}, {212, 100, 512, 140}, {472, 392, 512, 692}};

@@ -96,19 +96,22 @@ TEST(ReplaceText, SingleStringRoad)
         // A justified line with three interior spaces takes X/3 after each.
         {"spaces", justified("(aa bb cc dd) Tj", "(aa bb cc dd) Tj"), 0, 0, 3, 5, "bbb",
          "[(aa )" + third + "(bbb )" + third + "(cc )" + third + "(dd)] TJ", 1, 3},
-        // Too wide for the spaces (each would shrink below a quarter): one kern.
-        {"kern", justified("(aa bb cc dd) Tj", "(aa bb cc dd) Tj"), 0, 0, 3, 5, "bbbbbbbb",
-         "[(aa bbbbbbbb)3336( cc dd)] TJ", 2, 0},
+        // Narrower, too much for the spaces (each would grow beyond four
+        // times): one kern, the text after keeping its place.
+        {"kern", justified("(aa bbbbbbbbbb cc dd) Tj", "(aa bbbbbbbbbb cc dd) Tj"), 0, 0, 3, 13, "b",
+         "[(aa b)-5004( cc dd)] TJ", 2, 0},
         // In a TJ the other elements keep their text; the spaces of the
         // replaced element come first, then the others in array order.
         {"tj spaces", justified("[(aa bb) -10 <2063632064> (d)] TJ", "(aa bb cc dd) Tj"), 0, 0, 3, 5, "bbb",
          "[(aa )" + third + "(bbb)-10( )" + third + "(cc )" + third + "(d)(d)] TJ", 1, 3},
         // A whole element deleted in kern mode leaves "()" and the kern.
         {"kern delete", justified("[(aa)(bbcc)] TJ", "(aabbcc) Tj"), 0, 0, 0, 2, "", "[()-1112(bbcc)] TJ", 2, 0},
-        // The next word placed by its own Td right after: the pen is kept.
-        {"abutting", "BT /F1 10 Tf 72 700 Td (ab) Tj 11.12 0 Td (cd) Tj ET", 0, 0, 0, 1, "xx", "[(xx)444(b)] TJ", 2, 0},
-        // ... unless a space lies between.
-        {"space before next", "BT /F1 10 Tf 72 700 Td (ab ) Tj 13.9 0 Td (cd) Tj ET", 0, 0, 0, 1, "xx", "(xxb ) Tj", 0,
+        // The next word placed by its own Td right after: the pen is kept
+        // (narrower text leaves nothing to print over).
+        {"abutting", "BT /F1 10 Tf 72 700 Td (ab) Tj 11.12 0 Td (cd) Tj ET", 0, 0, 0, 1, "i", "[(i)-334(b)] TJ", 2, 0},
+        // ... unless a space lies between: the text up to the next word moves
+        // (into the room before it).
+        {"space before next", "BT /F1 10 Tf 72 700 Td (ab ) Tj 20 0 Td (cd) Tj ET", 0, 0, 0, 1, "xx", "(xxb ) Tj", 0,
          0},
         // A negative size passes.
         {"negative size", "BT /F1 -12 Tf 72 700 Td (ab) Tj ET", 0, 0, 0, 1, "x", "(xb) Tj", 0, 0},
@@ -140,6 +143,92 @@ TEST(ReplaceText, SingleStringRoad)
         // Everything else keeps its bytes.
         EXPECT_EQ(after.substr(0, after.find(c.expected)), before.substr(0, after.find(c.expected))) << c.name;
     }
+}
+
+TEST(ReplaceText, TypedTextNeverPrintsOverTextPlacedOnItsOwn)
+{
+    // "Hello" ends at 72 + 27.336; "world" is placed by its own Td at 104, so
+    // the text after the caret does not move with what is typed. Typing that
+    // fits the gap is taken; typing that would reach "world" is refused with
+    // its reason, the page as it was. Text after the caret in the same
+    // string moves along, and so is reckoned from its end.
+    struct Case {
+        const char* name;
+        std::string content;
+        int32_t begin, end;
+        std::string text;
+        bool taken;
+    } cases[] = {
+        {"fits the gap", "BT /F1 12 Tf 72 700 Td (Hello) Tj 32 0 Td (world) Tj ET", 5, 5, ".", true},
+        {"reaches the next word", "BT /F1 12 Tf 72 700 Td (Hello) Tj 32 0 Td (world) Tj ET", 5, 5, "!!!", false},
+        {"in the middle, the rest of the string pushed into it",
+         "BT /F1 12 Tf 72 700 Td (Hello) Tj 32 0 Td (world) Tj ET", 2, 2, "xx", false},
+        {"a wider replacement", "BT /F1 12 Tf 72 700 Td (Hello) Tj 32 0 Td (world) Tj ET", 0, 1, "WW", false},
+        {"the next line is no matter", "BT /F1 12 Tf 72 700 Td (Hello) Tj 0 -14 Td (world) Tj ET", 5, 5, "!!!!!!",
+         true},
+        {"text placed farther on", "BT /F1 12 Tf 72 700 Td (Hello) Tj 80 0 Td (world) Tj ET", 5, 5, "!!!", true},
+        // The pen kept by a kern after the new text: wider, it would print
+        // over the text after it, whatever placed that.
+        {"abutting the next word", "BT /F1 10 Tf 72 700 Td (ab) Tj 11.12 0 Td (cd) Tj ET", 0, 1, "xx", false},
+        {"too wide for a justified line's spaces", justified("(aa bb cc dd) Tj", "(aa bb cc dd) Tj"), 3, 5,
+         "bbbbbbbb", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = edittest::open(replace_text_page_pdf(c.content, "/F1 4 0 R", {kWinAnsiHelvetica}));
+        const std::vector<TextObj> objs = text_objects(*doc);
+        ASSERT_FALSE(objs.empty());
+        pdfw::TextReplace req;
+        req.show_op = op_index(*doc, "Tj");
+        req.byte_begin = c.begin;
+        req.byte_end = c.end;
+        req.text = c.text;
+        const pdfw::WbResult r =
+            edittest::check_edit(*doc, 0, [&] { return pdfw::replace_text(*doc, 0, objs[0].key, req); }, c.taken);
+        EXPECT_EQ(r.ok, c.taken) << r.message;
+        if (!c.taken) {
+            EXPECT_EQ(r.kind, WbKind::text_would_overlap) << r.message;
+        }
+    }
+}
+
+TEST(ReplaceText, TypedInAMintedFaceTheTextIsSpacedAsTheFacesAdvances)
+{
+    // The run sets its glyphs 3 units apart (Tc), which its own face was laid
+    // out for: the character typed in a minted Helvetica goes at that face's
+    // advance, Tc put back after it; on a justified line the kern after it
+    // gives back the width of the old character and its spacing alone.
+    auto lone =
+        edittest::open(replace_text_page_pdf("BT /F1 12 Tf 3 Tc 72 700 Td (Hello) Tj ET", "/F1 4 0 R", {kHelvetica}));
+    std::vector<TextObj> objs = text_objects(*lone);
+    pdfw::TextReplace req;
+    req.show_op = op_index(*lone, "Tj");
+    req.byte_begin = 4;
+    req.byte_end = 5;
+    req.text = "\xE2\x82\xAC";
+    pdfw::WbResult r =
+        edittest::check_edit(*lone, 0, [&] { return pdfw::replace_text(*lone, 0, objs[0].key, req); }, true);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(r.minted);
+    EXPECT_NE(edittest::page_bytes(*lone, 0).find("(Hell) Tj\n/VX_F0 12 Tf\n0 Tc\n(\\200) Tj\n/F1 12 Tf\n3 Tc\n"),
+              std::string::npos)
+        << edittest::page_bytes(*lone, 0);
+
+    // Justified: "aeb" over "aeb" (each 1112 + 556 wide), the e typed over
+    // as é: the kern gives back e (556) and its 3 units of spacing (250 at
+    // size 12), less the é's width (556).
+    auto doc = edittest::open(replace_text_page_pdf(justified("3 Tc (aeb) Tj", "(aeb) Tj"), "/F1 4 0 R", {kHelvetica}));
+    objs = text_objects(*doc);
+    req.show_op = op_index(*doc, "Tj");
+    req.byte_begin = 1;
+    req.byte_end = 2;
+    req.text = "\xC3\xA9";
+    r = edittest::check_edit(*doc, 0, [&] { return pdfw::replace_text(*doc, 0, objs[0].key, req); }, true);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(r.minted);
+    EXPECT_NE(edittest::page_bytes(*doc, 0).find("/VX_F0 10 Tf\n0 Tc\n[(\\351) -300] TJ\n/F1 10 Tf\n3 Tc\n"),
+              std::string::npos)
+        << edittest::page_bytes(*doc, 0);
 }
 
 TEST(ReplaceText, ZebraSavesForPeers)

@@ -385,6 +385,34 @@ TEST(DuplicateAnnotations, TheFormListsEachCopiedWidgetOnTheCopyAsTheSavedFileDo
     }
 }
 
+// A field object stored as a stream is no field (readers pass over it), and
+// copying its page, which rewrites its dictionary to split it into widgets,
+// does not make it one: the form lists the same before the save as after.
+TEST(DuplicateAnnotations, AFieldStoredAsAStreamStaysNoFieldWhenItsPageIsCopied) {
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R 6 0 R] >>",
+        pdftest::stream_obj("/Type /Annot /Subtype /Widget /FT /Tx /T (stored) /Rect [10 10 100 30] /P 3 0 R", "x"),
+        pdftest::stream_obj("/Type /Annot /Subtype /Widget /Rect [10 40 100 60] /P 3 0 R", "x"),
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (dict) /Rect [10 70 100 90] /P 3 0 R >>",
+    });
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, file, "").ok);
+    EXPECT_EQ(shown_widget_pages(doc), (std::map<std::string, std::vector<int>>{{"dict", {1}}}));
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    const std::map<std::string, std::vector<int>> shown = shown_widget_pages(doc);
+    EXPECT_EQ(shown, (std::map<std::string, std::vector<int>>{{"dict", {1, 2}}}));
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        pdfm::SaveResult r = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        Doc back;
+        ASSERT_TRUE(Doc::open(back, r.bytes, "").ok);
+        EXPECT_EQ(shown_widget_pages(back), shown);
+    }
+}
+
 namespace {
 
 // Page index `index` drawn by the editor's renderer with its annotations,

@@ -2,6 +2,8 @@
 // masks.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "pdf/render/render_test_util.h"
 
 namespace {
@@ -127,6 +129,74 @@ TEST(RenderForms, KnockoutGroupsLetEachObjectReplaceTheOnesBelow)
         EXPECT_TRUE(near(at(*s, 50, 10), c.top, 2)) << rtest::hex_color(at(*s, 50, 10));
         EXPECT_TRUE(near(at(*s, 10, 50), 0xFFFF0000, 2)) << rtest::hex_color(at(*s, 10, 50));
         EXPECT_EQ(st.knockout_groups, c.knockouts);
+    }
+}
+
+TEST(RenderForms, GroupsNestedInKnockoutGroupsCostWorkInProportionToTheirDepth)
+{
+    // A knockout group that paints a square and itself: each level is an
+    // object of the one above, drawn once to take out what lies under it and
+    // once over what remains. Inside the taking out only its shape counts, so
+    // the levels below are drawn there once each, not taken out again: the
+    // operators run grow with the square of the depth (13 levels), not twice
+    // a level.
+    pdfi::RenderStats st;
+    auto s = rtest::draw_pdf(
+        rtest::page_pdf("/X Do", "<< /XObject << /X 5 0 R >> >>",
+                        {form("/BBox [0 0 100 100] /Group << /S /Transparency /K true >> /Resources << /XObject << /X 5 "
+                              "0 R >> >>",
+                              "0 0 1 rg 0 0 50 50 re f /X Do")}),
+        1, &st);
+    EXPECT_LT(st.ops_executed, 2000u);
+    EXPECT_EQ(st.nesting_limited > 0, true);
+    EXPECT_EQ(at(*s, 25, 75), 0xFF0000FFu);
+    EXPECT_EQ(at(*s, 75, 25), 0xFFFFFFFFu);
+}
+
+TEST(RenderForms, BlendModesInKnockoutGroupsMeetTheGroupsBackdrop)
+{
+    // Blue over the top half of the page; a knockout group draws red on the
+    // left, then an object in a blend mode over the right. Each object of a
+    // knockout group composites with the group's backdrop, not with the
+    // objects before it: not isolated, that is the page (the red under it is
+    // gone, the blue blends); isolated, nothing (the mode changes nothing).
+    // Probes as mutool draws them: over red and blue, over blue, over red
+    // and white, over red alone.
+    const std::string image = pdftest::stream_obj(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+        std::string("\xff\xff\x00", 3));
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    struct Case {
+        const char* name;
+        std::string group, gs, object;
+        gfx::Color red_blue, blue, red_white;
+    };
+    const std::string yellow = "1 1 0 rg 40 0 60 100 re f";
+    const std::vector<Case> cases = {
+        {"multiply", "/K true", "/BM /Multiply", yellow, 0xFF000000, 0xFF000000, 0xFFFFFF00},
+        {"multiply at half opacity", "/K true", "/BM /Multiply /ca 0.5", yellow, 0xFF000080, 0xFF000080,
+         0xFFFFFF80},
+        // Over the blue band only (the readers leave the blank page out of
+        // what blends: Screen over it would show otherwise).
+        {"screen", "/K true", "/BM /Screen", "0 1 0 rg 40 50 60 50 re f", 0xFF00FFFF, 0xFF00FFFF, 0xFFFF0000},
+        {"an image", "/K true", "/BM /Multiply", "q 60 0 0 100 40 0 cm /I Do Q", 0xFF000000, 0xFF000000,
+         0xFFFFFF00},
+        {"text", "/K true", "/BM /Multiply", "BT /F 100 Tf 40 10 Td 1 1 0 rg (I) Tj ET", 0xFF000000, 0xFF0000FF,
+         0xFFFFFF00},
+        {"isolated", "/I true /K true", "/BM /Multiply", yellow, 0xFFFFFF00, 0xFFFFFF00, 0xFFFFFF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "0 0 1 rg 0 50 100 50 re f /X Do", "<< /XObject << /X 5 0 R >> >>",
+            {form("/BBox [0 0 100 100] /Group << /S /Transparency " + c.group + " >> /Resources << /ExtGState << /M << " +
+                      c.gs + " >> >> /XObject << /I 6 0 R >> /Font << /F 7 0 R >> >>",
+                  "1 0 0 rg 0 0 60 100 re f /M gs " + c.object),
+             image, font}));
+        EXPECT_TRUE(near(at(*s, 50, 25), c.red_blue, 3)) << rtest::hex_color(at(*s, 50, 25));
+        EXPECT_TRUE(near(at(*s, 80, 25), c.blue, 3)) << rtest::hex_color(at(*s, 80, 25));
+        EXPECT_TRUE(near(at(*s, 50, 75), c.red_white, 3)) << rtest::hex_color(at(*s, 50, 75));
+        EXPECT_EQ(at(*s, 20, 25), 0xFFFF0000u) << rtest::hex_color(at(*s, 20, 25));
     }
 }
 
@@ -298,6 +368,155 @@ TEST(RenderSoftMasks, LuminosityAlphaBackdropAndNone)
                        " /N gs 0 0 1 rg 0 0 100 50 re f");
     EXPECT_EQ(at(*none, 50, 75), 0xFF0000FFu);
     EXPECT_EQ(at(*none, 50, 25), 0xFFFFFFFFu);
+}
+
+TEST(RenderSoftMasks, BlackInkMakesALuminosityMaskHide)
+{
+    // A luminosity mask's group paints white, then CMYK ink on the left
+    // half; the red page shows through by the ink's luminosity, which is
+    // that of the gray the ink converts to (1 - min(1, 0.3 c + 0.59 m +
+    // 0.11 y + k)): black ink, or full C, M and Y, hides what is masked, as
+    // mutool draws it, not by the profile's rich black (a tenth showed).
+    const std::string image = pdftest::stream_obj(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8",
+        std::string("\x00\x00\x00\xff", 4));
+    const std::string spot = "[/Separation /Black /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
+                             "/C1 [0 0 0 1] /N 1 >>]";
+    struct Case {
+        const char* name;
+        std::string space, ink, backdrop;
+        gfx::Color left, right;
+    };
+    const std::string cmyk = "/DeviceCMYK";
+    const std::vector<Case> cases = {
+        {"black ink", cmyk, "0 0 0 1 k 0 0 50 100 re f", "", 0xFFFFFFFF, 0xFFFF0000},
+        {"black ink in an RGB group", "/DeviceRGB", "0 0 0 1 k 0 0 50 100 re f", "", 0xFFFFFFFF, 0xFFFF0000},
+        {"full C, M and Y", cmyk, "1 1 1 0 k 0 0 50 100 re f", "", 0xFFFFFFFF, 0xFFFF0000},
+        {"half black", cmyk, "0 0 0 0.5 k 0 0 50 100 re f", "", 0xFFFF8080, 0xFFFF0000},
+        {"a black image", cmyk, "q 50 0 0 100 0 0 cm /I Do Q", "", 0xFFFFFFFF, 0xFFFF0000},
+        {"a spot with a black alternate", cmyk, "/S cs 1 scn 0 0 50 100 re f", "", 0xFFFFFFFF, 0xFFFF0000},
+        // A black backdrop hides outside what the group paints.
+        {"a black backdrop", cmyk, "", " /BC [0 0 0 1]", 0xFFFFFFFF, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string white = c.backdrop.empty() ? "1 g 0 0 100 100 re f " : "";
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "/M gs 1 0 0 rg 0 0 100 100 re f",
+            "<< /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R" + c.backdrop + " >> >> >> >>",
+            {form("/BBox [0 0 100 100] /Group << /S /Transparency /CS " + c.space +
+                      " >> /Resources << /XObject << /I 6 0 R >> /ColorSpace << /S " + spot + " >> >>",
+                  white + c.ink),
+             image}));
+        EXPECT_TRUE(near(at(*s, 25, 50), c.left, 3)) << rtest::hex_color(at(*s, 25, 50));
+        EXPECT_TRUE(near(at(*s, 75, 50), c.right, 3)) << rtest::hex_color(at(*s, 75, 50));
+    }
+    // The same image drawn on the page after a mask used it keeps its own
+    // colours (the profile's black), whatever the decoded-image cache holds.
+    auto page = rtest::draw_pdf(rtest::page_pdf(
+        "q /M gs 1 0 0 rg 0 0 100 100 re f Q q 100 0 0 100 0 0 cm /I Do Q",
+        "<< /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R >> >> >> /XObject << /I 6 0 R >> >>",
+        {form("/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceCMYK >> /Resources << /XObject << /I 6 0 R "
+              ">> >>",
+              "q 50 0 0 100 0 0 cm /I Do Q"),
+         image}));
+    auto alone = rtest::draw_pdf(rtest::page_pdf("q 100 0 0 100 0 0 cm /I Do Q", "<< /XObject << /I 5 0 R >> >>",
+                                                 {image}));
+    EXPECT_EQ(at(*page, 50, 50), at(*alone, 50, 50));
+    EXPECT_NE(at(*alone, 50, 50), 0xFF000000u);
+}
+
+TEST(RenderSoftMasks, AGroupWhoseBoxReachesTwoToThe31DrawsNothingIntoItsMask)
+{
+    // The mask group paints the left half (white, or black for an alpha
+    // mask and over a white backdrop). A box with a number of 2^31 or more,
+    // or below -2^31, lies beyond what the readers hold in 32 bits: they take
+    // the group as drawing nothing, so its mask is the backdrop alone; one
+    // just inside draws.
+    const std::string all = "-2147483648 -2147483648 2147483648 2147483648";
+    struct Case {
+        const char* name;
+        std::string smask, box, ink;
+        gfx::Color left, right;
+    };
+    const std::vector<Case> cases = {
+        {"luminosity", "/S /Luminosity", all, "1 g", 0xFFFFFFFF, 0xFFFFFFFF},
+        {"alpha", "/S /Alpha", all, "0 g", 0xFFFFFFFF, 0xFFFFFFFF},
+        {"white backdrop", "/S /Luminosity /BC [1]", all, "0 g", 0xFFFF0000, 0xFFFF0000},
+        {"one side", "/S /Luminosity", "0 0 2147483648 100", "1 g", 0xFFFFFFFF, 0xFFFFFFFF},
+        {"below", "/S /Luminosity", "0 -2147483649 100 100", "1 g", 0xFFFFFFFF, 0xFFFFFFFF},
+        {"just inside", "/S /Luminosity", "-2147483648 -2147483648 2147483647 2147483647", "1 g", 0xFFFF0000,
+         0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = masked("<< " + c.smask + " /G 5 0 R >>",
+                        "/BBox [" + c.box + "] /Group << /S /Transparency /CS /DeviceGray >>",
+                        c.ink + " 0 0 50 100 re f");
+        EXPECT_EQ(at(*s, 25, 50), c.left) << rtest::hex_color(at(*s, 25, 50));
+        EXPECT_EQ(at(*s, 75, 50), c.right) << rtest::hex_color(at(*s, 75, 50));
+    }
+}
+
+TEST(RenderSoftMasks, AMaskSetInAStateReplacesTheOuterOneUntilTheStateIsRestored)
+{
+    // /M shows the left half (x under 50), /T the top half (y above 50);
+    // /N sets no mask. The soft mask is a parameter of the graphics state:
+    // set inside a q (to /None or to another mask) it holds for what follows
+    // there, and Q gives back the outer one. A form without a group runs in
+    // the state as it goes on; a transparency group is one object, drawn
+    // under the mask in force where it is painted. Probes as mutool and
+    // pdftoppm draw them (y down).
+    const std::string res = "<< /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R >> >> "
+                            "/T << /SMask << /S /Luminosity /G 6 0 R >> >> /N << /SMask /None >> >> "
+                            "/XObject << /F 7 0 R /G 8 0 R >> >>";
+    const std::string gray = "/BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>";
+    const std::vector<std::string> objects = {
+        form(gray, "1 g 0 0 50 100 re f"), form(gray, "1 g 0 50 100 50 re f"),
+        form("/BBox [0 0 100 100] /Resources " + res, "/N gs 0 1 0 rg 0 0 100 30 re f"),
+        form("/BBox [0 0 100 100] /Group << /S /Transparency >> /Resources " + res, "/N gs 0 1 0 rg 0 0 100 30 re f")};
+    constexpr gfx::Color red = 0xFFFF0000, blue = 0xFF0000FF, green = 0xFF00FF00, white = 0xFFFFFFFF;
+    struct Probe {
+        int x, y;
+        gfx::Color expect;
+    };
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"none in a q", "/M gs q /N gs 0 0 1 rg 0 0 100 50 re f Q 1 0 0 rg 0 50 100 50 re f",
+         {{25, 25, red}, {75, 25, white}, {25, 75, blue}, {75, 75, blue}}},
+        {"none in a q under clips set before and after the mask",
+         "0 0 100 90 re W n /M gs 0 0 100 80 re W n q 0 0 100 50 re W n /N gs 0 0 1 rg 0 0 100 100 re f Q "
+         "1 0 0 rg 0 40 100 60 re f",
+         {{25, 10, white}, {25, 30, red}, {75, 30, white}, {25, 55, red}, {75, 55, blue}, {75, 75, blue}}},
+        {"none two states deep, then one state back",
+         "/M gs q q /N gs 0 0 1 rg 0 0 100 50 re f Q 0 1 0 rg 0 0 100 20 re f Q 1 0 0 rg 0 50 100 50 re f",
+         {{25, 25, red}, {75, 25, white}, {25, 75, blue}, {75, 75, blue}, {25, 90, green}, {75, 90, blue}}},
+        {"none in a form", "/M gs /F Do 1 0 0 rg 0 50 100 50 re f",
+         {{25, 80, green}, {75, 80, green}, {25, 25, red}, {75, 25, white}, {75, 60, white}}},
+        {"none in a transparency group", "/M gs /G Do", {{25, 80, green}, {75, 80, white}}},
+        {"another mask in a q", "/M gs q /T gs 1 0 0 rg 0 0 100 100 re f Q 0 0 1 rg 0 0 100 30 re f",
+         {{25, 25, red}, {75, 25, red}, {25, 60, white}, {75, 60, white}, {25, 90, blue}, {75, 90, white}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = rtest::draw_pdf(rtest::page_pdf(c.content, res, objects));
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(at(*s, p.x, p.y), p.expect) << p.x << "," << p.y << " " << rtest::hex_color(at(*s, p.x, p.y));
+    }
+    // Drawn alone after a prefix run without drawing (as an object's picture
+    // is): the fill inside the q shows unmasked, the one after Q masked.
+    auto doc = rtest::open(rtest::page_pdf(cases[0].content, res, objects));
+    for (const auto& [first, end, right] : {std::tuple{3, 6, blue}, std::tuple{7, 10, white}}) {
+        auto s = gfx::Surface::MakeRaster(100, 100);
+        s->getCanvas()->clear(gfx::kColorWhite);
+        pdfi::render_page_ops(*doc, 0, first, end, s->getCanvas(), {});
+        EXPECT_EQ(at(*s, 75, first == 3 ? 75 : 25), right) << first;
+        EXPECT_NE(at(*s, 25, first == 3 ? 75 : 25), white) << first;
+    }
 }
 
 TEST(RenderSoftMasks, ImagesWithSoftMasksOfTheirOwnLeaveTheGraphicsStatesMaskOut)

@@ -14,6 +14,7 @@
 #include "pdf/core/qpdf.h"
 #include "pdf/render/interp.h"
 #include "pdf/render/render_test_util.h"
+#include "pdf/save/save.h"
 
 namespace {
 
@@ -443,6 +444,32 @@ TEST(RenderImages, FilterChains)
     ASSERT_GT(d.data.size(), 0u);
     EXPECT_LT(d.data.size(), big.size());
     EXPECT_EQ(0, std::memcmp(d.data.data(), big.data(), d.data.size()));
+}
+
+TEST(RenderImages, OnlyInlineImagesAbbreviateTheirFilters)
+{
+    // In an image XObject /F and /DP are the stream's external file and its
+    // parameters, never /Filter and /DecodeParms: the samples are the stored
+    // bytes (blue), drawn alike after a rebuild that gives the stream a
+    // filter of its own. An inline image abbreviates them.
+    const std::string blue("\x00\x00\xff", 3);
+    for (const std::string& content :
+         {std::string("q 100 0 0 100 0 0 cm /I Do Q"),
+          std::string("q 100 0 0 100 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /RGB /F /AHx ID 0000ff> EI Q")}) {
+        SCOPED_TRACE(content);
+        auto doc = rtest::open(rtest::page_pdf(
+            content, "<< /XObject << /I 5 0 R >> >>",
+            {pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace "
+                                 "/DeviceRGB /F /ASCIIHexDecode /DP << /Predictor 12 >>",
+                                 blue)}));
+        auto drawn = rtest::draw(*doc);
+        EXPECT_EQ(at(*drawn, 50, 50), 0xFF0000FFu) << rtest::hex_color(at(*drawn, 50, 50));
+        const pdfm::SaveResult rebuilt = pdfm::Doc::assemble_default(*doc, 2);
+        ASSERT_TRUE(rebuilt.ok) << rebuilt.message;
+        auto back = rtest::open(rebuilt.bytes);
+        auto again = rtest::draw(*back);
+        EXPECT_EQ(at(*again, 50, 50), at(*drawn, 50, 50));
+    }
 }
 
 TEST(RenderImages, TiffPredictorAtEveryDepth)

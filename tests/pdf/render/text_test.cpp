@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "gfx/typeface.h"
 #include "pdf/fonts/type1_reader.h"
+#include "pdf/render/interp.h"
 #include "pdf/render/render_test_util.h"
 
 namespace {
@@ -345,6 +347,72 @@ TEST(RenderText, UnmappedCodesAreCountedUnlessTheEncodingNamesNone)
     rtest::draw_pdf(rtest::page_pdf("BT /F 10 Tf (A\001B) Tj ET", "<< /Font << /F 5 0 R >> >>", font), 1, &st);
     EXPECT_EQ(st.glyphs_unmapped, 1u);
     EXPECT_EQ(st.glyphs_substituted, 1u);  // B
+}
+
+// A page of three characters in a Japanese font the file does not embed,
+// codes as the encoding gives them: a Unicode encoding (code points), or
+// CIDs that /ToUnicode turns into the characters.
+std::string cjk_text_pdf(const std::string& encoding, const std::string& codes, const std::string& to_unicode)
+{
+    std::vector<std::string> objects = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding " + encoding +
+            " /DescendantFonts [6 0 R]" + (to_unicode.empty() ? "" : " /ToUnicode 8 0 R") + " >>",
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Japan1) /Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 >>",
+        "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 6 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
+        "/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>"};
+    if (!to_unicode.empty())
+        objects.push_back(pdftest::stream_obj("", to_unicode));
+    return rtest::page_pdf("BT /F1 30 Tf 5 40 Td " + codes + " Tj ET", "<< /Font << /F1 5 0 R >> >>", objects);
+}
+
+TEST(RenderText, JapaneseFontsTheFileDoesNotEmbedDrawTheirCharacters)
+{
+    // As the readers draw them: in an installed face that has the characters
+    // (one found for the font's Japanese character collection when the face
+    // its name leads to has none), else in the default sans-serif face, whose
+    // .notdef box stands for each character; never nothing.
+    const std::string to_unicode =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+        "endcodespacerange 3 beginbfchar <0C7A> <65E5> <0E87> <672C> <0D2A> <8A9E> endbfchar endcmap end end";
+    for (const std::string& pdf : {cjk_text_pdf("/UniJIS-UCS2-H", "<65E5672C8A9E>", ""),
+                                   cjk_text_pdf("/Identity-H", "<0C7A0E870D2A>", to_unicode)}) {
+        pdfi::RenderStats st;
+        auto s = rtest::draw_pdf(pdf, 1, &st);
+        EXPECT_EQ(st.glyphs_substituted, 3u);
+        EXPECT_EQ(st.glyphs_unmapped, 0u);
+        int inked = 0;
+        for (int x = 0; x < 100; ++x)
+            for (int y = 25; y < 65; ++y)
+                inked += at(*s, x, y) != 0xFFFFFFFFu;
+        EXPECT_GT(inked, 60);
+    }
+}
+
+TEST(RenderText, JapaneseFontsTheFileDoesNotEmbedTakeAnInstalledJapaneseFace)
+{
+    // With a Japanese face installed (the corpus's M PLUS 1p, in a child
+    // process whose fontconfig knows only it and DejaVu), the characters come
+    // from it, though the font's name leads to a Latin face.
+    const std::string fonts = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests/fonts";
+    if (!std::ifstream(fonts + "/MPLUS1p-Regular.ttf"))
+        GTEST_SKIP() << "no corpus fonts";
+    // A fresh process, which runs this test alone up to here: fontconfig
+    // reads its configuration once.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string conf = testing::TempDir() + "vxm-cjk-fonts.conf";
+            std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig><dir>" << fonts
+                                << "</dir><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>"
+                                << testing::TempDir() << "vxm-cjk-fc-cache</cachedir></fontconfig>\n";
+            setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+            auto doc = rtest::open(cjk_text_pdf("/UniJIS-UCS2-H", "<65E5672C8A9E>", ""));
+            pdfi::detail::Interp in(*doc, nullptr, pdfi::RenderOptions{});
+            const pdfi::detail::FontRefPtr f = in.font_for(doc->qpdf->getObject(5, 0));
+            std::exit(f && f->substitute && f->substitute->charToGlyph(0x65E5) != 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(RenderText, RenderModesFillStrokeAndClip)

@@ -343,6 +343,10 @@ TEST(SignWriter, Refusals)
         return pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", field});
     };
+    const std::string kid_doc = pdftest::raw_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /T (form) /Kids [5 0 R] >>", "<< /FT /Sig /T (sig) /Parent 4 0 R >>"});
     const std::string no_startxref = good.substr(0, good.rfind("startxref"));
     std::string past_end = good;
     past_end.replace(good.rfind("startxref") + 10, 0, "99999999999999999999");
@@ -374,6 +378,20 @@ TEST(SignWriter, Refusals)
         {"bytes before the header", "sr" + good, -1, 0, 16384, true,
          "the document has bytes before its PDF header: a signature revision appended to it would not read back as "
          "signed — the document was not touched"},
+        // Readers take the first "%PDF-" followed by a version as the header,
+        // so these files count their offsets from byte 5.
+        {"a header after a first \"%PDF-\"", "%PDF-" + good, -1, 0, 16384, true,
+         "the document has bytes before its PDF header: a signature revision appended to it would not read back as "
+         "signed — the document was not touched"},
+        {"a header after a first \"%PDF-1.\"", "%PDF-1." + good, -1, 0, 16384, true,
+         "the document has bytes before its PDF header: a signature revision appended to it would not read back as "
+         "signed — the document was not touched"},
+        // A signature field that is a kid of another field: the readers list
+        // the AcroForm's top-level fields only, so its signature would be
+        // found by none of them.
+        {"a field no reader lists", kid_doc, -1, 5, 16384, true,
+         "the signature would not be found where readers look for it when the signed file is read back — the "
+         "document was not touched"},
         {"page out of range", good, 1, 0, 16384, true, "the signature was asked for on a page the document does not have"},
         {"field that is no object", field_doc("<< /FT /Sig >>"), -1, 40, 16384, true,
          "the signature field this document declares could not be read"},

@@ -48,12 +48,19 @@ json sign_id(const char* name, const char* fingerprint, bool usable = true, bool
   return r;
 }
 
+VXMSignatureItem sign_item(const std::string& file, bool initials) {
+  VXMSignatureItem item;
+  item.fileName = file;
+  item.initials = initials;
+  return item;
+}
+
 VXMPdfSignInfo sign_info() {
   VXMPdfSignInfo info;
   info.identities = json::array({sign_id("Ada", "aa11"), sign_id("Old", "bb22", false)});
   info.fields = json::array({json{{"fieldObject", 6}, {"fieldName", "Signature1"}, {"page", 1}},
                              json{{"fieldObject", 9}, {"fieldName", ""}, {"page", 0}}});
-  info.signatures = {{"ink.png", 0, false}, {"initials.pdf", 0, true}};
+  info.signatures = {sign_item("ink.png", false), sign_item("initials.pdf", true)};
   info.libraryFolder = "/lib";
   info.documentName = "Report";
   info.signerDefaultName = "Ada Lovelace";

@@ -237,7 +237,9 @@ TEST(SignWindow, AFieldGetsThePictureTheNameAndTheDate) {
   const std::vector<VXMSignatureItem> savedItems = signatures.items();
   const std::optional<std::string> savedFolder = signatures.folder;
   signatures.folder = library.path.string();
-  signatures.setItems({{"My Signature.png", 0, false}});
+  VXMSignatureItem mine;
+  mine.fileName = "My Signature.png";
+  signatures.setItems({mine});
 
   PdfWindow w("Form.pdf", sign_field_pdf());
   ASSERT_TRUE(w.doc);

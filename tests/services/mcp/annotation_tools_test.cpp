@@ -216,7 +216,8 @@ class TurnedPageTools : public mcptest::ToolFixture {
 
 // A note, a stamp and a link given at page-local points land there on the
 // page as shown: under the pointer (through the page's display matrix, as the
-// canvas finds them) each covers the rectangle the client meant, on every turn.
+// canvas finds them) each covers the rectangle the client meant, on every turn,
+// and the listing tools give that rectangle back.
 TEST_F(TurnedPageTools, NotesStampsAndLinksLandWhereTheClientMeant) {
   struct Case {
     const char* tool;
@@ -274,6 +275,27 @@ TEST_F(TurnedPageTools, NotesStampsAndLinksLandWhereTheClientMeant) {
     EXPECT_NEAR(found.y, p.y + c.shown.y, 1e-6);
     EXPECT_NEAR(found.width, c.shown.width, 1e-6);
     EXPECT_NEAR(found.height, c.shown.height, 1e-6);
+
+    // The listings answer the rectangle in the page-local space it was given
+    // in (top-left origin, y down), not turned or flipped into user space.
+    std::vector<json> listed;
+    const auto listedFrom = [&](const json& rows, bool onPage) {
+      for (const json& row : rows)
+        if (row["objNum"] == number && (!onPage || row["pageIndex"] == c.page)) listed.push_back(row["rect"]);
+    };
+    if (std::string(c.tool) == "add_link") {
+      listedFrom(json::parse(ok("links", {{"page", c.page}})), false);
+    } else {
+      listedFrom(json::parse(ok("list_annotations")), true);
+      if (std::string(c.tool) == "add_note") listedFrom(json::parse(ok("list_notes", {{"page", c.page}})), false);
+    }
+    ASSERT_EQ(listed.size(), std::string(c.tool) == "add_note" ? 2u : 1u);
+    for (const json& r : listed) {
+      EXPECT_NEAR(r["x"].get<double>(), c.shown.x, 1e-6) << r;
+      EXPECT_NEAR(r["y"].get<double>(), c.shown.y, 1e-6) << r;
+      EXPECT_NEAR(r["w"].get<double>(), c.shown.width, 1e-6) << r;
+      EXPECT_NEAR(r["h"].get<double>(), c.shown.height, 1e-6) << r;
+    }
     ok("undo");
   }
 }

@@ -1,0 +1,240 @@
+#include "pdfui/imports/office_import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <csignal>
+#include <system_error>
+
+#include "pdfui/imports/office_layout.h"
+#include "pdfui/imports/pdf_join.h"
+#include "pdfui/imports/zip_reader.h"
+#include "platform/core/files.h"
+#include "platform/core/folders.h"
+#include "platform/core/run_program.h"
+#include "platform/tolvendi/logger.h"
+
+namespace VXMOfficeImport {
+
+namespace fs = std::filesystem;
+
+std::string rawValue(Approximation a) { return a == Approximation::tables ? "tables" : "embedded objects"; }
+
+std::optional<Approximation> approximationFromRaw(const std::string& raw) {
+  if (raw == "tables") return Approximation::tables;
+  if (raw == "embedded objects") return Approximation::embeddedObjects;
+  return std::nullopt;
+}
+
+std::string Failure::describe(Kind k, const std::string& detail) {
+  switch (k) {
+    case Kind::unreadable: return "The system Office reader could not read this document. " + detail;
+    case Kind::layoutFailed: return "The document could not be laid out as PDF pages. " + detail;
+    case Kind::empty: return "The document contains no text or graphics to convert.";
+  }
+  return detail;
+}
+
+PageSetup pageSetupOfReader(const std::optional<VXMDocxReader::PaperSize>& paper,
+                            const std::optional<VXMDocxReader::Margins>& margins) {
+  PageSetup s;
+  if (paper && paper->width >= 72 && paper->height >= 72 && std::isfinite(paper->width) &&
+      std::isfinite(paper->height)) {
+    s.paperWidth = paper->width;
+    s.paperHeight = paper->height;
+  }
+  if (margins) {
+    s.top = margins->top;
+    s.left = margins->left;
+    s.bottom = margins->bottom;
+    s.right = margins->right;
+  }
+  return s;
+}
+
+PageSetup pageSetupOfConverted(const std::optional<VXMDocxReader::PaperSize>& paper,
+                               const std::optional<VXMDocxReader::Margins>& margins) {
+  PageSetup s;
+  if (paper && paper->width > 1 && paper->height > 1 && std::isfinite(paper->width) && std::isfinite(paper->height)) {
+    s.paperWidth = paper->width;
+    s.paperHeight = paper->height;
+  }
+  if (margins) {
+    auto side = [](double v) { return v >= 0 && std::isfinite(v) ? v : 72.0; };
+    s.top = side(margins->top);
+    s.left = side(margins->left);
+    s.bottom = side(margins->bottom);
+    s.right = side(margins->right);
+  }
+  if (s.paperWidth - 36 <= s.left + s.right) s.left = s.right = 72;
+  if (s.paperHeight - 36 <= s.top + s.bottom) s.top = s.bottom = 72;
+  return s;
+}
+
+std::vector<Approximation> approximationsOf(const VXMStyledText& text, bool hasDrawings) {
+  std::vector<Approximation> out;
+  for (const VXMStyledText::Paragraph& p : text.paragraphs)
+    if (p.style.block) {
+      out.push_back(Approximation::tables);
+      break;
+    }
+  if (hasDrawings || text.attachments > 0 || text.text.find("\xEF\xBF\xBC") != std::string::npos)
+    out.push_back(Approximation::embeddedObjects);
+  return out;
+}
+
+std::vector<VXMStyledText> piecesAtFormFeeds(const VXMStyledText& text) {
+  std::vector<VXMStyledText> out;
+  size_t start = 0;
+  while (start <= text.text.size()) {
+    size_t end = text.text.find('\f', start);
+    if (end == std::string::npos) end = text.text.size();
+    if (end > start) out.push_back(text.slice(start, end));
+    if (end == text.text.size()) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+Converter& converter() {
+  static Converter c;
+  return c;
+}
+
+namespace {
+
+std::string officeLowerExtension(const fs::path& url) {
+  std::string ext = url.extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// The file the converter reads: an RTFD package's text, else the file.
+fs::path officeConverterInput(const fs::path& url, const std::string& ext) {
+  return ext == "rtfd" ? url / "TXT.rtf" : url;
+}
+
+// The document converter's reading: the file copied into a private folder,
+// converted there to Word's format by the converter with a profile of its
+// own, read back by our reader. Throws Failure(unreadable) with the reason.
+VXMDocxReader::Output officeConvert(const fs::path& source, const std::string& inputExtension) {
+  const Converter settings = converter();
+  std::error_code ec;
+  const std::optional<fs::path> folder = platform::make_private_temp_folder("VXMOfficeConvert", ec);
+  if (!folder) throw Failure(Failure::Kind::unreadable, "No private folder could be made for the converter.");
+  struct Cleanup {
+    fs::path folder;
+    ~Cleanup() {
+      std::error_code e;
+      fs::remove_all(folder, e);
+    }
+  } cleanup{*folder};
+
+  std::optional<std::string> bytes = platform::read_regular_file(source, settings.maxOutputBytes, ec);
+  if (!bytes) throw Failure(Failure::Kind::unreadable, "The file could not be read: " + ec.message() + ".");
+  const fs::path in = *folder / ("input." + inputExtension), out = *folder / "out", profile = *folder / "profile";
+  fs::create_directories(out, ec);
+  if (platform::write_file_atomic(in, *bytes))
+    throw Failure(Failure::Kind::unreadable, "The file could not be copied for the converter.");
+
+  platform::RunOptions o;
+  o.argv = {settings.program,
+            "--headless",
+            "--norestore",
+            "--nologo",
+            "--nodefault",
+            "--nolockcheck",
+            "-env:UserInstallation=file://" + profile.string(),
+            "--convert-to",
+            "docx:MS Word 2007 XML",
+            "--outdir",
+            out.string(),
+            in.string()};
+  o.working_folder = folder->string();
+  o.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + folder->string(), "TMPDIR=" + folder->string(),
+                                           "LANG=C.UTF-8", "SAL_USE_VCLPLUGIN=svp"};
+  o.time_limit = settings.timeLimit;
+  o.max_output = 256u << 10;
+  o.max_file_bytes = settings.maxOutputBytes;
+  const platform::RunResult r = platform::run_program(o);
+  if (!r.started)
+    throw Failure(Failure::Kind::unreadable, "The document converter is not installed (" + settings.program + ").");
+  if (r.timed_out)
+    throw Failure(Failure::Kind::unreadable,
+                  "The document converter took longer than " + std::to_string(settings.timeLimit.count() / 1000) +
+                      " seconds and was stopped.");
+  if (r.output_overflow) throw Failure(Failure::Kind::unreadable, "The document converter wrote too much output.");
+  const fs::path converted = out / "input.docx";
+  std::error_code sizeError;
+  const uintmax_t size = fs::file_size(converted, sizeError);
+  if (!sizeError && size > settings.maxOutputBytes)
+    throw Failure(Failure::Kind::unreadable, "The document converter's output is larger than " +
+                                                 std::to_string(settings.maxOutputBytes >> 20) + " MiB.");
+  if (!r.ok() || sizeError)
+    throw Failure(Failure::Kind::unreadable, r.signal == SIGXFSZ ? "The document converter's output is too large."
+                                                                 : "The document converter could not read it.");
+  try {
+    return VXMDocxReader::read(converted);
+  } catch (const VXMDocxReader::Error& e) {
+    if (e.failure == VXMDocxReader::Failure::malformed) throw Failure(Failure::Kind::empty);
+    throw Failure(Failure::Kind::unreadable, "The document converter's output could not be read.");
+  } catch (const std::exception&) {
+    throw Failure(Failure::Kind::unreadable, "The document converter's output could not be read.");
+  }
+}
+
+}  // namespace
+
+ReadDocument readDocument(const fs::path& url) {
+  const std::string ext = officeLowerExtension(url);
+  if (ext != "docx" && ext != "rtf" && ext != "rtfd") {
+    std::string shown = url.extension().string();
+    if (!shown.empty()) shown.erase(0, 1);
+    throw Failure(Failure::Kind::unreadable, "Unsupported file kind \u201C" + shown + "\u201D.");
+  }
+  ReadDocument doc;
+  if (ext == "docx") {
+    try {
+      VXMDocxReader::Output o = VXMDocxReader::read(url);
+      if (!o.text.empty()) {
+        doc.setup = pageSetupOfReader(o.paper, o.margins);
+        if (o.hasTables) doc.approximations.push_back(Approximation::tables);
+        if (o.hasDrawings) doc.approximations.push_back(Approximation::embeddedObjects);
+        doc.text = std::move(o.text);
+        return doc;
+      }
+    } catch (const std::exception& e) {
+      tolvendi::ALog.generic_log(std::string("CO-968: our Word reader refused the document (") + e.what() +
+                                     ") — trying the document converter",
+                                 tolvendi::tlog_level::debug);
+    }
+  }
+  VXMDocxReader::Output o = officeConvert(officeConverterInput(url, ext), ext == "docx" ? "docx" : "rtf");
+  // The converter's answer has at least the empty paragraph; a document with
+  // nothing in it gives only line ends.
+  if (o.text.text.find_first_not_of("\n\f") == std::string::npos && !o.hasDrawings) throw Failure(Failure::Kind::empty);
+  doc.setup = pageSetupOfConverted(o.paper, o.margins);
+  doc.approximations = approximationsOf(o.text, o.hasDrawings);
+  doc.text = std::move(o.text);
+  doc.byConverter = true;
+  return doc;
+}
+
+Report run(const fs::path& url) {
+  const ReadDocument doc = readDocument(url);
+  std::vector<std::string> pdfs;
+  for (const VXMStyledText& piece : piecesAtFormFeeds(doc.text)) pdfs.push_back(printPiece(piece, doc.setup));
+  const std::optional<std::string> joined = vxmJoinPDFs(pdfs);
+  if (!joined || joined->empty()) throw Failure(Failure::Kind::layoutFailed, "The system print engine wrote no PDF.");
+  const std::optional<VXMPdfFacts> facts = vxmPdfFacts(*joined);
+  if (!facts || facts->pageCount < 1) throw Failure(Failure::Kind::layoutFailed, "The produced PDF has no pages.");
+  Report report;
+  report.pdf = *joined;
+  report.pageCount = facts->pageCount;
+  report.textCharacters = facts->textCharacters;
+  report.approximations = doc.approximations;
+  return report;
+}
+
+}  // namespace VXMOfficeImport
