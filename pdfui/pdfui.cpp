@@ -1,6 +1,8 @@
 #include "pdfui/pdfui.h"
 
 #include "pdfui/annotations/annotation_palettes.h"
+#include "pdfui/compression/export_command.h"
+#include "pdfui/docinfo/docinfo_palette.h"
 #include "pdfui/bookmarks/bookmarks_view.h"
 #include "pdfui/export/image_export_commands.h"
 #include "pdfui/export/print_commands.h"
@@ -36,6 +38,8 @@ void registerPdfUi() {
   registerPrintCommands();
   registerShareCommands();
   registerAnnotationPalettes();
+  registerCompressedExportCommand();
+  registerDocumentInfoPalette();
   registerSeparationsPalette();
   registerBookmarksPalette();
   registerTagsPalette();

@@ -186,6 +186,13 @@ std::shared_ptr<const std::vector<VXMPdfPageChromeEntry>> VXMPdfModelCalls::page
 bool VXMPdfModelCalls::canUndo() const { return model_->canUndo(); }
 std::string VXMPdfModelCalls::writeBackStats() const { return model_->writeBackStats(); }
 std::string VXMPdfModelCalls::documentSignaturesJSON() { return model_->documentSignaturesJSON(); }
+std::string VXMPdfModelCalls::documentInfoJSON() { return model_->documentInfoJSON(); }
+std::string VXMPdfModelCalls::substitutedFontsJSON() { return model_->substitutedFontsJSON(); }
+std::string VXMPdfModelCalls::documentInksJSON() { return model_->documentInksJSON(); }
+std::string VXMPdfModelCalls::securityInfoJSON() { return model_->securityInfoJSON(); }
+std::optional<std::string> VXMPdfModelCalls::formFieldsJSON() { return model_->formFieldsJSON(); }
+bool VXMPdfModelCalls::applySecurityJSON(const std::string& request) { return model_->applySecurityJSON(request); }
+std::optional<std::string> VXMPdfModelCalls::lastSecurityError() const { return model_->lastSecurityError(); }
 bool VXMPdfModelCalls::atOriginalState() { return model_->atOriginalState(); }
 
 bool VXMPdfModelCalls::placeImageData(const std::string& bytes, int64_t page, const gfx::Rect& r) {

@@ -87,6 +87,13 @@ class VXMPdfModelCalls final : public VXMPdfControllerCalls {
   bool canUndo() const override;
   std::string writeBackStats() const override;
   std::string documentSignaturesJSON() override;
+  std::string documentInfoJSON() override;
+  std::string substitutedFontsJSON() override;
+  std::string documentInksJSON() override;
+  std::string securityInfoJSON() override;
+  std::optional<std::string> formFieldsJSON() override;
+  bool applySecurityJSON(const std::string& request) override;
+  std::optional<std::string> lastSecurityError() const override;
   bool addTextBoxAtPageIndex(int64_t page, const gfx::Rect& pageLocalRect, const VXMPdfTypedTextBox& box,
                              std::string* refusal) override;
   bool setTextBoxAtPageIndex(int64_t page, int64_t objNum, const VXMPdfTypedTextBox& box,

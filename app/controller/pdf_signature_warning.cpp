@@ -2,26 +2,45 @@
 
 #include <nlohmann/json.hpp>
 
-std::optional<VXMPdfSignatureInfo> vxm_pdf_signature_info(const std::string& json) {
-  const nlohmann::json report = nlohmann::json::parse(json, nullptr, false);
-  if (!report.is_object()) return std::nullopt;
+#include "app/controller/strict_json.h"
+
+std::string VXMPdfSignatureInfo::signer() const {
+  if (fields)
+    for (const VXMPdfSignature& f : *fields)
+      if (f.signer && !f.signer->empty()) return *f.signer;
+  return {};
+}
+
+std::optional<VXMPdfSignatureInfo> vxm_pdf_signature_info(const nlohmann::json& report) {
+  VXMStrictJSON r(report);
   VXMPdfSignatureInfo info;
-  const auto count = report.find("count");
-  if (count != report.end() && count->is_number_integer()) info.count = count->get<int64_t>();
-  const auto level = report.find("documentLevel");
-  info.documentLevel = level != report.end() && level->is_boolean() && level->get<bool>();
-  const auto fields = report.find("fields");
-  if (fields != report.end() && fields->is_array()) {
-    for (const nlohmann::json& field : *fields) {
-      if (!field.is_object()) continue;
-      const auto signer = field.find("signer");
-      if (signer != field.end() && signer->is_string() && !signer->get<std::string>().empty()) {
-        info.signer = signer->get<std::string>();
-        break;
-      }
-    }
-  }
+  info.sigFlags = r.optionalInteger("sigFlags");
+  info.signaturesExist = r.optionalBoolean("signaturesExist");
+  info.appendOnly = r.optionalBoolean("appendOnly");
+  info.count = r.integer("count");
+  info.emptyFields = r.integer("emptyFields");
+  info.documentLevel = r.boolean("documentLevel");
+  info.fields = r.optionalArray("fields", [](const nlohmann::json& item) -> std::optional<VXMPdfSignature> {
+    VXMStrictJSON f(item);
+    VXMPdfSignature s;
+    s.field = f.optionalText("field");
+    s.subFilter = f.optionalText("subFilter");
+    s.signer = f.optionalText("signer");
+    s.date = f.optionalText("date");
+    s.reason = f.optionalText("reason");
+    s.page = f.optionalInteger("page");
+    s.coveredBytes = f.optionalInteger("coveredBytes");
+    s.coversWholeFile = f.optionalBoolean("coversWholeFile");
+    s.beyondEndOfFile = f.optionalBoolean("beyondEndOfFile");
+    if (!f.ok()) return std::nullopt;
+    return s;
+  });
+  if (!r.ok()) return std::nullopt;
   return info;
+}
+
+std::optional<VXMPdfSignatureInfo> vxm_pdf_signature_info(const std::string& json) {
+  return vxm_pdf_signature_info(nlohmann::json::parse(json, nullptr, false));
 }
 
 VXMPdfSignatureWarningTexts vxm_pdf_signature_warning_texts(const VXMPdfSignatureInfo& info, bool exportCopy) {
@@ -33,7 +52,7 @@ VXMPdfSignatureWarningTexts vxm_pdf_signature_warning_texts(const VXMPdfSignatur
                                 : "This PDF carries " + std::to_string(info.count) +
                                       " digital signatures at document level. ";
   const std::string signer =
-      info.signer.empty() ? std::string() : "The file states it was signed by \u201c" + info.signer + "\u201d. ";
+      info.signer().empty() ? std::string() : "The file states it was signed by \u201c" + info.signer() + "\u201d. ";
   const std::string operation =
       std::string(exportCopy ? "Exporting a copy writes a self-contained file" : "Saving as a new file writes a self-contained file") +
       ": it is rebuilt from scratch and its objects are renumbered, so the signed bytes are not preserved and the "

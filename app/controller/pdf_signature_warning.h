@@ -1,22 +1,51 @@
-// The warning before a write that breaks a PDF's document-level signatures:
-// what the model's signature report says (count, level, the first signer
-// named) and the alert's texts for Save As (and Save) or Save To. Plain C++;
-// the controller shows the alert (doc_manager_pdf_signed.cpp).
+// The signature summary of a PDF document and the warning before a write
+// that breaks its document-level signatures: the summary decoded strictly
+// from the model's signatures report (the document information snapshot
+// carries the same object), and the alert's texts for Save As (and Save) or
+// Save To. Plain C++; the controller shows the alert
+// (doc_manager_pdf_signed.cpp).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-// What the warning uses of the model's signature report.
-struct VXMPdfSignatureInfo {
-  int64_t count = 0;
-  bool documentLevel = false;
-  std::string signer;  // the first non-empty signer name of the fields; "" when none
+#include <nlohmann/json_fwd.hpp>
+
+// One signature field as the report describes it; every member optional.
+struct VXMPdfSignature {
+  std::optional<std::string> field, subFilter, signer, date, reason;
+  std::optional<int64_t> page;
+  // Where the /ByteRange ends: the bytes from the start of the file it reaches.
+  std::optional<int64_t> coveredBytes;
+  std::optional<bool> coversWholeFile, beyondEndOfFile;
+  bool operator==(const VXMPdfSignature&) const = default;
 };
 
-// The report decoded; none when it is not a JSON object.
+// The summary: `count`, `emptyFields` and `documentLevel` are required.
+struct VXMPdfSignatureInfo {
+  std::optional<int64_t> sigFlags;
+  std::optional<bool> signaturesExist;
+  std::optional<bool> appendOnly;
+  int64_t count = 0;        // signatures
+  int64_t emptyFields = 0;  // signature fields that carry none
+  bool documentLevel = false;  // a signature digests this file's own bytes
+  std::optional<std::vector<VXMPdfSignature>> fields;
+  bool operator==(const VXMPdfSignatureInfo&) const = default;
+
+  // The first non-empty signer name of the fields; "" when none.
+  std::string signer() const;
+};
+
+// The report decoded; none when it is not such an object (a required
+// member missing, any member of another type).
 std::optional<VXMPdfSignatureInfo> vxm_pdf_signature_info(const std::string& json);
+std::optional<VXMPdfSignatureInfo> vxm_pdf_signature_info(const nlohmann::json& report);
+// The text as the first (a literal would otherwise convert to either).
+inline std::optional<VXMPdfSignatureInfo> vxm_pdf_signature_info(const char* json) {
+  return vxm_pdf_signature_info(std::string(json ? json : ""));
+}
 
 // The alert: its title, informative text and the button that proceeds.
 struct VXMPdfSignatureWarningTexts {

@@ -223,6 +223,19 @@ class VXMPdfControllerCalls : public VXMPdfAnnotationCalls {
     return {};
   }
 
+  // ---- Document information and security (the Document Info palette) ----
+  // The model's snapshots as it writes them, safe from any thread (the model
+  // locks itself); a model without a document answers as below. Applying a
+  // security request is one undo step; the reason of the last refusal comes
+  // back as a sentence (none without one).
+  virtual std::string documentInfoJSON() { return "{}"; }
+  virtual std::string substitutedFontsJSON() { return R"({"count":0,"fonts":[]})"; }
+  virtual std::string documentInksJSON() { return "[]"; }
+  virtual std::string securityInfoJSON() { return "{}"; }
+  virtual std::optional<std::string> formFieldsJSON() { return std::nullopt; }
+  virtual bool applySecurityJSON(const std::string& /*request*/) { return false; }
+  virtual std::optional<std::string> lastSecurityError() const { return std::nullopt; }
+
   // ---- The navigation palettes: outline, tagged structure, plates ----
   // The snapshots may be made on any thread (the model locks itself); the
   // revisions and edits are asked on the main thread. Each edit is one undo

@@ -478,6 +478,11 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   // written by the next (full) save. A refusal logs "PDF CO-763: security
   // set refused — <reason>".
   bool applySecurityJSON(const std::string& request);
+  // The reason of the last refused security change while the last change
+  // was refused, as a sentence (as lastStructTreeError words it); none when
+  // the last one went through, none was tried, or it was refused before it
+  // reached the document (no document, a request that is not an object).
+  std::optional<std::string> lastSecurityError() const { return _lastSecurityError; }
 
   // ---- Undo and redo of the PDF history (the document's only history) ----
   // A content step reconciles and invalidates its pages, an outline-only or
@@ -1229,6 +1234,7 @@ class VXMPdfModel final : public VXMPdfCanvasCalls,
   int64_t _watermarkCountRevision = 0;
   std::string _lastStructTreeError;
   bool _hasStructTreeError = false;
+  std::optional<std::string> _lastSecurityError;
   // Declared last: it observes `_scene` and goes before it.
   std::unique_ptr<pdfp::ProxyWriteBack> _wb;
 };

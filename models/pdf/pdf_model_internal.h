@@ -1,5 +1,6 @@
 // What the PDF model's source files share: the document hold, the raster
-// caches, the background projection job and the raster providers.
+// caches, the background projection job, the raster providers and the
+// wording of refusals.
 #pragma once
 
 #include <atomic>
@@ -103,6 +104,12 @@ struct VXMPdfPageProjection {
   uint64_t startTicks = 0;
   std::atomic<bool> wantedFlag{true};
 };
+
+// A refusal's internal reason as a sentence for the user: without its
+// leading "pdf: " and everything up to its first ": " (when text follows),
+// the first letter capitalised and "." added; "The document refused the
+// change." when nothing is left.
+std::string vxm_refusal_sentence(const std::string& reason);
 
 // The scale step of a requested scale: floor(log2) of the scale (1 when it
 // is not above 0 or not a number) clamped to 0.25 .. 8.

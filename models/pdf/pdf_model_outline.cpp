@@ -7,6 +7,7 @@
 #include <set>
 
 #include "models/pdf/pdf_model.h"
+#include "models/pdf/pdf_model_internal.h"
 #include "pdf/core/doc.h"
 #include "pdf/outline/edit.h"
 #include "pdf/outline/reader.h"
@@ -24,8 +25,10 @@ void collect_destination_pages(const std::vector<pdfo::Node>& nodes, std::set<in
   }
 }
 
+}  // namespace
+
 // "pdf: set_alt_text: the text is unchanged" -> "The text is unchanged."
-std::string struct_refusal_text(const std::string& reason) {
+std::string vxm_refusal_sentence(const std::string& reason) {
   std::string s = reason.rfind("pdf: ", 0) == 0 ? reason.substr(5) : reason;
   const size_t colon = s.find(": ");
   if (colon != std::string::npos && colon + 2 < s.size()) s = s.substr(colon + 2);
@@ -33,8 +36,6 @@ std::string struct_refusal_text(const std::string& reason) {
   s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
   return s + ".";
 }
-
-}  // namespace
 
 // ---- Bookmarks ---------------------------------------------------------------------------------
 
@@ -151,7 +152,7 @@ bool VXMPdfModel::setDisplayDocTitle(bool show) {
 
 bool VXMPdfModel::vxm_finishStructOp(const pdfa::EditResult& result) {
   if (!result.ok) {
-    _lastStructTreeError = struct_refusal_text(result.refusal);
+    _lastStructTreeError = vxm_refusal_sentence(result.refusal);
     _hasStructTreeError = true;
     tolvendi::ALog.log_warn("CO-964: " + result.refusal + " \u2014 the document was left unchanged.");
     return false;

@@ -33,6 +33,7 @@ std::string VXMPdfModel::securityInfoJSON() {
 }
 
 bool VXMPdfModel::applySecurityJSON(const std::string& text) {
+  _lastSecurityError.reset();
   if (!_doc || !_hold || text.empty()) return false;
   nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return false;
@@ -62,9 +63,11 @@ bool VXMPdfModel::applySecurityJSON(const std::string& text) {
     r = pdfm::set_security(*_doc, request);
   }
   if (!r.ok) {
+    _lastSecurityError = vxm_refusal_sentence(r.error);
     tolvendi::ALog.log_warn("PDF CO-763: security set refused \u2014 " + r.error);
     return false;
   }
+  _lastSecurityError.reset();
   vxm_finishNoteStep(r.undo_label);
   return true;
 }

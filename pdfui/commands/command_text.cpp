@@ -1,11 +1,21 @@
 #include "pdfui/commands/command_text.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "scene/text/caret_stops.h"
 
 namespace vxm::pdfui {
 
 std::string countedWord(int64_t count, const std::string& word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+std::string fixedText(double value, int decimals) {
+  if (!std::isfinite(value)) value = 0;
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
 bool isSpaceOrTab(uint32_t c) {

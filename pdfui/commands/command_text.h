@@ -1,6 +1,6 @@
-// Small texts the PDF commands write: counted words, the blanks their fields
-// are trimmed of, and dates in the medium style of the user's locale. Plain
-// C++ (the C library's locale for dates).
+// Small texts the PDF commands write: counted words, fixed decimals, the
+// blanks their fields are trimmed of, and dates in the medium style of the
+// user's locale. Plain C++ (the C library's locale for dates).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,11 @@ namespace vxm::pdfui {
 
 // "1 page" / "3 pages": the count, a space, the word and "s" unless it is 1.
 std::string countedWord(int64_t count, const std::string& word);
+
+// The value with exactly `decimals` digits after a "." (printf's "%.2f" in
+// the C locale, whatever the process's locale); "0" and the zeros for a
+// value that is not finite.
+std::string fixedText(double value, int decimals);
 
 // Tabs and the space separators (U+0020, U+00A0, U+1680, U+2000 to U+200A,
 // U+202F, U+205F, U+3000).

@@ -50,7 +50,7 @@ TEST(PdfSignedWarning, ASaveThatRebuildsASignedFileAsksFirst) {
     std::string report = "tier=3 objects_appended=0";
     std::string lastSaveReport() const override { return report; }
   };
-  const std::string signedReport = R"({"count":1,"documentLevel":true})";
+  const std::string signedReport = R"({"count":1,"emptyFields":0,"documentLevel":true})";
   struct Case {
     const char* name;
     std::string signatures, report, press;
@@ -60,7 +60,7 @@ TEST(PdfSignedWarning, ASaveThatRebuildsASignedFileAsksFirst) {
       {"rebuilt, Return cancels", signedReport, "tier=3 objects_appended=0", "", true, false},
       {"rebuilt, Save Anyway", signedReport, "tier=3 objects_appended=0", "Save Anyway", true, true},
       {"appended: the signed bytes stay", signedReport, "tier=2 xref=table", "", false, true},
-      {"rebuilt, unsigned", R"({"count":0})", "tier=3 objects_appended=0", "", false, true},
+      {"rebuilt, unsigned", R"({"count":0,"emptyFields":0,"documentLevel":false})", "tier=3 objects_appended=0", "", false, true},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -81,7 +81,7 @@ TEST(PdfSignedWarning, ASaveThatRebuildsASignedFileAsksFirst) {
     }
     ASSERT_TRUE(result) << c.name;
     EXPECT_EQ(alerts.titles.size(), c.asks ? 1u : 0u) << c.name;
-    if (c.asks) {
+    if (c.asks && !alerts.titles.empty()) {
       EXPECT_EQ(alerts.titles[0], "Saving a copy will invalidate this document\u2019s digital signature.");
     }
     EXPECT_EQ(std::filesystem::exists(file), c.written) << c.name;
@@ -96,7 +96,7 @@ TEST(PdfSignedWarning, ASaveThatRebuildsASignedFileAsksFirst) {
 }
 
 TEST(PdfSignedWarning, OnlyARebuildOfDocumentLevelSignaturesWarns) {
-  const std::string one = R"({"count":1,"documentLevel":true,"fields":[{"field":"S","signer":"Ada"}]})";
+  const std::string one = R"({"count":1,"emptyFields":0,"documentLevel":true,"fields":[{"field":"S","signer":"Ada"}]})";
   struct Case {
     const char* name;
     bool pdf;
@@ -115,8 +115,8 @@ TEST(PdfSignedWarning, OnlyARebuildOfDocumentLevelSignaturesWarns) {
       {"autosave", true, one, false, P::none, Op::autosave, false},
       {"untouched without options", true, one, true, P::none, Op::saveAs, false},
       {"untouched with a preset", true, one, true, P::reduce, Op::saveAs, true},
-      {"field-level signatures only", true, R"({"count":2,"documentLevel":false})", false, P::none, Op::saveAs, false},
-      {"no signatures", true, R"({"count":0,"documentLevel":true})", false, P::none, Op::saveAs, false},
+      {"field-level signatures only", true, R"({"count":2,"emptyFields":0,"documentLevel":false})", false, P::none, Op::saveAs, false},
+      {"no signatures", true, R"({"count":0,"emptyFields":0,"documentLevel":true})", false, P::none, Op::saveAs, false},
       {"a report that does not decode", true, "not json", false, P::none, Op::saveAs, false},
       {"a drawing", false, one, false, P::none, Op::saveAs, false},
   };
@@ -148,16 +148,16 @@ TEST(PdfSignedWarning, TheTextsFollowTheCountTheSignerAndTheOperation) {
       ": it is rebuilt from scratch and its objects are renumbered, so the signed bytes are not preserved and the "
       "signature will no longer validate.";
   std::optional<VXMPdfSignatureInfo> one = vxm_pdf_signature_info(
-      R"({"count":1,"documentLevel":true,"fields":[{"field":"A"},{"field":"B","signer":""},{"field":"C","signer":"Ada"}]})");
+      R"({"count":1,"emptyFields":0,"documentLevel":true,"fields":[{"field":"A"},{"field":"B","signer":""},{"field":"C","signer":"Ada"}]})");
   ASSERT_TRUE(one);
-  EXPECT_EQ(one->signer, "Ada");
+  EXPECT_EQ(one->signer(), "Ada");
   VXMPdfSignatureWarningTexts t = vxm_pdf_signature_warning_texts(*one, false);
   EXPECT_EQ(t.title, "Saving a copy will invalidate this document\u2019s digital signature.");
   EXPECT_EQ(t.informative, "This PDF carries 1 digital signature at document level. The file states it was signed by "
                            "\u201c" "Ada\u201d. Saving as a new file writes a self-contained file" + rebuilt + wayOut);
   EXPECT_EQ(t.proceed, "Save Anyway");
 
-  std::optional<VXMPdfSignatureInfo> three = vxm_pdf_signature_info(R"({"count":3,"documentLevel":true})");
+  std::optional<VXMPdfSignatureInfo> three = vxm_pdf_signature_info(R"({"count":3,"emptyFields":0,"documentLevel":true})");
   ASSERT_TRUE(three);
   t = vxm_pdf_signature_warning_texts(*three, true);
   EXPECT_EQ(t.title, "Saving a copy will invalidate this document\u2019s digital signatures.");
