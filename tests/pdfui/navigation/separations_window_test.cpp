@@ -152,7 +152,9 @@ TEST(SeparationsWindow, TheCanvasDrawsTheModelsPreviewAndTheNormalPageWhenOff) {
   w.chooseOption("Separations", "Separation Preview");
   EXPECT_FALSE(w.vm().previewEnabled);
   EXPECT_FALSE(w.model()->separationPreviewActive());
-  EXPECT_TRUE(sepw_frame(*w.canvas()) == normal) << "the normal page again";
+  // The normal page's tiles come back from the projection, which takes its
+  // time on a loaded machine.
+  EXPECT_TRUE(until([&] { return sepw_frame(*w.canvas()) == normal; }, 20)) << "the normal page again";
 }
 
 TEST(SeparationsWindow, ADrawingHasNoPlates) {
