@@ -39,6 +39,11 @@ std::optional<int64_t> vxm_strict_integer(const nlohmann::json& value) {
   return std::nullopt;
 }
 
+std::optional<double> vxm_strict_number(const nlohmann::json& value) {
+  if (!value.is_number()) return std::nullopt;
+  return value.get<double>();
+}
+
 std::optional<std::string> vxm_strict_text(const nlohmann::json& value) {
   if (!value.is_string()) return std::nullopt;
   return value.get<std::string>();
@@ -55,11 +60,9 @@ std::optional<int64_t> VXMStrictJSON::optionalInteger(const char* key, bool requ
 std::optional<double> VXMStrictJSON::optionalNumber(const char* key, bool required) {
   const nlohmann::json* value = member(key, required);
   if (!value) return std::nullopt;
-  if (!value->is_number()) {
-    ok_ = false;
-    return std::nullopt;
-  }
-  return value->get<double>();
+  std::optional<double> out = vxm_strict_number(*value);
+  if (!out) ok_ = false;
+  return out;
 }
 
 std::optional<std::string> VXMStrictJSON::optionalText(const char* key, bool required) {

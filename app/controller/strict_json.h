@@ -72,3 +72,5 @@ class VXMStrictJSON {
 // Element readers for arrays of plain values.
 std::optional<std::string> vxm_strict_text(const nlohmann::json& value);
 std::optional<int64_t> vxm_strict_integer(const nlohmann::json& value);
+// Any number, whole or not.
+std::optional<double> vxm_strict_number(const nlohmann::json& value);

@@ -2,26 +2,41 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/controller/doc_manager.h"
+#include "app/controller/strict_json.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/common/snapshot_read.h"
-#include "pdfui/common/strict_json.h"
 #include "pdfui/commands/command_text.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
 
-namespace strict = vxm::pdfui::strict;
-
 constexpr const char* kUntitledBookmark = "Untitled bookmark";
 
-bool bookmarks_decode_item(const strict::Json& o, VXMBookmarkDTO& out) {
-  return strict::need(o, "id", out.id) && strict::need(o, "title", out.title) && strict::need(o, "open", out.open) &&
-         strict::may(o, "action", out.action) && strict::need(o, "ok", out.ok) && strict::may(o, "page", out.page) &&
-         strict::may(o, "mode", out.mode) && strict::may(o, "x", out.x) && strict::may(o, "y", out.y) &&
-         strict::may(o, "zoom", out.zoom) && strict::may(o, "rect", out.rect) &&
-         strict::may(o, "refusal", out.refusal) && strict::records(o, "kids", false, out.kids, bookmarks_decode_item);
+std::optional<VXMBookmarkDTO> bookmarks_decode_item(const nlohmann::json& item) {
+  VXMStrictJSON r(item);
+  VXMBookmarkDTO b;
+  b.id = r.integer("id");
+  b.title = r.text("title");
+  b.open = r.boolean("open");
+  b.action = r.optionalText("action");
+  b.ok = r.boolean("ok");
+  b.page = r.optionalInteger("page");
+  b.mode = r.optionalText("mode");
+  b.x = r.optionalNumber("x");
+  b.y = r.optionalNumber("y");
+  b.zoom = r.optionalNumber("zoom");
+  b.rect = r.optionalArray("rect", vxm_strict_number);
+  b.refusal = r.optionalText("refusal");
+  b.kids = r.optionalArray("kids", bookmarks_decode_item).value_or(std::vector<VXMBookmarkDTO>());
+  if (!r.ok()) return std::nullopt;
+  return b;
 }
 
 void bookmarks_warn(const std::string& text) { tolvendi::ALog.log_warn("Bookmarks: " + text); }
@@ -29,13 +44,15 @@ void bookmarks_warn(const std::string& text) { tolvendi::ALog.log_warn("Bookmark
 }  // namespace
 
 std::optional<VXMBookmarkOutlineDTO> vxmDecodeBookmarkOutline(std::string_view json) {
-  const std::optional<strict::Json> o = strict::object(json);
-  if (!o) return std::nullopt;
+  const nlohmann::json o = nlohmann::json::parse(json, nullptr, false);
+  VXMStrictJSON r(o);
   VXMBookmarkOutlineDTO dto;
-  if (!strict::need(*o, "present", dto.present) || !strict::need(*o, "truncated", dto.truncated) ||
-      !strict::need(*o, "count", dto.count) || !strict::mayStrings(*o, "notes", dto.notes) ||
-      !strict::records(*o, "roots", true, dto.roots, bookmarks_decode_item))
-    return std::nullopt;
+  dto.present = r.boolean("present");
+  dto.truncated = r.boolean("truncated");
+  dto.count = r.integer("count");
+  dto.notes = r.optionalArray("notes", vxm_strict_text).value_or(std::vector<std::string>());
+  dto.roots = r.array("roots", bookmarks_decode_item);
+  if (!r.ok()) return std::nullopt;
   return dto;
 }
 

@@ -1,5 +1,5 @@
 // The refresh rule and the snapshot read that the bookmarks and tags palettes
-// share: an unforced refresh acts only for the palettes' active document
+// share (Document Info uses the rule and the off-main read): an unforced refresh acts only for the palettes' active document
 // while its palette is on screen; the PDF model's JSON text is made and
 // decoded into the palette's records on a global queue of utility quality of
 // service (the model locks itself for the call), and the records are handed

@@ -7,11 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/controller/doc_manager.h"
-#include "app/controller/palette_manager.h"
 #include "app/pasteboard/qt_pasteboard.h"
 #include "models/pdf/pdf_controller_calls.h"
-#include "platform/core/global_queue.h"
-#include "platform/core/main_queue.h"
+#include "pdfui/common/snapshot_read.h"
 #include "platform/tolvendi/logger.h"
 
 namespace vxm::pdfui {
@@ -39,10 +37,7 @@ VXMDocumentInfoVM::VXMDocumentInfoVM(std::weak_ptr<VXMDocManager> doc)
 
 void VXMDocumentInfoVM::refresh(bool force) {
   const std::shared_ptr<VXMDocManager> d = doc_.lock();
-  if (!force) {
-    const VXMPaletteManager& palettes = VXMPaletteManager::shared();
-    if (palettes.active_doc() != d || !palettes.isPaletteVisible(kDocumentInfoPalette)) return;
-  }
+  if (!paletteRefreshAllowed(force, d, kDocumentInfoPalette)) return;
   if (!d || !d->pdf_model) {
     supported_ = false;
     clear();
@@ -59,18 +54,16 @@ void VXMDocumentInfoVM::refresh(bool force) {
   const std::weak_ptr<bool> alive = alive_;
   // The model builds its snapshots under its own lock, off the main thread;
   // only decoding and rows run on the main thread.
-  platform::GlobalQueue::shared(platform::QualityOfService::utility).async([model, alive, this, revision] {
-    auto texts = std::make_shared<DocInfoSnapshots>();
-    texts->info = model->documentInfoJSON();
-    texts->substitutedFonts = model->substitutedFontsJSON();
-    texts->inks = model->documentInksJSON();
-    texts->security = model->securityInfoJSON();
-    texts->forms = model->formFieldsJSON().value_or(std::string());
-    platform::MainQueue::shared().post([alive, this, revision, texts] {
-      if (alive.expired() || loaded_revision_ != revision) return;
-      applySnapshots(texts->info, texts->substitutedFonts, texts->inks, texts->security, texts->forms);
-    });
-  });
+  readOffMain<DocInfoSnapshots>(
+      model,
+      [](VXMPdfControllerCalls& m) {
+        return DocInfoSnapshots{m.documentInfoJSON(), m.substitutedFontsJSON(), m.documentInksJSON(),
+                                m.securityInfoJSON(), m.formFieldsJSON().value_or(std::string())};
+      },
+      [alive, this, revision](DocInfoSnapshots texts) {
+        if (alive.expired() || loaded_revision_ != revision) return;
+        applySnapshots(texts.info, texts.substitutedFonts, texts.inks, texts.security, texts.forms);
+      });
 }
 
 void VXMDocumentInfoVM::clear() {

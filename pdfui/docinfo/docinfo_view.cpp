@@ -10,7 +10,6 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/controller/doc_manager.h"
@@ -409,13 +408,10 @@ VXMDocumentInfoPaletteRoot::VXMDocumentInfoPaletteRoot(vxm::palettes::PaletteWin
   connect(&manager_, &vxm::palettes::PaletteWindowManager::paletteShown, this, [this](const QString& name) {
     if (name == QLatin1String(kDocumentInfoPalette)) rebind();
   });
-  // A document that finished booting moves the manager's generation on.
-  auto* watch = new QTimer(this);
-  watch->setInterval(400);
-  connect(watch, &QTimer::timeout, this, [this] {
-    if (isVisible() && manager_.doc_ready_generation != generation_) rebind();
+  // A document that finished booting is read when the palette is on screen.
+  connect(&manager_, &vxm::palettes::PaletteWindowManager::docReadyGenerationRaised, this, [this] {
+    if (isVisible()) rebind();
   });
-  watch->start();
   rebind();
 }
 
@@ -433,7 +429,6 @@ void VXMDocumentInfoPaletteRoot::syncMenu() {
 }
 
 void VXMDocumentInfoPaletteRoot::rebind() {
-  generation_ = manager_.doc_ready_generation;
   const std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
   std::shared_ptr<VXMDocumentInfoVM> vm = doc ? sharedDocumentInfoVM(*doc) : nullptr;
   if (vm != bound_) {

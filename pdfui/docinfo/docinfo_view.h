@@ -155,7 +155,6 @@ class VXMDocumentInfoPaletteRoot : public QWidget {
   VXMDocumentInfoPaletteView* palette_ = nullptr;
   std::shared_ptr<VXMDocumentInfoVM> bound_;
   VXMChangeObservers::Token token_ = 0;
-  int64_t generation_ = -1;
   QAction* copy_;
   QAction* reload_;
   bool options_installed_ = false;

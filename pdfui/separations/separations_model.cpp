@@ -1,25 +1,30 @@
 #include "pdfui/separations/separations_model.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/controller/doc_manager.h"
+#include "app/controller/strict_json.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/editor_engine.h"
 #include "engines/native/skia_engine.h"
 #include "models/pdf/pdf_controller_calls.h"
-#include "pdfui/common/strict_json.h"
 
 namespace {
 
-namespace strict = vxm::pdfui::strict;
-
-bool separations_decode_plate(const strict::Json& o, VXMSepPlate& out) {
-  std::optional<std::vector<double>> rgb;
-  if (!strict::need(o, "index", out.index) || !strict::need(o, "name", out.name) ||
-      !strict::need(o, "spot", out.spot) || !strict::may(o, "rgb", rgb) || !rgb)
-    return false;
-  out.rgb = std::move(*rgb);
-  return true;
+std::optional<VXMSepPlate> separations_decode_plate(const nlohmann::json& item) {
+  VXMStrictJSON r(item);
+  VXMSepPlate p;
+  p.index = r.integer("index");
+  p.name = r.text("name");
+  p.spot = r.boolean("spot");
+  p.rgb = r.array("rgb", vxm_strict_number);
+  if (!r.ok()) return std::nullopt;
+  return p;
 }
 
 // The PDF engine shows page content as the separation preview needs it (the
@@ -34,11 +39,15 @@ bool separations_supported(const std::shared_ptr<VXMDocManager>& d) {
 }  // namespace
 
 std::optional<std::vector<VXMSepPlate>> vxmDecodeSeparationPlates(std::string_view json) {
-  const strict::Json list = strict::Json::parse(json, nullptr, false);
-  if (list.is_discarded() || !list.is_array()) return std::nullopt;
-  const strict::Json wrapped = {{"plates", list}};
+  const nlohmann::json list = nlohmann::json::parse(json, nullptr, false);
+  if (!list.is_array()) return std::nullopt;
   std::vector<VXMSepPlate> plates;
-  if (!strict::records(wrapped, "plates", true, plates, separations_decode_plate)) return std::nullopt;
+  plates.reserve(list.size());
+  for (const nlohmann::json& item : list) {
+    std::optional<VXMSepPlate> plate = separations_decode_plate(item);
+    if (!plate) return std::nullopt;
+    plates.push_back(std::move(*plate));
+  }
   return plates;
 }
 

@@ -1,26 +1,40 @@
 #include "pdfui/tags/tags_model.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/pdf_destination.h"
+#include "app/controller/strict_json.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/commands/command_text.h"
 #include "pdfui/common/snapshot_read.h"
-#include "pdfui/common/strict_json.h"
 #include "platform/tolvendi/logger.h"
 
 namespace {
 
-namespace strict = vxm::pdfui::strict;
-
-bool tags_decode_node(const strict::Json& o, VXMTagNodeDTO& out) {
-  return strict::need(o, "kind", out.kind) && strict::may(o, "id", out.id) && strict::may(o, "type", out.type) &&
-         strict::may(o, "mappedType", out.mappedType) && strict::may(o, "title", out.title) &&
-         strict::may(o, "alt", out.alt) && strict::may(o, "actualText", out.actualText) &&
-         strict::may(o, "lang", out.lang) && strict::may(o, "expansion", out.expansion) &&
-         strict::may(o, "object", out.object) && strict::may(o, "page", out.page) &&
-         strict::may(o, "mcid", out.mcid) && strict::records(o, "kids", false, out.kids, tags_decode_node);
+std::optional<VXMTagNodeDTO> tags_decode_node(const nlohmann::json& item) {
+  VXMStrictJSON r(item);
+  VXMTagNodeDTO n;
+  n.kind = r.text("kind");
+  n.id = r.optionalText("id");
+  n.type = r.optionalText("type");
+  n.mappedType = r.optionalText("mappedType");
+  n.title = r.optionalText("title");
+  n.alt = r.optionalText("alt");
+  n.actualText = r.optionalText("actualText");
+  n.lang = r.optionalText("lang");
+  n.expansion = r.optionalText("expansion");
+  n.object = r.optionalText("object");
+  n.page = r.optionalInteger("page");
+  n.mcid = r.optionalInteger("mcid");
+  n.kids = r.optionalArray("kids", tags_decode_node).value_or(std::vector<VXMTagNodeDTO>());
+  if (!r.ok()) return std::nullopt;
+  return n;
 }
 
 void tags_warn(const std::string& text) { tolvendi::ALog.log_warn("Tags: " + text); }
@@ -28,16 +42,21 @@ void tags_warn(const std::string& text) { tolvendi::ALog.log_warn("Tags: " + tex
 }  // namespace
 
 std::optional<VXMTagTreeDTO> vxmDecodeTagTree(std::string_view json) {
-  const std::optional<strict::Json> o = strict::object(json);
-  if (!o) return std::nullopt;
+  const nlohmann::json o = nlohmann::json::parse(json, nullptr, false);
+  VXMStrictJSON r(o);
   VXMTagTreeDTO t;
-  if (!strict::need(*o, "present", t.present) || !strict::need(*o, "hasMarked", t.hasMarked) ||
-      !strict::need(*o, "marked", t.marked) || !strict::need(*o, "hasDisplayDocTitle", t.hasDisplayDocTitle) ||
-      !strict::need(*o, "displayDocTitle", t.displayDocTitle) || !strict::need(*o, "truncated", t.truncated) ||
-      !strict::need(*o, "lang", t.lang) || !strict::need(*o, "count", t.count) ||
-      !strict::need(*o, "leaves", t.leaves) || !strict::mayStrings(*o, "notes", t.notes) ||
-      !strict::records(*o, "roots", true, t.roots, tags_decode_node))
-    return std::nullopt;
+  t.present = r.boolean("present");
+  t.hasMarked = r.boolean("hasMarked");
+  t.marked = r.boolean("marked");
+  t.hasDisplayDocTitle = r.boolean("hasDisplayDocTitle");
+  t.displayDocTitle = r.boolean("displayDocTitle");
+  t.truncated = r.boolean("truncated");
+  t.lang = r.text("lang");
+  t.count = r.integer("count");
+  t.leaves = r.integer("leaves");
+  t.notes = r.optionalArray("notes", vxm_strict_text).value_or(std::vector<std::string>());
+  t.roots = r.array("roots", tags_decode_node);
+  if (!r.ok()) return std::nullopt;
   return t;
 }
 

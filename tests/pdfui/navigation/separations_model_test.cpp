@@ -128,6 +128,11 @@ TEST(SeparationsModel, WithoutPlatesOrWithoutAPdfEngineTheRenderStaysNormal) {
       {"an object", "{}", false},
       {"a name that is a number", "[{\"index\":0,\"name\":1,\"spot\":false,\"rgb\":[0,0,0]}]", false},
       {"rgb of two numbers still decodes", "[{\"index\":0,\"name\":\"K\",\"spot\":false,\"rgb\":[0,0]}]", true},
+      {"rgb holding text", "[{\"index\":0,\"name\":\"K\",\"spot\":false,\"rgb\":[0,\"0\",0]}]", false},
+      {"a null rgb", "[{\"index\":0,\"name\":\"K\",\"spot\":false,\"rgb\":null}]", false},
+      {"a plate that is not an object", "[1]", false},
+      {"a whole index written with a fraction part",
+       "[{\"index\":1.0,\"name\":\"K\",\"spot\":false,\"rgb\":[0,0.5,1]}]", true},
   };
   for (const Case& c : cases) EXPECT_EQ(vxmDecodeSeparationPlates(c.json).has_value(), c.decodes) << c.what;
 }

@@ -49,6 +49,10 @@ TEST(TagsModel, SnapshotsDecodeStrictlyAndFlattenIntoConsecutiveSubtrees) {
       {"a node without kind", tg_tree("{\"type\":\"P\"}"), false},
       {"a page that is text", tg_tree("{\"kind\":\"content\",\"page\":\"1\"}"), false},
       {"lang that is a number", tg_tree(tg_elem("1 0", "P", "", ",\"lang\":3")), false},
+      {"a null optional key", tg_tree(tg_elem("1 0", "P", "", ",\"title\":null")), true},
+      {"a whole mcid written with a fraction part", tg_tree("{\"kind\":\"content\",\"page\":0,\"mcid\":3.0}"), true},
+      {"a fractional mcid", tg_tree("{\"kind\":\"content\",\"page\":0,\"mcid\":3.5}"), false},
+      {"a null kind", tg_tree("{\"kind\":null}"), false},
   };
   for (const Case& c : cases) EXPECT_EQ(vxmDecodeTagTree(c.json).has_value(), c.decodes) << c.what;
 
