@@ -53,12 +53,13 @@ eval "$(xdotool getwindowgeometry --shell "$palette")"
 xdotool mousemove $((X + 50)) $((Y + 58)) click 1
 sleep 1
 import -window root "$out/family_list.png"
+# The list filters as it is typed; a loaded machine takes its time.
 xdotool type --delay 60 "DejaVu Serif"
-sleep 0.5
+sleep 1.5
 xdotool key Down
-sleep 0.3
+sleep 0.6
 xdotool key Return
-sleep 1
+sleep 1.5
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 sleep 0.3
 xdotool key --clearmodifiers ctrl+s
