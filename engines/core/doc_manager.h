@@ -56,7 +56,7 @@ class VXMDocManagerProtocol {
   // once more; `onFinish` (optional) fires once: true after OK, false after
   // Cancel or any other closing. With a target ("fill" or "stroke") OK also
   // carries the colour to the document: a PDF document gets it as a colour
-  // specification (instead of onColor), and CMYK values the user set are
+  // description (instead of onColor), and CMYK values the user set are
   // pinned to the document's swatch library.
   virtual void showColorPickerPanel(const std::optional<std::string>& initial, const std::string& title,
                                     const std::optional<std::string>& target, std::function<void(bool ok)> onFinish,

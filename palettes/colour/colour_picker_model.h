@@ -57,7 +57,7 @@ class VXMColorPickerModel {
   // The swatches without "none" and without gradients, in their order.
   std::vector<VXMSwatch> pickableSwatches() const;
 
-  // The field's pick (x and y in the spec's units) and the strip's (a value
+  // The field's pick (x and y in the axis spec's units) and the strip's (a value
   // of the fixed axis); both apply a point of the colour model.
   void pickInField(double x, double y);
   void pickInStrip(double value);

@@ -29,7 +29,7 @@ namespace {
 
 using PickerPanelWeak = std::weak_ptr<VXMDocManager>;
 
-// Capability 40: the engine takes paint colours as colour specifications.
+// Capability 40: the engine takes paint colours as colour descriptions.
 bool pickerPanelTakesColorSpecs(const VXMEditorEngine& engine) {
   return engine.supportsTool(vxm_tool_all_cases()[40]);
 }

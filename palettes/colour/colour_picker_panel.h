@@ -6,7 +6,7 @@
 // Cancel or any other closing commits or rolls the preview back and tells
 // onFinish once. With a target ("fill" or "stroke") OK also carries the
 // colour to the document: a PDF document's engine gets a colour
-// specification instead of onColor, and CMYK values the user set are pinned
+// description instead of onColor, and CMYK values the user set are pinned
 // to the drawing's swatch library so that the document keeps them.
 //
 // installColorPicker() makes VXMDocManager::showColorPickerPanel open it and
@@ -51,11 +51,11 @@ void showColorPickerPanel(VXMDocManager& controller, const std::optional<std::st
                           std::function<void(bool ok)> onFinish, std::function<void(const VXMColor&)> onColor);
 void installColorPicker();
 
-// The colour specification a PDF document's engine takes on OK, as compact
+// The colour description a PDF document's engine takes on OK, as compact
 // JSON text: {"target", "label" ("Stroke Color" for the target "stroke",
 // else "Fill Color"), "space" ("DeviceRGB" from the hex, or "DeviceCMYK"
 // from the CMYK percentages divided by 100), "comps"}. None when a
-// component is not finite: no specification can be made of it.
+// component is not finite: no description can be made of it.
 std::optional<std::string> colorSpecificationJSON(const std::string& target, const std::string& hex,
                                                   const std::optional<VXMCMYK>& cmyk);
 

@@ -3,7 +3,7 @@
 // focused text field's pending commit, and the invisible activator that
 // makes the picker's window the active one once it is shown. The field and
 // the strip draw the colour model a VXMAxisSpec describes from small images
-// rendered through the spec's make function (128 x 128 for the field, 4 x
+// rendered through the axis spec's make function (128 x 128 for the field, 4 x
 // 256 for the strip, stretched with smooth scaling) and kept in two
 // process-wide caches, and they report every pick: at the press and at every
 // move of a drag, none at the release. Main thread, except the image caches,
@@ -30,7 +30,7 @@ namespace vxm::palettes {
 // (halves away from zero; 0 for a range without width): "hue|256" at hue 180.
 std::string fieldImageKey(const VXMAxisSpec& spec);
 // "<axis>|<x steps>|<y steps>" of the strip's x and y (1 and 1 on the hue
-// axis, whatever the spec holds, so the hue strip is always "hue|512|512").
+// axis, whatever the axis spec holds, so the hue strip is always "hue|512|512").
 std::string stripImageKey(const VXMAxisSpec& spec);
 // Pixels from make (each component clamped to 0...1, times 255, truncated),
 // rows from the top, the fourth byte 255; an empty image of the size when one

@@ -1,5 +1,5 @@
 // Text boxes and links through the model: page-local rectangles, link
-// specifications both ways, one step per command, refusals that change
+// specs both ways, one step per command, refusals that change
 // nothing, and links under the pointer.
 #include <gtest/gtest.h>
 

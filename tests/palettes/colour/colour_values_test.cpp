@@ -1,7 +1,7 @@
 // The colour conversions: hex texts read leniently and written upper-case,
 // gradient colour texts normalised, HSB and Lab both ways, CMYK through the
 // PDF engine's converter with its memo caches, and the picker's axes and
-// axis specifications.
+// axis specs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -191,7 +191,7 @@ TEST(ColourValues, AxisSpecsPlaceTheComponents) {
     EXPECT_EQ(spec.fixedRange, c.fixedRange);
     EXPECT_EQ(spec.xRange, c.xRange);
     EXPECT_EQ(spec.yRange, c.yRange);
-    // make at the spec's own point gives the colour back.
+    // make at the axis spec's own point gives the colour back.
     expectColour(spec.make(spec.fixed, spec.x, spec.y), rgb, 1e-6);
   }
   // A Lab override stands in for the colour's own Lab values.

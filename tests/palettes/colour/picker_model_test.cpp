@@ -91,7 +91,7 @@ TEST(ColorPickerModel, PicksOnEveryKindOfAxis) {
   m->pickFromModel(20, -30, 60);
   EXPECT_EQ(m->labOverride(), (VXMLab{60, 20, -30}));
   EXPECT_EQ(m->currentLab(), (VXMLab{60, 20, -30}));
-  EXPECT_EQ(m->axisSpec().fixed, 20) << "the spec shows the picked values";
+  EXPECT_EQ(m->axisSpec().fixed, 20) << "the axis spec shows the picked values";
   m->setAxis(VXMColorAxis::blue);
   EXPECT_TRUE(m->labOverride()) << "switching the axis keeps the overrides";
   m->pickFromModel(1, 0, 0);

@@ -2,7 +2,7 @@
 // info panels open it: a drag on the field previews the fill and leaves no
 // undo step, Cancel gives the file's bytes back, OK with CMYK values is one
 // undo step and pins exactly one swatch to the saved library; one picker at a
-// time; the colour specification of PDF documents and the pin's refusals.
+// time; the colour description of PDF documents and the pin's refusals.
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -250,7 +250,7 @@ TEST(PickerPanelWindow, OnAPDFDocumentOKSendsTheColourSpecification) {
   ASSERT_FALSE(objects.empty());
   pdf->masterScene()->set_selection({objects[0]->nid});
   // The info panel's picker on the fill, OK with a colour of its own: no
-  // onColor, the colour goes to the PDF engine as a specification.
+  // onColor, the colour goes to the PDF engine as a description.
   std::vector<VXMColor> colours;
   std::vector<bool> finishes;
   ctl->showColorPickerPanel(std::string("#00a000"), "Fill Color", std::string("fill"),
@@ -265,7 +265,7 @@ TEST(PickerPanelWindow, OnAPDFDocumentOKSendsTheColourSpecification) {
   settle();
   ctltest::advance(0.5);
   settle();
-  EXPECT_TRUE(colours.empty()) << "a PDF document takes the specification instead";
+  EXPECT_TRUE(colours.empty()) << "a PDF document takes the description instead";
   EXPECT_EQ(finishes, std::vector<bool>{true});
   EXPECT_TRUE(w.doc->windowController()->isWindowModified()) << "the rectangle took the colour";
   w.trigger("saveDocument:");
