@@ -29,9 +29,10 @@ namespace {
 
 using PickerPanelWeak = std::weak_ptr<VXMDocManager>;
 
-// Capability 40: the engine takes paint colours as colour descriptions.
+// A PDF engine, known by its text underline tool, takes paint colours as
+// colour descriptions.
 bool pickerPanelTakesColorSpecs(const VXMEditorEngine& engine) {
-  return engine.supportsTool(vxm_tool_all_cases()[40]);
+  return engine.supportsTool(vxm_tool::tool_pdf_underline);
 }
 
 VXMColor pickerPanelColour(const std::string& hex) {
