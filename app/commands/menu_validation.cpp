@@ -237,6 +237,8 @@ Answer view(const Context& x) {
     return Answer::enabled;
   }
   if (a == "x_make_guides") return answer(x.panel && (x.panel->has_selection || x.panel->multiselected > 0));
+  // Guides are a drawing's: a PDF's engine keeps none to clear.
+  if (a == "x_clear_guides") return answer(!x.pdf);
   if (a == "x_view_pages_sidebar")
     return titled(VXMPagesSidebarState::shared().visible(), "Hide Pages Sidebar", "Show Pages Sidebar");
   if (a == "x_view_rulers") return titled(x.c.prefs().settings().view_rulers, "Hide Rulers", "Show Rulers");

@@ -178,6 +178,13 @@ bool VXMNewDocumentController::documentWindowShown() const {
 
 void VXMNewDocumentController::openDocumentWithContentsOfURL(const std::string& path, bool display,
                                                              OpenCompletion completion) {
+  // A file already open (a drawing opened bound to its file, say, chosen
+  // again from Open Recent) shows its window instead of a second import.
+  if (std::shared_ptr<Document> open = documentForURL(path)) {
+    if (display) open->showWindows();
+    if (completion) completion(open, true, nullptr);
+    return;
+  }
   if (isImportCandidate(path) && (route_takes(officeImportRoute(), path) || route_takes(imageImportRoute(), path))) {
     if (completion) completion(nullptr, false, nullptr);
     return;

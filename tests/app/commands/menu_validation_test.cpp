@@ -321,6 +321,8 @@ TEST(MenuValidation, ViewTitlesAndCheckMarks) {
   Pdf pdf;
   EXPECT_TRUE(Item(*pdf.ctl, "x_set_page_display:", QString("continuous")).action.isChecked());
   EXPECT_FALSE(enabled(*pdf.ctl, "x_toggle_facing_cover:")) << "only while facing";
+  EXPECT_TRUE(enabled(*d.ctl, "x_clear_guides"));
+  EXPECT_FALSE(enabled(*pdf.ctl, "x_clear_guides")) << "a PDF keeps no guides to clear";
   pdf.defaults.set_string("VXMPdfPageDisplay", "facing");
   Item cover(*pdf.ctl, "x_toggle_facing_cover:");
   EXPECT_TRUE(cover.enabled);

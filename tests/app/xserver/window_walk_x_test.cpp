@@ -376,7 +376,8 @@ class WindowWalk : public ::testing::Test {
       if (extra.empty()) break;
       const std::string& name = extra.front();
       if (name.find(" @ ") != std::string::npos) {
-        xdo({"search", "--onlyvisible", "--name", name.substr(0, name.find(" @ ")), "windowfocus", "--sync",
+        // Anchored with the zoom's " @ ": "drawing" alone also names "drawing.svg @ …".
+        xdo({"search", "--onlyvisible", "--name", "^" + name.substr(0, name.find(" @ ") + 3), "windowfocus", "--sync",
              "key", "--clearmodifiers", "ctrl+w"});
         pump(300ms);
         key("alt+d");  // "Don't Save", when asked
@@ -467,6 +468,12 @@ class WindowWalk : public ::testing::Test {
     }
     return std::nullopt;
   }
+  // The item at path, read without opening its menus.
+  WalkRef itemAt(const WalkRef& bar, const std::vector<int>& path) {
+    WalkRef item = a11y_.child(bar, path[0]);
+    for (size_t d = 1; d < path.size(); ++d) item = a11y_.child(popupOf(a11y_, item), path[d]);
+    return item;
+  }
   void closeMenus(size_t depth) {
     std::vector<std::string> keys = {"key", "--clearmodifiers"};
     for (size_t i = 0; i < depth; ++i) keys.push_back("Escape");
@@ -487,6 +494,11 @@ class WindowWalk : public ::testing::Test {
     if (!bar.valid()) return "no window";
     // The baseline's keys, and the selection they make known to the menus.
     xdo({"key", "--clearmodifiers", "Escape", selected ? "ctrl+a" : "ctrl+shift+a"});
+    // A fit has nothing to do in a view that fits already (the fit just
+    // before it left it so): the view is zoomed in first (View ▸ Zoom In's chord).
+    if (const std::string name = a11y_.name(itemAt(bar, path)).toStdString();
+        name.rfind("Fit ", 0) == 0 && name.size() > 10 && name.compare(name.size() - 10, 10, " in Window") == 0)
+      key("ctrl+plus");
     settled();
     undoItem_ = undoItemOf(walked);
     std::vector<WalkRef> popups;

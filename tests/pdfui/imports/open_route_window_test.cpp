@@ -267,4 +267,23 @@ TEST(OpenRoute, SVGByTheRoadIsAPDFAndByTheCommandLineADrawing) {
   EXPECT_EQ(plain[0]->fileURL(), fs::weakly_canonical(svg).string());
 }
 
+TEST(OpenRoute, AnSVGAlreadyOpenAsADrawingShowsItsWindowInsteadOfAnImport) {
+  Road road;
+  const fs::path svg = road.file("open.svg", docwin::kDrawing);
+  const auto plain = road.track([&] { VXMNewDocumentController::shared().openFiles({svg.string()}); });
+  ASSERT_EQ(plain.size(), 1u);
+  std::shared_ptr<Document> shown;
+  bool already = false;
+  const auto again = road.track([&] {
+    VXMNewDocumentController::shared().openDocumentWithContentsOfURL(
+        svg.string(), true, [&](std::shared_ptr<Document> d, bool was, std::exception_ptr) {
+          shown = d;
+          already = was;
+        });
+  });
+  EXPECT_TRUE(again.empty()) << "no second document, no PDF import";
+  EXPECT_EQ(shown, plain[0]);
+  EXPECT_TRUE(already);
+}
+
 }  // namespace
