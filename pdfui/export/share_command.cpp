@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -32,6 +33,7 @@ namespace {
 using tolvendi::tlog_level;
 
 constexpr const char* kShareFolderPrefix = "VXMShare-";
+constexpr std::chrono::hours kStaleShareFolderAge{24};
 
 void share_fail(VXMDocManager& doc, const std::string& message) {
   doc.presentError(std::make_exception_ptr(tolvendi::TLGenericError::errorWithMessage(message)));
@@ -144,6 +146,10 @@ void removeStaleShareFolders() {
     if (name.rfind(kShareFolderPrefix, 0) != 0 || ::lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         st.st_uid != ::getuid())
       continue;
+    // Only folders a day old: a copy another running instance is still
+    // handing to a mail client or a file manager stays.
+    const std::filesystem::file_time_type written = std::filesystem::last_write_time(entry.path(), kind);
+    if (kind || std::filesystem::file_time_type::clock::now() - written < kStaleShareFolderAge) continue;
     std::filesystem::remove_all(entry.path(), kind);
   }
 }

@@ -27,7 +27,8 @@ std::function<bool(const std::string& program, const std::vector<std::string>& a
 
 // The file a share hands on, or none after presenting why.
 std::optional<std::string> shareFileForDocument(VXMDocManager& doc);
-// Removes the share folders earlier runs left in the temporary folder.
+// Removes the share folders earlier runs left in the temporary folder: our
+// own, a day old at least (a running instance may still be handing one on).
 void removeStaleShareFolders();
 
 void x_share_document(VXMDocManager& doc);

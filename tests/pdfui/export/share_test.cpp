@@ -8,6 +8,9 @@
 #include <QMimeData>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "../pdfui_test_util.h"
 #include "app/window/base_vc.h"
 #include "pdfui/export/share_command.h"
@@ -83,7 +86,12 @@ TEST(ShareDocument, TheSavedFileThenAnAssembledPrivateCopy) {
         << "the edit is in the copy";
   }
   EXPECT_EQ(docwin::slurp(w.file), original) << "the document's file is left alone";
-  // A later launch removes the folder.
+  // A launch meanwhile leaves the fresh folder to the instance sharing it; a
+  // later launch removes it once it is a day old.
+  vxm::pdfui::removeStaleShareFolders();
+  EXPECT_TRUE(std::filesystem::exists(copy)) << "another instance's fresh copy stays";
+  std::filesystem::last_write_time(copy.parent_path(),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(25));
   vxm::pdfui::removeStaleShareFolders();
   EXPECT_FALSE(std::filesystem::exists(copy.parent_path()));
 }
