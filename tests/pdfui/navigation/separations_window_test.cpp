@@ -37,6 +37,20 @@ std::vector<uint32_t> sepw_frame(VXMSkiaView& canvas) {
   return out;
 }
 
+// The frame once the page's tiles have come in: three frames alike, 150 ms
+// apart (a loaded machine draws the tiles late).
+std::vector<uint32_t> sepw_settled_frame(VXMSkiaView& canvas) {
+  std::vector<uint32_t> last = sepw_frame(canvas);
+  int alike = 0;
+  for (int i = 0; i < 200 && alike < 2; ++i) {
+    QTest::qWait(150);
+    std::vector<uint32_t> next = sepw_frame(canvas);
+    alike = next == last ? alike + 1 : 0;
+    last = std::move(next);
+  }
+  return last;
+}
+
 // The pixels of page 0 on the canvas that differ from the model's separation
 // preview of that page at the canvas's scale (-1 when nothing was compared).
 int64_t sepw_differences(VXMSkiaView& canvas, VXMPdfModel& model) {
@@ -100,7 +114,7 @@ TEST(SeparationsWindow, TheCanvasDrawsTheModelsPreviewAndTheNormalPageWhenOff) {
   VXMSeparationsRow* row = w.view->rowView(first);
   ASSERT_TRUE(row);
   EXPECT_FALSE(row->eye()->isVisible()) << "blank space stands for the eyes";
-  const std::vector<uint32_t> normal = sepw_frame(*w.canvas());
+  const std::vector<uint32_t> normal = sepw_settled_frame(*w.canvas());
   ASSERT_FALSE(normal.empty());
 
   sepw_click_box(w.view->previewSwitch());
