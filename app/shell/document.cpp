@@ -642,19 +642,30 @@ std::string Document::damagedFileQuestion(const std::string& displayName, const 
          ", column " + std::to_string(error.column) + ": " + error.message + ").";
 }
 
+namespace {
+
+// The warning that asks before a save overwrites something: Save Anyway
+// (destructive) or Cancel (the default and Escape); true for Save Anyway.
+bool document_ask_save_anyway(Document& doc, const std::string& text, const char* informative) {
+  QMessageBox box(doc.windowController());
+  box.setIcon(QMessageBox::Warning);
+  box.setText(QString::fromStdString(text));
+  box.setInformativeText(QString::fromUtf8(informative));
+  QPushButton* anyway = box.addButton("Save &Anyway", QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == anyway;
+}
+
+}  // namespace
+
 std::function<bool(Document&, const std::string&)>& Document::damagedFileAsker() {
   static std::function<bool(Document&, const std::string&)> asker = [](Document& doc, const std::string& text) {
-    QMessageBox box(doc.windowController());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(QString::fromStdString(text));
-    box.setInformativeText("Save Anyway writes the drawing as this window shows it over the file; what could not be "
-                           "read of it is lost. Cancel leaves the file as it is.");
-    QPushButton* anyway = box.addButton("Save &Anyway", QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == anyway;
+    return document_ask_save_anyway(doc, text,
+                                    "Save Anyway writes the drawing as this window shows it over the file; what could "
+                                    "not be read of it is lost. Cancel leaves the file as it is.");
   };
   return asker;
 }
@@ -692,17 +703,9 @@ void Document::presentXmlErrorWarning() {
 
 std::function<bool(Document&, const std::string&)>& Document::changedOnDiskAsker() {
   static std::function<bool(Document&, const std::string&)> asker = [](Document& doc, const std::string& text) {
-    QMessageBox box(doc.windowController());
-    box.setIcon(QMessageBox::Warning);
-    box.setText(QString::fromStdString(text));
-    box.setInformativeText("Save Anyway replaces the other application’s changes with this document. Cancel leaves "
-                           "the file as it is.");
-    QPushButton* anyway = box.addButton("Save &Anyway", QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == anyway;
+    return document_ask_save_anyway(doc, text,
+                                    "Save Anyway replaces the other application’s changes with this document. Cancel "
+                                    "leaves the file as it is.");
   };
   return asker;
 }
