@@ -2,9 +2,11 @@
 
 #include <QButtonGroup>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/window/panel_view_models.h"
 
@@ -26,6 +28,23 @@ QWidget* paletteDivider(QWidget* parent) {
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   return line;
+}
+
+QVBoxLayout* paletteDimmingColumn(QWidget& self, int width, int spacing, QWidget*& body,
+                                  QGraphicsOpacityEffect*& fade) {
+  self.setFixedWidth(width);
+  auto* outer = new QVBoxLayout(&self);
+  outer->setContentsMargins(0, 0, 0, 0);
+  body = new QWidget(&self);
+  outer->addWidget(body);
+  fade = new QGraphicsOpacityEffect(body);
+  fade->setOpacity(0.5);
+  fade->setEnabled(false);
+  body->setGraphicsEffect(fade);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(12, 10, 12, 10);
+  column->setSpacing(spacing);
+  return column;
 }
 
 VXMFillStrokeSegments::VXMFillStrokeSegments(SVGInfoPanelVM& vm, QWidget* parent) : QWidget(parent), vm_(&vm) {

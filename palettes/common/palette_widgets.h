@@ -13,6 +13,9 @@ class QButtonGroup;
 class QLabel;
 class SVGInfoPanelVM;
 
+class QGraphicsOpacityEffect;
+class QVBoxLayout;
+
 namespace vxm::palettes {
 
 // A section title: the system font at 11 points, semibold, the full width,
@@ -21,6 +24,13 @@ QLabel* paletteSectionHeading(const QString& title, QWidget* parent = nullptr);
 
 // A horizontal divider line.
 QWidget* paletteDivider(QWidget* parent = nullptr);
+
+// The body of a fixed-width palette that dims while it has nothing to act on:
+// `self` is given its width and a body that fills it, `fade` the body's
+// opacity effect (half, off until enabled), and the answer is the body's
+// column with 12 by 10 point margins and `spacing` between its rows.
+QVBoxLayout* paletteDimmingColumn(QWidget& self, int width, int spacing, QWidget*& body,
+                                  QGraphicsOpacityEffect*& fade);
 
 // Two exclusive segments, "Fill" and "Stroke". Bound to a model they show
 // its active paint target and choosing one makes it the target (the engine

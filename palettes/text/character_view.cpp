@@ -150,18 +150,7 @@ VXMCharacterPaletteView::VXMCharacterPaletteView(std::shared_ptr<VXMDocManager> 
   model_ = std::make_unique<VXMCharacterPaletteModel>(std::move(port));
 
   setFont(character_view_font(12));
-  setFixedWidth(300);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  body_ = new QWidget(this);
-  outer->addWidget(body_);
-  fade_ = new QGraphicsOpacityEffect(body_);
-  fade_->setOpacity(0.5);
-  fade_->setEnabled(false);
-  body_->setGraphicsEffect(fade_);
-  auto* column = new QVBoxLayout(body_);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(7);
+  QVBoxLayout* column = paletteDimmingColumn(*this, 300, 7, body_, fade_);
 
   // Family and style.
   auto* familyRow = new QHBoxLayout;

@@ -11,6 +11,7 @@
 #include "app/icons/icon_lookup.h"
 #include "app/window/panel_view_models.h"
 #include "engines/core/text_edit_state.h"
+#include "palettes/common/palette_widgets.h"
 #include "palettes/text/text_engine_lookup.h"
 #include "platform/core/main_queue.h"
 
@@ -62,18 +63,7 @@ VXMParagraphPaletteView::VXMParagraphPaletteView(SVGInfoPanelVM& vm, QWidget* pa
   QFont f = font();
   f.setPointSizeF(12);
   setFont(f);
-  setFixedWidth(300);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  body_ = new QWidget(this);
-  outer->addWidget(body_);
-  fade_ = new QGraphicsOpacityEffect(body_);
-  fade_->setOpacity(0.5);
-  fade_->setEnabled(false);
-  body_->setGraphicsEffect(fade_);
-  auto* column = new QVBoxLayout(body_);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(8);
+  QVBoxLayout* column = paletteDimmingColumn(*this, 300, 8, body_, fade_);
   row_ = new QWidget(body_);
   row_->setObjectName(QStringLiteral("vxm.paragraph.align"));
   auto* buttons = new QHBoxLayout(row_);
