@@ -112,18 +112,16 @@ void BM_BookmarksReadBesideMutool50000(benchmark::State& state) {
 }
 BENCHMARK(BM_BookmarksReadBesideMutool50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_BookmarksDecodeAndFlatten50000(benchmark::State& state) {
-  benchwin::app();
-  std::shared_ptr<VXMPdfModel> model = nav_open(benchpdf::outline_file());
-  if (!model) return state.SkipWithError("the outline file did not open");
-  const std::string json = model->outlineTreeJSON();
+// A snapshot decoded, as off the main thread with its read, then applied on
+// the main thread: the best of each over the iterations, and the rows.
+template <class VM>
+void nav_decode_and_apply(benchmark::State& state, const std::string& json) {
   double decode = 1e300, apply = 1e300;
   size_t rows = 0;
   for (auto _ : state) {
-    VXMBookmarksVM vm;
-    // The decode runs with the read, off the main thread; the apply on it.
+    VM vm;
     NavClock::time_point t = NavClock::now();
-    std::optional<VXMBookmarkOutlineDTO> dto = VXMBookmarksVM::decode(json);
+    auto dto = VM::decode(json);
     decode = std::min(decode, nav_ms(NavClock::now() - t));
     t = NavClock::now();
     vm.applyDecoded(std::move(dto));
@@ -133,6 +131,14 @@ void BM_BookmarksDecodeAndFlatten50000(benchmark::State& state) {
   state.counters["rows"] = double(rows);
   state.counters["decode_ms_off_main"] = decode;
   state.counters["main_thread_apply_ms"] = apply;
+}
+
+void BM_BookmarksDecodeAndFlatten50000(benchmark::State& state) {
+  benchwin::app();
+  std::shared_ptr<VXMPdfModel> model = nav_open(benchpdf::outline_file());
+  if (!model) return state.SkipWithError("the outline file did not open");
+  const std::string json = model->outlineTreeJSON();
+  nav_decode_and_apply<VXMBookmarksVM>(state, json);
 }
 BENCHMARK(BM_BookmarksDecodeAndFlatten50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -156,21 +162,7 @@ void BM_TagsApply200000(benchmark::State& state) {
   std::shared_ptr<VXMPdfModel> model = nav_open(benchpdf::tagged_file());
   if (!model) return state.SkipWithError("the tagged file did not open");
   const std::string json = model->structTreeJSON();
-  double decode = 1e300, apply = 1e300;
-  size_t rows = 0;
-  for (auto _ : state) {
-    VXMTagsVM vm;
-    NavClock::time_point t = NavClock::now();
-    std::optional<VXMTagTreeDTO> dto = VXMTagsVM::decode(json);
-    decode = std::min(decode, nav_ms(NavClock::now() - t));
-    t = NavClock::now();
-    vm.applyDecoded(std::move(dto));
-    apply = std::min(apply, nav_ms(NavClock::now() - t));
-    rows = vm.rows.size();
-  }
-  state.counters["rows"] = double(rows);
-  state.counters["decode_ms_off_main"] = decode;
-  state.counters["main_thread_apply_ms"] = apply;
+  nav_decode_and_apply<VXMTagsVM>(state, json);
 }
 BENCHMARK(BM_TagsApply200000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
