@@ -21,6 +21,7 @@
 #include "app/controller/pdf_model_calls.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/window/undo_gated_canvas_view.h"
+#include "bench/app/pdf_bench_window.h"
 #include "bench/pdf/page_files.h"
 #include "bench/pdf/peer_tools.h"
 #include "models/pdf/pdf_model.h"
@@ -35,55 +36,13 @@ namespace {
 using PagesBenchClock = std::chrono::steady_clock;
 double pages_bench_ms(PagesBenchClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-QApplication& pages_bench_app() {
-  static int argc = 1;
-  static char name[] = "pdfui_pages_bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* a = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
-
-void pages_bench_drain() {
-  for (int i = 0; i < 200 && platform::MainQueue::shared().pending() > 0; ++i) platform::MainQueue::shared().drain();
-}
-
 const std::string& pages_bench_file() { return benchpdf::vector_pages_file(1000); }
-
-class PagesBenchDocument : public VXMDocumentHost {
- public:
-  std::optional<std::string> bytes;
-  std::string svg_string() const override { return {}; }
-  void set_svg_string(const std::string&) override {}
-  std::optional<std::string> fileURL() const override { return std::nullopt; }
-  bool is_pdf_document() const override { return true; }
-  std::optional<std::string> pdfBytes() const override { return bytes; }
-  void clearPdfContent() override { bytes.reset(); }
-  void markEditedDeferred() override {}
-  void markEdited() override {}
-  void closeBootDirtyWindow() override {}
-  int64_t changeCount() const override { return 0; }
-  void updateChangeCount(VXMChangeKind) override {}
-  bool isDocumentEdited() const override { return false; }
-};
-
-platform::UserDefaults& pages_bench_defaults() {
-  static platform::UserDefaults d("");
-  return d;
-}
-vxm::KDPrefUIObj& pages_bench_prefs() {
-  static vxm::KDPrefUIObj p(pages_bench_defaults());
-  return p;
-}
 
 // A booted PDF document with its canvas in an editor widget and its pages
 // sidebar shown 260 x 1800 beside it.
 struct PagesBenchWindow {
-  QApplication& application = pages_bench_app();
-  std::shared_ptr<PagesBenchDocument> doc = std::make_shared<PagesBenchDocument>();
+  QApplication& application = benchwin::app();
+  std::shared_ptr<benchwin::PdfBenchDocument> doc = std::make_shared<benchwin::PdfBenchDocument>();
   std::shared_ptr<VXMDocManager> ctl = VXMDocManager::create();
   std::unique_ptr<QWidget> editor = std::make_unique<QWidget>();
   VXMUndoGatedCanvasView* canvas = new VXMUndoGatedCanvasView(editor.get());
@@ -92,7 +51,7 @@ struct PagesBenchWindow {
   PagesBenchWindow() {
     vxm::pdfui::registerPdfUi();
     doc->bytes = pages_bench_file();
-    ctl->setStores(&pages_bench_defaults(), &pages_bench_prefs());
+    ctl->setStores(&benchwin::defaults(), &benchwin::prefs());
     ctl->xdoc = doc;
     editor->resize(1400, 900);
     canvas->resize(1400, 900);
@@ -100,7 +59,7 @@ struct PagesBenchWindow {
     editor->show();
     ctl->main_skia_view = canvas;
     ctl->bootPdf(canvas);
-    pages_bench_drain();
+    benchwin::drain();
   }
   void showSidebar() {
     sidebar = std::make_unique<VXMPagesSidebarView>(ctl);
@@ -116,7 +75,7 @@ struct PagesBenchWindow {
     const PagesBenchClock::time_point end = PagesBenchClock::now() + std::chrono::duration_cast<PagesBenchClock::duration>(
                                                                            std::chrono::duration<double>(limitSeconds));
     while (PagesBenchClock::now() < end) {
-      pages_bench_drain();
+      benchwin::drain();
       QCoreApplication::processEvents();
       if (done()) return true;
       platform::MainQueue::shared().advance(0.25);
@@ -128,9 +87,9 @@ struct PagesBenchWindow {
     ctl->releaseController();
     ctl.reset();
     editor.reset();
-    pages_bench_drain();
+    benchwin::drain();
     platform::MainQueue::shared().advance(5);
-    pages_bench_drain();
+    benchwin::drain();
   }
 };
 
@@ -267,12 +226,12 @@ void BM_OrganizeEnterLeave1000(benchmark::State& state) {
     VXMOrganizeOverlay overlay(w.editor.get(), w.ctl);
     PagesBenchClock::time_point t = PagesBenchClock::now();
     overlay.show();
-    pages_bench_drain();
+    benchwin::drain();
     enter += pages_bench_ms(PagesBenchClock::now() - t);
     if (!overlay.shown()) return state.SkipWithError("the grid did not open");
     t = PagesBenchClock::now();
     overlay.hide();
-    pages_bench_drain();
+    benchwin::drain();
     leave += pages_bench_ms(PagesBenchClock::now() - t);
   }
   const double n = double(state.iterations());
