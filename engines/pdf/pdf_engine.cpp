@@ -21,15 +21,20 @@ platform::SerialQueue& thumbnail_queue() {
 }
 
 // Runs `render` on the thumbnail queue with the model held, then completes
-// on the main queue (the completion runs even when the engine is gone).
+// on the main queue (the completion runs even when the engine is gone). The
+// hold goes back to the main queue with the picture: were it the model's
+// last, the model would otherwise be torn down on the thumbnail thread,
+// perhaps while the process ends on the main thread.
 template <class T>
 void thumbnail_request(std::shared_ptr<VXMPdfEngineCalls> model, VXMCompletion<T> done,
                        std::function<T(VXMPdfEngineCalls&)> render) {
   thumbnail_queue().async([model = std::move(model), done = std::move(done), render = std::move(render)]() mutable {
     T value = render(*model);
-    platform::MainQueue::shared().post([done = std::move(done), value = std::move(value)]() mutable {
-      if (done) done(VXMResult<T>(std::move(value)));
-    });
+    platform::MainQueue::shared().post(
+        [done = std::move(done), value = std::move(value), model = std::move(model)]() mutable {
+          model.reset();
+          if (done) done(VXMResult<T>(std::move(value)));
+        });
   });
 }
 
