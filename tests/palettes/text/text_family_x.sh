@@ -48,24 +48,43 @@ sleep 1
 import -window root "$out/text_palette.png"
 
 # The family picker: the body's first row, below the palette's strip and
-# title band (50, 58 from the panel's corner).
+# title band (50, 58 from the panel's corner). A loaded machine can drop the
+# first keys typed before the popup's search field holds the keyboard, so the
+# choice is tried up to three times, each from a fresh selection, and each try
+# waits for the saved file rather than a fixed time.
 eval "$(xdotool getwindowgeometry --shell "$palette")"
-xdotool mousemove $((X + 50)) $((Y + 58)) click 1
-sleep 1
-import -window root "$out/family_list.png"
-# The list filters as it is typed; a loaded machine takes its time.
-xdotool type --delay 60 "DejaVu Serif"
-sleep 1.5
-xdotool key Down
-sleep 0.6
-xdotool key Return
-sleep 1.5
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-sleep 0.3
-xdotool key --clearmodifiers ctrl+s
-sleep 2
+families=
+want='font-family="DejaVuSerif" font-family="DejaVuSerif" '
+for attempt in 1 2 3; do
+  if [ "$attempt" -gt 1 ]; then
+    xdotool key Escape
+    sleep 0.5
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+a
+    sleep 0.5
+  fi
+  xdotool mousemove $((X + 50)) $((Y + 58)) click 1
+  sleep 1.5
+  import -window root "$out/family_list_$attempt.png"
+  # The list filters as it is typed.
+  xdotool type --delay 60 "DejaVu Serif"
+  sleep 1.5
+  xdotool key Down
+  sleep 0.6
+  xdotool key Return
+  sleep 1.5
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+s
+  for i in $(seq 1 40); do
+    families=$(xmllint --xpath "//*[local-name()='text']/@font-family" "$drawing" 2>/dev/null | tr -d ' ' | tr '\n' ' ' || true)
+    [ "$families" = "$want" ] && break 2
+    sleep 0.25
+  done
+  echo "try $attempt: font-family values: $families"
+done
 import -window root "$out/after_choice.png"
-families=$(xmllint --xpath "//*[local-name()='text']/@font-family" "$drawing" | tr -d ' ' | tr '\n' ' ')
 echo "font-family values: $families"
-[ "$families" = 'font-family="DejaVuSerif" font-family="DejaVuSerif" ' ] ||
+[ "$families" = "$want" ] ||
   { echo "the chosen family did not reach the saved file"; exit 1; }
