@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <future>
+#include <thread>
 #include <utility>
 
 #include "platform/core/serial_queue.h"
@@ -16,9 +17,6 @@
 namespace vsync {
 
 namespace {
-
-// The store whose queue the current thread is running, if any.
-thread_local const QuendrixDocumentStore* t_store_on_queue = nullptr;
 
 struct StoreColumn {
   const char* name;
@@ -278,7 +276,7 @@ QuendrixDocumentStore::~QuendrixDocumentStore() {
 }
 
 void QuendrixDocumentStore::onQueue(const char* what, const std::function<void()>& body) {
-  if (t_store_on_queue == this) {
+  if (queueThread_ == std::this_thread::get_id()) {
     std::fprintf(stderr,
                  "QuendrixDocumentStore: %s was called from the store's own queue, where it would wait for "
                  "itself forever\n",
@@ -288,14 +286,14 @@ void QuendrixDocumentStore::onQueue(const char* what, const std::function<void()
   std::promise<void> done;
   auto result = done.get_future();
   queue_->async([this, &body, &done] {
-    t_store_on_queue = this;
+    // The queue runs on one thread for its life.
+    queueThread_ = std::this_thread::get_id();
     try {
       body();
       done.set_value();
     } catch (...) {
       done.set_exception(std::current_exception());
     }
-    t_store_on_queue = nullptr;
   });
   result.get();
 }

@@ -6,6 +6,7 @@
 // the program with a message naming the call.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cloud/cloud_types.h"
@@ -114,6 +116,10 @@ class QuendrixDocumentStore : public SyncStateStore {
   void setChangeTag(const std::optional<std::string>& tag, const UUID& docID);
   std::optional<std::string> systemFields(bool contentRecord, const UUID& docID);
 
+  // The serial queue every operation runs on (callers may post their own
+  // work there, but must not call the store from it).
+  platform::SerialQueue& queue() { return *queue_; }
+
   // The engine's state store: failures are absorbed.
   std::optional<std::string> loadState(const std::string& key) override;
   void saveState(const std::optional<std::string>& bytes, const std::string& key) override;
@@ -131,6 +137,7 @@ class QuendrixDocumentStore : public SyncStateStore {
 
   sqlite3* db_ = nullptr;
   std::unique_ptr<platform::SerialQueue> queue_;
+  std::atomic<std::thread::id> queueThread_{};
 };
 
 }  // namespace vsync
