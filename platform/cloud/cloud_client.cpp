@@ -683,15 +683,21 @@ OperationHandle CloudClient::fetchDatabaseChanges(std::optional<ChangeToken> sin
     }
     if (auto e = impl->begin(true)) return fail(*e);
     const std::string from = since ? since->opaque : std::string("0");
-    auto check = impl->session.exec("SELECT cloud.check_token($1::bigint)", {{from}});
-    if (!check->ok()) {
-      CloudError e = impl->session.errorOf(*check);
-      impl->rollback();
-      return fail(e);
+    if (since) {
+      auto check = impl->session.exec("SELECT cloud.check_token($1::bigint)", {{from}});
+      if (!check->ok()) {
+        CloudError e = impl->session.errorOf(*check);
+        impl->rollback();
+        return fail(e);
+      }
     }
-    auto r = impl->session.exec(
-        "SELECT zone_name, kind, position FROM cloud.changes WHERE position > $1::bigint ORDER BY position",
-        {{from}});
+    // Without a token every live zone is new to the caller; with one, the log
+    // since it says what changed.
+    auto r = since ? impl->session.exec("SELECT zone_name, kind, position FROM cloud.changes WHERE position > "
+                                        "$1::bigint ORDER BY position",
+                                        {{from}})
+                   : impl->session.exec("SELECT zone_name, 'zone_save', 0 FROM cloud.zones WHERE state = 'live' "
+                                        "ORDER BY zone_name");
     auto m = impl->session.exec("SELECT coalesce(max(position), $1::bigint) FROM cloud.changes", {{from}});
     if (!r->ok() || !m->ok()) {
       CloudError e = impl->session.errorOf(!r->ok() ? *r : *m);
@@ -756,7 +762,11 @@ OperationHandle CloudClient::fetchRecordZoneChanges(std::vector<ZoneID> zones,
       };
       const std::string from = token ? token->opaque : "0";
       auto z = impl->session.exec("SELECT state FROM cloud.zones WHERE zone_name = $1", {{zone.name}});
-      auto check = impl->session.exec("SELECT cloud.check_token($1::bigint)", {{from}});
+      // Without a token after a prune of the log: the zone's records as they
+      // are now, in one page.
+      auto check = token ? impl->session.exec("SELECT cloud.check_token($1::bigint)", {{from}})
+                         : impl->session.exec("SELECT coalesce((SELECT pruned_before FROM cloud.change_floor), 0)");
+      bool snapshot = false;
       std::optional<CloudError> zoneError;
       if (!z->ok()) zoneError = fatal(*z);
       else if (!check->ok()) zoneError = fatal(*check);
@@ -773,11 +783,15 @@ OperationHandle CloudClient::fetchRecordZoneChanges(std::vector<ZoneID> zones,
         zoneFailed(*zoneError);
         continue;
       }
+      if (!token && check->rows() > 0 && check->text(0, 0) != "0") snapshot = true;
       const std::string limit = std::to_string(std::max(1, impl->settings.pageSize) + 1);
-      auto r = impl->session.exec(
-          "SELECT position, record_name FROM cloud.changes WHERE zone_name = $1 AND position > $2::bigint "
-          "AND record_name IS NOT NULL ORDER BY position LIMIT $3::integer",
-          {{zone.name}, {from}, {limit}});
+      auto r = snapshot ? impl->session.exec("SELECT 0, record_name FROM cloud.records WHERE zone_name = $1 "
+                                             "ORDER BY record_name",
+                                             {{zone.name}})
+                        : impl->session.exec(
+                              "SELECT position, record_name FROM cloud.changes WHERE zone_name = $1 AND position > "
+                              "$2::bigint AND record_name IS NOT NULL ORDER BY position LIMIT $3::integer",
+                              {{zone.name}, {from}, {limit}});
       auto m = impl->session.exec("SELECT coalesce(max(position), $1::bigint) FROM cloud.changes", {{from}});
       if (!r->ok() || !m->ok()) {
         CloudError e = fatal(!r->ok() ? *r : *m);
@@ -785,7 +799,7 @@ OperationHandle CloudClient::fetchRecordZoneChanges(std::vector<ZoneID> zones,
         if (cb.done) cb.done(e);
         return;
       }
-      const int pageSize = std::max(1, impl->settings.pageSize);
+      const int pageSize = snapshot ? std::max(1, r->rows()) : std::max(1, impl->settings.pageSize);
       const bool more = r->rows() > pageSize;
       const int rows = std::min(r->rows(), pageSize);
       std::vector<std::string> names;

@@ -146,7 +146,7 @@ bool CloudCluster::boot(std::string& why) {
     return false;
   }
   if (!start()) {
-    why = "the server did not start; see " + (folder_ / "server.log").string();
+    why = "the server did not start: " + lastOutput_;
     return false;
   }
   // The watchdog: a child that waits for this program to end and then stops
@@ -181,18 +181,19 @@ bool CloudCluster::boot(std::string& why) {
 }
 
 bool CloudCluster::start() {
-  std::string out;
+  std::string& out = lastOutput_;
   running_ = asServer({(bindir_ / "pg_ctl").string(), "-D", (folder_ / "data").string(), "-w", "-s", "-t", "60",
                        "-l", (folder_ / "server.log").string(), "-o",
                        "-c listen_addresses='' -c unix_socket_directories=" + folder_.string() +
-                           " -c fsync=off -c full_page_writes=off -c port=5432 -c max_connections=60"},
+                           " -c fsync=off -c full_page_writes=off -c port=5432 -c max_connections=60",
+                       "start"},
                       &out);
   return running_;
 }
 
-bool CloudCluster::stop(const std::string& mode) {
-  const bool ok = asServer({(bindir_ / "pg_ctl").string(), "-D", (folder_ / "data").string(), "-w", "-s", "-t",
-                            "60", "-m", mode, "stop"});
+bool CloudCluster::stop(const std::string& mode, bool wait) {
+  const bool ok = asServer({(bindir_ / "pg_ctl").string(), "-D", (folder_ / "data").string(), wait ? "-w" : "-W",
+                            "-s", "-t", "60", "-m", mode, "stop"});
   if (ok) running_ = false;
   return ok;
 }

@@ -39,8 +39,9 @@ class CloudCluster {
   std::string accountSQL(const std::string& role, const std::string& password, const std::string& sql,
                          std::string* error = nullptr);
 
-  // pg_ctl stop with the mode ("immediate", "fast") and start again.
-  bool stop(const std::string& mode);
+  // pg_ctl stop with the mode ("immediate", "fast", "smart") and start
+  // again; wait false returns at once (a smart stop then waits for sessions).
+  bool stop(const std::string& mode, bool wait = true);
   bool start();
 
   ~CloudCluster();
@@ -56,6 +57,7 @@ class CloudCluster {
   bool dropPrivileges_ = false;
   int watchdog_ = -1;
   bool running_ = false;
+  std::string lastOutput_;
 };
 
 }  // namespace test
