@@ -13,7 +13,7 @@ namespace {
 
 using cloud::ErrorCode;
 
-TEST(CloudErrorCodes, ServerConditionsMapToTheirCodes) {
+TEST(CloudOnCluster, ServerConditionsMapToTheirCodes) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   auto a = cloudtest::account(*cluster, "codes_a");
   auto& c = *a.client;
@@ -92,7 +92,7 @@ TEST(CloudErrorCodes, ServerConditionsMapToTheirCodes) {
   EXPECT_EQ(cloudtest::deleteZone(c, "Z")->code, ErrorCode::zoneNotFound);
 }
 
-TEST(CloudErrorCodes, LocksAndLoginsMapToTheirCodes) {
+TEST(CloudOnCluster, LocksAndLoginsMapToTheirCodes) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   auto a = cloudtest::account(*cluster, "codes_lock");
   ASSERT_FALSE(cloudtest::saveZone(*a.client, "L"));
@@ -135,7 +135,7 @@ TEST(CloudErrorCodes, LocksAndLoginsMapToTheirCodes) {
   EXPECT_EQ(cloudtest::saveZone(lost, "L")->code, ErrorCode::networkUnavailable);
 }
 
-TEST(CloudErrorCodes, AServerShuttingDownIsUnavailable) {
+TEST(CloudOnCluster, AServerShuttingDownIsUnavailable) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   auto a = cloudtest::account(*cluster, "codes_down");
   const std::string socket = cluster->socketFolder();
