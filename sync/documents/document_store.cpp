@@ -223,6 +223,11 @@ QuendrixDocumentStore::StoreError::StoreError(Kind kind, const std::string& mess
 
 QuendrixDocumentStore::QuendrixDocumentStore(const std::filesystem::path& url, const std::string& label)
     : queue_(std::make_unique<platform::SerialQueue>(label)) {
+  // The queue runs on one thread for its life: work posted there must not
+  // call the store.
+  std::promise<std::thread::id> queueThread;
+  queue_->async([&] { queueThread.set_value(std::this_thread::get_id()); });
+  queueThread_.store(queueThread.get_future().get());
   std::error_code ec;
   if (url.has_parent_path()) {
     std::filesystem::create_directories(url.parent_path(), ec);
@@ -276,26 +281,23 @@ QuendrixDocumentStore::~QuendrixDocumentStore() {
 }
 
 void QuendrixDocumentStore::onQueue(const char* what, const std::function<void()>& body) {
-  if (queueThread_ == std::this_thread::get_id()) {
+  const auto self = std::this_thread::get_id();
+  if (queueThread_.load() == self || holder_.load() == self) {
     std::fprintf(stderr,
                  "QuendrixDocumentStore: %s was called from the store's own queue, where it would wait for "
                  "itself forever\n",
                  what);
     std::abort();
   }
-  std::promise<void> done;
-  auto result = done.get_future();
-  queue_->async([this, &body, &done] {
-    // The queue runs on one thread for its life.
-    queueThread_ = std::this_thread::get_id();
-    try {
-      body();
-      done.set_value();
-    } catch (...) {
-      done.set_exception(std::current_exception());
-    }
-  });
-  result.get();
+  // A synchronous dispatch: the statement runs on the calling thread while it
+  // holds the queue, so no two statements of the store ever overlap.
+  std::lock_guard exclusive(exclusive_);
+  holder_.store(self);
+  struct Release {
+    std::atomic<std::thread::id>& holder;
+    ~Release() { holder.store(std::thread::id()); }
+  } release{holder_};
+  body();
 }
 
 std::optional<std::string> QuendrixDocumentStore::metaData(const std::string& key) {
@@ -361,9 +363,12 @@ void QuendrixDocumentStore::setMetaString(const std::optional<std::string>& text
 
 void QuendrixDocumentStore::upsert(const DocumentRow& r) {
   onQueue("upsert(_:)", [&] {
-    std::string marks;
-    for (int i = 0; i < kStoreColumnCount; ++i) marks += i ? ", ?" : "?";
-    StoreStatement st(db_, "INSERT OR REPLACE INTO documents (" + storeColumnList() + ")\nVALUES (" + marks + ");");
+    static const std::string sql = [] {
+      std::string marks;
+      for (int i = 0; i < kStoreColumnCount; ++i) marks += i ? ", ?" : "?";
+      return "INSERT OR REPLACE INTO documents (" + storeColumnList() + ")\nVALUES (" + marks + ");";
+    }();
+    StoreStatement st(db_, sql);
     st.text(r.docID.uuidString())
         .text(r.relativePath)
         .blob(r.bookmark)

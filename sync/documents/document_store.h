@@ -1,9 +1,10 @@
 // The local database of the document synchroniser: one SQLite file (WAL) per
 // app key with a row per synced document and a key-value table for values that
 // must survive restarts, among them the sync engine's state (the store is the
-// engine's SyncStateStore). Every operation runs synchronously on the store's
-// serial queue; calling one from that queue would wait for itself, so it stops
-// the program with a message naming the call.
+// engine's SyncStateStore). Every operation is a synchronous dispatch onto the
+// store's serial queue: it runs while it holds the queue, one statement at a
+// time; calling one from the queue (or from inside another) would wait for
+// itself, so it stops the program with a message naming the call.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -138,6 +140,8 @@ class QuendrixDocumentStore : public SyncStateStore {
   sqlite3* db_ = nullptr;
   std::unique_ptr<platform::SerialQueue> queue_;
   std::atomic<std::thread::id> queueThread_{};
+  std::mutex exclusive_;
+  std::atomic<std::thread::id> holder_{};
 };
 
 }  // namespace vsync
