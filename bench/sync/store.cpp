@@ -40,7 +40,10 @@ void BM_StoreUpsertsAndReadsVsSqliteTool(benchmark::State& state) {
         row.byteSize = i;
         store.upsert(row);
       }
+      state.counters["ours_upserts_s"] = storeBenchSeconds(start);
+      const auto reads = std::chrono::steady_clock::now();
       for (const auto& id : ids) benchmark::DoNotOptimize(store.row(id));
+      state.counters["ours_reads_s"] = storeBenchSeconds(reads);
     }
     const double ours = storeBenchSeconds(start);
 
@@ -59,7 +62,12 @@ void BM_StoreUpsertsAndReadsVsSqliteTool(benchmark::State& state) {
              "NULL DEFAULT 0, fingerprint TEXT NOT NULL DEFAULT '', fileModifiedAt REAL, enrolled INTEGER NOT "
              "NULL DEFAULT 1, remoteModifiedAt REAL, remoteDeviceID TEXT NOT NULL DEFAULT '', remoteDeviceName "
              "TEXT NOT NULL DEFAULT '', referencedPath TEXT, companionOf TEXT, originDeviceID TEXT NOT NULL "
-             "DEFAULT '', remotePlatform TEXT NOT NULL DEFAULT '', cloudPath TEXT);\n";
+             "DEFAULT '', remotePlatform TEXT NOT NULL DEFAULT '', cloudPath TEXT);\n"
+             "CREATE TABLE meta (key TEXT PRIMARY KEY NOT NULL, value BLOB);\n"
+             "CREATE INDEX documents_path ON documents(relativePath);\n"
+             "CREATE INDEX documents_fingerprint ON documents(fingerprint);\n"
+             "CREATE INDEX documents_pending ON documents(pendingMask);\n"
+             "CREATE INDEX documents_referenced ON documents(referencedPath);\n";
       for (int i = 0; i < kStoreBenchRows; ++i)
         out << "INSERT OR REPLACE INTO documents VALUES ('" << ids[static_cast<std::size_t>(i)].uuidString()
             << "', 'Folder/Document " << i << ".pdf', NULL, 'Document " << i
