@@ -33,7 +33,9 @@ struct ClientSettings {
   // always gets "verify-full".
   std::string sslmode = "prefer";
   int connectTimeoutSeconds = 10;
-  // Where fetched assets are written (created when missing).
+  // Where fetched assets are written (created when missing); each fetched
+  // asset is a fresh file there that belongs to the caller, checked against
+  // its SHA-256 before it is handed out.
   std::filesystem::path assetFolder;
   // Records of one zone-changes page.
   int pageSize = 200;
