@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/controller/menu_services.h"
+#include "pdfui/signatures/sign_walk.h"
 #include "pdfui/signatures/signature_store.h"
 #include "platform/core/main_queue.h"
 
@@ -44,6 +45,12 @@ void registerSignaturesUi() {
     });
     return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(token, heard);
   };
+
+  vxm_menu_services::SignWalk& walk = vxm_menu_services::signWalk();
+  walk.start = [](const std::shared_ptr<VXMDocManager>& doc) { VXMSignWalk::shared().start(doc); };
+  walk.choiceMade = [](bool placed) { VXMSignWalk::shared().choiceMade(placed); };
+  walk.choiceCancelled = [] { VXMSignWalk::shared().choiceCancelled(); };
+  walk.stopCount = [](VXMDocManager& doc) { return VXMSignWalk::stopsForDocument(&doc).size(); };
 }
 
 }  // namespace vxm::pdfui
