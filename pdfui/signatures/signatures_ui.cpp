@@ -5,8 +5,10 @@
 #include <string>
 
 #include "app/controller/menu_services.h"
+#include "app/palettes/palette_window_manager.h"
 #include "pdfui/signatures/sign_walk.h"
 #include "pdfui/signatures/signature_store.h"
+#include "pdfui/signatures/signatures_palette_view.h"
 #include "platform/core/main_queue.h"
 
 namespace vxm::pdfui {
@@ -51,6 +53,11 @@ void registerSignaturesUi() {
   walk.choiceMade = [](bool placed) { VXMSignWalk::shared().choiceMade(placed); };
   walk.choiceCancelled = [] { VXMSignWalk::shared().choiceCancelled(); };
   walk.stopCount = [](VXMDocManager& doc) { return VXMSignWalk::stopsForDocument(&doc).size(); };
+
+  using vxm::palettes::PaletteWindowManager;
+  PaletteWindowManager::registerBody("Signatures", [](PaletteWindowManager& manager) -> QWidget* {
+    return new VXMSignaturesPaletteRoot(&manager);
+  });
 }
 
 }  // namespace vxm::pdfui
