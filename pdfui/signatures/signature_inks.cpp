@@ -144,8 +144,12 @@ std::optional<std::string> encodeSignatureRGBA(const VXMSignatureRGBA& pixels) {
     p += 4;
   }
   gfx::PixmapView view{argb.data(), pixels.width, pixels.height, size_t(pixels.width) * 4};
+  // Unfiltered rows: several times faster, and a pen stroke on transparent
+  // compresses as well without the filters.
+  gfx::PngEncodeOptions options;
+  options.filterRows = false;
   std::vector<uint8_t> png;
-  if (!gfx::encodePNG(view, &png) || png.empty()) return std::nullopt;
+  if (!gfx::encodePNG(view, &png, options) || png.empty()) return std::nullopt;
   return inkBytesText(png);
 }
 
