@@ -25,6 +25,7 @@
 #include "pdfui/commands/command_ui.h"
 #include "pdfui/imports/signature_placing.h"
 #include "pdfui/signatures/signature_store.h"
+#include "platform/tolvendi/logger.h"
 
 namespace {
 
@@ -137,6 +138,8 @@ void VXMSignWalk::start(const std::shared_ptr<VXMDocManager>& doc) {
     return;
   }
   for (Stop& s : stops) s.pageSelf = walkPageSelf(*doc, s.page);
+  tolvendi::ALog.generic_log("Signatures: the walk starts over " + std::to_string(stops.size()) + " signing spot(s).",
+                             tolvendi::tlog_level::base);
   doc_ = doc;
   stops_ = std::move(stops);
   index_ = 0;
