@@ -23,6 +23,7 @@
 #include "bench/app/pdf_bench_window.h"
 #include "bench/temp_folder.h"
 #include "gfx/codec.h"
+#include "models/pdf/pdf_controller_calls.h"
 #include "tests/pdf/pdf_test_util.h"
 #include "pdfui/pdfui.h"
 #include "pdfui/signatures/sign_walk.h"
