@@ -193,6 +193,10 @@ TEST(SignWalkWindow, ADocumentWithoutSpotsGetsTheAlertAndNoPanel) {
   ASSERT_EQ(alerts.seen.size(), 1u);
   EXPECT_EQ(alerts.seen[0].message, "No signing spots were found in this document");
   EXPECT_TRUE(VXMSignWalk::stopsForDocument(w.doc->doc_gui.get()).empty());
+  QAction* item = docwin::menuItem({QStringLiteral("Edit"), QStringLiteral("Sign Every Signing Spot\u2026")});
+  ASSERT_TRUE(item);
+  VXMResponderChain::validate(item);
+  EXPECT_FALSE(item->isEnabled()) << "no stop, no walk";
 }
 
 }  // namespace
