@@ -292,6 +292,22 @@ TEST(SignaturesPaletteWindow, ATileDragsItsFileAndAPdfLocksTheInk) {
   EXPECT_TRUE(blue->isEnabled());
   blue->click();
   EXPECT_EQ(VXMSignatureStore::shared().itemWithID(raster.id)->inkRaw, "blue");
+
+  // The raster tile's drag dropped on the page lands there as one step.
+  w0.settleFor(0.1);
+  VXMSignatureTile* rasterTile = nullptr;
+  for (VXMSignatureTile* t : w0.tiles(root))
+    if (t->item().id == raster.id) rasterTile = t;
+  ASSERT_TRUE(rasterTile);
+  std::unique_ptr<QMimeData> drop(rasterTile->makeDragData());
+  ASSERT_EQ(drop->urls().size(), 1);
+  EXPECT_FALSE(w0.model()->canUndo());
+  const QPoint middle = w0.canvas()->rect().center();
+  w0.doc->doc_gui->placeDroppedFiles({drop->urls()[0].toLocalFile().toStdString()}, gfx::Point{double(middle.x()),
+                                                                                              double(middle.y())});
+  w0.settleFor();
+  EXPECT_TRUE(w0.model()->canUndo()) << (alerts.seen.empty() ? "" : alerts.seen[0].informative);
+  EXPECT_TRUE(alerts.seen.empty());
 }
 
 TEST(SignaturesPaletteWindow, AClickOnATileFillsTheWaitingSpot) {
