@@ -142,10 +142,12 @@ TEST(SignWalkWindow, ReturnReturnSignsBothSpotsAsTwoSteps) {
   EXPECT_LE(xMin, first.dateBox->right);
   EXPECT_GE(yMin, first.dateBox->top - 12);
   EXPECT_LE(yMin, first.dateBox->bottom);
-  // The selected object is the last picture, inside the field's rectangle (x 72..272, y 452..492 from the top).
+  // The selected object is the last picture, fitted into the field (200 x 40, less its margin).
   ASSERT_TRUE(w.canvas()->pdfObjInfo);
-  EXPECT_GE(second.pageRect.left, 71);
-  EXPECT_LE(second.pageRect.right, 273);
+  EXPECT_NEAR(second.pageRect.width(), 200, 0.5);
+  EXPECT_LE(w.canvas()->pdfObjInfo->art.width, second.pageRect.width() - 3);
+  EXPECT_LE(w.canvas()->pdfObjInfo->art.height, second.pageRect.height() - 3);
+  EXPECT_GT(w.canvas()->pdfObjInfo->art.width, 100);
 
   w.undo();
   EXPECT_TRUE(w.model()->canUndo()) << "two steps";
