@@ -181,7 +181,7 @@ VXMSignatureInk VXMSignatureItem::ink() const {
 std::string signatureISODate(std::time_t when) {
   std::tm tm{};
   gmtime_r(&when, &tm);
-  char buf[32];
+  char buf[80];  // room for any year the fields can hold
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;

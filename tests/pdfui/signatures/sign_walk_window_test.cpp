@@ -185,6 +185,25 @@ TEST(SignWalkWindow, KeysAndAPageInsertedMidWalk) {
   EXPECT_EQ(alerts.seen.back().informative, "Everything already placed stays.");
 }
 
+// The walk's own placement is not a change of the pages: ← goes back to the
+// spot just signed, and the walk goes on.
+TEST(SignWalkWindow, BackAfterAPlacementReturnsToTheSignedSpot) {
+  Alerts alerts;
+  WalkWindow w;
+  ASSERT_TRUE(w.model());
+  VXMSignWalk& walk = VXMSignWalk::shared();
+  w.choose({"Edit", "Sign Every Signing Spot\u2026"});
+  ASSERT_TRUE(walk.running());
+  w.key(Qt::Key_Return);
+  ASSERT_EQ(walk.placed(), 1);
+  ASSERT_EQ(walk.index(), 1);
+  w.key(Qt::Key_Left);
+  EXPECT_TRUE(walk.running()) << (alerts.seen.empty() ? "" : alerts.seen.back().message);
+  EXPECT_EQ(walk.index(), 0);
+  EXPECT_TRUE(alerts.seen.empty());
+  walk.stopWalk();
+}
+
 TEST(SignWalkWindow, ADocumentWithoutSpotsGetsTheAlertAndNoPanel) {
   Alerts alerts;
   PdfWindow w("plain.pdf", pdfuitest::textPages(1, "Nothing to sign"));
