@@ -72,6 +72,9 @@ void BM_LinksRefresh(benchmark::State& state) {
                                {"h", 48}});
   vxm::links::VXMLinksPaletteView view(vm, {}, true);
   view.show();
+  // The rows on screen before the first edit.
+  vm.requestList(engine);
+  links_navigator_drain();
   for (auto _ : state) {
     state.PauseTiming();
     // Each round lists different widths, so the rows are made again.

@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCache>
+#include <QHash>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,6 +24,7 @@
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
+#include "engines/native/skia_engine.h"
 #include "platform/core/main_queue.h"
 #include "scene/core/base64.h"
 
@@ -62,10 +66,34 @@ std::shared_ptr<VXMEditorEngine> links_view_engine(VXMDocManager& doc) {
 
 // ---- a row --------------------------------------------------------------------------
 
-VXMLinkRowView::VXMLinkRowView(VXMLinksPaletteView& palette, const VXMLinkItem& item, bool selected, QWidget* parent)
-    : QWidget(parent), palette_(palette), id_(item.id), selected_(selected) {
+namespace {
+
+// The 26-point thumbnail of an href, none when it shows no image; kept for
+// the rows of every list (the same pixels are listed again after each edit).
+std::optional<QPixmap> links_view_thumbnail_pixmap(const std::string& href) {
+  static QCache<size_t, std::optional<QPixmap>> cache(4096);
+  const size_t key = std::hash<std::string>()(href);
+  if (std::optional<QPixmap>* hit = cache.object(key)) return *hit;
+  const QImage image = links_view_thumbnail(href);
+  auto* entry = new std::optional<QPixmap>();
+  if (!image.isNull())
+    *entry = QPixmap::fromImage(image.scaled(26, 26, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  cache.insert(key, entry);
+  return *entry;
+}
+
+QPixmap links_view_badge_pixmap(const std::string& symbol, const QColor& colour, int size) {
+  static QHash<QString, QPixmap> cache;
+  const QString key = QString::fromStdString(symbol) + colour.name() + QString::number(size);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.insert(key, links_view_symbol(symbol.c_str(), colour, size));
+  return *it;
+}
+
+}  // namespace
+
+VXMLinkRowView::VXMLinkRowView(VXMLinksPaletteView& palette, QWidget* parent) : QWidget(parent), palette_(palette) {
   setObjectName(QStringLiteral("vxm.links.row"));
-  setAttribute(Qt::WA_StyledBackground, false);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 4, 8, 4);
   row->setSpacing(8);
@@ -74,55 +102,76 @@ VXMLinkRowView::VXMLinkRowView(VXMLinksPaletteView& palette, const VXMLinkItem& 
   thumb_->setFixedSize(26, 26);
   thumb_->setAlignment(Qt::AlignCenter);
   thumb_->setStyleSheet(QStringLiteral("background: rgb(38, 38, 38); border-radius: 2px;"));
-  const QImage image = links_view_thumbnail(item.href);
-  if (!image.isNull()) {
-    thumb_->setPixmap(QPixmap::fromImage(image.scaled(26, 26, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    shows_image_ = true;
-  } else {
-    thumb_->setPixmap(links_view_symbol("photo", links_view_colour("secondary", this), 14));
-  }
   row->addWidget(thumb_);
 
   auto* names = new QVBoxLayout;
   names->setSpacing(1);
-  name_ = new QLabel(links_view_q(item.name), this);
+  name_ = new QLabel(this);
   QFont nameFont = name_->font();
   nameFont.setPointSizeF(12);
   name_->setFont(nameFont);
-  status_ = new QLabel(links_view_q(item.statusLine()), this);
+  status_ = new QLabel(this);
   QFont statusFont = status_->font();
   statusFont.setPointSizeF(9);
   status_->setFont(statusFont);
-  QPalette sp = status_->palette();
-  sp.setColor(QPalette::WindowText,
-              links_view_colour(item.missing ? "orange" : item.unreadable ? "yellow" : "secondary", this));
-  status_->setPalette(sp);
-  status_->setToolTip(links_view_q(statusTooltip(item)));
+  // Fixed sizes: a new text never asks the list to lay out its rows again.
+  name_->setFixedSize(150, QFontMetrics(nameFont).height());
+  status_->setFixedSize(150, QFontMetrics(statusFont).height());
   names->addWidget(name_);
   names->addWidget(status_);
   row->addLayout(names);
   row->addStretch(1);
 
-  if (item.preview) {
-    tag_ = new QLabel(QStringLiteral("preview"), this);
-    QFont tagFont = tag_->font();
-    tagFont.setPointSizeF(8);
-    tag_->setFont(tagFont);
-    tag_->setContentsMargins(4, 1, 4, 1);
-    tag_->setStyleSheet(QStringLiteral("background: rgba(128,128,128,46); border-radius: 6px; color: gray;"));
-    tag_->setToolTip(QStringLiteral("Embedded pixels are downscaled (max 512px); the original file is used for "
-                                    "relink/update"));
-    row->addWidget(tag_);
+  tag_ = new QLabel(QStringLiteral("preview"), this);
+  QFont tagFont = tag_->font();
+  tagFont.setPointSizeF(8);
+  tag_->setFont(tagFont);
+  tag_->setContentsMargins(4, 1, 4, 1);
+  tag_->setStyleSheet(QStringLiteral("background: rgba(128,128,128,46); border-radius: 6px; color: gray;"));
+  tag_->setToolTip(QStringLiteral("Embedded pixels are downscaled (max 512px); the original file is used for "
+                                  "relink/update"));
+  row->addWidget(tag_);
+  badge_ = new QLabel(this);
+  badge_->setObjectName(QStringLiteral("vxm.links.badge"));
+  badge_->setFixedSize(16, 16);
+  badge_->setAlignment(Qt::AlignCenter);
+  row->addWidget(badge_);
+}
+
+void VXMLinkRowView::setItem(const VXMLinkItem& item, bool selected) {
+  id_ = item.id;
+  if (selected != selected_) {
+    selected_ = selected;
+    update();
   }
+  const size_t href = std::hash<std::string>()(item.href);
+  if (!href_hash_ || *href_hash_ != href) {
+    href_hash_ = href;
+    const std::optional<QPixmap> pixmap = links_view_thumbnail_pixmap(item.href);
+    shows_image_ = pixmap.has_value();
+    thumb_->setPixmap(pixmap ? *pixmap : links_view_badge_pixmap("photo", links_view_colour("secondary", this), 14));
+  }
+  const QString name = links_view_q(item.name);
+  if (name_->text() != name) name_->setText(name);
+  const QString status = links_view_q(item.statusLine());
+  if (status_->text() != status) status_->setText(status);
+  const char* tone = item.missing ? "orange" : item.unreadable ? "yellow" : "secondary";
+  if (status_tone_ != tone) {
+    status_tone_ = tone;
+    QPalette sp = status_->palette();
+    sp.setColor(QPalette::WindowText, links_view_colour(tone, this));
+    status_->setPalette(sp);
+  }
+  status_->setToolTip(links_view_q(statusTooltip(item)));
+  if (tag_->isHidden() == item.preview) tag_->setVisible(item.preview);
   const VXMLinkBadge b = badgeOf(item);
-  badge_symbol_ = b.symbol;
-  if (!b.symbol.empty()) {
-    badge_ = new QLabel(this);
-    badge_->setObjectName(QStringLiteral("vxm.links.badge"));
-    badge_->setPixmap(links_view_symbol(b.symbol.c_str(), links_view_colour(b.colour, this), b.size));
-    badge_->setToolTip(links_view_q(b.tooltip));
-    row->addWidget(badge_);
+  if (b.symbol != badge_symbol_ || b.colour != badge_colour_) {
+    badge_symbol_ = b.symbol;
+    badge_colour_ = b.colour;
+    badge_->setPixmap(b.symbol.empty() ? QPixmap()
+                                       : links_view_badge_pixmap(b.symbol, links_view_colour(b.colour, this), b.size));
   }
+  badge_->setToolTip(links_view_q(b.tooltip));
 }
 
 void VXMLinkRowView::paintEvent(QPaintEvent* event) {
@@ -271,18 +320,21 @@ QAction* VXMLinksPaletteView::menuAction(const QString& title) const {
 }
 
 void VXMLinksPaletteView::rebuild() {
-  for (VXMLinkRowView* r : rows_) {
+  // Rows are kept and filled again: an edit changes a row or two of a long list.
+  const std::vector<VXMLinkItem>& links = vm_.links();
+  while (rows_.size() > links.size()) {
+    VXMLinkRowView* r = rows_.back();
+    rows_.pop_back();
     list_->removeWidget(r);
     r->hide();
     r->deleteLater();
   }
-  rows_.clear();
-  int at = 0;
-  for (const VXMLinkItem& item : vm_.links()) {
-    auto* r = new VXMLinkRowView(*this, item, selected_ && *selected_ == item.id, list_->parentWidget());
-    list_->insertWidget(at++, r);
+  while (rows_.size() < links.size()) {
+    auto* r = new VXMLinkRowView(*this, list_->parentWidget());
+    list_->insertWidget(int(rows_.size()), r);
     rows_.push_back(r);
   }
+  for (size_t i = 0; i < links.size(); ++i) rows_[i]->setItem(links[i], selected_ && *selected_ == links[i].id);
   for (QLabel* l : status_) l->deleteLater();
   status_.clear();
   const std::vector<std::string> group = statusGroup(vm_);

@@ -7,6 +7,7 @@
 // (installLinkPanels), and so is the application's activation pass.
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
@@ -19,7 +20,6 @@
 #include "palettes/links/links_palette_model.h"
 #include "palettes/links/values/links_model.h"
 
-class QLabel;
 class QMenu;
 class QVBoxLayout;
 class VXMDocManager;
@@ -35,13 +35,16 @@ class VXMLinksPaletteView;
 class VXMLinkRowView : public QWidget {
   Q_OBJECT
  public:
-  VXMLinkRowView(VXMLinksPaletteView& palette, const VXMLinkItem& item, bool selected, QWidget* parent = nullptr);
+  explicit VXMLinkRowView(VXMLinksPaletteView& palette, QWidget* parent = nullptr);
+  // Shows the item; only what changed is set again.
+  void setItem(const VXMLinkItem& item, bool selected);
   const std::string& id() const { return id_; }
   QLabel* nameLabel() const { return name_; }
   QLabel* statusLabel() const { return status_; }
   QLabel* badge() const { return badge_; }
   QLabel* thumbnail() const { return thumb_; }
-  QLabel* previewTag() const { return tag_; }
+  // The "preview" tag, when the item's pixels are a preview.
+  QLabel* previewTag() const { return tag_->isHidden() ? nullptr : tag_; }
   // The symbol the badge shows ("" for none) and whether the thumbnail is the image itself.
   const std::string& badgeSymbol() const { return badge_symbol_; }
   bool showsImage() const { return shows_image_; }
@@ -61,7 +64,9 @@ class VXMLinkRowView : public QWidget {
   QLabel* status_ = nullptr;
   QLabel* tag_ = nullptr;
   QLabel* badge_ = nullptr;
-  std::string badge_symbol_;
+  std::string badge_symbol_, badge_colour_;
+  std::string status_tone_;
+  std::optional<size_t> href_hash_;
   bool shows_image_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_window_manager.h"
+#include "engines/native/skia_engine.h"
 #include "app/window/panel_view_models.h"
 #include "canvas/view/skia_view.h"
 #include "export/engine/skia_export.h"
