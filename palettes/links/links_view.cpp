@@ -366,6 +366,8 @@ void VXMLinksPaletteView::updateToolbar() {
   buttons_[3]->setEnabled(t.editOriginal);
 }
 
+void VXMLinksPaletteView::publishMenu() { rebuildMenu(); }
+
 void VXMLinksPaletteView::rebuildMenu() {
   const QList<QAction*> old = menu_actions_;
   menu_actions_.clear();
@@ -474,6 +476,8 @@ void VXMLinksPaletteRoot::rebuild() {
 
 void VXMLinksPaletteRoot::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // In its chrome by now: the options menu is handed to it.
+  if (view_) view_->publishMenu();
   hookUp();
 }
 

@@ -86,6 +86,8 @@ class VXMLinksPaletteView : public QWidget {
   std::vector<VXMLinkRowView*> rows() const { return rows_; }
   VXMLinkRowView* row(const std::string& id) const;
   QAction* menuAction(const QString& title) const;
+  // Hands the options menu to the palette's chrome.
+  void publishMenu();
   QToolButton* toolbarButton(const char* symbol) const;
   QString statusText() const;
   // The row menu as it would open for the item.

@@ -206,6 +206,11 @@ TEST(LinksModel, UpdateAllReadsEveryPresentFileButNoWebLink) {
                                         entry("w", "web", true, "http://example.com/a.png", ""),
                                         entry("m", "gone", true, (f.dir.path / "gone.png").string(), ""),
                                         entry("e", "embedded", false, "", "data:image/png;base64,AA")}));
+  // A file where the web link would resolve as a relative path is never read.
+  f.vm.setDocumentFolder(f.dir.path.string());
+  fs::create_directories(f.dir.path / "http:" / "example.com");
+  spit(f.dir.path / "http:" / "example.com" / "a.png", imageBytes(3, 3));
+  ASSERT_TRUE(fs::exists(f.vm.resolvedPath("http://example.com/a.png")));
   f.vm.updateAllLinks();
   drain();
   ASSERT_EQ(f.engine->updates.size(), 2u);

@@ -191,6 +191,11 @@ TEST(LinksWindow, RowsBadgesAndEnablingForEachKindOfImage) {
     EXPECT_EQ(t.rowMenu(c.id), c.rowMenu) << c.id;
   }
   EXPECT_TRUE(t.menu("Extract All Embedded\u2026")->isEnabled());
+  QMenu* chromeMenu = vxm::palettes::VXMPaletteChromeView::of(t.view())->optionsMenu();
+  ASSERT_NE(chromeMenu, nullptr);
+  bool offered = false;
+  for (QAction* a : chromeMenu->actions()) offered |= a->text() == QStringLiteral("Update All Links");
+  EXPECT_TRUE(offered) << "the palette window's menu holds the palette's items";
 }
 
 TEST(LinksWindow, UpdateAndEmbedAreOneUndoStepEach) {
