@@ -154,6 +154,31 @@ TEST(NavigatorWindow, WindowNavigatorShowsTheDrawingAndItsZoomControlsZoom) {
   EXPECT_EQ(view->thumbnails().renders(), 2);
 }
 
+TEST(NavigatorWindow, APdfShowsItsPageOutlineWithoutAPicture) {
+  std::unique_ptr<OpenWindow> w = std::make_unique<OpenWindow>("page.pdf", docwin::one_page_pdf());
+  ASSERT_TRUE(w->doc);
+  vxm::navigator::registerNavigatorPalette();
+  auto manager = std::make_shared<vxm::palettes::PaletteWindowManager>(platform::UserDefaults::standard());
+  VXMPaletteManager::setShared(manager);
+  manager->setActiveDoc(w->doc->doc_gui);
+  w->choose({"Window", "Navigator"});
+  settle();
+  vxm::palettes::VXMPalettePanel* panel = manager->existingPanel("Navigator");
+  auto* chrome = panel ? qobject_cast<vxm::palettes::VXMPaletteChromeView*>(panel->body()) : nullptr;
+  auto* root = chrome ? qobject_cast<VXMNavigatorPaletteRoot*>(chrome->body()) : nullptr;
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->view(), nullptr);
+  const std::optional<VXMNavigatorGeometry> g = root->view()->currentGeometry();
+  ASSERT_TRUE(g) << "the page placed from the canvas";
+  EXPECT_GT(g->pageRect.width(), 0);
+  EXPECT_TRUE(root->view()->thumbnail().isNull()) << "a PDF's engine gives no drawing text";
+  EXPECT_EQ(root->view()->thumbnails().renders(), 0);
+  manager->hidePalette("Navigator");
+  settle();
+  w.reset();
+  VXMPaletteManager::setShared(nullptr);
+}
+
 TEST(NavigatorWindow, NoDocumentShowsTheEmptyState) {
   auto manager = std::make_shared<vxm::palettes::PaletteWindowManager>(platform::UserDefaults::standard());
   VXMNavigatorPaletteRoot root(*manager);
