@@ -102,7 +102,9 @@ TEST(NavigatorZoom, FieldSliderAndButtonsNumbers) {
                 {"%", std::nullopt, ""}, {"1e3", 1000, "1000%"}};
   for (const auto& c : fields) {
     EXPECT_EQ(parseZoomText(c.text), c.parsed) << c.text;
-    if (c.parsed) EXPECT_EQ(formatZoom(*clampZoomRequest(*c.parsed)), c.shown) << c.text;
+    if (c.parsed) {
+      EXPECT_EQ(formatZoom(*clampZoomRequest(*c.parsed)), c.shown) << c.text;
+    }
   }
   EXPECT_EQ(formatZoom(99.5), "100%");
   EXPECT_EQ(formatZoom(6), "6%");
