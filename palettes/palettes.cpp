@@ -5,6 +5,7 @@
 #include "palettes/layers/layers_view.h"
 #include "palettes/objects/object_palettes.h"
 #include "palettes/text/text_palette.h"
+#include "palettes/tools/tool_palettes.h"
 
 namespace vxm::palettes {
 
@@ -23,6 +24,7 @@ void registerPaletteBodies() {
   registerDebugPalette();
   vxm::layers::registerLayersPalette();
   registerTextPalette();
+  registerPathfinderPalette();
 }
 
 }  // namespace vxm::palettes
