@@ -25,6 +25,7 @@ void registerPaletteBodies() {
   vxm::layers::registerLayersPalette();
   registerTextPalette();
   registerPathfinderPalette();
+  registerSprayPalette();
 }
 
 }  // namespace vxm::palettes

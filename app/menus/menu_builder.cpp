@@ -605,6 +605,7 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
       {"Tags", "x_toggle_tags_palette", {}, 0, false},
       {"Document Info", "x_toggle_doc_info_palette", {}, 0, false},
       {"Pathfinder", "x_toggle_pathfinder_palette", {}, 0, false},
+      {"Spray", "x_toggle_spray_palette", {}, 0, false},
   };
   if (renderCompareTools()) rows.push_back({"Performance", "x_toggle_performance_palette", {}, 0, false});
   rows.push_back({"AI Console", "x_toggle_ai_console", f7, 0, true});

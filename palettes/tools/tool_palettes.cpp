@@ -3,7 +3,13 @@
 #include "app/controller/doc_manager.h"
 #include "app/palettes/palette_window_manager.h"
 #include "palettes/common/palette_root.h"
+#include "app/controller/palette_manager.h"
+#include "engines/core/editor_engine.h"
+#include "engines/core/tool_sizes.h"
+#include "engines/native/skia_engine.h"
 #include "palettes/tools/pathfinder_view.h"
+#include "palettes/tools/spray_view.h"
+#include "platform/core/main_actor.h"
 
 namespace vxm::palettes {
 
@@ -13,6 +19,23 @@ void registerPathfinderPalette() {
                                       [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
                                         return new VXMPathfinderPaletteView(doc, vm);
                                       });
+  });
+}
+
+void registerSprayPalette() {
+  VXMSprayStore::setSharedWidthSink([](int64_t width) {
+    const std::shared_ptr<VXMDocManager> doc = VXMPaletteManager::shared().active_doc();
+    if (!doc) return;
+    std::shared_ptr<VXMEditorEngine> engine = doc->current_pdf_engine;
+    if (!engine) engine = doc->current_skia_engine();
+    if (!engine) return;
+    platform::startMainActorTaskNamed(std::nullopt, std::nullopt, [engine, width] {
+      engine->js_set_spray_params_a(width, {});
+    });
+  });
+  vxm_set_spray_parameters_provider([](double width) { return VXMSprayStore::shared().strokeParams(width); });
+  PaletteWindowManager::registerBody("Spray", [](PaletteWindowManager&) -> QWidget* {
+    return new VXMSprayPaletteView(VXMSprayStore::shared());
   });
 }
 

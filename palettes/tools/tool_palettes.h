@@ -5,5 +5,8 @@ namespace vxm::palettes {
 
 // "Pathfinder": the boolean operations on the selection.
 void registerPathfinderPalette();
+// "Spray": the spray tool's settings; also gives the drawing engine the
+// settings of every spray stroke and the store the active document's engine.
+void registerSprayPalette();
 
 }  // namespace vxm::palettes
