@@ -26,6 +26,7 @@ void registerPaletteBodies() {
   registerTextPalette();
   registerPathfinderPalette();
   registerSprayPalette();
+  registerPatternPalette();
 }
 
 }  // namespace vxm::palettes

@@ -42,6 +42,15 @@ std::string user_pattern_number(double v) {
 
 }  // namespace
 
+std::optional<nlohmann::json> userPatternApplyParams(const VXMUserPattern& p, const std::string& target) {
+  if (!p.isApplicable()) return std::nullopt;
+  if (!p.imageHref.empty() && p.children.empty())
+    return nlohmann::json{
+        {"target", target}, {"href", p.imageHref}, {"width", std::max(1.0, p.w)}, {"height", std::max(1.0, p.h)}};
+  return nlohmann::json{
+      {"target", target}, {"children", p.children}, {"cellW", std::max(0.01, p.w)}, {"cellH", std::max(0.01, p.h)}};
+}
+
 VXMUserPatternStore::VXMUserPatternStore(platform::UserDefaults& defaults) : defaults_(defaults) {
   const std::optional<std::string> stored = defaults_.data(kKey);
   if (!stored) return;

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 class UserDefaults;
 }
@@ -36,6 +38,12 @@ struct VXMUserPattern {
   bool isApplicable() const { return w > 0 && h > 0 && (!imageHref.empty() || !children.empty()); }
   bool operator==(const VXMUserPattern&) const = default;
 };
+
+// What applying a pattern sends as the pattern request: an image pattern
+// ("href", "width" and "height" at least 1) when it has an image and no
+// children, else its children ("cellW" and "cellH" at least 0.01); none for
+// a pattern that cannot be applied.
+std::optional<nlohmann::json> userPatternApplyParams(const VXMUserPattern& pattern, const std::string& target);
 
 class VXMUserPatternStore {
  public:

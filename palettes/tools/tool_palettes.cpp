@@ -8,6 +8,7 @@
 #include "engines/core/tool_sizes.h"
 #include "engines/native/skia_engine.h"
 #include "palettes/tools/pathfinder_view.h"
+#include "palettes/tools/pattern_view.h"
 #include "palettes/tools/spray_view.h"
 #include "platform/core/main_actor.h"
 
@@ -22,12 +23,34 @@ void registerPathfinderPalette() {
   });
 }
 
+namespace {
+
+// The active document's engine at the moment of a request: its PDF engine,
+// else its drawing engine.
+std::shared_ptr<VXMEditorEngine> tool_palettes_active_engine() {
+  const std::shared_ptr<VXMDocManager> doc = VXMPaletteManager::shared().active_doc();
+  if (!doc) return nullptr;
+  if (doc->current_pdf_engine) return doc->current_pdf_engine;
+  return doc->current_skia_engine();
+}
+
+}  // namespace
+
+void registerPatternPalette() {
+  PaletteWindowManager::registerBody("Pattern", [](PaletteWindowManager& manager) -> QWidget* {
+    // One model for the palette's life, across documents.
+    auto model = std::make_shared<VXMPatternPaletteModel>(&tool_palettes_active_engine);
+    return new VXMDocumentPaletteRoot(
+        manager, QStringLiteral("vxm.pattern.root"),
+        [model](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
+          return new VXMPatternPaletteView(model, doc, vm);
+        });
+  });
+}
+
 void registerSprayPalette() {
   VXMSprayStore::setSharedWidthSink([](int64_t width) {
-    const std::shared_ptr<VXMDocManager> doc = VXMPaletteManager::shared().active_doc();
-    if (!doc) return;
-    std::shared_ptr<VXMEditorEngine> engine = doc->current_pdf_engine;
-    if (!engine) engine = doc->current_skia_engine();
+    std::shared_ptr<VXMEditorEngine> engine = tool_palettes_active_engine();
     if (!engine) return;
     platform::startMainActorTaskNamed(std::nullopt, std::nullopt, [engine, width] {
       engine->js_set_spray_params_a(width, {});

@@ -5,6 +5,8 @@ namespace vxm::palettes {
 
 // "Pathfinder": the boolean operations on the selection.
 void registerPathfinderPalette();
+// "Pattern": patterns for the selection's fill or stroke.
+void registerPatternPalette();
 // "Spray": the spray tool's settings; also gives the drawing engine the
 // settings of every spray stroke and the store the active document's engine.
 void registerSprayPalette();
