@@ -51,9 +51,14 @@ std::optional<nlohmann::json> userPatternApplyParams(const VXMUserPattern& p, co
       {"target", target}, {"children", p.children}, {"cellW", std::max(0.01, p.w)}, {"cellH", std::max(0.01, p.h)}};
 }
 
-VXMUserPatternStore::VXMUserPatternStore(platform::UserDefaults& defaults) : defaults_(defaults) {
+VXMUserPatternStore::VXMUserPatternStore(platform::UserDefaults& defaults) : defaults_(defaults) { load(); }
+
+void VXMUserPatternStore::load() {
+  patterns_.clear();
+  thumb_cache_.clear();
+  unreadable_.reset();
   const std::optional<std::string> stored = defaults_.data(kKey);
-  if (!stored) return;
+  if (!stored) return notify();
   try {
     const nlohmann::json j = nlohmann::json::parse(*stored);
     if (!j.is_array()) throw std::invalid_argument("not an array");
@@ -64,6 +69,7 @@ VXMUserPatternStore::VXMUserPatternStore(platform::UserDefaults& defaults) : def
     patterns_.clear();
     unreadable_ = *stored;
   }
+  notify();
 }
 
 VXMUserPatternStore& VXMUserPatternStore::shared() {

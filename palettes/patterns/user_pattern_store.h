@@ -57,6 +57,8 @@ class VXMUserPatternStore {
   static VXMUserPatternStore& shared();
 
   const std::vector<VXMUserPattern>& patterns() const { return patterns_; }
+  // Reads the stored list again (as at creation) and tells the listeners.
+  void load();
   // Writes the list (compact JSON, all ten keys).
   void save();
   // Removes every pattern with the id and its thumbnail, then saves (also
