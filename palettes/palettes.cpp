@@ -27,6 +27,7 @@ void registerPaletteBodies() {
   registerPathfinderPalette();
   registerSprayPalette();
   registerPatternPalette();
+  registerHatchPalettes();
 }
 
 }  // namespace vxm::palettes

@@ -606,6 +606,8 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
       {"Document Info", "x_toggle_doc_info_palette", {}, 0, false},
       {"Pathfinder", "x_toggle_pathfinder_palette", {}, 0, false},
       {"Spray", "x_toggle_spray_palette", {}, 0, false},
+      {"Hatch", "x_toggle_hatch_palette", {}, 0, false},
+      {"Beta Tools", "x_toggle_beta_tools_palette", {}, 0, false},
   };
   if (renderCompareTools()) rows.push_back({"Performance", "x_toggle_performance_palette", {}, 0, false});
   rows.push_back({"AI Console", "x_toggle_ai_console", f7, 0, true});

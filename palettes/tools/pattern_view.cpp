@@ -14,6 +14,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/toolbox/paint_colors.h"
+#include "engines/core/engine_values.h"
 #include "app/window/panel_view_models.h"
 #include "palettes/colour/picker_fields.h"
 #include "palettes/colour/values/colour_values.h"

@@ -7,6 +7,8 @@
 #include "engines/core/editor_engine.h"
 #include "engines/core/tool_sizes.h"
 #include "engines/native/skia_engine.h"
+#include "palettes/tools/beta_tools_state.h"
+#include "palettes/tools/hatch_views.h"
 #include "palettes/tools/pathfinder_view.h"
 #include "palettes/tools/pattern_view.h"
 #include "palettes/tools/spray_view.h"
@@ -45,6 +47,19 @@ void registerPatternPalette() {
         [model](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM& vm) -> QWidget* {
           return new VXMPatternPaletteView(model, doc, vm);
         });
+  });
+}
+
+void registerHatchPalettes() {
+  PaletteWindowManager::registerBody("Hatch", [](PaletteWindowManager& manager) -> QWidget* {
+    return new VXMDocumentPaletteRoot(manager, QStringLiteral("vxm.hatch.root"),
+                                      [](const std::shared_ptr<VXMDocManager>& doc, SVGInfoPanelVM&) -> QWidget* {
+                                        return new VXMHatchPaletteView(doc, VXMHatchStore::shared(),
+                                                                       VXMBetaToolsState::shared());
+                                      });
+  });
+  PaletteWindowManager::registerBody("Beta Tools", [](PaletteWindowManager&) -> QWidget* {
+    return new VXMBetaToolsPaletteView(VXMBetaToolsState::shared(), VXMHatchStore::shared());
   });
 }
 
