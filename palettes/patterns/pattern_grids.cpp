@@ -51,8 +51,15 @@ QSize VXMPatternFillsGrid::sizeHint() const { return {kPatternGridWidth, height_
 
 void VXMPatternFillsGrid::setSelected(const std::string& type) {
   if (type == selected_) return;
+  // Only the cells whose outline changes are drawn again.
+  const auto cellOf = [this](const std::string& t) {
+    const VXMPatternFills::Preset* p = VXMPatternFills::fromTileType(t);
+    return p ? cellRect(p->id).adjusted(-2, -2, 2, 2) : QRect();
+  };
+  const QRect before = cellOf(selected_), after = cellOf(type);
   selected_ = type;
-  update();
+  if (!before.isNull()) update(before);
+  if (!after.isNull()) update(after);
 }
 
 void VXMPatternFillsGrid::setColors(const QColor& color, const QColor& paper) {
