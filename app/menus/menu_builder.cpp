@@ -594,6 +594,11 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
       {"Info", "x_toggle_info_palette", "9", M::command, true},
       {"Gradient", "x_toggle_gradient_palette", {}, 0, true},
       {"Pattern", "x_toggle_pattern_palette", {}, 0, true},
+      // The vector tool palettes beside the Pattern palette.
+      {"Hatch", "x_toggle_hatch_palette", {}, 0, false},
+      {"Pathfinder", "x_toggle_pathfinder_palette", {}, 0, false},
+      {"Spray", "x_toggle_spray_palette", {}, 0, false},
+      {"Beta Tools", "x_toggle_beta_tools_palette", {}, 0, false},
       {"Links", "x_toggle_links_palette", {}, 0, true},
       {"Scripts", "x_toggle_scripts_palette", {}, 0, true},
       {"Pages", "x_toggle_pages_palette", {}, 0, false},
@@ -604,10 +609,6 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
       {"Edit", "x_toggle_edit_palette", {}, 0, false},
       {"Tags", "x_toggle_tags_palette", {}, 0, false},
       {"Document Info", "x_toggle_doc_info_palette", {}, 0, false},
-      {"Pathfinder", "x_toggle_pathfinder_palette", {}, 0, false},
-      {"Spray", "x_toggle_spray_palette", {}, 0, false},
-      {"Hatch", "x_toggle_hatch_palette", {}, 0, false},
-      {"Beta Tools", "x_toggle_beta_tools_palette", {}, 0, false},
   };
   if (renderCompareTools()) rows.push_back({"Performance", "x_toggle_performance_palette", {}, 0, false});
   rows.push_back({"AI Console", "x_toggle_ai_console", f7, 0, true});
