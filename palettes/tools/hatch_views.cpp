@@ -1,6 +1,7 @@
 #include "palettes/tools/hatch_views.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/controller/doc_manager.h"
@@ -90,7 +92,7 @@ VXMHatchFillControls::VXMHatchFillControls(VXMHatchStore& store, QWidget* parent
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     QLabel* label = hatch_views_text(QString::fromUtf8(r.label), 10, this);
-    label->setFixedWidth(44);
+    label->setFixedWidth(std::max(44, label->fontMetrics().horizontalAdvance(QStringLiteral("Spacing")) + 4));
     line->addWidget(label);
     auto* slider = new QSlider(Qt::Horizontal, this);
     slider->setObjectName(QStringLiteral("vxm.hatchfill.") + QString::fromUtf8(r.label).toLower());
@@ -127,6 +129,7 @@ VXMHatchFillControls::VXMHatchFillControls(VXMHatchStore& store, QWidget* parent
   column->addLayout(buttons);
   help_ = hatch_views_text(QString(), 9.5, this, QPalette::PlaceholderText);
   help_->setWordWrap(true);
+  help_->setFixedWidth(280 - 16);
   column->addWidget(help_);
 
   connect(&store_, &VXMHatchStore::changed, this, [this] { showStore(); });
@@ -169,6 +172,7 @@ VXMBetaToolsPaletteView::VXMBetaToolsPaletteView(VXMBetaToolsState& state, VXMHa
                                       "disappear in a later build."),
                                    10.5, this, QPalette::PlaceholderText);
   intro->setWordWrap(true);
+  intro->setFixedWidth(300 - 20 - 8 - 18);  // wrapped text needs its width to find its height
   header->addWidget(intro, 1);
   column->addLayout(header);
 
@@ -179,15 +183,27 @@ VXMBetaToolsPaletteView::VXMBetaToolsPaletteView(VXMBetaToolsState& state, VXMHa
     auto* group = new QVBoxLayout;
     group->setSpacing(3);
     if (tool.toggle) {
-      auto* box = new QCheckBox(QString::fromStdString(tool.title), this);
+      // The title wraps beside its checkbox; a click on it switches too.
+      auto* row = new QHBoxLayout;
+      row->setSpacing(5);
+      auto* box = new QCheckBox(this);
       box->setObjectName(QStringLiteral("vxm.betatools.") + QString::fromStdString(tool.key));
-      QFont f = box->font();
-      f.setPointSizeF(12);
-      box->setFont(f);
+      box->setAccessibleName(QString::fromStdString(tool.title));
       const std::string key = tool.key;
       connect(box, &QCheckBox::toggled, this, [this, key](bool on) { state_.set(key, on); });
       toggles_[tool.key] = box;
-      group->addWidget(box);
+      row->addWidget(box, 0, Qt::AlignTop);
+      auto* title = new QLabel(QString::fromStdString(tool.title), this);
+      QFont f = title->font();
+      f.setPointSizeF(12);
+      title->setFont(f);
+      title->setWordWrap(true);
+      title->setFixedWidth(280 - 5 - box->sizeHint().width());
+      title->setBuddy(box);
+      title->installEventFilter(this);
+      title->setProperty("vxm.betatools.toggles", QString::fromStdString(tool.key));
+      row->addWidget(title, 1);
+      group->addLayout(row);
     } else {
       auto* row = new QHBoxLayout;
       row->setSpacing(5);
@@ -198,6 +214,8 @@ VXMBetaToolsPaletteView::VXMBetaToolsPaletteView(VXMBetaToolsState& state, VXMHa
       QFont f = title->font();
       f.setWeight(QFont::Medium);
       title->setFont(f);
+      title->setWordWrap(true);
+      title->setFixedWidth(280 - 5 - 14);
       row->addWidget(title, 1);
       group->addLayout(row);
     }
@@ -205,6 +223,7 @@ VXMBetaToolsPaletteView::VXMBetaToolsPaletteView(VXMBetaToolsState& state, VXMHa
         QString::fromStdString(tool.blurb + (tool.needs_relaunch ? " Takes effect at the next launch of the app." : "")),
         10.5, this, QPalette::PlaceholderText);
     blurb->setWordWrap(true);
+    blurb->setFixedWidth(280);
     group->addWidget(blurb);
     if (tool.panel == VXMBetaToolPanel::hatch_fill) {
       hatch_ = new VXMHatchFillControls(store, this);
@@ -221,6 +240,7 @@ VXMBetaToolsPaletteView::VXMBetaToolsPaletteView(VXMBetaToolsState& state, VXMHa
   relaunchRow->setSpacing(8);
   QLabel* notice = hatch_views_text(tr("Relaunch the app to apply your change."), 10.5, relaunch_, QPalette::PlaceholderText);
   notice->setWordWrap(true);
+  notice->setFixedWidth(170);
   relaunchRow->addWidget(notice, 1);
   relaunchRow->addSpacing(4);
   auto* now = new QPushButton(tr("Relaunch Now"), relaunch_);
@@ -239,6 +259,14 @@ VXMBetaToolsPaletteView::~VXMBetaToolsPaletteView() { state_.removeListener(toke
 QCheckBox* VXMBetaToolsPaletteView::toggle(const std::string& key) const {
   const auto it = toggles_.find(key);
   return it == toggles_.end() ? nullptr : it->second;
+}
+
+bool VXMBetaToolsPaletteView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (QCheckBox* box = toggle(watched->property("vxm.betatools.toggles").toString().toStdString())) box->toggle();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void VXMBetaToolsPaletteView::showEvent(QShowEvent* event) {
@@ -367,8 +395,9 @@ VXMHatchPaletteView::VXMHatchPaletteView(const std::shared_ptr<VXMDocManager>& d
 
   auto* removeRow = new QHBoxLayout;
   removeRow->setSpacing(6);
-  removeRow->addWidget(hatch_views_text(tr("Click a figure to hatch the selection."), 10, this, QPalette::PlaceholderText));
-  removeRow->addStretch(1);
+  QLabel* hint = hatch_views_text(tr("Click a figure to hatch the selection."), 10, this, QPalette::PlaceholderText);
+  hint->setWordWrap(true);
+  removeRow->addWidget(hint, 1);
   remove_ = new QPushButton(tr("Remove"), this);
   remove_->setObjectName(QStringLiteral("vxm.hatch.remove"));
   remove_->setToolTip(tr("Take the hatch off the selected hatch groups (the shapes are kept)"));
@@ -377,6 +406,7 @@ VXMHatchPaletteView::VXMHatchPaletteView(const std::shared_ptr<VXMDocManager>& d
   column->addLayout(removeRow);
   footnote_ = hatch_views_text(QString(), 9.5, this, QPalette::PlaceholderText);
   footnote_->setWordWrap(true);
+  footnote_->setFixedWidth(236 - 20);
   column->addWidget(footnote_);
   column->addStretch(1);
 

@@ -69,6 +69,7 @@ class VXMBetaToolsPaletteView : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void showState();
