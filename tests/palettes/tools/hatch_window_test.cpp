@@ -119,6 +119,14 @@ TEST(HatchWindow, AFigureClickStoresSwitchesOnAndAppliesAndAHatchFollowsChanges)
   settle();
   EXPECT_EQ(store.applies(), before + 1) << "exactly once";
   EXPECT_NE(beta->hatchControls()->valueText(VXMHatchStore::Field::spacing)->text(), "12");
+  // The switch off hides the controls at once and is stored; on shows them again.
+  beta->toggle("VXMBetaHatchFill")->click();
+  EXPECT_FALSE(beta->hatchControls()->isVisible());
+  EXPECT_FALSE(defaults.boolean("VXMBetaHatchFill").value_or(true));
+  beta->toggle("VXMBetaHatchFill")->click();
+  EXPECT_TRUE(beta->hatchControls()->isVisible());
+  EXPECT_EQ(beta->hatchControls()->summary()->text().toStdString(), "Stripes (vertical), 6 \u00d7 12")
+      << "the selected hatch's own definition";
 
   // A colour picked with the hatch selected re-draws it; Cancel restores
   // the colour and re-makes the motif without drawing.
