@@ -7,6 +7,7 @@
 #include "palettes/navigator/navigator_view.h"
 #include "palettes/objects/object_palettes.h"
 #include "palettes/text/text_palette.h"
+#include "palettes/tools/tool_palettes.h"
 
 namespace vxm::palettes {
 
@@ -27,6 +28,10 @@ void registerPaletteBodies() {
   registerTextPalette();
   vxm::links::registerLinksPalette();
   vxm::navigator::registerNavigatorPalette();
+  registerPathfinderPalette();
+  registerSprayPalette();
+  registerPatternPalette();
+  registerHatchPalettes();
 }
 
 }  // namespace vxm::palettes

@@ -594,6 +594,11 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
       {"Info", "x_toggle_info_palette", "9", M::command, true},
       {"Gradient", "x_toggle_gradient_palette", {}, 0, true},
       {"Pattern", "x_toggle_pattern_palette", {}, 0, true},
+      // The vector tool palettes beside the Pattern palette.
+      {"Hatch", "x_toggle_hatch_palette", {}, 0, false},
+      {"Pathfinder", "x_toggle_pathfinder_palette", {}, 0, false},
+      {"Spray", "x_toggle_spray_palette", {}, 0, false},
+      {"Beta Tools", "x_toggle_beta_tools_palette", {}, 0, false},
       {"Links", "x_toggle_links_palette", {}, 0, true},
       {"Navigator", "x_toggle_navigator_palette", {}, 0, false},
       {"Scripts", "x_toggle_scripts_palette", {}, 0, true},

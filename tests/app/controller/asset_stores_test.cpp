@@ -57,35 +57,33 @@ TEST(AssetStores, UserBrushesFromDefinitions) {
 
 TEST(AssetStores, TheHatchDefinitionIsAdoptedAndSaved) {
   platform::UserDefaults defaults("");
-  VXMHatchStore store;
-  store.setDefaults(&defaults);
+  VXMHatchStore store(&defaults);
   int changes = 0;
   QObject::connect(&store, &VXMHatchStore::changed, [&] { ++changes; });
 
   for (const nlohmann::json& ignored : {nlohmann::json{{"markup", ""}}, nlohmann::json{{"markup", 3}},
                                         nlohmann::json::array()})
     store.adoptDefinition(ignored);
-  EXPECT_FALSE(store.def);
+  EXPECT_EQ(store.def, VXMHatchStore::blankDefinition());
   EXPECT_EQ(changes, 0);
   EXPECT_FALSE(defaults.contains("VXMHatchFillDefinition"));
 
   store.adoptDefinition({{"markup", "<h/>"}, {"markups", {"<a/>", ""}}, {"x", 1}, {"w", 5}, {"count", 3},
                          {"angle", 9}, {"id", "drawing"}});
-  ASSERT_TRUE(store.def);
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(store.def->markup, "<h/>");
-  EXPECT_EQ(store.def->markups, std::vector<std::string>{"<a/>"});
-  EXPECT_EQ(store.def->x, 1);
-  EXPECT_EQ(store.def->w, 5);
-  EXPECT_EQ(store.def->count, 3);
-  EXPECT_EQ(store.def->angle, 0) << "only the artwork, its box and count are taken";
-  EXPECT_NE(store.def->id, "drawing");
-  EXPECT_FALSE(store.def->id.empty());
+  EXPECT_EQ(store.def.markup, "<h/>");
+  EXPECT_EQ(store.def.markups, std::vector<std::string>{"<a/>"});
+  EXPECT_EQ(store.def.x, 1);
+  EXPECT_EQ(store.def.w, 5);
+  EXPECT_EQ(store.def.count, 3);
+  EXPECT_EQ(store.def.angle, 0) << "only the artwork, its box and count are taken; the layout is kept";
+  EXPECT_NE(store.def.id, "drawing");
+  EXPECT_FALSE(store.def.id.empty());
   EXPECT_EQ(VXMHatchDef::fromJSONText(defaults.data("VXMHatchFillDefinition").value_or("")), store.def);
 
-  const std::string first = store.def->id;
+  const std::string first = store.def.id;
   store.adoptDefinition({{"markup", "<h2/>"}});
-  EXPECT_NE(store.def->id, first);
-  EXPECT_EQ(store.def->count, 1);
+  EXPECT_NE(store.def.id, first);
+  EXPECT_EQ(store.def.count, 1);
   EXPECT_EQ(VXMHatchDef::fromJSONText(defaults.data("VXMHatchFillDefinition").value_or(""))->markup, "<h2/>");
 }
