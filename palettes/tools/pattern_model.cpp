@@ -7,6 +7,7 @@
 #include "engines/core/editor_engine.h"
 #include "gfx/data.h"
 #include "palettes/colour/values/colour_values.h"
+#include "palettes/links/values/link_payload.h"
 #include "palettes/patterns/pattern_fills.h"
 #include "platform/core/main_actor.h"
 #include "scene/geometry/numfmt.h"
@@ -56,23 +57,14 @@ std::optional<nlohmann::json> VXMPatternVM::imageRequest(const std::string& targ
                         {"height", double(imageTileHeight())}};
 }
 
-namespace {
-
-// The image's data URI at its own size. Stands in for the links palette's
-// image data URI until that lands.
-std::optional<std::string> pattern_model_data_uri(const gfx::DataRef& data, int longest) {
-  return vxmThumbnailDataURI(data, longest);
-}
-
-}  // namespace
-
 std::optional<VXMPatternImage> vxmPatternImage(const std::string& path) {
   // Image files beyond 256 MiB are refused rather than read whole.
   const gfx::DataRef data = gfx::Data::MakeFromFileName(path, size_t(256) << 20);
   if (!data || data->empty()) return std::nullopt;
   const std::optional<std::pair<int, int>> px = vxmImagePixelSize(data);
   if (!px) return std::nullopt;
-  std::optional<std::string> href = pattern_model_data_uri(data, std::max(px->first, px->second));
+  // The picture at its own size, as a linked image's full copy is kept.
+  std::optional<std::string> href = imageDataURI(path);
   if (!href) return std::nullopt;
   return VXMPatternImage{std::move(*href), px->first, px->second};
 }
