@@ -53,6 +53,14 @@ class VXMEditorJS : public VXMEngineDefaults {
   // Aligns the selection to the page: "main.js_align_page(<code>)", the code
   // as a string literal; completes when the page answered, or with its error.
   void js_align_page_a(const std::string& code, VXMDone done) override;
+
+  // ---- named text styles (engines/web/web_engine_styles.cpp) ----
+  // The page's editor holds no style resources: creating or editing a named
+  // character or paragraph style is refused with the reason the palettes show.
+  void js_char_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_char_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_para_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_para_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
 };
 
 // A JavaScript string literal of the text between single quotes: every
