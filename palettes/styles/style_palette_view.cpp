@@ -341,8 +341,8 @@ std::string VXMStylesPaletteView::loadKey() const { return chars_ ? chars_->load
 
 std::shared_ptr<VXMEditorEngine> VXMStylesPaletteView::engine() const {
   auto doc = doc_.lock();
-  if (!doc) return nullptr;
-  return engine_of_ ? engine_of_(doc) : vxmTextEngineOf(doc);
+  if (engine_of_) return engine_of_(doc);
+  return doc ? vxmTextEngineOf(doc) : nullptr;
 }
 
 void VXMStylesPaletteView::setEngineLookup(EngineLookup lookup) { engine_of_ = std::move(lookup); }

@@ -517,7 +517,7 @@ TEST(StylePalettesWindow, ADocumentSwitchDuringASlowLoadNeverShowsTheOtherDocume
   std::weak_ptr<VXMDocManager> first = t.ctl();
   p->setEngineLookup([engine, first](const std::shared_ptr<VXMDocManager>& doc) -> std::shared_ptr<VXMEditorEngine> {
     if (doc == first.lock()) return engine;
-    return doc->current_skia_engine();
+    return doc ? doc->current_skia_engine() : nullptr;
   });
   p->reloadStyles();
   settle();

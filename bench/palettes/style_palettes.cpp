@@ -1,0 +1,92 @@
+// The Character Styles palette over an engine that lists 10,000 styles, shown
+// offscreen (no peer exists):
+// - a load: the list's text read into rows, the swatches and languages after
+//   it, and the palette's first screen of rows drawn (goal: under 100 ms);
+// - a text-editing state change (the caret's applied style) repainting the
+//   rows on screen (goal: under 16 ms).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QListView>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engines/core/engine_defaults.h"
+#include "engines/core/text_edit_state.h"
+#include "palettes/styles/style_palette_view.h"
+
+namespace {
+
+QApplication& style_bench_app() {
+  static int argc = 1;
+  static char name[] = "palettes_styles_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return running;
+    return new QApplication(argc, argv);
+  }();
+  return *a;
+}
+
+std::string style_bench_list(int n) {
+  std::string s = "[";
+  for (int i = 0; i < n; ++i) {
+    if (i) s += ",";
+    s += R"({"self":"CharacterStyle/S)" + std::to_string(i) + R"(","name":"Style )" + std::to_string(i) +
+         R"(","font":"DejaVu Sans","fontStyle":"Bold","size":)" + std::to_string(8 + i % 20) +
+         R"(,"fillHex":"#336699","fillRef":"Color/Blue","own":{"font":"DejaVu Sans","size":"12"}})";
+  }
+  return s + "]";
+}
+
+class StyleBenchEngine : public VXMEngineDefaults {
+ public:
+  std::string list = style_bench_list(10000);
+  void js_char_styles_a(VXMCompletion<std::string> done) override { answer(std::move(done), list); }
+};
+
+struct StyleBenchPalette {
+  QApplication& app = style_bench_app();
+  std::shared_ptr<StyleBenchEngine> engine = std::make_shared<StyleBenchEngine>();
+  vxm::palettes::VXMStylesPaletteView view{vxm::palettes::VXMStyleKind::character};
+  StyleBenchPalette() {
+    view.resize(250, 400);
+    view.setEngineLookup([e = engine](const std::shared_ptr<VXMDocManager>&) { return e; });
+    view.show();
+    QApplication::processEvents();
+  }
+  void drawn() {
+    QApplication::processEvents();
+    view.list()->viewport()->repaint();
+  }
+};
+
+void BM_StylesLoadAndFirstRows(benchmark::State& state) {
+  StyleBenchPalette p;
+  for (auto _ : state) {
+    p.view.reloadStyles();
+    p.drawn();
+  }
+  state.counters["rows"] = double(p.view.list()->model()->rowCount());
+}
+BENCHMARK(BM_StylesLoadAndFirstRows)->Name("Styles/load_and_first_rows")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StylesCaretChangeRepaint(benchmark::State& state) {
+  StyleBenchPalette p;
+  p.view.reloadStyles();
+  p.drawn();
+  VXMTextEditState& s = VXMTextEditState::shared();
+  s.set_is_text_editing(true);
+  int i = 0;
+  for (auto _ : state) {
+    s.set_applied_char_ref("CharacterStyle/S" + std::to_string(i++ % 10));
+    p.drawn();
+  }
+  s.set_is_text_editing(false);
+}
+BENCHMARK(BM_StylesCaretChangeRepaint)->Name("Styles/caret_change_repaint")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
