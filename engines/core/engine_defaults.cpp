@@ -830,7 +830,7 @@ void VXMEngineDefaults::js_object_style_create_a(const VXMJSON&, VXMCompletion<V
   answer(std::move(done), vxm_style_refusal(kVXMNoEditableDocument));
 }
 
-void VXMEngineDefaults::js_object_style_edit_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+void VXMEngineDefaults::js_object_style_edit_a(const std::string&, const VXMJSON&, VXMCompletion<VXMJSON> done) {
   answer(std::move(done), vxm_style_refusal(kVXMNoEditableDocument));
 }
 

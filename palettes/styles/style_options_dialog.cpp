@@ -70,12 +70,6 @@ QPixmap styleDialogChip(const std::optional<std::string>& hex, int size) {
 
 }  // namespace
 
-std::optional<bool> triStateToggle(std::optional<bool> value) {
-  if (!value) return true;
-  if (*value) return false;
-  return std::nullopt;
-}
-
 VXMStyleTriStateToggle::VXMStyleTriStateToggle(const QString& label, std::optional<bool>* value, QWidget* parent)
     : QToolButton(parent), label_(label), value_(value) {
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

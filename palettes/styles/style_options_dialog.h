@@ -41,8 +41,6 @@ class VXMStyleTriStateToggle : public QToolButton {
   QString label_;
   std::optional<bool>* value_;
 };
-// The next state of the cycle.
-std::optional<bool> triStateToggle(std::optional<bool> value);
 
 class VXMStyleOptionsDialog : public QDialog {
   Q_OBJECT

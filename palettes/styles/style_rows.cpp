@@ -152,6 +152,67 @@ std::string VXMParagraphStyleRow::summary() const {
   return styleRowsJoin(parts, " \u00B7 ");
 }
 
+std::optional<VXMObjectStyleRow> VXMObjectStyleRow::fromJSON(const nlohmann::json& o) {
+  std::optional<std::string> self = jsonText(o, "self");
+  if (!self || self->empty()) return std::nullopt;
+  VXMObjectStyleRow row;
+  row.id = *self;
+  row.name = jsonText(o, "name").value_or(*self);
+  row.isNone = jsonFlag(o, "none").value_or(false);
+  row.isBasicGraphics = jsonFlag(o, "basicGraphics").value_or(false);
+  row.isBasicText = jsonFlag(o, "basicText").value_or(false);
+  row.isBasicGrid = jsonFlag(o, "basicGrid").value_or(false);
+  row.basedOn = jsonText(o, "basedOn").value_or("");
+  row.fillHex = jsonText(o, "fillHex");
+  row.fillRef = jsonText(o, "fillRef");
+  row.strokeHex = jsonText(o, "strokeHex");
+  row.strokeRef = jsonText(o, "strokeRef");
+  row.strokeWeight = jsonNumber(o, "strokeWeight");
+  row.cornerRadius = jsonNumber(o, "cornerRadius");
+  row.cornerOption = jsonText(o, "cornerOption");
+  if (auto it = o.find("own"); it != o.end() && it->is_object()) row.own = stringMembers(*it);
+  if (auto it = o.find("unpainted"); it != o.end() && it->is_array() &&
+      std::all_of(it->begin(), it->end(), [](const nlohmann::json& e) { return e.is_string(); }))
+    for (const auto& e : *it) row.unpainted.push_back(e.get<std::string>());
+  return row;
+}
+
+std::string VXMObjectStyleRow::summary() const {
+  auto swatchLabel = [](const std::string& ref) {
+    const size_t slash = ref.rfind('/');
+    return slash == std::string::npos ? ref : ref.substr(slash + 1);
+  };
+  std::vector<std::string> parts;
+  if (fillRef) parts.push_back(*fillRef == kStyleNoneSwatch ? "No fill" : "Fill " + swatchLabel(*fillRef));
+  if (strokeRef) {
+    if (*strokeRef == kStyleNoneSwatch || !strokeWeight || !(*strokeWeight > 0))
+      parts.push_back("No stroke");
+    else
+      parts.push_back("Stroke " + swatchLabel(*strokeRef) + " " + formatStyleNumber(*strokeWeight) + " pt");
+  }
+  if (cornerOption && *cornerOption != "None")
+    parts.push_back(cornerOptionLabel(*cornerOption) +
+                    (cornerRadius ? " " + formatStyleNumber(*cornerRadius) + " pt" : std::string()));
+  return styleRowsJoin(parts, " \u00B7 ");
+}
+
+std::string cornerOptionLabel(const std::string& value) {
+  if (value == "RoundedCorner") return "Rounded";
+  if (value == "InverseRoundedCorner") return "Inverse rounded";
+  if (value == "InsetCorner") return "Inset";
+  if (value == "BevelCorner") return "Bevel";
+  if (value == "FancyCorner") return "Fancy";
+  return "No corner option";
+}
+
+std::vector<VXMObjectStyleRow> objectStyleRows(std::string_view text) {
+  std::vector<VXMObjectStyleRow> rows;
+  forEachListObject(text, [&](const nlohmann::json& o) {
+    if (auto r = VXMObjectStyleRow::fromJSON(o)) rows.push_back(std::move(*r));
+  });
+  return rows;
+}
+
 std::vector<VXMCharacterStyleRow> parseCharacterStyleRowsJSON(std::string_view text) {
   std::vector<VXMCharacterStyleRow> rows;
   forEachListObject(text, [&](const nlohmann::json& o) {

@@ -71,9 +71,39 @@ struct VXMParagraphStyleRow {
   std::string summary() const;
 };
 
+// One object style (fill, stroke and corner settings) as the engine lists it.
+struct VXMObjectStyleRow {
+  std::string id;
+  std::string name;
+  bool isNone = false;
+  bool isBasicGraphics = false;
+  bool isBasicText = false;
+  bool isBasicGrid = false;
+  std::string basedOn;
+  std::optional<std::string> fillHex;
+  std::optional<std::string> fillRef;
+  std::optional<std::string> strokeHex;
+  std::optional<std::string> strokeRef;
+  std::optional<double> strokeWeight;
+  std::optional<double> cornerRadius;
+  std::optional<std::string> cornerOption;
+  VXMStyleAttributes own;
+  std::vector<std::string> unpainted;
+  bool operator==(const VXMObjectStyleRow&) const = default;
+
+  static std::optional<VXMObjectStyleRow> fromJSON(const nlohmann::json& object);
+  // "Fill <swatch>" / "No fill", "Stroke <swatch> <w> pt" / "No stroke", the
+  // corner option with its radius; joined by " · ".
+  std::string summary() const;
+};
+
+// "Rounded", "Inverse rounded", "Inset", "Bevel", "Fancy"; "No corner option" otherwise.
+std::string cornerOptionLabel(const std::string& value);
+
 // The lists; a text that is not a JSON array of objects gives no rows.
 std::vector<VXMCharacterStyleRow> parseCharacterStyleRowsJSON(std::string_view text);
 std::vector<VXMParagraphStyleRow> parseParagraphStyleRowsJSON(std::string_view text);
+std::vector<VXMObjectStyleRow> objectStyleRows(std::string_view text);
 
 // "Centre", "Right", "Justified", ... for the canvas alignment codes; "Left"
 // for any other text.

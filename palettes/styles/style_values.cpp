@@ -221,6 +221,14 @@ std::string swatchColourName(const std::string& hex, const std::optional<std::ve
          " B=" + std::to_string(styleValuesRound(c.b * 255));
 }
 
+std::optional<bool> triStateToggle(std::optional<bool> value) {
+  if (!value) return true;
+  if (*value) return false;
+  return std::nullopt;
+}
+
+void stepTriState(std::optional<bool>& value) { value = triStateToggle(value); }
+
 std::string trimStyleBlanks(std::string_view text) {
   while (size_t n = styleValuesBlankAt(text, false)) text.remove_prefix(n);
   while (size_t n = styleValuesBlankAt(text, true)) text.remove_suffix(n);

@@ -119,6 +119,11 @@ void sortFontFamilyNames(std::vector<std::string>& names);
 // "R=r G=g B=b" of the hex colour; halves rounded away from zero.
 std::string swatchColourName(const std::string& hex, const std::optional<std::vector<double>>& cmyk);
 
+// The three-state cycle of a flag the style may leave unset: unset → on →
+// explicitly off → unset; stepTriState writes the next state in place.
+std::optional<bool> triStateToggle(std::optional<bool> value);
+void stepTriState(std::optional<bool>& value);
+
 // The numeric field commit: the text trimmed of blanks and tabs; empty makes
 // the field absent; otherwise every "," becomes "." and a whole C-locale
 // number that is finite becomes the value; anything else (letters, "inf",

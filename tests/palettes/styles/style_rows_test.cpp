@@ -132,4 +132,56 @@ TEST(StyleRows, DefaultNamesTakeTheFirstFreeNumber) {
   EXPECT_EQ(defaultParagraphStyleName({}), "Paragraph Style 1");
 }
 
+TEST(StyleRows, ObjectStyleListReadsLeniently) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> ids;
+  } const cases[] = {
+      {"[]", {}}, {"", {}}, {"nope", {}}, {R"({"self":"a"})", {}}, {R"([{"self":"a"}, 2])", {}},
+      {R"([{"self":"a"}, {"self":""}, {"self":3}, {"self":"b"}])", {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> ids;
+    for (const auto& r : objectStyleRows(c.text)) ids.push_back(r.id);
+    EXPECT_EQ(ids, c.ids);
+  }
+  const auto rows = objectStyleRows(
+      R"([{"self":"ObjectStyle/A"},{"self":"B","strokeWeight":"1","own":{"a":"x","n":1},"unpainted":["a",1],)"
+      R"("basicText":true,"fillHex":""}])");
+  ASSERT_EQ(rows.size(), 2u);
+  VXMObjectStyleRow bare;
+  bare.id = bare.name = "ObjectStyle/A";
+  EXPECT_EQ(rows[0], bare);
+  EXPECT_EQ(rows[1].strokeWeight, std::nullopt);
+  EXPECT_EQ(rows[1].own, (VXMStyleAttributes{{"a", "x"}}));
+  EXPECT_TRUE(rows[1].unpainted.empty());
+  EXPECT_TRUE(rows[1].isBasicText);
+  EXPECT_EQ(rows[1].fillHex, std::string(""));
+}
+
+TEST(StyleRows, ObjectStyleSummaries) {
+  struct Case {
+    const char* json;
+    const char* summary;
+  } const cases[] = {
+      {R"({"self":"a","fillRef":"Color/Black","strokeRef":"Color/Black","strokeWeight":1,"cornerOption":"RoundedCorner","cornerRadius":12})",
+       "Fill Black \u00B7 Stroke Black 1 pt \u00B7 Rounded 12 pt"},
+      {R"({"self":"a","fillRef":"Swatch/None","strokeRef":"Color/Black"})", "No fill \u00B7 No stroke"},
+      {R"({"self":"a","strokeRef":"Color/Red","strokeWeight":0.5})", "Stroke Red 0.5 pt"},
+      {R"({"self":"a","strokeRef":"Color/Red","strokeWeight":-1})", "No stroke"},
+      {R"({"self":"a","cornerOption":"None","cornerRadius":4})", ""},
+      {R"({"self":"a","cornerOption":"SomethingElse"})", "No corner option"},
+      {R"({"self":"a","cornerOption":"InverseRoundedCorner","cornerRadius":2.5})", "Inverse rounded 2.5 pt"},
+      {R"({"self":"a","fillRef":"Black"})", "Fill Black"},
+      {R"({"self":"a"})", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto rows = objectStyleRows(std::string("[") + c.json + "]");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].summary(), c.summary);
+  }
+}
+
 }  // namespace

@@ -127,4 +127,13 @@ TEST(StyleValues, FontFamiliesSortIgnoringCaseWithDigitRunsByValue) {
   EXPECT_EQ(names, (std::vector<std::string>{"arial", "Bodoni", "Font 2", "font 10", "Zapf"}));
 }
 
+TEST(StyleValues, TriStateCycle) {
+  std::optional<bool> v;
+  const std::optional<bool> expected[] = {true, false, std::nullopt, true};
+  for (const auto& e : expected) {
+    stepTriState(v);
+    EXPECT_EQ(v, e);
+  }
+}
+
 }  // namespace
