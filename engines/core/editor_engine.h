@@ -393,7 +393,8 @@ class VXMEditorEngine : public std::enable_shared_from_this<VXMEditorEngine> {
   virtual void js_object_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) = 0;
   virtual void js_object_style_edit_a(const std::string& styleId, const VXMJSON& style,
                                       VXMCompletion<VXMJSON> done) = 0;
-  virtual void js_object_style_apply_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) = 0;
+  // Puts the selected objects on the style of that id.
+  virtual void js_object_style_apply_a(const std::string& styleId, VXMCompletion<VXMJSON> done) = 0;
   virtual void js_text_wrap_state_a(VXMCompletion<std::string> done) = 0;
   virtual void js_text_wrap_apply_a(const VXMJSON& wrap, VXMCompletion<VXMJSON> done) = 0;
   virtual void js_text_wrap_list_a(VXMCompletion<std::string> done) = 0;

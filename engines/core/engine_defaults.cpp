@@ -834,7 +834,7 @@ void VXMEngineDefaults::js_object_style_edit_a(const std::string&, const VXMJSON
   answer(std::move(done), vxm_style_refusal(kVXMNoEditableDocument));
 }
 
-void VXMEngineDefaults::js_object_style_apply_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+void VXMEngineDefaults::js_object_style_apply_a(const std::string&, VXMCompletion<VXMJSON> done) {
   answer(std::move(done), vxm_style_refusal(kVXMNoEditableDocument));
 }
 

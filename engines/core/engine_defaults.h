@@ -231,7 +231,7 @@ class VXMEngineDefaults : public VXMEditorEngine {
   void js_object_style_current_a(VXMCompletion<std::string> done) override;
   void js_object_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
   void js_object_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
-  void js_object_style_apply_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_object_style_apply_a(const std::string& styleId, VXMCompletion<VXMJSON> done) override;
   void js_text_wrap_state_a(VXMCompletion<std::string> done) override;
   void js_text_wrap_apply_a(const VXMJSON& wrap, VXMCompletion<VXMJSON> done) override;
   void js_text_wrap_list_a(VXMCompletion<std::string> done) override;

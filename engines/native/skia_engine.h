@@ -198,7 +198,7 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   void js_para_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
   void js_object_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
   void js_object_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
-  void js_object_style_apply_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_object_style_apply_a(const std::string& styleId, VXMCompletion<VXMJSON> done) override;
   void js_text_wrap_apply_a(const VXMJSON& wrap, VXMCompletion<VXMJSON> done) override;
 
   // ===== Document text for saving (skia_engine_save.cpp) =====

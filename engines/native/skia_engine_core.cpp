@@ -393,7 +393,7 @@ void VXMSkiaEngine::js_object_style_create_a(const VXMJSON&, VXMCompletion<VXMJS
 void VXMSkiaEngine::js_object_style_edit_a(const std::string&, const VXMJSON&, VXMCompletion<VXMJSON> done) {
   refuseStyle("This document has no style resources, so an object style cannot be edited.", std::move(done));
 }
-void VXMSkiaEngine::js_object_style_apply_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+void VXMSkiaEngine::js_object_style_apply_a(const std::string&, VXMCompletion<VXMJSON> done) {
   refuseStyle("This document has no style resources, so an object style cannot be applied.", std::move(done));
 }
 void VXMSkiaEngine::js_text_wrap_apply_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {

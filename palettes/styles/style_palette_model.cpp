@@ -28,9 +28,7 @@ VXMStyleWriteReply VXMStyleWriteReply::from(const nlohmann::json& reply) {
 }
 
 std::string VXMStyleWriteReply::refusalText() const {
-  if (!error) return kStylePaletteNotWritten;
-  std::string text = error->starts_with("idml: ") ? error->substr(6) : *error;
-  return text.empty() ? "The document refused the change." : text;
+  return error ? styleRefusalDetail(*error) : std::string(kStylePaletteNotWritten);
 }
 
 template <class Row>

@@ -221,6 +221,11 @@ std::string swatchColourName(const std::string& hex, const std::optional<std::ve
          " B=" + std::to_string(styleValuesRound(c.b * 255));
 }
 
+std::string styleRefusalDetail(const std::string& detail) {
+  std::string text = detail.starts_with("idml: ") ? detail.substr(6) : detail;
+  return text.empty() ? "The document refused the change." : text;
+}
+
 std::optional<bool> triStateToggle(std::optional<bool> value) {
   if (!value) return true;
   if (*value) return false;

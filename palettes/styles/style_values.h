@@ -119,6 +119,10 @@ void sortFontFamilyNames(std::vector<std::string>& names);
 // "R=r G=g B=b" of the hex colour; halves rounded away from zero.
 std::string swatchColourName(const std::string& hex, const std::optional<std::vector<double>>& cmyk);
 
+// A refusal alert's informative text: the engine's detail without a leading
+// "idml: ", "The document refused the change." when that leaves nothing.
+std::string styleRefusalDetail(const std::string& detail);
+
 // The three-state cycle of a flag the style may leave unset: unset → on →
 // explicitly off → unset; stepTriState writes the next state in place.
 std::optional<bool> triStateToggle(std::optional<bool> value);

@@ -227,7 +227,7 @@ const std::vector<Row>& rows() {
     {"js_object_style_current_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_object_style_current_a(d); })), std::string()); }},
     {"js_object_style_create_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_object_style_create_a(VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
     {"js_object_style_edit_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_object_style_edit_a("ObjectStyle/A", VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
-    {"js_object_style_apply_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_object_style_apply_a(VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
+    {"js_object_style_apply_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_object_style_apply_a("ObjectStyle/A", d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
     {"js_text_wrap_state_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_text_wrap_state_a(d); })), std::string(R"({"count":0})")); }},
     {"js_text_wrap_apply_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_text_wrap_apply_a(VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
     {"js_text_wrap_list_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_text_wrap_list_a(d); })), std::string("[]")); }},
