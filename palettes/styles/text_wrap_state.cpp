@@ -1,5 +1,8 @@
 #include "palettes/styles/text_wrap_state.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 namespace vxm::palettes {
@@ -100,6 +103,45 @@ nlohmann::json VXMTextWrapState::parameters() const {
                    {"right", right}};
   if (!side.empty() && !sideMixed) p["side"] = side;
   return p;
+}
+
+VXMTextWrapIconShape textWrapModeIcon(VXMTextWrapMode mode, double w, double /*h*/) {
+  VXMTextWrapIconShape shape;
+  shape.outline = mode != VXMTextWrapMode::none;
+  shape.ellipse = mode == VXMTextWrapMode::contour;
+  const double top = 3.5, bottom = 12.5;
+  for (double y : {1.5, 5.0, 8.5, 12.0}) {
+    const double m = y + 0.8;
+    const bool meets = top <= m && m <= bottom;
+    const VXMTextWrapIconRect full{1, y, w - 2, 1.6};
+    switch (mode) {
+      case VXMTextWrapMode::none: shape.lines.push_back(full); break;
+      case VXMTextWrapMode::jumpObject:
+        if (!meets) shape.lines.push_back(full);
+        break;
+      case VXMTextWrapMode::nextColumn:
+        if (m < top) shape.lines.push_back(full);
+        break;
+      case VXMTextWrapMode::boundingBox:
+      case VXMTextWrapMode::contour: {
+        if (!meets) {
+          shape.lines.push_back(full);
+          break;
+        }
+        double a = 8, b = 15;
+        if (mode == VXMTextWrapMode::contour) {
+          const double t = (m - 8) / 4.5;
+          const double s = 3.5 * std::sqrt(std::max(0.0, 1 - t * t));
+          a = 11.5 - s;
+          b = 11.5 + s;
+        }
+        if (a - 1 > 1) shape.lines.push_back({1, y, a - 2, 1.6});
+        if (b + 1 < w - 1) shape.lines.push_back({b + 1, y, w - 2 - b, 1.6});
+        break;
+      }
+    }
+  }
+  return shape;
 }
 
 std::optional<std::string> textWrapAnswerFailure(const std::optional<nlohmann::json>& answer) {

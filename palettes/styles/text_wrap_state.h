@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -57,6 +58,21 @@ struct VXMTextWrapState {
   // "mode", "inverse", the four offsets, and "side" only when it is set and not mixed.
   nlohmann::json parameters() const;
 };
+
+// The picture of a mode on a w by h frame (points, y down): the text lines'
+// rectangles, and the object's outline (none for the mode none; an ellipse
+// for contour, else the rectangle 8, 3.5, 7 by 9).
+struct VXMTextWrapIconRect {
+  double x, y, w, h;
+  bool operator==(const VXMTextWrapIconRect&) const = default;
+};
+struct VXMTextWrapIconShape {
+  std::vector<VXMTextWrapIconRect> lines;
+  bool outline = false;
+  bool ellipse = false;
+  VXMTextWrapIconRect object{8, 3.5, 7, 9};
+};
+VXMTextWrapIconShape textWrapModeIcon(VXMTextWrapMode mode, double w, double h);
 
 // The answer of a wrap edit: none for success ("ok", else "noop", true),
 // else the message ("error" when it is text, else "The text wrap could not be

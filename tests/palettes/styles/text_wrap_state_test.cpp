@@ -3,11 +3,15 @@
 // parameters an edit sends and the evaluation of the engine's answer.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "palettes/styles/text_wrap_icon.h"
 #include "palettes/styles/text_wrap_state.h"
 
 namespace {
@@ -75,6 +79,68 @@ TEST(TextWrapState, AnswersOfAnEdit) {
       {std::nullopt, "The text wrap could not be applied."},
   };
   for (const Case& c : cases) EXPECT_EQ(textWrapAnswerFailure(c.answer), c.failure) << (c.answer ? c.answer->dump() : "thrown");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextWrapState, ModeIconsCutTheLinesTheWayTheModeRunsText) {
+  using R = VXMTextWrapIconRect;
+  using vxm::palettes::VXMTextWrapMode;
+  const auto none = textWrapModeIcon(VXMTextWrapMode::none, 22, 16);
+  EXPECT_EQ(none.lines, (std::vector<R>{{1, 1.5, 20, 1.6}, {1, 5, 20, 1.6}, {1, 8.5, 20, 1.6}, {1, 12, 20, 1.6}}));
+  EXPECT_FALSE(none.outline);
+  const auto box = textWrapModeIcon(VXMTextWrapMode::boundingBox, 22, 16);
+  EXPECT_EQ(box.lines, (std::vector<R>{{1, 1.5, 20, 1.6}, {1, 5, 6, 1.6}, {16, 5, 5, 1.6}, {1, 8.5, 6, 1.6},
+                                       {16, 8.5, 5, 1.6}, {1, 12, 20, 1.6}}));
+  EXPECT_TRUE(box.outline && !box.ellipse);
+  const auto contour = textWrapModeIcon(VXMTextWrapMode::contour, 22, 16);
+  ASSERT_EQ(contour.lines.size(), 6u);
+  EXPECT_NEAR(contour.lines[1].x + contour.lines[1].w, 7.447, 1e-3);
+  EXPECT_NEAR(contour.lines[2].x, 15.553, 1e-3);
+  EXPECT_NEAR(contour.lines[3].x + contour.lines[3].w, 7.149, 1e-3);
+  EXPECT_NEAR(contour.lines[4].x, 15.851, 1e-3);
+  EXPECT_TRUE(contour.ellipse);
+  EXPECT_EQ(textWrapModeIcon(VXMTextWrapMode::jumpObject, 22, 16).lines,
+            (std::vector<R>{{1, 1.5, 20, 1.6}, {1, 12, 20, 1.6}}));
+  EXPECT_EQ(textWrapModeIcon(VXMTextWrapMode::nextColumn, 22, 16).lines, (std::vector<R>{{1, 1.5, 20, 1.6}}));
+  EXPECT_TRUE(textWrapModeIcon(VXMTextWrapMode::nextColumn, 22, 16).outline);
+  // A narrow picture has no right pieces.
+  EXPECT_EQ(textWrapModeIcon(VXMTextWrapMode::boundingBox, 17, 16).lines.size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// Drawn at 4 pixels a point: a line's middle is painted, the gap beside the
+// object is clear, and only modes other than none draw the outline.
+TEST(TextWrapState, ModeIconsAsPixels) {
+  using vxm::palettes::VXMTextWrapMode;
+  auto alpha = [](const QImage& img, double x, double y) { return qAlpha(img.pixel(int(x * 4), int(y * 4))); };
+  struct Case {
+    VXMTextWrapMode mode;
+    double gapX;  // just right of the object's outline on line two
+    bool line2Left, line2Gap, line2Right, line4;
+  } const cases[] = {
+      {VXMTextWrapMode::none, 15.7, true, true, true, true},
+      {VXMTextWrapMode::boundingBox, 15.7, true, false, true, true},
+      {VXMTextWrapMode::contour, 15.2, true, false, true, true},
+      {VXMTextWrapMode::jumpObject, 15.7, false, false, false, true},
+      {VXMTextWrapMode::nextColumn, 15.7, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    const QImage img = vxm::palettes::textWrapModeIconImage(c.mode, 22, 16, 4, Qt::black);
+    ASSERT_EQ(img.size(), QSize(88, 64));
+    EXPECT_EQ(alpha(img, 3, 5.8) > 200, c.line2Left);
+    EXPECT_EQ(alpha(img, c.gapX, 5.8) > 100, c.line2Gap);
+    EXPECT_EQ(alpha(img, 19, 5.8) > 200, c.line2Right);
+    EXPECT_EQ(alpha(img, 3, 12.8) > 200, c.line4);
+    // The outline's left side between lines two and three: every mode but none draws it.
+    EXPECT_EQ(alpha(img, 8, 7.5) > 100, c.mode != VXMTextWrapMode::none);
+  }
 }
 
 }  // namespace
