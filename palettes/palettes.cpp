@@ -5,6 +5,7 @@
 #include "palettes/layers/layers_view.h"
 #include "palettes/objects/object_palettes.h"
 #include "palettes/styles/style_palette_view.h"
+#include "palettes/styles/text_wrap_view.h"
 #include "palettes/text/text_palette.h"
 
 namespace vxm::palettes {
@@ -25,6 +26,7 @@ void registerPaletteBodies() {
   vxm::layers::registerLayersPalette();
   registerTextPalette();
   registerStylePalettes();
+  registerTextWrapPalette();
 }
 
 }  // namespace vxm::palettes

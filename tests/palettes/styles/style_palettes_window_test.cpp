@@ -36,11 +36,14 @@
 #include "app/palettes/palette_window_manager.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/engine_defaults.h"
+#include "engines/native/skia_engine.h"
+#include "models/vector/skia_model.h"
 #include "engines/core/text_edit_state.h"
 #include "palettes/colour/colour_picker_view.h"
 #include "palettes/palettes.h"
 #include "palettes/styles/style_options_dialog.h"
 #include "palettes/styles/style_palette_view.h"
+#include "palettes/styles/text_wrap_view.h"
 #include "platform/core/run_program.h"
 #include "tests/app/document/document_window_util.h"
 
@@ -536,6 +539,141 @@ TEST(StylePalettesWindow, ADocumentSwitchDuringASlowLoadNeverShowsTheOtherDocume
   t.manager->setActiveDoc(t.ctl());
   settle();
   EXPECT_EQ(p->list()->model()->rowCount(), 3);
+}
+
+// Serves wrap states (the selection's wrap) and records the edits.
+class WrapFixtureEngine : public VXMEngineDefaults {
+ public:
+  std::string stateText = R"({"count":2,"mode":"BoundingBoxTextWrap","side":"BothSides","top":1,"left":1,"bottom":1,"right":1})";
+  json reply = json{{"ok", true}};
+  std::vector<json> sent;
+  int reads = 0;
+  bool hold = false;
+  std::vector<std::function<void()>> held;
+  void js_text_wrap_state_a(VXMCompletion<std::string> done) override {
+    ++reads;
+    if (hold) return held.push_back([done, t = stateText] { done(VXMResult<std::string>(t)); });
+    answer(std::move(done), stateText);
+  }
+  void js_text_wrap_apply_a(const VXMJSON& wrap, VXMCompletion<VXMJSON> done) override {
+    sent.push_back(wrap);
+    answer(std::move(done), reply);
+  }
+};
+
+vp::VXMTextWrapPaletteView* styleWindowWrap(StylesWindow& t) {
+  t.w.choose({"Window", "Text Wrap"});
+  vp::VXMPalettePanel* panel = t.manager->existingPanel("Text Wrap");
+  EXPECT_TRUE(panel && t.manager->isPaletteVisible("Text Wrap"));
+  if (!panel) return nullptr;
+  QWidget* body = panel->body();
+  if (auto* chrome = qobject_cast<vp::VXMPaletteChromeView*>(body)) body = chrome->body();
+  auto* root = qobject_cast<vp::VXMTextWrapPaletteRoot*>(body);
+  EXPECT_TRUE(root);
+  settle();
+  return root ? root->palette() : nullptr;
+}
+
+TEST(TextWrapPaletteWindow, OverTheNativeEngineOnlyReloadIsAvailable) {
+  StylesWindow t;
+  ASSERT_TRUE(t.w.doc);
+  const std::string opened = t.save();
+  vp::VXMTextWrapPaletteView* p = styleWindowWrap(t);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->status()->text().toStdString(),
+            "A per-object text wrap is not available in this document.\nUse Type \u25B8 Wrap \u25B8 Make on a drawing "
+            "instead.");
+  for (vp::VXMTextWrapMode m : vp::kTextWrapModes) EXPECT_FALSE(p->modeButton(m)->isEnabled());
+  EXPECT_FALSE(p->invert()->isEnabled());
+  EXPECT_FALSE(p->offsetField(vp::VXMTextWrapEdge::top)->isEnabled());
+  EXPECT_FALSE(p->linkButton()->isEnabled());
+  EXPECT_FALSE(p->sidePicker()->isEnabled());
+  EXPECT_FALSE(p->noWrapAction()->isEnabled());
+  EXPECT_TRUE(p->reloadAction()->isEnabled());
+  p->reloadAction()->trigger();
+  settle();
+  EXPECT_EQ(t.save(), opened);
+  t.manager->hidePalette("Text Wrap");
+}
+
+TEST(TextWrapPaletteWindow, AModeClickSendsOneStateAndLinkedOffsetsMoveTogether) {
+  StylesWindow t;
+  ASSERT_TRUE(t.w.doc);
+  vp::VXMTextWrapPaletteView* p = styleWindowWrap(t);
+  ASSERT_TRUE(p);
+  auto engine = std::make_shared<WrapFixtureEngine>();
+  p->setEngineLookup([engine](const std::shared_ptr<VXMDocManager>&) { return engine; });
+  p->reloadAction()->trigger();
+  settle();
+  ASSERT_TRUE(p->modeButton(vp::VXMTextWrapMode::contour)->isEnabled());
+  EXPECT_TRUE(p->modeButton(vp::VXMTextWrapMode::boundingBox)->isChecked());
+  // A selection on the canvas reads the state again.
+  const int beforeSelection = engine->reads;
+  VXMSkiaModel& drawing = *t.ctl()->current_skia_engine()->skia_model();
+  t.canvas()->applySelectionNids({drawing.masterNidsForElementIds({"point"}).at(0)});
+  settle();
+  EXPECT_GT(engine->reads, beforeSelection);
+  EXPECT_EQ(p->status()->text().left(2), "2 ");
+  const int reads = engine->reads;
+  QTest::mouseClick(p->modeButton(vp::VXMTextWrapMode::contour), Qt::LeftButton);
+  settle();
+  ASSERT_EQ(engine->sent.size(), 1u);
+  EXPECT_EQ(engine->sent[0], (json{{"mode", "ContourTextWrap"}, {"inverse", false}, {"top", 1.0}, {"left", 1.0},
+                                   {"bottom", 1.0}, {"right", 1.0}, {"side", "BothSides"}}));
+  EXPECT_EQ(engine->reads, reads + 1) << "the state is read again";
+  QLineEdit* left = p->offsetField(vp::VXMTextWrapEdge::left);
+  left->setFocus();
+  left->selectAll();
+  QTest::keyClicks(left, "6");
+  QTest::keyClick(left, Qt::Key_Return);
+  settle();
+  ASSERT_EQ(engine->sent.size(), 2u);
+  for (const char* edge : {"top", "left", "bottom", "right"}) EXPECT_EQ(engine->sent[1][edge], 6.0) << edge;
+  // A refusal: the alert's text, after the state was read again.
+  engine->reply = json{{"ok", false}, {"error", "idml: The frame is locked."}};
+  std::string info;
+  styleWindowWhenModal<QMessageBox>([&](QMessageBox* alert) {
+    info = alert->text().toStdString() + " / " + alert->informativeText().toStdString();
+    alert->button(QMessageBox::Ok)->click();
+  });
+  QTest::mouseClick(p->modeButton(vp::VXMTextWrapMode::jumpObject), Qt::LeftButton);
+  for (int i = 0; i < 100 && info.empty(); ++i) QTest::qWait(20);
+  EXPECT_EQ(info, "The text wrap was not applied. / The frame is locked.");
+  // No objects: an edit sends nothing.
+  engine->stateText = R"({"count":0})";
+  p->reloadAction()->trigger();
+  settle();
+  const size_t sent = engine->sent.size();
+  p->noWrapAction()->trigger();
+  settle();
+  EXPECT_EQ(engine->sent.size(), sent);
+  t.manager->hidePalette("Text Wrap");
+}
+
+TEST(TextWrapPaletteWindow, ADocumentSwitchDuringAReadNeverShowsTheOtherDocumentsState) {
+  StylesWindow t;
+  ASSERT_TRUE(t.w.doc);
+  vp::VXMTextWrapPaletteView* p = styleWindowWrap(t);
+  ASSERT_TRUE(p);
+  auto engine = std::make_shared<WrapFixtureEngine>();
+  engine->hold = true;
+  std::weak_ptr<VXMDocManager> first = t.ctl();
+  p->setEngineLookup([engine, first](const std::shared_ptr<VXMDocManager>& doc) -> std::shared_ptr<VXMEditorEngine> {
+    if (doc && doc == first.lock()) return engine;
+    return doc ? doc->current_skia_engine() : nullptr;
+  });
+  p->reloadAction()->trigger();
+  settle();
+  ASSERT_FALSE(engine->held.empty());
+  OpenWindow other("other.svg", kStylesDrawing);
+  ASSERT_TRUE(other.doc);
+  t.manager->setActiveDoc(other.doc->doc_gui);
+  settle();
+  for (auto& answer : engine->held) answer();
+  settle();
+  EXPECT_EQ(p->model().state.count, 0);
+  EXPECT_FALSE(p->modeButton(vp::VXMTextWrapMode::none)->isEnabled());
+  t.manager->hidePalette("Text Wrap");
 }
 
 }  // namespace
