@@ -3,7 +3,9 @@
 // - a load: the list's text read into rows, the swatches and languages after
 //   it, and the palette's first screen of rows drawn (goal: under 100 ms);
 // - a text-editing state change (the caret's applied style) repainting the
-//   rows on screen (goal: under 16 ms).
+//   rows on screen (goal: under 16 ms);
+// - a Text Wrap edit sent and the state read back (goal: under 2 ms beyond
+//   the engine's own calls).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include "engines/core/engine_defaults.h"
 #include "engines/core/text_edit_state.h"
 #include "palettes/styles/style_palette_view.h"
+#include "palettes/styles/text_wrap_model.h"
 
 namespace {
 
@@ -88,5 +91,31 @@ void BM_StylesCaretChangeRepaint(benchmark::State& state) {
   s.set_is_text_editing(false);
 }
 BENCHMARK(BM_StylesCaretChangeRepaint)->Name("Styles/caret_change_repaint")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The Text Wrap palette's model: an edit sent and the state read back, over
+// an engine answering at once (goal: under 2 ms beyond the engine's own calls).
+class WrapBenchEngine : public VXMEngineDefaults {
+ public:
+  void js_text_wrap_state_a(VXMCompletion<std::string> done) override {
+    answer(std::move(done), std::string(R"({"count":3,"mode":"BoundingBoxTextWrap","side":"BothSides","top":2})"));
+  }
+  void js_text_wrap_apply_a(const VXMJSON&, VXMCompletion<VXMJSON> done) override {
+    answer(std::move(done), VXMJSON{{"ok", true}});
+  }
+};
+
+void BM_TextWrapEditAndReadBack(benchmark::State& state) {
+  auto engine = std::make_shared<WrapBenchEngine>();
+  auto model = std::make_shared<vxm::palettes::VXMTextWrapModel>();
+  model->engine = [engine] { return engine; };
+  model->loadState();
+  double v = 0;
+  for (auto _ : state) model->setOffset(vxm::palettes::VXMTextWrapEdge::left, v += 1);
+}
+BENCHMARK(BM_TextWrapEditAndReadBack)->Name("TextWrap/edit_and_read_back")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
