@@ -4,6 +4,7 @@
 #include "palettes/gradient/gradient_palette_view.h"
 #include "palettes/layers/layers_view.h"
 #include "palettes/objects/object_palettes.h"
+#include "palettes/styles/object_styles_view.h"
 #include "palettes/styles/style_palette_view.h"
 #include "palettes/styles/text_wrap_view.h"
 #include "palettes/text/text_palette.h"
@@ -27,6 +28,7 @@ void registerPaletteBodies() {
   registerTextPalette();
   registerStylePalettes();
   registerTextWrapPalette();
+  registerObjectStylesPalette();
 }
 
 }  // namespace vxm::palettes

@@ -598,6 +598,7 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
       {"Scripts", "x_toggle_scripts_palette", {}, 0, true},
       {"Character Styles", "x_toggle_char_styles_palette", {}, 0, false},
       {"Paragraph Styles", "x_toggle_para_styles_palette", {}, 0, false},
+      {"Object Styles", "x_toggle_object_styles_palette", {}, 0, false},
       {"Text Wrap", "x_toggle_text_wrap_palette", {}, 0, false},
       {"Pages", "x_toggle_pages_palette", {}, 0, false},
       {"Separations", "x_toggle_separations_palette", {}, 0, false},

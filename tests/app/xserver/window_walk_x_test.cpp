@@ -686,7 +686,8 @@ class WindowWalk : public ::testing::Test {
                                                "Debug", "Text", "Pages", "Separations", "Bookmarks", "Annotations",
                                                "Signatures", "Edit", "Tags", "Document Info", "AI Console",
                                                "Feedback", "Brushes", "Performance", "Character Styles",
-                                               "Paragraph Styles", "Text Wrap"};
+                                               "Paragraph Styles", "Object Styles",
+                                               "Text Wrap"};
 };
 
 TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {

@@ -42,6 +42,7 @@
 #include "palettes/colour/colour_picker_view.h"
 #include "palettes/palettes.h"
 #include "palettes/styles/style_options_dialog.h"
+#include "palettes/styles/object_styles_view.h"
 #include "palettes/styles/style_palette_view.h"
 #include "palettes/styles/text_wrap_view.h"
 #include "platform/core/run_program.h"
@@ -674,6 +675,86 @@ TEST(TextWrapPaletteWindow, ADocumentSwitchDuringAReadNeverShowsTheOtherDocument
   EXPECT_EQ(p->model().state.count, 0);
   EXPECT_FALSE(p->modeButton(vp::VXMTextWrapMode::none)->isEnabled());
   t.manager->hidePalette("Text Wrap");
+}
+
+class ObjectStyleFixtureEngine : public VXMEngineDefaults {
+ public:
+  std::string list =
+      R"([{"self":"ObjectStyle/$ID/[None]","name":"$ID/[None]","none":true},)"
+      R"({"self":"ObjectStyle/Box","name":"Box","fillRef":"Color/Red","fillHex":"#FF0000"}])";
+  std::vector<std::string> applied;
+  json reply = json{{"ok", false}, {"error", "idml: The style is locked."}};
+  void js_object_styles_a(VXMCompletion<std::string> done) override { answer(std::move(done), list); }
+  void js_object_style_apply_a(const std::string& id, VXMCompletion<VXMJSON> done) override {
+    applied.push_back(id);
+    answer(std::move(done), reply);
+  }
+};
+
+vp::VXMObjectStylesPaletteView* styleWindowObjects(StylesWindow& t) {
+  t.w.choose({"Window", "Object Styles"});
+  vp::VXMPalettePanel* panel = t.manager->existingPanel("Object Styles");
+  EXPECT_TRUE(panel && t.manager->isPaletteVisible("Object Styles"));
+  if (!panel) return nullptr;
+  QWidget* body = panel->body();
+  if (auto* chrome = qobject_cast<vp::VXMPaletteChromeView*>(body)) body = chrome->body();
+  auto* root = qobject_cast<vp::VXMObjectStylesPaletteRoot*>(body);
+  EXPECT_TRUE(root);
+  settle();
+  return root ? root->palette() : nullptr;
+}
+
+TEST(ObjectStylesPaletteWindow, EmptyOverTheNativeEngineAndTheHintFollowsTheSelection) {
+  StylesWindow t;
+  ASSERT_TRUE(t.w.doc);
+  const std::string opened = t.save();
+  vp::VXMObjectStylesPaletteView* p = styleWindowObjects(t);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->emptyText()->text().toStdString(), "This document has no object styles.");
+  EXPECT_EQ(p->count()->text(), "0 styles");
+  for (const char* symbol : {"square.and.arrow.down", "square.badge.plus", "folder", "plus.square", "trash"}) {
+    ASSERT_TRUE(p->button(symbol)) << symbol;
+    EXPECT_FALSE(p->button(symbol)->isEnabled()) << symbol;
+    EXPECT_FALSE(p->button(symbol)->toolTip().isEmpty()) << symbol;
+  }
+  EXPECT_EQ(p->hint()->text().toStdString(), "Double-click a style to edit it. Select an object to apply one.");
+  VXMSkiaModel& drawing = *t.ctl()->current_skia_engine()->skia_model();
+  t.canvas()->applySelectionNids({drawing.masterNidsForElementIds({"point"}).at(0)});
+  settle();
+  EXPECT_EQ(p->hint()->text().toStdString(),
+            "Click a style to apply it to the selected objects; double-click to edit it.");
+  t.canvas()->applySelectionNids({});
+  settle();
+  EXPECT_EQ(t.save(), opened);
+  t.manager->hidePalette("Object Styles");
+}
+
+TEST(ObjectStylesPaletteWindow, AClickPutsTheSelectionOnTheStyleAndARefusalIsShown) {
+  StylesWindow t;
+  ASSERT_TRUE(t.w.doc);
+  vp::VXMObjectStylesPaletteView* p = styleWindowObjects(t);
+  ASSERT_TRUE(p);
+  auto engine = std::make_shared<ObjectStyleFixtureEngine>();
+  p->setEngineLookup([engine](const std::shared_ptr<VXMDocManager>&) { return engine; });
+  p->loadStyles();
+  settle();
+  ASSERT_EQ(p->list()->model()->rowCount(), 2);
+  EXPECT_EQ(p->list()->model()->index(0, 0).data().toString(), "[None]");
+  VXMSkiaModel& drawing = *t.ctl()->current_skia_engine()->skia_model();
+  t.canvas()->applySelectionNids({drawing.masterNidsForElementIds({"point"}).at(0)});
+  settle();
+  std::string shown;
+  styleWindowWhenModal<QMessageBox>([&](QMessageBox* alert) {
+    shown = alert->text().toStdString() + " / " + alert->informativeText().toStdString();
+    alert->button(QMessageBox::Ok)->click();
+  });
+  QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    p->list()->visualRect(p->list()->model()->index(1, 0)).center());
+  for (int i = 0; i < 100 && shown.empty(); ++i) QTest::qWait(20);
+  EXPECT_EQ(engine->applied, std::vector<std::string>{"ObjectStyle/Box"});
+  EXPECT_EQ(shown, "The object style was not applied. / The style is locked.");
+  EXPECT_EQ(p->model().selectedID, std::string("ObjectStyle/Box"));
+  t.manager->hidePalette("Object Styles");
 }
 
 }  // namespace
