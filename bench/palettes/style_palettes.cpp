@@ -5,7 +5,9 @@
 // - a text-editing state change (the caret's applied style) repainting the
 //   rows on screen (goal: under 16 ms);
 // - a Text Wrap edit sent and the state read back (goal: under 2 ms beyond
-//   the engine's own calls).
+//   the engine's own calls);
+// - with 10,000 object styles, a selection change refreshing the applied mark
+//   and repainting (goal: under 16 ms).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 
 #include "engines/core/engine_defaults.h"
 #include "engines/core/text_edit_state.h"
+#include "palettes/styles/object_styles_view.h"
 #include "palettes/styles/style_palette_view.h"
 #include "palettes/styles/text_wrap_model.h"
 
@@ -117,5 +120,49 @@ void BM_TextWrapEditAndReadBack(benchmark::State& state) {
   for (auto _ : state) model->setOffset(vxm::palettes::VXMTextWrapEdge::left, v += 1);
 }
 BENCHMARK(BM_TextWrapEditAndReadBack)->Name("TextWrap/edit_and_read_back")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The Object Styles palette with 10,000 object styles listed: a selection
+// change refreshes the applied mark and repaints the rows on screen (goal:
+// under 16 ms).
+class ObjectStylesBenchEngine : public VXMEngineDefaults {
+ public:
+  std::string list;
+  int n = 0;
+  ObjectStylesBenchEngine() {
+    list = "[";
+    for (int i = 0; i < 10000; ++i)
+      list += std::string(i ? "," : "") + R"({"self":"ObjectStyle/S)" + std::to_string(i) + R"(","name":"Style )" +
+              std::to_string(i) + R"(","fillRef":"Color/Red","fillHex":"#FF0000","strokeRef":"Color/Blue",)" +
+              R"("strokeHex":"#0000FF","strokeWeight":1})";
+    list += "]";
+  }
+  void js_object_styles_a(VXMCompletion<std::string> done) override { answer(std::move(done), list); }
+  void js_object_style_current_a(VXMCompletion<std::string> done) override {
+    answer(std::move(done), "ObjectStyle/S" + std::to_string(n++ % 10));
+  }
+};
+
+void BM_ObjectStylesSelectionChange(benchmark::State& state) {
+  style_bench_app();
+  auto engine = std::make_shared<ObjectStylesBenchEngine>();
+  vxm::palettes::VXMObjectStylesPaletteView view;
+  view.resize(260, 400);
+  view.setEngineLookup([engine](const std::shared_ptr<VXMDocManager>&) { return engine; });
+  view.show();
+  view.loadStyles();
+  QApplication::processEvents();
+  bool selected = false;
+  for (auto _ : state) {
+    view.model().selectionChanged(selected = !selected, engine);
+    QApplication::processEvents();
+    view.list()->viewport()->repaint();
+  }
+  state.counters["rows"] = double(view.list()->model()->rowCount());
+}
+BENCHMARK(BM_ObjectStylesSelectionChange)->Name("ObjectStyles/selection_change")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
