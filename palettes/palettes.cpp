@@ -6,6 +6,9 @@
 #include "palettes/links/links_view.h"
 #include "palettes/navigator/navigator_view.h"
 #include "palettes/objects/object_palettes.h"
+#include "palettes/styles/object_styles_view.h"
+#include "palettes/styles/style_palette_view.h"
+#include "palettes/styles/text_wrap_view.h"
 #include "palettes/text/text_palette.h"
 #include "palettes/tools/tool_palettes.h"
 
@@ -32,6 +35,9 @@ void registerPaletteBodies() {
   registerSprayPalette();
   registerPatternPalette();
   registerHatchPalettes();
+  registerStylePalettes();
+  registerTextWrapPalette();
+  registerObjectStylesPalette();
 }
 
 }  // namespace vxm::palettes

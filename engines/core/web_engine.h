@@ -69,6 +69,14 @@ class VXMEditorJS : public VXMEngineDefaults {
                           const std::string& name, VXMDone done) override;
   void js_trace_selected_image_a(const VXMTraceOptions& options, VXMDone done) override;
   void js_place_image_a(const VXMPlacedImage& image, VXMDone done) override;
+
+  // ---- named text styles (engines/web/web_engine_styles.cpp) ----
+  // The page's editor holds no style resources: creating or editing a named
+  // character or paragraph style is refused with the reason the palettes show.
+  void js_char_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_char_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_para_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_para_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
 };
 
 // The page calls of the image operations. Ids are string literals
