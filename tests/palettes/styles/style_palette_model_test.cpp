@@ -113,7 +113,9 @@ TEST(StyleListModel, RepliesOfAWrite) {
     EXPECT_EQ(m->selectedID, c.selected);
     EXPECT_EQ(refusal.has_value(), c.refused);
     EXPECT_EQ(finished, !c.refused);
-    if (refusal) EXPECT_EQ(*refusal, c.message);
+    if (refusal) {
+      EXPECT_EQ(*refusal, c.message);
+    }
     EXPECT_EQ(canvas.applied.size(), c.applied);
   }
 }
