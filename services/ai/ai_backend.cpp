@@ -8,6 +8,7 @@
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/text.h"
 #include "services/ai/ai_client.h"
+#include "services/ai/http_request.h"
 
 namespace {
 
@@ -32,7 +33,11 @@ std::string vxmFeedbackDeviceId(platform::UserDefaults& defaults) {
   return id;
 }
 
-std::string vxmBackendErrorText(long status, const std::string& body) {
+VXMAIBackend vxmAIBackend(platform::UserDefaults& defaults) {
+  return {vxmFeedbackEndpoint(defaults), vxmFeedbackIngestKey(defaults), vxmFeedbackDeviceId(defaults)};
+}
+
+std::string vxmBackendErrorText(long status, const std::string& body, bool congestion) {
   const nlohmann::json reply = nlohmann::json::parse(body, nullptr, false);
   std::string error;
   if (reply.is_object()) {
@@ -48,17 +53,30 @@ std::string vxmBackendErrorText(long status, const std::string& body) {
   if (error == "ai_not_configured")
     return "AI is not configured on the server (missing Anthropic/OpenAI key on Render for this model).";
   std::string text = "AI (" + std::to_string(status) + "): " + (error.empty() ? "HTTP " + std::to_string(status) : error);
-  if (status == 429 || (status >= 500 && status <= 599))
+  if (congestion && (status == 429 || (status >= 500 && status <= 599)))
     text += " \u2014 temporary congestion upstream (already retried); try again in a moment";
   return text;
+}
+
+VXMAIReply vxmBackendPost(const VXMAIBackend& backend, const std::string& route, const nlohmann::json& body,
+                          VXMAICancel* cancel) {
+  if (backend.endpoint.empty()) throw VXMAIError::api(kVXMAIBackendNotConfigured);
+  VXMHTTPRequest request;
+  request.method = "POST";
+  request.url = backend.endpoint + route;
+  if (!vxmIsHTTPURL(request.url)) throw VXMAIError::badResponse();
+  request.timeoutSeconds = 600;
+  request.headers = {{"Content-Type", "application/json"}};
+  if (!backend.ingestKey.empty()) request.headers.emplace_back("X-Api-Key", backend.ingestKey);
+  request.headers.emplace_back("X-Device-Id", backend.deviceId);
+  request.body = body.dump();
+  return VXMAIClient::send(std::move(request), 3, cancel);
 }
 
 std::string vxmBackendComplete(const std::string& model, const std::string& system, const std::string& user,
                                const std::vector<VXMAIAttachment>& attachments,
                                const std::optional<std::string>& purpose, bool customSystem,
-                               platform::UserDefaults& defaults, VXMAICancel* cancel) {
-  const std::string endpoint = vxmFeedbackEndpoint(defaults);
-  if (endpoint.empty()) throw VXMAIError::api(kVXMAIBackendNotConfigured);
+                               const VXMAIBackend& backend, VXMAICancel* cancel) {
   nlohmann::json body = {{"model", model}, {"system", system}, {"user", user}};
   if (customSystem) body["system_custom"] = true;
   if (purpose) body["purpose"] = *purpose;
@@ -67,16 +85,7 @@ std::string vxmBackendComplete(const std::string& model, const std::string& syst
     for (const VXMAIAttachment& a : attachments) images.push_back({{"mime", a.mediaType}, {"dataB64", a.base64}});
     body["images"] = std::move(images);
   }
-  VXMHTTPRequest request;
-  request.method = "POST";
-  request.url = endpoint + "/ai";
-  request.timeoutSeconds = 600;
-  request.headers = {{"Content-Type", "application/json"}};
-  if (const std::string ingest = vxmFeedbackIngestKey(defaults); !ingest.empty())
-    request.headers.emplace_back("X-Api-Key", ingest);
-  request.headers.emplace_back("X-Device-Id", vxmFeedbackDeviceId(defaults));
-  request.body = body.dump();
-  const VXMAIReply reply = VXMAIClient::send(std::move(request), 3, cancel);
+  const VXMAIReply reply = vxmBackendPost(backend, "/ai", body, cancel);
   if (reply.status == 200) {
     const nlohmann::json parsed = nlohmann::json::parse(reply.body, nullptr, false);
     if (parsed.is_object()) {

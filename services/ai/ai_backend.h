@@ -5,10 +5,12 @@
 // needs a key, the hint that says so, and one line of a console transcript.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "services/ai/ai_client.h"
 #include "services/ai/ai_prefs.h"
 #include "services/ai/ai_types.h"
 
@@ -26,6 +28,12 @@ std::string vxmFeedbackIngestKey(const platform::UserDefaults& defaults);
 // "VXMFeedbackDeviceID" (moved once), else a new upper-case UUID, stored.
 std::string vxmFeedbackDeviceId(platform::UserDefaults& defaults);
 
+// What a backend request carries, read on the main thread before it leaves.
+struct VXMAIBackend {
+  std::string endpoint, ingestKey, deviceId;
+};
+VXMAIBackend vxmAIBackend(platform::UserDefaults& defaults);
+
 // The error of a backend request while no address is configured.
 inline constexpr const char* kVXMAIBackendNotConfigured =
     "The built-in AI service is not configured (no service address). Add your own Anthropic, OpenAI or Gemini key "
@@ -37,11 +45,17 @@ inline constexpr const char* kVXMAIBackendNotConfigured =
 std::string vxmBackendComplete(const std::string& model, const std::string& system, const std::string& user,
                                const std::vector<VXMAIAttachment>& attachments,
                                const std::optional<std::string>& purpose, bool customSystem,
-                               platform::UserDefaults& defaults, VXMAICancel* cancel = nullptr);
+                               const VXMAIBackend& backend, VXMAICancel* cancel = nullptr);
 
-// The backend's error sentence for a reply that is not a usable 200 (shared
-// by the routes of the backend).
-std::string vxmBackendErrorText(long status, const std::string& body);
+// The POST of body to the backend's route (600 s, 3 attempts, both headers);
+// VXMAIError::api(not configured) without an address.
+VXMAIReply vxmBackendPost(const VXMAIBackend& backend, const std::string& route, const nlohmann::json& body,
+                          VXMAICancel* cancel = nullptr);
+
+// The backend's error sentence for a reply that is not a usable 200:
+// daily limit, not configured, else "AI (<status>): <code>" (with the
+// congestion note for 429 and 5xx when congestion is set).
+std::string vxmBackendErrorText(long status, const std::string& body, bool congestion = true);
 
 // False for native; else true when the provider's key item holds no key.
 // Reads the settings afresh on every call.

@@ -373,7 +373,13 @@ std::string VXMAIClient::complete(Provider provider, const std::string& key, con
                                   platform::UserDefaults& defaults, VXMAICancel* cancel) {
   const std::string model = VXMAIPrefs::resolveModel(provider, key, defaults, cancel);
   if (provider == Provider::native)
-    return vxmBackendComplete("auto", system, user, attachments, std::nullopt, false, defaults, cancel);
+    return vxmBackendComplete("auto", system, user, attachments, std::nullopt, false, vxmAIBackend(defaults), cancel);
+  return completeWithModel(provider, key, model, system, user, attachments, cancel);
+}
+
+std::string VXMAIClient::completeWithModel(Provider provider, const std::string& key, const std::string& model,
+                                           const std::string& system, const std::string& user,
+                                           const std::vector<VXMAIAttachment>& attachments, VXMAICancel* cancel) {
   std::vector<std::pair<std::string, std::string>> headers;
   switch (provider) {
     case Provider::claude: headers = {{"x-api-key", key}, {"anthropic-version", "2023-06-01"}}; break;

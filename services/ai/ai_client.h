@@ -95,6 +95,10 @@ struct VXMAIClient {
   // One system text, one user message and the attachments to provider; the
   // reply text (never empty) or VXMAIError. native goes to the maker's
   // backend with model "auto".
+  // The request of complete for one of the three key providers with the model already resolved.
+  static std::string completeWithModel(VXMAIPrefs::Provider provider, const std::string& key, const std::string& model,
+                                       const std::string& system, const std::string& user,
+                                       const std::vector<VXMAIAttachment>& attachments, VXMAICancel* cancel = nullptr);
   static std::string complete(VXMAIPrefs::Provider provider, const std::string& key, const std::string& system,
                               const std::string& user, const std::vector<VXMAIAttachment>& attachments,
                               platform::UserDefaults& defaults, VXMAICancel* cancel = nullptr);

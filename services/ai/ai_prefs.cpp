@@ -180,6 +180,7 @@ std::string VXMAIKeyItems::read(std::string_view item) {
 bool VXMAIKeyItems::write(std::string_view item, std::string_view key, std::string* error) {
   platform::KeyStoreResult done = key.empty() ? keys_.remove(kVXMAIKeyService, item)
                                               : keys_.set(kVXMAIKeyService, item, item, key);
+  platform::UserDefaults::postDidChange();
   if (done.ok() || (key.empty() && done.status == platform::KeyStoreStatus::not_found)) return true;
   if (error) *error = done.error;
   return false;
@@ -227,22 +228,30 @@ std::string VXMAIPrefs::defaultModel(Provider provider) {
   return "auto";
 }
 
+std::optional<std::string> VXMAIPrefs::freshCachedModel(const platform::UserDefaults& defaults, Provider provider) {
+  const std::optional<std::string> cached = cachedModel(defaults, provider);
+  if (!cached) return std::nullopt;
+  const std::optional<platform::TimePoint> at = defaults.date("VXMAIResolvedModelAt." + std::string(rawValue(provider)));
+  if (!at || platform::Clock::now() - *at >= std::chrono::seconds(86400)) return std::nullopt;
+  return cached;
+}
+
+void VXMAIPrefs::storeResolvedModel(platform::UserDefaults& defaults, Provider provider, const std::string& model) {
+  const std::string raw(rawValue(provider));
+  vxmAILog(tolvendi::tlog_level::debug, "AI models: resolved latest " + raw + " flagship = " + model);
+  defaults.set_string("VXMAIResolvedModel." + raw, model);
+  defaults.set_date("VXMAIResolvedModelAt." + raw, platform::Clock::now());
+}
+
 std::string VXMAIPrefs::resolveModel(Provider provider, std::string_view key, platform::UserDefaults& defaults,
                                      VXMAICancel* cancel) {
   if (provider == Provider::native) return "auto";
-  const std::string raw(rawValue(provider));
-  const std::optional<std::string> cached = cachedModel(defaults, provider);
-  if (cached) {
-    if (const std::optional<platform::TimePoint> at = defaults.date("VXMAIResolvedModelAt." + raw)) {
-      if (platform::Clock::now() - *at < std::chrono::seconds(86400)) return *cached;
-    }
-  }
+  if (std::optional<std::string> fresh = freshCachedModel(defaults, provider)) return *fresh;
   if (std::optional<std::string> latest = fetchLatestModel(provider, key, cancel)) {
-    vxmAILog(tolvendi::tlog_level::debug, "AI models: resolved latest " + raw + " flagship = " + *latest);
-    defaults.set_string("VXMAIResolvedModel." + raw, *latest);
-    defaults.set_date("VXMAIResolvedModelAt." + raw, platform::Clock::now());
+    storeResolvedModel(defaults, provider, *latest);
     return *latest;
   }
+  const std::optional<std::string> cached = cachedModel(defaults, provider);
   return cached ? *cached : defaultModel(provider);
 }
 

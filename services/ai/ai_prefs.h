@@ -54,6 +54,10 @@ struct VXMAIPrefs {
   // Blocks; never fails.
   static std::string resolveModel(Provider provider, std::string_view key, platform::UserDefaults& defaults,
                                   VXMAICancel* cancel = nullptr);
+  // The cached model while it is younger than a day (a future date counts as fresh).
+  static std::optional<std::string> freshCachedModel(const platform::UserDefaults& defaults, Provider provider);
+  // Stores a model found in the provider's list, with the current time.
+  static void storeResolvedModel(platform::UserDefaults& defaults, Provider provider, const std::string& model);
   // One GET of the provider's model list (10 s, no retry) and its pick; none
   // on any failure.
   static std::optional<std::string> fetchLatestModel(Provider provider, std::string_view key,

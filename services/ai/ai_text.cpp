@@ -1,6 +1,7 @@
 #include "services/ai/ai_text.h"
 
 #include <QString>
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -37,4 +38,11 @@ std::string vxmAICharPrefix(std::string_view utf8, std::size_t n) {
     return false;
   });
   return text.left(end).toStdString();
+}
+
+bool vxmAIIsUTF8(std::string_view bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  (void)text;
+  return !decoder.hasError();
 }

@@ -7,5 +7,7 @@
 #include <string_view>
 
 std::size_t vxmAICharCount(std::string_view utf8);
+// True for valid UTF-8.
+bool vxmAIIsUTF8(std::string_view bytes);
 // The first n characters.
 std::string vxmAICharPrefix(std::string_view utf8, std::size_t n);

@@ -334,7 +334,8 @@ var AIConfig = { coordinateSystem: "topdown" };
   prop(Document, "height", function () { return D.attrNum(S.getElementById("svgcontent"), "height", 0); });
 
   var doc = new Document();
-  G.app = { name: "vxm", activeDocument: doc, documents: [doc] };
+  // redraw: the canvas redraws once the run has ended.
+  G.app = { name: "vxm", activeDocument: doc, documents: [doc], redraw: function () {} };
   G.activeDocument = doc;
 
   G.AI = {
