@@ -232,6 +232,25 @@ TEST(AITools, TheWrapperAnswersForBodiesThatThrowOrSayNothing) {
             "{\"ok\":true,\"s\":\"\u00e9\U0001F600\",\"n\":3,\"engine\":\"native\"}");
 }
 
+TEST(AITools, TheElementLayerOfTheObjectModel) {
+  AIToolsDrawing d;
+  const svgscene::JsxResult r = svgscene::run_jsx(
+      "var el = document.getElementById('b');\n"
+      "var c = AI.cssToRGB('rgb(1, 2, 3)'), n = AI.cssToRGB('navy');\n"
+      "var made = AI.create('circle', {cx: 1.5, cy: 2, r: 3, fill: null});\n"
+      "AI._setAttr(el, 'stroke-width', 2.25);\n"
+      "[el.tagName, el.id, document.getElementById('none'), c.red + ',' + c.green + ',' + c.blue,\n"
+      " n.blue, made.getAttribute('cx'), made.getAttribute('fill'), AI.canvas().getSelectedElements().length,\n"
+      " typeof AI.canvas().clearSelection, AIConfig.coordinateSystem, typeof app.redraw].join('|')",
+      d.scene, {}, {d.nid("a")}, "");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, "rect|b||1,2,3|128|1.5||1|undefined|topdown|function");
+  EXPECT_NE(d.bytes().find(R"(id="b" x="20" y="0" width="10" height="10" fill="#00ff00" stroke-width="2.25")"),
+            std::string::npos)
+      << d.bytes();
+  EXPECT_NE(d.bytes().find(R"(<circle cx="1.5" cy="2" r="3")"), std::string::npos) << d.bytes();
+}
+
 TEST(AIToolTexts, ResultsAndSummaries) {
   EXPECT_EQ(aiToolErrorResult("x \"y\""), R"({"error":"x \"y\"","ok":false})");
   for (const auto& [text, error] : std::vector<std::pair<std::string, bool>>{
