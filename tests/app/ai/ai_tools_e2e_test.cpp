@@ -2,16 +2,21 @@
 // script tool is one undo step in the saved file, undone to the original
 // bytes; the dispatcher's refusals, the raw script tool, the library tools
 // on a private Scripts folder, and the time limit of a call.
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/controller/controller_test_util.h"
 #include "engines/native/skia_engine.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/run_program.h"
 #include "platform/platform_test_util.h"
+#include "platform/qt/key_store.h"
 #include "services/ai/ai_dispatcher.h"
+#include "services/ai/script_console.h"
 #include "services/scripting/scripts_vm.h"
 #include "services/scripting/skia_scripting.h"
+#include "tests/services/ai/ai_wire_server.h"
 
 namespace ctltest {
 namespace {
@@ -150,6 +155,37 @@ TEST(AIToolsOnADrawing, TheLibraryToolsWorkOnTheUsersScriptsFolder) {
     if (s["name"] == "Grid Maker.jsx") found = s == json({{"name", "Grid Maker.jsx"}, {"display_name", "Grid Maker"},
                                                          {"kind", "imported"}});
   EXPECT_TRUE(found) << list;
+}
+
+TEST(AIToolsOnADrawing, AConsoleScriptRunsThroughTheScriptsPalette) {
+  AIE2EDrawing d;
+  AIWireServer backend;
+  const std::string source = "#target illustrator\nvar doc = app.activeDocument;\ndoc.pathItems.rectangle(5, 6, 70, 80);";
+  backend.answer(200, json({{"content", json({{"name", "Box"}, {"source", source}}).dump()}}).dump());
+  platform::UserDefaults defaults{""};
+  defaults.set_string("VXMFeedbackEndpoint", backend.base());
+  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
+  VXMScriptsVM library(std::nullopt, d.folder.path() / "Scripts");
+  VXMAIScriptConsoleVM console(defaults, *keys, library);
+  console.prompt = "a box";
+  console.send();
+  for (int i = 0; i < 2000 && console.busy; ++i) {
+    drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(console.draft);
+  console.saveDraft();
+  const std::optional<VXMScript> saved = library.findScript("Box");
+  ASSERT_TRUE(saved);
+  const int64_t cursor = d.model->undoCursor();
+  std::optional<VXMScriptResult> ran;
+  VXMScriptsVM::runScriptSource(test::slurp(saved->url), {}, {}, *d.f.ctl->current_skia_engine(),
+                                [&](VXMResult<VXMScriptResult> r) { ran = r.value_or({}); });
+  drain();
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(ran->ok) << ran->error.value_or("");
+  EXPECT_EQ(d.model->undoCursor(), cursor + 1);
+  EXPECT_NE(d.save("scripted.svg").find(R"(width="70" height="80")"), std::string::npos);
 }
 
 }  // namespace
