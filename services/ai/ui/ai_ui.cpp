@@ -27,9 +27,32 @@ bool vxmConfirmReplaceScript(const std::string& file) {
   return box.clickedButton() == replace;
 }
 
+namespace {
+
+// The shared console with the application's hooks, made when the palette is
+// first shown (so start-up opens neither the key store nor the library).
+VXMAIScriptConsoleVM& aiUiConsole() {
+  static VXMAIScriptConsoleVM& vm = [] () -> VXMAIScriptConsoleVM& {
+    VXMAIScriptConsoleVM& console = VXMAIScriptConsoleVM::shared();
+    console.confirmReplaceScript = vxmConfirmReplaceScript;
+    static VXMQtPasteboard pasteboard;
+    console.pasteboard = &pasteboard;
+    console.showScriptsPalette = [] {
+      VXMPaletteManager& palettes = VXMPaletteManager::shared();
+      QWidget* window = nullptr;
+      if (auto* real = dynamic_cast<vxm::palettes::PaletteWindowManager*>(&palettes)) window = real->documentWindow();
+      if (!window) window = QApplication::activeWindow();
+      palettes.setPaletteVisible("Scripts", window, QRect());
+    };
+    return console;
+  }();
+  return vm;
+}
+
+}  // namespace
+
 QWidget* vxmMakeAIScriptConsoleRoot() {
-  VXMAIScriptConsoleVM& vm = VXMAIScriptConsoleVM::shared();
-  auto* root = new VXMAIScriptConsoleView(vm, platform::UserDefaults::standard());
+  auto* root = new VXMAIScriptConsoleView(aiUiConsole(), platform::UserDefaults::standard());
   root->setObjectName("vxm.aiscript.root");
   return root;
 }
@@ -41,17 +64,6 @@ void vxmRegisterAIViews() {
   vxmSetAILogFileSink([](std::string_view category, std::string_view message) {
     vxm::VXMLogFile::shared().write(category, message);
   });
-  VXMAIScriptConsoleVM& vm = VXMAIScriptConsoleVM::shared();
-  vm.confirmReplaceScript = vxmConfirmReplaceScript;
-  static VXMQtPasteboard pasteboard;
-  vm.pasteboard = &pasteboard;
-  vm.showScriptsPalette = [] {
-    VXMPaletteManager& palettes = VXMPaletteManager::shared();
-    QWidget* window = nullptr;
-    if (auto* real = dynamic_cast<vxm::palettes::PaletteWindowManager*>(&palettes)) window = real->documentWindow();
-    if (!window) window = QApplication::activeWindow();
-    palettes.setPaletteVisible("Scripts", window, QRect());
-  };
   vxm::palettes::PaletteWindowManager::registerBody(
       "AI Script Console", [](vxm::palettes::PaletteWindowManager&) { return vxmMakeAIScriptConsoleRoot(); });
 }

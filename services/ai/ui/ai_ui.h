@@ -1,7 +1,8 @@
 // The AI assistant's windows in the application: registers the "AI Script
-// Console" palette body and installs the console's hooks (the replace
-// question, the pasteboard, showing the Scripts palette, the log file).
-// Called once by vxm's main(), before a palette is shown.
+// Console" palette body and the log file's sink. Called once by vxm's main(),
+// before a palette is shown; the console's hooks (the replace question, the
+// pasteboard, showing the Scripts palette) are installed when the palette's
+// body is first made.
 #pragma once
 
 #include <string>
