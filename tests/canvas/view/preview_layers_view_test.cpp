@@ -664,7 +664,7 @@ TEST_F(PreviewLayersViewTest, AModelPreviewIsDrawnWhereItTouchedAsAFullRedrawWou
                                               nlohmann::json::parse(R"([{"offset":0,"color":"#000000"},)"
                                                                     R"({"offset":1,"color":"#ffffff"}])"),
                                               nullptr));
-  stepShowsAFullRedraw("gradient", false);
+  stepShowsAFullRedraw("gradient");
   model->masterClearGradientPreview();
   vxmDrainMainQueue();
   EXPECT_EQ(*model->serializeMasterForSave(), loaded);
