@@ -617,6 +617,7 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
   };
   if (renderCompareTools()) rows.push_back({"Performance", "x_toggle_performance_palette", {}, 0, false});
   rows.push_back({"AI Console", "x_toggle_ai_console", f7, 0, true});
+  rows.push_back({"AI Script Console", "x_toggle_ai_script_console", {}, 0, false});
   rows.push_back({"Feedback", "x_toggle_feedback_palette", "f", M::command | M::option, false});
   rows.push_back({"Debug", "x_toggle_debug_palette", {}, 0, true});
 

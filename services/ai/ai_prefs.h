@@ -1,13 +1,21 @@
 // What the AI settings hold and how they are read: the engine choice, the
 // three provider keys (items of the key store, never user defaults or files),
-// the system-prompt switch and the base prompt; the key test against a
-// provider's model list; the engine switch when a key is entered or removed.
-// Plain C++ over platform::UserDefaults and platform::KeyStore.
+// the system-prompt switch and the base prompt, the PDF advisor's rules; each
+// provider's newest flagship model (its model list read at most once a day,
+// cached in the user defaults); the key test against a provider's model list;
+// the engine switch when a key is entered or removed. The Settings window and
+// the AI wire share this one copy. Plain C++ over platform::UserDefaults and
+// platform::KeyStore.
 #pragma once
 
+#include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class VXMAICancel;
 
 namespace platform {
 class KeyStore;
@@ -16,6 +24,8 @@ class UserDefaults;
 
 struct VXMAIPrefs {
   enum class Provider { native, claude, openai, gemini };
+  static constexpr std::array<Provider, 4> allCases = {Provider::native, Provider::claude, Provider::openai,
+                                                       Provider::gemini};
 
   static std::string_view rawValue(Provider provider);
   // The provider of that raw value, none for any other text.
@@ -32,6 +42,38 @@ struct VXMAIPrefs {
   static bool useSystemPrompt(const platform::UserDefaults& defaults);
   // "VXMAIBasePrompt" trimmed, or builtIn when that is empty.
   static std::string basePrompt(const platform::UserDefaults& defaults, std::string_view builtIn);
+
+  // The prompt with the advisor's output and language rules appended where missing.
+  static std::string withAdvisorRules(std::string prompt);
+
+  // "VXMAIResolvedModel.<raw>" trimmed; none when absent or blank.
+  static std::optional<std::string> cachedModel(const platform::UserDefaults& defaults, Provider provider);
+  // The model id for a request: "auto" for native; the cached model while it
+  // is younger than a day; else the newest flagship of the provider's list
+  // (stored with the time), else the stale cache, else the built-in default.
+  // Blocks; never fails.
+  static std::string resolveModel(Provider provider, std::string_view key, platform::UserDefaults& defaults,
+                                  VXMAICancel* cancel = nullptr);
+  // The cached model while it is younger than a day (a future date counts as fresh).
+  static std::optional<std::string> freshCachedModel(const platform::UserDefaults& defaults, Provider provider);
+  // Stores a model found in the provider's list, with the current time.
+  static void storeResolvedModel(platform::UserDefaults& defaults, Provider provider, const std::string& model);
+  // One GET of the provider's model list (10 s, no retry) and its pick; none
+  // on any failure.
+  static std::optional<std::string> fetchLatestModel(Provider provider, std::string_view key,
+                                                     VXMAICancel* cancel = nullptr);
+  // The built-in model id of a provider ("auto" for native).
+  static std::string defaultModel(Provider provider);
+
+  // The integers of a model id's pieces up to the first that is not one or is 1000 or more.
+  static std::vector<long long> modelVersion(std::string_view text, char separator);
+  // True when a is newer than b (missing positions count as 0).
+  static bool isNewerVersion(const std::vector<long long>& a, const std::vector<long long>& b);
+  static std::optional<std::string> latestClaudeModel(const nlohmann::json& list);
+  static std::optional<std::string> latestOpenAIModel(const nlohmann::json& list);
+  // family "pro" or "flash", over the objects of "models".
+  static std::optional<std::string> pickGeminiModel(const nlohmann::json& models, std::string_view family);
+  static std::optional<std::string> latestGeminiModel(const nlohmann::json& list);
 
   // Tests the key against the provider (one GET of its model list, 15 s):
   // none when it works, else the reason. Blocks; run it off the main thread.
