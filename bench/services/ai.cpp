@@ -76,10 +76,11 @@ void BM_CurlDataBinary1MiB(benchmark::State& state) {
   static BenchTempFolder folder("vxm-ai-bench");
   const fs::path file = fs::path(folder.path()) / "body.json";
   std::ofstream(file, std::ios::binary) << aiBenchBody().dump();
+  platform::RunOptions curl;
+  curl.argv = {"curl", "-s", "-o", "/dev/null", "-H", "Content-Type: application/json", "--data-binary",
+               "@" + file.string(), server.url()};
   for (auto _ : state) {
-    const platform::RunResult r = platform::run_program(
-        {{"curl", "-s", "-o", "/dev/null", "-H", "Content-Type: application/json", "--data-binary",
-          "@" + file.string(), server.url()}});
+    const platform::RunResult r = platform::run_program(curl);
     if (!r.ok()) state.SkipWithError("curl failed");
   }
 }

@@ -64,7 +64,9 @@ struct AIE2EDrawing {
     VXMDocManager::waitForSaves();
     drain();
     EXPECT_FALSE(error) << describe(error);
-    const platform::RunResult lint = platform::run_program({{"xmllint", "--noout", file.string()}});
+    platform::RunOptions check;
+    check.argv = {"xmllint", "--noout", file.string()};
+    const platform::RunResult lint = platform::run_program(check);
     EXPECT_TRUE(lint.started && lint.exit_code == 0) << lint.err;
     return test::slurp(file);
   }

@@ -138,7 +138,9 @@ TEST(AIScriptConsoleView, LongLinesGetABoxOfTheirOwn) {
     rig.vm->handleReply(c.text + " ");
     QWidget* last = rig.rows().back();
     EXPECT_EQ(last->property("boxed").toBool(), c.boxed) << c.text.size();
-    if (c.boxed) EXPECT_LE(last->maximumHeight(), 260);
+    if (c.boxed) {
+      EXPECT_LE(last->maximumHeight(), 260);
+    }
   }
 }
 
