@@ -5,6 +5,8 @@
 #include "palettes/layers/layers_view.h"
 #include "palettes/objects/object_palettes.h"
 #include "palettes/text/text_palette.h"
+#include "palettes/brushes/brushes_palette_view.h"
+#include "palettes/symbols/symbols_palette_view.h"
 
 namespace vxm::palettes {
 
@@ -23,6 +25,8 @@ void registerPaletteBodies() {
   registerDebugPalette();
   vxm::layers::registerLayersPalette();
   registerTextPalette();
+  registerBrushesPalette();
+  registerSymbolsPalette();
 }
 
 }  // namespace vxm::palettes
