@@ -408,6 +408,8 @@ void PaletteWindowManager::fitPanelToContent(VXMPalettePanel* p, bool placed_by_
 }
 
 void PaletteWindowManager::setPaletteVisible(const std::string& name, QWidget* anchor, const QRect& avoid) {
+  // A store-owned palette shows itself.
+  if (auto it = self_managed_.find(name); it != self_managed_.end() && it->second.show) return it->second.show();
   VXMPalettePanel* p = panel(name, anchor);
   auto corrections = [this, avoid](VXMPalettePanel* target, QWidget* at) {
     clampPanelToScreen(target, at);
