@@ -25,6 +25,7 @@
 #include "palettes/symbols/store/symbols_store.h"
 #include "palettes/symbols/symbol_options_dialog.h"
 #include "palettes/symbols/symbols_palette_view.h"
+#include "platform/core/run_program.h"
 #include "tests/app/document/document_window_util.h"
 
 namespace {
@@ -184,6 +185,9 @@ TEST(SymbolsWindow, NewPlaceDuplicateRenameDeleteAndUndo) {
   EXPECT_EQ(symbols_window_count(placed, "<use"), 12u) << "the selection's and eleven placed";
   EXPECT_EQ(symbols_window_count(placed, "\"#" + id + "\""), symbols_window_count(placed, "<use") * 2)
       << "each a use of that symbol (href and xlink:href)";
+  platform::RunOptions lint;
+  lint.argv = {"xmllint", "--noout", t.w.file.string()};
+  EXPECT_TRUE(platform::run_program(lint).ok()) << "well-formed, its xlink prefix declared";
 
   // Delete of a symbol with 12 instances asks; Return cancels.
   t.store().setSelectedId(id);
