@@ -614,13 +614,13 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
       {"Tags", "x_toggle_tags_palette", {}, 0, false},
       {"Document Info", "x_toggle_doc_info_palette", {}, 0, false},
   };
-  // The store-owned palettes, toggled through the manager's self-managed entries.
-  rows.push_back({"Brushes", "x_toggle_brushes_palette", {}, 0, false});
-  rows.push_back({"Symbols", "x_toggle_symbols_palette", {}, 0, false});
   if (renderCompareTools()) rows.push_back({"Performance", "x_toggle_performance_palette", {}, 0, false});
   rows.push_back({"AI Console", "x_toggle_ai_console", f7, 0, true});
   rows.push_back({"Feedback", "x_toggle_feedback_palette", "f", M::command | M::option, false});
   rows.push_back({"Debug", "x_toggle_debug_palette", {}, 0, true});
+  // The store-owned palettes, toggled through the manager's self-managed entries.
+  rows.push_back({"Brushes", "x_toggle_brushes_palette", {}, 0, false});
+  rows.push_back({"Symbols", "x_toggle_symbols_palette", {}, 0, false});
 
   std::vector<QAction*> items;
   for (const Row& r : rows) {
