@@ -50,7 +50,7 @@ const std::map<std::string, BrushSettingsSlider>& brush_settings_sliders() {
 QLabel* brush_settings_label(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   QFont f = label->font();
-  f.setPointSizeF(10);
+  f.setPixelSize(10);
   label->setFont(f);
   label->setFixedWidth(44);
   return label;
@@ -112,7 +112,7 @@ VXMBrushSettingsSection::VXMBrushSettingsSection(VXMBrushesStore& store, const V
     for (const auto& [v, text] : options) menu->addItem(QString::fromStdString(text), QString::fromStdString(v));
     menu->setCurrentIndex(std::max(0, menu->findData(QString::fromStdString(value))));
     QFont f = menu->font();
-    f.setPointSizeF(10);
+    f.setPixelSize(10);
     menu->setFont(f);
     h->addWidget(menu, 1);
     connect(menu, &QComboBox::activated, this, [this, menu, set](int index) {
@@ -142,7 +142,7 @@ VXMBrushSettingsSection::VXMBrushSettingsSection(VXMBrushesStore& store, const V
   follow->setObjectName(QStringLiteral("vxm.brushes.follow"));
   follow->setChecked(brush.follow);
   QFont ff = follow->font();
-  ff.setPointSizeF(10);
+  ff.setPixelSize(10);
   follow->setFont(ff);
   connect(follow, &QCheckBox::toggled, this, [this](bool on) { store_.updateFollow(id_, on); });
   column->addWidget(follow);
@@ -152,7 +152,7 @@ VXMBrushSettingsSection::VXMBrushSettingsSection(VXMBrushesStore& store, const V
   for (const char* label : {"Anchor X", "Anchor Y", "Scatter", "Size Var", "Opacity Var"}) sliderRow(label);
   auto* caption = new QLabel(QStringLiteral("Velocity"), this);
   QFont cf = caption->font();
-  cf.setPointSizeF(9);
+  cf.setPixelSize(9);
   cf.setWeight(QFont::Medium);
   caption->setFont(cf);
   caption->setForegroundRole(QPalette::PlaceholderText);
@@ -168,7 +168,7 @@ VXMBrushSettingsSection::VXMBrushSettingsSection(VXMBrushesStore& store, const V
   auto* seed = new QLabel(QString::asprintf("%lld", static_cast<long long>(brush.seed)), seedRow);
   seed->setObjectName(QStringLiteral("vxm.brushes.seed"));
   QFont seedFont = seed->font();
-  seedFont.setPointSizeF(9);
+  seedFont.setPixelSize(9);
   seedFont.setStyleHint(QFont::Monospace);
   seed->setFont(seedFont);
   sh->addWidget(seed);

@@ -140,7 +140,7 @@ VXMBrushSliderRow::VXMBrushSliderRow(const QString& label, double low, double hi
   h->setSpacing(6);
   auto* name = new QLabel(label, this);
   QFont f = name->font();
-  f.setPointSizeF(10);
+  f.setPixelSize(10);
   name->setFont(f);
   name->setFixedWidth(44);
   h->addWidget(name);
@@ -150,7 +150,7 @@ VXMBrushSliderRow::VXMBrushSliderRow(const QString& label, double low, double hi
   h->addWidget(slider_, 1);
   value_ = new QLabel(this);
   QFont vf = value_->font();
-  vf.setPointSizeF(9);
+  vf.setPixelSize(9);
   vf.setStyleHint(QFont::Monospace);
   value_->setFont(vf);
   value_->setFixedWidth(34);
@@ -196,7 +196,7 @@ VXMBrushesPaletteView::VXMBrushesPaletteView(VXMBrushesStore& store, QWidget* pa
   status_ = new QLabel(status);
   status_->setObjectName(QStringLiteral("vxm.brushes.status"));
   QFont f = status_->font();
-  f.setPointSizeF(10);
+  f.setPixelSize(10);
   status_->setFont(f);
   status_->setForegroundRole(QPalette::PlaceholderText);
   sh->addWidget(status_, 1);
@@ -321,7 +321,7 @@ void VXMBrushesPaletteView::rebuildActiveBlock() {
   scatter_toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   scatter_toggle_->setArrowType(scatter_open_ ? Qt::DownArrow : Qt::RightArrow);
   QFont tf = scatter_toggle_->font();
-  tf.setPointSizeF(10);
+  tf.setPixelSize(10);
   tf.setWeight(QFont::Medium);
   scatter_toggle_->setFont(tf);
   connect(scatter_toggle_, &QToolButton::toggled, this, [this](bool open) {

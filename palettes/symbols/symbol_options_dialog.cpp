@@ -47,7 +47,7 @@ VXMSymbolOptionsDialog::VXMSymbolOptionsDialog(const VXMSymbolDef& symbol, QWidg
   column->addLayout(row);
   instances_ = new QLabel(symbolInstanceText(symbol.uses), this);
   QFont f = instances_->font();
-  f.setPointSizeF(10);
+  f.setPixelSize(10);
   instances_->setFont(f);
   instances_->setForegroundRole(QPalette::PlaceholderText);
   instances_->setContentsMargins(58, 0, 0, 0);

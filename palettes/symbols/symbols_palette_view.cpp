@@ -60,7 +60,7 @@ QLabel* symbols_view_small(QWidget* parent, const QString& name) {
   auto* label = new QLabel(parent);
   label->setObjectName(name);
   QFont f = label->font();
-  f.setPointSizeF(10);
+  f.setPixelSize(10);
   label->setFont(f);
   label->setForegroundRole(QPalette::PlaceholderText);
   return label;
@@ -173,7 +173,7 @@ void VXMSymbolGrid::paintEvent(QPaintEvent* event) {
       band.setAlphaF(0.95);
       p.fillRect(placed.rect, band);
       QFont f = font();
-      f.setPointSizeF(9);
+      f.setPixelSize(9);
       f.setWeight(QFont::DemiBold);
       p.setFont(f);
       p.setPen(palette().color(QPalette::PlaceholderText));
