@@ -39,6 +39,7 @@
 #include "services/compare/jobs.h"
 #include "platform/core/crash_context.h"
 #include "platform/core/perf_trace.h"
+#include "platform/core/serial_queue.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
@@ -184,5 +185,7 @@ int main(int argc, char** argv) {
   // A comparison or rendering test still running (or just closed) ends here,
   // before the statics it reads are destroyed.
   vxmCancelAndWaitForEngineJobs();
+  // So do the background queues that read library statics (page thumbnails).
+  platform::finish_before_exit();
   return status;
 }

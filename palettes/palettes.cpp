@@ -3,6 +3,8 @@
 #include "palettes/colour/colour_picker_panel.h"
 #include "palettes/gradient/gradient_palette_view.h"
 #include "palettes/layers/layers_view.h"
+#include "palettes/links/links_view.h"
+#include "palettes/navigator/navigator_view.h"
 #include "palettes/objects/object_palettes.h"
 #include "palettes/text/text_palette.h"
 #include "palettes/brushes/brushes_palette_view.h"
@@ -25,6 +27,8 @@ void registerPaletteBodies() {
   registerDebugPalette();
   vxm::layers::registerLayersPalette();
   registerTextPalette();
+  vxm::links::registerLinksPalette();
+  vxm::navigator::registerNavigatorPalette();
   registerBrushesPalette();
   registerSymbolsPalette();
 }

@@ -60,18 +60,6 @@ void VXMSwatchesVM::reload(bool force) {
   });
 }
 
-// ---- links -------------------------------------------------------------------------
-
-void VXMLinksVM::setJs(const std::shared_ptr<VXMEditorEngine>& engine) { js_ = engine; }
-
-void VXMLinksVM::refreshFromEngine() {
-  if (!js_.lock()) return;
-  ++reloads_;
-  Q_EMIT changed();
-}
-
-void VXMLinksVM::documentChanged() { refreshFromEngine(); }
-
 // ---- edit selection, measure ---------------------------------------------------
 
 VXMEditSelectionState& VXMEditSelectionState::shared() {
@@ -91,11 +79,6 @@ void VXMEditSelectionState::setTextToolArmed(bool value) {
 
 void VXMMeasureVM::setMeasure(std::optional<VXMMeasure> value) {
   measure_ = std::move(value);
-  Q_EMIT changed();
-}
-
-void VXMLinksVM::setImages(std::vector<std::string> images) {
-  images_ = std::move(images);
   Q_EMIT changed();
 }
 

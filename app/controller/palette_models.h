@@ -1,6 +1,7 @@
 // The least of the palettes' models the document controller writes (the
 // Layers palette's own model is layers_vm.h): the engine each palette reads
-// from with its refresh request (swatches, links), the selection facts of
+// from with its refresh request (swatches; the links model is
+// palettes/links/values/links_model.h), the selection facts of
 // the Edit palette, the measure readout and the hatch palette's store. The palettes take these over and add their rows and views. Each
 // change is published through the model's changed() signal. Main thread only.
 #pragma once
@@ -20,6 +21,7 @@
 #include "palettes/brushes/store/brushes_store.h"
 #include "palettes/symbols/store/symbols_store.h"
 #include "engines/values/asset_defs.h"
+#include "palettes/links/values/links_model.h"
 #include "palettes/swatches/values/swatch.h"
 #include "gfx/geometry.h"
 
@@ -63,31 +65,6 @@ class VXMSwatchesVM : public QObject {
   std::weak_ptr<VXMEditorEngine> js_;
   std::vector<VXMSwatch> swatches_;
   int64_t loads_ = 0;
-};
-
-// The Links palette's model: its engine and the reload after a change.
-class VXMLinksVM : public QObject {
-  Q_OBJECT
-
- public:
-  std::shared_ptr<VXMEditorEngine> js() const { return js_.lock(); }
-  void setJs(const std::shared_ptr<VXMEditorEngine>& engine);
-  // Reads the placed images from the engine (nothing without one).
-  void refreshFromEngine();
-  // The document changed: the pending reload is replaced by a new one.
-  void documentChanged();
-  int64_t reloads() const { return reloads_; }
-  // The image list as the engine reports it replaces the palette's rows.
-  void setImages(std::vector<std::string> images);
-  const std::vector<std::string>& images() const { return images_; }
-
- Q_SIGNALS:
-  void changed();
-
- private:
-  std::weak_ptr<VXMEditorEngine> js_;
-  int64_t reloads_ = 0;
-  std::vector<std::string> images_;
 };
 
 // What the Edit palette shows of the selection: a PDF page object is picked,

@@ -604,6 +604,7 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
       {"Gradient", "x_toggle_gradient_palette", {}, 0, true},
       {"Pattern", "x_toggle_pattern_palette", {}, 0, true},
       {"Links", "x_toggle_links_palette", {}, 0, true},
+      {"Navigator", "x_toggle_navigator_palette", {}, 0, false},
       {"Scripts", "x_toggle_scripts_palette", {}, 0, true},
       {"Pages", "x_toggle_pages_palette", {}, 0, false},
       {"Separations", "x_toggle_separations_palette", {}, 0, false},

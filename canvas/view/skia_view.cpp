@@ -356,7 +356,18 @@ void VXMSkiaView::refreshAfterExternalPreviewPresentNow(bool presentNow) {
     ensureBoundToActiveScene();
     return;
   }
-  dropDocument();
+  // The model's open preview: only what it touched is drawn again, through
+  // the same road as an edit (the rollback of the preview before it has
+  // told the renderer where that one drew).
+  const svgscene::ChangeSet* preview = masterModel_->masterOpenPreviewChanges();
+  if (preview && renderer_ && !previewLayers_ && !previewTx_) {
+    const svgscene::TouchedNids touched = preview->touched();
+    renderer_->on_change(*preview, svgscene::kNoticeCommit, touched);
+    if (hit_) hit_->on_change(*preview, svgscene::kNoticeCommit, touched);
+    documentEdited(false);
+  } else {
+    dropDocument();
+  }
   if (presentNow)
     renderNow();
   else

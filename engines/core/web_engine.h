@@ -57,6 +57,21 @@ class VXMEditorJS : public VXMEngineDefaults {
   // as a string literal; completes when the page answered, or with its error.
   void js_align_page_a(const std::string& code, VXMDone done) override;
 
+  // ---- image operations (engines/web/web_engine_links.cpp) ----
+  // Each evaluates the page call its builder below writes; the page's answer
+  // is not used, its error fails the completion. The list comes back as the
+  // page's "images" message.
+  void js_list_images_a(VXMDone done) override;
+  void js_select_image_a(const std::string& elementId, VXMDone done) override;
+  void js_embed_image_a(const std::string& elementId, VXMDone done) override;
+  void js_update_image_a(const std::string& elementId, const std::string& href, const std::string& link,
+                         const std::string& name, bool proxy, bool restore, const VXMOptString& orig,
+                         std::optional<bool> preview, VXMDone done) override;
+  void js_extract_image_a(const std::string& elementId, const std::string& href, const std::string& link,
+                          const std::string& name, VXMDone done) override;
+  void js_trace_selected_image_a(const VXMTraceOptions& options, VXMDone done) override;
+  void js_place_image_a(const VXMPlacedImage& image, VXMDone done) override;
+
   // ---- brush calls (engines/web/web_engine_brushes.cpp) ----
   // Brushes travel as Base64 of the compact JSON of their engine dictionary.
   // The library: "window.__vxm_brush_library = JSON.parse(atob('<payload>'))".
@@ -82,6 +97,31 @@ class VXMEditorJS : public VXMEngineDefaults {
   // "main.js_create_symbol_from_selection()"; title and id are not used.
   void js_place_library_symbol_a(const std::string& pathData, const std::string& title, const std::string& libraryId,
                                  double size, VXMDone done) override;
+};
+
+// The page calls of the image operations. Ids are string literals
+// (jsQuoted); the others pass one JSON object as standard base64, which needs
+// no quoting, and leave out the keys whose condition does not hold.
+struct VXMWebImageCalls {
+  static std::string listImages();
+  static std::string selectImage(const std::string& elementId);
+  static std::string embedImage(const std::string& elementId);
+  // "id", "href"; "link" and "name" when not empty; "proxy", "restore" when
+  // set; "orig" and "preview" when given.
+  static std::string updateImage(const std::string& elementId, const std::string& href, const std::string& link,
+                                 const std::string& name, bool proxy, bool restore, const VXMOptString& orig,
+                                 std::optional<bool> preview);
+  // "id", "href"; "link" and "name" when not empty (through js_update_image).
+  static std::string extractImage(const std::string& elementId, const std::string& href, const std::string& link,
+                                  const std::string& name);
+  // "mode", "colors", "pathomit", "blur", "ltres", "qtres" only.
+  static std::string traceSelectedImage(const VXMTraceOptions& options);
+  // "href", "width", "height", "link", "name"; "orig" when given, "preview"
+  // when set, "x" and "y" with a centre.
+  static std::string placeImage(const VXMPlacedImage& image);
+  // The base64 text a call carries, decoded back to its JSON object (tests and
+  // the page's own reading); none for text that is not such a payload.
+  static std::optional<std::string> payloadOf(const std::string& call);
 };
 
 // The shortest decimal text that reads back as the number, whole numbers

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -14,10 +15,24 @@
 
 namespace {
 
-// Every PDF engine's thumbnails, one at a time; never released.
-platform::SerialQueue& thumbnail_queue() {
-  static platform::SerialQueue* queue = new platform::SerialQueue("com.quirnelpro.pdf.page-thumbnails");
-  return *queue;
+// Every PDF engine's thumbnails, one at a time; never released. Before the
+// process exits, renders still queued are skipped and the running one is
+// waited for: a render reads the PDF library's statics, which exit destroys.
+struct PdfThumbnailQueue {
+  platform::SerialQueue queue{"com.quirnelpro.pdf.page-thumbnails"};
+  std::atomic<bool> closing{false};
+};
+
+PdfThumbnailQueue& thumbnail_queue() {
+  static PdfThumbnailQueue* q = [] {
+    auto* made = new PdfThumbnailQueue;
+    platform::register_finish_before_exit([made] {
+      made->closing = true;
+      made->queue.wait_idle();
+    });
+    return made;
+  }();
+  return *q;
 }
 
 // Runs `render` on the thumbnail queue with the model held, then completes
@@ -28,7 +43,11 @@ platform::SerialQueue& thumbnail_queue() {
 template <class T>
 void thumbnail_request(std::shared_ptr<VXMPdfEngineCalls> model, VXMCompletion<T> done,
                        std::function<T(VXMPdfEngineCalls&)> render) {
-  thumbnail_queue().async([model = std::move(model), done = std::move(done), render = std::move(render)]() mutable {
+  PdfThumbnailQueue& q = thumbnail_queue();
+  q.queue.async([&q, model = std::move(model), done = std::move(done), render = std::move(render)]() mutable {
+    // Past finish_before_exit the main thread waits for this task, so the
+    // model may be let go here.
+    if (q.closing) return;
     T value = render(*model);
     platform::MainQueue::shared().post(
         [done = std::move(done), value = std::move(value), model = std::move(model)]() mutable {

@@ -8,6 +8,7 @@
 #include "gfx/codec.h"
 #include "gfx/data.h"
 #include "gfx/image.h"
+#include "platform/tolvendi/page_list.h"
 
 namespace vxm_export {
 
@@ -85,14 +86,7 @@ int resolutionAt(std::span<const int> choices, int index) {
 }
 
 std::optional<std::vector<int64_t>> parsePageRange(std::string_view text, int64_t pageCount) {
-  std::vector<std::string_view> pieces;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == ',' || text[i] == ';' || text[i] == ' ') {
-      if (i > start) pieces.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
+  const std::vector<std::string> pieces = tolvendi::splitPageList(text);
   if (pieces.empty()) return std::nullopt;
   std::vector<int64_t> pages;
   std::unordered_set<int64_t> seen;

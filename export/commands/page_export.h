@@ -22,8 +22,9 @@ inline constexpr int kPreselectedResolutionIndex = 1;
 // end the last); 150 for an empty list.
 int resolutionAt(std::span<const int> choices, int index);
 
-// The 0-based pages a typed range names, given the page count: pieces split at
-// ",", ";" and spaces; each piece one number or two joined by "-" ("5-3" is 3
+// The 0-based pages a typed range names, given the page count: pieces as
+// tolvendi::splitPageList cuts them (at characters canonically ",", ";" or a
+// space); each piece one number or two joined by "-" ("5-3" is 3
 // to 5), a sign allowed; numbers below 1 raised to 1 and those past the count
 // cut to it; repeats dropped, first appearance kept. None when a piece does not
 // read (an empty part, a letter, three parts, "1 - 3") or no page is left.

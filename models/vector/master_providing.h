@@ -11,6 +11,7 @@
 #include <memory>
 
 namespace svgscene {
+class ChangeSet;
 class Scene;
 }
 
@@ -24,4 +25,10 @@ class VXMSkiaMasterProviding {
   // A key map of the scene before the last rebuild, or null. Only models
   // that rebuild their scene answer one.
   virtual const void* masterPreviousSceneKeysOpaquePtr() const { return nullptr; }
+  // What the model's open live preview (a colour or gradient dragged in a
+  // palette) changed in the scene since it began, or null when none is open.
+  // The scene tells its observers when a preview is rolled back, not while
+  // one is open: a view reads this to redraw only what the preview touched.
+  // Valid until the model's next edit.
+  virtual const svgscene::ChangeSet* masterOpenPreviewChanges() const { return nullptr; }
 };

@@ -287,6 +287,10 @@ std::shared_ptr<Scene> VXMSkiaModel::masterScene() const { return _master; }
 
 void* VXMSkiaModel::masterSceneOpaquePtr() const { return _master.get(); }
 
+const svgscene::ChangeSet* VXMSkiaModel::masterOpenPreviewChanges() const {
+  return _previewTx && _previewTx->is_open() ? &_previewTx->changes() : nullptr;
+}
+
 // ---- undo and dirty state ------------------------------------------------------
 
 bool VXMSkiaModel::undo() {

@@ -104,6 +104,7 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   VXMOptString serializeMasterForSave() const;
   std::shared_ptr<svgscene::Scene> masterScene() const override;
   void* masterSceneOpaquePtr() const override;
+  const svgscene::ChangeSet* masterOpenPreviewChanges() const override;
 
   // ---- undo and dirty state ------------------------------------------------
   bool undo();

@@ -3,14 +3,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QImage>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QTransform>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +23,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/document_host.h"
+#include "app/controller/page_tools.h"
 #include "app/controller/pdf_model_calls.h"
 #include "app/shell/appkit_utils.h"
 #include "engines/native/skia_engine.h"
@@ -106,18 +112,52 @@ void print_artwork(VXMDocManager& doc) {
   });
 }
 
-// The 0-based pages the dialog and the pane chose, in printed order.
-std::vector<int32_t> print_chosen_pages(QPrinter& printer, const VXMPdfPrintOptionsPane& pane, int64_t count,
-                                        int64_t current) {
-  int64_t first = 1, last = count;
-  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-    first = printer.fromPage();
-    last = printer.toPage() > 0 ? printer.toPage() : count;
-  } else if (printer.printRange() == QPrinter::CurrentPage) {
-    first = last = current + 1;
+constexpr const char* kPrintOptionsKey = "vxm.print.pdfOptions";
+
+// The pages selected in the document's pages sidebar.
+std::vector<int64_t> print_selected_pages(VXMDocManager& doc) {
+  const std::shared_ptr<VXMPagesModelPort> pages = doc.pages_vm();
+  return pages ? pages->selectedPageIndexes() : std::vector<int64_t>();
+}
+
+// Two-sided printing as the options ask; the printer's own setting stays
+// for its default.
+void print_apply_duplex(QPrinter& printer, VXMPdfPrintDuplex duplex) {
+  switch (duplex) {
+    case VXMPdfPrintDuplex::printerDefault:
+      return;
+    case VXMPdfPrintDuplex::off:
+      return printer.setDuplex(QPrinter::DuplexNone);
+    case VXMPdfPrintDuplex::longEdge:
+      return printer.setDuplex(QPrinter::DuplexLongSide);
+    case VXMPdfPrintDuplex::shortEdge:
+      return printer.setDuplex(QPrinter::DuplexShortSide);
   }
-  return printJobPages(first, last, count, pane.pageSet->currentIndex(),
-                       printer.pageOrder() == QPrinter::LastPageFirst);
+}
+
+// Draws a page's image (drawn at dpi) at the options' scale, centred on the
+// sheet (in the printable area when fitted to it). The painter's origin is
+// the sheet's corner (the margins are 0); device pixels.
+void print_scaled(QPainter& painter, QPrinter& printer, const QImage& image, int dpi,
+                  const VXMPdfPrintOptions& options) {
+  if (image.isNull() || dpi <= 0) return;
+  const double res = printer.resolution();
+  const QPageLayout layout = printer.pageLayout();
+  const QSizeF paper = layout.fullRectPoints().size();
+  const QMarginsF least = layout.minimumMargins();
+  const QRectF printable(least.left(), least.top(), paper.width() - least.left() - least.right(),
+                         paper.height() - least.top() - least.bottom());
+  const double pageW = image.width() * 72.0 / dpi, pageH = image.height() * 72.0 / dpi;
+  const double scale =
+      printPageScale(options, pageW, pageH, printable.width(), printable.height(), paper.width(), paper.height());
+  const QPointF centre = options.scaling == VXMPdfPrintScaling::fitPrintable
+                             ? printable.center()
+                             : QPointF(paper.width() / 2, paper.height() / 2);
+  const QSizeF size(pageW * scale, pageH * scale);
+  const QRectF target((centre.x() - size.width() / 2) * res / 72, (centre.y() - size.height() / 2) * res / 72,
+                      size.width() * res / 72, size.height() * res / 72);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, image);
 }
 
 // A job saved as a PDF file becomes the model's extraction of its pages, so
@@ -147,12 +187,18 @@ void print_pdf(VXMDocManager& doc) {
   std::unique_ptr<QPrinter> printer = print_printer(doc);
   // Pages are drawn to the sheet's edges; the paper and orientation are the document's.
   printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-  printer->setFromTo(1, int(count));
-  VXMPdfPrintOptionsPane pane;
+  VXMPdfPrintOptions& options = documentPrintOptions(doc);
+  options.clampRange(count);
+  VXMPdfPrintAccessoryController pane(options, count, print_selected_pages(doc));
   if (!printDialogRunner()(*printer, pane.view)) return;
-  const std::vector<int32_t> pages = print_chosen_pages(*printer, pane, count, currentPageNumber(doc, count) - 1);
-  if (pages.empty()) return;
-  const bool annotations = pane.annotations->isChecked();
+  std::vector<int32_t> pages = options.jobPages(count, pane.selected_pages);
+  // Nothing matched: the whole document prints, as the pane warned.
+  if (pages.empty()) {
+    VXMPdfPrintOptions whole;
+    pages = whole.jobPages(count, {});
+  }
+  const bool annotations = options.print_annotations;
+  print_apply_duplex(*printer, options.duplex);
   // The job is the model's extraction of exactly those pages, in that order:
   // the sheets are drawn from it, and a job printed to a PDF file is it.
   VXMPdfModelError error;
@@ -161,7 +207,7 @@ void print_pdf(VXMDocManager& doc) {
   if (!sheets || sheets->pageCount() != int64_t(pages.size()))
     return print_fail(doc, "Could not prepare this document for printing.");
   const int dpi = print_dpi(*printer);
-  // Qt prints the range itself only when asked to; the pages are chosen here.
+  // The pane chose the pages and their order.
   printer->setPrintRange(QPrinter::AllPages);
   printer->setPageOrder(QPrinter::FirstPageFirst);
   QPainter painter;
@@ -178,7 +224,7 @@ void print_pdf(VXMDocManager& doc) {
     QImage image = print_image(*png);
     if (!image.isNull() && printPageTurns(image.width(), image.height(), area.width(), area.height()))
       image = image.transformed(QTransform().rotate(90));
-    print_fitted(painter, image, area);
+    print_scaled(painter, *printer, image, dpi, options);
   }
   painter.end();
   if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
@@ -191,9 +237,10 @@ std::function<bool(QPrinter& printer, QWidget* optionsPane)>& printDialogRunner(
   static std::function<bool(QPrinter&, QWidget*)> runner = [](QPrinter& printer, QWidget* pane) {
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("vxm.print.dialog"));
+    // A PDF's pages are chosen in its "PDF Options" tab.
     if (pane) dialog.setOptionTabs({pane});
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, !pane);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, !pane);
     const bool printed = dialog.exec() == QDialog::Accepted;
     // The pane stays its caller's, who reads it after the dialog closed.
     if (pane) pane->setParent(nullptr);
@@ -211,34 +258,160 @@ std::function<bool(QPrinter& printer)>& pageSetupRunner() {
   return runner;
 }
 
-VXMPdfPrintOptionsPane::VXMPdfPrintOptionsPane() {
+VXMPdfPrintAccessoryController::VXMPdfPrintAccessoryController(VXMPdfPrintOptions& opts, int64_t pageCount,
+                                                               std::vector<int64_t> selectedPages)
+    : options(opts), page_count(pageCount), selected_pages(std::move(selectedPages)) {
   view = new QWidget;
   view->setObjectName(QStringLiteral("vxm.print.pdfOptions"));
   view->setWindowTitle(QStringLiteral("PDF Options"));
-  auto* form = new QFormLayout(view);
-  pageSet = new QComboBox(view);
-  pageSet->setObjectName(QStringLiteral("vxm.print.pageSet"));
-  pageSet->addItems({QStringLiteral("All pages"), QStringLiteral("Odd pages only"), QStringLiteral("Even pages only")});
-  form->addRow(QStringLiteral("Pages:"), pageSet);
-  annotations = new QCheckBox(QStringLiteral("Print annotations"), view);
-  annotations->setObjectName(QStringLiteral("vxm.print.annotations"));
-  annotations->setChecked(true);
-  form->addRow(QString(), annotations);
+  view->setMinimumWidth(420);
+  const auto named = [](QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); };
+  radio_all = new QRadioButton(QStringLiteral("All pages"), view);
+  radio_range = new QRadioButton(QStringLiteral("From:"), view);
+  radio_selected = new QRadioButton(
+      selected_pages.empty() ? QStringLiteral("Selected pages (none selected)")
+                             : QStringLiteral("Selected pages (%1)").arg(qlonglong(selected_pages.size())),
+      view);
+  radio_selected->setEnabled(!selected_pages.empty());
+  named(radio_all, "vxm.print.all");
+  named(radio_range, "vxm.print.range");
+  named(radio_selected, "vxm.print.selected");
+  const auto field = [&](const char* name, const QString& text) {
+    auto* f = new QLineEdit(text, view);
+    named(f, name);
+    f->setAlignment(Qt::AlignRight);
+    f->setFixedWidth(56);
+    QObject::connect(f, &QLineEdit::textEdited, view, [this, f] { control_changed(f); });
+    return f;
+  };
+  field_from = field("vxm.print.from", QStringLiteral("1"));
+  field_to = field("vxm.print.to", QStringLiteral("1"));
+  field_percent = field("vxm.print.percent", QStringLiteral("100"));
+  const auto popup = [&](const char* name, const std::vector<std::string>& titles) {
+    auto* p = new QComboBox(view);
+    named(p, name);
+    for (const std::string& t : titles) p->addItem(QString::fromStdString(t));
+    QObject::connect(p, QOverload<int>::of(&QComboBox::activated), view, [this, p] { control_changed(p); });
+    return p;
+  };
+  popup_parity = popup("vxm.print.parity", printParityTitles());
+  popup_scale = popup("vxm.print.scale", printScaleTitles());
+  popup_duplex = popup("vxm.print.duplex", printDuplexTitles());
+  check_reverse = new QCheckBox(QStringLiteral("Reverse order"), view);
+  check_annots = new QCheckBox(QStringLiteral("Print annotations and watermarks"), view);
+  named(check_reverse, "vxm.print.reverse");
+  named(check_annots, "vxm.print.annotations");
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{radio_all, radio_range, radio_selected, check_reverse, check_annots})
+    QObject::connect(b, &QAbstractButton::clicked, view, [this, b] { control_changed(b); });
+  label_summary = new QLabel(view);
+  named(label_summary, "vxm.print.summary");
+  label_summary->setWordWrap(true);
+  label_summary->setFixedWidth(300);
+  QFont small = label_summary->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  label_summary->setFont(small);
+
+  auto* grid = new QGridLayout(view);
+  grid->setContentsMargins(20, 16, 20, 16);
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(6);
+  const auto label = [&](const char* text) {
+    auto* l = new QLabel(QString::fromUtf8(text), view);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+  };
+  const auto row_of = [&](std::initializer_list<QWidget*> widgets) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    for (QWidget* w : widgets) line->addWidget(w);
+    line->addStretch(1);
+    return line;
+  };
+  int row = 0;
+  grid->addWidget(label("Pages:"), row, 0);
+  grid->addWidget(radio_all, row++, 1);
+  grid->addLayout(row_of({radio_range, field_from, new QLabel(QStringLiteral("to"), view), field_to}), row++, 1);
+  grid->addWidget(radio_selected, row++, 1);
+  grid->addWidget(label("Include:"), row, 0);
+  grid->addWidget(popup_parity, row++, 1);
+  grid->addWidget(check_reverse, row++, 1);
+  grid->addWidget(label("Scale:"), row, 0);
+  grid->addLayout(row_of({popup_scale, field_percent, new QLabel(QStringLiteral("%"), view)}), row++, 1);
+  grid->addWidget(label("Two-Sided:"), row, 0);
+  grid->addWidget(popup_duplex, row++, 1);
+  grid->addWidget(label("Annotations:"), row, 0);
+  grid->addWidget(check_annots, row++, 1);
+  grid->addWidget(label_summary, row++, 1);
+  grid->setRowStretch(row, 1);
+  syncControls(true);
 }
 
-VXMPdfPrintOptionsPane::~VXMPdfPrintOptionsPane() {
+VXMPdfPrintAccessoryController::~VXMPdfPrintAccessoryController() {
   if (view && !view->parent()) delete view;
 }
 
-std::vector<int32_t> printJobPages(int64_t first, int64_t last, int64_t count, int pageSet, bool reversed) {
-  std::vector<int32_t> pages;
-  if (count <= 0) return pages;
-  first = std::clamp<int64_t>(first, 1, count);
-  last = std::clamp<int64_t>(last, first, count);
-  for (int64_t n = first; n <= last; ++n)
-    if (pageSet == 0 || (pageSet == 1) == (n % 2 == 1)) pages.push_back(int32_t(n - 1));
-  if (reversed) std::reverse(pages.begin(), pages.end());
-  return pages;
+void VXMPdfPrintAccessoryController::syncControls(bool updateFields) {
+  radio_all->setChecked(options.page_set == VXMPdfPrintPageSet::all);
+  radio_range->setChecked(options.page_set == VXMPdfPrintPageSet::range);
+  radio_selected->setChecked(options.page_set == VXMPdfPrintPageSet::selected);
+  if (updateFields) {
+    field_from->setText(QString::number(options.range_from));
+    field_to->setText(QString::number(options.range_to));
+    field_percent->setText(QString::number(options.scale_percent, 'g', 6));
+  }
+  field_from->setEnabled(options.page_set == VXMPdfPrintPageSet::range);
+  field_to->setEnabled(options.page_set == VXMPdfPrintPageSet::range);
+  popup_parity->setCurrentIndex(int(options.parity));
+  popup_scale->setCurrentIndex(int(options.scaling));
+  popup_duplex->setCurrentIndex(int(options.duplex));
+  check_reverse->setChecked(options.reverse_order);
+  check_annots->setChecked(options.print_annotations);
+  field_percent->setEnabled(options.scaling == VXMPdfPrintScaling::custom);
+  const std::vector<int32_t> pages = options.jobPages(page_count, selected_pages);
+  if (!pages.empty()) {
+    label_summary->setText(
+        QStringLiteral("%1 of %2 pages will be printed.").arg(qlonglong(pages.size())).arg(qlonglong(page_count)));
+    label_summary->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
+  } else {
+    label_summary->setText(QStringLiteral("No page matches this choice \u2014 the whole document will be printed."));
+    label_summary->setStyleSheet(QStringLiteral("color: red;"));
+  }
+}
+
+void VXMPdfPrintAccessoryController::control_changed(QObject* sender) {
+  if (sender == radio_all) options.page_set = VXMPdfPrintPageSet::all;
+  if (sender == radio_range) options.page_set = VXMPdfPrintPageSet::range;
+  if (sender == radio_selected) options.page_set = VXMPdfPrintPageSet::selected;
+  options.range_from = field_from->text().trimmed().toLongLong();
+  options.range_to = field_to->text().trimmed().toLongLong();
+  options.clampRange(page_count);
+  const int parity = popup_parity->currentIndex();
+  options.parity = parity == 1 || parity == 2 ? VXMPdfPrintParity(parity) : VXMPdfPrintParity::all;
+  options.reverse_order = check_reverse->isChecked();
+  const int scaling = popup_scale->currentIndex();
+  options.scaling = scaling >= 1 && scaling <= 3 ? VXMPdfPrintScaling(scaling) : VXMPdfPrintScaling::fitPrintable;
+  bool read = false;
+  const double percent = field_percent->text().trimmed().toDouble(&read);
+  options.scale_percent = read && std::isfinite(percent) ? std::clamp(percent, 1.0, 1000.0) : 100.0;
+  options.print_annotations = check_annots->isChecked();
+  const int duplex = popup_duplex->currentIndex();
+  options.duplex = duplex >= 1 && duplex <= 3 ? VXMPdfPrintDuplex(duplex) : VXMPdfPrintDuplex::printerDefault;
+  if (sender == field_from || sender == field_to) options.page_set = VXMPdfPrintPageSet::range;
+  if (sender == field_percent) options.scaling = VXMPdfPrintScaling::custom;
+  // Text being typed is not written over.
+  const bool typed = sender == field_from || sender == field_to || sender == field_percent;
+  syncControls(!typed);
+}
+
+std::vector<std::pair<std::string, std::string>> VXMPdfPrintAccessoryController::localizedSummaryItems() const {
+  return options.summaryItems(selected_pages.size());
+}
+
+VXMPdfPrintOptions& documentPrintOptions(VXMDocManager& doc) {
+  std::shared_ptr<void>& slot = doc.attached_models[kPrintOptionsKey];
+  if (!slot) slot = std::make_shared<VXMPdfPrintOptions>();
+  return *std::static_pointer_cast<VXMPdfPrintOptions>(slot);
 }
 
 bool printPageTurns(double pageWidth, double pageHeight, double sheetWidth, double sheetHeight) {

@@ -3,20 +3,28 @@
 // margins), which Page Setup edits and every print starts from. A drawing
 // prints its artwork (guides cut out) as one sheet, fitted to the printable
 // area and centred; a PDF document prints the model's extraction of the
-// pages the dialog and its "PDF Options" tab chose, in the chosen order, each
-// sheet drawn at the printer's resolution (at most 600 dpi), fitted, a page
-// turned a quarter when it lies across the sheet. A job printed to a PDF file
+// pages its "PDF Options" tab chose, in the chosen order, each sheet drawn at
+// the printer's resolution (at most 600 dpi), scaled as the tab says and
+// centred, a page turned a quarter when it lies across the sheet. A job printed to a PDF file
 // is that extraction, so that its text stays text. Main thread only.
 #pragma once
 
 #include <QPageLayout>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "pdfui/export/print_options.h"
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QLineEdit;
+class QObject;
 class QPrinter;
+class QRadioButton;
 class QWidget;
 class VXMDocManager;
 
@@ -27,24 +35,46 @@ namespace vxm::pdfui {
 // user printed; tests install their own (or drive Qt's dialog).
 std::function<bool(QPrinter& printer, QWidget* optionsPane)>& printDialogRunner();
 
-// The "PDF Options" tab of a PDF document's print dialog: which pages of the
-// range print ("All pages", "Odd pages only", "Even pages only") and whether
-// annotations print (on).
-class VXMPdfPrintOptionsPane {
+// The "PDF Options" tab of a PDF document's print dialog, editing the
+// document's print options: which pages (all, a range, the pages selected in
+// the pages sidebar), all, odd or even pages of them, reversed or not, how a
+// page is scaled onto the sheet, two-sided printing, and whether annotations
+// print; a summary line says how many pages the choice prints. A new pane is
+// made for each print, with the page count and the selection as they were.
+class VXMPdfPrintAccessoryController {
  public:
-  VXMPdfPrintOptionsPane();
-  ~VXMPdfPrintOptionsPane();
-  VXMPdfPrintOptionsPane(const VXMPdfPrintOptionsPane&) = delete;
-  VXMPdfPrintOptionsPane& operator=(const VXMPdfPrintOptionsPane&) = delete;
-  QWidget* view = nullptr;
-  QComboBox* pageSet = nullptr;
-  QCheckBox* annotations = nullptr;
+  VXMPdfPrintAccessoryController(VXMPdfPrintOptions& options, int64_t pageCount, std::vector<int64_t> selectedPages);
+  ~VXMPdfPrintAccessoryController();
+  VXMPdfPrintAccessoryController(const VXMPdfPrintAccessoryController&) = delete;
+  VXMPdfPrintAccessoryController& operator=(const VXMPdfPrintAccessoryController&) = delete;
+
+  // Every control's action: the options read back from the controls (a
+  // field typed in chooses the range or the custom scale), then shown again
+  // (the text fields left as typed when one of them sent it).
+  void control_changed(QObject* sender);
+  // Shows the options; the text fields too when updateFields.
+  void syncControls(bool updateFields);
+  // The dialog's summary of the choices (name, description).
+  std::vector<std::pair<std::string, std::string>> localizedSummaryItems() const;
+
+  VXMPdfPrintOptions& options;
+  const int64_t page_count;
+  const std::vector<int64_t> selected_pages;
+  QWidget* view = nullptr;  // titled "PDF Options"
+  QRadioButton *radio_all = nullptr, *radio_range = nullptr, *radio_selected = nullptr;
+  QLineEdit *field_from = nullptr, *field_to = nullptr;
+  QComboBox* popup_parity = nullptr;
+  QCheckBox* check_reverse = nullptr;
+  QComboBox* popup_scale = nullptr;
+  QLineEdit* field_percent = nullptr;
+  QComboBox* popup_duplex = nullptr;
+  QCheckBox* check_annots = nullptr;
+  QLabel* label_summary = nullptr;
 };
 
-// The 0-based pages a print takes: the first to the last page of the range
-// (1-based, clamped to the count), the odd or even page numbers alone when
-// the page set (0 all, 1 odd, 2 even) says so, reversed when asked.
-std::vector<int32_t> printJobPages(int64_t first, int64_t last, int64_t count, int pageSet, bool reversed);
+// The document's print options, made with their first values on its first print.
+VXMPdfPrintOptions& documentPrintOptions(VXMDocManager& doc);
+
 // Shows the page setup dialog for the printer and answers whether it was
 // accepted; tests install their own.
 std::function<bool(QPrinter& printer)>& pageSetupRunner();

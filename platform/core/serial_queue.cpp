@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/core/unified_log.h"
 
@@ -93,6 +94,34 @@ void SerialQueue::run(const std::shared_ptr<State>& s) {
     s->done += batch.size();
     s->idle.notify_all();
   }
+}
+
+namespace {
+
+std::mutex& serial_queue_finish_mu() {
+  static std::mutex* mu = new std::mutex;
+  return *mu;
+}
+
+std::vector<std::function<void()>>& serial_queue_finishes() {
+  static auto* finishes = new std::vector<std::function<void()>>;
+  return *finishes;
+}
+
+}  // namespace
+
+void register_finish_before_exit(std::function<void()> finish) {
+  std::lock_guard lock(serial_queue_finish_mu());
+  serial_queue_finishes().push_back(std::move(finish));
+}
+
+void finish_before_exit() {
+  std::vector<std::function<void()>> finishes;
+  {
+    std::lock_guard lock(serial_queue_finish_mu());
+    finishes.swap(serial_queue_finishes());
+  }
+  for (auto it = finishes.rbegin(); it != finishes.rend(); ++it) (*it)();
 }
 
 }  // namespace platform

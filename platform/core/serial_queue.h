@@ -2,6 +2,7 @@
 // its own.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,5 +36,13 @@ class SerialQueue {
   static void run(const std::shared_ptr<State>& s);
   std::shared_ptr<State> state_;
 };
+
+// Background work that must end before the process's statics are destroyed
+// (a queue whose tasks read a library's statics). A queue registers how it
+// finishes once; main(), or a test program's environment, calls
+// finish_before_exit() after its event loop ended, on the main thread. Each
+// registered finish runs once, newest first; later calls do nothing more.
+void register_finish_before_exit(std::function<void()> finish);
+void finish_before_exit();
 
 }  // namespace platform

@@ -1274,6 +1274,7 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   canvas->restoreToCount(sc);
   if (full) {
     hasDrawn = true;
+    note_every_plain_defs();
     followsBox_ = std::any_of(drawnFlags.begin(), drawnFlags.end(),
                               [](const auto& f) { return (f.second & kDrawnFollowsBox) != 0; });
     drawnAreaLimited = ctx.cullRect != nullptr;
@@ -1705,7 +1706,9 @@ void SceneRenderer::on_change(const ChangeSet&, int, const TouchedNids& touched)
     return;
   }
   std::vector<const Node*> chain;
+  std::vector<std::string> gradientIds;
   for (uint64_t nid : touched) {
+    if (gradient_edit(nid, gradientIds)) continue;
     add_drawn_to_dirty(nid);
     pendingDirty.insert(nid);
     // A group whose clip or mask follows its box changes as a whole.
@@ -1716,7 +1719,153 @@ void SceneRenderer::on_change(const ChangeSet&, int, const TouchedNids& touched)
       if (pendingDirty.insert(chain[i]->nid).second) add_drawn_to_dirty(chain[i]->nid);
     }
   }
+  if (!gradientIds.empty()) add_gradient_referrers_to_dirty(std::move(gradientIds));
   limit_dirty_area();
+}
+
+namespace {
+
+// A <defs> whose own attributes change nothing drawn: none but an id or data-*.
+bool defs_reach_plain(const Node& n) {
+  if (!n.is_element() || n.tag != kTagDefs) return false;
+  for (const Attr& a : n.attrs) {
+    const std::string_view name = a.name;
+    if (name != "id" && !name.starts_with("data-")) return false;
+  }
+  return true;
+}
+
+bool defs_reach_gradient(const Node& n) {
+  return n.is_element() && (n.tag == kTagLinearGradient || n.tag == kTagRadialGradient);
+}
+
+// Whether the text names one of the ids as a fragment ("url(#a)", "url('#a')", "#a").
+bool defs_reach_names(std::string_view text, const std::unordered_set<std::string>& ids) {
+  for (size_t pos = text.find('#'); pos != std::string_view::npos; pos = text.find('#', pos + 1)) {
+    size_t end = pos + 1;
+    while (end < text.size() && text[end] != ')' && text[end] != '\'' && text[end] != '"' && text[end] != ';' &&
+           !std::isspace(static_cast<unsigned char>(text[end])))
+      ++end;
+    if (end > pos + 1 && ids.count(std::string(text.substr(pos + 1, end - pos - 1)))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SceneRenderer::note_plain_defs_children(const Node& defs) {
+  for (const Node& c : defs.children) {
+    if (!c.is_element() || c.nid == 0) continue;
+    if (defs_reach_gradient(c))
+      defsChildren_[c.nid] = c.attr("id");
+    else
+      defsChildren_[c.nid] = std::nullopt;
+  }
+}
+
+void SceneRenderer::note_every_plain_defs() {
+  defsChildren_.clear();
+  if (!scene) return;
+  std::vector<const Node*> stack{&scene->root()};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (defs_reach_plain(*n)) note_plain_defs_children(*n);
+    for (const Node& c : n->children)
+      if (c.is_element() || c.kind == NodeKind::Document) stack.push_back(&c);
+  }
+}
+
+bool SceneRenderer::gradient_edit(uint64_t nid, std::vector<std::string>& ids) {
+  if (!scene || dirtyUnknown) return false;
+  const Node* n = std::as_const(*scene).find(nid);
+  if (!n) {
+    // Gone: a child of a plain <defs> is known by what it was.
+    auto it = defsChildren_.find(nid);
+    if (it == defsChildren_.end()) return false;
+    if (!it->second)
+      dirtyUnknown = true;
+    else if (!it->second->empty())
+      ids.push_back(*it->second);
+    defsChildren_.erase(it);
+    return true;
+  }
+  if (defs_reach_plain(*n)) {
+    // Its children came or went (each is touched too): those there now are noted.
+    note_plain_defs_children(*n);
+    return true;
+  }
+  std::vector<const Node*> chain;
+  if (!scene->node_chain(nid, chain) || chain.size() < 2) return false;
+  // The outermost gradient holding the element, directly in a plain <defs>.
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    if (!defs_reach_gradient(*chain[i + 1]) || !defs_reach_plain(*chain[i])) continue;
+    const Node& gradient = *chain[i + 1];
+    const std::string& id = gradient.attr("id");
+    // An id it had before the edit reaches its old referrers.
+    auto kept = defsChildren_.find(gradient.nid);
+    if (kept != defsChildren_.end() && kept->second && *kept->second != id && !kept->second->empty())
+      ids.push_back(*kept->second);
+    defsChildren_[gradient.nid] = id;
+    if (!id.empty()) ids.push_back(id);
+    return true;
+  }
+  return false;
+}
+
+void SceneRenderer::add_gradient_referrers_to_dirty(std::vector<std::string> list) {
+  if (!scene || dirtyUnknown) return;
+  std::unordered_set<std::string> ids(list.begin(), list.end());
+  std::unordered_set<uint64_t> referrers;
+  // Gradients that take their stops or geometry from one of the ids reach
+  // their own referrers: a few rounds, then the reach is unknown.
+  constexpr int kMaxRounds = 8;
+  for (int round = 0;; ++round) {
+    if (round == kMaxRounds) {
+      dirtyUnknown = true;
+      return;
+    }
+    std::vector<std::string> more;
+    std::vector<const Node*> stack{&scene->root()};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      if (!n->is_element()) {
+        for (const Node& c : n->children) stack.push_back(&c);
+        continue;
+      }
+      // A style sheet naming an id reaches whatever its rules match.
+      if (n->tag == kTagOther && lower_ascii(local_name(n->name)) == "style") {
+        for (const Node& c : n->children)
+          if (defs_reach_names(c.raw, ids)) {
+            dirtyUnknown = true;
+            return;
+          }
+        continue;
+      }
+      bool refers = false;
+      for (const Attr& a : n->attrs)
+        if (a.name != "id" && defs_reach_names(a.value, ids)) refers = true;
+      if (refers) {
+        if (defs_reach_gradient(*n)) {
+          const std::string& id = n->attr("id");
+          if (!id.empty() && !ids.count(id)) more.push_back(id);
+        } else if (n->nid != 0) {
+          referrers.insert(n->nid);
+        } else {
+          dirtyUnknown = true;
+          return;
+        }
+      }
+      for (const Node& c : n->children) stack.push_back(&c);
+    }
+    if (more.empty()) break;
+    ids.insert(more.begin(), more.end());
+  }
+  for (uint64_t nid : referrers) {
+    add_drawn_to_dirty(nid);
+    pendingDirty.insert(nid);
+  }
 }
 
 void SceneRenderer::add_drawn_to_dirty(uint64_t nid) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -252,6 +253,21 @@ class SceneRenderer : public UndoObserver {
                     int threads);
   // Some element of the drawn records is flagged kDrawnFollowsBox.
   bool followsBox_ = false;
+  // Edits of gradients that sit in a plain <defs> (one with no attribute but
+  // an id or data-*): such a gradient draws nothing itself, so its edit
+  // reaches only what refers to its id (through other gradients too). The
+  // children of plain <defs> elements as the last full draw and the edits
+  // since found them: nid -> the id of a linear or radial gradient ("" when
+  // it has none), or none for any other definition, so that a removed one is
+  // still known. gradient_edit takes one touched element: false when it is
+  // not such an edit (it goes the common road); else it notes the ids whose
+  // referrers must be drawn again (or makes the region unknown).
+  std::unordered_map<uint64_t, std::optional<std::string>> defsChildren_;
+  bool gradient_edit(uint64_t nid, std::vector<std::string>& ids);
+  void note_plain_defs_children(const Node& defs);
+  void note_every_plain_defs();
+  // Adds where the elements referring to the ids drew, and marks them edited.
+  void add_gradient_referrers_to_dirty(std::vector<std::string> ids);
 
  public:
   // The elements by id for a draw: kept from draw to draw while the tree

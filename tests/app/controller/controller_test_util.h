@@ -29,6 +29,7 @@
 #include "engines/core/engine_defaults.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/serial_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
@@ -57,6 +58,8 @@ inline QApplication& app() {
 // alone may build widgets (a menu bar member) before it calls app().
 struct AppEnvironment : ::testing::Environment {
   void SetUp() override { app(); }
+  // Background renders still running end before the program's statics do.
+  void TearDown() override { platform::finish_before_exit(); }
 };
 inline ::testing::Environment* const appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 

@@ -7,6 +7,8 @@
 // patched road and show the same.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -618,6 +620,54 @@ TEST_F(PreviewLayersViewTest, CompositingGroupsAndNearEditsKeepThePatchedRoad) {
     dragAnchor(c.steps, false);
     undoToLoaded();
   }
+}
+
+// The model's own live preview (a colour or gradient dragged in a palette):
+// the frame after each preview step, and after its rollback, shows what a
+// full redraw shows. A colour is drawn where it touched, with no full draw
+// between; a gradient adds a definition, whose reach is not known.
+TEST_F(PreviewLayersViewTest, AModelPreviewIsDrawnWhereItTouchedAsAFullRedrawWould) {
+  load(previewLayersDoc("", "", kPreviewLayersZigzag));
+  const VXMStrings over = model->masterNidsForElementIds({"over"});
+  const VXMStrings ramp = model->masterNidsForElementIds({"g2"});
+  ASSERT_EQ(over.size(), 1u);
+  // (A rollback tells the scene's observers itself: no refresh is asked.)
+  const auto stepShowsAFullRedraw = [&](const std::string& step, bool patched = true, bool refresh = true) {
+    const uint64_t fullDraws = view->renderer()->fullDraws;
+    if (refresh) {
+      view->refreshAfterExternalPreviewNow();
+    } else {
+      view->renderNow();
+    }
+    if (patched) {
+      EXPECT_EQ(view->renderer()->fullDraws, fullDraws) << step << ": drawn whole";
+    }
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    view->refreshPlacedGraphics();  // every cached picture dropped
+    view->renderNow();
+    const QImage full = view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const VXMPixelDiff d = vxmComparePixelsWith(
+        shown.width(), shown.height(), [&](int x, int y) { return uint32_t(shown.pixel(x, y)); },
+        [&](int x, int y) { return uint32_t(full.pixel(x, y)); });
+    EXPECT_TRUE(d.acceptable()) << step << ": " << d.describe();
+    EXPECT_NE(shown.pixel(int(at(240, 140).x()), int(at(240, 140).y())), 0u) << step;
+  };
+  for (const char* colour : {"ff0000", "0000ff", "ffff00"}) {
+    ASSERT_TRUE(model->masterSetColorPreview(over, std::string("fill"), std::string(colour)));
+    stepShowsAFullRedraw(std::string("colour ") + colour);
+  }
+  model->masterClearColorPreview();
+  vxmDrainMainQueue();
+  stepShowsAFullRedraw("rolled back", true, false);
+  ASSERT_TRUE(model->masterSetGradientPreview(ramp, std::string("fill"), std::string("linear"), 45,
+                                              std::string("pad"),
+                                              nlohmann::json::parse(R"([{"offset":0,"color":"#000000"},)"
+                                                                    R"({"offset":1,"color":"#ffffff"}])"),
+                                              nullptr));
+  stepShowsAFullRedraw("gradient");
+  model->masterClearGradientPreview();
+  vxmDrainMainQueue();
+  EXPECT_EQ(*model->serializeMasterForSave(), loaded);
 }
 
 }  // namespace

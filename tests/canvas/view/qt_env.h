@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "platform/core/serial_queue.h"
+
 inline QApplication& vxmTestApp() {
   static int argc = 1;
   static char name[] = "canvas_view_tests";
@@ -23,6 +25,8 @@ inline QApplication& vxmTestApp() {
 // alone may build widgets (a fixture's members) before it calls vxmTestApp().
 struct VXMTestAppEnvironment : ::testing::Environment {
   void SetUp() override { vxmTestApp(); }
+  // Background renders still running end before the program's statics do.
+  void TearDown() override { platform::finish_before_exit(); }
 };
 inline ::testing::Environment* const vxmTestAppEnvironment =
     ::testing::AddGlobalTestEnvironment(new VXMTestAppEnvironment);

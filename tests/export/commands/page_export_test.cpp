@@ -26,6 +26,10 @@ TEST(PageRange, ReadsAsTheRangeFieldSaysIt) {
       {"1-3, 5", 10, std::vector<int64_t>{0, 1, 2, 4}},
       {"8-20", 10, std::vector<int64_t>{7, 8, 9}},
       {"2;4 6", 10, std::vector<int64_t>{1, 3, 5}},
+      // Cut as every typed page list is: the Greek question mark is a
+      // semicolon; a comma carrying a combining mark is not a separator.
+      {"2\xCD\xBE" "4", 10, std::vector<int64_t>{1, 3}},
+      {"2,\xCC\x81" "4", 10, std::nullopt},
       {"+2", 10, std::vector<int64_t>{1}},
       {"0-2", 10, std::vector<int64_t>{0, 1}},
       {"\t3\xC2\xA0-4", 10, std::vector<int64_t>{2, 3}},

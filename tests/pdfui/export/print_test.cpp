@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -140,21 +142,115 @@ TEST(PrintPdf, APageTurnsAQuarterOnlyAgainstTheSheet) {
     EXPECT_EQ(vxm::pdfui::printPageTurns(c.pw, c.ph, c.sw, c.sh), c.turns) << c.pw << "x" << c.ph << " on " << c.sw << "x" << c.sh;
 }
 
-TEST(PrintPdf, JobPagesFollowTheRangeThePageSetAndTheOrder) {
+TEST(PrintOptions, TheRangeClampsAndTheJobPagesFollowTheSetTheParityAndTheOrder) {
+  using vxm::pdfui::VXMPdfPrintOptions;
+  using vxm::pdfui::VXMPdfPrintPageSet;
+  using vxm::pdfui::VXMPdfPrintParity;
+  const struct {
+    int64_t from, to, count, wantFrom, wantTo;
+  } ranges[] = {{0, 0, 10, 1, 10}, {12, 3, 10, 3, 10}, {5, 99, 10, 5, 10}, {7, 4, 0, 1, 1}, {-3, 2, 10, 1, 2}};
+  for (const auto& r : ranges) {
+    VXMPdfPrintOptions o;
+    o.range_from = r.from, o.range_to = r.to;
+    o.clampRange(r.count);
+    EXPECT_EQ(std::make_pair(o.range_from, o.range_to), std::make_pair(r.wantFrom, r.wantTo))
+        << r.from << "-" << r.to << " of " << r.count;
+  }
   using P = std::vector<int32_t>;
   const struct {
-    int64_t first, last, count;
-    int set;
+    VXMPdfPrintPageSet set;
+    int64_t from, to;
+    VXMPdfPrintParity parity;
     bool reversed;
+    std::vector<int64_t> selected;
+    int64_t count;
     P pages;
-  } cases[] = {
-      {1, 4, 4, 0, false, P{0, 1, 2, 3}}, {1, 6, 6, 1, false, P{0, 2, 4}}, {1, 6, 6, 2, true, P{5, 3, 1}},
-      {2, 3, 4, 0, true, P{2, 1}},        {3, 99, 4, 0, false, P{2, 3}},   {0, 1, 4, 2, false, P{}},
-      {5, 2, 4, 0, false, P{3}},          {1, 1, 0, 0, false, P{}},
+  } jobs[] = {
+      {VXMPdfPrintPageSet::all, 1, 1, VXMPdfPrintParity::even, false, {}, 5, P{1, 3}},
+      {VXMPdfPrintPageSet::all, 1, 1, VXMPdfPrintParity::odd, true, {}, 5, P{4, 2, 0}},
+      {VXMPdfPrintPageSet::selected, 1, 1, VXMPdfPrintParity::all, false, {4, 1, 1, 9, -2}, 5, P{1, 4}},
+      {VXMPdfPrintPageSet::range, 4, 2, VXMPdfPrintParity::all, false, {}, 5, P{1, 2, 3}},
+      {VXMPdfPrintPageSet::range, 0, 99, VXMPdfPrintParity::even, true, {}, 5, P{3, 1}},
+      {VXMPdfPrintPageSet::selected, 1, 1, VXMPdfPrintParity::all, false, {7, 9}, 5, P{}},
+      {VXMPdfPrintPageSet::all, 1, 1, VXMPdfPrintParity::all, false, {}, 0, P{}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(vxm::pdfui::printJobPages(c.first, c.last, c.count, c.set, c.reversed), c.pages)
-        << c.first << "-" << c.last << " of " << c.count << " set " << c.set;
+  for (const auto& j : jobs) {
+    VXMPdfPrintOptions o;
+    o.page_set = j.set, o.range_from = j.from, o.range_to = j.to, o.parity = j.parity, o.reverse_order = j.reversed;
+    const VXMPdfPrintOptions before = o;
+    EXPECT_EQ(o.jobPages(j.count, j.selected), j.pages) << int(j.set) << " " << j.from << "-" << j.to;
+    EXPECT_EQ(o.range_from, before.range_from) << "the options are not changed";
+  }
+}
+
+TEST(PrintOptions, SummaryItemsAndPageScales) {
+  using vxm::pdfui::VXMPdfPrintOptions;
+  using Items = std::vector<std::pair<std::string, std::string>>;
+  VXMPdfPrintOptions o;
+  EXPECT_EQ(o.summaryItems(0), (Items{{"Pages", "All"}, {"Scale", "Fit to printable area"}, {"Annotations", "Printed"}}));
+  o.page_set = vxm::pdfui::VXMPdfPrintPageSet::range, o.range_from = 2, o.range_to = 7;
+  o.parity = vxm::pdfui::VXMPdfPrintParity::odd, o.reverse_order = true;
+  o.scaling = vxm::pdfui::VXMPdfPrintScaling::custom, o.scale_percent = 62.5;
+  o.print_annotations = false, o.duplex = vxm::pdfui::VXMPdfPrintDuplex::longEdge;
+  EXPECT_EQ(o.summaryItems(3), (Items{{"Pages", "2 to 7, odd only, reversed"},
+                                      {"Scale", "62%"},
+                                      {"Annotations", "Not printed"},
+                                      {"Two-Sided", "Long-edge binding"}}));
+  // A 200 x 100 pt page on a 600 x 800 pt sheet whose printable area is 500 x 700.
+  const struct {
+    vxm::pdfui::VXMPdfPrintScaling scaling;
+    double pageW, percent, want;
+  } scales[] = {
+      {vxm::pdfui::VXMPdfPrintScaling::fitPrintable, 200, 100, 1.0},   // never enlarged
+      {vxm::pdfui::VXMPdfPrintScaling::fitPrintable, 1000, 100, 0.5},  // shrunk into 500 wide
+      {vxm::pdfui::VXMPdfPrintScaling::actualSize, 1000, 100, 1.0},
+      {vxm::pdfui::VXMPdfPrintScaling::fitPaper, 200, 100, 3.0},
+      {vxm::pdfui::VXMPdfPrintScaling::custom, 200, 250, 2.5},
+      {vxm::pdfui::VXMPdfPrintScaling::custom, 200, 5000, 10.0},
+  };
+  for (const auto& c : scales) {
+    VXMPdfPrintOptions s;
+    s.scaling = c.scaling, s.scale_percent = c.percent;
+    EXPECT_DOUBLE_EQ(vxm::pdfui::printPageScale(s, c.pageW, 100, 500, 700, 600, 800), c.want)
+        << int(c.scaling) << " " << c.pageW;
+  }
+}
+
+// The pane as a user edits it: typing a bound chooses the range, typing a
+// percentage chooses the custom scale, a selection that lies outside the
+// document turns the summary into the warning.
+TEST(PrintOptions, ThePaneEditsTheDocumentsOptions) {
+  (void)ctltest::app();
+  vxm::pdfui::VXMPdfPrintOptions options;
+  options.clampRange(8);
+  vxm::pdfui::VXMPdfPrintAccessoryController pane(options, 8, {1, 5});
+  EXPECT_EQ(pane.view->windowTitle(), "PDF Options");
+  EXPECT_EQ(pane.radio_selected->text(), "Selected pages (2)");
+  EXPECT_EQ(pane.label_summary->text(), "8 of 8 pages will be printed.");
+  EXPECT_FALSE(pane.field_from->isEnabled());
+  pane.field_to->setText(QStringLiteral("5"));
+  pane.control_changed(pane.field_to);
+  EXPECT_EQ(options.page_set, vxm::pdfui::VXMPdfPrintPageSet::range);
+  EXPECT_EQ(std::make_pair(options.range_from, options.range_to), std::make_pair(int64_t(1), int64_t(5)));
+  EXPECT_TRUE(pane.field_from->isEnabled());
+  pane.popup_parity->setCurrentIndex(2);
+  pane.control_changed(pane.popup_parity);
+  EXPECT_EQ(pane.label_summary->text(), "2 of 8 pages will be printed.");
+  pane.field_percent->setText(QStringLiteral("abc"));
+  pane.control_changed(pane.field_percent);
+  EXPECT_EQ(options.scaling, vxm::pdfui::VXMPdfPrintScaling::custom);
+  EXPECT_EQ(options.scale_percent, 100);
+  EXPECT_EQ(pane.field_percent->text(), "abc") << "text being typed stays";
+  pane.popup_duplex->setCurrentIndex(3);
+  pane.control_changed(pane.popup_duplex);
+  EXPECT_EQ(options.duplex, vxm::pdfui::VXMPdfPrintDuplex::shortEdge);
+  vxm::pdfui::VXMPdfPrintAccessoryController outside(options, 8, {9, 12});
+  outside.radio_selected->click();
+  EXPECT_EQ(options.page_set, vxm::pdfui::VXMPdfPrintPageSet::selected);
+  EXPECT_EQ(outside.label_summary->text(), "No page matches this choice \u2014 the whole document will be printed.");
+  vxm::pdfui::VXMPdfPrintAccessoryController none(options, 8, {});
+  EXPECT_EQ(none.radio_selected->text(), "Selected pages (none selected)");
+  EXPECT_FALSE(none.radio_selected->isEnabled());
 }
 
 TEST(PrintPdf, EvenPagesReversedWithoutAnnotationsBecomeTheModelsExtraction) {
@@ -166,14 +262,18 @@ TEST(PrintPdf, EvenPagesReversedWithoutAnnotationsBecomeTheModelsExtraction) {
       [&](QPrinter& p) {
         print_test_to_file(out)(p);
         p.setResolution(72);
-        p.setPrintRange(QPrinter::PageRange);
-        p.setFromTo(1, 4);
-        p.setPageOrder(QPrinter::LastPageFirst);
         return true;
       },
       [](QWidget& pane) {
-        pane.findChild<QComboBox*>(QStringLiteral("vxm.print.pageSet"))->setCurrentIndex(2);
-        pane.findChild<QCheckBox*>(QStringLiteral("vxm.print.annotations"))->setChecked(false);
+        // As a user does: the last page typed, even pages, reversed, no annotations.
+        auto* to = pane.findChild<QLineEdit*>(QStringLiteral("vxm.print.to"));
+        to->selectAll();
+        QTest::keyClicks(to, QStringLiteral("4"));
+        auto* parity = pane.findChild<QComboBox*>(QStringLiteral("vxm.print.parity"));
+        parity->setCurrentIndex(2);
+        Q_EMIT parity->activated(2);
+        pane.findChild<QCheckBox*>(QStringLiteral("vxm.print.reverse"))->click();
+        pane.findChild<QCheckBox*>(QStringLiteral("vxm.print.annotations"))->click();
       });
   const size_t mark = ctltest::logMark();
   w.choose({"File", "Print\u2026"});

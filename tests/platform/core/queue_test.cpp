@@ -173,6 +173,24 @@ TEST(SerialQueue, SurvivesThrowingTasksAndItsOwnDestruction) {
   EXPECT_TRUE(done);
 }
 
+TEST(SerialQueue, FinishBeforeExitRunsEachRegisteredFinishOnceNewestFirst) {
+  std::vector<std::string> order;
+  SerialQueue q("test.finish");
+  std::atomic<bool> rendered{false};
+  q.async([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    rendered = true;
+  });
+  platform::register_finish_before_exit([&] { order.push_back("older"); });
+  platform::register_finish_before_exit([&] {
+    q.wait_idle();
+    order.push_back(rendered ? "newer, after the running task" : "newer, too early");
+  });
+  platform::finish_before_exit();
+  platform::finish_before_exit();
+  EXPECT_EQ(order, (std::vector<std::string>{"newer, after the running task", "older"}));
+}
+
 // The child of the test below: a global-queue task is running when the
 // process exits; it writes its file only after a pause.
 TEST(GlobalQueue, ExitChild) {

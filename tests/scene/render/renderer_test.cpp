@@ -2,6 +2,9 @@
 // knockout, viewports and "use" instances.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "scene/render/context.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/render/test_util.h"
@@ -132,6 +135,7 @@ TEST(RendererEntry, DirtyRegionOfEachKindOfEdit) {
     <line id="ml" x1="0" y1="80" x2="20" y2="80" stroke="black" marker-end="url(#m)"/>
     <rect id="used" x="150" y="0" width="5" height="5"/><use href="#used" y="50"/>
     <text id="t" x="0" y="100">ab<tspan id="ts">c</tspan></text>
+    <rect id="filled" x="120" y="150" width="10" height="10" fill="url(#lg)"/>
     </svg>)svg";
   struct Case {
     const char* id;
@@ -149,7 +153,7 @@ TEST(RendererEntry, DirtyRegionOfEachKindOfEdit) {
       {"inblur", "x", "0", Rect{}},
       {"ml", "x2", "30", Rect{}},
       {"used", "x", "160", Rect{}},
-      {"stop", "offset", "0.5", Rect{}},
+      {"stop", "offset", "0.5", Rect{120, 150, 130, 160}},  // what the gradient fills
       {"t", "x", "5", Rect{}},
       {"ts", "dx", "5", Rect{}},
   };
@@ -171,6 +175,85 @@ TEST(RendererEntry, DirtyRegionOfEachKindOfEdit) {
     }
     scene->remove_observer(&r);
   }
+}
+
+// A gradient in a plain <defs> draws nothing itself: its edit, its removal
+// and a new one reach what refers to its id (through gradients that take its
+// stops too), unless a referrer or a style sheet hides where that is.
+TEST(RendererEntry, AGradientEditReachesWhatRefersToIt) {
+  const std::string head = R"svg(<svg><defs><linearGradient id="lg"><stop id="stop" offset="0"/></linearGradient>
+      <linearGradient id="chained" href="#lg" x2="0.5"/>
+      <pattern id="pat" width="4" height="4"><rect id="inpat" width="2" height="2" fill="url(#other)"/></pattern>
+      <linearGradient id="other"><stop id="otherstop" offset="0"/></linearGradient>
+      <clipPath id="cp"><rect width="5" height="5"/></clipPath></defs>
+    <rect id="a" x="10" y="10" width="10" height="10" fill="url(#lg)"/>
+    <rect id="b" x="50" y="10" width="10" height="10" style="stroke: url('#lg')"/>
+    <rect id="c" x="90" y="10" width="10" height="10" fill="url(#chained)"/>
+    <rect id="d" x="130" y="10" width="10" height="10" fill="url(#pat)"/>
+    <rect id="e" x="10" y="90" width="10" height="10" clip-path="url(#cp)"/>
+    <rect id="far" x="150" y="150" width="10" height="10" fill="#080"/>)svg";
+  struct Case {
+    const char* name;
+    std::string extra;  // more of the drawing
+    std::function<void(Scene&)> edit;
+    Rect dirty;  // empty: unknown
+  };
+  const auto setStop = [](Scene& s) { set_attr(s, "stop", "offset", "0.5"); };
+  const Case cases[] = {
+      // a, b (its stroke), and c through the chained gradient.
+      {"a stop of a gradient three shapes take", "", setStop, Rect{10, 10, 100, 20}},
+      {"a gradient only a pattern takes", "",
+       [](Scene& s) { set_attr(s, "otherstop", "offset", "0.5"); }, Rect{}},
+      {"a style sheet naming the gradient", "<style>.x { fill: url(#lg) }</style>", setStop, Rect{}},
+      {"a removed gradient still referred to",
+       "",
+       [](Scene& s) {
+         Transaction tx = s.begin("remove");
+         tx.remove_node(nid_of(s, "other"));
+         s.commit(tx);
+       },
+       Rect{}},  // its referrer sits in a pattern
+      {"a removed clip path", "",
+       [](Scene& s) {
+         Transaction tx = s.begin("remove");
+         tx.remove_node(nid_of(s, "cp"));
+         s.commit(tx);
+       },
+       Rect{}},
+      {"a removed gradient", "",
+       [](Scene& s) {
+         Transaction tx = s.begin("remove");
+         tx.remove_node(nid_of(s, "lg"));
+         s.commit(tx);
+       },
+       Rect{10, 10, 100, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto scene = rtest::make_scene(head + c.extra + "</svg>");
+    SceneRenderer r(scene.get());
+    scene->add_observer(&r);
+    render(r, 200, 200);
+    c.edit(*scene);
+    EXPECT_EQ(r.dirtyUnknown, c.dirty.empty());
+    const Rect got = r.take_dirty();
+    if (!c.dirty.empty()) {
+      EXPECT_NEAR(got.xmin, c.dirty.xmin, 1.5);
+      EXPECT_NEAR(got.ymin, c.dirty.ymin, 1.5);
+      EXPECT_NEAR(got.xmax, c.dirty.xmax, 1.5);
+      EXPECT_NEAR(got.ymax, c.dirty.ymax, 1.5);
+    }
+    scene->remove_observer(&r);
+  }
+  // A <defs> with an attribute its definitions inherit is not a plain one.
+  auto scene = rtest::make_scene(R"svg(<svg><defs color="red"><linearGradient id="lg"><stop id="stop"
+      stop-color="currentColor"/></linearGradient></defs><rect width="5" height="5" fill="url(#lg)"/></svg>)svg");
+  SceneRenderer r(scene.get());
+  scene->add_observer(&r);
+  render(r, 200, 200);
+  set_attr(*scene, "stop", "offset", "0.5");
+  EXPECT_TRUE(r.dirtyUnknown);
+  scene->remove_observer(&r);
 }
 
 // Drawn bounds are kept only inside a culled draw's area: outside it the

@@ -2,7 +2,7 @@
 // canonically a comma, semicolon or space.
 #include <gtest/gtest.h>
 
-#include "pdfui/imports/page_list.h"
+#include "platform/tolvendi/page_list.h"
 
 namespace {
 
@@ -30,13 +30,13 @@ TEST(PageList, CutsAtCommasSemicolonsAndSpacesOnly) {
       {"combining marks stay with their piece", "e\u0301,\u00E9", {"e\u0301", "\u00E9"}},
       {"an invalid byte", "1\xFF,2", {"1\xFF", "2"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(vxm::pdfui::splitPageList(c.text), c.pieces) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(tolvendi::splitPageList(c.text), c.pieces) << c.name;
 }
 
 TEST(PageList, ALongListIsCutWhole) {
   std::string text;
   for (int i = 1; i <= 20000; ++i) text += std::to_string(i) + (i % 2 ? ", " : ";");
-  const Pieces pieces = vxm::pdfui::splitPageList(text);
+  const Pieces pieces = tolvendi::splitPageList(text);
   ASSERT_EQ(pieces.size(), 20000u);
   EXPECT_EQ(pieces.front(), "1");
   EXPECT_EQ(pieces.back(), "20000");

@@ -1,4 +1,4 @@
-#include "pdfui/imports/page_list.h"
+#include "platform/tolvendi/page_list.h"
 
 #include <unicode/ubrk.h>
 #include <unicode/unorm2.h>
@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace vxm::pdfui {
+namespace tolvendi {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::vector<std::string> splitPageList(std::string_view text) {
   return pieces;
 }
 
-}  // namespace vxm::pdfui
+}  // namespace tolvendi

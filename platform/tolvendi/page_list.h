@@ -3,7 +3,7 @@
 // user-perceived character (an extended grapheme cluster) canonically
 // equivalent to a comma, a semicolon or a space; so the Greek question mark
 // separates and a comma carrying a combining mark does not. Empty pieces are
-// never returned; nothing is trimmed or read as a number. Plain C++ (ICU),
+// never returned; nothing is trimmed or read as a number. ICU,
 // any thread.
 #pragma once
 
@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-namespace vxm::pdfui {
+namespace tolvendi {
 
 std::vector<std::string> splitPageList(std::string_view text);
 
-}  // namespace vxm::pdfui
+}  // namespace tolvendi

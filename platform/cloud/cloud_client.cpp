@@ -1,0 +1,907 @@
+#include "platform/cloud/cloud_client.h"
+
+#include <fcntl.h>
+#include <libpq-fe.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "platform/cloud/sha256.h"
+#include "platform/core/serial_queue.h"
+
+namespace cloud {
+
+namespace {
+
+constexpr std::size_t kCloudChunkBytes = 1 << 20;
+
+bool cloudIsLocalHost(const std::string& host) {
+  return host.empty() || host.front() == '/' || host == "localhost" || host == "127.0.0.1" || host == "::1";
+}
+
+struct CloudResult {
+  PGresult* r = nullptr;
+  explicit CloudResult(PGresult* res) : r(res) {}
+  ~CloudResult() {
+    if (r) PQclear(r);
+  }
+  CloudResult(const CloudResult&) = delete;
+  CloudResult& operator=(const CloudResult&) = delete;
+  bool ok() const {
+    const auto s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+  }
+  int rows() const { return r ? PQntuples(r) : 0; }
+  bool isNull(int row, int col) const { return PQgetisnull(r, row, col) != 0; }
+  std::string text(int row, int col) const {
+    return std::string(PQgetvalue(r, row, col), static_cast<std::size_t>(PQgetlength(r, row, col)));
+  }
+};
+
+// A parameter: absent is SQL NULL; binary parameters go as bytes (bytea).
+struct CloudParam {
+  std::optional<std::string> value;
+  bool binary = false;
+};
+
+double cloudNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string cloudHex(const std::string& bytes) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out.push_back(hex[c >> 4]);
+    out.push_back(hex[c & 15]);
+  }
+  return out;
+}
+
+std::optional<std::string> cloudUnhex(const std::string& text) {
+  if (text.size() % 2) return std::nullopt;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int hi = digit(text[i]), lo = digit(text[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return out;
+}
+
+nlohmann::json cloudEncodeValue(const Value& v) {
+  using nlohmann::json;
+  return std::visit(
+      [](const auto& x) -> json {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::string>) return json{{"t", "s"}, {"v", x}};
+        else if constexpr (std::is_same_v<T, std::int64_t>) return json{{"t", "i"}, {"v", std::to_string(x)}};
+        else if constexpr (std::is_same_v<T, double>) return json{{"t", "d"}, {"v", x}};
+        else if constexpr (std::is_same_v<T, Date>) return json{{"t", "date"}, {"v", x.since1970}};
+        else if constexpr (std::is_same_v<T, Bytes>) return json{{"t", "b"}, {"v", cloudHex(x.data)}};
+        else if constexpr (std::is_same_v<T, Asset>) return json{{"t", "asset"}, {"size", x.size}, {"sha256", x.sha256}};
+        else return json{{"t", "list"}, {"v", x}};
+      },
+      v);
+}
+
+// A stored value back; assets come back without a file (the caller fetches
+// the chunks). Unreadable values are skipped.
+std::optional<Value> cloudDecodeValue(const nlohmann::json& j) {
+  if (!j.is_object() || !j.contains("t") || !j["t"].is_string()) return std::nullopt;
+  const std::string t = j["t"];
+  try {
+    if (t == "s") return Value(j.at("v").get<std::string>());
+    if (t == "i") return Value(static_cast<std::int64_t>(std::stoll(j.at("v").get<std::string>())));
+    if (t == "d") return Value(j.at("v").get<double>());
+    if (t == "date") return Value(Date{j.at("v").get<double>()});
+    if (t == "b") {
+      auto b = cloudUnhex(j.at("v").get<std::string>());
+      if (!b) return std::nullopt;
+      return Value(Bytes{std::move(*b)});
+    }
+    if (t == "asset") {
+      Asset a;
+      a.size = j.at("size").get<std::int64_t>();
+      a.sha256 = j.at("sha256").get<std::string>();
+      return Value(std::move(a));
+    }
+    if (t == "list") return Value(j.at("v").get<StringList>());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The error a failed statement or connection maps to.
+CloudError cloudErrorFrom(PGconn* conn, const PGresult* res) {
+  const bool dropped = !conn || PQstatus(conn) == CONNECTION_BAD;
+  std::string message;
+  if (res) {
+    if (const char* m = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)) message = m;
+    if (const char* d = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL)) message += std::string(" ") + d;
+  }
+  if (message.empty() && conn) message = PQerrorMessage(conn);
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+  const std::string code = state ? state : "";
+  static const std::map<std::string, ErrorCode> mapped = {
+      {"QD014", ErrorCode::serverRecordChanged}, {"QD011", ErrorCode::unknownItem},
+      {"QD026", ErrorCode::zoneNotFound},        {"QD028", ErrorCode::userDeletedZone},
+      {"QD025", ErrorCode::quotaExceeded},       {"QD021", ErrorCode::changeTokenExpired},
+      {"QD027", ErrorCode::limitExceeded},       {"QD015", ErrorCode::serverRejectedRequest},
+      {"40001", ErrorCode::zoneBusy},            {"40P01", ErrorCode::zoneBusy},
+      {"55P03", ErrorCode::zoneBusy},            {"42501", ErrorCode::permissionFailure},
+      {"57P03", ErrorCode::serviceUnavailable}};
+  // A connection that died under the statement is a dropped connection,
+  // whatever the server said as it went (a terminated backend says 57P01).
+  if (dropped) return CloudError::make(ErrorCode::networkFailure, message);
+  if (auto it = mapped.find(code); it != mapped.end()) {
+    CloudError e = CloudError::make(it->second, message);
+    if (it->second == ErrorCode::zoneBusy) e.retryAfterSeconds = 1.0;
+    return e;
+  }
+  if (code == "57P01" || code == "57P02") return CloudError::make(ErrorCode::serviceUnavailable, message);
+  return CloudError::make(ErrorCode::internalError, message);
+}
+
+}  // namespace
+
+std::string effectiveSslMode(const std::string& host, const std::string& asked) {
+  return cloudIsLocalHost(host) ? asked : "verify-full";
+}
+
+// One connection, used on the client's thread only.
+class CloudSession {
+ public:
+  CloudSession(const ClientSettings& s, const std::string& password) : settings_(s), password_(password) {}
+  ~CloudSession() { close(); }
+
+  void close() {
+    if (conn_) PQfinish(conn_);
+    conn_ = nullptr;
+  }
+
+  // Opens the connection when there is none (or it died).
+  std::optional<CloudError> connect() {
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return std::nullopt;
+    close();
+    const std::string timeout = std::to_string(settings_.connectTimeoutSeconds);
+    const std::string ssl = effectiveSslMode(settings_.host, settings_.sslmode);
+    const char* keys[] = {"host",   "port",           "dbname",          "user", "password", "sslmode",
+                          "connect_timeout", "client_encoding", "application_name", nullptr};
+    const char* values[] = {settings_.host.c_str(), settings_.port.c_str(), settings_.database.c_str(),
+                            settings_.account.c_str(), password_.c_str(), ssl.c_str(), timeout.c_str(),
+                            "UTF8", "vxm-sync", nullptr};
+    conn_ = PQconnectdbParams(keys, values, 0);
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return std::nullopt;
+    std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    close();
+    auto has = [&](const char* s) { return message.find(s) != std::string::npos; };
+    if (has("starting up") || has("shutting down") || has("not yet accepting") || has("recovery mode"))
+      return CloudError::make(ErrorCode::serviceUnavailable, message);
+    if (has("password authentication failed") || has("permission denied") || has("no pg_hba.conf entry") ||
+        has("does not exist"))
+      return CloudError::make(ErrorCode::permissionFailure, message);
+    return CloudError::make(ErrorCode::networkUnavailable, message);
+  }
+
+  PGconn* conn() const { return conn_; }
+
+  // Runs a statement with parameters ($1, ...); binary result when asked.
+  std::unique_ptr<CloudResult> exec(const char* sql, const std::vector<CloudParam>& params = {},
+                                    bool binaryResult = false) {
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (const auto& p : params) {
+      values.push_back(p.value ? p.value->data() : nullptr);
+      lengths.push_back(p.value ? static_cast<int>(p.value->size()) : 0);
+      formats.push_back(p.binary ? 1 : 0);
+    }
+    return std::make_unique<CloudResult>(PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr,
+                                                      values.data(), lengths.data(), formats.data(),
+                                                      binaryResult ? 1 : 0));
+  }
+
+  CloudError errorOf(const CloudResult& r) const { return cloudErrorFrom(conn_, r.r); }
+
+  const ClientSettings& settings() const { return settings_; }
+
+ private:
+  ClientSettings settings_;
+  std::string password_;
+  PGconn* conn_ = nullptr;
+};
+
+struct CloudClient::Impl {
+  ClientSettings settings;
+  DatabaseScope scope;
+  CloudSession session;
+  platform::SerialQueue queue{"cloud.client"};
+  std::mutex mu;
+  std::vector<std::weak_ptr<Operation>> live;
+
+  Impl(ClientSettings s, std::string password, DatabaseScope sc)
+      : settings(s), scope(sc), session(s, password) {}
+
+  OperationHandle post(std::function<void(const Operation&)> body) {
+    auto op = std::make_shared<Operation>();
+    {
+      std::lock_guard lock(mu);
+      std::erase_if(live, [](const auto& w) { return w.expired(); });
+      live.push_back(op);
+    }
+    queue.async([this, op, body = std::move(body)] { body(*op); });
+    return op;
+  }
+
+  void cancelAll() {
+    std::lock_guard lock(mu);
+    for (auto& w : live)
+      if (auto op = w.lock()) op->cancel();
+  }
+
+  // The server's record (fields, system fields), assets fetched to files
+  // when withAssets; nullopt when absent. Runs inside the caller's
+  // transaction.
+  std::optional<Record> readRecord(const RecordID& id, const std::optional<std::vector<std::string>>& keys,
+                                   bool withAssets, const Operation& op,
+                                   const std::function<void(double)>& progress, CloudError& err, bool& failed);
+  std::optional<CloudError> saveOne(const Record& rec, const Operation& op, std::optional<Record>& saved);
+  std::optional<CloudError> begin(bool repeatable);
+  void rollback() {
+    if (session.conn() && PQstatus(session.conn()) == CONNECTION_OK) session.exec("ROLLBACK");
+  }
+};
+
+std::optional<CloudError> CloudClient::Impl::begin(bool repeatable) {
+  if (auto e = session.connect()) return e;
+  auto r = session.exec(repeatable ? "BEGIN ISOLATION LEVEL REPEATABLE READ" : "BEGIN");
+  if (!r->ok()) {
+    CloudError e = session.errorOf(*r);
+    // A connection that the server dropped while idle: open a fresh one once.
+    if (e.code == ErrorCode::networkFailure) {
+      session.close();
+      if (auto e2 = session.connect()) return e2;
+      r = session.exec(repeatable ? "BEGIN ISOLATION LEVEL REPEATABLE READ" : "BEGIN");
+      if (r->ok()) return std::nullopt;
+      return session.errorOf(*r);
+    }
+    return e;
+  }
+  return std::nullopt;
+}
+
+std::optional<Record> CloudClient::Impl::readRecord(const RecordID& id,
+                                                    const std::optional<std::vector<std::string>>& keys,
+                                                    bool withAssets, const Operation& op,
+                                                    const std::function<void(double)>& progress, CloudError& err,
+                                                    bool& failed) {
+  failed = false;
+  auto r = session.exec(
+      "SELECT record_type, fields::text, change_tag, created_at, modified_at FROM cloud.records "
+      "WHERE zone_name = $1 AND record_name = $2",
+      {{id.zone.name}, {id.name}});
+  if (!r->ok()) {
+    err = session.errorOf(*r);
+    failed = true;
+    return std::nullopt;
+  }
+  if (r->rows() == 0) return std::nullopt;
+  Record rec(r->text(0, 0), id);
+  rec.recordChangeTag = r->text(0, 2);
+  rec.creationDate = Date{std::stod(r->text(0, 3))};
+  rec.modificationDate = Date{std::stod(r->text(0, 4))};
+  const auto fields = nlohmann::json::parse(r->text(0, 1), nullptr, false);
+  std::set<std::string> wanted;
+  if (keys) wanted.insert(keys->begin(), keys->end());
+  std::vector<std::pair<std::string, Asset>> assets;
+  if (fields.is_object()) {
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      if (keys && !wanted.count(it.key())) continue;
+      auto v = cloudDecodeValue(it.value());
+      if (!v) continue;
+      if (auto* a = std::get_if<Asset>(&*v)) assets.emplace_back(it.key(), *a);
+      else rec.set(it.key(), std::move(*v));
+    }
+  }
+  std::int64_t total = 0, done = 0;
+  for (const auto& [k, a] : assets) total += a.size;
+  for (auto& [key, asset] : assets) {
+    if (!withAssets) {
+      rec.set(key, asset);
+      continue;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(settings.assetFolder, ec);
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    const auto file = settings.assetFolder / ("asset-" + std::to_string(rd()) + "-" +
+                                              std::to_string(counter.fetch_add(1)) + ".bin");
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      err = CloudError::make(ErrorCode::internalError, "cannot write the asset file " + file.string());
+      failed = true;
+      return std::nullopt;
+    }
+    Sha256 hash;
+    bool ok = true;
+    for (int seq = 0;; ++seq) {
+      if (op.isCancelled()) {
+        err = CloudError::make(ErrorCode::operationCancelled);
+        ok = false;
+        break;
+      }
+      const std::string seqText = std::to_string(seq);
+      auto c = session.exec(
+          "SELECT data FROM cloud.asset_chunks WHERE zone_name = $1 AND record_name = $2 AND field = $3 "
+          "AND seq = $4",
+          {{id.zone.name}, {id.name}, {key}, {seqText}}, true);
+      if (!c->ok()) {
+        err = session.errorOf(*c);
+        ok = false;
+        break;
+      }
+      if (c->rows() == 0) break;
+      const char* data = PQgetvalue(c->r, 0, 0);
+      const int len = PQgetlength(c->r, 0, 0);
+      if (::write(fd, data, static_cast<std::size_t>(len)) != len) {
+        err = CloudError::make(ErrorCode::internalError, "cannot write the asset file " + file.string());
+        ok = false;
+        break;
+      }
+      hash.update(std::string_view(data, static_cast<std::size_t>(len)));
+      done += len;
+      if (progress && total > 0) progress(static_cast<double>(done) / static_cast<double>(total));
+    }
+    ::close(fd);
+    if (ok && hash.finishHex() != asset.sha256) {
+      err = CloudError::make(ErrorCode::internalError, "the asset " + key + " of " + id.name +
+                                                           " does not match its hash");
+      ok = false;
+    }
+    if (!ok) {
+      std::filesystem::remove(file, ec);
+      failed = true;
+      return std::nullopt;
+    }
+    asset.fileURL = file;
+    rec.set(key, asset);
+  }
+  rec.clearChangedKeys();
+  return rec;
+}
+
+std::optional<CloudError> CloudClient::Impl::saveOne(const Record& rec, const Operation& op,
+                                                     std::optional<Record>& saved) {
+  if (scope == DatabaseScope::sharedScope) return CloudError::make(ErrorCode::zoneNotFound, "no shared zones");
+  nlohmann::json fields = nlohmann::json::object();
+  nlohmann::json removed = nlohmann::json::array();
+  std::vector<std::pair<std::string, Asset>> assets;
+  for (const auto& key : rec.changedKeys()) {
+    const Value* v = rec.get(key);
+    if (!v) {
+      removed.push_back(key);
+      continue;
+    }
+    if (const auto* a = std::get_if<Asset>(v)) {
+      Asset filled = *a;
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(a->fileURL, ec);
+      if (ec) return CloudError::make(ErrorCode::internalError, "cannot read the asset " + a->fileURL.string());
+      filled.size = static_cast<std::int64_t>(size);
+      filled.sha256 = sha256HexOfFile(a->fileURL, ec);
+      if (ec) return CloudError::make(ErrorCode::internalError, "cannot read the asset " + a->fileURL.string());
+      fields[key] = cloudEncodeValue(filled);
+      assets.emplace_back(key, filled);
+    } else {
+      fields[key] = cloudEncodeValue(*v);
+    }
+  }
+  // Removed keys as a text[] literal, each element quoted.
+  std::string removedArray = "{";
+  for (std::size_t i = 0; i < removed.size(); ++i) {
+    std::string k = removed[i];
+    std::string q;
+    for (char c : k) {
+      if (c == '"' || c == '\\') q.push_back('\\');
+      q.push_back(c);
+    }
+    removedArray += (i ? ",\"" : "\"") + q + "\"";
+  }
+  removedArray += "}";
+  if (auto e = begin(false)) return e;
+  const std::string now = std::to_string(cloudNow());
+  auto r = session.exec("SELECT change_tag, created_at, modified_at FROM cloud.save_record($1, $2, $3, $4::jsonb, "
+                        "$5::text[], $6, $7::double precision)",
+                        {{rec.recordID().zone.name}, {rec.recordID().name}, {rec.recordType()}, {fields.dump()},
+                         {removedArray}, {rec.recordChangeTag}, {now}});
+  if (!r->ok()) {
+    CloudError e = session.errorOf(*r);
+    rollback();
+    if (e.code == ErrorCode::serverRecordChanged) {
+      if (!begin(true)) {
+        CloudError ignored;
+        bool failed = false;
+        auto server = readRecord(rec.recordID(), std::nullopt, false, op, {}, ignored, failed);
+        rollback();
+        if (server) e.serverRecord = std::make_shared<Record>(std::move(*server));
+      }
+    }
+    return e;
+  }
+  Record out = rec;
+  out.recordChangeTag = r->text(0, 0);
+  out.creationDate = Date{std::stod(r->text(0, 1))};
+  out.modificationDate = Date{std::stod(r->text(0, 2))};
+  // Chunks of changed and removed asset keys are replaced in the same
+  // transaction: a drop anywhere leaves the record as it was.
+  for (const auto& key : rec.changedKeys()) {
+    auto d = session.exec("DELETE FROM cloud.asset_chunks WHERE zone_name = $1 AND record_name = $2 AND field = $3",
+                          {{rec.recordID().zone.name}, {rec.recordID().name}, {key}});
+    if (!d->ok()) {
+      CloudError e = session.errorOf(*d);
+      rollback();
+      return e;
+    }
+  }
+  std::string block(kCloudChunkBytes, '\0');
+  for (const auto& [key, asset] : assets) {
+    const int fd = ::open(asset.fileURL.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      rollback();
+      return CloudError::make(ErrorCode::internalError, "cannot read the asset " + asset.fileURL.string());
+    }
+    for (int seq = 0;; ++seq) {
+      if (op.isCancelled()) {
+        ::close(fd);
+        rollback();
+        return CloudError::make(ErrorCode::operationCancelled);
+      }
+      std::size_t got = 0;
+      while (got < block.size()) {
+        const ssize_t n = ::read(fd, block.data() + got, block.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      if (got == 0 && seq > 0) break;
+      const std::string seqText = std::to_string(seq);
+      CloudParam data{std::string(block.data(), got), true};
+      auto c = session.exec("INSERT INTO cloud.asset_chunks (zone_name, record_name, field, seq, data) "
+                            "VALUES ($1, $2, $3, $4::integer, $5::bytea)",
+                            {{rec.recordID().zone.name}, {rec.recordID().name}, {key}, {seqText}, data});
+      if (!c->ok()) {
+        CloudError e = session.errorOf(*c);
+        ::close(fd);
+        rollback();
+        return e;
+      }
+      if (got < block.size()) break;
+    }
+    ::close(fd);
+  }
+  auto c = session.exec("COMMIT");
+  if (!c->ok() || PQstatus(session.conn()) != CONNECTION_OK) {
+    CloudError e = session.errorOf(*c);
+    rollback();
+    return e;
+  }
+  out.clearChangedKeys();
+  saved = std::move(out);
+  return std::nullopt;
+}
+
+CloudClient::CloudClient(ClientSettings settings, std::string password, DatabaseScope scope)
+    : impl_(std::make_shared<Impl>(std::move(settings), std::move(password), scope)) {}
+
+CloudClient::~CloudClient() {
+  impl_->cancelAll();
+  impl_->queue.wait_idle();
+}
+
+DatabaseScope CloudClient::scope() const { return impl_->scope; }
+const ClientSettings& CloudClient::settings() const { return impl_->settings; }
+void CloudClient::waitIdle() { impl_->queue.wait_idle(); }
+
+OperationHandle CloudClient::accountStatus(std::function<void(AccountStatus, std::optional<CloudError>)> done) {
+  return impl_->post([impl = impl_.get(), done = std::move(done)](const Operation& op) {
+    if (op.isCancelled()) return done(AccountStatus::couldNotDetermine, CloudError::make(ErrorCode::operationCancelled));
+    if (auto e = impl->session.connect()) {
+      if (e->code == ErrorCode::permissionFailure) return done(AccountStatus::noAccount, std::nullopt);
+      if (e->code == ErrorCode::serviceUnavailable) return done(AccountStatus::temporarilyUnavailable, e);
+      return done(AccountStatus::couldNotDetermine, e);
+    }
+    auto r = impl->session.exec("SELECT 1 FROM cloud.accounts WHERE owner = current_user");
+    if (!r->ok()) {
+      CloudError e = impl->session.errorOf(*r);
+      if (e.code == ErrorCode::permissionFailure) return done(AccountStatus::noAccount, std::nullopt);
+      return done(AccountStatus::couldNotDetermine, e);
+    }
+    done(r->rows() > 0 ? AccountStatus::available : AccountStatus::noAccount, std::nullopt);
+  });
+}
+
+OperationHandle CloudClient::modifyRecordZones(
+    std::vector<ZoneID> save, std::vector<ZoneID> remove,
+    std::function<void(std::vector<ZoneID>, std::vector<ZoneID>, std::optional<CloudError>)> done) {
+  return impl_->post([impl = impl_.get(), save = std::move(save), remove = std::move(remove),
+                      done = std::move(done)](const Operation& op) {
+    std::vector<ZoneID> saved, deleted;
+    CloudError partial = CloudError::make(ErrorCode::partialFailure);
+    auto step = [&](const ZoneID& z, const char* sql, std::vector<ZoneID>& into) -> std::optional<CloudError> {
+      if (op.isCancelled()) return CloudError::make(ErrorCode::operationCancelled);
+      if (impl->scope == DatabaseScope::sharedScope) {
+        partial.partialErrorsByItemID.emplace_back(z.name, CloudError::make(ErrorCode::zoneNotFound));
+        return std::nullopt;
+      }
+      if (auto e = impl->begin(false)) return e;
+      auto r = impl->session.exec(sql, {{z.name}});
+      if (r->ok()) {
+        auto c = impl->session.exec("COMMIT");
+        if (c->ok()) {
+          into.push_back(z);
+          return std::nullopt;
+        }
+        return impl->session.errorOf(*c);
+      }
+      CloudError e = impl->session.errorOf(*r);
+      impl->rollback();
+      if (e.code == ErrorCode::networkFailure || e.code == ErrorCode::networkUnavailable) return e;
+      partial.partialErrorsByItemID.emplace_back(z.name, e);
+      return std::nullopt;
+    };
+    for (const auto& z : save)
+      if (auto e = step(z, "SELECT cloud.save_zone($1)", saved)) return done(saved, deleted, e);
+    for (const auto& z : remove)
+      if (auto e = step(z, "SELECT cloud.delete_zone($1)", deleted)) return done(saved, deleted, e);
+    done(saved, deleted, partial.partialErrorsByItemID.empty() ? std::nullopt : std::optional(partial));
+  });
+}
+
+OperationHandle CloudClient::modifyRecords(std::vector<Record> save, std::vector<RecordID> remove,
+                                           ModifyRecordsCallbacks cb) {
+  return impl_->post([impl = impl_.get(), save = std::move(save), remove = std::move(remove),
+                      cb = std::move(cb)](const Operation& op) {
+    CloudError partial = CloudError::make(ErrorCode::partialFailure);
+    std::optional<CloudError> fatal;
+    auto isFatal = [](const CloudError& e) {
+      return e.code == ErrorCode::networkFailure || e.code == ErrorCode::networkUnavailable ||
+             e.code == ErrorCode::serviceUnavailable || e.code == ErrorCode::operationCancelled;
+    };
+    for (const auto& rec : save) {
+      if (fatal) {
+        if (cb.perRecordSave) cb.perRecordSave(rec.recordID(), nullptr, &*fatal);
+        continue;
+      }
+      std::optional<Record> saved;
+      if (auto e = impl->saveOne(rec, op, saved)) {
+        if (isFatal(*e)) fatal = e;
+        else partial.partialErrorsByItemID.emplace_back(rec.recordID().name, *e);
+        if (cb.perRecordSave) cb.perRecordSave(rec.recordID(), nullptr, &*e);
+      } else if (cb.perRecordSave) {
+        cb.perRecordSave(rec.recordID(), &*saved, nullptr);
+      }
+    }
+    for (const auto& id : remove) {
+      std::optional<CloudError> e;
+      if (fatal) e = fatal;
+      else if (op.isCancelled()) e = CloudError::make(ErrorCode::operationCancelled);
+      else if (impl->scope == DatabaseScope::sharedScope) e = CloudError::make(ErrorCode::zoneNotFound);
+      else if (!(e = impl->begin(false))) {
+        auto r = impl->session.exec("SELECT cloud.delete_record($1, $2)", {{id.zone.name}, {id.name}});
+        if (r->ok()) {
+          auto c = impl->session.exec("COMMIT");
+          if (!c->ok()) e = impl->session.errorOf(*c);
+        } else {
+          e = impl->session.errorOf(*r);
+          impl->rollback();
+        }
+      }
+      if (e) {
+        if (isFatal(*e)) fatal = e;
+        else partial.partialErrorsByItemID.emplace_back(id.name, *e);
+      }
+      if (cb.perRecordDelete) cb.perRecordDelete(id, e ? &*e : nullptr);
+    }
+    if (cb.done) {
+      if (fatal) cb.done(fatal);
+      else cb.done(partial.partialErrorsByItemID.empty() ? std::nullopt : std::optional(partial));
+    }
+  });
+}
+
+OperationHandle CloudClient::fetchRecords(std::vector<RecordID> ids, std::optional<std::vector<std::string>> keys,
+                                          FetchRecordsCallbacks cb) {
+  return impl_->post([impl = impl_.get(), ids = std::move(ids), keys = std::move(keys),
+                      cb = std::move(cb)](const Operation& op) {
+    CloudError partial = CloudError::make(ErrorCode::partialFailure);
+    for (const auto& id : ids) {
+      if (op.isCancelled()) {
+        if (cb.done) cb.done(CloudError::make(ErrorCode::operationCancelled));
+        return;
+      }
+      if (auto e = impl->begin(true)) {
+        if (cb.done) cb.done(e);
+        return;
+      }
+      CloudError err;
+      bool failed = false;
+      auto rec = impl->readRecord(
+          id, keys, true, op, [&](double p) { if (cb.perRecordProgress) cb.perRecordProgress(id, p); }, err,
+          failed);
+      impl->rollback();
+      if (failed) {
+        if (err.code == ErrorCode::networkFailure || err.code == ErrorCode::operationCancelled) {
+          if (cb.perRecordResult) cb.perRecordResult(id, nullptr, &err);
+          if (cb.done) cb.done(err);
+          return;
+        }
+      } else if (!rec) {
+        err = CloudError::make(ErrorCode::unknownItem, "Record " + id.name + " does not exist");
+        failed = true;
+      }
+      if (failed) {
+        partial.partialErrorsByItemID.emplace_back(id.name, err);
+        if (cb.perRecordResult) cb.perRecordResult(id, nullptr, &err);
+      } else {
+        if (cb.perRecordProgress) cb.perRecordProgress(id, 1.0);
+        if (cb.perRecordResult) cb.perRecordResult(id, &*rec, nullptr);
+      }
+    }
+    if (cb.done) cb.done(partial.partialErrorsByItemID.empty() ? std::nullopt : std::optional(partial));
+  });
+}
+
+OperationHandle CloudClient::fetchDatabaseChanges(std::optional<ChangeToken> since, DatabaseChangesCallbacks cb) {
+  return impl_->post([impl = impl_.get(), since = std::move(since), cb = std::move(cb)](const Operation& op) {
+    auto fail = [&](CloudError e) {
+      if (cb.done) cb.done(since.value_or(ChangeToken{"0"}), false, e);
+    };
+    if (op.isCancelled()) return fail(CloudError::make(ErrorCode::operationCancelled));
+    if (impl->scope == DatabaseScope::sharedScope) {
+      if (cb.done) cb.done(since.value_or(ChangeToken{"0"}), false, std::nullopt);
+      return;
+    }
+    if (auto e = impl->begin(true)) return fail(*e);
+    const std::string from = since ? since->opaque : std::string("0");
+    if (since) {
+      auto check = impl->session.exec("SELECT cloud.check_token($1::bigint)", {{from}});
+      if (!check->ok()) {
+        CloudError e = impl->session.errorOf(*check);
+        impl->rollback();
+        return fail(e);
+      }
+    }
+    // Without a token every live zone is new to the caller; with one, the log
+    // since it says what changed.
+    auto r = since ? impl->session.exec("SELECT zone_name, kind, position FROM cloud.changes WHERE position > "
+                                        "$1::bigint ORDER BY position",
+                                        {{from}})
+                   : impl->session.exec("SELECT zone_name, 'zone_save', 0 FROM cloud.zones WHERE state = 'live' "
+                                        "ORDER BY zone_name");
+    auto m = impl->session.exec("SELECT coalesce(max(position), $1::bigint) FROM cloud.changes", {{from}});
+    if (!r->ok() || !m->ok()) {
+      CloudError e = impl->session.errorOf(!r->ok() ? *r : *m);
+      impl->rollback();
+      return fail(e);
+    }
+    std::vector<std::string> order;
+    std::map<std::string, std::string> last;  // zone -> kind of its last zone-level change
+    for (int i = 0; i < r->rows(); ++i) {
+      const std::string zone = r->text(i, 0), kind = r->text(i, 1);
+      if (!last.count(zone)) order.push_back(zone);
+      last[zone] = (kind == "save" || kind == "delete" || kind == "zone_save") ? "changed" : kind;
+    }
+    const ChangeToken next{m->text(0, 0)};
+    impl->rollback();
+    for (const auto& zone : order) {
+      const ZoneID id{zone, kCurrentUserDefaultName};
+      const auto& kind = last[zone];
+      if (kind == "changed") {
+        if (cb.recordZoneWithIDChanged) cb.recordZoneWithIDChanged(id);
+      } else if (cb.recordZoneWithIDWasDeleted) {
+        cb.recordZoneWithIDWasDeleted(id, kind == "zone_delete"  ? ZoneDeletionReason::deleted
+                                          : kind == "zone_purge" ? ZoneDeletionReason::purged
+                                                                 : ZoneDeletionReason::encryptedDataReset);
+      }
+    }
+    if (cb.done) cb.done(next, false, std::nullopt);
+  });
+}
+
+OperationHandle CloudClient::fetchRecordZoneChanges(std::vector<ZoneID> zones,
+                                                    std::map<ZoneID, std::optional<ChangeToken>> tokens,
+                                                    ZoneChangesCallbacks cb) {
+  return impl_->post([impl = impl_.get(), zones = std::move(zones), tokens = std::move(tokens),
+                      cb = std::move(cb)](const Operation& op) {
+    CloudError partial = CloudError::make(ErrorCode::partialFailure);
+    for (const auto& zone : zones) {
+      if (op.isCancelled()) {
+        if (cb.done) cb.done(CloudError::make(ErrorCode::operationCancelled));
+        return;
+      }
+      std::optional<ChangeToken> token;
+      if (auto it = tokens.find(zone); it != tokens.end()) token = it->second;
+      auto zoneFailed = [&](const CloudError& e) {
+        if (cb.zoneFetchCompleted) cb.zoneFetchCompleted(zone, token, false, &e);
+      };
+      if (impl->scope == DatabaseScope::sharedScope) {
+        CloudError e = CloudError::make(ErrorCode::zoneNotFound);
+        partial.partialErrorsByItemID.emplace_back(zone.name, e);
+        zoneFailed(e);
+        continue;
+      }
+      if (auto e = impl->begin(true)) {
+        zoneFailed(*e);
+        if (cb.done) cb.done(e);
+        return;
+      }
+      auto fatal = [&](const CloudResult& r) {
+        CloudError e = impl->session.errorOf(r);
+        impl->rollback();
+        return e;
+      };
+      const std::string from = token ? token->opaque : "0";
+      auto z = impl->session.exec("SELECT state FROM cloud.zones WHERE zone_name = $1", {{zone.name}});
+      // Without a token after a prune of the log: the zone's records as they
+      // are now, in one page.
+      auto check = token ? impl->session.exec("SELECT cloud.check_token($1::bigint)", {{from}})
+                         : impl->session.exec("SELECT coalesce((SELECT pruned_before FROM cloud.change_floor), 0)");
+      bool snapshot = false;
+      std::optional<CloudError> zoneError;
+      if (!z->ok()) zoneError = fatal(*z);
+      else if (!check->ok()) zoneError = fatal(*check);
+      else if (z->rows() == 0) zoneError = CloudError::make(ErrorCode::zoneNotFound, "Zone " + zone.name + " does not exist");
+      else if (z->text(0, 0) == "purged") zoneError = CloudError::make(ErrorCode::userDeletedZone, "Zone " + zone.name + " was deleted by the user");
+      if (zoneError) {
+        impl->rollback();
+        if (zoneError->code == ErrorCode::networkFailure) {
+          zoneFailed(*zoneError);
+          if (cb.done) cb.done(zoneError);
+          return;
+        }
+        partial.partialErrorsByItemID.emplace_back(zone.name, *zoneError);
+        zoneFailed(*zoneError);
+        continue;
+      }
+      if (!token && check->rows() > 0 && check->text(0, 0) != "0") snapshot = true;
+      const std::string limit = std::to_string(std::max(1, impl->settings.pageSize) + 1);
+      auto r = snapshot ? impl->session.exec("SELECT 0, record_name FROM cloud.records WHERE zone_name = $1 "
+                                             "ORDER BY record_name",
+                                             {{zone.name}})
+                        : impl->session.exec(
+                              "SELECT position, record_name FROM cloud.changes WHERE zone_name = $1 AND position > "
+                              "$2::bigint AND record_name IS NOT NULL ORDER BY position LIMIT $3::integer",
+                              {{zone.name}, {from}, {limit}});
+      auto m = impl->session.exec("SELECT coalesce(max(position), $1::bigint) FROM cloud.changes", {{from}});
+      if (!r->ok() || !m->ok()) {
+        CloudError e = fatal(!r->ok() ? *r : *m);
+        zoneFailed(e);
+        if (cb.done) cb.done(e);
+        return;
+      }
+      const int pageSize = snapshot ? std::max(1, r->rows()) : std::max(1, impl->settings.pageSize);
+      const bool more = r->rows() > pageSize;
+      const int rows = std::min(r->rows(), pageSize);
+      std::vector<std::string> names;
+      std::set<std::string> seen;
+      for (int i = 0; i < rows; ++i)
+        if (seen.insert(r->text(i, 1)).second) names.push_back(r->text(i, 1));
+      const ChangeToken next{more ? r->text(rows - 1, 0) : m->text(0, 0)};
+      bool stopped = false;
+      for (const auto& name : names) {
+        CloudError err;
+        bool failed = false;
+        const RecordID id{name, zone};
+        auto rec = impl->readRecord(id, std::nullopt, true, op, {}, err, failed);
+        if (failed) {
+          impl->rollback();
+          zoneFailed(err);
+          if (cb.done) cb.done(err);
+          stopped = true;
+          break;
+        }
+        if (rec) {
+          if (cb.recordWasChanged) cb.recordWasChanged(*rec);
+        } else if (cb.recordWithIDWasDeleted) {
+          cb.recordWithIDWasDeleted(id);
+        }
+      }
+      if (stopped) return;
+      impl->rollback();
+      if (cb.zoneFetchCompleted) cb.zoneFetchCompleted(zone, next, more, nullptr);
+    }
+    if (cb.done) cb.done(partial.partialErrorsByItemID.empty() ? std::nullopt : std::optional(partial));
+  });
+}
+
+struct PushListener::State {
+  ClientSettings settings;
+  std::string password;
+  std::function<void()> onPush;
+  std::atomic<bool> stop{false};
+  std::mutex mu;
+  std::condition_variable cv;
+  bool listening = false;
+  std::thread thread;
+};
+
+PushListener::PushListener(ClientSettings settings, std::string password, std::function<void()> onPush)
+    : state_(std::make_shared<State>()) {
+  state_->settings = std::move(settings);
+  state_->password = std::move(password);
+  state_->onPush = std::move(onPush);
+  state_->thread = std::thread([s = state_] {
+    CloudSession session(s->settings, s->password);
+    while (!s->stop.load()) {
+      if (session.connect()) {
+        for (int i = 0; i < 10 && !s->stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      auto ch = session.exec("SELECT channel FROM cloud.accounts WHERE owner = current_user");
+      if (!ch->ok() || ch->rows() == 0) {
+        session.close();
+        for (int i = 0; i < 20 && !s->stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      char* quoted = PQescapeIdentifier(session.conn(), PQgetvalue(ch->r, 0, 0),
+                                        static_cast<std::size_t>(PQgetlength(ch->r, 0, 0)));
+      const std::string listen = std::string("LISTEN ") + (quoted ? quoted : "\"\"");
+      if (quoted) PQfreemem(quoted);
+      auto l = session.exec(listen.c_str());
+      if (!l->ok()) {
+        session.close();
+        continue;
+      }
+      {
+        std::lock_guard lock(s->mu);
+        s->listening = true;
+      }
+      s->cv.notify_all();
+      while (!s->stop.load() && PQstatus(session.conn()) == CONNECTION_OK) {
+        pollfd p{PQsocket(session.conn()), POLLIN, 0};
+        const int n = ::poll(&p, 1, 100);
+        if (n <= 0) continue;
+        if (!PQconsumeInput(session.conn())) break;
+        bool woke = false;
+        while (PGnotify* note = PQnotifies(session.conn())) {
+          woke = true;
+          PQfreemem(note);
+        }
+        if (woke && s->onPush) s->onPush();
+      }
+      session.close();
+    }
+  });
+}
+
+PushListener::~PushListener() {
+  state_->stop.store(true);
+  if (state_->thread.joinable()) state_->thread.join();
+}
+
+bool PushListener::waitListening(int timeoutMs) {
+  std::unique_lock lock(state_->mu);
+  return state_->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return state_->listening; });
+}
+
+}  // namespace cloud

@@ -1,0 +1,151 @@
+// The client of the cloud database (PostgreSQL through libpq): account
+// status, zones, record saves and deletions with assets, record fetches, and
+// the change feeds of the database and of zones. Every operation runs on the
+// client's own thread, one at a time, and reports through its callbacks from
+// that thread; the handle an operation answers cancels it.
+//
+// The account's password is held in memory only, handed to libpq as a
+// keyword-array parameter; it never reaches a setting, a log or a file.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cloud/cloud_types.h"
+
+namespace cloud {
+
+struct ClientSettings {
+  // A Unix socket folder (an absolute path) or a host name.
+  std::string host;
+  std::string port = "5432";
+  std::string database = "postgres";
+  // The account's role.
+  std::string account;
+  // libpq's sslmode; a host that is neither a socket folder nor loopback
+  // always gets "verify-full".
+  std::string sslmode = "prefer";
+  int connectTimeoutSeconds = 10;
+  // Where fetched assets are written (created when missing); each fetched
+  // asset is a fresh file there that belongs to the caller, checked against
+  // its SHA-256 before it is handed out.
+  std::filesystem::path assetFolder;
+  // Records of one zone-changes page.
+  int pageSize = 200;
+};
+
+// The sslmode a connection to host uses: the asked one for a Unix socket
+// folder or a loopback name, else "verify-full".
+std::string effectiveSslMode(const std::string& host, const std::string& asked);
+
+class Operation {
+ public:
+  void cancel() { cancelled_.store(true); }
+  bool isCancelled() const { return cancelled_.load(); }
+
+ private:
+  std::atomic<bool> cancelled_{false};
+};
+using OperationHandle = std::shared_ptr<Operation>;
+
+using Done = std::function<void(std::optional<CloudError>)>;
+
+struct ModifyRecordsCallbacks {
+  // Per saved record: the record as the server now holds it, or its error.
+  std::function<void(const RecordID&, const Record*, const CloudError*)> perRecordSave;
+  std::function<void(const RecordID&, const CloudError*)> perRecordDelete;
+  // Once at the end: no error, or partialFailure with the per-item errors, or
+  // the error that stopped the operation.
+  Done done;
+};
+
+struct FetchRecordsCallbacks {
+  // Progress of one record, 0 to 1 (assets are fetched chunk by chunk).
+  std::function<void(const RecordID&, double)> perRecordProgress;
+  std::function<void(const RecordID&, const Record*, const CloudError*)> perRecordResult;
+  Done done;
+};
+
+struct DatabaseChangesCallbacks {
+  std::function<void(const ZoneID&)> recordZoneWithIDChanged;
+  std::function<void(const ZoneID&, ZoneDeletionReason)> recordZoneWithIDWasDeleted;
+  // The token to ask with next time, and whether more changes wait.
+  std::function<void(const ChangeToken&, bool moreComing, std::optional<CloudError>)> done;
+};
+
+struct ZoneChangesCallbacks {
+  std::function<void(const Record&)> recordWasChanged;
+  std::function<void(const RecordID&)> recordWithIDWasDeleted;
+  // Per zone, after its page: the zone's next token and whether more waits,
+  // or the zone's error.
+  std::function<void(const ZoneID&, const std::optional<ChangeToken>&, bool moreComing, const CloudError*)>
+      zoneFetchCompleted;
+  Done done;
+};
+
+class CloudClient {
+ public:
+  CloudClient(ClientSettings settings, std::string password,
+              DatabaseScope scope = DatabaseScope::privateScope);
+  // Cancels what is queued and waits for the running operation.
+  ~CloudClient();
+  CloudClient(const CloudClient&) = delete;
+  CloudClient& operator=(const CloudClient&) = delete;
+
+  DatabaseScope scope() const;
+  const ClientSettings& settings() const;
+
+  OperationHandle accountStatus(std::function<void(AccountStatus, std::optional<CloudError>)> done);
+  OperationHandle modifyRecordZones(std::vector<ZoneID> save, std::vector<ZoneID> remove,
+                                    std::function<void(std::vector<ZoneID> saved, std::vector<ZoneID> deleted,
+                                                       std::optional<CloudError>)> done);
+  // Saves (the changed keys of each record, on the base its change tag names)
+  // and deletes. Each record is stored in one transaction with its assets (in
+  // 1 MiB chunks), so it is either whole on the server or absent.
+  OperationHandle modifyRecords(std::vector<Record> save, std::vector<RecordID> remove,
+                                ModifyRecordsCallbacks callbacks);
+  // desiredKeys absent: every key; present and empty: existence only.
+  OperationHandle fetchRecords(std::vector<RecordID> ids, std::optional<std::vector<std::string>> desiredKeys,
+                               FetchRecordsCallbacks callbacks);
+  OperationHandle fetchDatabaseChanges(std::optional<ChangeToken> since, DatabaseChangesCallbacks callbacks);
+  OperationHandle fetchRecordZoneChanges(std::vector<ZoneID> zones,
+                                         std::map<ZoneID, std::optional<ChangeToken>> tokens,
+                                         ZoneChangesCallbacks callbacks);
+
+  // Blocks until every operation queued so far has finished (not from a
+  // callback).
+  void waitIdle();
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+// Listens on the account's notification channel on a connection of its own
+// and calls onPush once per wake-up (any number of commits), from its thread.
+// Reconnects after a dropped connection.
+class PushListener {
+ public:
+  PushListener(ClientSettings settings, std::string password, std::function<void()> onPush);
+  // Stops listening and joins the thread.
+  ~PushListener();
+  PushListener(const PushListener&) = delete;
+  PushListener& operator=(const PushListener&) = delete;
+  // True once the first LISTEN is in place.
+  bool waitListening(int timeoutMs);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace cloud

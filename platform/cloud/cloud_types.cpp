@@ -1,0 +1,61 @@
+#include "platform/cloud/cloud_types.h"
+
+namespace cloud {
+
+const Value* Record::get(const std::string& key) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? nullptr : &it->second;
+}
+
+void Record::set(const std::string& key, Value value) {
+  values_[key] = std::move(value);
+  changed_.insert(key);
+}
+
+void Record::remove(const std::string& key) {
+  values_.erase(key);
+  changed_.insert(key);
+}
+
+std::vector<std::string> Record::allKeys() const {
+  std::vector<std::string> keys;
+  keys.reserve(values_.size());
+  for (const auto& [k, v] : values_) keys.push_back(k);
+  return keys;
+}
+
+std::vector<std::string> Record::changedKeys() const { return {changed_.begin(), changed_.end()}; }
+
+const char* describe(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::internalError: return "The server reported an internal error.";
+    case ErrorCode::partialFailure: return "Some items failed.";
+    case ErrorCode::networkUnavailable: return "The cloud server cannot be reached.";
+    case ErrorCode::networkFailure: return "The connection to the cloud server was lost.";
+    case ErrorCode::serviceUnavailable: return "The cloud service is unavailable.";
+    case ErrorCode::requestRateLimited: return "Too many requests; try again later.";
+    case ErrorCode::permissionFailure: return "Permission denied.";
+    case ErrorCode::unknownItem: return "The record does not exist.";
+    case ErrorCode::serverRecordChanged: return "The record was changed on the server.";
+    case ErrorCode::serverRejectedRequest: return "The server rejected the request.";
+    case ErrorCode::operationCancelled: return "The operation was cancelled.";
+    case ErrorCode::changeTokenExpired: return "The change token has expired.";
+    case ErrorCode::batchRequestFailed: return "The batch failed because another item failed.";
+    case ErrorCode::zoneBusy: return "The zone is busy; try again.";
+    case ErrorCode::quotaExceeded: return "The cloud storage is full.";
+    case ErrorCode::zoneNotFound: return "The zone does not exist.";
+    case ErrorCode::limitExceeded: return "The request is too large.";
+    case ErrorCode::userDeletedZone: return "The user deleted this zone.";
+  }
+  return "Unknown cloud error.";
+}
+
+CloudError CloudError::make(ErrorCode code, std::string serverMessage) {
+  CloudError e;
+  e.code = code;
+  e.localizedDescription = describe(code);
+  e.userInfo = std::move(serverMessage);
+  return e;
+}
+
+}  // namespace cloud

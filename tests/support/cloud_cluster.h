@@ -1,0 +1,74 @@
+// The private throw-away cloud cluster of a test program: one PostgreSQL
+// server per program, in a fresh short folder under /tmp, reachable only by
+// its Unix socket there (listen_addresses is empty), with scram-sha-256
+// passwords and fsync off. Its schema and accounts are made by the sync set-up
+// script. It stops when the program exits, or, should the program die, by a
+// watchdog child that stops its own postmaster by pid. As root the server runs
+// as nobody.
+//
+// Without the server's programs the tests skip and say why; under CI=true
+// they fail (VXM_REQUIRE_CLOUD_CLUSTER).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/cloud/cloud_client.h"
+
+namespace test {
+
+class CloudCluster {
+ public:
+  // The program's cluster, started on first use; nullptr with why set when it
+  // cannot start.
+  static CloudCluster* shared(std::string& why);
+
+  const std::filesystem::path& folder() const { return folder_; }
+  std::string socketFolder() const { return folder_.string(); }
+
+  // Adds an account (role name, quota in bytes) through the set-up script;
+  // answers its generated password.
+  std::string addAccount(const std::string& role, long long quotaBytes);
+  // Client settings for an account added before (assets under the folder).
+  cloud::ClientSettings settingsFor(const std::string& role) const;
+
+  // Runs SQL as the administrator; answers the first cell of the first row
+  // ("" when none). On failure answers "" with error set.
+  std::string adminSQL(const std::string& sql, std::string* error = nullptr);
+  // Runs SQL as an account (direct SQL, past the client); the same answers.
+  std::string accountSQL(const std::string& role, const std::string& password, const std::string& sql,
+                         std::string* error = nullptr);
+
+  // pg_ctl stop with the mode ("immediate", "fast", "smart") and start
+  // again; wait false returns at once (a smart stop then waits for sessions).
+  bool stop(const std::string& mode, bool wait = true);
+  bool start();
+
+  ~CloudCluster();
+
+ private:
+  CloudCluster() = default;
+  bool boot(std::string& why);
+  bool asServer(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+  std::filesystem::path folder_;
+  std::filesystem::path bindir_;
+  std::string adminPassword_;
+  bool dropPrivileges_ = false;
+  int watchdog_ = -1;
+  bool running_ = false;
+  std::string lastOutput_;
+};
+
+}  // namespace test
+
+// Starts (or finds) the cluster into the pointer named; skips the test saying
+// why when it cannot, or fails it under CI=true.
+#define VXM_REQUIRE_CLOUD_CLUSTER(var)                                                  \
+  std::string var##_why;                                                                \
+  ::test::CloudCluster* var = ::test::CloudCluster::shared(var##_why);                  \
+  if (!var) {                                                                           \
+    const char* ci_ = std::getenv("CI");                                                \
+    if (ci_ && std::string(ci_) == "true") FAIL() << "cloud cluster: " << var##_why;    \
+    GTEST_SKIP() << "cloud cluster: " << var##_why;                                     \
+  }

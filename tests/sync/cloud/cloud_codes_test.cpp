@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/platform/platform_test_util.h"
+#include "tests/sync/cloud/cloud_test_util.h"
+
+namespace {
+
+using cloud::ErrorCode;
+
+TEST(CloudOnCluster, ServerConditionsMapToTheirCodes) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  auto a = cloudtest::account(*cluster, "codes_a");
+  auto& c = *a.client;
+
+  // Missing zone, then the zone.
+  auto r = cloudtest::record("Z", "r1");
+  r.set("title", std::string("one"));
+  EXPECT_EQ(cloudtest::save(c, r).itemError->code, ErrorCode::zoneNotFound);
+  ASSERT_FALSE(cloudtest::saveZone(c, "Z"));
+  auto first = cloudtest::save(c, r);
+  ASSERT_TRUE(first.saved) << first.itemError->userInfo;
+  EXPECT_FALSE(first.done);
+
+  // A save without the server's tag (another device's new record) is stale:
+  // 14 with the server's record; the batch is a partial failure.
+  auto stale = cloudtest::save(c, r);
+  ASSERT_TRUE(stale.itemError);
+  EXPECT_EQ(stale.itemError->code, ErrorCode::serverRecordChanged);
+  ASSERT_TRUE(stale.itemError->serverRecord);
+  EXPECT_EQ(stale.itemError->serverRecord->recordChangeTag, first.saved->recordChangeTag);
+  EXPECT_EQ(std::get<std::string>(*stale.itemError->serverRecord->get("title")), "one");
+  ASSERT_TRUE(stale.done);
+  EXPECT_EQ(stale.done->code, ErrorCode::partialFailure);
+
+  // A base tag for a record the server does not hold; deletes and fetches of it.
+  auto ghost = cloudtest::record("Z", "ghost");
+  ghost.recordChangeTag = "1";
+  ghost.set("x", std::int64_t{1});
+  EXPECT_EQ(cloudtest::save(c, ghost).itemError->code, ErrorCode::unknownItem);
+  EXPECT_EQ(cloudtest::remove(c, ghost.recordID())->code, ErrorCode::unknownItem);
+  EXPECT_EQ(cloudtest::fetch(c, ghost.recordID()).itemError->code, ErrorCode::unknownItem);
+
+  // Over the size limit.
+  auto big = cloudtest::record("Z", "big");
+  big.set("text", std::string(1100000, 'x'));
+  EXPECT_EQ(cloudtest::save(c, big).itemError->code, ErrorCode::limitExceeded);
+
+  // Quota, as the administrator sets it.
+  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 2000 WHERE owner = 'codes_a'");
+  auto heavy = cloudtest::record("Z", "heavy");
+  heavy.set("text", std::string(5000, 'q'));
+  auto quota = cloudtest::save(c, heavy);
+  EXPECT_EQ(quota.itemError->code, ErrorCode::quotaExceeded);
+  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 1000000000 WHERE owner = 'codes_a'");
+  EXPECT_FALSE(cloudtest::fetch(c, heavy.recordID()).record);
+
+  // An expired token after a prune of the change log.
+  auto before = cloudtest::databaseChanges(c, std::nullopt);
+  ASSERT_FALSE(before.error);
+  EXPECT_EQ(before.changed, std::vector<std::string>{"Z"});
+  auto r2 = cloudtest::record("Z", "r2");
+  r2.set("title", std::string("two"));
+  ASSERT_TRUE(cloudtest::save(c, r2).saved);
+  std::string err;
+  cluster->adminSQL("SELECT cloud.prune_changes('codes_a', (SELECT max(position) FROM cloud.changes))", &err);
+  ASSERT_TRUE(err.empty()) << err;
+  EXPECT_EQ(cloudtest::databaseChanges(c, before.token).error->code, ErrorCode::changeTokenExpired);
+  EXPECT_EQ(cloudtest::zoneChanges(c, "Z", before.token).zoneError->code, ErrorCode::changeTokenExpired);
+
+  // A zone the user deleted (outside the client): saves answer 28, the feed says purged.
+  auto now = cloudtest::databaseChanges(c, std::nullopt);
+  cluster->adminSQL("SELECT cloud.remove_zone('codes_a', 'Z', 'purged')", &err);
+  ASSERT_TRUE(err.empty()) << err;
+  auto r3 = cloudtest::record("Z", "r3");
+  r3.set("t", std::string("x"));
+  EXPECT_EQ(cloudtest::save(c, r3).itemError->code, ErrorCode::userDeletedZone);
+  auto feed = cloudtest::databaseChanges(c, now.token);
+  ASSERT_EQ(feed.deleted.size(), 1u);
+  EXPECT_EQ(feed.deleted[0].second, cloud::ZoneDeletionReason::purged);
+  // Saving the zone again brings it back; deleting it is reported as deleted.
+  ASSERT_FALSE(cloudtest::saveZone(c, "Z"));
+  ASSERT_FALSE(cloudtest::deleteZone(c, "Z"));
+  auto gone = cloudtest::databaseChanges(c, feed.token);
+  ASSERT_EQ(gone.deleted.size(), 1u);
+  EXPECT_EQ(gone.deleted[0].second, cloud::ZoneDeletionReason::deleted);
+  EXPECT_EQ(cloudtest::deleteZone(c, "Z")->code, ErrorCode::zoneNotFound);
+}
+
+TEST(CloudOnCluster, LocksAndLoginsMapToTheirCodes) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  auto a = cloudtest::account(*cluster, "codes_lock");
+  ASSERT_FALSE(cloudtest::saveZone(*a.client, "L"));
+
+  // A lock the save cannot get within the role's lock timeout: 23.
+  cluster->adminSQL("ALTER ROLE codes_lock SET lock_timeout = '300ms'");
+  const std::string socket = cluster->socketFolder();
+  const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+  const char* values[] = {socket.c_str(), "5432", "postgres", "codes_lock", a.password.c_str(), nullptr};
+  PGconn* holder = PQconnectdbParams(keys, values, 0);
+  ASSERT_EQ(PQstatus(holder), CONNECTION_OK) << PQerrorMessage(holder);
+  PQclear(PQexec(holder, "BEGIN"));
+  PQclear(PQexec(holder, "SELECT cloud.lock_account()"));
+  cloud::CloudClient fresh(cluster->settingsFor("codes_lock"), a.password);
+  auto r = cloudtest::record("L", "locked");
+  r.set("t", std::string("x"));
+  auto busy = cloudtest::save(fresh, r);
+  ASSERT_TRUE(busy.itemError);
+  EXPECT_EQ(busy.itemError->code, ErrorCode::zoneBusy);
+  EXPECT_TRUE(busy.itemError->retryAfterSeconds);
+  PQclear(PQexec(holder, "ROLLBACK"));
+  PQfinish(holder);
+  EXPECT_TRUE(cloudtest::save(fresh, r).saved);
+
+  // A wrong password: permission; the account status says no account.
+  cloud::CloudClient wrong(cluster->settingsFor("codes_lock"), "not the password");
+  EXPECT_EQ(cloudtest::saveZone(wrong, "L")->code, ErrorCode::permissionFailure);
+  std::promise<cloud::AccountStatus> status;
+  wrong.accountStatus([&](cloud::AccountStatus s, std::optional<cloud::CloudError>) { status.set_value(s); });
+  EXPECT_EQ(status.get_future().get(), cloud::AccountStatus::noAccount);
+  std::promise<cloud::AccountStatus> ok;
+  a.client->accountStatus([&](cloud::AccountStatus s, std::optional<cloud::CloudError>) { ok.set_value(s); });
+  EXPECT_EQ(ok.get_future().get(), cloud::AccountStatus::available);
+
+  // No server at all: 3.
+  test::TempFolder empty;
+  auto nowhere = cluster->settingsFor("codes_lock");
+  nowhere.host = empty.path().string();
+  cloud::CloudClient lost(nowhere, a.password);
+  EXPECT_EQ(cloudtest::saveZone(lost, "L")->code, ErrorCode::networkUnavailable);
+}
+
+TEST(CloudOnCluster, AServerShuttingDownIsUnavailable) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  auto a = cloudtest::account(*cluster, "codes_down");
+  const std::string socket = cluster->socketFolder();
+  const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+  const char* values[] = {socket.c_str(), "5432", "postgres", "codes_down", a.password.c_str(), nullptr};
+  PGconn* holder = PQconnectdbParams(keys, values, 0);
+  ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
+  // A smart stop waits for the open session and turns new ones away.
+  ASSERT_TRUE(cluster->stop("smart", false));
+  std::optional<cloud::CloudError> e;
+  for (int i = 0; i < 50; ++i) {
+    cloud::CloudClient late(cluster->settingsFor("codes_down"), a.password);
+    e = cloudtest::saveZone(late, "D");
+    if (e && e->code == ErrorCode::serviceUnavailable) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  PQfinish(holder);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code, ErrorCode::serviceUnavailable) << e->userInfo;
+  for (int i = 0; i < 100 && std::filesystem::exists(cluster->folder() / "data" / "postmaster.pid"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(cluster->start());
+  cloud::CloudClient again(cluster->settingsFor("codes_down"), a.password);
+  EXPECT_FALSE(cloudtest::saveZone(again, "D"));
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sync/core/schema_field_gate.h"
+
+namespace {
+
+using Field = vsync::SchemaFieldGate::Field;
+
+struct GateLog {
+  std::mutex mu;
+  std::vector<std::string> lines;
+  std::function<void(const std::string&)> sink() {
+    return [this](const std::string& s) {
+      std::lock_guard lock(mu);
+      lines.push_back(s);
+    };
+  }
+};
+
+vsync::SchemaFieldGate::Configuration gateDocs() {
+  vsync::SchemaFieldGate::Configuration c;
+  c.strippableRecordTypes = {"QDDocument", "QDDocumentBytes"};
+  return c;
+}
+
+TEST(SchemaFieldGate, RefusalTextsNameTheirFields) {
+  vsync::SchemaFieldGate gate(gateDocs(), nullptr);
+  struct Case {
+    std::string text;
+    std::vector<Field> want;
+  } cases[] = {
+      {"Server said: Unknown field 'thumb'", {Field(std::nullopt, "thumb")}},
+      {"cannot create or modify field companionOf in record type QDDocument", {Field("QDDocument", "companionOf")}},
+      {"CANNOT CREATE OR MODIFY FIELD companionOf in record type QDDocument", {}},
+      {"Cannot use an empty list to initialize a new field (field tags)", {Field(std::nullopt, "tags")}},
+      {"Cannot use an empty list to initialize a new field tags", {}},
+      {"Unknown field \"size\" in record 'QDDocumentBytes'", {Field("QDDocumentBytes", "size")}},
+      {"Cannot create or modify field 'thumb' in record type 'QDDocument'", {Field("QDDocument", "thumb")}},
+      {"nothing refused here", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gate.refusedFields(c.text), c.want) << c.text;
+}
+
+TEST(SchemaFieldGate, RepeatedRefusalAcrossPartsOfAnErrorIsOneField) {
+  vsync::SchemaFieldGate gate(gateDocs(), nullptr);
+  cloud::CloudError e = cloud::CloudError::make(cloud::ErrorCode::partialFailure,
+                                                "Cannot create or modify field 'thumb' in record type 'QDDocument'");
+  e.partialErrorsByItemID.emplace_back(
+      "doc-1", cloud::CloudError::make(cloud::ErrorCode::serverRejectedRequest,
+                                       "Cannot create or modify field 'thumb' in record type 'QDDocument'"));
+  e.partialErrorsByItemID.emplace_back(
+      "doc-2", cloud::CloudError::make(cloud::ErrorCode::serverRejectedRequest, "Unknown field 'appBuild'"));
+  EXPECT_EQ(gate.refusedFields(e), (std::vector<Field>{Field("QDDocument", "thumb"), Field(std::nullopt, "appBuild")}));
+}
+
+TEST(SchemaFieldGate, GroupsCloseTogether) {
+  auto config = gateDocs();
+  config.fieldGroups = {{"QDDocument", {"a", "b"}}, {"", {"x", "y"}}};
+  vsync::SchemaFieldGate gate(config, nullptr);
+  EXPECT_EQ(gate.refusedFields("Unknown field 'a'"),
+            (std::vector<Field>{Field(std::nullopt, "a"), Field("QDDocument", "a"), Field("QDDocument", "b")}));
+  EXPECT_EQ(gate.refusedFields("Unknown field 'a' in record type QDDocumentBytes"),
+            (std::vector<Field>{Field("QDDocumentBytes", "a")}));
+  EXPECT_EQ(gate.refusedFields("Unknown field 'y'"), (std::vector<Field>{Field(std::nullopt, "y"), Field(std::nullopt, "x")}));
+}
+
+TEST(SchemaFieldGate, ClosingWritesOneAdviceLinePerRecordTypeOnce) {
+  GateLog log;
+  vsync::SchemaFieldGate gate(gateDocs(), log.sink());
+  const std::vector<Field> fields{Field("QDDocument", "b"), Field("QDDocument", "a"), Field(std::nullopt, "thumb"),
+                                  Field("Another", "c")};
+  EXPECT_EQ(gate.close(fields), fields);
+  ASSERT_EQ(log.lines.size(), 3u);
+  EXPECT_EQ(log.lines[0],
+            "the Production schema does not have field \u00ABthumb\u00BB of record ? yet \u2014 removing it from the "
+            "record and sending again (the rest of the sync goes on). CloudKit Dashboard, record ?, \u00ABDeploy "
+            "Schema Changes\u00BB: thumb");
+  EXPECT_NE(log.lines[1].find("field \u00ABc\u00BB of record Another"), std::string::npos);
+  EXPECT_NE(log.lines[2].find("fields \u00ABa\u00BB, \u00ABb\u00BB of record QDDocument yet"), std::string::npos);
+  EXPECT_TRUE(log.lines[2].ends_with(": a, b"));
+  EXPECT_TRUE(gate.close(fields).empty());
+  EXPECT_EQ(log.lines.size(), 3u);
+  EXPECT_EQ(gate.closedNames("Whatever"), (std::set<std::string>{"thumb"}));
+  EXPECT_EQ(gate.closedNames("QDDocument"), (std::set<std::string>{"a", "b", "thumb"}));
+  gate.reopenAll();
+  EXPECT_TRUE(gate.isAllOpen());
+}
+
+class GateSource : public vsync::SyncRecordSource {
+ public:
+  int calls = 0;
+  cloud::Record* lastGiven = nullptr;
+  std::optional<std::string> recordType(const cloud::RecordID&) override { return "QDDocument"; }
+  vsync::SyncRecordPopulation populate(cloud::Record& r) override {
+    ++calls;
+    lastGiven = &r;
+    r.set("name", std::string("Report"));
+    r.set("thumb", std::string("png"));
+    return vsync::SyncRecordPopulation::ready;
+  }
+};
+
+TEST(SchemaFieldGate, FillingLeavesClosedFieldsOutOfStrippableRecordsOnly) {
+  vsync::SchemaFieldGate gate(gateDocs(), nullptr);
+  GateSource source;
+  vsync::SyncRecordPopulation population = vsync::SyncRecordPopulation::nothingToSend;
+
+  cloud::Record open("QDDocument", {"doc-1", {"z"}});
+  EXPECT_TRUE(gate.populate(open, source, population).empty());
+  EXPECT_EQ(source.lastGiven, &open);
+  EXPECT_EQ(population, vsync::SyncRecordPopulation::ready);
+
+  gate.close({Field(std::nullopt, "thumb")});
+  cloud::Record doc("QDDocument", {"doc-1", {"z"}});
+  doc.set("kept", std::string("as it was"));
+  EXPECT_EQ(gate.populate(doc, source, population), (std::vector<std::string>{"thumb"}));
+  EXPECT_EQ(source.calls, 2);
+  EXPECT_NE(source.lastGiven, &doc);
+  EXPECT_EQ(doc.get("thumb"), nullptr);
+  ASSERT_NE(doc.get("name"), nullptr);
+  EXPECT_EQ(std::get<std::string>(*doc.get("name")), "Report");
+  EXPECT_NE(doc.get("kept"), nullptr);
+
+  cloud::Record other("Other", {"x", {"z"}});
+  EXPECT_TRUE(gate.populate(other, source, population).empty());
+  EXPECT_NE(other.get("thumb"), nullptr);
+
+  cloud::Record untouched("QDDocument", {"doc-2", {"z"}});
+  EXPECT_TRUE(gate.populate(untouched, [](cloud::Record& r) { r.set("name", std::string("n")); }).empty());
+}
+
+}  // namespace
