@@ -316,7 +316,9 @@ TEST(BrushStore, EveryRefusalShowsItsAlertAndChangesNothing) {
       if (now[i].message.find("[native-brush] Define Brush") != std::string::npos) reported = true;
     // (A repeat within a minute is not reported again.)
     const bool failedDefine = c.alert == "This selection cannot become a brush";
-    if (!failedDefine || failedDefines++ == 0) EXPECT_EQ(reported, failedDefine);
+    if (!failedDefine || failedDefines++ == 0) {
+      EXPECT_EQ(reported, failedDefine);
+    }
   }
   EXPECT_EQ(vxmBrushAlertText(VXMBrushAlert::defineNothingSelected).informative,
             "Select one or more objects on the canvas, then choose Edit \u25B8 Define Brush.");

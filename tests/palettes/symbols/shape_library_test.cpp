@@ -136,7 +136,9 @@ TEST(ShapeLibrary, TheShippedSectionsAllLoadAndTheirFramesGo) {
   for (const VXMLibrarySection& s : store.sections())
     for (const VXMLibrarySymbol& item : s.items) {
       EXPECT_TRUE(store.libraryThumbnail(item)) << item.id;
-      if (item.key.rfind("framed_", 0) == 0) EXPECT_EQ(item.d.rfind("M0 0", 0), std::string::npos) << item.id;
+      if (item.key.rfind("framed_", 0) == 0) {
+        EXPECT_EQ(item.d.rfind("M0 0", 0), std::string::npos) << item.id;
+      }
     }
 }
 
