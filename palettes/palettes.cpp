@@ -11,6 +11,8 @@
 #include "palettes/styles/text_wrap_view.h"
 #include "palettes/text/text_palette.h"
 #include "palettes/tools/tool_palettes.h"
+#include "palettes/brushes/brushes_palette_view.h"
+#include "palettes/symbols/symbols_palette_view.h"
 
 namespace vxm::palettes {
 
@@ -38,6 +40,8 @@ void registerPaletteBodies() {
   registerStylePalettes();
   registerTextWrapPalette();
   registerObjectStylesPalette();
+  registerBrushesPalette();
+  registerSymbolsPalette();
 }
 
 }  // namespace vxm::palettes

@@ -113,8 +113,9 @@ void VXMDocManager::setEngineDelegates(const std::shared_ptr<VXMSkiaEngine>& eng
   // The brushes and hatch palettes' stores take the definitions read from the selection.
   if (!engine->addBrushFromDefinition)
     engine->addBrushFromDefinition = [](const nlohmann::json& d) {
-      return VXMBrushesStore::shared().addBrushFromDefinition(d);
+      return VXMBrushesStore::shared().addDefinedBrush(d);
     };
+  if (!engine->reloadSymbolsStore) engine->reloadSymbolsStore = [] { VXMSymbolsStore::shared().reload(); };
   if (!engine->adoptHatchDefinition)
     engine->adoptHatchDefinition = [](const nlohmann::json& d) { VXMHatchStore::shared().adoptDefinition(d); };
 }

@@ -1,8 +1,7 @@
 // The least of the palettes' models the document controller writes (the
 // Layers palette's own model is layers_vm.h): the engine each palette reads
 // from with its refresh request (swatches; the links model is
-// palettes/links/values/links_model.h), the Symbols palette's
-// Break Link state, the brushes palette's user brushes, the selection facts of
+// palettes/links/values/links_model.h), the selection facts of
 // the Edit palette, the measure readout and the hatch palette's store. The palettes take these over and add their rows and views. Each
 // change is published through the model's changed() signal. Main thread only.
 #pragma once
@@ -19,6 +18,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/controller/layers_vm.h"
+#include "palettes/brushes/store/brushes_store.h"
+#include "palettes/symbols/store/symbols_store.h"
 #include "engines/values/asset_defs.h"
 #include "palettes/links/values/links_model.h"
 #include "palettes/swatches/values/swatch.h"
@@ -64,50 +65,6 @@ class VXMSwatchesVM : public QObject {
   std::weak_ptr<VXMEditorEngine> js_;
   std::vector<VXMSwatch> swatches_;
   int64_t loads_ = 0;
-};
-
-// The Symbols palette's store: whether Break Link to Symbol is enabled.
-class VXMSymbolsStore : public QObject {
-  Q_OBJECT
-
- public:
-  static VXMSymbolsStore& shared();
-  bool can_break_link() const { return can_break_link_; }
-  void setCanBreakLink(bool value);
-
- Q_SIGNALS:
-  void changed();
-
- private:
-  bool can_break_link_ = false;
-};
-
-// The brushes palette's store of user brushes, kept as a JSON list of brushes
-// under the user-defaults key "VXMUserBrushes" (entries that do not read as a
-// brush are left out).
-class VXMBrushesStore : public QObject {
-  Q_OBJECT
-
- public:
-  static VXMBrushesStore& shared();
-  // The store the library is read from and saved to (the application's
-  // standard one until set; tests give their own).
-  void setDefaults(platform::UserDefaults* defaults);
-  const std::vector<VXMBrushDef>& userBrushes();
-  // A definition of the drawing's selection ("markup", "markups", "defs",
-  // "x", "y", "w", "h") as a new user brush with a fresh id, named "Brush "
-  // and the count of user brushes plus one (raised while a brush has that
-  // name), added and saved. Nothing without a non-empty "markup" text or
-  // with a box number that is not finite; answers whether it added one.
-  bool addBrushFromDefinition(const nlohmann::json& definition);
-
- Q_SIGNALS:
-  void changed();
-
- private:
-  platform::UserDefaults& defaults();
-  platform::UserDefaults* defaults_ = nullptr;
-  std::optional<std::vector<VXMBrushDef>> brushes_;  // read on first use
 };
 
 // What the Edit palette shows of the selection: a PDF page object is picked,

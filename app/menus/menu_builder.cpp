@@ -16,6 +16,7 @@
 #include "app/menus/chord_router.h"
 #include "app/menus/menu_item.h"
 #include "app/menus/menu_service_targets.h"
+#include "app/menus/store_menu_target.h"
 #include "app/menus/menu_symbols.h"
 #include "app/menus/menu_targets.h"
 #include "app/shell/url_utility.h"
@@ -373,6 +374,11 @@ void VXMMenuBuilder::patchEditMenu(QMenu* edit) {
   insert(edit, q + 15, vxmMakeSeparator());
   insert(edit, q + 16, vxmMakeItem("Assign Profile…", ""));  // no action: always disabled
   insert(edit, q + 17, vxmMakeItem("Keyboard Shortcuts…", "x_keyboard_shortcuts", "k", M::command | M::option | M::shift));
+  // The brush commands of the Brushes palette's store.
+  insert(edit, q + 18, vxmMakeSeparator());
+  insert(edit, q + 19, vxmMakeItem("Define Brush", "x_define_brush", {}, 0, &VXMStoreMenuTarget::shared()));
+  insert(edit, q + 20,
+         vxmMakeItem("Apply Brush to Selection", "x_apply_brush_to_selection", {}, 0, &VXMStoreMenuTarget::shared()));
 
   delegateMenu(edit);
   vxmApplySymbols(edit, VXMMenuSymbolTables::edit(), true);
@@ -531,6 +537,9 @@ QAction* VXMMenuBuilder::buildObjectMenu() {
   add(menu, "Ungroup", "x_ungroup", "u", M::command);
   add(menu, "Lock", "x_lock_selection", "2", M::command | M::shift);
   add(menu, "Unlock All", "x_unlock_all", "2", M::command | M::option);
+  // The symbols store's New Symbol, enabled with a selection.
+  add_separator(menu);
+  add(menu, "&New Symbol", "x_new_symbol", {}, 0, &VXMStoreMenuTarget::shared());
   delegateMenu(menu);
   vxmApplySymbols(menu, VXMMenuSymbolTables::object(), true);
   return top_item(menu);
@@ -620,6 +629,9 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
   rows.push_back({"AI Script Console", "x_toggle_ai_script_console", {}, 0, false});
   rows.push_back({"Feedback", "x_toggle_feedback_palette", "f", M::command | M::option, false});
   rows.push_back({"Debug", "x_toggle_debug_palette", {}, 0, true});
+  // The store-owned palettes, toggled through the manager's self-managed entries.
+  rows.push_back({"Brushes", "x_toggle_brushes_palette", {}, 0, false});
+  rows.push_back({"Symbols", "x_toggle_symbols_palette", {}, 0, false});
 
   std::vector<QAction*> items;
   for (const Row& r : rows) {

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engines/core/doc_manager.h"
 #include "engines/core/engine_defaults.h"
+#include "engines/values/asset_defs.h"
 
 class VXMEditorJS : public VXMEngineDefaults {
  public:
@@ -77,6 +79,31 @@ class VXMEditorJS : public VXMEngineDefaults {
   void js_char_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
   void js_para_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
   void js_para_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  // ---- brush calls (engines/web/web_engine_brushes.cpp) ----
+  // Brushes travel as Base64 of the compact JSON of their engine dictionary.
+  // The library: "window.__vxm_brush_library = JSON.parse(atob('<payload>'))".
+  void pushBrushLibrary(const std::string& base64Payload, VXMDone done = nullptr);
+  // "main.js_set_active_brush('')" for none, else with the brush's payload.
+  void js_set_active_brush_a(const std::optional<VXMBrushDef>& brush, VXMDone done) override;
+  // "main.js_define_brush()"; true once the page ran it (the definition
+  // comes back later as the page's message).
+  void js_define_brush_a(VXMCompletion<bool> done) override;
+  // "main.js_apply_brush_to_selection('<payload>')"; true once the page ran it.
+  void js_apply_brush_to_selection_a(const VXMBrushDef& brush, VXMCompletion<bool> done) override;
+
+  // ---- symbol calls (engines/web/web_engine_symbols.cpp) ----
+  // "main.js_list_symbols()": the page's JSON text of {"id", "name",
+  // "previewSvg"} objects; anything else reads as no symbols.
+  void js_list_symbols_a(VXMCompletion<std::vector<VXMSymbolDef>> done) override;
+  void js_create_symbol_from_selection_a(VXMDone done) override;
+  // "main.js_place_symbol(<id>)" and "main.js_delete_symbol(<id>)", the id
+  // as a string literal.
+  void js_place_symbol_a(const std::string& symbolId, VXMDone done) override;
+  void js_delete_symbol_a(const std::string& symbolId, VXMDone done) override;
+  // "main.js_place_shape_path([\"<d>\"][0], <size>)", then
+  // "main.js_create_symbol_from_selection()"; title and id are not used.
+  void js_place_library_symbol_a(const std::string& pathData, const std::string& title, const std::string& libraryId,
+                                 double size, VXMDone done) override;
 };
 
 // The page calls of the image operations. Ids are string literals
@@ -103,6 +130,12 @@ struct VXMWebImageCalls {
   // the page's own reading); none for text that is not such a payload.
   static std::optional<std::string> payloadOf(const std::string& call);
 };
+
+// The shortest decimal text that reads back as the number, whole numbers
+// with ".0" (150 gives "150.0", -1.5 gives "-1.5").
+std::string vxmShortestDecimal(double value);
+// The symbols of the page's list text (see js_list_symbols_a).
+std::vector<VXMSymbolDef> vxmWebSymbolList(const VXMJSON& answer);
 
 // A JavaScript string literal of the text between single quotes: every
 // backslash, single quote, line feed, carriage return, U+2028 and U+2029
