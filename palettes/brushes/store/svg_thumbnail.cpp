@@ -34,7 +34,7 @@ VXMThumbRef vxmRenderSVGThumbnail(std::string_view svg, int longSide) {
       gfx::Surface::MakeRasterDirect(w, h, image->pixels.data(), size_t(w) * sizeof(uint32_t));
   if (!surface) return nullptr;
   svgscene::SceneRenderer renderer(p.document.get());
-  renderer.baseDir = ".";
+  renderer.baseDir.assign(1, '.');  // (GCC 12 misreads a literal assigned here as an overlapping copy)
   svg_export::draw_prepared(renderer, surface->getCanvas(), p, scale);
   surface.reset();
   return image;
