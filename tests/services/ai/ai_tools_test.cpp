@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+
+#include "tests/services/ai/ai_test_app.h"
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,13 +32,7 @@ constexpr const char* kAIToolsDoc =
 struct AIToolsDrawing {
   svgscene::Scene scene{svgscene::parse_svg(kAIToolsDoc)};
   AIToolsDrawing() {
-    static QCoreApplication* app = [] {
-      static int argc = 1;
-      static char name[] = "services_ai_tests";
-      static char* argv[] = {name, nullptr};
-      return QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    }();
-    (void)app;
+    aiTestApp();
     svgscene::set_asset_root(kAIToolsResources + "/plimbard/jsadd/illustrator/", kAIToolsResources + "/scripting_dom.js");
   }
   std::string bytes() const { return svgscene::serialize_document(scene.document()); }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+
+#include "tests/services/ai/ai_test_app.h"
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -126,8 +128,7 @@ TEST(ScriptConsole, AnAcceptedScriptBecomesTheDraftAndRuns) {
   EXPECT_EQ(rig.vm->lines.back().text, "Saved Grid.jsx in the Scripts palette (Imported) \u2014 select it and press Run.");
 
   // The saved script runs on a drawing.
-  static QCoreApplication* app = QCoreApplication::instance();
-  (void)app;
+  aiTestApp();
   const std::string resources = fs::weakly_canonical(fs::path(VXM_FIXTURES_DIR) / "../../resources").string();
   svgscene::set_asset_root(resources + "/plimbard/jsadd/illustrator/", resources + "/scripting_dom.js");
   svgscene::Scene scene{svgscene::parse_svg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>)")};
