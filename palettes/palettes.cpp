@@ -4,6 +4,7 @@
 #include "palettes/gradient/gradient_palette_view.h"
 #include "palettes/layers/layers_view.h"
 #include "palettes/objects/object_palettes.h"
+#include "palettes/swatches/swatches_palette.h"
 #include "palettes/text/text_palette.h"
 
 namespace vxm::palettes {
@@ -23,6 +24,7 @@ void registerPaletteBodies() {
   registerDebugPalette();
   vxm::layers::registerLayersPalette();
   registerTextPalette();
+  registerSwatchesPalette();
 }
 
 }  // namespace vxm::palettes

@@ -95,6 +95,7 @@ void VXMSwatchesVM::setJs(const std::shared_ptr<VXMEditorEngine>& engine) {
   pdf_mode_ = false;
   pdf_color_mode_.clear();
   save_after_load_ = false;
+  unsaved_edit_ = false;
   publish();
 }
 
@@ -102,6 +103,9 @@ void VXMSwatchesVM::reload(bool force) {
   const std::shared_ptr<VXMEditorEngine> engine = js_.lock();
   if (!engine) return;
   if (!force && loaded) return;
+  // A PDF document's inks are read for a view that shows them: reading them
+  // reads the whole file, which an open leaves for later.
+  if (observers_.empty() && engine->supportsTool(kSwatchesPdfFeature)) return;
   loaded = true;
   load_completed = false;
   ++loads_;
@@ -120,6 +124,24 @@ bool VXMSwatchesVM::current(int64_t gen, const std::shared_ptr<VXMEditorEngine>&
 
 void VXMSwatchesVM::runLoad(int64_t gen, std::shared_ptr<VXMEditorEngine> engine) {
   if (!current(gen, engine)) return;
+  if (unsaved_edit_ && !pdf_mode_) {
+    // An edit whose save has not run yet goes to the document before the
+    // load reads it back, so the load never puts the older list back.
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<VXMEditorEngine> weak = engine;
+    refreshTints();
+    enqueueWrite([this, alive](std::function<void()> next) {
+      if (alive.expired()) return;
+      save_after_load_ = false;  // this write is that save
+      writeLibrary(true, std::move(next));
+    });
+    enqueueWrite([this, alive, weak, gen](std::function<void()> next) {
+      next();
+      std::shared_ptr<VXMEditorEngine> e = weak.lock();
+      if (!alive.expired() && e) runLoad(gen, e);
+    });
+    return;
+  }
   auto load = std::make_shared<Load>();
   load->gen = gen;
   load->engine = engine;
@@ -168,35 +190,26 @@ void VXMSwatchesVM::libraryRoad(std::shared_ptr<Load> load) {
         load->libraryRead = decoded.has_value();
         const std::vector<VXMSwatch> library = decoded.value_or(std::vector<VXMSwatch>());
         std::vector<VXMSwatch> seeded = seedDefaultSwatches(library, tombs);
-        auto afterSeed = [this, load, check] {
-          std::shared_ptr<VXMEditorEngine> e4 = check();
-          if (!e4) return;
-          e4->js_swatch_autocreate_a([this, load, check](VXMResult<int64_t>) {
-            std::shared_ptr<VXMEditorEngine> e5 = check();
-            if (!e5) return;
-            e5->js_swatch_get_library_a([this, load, check](VXMResult<std::string> again) {
-              if (!check()) return;
-              std::optional<std::vector<VXMSwatch>> list;
-              if (again.ok()) list = VXMSwatch::decodeLibrary(again.value());
-              // An edit made meanwhile keeps the list it was made on, to be saved.
-              if (list && !list->empty() && !save_after_load_) setSwatches(std::move(*list));
-              finishLoad(load);
-            });
-          });
-        };
-        if (seeded == library) return afterSeed();
-        setSwatches(std::move(seeded));
-        // Never write the defaults over a library that only failed to read.
-        if (!load->libraryRead) return afterSeed();
+        stored_ids_.clear();
+        for (const VXMSwatch& s : library) stored_ids_.insert(s.id);
+        // An edit made meanwhile keeps the list it was made on, to be saved.
+        if (!save_after_load_ && !unsaved_edit_) setSwatches(std::move(seeded));
+        // Opening a document changes nothing in it: the added defaults are
+        // shown and written with the first edit (or before the first apply
+        // of one). Only a stored library the migration or the folding of
+        // repeated defaults changed is written back, never one that failed
+        // to read.
+        const bool migrated =
+            load->libraryRead && mergeDuplicateDefaults(migrateLegacySwatches(library)) != library;
+        if (!migrated) return finishLoad(load);
         std::weak_ptr<bool> alive = load->alive;
         enqueueWrite([this, alive](std::function<void()> next) {
           if (alive.expired()) return;
           writeLibrary(false, std::move(next));
         });
-        // The load goes on once its write has run.
-        enqueueWrite([afterSeed, alive](std::function<void()> next) {
+        enqueueWrite([this, load, check](std::function<void()> next) {
           next();
-          if (!alive.expired()) afterSeed();
+          if (check()) finishLoad(load);
         });
       });
     });
@@ -206,7 +219,7 @@ void VXMSwatchesVM::libraryRoad(std::shared_ptr<Load> load) {
 void VXMSwatchesVM::finishLoad(std::shared_ptr<Load>) {
   load_completed = true;
   const bool tintsChanged = refreshTints();
-  const bool pending = save_after_load_;
+  const bool pending = save_after_load_ || unsaved_edit_;
   save_after_load_ = false;
   if (tintsChanged || pending) persistLibrary(false);
   publish();
@@ -272,8 +285,11 @@ void VXMSwatchesVM::runNextWrite() {
 // (at once when there is nothing to send).
 void VXMSwatchesVM::writeLibrary(bool undoable, std::function<void()> done) {
   std::shared_ptr<VXMEditorEngine> engine = js_.lock();
+  unsaved_edit_ = false;
   const std::optional<std::string> text = engine ? VXMSwatch::encodeLibrary(swatches_) : std::nullopt;
   if (!text) return done();
+  stored_ids_.clear();
+  for (const VXMSwatch& s : swatches_) stored_ids_.insert(s.id);
   engine->js_swatch_set_library_a(*text, undoable, [done](VXMResult<void>) { done(); });
 }
 
@@ -344,10 +360,12 @@ void VXMSwatchesVM::refreshUsage() {
 
 namespace {
 
-// A save of the library as its own main-queue task.
+// A save of the library as its own main-queue task; skipped when a load
+// wrote the edit first.
 void swatchesSave(VXMSwatchesVM* vm, std::weak_ptr<bool> alive) {
+  vm->markEdited();
   swatchesPost([vm, alive] {
-    if (!alive.expired()) vm->persistLibrary(false);
+    if (!alive.expired() && vm->hasUnsavedEdit()) vm->persistLibrary(false);
   });
 }
 
@@ -619,10 +637,19 @@ VXMSwatch swatchesEffective(const VXMSwatchesVM& vm, const VXMSwatch& swatch) {
 
 }  // namespace
 
+// A swatch the document's library does not hold yet (an added default) is
+// stored, as its own undoable step, before elements name it.
+void VXMSwatchesVM::storeBeforeApply(const VXMSwatch& swatch) {
+  if (pdf_mode_ || stored_ids_.count(swatch.id) || !load_completed) return;
+  if (std::none_of(swatches_.begin(), swatches_.end(), [&](const VXMSwatch& s) { return s.id == swatch.id; })) return;
+  pushLibrary();
+}
+
 void VXMSwatchesVM::apply(const VXMSwatch& swatch, SVGPanelEnumColorType target, double tint) {
   std::shared_ptr<VXMEditorEngine> engine = js_.lock();
   if (!engine) return;
   if (engine->supportsTool(kSwatchesPdfFeature)) return applyToPdf(swatch, target, tint);
+  storeBeforeApply(swatch);
   const std::string hex = swatchesEffective(*this, swatch).tintedHex(tint);
   std::weak_ptr<VXMEditorEngine> weak = engine;
   std::weak_ptr<bool> alive = alive_;
@@ -643,6 +670,7 @@ void VXMSwatchesVM::apply(const VXMSwatch& swatch, double tint) {
     if (swatch.isGradient() || swatch.isNone()) return;
     return applyToPdf(swatch, SVGPanelEnumColorType::fill, tint);
   }
+  storeBeforeApply(swatch);
   const std::string hex = swatchesEffective(*this, swatch).tintedHex(tint);
   std::weak_ptr<VXMEditorEngine> weak = engine;
   std::weak_ptr<bool> alive = alive_;

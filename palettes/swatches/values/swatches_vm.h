@@ -6,6 +6,12 @@
 // tombed, sends every edit back as the whole library, applies swatches to the
 // fill, the stroke or the selected text, and keeps the usage counts.
 //
+// Opening a document changes nothing in it: the defaults a load adds are
+// shown, and reach the document with the first edit of the library (or,
+// before a swatch the document does not hold is applied, as a step of their
+// own); only a stored library that the migration of older names or the
+// folding of repeated defaults changed is written back at load.
+//
 // Engine calls run as main-queue tasks, one await at a time. A load
 // generation drops every answer of an older load or another engine. Every
 // library and tomb write goes through one queue in the order asked, and each
@@ -73,6 +79,8 @@ class VXMSwatchesVM {
   // lists, tombs and PDF state emptied. No load starts.
   void setJs(const std::shared_ptr<VXMEditorEngine>& engine);
   // Starts a load for the engine unless one was started and force is off.
+  // On a PDF document nothing starts while no one observes the model (the
+  // palette's own load when it comes on screen reads the inks).
   void reload(bool force);
 
   bool loaded = false;
@@ -96,6 +104,9 @@ class VXMSwatchesVM {
   void pushTombs();
   void reviveTombs(const VXMSwatch& swatch);
   void refreshUsage();
+  // A command changed the list; its save is on its way.
+  void markEdited() { unsaved_edit_ = true; }
+  bool hasUnsavedEdit() const { return unsaved_edit_; }
 
   // ---- library commands -----------------------------------------------------------------
   VXMSwatch newSwatch();
@@ -163,6 +174,7 @@ class VXMSwatchesVM {
   void runNextWrite();
   void writeLibrary(bool undoable, std::function<void()> done);
   void startUsageRefresh();
+  void storeBeforeApply(const VXMSwatch& swatch);
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   std::vector<VXMSwatch> swatches_;
@@ -173,6 +185,8 @@ class VXMSwatchesVM {
   std::weak_ptr<VXMEditorEngine> js_;
   int64_t loads_ = 0;
   bool save_after_load_ = false;
+  bool unsaved_edit_ = false;
+  std::set<std::string> stored_ids_;  // the ids the document's library holds
   std::vector<std::pair<int, std::function<void()>>> observers_;
   int next_observer_ = 0;
   std::vector<std::function<void(std::function<void()>)>> writes_;

@@ -90,9 +90,6 @@ TEST(PickerPanelWindow, AFieldDragPreviewsWithoutAnUndoStepAndCancelGivesTheByte
   EXPECT_EQ(t.panel()->windowTitle(), "Fill Color");
   EXPECT_EQ(t.picker()->model().currentHex(), "#D02020");
   const int64_t cursor = t.undoCursor();
-  // The bytes as opened, with the library the swatches model completed on load.
-  t.w.trigger("saveDocument:");
-  const std::string opened = slurp(t.w.file);
 
   // A drag across the field: every move previews the fill.
   vxm::palettes::VXMModelField* field = t.picker()->field();
@@ -117,7 +114,7 @@ TEST(PickerPanelWindow, AFieldDragPreviewsWithoutAnUndoStepAndCancelGivesTheByte
   EXPECT_FALSE(t.engine->paintPreviewActive);
   EXPECT_EQ(t.undoCursor(), cursor);
   t.w.trigger("saveDocument:");
-  EXPECT_EQ(slurp(t.w.file), opened) << "Cancel gives back the original bytes";
+  EXPECT_EQ(slurp(t.w.file), docwin::kDrawing) << "Cancel gives back the original bytes";
 }
 
 TEST(PickerPanelWindow, OKWithCMYKIsOneUndoStepAndPinsOneSwatch) {

@@ -56,7 +56,9 @@ struct Bound {
   std::vector<VXMSwatch> stored() const { return VXMSwatch::decodeLibrary(engine->library).value_or(std::vector<VXMSwatch>()); }
 };
 
-TEST(SwatchesModelLoad, SeedsWritesBackOnceAndLoadsOnceUnforced) {
+const char* const kModelTestLegacy = R"([{"id":"g","name":"RGB Green","hex":"#00FF00"}])";
+
+TEST(SwatchesModelLoad, ShowsTheDefaultsWritesOnlyAMigratedLibraryAndLoadsOnceUnforced) {
   auto engine = std::make_shared<SwatchEngine>();
   VXMSwatchesVM vm;
   vm.setJs(engine);
@@ -65,22 +67,52 @@ TEST(SwatchesModelLoad, SeedsWritesBackOnceAndLoadsOnceUnforced) {
   drain();
   EXPECT_EQ(vm.loads(), 1);
   EXPECT_EQ(vm.swatches().size(), 41u);
-  ASSERT_EQ(engine->writes().size(), 1u);
-  EXPECT_EQ(engine->writes()[0].rfind("set_library quiet ", 0), 0u) << "the load's write-back is not undoable";
+  EXPECT_TRUE(engine->writes().empty()) << "opening a document changes nothing in it";
   EXPECT_TRUE(vm.load_completed);
   EXPECT_EQ(engine->count("usage"), 1);
-  engine->calls.clear();
-  vm.reload(true);
-  drain();
-  EXPECT_TRUE(engine->writes().empty()) << "a library holding every default comes back equal";
   // The same engine again changes nothing.
   vm.setJs(engine);
   EXPECT_EQ(vm.swatches().size(), 41u);
   EXPECT_TRUE(vm.loaded);
+  // A stored library with an older name is migrated and written back once,
+  // not as an undo step.
+  engine->library = kModelTestLegacy;
+  vm.reload(true);
+  drain();
+  ASSERT_EQ(engine->writes().size(), 1u);
+  EXPECT_EQ(engine->writes()[0].rfind("set_library quiet ", 0), 0u);
+  EXPECT_NE(engine->library.find(R"("name":"Green")"), std::string::npos);
+  engine->calls.clear();
+  vm.reload(true);
+  drain();
+  EXPECT_TRUE(engine->writes().empty()) << "migrated once";
+}
+
+TEST(SwatchesModelLoad, ADefaultIsStoredBeforeItIsFirstApplied) {
+  auto engine = std::make_shared<SwatchEngine>();
+  VXMSwatchesVM vm;
+  vm.setJs(engine);
+  vm.reload(true);
+  drain();
+  engine->calls.clear();
+  const VXMSwatch black = vm.swatches()[3];
+  ASSERT_EQ(black.name, "Black");
+  vm.apply(black, SVGPanelEnumColorType::fill, 100);
+  vm.apply(black, SVGPanelEnumColorType::fill, 100);
+  drain();
+  ASSERT_GE(engine->calls.size(), 2u);
+  EXPECT_EQ(engine->calls[0].rfind("set_library undoable ", 0), 0u) << "the library first, as its own step";
+  EXPECT_EQ(engine->calls[1], "apply fill " + black.id + " " + black.hex);
+  EXPECT_EQ(engine->count("set_library"), 1) << "stored once";
+  bool stored = false;
+  for (const VXMSwatch& s : VXMSwatch::decodeLibrary(engine->library).value_or(std::vector<VXMSwatch>()))
+    stored |= s.id == black.id;
+  EXPECT_TRUE(stored);
 }
 
 TEST(SwatchesModelLoad, ASecondForcedReloadDropsTheFirstsAnswers) {
-  auto engine = std::make_shared<SwatchEngine>();  // an empty library: every load that finishes writes
+  auto engine = std::make_shared<SwatchEngine>();
+  engine->library = kModelTestLegacy;  // every load that finishes writes its migration
   VXMSwatchesVM vm;
   vm.setJs(engine);
   engine->held = true;
@@ -93,14 +125,14 @@ TEST(SwatchesModelLoad, ASecondForcedReloadDropsTheFirstsAnswers) {
   engine->held = false;
   engine->release();  // the first load's library answer arrives late, then the second's run on
   drain();
-  EXPECT_EQ(engine->writes().size(), 1u) << "only the second load wrote its seeded library";
-  EXPECT_EQ(vm.swatches().size(), 41u);
+  EXPECT_EQ(engine->writes().size(), 1u) << "only the second load wrote";
+  EXPECT_EQ(vm.swatches().size(), 41u) << "the migrated Green stands for the RGB default";
 }
 
 TEST(SwatchesModelLoad, AnEngineChangeMidLoadPublishesOnlyTheNewLibrary) {
   auto a = std::make_shared<SwatchEngine>();
   auto b = std::make_shared<SwatchEngine>();
-  a->library = modelTestLibrary({modelTestOf("A1", "From A", "#111111")});
+  a->library = R"([{"id":"A1","name":"RGB Green","hex":"#00FF00"}])";
   b->library = modelTestLibrary({modelTestOf("B1", "From B", "#222222")});
   VXMSwatchesVM vm;
   vm.setJs(a);
@@ -120,7 +152,7 @@ TEST(SwatchesModelLoad, AnEngineChangeMidLoadPublishesOnlyTheNewLibrary) {
   for (const VXMSwatch& s : vm.swatches()) fromA |= s.id == "A1", fromB |= s.id == "B1";
   EXPECT_FALSE(fromA);
   EXPECT_TRUE(fromB);
-  EXPECT_EQ(a->count("autocreate"), 0) << "the old engine's load stopped at its next check";
+  EXPECT_EQ(a->count("set_library"), 0) << "the old engine's load stopped at its next check";
 }
 
 TEST(SwatchesModelLoad, PdfRoadReadsInksAndNeverTheTombs) {
@@ -132,6 +164,10 @@ TEST(SwatchesModelLoad, PdfRoadReadsInksAndNeverTheTombs) {
   VXMSwatchesVM vm;
   vm.setJs(engine);
   vm.reload(true);
+  drain();
+  EXPECT_EQ(engine->count("inks"), 0) << "no inks read while no view shows them";
+  vm.observe([] {});
+  vm.reload(false);
   drain();
   EXPECT_TRUE(vm.pdf_mode());
   EXPECT_EQ(vm.pdf_color_mode(), "cmyk");
@@ -174,7 +210,7 @@ TEST(SwatchesModelLoad, AnEditDuringALoadIsSavedWhenItEnds) {
   engine->held = true;
   vm.reload(true);
   drain();
-  engine->release(3);  // guard, tombs, library: the load waits for autocreate
+  engine->release(2);  // guard, tombs: the load waits for its library read
   const VXMSwatch made = vm.newSwatch();
   drain();  // its save runs while the load is in flight
   EXPECT_EQ(engine->count("set_library"), 0);
@@ -186,6 +222,18 @@ TEST(SwatchesModelLoad, AnEditDuringALoadIsSavedWhenItEnds) {
   const std::vector<VXMSwatch> saved = VXMSwatch::decodeLibrary(engine->library).value_or(std::vector<VXMSwatch>());
   for (const VXMSwatch& s : saved) stored |= s.id == made.id;
   EXPECT_TRUE(stored);
+}
+
+TEST(SwatchesModelLoad, AReloadBeforeAnEditsSaveRanKeepsTheEdit) {
+  Bound b({modelTestOf("Z", "Zed", "#123456")});
+  b.vm.deleteSwatches({"Z"});  // its save waits for a later turn
+  b.vm.reload(true);           // as the document's sync asks at once
+  drain();
+  EXPECT_FALSE(b.find("Z")) << "the load did not bring the deleted swatch back";
+  bool stored = false;
+  for (const VXMSwatch& s : b.stored()) stored |= s.id == "Z";
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(b.engine->count("set_library undoable"), 1) << "the edit is one write, one undo step";
 }
 
 TEST(SwatchesModelWrites, EachWriteSendsTheListAsItStandsWhenItRuns) {
@@ -349,6 +397,7 @@ TEST(SwatchesModelApply, PdfColourRequestsAndTheAlert) {
   engine->inks =
       R"([{"name":"Gold","process":false,"minted":false,"deviceN":false,"space":"DeviceCMYK","hasTint":true,"rgb":[1,0.8,0]}])";
   VXMSwatchesVM vm;
+  vm.observe([] {});
   vm.setJs(engine);
   vm.reload(true);
   drain();
@@ -405,7 +454,8 @@ TEST(SwatchesModelApply, UnusedScanAndAddUnused) {
   drain();
   EXPECT_TRUE(b.vm.tombs.empty());
   EXPECT_EQ(b.engine->tombText, "[]");
-  EXPECT_GE(b.engine->count("autocreate"), 2) << "the reload after the engine's own pass";
+  EXPECT_EQ(b.engine->count("autocreate"), 1);
+  EXPECT_EQ(b.engine->count("get_library"), 1) << "the reload after the engine's own pass";
 }
 
 }  // namespace
