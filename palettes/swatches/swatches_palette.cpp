@@ -600,7 +600,8 @@ void VXMSwatchesPaletteView::tintChanged(double percent) {
 
 // ---- clicks, drops, unused, status ------------------------------------------------------------
 
-void VXMSwatchesPaletteView::handleSwatchClick(const VXMSwatch& swatch, bool command) {
+void VXMSwatchesPaletteView::handleSwatchClick(const VXMSwatch& given, bool command) {
+  const VXMSwatch swatch = given;  // a row of the collection, rebuilt by what this does
   if (command) {
     if (selected_ids_.count(swatch.id)) {
       selected_ids_.erase(swatch.id);
@@ -630,7 +631,8 @@ void VXMSwatchesPaletteView::handleSwatchClick(const VXMSwatch& swatch, bool com
   refresh();
 }
 
-void VXMSwatchesPaletteView::handleSwatchDoubleClick(const VXMSwatch& swatch) {
+void VXMSwatchesPaletteView::handleSwatchDoubleClick(const VXMSwatch& given) {
+  const VXMSwatch swatch = given;  // a row of the collection, rebuilt by what this does
   multi_pinned_ = false;
   selectOnly(swatch.id);
   refresh();
@@ -638,9 +640,9 @@ void VXMSwatchesPaletteView::handleSwatchDoubleClick(const VXMSwatch& swatch) {
 }
 
 bool VXMSwatchesPaletteView::performSwatchDrop(const std::string& droppedId, const VXMSwatch& onto) {
+  const std::string target = onto.id;
   setDropTarget(std::nullopt);
   if (!swatchesPaletteTrim(find_text_, " \t").empty()) return false;
-  const std::string target = onto.id;
   std::weak_ptr<bool> alive = alive_;
   swatchesPalettePost([this, alive, droppedId, target] {
     if (!alive.expired()) vm_.moveSwatch(droppedId, target);

@@ -645,7 +645,8 @@ void VXMSwatchesVM::storeBeforeApply(const VXMSwatch& swatch) {
   pushLibrary();
 }
 
-void VXMSwatchesVM::apply(const VXMSwatch& swatch, SVGPanelEnumColorType target, double tint) {
+void VXMSwatchesVM::apply(const VXMSwatch& given, SVGPanelEnumColorType target, double tint) {
+  const VXMSwatch swatch = given;  // the list may change under a reference into it
   std::shared_ptr<VXMEditorEngine> engine = js_.lock();
   if (!engine) return;
   if (engine->supportsTool(kSwatchesPdfFeature)) return applyToPdf(swatch, target, tint);
@@ -663,7 +664,8 @@ void VXMSwatchesVM::apply(const VXMSwatch& swatch, SVGPanelEnumColorType target,
   });
 }
 
-void VXMSwatchesVM::apply(const VXMSwatch& swatch, double tint) {
+void VXMSwatchesVM::apply(const VXMSwatch& given, double tint) {
+  const VXMSwatch swatch = given;  // the list may change under a reference into it
   std::shared_ptr<VXMEditorEngine> engine = js_.lock();
   if (!engine) return;
   if (engine->supportsTool(kSwatchesPdfFeature)) {
@@ -732,7 +734,8 @@ std::string VXMSwatchesVM::notAppliedMessage(SVGPanelEnumColorType target) {
          " colour to change, and a stamp \u2014 or a note saved and reopened \u2014 can't be recoloured this way.";
 }
 
-void VXMSwatchesVM::applyToPdf(const VXMSwatch& swatch, SVGPanelEnumColorType target, double tint) {
+void VXMSwatchesVM::applyToPdf(const VXMSwatch& given, SVGPanelEnumColorType target, double tint) {
+  const VXMSwatch swatch = given;  // the list may change under a reference into it
   std::shared_ptr<VXMEditorEngine> engine = js_.lock();
   if (!engine) return;
   const std::optional<std::string> request = pdfColorRequest(swatch, target, tint);

@@ -32,14 +32,24 @@ xdotool windowfocus --sync "$win" 2>/dev/null || true
 sleep 0.5
 xdotool key --clearmodifiers ctrl+a
 sleep 0.5
+# F5 toggles Window > Swatches: a first launch's workspace may show it
+# already, and then the first F5 hides it and the second shows it again.
+find_palette() {
+  palette=
+  for i in $(seq 1 25); do
+    palette=$(xdotool search --onlyvisible --name "^Swatches$" 2>/dev/null | head -n 1 || true)
+    [ -n "$palette" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
 xdotool key --clearmodifiers F5
-palette=
-for i in $(seq 1 50); do
-  palette=$(xdotool search --onlyvisible --name "^Swatches$" 2>/dev/null | head -n 1 || true)
-  [ -n "$palette" ] && break
-  sleep 0.2
-done
-[ -n "$palette" ] || { echo "F5 showed no Swatches palette"; exit 1; }
+if ! find_palette; then
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.3
+  xdotool key --clearmodifiers F5
+  find_palette || { echo "F5 showed no Swatches palette"; exit 1; }
+fi
 sleep 0.8
 import -window root "$out/swatches_palette.png"
 # The list's rows are 24 points high below the paint-target row: a point
@@ -52,7 +62,7 @@ sleep 0.3
 xdotool key --clearmodifiers ctrl+s
 sleep 2
 import -window root "$out/after_click.png"
-xmllint --noout "$drawing" || { echo "the saved file is not well-formed"; exit 1; }
+xmllint --noout "$drawing" || { echo "the saved file is not well-formed"; head -c 600 "$drawing"; exit 1; }
 fill=$(xmllint --xpath "string(//*[local-name()='rect'][@id='r1']/@fill)" "$drawing")
 echo "fill after the click: $fill"
 [ -n "$fill" ] && [ "$fill" != "#d02020" ] || { echo "the click did not paint the fill"; exit 1; }

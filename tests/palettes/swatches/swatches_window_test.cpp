@@ -189,6 +189,16 @@ TEST(SwatchesWindow, ShowsTheLibraryAppliesAndCountsUsage) {
   EXPECT_EQ(t.fillOf(saved, "b"), p->vm().swatches()[42].hex);
   EXPECT_EQ(p->vm().usage().at("BT"), 1);
 
+  // A default the file does not hold yet: stored first, then applied.
+  const VXMSwatch cyan = p->vm().swatches()[8];
+  ASSERT_EQ(cyan.name, "Cyan");
+  t.click(cyan.id);
+  saved = t.save();
+  EXPECT_EQ(t.fillOf(saved, "b"), cyan.hex);
+  EXPECT_NE(saved.find("se:fill-swatch=\"" + cyan.id + "\""), std::string::npos) << "the circle names the swatch";
+  const std::vector<std::string> stored = t.storedIds(saved);
+  EXPECT_NE(std::find(stored.begin(), stored.end(), cyan.id), stored.end()) << "the library holds it";
+
   // Undoing every step gives the bytes as opened.
   while (t.model().undoCursor() > cursor) t.w.trigger("undo:");
   EXPECT_EQ(t.save(), opened);
