@@ -9,6 +9,7 @@
 #include "palettes/styles/object_styles_view.h"
 #include "palettes/styles/style_palette_view.h"
 #include "palettes/styles/text_wrap_view.h"
+#include "palettes/swatches/swatches_palette.h"
 #include "palettes/text/text_palette.h"
 #include "palettes/tools/tool_palettes.h"
 #include "palettes/brushes/brushes_palette_view.h"
@@ -42,6 +43,7 @@ void registerPaletteBodies() {
   registerObjectStylesPalette();
   registerBrushesPalette();
   registerSymbolsPalette();
+  registerSwatchesPalette();
 }
 
 }  // namespace vxm::palettes

@@ -40,39 +40,6 @@ std::string definitionMarkup(const nlohmann::json& d) {
 
 }  // namespace
 
-bool vxmSameEngine(const std::weak_ptr<VXMEditorEngine>& held, const std::shared_ptr<VXMEditorEngine>& engine) {
-  return !held.owner_before(engine) && !engine.owner_before(held);
-}
-
-// ---- swatches ----------------------------------------------------------------------
-
-void VXMSwatchesVM::setJs(const std::shared_ptr<VXMEditorEngine>& engine) {
-  if (vxmSameEngine(js_, engine)) return;
-  js_ = engine;
-  ++load_gen;
-  loaded = false;
-  swatches_.clear();
-  Q_EMIT changed();
-}
-
-void VXMSwatchesVM::reload(bool force) {
-  const std::shared_ptr<VXMEditorEngine> engine = js_.lock();
-  if (!engine) return;
-  if (loaded && !force) return;
-  loaded = true;
-  ++loads_;
-  const int64_t gen = ++load_gen;
-  QPointer<VXMSwatchesVM> self(this);
-  std::weak_ptr<VXMEditorEngine> asked = engine;
-  engine->js_swatch_get_library_a([self, gen, asked](VXMResult<std::string> answer) {
-    if (!self || self->load_gen != gen || !vxmSameEngine(self->js_, asked.lock())) return;
-    std::optional<std::vector<VXMSwatch>> library;
-    if (answer.ok()) library = VXMSwatch::decodeLibrary(answer.value());
-    self->swatches_ = library ? std::move(*library) : std::vector<VXMSwatch>();
-    Q_EMIT self->changed();
-  });
-}
-
 // ---- edit selection, measure ---------------------------------------------------
 
 VXMEditSelectionState& VXMEditSelectionState::shared() {

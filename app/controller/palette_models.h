@@ -23,6 +23,7 @@
 #include "engines/values/asset_defs.h"
 #include "palettes/links/values/links_model.h"
 #include "palettes/swatches/values/swatch.h"
+#include "palettes/swatches/values/swatches_vm.h"
 #include "gfx/geometry.h"
 
 class VXMEditorEngine;
@@ -31,41 +32,6 @@ namespace platform {
 class DelayedPost;
 class UserDefaults;
 }
-
-// Whether the engine is the one held: the same object (also when the held one
-// has gone meanwhile), or none both times. A palette model rebinds only for
-// another engine.
-bool vxmSameEngine(const std::weak_ptr<VXMEditorEngine>& held, const std::shared_ptr<VXMEditorEngine>& engine);
-
-// The Swatches palette's model: its engine and the document swatches' load.
-class VXMSwatchesVM : public QObject {
-  Q_OBJECT
-
- public:
-  std::shared_ptr<VXMEditorEngine> js() const { return js_.lock(); }
-  // A different engine starts a new load generation, forgets what was loaded
-  // and empties the swatches.
-  void setJs(const std::shared_ptr<VXMEditorEngine>& engine);
-  // Loads the document swatches from the engine's library as it stands
-  // (nothing without one; skipped when loaded unless forced). An answer that
-  // arrives after a newer load started, or for another engine, is dropped;
-  // a failed read or text that is not a swatch library reads as no swatches.
-  void reload(bool force);
-
-  // The library in its order, as last loaded.
-  const std::vector<VXMSwatch>& swatches() const { return swatches_; }
-  int64_t load_gen = 0;
-  bool loaded = false;
-  int64_t loads() const { return loads_; }
-
- Q_SIGNALS:
-  void changed();
-
- private:
-  std::weak_ptr<VXMEditorEngine> js_;
-  std::vector<VXMSwatch> swatches_;
-  int64_t loads_ = 0;
-};
 
 // What the Edit palette shows of the selection: a PDF page object is picked,
 // the text tool is armed.

@@ -104,7 +104,32 @@ class VXMEditorJS : public VXMEngineDefaults {
   // "main.js_create_symbol_from_selection()"; title and id are not used.
   void js_place_library_symbol_a(const std::string& pathData, const std::string& title, const std::string& libraryId,
                                  double size, VXMDone done) override;
+
+  // ---- swatch page calls (engines/web/web_engine_swatches.cpp) ----
+  // Each evaluates one call of the page's main object, wrapped so that a
+  // page without it answers undefined: texts and JSON go as Base64 of their
+  // UTF-8, ids and colours as string literals. An evaluation's error fails
+  // the completion; an answer of the wrong type gives the default ("", 0,
+  // an empty map). The leak guard and the tool-button marks are scripts of
+  // their own, not wrapped.
+  void js_swatch_get_library_a(VXMCompletion<std::string> done) override;
+  void js_swatch_set_library_a(const std::string& library, bool undoable, VXMDone done) override;
+  void js_swatch_get_tombs_a(VXMCompletion<std::string> done) override;
+  void js_swatch_set_tombs_a(const std::string& tombs, VXMDone done) override;
+  void js_swatch_apply_a(const std::string& target, const std::string& swatchId, const std::string& hex,
+                         VXMDone done) override;
+  void js_swatch_update_a(const std::string& swatchId, const std::string& hex, bool undoable, VXMDone done) override;
+  void js_swatch_delete_refs_a(const std::string& swatchId, VXMDone done) override;
+  void js_swatch_set_gradient_a(const VXMGradientPayload& payload, const std::string& target, VXMDone done) override;
+  void js_swatch_autocreate_a(VXMCompletion<int64_t> done) override;
+  void js_install_swatch_guard_a(VXMDone done) override;
+  void js_swatch_usage_a(VXMCompletion<std::map<std::string, int64_t>> done) override;
+  // Marks the page's fill or stroke tool button; returns at once.
+  void setActivePaintTarget(bool stroke) override;
 };
+
+// The page call inside its wrapper.
+std::string vxmWebSwatchCall(const std::string& call);
 
 // The page calls of the image operations. Ids are string literals
 // (jsQuoted); the others pass one JSON object as standard base64, which needs

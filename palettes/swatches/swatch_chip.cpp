@@ -31,6 +31,40 @@ void swatchChipCorner(QPainter& p, double s, double t, const QPalette& palette) 
   p.drawLine(QPointF(s, s - t), QPointF(s - t, s));
 }
 
+// The gradient's paint across an s x s chip.
+QBrush swatchChipGradient(const VXMGradientPayload& g, double s) {
+  const QGradientStops stops = toolbox::displayStops(g);
+  const QPointF centre(s / 2, s / 2);
+  if (g.type == "conical") {
+    QRadialGradient r(centre, std::max(g.radius() * s * 0.5, 1.0), centre, g.innerRadius() * s * 0.5);
+    r.setStops(stops);
+    return r;
+  }
+  if (g.type == "radial" || g.type == "radialGradient") {
+    QRadialGradient r(centre, s * 0.5);
+    r.setStops(stops);
+    return r;
+  }
+  if (g.type == "sweep") {
+    double a = g.angle && std::isfinite(*g.angle) ? std::clamp(*g.angle, -3600.0, 3600.0) : 0;
+    // Qt's conical gradient runs counter-clockwise from its start angle.
+    QConicalGradient c(centre, -std::fmod(-a, 360.0));
+    QGradientStops turned;
+    for (const auto& [at, colour] : stops) turned.append({1 - at, colour});
+    std::reverse(turned.begin(), turned.end());
+    c.setStops(turned);
+    return c;
+  }
+  auto coord = [&g](const char* key, double fallback) {
+    if (!g.coords) return fallback;
+    auto it = g.coords->find(key);
+    return it == g.coords->end() ? fallback : it->second;
+  };
+  QLinearGradient l(coord("x1", 0) * s, coord("y1", 0) * s, coord("x2", 1) * s, coord("y2", 0) * s);
+  l.setStops(stops);
+  return l;
+}
+
 }  // namespace
 
 void paintSwatchChip(QPainter& p, const QRectF& box, const VXMSwatchChipLook& look, const QPalette& palette) {
@@ -41,7 +75,10 @@ void paintSwatchChip(QPainter& p, const QRectF& box, const VXMSwatchChipLook& lo
   QPainterPath square;
   square.addRoundedRect(QRectF(0, 0, s, s), 2, 2);
   p.setClipPath(square);
-  p.fillPath(square, look.isNone ? QColor(Qt::white) : toolbox::colorFromHex(look.hex));
+  if (look.gradient)
+    p.fillPath(square, swatchChipGradient(*look.gradient, s));
+  else
+    p.fillPath(square, look.isNone ? QColor(Qt::white) : toolbox::colorFromHex(look.hex));
   if (look.isNone) {
     QPen red(QColor(255, 59, 48), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setPen(red);
@@ -65,6 +102,12 @@ VXMSwatchChip::VXMSwatchChip(VXMSwatchChipLook look, QWidget* parent) : QWidget(
   setFixedSize(sizeHint());
 }
 
+void VXMSwatchChip::setLook(VXMSwatchChipLook look) {
+  look_ = std::move(look);
+  setFixedSize(sizeHint());
+  update();
+}
+
 QSize VXMSwatchChip::sizeHint() const {
   const int side = int(std::ceil(look_.size));
   return {side, side};
@@ -73,6 +116,66 @@ QSize VXMSwatchChip::sizeHint() const {
 void VXMSwatchChip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintSwatchChip(p, QRectF(0, 0, look_.size, look_.size), look_, palette());
+}
+
+// ---- mode icon -----------------------------------------------------------------------------
+
+VXMSwatchModeIcon::VXMSwatchModeIcon(Kind kind, std::string tintHex, double s, QWidget* parent)
+    : QWidget(parent), kind_(kind), tint_hex_(std::move(tintHex)), s_(s) {
+  const int side = int(std::ceil(s));
+  setFixedSize(side, side);
+  setToolTip(helpText(kind));
+}
+
+QString VXMSwatchModeIcon::helpText(Kind kind) {
+  switch (kind) {
+    case Kind::cmyk: return "CMYK color";
+    case Kind::rgb: return "RGB color";
+    case Kind::none: return "None";
+    case Kind::tint: return "Tint (derived color)";
+  }
+  return {};
+}
+
+void VXMSwatchModeIcon::paint(QPainter& p, Kind kind, const std::string& tintHex, double s, const QPalette& palette) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const QPointF c(s / 2, s / 2);
+  switch (kind) {
+    case Kind::cmyk: {
+      const QPointF corners[] = {{0, 0}, {s, 0}, {s, s}, {0, s}};
+      const QColor colours[] = {QColor("#00AEEF"), QColor("#EC008C"), QColor("#FFF200"), QColor(Qt::black)};
+      for (int i = 0; i < 4; ++i) {
+        QPolygonF tri{corners[i], corners[(i + 1) % 4], c};
+        p.setBrush(colours[i]);
+        p.drawPolygon(tri);
+      }
+      break;
+    }
+    case Kind::rgb: {
+      const QColor colours[] = {QColor("#FF0000"), QColor("#00A651"), QColor("#0000FF")};
+      for (int i = 0; i < 3; ++i) p.fillRect(QRectF(i * s / 3, 0, s / 3, s), colours[i]);
+      break;
+    }
+    case Kind::none:
+      p.fillRect(QRectF(0, 0, s, s), Qt::white);
+      p.setPen(QPen(QColor(255, 59, 48), 1.2));
+      p.drawLine(QPointF(0.5, s - 0.5), QPointF(s - 0.5, 0.5));
+      break;
+    case Kind::tint:
+      p.fillRect(QRectF(0, 0, s, s), toolbox::colorFromHex(tintHex));
+      break;
+  }
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(swatchChipPrimary(palette, 0.4), 0.5));
+  p.drawRect(QRectF(0, 0, s, s));
+  p.restore();
+}
+
+void VXMSwatchModeIcon::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paint(p, kind_, tint_hex_, s_, palette());
 }
 
 }  // namespace vxm::palettes

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "engines/values/gradient_payload.h"
+
 class QPainter;
 class QPalette;
 class QRectF;
@@ -21,6 +23,7 @@ struct VXMSwatchChipLook {
   bool isTint = false;
   bool isSpot = false;
   double size = 16;
+  std::optional<VXMGradientPayload> gradient;  // drawn in place of the colour
 };
 
 // Paints the chip into the s x s square at the rectangle's top-left.
@@ -31,6 +34,7 @@ class VXMSwatchChip : public QWidget {
  public:
   explicit VXMSwatchChip(VXMSwatchChipLook look, QWidget* parent = nullptr);
   const VXMSwatchChipLook& look() const { return look_; }
+  void setLook(VXMSwatchChipLook look);
   QSize sizeHint() const override;
 
  protected:
@@ -38,6 +42,27 @@ class VXMSwatchChip : public QWidget {
 
  private:
   VXMSwatchChipLook look_;
+};
+
+// The mode icon of a list row: CMYK (four triangles), RGB (three bands),
+// none (a red slash on white) or a tint (its colour); its help text names
+// the mode.
+class VXMSwatchModeIcon : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Kind { tint, cmyk, rgb, none };
+  VXMSwatchModeIcon(Kind kind, std::string tintHex, double s, QWidget* parent = nullptr);
+  Kind kind() const { return kind_; }
+  static QString helpText(Kind kind);
+  static void paint(QPainter& p, Kind kind, const std::string& tintHex, double s, const QPalette& palette);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Kind kind_;
+  std::string tint_hex_;
+  double s_;
 };
 
 }  // namespace vxm::palettes

@@ -112,6 +112,110 @@ bool VXMSwatch::hasAutoName() const {
   return lower == swatchLower(hex) || lower == swatchLower(valueLabel()) || lower == swatchLower(autoName());
 }
 
+namespace {
+
+double swatchClamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+std::string swatchFormatted(const VXMColorValue& rgb) {
+  return hexStringFromRGB(swatchClamp(rgb.r, 0, 1), swatchClamp(rgb.g, 0, 1), swatchClamp(rgb.b, 0, 1));
+}
+
+// A word of a tint name that is a signed decimal integer and "%".
+bool swatchPercentWord(std::string_view word) {
+  if (word.size() < 2 || word.back() != '%') return false;
+  word.remove_suffix(1);
+  if (word.front() == '+' || word.front() == '-') word.remove_prefix(1);
+  if (word.empty()) return false;
+  for (char c : word)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string VXMSwatch::tintedHex(double percent) const {
+  if (isNone() || std::isnan(percent) || percent >= 100) return hex;
+  const double p = swatchClamp(percent, 0, 100);
+  if (isProcess())
+    return swatchFormatted(rgbFromCMYK(*c * p / 100 / 100, *m * p / 100 / 100, *y * p / 100 / 100,
+                                       *k * p / 100 / 100));
+  VXMColorValue rgb = rgbFromHex(hex);
+  const double t = 1 - p / 100;
+  rgb.r += t * (1 - rgb.r);
+  rgb.g += t * (1 - rgb.g);
+  rgb.b += t * (1 - rgb.b);
+  return swatchFormatted(rgb);
+}
+
+void VXMSwatch::refreshTint(const VXMSwatch& base) {
+  if (!tintPercent) return;
+  const double p = std::isnan(*tintPercent) ? 0 : swatchClamp(*tintPercent, 0, 100);
+  if (base.isProcess()) {
+    c = *base.c * p / 100, m = *base.m * p / 100, y = *base.y * p / 100, k = *base.k * p / 100;
+    hex = swatchFormatted(rgbFromCMYK(*c / 100, *m / 100, *y / 100, *k / 100));
+  } else {
+    c.reset(), m.reset(), y.reset(), k.reset();
+    hex = base.tintedHex(p);
+  }
+}
+
+std::string VXMSwatch::tintName(const std::string& base, double percent) {
+  return base + " " + swatchWhole(percent) + "%";
+}
+
+std::string VXMSwatch::tintKey(const std::string& name) {
+  std::vector<std::string_view> words;
+  std::string_view percentWord;
+  std::string_view rest = name;
+  while (!rest.empty()) {
+    const size_t space = rest.find(' ');
+    std::string_view word = rest.substr(0, space);
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    if (word.empty()) continue;
+    if (swatchPercentWord(word))
+      percentWord = word;
+    else
+      words.push_back(word);
+  }
+  std::string key;
+  for (size_t i = 0; i < words.size(); ++i) key += (i ? " " : "") + std::string(words[i]);
+  return swatchLower(key + "|" + std::string(percentWord));
+}
+
+std::vector<std::string> VXMSwatch::identityKeys() const {
+  if (isGradient()) return {};
+  if (isNone()) return {"NONE", "n:none"};
+  const std::string nameKey = isTint() ? tintKey(name) : swatchLower(name);
+  return {swatchUpper(hex), std::string("n:") + (isProcess() ? "c" : "r") + "|" + (isTint() ? "t" : "b") + "|" + nameKey};
+}
+
+bool VXMSwatch::isTombed(const std::set<std::string>& tombs) const {
+  for (const std::string& key : identityKeys())
+    if (tombs.count(key)) return true;
+  return false;
+}
+
+std::set<std::string> VXMSwatch::decodeTombs(std::string_view text) {
+  SwatchJSON j = SwatchJSON::parse(text, nullptr, false);
+  std::set<std::string> out;
+  if (j.is_discarded() || !j.is_array()) return out;
+  for (const SwatchJSON& e : j) {
+    if (!e.is_string()) return {};
+    out.insert(e.get<std::string>());
+  }
+  return out;
+}
+
+std::string VXMSwatch::encodeTombs(const std::set<std::string>& tombs) {
+  SwatchJSON list = SwatchJSON::array();
+  for (const std::string& key : tombs) list.push_back(key);
+  try {
+    return list.dump();
+  } catch (const nlohmann::json::exception&) {
+    return "[]";
+  }
+}
+
 std::optional<std::vector<VXMSwatch>> VXMSwatch::decodeLibrary(std::string_view text) {
   SwatchJSON j = SwatchJSON::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_array()) return std::nullopt;

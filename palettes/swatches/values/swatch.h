@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,28 @@ struct VXMSwatch {
   // equals (ignoring case) the hex, the value label or the automatic name.
   bool hasAutoName() const;
 
+  // The colour at a tint percentage (clamped to 0...100): unchanged for the
+  // none swatch, at 100 or more and for a percentage that is not a number;
+  // an RGB swatch mixed towards white, a process swatch's CMYK values scaled
+  // and converted for display. "#RRGGBB" in upper case.
+  std::string tintedHex(double percent) const;
+  // A tint recomputed from its base at its own percentage (nothing without
+  // one): an RGB base gives no CMYK values and the base's tinted hex, a
+  // process base its values scaled and their display colour. Name, id and
+  // parent stay.
+  void refreshTint(const VXMSwatch& base);
+  // "Cyan 38%": the base name, a space, the rounded percentage and "%".
+  static std::string tintName(const std::string& base, double percent);
+  // The name key of a tint's name: its words without the percentage words
+  // (a signed decimal integer and "%"), "|", the last percentage word, in
+  // lower case.
+  static std::string tintKey(const std::string& name);
+  // None or two keys that outlive a deleted swatch in the tomb set: the
+  // upper-case hex and "n:" with the colour model, tint flag and name key;
+  // "NONE" and "n:none" for the none swatch; none for a gradient.
+  std::vector<std::string> identityKeys() const;
+  bool isTombed(const std::set<std::string>& tombs) const;
+
   // The library JSON: one array of objects in library order; "id", "name"
   // and "hex" required strings, every other key optional (missing or null is
   // absent), undeclared keys ignored. One bad element fails the whole text.
@@ -56,6 +79,10 @@ struct VXMSwatch {
   // Compact text, optional fields only when present; none when a number is
   // not finite (JSON cannot hold it).
   static std::optional<std::string> encodeLibrary(const std::vector<VXMSwatch>& swatches);
+  // The tomb JSON: an array of strings (a set on reading; anything else reads
+  // as empty), written in ascending order.
+  static std::set<std::string> decodeTombs(std::string_view text);
+  static std::string encodeTombs(const std::set<std::string>& tombs);
   // A new random identity: a UUID's 36-character upper-case text.
   static std::string newId();
 };

@@ -123,8 +123,9 @@ TEST(PickerPanelWindow, OKWithCMYKIsOneUndoStepAndPinsOneSwatch) {
   t.openFillPicker();
   ASSERT_TRUE(t.picker());
   const int64_t cursor = t.undoCursor();
-  // C, M, Y and K typed in turn, each committed by leaving its field.
-  const char* values[] = {"0", "100", "100", "0"};
+  // C, M, Y and K typed in turn, each committed by leaving its field (a
+  // colour none of the default swatches holds).
+  const char* values[] = {"10", "100", "100", "0"};
   for (int i = 0; i < 4; ++i) t.typeInto(t.picker()->numberField(9 + i), values[i]);
   QTest::mouseClick(t.picker()->okButton(), Qt::LeftButton);
   settle();
@@ -141,16 +142,16 @@ TEST(PickerPanelWindow, OKWithCMYKIsOneUndoStepAndPinsOneSwatch) {
   const nlohmann::json swatches = nlohmann::json::parse(library);
   std::vector<nlohmann::json> pinned;
   for (const nlohmann::json& s : swatches)
-    if (s.value("c", -1.0) == 0 && s.value("m", -1.0) == 100 && s.value("y", -1.0) == 100 && s.value("k", -1.0) == 0)
+    if (s.value("c", -1.0) == 10 && s.value("m", -1.0) == 100 && s.value("y", -1.0) == 100 && s.value("k", -1.0) == 0)
       pinned.push_back(s);
   ASSERT_EQ(pinned.size(), 1u) << library;
-  EXPECT_EQ(pinned[0]["name"], "C=0 M=100 Y=100 K=0");
+  EXPECT_EQ(pinned[0]["name"], "C=10 M=100 Y=100 K=0");
   const std::string hex = pinned[0]["hex"];
   EXPECT_NE(saved.find("fill=\"" + hex + "\""), std::string::npos) << "the rectangle has the pinned colour: " << saved;
   EXPECT_EQ(t.ctl->svg_swatches_vm.swatches().size(), swatches.size()) << "the swatches model reloaded";
   int logged = 0;
   for (const platform::LogEntry& e : tolvendi::ALog.retrieve_log_entries())
-    if (e.message.find("VXM-1276: pinned CMYK 0/100/100/0 on fill " + hex) != std::string::npos) ++logged;
+    if (e.message.find("VXM-1276: pinned CMYK 10/100/100/0 on fill " + hex) != std::string::npos) ++logged;
   EXPECT_EQ(logged, 1);
   platform::RunOptions lint;
   lint.argv = {"xmllint", "--noout", t.w.file.string()};

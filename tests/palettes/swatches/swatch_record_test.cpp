@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "palettes/colour/values/colour_values.h"
 #include "palettes/swatches/values/swatch.h"
 
 namespace {
@@ -95,6 +96,90 @@ TEST(SwatchRecord, LibraryJSONReadStrictlyWrittenCompactly) {
   }
   EXPECT_FALSE(VXMSwatch::encodeLibrary({swatchRecordOf("x", "#000000", NAN, 0, 0, 0)}))
       << "a number JSON cannot hold leaves nothing to send";
+}
+
+TEST(SwatchRecord, TintColoursAndRefresh) {
+  const VXMSwatch rgb = swatchRecordOf("Sky", "#3366ff");
+  const VXMSwatch process = swatchRecordOf("Ink", "#000000", 100, 50, 0, 20);
+  const VXMColorValue half = rgbFromCMYK(0.5, 0.25, 0, 0.1), white = rgbFromCMYK(0, 0, 0, 0);
+  struct Case {
+    const VXMSwatch* swatch;
+    double percent;
+    std::string hex;
+  } cases[] = {
+      {&rgb, 100, "#3366ff"},  // unchanged at full strength
+      {&rgb, 150, "#3366ff"},
+      {&rgb, NAN, "#3366ff"},
+      {&rgb, 0, "#FFFFFF"},
+      {&rgb, -20, "#FFFFFF"},  // clamped to 0
+      {&rgb, 50, "#99B3FF"},   // halfway to white
+      {&process, 50, hexStringFromRGB(half.r, half.g, half.b)},
+      {&process, 0, hexStringFromRGB(white.r, white.g, white.b)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.swatch->name + " " + std::to_string(c.percent));
+    EXPECT_EQ(c.swatch->tintedHex(c.percent), c.hex);
+  }
+  EXPECT_EQ(swatchRecordOf("", "NONE").tintedHex(40), "NONE");
+
+  VXMSwatch tint = swatchRecordOf("Ink 50%", "#123456", 1, 2, 3, 4);
+  tint.parentId = "P";
+  tint.tintPercent = 50;
+  tint.refreshTint(process);
+  EXPECT_EQ(tint.c, 50);
+  EXPECT_EQ(tint.m, 25);
+  EXPECT_EQ(tint.k, 10);
+  EXPECT_EQ(tint.hex, hexStringFromRGB(half.r, half.g, half.b));
+  EXPECT_EQ(tint.name, "Ink 50%") << "the name is not touched";
+  tint.refreshTint(rgb);
+  EXPECT_FALSE(tint.c) << "an RGB base leaves no CMYK values";
+  EXPECT_EQ(tint.hex, "#99B3FF");
+  VXMSwatch loose = swatchRecordOf("", "#000000");
+  loose.tintPercent = 50;  // no parent: not a tint, yet refreshed
+  loose.refreshTint(rgb);
+  EXPECT_EQ(loose.hex, "#99B3FF");
+  VXMSwatch plain = swatchRecordOf("", "#000000");
+  plain.refreshTint(rgb);
+  EXPECT_EQ(plain.hex, "#000000") << "nothing without a percentage";
+}
+
+TEST(SwatchRecord, TintNamesAndKeys) {
+  EXPECT_EQ(VXMSwatch::tintName("Cyan", 37.6), "Cyan 38%");
+  EXPECT_EQ(VXMSwatch::tintName("Cyan", 37.5), "Cyan 38%");
+  const std::pair<const char*, const char*> keys[] = {
+      {"Black 80%", "black|80%"},
+      {"Black  80% 20%", "black|20%"},  // both percentage words dropped, the last kept
+      {"Deep % Red", "deep % red|"},     // a lone "%" stays a word
+      {"Blue 37.5%", "blue 37.5%|"},     // a fraction is not a percentage word
+      {"Red -5%", "red|-5%"},
+      {"", "|"},
+  };
+  for (const auto& [name, key] : keys) EXPECT_EQ(VXMSwatch::tintKey(name), key) << name;
+}
+
+TEST(SwatchRecord, IdentityKeysAndTombs) {
+  VXMSwatch tint = swatchRecordOf("Black 80%", "#333333", 0, 0, 0, 80);
+  tint.parentId = "B";
+  tint.tintPercent = 80;
+  VXMSwatch gradient = swatchRecordOf("Sky", "#ffffff");
+  gradient.gradient = VXMGradientPayload{"linear", {}, {}, {}, {}};
+  struct Case {
+    VXMSwatch swatch;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {swatchRecordOf("Any", "NONE"), {"NONE", "n:none"}},
+      {swatchRecordOf("Cyan", "#00aeef", 100, 0, 0, 0), {"#00AEEF", "n:c|b|cyan"}},
+      {swatchRecordOf(" My Red", "#ff0000"), {"#FF0000", "n:r|b| my red"}},  // untrimmed
+      {tint, {"#333333", "n:c|t|black|80%"}},
+      {gradient, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.swatch.identityKeys(), c.keys) << c.swatch.name;
+  EXPECT_TRUE(cases[1].swatch.isTombed({"n:c|b|cyan"}));
+  EXPECT_FALSE(gradient.isTombed({"#FFFFFF"}));
+
+  EXPECT_EQ(VXMSwatch::decodeTombs(R"(["b","a","b"])"), (std::set<std::string>{"a", "b"}));
+  for (const char* bad : {"", "{}", "[1]", R"(["a",null])", "nope"}) EXPECT_TRUE(VXMSwatch::decodeTombs(bad).empty()) << bad;
+  EXPECT_EQ(VXMSwatch::encodeTombs({"n:none", "#FF0000", "NONE"}), R"(["#FF0000","NONE","n:none"])");
 }
 
 TEST(SwatchRecord, NewIdsAreUpperCaseUUIDs) {
