@@ -104,11 +104,12 @@ TEST(AnnotationsX, AddNoteFromTheEditMenuThenSaveAndList) {
   EXPECT_TRUE(found) << json.out;
 
   // Window ▸ Annotations: Up from the menu's first item wraps to its last
-  // (Reset Palettes…), above which stand Feedback, AI Console, Document Info,
-  // Tags, Edit and Signatures; the palette items ahead of it grow as
-  // palettes land, so Down is the second try.
-  ASSERT_TRUE(annots_x_choose(vxm, window, {"alt+w"}, "Up", 6, 10, "^Annotations$") ||
-              annots_x_choose(vxm, window, {"alt+w"}, "Down", 8, 24, "^Annotations$"))
+  // (Reset Palettes…), above which stand the palettes listed after
+  // Annotations (Signatures, Edit, Tags, Document Info, the consoles,
+  // Feedback, Brushes, Symbols…); the items on either side grow as palettes
+  // land, so Down is the second try.
+  ASSERT_TRUE(annots_x_choose(vxm, window, {"alt+w"}, "Up", 6, 20, "^Annotations$") ||
+              annots_x_choose(vxm, window, {"alt+w"}, "Down", 8, 40, "^Annotations$"))
       << "Window \u25B8 Annotations did not show its palette\n" << vxm.output();
   std::this_thread::sleep_for(1500ms);
   const std::string palette = vxm.windowId("^Annotations$");

@@ -40,7 +40,7 @@ menu_item() {
   sleep 0.8
 }
 palette=
-for k in $(seq 1 25); do
+for k in $(seq 1 45); do
   before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
   menu_item "$k"
   palette=$(xdotool search --onlyvisible --name "^Bookmarks$" 2>/dev/null | head -n 1 || true)
