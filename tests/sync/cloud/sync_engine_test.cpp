@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,13 +24,26 @@ struct EngineTestSource : vsync::SyncRecordSource {
   std::mutex mu;
   std::map<std::string, std::map<std::string, std::string>> fields;
   vsync::SyncRecordPopulation answer = vsync::SyncRecordPopulation::ready;
+  // A record name whose populate waits until release() (a send in flight).
+  std::string holdName;
+  bool held = false, released = false;
+  std::condition_variable cv;
+  void release() {
+    std::lock_guard lock(mu);
+    released = true;
+    cv.notify_all();
+  }
   std::optional<std::string> recordType(const RecordID& id) override {
     std::lock_guard lock(mu);
     if (!fields.count(id.name)) return std::nullopt;
     return std::string("Note");
   }
   vsync::SyncRecordPopulation populate(cloud::Record& record) override {
-    std::lock_guard lock(mu);
+    std::unique_lock lock(mu);
+    if (record.recordID().name == holdName) {
+      held = true;
+      cv.wait(lock, [&] { return released; });
+    }
     for (const auto& [k, v] : fields[record.recordID().name]) record.set(k, v);
     return answer;
   }
@@ -39,6 +54,12 @@ struct EngineTestDownstream : vsync::SyncDownstreamApplying {
   std::map<std::string, std::string> titles;
   std::vector<std::string> deleted;
   int finished = 0;
+  // Conflicts seen, and the engine's conflict-base count at each.
+  std::function<void()> onConflict;
+  vsync::SyncConflictResolution resolveConflict(const vsync::SyncSaveConflict& c, cloud::DatabaseScope s) override {
+    if (onConflict) onConflict();
+    return SyncDownstreamApplying::resolveConflict(c, s);
+  }
   void applyFetchedRecords(const std::vector<cloud::Record>& records, cloud::DatabaseScope) override {
     std::lock_guard lock(mu);
     for (const auto& r : records)
@@ -105,17 +126,18 @@ struct EngineTestDevice {
   std::mutex mu;
   std::vector<std::string> lines;
   std::vector<vsync::SyncActivity> activities;
-  std::vector<std::string> saved, failedSaves;
+  std::vector<std::string> saved, failedSaves, payloadMissing;
+  std::vector<std::vector<std::string>> stripped;
   int signedOut = 0;
 
   EngineTestDevice(std::optional<vsync::SyncCloud> cloud, bool automatic = true,
-                   vsync::SyncEntitlementCheck check = vsync::SyncEntitlementCheck::automatic) {
+                   std::set<std::string> strippable = {}) {
     vsync::QuendrixSyncConfiguration c;
+    c.schemaGate.strippableRecordTypes = std::move(strippable);
     c.containerIdentifier = "cloud.test.docs";
     c.privateStateKey = "engineState";
     c.sharedStateKey = "sharedEngineState";
     c.automaticallySync = automatic;
-    c.entitlementCheck = check;
     c.logPrefix = "sync";
     c.log = [this](const std::string& l) {
       std::lock_guard lock(mu);
@@ -135,18 +157,46 @@ struct EngineTestDevice {
       std::lock_guard lock(mu);
       failedSaves.push_back(id.name);
     };
+    engine->hooks.onPayloadMissing = [this](const RecordID& id) {
+      std::lock_guard lock(mu);
+      payloadMissing.push_back(id.name);
+    };
+    engine->hooks.onFieldsStripped = [this](const RecordID&, const std::vector<std::string>& names) {
+      std::lock_guard lock(mu);
+      stripped.push_back(names);
+    };
     engine->hooks.onAccountSignedOut = [this] {
       std::lock_guard lock(mu);
       ++signedOut;
     };
   }
+  // Stops and waits until no background work holds the engine, so no
+  // callback reaches a device that is gone.
   ~EngineTestDevice() {
     engine->stop();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (engine.use_count() > 1 && std::chrono::steady_clock::now() < until) {
+      platform::MainQueue::shared().drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     engine.reset();
+  }
+  // Sends until pred holds (at most five rounds: a conflict or a missing
+  // zone takes one more).
+  template <class Pred>
+  bool sendUntil(Pred pred) {
+    for (int i = 0; i < 5 && !pred(); ++i) engine->sendAllNow();
+    return pred();
   }
   bool logged(const std::string& line) {
     std::lock_guard lock(mu);
     return std::find(lines.begin(), lines.end(), "sync: " + line) != lines.end();
+  }
+  int sendingCount() {
+    std::lock_guard lock(mu);
+    return static_cast<int>(std::count_if(activities.begin(), activities.end(), [](const vsync::SyncActivity& a) {
+      return a.kind == vsync::SyncActivity::Kind::sending;
+    }));
   }
   int savedCount(const std::string& name) {
     std::lock_guard lock(mu);
@@ -326,6 +376,247 @@ TEST(SyncEngineOnCluster, AnAccountSwitchErasesTheStateAndWaits) {
   ASSERT_GE(d.activities.size(), 2u);
   EXPECT_EQ(d.activities[d.activities.size() - 2].kind, vsync::SyncActivity::Kind::stopped);
   EXPECT_EQ(d.activities.back().kind, vsync::SyncActivity::Kind::waitingForAccount);
+}
+
+// Waits in real time without moving the clock.
+template <class Pred>
+bool engineTestWait(Pred pred) {
+  return engineTestPump(pred, 0);
+}
+
+TEST(SyncEngineOnCluster, KicksCoalesceAndWaitForASendInFlight) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string pw = cluster->addAccount("eng_kick", 1LL << 30);
+  auto& q = platform::MainQueue::shared();
+  for (const double age : {30.0, 121.0}) {
+    EngineTestDevice d(engineTestCloud(*cluster, "eng_kick", pw), /*automatic=*/false);
+    ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
+    d.setTitle("k1", "one");
+    d.engine->queueSave(engineTestID("k1"));
+    // Ten kicks within 0.1 s: one send, 0.25 s after the first.
+    for (int i = 0; i < 10; ++i) {
+      d.engine->scheduleSendKick();
+      q.advance(0.01);
+      q.drain();
+    }
+    q.advance(0.14);
+    q.drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(d.sendingCount(), 0);
+    q.advance(0.01);
+    q.drain();
+    ASSERT_TRUE(engineTestWait([&] { return d.savedCount("k1") == 1; }));
+    EXPECT_EQ(d.sendingCount(), 1);
+
+    // A send held in the middle of its batch; a kick while it is `age` old.
+    {
+      std::lock_guard lock(d.source->mu);
+      d.source->holdName = "k2";
+    }
+    d.setTitle("k2", "two");
+    d.setTitle("k3", "three");
+    d.engine->queueSave(engineTestID("k2"));
+    // The held send covers Docs only; k3 waits in another zone.
+    std::thread sender([&] {
+      cloud::SendChangesOptions docs;
+      docs.scope.kind = cloud::SendScope::Kind::zoneIDs;
+      docs.scope.zones = {ZoneID{"Docs"}};
+      d.engine->privateEngine()->sendChanges(docs);
+    });
+    ASSERT_TRUE(engineTestWait([&] {
+      std::lock_guard lock(d.source->mu);
+      return d.source->held;
+    }));
+    q.advance(age);
+    d.engine->queueSave(RecordID{"k3", ZoneID{"Other"}});
+    d.engine->scheduleSendKick();
+    q.advance(0.25);
+    q.drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    d.source->release();
+    sender.join();
+    ASSERT_TRUE(engineTestWait([&] { return d.savedCount("k2") == 1; }));
+    if (age < vsync::QuendrixSyncEngine::kStaleSendSeconds) {
+      // Deferred: replayed once, by the end of the held send.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_EQ(d.savedCount("k3"), 0);
+      q.advance(0.25);
+      q.drain();
+    }
+    ASSERT_TRUE(engineTestWait([&] { return d.savedCount("k3") == 1; })) << age;
+    EXPECT_EQ(d.sendingCount(), 3);
+  }
+}
+
+TEST(SyncEngineOnCluster, RecordsTheSourceCannotBuildLeaveThePendingChanges) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string pw = cluster->addAccount("eng_build", 1LL << 30);
+  EngineTestDevice d(engineTestCloud(*cluster, "eng_build", pw), false);
+  ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  struct Case {
+    const char* name;
+    bool typed;
+    vsync::SyncRecordPopulation answer;
+    bool reported;
+  } cases[] = {{"untyped", false, vsync::SyncRecordPopulation::ready, false},
+               {"missing", true, vsync::SyncRecordPopulation::payloadMissing, true},
+               {"nothing", true, vsync::SyncRecordPopulation::nothingToSend, false}};
+  for (const auto& c : cases) {
+    if (c.typed) d.setTitle(c.name, "x");
+    d.source->answer = c.answer;
+    d.engine->queueSave(engineTestID(c.name));
+    EXPECT_TRUE(d.engine->hasPendingSave(engineTestID(c.name)));
+    d.engine->sendAllNow();
+    EXPECT_FALSE(d.engine->hasPendingSave(engineTestID(c.name))) << c.name;
+    EXPECT_EQ(d.savedCount(c.name), 0) << c.name;
+    std::lock_guard lock(d.mu);
+    EXPECT_EQ(std::count(d.payloadMissing.begin(), d.payloadMissing.end(), c.name), c.reported ? 1 : 0) << c.name;
+  }
+}
+
+TEST(SyncEngineOnCluster, The257thConflictBaseEmptiesTheMap) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string pw = cluster->addAccount("eng_bases", 1LL << 30);
+  EngineTestDevice a(engineTestCloud(*cluster, "eng_bases", pw), false);
+  EngineTestDevice b(engineTestCloud(*cluster, "eng_bases", pw), false);
+  ASSERT_EQ(a.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(b.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  std::vector<RecordID> ids;
+  for (int i = 0; i < 257; ++i) {
+    const std::string name = "c" + std::to_string(1000 + i);
+    ids.push_back(engineTestID(name));
+    a.setTitle(name, "a");
+    b.setTitle(name, "b");
+  }
+  b.engine->queueSaves(ids);
+  b.engine->sendAllNow();
+  ASSERT_TRUE(engineTestWait([&] { return b.savedCount("c1256") == 1; }));
+  // A never saw them: every save is a new record against an existing one.
+  std::vector<std::size_t> counts;
+  a.downstream->onConflict = [&] { counts.push_back(a.engine->conflictBaseCount()); };
+  a.engine->queueSaves(ids);
+  a.engine->sendAllNow();
+  ASSERT_GE(counts.size(), 257u);
+  EXPECT_EQ(counts[255], 256u);
+  EXPECT_EQ(counts[256], 1u);
+  // The retries (on the kept base or, for the others, the fetched record)
+  // all succeed.
+  a.engine->sendAllNow();
+  ASSERT_TRUE(engineTestWait([&] { return a.savedCount("c1256") == 1 && a.savedCount("c1000") == 1; }));
+  EXPECT_EQ(a.engine->conflictBaseCount(), 0u);
+}
+
+TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string pw = cluster->addAccount("eng_codes", 1LL << 30);
+  EngineTestDevice d(engineTestCloud(*cluster, "eng_codes", pw), false, {"Note"});
+  ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  d.setTitle("z1", "one");
+  d.engine->queueSave(engineTestID("z1"));
+  d.engine->sendAllNow();
+  ASSERT_EQ(d.savedCount("z1"), 1);
+
+  // A zone the user deleted: created again, the save retried.
+  cluster->adminSQL("SELECT cloud.remove_zone('eng_codes', 'Docs', 'purged')");
+  d.setTitle("z1", "again");
+  d.engine->queueSave(engineTestID("z1"));
+  EXPECT_TRUE(d.sendUntil([&] { return d.savedCount("z1") == 2; }));
+  EXPECT_TRUE(d.logged("zone Docs missing \u2014 creating it again and retrying"));
+
+  // Production without the field deployed: a strippable type goes without it.
+  cluster->adminSQL("INSERT INTO cloud.deployed_fields VALUES ('Note', 'title')");
+  cluster->adminSQL("UPDATE cloud.environment SET production = true");
+  {
+    std::lock_guard lock(d.source->mu);
+    d.source->fields["z2"] = {{"title", "t"}, {"thumb", "undeployed"}};
+  }
+  d.engine->queueSave(engineTestID("z2"));
+  EXPECT_TRUE(d.sendUntil([&] { return d.savedCount("z2") == 1; }));
+  cluster->adminSQL("UPDATE cloud.environment SET production = false");
+  {
+    std::lock_guard lock(d.mu);
+    ASSERT_EQ(d.stripped.size(), 1u);
+    EXPECT_EQ(d.stripped[0], std::vector<std::string>{"thumb"});
+    EXPECT_TRUE(d.failedSaves.empty());
+  }
+
+  // A permission the account lost: the save fails for good.
+  cluster->adminSQL("REVOKE cloud_account FROM eng_codes");
+  d.setTitle("z3", "denied");
+  d.engine->queueSave(engineTestID("z3"));
+  d.engine->sendAllNow();
+  cluster->adminSQL("GRANT cloud_account TO eng_codes");
+  std::lock_guard lock(d.mu);
+  EXPECT_EQ(d.failedSaves, std::vector<std::string>{"z3"});
+  EXPECT_FALSE(d.engine->hasPendingSave(engineTestID("z3")));
+}
+
+TEST(SyncEngineOnCluster, ExplicitFetchesKeepTheirTokens) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string pw = cluster->addAccount("eng_fetch", 1LL << 30);
+  EngineTestDevice a(engineTestCloud(*cluster, "eng_fetch", pw), false);
+  EngineTestDevice b(engineTestCloud(*cluster, "eng_fetch", pw), false);
+  ASSERT_EQ(a.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(b.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  // Nothing there yet: no zone, and still a database token.
+  auto empty = b.engine->fetchAllDatabases();
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(*empty, (vsync::QuendrixSyncEngine::ExplicitFetchOutcome{0, 0, 0}));
+  auto tokens = b.store->loadState("engineState.explicitFetch");
+  ASSERT_TRUE(tokens);
+  EXPECT_NE(tokens->find("#database"), std::string::npos);
+
+  for (const char* n : {"f1", "f2", "f3"}) a.setTitle(n, n);
+  a.engine->queueSaves({engineTestID("f1"), engineTestID("f2"), engineTestID("f3")});
+  a.engine->sendAllNow();
+  auto first = b.engine->fetchAllDatabases();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->changed, 3);
+  EXPECT_EQ(b.downstream->title("f2"), "f2");
+  a.setTitle("f4", "f4");
+  a.engine->queueSave(engineTestID("f4"));
+  a.engine->sendAllNow();
+  // The administrator prunes the log: B's tokens expire, the zone comes
+  // again from its start.
+  cluster->adminSQL("SELECT cloud.prune_changes('eng_fetch', (SELECT max(position) FROM cloud.changes "
+                    "WHERE owner = 'eng_fetch'))");
+  auto second = b.engine->fetchAllDatabases();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->changed, 4);
+  EXPECT_EQ(b.downstream->title("f4"), "f4");
+  auto third = b.engine->fetchAllDatabases();
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->changed, 0);
+}
+
+TEST(SyncEngineFetchScope, NarrowingFollowsTheConfiguration) {
+  using cloud::FetchScope;
+  const ZoneID mine{"Mine"}, other{"Other"}, theirs{"Theirs", "bob"}, skipped{"Skip.tmp"};
+  cloud::SyncEngineConfiguration ec;
+  ec.settings.host = "/nonexistent";
+  ec.automaticallySync = false;
+  auto privateDb = cloud::SyncEngine::make(ec);
+  ec.scope = cloud::DatabaseScope::sharedScope;
+  auto sharedDb = cloud::SyncEngine::make(ec);
+  auto narrowed = [&](vsync::QuendrixSyncConfiguration c, FetchScope in, cloud::SyncEngine& e) {
+    c.logPrefix = "t";
+    auto engine = vsync::QuendrixSyncEngine::make(c, {}, {}, {});
+    return engine->narrowedFetchOptions(cloud::FetchChangesOptions{in}, e).scope;
+  };
+  vsync::QuendrixSyncConfiguration all;
+  EXPECT_EQ(narrowed(all, FetchScope::allExcluding({other}), *privateDb), FetchScope::allExcluding({other}));
+  vsync::QuendrixSyncConfiguration only;
+  only.fetchScope = vsync::SyncFetchScope::onlyZones({mine, theirs});
+  EXPECT_EQ(narrowed(only, FetchScope::all(), *privateDb), FetchScope::zoneIDs({mine}));
+  EXPECT_EQ(narrowed(only, FetchScope::all(), *sharedDb), FetchScope::zoneIDs({theirs}));
+  EXPECT_EQ(narrowed(only, FetchScope::allExcluding({mine}), *privateDb), FetchScope::zoneIDs({}));
+  EXPECT_EQ(narrowed(only, FetchScope::zoneIDs({other, mine}), *privateDb), FetchScope::zoneIDs({mine}));
+  vsync::QuendrixSyncConfiguration excluding;
+  excluding.excludedZoneIDs = {other};
+  excluding.excludesZoneNamed = [](const std::string& n) { return n.ends_with(".tmp"); };
+  EXPECT_EQ(narrowed(excluding, FetchScope::all(), *privateDb), FetchScope::allExcluding({other}));
+  EXPECT_EQ(narrowed(excluding, FetchScope::allExcluding({mine}), *privateDb), FetchScope::allExcluding({mine, other}));
+  EXPECT_EQ(narrowed(excluding, FetchScope::zoneIDs({skipped, other, mine}), *privateDb), FetchScope::zoneIDs({mine}));
 }
 
 }  // namespace
