@@ -181,6 +181,22 @@ struct EngineTestDevice {
     }
     engine.reset();
   }
+  // Starts, and waits until the sign-in's fetch and kick are over.
+  bool startSettled() {
+    if (engine->start().kind != vsync::SyncActivity::Kind::idle) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto& q = platform::MainQueue::shared();
+    while (std::chrono::steady_clock::now() < until) {
+      q.drain();
+      if (loggedPrefix("fetch reached the server") && !engine->isFetchRequestRunning()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    q.advance(vsync::QuendrixSyncEngine::kSendKickDelay);
+    q.drain();
+    // The kick finds nothing pending and ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return loggedPrefix("fetch reached the server");
+  }
   // Sends until pred holds (at most five rounds: a conflict or a missing
   // zone takes one more).
   template <class Pred>
@@ -191,6 +207,14 @@ struct EngineTestDevice {
   bool logged(const std::string& line) {
     std::lock_guard lock(mu);
     return std::find(lines.begin(), lines.end(), "sync: " + line) != lines.end();
+  }
+  bool loggedPrefix(const std::string& start) {
+    std::lock_guard lock(mu);
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with("sync: " + start); });
+  }
+  std::size_t lineCount() {
+    std::lock_guard lock(mu);
+    return lines.size();
   }
   int sendingCount() {
     std::lock_guard lock(mu);
@@ -227,6 +251,12 @@ bool engineTestPump(Pred pred, double advanceEach = 0.3) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// Waits in real time without moving the clock.
+template <class Pred>
+bool engineTestWait(Pred pred) {
+  return engineTestPump(pred, 0);
 }
 
 vsync::SyncCloud engineTestCloud(test::CloudCluster& cluster, const std::string& role, const std::string& password) {
@@ -280,11 +310,15 @@ TEST(SyncEngineOnCluster, StartAnswersByTheAccount) {
   }
   EngineTestDevice d(engineTestCloud(*cluster, "eng_start", pw));
   EXPECT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  // The first run of an account is its sign-in, which fetches.
+  ASSERT_TRUE(engineTestWait([&] { return d.logged("signed in to iCloud"); }));
+  ASSERT_TRUE(engineTestWait([&] { return d.loggedPrefix("fetch reached the server"); }));
+  ASSERT_TRUE(engineTestWait([&] { return !d.engine->isFetchRequestRunning(); }));
   auto first = d.engine->privateEngine();
-  const auto lines = d.lines.size();
+  const auto lines = d.lineCount();
   EXPECT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
   EXPECT_EQ(d.engine->privateEngine(), first);
-  EXPECT_EQ(d.lines.size(), lines);
+  EXPECT_EQ(d.lineCount(), lines);
   EXPECT_TRUE(d.logged("engine on cloud.test.docs (private) \u2014 iCloud Production (no environment declared)"));
 }
 
@@ -293,8 +327,8 @@ TEST(SyncEngineOnCluster, ASaveReachesTheOtherDeviceThroughThePush) {
   const std::string pw = cluster->addAccount("eng_two", 1LL << 30);
   EngineTestDevice a(engineTestCloud(*cluster, "eng_two", pw));
   EngineTestDevice b(engineTestCloud(*cluster, "eng_two", pw));
-  ASSERT_EQ(a.engine->start().kind, vsync::SyncActivity::Kind::idle);
-  ASSERT_EQ(b.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(a.startSettled());
+  ASSERT_TRUE(b.startSettled());
   a.setTitle("n1", "first");
   a.engine->queueSave(engineTestID("n1"));
   EXPECT_TRUE(a.logged("zone Docs queued for creation"));
@@ -323,7 +357,7 @@ TEST(SyncEngineOnCluster, AFullStoragePausesAndResumesWithoutLosingTheSave) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   const std::string pw = cluster->addAccount("eng_quota", 10);
   EngineTestDevice d(engineTestCloud(*cluster, "eng_quota", pw));
-  ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(d.startSettled());
   d.setTitle("big", std::string(200, 'x'));
   d.engine->queueSave(engineTestID("big"));
   ASSERT_TRUE(engineTestPump([&] { return d.engine->isQuotaPaused(); }));
@@ -345,7 +379,7 @@ TEST(SyncEngineOnCluster, AnAccountSwitchErasesTheStateAndWaits) {
     EngineTestDevice d(cloud);
     d.store = store;
     d.engine = vsync::QuendrixSyncEngine::make(d.engine->configuration(), d.source, d.downstream, store);
-    ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
+    ASSERT_TRUE(d.startSettled());
     ASSERT_TRUE(engineTestPump([&] { return store->loadState("engineState").has_value(); }));
   }
   // The role is made again: another account under the same name.
@@ -378,19 +412,13 @@ TEST(SyncEngineOnCluster, AnAccountSwitchErasesTheStateAndWaits) {
   EXPECT_EQ(d.activities.back().kind, vsync::SyncActivity::Kind::waitingForAccount);
 }
 
-// Waits in real time without moving the clock.
-template <class Pred>
-bool engineTestWait(Pred pred) {
-  return engineTestPump(pred, 0);
-}
-
 TEST(SyncEngineOnCluster, KicksCoalesceAndWaitForASendInFlight) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   const std::string pw = cluster->addAccount("eng_kick", 1LL << 30);
   auto& q = platform::MainQueue::shared();
   for (const double age : {30.0, 121.0}) {
     EngineTestDevice d(engineTestCloud(*cluster, "eng_kick", pw), /*automatic=*/false);
-    ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
+    ASSERT_TRUE(d.startSettled());
     d.setTitle("k1", "one");
     d.engine->queueSave(engineTestID("k1"));
     // Ten kicks within 0.1 s: one send, 0.25 s after the first.
@@ -452,7 +480,7 @@ TEST(SyncEngineOnCluster, RecordsTheSourceCannotBuildLeaveThePendingChanges) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   const std::string pw = cluster->addAccount("eng_build", 1LL << 30);
   EngineTestDevice d(engineTestCloud(*cluster, "eng_build", pw), false);
-  ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(d.startSettled());
   struct Case {
     const char* name;
     bool typed;
@@ -479,8 +507,8 @@ TEST(SyncEngineOnCluster, The257thConflictBaseEmptiesTheMap) {
   const std::string pw = cluster->addAccount("eng_bases", 1LL << 30);
   EngineTestDevice a(engineTestCloud(*cluster, "eng_bases", pw), false);
   EngineTestDevice b(engineTestCloud(*cluster, "eng_bases", pw), false);
-  ASSERT_EQ(a.engine->start().kind, vsync::SyncActivity::Kind::idle);
-  ASSERT_EQ(b.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(a.startSettled());
+  ASSERT_TRUE(b.startSettled());
   std::vector<RecordID> ids;
   for (int i = 0; i < 257; ++i) {
     const std::string name = "c" + std::to_string(1000 + i);
@@ -510,7 +538,7 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   const std::string pw = cluster->addAccount("eng_codes", 1LL << 30);
   EngineTestDevice d(engineTestCloud(*cluster, "eng_codes", pw), false, {"Note"});
-  ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(d.startSettled());
   d.setTitle("z1", "one");
   d.engine->queueSave(engineTestID("z1"));
   d.engine->sendAllNow();
@@ -556,8 +584,8 @@ TEST(SyncEngineOnCluster, ExplicitFetchesKeepTheirTokens) {
   const std::string pw = cluster->addAccount("eng_fetch", 1LL << 30);
   EngineTestDevice a(engineTestCloud(*cluster, "eng_fetch", pw), false);
   EngineTestDevice b(engineTestCloud(*cluster, "eng_fetch", pw), false);
-  ASSERT_EQ(a.engine->start().kind, vsync::SyncActivity::Kind::idle);
-  ASSERT_EQ(b.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(a.startSettled());
+  ASSERT_TRUE(b.startSettled());
   // Nothing there yet: no zone, and still a database token.
   auto empty = b.engine->fetchAllDatabases();
   ASSERT_TRUE(empty);
