@@ -428,7 +428,9 @@ struct SyncEngine::Impl {
   }
 
   // ---- account ----
-  void checkAccount() {
+  // Compares the signed-in account with the state's; answers whether the
+  // state was reset (signed out or another account).
+  bool checkAccount() {
     std::promise<std::pair<AccountStatus, std::string>> p;
     client->accountIdentity([&](AccountStatus s, std::string id, std::optional<CloudError>) {
       p.set_value({s, std::move(id)});
@@ -448,12 +450,13 @@ struct SyncEngine::Impl {
         d = SyncEngineState::Data{};
       }
     }
-    if (!change) return;
+    if (!change) return false;
     SyncEvent e;
     e.kind = SyncEvent::Kind::accountChange;
     e.changeType = *change;
     emit(e);
     flushState();
+    return *change != AccountChangeType::signIn;
   }
 
   // ---- sends ----
@@ -720,6 +723,8 @@ std::optional<CloudError> SyncEngine::Impl::fetchZone(const ZoneID& zone) {
 std::optional<CloudError> SyncEngine::Impl::runFetch(const FetchChangesOptions& options) {
   auto self = owner.lock();
   if (!self) return CloudError::make(ErrorCode::operationCancelled);
+  // Every fetch notices an account that went or changed first.
+  if (checkAccount()) return CloudError::make(ErrorCode::operationCancelled);
   SyncEvent will;
   will.kind = SyncEvent::Kind::willFetchChanges;
   emit(will);

@@ -803,9 +803,15 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::fetc
   bool failed = false;
   for (auto& engine : engines()) {
     cloud::FetchChangesOptions options;
-    if (auto e = engine->fetchChanges(narrowedFetchOptions(options, *engine))) {
-      log("fetch failed \u2014 " + e->localizedDescription);
-      report(SyncActivity::failed(e->localizedDescription));
+    auto error = engine->fetchChanges(narrowedFetchOptions(options, *engine));
+    {
+      // An account change during the fetch stopped this run.
+      std::lock_guard lock(lock_);
+      if (engine != privateEngine_ && engine != sharedEngine_) return std::nullopt;
+    }
+    if (error) {
+      log("fetch failed \u2014 " + error->localizedDescription);
+      report(SyncActivity::failed(error->localizedDescription));
     }
     auto outcome = explicitFetch(*engine);
     if (!outcome) {

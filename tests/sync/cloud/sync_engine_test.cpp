@@ -647,4 +647,157 @@ TEST(SyncEngineFetchScope, NarrowingFollowsTheConfiguration) {
   EXPECT_EQ(narrowed(excluding, FetchScope::zoneIDs({skipped, other, mine}), *privateDb), FetchScope::zoneIDs({mine}));
 }
 
+TEST(SyncEngineOnCluster, PendingChangesRouteAndWithdraw) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string pw = cluster->addAccount("eng_pending", 1LL << 30);
+  EngineTestDevice d(engineTestCloud(*cluster, "eng_pending", pw), false);
+  ASSERT_TRUE(d.startSettled());
+  auto& state = d.engine->privateEngine()->state();
+  d.engine->queueSave(engineTestID("p1"));
+  d.engine->queueSave(engineTestID("p2"));
+  EXPECT_EQ(state.pendingDatabaseChanges(), std::vector{cloud::PendingDatabaseChange::save(ZoneID{"Docs"})});
+  {
+    std::lock_guard lock(d.mu);
+    EXPECT_EQ(std::count(d.lines.begin(), d.lines.end(), "sync: zone Docs queued for creation"), 1);
+  }
+  d.engine->queueDeletion(engineTestID("p1"));
+  EXPECT_EQ(state.pendingRecordZoneChanges(),
+            (std::vector{cloud::PendingRecordZoneChange::save(engineTestID("p2")),
+                         cloud::PendingRecordZoneChange::remove(engineTestID("p1"))}));
+  // Another user's zone, without the shared database: ignored.
+  const RecordID theirs{"t1", ZoneID{"Docs", "bob"}};
+  d.engine->queueSave(theirs);
+  EXPECT_FALSE(d.engine->hasPendingSave(theirs));
+  EXPECT_EQ(d.engine->pendingChangeCount(), 2);
+
+  const ZoneID mig{"Mig"};
+  d.engine->queueSaves({RecordID{"m1", mig}, RecordID{"m2", mig}});
+  d.engine->queueDeletion(RecordID{"m3", mig});
+  d.engine->removeQueuedChanges(mig);
+  EXPECT_TRUE(d.logged("3 queued changes for Mig removed (zone migration)"));
+  EXPECT_EQ(d.engine->pendingChangeCount(), 2);
+  const auto lines = d.lineCount();
+  d.engine->removeQueuedChanges(mig);
+  EXPECT_EQ(d.lineCount(), lines);
+  d.engine->cancelSaves({engineTestID("p2")});
+  EXPECT_FALSE(d.engine->hasPendingSave(engineTestID("p2")));
+  EXPECT_EQ(d.engine->pendingChangeCount(), 1);
+}
+
+TEST(SyncEngineOnCluster, HeldSavesDuringTheQuotaPause) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string pw = cluster->addAccount("eng_held", 10);
+  EngineTestDevice d(engineTestCloud(*cluster, "eng_held", pw), false);
+  ASSERT_TRUE(d.startSettled());
+  d.setTitle("h1", std::string(100, 'x'));
+  d.setTitle("h2", std::string(100, 'y'));
+  d.engine->queueSaves({engineTestID("h1"), engineTestID("h2")});
+  d.engine->sendAllNow();
+  ASSERT_TRUE(d.engine->isQuotaPaused());
+  {
+    std::lock_guard lock(d.mu);
+    EXPECT_EQ(std::count(d.lines.begin(), d.lines.end(),
+                         "sync: iCloud storage full \u2014 sending paused until the app asks to retry"),
+              1);
+    EXPECT_EQ(std::count_if(d.activities.begin(), d.activities.end(),
+                            [](const vsync::SyncActivity& a) { return a == vsync::SyncActivity::failed("iCloud storage full"); }),
+              1 + 1);  // the pause, and the settled activity after the send
+  }
+  d.engine->queueSave(engineTestID("h3"));
+  EXPECT_TRUE(d.engine->hasPendingSave(engineTestID("h3")));
+  EXPECT_EQ(d.engine->pendingChangeCount(), 0);
+  d.engine->queueDeletion(engineTestID("h1"));
+  EXPECT_FALSE(d.engine->hasPendingSave(engineTestID("h1")));
+  d.engine->resumeSending();
+  EXPECT_TRUE(d.logged("sending resumed (2 held saves queued again)"));
+  EXPECT_TRUE(d.engine->hasPendingSave(engineTestID("h2")));
+  EXPECT_FALSE(d.engine->hasPendingSave(engineTestID("h1")));
+  const auto lines = d.lineCount();
+  d.engine->resumeSending();
+  EXPECT_EQ(d.lineCount(), lines);
+}
+
+TEST(SyncEngineOnCluster, ASignOutErasesTheStateOnce) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string pw = cluster->addAccount("eng_out", 1LL << 30);
+  EngineTestDevice d(engineTestCloud(*cluster, "eng_out", pw), false);
+  ASSERT_TRUE(d.startSettled());
+  cluster->adminSQL("DELETE FROM cloud.accounts WHERE owner = 'eng_out'");
+  EXPECT_FALSE(d.engine->fetchAllDatabases());
+  EXPECT_TRUE(d.logged("signed out of iCloud \u2014 resetting the local sync state"));
+  EXPECT_TRUE(d.logged("engine off"));
+  EXPECT_FALSE(d.engine->hasPrivateEngine());
+  {
+    std::lock_guard lock(d.store->mu);
+    EXPECT_EQ(d.store->erased, (std::vector<std::string>{"engineState", "sharedEngineState",
+                                                         "engineState.explicitFetch", "sharedEngineState.explicitFetch"}));
+  }
+  std::lock_guard lock(d.mu);
+  EXPECT_EQ(d.signedOut, 1);
+  ASSERT_GE(d.activities.size(), 2u);
+  EXPECT_EQ(d.activities[d.activities.size() - 2].kind, vsync::SyncActivity::Kind::stopped);
+  EXPECT_EQ(d.activities.back().kind, vsync::SyncActivity::Kind::waitingForAccount);
+}
+
+TEST(SyncEngineOnCluster, LaunchRetryAndPeriodicFetch) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string pw = cluster->addAccount("eng_sched", 1LL << 30);
+  auto& q = platform::MainQueue::shared();
+  auto retries = [](EngineTestDevice& d) {
+    std::lock_guard lock(d.mu);
+    return std::count(d.lines.begin(), d.lines.end(), "sync: launch fetch has not succeeded yet \u2014 retrying");
+  };
+  {
+    // The change log unreadable: the sign-in's fetch fails and is retried at
+    // 2 and 6 s; at 15 s it succeeds.
+    cluster->adminSQL("REVOKE SELECT ON cloud.changes FROM cloud_account");
+    EngineTestDevice d(engineTestCloud(*cluster, "eng_sched", pw), false);
+    ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
+    ASSERT_TRUE(engineTestWait([&] { return d.loggedPrefix("fetch failed") && !d.engine->isFetchRequestRunning(); }));
+    EXPECT_TRUE(d.engine->isFetchWanted());
+    struct Step {
+      double advance;
+      long expected;
+    } steps[] = {{1.9, 0}, {0.1, 1}, {3.9, 1}, {0.1, 2}, {8.9, 2}};
+    for (const auto& s : steps) {
+      q.advance(s.advance);
+      q.drain();
+      ASSERT_TRUE(engineTestWait([&] { return retries(d) == s.expected && !d.engine->isFetchRequestRunning(); }))
+          << s.advance;
+    }
+    cluster->adminSQL("GRANT SELECT ON cloud.changes TO cloud_account");
+    q.advance(0.1);
+    q.drain();
+    ASSERT_TRUE(engineTestWait([&] { return retries(d) == 3 && !d.engine->isFetchWanted(); }));
+    q.advance(30);
+    q.drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(retries(d), 3);
+  }
+  EngineTestDevice d(engineTestCloud(*cluster, "eng_sched", pw), false);
+  ASSERT_TRUE(d.startSettled());
+  auto periodic = [&] {
+    std::lock_guard lock(d.mu);
+    return std::count(d.lines.begin(), d.lines.end(), "sync: periodic fetch \u2014 nothing new");
+  };
+  d.engine->setPeriodicFetchInterval(60);
+  q.advance(20);
+  q.drain();
+  d.engine->fetchNow();
+  // The loop wakes 60 s after the sign-in's fetch; the explicit fetch began
+  // only 40 s before, under 57: it skips and sleeps the other 20 s.
+  q.advance(40);
+  q.drain();
+  ASSERT_TRUE(engineTestWait([&] { return d.logged("periodic fetch every 60 s while running"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(periodic(), 0);
+  q.advance(20);
+  q.drain();
+  ASSERT_TRUE(engineTestWait([&] { return periodic() == 1; }));
+  d.engine->setPeriodicFetchInterval(90.7);
+  q.advance(91);
+  q.drain();
+  ASSERT_TRUE(engineTestWait([&] { return d.logged("periodic fetch every 90 s while running"); }));
+}
+
 }  // namespace
