@@ -800,4 +800,74 @@ TEST(SyncEngineOnCluster, LaunchRetryAndPeriodicFetch) {
   ASSERT_TRUE(engineTestWait([&] { return d.logged("periodic fetch every 90 s while running"); }));
 }
 
+TEST(SyncEngineFaults, AServerStoppedMidSendLosesNothing) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string pw = cluster->addAccount("eng_crash", 1LL << 32);
+  EngineTestDevice d(engineTestCloud(*cluster, "eng_crash", pw), false);
+  ASSERT_TRUE(d.startSettled());
+  std::vector<RecordID> ids;
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    ids.push_back(engineTestID(name));
+    d.setTitle(name, std::string(200000, 'a' + i % 26));
+  }
+  d.engine->queueSaves(ids);
+  std::thread sender([&] { d.engine->sendAllNow(); });
+  auto count = [&] {
+    return cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE owner = 'eng_crash'");
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    const std::string n = count();
+    if (!n.empty() && std::stoi(n) >= 5) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(cluster->stop("immediate"));
+  sender.join();
+  ASSERT_TRUE(cluster->start());
+  // The last value of one record changes while it waits.
+  d.setTitle("s7", "last");
+  d.engine->queueSave(engineTestID("s7"));
+  EXPECT_TRUE(d.sendUntil([&] { return d.engine->pendingChangeCount() == 0; }));
+  EXPECT_EQ(count(), "50");
+  cloud::CloudClient reader(cluster->settingsFor("eng_crash"), pw);
+  auto s7 = cloudtest::fetch(reader, engineTestID("s7"));
+  ASSERT_TRUE(s7.record);
+  EXPECT_EQ(std::get<std::string>(*s7.record->get("title")), "last");
+  auto s49 = cloudtest::fetch(reader, engineTestID("s49"));
+  ASSERT_TRUE(s49.record);
+  EXPECT_EQ(std::get<std::string>(*s49.record->get("title")), std::string(200000, 'a' + 49 % 26));
+}
+
+TEST(SyncEngineFaults, AnEngineGoneMidSendResumesFromItsStoredState) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string pw = cluster->addAccount("eng_resume", 1LL << 30);
+  auto cloud = engineTestCloud(*cluster, "eng_resume", pw);
+  auto store = std::make_shared<EngineTestStore>();
+  std::vector<RecordID> ids;
+  for (int i = 0; i < 5; ++i) ids.push_back(engineTestID("r" + std::to_string(i)));
+  {
+    EngineTestDevice d(cloud, false);
+    d.store = store;
+    d.engine = vsync::QuendrixSyncEngine::make(d.engine->configuration(), d.source, d.downstream, store);
+    ASSERT_TRUE(d.startSettled());
+    d.engine->queueSaves(ids);
+    // The state with the five saves reached the store; then the engine goes.
+    ASSERT_TRUE(engineTestWait([&] {
+      auto st = store->loadState("engineState");
+      return st && st->find("r4") != std::string::npos;
+    }));
+  }
+  EngineTestDevice d(cloud, false);
+  d.engine = vsync::QuendrixSyncEngine::make(d.engine->configuration(), d.source, d.downstream, store);
+  d.engine->hooks.onSaved = [&](const cloud::Record& r) {
+    std::lock_guard lock(d.mu);
+    d.saved.push_back(r.recordID().name);
+  };
+  for (const auto& id : ids) d.setTitle(id.name, "resumed");
+  ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  EXPECT_EQ(d.engine->pendingChangeCount(), 5);
+  EXPECT_TRUE(d.sendUntil([&] { return d.savedCount("r4") == 1 && d.engine->pendingChangeCount() == 0; }));
+}
+
 }  // namespace
