@@ -905,9 +905,10 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::expl
     newDatabaseToken = out.token;
   }
   cloud::CloudError error;
-  auto outcome = fetchZoneChanges(zones, *database, tokens, tokenKey, error);
+  bool withheld = false;
+  auto outcome = fetchZoneChanges(zones, *database, tokens, tokenKey, error, withheld);
   if (!outcome) return fail(error);
-  if (newDatabaseToken) {
+  if (newDatabaseToken && !withheld) {
     auto again = loadExplicitFetchTokens(tokenKey);
     again["#database"] = *newDatabaseToken;
     saveExplicitFetchTokens(again, tokenKey);
@@ -928,7 +929,8 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::expl
 
 std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::fetchZoneChanges(
     const std::vector<cloud::ZoneID>& zones, cloud::CloudClient& database,
-    std::map<std::string, cloud::ChangeToken> tokens, const std::string& tokenKey, cloud::CloudError& error) {
+    std::map<std::string, cloud::ChangeToken> tokens, const std::string& tokenKey, cloud::CloudError& error,
+    bool& withheld) {
   ExplicitFetchOutcome outcome;
   if (zones.empty()) return outcome;
   std::vector<cloud::ZoneID> expired;
@@ -980,8 +982,9 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::fetc
         tokens[key] = *token;
         saveExplicitFetchTokens(tokens, tokenKey);
       } else if (token) {
-        // Nobody took these changes: the token stays where it was, so they
-        // come again once a downstream is installed.
+        // Nobody took these changes: the token stays where it was (and so does
+        // the database's), so they come again once a downstream is installed.
+        withheld = true;
         break;
       }
       if (!more) break;
@@ -993,7 +996,7 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::fetc
   }
   if (!expired.empty()) {
     saveExplicitFetchTokens(tokens, tokenKey);
-    auto again = fetchZoneChanges(expired, database, tokens, tokenKey, error);
+    auto again = fetchZoneChanges(expired, database, tokens, tokenKey, error, withheld);
     if (!again) return std::nullopt;
     outcome.changed += again->changed;
     outcome.deleted += again->deleted;

@@ -200,7 +200,8 @@ class QuendrixSyncEngine : public std::enable_shared_from_this<QuendrixSyncEngin
   std::optional<ExplicitFetchOutcome> fetchZoneChanges(const std::vector<cloud::ZoneID>& zones,
                                                        cloud::CloudClient& database,
                                                        std::map<std::string, cloud::ChangeToken> tokens,
-                                                       const std::string& tokenKey, cloud::CloudError& error);
+                                                       const std::string& tokenKey, cloud::CloudError& error,
+                                                       bool& withheld);
   std::map<std::string, cloud::ChangeToken> loadExplicitFetchTokens(const std::string& key);
   void saveExplicitFetchTokens(const std::map<std::string, cloud::ChangeToken>& tokens, const std::string& key);
 

@@ -708,7 +708,15 @@ TEST(SyncEngineOnCluster, HeldSavesDuringTheQuotaPause) {
   EXPECT_EQ(d.engine->pendingChangeCount(), 0);
   d.engine->queueDeletion(engineTestID("h1"));
   EXPECT_FALSE(d.engine->hasPendingSave(engineTestID("h1")));
-  d.engine->resumeSending();
+  // A start on the running engine resumes: idle from the resume and the start.
+  auto idles = [&] {
+    std::lock_guard lock(d.mu);
+    return std::count_if(d.activities.begin(), d.activities.end(),
+                         [](const vsync::SyncActivity& a) { return a.kind == vsync::SyncActivity::Kind::idle; });
+  };
+  const auto idleBefore = idles();
+  EXPECT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  EXPECT_EQ(idles(), idleBefore + 2);
   EXPECT_TRUE(d.logged("sending resumed (2 held saves queued again)"));
   EXPECT_TRUE(d.engine->hasPendingSave(engineTestID("h2")));
   EXPECT_FALSE(d.engine->hasPendingSave(engineTestID("h1")));
@@ -868,6 +876,24 @@ TEST(SyncEngineFaults, AnEngineGoneMidSendResumesFromItsStoredState) {
   ASSERT_EQ(d.engine->start().kind, vsync::SyncActivity::Kind::idle);
   EXPECT_EQ(d.engine->pendingChangeCount(), 5);
   EXPECT_TRUE(d.sendUntil([&] { return d.savedCount("r4") == 1 && d.engine->pendingChangeCount() == 0; }));
+}
+
+TEST(SyncEngineOnCluster, WithoutADownstreamNoTokenMovesPastTheChanges) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string pw = cluster->addAccount("eng_nodown", 1LL << 30);
+  EngineTestDevice a(engineTestCloud(*cluster, "eng_nodown", pw), false);
+  ASSERT_TRUE(a.startSettled());
+  a.setTitle("n1", "one");
+  a.engine->queueSave(engineTestID("n1"));
+  a.engine->sendAllNow();
+  EngineTestDevice b(engineTestCloud(*cluster, "eng_nodown", pw), false);
+  b.downstream.reset();
+  ASSERT_EQ(b.engine->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(engineTestWait([&] { return !b.engine->isFetchRequestRunning() && b.loggedPrefix("fetch reached"); }));
+  EXPECT_TRUE(b.logged("received 1 records and 0 deletions (no downstream installed)"));
+  const auto tokens = b.store->loadState("engineState.explicitFetch").value_or("");
+  EXPECT_EQ(tokens.find("Docs"), std::string::npos);
+  EXPECT_EQ(tokens.find("#database"), std::string::npos);
 }
 
 }  // namespace
