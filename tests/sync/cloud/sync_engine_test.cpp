@@ -560,7 +560,30 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   }
   d.engine->queueSave(engineTestID("z2"));
   EXPECT_TRUE(d.sendUntil([&] { return d.savedCount("z2") == 1; }));
+  {
+    // The same refusal on a type that is not strippable: closed, and final.
+    EngineTestDevice strict(engineTestCloud(*cluster, "eng_codes", pw), false);
+    ASSERT_TRUE(strict.startSettled());
+    {
+      std::lock_guard lock(strict.source->mu);
+      strict.source->fields["z4"] = {{"title", "t"}, {"thumb", "undeployed"}};
+    }
+    strict.engine->queueSave(engineTestID("z4"));
+    strict.engine->sendAllNow();
+    EXPECT_EQ(strict.engine->schemaGate().closedNames("Note"), std::set<std::string>{"thumb"});
+    std::lock_guard lock(strict.mu);
+    EXPECT_EQ(strict.failedSaves, std::vector<std::string>{"z4"});
+  }
   cluster->adminSQL("UPDATE cloud.environment SET production = false");
+
+  // A record deleted on the server meanwhile: saved again as a new record.
+  {
+    cloud::CloudClient other(cluster->settingsFor("eng_codes"), pw);
+    ASSERT_FALSE(cloudtest::remove(other, engineTestID("z1")));
+  }
+  d.setTitle("z1", "recreated");
+  d.engine->queueSave(engineTestID("z1"));
+  EXPECT_TRUE(d.sendUntil([&] { return d.savedCount("z1") == 3; }));
   {
     std::lock_guard lock(d.mu);
     ASSERT_EQ(d.stripped.size(), 1u);
