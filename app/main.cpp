@@ -28,6 +28,7 @@
 #include "app/shell/new_document_controller.h"
 #include "app/menus/menu_service_targets.h"
 #include "app/shell/single_instance.h"
+#include "services/ai/ui/ai_ui.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
 #include "canvas/core/paragraph_probe.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
   // The palettes' bodies and the PDF palettes and commands (palettes/, pdfui/).
   vxm::palettes::registerPaletteBodies();
   vxm::pdfui::registerPdfUi();
+  // The AI Script Console palette and its hooks (services/ai/ui/).
+  vxmRegisterAIViews();
   vxm_crash_set_window_text(vxmCrashWindowText);
 
   // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).

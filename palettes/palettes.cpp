@@ -3,8 +3,16 @@
 #include "palettes/colour/colour_picker_panel.h"
 #include "palettes/gradient/gradient_palette_view.h"
 #include "palettes/layers/layers_view.h"
+#include "palettes/links/links_view.h"
+#include "palettes/navigator/navigator_view.h"
 #include "palettes/objects/object_palettes.h"
+#include "palettes/styles/object_styles_view.h"
+#include "palettes/styles/style_palette_view.h"
+#include "palettes/styles/text_wrap_view.h"
 #include "palettes/text/text_palette.h"
+#include "palettes/tools/tool_palettes.h"
+#include "palettes/brushes/brushes_palette_view.h"
+#include "palettes/symbols/symbols_palette_view.h"
 
 namespace vxm::palettes {
 
@@ -23,6 +31,17 @@ void registerPaletteBodies() {
   registerDebugPalette();
   vxm::layers::registerLayersPalette();
   registerTextPalette();
+  vxm::links::registerLinksPalette();
+  vxm::navigator::registerNavigatorPalette();
+  registerPathfinderPalette();
+  registerSprayPalette();
+  registerPatternPalette();
+  registerHatchPalettes();
+  registerStylePalettes();
+  registerTextWrapPalette();
+  registerObjectStylesPalette();
+  registerBrushesPalette();
+  registerSymbolsPalette();
 }
 
 }  // namespace vxm::palettes

@@ -14,6 +14,7 @@
 #include "pdfui/recognition/ocr_command.h"
 #include "pdfui/redaction/redact_command.h"
 #include "pdfui/separations/separations_view.h"
+#include "pdfui/signatures/signatures_ui.h"
 #include "pdfui/signing/pdf_sign_command.h"
 #include "pdfui/stamping/batch_ops_commands.h"
 #include "pdfui/tags/tags_view.h"
@@ -46,6 +47,7 @@ void registerPdfUi() {
   registerOpenRoutes();
   registerPlaceCommands();
   VXMPDFVectorImporter::registerVectorImporter();
+  registerSignaturesUi();
 }
 
 }  // namespace vxm::pdfui

@@ -132,7 +132,7 @@ Answer pdfTools(const Context& x) {
              "x_layout_insert_pages_from_file"}))
     return answer(x.pdf != nullptr);
   if (is(a, {"x_find_next", "x_find_previous"})) return answer(x.supports(43) && !x.c.find_vm().hits.empty());
-  if (a == "x_sign_all_spots") return answer(x.pdf && x.pdf->signingSpotCount() > 0);
+  if (a == "x_sign_all_spots") return answer(x.pdf && vxm_menu_services::signWalk().stopCount(x.c) > 0);
   if (is(a, {"x_edit_redact_selection", "x_edit_redact_mark_selection"}))
     return answer(x.pdf && x.pdf->hasTextSelection());
   if (is(a, {"x_edit_redact_area", "x_edit_redact_mark_area"}))

@@ -1,7 +1,6 @@
 #include "app/compare/compare_windows_install.h"
 
 #include <QSysInfo>
-#include <QUuid>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,9 +10,10 @@
 #include "app/compare/compare_window.h"
 #include "app/compare/render_test_window.h"
 #include "app/settings/debug_pane.h"
-#include "app/settings/http_request.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/app_info.h"
+#include "services/ai/ai_backend.h"
+#include "services/ai/http_request.h"
 #include "services/compare/auto_scan.h"
 
 namespace {
@@ -73,11 +73,7 @@ VXMTicketSettings vxmFeedbackTicketSettings(platform::UserDefaults& defaults) {
   VXMTicketSettings s;
   s.endpoint = vxmFeedbackEndpoint(defaults);
   s.ingestKey = vxmFeedbackIngestKey(defaults);
-  s.deviceId = defaults.string("VXMFeedbackDeviceID").value_or("");
-  if (s.deviceId.empty()) {
-    s.deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    defaults.set_string("VXMFeedbackDeviceID", s.deviceId);
-  }
+  s.deviceId = vxmFeedbackDeviceId(defaults);
   const tolvendi::TLMacAppInfo& info = tolvendi::TLMacAppInfo::shared();
   const std::string bundle = info.bundleIdentifier();
   if (!bundle.empty() && bundle.front() != '(') s.bundleId = bundle;

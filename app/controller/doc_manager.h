@@ -371,6 +371,8 @@ class VXMDocManager : public QObject,
   void pushSelectionToGPUWindow(bool cancelled);
   void refreshLinksAndLayersPalettes();
   void refreshLinksPaletteIfShown();
+  // While the Links palette shows, a list request for this document in a later turn.
+  void requestLinksListIfShown();
   void refreshLayersPaletteIfShown();
   // Boot settle window and the boot's state pushes.
   void startBootSettle();
@@ -823,7 +825,6 @@ class VXMDocManager : public QObject,
   void targetSpreadChanged(int spread);
   void showMeasure(const std::map<std::string, double>& values);
   void liveMetrics(bool show, bool hasAngle, double x, double y, double w, double h, double angle);
-  void applyImageList(const std::vector<std::string>& images);
   void setFontCollection(SVGFontCollection fonts) { svg_info_panel_sui_vm.set_svg_font_collection(std::move(fonts)); }
   void toggleAllPalettes();
   void togglePalettes(int mode);

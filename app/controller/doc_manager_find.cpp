@@ -190,7 +190,7 @@ void VXMDocManager::x_toggle_links_palette() {
   if (svg_links_vm.js()) {
     const Weak weak = weakSelf();
     platform::MainQueue::shared().post([weak] {
-      if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->svg_links_vm.refreshFromEngine();
+      if (std::shared_ptr<VXMDocManager> self = weak.lock()) self->svg_links_vm.requestList(self->svg_links_vm.js());
     });
   }
   togglePalette("Links");

@@ -113,8 +113,9 @@ void VXMDocManager::setEngineDelegates(const std::shared_ptr<VXMSkiaEngine>& eng
   // The brushes and hatch palettes' stores take the definitions read from the selection.
   if (!engine->addBrushFromDefinition)
     engine->addBrushFromDefinition = [](const nlohmann::json& d) {
-      return VXMBrushesStore::shared().addBrushFromDefinition(d);
+      return VXMBrushesStore::shared().addDefinedBrush(d);
     };
+  if (!engine->reloadSymbolsStore) engine->reloadSymbolsStore = [] { VXMSymbolsStore::shared().reload(); };
   if (!engine->adoptHatchDefinition)
     engine->adoptHatchDefinition = [](const nlohmann::json& d) { VXMHatchStore::shared().adoptDefinition(d); };
 }
@@ -252,12 +253,7 @@ void VXMDocManager::finishNativeBoot(VXMSkiaView* canvas, bool openedFromFile) {
   svg_swatches_vm.setJs(active);
   svg_swatches_vm.reload(true);
   svg_links_vm.setJs(active);
-  if (svg_links_vm.js()) {
-    std::weak_ptr<VXMDocManager> weak = weakSelf();
-    platform::MainQueue::shared().post([weak] {
-      if (std::shared_ptr<VXMDocManager> self = alive(weak)) self->svg_links_vm.refreshFromEngine();
-    });
-  }
+  requestLinksListIfShown();
   svg_layers_vm.setJs(active);
   svg_layers_vm.scheduleRefresh();
   pushEnginePreferences();
@@ -319,12 +315,7 @@ void VXMDocManager::reseedNativeMaster(const std::string& svg, const std::shared
   if (engine) engine->publishSelection({});
   synchronizeWindowTitles();
   svg_swatches_vm.reload(true);
-  if (svg_links_vm.js()) {
-    std::weak_ptr<VXMDocManager> weak = weakSelf();
-    platform::MainQueue::shared().post([weak] {
-      if (std::shared_ptr<VXMDocManager> self = alive(weak)) self->svg_links_vm.refreshFromEngine();
-    });
-  }
+  requestLinksListIfShown();
   svg_layers_vm.scheduleRefresh();
   applyViewSettings();
   applySnapSettings();

@@ -190,8 +190,8 @@ void VXMDocManager::pdfPlaceFile(const std::string& path) {
   const std::string quoted = "\u201C" + name + "\u201D";
   // A picture of the signature library places the library's rendering of it.
   std::optional<std::string> bytes;
-  VXMSignatureStore& library = VXMSignatureStore::shared();
-  if (const std::optional<VXMSignatureItem> item = library.item(path)) bytes = library.renderedImageData(*item);
+  vxm_menu_services::SignatureLibrary& library = vxm_menu_services::signatureLibrary();
+  if (library.isLibraryFile(path)) bytes = library.renderedBytes(path);
   std::error_code ec;
   if (!bytes || bytes->empty()) bytes = platform::read_regular_file(path, kMaxPlacedFileBytes, ec);
   if (!bytes || bytes->empty()) return showNothingPlacedAlert(quoted + " could not be read.");
@@ -263,9 +263,9 @@ void VXMDocManager::pdfPlaceFile(const std::string& path) {
 }
 
 void VXMDocManager::placeDroppedFiles(const std::vector<std::string>& paths, gfx::Point viewPoint) {
-  VXMSignatureStore& library = VXMSignatureStore::shared();
+  vxm_menu_services::SignatureLibrary& library = vxm_menu_services::signatureLibrary();
   for (const std::string& path : paths) {
-    if (library.item(path))
+    if (library.isLibraryFile(path))
       vxm_menu_services::placeSignatureFile()(*this, path, viewPoint);
     else
       vxm_menu_services::placeGraphicOnCurrentPage()(*this, path);
@@ -324,7 +324,7 @@ bool isInteger(const QVariant& v) {
 }
 }  // namespace
 
-void VXMDocManager::x_sign_all_spots() { VXMSignWalk::shared().start(shared_from_this()); }
+void VXMDocManager::x_sign_all_spots() { vxm_menu_services::signWalk().start(shared_from_this()); }
 
 void VXMDocManager::armSignSpot(const QVariantMap& spot) {
   const std::optional<gfx::Rect> pageRect = rectValue(spot.value("pageRect"));
@@ -337,14 +337,14 @@ void VXMDocManager::armSignSpot(const QVariantMap& spot) {
 
   // The library watch: a signature added while the spot waits is placed there.
   const Weak weak = weakSelf();
-  pdf_sign_spot_watch = VXMSignatureStore::shared().watch([weak](const std::vector<VXMSignatureItem>& items) {
+  pdf_sign_spot_watch = vxm_menu_services::signatureLibrary().watch([weak] {
     std::shared_ptr<VXMDocManager> self = weak.lock();
     if (!self) return;
     if (!self->pdf_sign_spot_pending) {
       self->pdf_sign_spot_watch.reset();
       return;
     }
-    if (items.empty()) return;
+    if (vxm_menu_services::signatureLibrary().count() == 0) return;
     const PendingSignSpot taken = *self->pdf_sign_spot_pending;
     self->pdf_sign_spot_pending.reset();
     std::shared_ptr<void> keep = std::move(self->pdf_sign_spot_watch);  // this call runs inside it
@@ -353,14 +353,14 @@ void VXMDocManager::armSignSpot(const QVariantMap& spot) {
     if (!newest) return;
     if (VXMSkiaView* canvas = self->main_skia_view.data()) canvas->clearPdfSigSpotArm();
     VXMSignSpotRequest::shared().clear();
-    vxm_menu_services::placeSignatureInSpot()(*self, *newest, taken.page, taken.dateRect, taken.pageRect);
+    const bool placed =
+        vxm_menu_services::placeSignatureInSpot()(*self, *newest, taken.page, taken.dateRect, taken.pageRect);
+    vxm_menu_services::signWalk().choiceMade(placed);
   });
 
   const bool initials = spot.value("initials").toBool();
   VXMSignSpotRequest& request = VXMSignSpotRequest::shared();
-  request.doc = weakSelf();
-  request.pageIndex = page;
-  request.wantsInitials = initials;
+  request.set(weakSelf(), page, initials);
 
   VXMPaletteManager& palettes = VXMPaletteManager::shared();
   palettes.setActiveDoc(shared_from_this());
@@ -374,7 +374,7 @@ void VXMDocManager::armSignSpot(const QVariantMap& spot) {
   palettes.setPaletteVisible("Signatures", window, anchor);
   tolvendi::ALog.generic_log("Signatures: signing spot on page " + std::to_string(page + 1) +
                                  " armed; the Signatures palette is asking which of " +
-                                 std::to_string(VXMSignatureStore::shared().items().size()) +
+                                 std::to_string(vxm_menu_services::signatureLibrary().count()) +
                                  " signature(s) to place there.",
                              tolvendi::tlog_level::debug);
 }
@@ -386,10 +386,10 @@ bool VXMDocManager::placeSignatureOnPendingSpot(const std::string& path) {
   pdf_sign_spot_watch.reset();
   if (VXMSkiaView* canvas = main_skia_view.data()) canvas->clearPdfSigSpotArm();
   VXMSignSpotRequest::shared().clear();
-  VXMSignatureStore& library = VXMSignatureStore::shared();
-  if (std::optional<VXMSignatureItem> item = library.item(path)) library.markLastUsed(*item);
+  vxm_menu_services::SignatureLibrary& library = vxm_menu_services::signatureLibrary();
+  if (library.isLibraryFile(path)) library.markLastUsed(path);
   const bool placed = vxm_menu_services::placeSignatureInSpot()(*this, path, spot.page, spot.dateRect, spot.pageRect);
-  VXMSignWalk::shared().choiceResolved(placed);
+  vxm_menu_services::signWalk().choiceMade(placed);
   return placed;
 }
 
@@ -402,17 +402,11 @@ void VXMDocManager::cancelSignSpot(bool clearCanvasArm) {
     if (VXMSkiaView* canvas = main_skia_view.data()) canvas->clearPdfSigSpotArm();
   }
   request.clear();
-  VXMSignWalk::shared().choiceCancelled();
+  vxm_menu_services::signWalk().choiceCancelled();
 }
 
 std::optional<std::string> VXMDocManager::newestSignatureFileURL() {
-  VXMSignatureStore& library = VXMSignatureStore::shared();
-  const std::vector<VXMSignatureItem>& items = library.items();
-  if (items.empty() || !library.folder) return std::nullopt;
-  const VXMSignatureItem* newest = &items.front();
-  for (const VXMSignatureItem& it : items)
-    if (it.addedAt > newest->addedAt) newest = &it;
-  return (std::filesystem::path(*library.folder) / newest->fileName).string();
+  return vxm_menu_services::signatureLibrary().newestFile();
 }
 
 // ---- selection and PDF state queries --------------------------------------------------------------------

@@ -11,6 +11,8 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
+#include "app/controller/document_host.h"
+#include "app/controller/links_original.h"
 #include "app/controller/palette_manager.h"
 #include "app/controller/scroll_geometry.h"
 #include "canvas/view/skia_view.h"
@@ -95,17 +97,13 @@ void VXMDocManager::liveMetrics(bool show, bool hasAngle, double x, double y, do
   if (info.live_metrics() != box) info.set_live_metrics(box);
 }
 
-void VXMDocManager::applyImageList(const std::vector<std::string>& images) {
-  svg_links_vm.setJs(activeEngine());
-  svg_links_vm.setImages(images);
-}
-
 void VXMDocManager::deliverImageList(const nlohmann::json& entries) {
-  std::vector<std::string> images;
-  if (entries.is_array())
-    for (const nlohmann::json& entry : entries)
-      images.push_back(entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  applyImageList(images);
+  svg_links_vm.setJs(activeEngine());
+  std::string folder;
+  if (std::shared_ptr<VXMDocumentHost> host = xdoc.lock())
+    if (std::optional<std::string> path = host->fileURL()) folder = vxmFolderOfFile(*path);
+  svg_links_vm.setDocumentFolder(folder);
+  svg_links_vm.applyList(entries);
 }
 
 void VXMDocManager::toggleAllPalettes() { VXMPaletteManager::shared().toggleAllPaletteWindows(); }

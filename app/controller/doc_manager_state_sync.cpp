@@ -153,7 +153,16 @@ void VXMDocManager::refreshLinksPaletteIfShown() {
   VXMPaletteManager& palettes = VXMPaletteManager::shared();
   if (!palettes.isPaletteVisible("Links") || !palettes.isActiveDoc(this)) return;
   svg_links_vm.setJs(activeEngine());
-  svg_links_vm.documentChanged();
+  svg_links_vm.scheduleRefresh();
+}
+
+void VXMDocManager::requestLinksListIfShown() {
+  if (!VXMPaletteManager::shared().isPaletteVisible("Links")) return;
+  const std::weak_ptr<VXMDocManager> weak = weakSelf();
+  platform::MainQueue::shared().post([weak] {
+    std::shared_ptr<VXMDocManager> self = weak.lock();
+    if (self && VXMPaletteManager::shared().isActiveDoc(self.get())) self->svg_links_vm.requestList(self->svg_links_vm.js());
+  });
 }
 
 void VXMDocManager::refreshLayersPaletteIfShown() {

@@ -4,8 +4,7 @@
 #include <filesystem>
 
 #include "app/controller/doc_manager.h"
-#include "platform/core/files.h"
-#include "platform/core/main_queue.h"
+#include "models/pdf/pdf_controller_calls.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
 
@@ -46,88 +45,52 @@ placeSignatureInSpot() {
   return hook;
 }
 
+SignatureLibrary& signatureLibrary() {
+  static SignatureLibrary library;
+  return library;
+}
+
+SignWalk& signWalk() {
+  static SignWalk walk{
+      [](const std::shared_ptr<VXMDocManager>&) { notYet("the guided walk through signing spots"); },
+      [](bool) {},
+      [] {},
+      [](VXMDocManager& doc) { return doc.pdf_model ? size_t(std::max<int64_t>(doc.pdf_model->signingSpotCount(), 0)) : 0; },
+  };
+  return walk;
+}
+
 }  // namespace vxm_menu_services
-
-// ---- signatures --------------------------------------------------------------------------------
-
-VXMSignatureStore& VXMSignatureStore::shared() {
-  static VXMSignatureStore store;
-  return store;
-}
-
-void VXMSignatureStore::setItems(std::vector<VXMSignatureItem> items) {
-  items_ = std::move(items);
-  // Watchers hear the list on the main run loop, never inside the change.
-  std::erase_if(watchers_, [](const auto& w) { return w.expired(); });
-  for (const auto& weak : watchers_) {
-    platform::MainQueue::shared().post([weak, list = items_] {
-      if (auto watcher = weak.lock()) (*watcher)(list);
-    });
-  }
-}
-
-std::optional<VXMSignatureItem> VXMSignatureStore::item(const std::string& fileURL) const {
-  if (!folder) return std::nullopt;
-  namespace fs = std::filesystem;
-  const fs::path wanted = fs::path(fileURL).lexically_normal();
-  for (const VXMSignatureItem& it : items_)
-    if ((fs::path(*folder) / it.fileName).lexically_normal() == wanted) return it;
-  return std::nullopt;
-}
-
-std::string VXMSignatureItem::identity() const {
-  return id.empty() ? std::filesystem::path(fileName).stem().string() : id;
-}
-
-void VXMSignatureStore::markLastUsed(const VXMSignatureItem& item) {
-  (item.initials ? last_initials_ : last_signature_) = item;
-}
-
-std::optional<std::string> VXMSignatureStore::renderedImageData(const VXMSignatureItem& item) const {
-  if (!folder) return std::nullopt;
-  std::error_code ec;
-  std::optional<std::string> bytes =
-      platform::read_regular_file(std::filesystem::path(*folder) / item.fileName, uint64_t(256) << 20, ec);
-  if (!bytes || bytes->empty()) return std::nullopt;
-  return bytes;
-}
-
-void VXMSignatureStore::setLastFittedWidth(double width, const std::string& id) {
-  if (!(width > 1)) return;
-  const double clamped = std::clamp(width, 24.0, 600.0);
-  for (VXMSignatureItem& it : items_)
-    if (it.identity() == id) {
-      if (it.lastFittedWidth && *it.lastFittedWidth == clamped) return;
-      it.lastFittedWidth = clamped;
-      return;
-    }
-}
-
-std::optional<VXMSignatureItem> VXMSignatureStore::lastUsed(bool initials) const {
-  return initials ? last_initials_ : last_signature_;
-}
-
-std::shared_ptr<void> VXMSignatureStore::watch(std::function<void(const std::vector<VXMSignatureItem>&)> onItems) {
-  auto watcher = std::make_shared<std::function<void(const std::vector<VXMSignatureItem>&)>>(std::move(onItems));
-  watchers_.push_back(watcher);
-  return watcher;
-}
 
 VXMSignSpotRequest& VXMSignSpotRequest::shared() {
   static VXMSignSpotRequest request;
   return request;
 }
 
-VXMSignWalk& VXMSignWalk::shared() {
-  static VXMSignWalk walk;
-  return walk;
+void VXMSignSpotRequest::set(const std::weak_ptr<VXMDocManager>& owner, int64_t page, bool initials) {
+  doc = owner;
+  pageIndex = page;
+  wantsInitials = initials;
+  changed();
 }
 
-void VXMSignWalk::start(const std::shared_ptr<VXMDocManager>&) {
-  heard.push_back("start");
-  notYet("the guided walk through signing spots");
+void VXMSignSpotRequest::clear() {
+  if (doc.expired() && pageIndex < 0) return;
+  doc.reset();
+  pageIndex = -1;
+  wantsInitials = false;
+  changed();
 }
 
-void VXMSignWalk::choiceResolved(bool placed) { heard.push_back(placed ? "resolved 1" : "resolved 0"); }
+std::shared_ptr<void> VXMSignSpotRequest::watch(std::function<void()> onChange) {
+  auto w = std::make_shared<std::function<void()>>(std::move(onChange));
+  watchers_.push_back(w);
+  return w;
+}
 
-void VXMSignWalk::choiceCancelled() { heard.push_back("cancelled"); }
+void VXMSignSpotRequest::changed() {
+  std::erase_if(watchers_, [](const auto& w) { return w.expired(); });
+  const auto watchers = watchers_;
+  for (const auto& weak : watchers)
+    if (auto w = weak.lock()) (*w)();
+}

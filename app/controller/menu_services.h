@@ -32,71 +32,54 @@ std::function<bool(VXMDocManager& doc, const std::string& path, int64_t page, st
                    gfx::Rect pageRect)>&
 placeSignatureInSpot();
 
+// The signature library as the controller reaches it: whether a file is the
+// picture of a library item, the bytes to place for one (its ink applied),
+// marking it last used, the newest item's file, the item count, and a watch
+// of later changes. The signatures area fills it at launch; until then the
+// library is empty.
+struct SignatureLibrary {
+  std::function<bool(const std::string& path)> isLibraryFile = [](const std::string&) { return false; };
+  std::function<std::optional<std::string>(const std::string& path)> renderedBytes = [](const std::string&) {
+    return std::optional<std::string>();
+  };
+  std::function<void(const std::string& path)> markLastUsed = [](const std::string&) {};
+  std::function<std::optional<std::string>()> newestFile = [] { return std::optional<std::string>(); };
+  std::function<size_t()> count = [] { return size_t(0); };
+  // The watch ends when the token is released.
+  std::function<std::shared_ptr<void>(std::function<void()> onChange)> watch = [](std::function<void()>) {
+    return std::shared_ptr<void>();
+  };
+};
+SignatureLibrary& signatureLibrary();
+
+// The guided walk through a document's signing spots: started by the menu
+// command, told how the spot request it opened was answered, and asked how
+// many stops a document has (the menu item's validation).
+struct SignWalk {
+  std::function<void(const std::shared_ptr<VXMDocManager>& doc)> start;
+  std::function<void(bool placed)> choiceMade = [](bool) {};
+  std::function<void()> choiceCancelled = [] {};
+  std::function<size_t(VXMDocManager& doc)> stopCount;
+};
+SignWalk& signWalk();
+
 }  // namespace vxm_menu_services
 
-// One signature of the library: its image file in the library folder, the
-// name shown, and the widths it is placed at (points): its default, and the
-// width it last took in a signing spot, which a placement at a point prefers.
-struct VXMSignatureItem {
-  std::string fileName;
-  double addedAt = 0;  // seconds since the epoch
-  bool initials = false;
-  std::string id;      // the item's identity (its file's stem when not given)
-  std::string name;
-  double defaultWidth = 160;
-  std::optional<double> lastFittedWidth;
-  // The identity: `id`, else the stem of the file's name.
-  std::string identity() const;
-};
-
-// The signature library: its items and folder, and watchers of the item list
-// (a change calls every watcher in a later main-queue turn).
-class VXMSignatureStore {
- public:
-  static VXMSignatureStore& shared();
-  const std::vector<VXMSignatureItem>& items() const { return items_; }
-  void setItems(std::vector<VXMSignatureItem> items);
-  // The library folder; none when it cannot be had.
-  std::optional<std::string> folder;
-  // The item whose stored file is the path, or none.
-  std::optional<VXMSignatureItem> item(const std::string& fileURL) const;
-  // Remembered as the last used of its kind.
-  void markLastUsed(const VXMSignatureItem& item);
-  // The bytes to place for an item: its stored file (PNG, JPEG or PDF); none
-  // when it cannot be read.
-  std::optional<std::string> renderedImageData(const VXMSignatureItem& item) const;
-  // The width the item last took in a signing spot, by its identity: widths
-  // of 1 or less are ignored, others held to 24…600.
-  void setLastFittedWidth(double width, const std::string& id);
-  std::optional<VXMSignatureItem> lastUsed(bool initials) const;
-  // Watches later item lists; the watch ends when the token is released.
-  std::shared_ptr<void> watch(std::function<void(const std::vector<VXMSignatureItem>&)> onItems);
-
- private:
-  std::vector<VXMSignatureItem> items_;
-  std::optional<VXMSignatureItem> last_signature_, last_initials_;
-  std::vector<std::weak_ptr<std::function<void(const std::vector<VXMSignatureItem>&)>>> watchers_;
-};
-
-// The spot the Signatures palette is asked to fill (shared by all documents).
+// The signing spot that waits for a picture (shared by all documents): its
+// page (-1 when none), whether it asks for initials, and the controller
+// whose spot it is. Watchers hear every change that is not a no-op.
 struct VXMSignSpotRequest {
   static VXMSignSpotRequest& shared();
   int64_t pageIndex = -1;
   bool wantsInitials = false;
   std::weak_ptr<VXMDocManager> doc;
-  void clear() {
-    pageIndex = -1;
-    wantsInitials = false;
-    doc.reset();
-  }
-};
+  void set(const std::weak_ptr<VXMDocManager>& owner, int64_t page, bool initials);
+  // Back to idle; an idle request tells nobody.
+  void clear();
+  bool waiting() const { return pageIndex >= 0 && !doc.expired(); }
+  std::shared_ptr<void> watch(std::function<void()> onChange);
 
-// The guided walk through a document's signing spots; until the signatures
-// area brings it, it records what it hears.
-struct VXMSignWalk {
-  static VXMSignWalk& shared();
-  std::vector<std::string> heard;  // "start", "resolved 1", "resolved 0", "cancelled"
-  void start(const std::shared_ptr<VXMDocManager>& doc);
-  void choiceResolved(bool placed);
-  void choiceCancelled();
+ private:
+  void changed();
+  std::vector<std::weak_ptr<std::function<void()>>> watchers_;
 };

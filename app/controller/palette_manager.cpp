@@ -1,5 +1,7 @@
 #include "app/controller/palette_manager.h"
 
+#include <QRect>
+
 #include "engines/core/text_edit_state.h"
 
 namespace {
@@ -30,4 +32,17 @@ void VXMPaletteManager::setActiveDoc(const std::shared_ptr<VXMDocManager>& doc) 
     state.set_is_text_editing(false);
     state.reset();
   }
+}
+
+void VXMPaletteManager::x_show_ai_script_console(QWidget* window) {
+  setActiveDoc(active_doc());
+  setPaletteVisible("AI Script Console", window, QRect());
+}
+
+void VXMPaletteManager::x_toggle_ai_script_console(QWidget* window) {
+  setActiveDoc(active_doc());
+  if (isPaletteVisible("AI Script Console"))
+    hidePalette("AI Script Console");
+  else
+    setPaletteVisible("AI Script Console", window, QRect());
 }

@@ -58,6 +58,12 @@ class VXMPaletteManager {
   // After each raise of doc_ready_generation.
   virtual void docReadyGenerationChanged() {}
 
+  // Window ▸ AI Script Console: hands the active document to the palettes
+  // again, then shows (x_show), or shows or hides (x_toggle), the palette
+  // "AI Script Console" for window.
+  void x_show_ai_script_console(QWidget* window);
+  void x_toggle_ai_script_console(QWidget* window);
+
  private:
   std::weak_ptr<VXMDocManager> active_doc_;
 };

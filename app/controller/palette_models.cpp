@@ -5,21 +5,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QPointer>
+
+#include <filesystem>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/palette_manager.h"
 #include "engines/core/editor_engine.h"
+#include "engines/native/skia_engine.h"
+#include "platform/core/files.h"
+#include "platform/core/local_time.h"
+#include "platform/core/main_actor.h"
+#include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 
 namespace {
 
-std::string freshAssetId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
+constexpr const char* kHatchDefinitionKey = "VXMHatchFillDefinition";
 
-// The number under the key: 0 when missing or not a number; none when it is
-// a number that is not finite.
-std::optional<double> definitionNumber(const nlohmann::json& d, const char* key) {
-  auto it = d.find(key);
-  if (it == d.end() || !it->is_number()) return 0.0;
-  const double value = it->get<double>();
-  return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
+std::string freshAssetId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 std::vector<std::string> definitionMarkups(const nlohmann::json& d) {
   std::vector<std::string> out;
@@ -69,91 +73,7 @@ void VXMSwatchesVM::reload(bool force) {
   });
 }
 
-// ---- links -------------------------------------------------------------------------
-
-void VXMLinksVM::setJs(const std::shared_ptr<VXMEditorEngine>& engine) { js_ = engine; }
-
-void VXMLinksVM::refreshFromEngine() {
-  if (!js_.lock()) return;
-  ++reloads_;
-  Q_EMIT changed();
-}
-
-void VXMLinksVM::documentChanged() { refreshFromEngine(); }
-
-// ---- symbols, edit selection, measure ---------------------------------------------------
-
-VXMSymbolsStore& VXMSymbolsStore::shared() {
-  static VXMSymbolsStore* store = new VXMSymbolsStore;
-  return *store;
-}
-
-void VXMSymbolsStore::setCanBreakLink(bool value) {
-  if (value == can_break_link_) return;
-  can_break_link_ = value;
-  Q_EMIT changed();
-}
-
-// ---- brushes ---------------------------------------------------------------------
-
-VXMBrushesStore& VXMBrushesStore::shared() {
-  static VXMBrushesStore* store = new VXMBrushesStore;
-  return *store;
-}
-
-void VXMBrushesStore::setDefaults(platform::UserDefaults* defaults) {
-  defaults_ = defaults;
-  brushes_.reset();
-}
-
-platform::UserDefaults& VXMBrushesStore::defaults() {
-  return defaults_ ? *defaults_ : platform::UserDefaults::standard();
-}
-
-const std::vector<VXMBrushDef>& VXMBrushesStore::userBrushes() {
-  if (!brushes_) {
-    brushes_.emplace();
-    const nlohmann::json list = nlohmann::json::parse(defaults().data("VXMUserBrushes").value_or(""), nullptr, false);
-    if (list.is_array())
-      for (const nlohmann::json& entry : list)
-        if (std::optional<VXMBrushDef> brush = VXMBrushDef::fromJSON(entry)) brushes_->push_back(std::move(*brush));
-  }
-  return *brushes_;
-}
-
-bool VXMBrushesStore::addBrushFromDefinition(const nlohmann::json& definition) {
-  const std::string markup = definitionMarkup(definition);
-  if (markup.empty()) return false;
-  std::optional<double> box[4];
-  const char* keys[4] = {"x", "y", "w", "h"};
-  for (int i = 0; i < 4; ++i)
-    if (!(box[i] = definitionNumber(definition, keys[i]))) return false;
-  userBrushes();
-  VXMBrushDef brush;
-  brush.id = freshAssetId();
-  brush.markup = markup;
-  brush.markups = definitionMarkups(definition);
-  if (auto defs = definition.find("defs"); defs != definition.end() && defs->is_string())
-    brush.defs = defs->get<std::string>();
-  brush.x = *box[0];
-  brush.y = *box[1];
-  brush.w = *box[2];
-  brush.h = *box[3];
-  auto taken = [this](const std::string& name) {
-    for (const VXMBrushDef& b : *brushes_)
-      if (b.name == name) return true;
-    return false;
-  };
-  size_t number = brushes_->size() + 1;
-  while (taken("Brush " + std::to_string(number))) ++number;
-  brush.name = "Brush " + std::to_string(number);
-  brushes_->push_back(std::move(brush));
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const VXMBrushDef& b : *brushes_) list.push_back(b.toJSON());
-  defaults().set_data("VXMUserBrushes", list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-  Q_EMIT changed();
-  return true;
-}
+// ---- edit selection, measure ---------------------------------------------------
 
 VXMEditSelectionState& VXMEditSelectionState::shared() {
   static VXMEditSelectionState* state = new VXMEditSelectionState;
@@ -175,18 +95,70 @@ void VXMMeasureVM::setMeasure(std::optional<VXMMeasure> value) {
   Q_EMIT changed();
 }
 
-void VXMLinksVM::setImages(std::vector<std::string> images) {
-  images_ = std::move(images);
-  Q_EMIT changed();
-}
+VXMHatchStore::VXMHatchStore(platform::UserDefaults* defaults) : defaults_(defaults) { load(); }
 
 VXMHatchStore& VXMHatchStore::shared() {
-  static VXMHatchStore* store = new VXMHatchStore;
+  static VXMHatchStore* store = [] {
+    auto* s = new VXMHatchStore;
+    s->setEngineLookup([]() -> std::shared_ptr<VXMEditorEngine> {
+      const std::shared_ptr<VXMDocManager> doc = VXMPaletteManager::shared().active_doc();
+      if (!doc) return nullptr;
+      if (doc->current_pdf_engine) return doc->current_pdf_engine;
+      return doc->current_skia_engine();
+    });
+    return s;
+  }();
   return *store;
+}
+
+VXMHatchDef VXMHatchStore::blankDefinition() {
+  VXMHatchDef blank;
+  blank.count = 0;
+  return blank;
+}
+
+platform::UserDefaults& VXMHatchStore::store() const {
+  return defaults_ ? *defaults_ : platform::UserDefaults::standard();
+}
+
+void VXMHatchStore::setDefaults(platform::UserDefaults* defaults) {
+  defaults_ = defaults;
+  load();
+}
+
+void VXMHatchStore::load() {
+  def = blankDefinition();
+  kept_.clear();
+  protect_stored_ = false;
+  platform::UserDefaults& d = store();
+  const std::optional<std::string> stored = d.data(kHatchDefinitionKey);
+  if (!stored) return;
+  if (std::optional<VXMHatchDef> read = VXMHatchDef::fromJSONText(*stored)) {
+    def = std::move(*read);
+    return;
+  }
+  // Unreadable: kept aside before a save replaces it; the blank definition shows.
+  std::optional<std::filesystem::path> kept;
+  if (!d.path().empty()) {
+    std::error_code ec;
+    const std::string stamp = platform::format_local_time(platform::Clock::now(), "%Y%m%d-%H%M%S");
+    kept = platform::write_fresh_file(std::filesystem::path(d.path()).parent_path(),
+                                      std::string(kHatchDefinitionKey) + ".unreadable-" + stamp, ".json", *stored, ec);
+  }
+  if (kept)
+    kept_ = kept->string();
+  else
+    protect_stored_ = true;
+}
+
+void VXMHatchStore::cancelLive() {
+  if (live_) live_->cancel();
+  live_.reset();
 }
 
 void VXMHatchStore::clear() {
   ++generation_;
+  cancelLive();
   in_gesture = false;
   selection_is_hatch = false;
   Q_EMIT changed();
@@ -196,21 +168,33 @@ void VXMHatchStore::sync(const std::shared_ptr<VXMEditorEngine>& engine, bool be
   ++syncs_;
   if (!betaOn || !engine) return clear();
   const int64_t generation = ++generation_;
-  engine->js_hatch_def_for_selection_a([this, generation](VXMResult<std::optional<VXMHatchDef>> result) {
-    if (generation != generation_) return;
-    def = result.ok() ? result.value() : std::nullopt;
-    selection_is_hatch = def.has_value();
-    Q_EMIT changed();
+  QPointer<VXMHatchStore> self = this;
+  engine->js_hatch_def_for_selection_a([self, generation](VXMResult<std::optional<VXMHatchDef>> result) {
+    if (!self || generation != self->generation_) return;
+    const std::optional<VXMHatchDef> found = result.ok() ? result.value() : std::nullopt;
+    self->selection_is_hatch = found.has_value();
+    if (found && *found != self->def) {
+      self->cancelLive();
+      self->def = *found;
+      self->saveDefinition();
+    }
+    Q_EMIT self->changed();
   });
 }
 
 void VXMHatchStore::adoptDefinition(const nlohmann::json& from) {
   const std::string markup = definitionMarkup(from);
   if (markup.empty()) return;
-  VXMHatchDef adopted;
+  VXMHatchDef adopted = def;
   adopted.id = freshAssetId();
   adopted.markup = markup;
   adopted.markups = definitionMarkups(from);
+  // A list that is not all texts counts as none.
+  if (auto it = from.find("markups"); it != from.end() && it->is_array())
+    for (const nlohmann::json& e : *it)
+      if (!e.is_string()) adopted.markups.clear();
+  adopted.x = adopted.y = adopted.w = adopted.h = 0;
+  adopted.count = 1;
   // Read leniently as the drawing's hatch answers are: a number that is not
   // finite takes its default.
   if (const std::optional<VXMHatchDef> read = VXMHatchDef::fromDictionary(from)) {
@@ -220,16 +204,80 @@ void VXMHatchStore::adoptDefinition(const nlohmann::json& from) {
     adopted.h = read->h;
     adopted.count = read->count;
   }
+  adopted.preset.clear();
   def = std::move(adopted);
   Q_EMIT changed();
   saveDefinition();
 }
 
+void VXMHatchStore::setDefinition(VXMHatchDef d) {
+  def = std::move(d);
+  saveDefinition();
+  Q_EMIT changed();
+}
+
+std::shared_ptr<VXMEditorEngine> VXMHatchStore::engine() const {
+  return engine_lookup_ ? engine_lookup_() : nullptr;
+}
+
+void VXMHatchStore::applyToSelection() {
+  if (def.markup.empty()) return;
+  const std::shared_ptr<VXMEditorEngine> e = engine();
+  if (!e) return;
+  ++applies_;
+  platform::startMainActorTaskNamed(std::nullopt, std::nullopt,
+                                    [e, copy = def] { e->js_apply_hatch_to_selection_a(copy, {}); });
+}
+
+void VXMHatchStore::defineFromSelection() {
+  if (const std::shared_ptr<VXMEditorEngine> e = engine())
+    platform::startMainActorTaskNamed(std::nullopt, std::nullopt, [e] { e->js_define_hatch_a({}); });
+}
+
+void VXMHatchStore::removeFromSelection() {
+  if (const std::shared_ptr<VXMEditorEngine> e = engine())
+    platform::startMainActorTaskNamed(std::nullopt, std::nullopt, [e] { e->js_remove_hatch_from_selection_a({}); });
+}
+
+void VXMHatchStore::update(Field field, double value) {
+  VXMHatchDef copy = def;
+  switch (field) {
+    case Field::spacing: copy.spacing = value; break;
+    case Field::scale: copy.scale = value; break;
+    case Field::angle: copy.angle = value; break;
+  }
+  if (copy == def) return;
+  def = std::move(copy);
+  saveDefinition();
+  Q_EMIT changed();
+  scheduleLiveUpdate();
+}
+
+void VXMHatchStore::scheduleLiveUpdate() {
+  if (!selection_is_hatch || in_gesture) return;
+  cancelLive();
+  QPointer<VXMHatchStore> self = this;
+  live_ = platform::MainQueue::shared().post_after(kLiveDelay, [self](bool cancelled) {
+    if (cancelled || !self) return;
+    self->live_.reset();
+    self->applyIfLive();
+  });
+}
+
+void VXMHatchStore::setEditing(bool editing) {
+  in_gesture = editing;
+  cancelLive();
+  if (!editing) applyIfLive();
+}
+
+void VXMHatchStore::applyIfLive() {
+  if (selection_is_hatch && !def.markup.empty()) applyToSelection();
+}
+
 void VXMHatchStore::saveDefinition() {
-  if (!def) return;
-  platform::UserDefaults& store = defaults_ ? *defaults_ : platform::UserDefaults::standard();
+  if (protect_stored_) return;
   try {
-    store.set_data("VXMHatchFillDefinition", def->toJSON().dump());
+    store().set_data(kHatchDefinitionKey, def.toJSON().dump());
   } catch (const nlohmann::json::exception&) {
     // Text that is not UTF-8 cannot be written as JSON: nothing is stored.
   }

@@ -1,7 +1,7 @@
 // The least of the palettes' models the document controller writes (the
 // Layers palette's own model is layers_vm.h): the engine each palette reads
-// from with its refresh request (swatches, links), the Symbols palette's
-// Break Link state, the brushes palette's user brushes, the selection facts of
+// from with its refresh request (swatches; the links model is
+// palettes/links/values/links_model.h), the selection facts of
 // the Edit palette, the measure readout and the hatch palette's store. The palettes take these over and add their rows and views. Each
 // change is published through the model's changed() signal. Main thread only.
 #pragma once
@@ -18,7 +18,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/controller/layers_vm.h"
+#include "palettes/brushes/store/brushes_store.h"
+#include "palettes/symbols/store/symbols_store.h"
 #include "engines/values/asset_defs.h"
+#include "palettes/links/values/links_model.h"
 #include "palettes/swatches/values/swatch.h"
 #include "gfx/geometry.h"
 
@@ -64,75 +67,6 @@ class VXMSwatchesVM : public QObject {
   int64_t loads_ = 0;
 };
 
-// The Links palette's model: its engine and the reload after a change.
-class VXMLinksVM : public QObject {
-  Q_OBJECT
-
- public:
-  std::shared_ptr<VXMEditorEngine> js() const { return js_.lock(); }
-  void setJs(const std::shared_ptr<VXMEditorEngine>& engine);
-  // Reads the placed images from the engine (nothing without one).
-  void refreshFromEngine();
-  // The document changed: the pending reload is replaced by a new one.
-  void documentChanged();
-  int64_t reloads() const { return reloads_; }
-  // The image list as the engine reports it replaces the palette's rows.
-  void setImages(std::vector<std::string> images);
-  const std::vector<std::string>& images() const { return images_; }
-
- Q_SIGNALS:
-  void changed();
-
- private:
-  std::weak_ptr<VXMEditorEngine> js_;
-  int64_t reloads_ = 0;
-  std::vector<std::string> images_;
-};
-
-// The Symbols palette's store: whether Break Link to Symbol is enabled.
-class VXMSymbolsStore : public QObject {
-  Q_OBJECT
-
- public:
-  static VXMSymbolsStore& shared();
-  bool can_break_link() const { return can_break_link_; }
-  void setCanBreakLink(bool value);
-
- Q_SIGNALS:
-  void changed();
-
- private:
-  bool can_break_link_ = false;
-};
-
-// The brushes palette's store of user brushes, kept as a JSON list of brushes
-// under the user-defaults key "VXMUserBrushes" (entries that do not read as a
-// brush are left out).
-class VXMBrushesStore : public QObject {
-  Q_OBJECT
-
- public:
-  static VXMBrushesStore& shared();
-  // The store the library is read from and saved to (the application's
-  // standard one until set; tests give their own).
-  void setDefaults(platform::UserDefaults* defaults);
-  const std::vector<VXMBrushDef>& userBrushes();
-  // A definition of the drawing's selection ("markup", "markups", "defs",
-  // "x", "y", "w", "h") as a new user brush with a fresh id, named "Brush "
-  // and the count of user brushes plus one (raised while a brush has that
-  // name), added and saved. Nothing without a non-empty "markup" text or
-  // with a box number that is not finite; answers whether it added one.
-  bool addBrushFromDefinition(const nlohmann::json& definition);
-
- Q_SIGNALS:
-  void changed();
-
- private:
-  platform::UserDefaults& defaults();
-  platform::UserDefaults* defaults_ = nullptr;
-  std::optional<std::vector<VXMBrushDef>> brushes_;  // read on first use
-};
-
 // What the Edit palette shows of the selection: a PDF page object is picked,
 // the text tool is armed.
 class VXMEditSelectionState : public QObject {
@@ -173,39 +107,93 @@ class VXMMeasureVM : public QObject {
   std::optional<VXMMeasure> measure_;
 };
 
-// The hatch palette's store: the selection's hatch definition while the
-// "VXMBetaHatchFill" option is on.
+// The hatch fill's store: the current hatch definition (the hatch object as
+// markup with its box and count, spacing, scale and angle), kept under
+// "VXMHatchFillDefinition"; the engine requests that define, apply and remove
+// hatches; and the selection's own hatch while the "VXMBetaHatchFill" switch
+// is on, whose settings changes are applied to it live: once at the end of a
+// slider drag, else 250 ms after the last change (one pending apply, each
+// scheduling replacing the last). Main thread.
+//
+// A stored definition that does not decode leaves the blank definition; its
+// bytes are copied to "VXMHatchFillDefinition.unreadable-<stamp>.json" beside
+// the defaults store before a save may replace them (with no folder to copy
+// to, saves leave the stored value alone).
 class VXMHatchStore : public QObject {
   Q_OBJECT
 
  public:
+  enum class Field { spacing, scale, angle };
+  static constexpr double kLiveDelay = 0.25;
+
+  // Loads the definition from the defaults (the standard store without one).
+  explicit VXMHatchStore(platform::UserDefaults* defaults = nullptr);
   static VXMHatchStore& shared();
-  std::optional<VXMHatchDef> def;
+  // The blank definition: no markup, box 0, count 0, spacing 0 (auto), scale 1, angle 0.
+  static VXMHatchDef blankDefinition();
+
+  VXMHatchDef def = blankDefinition();
   bool selection_is_hatch = false;
   bool in_gesture = false;
-  // Ends a pending read and forgets the selection's hatch.
+
+  // Ends the pending read and the pending live apply and forgets the
+  // selection's hatch; the definition stays.
   void clear();
-  // With the option on and an engine, reads the selection's hatch definition
-  // from it; otherwise clear(). `betaOn` is the option's value.
+  // With the switch on and an engine, reads the selection's hatch: a hatch
+  // marks the selection (and its definition, when different, replaces the
+  // current one and is saved); none unmarks it. Otherwise clear(). An answer
+  // to an older sync is dropped.
   void sync(const std::shared_ptr<VXMEditorEngine>& engine, bool betaOn);
   int64_t syncs() const { return syncs_; }
-  // A definition read from the drawing's selection with a non-empty "markup"
-  // text becomes the current definition (a fresh id, its "markups" without
-  // empty texts, "x", "y", "w", "h", "count" (1 when missing), the rest at
-  // their defaults) and is saved; anything else is ignored.
+  // A defined hatch object (the engine's answer) with a non-empty "markup"
+  // text becomes the definition: a fresh id, its "markups" (empty entries
+  // dropped; a list with non-text entries gives none), "x", "y", "w", "h"
+  // (0 when missing), "count" (1 when missing), no preset; spacing, scale
+  // and angle kept. Saved. Anything else is ignored.
   void adoptDefinition(const nlohmann::json& from);
-  // The current definition as JSON under "VXMHatchFillDefinition"; nothing
-  // without one.
+  // A definition made elsewhere (the Hatch palette's figures), saved.
+  void setDefinition(VXMHatchDef d);
+  // The definition as JSON under "VXMHatchFillDefinition".
   void saveDefinition();
-  // The store saveDefinition writes to (the standard one until set).
-  void setDefaults(platform::UserDefaults* defaults) { defaults_ = defaults; }
+  // The store the definition is read from and saved to.
+  void setDefaults(platform::UserDefaults* defaults);
+  // Where an unreadable stored definition was copied ("" when none was).
+  const std::string& keptUnreadable() const { return kept_; }
+
+  // The engine requests go to the active document's engine (the lookup
+  // answers it; tests give their own).
+  using EngineLookup = std::function<std::shared_ptr<VXMEditorEngine>()>;
+  void setEngineLookup(EngineLookup lookup) { engine_lookup_ = std::move(lookup); }
+  // Applies the definition to the selection; nothing without markup.
+  void applyToSelection();
+  // Define the hatch object from the selection / remove hatches from it.
+  void defineFromSelection();
+  void removeFromSelection();
+  // A slider's new value: stored and saved when it changes the definition,
+  // then applied live to a selected hatch.
+  void update(Field field, double value);
+  // A slider drag starts (true) or ends (false, which applies at once).
+  void setEditing(bool editing);
+  void applyIfLive();
+  int64_t applies() const { return applies_; }
 
  Q_SIGNALS:
   void changed();
 
  private:
+  void load();
+  void scheduleLiveUpdate();
+  void cancelLive();
+  std::shared_ptr<VXMEditorEngine> engine() const;
+  platform::UserDefaults& store() const;
+
   platform::UserDefaults* defaults_ = nullptr;
+  EngineLookup engine_lookup_;
+  std::shared_ptr<platform::DelayedPost> live_;
+  std::string kept_;
+  bool protect_stored_ = false;
   int64_t generation_ = 0;  // a newer sync or clear drops an older answer
   int64_t syncs_ = 0;
+  int64_t applies_ = 0;
 };
 

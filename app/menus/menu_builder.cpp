@@ -16,6 +16,7 @@
 #include "app/menus/chord_router.h"
 #include "app/menus/menu_item.h"
 #include "app/menus/menu_service_targets.h"
+#include "app/menus/store_menu_target.h"
 #include "app/menus/menu_symbols.h"
 #include "app/menus/menu_targets.h"
 #include "app/shell/url_utility.h"
@@ -373,6 +374,11 @@ void VXMMenuBuilder::patchEditMenu(QMenu* edit) {
   insert(edit, q + 15, vxmMakeSeparator());
   insert(edit, q + 16, vxmMakeItem("Assign Profile…", ""));  // no action: always disabled
   insert(edit, q + 17, vxmMakeItem("Keyboard Shortcuts…", "x_keyboard_shortcuts", "k", M::command | M::option | M::shift));
+  // The brush commands of the Brushes palette's store.
+  insert(edit, q + 18, vxmMakeSeparator());
+  insert(edit, q + 19, vxmMakeItem("Define Brush", "x_define_brush", {}, 0, &VXMStoreMenuTarget::shared()));
+  insert(edit, q + 20,
+         vxmMakeItem("Apply Brush to Selection", "x_apply_brush_to_selection", {}, 0, &VXMStoreMenuTarget::shared()));
 
   delegateMenu(edit);
   vxmApplySymbols(edit, VXMMenuSymbolTables::edit(), true);
@@ -531,6 +537,9 @@ QAction* VXMMenuBuilder::buildObjectMenu() {
   add(menu, "Ungroup", "x_ungroup", "u", M::command);
   add(menu, "Lock", "x_lock_selection", "2", M::command | M::shift);
   add(menu, "Unlock All", "x_unlock_all", "2", M::command | M::option);
+  // The symbols store's New Symbol, enabled with a selection.
+  add_separator(menu);
+  add(menu, "&New Symbol", "x_new_symbol", {}, 0, &VXMStoreMenuTarget::shared());
   delegateMenu(menu);
   vxmApplySymbols(menu, VXMMenuSymbolTables::object(), true);
   return top_item(menu);
@@ -594,8 +603,18 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
       {"Info", "x_toggle_info_palette", "9", M::command, true},
       {"Gradient", "x_toggle_gradient_palette", {}, 0, true},
       {"Pattern", "x_toggle_pattern_palette", {}, 0, true},
+      // The vector tool palettes beside the Pattern palette.
+      {"Hatch", "x_toggle_hatch_palette", {}, 0, false},
+      {"Pathfinder", "x_toggle_pathfinder_palette", {}, 0, false},
+      {"Spray", "x_toggle_spray_palette", {}, 0, false},
+      {"Beta Tools", "x_toggle_beta_tools_palette", {}, 0, false},
       {"Links", "x_toggle_links_palette", {}, 0, true},
+      {"Navigator", "x_toggle_navigator_palette", {}, 0, false},
       {"Scripts", "x_toggle_scripts_palette", {}, 0, true},
+      {"Character Styles", "x_toggle_char_styles_palette", {}, 0, false},
+      {"Paragraph Styles", "x_toggle_para_styles_palette", {}, 0, false},
+      {"Object Styles", "x_toggle_object_styles_palette", {}, 0, false},
+      {"Text Wrap", "x_toggle_text_wrap_palette", {}, 0, false},
       {"Pages", "x_toggle_pages_palette", {}, 0, false},
       {"Separations", "x_toggle_separations_palette", {}, 0, false},
       {"Bookmarks", "x_toggle_bookmarks_palette", {}, 0, false},
@@ -607,8 +626,12 @@ std::vector<QAction*> VXMMenuBuilder::paletteMenuItems() {
   };
   if (renderCompareTools()) rows.push_back({"Performance", "x_toggle_performance_palette", {}, 0, false});
   rows.push_back({"AI Console", "x_toggle_ai_console", f7, 0, true});
+  rows.push_back({"AI Script Console", "x_toggle_ai_script_console", {}, 0, false});
   rows.push_back({"Feedback", "x_toggle_feedback_palette", "f", M::command | M::option, false});
   rows.push_back({"Debug", "x_toggle_debug_palette", {}, 0, true});
+  // The store-owned palettes, toggled through the manager's self-managed entries.
+  rows.push_back({"Brushes", "x_toggle_brushes_palette", {}, 0, false});
+  rows.push_back({"Symbols", "x_toggle_symbols_palette", {}, 0, false});
 
   std::vector<QAction*> items;
   for (const Row& r : rows) {

@@ -7,6 +7,7 @@
 
 #include "app/controller/palette_manager.h"
 #include "app/menus/menu_builder.h"
+#include "app/palettes/palette_window_manager.h"
 #include "app/shell/standins.h"
 #include "platform/tolvendi/logger.h"
 
@@ -54,13 +55,22 @@ VXMPaletteManagerTarget& VXMPaletteManagerTarget::shared() {
 }
 
 bool VXMPaletteManagerTarget::respondsToAction(std::string_view action) const {
-  return action == "x_show_feedback_palette:" || action.substr(0, 9) == "x_toggle_";
+  return action == "x_show_feedback_palette:" || action == "x_show_ai_script_console" ||
+         action.substr(0, 9) == "x_toggle_";
 }
 
 void VXMPaletteManagerTarget::performAction(std::string_view action, QObject* sender) {
   VXMPaletteManager& palettes = VXMPaletteManager::shared();
   QWidget* window = QApplication::activeWindow();
   if (action == "x_show_feedback_palette:") return palettes.setPaletteVisible("Feedback", window, QRect());
+  if (action == "x_show_ai_script_console" || action == "x_toggle_ai_script_console") {
+    // The active document's window, else the application's window in front.
+    QWidget* anchor = nullptr;
+    if (auto* real = dynamic_cast<vxm::palettes::PaletteWindowManager*>(&palettes)) anchor = real->documentWindow();
+    if (!anchor) anchor = window;
+    if (action == "x_show_ai_script_console") return palettes.x_show_ai_script_console(anchor);
+    return palettes.x_toggle_ai_script_console(anchor);
+  }
   std::optional<VXMPaletteToggleTag> tag = vxmPaletteTag(qobject_cast<QAction*>(sender));
   if (!tag) return;
   const std::string name = tag->palette.toStdString();

@@ -54,7 +54,9 @@ class VXMWelcomeAccountTarget : public VXMResponder {
 
 // The palette manager as a target: a palette toggle item ("x_toggle_…") shows
 // or hides the palette named by its tag for the key window;
-// "x_show_feedback_palette:" shows "Feedback".
+// "x_show_feedback_palette:" shows "Feedback"; "x_show_ai_script_console" and
+// "x_toggle_ai_script_console" show (or toggle) "AI Script Console" for the
+// active document's window.
 class VXMPaletteManagerTarget : public VXMResponder {
  public:
   static VXMPaletteManagerTarget& shared();

@@ -98,6 +98,8 @@ std::span<const std::string_view> standardWorkspace() { return kStandardWorkspac
 GripConfig gripConfig(std::string_view name) {
   if (isFixedWidthPalette(name)) return {true, false, true, 280, 120};
   if (isWideConsolePalette(name)) return {true, true, true, 240, 360};
+  // The Symbols panel (owned by its store) resizes both ways, down to 210 x 300.
+  if (name == "Symbols") return {true, true, true, 300, 210};
   return {};
 }
 

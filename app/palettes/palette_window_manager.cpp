@@ -24,7 +24,10 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
-#include "app/palettes/brushes_store.h"
+#include "app/palettes/owned_palette_panel.h"
+#include "app/palettes/store_hosts.h"
+#include "palettes/brushes/store/brushes_store.h"
+#include "palettes/symbols/store/symbols_store.h"
 #include "app/palettes/font_list_flag.h"
 #include "app/palettes/palette_catalogue.h"
 #include "app/menus/responder.h"
@@ -185,9 +188,15 @@ void installSharedPaletteManager() {
 PaletteWindowManager::PaletteWindowManager(platform::UserDefaults& defaults) : defaults_(defaults) {
   if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
   new InactiveHiding(this);
+  // The store-owned palettes: registered now, so a panel left open comes
+  // back with the first document.
+  ownedPanel("Brushes");
+  ownedPanel("Symbols");
+  installStoreHosts(*this, ::VXMBrushesStore::shared(), ::VXMSymbolsStore::shared());
 }
 
 PaletteWindowManager::~PaletteWindowManager() {
+  withdrawStoreHosts(*this, ::VXMBrushesStore::shared(), ::VXMSymbolsStore::shared());
   for (auto& entry : panels_) delete entry.second.data();
 }
 
@@ -197,6 +206,11 @@ void PaletteWindowManager::setActiveDoc(const std::shared_ptr<VXMDocManager>& do
   if (!changed) return;
   if (doc) doc->rebindPanelsOnActivation();
   Q_EMIT activeDocChanged();
+}
+
+QWidget* PaletteWindowManager::makeBody(const std::string& name, PaletteWindowManager& manager) {
+  auto factory = bodyFactories().find(name);
+  return factory != bodyFactories().end() && factory->second ? factory->second(manager) : nullptr;
 }
 
 void PaletteWindowManager::registerBody(const std::string& name, BodyFactory factory) {
@@ -394,6 +408,8 @@ void PaletteWindowManager::fitPanelToContent(VXMPalettePanel* p, bool placed_by_
 }
 
 void PaletteWindowManager::setPaletteVisible(const std::string& name, QWidget* anchor, const QRect& avoid) {
+  // A store-owned palette shows itself.
+  if (auto it = self_managed_.find(name); it != self_managed_.end() && it->second.show) return it->second.show();
   VXMPalettePanel* p = panel(name, anchor);
   auto corrections = [this, avoid](VXMPalettePanel* target, QWidget* at) {
     clampPanelToScreen(target, at);
@@ -554,9 +570,35 @@ void PaletteWindowManager::confirmResetAllPalettes(QWidget* anchor) {
     resetAllPalettes(anchor);
 }
 
-VXMBrushesStore& PaletteWindowManager::brushesStore() {
-  if (!brushes_) brushes_ = std::make_unique<VXMBrushesStore>(*this);
-  return *brushes_;
+::VXMBrushesStore& PaletteWindowManager::brushesStore() {
+  ownedPanel("Brushes");
+  return ::VXMBrushesStore::shared();
+}
+
+::VXMSymbolsStore& PaletteWindowManager::symbolsStore() {
+  ownedPanel("Symbols");
+  return ::VXMSymbolsStore::shared();
+}
+
+VXMOwnedPalettePanel* PaletteWindowManager::ownedPanel(const std::string& name) {
+  if (name == "Brushes") {
+    if (!brushes_panel_) {
+      brushes_panel_ = std::make_unique<VXMOwnedPalettePanel>(*this, name, VXMOwnedPalettePanel::Options{});
+      // A document window became the active one: it gets the active brush.
+      brushes_panel_->onDocumentActivated = [] { ::VXMBrushesStore::shared().pushActiveBrush(); };
+    }
+    return brushes_panel_.get();
+  }
+  if (name == "Symbols") {
+    if (!symbols_panel_) {
+      symbols_panel_ = std::make_unique<VXMOwnedPalettePanel>(
+          *this, name, VXMOwnedPalettePanel::Options{QSize(210, 300), QSize(4000, 4000), QSize(242, 420), true});
+      // The document tab follows the document the user switches to.
+      symbols_panel_->onDocumentActivated = [] { ::VXMSymbolsStore::shared().reload(); };
+    }
+    return symbols_panel_.get();
+  }
+  return nullptr;
 }
 
 void PaletteWindowManager::registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette) {

@@ -23,6 +23,8 @@
 #include "app/palettes/palette_placement.h"
 
 class QKeyEvent;
+class VXMBrushesStore;
+class VXMSymbolsStore;
 
 namespace platform {
 class UserDefaults;
@@ -31,7 +33,7 @@ class UserDefaults;
 namespace vxm::palettes {
 
 class PaletteWindowManager;
-class VXMBrushesStore;
+class VXMOwnedPalettePanel;
 
 // A palette's floating window: frameless, a tool window shown without
 // activating, titled with the palette's name.
@@ -79,6 +81,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // shows a placeholder of its catalogue sizing class (an empty factory
   // brings the placeholder back).
   static void registerBody(const std::string& name, BodyFactory factory);
+  // The registered body of the palette, or null when none is registered.
+  static QWidget* makeBody(const std::string& name, PaletteWindowManager& manager);
 
   // The managed panel of the palette, created on first call.
   VXMPalettePanel* panel(const std::string& name, QWidget* anchor);
@@ -112,8 +116,12 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   void confirmResetAllPalettes(QWidget* anchor) override;
 
   void registerSelfManaged(const std::string& name, VXMSelfManagedPalette palette);
-  // The brushes store of this manager, made (and registered) on first use.
-  VXMBrushesStore& brushesStore();
+  // The application's brushes store, its panel made (and registered) by
+  // this manager on first use; the symbols store the same.
+  ::VXMBrushesStore& brushesStore();
+  ::VXMSymbolsStore& symbolsStore();
+  // The panel of a store-owned palette ("Brushes", "Symbols"), or null.
+  VXMOwnedPalettePanel* ownedPanel(const std::string& name);
   // The find bar's screen rectangle, or none.
   void setFindBarZone(std::optional<QRectF> zone);
 
@@ -181,7 +189,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   std::optional<bool> render_compare_tools_;
   PlacementCounts placement_counts_;
   PaletteHiding hiding_{*this};
-  std::unique_ptr<VXMBrushesStore> brushes_;
+  std::unique_ptr<VXMOwnedPalettePanel> brushes_panel_;
+  std::unique_ptr<VXMOwnedPalettePanel> symbols_panel_;
 };
 
 // Makes a PaletteWindowManager over the standard user defaults the shared

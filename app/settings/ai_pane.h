@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <string>
 
-#include "app/settings/ai_prefs.h"
+#include "services/ai/ai_prefs.h"
 
 class QButtonGroup;
 class QCheckBox;

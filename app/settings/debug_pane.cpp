@@ -89,14 +89,6 @@ bool vxmRenderCompareToolsAtLaunch() {
   return process.enabled(platform::UserDefaults::standard());
 }
 
-std::string vxmFeedbackEndpoint(const platform::UserDefaults& defaults) {
-  return tolvendi::trim(defaults.string("VXMFeedbackEndpoint").value_or(""));
-}
-
-std::string vxmFeedbackIngestKey(const platform::UserDefaults& defaults) {
-  return tolvendi::trim(defaults.string("VXMFeedbackIngestKey").value_or(""));
-}
-
 std::string vxmBuildChannel() { return VXM_BUILD_CHANNEL; }
 
 void vxmApplyDiagnosticsToOpenDocuments() {

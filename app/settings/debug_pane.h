@@ -12,7 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "app/settings/http_request.h"
+#include "services/ai/ai_backend.h"
+#include "services/ai/http_request.h"
 
 class QCheckBox;
 class QLabel;
@@ -39,11 +40,9 @@ class VXMRenderCompareSwitch {
 // The process's switch over the standard user defaults: the menus, their
 // validation, the palettes, the MCP front ends, the PDF boot and this pane read it.
 bool vxmRenderCompareToolsAtLaunch();
-// The feedback backend: the trimmed "VXMFeedbackEndpoint" override; none is
-// built in, so without one the answer is empty (and a send reports "Bad endpoint.").
-std::string vxmFeedbackEndpoint(const platform::UserDefaults& defaults);
-// The trimmed "VXMFeedbackIngestKey" override; none is built in.
-std::string vxmFeedbackIngestKey(const platform::UserDefaults& defaults);
+// The feedback backend's address and ingest key (vxmFeedbackEndpoint,
+// vxmFeedbackIngestKey) are read in services/ai/ai_backend.h; none is built
+// in, so without an address a send reports "Bad endpoint.".
 // "dev" or "release", fixed when the application is built.
 std::string vxmBuildChannel();
 // Hands the switch's value to the editor engine of every open document.

@@ -16,7 +16,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/fields/numeric_input.h"
 #include "app/fields/numeric_field_editing.h"
-#include "app/palettes/brushes_store.h"
+#include "palettes/brushes/store/brushes_store.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/tool_slots.h"
 #include "app/toolbox/tool_slot_rules.h"
@@ -70,7 +70,7 @@ void VXMBrushSizeToolSlot::mouseDoubleClickEvent(QMouseEvent* event) {
   if (tool_ == vxm_tool::tool_eraser)
     openSizePopover();
   else
-    manager_.brushesStore().showPalette();
+    manager_.brushesStore().showPanel();
 }
 
 void VXMBrushSizeToolSlot::setDraft(double value) {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/controller/doc_manager.h"
-#include "app/palettes/brushes_store.h"
+#include "palettes/brushes/store/brushes_store.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/brush_size_slot.h"
 #include "app/toolbox/eyedropper_slot.h"
@@ -201,11 +201,11 @@ void VXMToolsPaletteRoot::choose(vxm_tool tool) {
 
 void VXMToolsPaletteRoot::doubleClicked(vxm_tool tool) {
   if (tool == vxm_tool::tool_fhpath) {
-    palettes::VXMBrushesStore& brushes = manager_.brushesStore();
-    if (brushes.panel() && brushes.panel()->isVisible())
-      brushes.hidePalette();
+    ::VXMBrushesStore& brushes = manager_.brushesStore();
+    if (brushes.panelVisible())
+      brushes.hidePanel();
     else
-      brushes.showPalette();
+      brushes.showPanel();
     return;
   }
   std::shared_ptr<VXMDocManager> doc = manager_.active_doc();

@@ -378,15 +378,23 @@ class VXMEditorEngine : public std::enable_shared_from_this<VXMEditorEngine> {
   // "ok" and, when refused, "error" [refused: "No editable document."].
   virtual void js_char_styles_a(VXMCompletion<std::string> done) = 0;
   virtual void js_char_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) = 0;
-  virtual void js_char_style_edit_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) = 0;
+  // Edit takes the id of the edited style and its parameters object.
+  virtual void js_char_style_edit_a(const std::string& styleId, const VXMJSON& style,
+                                    VXMCompletion<VXMJSON> done) = 0;
   virtual void js_para_styles_a(VXMCompletion<std::string> done) = 0;
   virtual void js_para_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) = 0;
-  virtual void js_para_style_edit_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) = 0;
+  virtual void js_para_style_edit_a(const std::string& styleId, const VXMJSON& style,
+                                    VXMCompletion<VXMJSON> done) = 0;
+  // The languages the document declares, a JSON array of objects with a
+  // "value" text ["[]"].
+  virtual void js_document_languages_a(VXMCompletion<std::string> done) = 0;
   virtual void js_object_styles_a(VXMCompletion<std::string> done) = 0;
   virtual void js_object_style_current_a(VXMCompletion<std::string> done) = 0;
   virtual void js_object_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) = 0;
-  virtual void js_object_style_edit_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) = 0;
-  virtual void js_object_style_apply_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) = 0;
+  virtual void js_object_style_edit_a(const std::string& styleId, const VXMJSON& style,
+                                      VXMCompletion<VXMJSON> done) = 0;
+  // Puts the selected objects on the style of that id.
+  virtual void js_object_style_apply_a(const std::string& styleId, VXMCompletion<VXMJSON> done) = 0;
   virtual void js_text_wrap_state_a(VXMCompletion<std::string> done) = 0;
   virtual void js_text_wrap_apply_a(const VXMJSON& wrap, VXMCompletion<VXMJSON> done) = 0;
   virtual void js_text_wrap_list_a(VXMCompletion<std::string> done) = 0;
@@ -395,6 +403,10 @@ class VXMEditorEngine : public std::enable_shared_from_this<VXMEditorEngine> {
   // ["[]"]
   virtual void js_swatch_get_library_a(VXMCompletion<std::string> done) = 0;
   virtual void js_swatch_set_library_a(const std::string& library, bool undoable, VXMDone done) = 0;
+  // Makes a swatch of the colour ("#RRGGBB", optional C, M, Y, K) under the
+  // name; the new swatch's id, or the empty text when none was made [empty text].
+  virtual void js_swatch_create_a(const std::string& name, const std::string& hex,
+                                  const std::optional<std::vector<double>>& cmyk, VXMCompletion<std::string> done) = 0;
   // [empty text]
   virtual void js_swatch_get_tombs_a(VXMCompletion<std::string> done) = 0;
   virtual void js_swatch_set_tombs_a(const std::string& tombs, VXMDone done) = 0;

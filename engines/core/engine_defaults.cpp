@@ -798,7 +798,7 @@ void VXMEngineDefaults::js_char_style_create_a(const VXMJSON&, VXMCompletion<VXM
   answer(std::move(done), vxm_style_refusal(kVXMNoEditableDocument));
 }
 
-void VXMEngineDefaults::js_char_style_edit_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+void VXMEngineDefaults::js_char_style_edit_a(const std::string&, const VXMJSON&, VXMCompletion<VXMJSON> done) {
   answer(std::move(done), vxm_style_refusal(kVXMNoEditableDocument));
 }
 
@@ -810,8 +810,12 @@ void VXMEngineDefaults::js_para_style_create_a(const VXMJSON&, VXMCompletion<VXM
   answer(std::move(done), vxm_style_refusal(kVXMNoEditableDocument));
 }
 
-void VXMEngineDefaults::js_para_style_edit_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+void VXMEngineDefaults::js_para_style_edit_a(const std::string&, const VXMJSON&, VXMCompletion<VXMJSON> done) {
   answer(std::move(done), vxm_style_refusal(kVXMNoEditableDocument));
+}
+
+void VXMEngineDefaults::js_document_languages_a(VXMCompletion<std::string> done) {
+  answer(std::move(done), std::string("[]"));
 }
 
 void VXMEngineDefaults::js_object_styles_a(VXMCompletion<std::string> done) {
@@ -826,11 +830,11 @@ void VXMEngineDefaults::js_object_style_create_a(const VXMJSON&, VXMCompletion<V
   answer(std::move(done), vxm_style_refusal(kVXMNoEditableDocument));
 }
 
-void VXMEngineDefaults::js_object_style_edit_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+void VXMEngineDefaults::js_object_style_edit_a(const std::string&, const VXMJSON&, VXMCompletion<VXMJSON> done) {
   answer(std::move(done), vxm_style_refusal(kVXMNoEditableDocument));
 }
 
-void VXMEngineDefaults::js_object_style_apply_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+void VXMEngineDefaults::js_object_style_apply_a(const std::string&, VXMCompletion<VXMJSON> done) {
   answer(std::move(done), vxm_style_refusal(kVXMNoEditableDocument));
 }
 
@@ -848,6 +852,12 @@ void VXMEngineDefaults::js_text_wrap_list_a(VXMCompletion<std::string> done) {
 
 void VXMEngineDefaults::js_swatch_get_library_a(VXMCompletion<std::string> done) {
   answer(std::move(done), std::string("[]"));
+}
+
+void VXMEngineDefaults::js_swatch_create_a(const std::string&, const std::string&,
+                                           const std::optional<std::vector<double>>&,
+                                           VXMCompletion<std::string> done) {
+  answer(std::move(done), std::string());
 }
 
 void VXMEngineDefaults::js_swatch_set_library_a(const std::string&, bool, VXMDone done) {

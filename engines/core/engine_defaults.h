@@ -222,19 +222,22 @@ class VXMEngineDefaults : public VXMEditorEngine {
   void js_align_page_a(const std::string& code, VXMDone done) override;
   void js_char_styles_a(VXMCompletion<std::string> done) override;
   void js_char_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
-  void js_char_style_edit_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_char_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
   void js_para_styles_a(VXMCompletion<std::string> done) override;
   void js_para_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
-  void js_para_style_edit_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_para_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_document_languages_a(VXMCompletion<std::string> done) override;
   void js_object_styles_a(VXMCompletion<std::string> done) override;
   void js_object_style_current_a(VXMCompletion<std::string> done) override;
   void js_object_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
-  void js_object_style_edit_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
-  void js_object_style_apply_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_object_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_object_style_apply_a(const std::string& styleId, VXMCompletion<VXMJSON> done) override;
   void js_text_wrap_state_a(VXMCompletion<std::string> done) override;
   void js_text_wrap_apply_a(const VXMJSON& wrap, VXMCompletion<VXMJSON> done) override;
   void js_text_wrap_list_a(VXMCompletion<std::string> done) override;
   void js_swatch_get_library_a(VXMCompletion<std::string> done) override;
+  void js_swatch_create_a(const std::string& name, const std::string& hex,
+                          const std::optional<std::vector<double>>& cmyk, VXMCompletion<std::string> done) override;
   void js_swatch_set_library_a(const std::string& library, bool undoable, VXMDone done) override;
   void js_swatch_get_tombs_a(VXMCompletion<std::string> done) override;
   void js_swatch_set_tombs_a(const std::string& tombs, VXMDone done) override;

@@ -193,12 +193,12 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
 
   // ===== Style resources and text wrap (skia_engine_core.cpp) =====
   void js_char_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
-  void js_char_style_edit_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_char_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
   void js_para_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
-  void js_para_style_edit_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_para_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
   void js_object_style_create_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
-  void js_object_style_edit_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
-  void js_object_style_apply_a(const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_object_style_edit_a(const std::string& styleId, const VXMJSON& style, VXMCompletion<VXMJSON> done) override;
+  void js_object_style_apply_a(const std::string& styleId, VXMCompletion<VXMJSON> done) override;
   void js_text_wrap_apply_a(const VXMJSON& wrap, VXMCompletion<VXMJSON> done) override;
 
   // ===== Document text for saving (skia_engine_save.cpp) =====

@@ -377,23 +377,23 @@ void VXMSkiaEngine::js_char_style_create_a(const VXMJSON&, VXMCompletion<VXMJSON
   refuseStyle("This document has no style resources, so a named character style cannot be created.",
               std::move(done));
 }
-void VXMSkiaEngine::js_char_style_edit_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+void VXMSkiaEngine::js_char_style_edit_a(const std::string&, const VXMJSON&, VXMCompletion<VXMJSON> done) {
   refuseStyle("This document has no style resources, so a named character style cannot be edited.", std::move(done));
 }
 void VXMSkiaEngine::js_para_style_create_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
   refuseStyle("This document has no style resources, so a named paragraph style cannot be created.",
               std::move(done));
 }
-void VXMSkiaEngine::js_para_style_edit_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+void VXMSkiaEngine::js_para_style_edit_a(const std::string&, const VXMJSON&, VXMCompletion<VXMJSON> done) {
   refuseStyle("This document has no style resources, so a named paragraph style cannot be edited.", std::move(done));
 }
 void VXMSkiaEngine::js_object_style_create_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
   refuseStyle("This document has no style resources, so an object style cannot be created.", std::move(done));
 }
-void VXMSkiaEngine::js_object_style_edit_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+void VXMSkiaEngine::js_object_style_edit_a(const std::string&, const VXMJSON&, VXMCompletion<VXMJSON> done) {
   refuseStyle("This document has no style resources, so an object style cannot be edited.", std::move(done));
 }
-void VXMSkiaEngine::js_object_style_apply_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {
+void VXMSkiaEngine::js_object_style_apply_a(const std::string&, VXMCompletion<VXMJSON> done) {
   refuseStyle("This document has no style resources, so an object style cannot be applied.", std::move(done));
 }
 void VXMSkiaEngine::js_text_wrap_apply_a(const VXMJSON&, VXMCompletion<VXMJSON> done) {

@@ -158,7 +158,9 @@ VXMJSON VXMSkiaEngine::drawingImageEntries() {
   // without writing the text; another implementation is scanned.
   if (VXMSkiaModel* m = skia_model()) {
     VXMJSON entries = VXMJSON::array();
-    if (const std::shared_ptr<svgscene::Scene> scene = m->hasMaster() ? m->masterScene() : nullptr)
+    // Read through the const tree: the non-const way in counts as a change
+    // and would move the drawing's revision.
+    if (const std::shared_ptr<const svgscene::Scene> scene = m->hasMaster() ? m->masterScene() : nullptr)
       vxm_each_element_named(scene->root(), "image", [&](const svgscene::Node& image) {
         // Read in place (a placed image's data is not copied for the lookup).
         entries.push_back(image_entry([&](const char* key) -> const std::string* {

@@ -87,10 +87,13 @@ void VXMSkiaEngine::js_set_pattern_fill_a(const VXMJSON& payload, VXMDone done) 
       return finishNativeEdit(selection, std::move(done));
     }
     const double size = number_entry(p, "size", 12);
+    // A request with an image and no tile kind is an image tile (the
+    // palettes' image patterns send none).
+    const std::string tile = text_entry(p, "tile", p.contains("href") ? "image" : "dots");
     const double width = number_entry(p, "width", 0), height = number_entry(p, "height", 0);
     const VXMStrings selection = ensureMaster() ? selectionNids() : VXMStrings();
     if (selection.empty() || !std::isfinite(size) || !std::isfinite(width) || !std::isfinite(height) ||
-        !model().masterSetPattern(selection, target, text_entry(p, "tile", "dots"), text_entry(p, "color", "#000000"),
+        !model().masterSetPattern(selection, target, tile, text_entry(p, "color", "#000000"),
                                   text_entry(p, "background", ""), size, text_entry(p, "href", ""), width, height))
       return webEval("main.js_set_pattern_fill(" + vxm_js_payload(payload) + ")", std::move(done));
     finishNativeEdit(selection, std::move(done));

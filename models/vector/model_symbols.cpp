@@ -188,6 +188,7 @@ VXMStrings VXMSkiaModel::masterPlaceLibrarySymbol(const VXMOptString& pathData, 
     if (!root) return {};
     dropPreview();
     svgscene::Transaction tx = _master->begin("Place Symbol");
+    svgscene::declare_xlink_namespace(*_master, tx);
     if (const uint64_t defs = svgscene::find_defs(*_master)) {
       const Node* defs_node = std::as_const(*_master).find(defs);
       tx.insert_node(defs, defs_node ? defs_node->children.size() : 0, std::move(symbol));

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/controller/doc_manager.h"
-#include "app/controller/menu_services.h"
 #include "app/controller/placed_image_data.h"
 #include "gfx/font_manager.h"
 #include "gfx/typeface.h"
@@ -16,6 +15,7 @@
 #include "pdf/core/page_row.h"
 #include "pdfui/commands/command_text.h"
 #include "pdfui/commands/command_ui.h"
+#include "pdfui/signatures/signature_store.h"
 #include "platform/core/files.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
@@ -232,7 +232,7 @@ bool pdfPlaceSignatureInSpot(VXMDocManager& doc, const std::string& path, int64_
     doc.showNothingPlacedAlert(signatureQuoted(path) + " could not be placed. The document was left unchanged.");
     return false;
   }
-  if (item) VXMSignatureStore::shared().setLastFittedWidth(w, item->identity());
+  if (item) VXMSignatureStore::shared().setLastFittedWidth(w, item->id);
   if (dateBox && vxmSignatureAutoDateEnabled(doc.userDefaults())) {
     const std::time_t now = signatureClockOverride() ? signatureClockOverride() : std::time(nullptr);
     const std::string date = vxmSignatureDateText(now);

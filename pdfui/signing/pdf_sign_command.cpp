@@ -14,6 +14,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/menu_services.h"
+#include "pdfui/signatures/signature_store.h"
 #include "app/signing/digital_ids.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdf/sign/facade.h"
@@ -154,7 +155,7 @@ void x_sign_document(VXMDocManager& doc) {
   if (!info.identities.is_array()) info.identities = nlohmann::json::array();
   info.fields = VXMPdfSigning::emptySignatureFieldsInFileAtURL(scratch.file());
   info.signatures = VXMSignatureStore::shared().items();
-  info.libraryFolder = VXMSignatureStore::shared().folder;
+  if (const auto& folder = VXMSignatureStore::shared().folder()) info.libraryFolder = folder->string();
   info.documentName = doc.documentFileURL();
   info.signerDefaultName = userFullName();
 

@@ -61,7 +61,7 @@ VXMPdfSignParams VXMPdfSignModel::params() const {
   if (fields == 0 || fieldIndex < 1 || fieldIndex > fields) return p;
   p.fieldObject = answerInteger(info.fields[size_t(fieldIndex - 1)], "fieldObject", 0);
   if (inkIndex >= 1 && inkIndex <= int64_t(info.signatures.size()) && info.libraryFolder)
-    p.inkURL = (std::filesystem::path(*info.libraryFolder) / info.signatures[size_t(inkIndex - 1)].fileName).string();
+    p.inkURL = (std::filesystem::path(*info.libraryFolder) / info.signatures[size_t(inkIndex - 1)].file).string();
   p.drawName = drawName;
   p.drawDate = drawDate;
   return p;
@@ -123,7 +123,7 @@ std::string signatureFieldLabel(const nlohmann::json& record) {
 }
 
 std::string signatureItemName(const VXMSignatureItem& item) {
-  return std::filesystem::path(item.fileName).stem().string();
+  return std::filesystem::path(item.file).stem().string();
 }
 
 }  // namespace vxm::pdfui

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/controller/menu_services.h"
+#include "pdfui/signatures/signature_store.h"
 
 namespace pdfsig {
 class IdStore;

@@ -8,9 +8,15 @@
 #include <QVariantMap>
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/core/files.h"
 #include "platform/core/folders.h"
+#include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
 
 namespace platform {
@@ -38,6 +44,7 @@ struct UserDefaults::Impl {
   }
 
   bool put(std::string_view key, const QVariant& value) {
+    UserDefaults::postDidChange();
     if (!settings) {
       memory.insert(key_of(key), value);
       return true;
@@ -163,6 +170,58 @@ std::optional<TimePoint> UserDefaults::date(std::string_view key) const {
   return TimePoint(std::chrono::milliseconds(d.toMSecsSinceEpoch()));
 }
 
+namespace {
+
+struct UserDefaultsObservers {
+  std::mutex mutex;
+  std::uint64_t next = 1;
+  std::map<std::uint64_t, std::shared_ptr<std::function<void()>>> observers;
+};
+UserDefaultsObservers& userDefaultsObservers() {
+  static UserDefaultsObservers* all = new UserDefaultsObservers;  // outlives every post
+  return *all;
+}
+
+}  // namespace
+
+std::uint64_t UserDefaults::addDidChangeObserver(std::function<void()> observer) {
+  UserDefaultsObservers& all = userDefaultsObservers();
+  std::lock_guard lock(all.mutex);
+  const std::uint64_t token = all.next++;
+  all.observers[token] = std::make_shared<std::function<void()>>(std::move(observer));
+  return token;
+}
+
+void UserDefaults::removeDidChangeObserver(std::uint64_t token) {
+  UserDefaultsObservers& all = userDefaultsObservers();
+  std::lock_guard lock(all.mutex);
+  all.observers.erase(token);
+}
+
+void UserDefaults::postDidChange() {
+  UserDefaultsObservers& all = userDefaultsObservers();
+  {
+    std::lock_guard lock(all.mutex);
+    if (all.observers.empty()) return;
+  }
+  MainQueue::shared().post([] {
+    UserDefaultsObservers& all = userDefaultsObservers();
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<std::function<void()>>>> now;
+    {
+      std::lock_guard lock(all.mutex);
+      now.assign(all.observers.begin(), all.observers.end());
+    }
+    for (const auto& [token, observer] : now) {
+      bool registered = false;
+      {
+        std::lock_guard lock(all.mutex);
+        registered = all.observers.count(token) != 0;
+      }
+      if (registered) (*observer)();
+    }
+  });
+}
+
 bool UserDefaults::set_boolean(std::string_view key, bool value) { return impl_->put(key, value); }
 
 bool UserDefaults::set_integer(std::string_view key, std::int64_t value) {
@@ -185,6 +244,7 @@ bool UserDefaults::set_date(std::string_view key, TimePoint value) {
 }
 
 bool UserDefaults::remove(std::string_view key) {
+  postDidChange();
   if (!impl_->settings) {
     impl_->memory.remove(key_of(key));
     return true;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,14 @@ class UserDefaults {
   bool set_data(std::string_view key, std::string_view bytes);
   bool set_date(std::string_view key, TimePoint value);
   bool remove(std::string_view key);
+
+  // "User defaults did change": one application-wide notice raised after
+  // every write (set_*, remove) of any store and by postDidChange() (the key
+  // store's writers call it). Each observer runs on the main queue, once per
+  // notice, while it is registered. Safe from any thread.
+  static std::uint64_t addDidChangeObserver(std::function<void()> observer);
+  static void removeDidChangeObserver(std::uint64_t token);
+  static void postDidChange();
 
  private:
   struct Impl;

@@ -1,5 +1,6 @@
 #include "scene/structure/symbols.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -38,6 +39,13 @@ Node make_title(std::string_view text) {
 const Node* find_element_by_id(const Node& root, std::string_view id) { return find_by_id(root, id); }
 
 const Node* find_element_by_id(const Scene& scene, std::string_view id) { return find_by_id(scene.root(), id); }
+
+void declare_xlink_namespace(const Scene& scene, Transaction& tx) {
+  const Node* root = scene.svg_root();
+  if (!root || std::any_of(root->attrs.begin(), root->attrs.end(), [](const Attr& a) { return a.name == "xmlns:xlink"; }))
+    return;
+  tx.set_attr(root->nid, "xmlns:xlink", std::string("http://www.w3.org/1999/xlink"));
+}
 
 NodePairResult create_symbol(Scene& scene, const std::vector<uint64_t>& nids, const std::string& symbol_id,
                              const std::string& instance_id, const std::string& title) {
@@ -79,6 +87,7 @@ NodePairResult create_symbol(Scene& scene, const std::vector<uint64_t>& nids, co
   const bool had_defs = find_defs(scene) != 0;
 
   Transaction tx = scene.begin("Create Symbol");
+  declare_xlink_namespace(scene, tx);
   const uint64_t defs = ensure_defs(scene, tx);
   // A defs made in front of the bottom element's siblings shifts its place.
   if (!had_defs && defs && root && parent == root->nid) ++index;

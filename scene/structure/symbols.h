@@ -13,6 +13,8 @@
 
 namespace svgscene {
 
+class Transaction;
+
 class Scene;
 
 // A finite whole number below 1e15 in magnitude as "%.0f", anything else as
@@ -33,6 +35,10 @@ const Node* find_element_by_id(const Node& root, std::string_view id);
 // "empty selection".
 NodePairResult create_symbol(Scene& scene, const std::vector<uint64_t>& nids, const std::string& symbol_id,
                              const std::string& instance_id, const std::string& title);
+// Declares the xlink namespace on the document's svg root when it lacks it,
+// in the transaction: an instance names its symbol with xlink:href, and a
+// file without the declaration is not well-formed XML.
+void declare_xlink_namespace(const Scene& scene, Transaction& tx);
 // "Delete Symbol": the symbol and every use whose href is "#" and its id.
 bool delete_symbol(Scene& scene, uint64_t symbol);
 // "Duplicate Symbol": a copy right after it with the new id (unused, not

@@ -107,8 +107,23 @@ std::optional<VXMSkiaScriptResult> VXMSkiaScriptingHost::runJSX(const std::strin
                                                                 VXMSkiaModelCommands& model,
                                                                 const VXMStrings& selectionNids,
                                                                 const std::function<void(const std::string&)>& log) {
+  svgscene::JsxLimits limits;
+  if (const std::optional<double> seconds = VXMScriptTimeLimit::current()) limits.seconds = *seconds;
   return VXMSkiaScriptingBridge::runJSXOnMasterOfModel(script, dynamic_cast<VXMSkiaModel*>(&model), selectionNids,
-                                                       log);
+                                                       log, limits);
 }
+
+namespace {
+std::optional<double>& skiaScriptingTimeLimit() {
+  static std::optional<double> seconds;
+  return seconds;
+}
+}  // namespace
+
+VXMScriptTimeLimit::VXMScriptTimeLimit(double seconds) : previous_(skiaScriptingTimeLimit()) {
+  skiaScriptingTimeLimit() = seconds;
+}
+VXMScriptTimeLimit::~VXMScriptTimeLimit() { skiaScriptingTimeLimit() = previous_; }
+std::optional<double> VXMScriptTimeLimit::current() { return skiaScriptingTimeLimit(); }
 
 void vxmInstallScriptingHost() { VXMSkiaScripting::install(std::make_shared<VXMSkiaScriptingHost>()); }

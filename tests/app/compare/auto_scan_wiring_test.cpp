@@ -86,7 +86,7 @@ TEST(AutoRenderingTest, APageThatDiffersPostsOneTicketToTheEndpoint) {
   EXPECT_EQ(header("X-Api-Key"), "ingest-key");
   EXPECT_FALSE(header("X-Device-Id").empty());
   EXPECT_NE(header("X-Device-Id"), "-");
-  EXPECT_EQ(header("X-Device-Id"), scope.defaults.string("VXMFeedbackDeviceID").value_or("?")) << "kept once made";
+  EXPECT_EQ(header("X-Device-Id"), scope.defaults.string("VXMDeviceId").value_or("?")) << "kept once made";
   const nlohmann::json payload = nlohmann::json::parse(seen[0].body);
   EXPECT_EQ(payload.size(), 11u);
   for (const char* member : {"type", "app", "bundle", "repo", "version", "os", "build_type", "message", "ts",

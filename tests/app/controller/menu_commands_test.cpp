@@ -28,15 +28,59 @@
 
 namespace {
 
-// A library item of a file added at `added` (seconds since the epoch).
-VXMSignatureItem menuSignature(const std::string& file, double added) {
-  VXMSignatureItem item;
-  item.fileName = file;
-  item.addedAt = added;
-  return item;
-}
-
 namespace fs = std::filesystem;
+
+// A signature library of files (name, seconds added) in a folder, behind the
+// controller's hooks for the scope's life; its last-used file and the walk's
+// answers are recorded.
+struct MenuLibrary {
+  using Entry = std::pair<std::string, double>;
+  fs::path folder;
+  std::vector<Entry> entries;
+  std::string lastUsed;
+  std::vector<std::string> walkHeard;
+  std::vector<std::weak_ptr<std::function<void()>>> watchers;
+  vxm_menu_services::SignatureLibrary savedLibrary = vxm_menu_services::signatureLibrary();
+  vxm_menu_services::SignWalk savedWalk = vxm_menu_services::signWalk();
+  MenuLibrary(fs::path dir, std::vector<Entry> items) : folder(std::move(dir)), entries(std::move(items)) {
+    vxm_menu_services::SignatureLibrary& l = vxm_menu_services::signatureLibrary();
+    l.isLibraryFile = [this](const std::string& path) { return find(path) != nullptr; };
+    l.renderedBytes = [](const std::string&) { return std::optional<std::string>(); };
+    l.markLastUsed = [this](const std::string& path) { lastUsed = fs::path(path).filename().string(); };
+    l.count = [this] { return entries.size(); };
+    l.newestFile = [this]() -> std::optional<std::string> {
+      if (entries.empty()) return std::nullopt;
+      const Entry* newest = &entries.front();
+      for (const Entry& e : entries)
+        if (e.second > newest->second) newest = &e;
+      return (folder / newest->first).string();
+    };
+    l.watch = [this](std::function<void()> onChange) -> std::shared_ptr<void> {
+      auto w = std::make_shared<std::function<void()>>(std::move(onChange));
+      watchers.push_back(w);
+      return w;
+    };
+    vxm_menu_services::SignWalk& walk = vxm_menu_services::signWalk();
+    walk.choiceMade = [this](bool placed) { walkHeard.push_back(placed ? "made 1" : "made 0"); };
+    walk.choiceCancelled = [this] { walkHeard.push_back("cancelled"); };
+  }
+  ~MenuLibrary() {
+    vxm_menu_services::signatureLibrary() = savedLibrary;
+    vxm_menu_services::signWalk() = savedWalk;
+  }
+  const Entry* find(const std::string& path) const {
+    for (const Entry& e : entries)
+      if (fs::path(path) == folder / e.first) return &e;
+    return nullptr;
+  }
+  void set(std::vector<Entry> items) {
+    entries = std::move(items);
+    for (const auto& weak : std::vector(watchers))
+      if (auto w = weak.lock()) (*w)();
+  }
+};
+
+
 using ctltest::drain;
 using ctltest::Fixture;
 
@@ -762,17 +806,13 @@ TEST(Placing, DroppedFilesOnAPdfGoToTheSignatureOrThePage) {
   vxm_menu_services::placeSignatureFile() = [&](VXMDocManager&, const std::string& p, gfx::Point at) {
     heard.push_back("signature " + fs::path(p).filename().string() + " at " + std::to_string(int(at.x)));
   };
-  VXMSignatureStore& library = VXMSignatureStore::shared();
-  library.folder = files.dir.string();
-  library.setItems({menuSignature("sig.png", 1)});
+  MenuLibrary library(files.dir, {{"sig.png", 1}});
   MenuFixture f;
   f.ctl->pdf_model = std::make_shared<MenuPdfModel>();
   f.ctl->placeDroppedFiles({(files.dir / "sig.png").string(), (files.dir / "photo.png").string()}, {30, 40});
   f.ctl->placeChosenFile((files.dir / "menu.png").string());
   vxm_menu_services::placeGraphicOnCurrentPage() = savedGraphic;
   vxm_menu_services::placeSignatureFile() = savedSignature;
-  library.setItems({});
-  library.folder.reset();
   drain();
   EXPECT_EQ(heard, (std::vector<std::string>{"signature sig.png at 30", "page photo.png", "page menu.png"}));
 }
@@ -830,11 +870,8 @@ struct SigningScope {
   std::vector<std::string> placed;
   bool place_answer = true;
   std::remove_reference_t<decltype(vxm_menu_services::placeSignatureInSpot())> saved = vxm_menu_services::placeSignatureInSpot();
+  MenuLibrary library{files.dir, {{"old.png", 10}, {"newer.png", 20}, {"same.png", 20}}};
   SigningScope() {
-    VXMSignatureStore::shared().folder = files.dir.string();
-    VXMSignatureStore::shared().setItems(
-        {menuSignature("old.png", 10), menuSignature("newer.png", 20), menuSignature("same.png", 20)});
-    VXMSignWalk::shared().heard.clear();
     vxm_menu_services::placeSignatureInSpot() = [this](VXMDocManager&, const std::string& path, int64_t page,
                                                        std::optional<gfx::Rect> date, gfx::Rect rect) {
       placed.push_back(fs::path(path).filename().string() + " p" + std::to_string(page) +
@@ -845,8 +882,6 @@ struct SigningScope {
   }
   ~SigningScope() {
     vxm_menu_services::placeSignatureInSpot() = saved;
-    VXMSignatureStore::shared().setItems({});
-    VXMSignatureStore::shared().folder.reset();
     VXMSignSpotRequest::shared().clear();
     drain();
   }
@@ -887,7 +922,7 @@ TEST(SigningSpots, ArmedPlacedAndCancelled) {
   EXPECT_FALSE(f.ctl->pdf_sign_spot_pending);
   EXPECT_EQ(VXMSignSpotRequest::shared().pageIndex, -1);
   EXPECT_EQ(canvas.calls, std::vector<std::string>{"clear arm"});
-  EXPECT_EQ(VXMSignatureStore::shared().lastUsed(false)->fileName, "old.png");
+  EXPECT_EQ(s.library.lastUsed, "old.png");
 
   // A failed placing still disarms and tells the walk.
   f.ctl->armSignSpot(spot(2, true));
@@ -899,7 +934,7 @@ TEST(SigningSpots, ArmedPlacedAndCancelled) {
   f.ctl->cancelSignSpot(true);
   EXPECT_FALSE(f.ctl->pdf_sign_spot_pending);
   f.ctl->cancelSignSpot(true);  // nothing armed any more: nothing heard
-  EXPECT_EQ(VXMSignWalk::shared().heard, (std::vector<std::string>{"resolved 1", "resolved 0", "cancelled"}));
+  EXPECT_EQ(s.library.walkHeard, (std::vector<std::string>{"made 1", "made 0", "cancelled"}));
 }
 
 TEST(SigningSpots, ANewLibrarySignaturePlacesItselfOnTheArmedSpot) {
@@ -908,13 +943,13 @@ TEST(SigningSpots, ANewLibrarySignaturePlacesItselfOnTheArmedSpot) {
   f.ctl->armSignSpot(spot(3, false));
   drain();
   EXPECT_TRUE(s.placed.empty()) << "the list current when arming is not acted on";
-  VXMSignatureStore::shared().setItems(
-      {menuSignature("old.png", 10), menuSignature("fresh.png", 30), menuSignature("tied.png", 30)});
+  s.library.set({{"old.png", 10}, {"fresh.png", 30}, {"tied.png", 30}});
   drain();
   EXPECT_EQ(s.placed, std::vector<std::string>{"fresh.png p3 w150"}) << "the newest, the first of equal dates";
+  EXPECT_EQ(s.library.walkHeard, std::vector<std::string>{"made 1"}) << "a waiting walk hears the placement";
   EXPECT_FALSE(f.ctl->pdf_sign_spot_pending);
   EXPECT_FALSE(f.ctl->pdf_sign_spot_watch);
-  VXMSignatureStore::shared().setItems({menuSignature("another.png", 40)});
+  s.library.set({{"another.png", 40}});
   drain();
   EXPECT_EQ(s.placed.size(), 1u) << "the watch ended with the spot";
 }

@@ -467,7 +467,7 @@ TEST(UndoTitles, LinksAndLayersReloadOnlyWhenShownForThisDocument) {
   scope.palettes->setActiveDoc(f.ctl);
   scope.palettes->visible = {"Layers"};
   f.ctl->refreshLinksAndLayersPalettes();
-  EXPECT_EQ(f.ctl->svg_links_vm.reloads(), 0);
+  EXPECT_EQ(f.ctl->svg_links_vm.listRequests(), 0);
   EXPECT_TRUE(f.ctl->svg_layers_vm.refreshPending());
   EXPECT_EQ(f.ctl->svg_layers_vm.js(), f.ctl->activeEngine());
   scope.palettes->visible = {"Layers", "Links"};
@@ -477,7 +477,7 @@ TEST(UndoTitles, LinksAndLayersReloadOnlyWhenShownForThisDocument) {
   f.ctl->refreshLinksAndLayersPalettes();
   advance(0.2);
   EXPECT_EQ(f.ctl->svg_layers_vm.refreshes(), refreshes) << "another document's palettes";
-  EXPECT_EQ(f.ctl->svg_links_vm.reloads(), 0);
+  EXPECT_EQ(f.ctl->svg_links_vm.listRequests(), 0);
 }
 
 // ---- text pencil preferences -------------------------------------------------------------------------------

@@ -122,7 +122,7 @@ bool iconNamesDrawsSomething(const QImage& image) {
 TEST(IconNames, EveryNameTheCodeAsksForIsDrawn) {
   ctltest::app();
   int calls = 0;
-  IconNamesAsked asked = iconNamesFromSources({"app", "palettes", "pdfui"}, &calls);
+  IconNamesAsked asked = iconNamesFromSources({"app", "palettes", "pdfui", "services/ai"}, &calls);
   // The scan sees the calls it must: the band's header and the palette chrome ask by literal names.
   EXPECT_GT(calls, 20);
   EXPECT_EQ(asked.count("sidebar.right"), 1u);

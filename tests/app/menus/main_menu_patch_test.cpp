@@ -141,7 +141,8 @@ TEST(MainMenuPatch, TheEditBlockFollowsPasteAndTakesTheDeleteItem) {
   const Titles block = {"Paste In Front", "Paste In Back"};
   const Titles tail = {"-", "Select All", "Deselect All", "-", "Find…", "Find Next", "Find Previous", "-", "Add Note",
                        "Show Notes on Page", "Record Sound…", "Add Stamp", "Sign Every Signing Spot…", "-", "Redact",
-                       "-", "Assign Profile…", "Keyboard Shortcuts…"};
+                       "-", "Assign Profile…", "Keyboard Shortcuts…", "-", "Define Brush",
+                       "Apply Brush to Selection"};
   auto join = [](std::initializer_list<Titles> parts) {
     Titles out;
     for (const Titles& p : parts) out.insert(out.end(), p.begin(), p.end());

@@ -17,7 +17,7 @@
 
 #include "app/dialogs/floating_dialog.h"
 #include "app/dialogs/transform_dialog.h"
-#include "app/palettes/brushes_store.h"
+#include "app/palettes/owned_palette_panel.h"
 #include "app/palettes/palette_window_manager.h"
 #include "app/toolbox/brush_size_slot.h"
 #include "app/toolbox/color_picker_view.h"
@@ -454,7 +454,7 @@ void toolbox_doubleClick(QWidget* w) {
 
 TEST(Toolbox, TheFreeHandDoubleClickTogglesTheBrushesPaletteAndTheSprayShowsIt) {
   DrawingToolbox t;
-  vxm::palettes::VXMBrushesStore& brushes = t.manager->brushesStore();
+  vxm::palettes::VXMOwnedPalettePanel& brushes = *t.manager->ownedPanel("Brushes");
   EXPECT_EQ(brushes.panel(), nullptr);
   toolbox_doubleClick(t.root->cell(vxm_tool::tool_fhpath));
   ASSERT_NE(brushes.panel(), nullptr);

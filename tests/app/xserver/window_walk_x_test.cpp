@@ -685,7 +685,9 @@ class WindowWalk : public ::testing::Test {
                                                "Colors", "Info", "Gradient", "Pattern", "Links", "Scripts",
                                                "Debug", "Text", "Pages", "Separations", "Bookmarks", "Annotations",
                                                "Signatures", "Edit", "Tags", "Document Info", "AI Console",
-                                               "Feedback", "Brushes", "Performance"};
+                                               "Feedback", "Brushes", "Performance", "Character Styles",
+                                               "Paragraph Styles", "Object Styles",
+                                               "Text Wrap"};
 };
 
 TEST_F(WindowWalk, EveryEnabledMenuItemAndEveryToolboxCellDoesSomething) {

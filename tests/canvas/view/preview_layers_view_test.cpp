@@ -18,6 +18,7 @@
 #include "canvas/view/tool_test_support.h"
 #include "gfx/surface.h"
 #include "scene/core/scene.h"
+#include "scene/render/renderer.h"
 #include "scene/structure/symbols.h"
 
 namespace {

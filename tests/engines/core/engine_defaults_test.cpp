@@ -219,19 +219,21 @@ const std::vector<Row>& rows() {
     {"js_align_page_a", [](E& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.js_align_page_a("x", d); })); }},
     {"js_char_styles_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_char_styles_a(d); })), std::string("[]")); }},
     {"js_char_style_create_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_char_style_create_a(VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
-    {"js_char_style_edit_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_char_style_edit_a(VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
+    {"js_char_style_edit_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_char_style_edit_a("CharacterStyle/A", VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
     {"js_para_styles_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_para_styles_a(d); })), std::string("[]")); }},
     {"js_para_style_create_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_para_style_create_a(VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
-    {"js_para_style_edit_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_para_style_edit_a(VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
+    {"js_para_style_edit_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_para_style_edit_a("ParagraphStyle/A", VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
     {"js_object_styles_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_object_styles_a(d); })), std::string("[]")); }},
     {"js_object_style_current_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_object_style_current_a(d); })), std::string()); }},
     {"js_object_style_create_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_object_style_create_a(VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
-    {"js_object_style_edit_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_object_style_edit_a(VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
-    {"js_object_style_apply_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_object_style_apply_a(VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
+    {"js_object_style_edit_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_object_style_edit_a("ObjectStyle/A", VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
+    {"js_object_style_apply_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_object_style_apply_a("ObjectStyle/A", d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
     {"js_text_wrap_state_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_text_wrap_state_a(d); })), std::string(R"({"count":0})")); }},
     {"js_text_wrap_apply_a", [](E& e) { EXPECT_EQ((answer_of<VXMJSON>([&](VXMCompletion<VXMJSON> d) { e.js_text_wrap_apply_a(VXMJSON::object(), d); })), vxm_style_refusal(kVXMNoEditableDocument)); }},
     {"js_text_wrap_list_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_text_wrap_list_a(d); })), std::string("[]")); }},
     {"js_swatch_get_library_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_swatch_get_library_a(d); })), std::string("[]")); }},
+    {"js_document_languages_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_document_languages_a(d); })), std::string("[]")); }},
+    {"js_swatch_create_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_swatch_create_a("R=1 G=2 B=3", "#010203", std::vector<double>{1, 2, 3, 4}, d); })), std::string()); }},
     {"js_swatch_set_library_a", [](E& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.js_swatch_set_library_a("x", true, d); })); }},
     {"js_swatch_get_tombs_a", [](E& e) { EXPECT_EQ((answer_of<std::string>([&](VXMCompletion<std::string> d) { e.js_swatch_get_tombs_a(d); })), std::string()); }},
     {"js_swatch_set_tombs_a", [](E& e) { EXPECT_TRUE(completed([&](VXMDone d) { e.js_swatch_set_tombs_a("x", d); })); }},
@@ -285,7 +287,7 @@ TEST(EngineDefaults, EveryOperationAnswersItsDefault) {
     EXPECT_TRUE(names.insert(row.operation).second) << "listed twice";
     row.check(*engine);
   }
-  EXPECT_EQ(rows().size(), 243u);
+  EXPECT_EQ(rows().size(), 245u);
 }
 
 TEST(EngineDefaults, AnswersFromAnotherThreadCompleteOnTheMainThread) {

@@ -229,7 +229,9 @@ TEST(ImageList, TheDrawingsTreeListsWhatAScanOfItsTextLists) {
       R"(<g><image width="5px" height="6"/></g></g></svg>)";
   Drawing d(text);
   ASSERT_TRUE(d.model.hasMaster());
+  const uint64_t revision = d.model.masterRevision();
   EXPECT_TRUE(completed([&](VXMDone done) { d.engine->js_list_images_a(done); }));
+  EXPECT_EQ(d.model.masterRevision(), revision) << "listing reads the drawing without touching it";
   ASSERT_EQ(d.controller->image_lists.size(), 1u);
   const nlohmann::json& list = d.controller->image_lists[0];
   EXPECT_EQ(list, VXMSkiaEngine::imageListEntries(*d.model.serializeMaster()));

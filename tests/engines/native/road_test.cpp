@@ -262,7 +262,7 @@ TEST(EngineTools, DrawingToolsAndTextControls) {
 
 TEST(EngineStyles, DrawingRefusesStyleResourcesWithItsOwnMessages) {
   FakeRoad road;
-  const VXMJSON r = answer_of<VXMJSON>([&](auto d) { road.engine->js_object_style_apply_a(VXMJSON::object(), d); });
+  const VXMJSON r = answer_of<VXMJSON>([&](auto d) { road.engine->js_object_style_apply_a("ObjectStyle/A", d); });
   EXPECT_EQ(r.dump(),
             R"({"error":"This document has no style resources, so an object style cannot be applied.","ok":false})");
   const VXMJSON wrap = answer_of<VXMJSON>([&](auto d) { road.engine->js_text_wrap_apply_a(VXMJSON::object(), d); });

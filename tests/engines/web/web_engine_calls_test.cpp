@@ -3,10 +3,13 @@
 // passes on, and the paint preview around the colour picker.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "../engine_test_util.h"
 #include "engines/core/web_engine.h"
@@ -75,6 +78,37 @@ TEST(WebEngineCalls, ThePaintPreviewCallsRunInALaterTurn) {
   web.reset();
   drain_main_queue();
   EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WebEngineCalls, NamedTextStylesAreRefusedWithoutAPageCall) {
+  using enginetest::RecordingWebEngine;
+  auto web = std::make_shared<RecordingWebEngine>();
+  const VXMJSON params = {{"name", "A"}, {"basedOn", ""}};
+  struct Case {
+    const char* what;
+    std::function<void(VXMCompletion<VXMJSON>)> call;
+    const char* error;
+  } const cases[] = {
+      {"character create", [&](VXMCompletion<VXMJSON> d) { web->js_char_style_create_a(params, d); },
+       "This document has no style resources, so a named character style cannot be created."},
+      {"character edit", [&](VXMCompletion<VXMJSON> d) { web->js_char_style_edit_a("CharacterStyle/A", params, d); },
+       "This document has no style resources, so a named character style cannot be edited."},
+      {"paragraph create", [&](VXMCompletion<VXMJSON> d) { web->js_para_style_create_a(params, d); },
+       "This document has no style resources, so a named paragraph style cannot be created."},
+      {"paragraph edit", [&](VXMCompletion<VXMJSON> d) { web->js_para_style_edit_a("ParagraphStyle/A", params, d); },
+       "This document has no style resources, so a named paragraph style cannot be edited."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const VXMResult<VXMJSON> reply = enginetest::result_of<VXMJSON>(c.call);
+    ASSERT_TRUE(reply.ok());
+    EXPECT_EQ(reply.value(), (VXMJSON{{"ok", false}, {"error", c.error}}));
+  }
+  EXPECT_TRUE(web->scripts.empty());
 }
 
 }  // namespace

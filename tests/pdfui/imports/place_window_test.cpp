@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "../pdfui_test_util.h"
+#include "../signature_library_scope.h"
 #include "app/controller/menu_services.h"
 #include "app/window/action_bar.h"
 #include "gfx/codec.h"
@@ -122,24 +123,17 @@ TEST(Place, PostScriptConvertsAndRefusalsSayWhy) {
 
 // A library of one signature picture (4:1) in the window's folder.
 struct Library {
-  VXMSignatureStore& store = VXMSignatureStore::shared();
-  std::vector<VXMSignatureItem> savedItems = store.items();
-  std::optional<std::string> savedFolder = store.folder;
   fs::path file;
+  std::optional<pdfuitest::SignatureLibraryScope> scope;
   Library(const fs::path& dir, double defaultWidth, std::optional<double> fitted = std::nullopt) {
     file = dir / "SIG-1.png";
     docwin::spit(file, placePng(400, 100));
     VXMSignatureItem item;
-    item.fileName = "SIG-1.png";
+    item.file = "SIG-1.png";
     item.name = "Signature";
     item.defaultWidth = defaultWidth;
     item.lastFittedWidth = fitted;
-    store.folder = dir.string();
-    store.setItems({item});
-  }
-  ~Library() {
-    store.folder = savedFolder;
-    store.setItems(savedItems);
+    scope.emplace(dir, std::vector<VXMSignatureItem>{item});
   }
 };
 

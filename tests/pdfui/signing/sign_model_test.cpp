@@ -50,8 +50,8 @@ json sign_id(const char* name, const char* fingerprint, bool usable = true, bool
 
 VXMSignatureItem sign_item(const std::string& file, bool initials) {
   VXMSignatureItem item;
-  item.fileName = file;
-  item.initials = initials;
+  item.file = file;
+  if (initials) item.kindRaw = "initials";
   return item;
 }
 

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../pdfui_test_util.h"
+#include "../signature_library_scope.h"
 #include "app/controller/menu_services.h"
 #include "app/signing/digital_ids.h"
 #include "pdf/render_util.h"
@@ -233,13 +234,9 @@ TEST(SignWindow, AFieldGetsThePictureTheNameAndTheDate) {
     p.drawLine(10, 60, 230, 20);
   }
   ASSERT_TRUE(ink.save(QString::fromStdString((library.path / "My Signature.png").string())));
-  VXMSignatureStore& signatures = VXMSignatureStore::shared();
-  const std::vector<VXMSignatureItem> savedItems = signatures.items();
-  const std::optional<std::string> savedFolder = signatures.folder;
-  signatures.folder = library.path.string();
   VXMSignatureItem mine;
-  mine.fileName = "My Signature.png";
-  signatures.setItems({mine});
+  mine.file = "My Signature.png";
+  pdfuitest::SignatureLibraryScope signatures(library.path, {mine});
 
   PdfWindow w("Form.pdf", sign_field_pdf());
   ASSERT_TRUE(w.doc);
@@ -267,8 +264,6 @@ TEST(SignWindow, AFieldGetsThePictureTheNameAndTheDate) {
     return dialog.result() == QDialog::Accepted;
   });
   w.choose({"File", "Digitally Sign\u2026"});
-  signatures.setItems(savedItems);
-  signatures.folder = savedFolder;
   ASSERT_TRUE(fs::exists(destination));
   EXPECT_EQ(sign_count(sign_peer_report(destination)), 1);
   const pdftest::Raster before = pdftest::draw(pdftest::Renderer::pdftoppm, original, 1, 72);

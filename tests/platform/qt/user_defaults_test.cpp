@@ -3,6 +3,8 @@
 #include "platform/platform_test_util.h"
 #include "platform/qt/user_defaults.h"
 
+#include "platform/core/main_queue.h"
+
 namespace platform {
 namespace {
 
@@ -118,6 +120,27 @@ TEST(UserDefaults, NoSettingsFolderKeepsValuesInMemory) {
   EXPECT_TRUE(d.set_boolean("flag", true));
   EXPECT_EQ(d.boolean("flag"), true);
   EXPECT_FALSE(test::logged("there is no settings folder").empty());
+}
+
+TEST(UserDefaults, EveryWriteRaisesOneNoticeOnTheMainQueue) {
+  MainQueue::shared().drain();
+  UserDefaults a{""}, b{""};
+  int seen = 0;
+  const std::uint64_t token = UserDefaults::addDidChangeObserver([&] { ++seen; });
+  a.set_string("k", "v");
+  b.set_boolean("x", true);
+  a.remove("k");
+  EXPECT_EQ(seen, 0) << "observers run on the main queue, never inside the write";
+  MainQueue::shared().drain();
+  EXPECT_EQ(seen, 3);
+  UserDefaults::postDidChange();  // the key store's writers
+  MainQueue::shared().drain();
+  EXPECT_EQ(seen, 4);
+  UserDefaults::removeDidChangeObserver(token);
+  a.set_integer("n", 1);
+  MainQueue::shared().drain();
+  EXPECT_EQ(seen, 4);
+  EXPECT_EQ(a.string("k"), std::nullopt);
 }
 
 }  // namespace

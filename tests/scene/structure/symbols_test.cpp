@@ -45,9 +45,11 @@ TEST(Symbols, CreateTable) {
     EXPECT_EQ(d.attr("sym", "viewBox"), row.view_box);
     const std::string box = d.attr("inst", "x") + " " + d.attr("inst", "y") + " " + d.attr("inst", "width") + " " + d.attr("inst", "height");
     EXPECT_EQ(box, row.use_box);
-    // The defs is new and first; the instance keeps the element's place
-    // between its neighbours; the copy has no id.
-    EXPECT_TRUE(after.starts_with("<svg><defs><symbol id=\"sym\" viewBox=")) << after;
+    // The root declares the xlink prefix the instance uses; the defs is new
+    // and first; the instance keeps the element's place between its
+    // neighbours; the copy has no id.
+    EXPECT_TRUE(after.starts_with("<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><defs><symbol id=\"sym\" viewBox="))
+        << after;
     EXPECT_NE(after.find("<rect id='below'/><use id=\"inst\" xlink:href=\"#sym\" href=\"#sym\" x="), std::string::npos);
     EXPECT_NE(after.find("/><rect id='above'/></svg>"), std::string::npos);
     EXPECT_NE(after.find("<title>Symbol</title>"), std::string::npos);
@@ -56,6 +58,12 @@ TEST(Symbols, CreateTable) {
   }
   Doc e("<svg/>");
   stest::expect_no_step(e.scene, [&] { EXPECT_EQ(create_symbol(e.scene, {4242}, "a", "b", "").reason, "empty selection"); });
+}
+
+TEST(Symbols, CreateDeclaresTheXlinkPrefixOnce) {
+  Doc d("<svg xmlns:xlink='http://www.w3.org/1999/xlink'><rect id='s' width='4' height='4'/></svg>");
+  const std::string after = stest::expect_step(d.scene, "Create Symbol", [&] { create_symbol(d.scene, {d.nid("s")}, "sym", "inst", ""); });
+  EXPECT_EQ(after.find("xmlns:xlink"), after.rfind("xmlns:xlink")) << after;
 }
 
 TEST(Symbols, CreateKeepsThePicture) {

@@ -1,5 +1,8 @@
 // The object model JSX scripts address: app.activeDocument with its layers,
-// selection and page items, colour objects, alert/confirm/prompt and $.writeln.
+// selection and page items, colour objects (flat, gradient and pattern),
+// alert/confirm/prompt and $.writeln; and the element layer the agent tools
+// use: AI (create, canvas, _setAttr, cssToRGB), AIConfig, document.getElementById
+// and each item's element (_el).
 // Coordinates are the drawing's own (y grows downwards); lengths in user units.
 var VXM_OUT = (function () {
   var parts = [], size = 0, LIMIT = 16 * 1024 * 1024;
@@ -36,12 +39,33 @@ function prompt(message, defaultText) {
 function RGBColor() { this.typename = "RGBColor"; this.red = 0; this.green = 0; this.blue = 0; }
 function GrayColor() { this.typename = "GrayColor"; this.gray = 0; }
 function NoColor() { this.typename = "NoColor"; }
+var GradientType = { LINEAR: 1, RADIAL: 2 };
+function Gradient() {
+  var stops = [];
+  stops.add = function () {
+    var stop = { typename: "GradientStop", rampPoint: 0, midPoint: 50, opacity: 100, color: new RGBColor() };
+    stops.push(stop);
+    return stop;
+  };
+  this.typename = "Gradient"; this.type = GradientType.LINEAR; this.gradientStops = stops;
+}
+function GradientColor() { this.typename = "GradientColor"; this.gradient = null; this.angle = 0; }
+function Pattern() { this.typename = "Pattern"; }
+// A pattern paint shows as its tile's ink colour (the drawing engine has no tiles).
+function PatternColor() { this.typename = "PatternColor"; this.pattern = null; this.rotation = 0; this.scaleFactor = 100; }
+// "bottomup" makes the agent tools flip their vertical offsets.
+var AIConfig = { coordinateSystem: "topdown" };
 
 (function (G) {
   var S = VXMDom.scene, fmt = VXMDom.fmt, D = VXMDom;
 
   function colorText(c) {
     if (!c || c.typename === "NoColor") return "none";
+    if (c.typename === "GradientColor") return gradientText(c);
+    if (c.typename === "PatternColor") {
+      var p = c.pattern || {};
+      return String(p.color || p.background || "#000000");
+    }
     if (c.typename === "GrayColor") {
       var g = Math.round(255 * (1 - Math.max(0, Math.min(100, Number(c.gray) || 0)) / 100));
       return "#" + D.hex2(g) + D.hex2(g) + D.hex2(g);
@@ -57,6 +81,49 @@ function NoColor() { this.typename = "NoColor"; }
     if (h.length === 3) h = h.charAt(0) + h.charAt(0) + h.charAt(1) + h.charAt(1) + h.charAt(2) + h.charAt(2);
     c.red = parseInt(h.substr(0, 2), 16); c.green = parseInt(h.substr(2, 2), 16); c.blue = parseInt(h.substr(4, 2), 16);
     return c;
+  }
+
+  function gradientText(c) {
+    var g = c.gradient, stops = [];
+    var list = g && g.gradientStops ? g.gradientStops : [];
+    for (var i = 0; i < list.length; i++) {
+      var st = list[i], one = { offset: Number(st.rampPoint) / 100, color: colorText(st.color) };
+      if (st.opacity !== undefined && st.opacity !== null) one.opacity = Number(st.opacity) / 100;
+      stops.push(one);
+    }
+    var id = S.gradientDef(JSON.stringify({ type: g && g.type === GradientType.RADIAL ? "radial" : "linear",
+                                            angle: Number(c.angle) || 0, stops: stops }));
+    if (id) return "url(#" + id + ")";
+    return stops.length ? stops[0].color : "none";
+  }
+
+  // The element behind an item, as the agent tools address it.
+  function Element(h) { this._h = h; }
+  Element.prototype.getAttribute = function (n) { return S.getAttr(this._h, String(n)); };
+  Element.prototype.setAttribute = function (n, v) { S.setAttr(this._h, String(n), attrText(v)); };
+  Element.prototype.removeAttribute = function (n) { S.removeAttr(this._h, String(n)); };
+  Element.prototype.setText = function (t) { S.setText(this._h, String(t)); };
+  Object.defineProperty(Element.prototype, "id", { get: function () { return S.getAttr(this._h, "id") || ""; } });
+  Object.defineProperty(Element.prototype, "tagName", { get: function () { return S.tag(this._h); } });
+  Object.defineProperty(Element.prototype, "textContent", {
+    get: function () { return S.getText(this._h); }, set: function (t) { S.setText(this._h, String(t)); } });
+  function attrText(v) { return typeof v === "number" ? fmt(v) : String(v); }
+  function element(h) { return h ? new Element(h) : null; }
+
+  function cssToRGB(css) {
+    var c = new RGBColor(), t = String(css === undefined || css === null ? "" : css).trim().toLowerCase();
+    var named = { black: "#000000", white: "#ffffff", red: "#ff0000", green: "#008000", lime: "#00ff00",
+                  blue: "#0000ff", yellow: "#ffff00", cyan: "#00ffff", aqua: "#00ffff", magenta: "#ff00ff",
+                  fuchsia: "#ff00ff", gray: "#808080", grey: "#808080", orange: "#ffa500", purple: "#800080",
+                  navy: "#000080", teal: "#008080", maroon: "#800000", olive: "#808000", silver: "#c0c0c0",
+                  pink: "#ffc0cb", brown: "#a52a2a" };
+    if (named[t]) t = named[t];
+    var m = /^rgba?\(\s*([\d.]+)\s*,\s*([\d.]+)\s*,\s*([\d.]+)/.exec(t);
+    if (m) {
+      c.red = Math.min(255, Number(m[1])); c.green = Math.min(255, Number(m[2])); c.blue = Math.min(255, Number(m[3]));
+      return c;
+    }
+    return parseColor(t);
   }
 
   var TYPE = { rect: "PathItem", path: "PathItem", ellipse: "PathItem", circle: "PathItem", line: "PathItem",
@@ -102,6 +169,16 @@ function NoColor() { this.typename = "NoColor"; }
   prop(PageItem, "position", function () { var b = S.bbox(this._h); return [b[0], b[1]]; },
        function (p) { var b = S.bbox(this._h); this.translate(Number(p[0]) - b[0], Number(p[1]) - b[1]); });
   prop(PageItem, "parent", function () { return wrap(S.parent(this._h)); });
+  prop(PageItem, "_el", function () { return new Element(this._h); });
+  // Scales by percent about the item's centre.
+  PageItem.prototype.resize = function (sx, sy) {
+    var b = S.bbox(this._h), cx = b[0] + b[2] / 2, cy = b[1] + b[3] / 2;
+    var a = Number(sx) / 100, d = (sy === undefined ? Number(sx) : Number(sy)) / 100;
+    if (!isFinite(a) || !isFinite(d)) return;
+    var t = S.getAttr(this._h, "transform") || "";
+    S.setAttr(this._h, "transform", ("matrix(" + fmt(a) + " 0 0 " + fmt(d) + " " + fmt(cx - a * cx) + " " +
+                                     fmt(cy - d * cy) + ") " + t).replace(/\s+$/, ""));
+  };
   PageItem.prototype.translate = function (dx, dy) {
     var t = S.getAttr(this._h, "transform") || "";
     S.setAttr(this._h, "transform", ("translate(" + fmt(dx) + " " + fmt(dy) + ") " + t).replace(/\s+$/, ""));
@@ -257,6 +334,28 @@ function NoColor() { this.typename = "NoColor"; }
   prop(Document, "height", function () { return D.attrNum(S.getElementById("svgcontent"), "height", 0); });
 
   var doc = new Document();
-  G.app = { name: "vxm", activeDocument: doc, documents: [doc] };
+  // redraw: the canvas redraws once the run has ended.
+  G.app = { name: "vxm", activeDocument: doc, documents: [doc], redraw: function () {} };
   G.activeDocument = doc;
+
+  G.AI = {
+    // A new element in the current layer with the attributes (numbers written as the model writes them).
+    create: function (tag, attrs) {
+      var out = {};
+      for (var k in attrs) if (Object.prototype.hasOwnProperty.call(attrs, k) && attrs[k] !== undefined && attrs[k] !== null)
+        out[k] = attrText(attrs[k]);
+      return element(D.make(String(tag), activeTarget(), out));
+    },
+    // The canvas as scripts see it: the selection can be read, not changed.
+    canvas: function () {
+      return { getSelectedElements: function () {
+        var hs = S.selection(), out = [];
+        for (var i = 0; i < hs.length; i++) out.push(new Element(hs[i]));
+        return out;
+      } };
+    },
+    _setAttr: function (el, name, value) { if (el && el._h) S.setAttr(el._h, String(name), attrText(value)); },
+    cssToRGB: cssToRGB
+  };
+  G.document = { getElementById: function (id) { return element(S.getElementById(String(id))); } };
 })(this);

@@ -1,0 +1,103 @@
+#include "app/palettes/owned_palette_panel.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "app/palettes/palette_chrome.h"
+#include "app/palettes/palette_window_manager.h"
+#include "platform/qt/user_defaults.h"
+
+namespace vxm::palettes {
+
+VXMOwnedPalettePanel::VXMOwnedPalettePanel(PaletteWindowManager& manager, std::string name, Options options)
+    : manager_(manager), name_(std::move(name)), options_(options) {
+  restore_pending_ = manager_.defaults().boolean(paletteVisibleKey(name_)).value_or(false);
+  manager_.registerSelfManaged(name_, {[this]() -> QWidget* { return panel_.data(); }, [this] { showPanel(); },
+                                       [this] { hidePanel(); }});
+  QObject::connect(&manager_, &PaletteWindowManager::activeDocChanged, &context_, [this] {
+    if (!manager_.active_doc()) return;
+    if (restore_pending_) {
+      restore_pending_ = false;
+      showPanel();
+    }
+    if (onDocumentActivated) onDocumentActivated();
+  });
+}
+
+VXMOwnedPalettePanel::~VXMOwnedPalettePanel() { delete panel_.data(); }
+
+bool VXMOwnedPalettePanel::isVisible() const { return panel_ && panel_->isVisible(); }
+
+VXMPalettePanel* VXMOwnedPalettePanel::makePanel() {
+  if (panel_) return panel_;
+  auto* p = new VXMPalettePanel(QString::fromStdString(name_));
+  QWidget* body = PaletteWindowManager::makeBody(name_, manager_);
+  if (!body) {
+    body = new QWidget;
+    body->setObjectName(QStringLiteral("vxm.palette.placeholder"));
+    auto* layout = new QVBoxLayout(body);
+    auto* label = new QLabel(QString::fromStdString(name_), body);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    body->setMinimumSize(204, 120);
+  }
+  p->setBody(new VXMPaletteChromeView(QString::fromStdString(name_), body, manager_));
+  if (!options_.minimum.isEmpty()) p->setMinimumSize(options_.minimum);
+  if (!options_.maximum.isEmpty()) p->setMaximumSize(options_.maximum);
+  p->adjustSize();
+  if (!options_.content.isEmpty()) p->resize(options_.content.expandedTo(p->minimumSize()));
+  std::optional<QRectF> frame;
+  if (auto stored = manager_.defaults().string(paletteFrameKey(name_))) frame = parseStoredFrame(*stored);
+  if (frame) {
+    // A small stored frame grows to the minimum, its left and top edges kept.
+    frame->setWidth(std::max<double>(frame->width(), options_.minimum.width()));
+    frame->setHeight(std::max<double>(frame->height(), options_.minimum.height()));
+    if (auto visible = manager_.visibleFrameOf(*frame)) frame = clampIntoScreen(*frame, *visible);
+    p->setGeometry(frame->toRect());
+  } else if (auto visible = manager_.visibleFrameOf(QRectF())) {
+    p->move(placeAtCorner(counts_, *visible, p->size(), PaletteCorner::TopRight).toPoint());
+  }
+  if (options_.saveOnMove) QObject::connect(p, &VXMPalettePanel::frameChanged, p, [this] { saveFrame(); });
+  panel_ = p;
+  return p;
+}
+
+void VXMOwnedPalettePanel::showPanel() {
+  VXMPalettePanel* p = makePanel();
+  p->show();
+  p->raise();
+  QPointer<VXMPalettePanel> weak(p);
+  QTimer::singleShot(0, p, [this, weak] {
+    if (weak) keepOnScreen();
+  });
+  manager_.defaults().set_boolean(paletteVisibleKey(name_), true);
+}
+
+void VXMOwnedPalettePanel::hidePanel() {
+  if (!isVisible()) return;
+  saveFrame();
+  panel_->orderOut();
+  manager_.defaults().set_boolean(paletteVisibleKey(name_), false);
+}
+
+void VXMOwnedPalettePanel::keepOnScreen() {
+  if (!panel_) return;
+  const QRectF frame = panel_->geometry();
+  std::optional<QRectF> visible = manager_.visibleFrameOf(frame);
+  if (!visible) return;
+  const QRectF clamped = clampIntoScreen(frame, *visible);
+  if (std::abs(clamped.x() - frame.x()) <= 0.5 && std::abs(clamped.y() - frame.y()) <= 0.5) return;
+  panel_->move(clamped.topLeft().toPoint());
+  saveFrame();
+}
+
+void VXMOwnedPalettePanel::saveFrame() {
+  if (panel_) manager_.defaults().set_string(paletteFrameKey(name_), storedFrameText(panel_->geometry()));
+}
+
+}  // namespace vxm::palettes

@@ -1,0 +1,392 @@
+#include "palettes/styles/object_styles_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/palette_manager.h"
+#include "app/icons/icon_lookup.h"
+#include "app/palettes/palette_chrome.h"
+#include "app/palettes/palette_window_manager.h"
+#include "app/window/panel_view_models.h"
+#include "engines/panel/selected_panel.h"
+#include "palettes/text/text_engine_lookup.h"
+
+namespace vxm::palettes {
+namespace {
+
+QString objectStylesQ(const std::string& s) { return QString::fromStdString(s); }
+
+// A selected element is present in the document's selection record.
+bool objectStylesHasSelection(const SVGInfoPanelVM& vm) {
+  const auto& panel = vm.svg_panel();
+  return panel && panel->has_selection;
+}
+
+class ObjectStylesRows : public QAbstractListModel {
+ public:
+  ObjectStylesRows(VXMObjectStylesModel& model, QObject* parent) : QAbstractListModel(parent), model_(model) {}
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : int(model_.styles.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || size_t(index.row()) >= model_.styles.size()) return {};
+    const VXMObjectStyleRow& row = model_.styles[size_t(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return objectStylesQ(objectStyleDisplayName(row));
+    if (role == Qt::ToolTipRole) return objectStylesQ(model_.rowHelp(row));
+    return {};
+  }
+  void reset() {
+    beginResetModel();
+    endResetModel();
+  }
+
+ private:
+  VXMObjectStylesModel& model_;
+};
+
+class ObjectStylesDelegate : public QStyledItemDelegate {
+ public:
+  ObjectStylesDelegate(VXMObjectStylesModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    QFont name = option.font, sub = option.font;
+    name.setPointSizeF(11);
+    sub.setPointSizeF(9);
+    return QSize(option.rect.width(), QFontMetrics(name).height() + QFontMetrics(sub).height() + 9);
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (size_t(index.row()) >= model_.styles.size()) return;
+    const VXMObjectStyleRowLook look = model_.look(model_.styles[size_t(index.row())]);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QColor accent = option.palette.color(QPalette::Highlight);
+    if (look.selected) {
+      QColor bg = accent;
+      bg.setAlphaF(0.25f);
+      p->fillRect(option.rect, bg);
+    }
+    if (look.dimmed) p->setOpacity(0.6);
+    const QRect r = option.rect.adjusted(8, 4, -8, -4);
+    if (look.applied) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(accent);
+      p->drawEllipse(QRectF(r.left(), r.center().y() - 2.5, 5, 5));
+    }
+    int right = r.right();
+    if (look.warning) {
+      vxm::icons::icon("exclamationmark.triangle").paint(p, QRect(right - 11, r.center().y() - 6, 12, 12));
+      right -= 18;
+    }
+    QColor outline = option.palette.color(QPalette::PlaceholderText);
+    outline.setAlphaF(0.5f);
+    if (look.strokeChip) {
+      QPainterPath path;
+      path.addRoundedRect(QRectF(right - 12, r.center().y() - 6, 12, 12), 2, 2);
+      p->setBrush(Qt::NoBrush);
+      p->setPen(QPen(QColor::fromRgbF(float(look.strokeChip->r), float(look.strokeChip->g), float(look.strokeChip->b)), 2));
+      p->drawPath(path);
+      right -= 15;
+    }
+    if (look.fillChip) {
+      QPainterPath path;
+      path.addRoundedRect(QRectF(right - 12, r.center().y() - 6, 12, 12), 2, 2);
+      p->fillPath(path, QColor::fromRgbF(float(look.fillChip->r), float(look.fillChip->g), float(look.fillChip->b)));
+      p->setPen(QPen(outline, 0.5));
+      p->drawPath(path);
+      right -= 15;
+    }
+    QFont name = option.font;
+    name.setPointSizeF(11);
+    name.setWeight(look.plainWeight ? QFont::Normal : QFont::Medium);
+    const QFontMetrics nm(name);
+    const int left = r.left() + 11;
+    const QRect nameRect(left, r.top(), right - left - 4, nm.height());
+    p->setFont(name);
+    p->setPen(option.palette.color(QPalette::Text));
+    p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                nm.elidedText(objectStylesQ(look.label), Qt::ElideRight, nameRect.width()));
+    if (!look.summary.empty()) {
+      QFont sub = option.font;
+      sub.setPointSizeF(9);
+      const QFontMetrics sm(sub);
+      p->setFont(sub);
+      p->setPen(option.palette.color(QPalette::PlaceholderText));
+      const QRect subRect(left, nameRect.bottom() + 1, nameRect.width(), sm.height());
+      p->drawText(subRect, Qt::AlignLeft | Qt::AlignVCenter,
+                  sm.elidedText(objectStylesQ(look.summary), Qt::ElideRight, subRect.width()));
+    }
+    p->restore();
+  }
+
+ private:
+  VXMObjectStylesModel& model_;
+};
+
+}  // namespace
+
+VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
+    : QWidget(parent), model_(std::make_shared<VXMObjectStylesModel>()) {
+  setObjectName("VXMObjectStylesPaletteView");
+  setFixedWidth(260);
+  setMinimumHeight(200);
+  model_->changed = [this] {
+    rows_dirty_ = true;
+    scheduleRefresh();
+  };
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* rows = new ObjectStylesRows(*model_, this);
+  rows_ = rows;
+  list_ = new QListView;
+  list_->setObjectName("vxmObjectStyleList");
+  list_->setModel(rows_);
+  list_->setItemDelegate(new ObjectStylesDelegate(*model_, list_));
+  list_->setUniformItemSizes(true);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+    if (!index.isValid()) return;
+    pending_click_ = index.row();
+    click_timer_.start(QApplication::doubleClickInterval());
+  });
+  connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+    click_timer_.stop();
+    pending_click_.reset();
+    if (!index.isValid() || size_t(index.row()) >= model_->styles.size()) return;
+    model_->selectedID = model_->styles[size_t(index.row())].id;
+    rows_dirty_ = true;
+    scheduleRefresh();
+  });
+  connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QModelIndex index = list_->indexAt(at);
+    if (!index.isValid()) return;
+    std::unique_ptr<QMenu> menu(rowMenu(index.row()));
+    menu->exec(list_->viewport()->mapToGlobal(at));
+  });
+  click_timer_.setSingleShot(true);
+  connect(&click_timer_, &QTimer::timeout, this, [this] {
+    if (!pending_click_ || size_t(*pending_click_) >= model_->styles.size()) return;
+    const VXMObjectStyleRow row = model_->styles[size_t(*pending_click_)];
+    pending_click_.reset();
+    QPointer<VXMObjectStylesPaletteView> weak(this);
+    model_->rowClicked(row, engine(), [weak](std::string title, std::string detail) {
+      if (weak) weak->showRefusal(title, detail);
+    });
+  });
+  empty_ = new QLabel;
+  empty_->setObjectName("vxmObjectStyleListEmpty");
+  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setWordWrap(true);
+  empty_->setContentsMargins(12, 24, 12, 24);
+  empty_->setForegroundRole(QPalette::PlaceholderText);
+  auto* listArea = new QWidget;
+  auto* listStack = new QVBoxLayout(listArea);
+  listStack->setContentsMargins(0, 2, 0, 2);
+  listStack->addWidget(empty_, 0, Qt::AlignTop);
+  listStack->addWidget(list_, 1);
+  column->addWidget(listArea, 1);
+  auto divider = [] {
+    auto* d = new QFrame;
+    d->setFrameShape(QFrame::HLine);
+    d->setFrameShadow(QFrame::Sunken);
+    return d;
+  };
+  column->addWidget(divider());
+  hint_ = new QLabel;
+  hint_->setObjectName("vxmObjectStyleHint");
+  hint_->setWordWrap(true);
+  QFont f9 = hint_->font();
+  f9.setPointSizeF(9);
+  hint_->setFont(f9);
+  hint_->setForegroundRole(QPalette::PlaceholderText);
+  hint_->setContentsMargins(8, 4, 8, 4);
+  column->addWidget(hint_);
+  column->addWidget(divider());
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(8, 5, 8, 5);
+  bar->setSpacing(8);
+  count_ = new QLabel;
+  QFont f10 = count_->font();
+  f10.setPointSizeF(10);
+  count_->setFont(f10);
+  count_->setForegroundRole(QPalette::PlaceholderText);
+  bar->addWidget(count_);
+  bar->addStretch(1);
+  struct Button {
+    const char* symbol;
+    const char* tip;
+  } const specs[] = {
+      {"square.and.arrow.down",
+       "Load Object Styles \u2014 not available: importing a style means copying it out of ANOTHER package, together "
+       "with every swatch and style its Based On chain names, and re-minting each id here."},
+      {"square.badge.plus",
+       "New Style From Selection \u2014 not available: it would have to read the selected object's RESOLVED "
+       "appearance back out of the cascade and decide which links of it the new style should declare."},
+      {"folder",
+       "New Style Group \u2014 not available: a style's id spells the group it is in, so moving one into a group "
+       "renames its id, and every reference to the style would have to be rewritten with it."},
+      {"plus.square", "New Object Style \u2014 not available: this document has no style resources to hold one."},
+      {"trash",
+       "Delete Style \u2014 not available: removing a style means re-pointing every object that names it, and this "
+       "build's validator does not cover all of the places an object style can be referenced from."},
+  };
+  for (const Button& spec : specs) {
+    auto* b = new QToolButton;
+    b->setObjectName(spec.symbol);
+    b->setAutoRaise(true);
+    b->setFixedSize(20, 20);
+    b->setIcon(vxm::icons::icon(spec.symbol));
+    b->setToolTip(spec.tip);
+    b->setEnabled(false);
+    bar->addWidget(b);
+    buttons_.push_back(b);
+  }
+  column->addLayout(bar);
+  new_action_ = new QAction(tr("New Object Style\u2026"), this);
+  new_action_->setEnabled(false);
+  reload_action_ = new QAction(tr("Reload Styles from Document"), this);
+  connect(reload_action_, &QAction::triggered, this, [this] { loadStyles(); });
+  refresh();
+}
+
+QToolButton* VXMObjectStylesPaletteView::button(const char* symbol) const {
+  for (QToolButton* b : buttons_)
+    if (b->objectName() == symbol) return b;
+  return nullptr;
+}
+
+void VXMObjectStylesPaletteView::setEngineLookup(EngineLookup lookup) { engine_of_ = std::move(lookup); }
+
+std::shared_ptr<VXMEditorEngine> VXMObjectStylesPaletteView::engine() const {
+  auto doc = doc_.lock();
+  if (engine_of_) return engine_of_(doc);
+  return doc ? vxmTextEngineOf(doc) : nullptr;
+}
+
+void VXMObjectStylesPaletteView::bind(const std::shared_ptr<VXMDocManager>& doc) {
+  doc_ = doc;
+  QObject::disconnect(selection_);
+  model_->setLoadKey(doc ? std::to_string(std::hash<const void*>{}(doc.get())) : std::string("-"));
+  if (doc) {
+    selection_ = connect(&doc->svg_info_panel_sui_vm, &SVGInfoPanelVM::changed, this, [this](const QString& property) {
+      auto d = doc_.lock();
+      if (property == "svg_panel" && d)
+        model_->selectionChanged(objectStylesHasSelection(d->svg_info_panel_sui_vm), engine());
+    });
+    model_->hasSelection = objectStylesHasSelection(doc->svg_info_panel_sui_vm);
+  }
+  loadStyles();
+}
+
+void VXMObjectStylesPaletteView::loadStyles() { model_->loadStyles(doc_.lock() || engine_of_ ? engine() : nullptr); }
+
+void VXMObjectStylesPaletteView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (VXMPaletteChromeView* chrome = VXMPaletteChromeView::of(this)) chrome->setOptionsItems({reload_action_});
+}
+
+void VXMObjectStylesPaletteView::scheduleRefresh() {
+  if (refresh_queued_) return;
+  refresh_queued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refresh_queued_ = false;
+    refresh();
+  });
+}
+
+void VXMObjectStylesPaletteView::refresh() {
+  if (rows_dirty_) {
+    rows_dirty_ = false;
+    static_cast<ObjectStylesRows*>(rows_)->reset();
+  }
+  const size_t n = model_->styles.size();
+  empty_->setVisible(n == 0);
+  list_->setVisible(n != 0);
+  empty_->setText(n == 0 ? (model_->loaded ? tr("This document has no object styles.")
+                                           : tr("Reading the document's styles\u2026"))
+                         : QString());
+  hint_->setText(model_->hasSelection
+                     ? tr("Click a style to apply it to the selected objects; double-click to edit it.")
+                     : tr("Double-click a style to edit it. Select an object to apply one."));
+  count_->setText(n == 1 ? tr("1 style") : tr("%1 styles").arg(n));
+}
+
+QMenu* VXMObjectStylesPaletteView::rowMenu(int row) {
+  auto* menu = new QMenu;
+  if (row < 0 || size_t(row) >= model_->styles.size()) return menu;
+  const VXMObjectStyleRow r = model_->styles[size_t(row)];
+  QAction* apply = menu->addAction(tr("Apply to Selection"));
+  apply->setEnabled(model_->hasSelection);
+  QPointer<VXMObjectStylesPaletteView> weak(this);
+  connect(apply, &QAction::triggered, this, [weak, r] {
+    if (!weak) return;
+    weak->model_->applyStyle(r, weak->engine(), [weak](std::string title, std::string detail) {
+      if (weak) weak->showRefusal(title, detail);
+    });
+  });
+  return menu;
+}
+
+void VXMObjectStylesPaletteView::showRefusal(const std::string& title, const std::string& detail) {
+  QTimer::singleShot(0, this, [this, title, detail] {
+    QMessageBox alert(QMessageBox::Warning, QString(), objectStylesQ(title), QMessageBox::Ok, window());
+    alert.setObjectName("vxmObjectStyleRefusal");
+    alert.setInformativeText(objectStylesQ(detail));
+    alert.exec();
+  });
+}
+
+VXMObjectStylesPaletteRoot::VXMObjectStylesPaletteRoot(PaletteWindowManager& manager, QWidget* parent)
+    : QWidget(parent), manager_(manager) {
+  setObjectName("VXMObjectStylesPaletteRoot");
+  stack_ = new QStackedLayout(this);
+  empty_ = new QWidget;
+  empty_->setObjectName("VXMObjectStylesEmptyState");
+  empty_->setFixedWidth(260);
+  empty_->setMinimumHeight(160);
+  auto* col = new QVBoxLayout(empty_);
+  col->setContentsMargins(20, 20, 20, 20);
+  col->setSpacing(6);
+  col->addStretch(1);
+  auto* icon = new QLabel;
+  icon->setPixmap(vxm::icons::icon("square.on.circle").pixmap(22, 22));
+  icon->setAlignment(Qt::AlignCenter);
+  col->addWidget(icon);
+  auto* message = new QLabel(tr("No open document."));
+  message->setObjectName("vxmObjectStylesEmptyMessage");
+  message->setAlignment(Qt::AlignCenter);
+  message->setForegroundRole(QPalette::PlaceholderText);
+  col->addWidget(message);
+  col->addStretch(1);
+  palette_ = new VXMObjectStylesPaletteView;
+  stack_->addWidget(empty_);
+  stack_->addWidget(palette_);
+  connect(&manager_, &PaletteWindowManager::activeDocChanged, this, &VXMObjectStylesPaletteRoot::rebind);
+  rebind();
+}
+
+void VXMObjectStylesPaletteRoot::rebind() {
+  std::shared_ptr<VXMDocManager> doc = manager_.active_doc();
+  stack_->setCurrentWidget(doc ? static_cast<QWidget*>(palette_) : empty_);
+  palette_->bind(doc);
+}
+
+void registerObjectStylesPalette() {
+  PaletteWindowManager::registerBody("Object Styles", [](PaletteWindowManager& manager) -> QWidget* {
+    return new VXMObjectStylesPaletteRoot(manager);
+  });
+}
+
+}  // namespace vxm::palettes

@@ -1,0 +1,103 @@
+#!/bin/sh
+# The real vxm in an X server (run under x_harness.sh): a drawing with one
+# linked PNG opened, Window > Links opened from the keyboard; the PNG is
+# rewritten, the focus moved to another application and back, Ctrl+S; the
+# saved xlink:href decodes to the new file's bytes and xmllint and
+# rsvg-convert read the file; Ctrl+Z and Ctrl+S give back the original bytes.
+# Usage: links_update_x.sh VXM OUTDIR (OUTDIR keeps the screenshots). Skips
+# (77) without xdotool, xmllint, rsvg-convert, xmessage or import.
+set -eu
+vxm=$1
+out=${2:-$(mktemp -d)}
+for tool in xdotool xmllint rsvg-convert xmessage import base64; do
+  command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
+done
+mkdir -p "$out"
+work=$(mktemp -d)
+pid=
+other=
+trap 'kill $pid 2>/dev/null || true; [ -n "$other" ] && kill $other 2>/dev/null || true; rm -rf "$work"' EXIT
+square() { # colour size file
+  printf '<svg xmlns="http://www.w3.org/2000/svg" width="%s" height="%s"><rect width="%s" height="%s" fill="%s"/></svg>' \
+    "$2" "$2" "$2" "$2" "$1" > "$work/sq.svg"
+  rsvg-convert -o "$3" "$work/sq.svg"
+}
+square "#d02020" 8 "$work/pic.png"
+href="data:image/png;base64,$(base64 -w0 "$work/pic.png")"
+drawing="$work/links.svg"
+{
+  echo '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:se="http://svg-edit.googlecode.com" width="400" height="300" viewBox="0 0 400 300">'
+  echo '  <g id="l1"><title>Layer 1</title>'
+  echo "    <image id=\"im\" x=\"40\" y=\"40\" width=\"80\" height=\"80\" xlink:href=\"$href\" se:link-href=\"$work/pic.png\" se:link-name=\"pic.png\"/>"
+  echo '  </g>'
+  echo '</svg>'
+} > "$drawing"
+cp "$drawing" "$work/original.svg"
+"$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
+pid=$!
+
+win=
+for i in $(seq 1 100); do
+  win=$(xdotool search --name "^links.svg" 2>/dev/null | head -n 1 || true)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+sleep 1
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.5
+
+# Window > Links from the keyboard, k steps down for k = 1, 2, ... until the
+# palette shows (a palette toggled on the way is toggled off again).
+menu_item() {
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.2
+  xdotool key --clearmodifiers alt+w
+  sleep 0.3
+  for s in $(seq 1 "$1"); do xdotool key Down; sleep 0.05; done
+  xdotool key Return
+  sleep 0.8
+}
+palette=
+for k in $(seq 1 30); do
+  before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  menu_item "$k"
+  palette=$(xdotool search --onlyvisible --name "^Links$" 2>/dev/null | head -n 1 || true)
+  [ -n "$palette" ] && break
+  after=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  [ "$before" = "$after" ] || menu_item "$k"
+done
+[ -n "$palette" ] || { echo "Window > Links showed no palette"; exit 1; }
+sleep 1.5
+import -window root "$out/links_palette.png"
+
+# The file rewritten with other pixels; another application takes the focus, then vxm again.
+sleep 1.1
+square "#2040c0" 12 "$work/pic.png"
+xmessage -name vxm-links-other "elsewhere" &
+other=$!
+sleep 1
+o=$(xdotool search --name "vxm-links-other|xmessage|elsewhere" 2>/dev/null | head -n 1 || true)
+[ -n "$o" ] || { echo "no other window to focus"; exit 1; }
+xdotool windowfocus --sync "$o" 2>/dev/null || true
+sleep 1
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 2
+save() {
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+s
+  sleep 2
+}
+save
+import -window root "$out/after_update.png"
+saved_href=$(xmllint --xpath "string(//*[@id='im']/@*[local-name()='href' and namespace-uri()='http://www.w3.org/1999/xlink'])" "$drawing")
+printf '%s' "${saved_href#data:image/png;base64,}" | base64 -d > "$work/got.png" || true
+cmp "$work/pic.png" "$work/got.png" || { echo "the saved image is not the rewritten file"; exit 1; }
+xmllint --noout "$drawing" || { echo "the saved file is not well formed"; exit 1; }
+rsvg-convert -o "$work/drawn.png" "$drawing" || { echo "rsvg-convert cannot draw the saved file"; exit 1; }
+xdotool key --clearmodifiers ctrl+z
+sleep 0.8
+save
+cmp "$work/original.svg" "$drawing" || { echo "Undo and Save did not give the original bytes back"; exit 1; }
+echo "ok"

@@ -1,0 +1,69 @@
+#!/bin/sh
+# The real vxm in an X server (run under x_harness.sh): a drawing with point
+# and area text opened, Window > Paragraph Styles chosen from the keyboard;
+# xdotool finds the palette's window, and Ctrl+S leaves the file's bytes as
+# they were (showing the palette writes nothing).
+# Usage: para_styles_x.sh VXM OUTDIR (OUTDIR keeps the screenshots). Skips (77)
+# without xdotool, xmllint or import.
+set -eu
+vxm=$1
+out=${2:-$(mktemp -d)}
+for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+drawing="$work/styles.svg"
+cat > "$drawing" <<'EOF_SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
+  <g id="l1"><title>Text</title>
+    <text id="point" x="20" y="60" font-family="DejaVu Sans" font-size="28">Hello styles</text>
+    <text id="area" x="20" y="120" font-family="DejaVu Sans" font-size="14" data-vxm-area="300,150" data-vxm-text="one two&#10;three four"/>
+  </g>
+</svg>
+EOF_SVG
+cp "$drawing" "$work/original.svg"
+"$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
+pid=$!
+
+win=
+for i in $(seq 1 100); do
+  win=$(xdotool search --name "^styles.svg" 2>/dev/null | head -n 1 || true)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+sleep 1
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.5
+
+# Window > Paragraph Styles from the keyboard: the menu by its mnemonic, then
+# k steps down and Return, for k = 1, 2, ... until the palette shows (a
+# palette toggled on the way is toggled off again by the same steps).
+menu_item() {
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.2
+  xdotool key --clearmodifiers alt+w
+  sleep 0.3
+  for s in $(seq 1 "$1"); do xdotool key Down; sleep 0.05; done
+  xdotool key Return
+  sleep 0.8
+}
+palette=
+for k in $(seq 1 30); do
+  before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  menu_item "$k"
+  palette=$(xdotool search --onlyvisible --name "^Paragraph Styles$" 2>/dev/null | head -n 1 || true)
+  [ -n "$palette" ] && break
+  after=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  [ "$before" = "$after" ] || menu_item "$k"
+done
+[ -n "$palette" ] || { echo "Window > Paragraph Styles showed no palette"; exit 1; }
+import -window root "$out/paragraph_styles.png"
+
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.3
+xdotool key --clearmodifiers ctrl+s
+sleep 2
+xmllint --noout "$drawing" || { echo "the saved file is not well formed"; exit 1; }
+cmp "$work/original.svg" "$drawing" || { echo "saving changed the file's bytes"; exit 1; }
+echo "Paragraph Styles palette window $palette; the file is unchanged"

@@ -1,0 +1,81 @@
+#!/bin/sh
+# The real vxm in an X server (run under x_harness.sh): a drawing of two
+# overlapping rectangles opened, everything selected with Ctrl+A, Window >
+# Pathfinder opened from the keyboard, Unite clicked with the mouse, Ctrl+S;
+# xmllint then reads one path and no rectangle in the saved file.
+# Usage: pathfinder_unite_x.sh VXM OUTDIR
+# (OUTDIR keeps the screenshots). Skips (77) without xdotool, xmllint or import.
+set -eu
+vxm=$1
+out=${2:-$(mktemp -d)}
+for tool in xdotool xmllint import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+drawing="$work/pair.svg"
+cat > "$drawing" <<'EOF'
+<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
+  <rect id="r1" x="40" y="40" width="120" height="100" fill="#d02020"/>
+  <rect id="r2" x="100" y="90" width="120" height="100" fill="#d02020"/>
+</svg>
+EOF
+"$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
+pid=$!
+
+# The document's window, its title beginning with the file's name.
+win=
+for i in $(seq 1 100); do
+  win=$(xdotool search --name "^pair.svg" 2>/dev/null | head -n 1 || true)
+  [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "$win" ] || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+sleep 1
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.5
+xdotool key --clearmodifiers ctrl+a
+sleep 0.5
+
+# Window > Pathfinder from the keyboard: the menu by its mnemonic, then k steps
+# down and Return, for k = 1, 2, ... until the Pathfinder palette shows (a palette
+# toggled on the way is toggled off again by the same steps; the items before
+# the palettes only zoom the window or bring it to the front).
+menu_item() {
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.2
+  xdotool key --clearmodifiers alt+w
+  sleep 0.3
+  for s in $(seq 1 "$1"); do xdotool key Down; sleep 0.05; done
+  xdotool key Return
+  sleep 0.8
+}
+palette=
+for k in $(seq 1 40); do
+  before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  menu_item "$k"
+  palette=$(xdotool search --onlyvisible --name "^Pathfinder$" 2>/dev/null | head -n 1 || true)
+  [ -n "$palette" ] && break
+  after=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  [ "$before" = "$after" ] || menu_item "$k"
+done
+[ -n "$palette" ] || { echo "Window > Pathfinder showed no palette"; exit 1; }
+import -window root "$out/pathfinder_palette.png"
+
+# Unite: the first cell of the first row, below the palette's strip, title
+# band and the "Shape Modes" heading (about 23, 82 from the panel's corner).
+# A few heights down the cell: the first that lands unites the two, and the
+# cell is disabled for the one path that is left.
+eval "$(xdotool getwindowgeometry --shell "$palette")"
+for dy in 74 80 86 92; do
+  xdotool mousemove $((X + 23)) $((Y + dy)) click 1
+  sleep 0.6
+done
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.3
+xdotool key --clearmodifiers ctrl+s
+sleep 2
+import -window root "$out/after_unite.png"
+paths=$(xmllint --xpath "count(//*[local-name()='path'])" "$drawing")
+rects=$(xmllint --xpath "count(//*[local-name()='rect'])" "$drawing")
+echo "paths: $paths rects: $rects"
+[ "$paths" = 1 ] && [ "$rects" = 0 ] || { echo "Unite did not reach the saved file"; exit 1; }
