@@ -523,20 +523,30 @@ const ClientSettings& CloudClient::settings() const { return impl_->settings; }
 void CloudClient::waitIdle() { impl_->queue.wait_idle(); }
 
 OperationHandle CloudClient::accountStatus(std::function<void(AccountStatus, std::optional<CloudError>)> done) {
+  return accountIdentity(
+      [done = std::move(done)](AccountStatus s, const std::string&, std::optional<CloudError> e) { done(s, e); });
+}
+
+OperationHandle CloudClient::accountIdentity(
+    std::function<void(AccountStatus, std::string, std::optional<CloudError>)> done) {
   return impl_->post([impl = impl_.get(), done = std::move(done)](const Operation& op) {
-    if (op.isCancelled()) return done(AccountStatus::couldNotDetermine, CloudError::make(ErrorCode::operationCancelled));
+    if (op.isCancelled())
+      return done(AccountStatus::couldNotDetermine, {}, CloudError::make(ErrorCode::operationCancelled));
     if (auto e = impl->session.connect()) {
-      if (e->code == ErrorCode::permissionFailure) return done(AccountStatus::noAccount, std::nullopt);
-      if (e->code == ErrorCode::serviceUnavailable) return done(AccountStatus::temporarilyUnavailable, e);
-      return done(AccountStatus::couldNotDetermine, e);
+      if (e->code == ErrorCode::permissionFailure) return done(AccountStatus::noAccount, {}, std::nullopt);
+      if (e->code == ErrorCode::serviceUnavailable) return done(AccountStatus::temporarilyUnavailable, {}, e);
+      return done(AccountStatus::couldNotDetermine, {}, e);
     }
-    auto r = impl->session.exec("SELECT 1 FROM cloud.accounts WHERE owner = current_user");
+    auto r = impl->session.exec(
+        "SELECT current_user::text || '#' || r.oid::text FROM cloud.accounts a JOIN pg_roles r "
+        "ON r.rolname = a.owner WHERE a.owner = current_user");
     if (!r->ok()) {
       CloudError e = impl->session.errorOf(*r);
-      if (e.code == ErrorCode::permissionFailure) return done(AccountStatus::noAccount, std::nullopt);
-      return done(AccountStatus::couldNotDetermine, e);
+      if (e.code == ErrorCode::permissionFailure) return done(AccountStatus::noAccount, {}, std::nullopt);
+      return done(AccountStatus::couldNotDetermine, {}, e);
     }
-    done(r->rows() > 0 ? AccountStatus::available : AccountStatus::noAccount, std::nullopt);
+    if (r->rows() == 0) return done(AccountStatus::noAccount, {}, std::nullopt);
+    done(AccountStatus::available, r->text(0, 0), std::nullopt);
   });
 }
 

@@ -103,6 +103,11 @@ class CloudClient {
   const ClientSettings& settings() const;
 
   OperationHandle accountStatus(std::function<void(AccountStatus, std::optional<CloudError>)> done);
+  // The same status with the signed-in account's identity: its role and the
+  // server's id of that role, so a role made again is another account ("" when
+  // not available).
+  OperationHandle accountIdentity(
+      std::function<void(AccountStatus, std::string identity, std::optional<CloudError>)> done);
   OperationHandle modifyRecordZones(std::vector<ZoneID> save, std::vector<ZoneID> remove,
                                     std::function<void(std::vector<ZoneID> saved, std::vector<ZoneID> deleted,
                                                        std::optional<CloudError>)> done);
