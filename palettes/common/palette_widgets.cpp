@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/icons/icon_lookup.h"
 #include "app/window/panel_view_models.h"
 
 namespace vxm::palettes {
@@ -28,6 +29,40 @@ QWidget* paletteDivider(QWidget* parent) {
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   return line;
+}
+
+QLabel* paletteHintLabel(const char* objectName, QWidget* parent) {
+  auto* hint = new QLabel(parent);
+  hint->setObjectName(QString::fromLatin1(objectName));
+  hint->setWordWrap(true);
+  QFont f9 = hint->font();
+  f9.setPointSizeF(9);
+  hint->setFont(f9);
+  hint->setForegroundRole(QPalette::PlaceholderText);
+  hint->setContentsMargins(8, 4, 8, 4);
+  return hint;
+}
+
+QWidget* paletteNoDocumentState(const char* objectName, const char* iconName, const char* messageName, int width) {
+  auto* state = new QWidget;
+  state->setObjectName(QString::fromLatin1(objectName));
+  state->setFixedWidth(width);
+  state->setMinimumHeight(160);
+  auto* col = new QVBoxLayout(state);
+  col->setContentsMargins(20, 20, 20, 20);
+  col->setSpacing(6);
+  col->addStretch(1);
+  auto* icon = new QLabel;
+  icon->setPixmap(vxm::icons::icon(iconName).pixmap(22, 22));
+  icon->setAlignment(Qt::AlignCenter);
+  col->addWidget(icon);
+  auto* message = new QLabel(QObject::tr("No open document."));
+  message->setObjectName(QString::fromLatin1(messageName));
+  message->setAlignment(Qt::AlignCenter);
+  message->setForegroundRole(QPalette::PlaceholderText);
+  col->addWidget(message);
+  col->addStretch(1);
+  return state;
 }
 
 QVBoxLayout* paletteDimmingColumn(QWidget& self, int width, int spacing, QWidget*& body,

@@ -25,6 +25,15 @@ QLabel* paletteSectionHeading(const QString& title, QWidget* parent = nullptr);
 // A horizontal divider line.
 QWidget* paletteDivider(QWidget* parent = nullptr);
 
+// A palette's hint line: 9-point placeholder-coloured text, wrapped, with 8 by
+// 4 point margins.
+QLabel* paletteHintLabel(const char* objectName, QWidget* parent = nullptr);
+
+// What a document palette shows with no document open: the icon over "No open
+// document.", centred in a column of that width (160 points high at least).
+// The state is named objectName, its message messageName.
+QWidget* paletteNoDocumentState(const char* objectName, const char* iconName, const char* messageName, int width);
+
 // The body of a fixed-width palette that dims while it has nothing to act on:
 // `self` is given its width and a body that fills it, `fade` the body's
 // opacity effect (half, off until enabled), and the answer is the body's

@@ -21,6 +21,7 @@
 #include "app/window/panel_view_models.h"
 #include "engines/panel/selected_panel.h"
 #include "palettes/text/text_engine_lookup.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -197,23 +198,10 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
   listStack->addWidget(empty_, 0, Qt::AlignTop);
   listStack->addWidget(list_, 1);
   column->addWidget(listArea, 1);
-  auto divider = [] {
-    auto* d = new QFrame;
-    d->setFrameShape(QFrame::HLine);
-    d->setFrameShadow(QFrame::Sunken);
-    return d;
-  };
-  column->addWidget(divider());
-  hint_ = new QLabel;
-  hint_->setObjectName("vxmObjectStyleHint");
-  hint_->setWordWrap(true);
-  QFont f9 = hint_->font();
-  f9.setPointSizeF(9);
-  hint_->setFont(f9);
-  hint_->setForegroundRole(QPalette::PlaceholderText);
-  hint_->setContentsMargins(8, 4, 8, 4);
+  column->addWidget(paletteDivider());
+  hint_ = paletteHintLabel("vxmObjectStyleHint");
   column->addWidget(hint_);
-  column->addWidget(divider());
+  column->addWidget(paletteDivider());
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(8, 5, 8, 5);
   bar->setSpacing(8);
@@ -352,24 +340,7 @@ VXMObjectStylesPaletteRoot::VXMObjectStylesPaletteRoot(PaletteWindowManager& man
     : QWidget(parent), manager_(manager) {
   setObjectName("VXMObjectStylesPaletteRoot");
   stack_ = new QStackedLayout(this);
-  empty_ = new QWidget;
-  empty_->setObjectName("VXMObjectStylesEmptyState");
-  empty_->setFixedWidth(260);
-  empty_->setMinimumHeight(160);
-  auto* col = new QVBoxLayout(empty_);
-  col->setContentsMargins(20, 20, 20, 20);
-  col->setSpacing(6);
-  col->addStretch(1);
-  auto* icon = new QLabel;
-  icon->setPixmap(vxm::icons::icon("square.on.circle").pixmap(22, 22));
-  icon->setAlignment(Qt::AlignCenter);
-  col->addWidget(icon);
-  auto* message = new QLabel(tr("No open document."));
-  message->setObjectName("vxmObjectStylesEmptyMessage");
-  message->setAlignment(Qt::AlignCenter);
-  message->setForegroundRole(QPalette::PlaceholderText);
-  col->addWidget(message);
-  col->addStretch(1);
+  empty_ = paletteNoDocumentState("VXMObjectStylesEmptyState", "square.on.circle", "vxmObjectStylesEmptyMessage", 260);
   palette_ = new VXMObjectStylesPaletteView;
   stack_->addWidget(empty_);
   stack_->addWidget(palette_);

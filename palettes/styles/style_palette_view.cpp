@@ -25,6 +25,7 @@
 #include "engines/core/text_edit_state.h"
 #include "palettes/styles/style_options_dialog.h"
 #include "palettes/text/text_engine_lookup.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -236,23 +237,10 @@ VXMStylesPaletteView::VXMStylesPaletteView(VXMStyleKind kind, QWidget* parent) :
   listStack->addWidget(empty_, 0, Qt::AlignTop);
   listStack->addWidget(list_, 1);
   column->addWidget(listArea, 1);
-  auto divider = [] {
-    auto* d = new QFrame;
-    d->setFrameShape(QFrame::HLine);
-    d->setFrameShadow(QFrame::Sunken);
-    return d;
-  };
-  column->addWidget(divider());
-  hint_ = new QLabel;
-  hint_->setObjectName("vxmStyleHint");
-  hint_->setWordWrap(true);
-  QFont f9 = hint_->font();
-  f9.setPointSizeF(9);
-  hint_->setFont(f9);
-  hint_->setForegroundRole(QPalette::PlaceholderText);
-  hint_->setContentsMargins(8, 4, 8, 4);
+  column->addWidget(paletteDivider());
+  hint_ = paletteHintLabel("vxmStyleHint");
   column->addWidget(hint_);
-  column->addWidget(divider());
+  column->addWidget(paletteDivider());
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(8, 5, 8, 5);
   bar->setSpacing(para ? 8 : 10);

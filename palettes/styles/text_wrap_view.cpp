@@ -24,6 +24,7 @@
 #include "app/window/panel_view_models.h"
 #include "palettes/styles/text_wrap_icon.h"
 #include "palettes/text/text_engine_lookup.h"
+#include "palettes/common/palette_widgets.h"
 
 namespace vxm::palettes {
 namespace {
@@ -252,24 +253,7 @@ VXMTextWrapPaletteRoot::VXMTextWrapPaletteRoot(PaletteWindowManager& manager, QW
     : QWidget(parent), manager_(manager) {
   setObjectName("VXMTextWrapPaletteRoot");
   stack_ = new QStackedLayout(this);
-  empty_ = new QWidget;
-  empty_->setObjectName("VXMTextWrapEmptyState");
-  empty_->setFixedWidth(268);
-  empty_->setMinimumHeight(160);
-  auto* col = new QVBoxLayout(empty_);
-  col->setContentsMargins(20, 20, 20, 20);
-  col->setSpacing(6);
-  col->addStretch(1);
-  auto* icon = new QLabel;
-  icon->setPixmap(vxm::icons::icon("text.append").pixmap(22, 22));
-  icon->setAlignment(Qt::AlignCenter);
-  col->addWidget(icon);
-  auto* message = new QLabel(tr("No open document."));
-  message->setObjectName("vxmTextWrapEmptyMessage");
-  message->setAlignment(Qt::AlignCenter);
-  message->setForegroundRole(QPalette::PlaceholderText);
-  col->addWidget(message);
-  col->addStretch(1);
+  empty_ = paletteNoDocumentState("VXMTextWrapEmptyState", "text.append", "vxmTextWrapEmptyMessage", 268);
   palette_ = new VXMTextWrapPaletteView;
   stack_->addWidget(empty_);
   stack_->addWidget(palette_);
