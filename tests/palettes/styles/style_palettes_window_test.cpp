@@ -691,6 +691,10 @@ class ObjectStyleFixtureEngine : public VXMEngineDefaults {
     applied.push_back(id);
     answer(std::move(done), reply);
   }
+  void js_swatch_get_library_a(VXMCompletion<std::string> done) override {
+    answer(std::move(done), std::string(R"([{"id":"Color/Red","name":"Red","hex":"#FF0000"},)"
+                                        R"({"id":"Color/Blue","name":"Blue","hex":"0000FF"}])"));
+  }
   // Creates and edits: what was sent ("" for a create), answered with writeReply.
   std::vector<std::pair<std::string, json>> writes;
   json writeReply = json{{"ok", true}, {"self", "ObjectStyle/Box"}};
@@ -780,7 +784,7 @@ void styleWindowPick(vp::VXMObjectStyleOptionsDialog* d, const char* key, const 
   QTest::qWait(10);
 }
 
-TEST(ObjectStylesPaletteWindow, ADoubleClickEditsAStyleThroughItsSectionsAndNewStartsNumbered) {
+TEST(ObjectStylesPaletteWindow, ADoubleClickEditsAStyleAndNewObjectStyleCreatesOneThroughTheDialog) {
   StylesWindow t;
   ASSERT_TRUE(t.w.doc);
   vp::VXMObjectStylesPaletteView* p = styleWindowObjects(t);
@@ -856,27 +860,68 @@ TEST(ObjectStylesPaletteWindow, ADoubleClickEditsAStyleThroughItsSectionsAndNewS
   EXPECT_TRUE(engine->applied.empty());
   EXPECT_EQ(p->model().selectedID, std::string("ObjectStyle/Box"));
 
-  // New: numbered, nothing selected on the canvas; a blank name blocks OK and Escape sends nothing.
+  // New: numbered, nothing selected on the canvas; the Fill, Stroke and
+  // Corner panes filled and OKed; the refusal reopens the dialog with those
+  // values; a blank name blocks OK; Escape ends the flow without a call.
+  engine->writeReply = json{{"ok", false}, {"error", "idml: The package is read-only."}};
+  int dialogs = 0;
   done = false;
-  styleWindowWhenModal<vp::VXMObjectStyleOptionsDialog>([&](vp::VXMObjectStyleOptionsDialog* d) {
+  std::string alert;
+  const json created{{"name", "Object Style 1"}, {"basedOn", "ObjectStyle/$ID/[None]"}, {"enableFill", true},
+                     {"enableStroke", true}, {"fillTint", 50.5}, {"fillRef", "Color/Blue"},
+                     {"strokeRef", "Swatch/None"}, {"endJoin", "BevelEndJoin"}, {"cornerOption", "None"},
+                     {"cornerRadius", 6}};
+  std::function<void(vp::VXMObjectStyleOptionsDialog*)> onDialog = [&](vp::VXMObjectStyleOptionsDialog* d) {
+    if (++dialogs == 1) {
+      EXPECT_EQ(d->windowTitle(), "New Object Style");
+      EXPECT_EQ(d->nameField()->text(), "Object Style 1");
+      EXPECT_FALSE(d->applySwitch()->isEnabled());
+      EXPECT_EQ(d->applySwitch()->toolTip().toStdString(),
+                "Select an object on the canvas to apply the style as it is saved.");
+      QLabel* summary = d->pane()->findChild<QLabel*>("vxmObjStyleSummary");
+      ASSERT_TRUE(summary);
+      EXPECT_EQ(summary->text().toStdString(), "[None] + Fill + Stroke");
+      QTest::mouseClick(d->sectionTitle(vp::VXMObjStyleSection::fill), Qt::LeftButton);
+      QListWidget* fills = d->fillList();
+      ASSERT_TRUE(fills);
+      QListWidgetItem* blue = styleWindowItem(fills, "Blue");
+      ASSERT_TRUE(blue);
+      QTest::mouseClick(fills->viewport(), Qt::LeftButton, Qt::NoModifier, fills->visualItemRect(blue).center());
+      EXPECT_EQ(d->model().params.fillRef, std::string("Color/Blue"));
+      QTest::qWait(10);
+      QTest::keyClicks(d->numberField("fillTint"), "50,5");
+      QTest::mouseClick(d->sectionTitle(vp::VXMObjStyleSection::stroke), Qt::LeftButton);
+      EXPECT_EQ(d->model().params.fillTint, 50.5) << "leaving the pane commits its texts";
+      styleWindowPick(d, "strokeRef", "[None]");
+      styleWindowPick(d, "endJoin", "Bevel Join");
+      QTest::mouseClick(d->sectionTitle(vp::VXMObjStyleSection::corners), Qt::LeftButton);
+      styleWindowPick(d, "cornerOption", "None");
+      QTest::keyClicks(d->numberField("cornerRadius"), "6");
+      styleWindowWhenModal<QMessageBox>([&](QMessageBox* box) {
+        alert = box->text().toStdString() + " / " + box->informativeText().toStdString();
+        styleWindowWhenModal<vp::VXMObjectStyleOptionsDialog>(onDialog);
+        box->button(QMessageBox::Ok)->click();
+      });
+      QTest::mouseClick(d->okButton(), Qt::LeftButton);
+      return;
+    }
     EXPECT_EQ(d->windowTitle(), "New Object Style");
-    EXPECT_EQ(d->nameField()->text(), "Object Style 1");
-    EXPECT_FALSE(d->applySwitch()->isEnabled());
-    EXPECT_EQ(d->applySwitch()->toolTip().toStdString(),
-              "Select an object on the canvas to apply the style as it is saved.");
-    QLabel* summary = d->pane()->findChild<QLabel*>("vxmObjStyleSummary");
-    ASSERT_TRUE(summary);
-    EXPECT_EQ(summary->text().toStdString(), "[None] + Fill + Stroke");
+    EXPECT_EQ(d->model().params.engineDictionary(), created) << "reopened with the values entered";
     d->nameField()->selectAll();
     QTest::keyClicks(d->nameField(), "   ");
     EXPECT_FALSE(d->okButton()->isEnabled());
     QTest::keyClick(d, Qt::Key_Escape);
     done = true;
-  });
-  p->button("plus.square")->click();
+  };
+  styleWindowWhenModal<vp::VXMObjectStyleOptionsDialog>(onDialog);
+  p->newStyleAction()->trigger();
   ASSERT_TRUE(styleWindowWaitFor(done));
   settle();
-  EXPECT_EQ(engine->writes.size(), 1u) << "Escape returns no result";
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(alert, "The object style was not created. / The package is read-only.");
+  ASSERT_EQ(engine->writes.size(), 2u) << "Escape makes no call";
+  EXPECT_EQ(engine->writes[1].first, "");
+  EXPECT_EQ(engine->writes[1].second, created);
   t.manager->hidePalette("Object Styles");
 }
 
