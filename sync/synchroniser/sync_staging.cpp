@@ -405,6 +405,10 @@ void QuendrixDocumentSync::handleSaved(const cloud::Record& record) {
   if (!row) return;
   const auto saved = QDDocumentRecord::fromRecord(record);
   if (!saved) return;
+  // What this device would send now, judged before the saved values are
+  // taken in (they would make any date the saved one): a change made while
+  // the record was in flight keeps its bits.
+  const QDDocumentRecord now = documentRecord(*row, false);
   row->syncedHash = saved->contentHash;
   row->remoteHash = saved->contentHash;
   const bool hasModified = record.get(QuendrixDocsSchema::DocumentField::modifiedAt) != nullptr;
@@ -416,7 +420,6 @@ void QuendrixDocumentSync::handleSaved(const cloud::Record& record) {
     row->cloudPath = saved->relativePath;
     if (saved->relativePath == row->relativePath) row->pendingMask &= ~Pending::rename;
   }
-  const QDDocumentRecord now = documentRecord(*row, false);
   if (!restaged && now.contentHash == saved->contentHash && !(row->pendingMask & Pending::rename) &&
       (!hasModified || std::fabs(now.modifiedAt.since1970 - saved->modifiedAt.since1970) < 0.01)) {
     row->pendingMask &= ~(Pending::metadata | Pending::rename);

@@ -232,7 +232,12 @@ TEST(SynchroniserRoadUp, AnAccountSwitchKeepsEveryFileAndForgetsCloudOnlyRows) {
     ASSERT_EQ(d.row(gone).bytesState, vsync::QuendrixDocumentStore::BytesState::cloudOnly);
     synctest::writeFile(d.sync->outboxDirectory() / ".stray", "x");
   }
-  cluster->adminSQL("DELETE FROM cloud.accounts WHERE owner = 'road_switch'");
+  // Another account under the same name: nothing of the first is left.
+  for (const char* table : {"changes", "change_floor", "zones", "accounts"}) {
+    std::string err;
+    cluster->adminSQL(std::string("DELETE FROM cloud.") + table + " WHERE owner = 'road_switch'", &err);
+    ASSERT_TRUE(err.empty()) << table << ": " << err;
+  }
   cluster->adminSQL("DROP ROLE road_switch");
   const std::string second = cluster->addAccount("road_switch", 1LL << 30);
   synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "road_switch", second));
