@@ -146,21 +146,16 @@ void QuendrixDocumentSync::postWork(platform::Task task) {
 
 void QuendrixDocumentSync::postCallback(platform::Task task) { callbacks_->async(std::move(task)); }
 
-template <class F>
-auto QuendrixDocumentSync::onWorkAndWait(const char* what, F body) -> decltype(body()) {
-  if (tlsDocumentSyncWork == this) {
-    std::fprintf(stderr, "QuendrixDocumentSync::%s was called from its own work queue (it would wait for itself)\n",
-                 what);
-    std::abort();
-  }
-  return onWork(std::move(body)).get();
+bool QuendrixDocumentSync::onOwnWorkQueue() const { return tlsDocumentSyncWork == this; }
+
+void QuendrixDocumentSync::stopOnOwnWorkQueue(const char* what) {
+  std::fprintf(stderr, "QuendrixDocumentSync::%s was called from its own work queue (it would wait for itself)\n",
+               what);
+  std::abort();
 }
 
 void QuendrixDocumentSync::waitUntilIdle() {
-  if (tlsDocumentSyncWork == this) {
-    std::fprintf(stderr, "QuendrixDocumentSync::waitUntilIdle was called from its own work queue\n");
-    std::abort();
-  }
+  if (onOwnWorkQueue()) stopOnOwnWorkQueue("waitUntilIdle");
   work_->wait_idle();
   callbacks_->wait_idle();
 }

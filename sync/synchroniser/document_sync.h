@@ -310,7 +310,12 @@ class QuendrixDocumentSync : public SyncRecordSource, public std::enable_shared_
   void postCallback(platform::Task task);
   // Runs body on `work` and waits; from `work` itself it stops the program.
   template <class F>
-  auto onWorkAndWait(const char* what, F body) -> decltype(body());
+  auto onWorkAndWait(const char* what, F body) -> decltype(body()) {
+    if (onOwnWorkQueue()) stopOnOwnWorkQueue(what);
+    return onWork(std::move(body)).get();
+  }
+  bool onOwnWorkQueue() const;
+  [[noreturn]] static void stopOnOwnWorkQueue(const char* what);
   void deliverChange(const QuendrixDocumentChange& change);
   void deliverEvent(const QuendrixDocumentEvent& event);
   void retrySendingNow();
