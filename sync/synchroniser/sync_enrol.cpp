@@ -494,8 +494,18 @@ void QuendrixDocumentSync::setUnsavedChanges(bool dirty, const UUID& id) {
     if (dirty) dirtyDocuments_.insert(id);
     else cleared = dirtyDocuments_.erase(id) > 0;
   }
-  // A version that arrived meanwhile is fetched by the way down.
-  if (cleared) postWork([this, id] { requestDownload(id); });
+  // A newer version that arrived while the edits were unsaved is fetched now.
+  if (!cleared) return;
+  postWork([this, id] {
+    std::optional<Row> row;
+    try {
+      row = store_->row(id);
+    } catch (const std::exception&) {
+    }
+    if (row && row->enrolled && !row->remoteHash.empty() && row->remoteHash != row->syncedHash &&
+        row->remoteHash != row->contentHash)
+      requestDownload(id);
+  });
 }
 
 void QuendrixDocumentSync::setThumbnail(const Path& pngURL, const UUID& id) {

@@ -138,7 +138,15 @@ TEST(SynchroniserOperations, RetriesMarksAndThumbnails) {
   d.sync->setThumbnail(tmp.path() / "t.png", id);
   EXPECT_EQ(d.row(id).pendingMask, 5);
 
-  // Clearing a mark twice asks once; marking asks nothing.
+  // Clearing a mark twice fetches a waiting version once; marking fetches nothing,
+  // nor does clearing the mark of a document nothing waits for.
+  synctest::writeFile(d.docs() / "Current.pdf", "c");
+  const UUID current = d.sync->enrol(d.docs() / "Current.pdf");
+  d.sync->setUnsavedChanges(true, current);
+  d.sync->setUnsavedChanges(false, current);
+  r = d.row(id);
+  r.remoteHash = std::string(64, 'n');
+  d.sync->store().upsert(r);
   d.sync->setUnsavedChanges(true, id);
   d.sync->setUnsavedChanges(false, id);
   d.sync->setUnsavedChanges(false, id);
@@ -171,6 +179,19 @@ TEST(SynchroniserStart, WithoutAnEngineNothingIsRecovered) {
   d.sync->syncNow();
   EXPECT_FALSE(d.sync->readMetaList("schemaGateDeferred").empty());
   EXPECT_FALSE(d.sync->reconciliationDue());
+}
+
+TEST(SynchroniserStart, SyncNowBeforeAnyStartStartsFirst) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  test::TempFolder tmp;
+  const auto pw = cluster->addAccount("start_syncnow", 1LL << 30);
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "start_syncnow", pw));
+  d.sync->writeMetaList({UUID::random().uuidString()}, "schemaGateDeferred");
+  d.sync->syncNow();
+  EXPECT_TRUE(d.sync->engine().hasPrivateEngine());
+  EXPECT_TRUE(d.sync->reconciliationDue());
+  EXPECT_FALSE(d.sync->store().metaData("schemaGateDeferred"));
+  EXPECT_TRUE(synctest::pump([&] { return !d.sync->engine().isFetchWanted(); }, 0));
 }
 
 TEST(SynchroniserStart, TheRecoveryPass) {

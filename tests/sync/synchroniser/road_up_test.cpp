@@ -129,7 +129,12 @@ TEST(SynchroniserRoadUp, AFullStoragePausesOnceAndRetrySendingFinishes) {
   EXPECT_TRUE(d.sync->isQuotaPaused());
   EXPECT_EQ(d.eventCount(vsync::QuendrixDocumentEvent::Kind::quotaExceeded), 1);
   EXPECT_EQ(d.loggedCount("iCloud storage full \u2014 uploads paused until retrySending()"), 1);
-  for (const auto& id : ids) EXPECT_NE(d.row(id).pendingMask, 0) << "nothing is lost";
+  for (const auto& id : ids) {
+    EXPECT_NE(d.row(id).pendingMask, 0) << "nothing is lost";
+    EXPECT_FALSE(d.sync->document(id)->uploadFraction) << "no progress shown while paused";
+  }
+  d.sync->setUploadFraction(0.5, ids[0]);
+  EXPECT_FALSE(d.sync->uploadFraction(ids[0]));
 
   std::string err;
   cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 100000000 WHERE owner = 'road_quota';", &err);

@@ -130,11 +130,15 @@ class Device {
   ~Device() {
     if (!sync) return;
     sync->stop();
+    sync->setDownloadStarter(nullptr);
     sync->waitUntilIdle();
     std::weak_ptr<vsync::QuendrixDocumentSync> weak = sync;
+    // The engine's background work may hold it a little longer, and it logs
+    // through this device.
+    std::weak_ptr<vsync::QuendrixSyncEngine> engine = sync->engine().shared_from_this();
     sync.reset();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!weak.expired() && std::chrono::steady_clock::now() < until) {
+    while ((!weak.expired() || !engine.expired()) && std::chrono::steady_clock::now() < until) {
       platform::MainQueue::shared().drain();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
