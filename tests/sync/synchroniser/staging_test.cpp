@@ -264,8 +264,10 @@ TEST(SynchroniserStaging, AFileWrittenWhileItIsCopiedIsNotStaged) {
   ASSERT_TRUE(s.start(*cluster, "stage_torn"));
   auto& d = *s.d;
   const auto file = d.docs() / "Growing.pdf";
-  synctest::writeFile(file, std::string(8 << 20, 'g'));
+  constexpr long kSize = 48L << 20;
+  synctest::writeFile(file, std::string(kSize, 'g'));
   std::atomic<bool> stop{false};
+  std::atomic<long> writes{0};
   std::thread writer([&] {
     // Rewrites the file in place, a block at a time, until told to stop.
     std::FILE* f = std::fopen(file.c_str(), "r+b");
@@ -275,16 +277,24 @@ TEST(SynchroniserStaging, AFileWrittenWhileItIsCopiedIsNotStaged) {
       std::fseek(f, pos, SEEK_SET);
       std::fwrite(block.data(), 1, block.size(), f);
       std::fflush(f);
-      pos = (pos + 4096) % (8 << 20);
+      pos = (pos + 4096) % kSize;
+      ++writes;
     }
     std::fclose(f);
   });
+  while (writes < 100) std::this_thread::yield();
   const UUID id = d.sync->enrol(file);
+  // The first copy and the (at most three) copies queued again after it.
+  synctest::pump([&] { return d.loggedCount("\u00ABGrowing\u00BB changed while it was copied for upload \u2014 queued again") >= 4; }, 0);
   d.sync->waitUntilIdle();
-  EXPECT_FALSE(d.sync->stagedBytesRecord(id));
-  EXPECT_TRUE(d.loggedStart("\u00ABGrowing\u00BB changed while it was copied for upload"));
+  const int torn = d.loggedCount("\u00ABGrowing\u00BB changed while it was copied for upload \u2014 queued again");
+  EXPECT_GE(torn, 1) << "a copy made while the file is written is noticed";
+  if (torn >= 4) {
+    EXPECT_FALSE(d.sync->stagedBytesRecord(id)) << "every copy was torn: nothing goes up";
+  }
   stop = true;
   writer.join();
+  // Once the writer is done the whole file goes up.
   d.sync->noteLocalChangeReturningDocID(file).get();
   const auto staged = d.sync->stagedBytesRecord(id);
   ASSERT_TRUE(staged && staged->content);

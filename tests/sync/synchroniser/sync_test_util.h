@@ -195,7 +195,9 @@ class Device {
     std::lock_guard lock(mu_);
     return static_cast<int>(std::count_if(events_.begin(), events_.end(), [&](const auto& e) { return e.kind == kind; }));
   }
+  // Forgets what was reported so far (once everything queued was delivered).
   void clearReports() {
+    if (sync) sync->waitUntilIdle();
     std::lock_guard lock(mu_);
     changes_.clear();
     events_.clear();
