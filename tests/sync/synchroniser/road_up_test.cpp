@@ -65,6 +65,8 @@ TEST(SynchroniserRoadUp, ADroppedInPdfGoesUpContentFirstAndFollowsEditsMovesAndD
   auto bytes = server.record(server.bytesID(*id));
   auto meta = server.record(server.docID(*id));
   ASSERT_TRUE(bytes && meta);
+  ASSERT_TRUE(bytes->modificationDate && meta->modificationDate);
+  EXPECT_LT(bytes->modificationDate->since1970, meta->modificationDate->since1970) << "the server got the content first";
   EXPECT_EQ(server.text(*meta, "relativePath"), "Plan.pdf");
   EXPECT_EQ(server.text(*meta, "contentHash"), firstHash);
   EXPECT_EQ(server.text(*meta, "deviceName"), "Test PC");

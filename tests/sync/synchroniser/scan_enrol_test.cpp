@@ -206,6 +206,13 @@ TEST(SynchroniserReferenced, RenamesGoneFilesAndNeverSyncedOnes) {
   EXPECT_EQ(d.row(report).bytesState, BS::cloudOnly);
   EXPECT_EQ(d.loggedCount("\u00ABReport\u00BB (referenced) is not reachable \u2014 still in iCloud"), 1);
   EXPECT_EQ(d.row(draft), draftBefore);
+  // Reachable again with the synced bytes: local, nothing to send.
+  const std::string bytes = synctest::pdfBytes("report");
+  synctest::writeFile(away / "Report final.pdf", bytes);
+  d.scan();
+  EXPECT_EQ(d.row(report).bytesState, BS::local);
+  EXPECT_EQ(d.row(report).pendingMask, 1) << "only the path found earlier";
+  EXPECT_EQ(d.row(report).syncedHash, d.row(report).contentHash);
 }
 
 TEST(SynchroniserEnrol, FilesOfTheFolder) {
