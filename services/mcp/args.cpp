@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "models/pdf/pdf_model.h"
@@ -288,6 +289,42 @@ void waitPumpingRunLoop(Completion& done) {
     return;
   }
   while (!done.waitFor(0.01)) platform::MainQueue::shared().drain();
+}
+
+}  // namespace mcp
+
+namespace mcp {
+
+std::optional<json> waitForCompletion(const std::function<void(std::function<void(const json&)>)>& start) {
+  struct Box {
+    std::mutex lock;
+    std::optional<json> result;
+    Completion done;
+  };
+  auto box = std::make_shared<Box>();
+  start([box](const json& result) {
+    {
+      std::lock_guard guard(box->lock);
+      box->result = result;
+    }
+    box->done.signal();
+  });
+  waitPumpingRunLoop(box->done);
+  std::lock_guard guard(box->lock);
+  if (!box->result || !box->result->is_object()) return std::nullopt;
+  return box->result;
+}
+
+std::int64_t resultCount(const json& result, const char* key) {
+  const auto it = result.find(key);
+  if (it == result.end() || !it->is_number()) return 0;
+  const double d = it->get<double>();
+  return d >= -9.2e18 && d <= 9.2e18 ? static_cast<std::int64_t>(d) : 0;
+}
+
+std::string resultText(const json& result, const char* key) {
+  const auto it = result.find(key);
+  return it != result.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace mcp

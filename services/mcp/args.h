@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,5 +120,17 @@ class Completion {
 // Returns once `done` is signalled. On the main thread it drains the main
 // queue in 10 ms slices meanwhile, so work the operation posts there runs.
 void waitPumpingRunLoop(Completion& done);
+
+// Starts a model operation that answers through a completion (at once on
+// this thread, or later on the main queue) and waits for its answer with
+// waitPumpingRunLoop; none when it answered something that is not an object.
+std::optional<nlohmann::json> waitForCompletion(
+    const std::function<void(std::function<void(const nlohmann::json&)>)>& start);
+
+// A count in a model's result: a number cut to an integer, 0 when missing,
+// of another type or outside 64 bits.
+std::int64_t resultCount(const nlohmann::json& result, const char* key);
+// A text in a model's result, "" when missing or of another type.
+std::string resultText(const nlohmann::json& result, const char* key);
 
 }  // namespace mcp

@@ -16,6 +16,9 @@ void addBuiltToolGroups(VXMMCPServer& server) {
                        "markup_text", "edit_text", "add_text", "restyle_text"});
   server.addToolGroup(handleAnnotationTools, {"draw_shape", "draw_ink", "add_stamp", "place_image",
                                               "list_annotations", "delete_annotation", "list_fonts"});
+  server.addToolGroup(handleStampingTools, {"apply_bates", "apply_header_footer", "page_crop", "insert_pages",
+                                            "mark_redaction", "apply_redactions", "remove_redaction_marks",
+                                            "ocr_pages"});
   server.addToolGroup(handleBookmarkAndLinkTools,
                       {"separations", "bookmarks", "bookmark_add", "bookmark_rename", "bookmark_delete", "links",
                        "add_link"});

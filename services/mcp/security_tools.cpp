@@ -20,13 +20,6 @@ using nlohmann::json;
 
 namespace security_tools {
 
-std::int64_t countOf(const json& result, const char* key) {
-  const auto it = result.find(key);
-  if (it == result.end() || !it->is_number()) return 0;
-  const double d = it->get<double>();
-  return d >= -9.2e18 && d <= 9.2e18 ? static_cast<std::int64_t>(d) : 0;
-}
-
 std::string exportDocx(const json& args, VXMPdfModel& m) {
   const std::string path = expandTilde(nonEmptyStringArg(args, "path", "export_docx requires an output `path` (.docx)."));
   const std::int64_t from = intArg(args, "from").value_or(1), count = intArg(args, "count").value_or(0);
@@ -36,37 +29,20 @@ std::string exportDocx(const json& args, VXMPdfModel& m) {
                     ") and a `count` (0 = to the last page).");
   const bool detectHeadings = boolArg(args, "detectHeadings").value_or(true);
 
-  // The completion may run on this thread, or later on the main queue.
-  struct Box {
-    std::mutex lock;
-    std::optional<json> result;
-    Completion done;
-  };
-  auto box = std::make_shared<Box>();
-  m.exportDocxToURL(path, from, count, detectHeadings, nullptr, [box](const json& result) {
-    {
-      std::lock_guard guard(box->lock);
-      box->result = result;
-    }
-    box->done.signal();
+  const std::optional<json> result = waitForCompletion([&](std::function<void(const json&)> completion) {
+    m.exportDocxToURL(path, from, count, detectHeadings, nullptr, std::move(completion));
   });
-  waitPumpingRunLoop(box->done);
-  std::optional<json> result;
-  {
-    std::lock_guard guard(box->lock);
-    result = box->result;
-  }
-  if (!result || !result->is_object()) throw ToolError("Export Word produced no answer.");
+  if (!result) throw ToolError("Export Word produced no answer.");
   const auto ok = result->find("ok");
   if (ok != result->end() && ok->is_boolean() && ok->get<bool>()) {
-    std::string reply = "Exported " + std::to_string(countOf(*result, "pages")) + " page(s) → " + path + " (" +
-                        std::to_string(countOf(*result, "paragraphs")) + " paragraph(s), " +
-                        std::to_string(countOf(*result, "words")) + " word(s), " +
-                        std::to_string(countOf(*result, "bytes")) +
+    std::string reply = "Exported " + std::to_string(resultCount(*result, "pages")) + " page(s) → " + path + " (" +
+                        std::to_string(resultCount(*result, "paragraphs")) + " paragraph(s), " +
+                        std::to_string(resultCount(*result, "words")) + " word(s), " +
+                        std::to_string(resultCount(*result, "bytes")) +
                         " bytes). The document itself is untouched — exporting is not modifying.";
-    if (const std::int64_t n = countOf(*result, "pagesWithoutText"); n >= 1)
+    if (const std::int64_t n = resultCount(*result, "pagesWithoutText"); n >= 1)
       reply += " " + std::to_string(n) + " page(s) carried no extractable text (a scan: run ocr_pages first).";
-    if (const std::int64_t n = countOf(*result, "imagesSkipped"); n >= 1)
+    if (const std::int64_t n = resultCount(*result, "imagesSkipped"); n >= 1)
       reply += " " + std::to_string(n) + " image(s) were not carried over — this export is the TEXT.";
     return reply;
   }

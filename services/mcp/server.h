@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 class VXMPdfModel;
+struct VXMPdfFindHit;
 
 namespace mcp {
 
@@ -144,6 +145,8 @@ std::optional<std::string> handleTextAndFormTools(const std::string& name, const
                                                   VXMMCPServer& server);
 std::optional<std::string> handleAnnotationTools(const std::string& name, const nlohmann::json& arguments,
                                                  VXMMCPServer& server);
+std::optional<std::string> handleStampingTools(const std::string& name, const nlohmann::json& arguments,
+                                               VXMMCPServer& server);
 std::optional<std::string> handleBookmarkAndLinkTools(const std::string& name, const nlohmann::json& arguments,
                                                       VXMMCPServer& server);
 std::optional<std::string> handleSecurityTools(const std::string& name, const nlohmann::json& arguments,
@@ -160,6 +163,10 @@ std::string cutTagsTree(const std::string& snapshot, std::int64_t maxDepth);
 
 // Adds every built group to server, in order, with the names each claims.
 void addBuiltToolGroups(VXMMCPServer& server);
+
+// The case-insensitive text search of the find tools: hits on one page, or
+// on every page when none is named (text_tools.cpp).
+std::vector<VXMPdfFindHit> findHits(VXMPdfModel& model, const std::string& query, std::optional<std::int64_t> page);
 
 // A leading "~" expanded to the home folder; other paths unchanged.
 std::string expandTilde(const std::string& path);

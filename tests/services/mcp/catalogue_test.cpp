@@ -99,7 +99,8 @@ TEST(McpCatalogue, BuiltGroupsOfferTheirTools) {
       "edit_text", "add_text", "restyle_text", "draw_shape", "draw_ink", "add_stamp", "place_image",
       "list_annotations", "delete_annotation", "list_fonts", "apply_watermark", "remove_watermarks", "form_fields",
       "fill_form_text", "toggle_form_checkbox", "render_page",
-      "undo", "redo", "separations", "bookmarks", "bookmark_add", "bookmark_rename", "bookmark_delete", "links",
+      "undo", "redo", "apply_bates", "apply_header_footer", "page_crop", "insert_pages", "mark_redaction",
+      "apply_redactions", "remove_redaction_marks", "ocr_pages", "separations", "bookmarks", "bookmark_add", "bookmark_rename", "bookmark_delete", "links",
       "add_link", "export_docx", "export_optimized", "tags_tree", "set_document_language", "set_display_doc_title",
       "set_alt_text", "edit_note", "document_inks", "bookmark_move"};
   EXPECT_EQ(names, offered);

@@ -53,6 +53,9 @@ TEST_F(EditSteps, EachEditIsOneStepThatUndoTakesBackAndSaveKeeps) {
   const std::string picture = (dir / "pic.png").string();
   write(picture, std::string(png.begin(), png.end()));
 
+  const std::string source = (dir / "source.pdf").string();
+  write(source, pdftest::make_pdf({.content = "BT /F1 12 Tf 72 720 Td (Inserted %d) Tj ET"}));
+
   const EditCase cases[] = {
       {"add_note", {{"page", 0}, {"text", "saved note"}},
        [](VXMPdfModel& m) { EXPECT_NE(m.notesJSONForPageIndex(0).find("saved note"), std::string::npos); }},
@@ -116,6 +119,16 @@ TEST_F(EditSteps, EachEditIsOneStepThatUndoTakesBackAndSaveKeeps) {
       {"toggle_form_checkbox", {{"name", "agree"}}, [](VXMPdfModel& m) { EXPECT_TRUE(m.formFieldNamed("agree")->checked); }},
       {"edit_note", {{"page", 0}, {"annotation", 13}, {"text", "edited"}},
        [](VXMPdfModel& m) { EXPECT_NE(m.notesJSONForPageIndex(0).find("edited"), std::string::npos); }},
+      {"apply_bates", {{"prefix", "N-"}},
+       [](VXMPdfModel& m) { EXPECT_NE(textOf(m, 2).find("N-000003"), std::string::npos); }},
+      {"apply_header_footer", {{"topRight", "{page}/{pages}"}},
+       [](VXMPdfModel& m) { EXPECT_NE(textOf(m, 1).find("2/3"), std::string::npos); }},
+      {"page_crop", {{"pages", {1}}, {"bottom", 100}},
+       [](VXMPdfModel& m) { EXPECT_EQ(m.cropInfoForPageIndex(1)->cropHeight, 692); }},
+      {"insert_pages", {{"path", source}, {"at", 1}},
+       [](VXMPdfModel& m) { EXPECT_EQ(textOf(m, 1).find("Inserted 0"), 0u); }},
+      {"mark_redaction", {{"page", 0}, {"x", 10}, {"y", 10}, {"width", 30}, {"height", 30}},
+       [](VXMPdfModel& m) { EXPECT_EQ(m.redactionMarkCount(), 1); }},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.tool);
