@@ -22,7 +22,8 @@ void addBuiltToolGroups(VXMMCPServer& server) {
   server.addToolGroup(handleBookmarkAndLinkTools,
                       {"separations", "bookmarks", "bookmark_add", "bookmark_rename", "bookmark_delete", "links",
                        "add_link"});
-  server.addToolGroup(handleSecurityTools, {"export_docx", "export_optimized", "render_page", "undo", "redo"});
+  server.addToolGroup(handleSecurityTools, {"security_info", "apply_security", "signatures", "export_docx",
+                                            "export_optimized", "render_page", "compare_page", "undo", "redo"});
   server.addToolGroup(handleExtensionTool, {"tags_tree", "set_document_language", "set_display_doc_title",
                                             "set_alt_text", "edit_note", "document_inks", "bookmark_move"});
 }

@@ -19,6 +19,9 @@
 #include <nlohmann/json.hpp>
 
 class VXMPdfModel;
+namespace pdfsig {
+class IdStore;
+}
 struct VXMPdfFindHit;
 
 namespace mcp {
@@ -110,6 +113,13 @@ class VXMMCPServer {
   // Told after each successful save (path, model, reason "MCP save"); the
   // document sync hooks in here.
   std::function<void(const std::string& path, VXMPdfModel& model, const std::string& reason)> noteSaved;
+
+  // Whether the page comparison tool answers (the user default
+  // "vxm_render_compare_tools", read once by the application); off when unset.
+  std::function<bool()> renderCompareToolsEnabled;
+  // The digital IDs the signing tools list and sign with (the application's
+  // key-store ID store); without it no ID is known.
+  std::function<pdfsig::IdStore&()> digitalIdStore;
 
   // The model, or the no-document refusal.
   VXMPdfModel& requireModel();

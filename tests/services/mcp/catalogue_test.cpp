@@ -101,11 +101,12 @@ TEST(McpCatalogue, BuiltGroupsOfferTheirTools) {
       "fill_form_text", "toggle_form_checkbox", "render_page",
       "undo", "redo", "apply_bates", "apply_header_footer", "page_crop", "insert_pages", "mark_redaction",
       "apply_redactions", "remove_redaction_marks", "ocr_pages", "separations", "bookmarks", "bookmark_add", "bookmark_rename", "bookmark_delete", "links",
-      "add_link", "export_docx", "export_optimized", "tags_tree", "set_document_language", "set_display_doc_title",
+      "add_link", "security_info", "apply_security", "signatures", "export_docx", "export_optimized", "tags_tree", "set_document_language", "set_display_doc_title",
       "set_alt_text", "edit_note", "document_inks", "bookmark_move"};
   EXPECT_EQ(names, offered);
   for (const std::string& name : offered) EXPECT_TRUE(server.claims(name)) << name;
-  EXPECT_FALSE(server.claims("compare_page"));
+  // Served, and listed only while the comparison setting is on.
+  EXPECT_TRUE(server.claims("compare_page"));
 }
 
 }  // namespace
