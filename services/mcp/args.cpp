@@ -315,6 +315,15 @@ std::optional<json> waitForCompletion(const std::function<void(std::function<voi
   return box->result;
 }
 
+std::pair<std::uint32_t, std::uint32_t> pngPixelSize(std::string_view png) {
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+  const auto be32 = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(png[at])) << 24 | std::uint32_t(std::uint8_t(png[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(png[at + 2])) << 8 | std::uint32_t(std::uint8_t(png[at + 3]));
+  };
+  return {be32(16), be32(20)};
+}
+
 std::int64_t resultCount(const json& result, const char* key) {
   const auto it = result.find(key);
   if (it == result.end() || !it->is_number()) return 0;

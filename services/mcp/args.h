@@ -98,6 +98,9 @@ std::string formatDouble(double value);
 // chrome, 0 for one it lacks); absent for an index outside the list.
 std::optional<std::pair<double, double>> pageOrigin(VXMPdfModel& model, std::int64_t pageIndex);
 
+// The pixel size in a PNG's header; 0 x 0 when it has none.
+std::pair<std::uint32_t, std::uint32_t> pngPixelSize(std::string_view png);
+
 // The colour a markup kind gets when the call names none.
 Color defaultMarkupColor(std::string_view kind);
 

@@ -190,16 +190,6 @@ std::string exportOptimized(const json& args, VXMMCPServer& server, VXMPdfModel&
   return reply;
 }
 
-// The pixel size in a PNG's header; 0 x 0 when it has none.
-std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& png) {
-  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
-  const auto be32 = [&](std::size_t at) {
-    return std::uint32_t(std::uint8_t(png[at])) << 24 | std::uint32_t(std::uint8_t(png[at + 1])) << 16 |
-           std::uint32_t(std::uint8_t(png[at + 2])) << 8 | std::uint32_t(std::uint8_t(png[at + 3]));
-  };
-  return {be32(16), be32(20)};
-}
-
 std::string renderPage(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::int64_t page = requiredPageArg(args, m, "render_page requires a 0-based `page`.");
   const std::string path = expandTilde(nonEmptyStringArg(args, "path", "render_page requires an output `path` (.png)."));
@@ -208,7 +198,7 @@ std::string renderPage(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   if (!png) throw ToolError("The page did not render (degenerate/oversized page, or an encode failure).");
   if (const std::error_code ec = server.writeFile(path, *png))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxWritable);
-  const auto [width, height] = pngSize(*png);
+  const auto [width, height] = pngPixelSize(*png);
   // The model renders only for dpi above 0 and sides of at most 20,000
   // pixels, so the resolution cut to a whole number fits.
   return "Rendered page " + std::to_string(page) + " at " + std::to_string(static_cast<std::int64_t>(dpi)) +

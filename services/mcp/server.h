@@ -163,6 +163,8 @@ std::optional<std::string> handleSecurityTools(const std::string& name, const nl
                                                VXMMCPServer& server);
 std::optional<std::string> handleExtensionTool(const std::string& name, const nlohmann::json& arguments,
                                                VXMMCPServer& server);
+std::optional<std::string> handleExportTools(const std::string& name, const nlohmann::json& arguments,
+                                             VXMMCPServer& server);
 std::optional<std::string> handleTagsAndNoteTools(const std::string& name, const nlohmann::json& arguments,
                                                   VXMMCPServer& server);
 // The structure tree snapshot cut at maxDepth levels (roots at 1; a cut
