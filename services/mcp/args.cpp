@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -294,6 +295,25 @@ void waitPumpingRunLoop(Completion& done) {
 }  // namespace mcp
 
 namespace mcp {
+
+void runOnMainQueue(const std::function<void()>& work) {
+  if (platform::MainQueue::is_main_thread()) {
+    work();
+    return;
+  }
+  auto done = std::make_shared<Completion>();
+  std::exception_ptr failure;
+  platform::MainQueue::shared().post([&work, &failure, done] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done->signal();
+  });
+  waitPumpingRunLoop(*done);
+  if (failure) std::rethrow_exception(failure);
+}
 
 std::optional<json> waitForCompletion(const std::function<void(std::function<void(const json&)>)>& start) {
   struct Box {

@@ -124,6 +124,10 @@ class Completion {
 // queue in 10 ms slices meanwhile, so work the operation posts there runs.
 void waitPumpingRunLoop(Completion& done);
 
+// Runs `work` on the main thread and returns once it ran: at once there,
+// otherwise posted to the main queue and waited for.
+void runOnMainQueue(const std::function<void()>& work);
+
 // Starts a model operation that answers through a completion (at once on
 // this thread, or later on the main queue) and waits for its answer with
 // waitPumpingRunLoop; none when it answered something that is not an object.

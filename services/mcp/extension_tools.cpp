@@ -11,6 +11,7 @@ namespace mcp {
 std::optional<std::string> handleExtensionTool(const std::string& name, const nlohmann::json& args,
                                                VXMMCPServer& server) {
   if (auto reply = handleExportTools(name, args, server)) return reply;
+  if (auto reply = handleMarkupTools(name, args, server)) return reply;
   return handleTagsAndNoteTools(name, args, server);
 }
 

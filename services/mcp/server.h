@@ -60,6 +60,34 @@ std::optional<std::string> compactJson(const nlohmann::json& value);
 nlohmann::json rpcResult(const nlohmann::json& id, nlohmann::json result);
 nlohmann::json rpcError(const nlohmann::json& id, int code, const std::string& message);
 
+// An audio file's samples as a sound annotation takes them: signed 16-bit
+// PCM, channels interleaved, each sample high byte first.
+struct DecodedAudio {
+  std::string pcm;
+  double rate = 0;
+  std::int64_t channels = 0;
+  std::int64_t bits = 16;
+  bool signedPCM = true;
+};
+
+// One entry of the signature library as the picture and signing tools read it.
+struct SignatureLibraryItem {
+  std::string name;
+  std::string file;              // the stored picture's name inside the library folder
+  std::string kind;              // "signature", "initials" or "profile" (any other text: signature)
+  double defaultWidth = 160;     // points
+};
+
+// The signature library, reached through what the application installs
+// (each call hops to the main thread itself); empty hooks mean no library.
+struct SignatureLibraryAccess {
+  std::function<std::vector<SignatureLibraryItem>()> items;  // library order
+  // The bytes to place (PDF or PNG), none when nothing can be produced.
+  std::function<std::optional<std::string>(const SignatureLibraryItem&)> renderedImageData;
+  // The library folder, made when missing; none when it cannot be made.
+  std::function<std::optional<std::filesystem::path>()> libraryDirectory;
+};
+
 class VXMMCPServer {
  public:
   // The process-wide server, made on first use.
@@ -121,6 +149,11 @@ class VXMMCPServer {
   // key-store ID store); without it no ID is known.
   std::function<pdfsig::IdStore&()> digitalIdStore;
 
+  // An audio file decoded to PCM (none: not audio, or no samples); without
+  // it every file is refused.
+  std::function<std::optional<DecodedAudio>(const std::string& path)> decodeAudio;
+  SignatureLibraryAccess signatureLibrary;
+
   // The model, or the no-document refusal.
   VXMPdfModel& requireModel();
 
@@ -164,6 +197,8 @@ std::optional<std::string> handleSecurityTools(const std::string& name, const nl
 std::optional<std::string> handleExtensionTool(const std::string& name, const nlohmann::json& arguments,
                                                VXMMCPServer& server);
 std::optional<std::string> handleExportTools(const std::string& name, const nlohmann::json& arguments,
+                                             VXMMCPServer& server);
+std::optional<std::string> handleMarkupTools(const std::string& name, const nlohmann::json& arguments,
                                              VXMMCPServer& server);
 std::optional<std::string> handleTagsAndNoteTools(const std::string& name, const nlohmann::json& arguments,
                                                   VXMMCPServer& server);
