@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -342,6 +343,15 @@ std::pair<std::uint32_t, std::uint32_t> pngPixelSize(std::string_view png) {
            std::uint32_t(std::uint8_t(png[at + 2])) << 8 | std::uint32_t(std::uint8_t(png[at + 3]));
   };
   return {be32(16), be32(20)};
+}
+
+std::string mediumDateNow(bool withTime) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[80];
+  return std::strftime(text, sizeof text, withTime ? "%b %-d, %Y at %H:%M" : "%b %-d, %Y", &local) ? std::string(text)
+                                                                                                  : std::string();
 }
 
 std::int64_t resultCount(const json& result, const char* key) {

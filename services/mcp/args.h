@@ -98,6 +98,14 @@ std::string formatDouble(double value);
 // chrome, 0 for one it lacks); absent for an index outside the list.
 std::optional<std::pair<double, double>> pageOrigin(VXMPdfModel& model, std::int64_t pageIndex);
 
+// Now in the medium date style ("Dec 31, 2026"), with the short time
+// ("Dec 31, 2026 at 09:05") when asked.
+std::string mediumDateNow(bool withTime);
+
+// The first page's media box size of a PDF (points); none when the bytes do
+// not open as an unlocked PDF with a first page.
+std::optional<std::pair<double, double>> pdfFirstPageSize(const std::string& bytes);
+
 // The pixel size in a PNG's header; 0 x 0 when it has none.
 std::pair<std::uint32_t, std::uint32_t> pngPixelSize(std::string_view png);
 

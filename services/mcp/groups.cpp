@@ -24,7 +24,8 @@ void addBuiltToolGroups(VXMMCPServer& server) {
                        "add_link"});
   server.addToolGroup(handleSecurityTools, {"security_info", "apply_security", "signatures", "export_docx",
                                             "export_optimized", "render_page", "compare_page", "undo", "redo"});
-  server.addToolGroup(handleExtensionTool, {"export_image", "export_pdf", "add_sound_annotation", "list_markups", "restyle_markup", "arrange",
+  server.addToolGroup(handleExtensionTool, {"export_image", "export_pdf", "signing_info", "sign_document",
+                                            "sign_all_spots", "signature_appearance", "add_sound_annotation", "list_markups", "restyle_markup", "arrange",
                                             "paint_object", "tags_tree", "set_document_language", "set_display_doc_title",
                                             "set_alt_text", "edit_note", "document_inks", "bookmark_move"});
 }

@@ -198,6 +198,8 @@ std::optional<std::string> handleExtensionTool(const std::string& name, const nl
                                                VXMMCPServer& server);
 std::optional<std::string> handleExportTools(const std::string& name, const nlohmann::json& arguments,
                                              VXMMCPServer& server);
+std::optional<std::string> handleSigningTool(const std::string& name, const nlohmann::json& arguments,
+                                             VXMMCPServer& server);
 std::optional<std::string> handleMarkupTools(const std::string& name, const nlohmann::json& arguments,
                                              VXMMCPServer& server);
 std::optional<std::string> handleTagsAndNoteTools(const std::string& name, const nlohmann::json& arguments,

@@ -3,7 +3,6 @@
 // layer, and redaction as two separate acts (marks, then their application).
 // Each accepted call is one labelled step of the server's model.
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,15 +58,6 @@ std::string applyBates(const json& args, VXMPdfModel& m) {
   return reply;
 }
 
-// Today in the medium date style ("Dec 31, 2026").
-std::string todayText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[64];
-  return std::strftime(text, sizeof text, "%b %-d, %Y", &local) ? std::string(text) : std::string();
-}
-
 std::string applyHeaderFooter(const json& args, VXMPdfModel& m) {
   const std::int64_t font = fontArg(args);
   static const char* const kBoxes[] = {"topLeft", "topCenter", "topRight", "bottomLeft", "bottomCenter", "bottomRight"};
@@ -81,7 +71,7 @@ std::string applyHeaderFooter(const json& args, VXMPdfModel& m) {
     throw ToolError("apply_header_footer needs at least one non-empty box: topLeft, topCenter, topRight, bottomLeft, "
                     "bottomCenter, bottomRight. Each may carry the placeholders {page}, {pages} and {date}.");
   std::string date = stringArg(args, "dateText").value_or("");
-  if (date.empty()) date = todayText();
+  if (date.empty()) date = mediumDateNow(false);
   const Color color = colorArg(args, "color", {0, 0, 0});
   const VXMPdfBatchResult r = m.applyHeaderFooterFrom(
       intArg(args, "from").value_or(1), intArg(args, "to").value_or(m.pageCount()), intArg(args, "parity").value_or(0),

@@ -97,7 +97,7 @@ TEST(McpCatalogue, BuiltGroupsOfferTheirTools) {
   for (const json& e : server.listedTools()) names.push_back(e["name"]);
   // Every catalogue entry but the comparison (off by default) and the tools
   // this build does not serve.
-  const std::vector<std::string> notBuilt = {"signing_info", "sign_document", "sign_all_spots", "signature_appearance", "account"};
+  const std::vector<std::string> notBuilt = {"account"};
   std::vector<std::string> offered;
   for (const json& e : allToolEntries())
     if (e["name"] != "compare_page" && std::find(notBuilt.begin(), notBuilt.end(), e["name"]) == notBuilt.end())
