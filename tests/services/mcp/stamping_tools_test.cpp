@@ -162,7 +162,7 @@ TEST_F(StampingTools, OcrPageRange) {
   EXPECT_EQ(refusal("ocr_pages", {{"from", 3}, {"to", 2}}), range);
   EXPECT_EQ(refusal("ocr_pages", {{"from", 4}}), range);
   // Every page has text already: clamped, accepted, and nothing is written.
-  const ToolReply r = call("ocr_pages", {{"from", 2}, {"to", 99}});
+  const mcptest::ToolReply r = call("ocr_pages", {{"from", 2}, {"to", 99}});
   EXPECT_NE(r.text.find("page(s) were SKIPPED because they already carry extractable text"), std::string::npos)
       << r.text;
 }
