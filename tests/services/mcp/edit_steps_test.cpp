@@ -54,7 +54,7 @@ TEST_F(EditSteps, EachEditIsOneStepThatUndoTakesBackAndSaveKeeps) {
   write(picture, std::string(png.begin(), png.end()));
 
   const std::string source = (dir / "source.pdf").string();
-  write(source, pdftest::make_pdf({.content = "BT /F1 12 Tf 72 720 Td (Inserted %d) Tj ET"}));
+  write(source, mcptest::pagesPdf(1, "BT /F1 12 Tf 72 720 Td (Inserted %d) Tj ET"));
 
   const EditCase cases[] = {
       {"add_note", {{"page", 0}, {"text", "saved note"}},

@@ -18,8 +18,7 @@ using nlohmann::json;
 class MarkupTools : public mcptest::ToolFixture {
  protected:
   std::string fixtureBytes() override {
-    return pdftest::make_pdf(
-        {.pages = 2, .content = "100 100 200 300 re f 150 150 100 100 re f"});
+    return mcptest::pagesPdf(2, "100 100 200 300 re f 150 150 100 100 re f");
   }
   void SetUp() override {
     ToolFixture::SetUp();

@@ -92,10 +92,8 @@ class ComparePage : public mcptest::ToolFixture {
   // A page turned a quarter and cropped, with filled boxes only (no text, so
   // both renderers agree to the pixel when they draw the same box and turn).
   std::string fixtureBytes() override {
-    return pdftest::make_pdf({.pages = 2,
-                              .content = "q 0 0 1 rg 100 100 200 300 re f 1 0 0 rg 300 500 100 100 re f Q",
-                              .rotate = 90,
-                              .crop = "[50 60 560 740]"});
+    return mcptest::pagesPdf(2, "q 0 0 1 rg 100 100 200 300 re f 1 0 0 rg 300 500 100 100 re f Q", 90,
+                             "[50 60 560 740]");
   }
 };
 

@@ -45,9 +45,9 @@ class WatchingIdStore final : public pdfsig::IdStore {
 };
 
 std::string pngOf(int width, int height) {
-  std::vector<uint32_t> px(size_t(width) * height, 0xFF000000u);
+  std::vector<uint32_t> px(size_t(width) * size_t(height), 0xFF000000u);
   std::vector<uint8_t> png;
-  EXPECT_TRUE(gfx::encodePNG({px.data(), width, height, width * 4}, &png));
+  EXPECT_TRUE(gfx::encodePNG({px.data(), width, height, size_t(width) * 4}, &png));
   return std::string(png.begin(), png.end());
 }
 

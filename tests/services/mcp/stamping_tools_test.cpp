@@ -7,12 +7,20 @@
 #include <filesystem>
 #include <string>
 
+#include "pdf/stamp/recognize.h"
 #include "services/mcp/tool_fixture.h"
 
 namespace mcp {
 namespace {
 
 using nlohmann::json;
+
+pdftest::Encryption lockedWith(const std::string& user, const std::string& owner) {
+  pdftest::Encryption e;
+  e.user = user;
+  e.owner = owner;
+  return e;
+}
 
 class StampingTools : public mcptest::ToolFixture {
  protected:
@@ -148,7 +156,7 @@ TEST_F(StampingTools, InsertPagesReadsOnlyRegularFiles) {
 // A password given for the source stays out of every reply.
 TEST_F(StampingTools, InsertPagesKeepsThePasswordOutOfItsReplies) {
   const std::string source = (dir / "locked.pdf").string();
-  write(source, pdftest::encrypt(pdftest::make_pdf({}), {.user = "right-one", .owner = "owner-pw"}));
+  write(source, pdftest::encrypt(pdftest::make_pdf({}), lockedWith("right-one", "owner-pw")));
   const std::string refused = refusal("insert_pages", {{"path", source}, {"password", "wrong-secret"}});
   EXPECT_EQ(refused.find("wrong-secret"), std::string::npos) << refused;
   const std::string reply = ok("insert_pages", {{"path", source}, {"password", "right-one"}, {"at", 0}});
@@ -238,6 +246,47 @@ TEST_F(StampingTools, OneOfTwoOccurrencesOnAnAddedPageIsRefused) {
   EXPECT_EQ(refusal("mark_redaction", {{"page", 2}, {"x", 1}, {"y", 1}, {"width", 5}, {"height", 5}}),
             "page 2 cannot be redacted — a blank, duplicated or session-imported page has no original content stream "
             "to rewrite.");
+}
+
+}  // namespace
+}  // namespace mcp
+
+namespace mcp {
+namespace {
+
+// Two pages whose only content is a 300 dpi picture of a line of text (a
+// scan): recognition gives them an invisible layer that find_text reads.
+class ScannedPages : public mcptest::ToolFixture {
+ protected:
+  std::string fixtureBytes() override {
+    pdftest::Options words;
+    words.pages = 2;
+    words.content = "BT /F1 40 Tf 72 600 Td (Quarterly Report %d) Tj ET";
+    pdftest::Options empty;
+    empty.pages = 2;
+    empty.content = "q Q";
+    VXMPdfModelError error;
+    auto text = VXMPdfModel::initWithData(pdftest::make_pdf(words), &error);
+    auto blank = VXMPdfModel::initWithData(pdftest::make_pdf(empty), &error);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_TRUE(blank->placeImageData(text->pageExportPNG(i, 300).value_or(""), i, {0, 0, 612, 792}));
+    return blank->assembleDataWithError(&error).value_or(std::string());
+  }
+};
+
+TEST_F(ScannedPages, RecognisedTextBecomesSearchable) {
+  if (pdfm::recognition_languages({}).empty()) GTEST_SKIP() << "no English recognition data";
+  open();
+  EXPECT_EQ(json::parse(ok("find_text", {{"query", "Quarterly"}}))["count"], 0);
+  const std::string reply = ok("ocr_pages", {{"to", 9}});
+  EXPECT_TRUE(reply.starts_with("Recognized text on 2 page(s) — 2 invisible line(s), 6 word(s), one labelled step."))
+      << reply;
+  EXPECT_EQ(json::parse(ok("find_text", {{"query", "quarterly report"}}))["count"], 2);
+  EXPECT_EQ(ok("undo"), "Undid \"Recognize Text\".");
+  ok("redo");
+  const auto saved = saveAndReopen();
+  ASSERT_TRUE(saved);
+  EXPECT_NE(saved->textForPageIndex(1, nullptr).value_or("").find("Report"), std::string::npos);
 }
 
 }  // namespace
