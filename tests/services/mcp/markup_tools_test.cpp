@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "services/compare/raster.h"
 #include "services/mcp/tool_fixture.h"
 
 namespace mcp {
@@ -108,8 +109,19 @@ TEST_F(MarkupTools, PaintRequests) {
   EXPECT_EQ(refusal("paint_object", {{"page", 0}, {"x", 120}, {"y", 400}, {"cmyk", {0, 0, 0, 0, 1}}}),
             "paint_object needs `rgb`, `cmyk`, `gray` and/or `alpha`.");
   const std::string painted = ok("paint_object", {{"page", 0}, {"x", 120}, {"y", 400}, {"gray", 0.5}});
-  EXPECT_TRUE(painted.starts_with("Painted the Path's fill under [120.0, 400.0] on page 0 — one \"")) << painted;
+  const std::string label = server.model->undoLabel();
+  EXPECT_EQ(painted, "Painted the Path's fill under [120.0, 400.0] on page 0 — one \"" + label + "\" step.");
   EXPECT_TRUE(server.model->objectToolOid.empty());
+  EXPECT_EQ(ok("undo"), "Undid \"" + label + "\".");
+  EXPECT_TRUE(server.model->atOriginalState());
+  ok("redo");
+  // The saved file draws the large box in 50% grey (72 dpi: a pixel a point).
+  const auto saved = saveAndReopen();
+  ASSERT_TRUE(saved);
+  const Raster drawn = decode_raster(saved->pageExportPNG(0, 72).value_or(""));
+  ASSERT_TRUE(drawn.valid());
+  const std::size_t at = (std::size_t(400) * std::size_t(drawn.width) + 120) * 4;
+  EXPECT_NEAR(drawn.pixels[at], 128, 3);
   server.model->setObjectToolOid("held");
   ok("paint_object", {{"page", 0}, {"x", 120}, {"y", 400}, {"alpha", 0.5}});
   EXPECT_EQ(server.model->objectToolOid, "held");
