@@ -93,16 +93,20 @@ std::string exportImage(const json& args, VXMMCPServer& server) {
   json files = json::array(), numbers = json::array();
   std::uint64_t bytes = 0;
   for (const std::int64_t page : pages) {
-    const std::optional<std::string> png = m.pageExportPNG(page, dpi);
-    if (!png)
+    // TIFF and JPEG only read the pixels back: the page's PNG is made at
+    // the cheapest coding (the same pixels).
+    const bool png = kind.extension == std::string("png");
+    const std::optional<std::string> rendered =
+        png ? m.pageExportPNG(page, dpi) : m.vxm_pageExportPNG(page, dpi, VXMPdfModel::kExportBandRows, 1, false);
+    if (!rendered)
       throw ToolError("Page " + std::to_string(page) + " did not render (degenerate/oversized page). " +
                       std::to_string(files.size()) + " file(s) were written before it.");
     std::optional<std::string> encoded;
-    if (kind.extension == std::string("png")) {
-      encoded = *png;
+    if (png) {
+      encoded = *rendered;
     } else {
-      const auto data = kind.extension == std::string("tiff") ? vxm_export::tiffDataFromPNG(*png, dpi)
-                                                              : vxm_export::jpegDataFromPNG(*png, dpi, quality);
+      const auto data = kind.extension == std::string("tiff") ? vxm_export::tiffDataFromPNG(*rendered, dpi)
+                                                              : vxm_export::jpegDataFromPNG(*rendered, dpi, quality);
       if (data) encoded = std::string(data->begin(), data->end());
     }
     if (!encoded)
@@ -116,7 +120,8 @@ std::string exportImage(const json& args, VXMMCPServer& server) {
     bytes += encoded->size();
   }
   std::pair<std::uint32_t, std::uint32_t> firstPagePixels{0, 0};
-  if (const auto png = m.pageExportPNG(pages.front(), dpi)) firstPagePixels = pngPixelSize(*png);
+  if (const auto first = m.vxm_pageExportPNG(pages.front(), dpi, VXMPdfModel::kExportBandRows, 1, false))
+    firstPagePixels = pngPixelSize(*first);
   const json reply{{"format", kind.extension},
                    {"dpi", dpi},
                    {"pages", numbers},
