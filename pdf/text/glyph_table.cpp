@@ -540,7 +540,7 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
                 const RunFrame f = frame_of(run);
                 k.block.x = run.glyphs[0].x;
                 k.block.y = run.glyphs[0].y;
-                k.block.size = std::fabs(run.size) * f.scale;
+                k.block.size = std::fabs(run.size) * f.scale * (run.font ? run.font->size_scale : 1.0);
                 k.block.dir_x = f.dir_x;
                 k.block.dir_y = f.dir_y;
                 first = false;
@@ -600,7 +600,8 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
             const RunFrame f = frame_of(run);
             const int32_t face = intern_face(table, run);
             const double hs = run.horizontal_scale / 100;
-            const bool simple = run.font && run.font->kind == pdft::FontKind::simple;
+            // Word spacing applies to the one-byte code 32 of simple and Type 3 fonts.
+            const bool simple = run.font && run.font->kind != pdft::FontKind::type0;
             for (size_t k = 0; k < run.glyphs.size(); ++k) {
                 const pdft::RunGlyph& rg = run.glyphs[k];
                 Glyph g;
@@ -613,7 +614,7 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
                 g.advance = k + 1 < run.glyphs.size()
                                 ? std::hypot(run.glyphs[k + 1].x - rg.x, run.glyphs[k + 1].y - rg.y)
                                 : std::fabs(rg.advance) * f.scale;
-                g.size = std::fabs(run.size) * f.scale;
+                g.size = std::fabs(run.size) * f.scale * (run.font ? run.font->size_scale : 1.0);
                 g.text = rg.text;
                 g.block = i;
                 g.run = j;

@@ -9,6 +9,7 @@
 #include "pdf/core/doc.h"
 #include "pdf/core/qpdf.h"
 #include "pdf/edit/segment.h"
+#include "pdf/render/fonts.h"
 #include "pdf/render/interp.h"
 #include "pdf/render/render.h"
 
@@ -271,10 +272,6 @@ private:
             ++st.fonts_undecodable;
             return;
         }
-        if (f->kind == FontKind::type3) {
-            ++st.type3_shows;
-            return;
-        }
         if (f->kind == FontKind::other) {
             ++st.fonts_undecodable;
             return;
@@ -283,16 +280,25 @@ private:
             ++st.vertical_shows;
             return;
         }
-        if (f->kind == FontKind::simple) {
+        if (f->kind == FontKind::simple || f->kind == FontKind::type3) {
+            // A Type 3 show counts as one the layer could not decode when
+            // none of its glyphs has text.
+            bool spelled = f->kind == FontKind::simple;
             for (size_t i = 0; i < s.size(); ++i) {
                 const auto b = static_cast<unsigned char>(s[i]);
+                spelled = spelled || !f->texts[b].empty();
                 append_glyph(run, b, f->gids[b], f->texts[b], element, static_cast<int32_t>(i), b == 32,
                              f->widths[b]);
             }
+            if (!spelled && !s.empty())
+                ++st.type3_shows;
             return;
         }
         if (!f->identity) {
-            ++st.fonts_undecodable;
+            if (f->code_map || f->unicode_codes)
+                show_mapped(run, s, element, *f);
+            else
+                ++st.fonts_undecodable;
             return;
         }
         for (size_t i = 0; i < s.size(); i += 2) {
@@ -306,8 +312,51 @@ private:
                 gid = it == f->cff.gid_by_cid.end() ? 0 : it->second.gid;
             }
             auto w = f->cid_widths.find(static_cast<int32_t>(code));
-            append_glyph(run, static_cast<int32_t>(code), gid, found ? std::string(text) : unmapped_cid_text(*f, code), element,
+            append_glyph(run, static_cast<int32_t>(code), gid,
+                         found && !unusable_mapping(text) ? std::string(text) : unmapped_cid_text(*f, code), element,
                          static_cast<int32_t>(i), false, w == f->cid_widths.end() ? f->default_width : w->second);
+        }
+    }
+
+    // A Type 0 show through an embedded or a predefined Unicode CMap: codes
+    // of the map's lengths, spelled by ToUnicode, else as UTF-16 units
+    // (a Unicode CMap), else by their CID as an Identity font's code.
+    void show_mapped(Run& run, const std::string& s, int32_t element, const TextFont& f)
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+        for (size_t i = 0; i < s.size();) {
+            uint32_t code = 0;
+            size_t len = 2;
+            uint32_t cid = 0;
+            if (f.code_map) {
+                len = static_cast<size_t>(f.code_map->next_code(bytes, i, s.size(), &code));
+                cid = f.code_map->cid_of(code);
+            } else {
+                code = bytes[i];
+                if (i + 1 < s.size())
+                    code = code << 8 | bytes[i + 1];
+                else
+                    len = 1;
+                cid = code;
+            }
+            auto [found, mapped] = f.to_unicode.lookup(code);
+            std::string text;
+            if (found && !unusable_mapping(mapped))
+                text.assign(mapped);
+            else if (f.unicode_codes && code >= 0x20 && !(code >= 0x7F && code < 0xA0) &&
+                     !(code >= 0xD800 && code <= 0xDFFF))
+                append_utf8(text, code);
+            else if (!f.unicode_codes)
+                text = unmapped_cid_text(f, cid);
+            uint16_t gid = static_cast<uint16_t>(cid);
+            if (f.cff.cid_keyed) {
+                auto it = f.cff.gid_by_cid.find(cid);
+                gid = it == f.cff.gid_by_cid.end() ? 0 : it->second.gid;
+            }
+            auto w = f.cid_widths.find(static_cast<int32_t>(cid));
+            append_glyph(run, static_cast<int32_t>(code), gid, std::move(text), element, static_cast<int32_t>(i), false,
+                         w == f.cid_widths.end() ? f.default_width : w->second);
+            i += std::max<size_t>(len, 1);
         }
     }
 
