@@ -334,8 +334,19 @@ void remove_overprinted_glyphs(GlyphTable& table)
                 const uint64_t cell = key_of(c, r);
                 const Slot& slot = slot_for(mix(cell, text_hash), cell, text_hash);
                 for (int32_t k = slot.head; k >= 0; k = chain[k]) {
-                    if (glyphs[kept[k]].text != g.text)
+                    const Glyph& kg = glyphs[kept[k]];
+                    if (kg.text != g.text)
                         continue;
+                    // Set again within a tenth of the size along and a fifth
+                    // across (a shadow offset by a point): a narrow glyph's
+                    // boxes overlap too little for the area rule.
+                    const double s = std::max(g.size, kg.size);
+                    if (g.dir_x * kg.dir_x + g.dir_y * kg.dir_y > 0.9998 &&
+                        std::fabs(glyph_along(g) - glyph_along(kg)) <= 0.1 * s &&
+                        std::fabs(glyph_across(g) - glyph_across(kg)) <= 0.2 * s) {
+                        match = true;
+                        break;
+                    }
                     const auto& K = kept_boxes[k];
                     const double w = std::min(B[2], K[2]) - std::max(B[0], K[0]);
                     const double h = std::min(B[3], K[3]) - std::max(B[1], K[1]);
@@ -510,7 +521,7 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
     if (page < 0 || page >= static_cast<int32_t>(doc.rows.size()))
         return table;
     const pdfc::Segmentation segmentation = pdfw::segment_page(doc, page);
-    const pdft::PageText text = pdft::extract_page_runs(doc, page, &segmentation);
+    const pdft::PageText text = pdft::extract_page_runs(doc, page, &segmentation, true);
 
     std::vector<BlockCandidate> candidates;
     for (size_t i = 0; i < text.objects.size(); ++i) {
@@ -581,10 +592,24 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
             dy = dirs[i].dy;
         }
 
+    // Annotation appearances read after the content, in reading order of their own.
+    std::vector<BlockCandidate> annotations;
+    for (auto it = candidates.begin(); it != candidates.end();)
+        if (text.objects[it->object].in_annotation) {
+            annotations.push_back(std::move(*it));
+            it = candidates.erase(it);
+        } else {
+            ++it;
+        }
     if (!order_two_columns(candidates, dx, dy))
         order_flow(candidates, dx, dy);
+    order_flow(annotations, dx, dy);
+    for (BlockCandidate& k : annotations)
+        candidates.push_back(std::move(k));
 
     table.faces.push_back(Face());
+    const pdfm::PageRow& row = doc.rows[static_cast<size_t>(page)];
+    const pdfm::Box visible = row.has_crop && row.crop_in_use ? row.crop_box : row.media_box;
     size_t glyph_count = 0;
     for (const BlockCandidate& k : candidates)
         for (const pdft::Run& run : text.objects[k.object].runs)
@@ -624,6 +649,12 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
                 g.face = face;
                 g.dir_x = f.dir_x;
                 g.dir_y = f.dir_y;
+                // A glyph whose box centre lies outside the visible page is
+                // not read (at most an edge of it shows).
+                const auto box = glyph_page_box(g);
+                const double cx = (box[0] + box[2]) / 2, cy = (box[1] + box[3]) / 2;
+                if (cx < visible.x0 || cx > visible.x1 || cy < visible.y0 || cy > visible.y1)
+                    continue;
                 table.glyphs.push_back(std::move(g));
             }
         }

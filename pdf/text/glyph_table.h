@@ -127,7 +127,8 @@ int32_t intern_face(GlyphTable& table, const pdft::Run& run);
 // components equal (the colour-space and pattern names take no part).
 bool faces_equal(const Face& a, const Face& b);
 // Drops glyphs that repeat the text of a kept glyph over at least 70 % of
-// the smaller box (text drawn twice for a bold or shadow look). Glyphs
+// the smaller box, or from an origin within a tenth of the larger size along
+// and a fifth across (text drawn twice for a bold or shadow look). Glyphs
 // whose box is not finite are kept and never matched.
 void remove_overprinted_glyphs(GlyphTable& table);
 

@@ -613,4 +613,77 @@ TEST(GlyphTable, FontsWithoutUsableToUnicode)
     }
 }
 
+TEST(GlyphTable, AnnotationAppearancesFollowTheContent)
+{
+    // Object 5 is Helvetica; 6 and 7 are annotations, 8 and 9 their
+    // appearances. The page's own text sits below both.
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    auto appearance = [](const std::string& text) {
+        return pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /H 5 0 R "
+                                   ">> >>",
+                                   "BT /H 10 Tf 2 5 Td (" + text + ") Tj ET");
+    };
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string second;
+        const char* text;
+    };
+    const std::string sig = "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature1) /Rect [300 700 500 720] "
+                            "/F 4 /AP << /N 8 0 R >> >>";
+    const std::string box = "<< /Type /Annot /Subtype /FreeText /Rect [72 740 272 760] /F 4 /AP << /N 9 0 R >> >>";
+    const Case cases[] = {
+        // A signature and a text box: after the content, the upper first.
+        {"signed field and text box", sig, box, "Body text\nNote here\nDigitally signed by Alice"},
+        // Hidden (2) and no-view (32) annotations are not read.
+        {"hidden", pdftest::replace_all(sig, "/F 4", "/F 6"), pdftest::replace_all(box, "/F 4", "/F 36"),
+         "Body text"},
+        // A checkbox's appearance is chosen by /AS.
+        {"appearance state",
+         "<< /Type /Annot /Subtype /Widget /FT /Btn /Rect [300 700 500 720] /AS /On /AP << /N << /On 8 0 R "
+         "/Off 9 0 R >> >> >>",
+         box, "Body text\nNote here\nDigitally signed by Alice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdftest::text_page(
+            "BT /F1 10 Tf 72 600 Td (Body text) Tj ET", "/Font << /F1 5 0 R >>",
+            {font, c.first, c.second, appearance("Digitally signed by Alice"), appearance("Note here")},
+            "/Annots [6 0 R 7 0 R]");
+        auto doc = open(pdf);
+        const GlyphTable table = vxm_pdftext::build_glyph_table(*doc, 0);
+        EXPECT_EQ(table_text(table), c.text);
+        // Appearance glyphs belong to no operator of the page.
+        for (const Glyph& g : table.glyphs)
+            if (g.y > 650)
+                EXPECT_EQ(g.op, -1);
+        // The editing and redaction walks keep to the content.
+        EXPECT_EQ(pdft::extract_page_runs(*doc, 0, nullptr).objects.size(), 1u);
+    }
+}
+
+TEST(GlyphTable, TextOutsideTheVisiblePageAndShadowsAreNotRead)
+{
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"above the crop box", "BT /F1 10 Tf 72 700 Td (Inside) Tj 0 150 Td (Above) Tj ET", "Inside"},
+        {"left of the page", "BT /F1 10 Tf -200 700 Td (Left) Tj 272 0 Td (Inside) Tj ET", "Inside"},
+        // A shadow set a point off: narrow glyphs overlap too little for the
+        // box rule, the origins are close.
+        {"shadow", "BT /F1 10 Tf 72 700 Td (illicit) Tj ET BT /F1 10 Tf 72.96 699.04 Td (illicit) Tj ET", "illicit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdftest::text_page(c.content, "/Font << /F1 5 0 R >>", {font},
+                                                   "/CropBox [0 0 612 792]");
+        auto doc = open(pdf);
+        EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
+    }
+}
+
 }  // namespace
