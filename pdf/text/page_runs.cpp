@@ -286,17 +286,17 @@ private:
             return;
         }
         if (f->kind == FontKind::simple || f->kind == FontKind::type3) {
-            // A Type 3 show counts as one the layer could not decode when
-            // none of its glyphs has text.
-            bool spelled = f->kind == FontKind::simple;
+            // Type 3 shows are counted whatever they spell: their glyphs
+            // are placed by their advances, but what each draws lies
+            // wherever its procedure puts it, so the tools that must cover
+            // every mark (redaction) refuse them.
+            if (f->kind == FontKind::type3)
+                ++st.type3_shows;
             for (size_t i = 0; i < s.size(); ++i) {
                 const auto b = static_cast<unsigned char>(s[i]);
-                spelled = spelled || !f->texts[b].empty();
                 append_glyph(run, b, f->gids[b], f->texts[b], element, static_cast<int32_t>(i), b == 32,
                              f->widths[b]);
             }
-            if (!spelled && !s.empty())
-                ++st.type3_shows;
             return;
         }
         if (!f->identity) {

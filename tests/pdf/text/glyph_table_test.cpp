@@ -606,7 +606,8 @@ TEST(GlyphTable, FontsWithoutUsableToUnicode)
         const GlyphTable table = vxm_pdftext::build_glyph_table(*doc, 0);
         EXPECT_EQ(table_text(table), c.text);
         const pdft::PageText runs = pdft::extract_page_runs(*doc, 0, nullptr);
-        EXPECT_EQ(runs.stats.type3_shows + runs.stats.fonts_undecodable, 0);
+        EXPECT_EQ(runs.stats.fonts_undecodable, 0);
+        EXPECT_EQ(runs.stats.glyphs_no_unicode, 0);
         if (peer && c.peer) {
             EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
         }

@@ -156,7 +156,8 @@ TEST(PageRuns, Type0AndType3Shows)
     ASSERT_EQ(t3.size(), 1u);
     EXPECT_EQ(t3[0].text, "A");
     EXPECT_DOUBLE_EQ(t3[0].advance, 10.0);
-    EXPECT_EQ(page.stats.type3_shows, 0);
+    // Still counted: redaction cannot know where a glyph procedure draws.
+    EXPECT_EQ(page.stats.type3_shows, 1);
     EXPECT_EQ(page.stats.glyphs_no_unicode, 0);
 }
 
