@@ -636,6 +636,7 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
                 const double spacing = (run.char_spacing + (simple && rg.code == 32 ? run.word_spacing : 0)) * hs;
                 const double own = rg.advance - spacing;
                 g.width = std::fabs(std::isfinite(own) ? own : rg.advance) * f.scale;
+                g.spacing = std::isfinite(run.char_spacing * hs) ? std::fabs(run.char_spacing * hs) * f.scale : 0;
                 g.advance = k + 1 < run.glyphs.size()
                                 ? std::hypot(run.glyphs[k + 1].x - rg.x, run.glyphs[k + 1].y - rg.y)
                                 : std::fabs(rg.advance) * f.scale;

@@ -34,6 +34,9 @@ struct Glyph {
     // that the displacement adds; the gap to the next glyph is measured
     // from it, so letter spacing between words reads as a word break.
     double width = 0;
+    // The character spacing (Tc) its displacement holds, in the same units
+    // as width (0 without).
+    double spacing = 0;
     // |font size| times the run scale.
     double size = 0;
     std::string text;

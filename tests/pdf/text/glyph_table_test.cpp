@@ -530,6 +530,10 @@ TEST(GlyphTable, WordBreaksFromPlacement)
         // Wide character spacing spreads one word without breaking it, and
         // a word gap on top of it still breaks.
         {"wide Tc word", "BT /F1 10 Tf 6 Tc 72 700 Td (employee) Tj ET", "employee", false},
+        // Too short to learn a gap from: spread by Tc alone, still a word;
+        // the same gaps set by moves are letters apart.
+        {"wide Tc short word", "BT /F1 10 Tf 6 Tc 72 700 Td (cab) Tj ET", "cab", false},
+        {"spaced letters", "BT /F1 10 Tf 72 700 Td (c) Tj 11 0 Td (a) Tj 11.56 0 Td (b) Tj ET", "c a b"},
         {"wide Tc words", "BT /F1 10 Tf 6 Tc 72 700 Td [(employee)-900(benefits)] TJ ET", "employee benefits", false},
         // A new line by T* and by a move down is a line break.
         {"lines", "BT /F1 10 Tf 12 TL 72 700 Td (one) Tj T* (two) Tj 0 -12 Td (three) Tj ET", "one\ntwo\nthree"},
