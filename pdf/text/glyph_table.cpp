@@ -608,8 +608,6 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
         candidates.push_back(std::move(k));
 
     table.faces.push_back(Face());
-    const pdfm::PageRow& row = doc.rows[static_cast<size_t>(page)];
-    const pdfm::Box visible = row.has_crop && row.crop_in_use ? row.crop_box : row.media_box;
     size_t glyph_count = 0;
     for (const BlockCandidate& k : candidates)
         for (const pdft::Run& run : text.objects[k.object].runs)
@@ -650,12 +648,6 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
                 g.face = face;
                 g.dir_x = f.dir_x;
                 g.dir_y = f.dir_y;
-                // A glyph whose box centre lies outside the visible page is
-                // not read (at most an edge of it shows).
-                const auto box = glyph_page_box(g);
-                const double cx = (box[0] + box[2]) / 2, cy = (box[1] + box[3]) / 2;
-                if (cx < visible.x0 || cx > visible.x1 || cy < visible.y0 || cy > visible.y1)
-                    continue;
                 table.glyphs.push_back(std::move(g));
             }
         }

@@ -667,28 +667,15 @@ TEST(GlyphTable, AnnotationAppearancesFollowTheContent)
     }
 }
 
-TEST(GlyphTable, TextOutsideTheVisiblePageAndShadowsAreNotRead)
+TEST(GlyphTable, AShadowSetAPointOffIsOverprint)
 {
-    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-    struct Case {
-        const char* name;
-        const char* content;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"above the crop box", "BT /F1 10 Tf 72 700 Td (Inside) Tj 0 150 Td (Above) Tj ET", "Inside"},
-        {"left of the page", "BT /F1 10 Tf -200 700 Td (Left) Tj 272 0 Td (Inside) Tj ET", "Inside"},
-        // A shadow set a point off: narrow glyphs overlap too little for the
-        // box rule, the origins are close.
-        {"shadow", "BT /F1 10 Tf 72 700 Td (illicit) Tj ET BT /F1 10 Tf 72.96 699.04 Td (illicit) Tj ET", "illicit"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string pdf = pdftest::text_page(c.content, "/Font << /F1 5 0 R >>", {font},
-                                                   "/CropBox [0 0 612 792]");
-        auto doc = open(pdf);
-        EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
-    }
+    // Narrow glyphs overlap too little for the box rule; the origins are
+    // close. The two l's side by side stay.
+    const std::string pdf = pdftest::text_page(
+        "BT /F1 10 Tf 72 700 Td (illicit) Tj ET BT /F1 10 Tf 72.96 699.04 Td (illicit) Tj ET", "/Font << /F1 5 0 R >>",
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    auto doc = open(pdf);
+    EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), "illicit");
 }
 
 }  // namespace
