@@ -7,15 +7,17 @@
 //  - Paging through the same files one page at a time as the canvas asks:
 //    main-thread time per new page (projection text, hand-over, install) and
 //    background parse time, mean and 95th percentile; peak RSS after 100 and
-//    after 1,000 pages, beside `mutool draw`'s peak over all pages. Run each
-//    paging case alone (--benchmark_filter) for its peak RSS figures: the
-//    peak is the process's.
+//    after 1,000 pages, and the model's own resident memory at both (the
+//    process's now less what it held before opening), beside `mutool draw`'s
+//    peak over all pages. Run each paging case alone (--benchmark_filter)
+//    for its peak RSS figures: the peak is the process's.
 //  - Projecting one dense page (10,000 path operators; 1,000 text objects):
 //    the projector's text and the scene parse, beside the page renderer
 //    drawing it at 144 dpi in process and `mutool draw -r 144`.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -105,6 +107,17 @@ long peak_rss_kb()
     return u.ru_maxrss;
 }
 
+// The resident memory (kB) of this process now: /proc/self/statm's resident
+// pages; 0 where it cannot be read.
+long current_rss_kb()
+{
+    std::ifstream in("/proc/self/statm");
+    long size = 0, resident = 0;
+    if (!(in >> size >> resident))
+        return 0;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 const std::string& file_of(int which)
 {
     return which == 0 ? benchpdf::vector_pages_file(1000) : benchpdf::image_pages_file(100);
@@ -173,10 +186,12 @@ void BM_PageThroughAllPages(benchmark::State& state)
     const std::string& bytes = file_of(which);
     const std::string path = benchpeer::temp_file(which == 0 ? "vectors.pdf" : "images.pdf", bytes);
     std::vector<double> main_ms, parse_ms;
-    long rss100 = 0, rss_all = 0;
+    long rss100 = 0, rss_all = 0, now_before = 0, now100 = 0, now_all = 0;
     for (auto _ : state) {
         VXMPdfModelError error;
-        std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(bytes, &error);
+        now_before = current_rss_kb();
+        std::string read = bytes;
+        std::shared_ptr<VXMPdfModel> model = VXMPdfModel::initWithData(std::move(read), &error);
         if (!model) {
             state.SkipWithError("the file did not open");
             return;
@@ -206,11 +221,14 @@ void BM_PageThroughAllPages(benchmark::State& state)
             for (size_t k = 0; k < got; ++k)
                 if (std::string(events[k].name) == "parse proxy svg" && !events[k].main_thread)
                     parse_ms.push_back(events[k].ms);
-            if (i == 100)
+            if (i == 100) {
                 rss100 = peak_rss_kb();
+                now100 = current_rss_kb();
+            }
         }
         vxm_perf_set_enabled(false);
         rss_all = peak_rss_kb();
+        now_all = current_rss_kb();
     }
     // mutool's own peak: measured by a small python parent (a child spawned
     // from this process would report this process's memory as its peak).
@@ -222,6 +240,15 @@ void BM_PageThroughAllPages(benchmark::State& state)
     state.counters["rss_100_MB"] = static_cast<double>(rss100) / 1024;
     state.counters["rss_all_MB"] = static_cast<double>(rss_all) / 1024;
     state.counters["rss_growth"] = rss100 > 0 ? static_cast<double>(rss_all) / static_cast<double>(rss100) : 0;
+    // The model's own resident memory (the process's now, less what it held
+    // before the model opened: this program's own copy of the file among
+    // it; the model's copy counts), after the first 100 pages and after all
+    // of them. rss_* are the process's peaks, the making of the files
+    // included.
+    state.counters["model_100_MB"] = static_cast<double>(now100 - now_before) / 1024;
+    state.counters["model_all_MB"] = static_cast<double>(now_all - now_before) / 1024;
+    state.counters["model_growth"] =
+        now100 > now_before ? static_cast<double>(now_all - now_before) / static_cast<double>(now100 - now_before) : 0;
     state.counters["mutool_rss_MB"] = static_cast<double>(mutool_rss) / 1024;
 }
 BENCHMARK(BM_PageThroughAllPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -7,10 +7,12 @@
 #include <exception>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 #include "models/pdf/pdf_model.h"
 #include "models/pdf/pdf_model_internal.h"
 #include "models/pdf/writeback/writeback.h"
+#include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 #include "pdf/project/lazy.h"
 #include "platform/core/heap.h"
@@ -35,6 +37,29 @@ std::mutex& hook_mutex() {
 std::function<bool(const std::string&)>& hook() {
   static auto* h = new std::function<bool(const std::string&)>();
   return *h;
+}
+
+// Drops the parsed content of the pages the lazy projection does not hold
+// (`resident`, ascending) beyond the `kept` most recently used: a page is
+// not kept parsed only because it was projected, drawn or read once. Rows
+// the trim must never touch (pinned, edited, added this session) stay.
+// Answers the estimated bytes freed.
+uint64_t drop_unprojected_parsed_pages(pdfm::Doc& doc, const std::vector<int32_t>& resident, int32_t kept) {
+  std::vector<size_t> parsed;
+  for (size_t i = 0; i < doc.rows.size(); ++i)
+    if (doc.rows[i].content) parsed.push_back(i);
+  if (parsed.size() <= static_cast<size_t>(kept)) return 0;
+  std::sort(parsed.begin(), parsed.end(),
+            [&](size_t a, size_t b) { return doc.rows[a].last_used > doc.rows[b].last_used; });
+  uint64_t freed = 0;
+  for (size_t k = static_cast<size_t>(kept); k < parsed.size(); ++k) {
+    pdfm::PageRow& row = doc.rows[parsed[k]];
+    if (row.pinned || row.content_edited || row.added_in_session) continue;
+    if (std::binary_search(resident.begin(), resident.end(), static_cast<int32_t>(parsed[k]))) continue;
+    freed += pdfc::estimate_size(*row.content);
+    row.content.reset();
+  }
+  return freed;
 }
 
 }  // namespace
@@ -325,7 +350,12 @@ void VXMPdfModel::vxm_captureSceneKeysExcludingPages(const std::vector<int32_t>&
 
 void VXMPdfModel::vxm_trimParsedPagesLocked() {
   const pdfm::TrimStats st = pdfm::Doc::trim_parsed_pages(*_doc, _parsedPagesBudget, kParsedPagesKept);
-  if (st.bytes_freed >= kTrimReliefBytes) platform::heap_release();
+  // Within the budget, only what the projection holds and the pages used
+  // last stay parsed: paging through a long document keeps what its first
+  // pages kept.
+  uint64_t freed = st.bytes_freed;
+  if (_lazy) freed += drop_unprojected_parsed_pages(*_doc, _lazy->resident_pages(), kParsedPagesKept);
+  if (freed >= kTrimReliefBytes) platform::heap_release();
   _trimSeenParsedPages = uint64_t(pdfm::Doc::parsed_page_count(*_doc));
   _trimSeenRevision = _contentRevision;
 }

@@ -10,6 +10,7 @@
 #include "pdf/core/qpdf.h"
 #include "pdf/fonts/font_names.h"
 #include "pdf/render/interp.h"
+#include "pdf/render/render_cache.h"
 #include "pdf/render/render.h"
 
 namespace pdfi {
@@ -178,11 +179,19 @@ void render_page_row(pdfm::Doc& doc, int row, gfx::Canvas* canvas, const RenderO
 {
     if (!row_valid(doc, row) || !canvas)
         return;
-    Interp in(doc, canvas, options);
-    if (in.prepare_page(row))
-        in.run_page();
-    if (stats)
-        *stats = in.stats;
+    // The document's cache serves every page but its plates' (their own).
+    RenderCache* shared = options.plate < 0 ? &document_render_cache(doc) : nullptr;
+    if (shared)
+        shared->begin_page(row);
+    {
+        Interp in(doc, canvas, options);
+        if (in.prepare_page(row))
+            in.run_page();
+        if (stats)
+            *stats = in.stats;
+    }
+    if (shared)
+        shared->end_page(kRenderCacheCarryOver);
 }
 
 }  // namespace detail

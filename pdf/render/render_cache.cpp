@@ -20,7 +20,38 @@ RenderCache::Entry* RenderCache::lookup(const CacheKey& key)
     if (it == index_.end())
         return nullptr;
     entries_.splice(entries_.begin(), entries_, it->second);
+    it->second->page_epoch = page_epoch_;
     return &*it->second;
+}
+
+void RenderCache::begin_page(int32_t row)
+{
+    if (row == page_row_)
+        return;
+    page_row_ = row;
+    ++page_epoch_;
+}
+
+uint64_t RenderCache::end_page(uint64_t carry_over)
+{
+    // Most recent first: this page's entries lead, then what earlier pages
+    // left, newest first.
+    uint64_t carried = 0, dropped = 0;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->page_epoch == page_epoch_ || carried + it->cost <= carry_over) {
+            if (it->page_epoch != page_epoch_)
+                carried += it->cost;
+            ++it;
+            continue;
+        }
+        // Once one older entry does not fit, nothing older stays.
+        carried = carry_over + 1;
+        dropped += it->cost;
+        used_ -= it->cost;
+        index_.erase(it->key);
+        it = entries_.erase(it);
+    }
+    return dropped;
 }
 
 bool RenderCache::find_content(const CacheKey& key, std::shared_ptr<const pdfc::ContentList>& out)
@@ -59,7 +90,7 @@ void RenderCache::put(const CacheKey& key, Value value, uint64_t cost)
         entries_.pop_back();
     }
     try {
-        entries_.push_front(Entry{key, std::move(value), total});
+        entries_.push_front(Entry{key, std::move(value), total, page_epoch_});
         index_[key] = entries_.begin();
         used_ += total;
     } catch (...) {

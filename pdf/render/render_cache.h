@@ -113,15 +113,27 @@ public:
     bool find(const CacheKey& key, std::shared_ptr<const T>& out);
     void put(const CacheKey& key, Value value, uint64_t cost);
 
+    // A page (by row) is about to be drawn: entries found or stored from now
+    // on are its own. Drawing the same page again keeps the entries it had.
+    void begin_page(int32_t row);
+    // The page is drawn: what earlier pages left and this one did not use
+    // stays only within `carry_over` bytes (the most recently used of it),
+    // so a page's decoded images and recordings do not outlive the next
+    // pages by the whole budget. Answers the bytes dropped.
+    uint64_t end_page(uint64_t carry_over);
+
 private:
     struct Entry {
         CacheKey key;
         Value value;
         uint64_t cost = 0;
+        uint64_t page_epoch = 0;
     };
     Entry* lookup(const CacheKey& key);
     uint64_t budget_;
     uint64_t used_ = 0;
+    int32_t page_row_ = -1;
+    uint64_t page_epoch_ = 0;
     std::list<Entry> entries_;  // most recent first
     std::map<CacheKey, std::list<Entry>::iterator> index_;
 };
@@ -141,5 +153,9 @@ bool RenderCache::find(const CacheKey& key, std::shared_ptr<const T>& out)
 
 // The document's cache, made on first use with the document's budget.
 RenderCache& document_render_cache(pdfm::Doc& doc);
+
+// What a drawn page leaves in the document's cache for the pages after it
+// beyond its own entries (RenderCache::end_page).
+inline constexpr uint64_t kRenderCacheCarryOver = uint64_t(16) << 20;
 
 }  // namespace pdfi::detail

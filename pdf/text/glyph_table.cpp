@@ -334,8 +334,19 @@ void remove_overprinted_glyphs(GlyphTable& table)
                 const uint64_t cell = key_of(c, r);
                 const Slot& slot = slot_for(mix(cell, text_hash), cell, text_hash);
                 for (int32_t k = slot.head; k >= 0; k = chain[k]) {
-                    if (glyphs[kept[k]].text != g.text)
+                    const Glyph& kg = glyphs[kept[k]];
+                    if (kg.text != g.text)
                         continue;
+                    // Set again within a tenth of the size along and a fifth
+                    // across (a shadow offset by a point): a narrow glyph's
+                    // boxes overlap too little for the area rule.
+                    const double s = std::max(g.size, kg.size);
+                    if (g.dir_x * kg.dir_x + g.dir_y * kg.dir_y > 0.9998 &&
+                        std::fabs(glyph_along(g) - glyph_along(kg)) <= 0.1 * s &&
+                        std::fabs(glyph_across(g) - glyph_across(kg)) <= 0.2 * s) {
+                        match = true;
+                        break;
+                    }
                     const auto& K = kept_boxes[k];
                     const double w = std::min(B[2], K[2]) - std::max(B[0], K[0]);
                     const double h = std::min(B[3], K[3]) - std::max(B[1], K[1]);
@@ -510,7 +521,7 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
     if (page < 0 || page >= static_cast<int32_t>(doc.rows.size()))
         return table;
     const pdfc::Segmentation segmentation = pdfw::segment_page(doc, page);
-    const pdft::PageText text = pdft::extract_page_runs(doc, page, &segmentation);
+    const pdft::PageText text = pdft::extract_page_runs(doc, page, &segmentation, true);
 
     std::vector<BlockCandidate> candidates;
     for (size_t i = 0; i < text.objects.size(); ++i) {
@@ -540,7 +551,7 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
                 const RunFrame f = frame_of(run);
                 k.block.x = run.glyphs[0].x;
                 k.block.y = run.glyphs[0].y;
-                k.block.size = std::fabs(run.size) * f.scale;
+                k.block.size = std::fabs(run.size) * f.scale * (run.font ? run.font->size_scale : 1.0);
                 k.block.dir_x = f.dir_x;
                 k.block.dir_y = f.dir_y;
                 first = false;
@@ -581,8 +592,20 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
             dy = dirs[i].dy;
         }
 
+    // Annotation appearances read after the content, in reading order of their own.
+    std::vector<BlockCandidate> annotations;
+    for (auto it = candidates.begin(); it != candidates.end();)
+        if (text.objects[it->object].in_annotation) {
+            annotations.push_back(std::move(*it));
+            it = candidates.erase(it);
+        } else {
+            ++it;
+        }
     if (!order_two_columns(candidates, dx, dy))
         order_flow(candidates, dx, dy);
+    order_flow(annotations, dx, dy);
+    for (BlockCandidate& k : annotations)
+        candidates.push_back(std::move(k));
 
     table.faces.push_back(Face());
     size_t glyph_count = 0;
@@ -600,7 +623,8 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
             const RunFrame f = frame_of(run);
             const int32_t face = intern_face(table, run);
             const double hs = run.horizontal_scale / 100;
-            const bool simple = run.font && run.font->kind == pdft::FontKind::simple;
+            // Word spacing applies to the one-byte code 32 of simple and Type 3 fonts.
+            const bool simple = run.font && run.font->kind != pdft::FontKind::type0;
             for (size_t k = 0; k < run.glyphs.size(); ++k) {
                 const pdft::RunGlyph& rg = run.glyphs[k];
                 Glyph g;
@@ -610,10 +634,11 @@ GlyphTable build_glyph_table(pdfm::Doc& doc, int32_t page)
                 const double spacing = (run.char_spacing + (simple && rg.code == 32 ? run.word_spacing : 0)) * hs;
                 const double own = rg.advance - spacing;
                 g.width = std::fabs(std::isfinite(own) ? own : rg.advance) * f.scale;
+                g.spacing = std::isfinite(run.char_spacing * hs) ? std::fabs(run.char_spacing * hs) * f.scale : 0;
                 g.advance = k + 1 < run.glyphs.size()
                                 ? std::hypot(run.glyphs[k + 1].x - rg.x, run.glyphs[k + 1].y - rg.y)
                                 : std::fabs(rg.advance) * f.scale;
-                g.size = std::fabs(run.size) * f.scale;
+                g.size = std::fabs(run.size) * f.scale * (run.font ? run.font->size_scale : 1.0);
                 g.text = rg.text;
                 g.block = i;
                 g.run = j;

@@ -34,6 +34,9 @@ struct Glyph {
     // that the displacement adds; the gap to the next glyph is measured
     // from it, so letter spacing between words reads as a word break.
     double width = 0;
+    // The character spacing (Tc) its displacement holds, in the same units
+    // as width (0 without).
+    double spacing = 0;
     // |font size| times the run scale.
     double size = 0;
     std::string text;
@@ -127,7 +130,8 @@ int32_t intern_face(GlyphTable& table, const pdft::Run& run);
 // components equal (the colour-space and pattern names take no part).
 bool faces_equal(const Face& a, const Face& b);
 // Drops glyphs that repeat the text of a kept glyph over at least 70 % of
-// the smaller box (text drawn twice for a bold or shadow look). Glyphs
+// the smaller box, or from an origin within a tenth of the larger size along
+// and a fifth across (text drawn twice for a bold or shadow look). Glyphs
 // whose box is not finite are kept and never matched.
 void remove_overprinted_glyphs(GlyphTable& table);
 

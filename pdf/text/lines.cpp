@@ -38,8 +38,21 @@ double learn_word_gap(const GlyphTable& t, const Line& line)
         // cannot drag the threshold past the spaces between words.
         gaps.push_back(std::min(glyph_along(h) - (glyph_along(g) + g.width), line.size));
     }
-    if (gaps.size() < 4)
-        return 0;
+    if (gaps.size() < 4) {
+        // Too few gaps to learn from: a short line whose every gap is its
+        // glyphs' own character spacing is one word spread out (a gap of
+        // a quarter more than that spacing breaks it, as learnt below).
+        const double spacing = t.glyphs[line.first].spacing;
+        if (gaps.size() < 2 || !(spacing > 0.15 * line.size))
+            return 0;
+        for (uint64_t j = line.first; j <= line.last; ++j)
+            if (std::fabs(t.glyphs[j].spacing - spacing) > 0.01 * spacing)
+                return 0;
+        for (double g : gaps)
+            if (std::fabs(g - spacing) > 0.1 * spacing)
+                return 0;
+        return 1.25 * spacing;
+    }
     std::sort(gaps.begin(), gaps.end());
     const double lo = gaps.front(), hi = gaps.back();
     double c_lo = lo, c_hi = hi;

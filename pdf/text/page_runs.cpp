@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 #include "pdf/core/qpdf.h"
 #include "pdf/edit/segment.h"
+#include "pdf/render/annots.h"
+#include "pdf/render/fonts.h"
 #include "pdf/render/interp.h"
 #include "pdf/render/render.h"
 
@@ -93,6 +96,8 @@ struct Context {
     std::vector<QPDFObjGen> path;
     uint64_t ops_left = pdfi::detail::kMaxOpsPerRender;
     int64_t runs = 0;
+    // Walking an annotation's appearance.
+    bool in_annotation = false;
     // The operators walked are not the page's operator list (content the
     // page parser refused, read up to its break): runs carry no operator.
     bool detached = false;
@@ -203,6 +208,7 @@ private:
 
     void close_object()
     {
+        object_.in_annotation = ctx_.in_annotation;
         if (inside_ && !object_.runs.empty())
             ctx_.out->objects.push_back(std::move(object_));
         object_ = TextObject();
@@ -271,10 +277,6 @@ private:
             ++st.fonts_undecodable;
             return;
         }
-        if (f->kind == FontKind::type3) {
-            ++st.type3_shows;
-            return;
-        }
         if (f->kind == FontKind::other) {
             ++st.fonts_undecodable;
             return;
@@ -283,7 +285,13 @@ private:
             ++st.vertical_shows;
             return;
         }
-        if (f->kind == FontKind::simple) {
+        if (f->kind == FontKind::simple || f->kind == FontKind::type3) {
+            // Type 3 shows are counted whatever they spell: their glyphs
+            // are placed by their advances, but what each draws lies
+            // wherever its procedure puts it, so the tools that must cover
+            // every mark (redaction) refuse them.
+            if (f->kind == FontKind::type3)
+                ++st.type3_shows;
             for (size_t i = 0; i < s.size(); ++i) {
                 const auto b = static_cast<unsigned char>(s[i]);
                 append_glyph(run, b, f->gids[b], f->texts[b], element, static_cast<int32_t>(i), b == 32,
@@ -292,7 +300,10 @@ private:
             return;
         }
         if (!f->identity) {
-            ++st.fonts_undecodable;
+            if (f->code_map || f->unicode_codes)
+                show_mapped(run, s, element, *f);
+            else
+                ++st.fonts_undecodable;
             return;
         }
         for (size_t i = 0; i < s.size(); i += 2) {
@@ -306,8 +317,51 @@ private:
                 gid = it == f->cff.gid_by_cid.end() ? 0 : it->second.gid;
             }
             auto w = f->cid_widths.find(static_cast<int32_t>(code));
-            append_glyph(run, static_cast<int32_t>(code), gid, found ? std::string(text) : unmapped_cid_text(*f, code), element,
+            append_glyph(run, static_cast<int32_t>(code), gid,
+                         found && !unusable_mapping(text) ? std::string(text) : unmapped_cid_text(*f, code), element,
                          static_cast<int32_t>(i), false, w == f->cid_widths.end() ? f->default_width : w->second);
+        }
+    }
+
+    // A Type 0 show through an embedded or a predefined Unicode CMap: codes
+    // of the map's lengths, spelled by ToUnicode, else as UTF-16 units
+    // (a Unicode CMap), else by their CID as an Identity font's code.
+    void show_mapped(Run& run, const std::string& s, int32_t element, const TextFont& f)
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+        for (size_t i = 0; i < s.size();) {
+            uint32_t code = 0;
+            size_t len = 2;
+            uint32_t cid = 0;
+            if (f.code_map) {
+                len = static_cast<size_t>(f.code_map->next_code(bytes, i, s.size(), &code));
+                cid = f.code_map->cid_of(code);
+            } else {
+                code = bytes[i];
+                if (i + 1 < s.size())
+                    code = code << 8 | bytes[i + 1];
+                else
+                    len = 1;
+                cid = code;
+            }
+            auto [found, mapped] = f.to_unicode.lookup(code);
+            std::string text;
+            if (found && !unusable_mapping(mapped))
+                text.assign(mapped);
+            else if (f.unicode_codes && code >= 0x20 && !(code >= 0x7F && code < 0xA0) &&
+                     !(code >= 0xD800 && code <= 0xDFFF))
+                append_utf8(text, code);
+            else if (!f.unicode_codes)
+                text = unmapped_cid_text(f, cid);
+            uint16_t gid = static_cast<uint16_t>(cid);
+            if (f.cff.cid_keyed) {
+                auto it = f.cff.gid_by_cid.find(cid);
+                gid = it == f.cff.gid_by_cid.end() ? 0 : it->second.gid;
+            }
+            auto w = f.cid_widths.find(static_cast<int32_t>(cid));
+            append_glyph(run, static_cast<int32_t>(code), gid, std::move(text), element, static_cast<int32_t>(i), false,
+                         w == f.cid_widths.end() ? f.default_width : w->second);
+            i += std::max<size_t>(len, 1);
         }
     }
 
@@ -328,6 +382,12 @@ private:
     }
 
     void draw_form(const std::string& name);
+
+public:
+    // Walks a form XObject (its /Matrix after the current transformation).
+    void draw_form_object(QPDFObjectHandle xo);
+
+private:
 
     void step(const pdfc::Op& op, int32_t index)
     {
@@ -519,6 +579,15 @@ void Walker::draw_form(const std::string& name)
         QPDFObjectHandle xo = find_resource(chain_, Res::xobject, name);
         if (!xo.isInitialized() || !xo.isStream())
             return;
+        draw_form_object(xo);
+    } catch (const std::exception&) {
+        // The form is skipped; the walk goes on.
+    }
+}
+
+void Walker::draw_form_object(QPDFObjectHandle xo)
+{
+    try {
         QPDFObjectHandle dict = xo.getDict();
         QPDFObjectHandle subtype = dict.getKey("/Subtype");
         if (!subtype.isName() || subtype.getName() != "/Form")
@@ -625,9 +694,73 @@ std::shared_ptr<pdfc::ContentList> readable_content(pdfm::Doc& doc, pdfm::PageRo
     return list->ops.empty() ? nullptr : list;
 }
 
+// The text of the page's annotation appearances, after its content: each
+// annotation as the page draws it (stored, with the session's override, or
+// added in the session). Other readers take this text as the page's too.
+void walk_annotations(Context& ctx, pdfm::Doc& doc, int32_t row)
+{
+    namespace d = pdfi::detail;
+    const pdfm::PageRow& page = doc.rows[static_cast<size_t>(row)];
+    std::unique_ptr<QPDF> scratch;
+    auto scratch_qpdf = [&]() -> QPDF& {
+        if (!scratch) {
+            scratch = std::make_unique<QPDF>();
+            scratch->setSuppressWarnings(true);
+            scratch->emptyPDF();
+        }
+        return *scratch;
+    };
+    const std::vector<Link> chain{Link{}};
+    ctx.in_annotation = true;
+    auto walk_one = [&](QPDFObjectHandle annot, QPDFObjectHandle popup_parent = QPDFObjectHandle::newNull()) {
+        if (!annot.isDictionary() || ctx.hides(annot.getKey("/OC")))
+            return;
+        pdfi::AnnotInfo info;
+        QPDFObjectHandle appearance = QPDFObjectHandle::newNull();
+        gfx::Matrix placement;
+        int status = 4;
+        if (!d::prepare_annotation(annot, info, appearance, placement, status, popup_parent))
+            return;
+        TextGState state;
+        state.ctm = {placement.a, placement.b, placement.c, placement.d, placement.e, placement.f};
+        Walker walker(ctx, chain, std::move(state), true, 1);
+        walker.draw_form_object(appearance);
+    };
+    QPDFObjectHandle annots = d::page_annots(doc, page);
+    if (annots.isArray()) {
+        for (int i = 0, n = annots.getArrayNItems(); i < n; ++i) {
+            try {
+                QPDFObjectHandle entry = annots.getArrayItem(i);
+                if (entry.isIndirect() && std::find(page.hidden_annots.begin(), page.hidden_annots.end(),
+                                                    entry.getObjGen()) != page.hidden_annots.end())
+                    continue;
+                if (const int32_t m = d::minted_entry_row(doc, entry); m >= 0)
+                    walk_one(d::load_session_annotation(doc, doc.minted[static_cast<size_t>(m)], scratch_qpdf()));
+                else if (d::annotation_subtype(entry) == "/Popup")
+                    walk_one(entry, d::stored_popup_parent(entry, annots));
+                else
+                    walk_one(d::load_overridden_annotation(doc, entry, scratch_qpdf()));
+            } catch (const OutOfOps&) {
+                throw;
+            } catch (const std::exception&) {
+                // That annotation is passed over.
+            }
+        }
+    }
+    for (int32_t i : d::session_annotation_rows(doc, row)) {
+        try {
+            walk_one(d::load_session_annotation(doc, doc.minted[static_cast<size_t>(i)], scratch_qpdf()));
+        } catch (const OutOfOps&) {
+            throw;
+        } catch (const std::exception&) {
+        }
+    }
+    ctx.in_annotation = false;
+}
+
 }  // namespace
 
-PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation* segmentation)
+PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation* segmentation, bool annotations)
 {
     PageText out;
     if (row < 0 || row >= static_cast<int32_t>(doc.rows.size()))
@@ -636,7 +769,7 @@ PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation
         const bool parsed = pdfm::parse_page(doc, row);
         pdfm::PageRow& page = doc.rows[row];
         std::shared_ptr<pdfc::ContentList> content = parsed ? page.content : readable_content(doc, page);
-        if (!content)
+        if (!content && !annotations)
             return out;
         Context ctx;
         ctx.out = &out;
@@ -650,8 +783,12 @@ PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation
                 if (o.kind == pdfc::kind::Text)
                     ctx.text_objects.push_back(&o);
         std::vector<Link> chain{Link{&page.names.font, &page.names.xobject, &page.names.properties, {}, {}, {}}};
-        Walker walker(ctx, chain, TextGState(), false, 0);
-        walker.walk(content->ops);
+        if (content) {
+            Walker walker(ctx, chain, TextGState(), false, 0);
+            walker.walk(content->ops);
+        }
+        if (annotations)
+            walk_annotations(ctx, doc, row);
     } catch (const OutOfOps&) {
         // What was found within the budget stays.
     } catch (const std::exception&) {

@@ -81,6 +81,9 @@ struct TextObject {
     // without a segmentation.
     std::string key;
     bool in_form = false;
+    // Drawn by the normal appearance of an annotation (a form field, a
+    // signature, a text box), after the page's content; in_form as well.
+    bool in_annotation = false;
     int32_t bt_op = -1;
     std::vector<Run> runs;
 };
@@ -112,8 +115,13 @@ struct PageText {
 // nothing there can be edited). A form already on the walk's path is not entered again,
 // and one extraction walks at most the renderer's operator budget and
 // records at most kMaxPageTextGlyphs glyphs and as many runs, then returns
-// what it has. Never throws.
-PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation* segmentation);
+// what it has. With `annotations`, the text objects the normal appearances
+// of the page's annotations draw (as the page is drawn: the session's
+// fields as filled and annotations added, hidden and no-view ones, closed
+// popups and those optional content hides left out) follow the content's,
+// in the page's list order. Never throws.
+PageText extract_page_runs(pdfm::Doc& doc, int32_t row, const pdfc::Segmentation* segmentation,
+                           bool annotations = false);
 
 // The run's glyph texts joined.
 std::string run_text(const Run& run);

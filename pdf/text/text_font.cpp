@@ -1,6 +1,7 @@
 #include "pdf/text/text_font.h"
 
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
 
 #include "pdf/core/doc.h"
@@ -9,6 +10,7 @@
 #include "pdf/fonts/font_names.h"
 #include "pdf/fonts/std14_widths.h"
 #include "pdf/fonts/type1_cff.h"
+#include "pdf/render/fonts.h"
 #include "pdf/text/glyph_names.h"
 #include "pdf/text/width_provider.h"
 
@@ -147,6 +149,109 @@ uint16_t cmap_gid(const TrueTypeCmap& cmap, uint32_t code)
     return it == cmap.gid_by_code.end() ? 0 : it->second;
 }
 
+// A glyph name of one to three letters and the code itself in decimal
+// ("a65", "g97", "cid32" at codes 65, 97 and 32): names some writers give
+// every glyph of a font.
+bool names_its_code(std::string_view name, int code)
+{
+    size_t letters = 0;
+    while (letters < name.size() && letters < 4 &&
+           ((name[letters] >= 'a' && name[letters] <= 'z') || (name[letters] >= 'A' && name[letters] <= 'Z')))
+        ++letters;
+    if (letters == 0 || letters > 3 || letters == name.size() || name.size() - letters > 3)
+        return false;
+    int v = 0;
+    for (size_t i = letters; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+        v = v * 10 + (name[i] - '0');
+    }
+    return v == code;
+}
+
+// Each one-byte code's text: its ToUnicode entry, else its glyph name, else
+// (TrueType programs that are not symbolic) its glyph's character in the
+// program's cmap; a code whose name spells nothing but is the code in
+// decimal is read as its Latin-1 character, and so is any printable ASCII
+// code of a Type 3 font (`own_codes`), whose glyph names are its own.
+void fill_simple_texts(TextFont& f, bool symbolic, bool own_codes = false)
+{
+    for (int c = 0; c < 256; ++c) {
+        std::string& text = f.texts[c];
+        text.clear();
+        if (auto [found, mapped] = f.to_unicode.lookup(c); found && !unusable_mapping(mapped)) {
+            text.assign(mapped);
+        } else if (!f.glyph_names[c].empty() && !(text = text_for_glyph_name(f.glyph_names[c])).empty()) {
+            // Spelled by its glyph name.
+        } else if (f.gids[c] != 0 && f.cmap.ok && !symbolic && !f.cmap.symbol) {
+            if (uint32_t v = f.cmap.unicode_for_gid(f.gids[c]))
+                append_utf8(text, v);
+        }
+        const std::string& name = f.glyph_names[c];
+        const bool printable = (c >= 0x20 && c < 0x7F) || c >= 0xA0;
+        if (text.empty() && printable && !name.empty() &&
+            (names_its_code(name, c) || (own_codes && c > 0x20 && c < 0x7F)))
+            append_utf8(text, static_cast<uint32_t>(c));
+        if (text.size() == 1 && (static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7F))
+            text.clear();
+    }
+}
+
+// A Type 3 font's tables: glyph names from /Encoding (its differences over
+// the named base, if any), texts as a simple font's, and /Widths in glyph
+// space carried to thousandths of text space through /FontMatrix.
+void build_type3(QPDFObjectHandle font, TextFont& f)
+{
+    QPDFObjectHandle enc = key_of(font, "/Encoding");
+    if (enc.isName()) {
+        fill_simple_encoding(enc.getName(), f.glyph_names);
+    } else if (enc.isDictionary()) {
+        QPDFObjectHandle be = key_of(enc, "/BaseEncoding");
+        if (be.isName())
+            fill_simple_encoding(be.getName(), f.glyph_names);
+        read_differences(key_of(enc, "/Differences"), f.glyph_names);
+    }
+    fill_simple_texts(f, false, true);
+
+    double a = 0.001, d = 0.001;
+    QPDFObjectHandle fm = key_of(font, "/FontMatrix");
+    if (fm.isArray() && fm.getArrayNItems() == 6) {
+        double v;
+        if (number_of(fm.getArrayItem(0), v))
+            a = v;
+        if (number_of(fm.getArrayItem(3), v))
+            d = v;
+    }
+    // The glyphs' height in text space per unit of font size: the bounding
+    // box's height through the matrix (1 when the box says nothing).
+    QPDFObjectHandle bbox = key_of(font, "/FontBBox");
+    double y0 = 0, y1 = 0;
+    if (bbox.isArray() && bbox.getArrayNItems() == 4 && number_of(bbox.getArrayItem(1), y0) &&
+        number_of(bbox.getArrayItem(3), y1)) {
+        const double height = std::fabs((y1 - y0) * d);
+        if (height >= 0.05 && height <= 20)
+            f.size_scale = height;
+    }
+    QPDFObjectHandle first_char = key_of(font, "/FirstChar");
+    QPDFObjectHandle widths = key_of(font, "/Widths");
+    f.has_widths = first_char.isInteger() && widths.isArray();
+    f.widths.fill(0);
+    if (!f.has_widths)
+        return;
+    const int64_t first = first_char.getIntValue();
+    const int n = widths.getArrayNItems();
+    if (first > 255 || first <= -static_cast<int64_t>(n))
+        return;
+    for (int i = 0; i < n; ++i) {
+        const int64_t code = first + i;
+        if (code > 255)
+            break;
+        double w;
+        if (code >= 0 && number_of(widths.getArrayItem(i), w) && std::isfinite(w * a * 1000))
+            f.widths[code] = std::fabs(w * a * 1000);
+    }
+}
+
 void build_simple(QPDFObjectHandle font, QPDFObjectHandle descriptor, TextFont& f)
 {
     // Glyph names: the base encoding, then /Encoding.
@@ -217,20 +322,7 @@ void build_simple(QPDFObjectHandle font, QPDFObjectHandle descriptor, TextFont& 
         f.gids[c] = gid;
     }
 
-    // Texts.
-    for (int c = 0; c < 256; ++c) {
-        std::string& text = f.texts[c];
-        if (auto [found, mapped] = f.to_unicode.lookup(c); found) {
-            text.assign(mapped);
-        } else if (!f.glyph_names[c].empty() && !(text = text_for_glyph_name(f.glyph_names[c])).empty()) {
-            // Spelled by its glyph name.
-        } else if (f.gids[c] != 0 && f.cmap.ok && !symbolic && !f.cmap.symbol) {
-            if (uint32_t v = f.cmap.unicode_for_gid(f.gids[c]))
-                append_utf8(text, v);
-        }
-        if (text.size() == 1 && (static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7F))
-            text.clear();
-    }
+    fill_simple_texts(f, symbolic);
 
     // Widths.
     QPDFObjectHandle first_char = key_of(font, "/FirstChar");
@@ -312,6 +404,15 @@ TextFontRef build_text_font(QPDFObjectHandle font, const pdff::CachedFontData* p
         f->basefont = basefont.empty() ? basefont : basefont.substr(1);
         if (subtype == "/Type3") {
             f->kind = FontKind::type3;
+            QPDFObjectHandle tu = key_of(font, "/ToUnicode");
+            if (tu.isStream()) {
+                try {
+                    f->to_unicode = parse_to_unicode(to_unicode_bytes(tu, doc));
+                } catch (const std::exception&) {
+                    f->to_unicode = ToUnicodeMap();
+                }
+            }
+            build_type3(font, *f);
             return f;
         }
         QPDFObjectHandle d = font;
@@ -325,8 +426,18 @@ TextFontRef build_text_font(QPDFObjectHandle font, const pdff::CachedFontData* p
                 const std::string e = enc.getName();
                 f->identity = e == "/Identity-H" || e == "/Identity-V";
                 f->vertical = e.size() > 2 && e.compare(e.size() - 2, 2, "-V") == 0;
+                f->unicode_codes = e.rfind("/Uni", 0) == 0 &&
+                                   (e.find("-UCS2-") != std::string::npos || e.find("-UTF16-") != std::string::npos);
+            } else if (enc.isStream()) {
+                f->code_map = pdfi::detail::parse_cmap_stream(enc, 0);
+                if (f->code_map) {
+                    f->vertical = f->code_map->vertical;
+                    f->identity = f->code_map->identity && f->code_map->ranges.empty() && f->code_map->spaces.empty();
+                }
             }
-        } else if (subtype == "/Type1" || subtype == "/MMType1" || subtype == "/TrueType") {
+        } else if (subtype == "/Type1" || subtype == "/MMType1" || subtype == "/TrueType" || subtype == "/OpenType") {
+            // OpenType: a subtype some writers give a simple font whose
+            // program is OpenType; it is read as TrueType.
             f->kind = FontKind::simple;
         }
 
@@ -371,13 +482,17 @@ TextFontRef build_text_font(QPDFObjectHandle font, const pdff::CachedFontData* p
 
         if (f->kind == FontKind::type0) {
             read_cid_widths(d, *f);
-            if (f->cmap.ok && !f->cmap.symbol && name_of(key_of(d, "/Subtype")) == "/CIDFontType2")
+            // A CFF program in an OpenType wrapper brings a cmap as well;
+            // its glyphs are numbered by CID unless /CIDToGIDMap says otherwise.
+            if (f->cmap.ok && !f->cmap.symbol &&
+                (name_of(key_of(d, "/Subtype")) == "/CIDFontType2" || (!f->cff.cid_keyed && program->key == "/FontFile3")))
                 read_cid_to_gid(key_of(d, "/CIDToGIDMap"), *f);
             const std::string tu_name = name_of(tu);
             QPDFObjectHandle info = key_of(d, "/CIDSystemInfo");
+            // Text strings: some writers store them as UTF-16 with a byte order mark.
             QPDFObjectHandle registry = key_of(info, "/Registry"), ordering = key_of(info, "/Ordering");
-            const std::string order = registry.isString() && registry.getStringValue() == "Adobe" && ordering.isString()
-                                          ? ordering.getStringValue()
+            const std::string order = registry.isString() && registry.getUTF8Value() == "Adobe" && ordering.isString()
+                                          ? ordering.getUTF8Value()
                                           : std::string();
             f->cid_is_unicode = tu_name == "/Identity-H" || tu_name == "/Identity-V" || order == "UCS" ||
                                 (order == "Identity" && !f->has_program);
@@ -390,6 +505,25 @@ TextFontRef build_text_font(QPDFObjectHandle font, const pdff::CachedFontData* p
         // What was read stays; a decoder is always returned.
     }
     return f;
+}
+
+bool unusable_mapping(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != 0x7F && c < 0x80)
+            return false;
+        if (c >= 0x80) {
+            if (text.compare(i, 3, "\xEF\xBF\xBD") == 0) {
+                i += 2;
+                continue;
+            }
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string unmapped_cid_text(const TextFont& font, uint32_t cid)

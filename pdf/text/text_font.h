@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/text/cff_encoding.h"
@@ -26,6 +27,9 @@ class Doc;
 }
 namespace pdff {
 struct CachedFontData;
+}
+namespace pdfi::detail {
+struct CMapData;
 }
 
 namespace pdft {
@@ -56,7 +60,7 @@ struct TextFont {
     TrueTypeCmap cmap;
     // The cff or cmap read from the program reported success.
     bool program_decoded = false;
-    // Simple fonts, per one-byte code: glyph name, glyph id (0 none),
+    // Simple and Type 3 fonts, per one-byte code: glyph name, glyph id (0 none),
     // Unicode text (empty none) and advance in 1/1000 of text space
     // (-1 none).
     GlyphNameArray glyph_names;
@@ -68,6 +72,12 @@ struct TextFont {
     ToUnicodeMap to_unicode;
     // Type 0 font with /Encoding /Identity-H or /Identity-V.
     bool identity = false;
+    // Else, a Type 0 font's embedded CMap (code lengths and code -> CID),
+    // or a predefined Unicode CMap ("Uni...-UCS2-H", "Uni...-UTF16-H"):
+    // two-byte codes that are their own UTF-16 units and, as CIDs, left
+    // to the program (`unicode_codes`).
+    std::shared_ptr<const pdfi::detail::CMapData> code_map;
+    bool unicode_codes = false;
     double default_width = 1000;
     std::map<int32_t, double> cid_widths;
     // Type 0 over a TrueType program with a Unicode 'cmap': a code that
@@ -86,11 +96,21 @@ struct TextFont {
     std::map<uint32_t, uint32_t> code_for_unicode;
     // The widths come from a standard-14 table.
     bool std14_metrics = false;
+    // Text-space size of the glyphs per unit of font size: 1, except for a
+    // Type 3 font, where it is the height of /FontBBox through /FontMatrix
+    // (when that lies within 0.05 .. 20).
+    double size_scale = 1;
 
     TextFont() { widths.fill(-1.0); }
 };
 
 using TextFontRef = std::shared_ptr<const TextFont>;
+
+// A ToUnicode entry that spells nothing a reader could use: only control
+// characters, NUL or U+FFFD (what a damaged map or one written for another
+// font leaves). The code is then spelled as if the map had no entry. An
+// empty entry is the writer's choice of no text and stays usable.
+bool unusable_mapping(std::string_view text);
 
 // The text of a Type 0 code that ToUnicode leaves out: its glyph's character
 // in the program's cmap (cid_text_from_cmap), else the code as a code point

@@ -5,7 +5,8 @@
 //
 // Pages are separated by a form feed. --pages stops after the first N pages;
 // --kinds prints, per page on standard error, "page N type3=A vertical=B
-// undecodable=C": the shows the text layer could not decode, by kind;
+// undecodable=C": the Type 3 and vertical shows met and the fonts the text
+// layer could not read;
 // --glyphs prints, per glyph on standard error and in reading order, its
 // page, block, origin, width, advance, size and text (for finding why words
 // break or join where they should not).

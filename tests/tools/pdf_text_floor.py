@@ -7,12 +7,14 @@ MIN_EITHER of the pages on which the two readers agree with each other, or
 when a file crashes or times out.
 
   pdf_text_floor.py --program BUILD/tests/pdf_text_corpus --shared SHARED_DIR
-                    [--max-pages 20] [--jobs 2] [--list]
+                    [--max-pages 20] [--jobs 2] [--list] [--count-undecodable]
 
 Words are compared as multisets after NFKC normalisation (so ligatures count
 as their letters); a page agrees when the word F1 score is at least 0.9.
 Pages on which we met Type 3, vertical or otherwise undecodable text are
-counted apart. Exit 77 (a skip for CTest) when the corpus or a reader is
+counted apart, unless --count-undecodable counts them like any other (what
+the document model's page text must meet: no text only where the readers
+have none either). Exit 77 (a skip for CTest) when the corpus or a reader is
 missing.
 """
 import argparse
@@ -120,6 +122,8 @@ def main():
     ap.add_argument('--max-pages', type=int, default=20)
     ap.add_argument('--jobs', type=int, default=2)
     ap.add_argument('--list', action='store_true', help='list the pages that disagree')
+    ap.add_argument('--count-undecodable', action='store_true',
+                    help='score the pages with undecodable text like the others')
     a = ap.parse_args()
     corpus = os.path.join(a.shared, 'corpora', 'pdf')
     manifest = os.path.join(corpus, 'MANIFEST.tsv')
@@ -150,7 +154,7 @@ def main():
                     r['file'] = name
                 rows.extend(result)
 
-    decodable = [r for r in rows if not r['undecodable']]
+    decodable = [r for r in rows if a.count_undecodable or not r['undecodable']]
     apart = len(rows) - len(decodable)
 
     def share(sel, key):

@@ -2,6 +2,7 @@
 // once or in the background, installing the scene, cancelling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -296,4 +297,29 @@ TEST(PdfModelProjection, FacingPagesAndTheGridReuseEveryResidentPage)
     EXPECT_EQ(model->residentPages(), resident);
     EXPECT_EQ(model->contentRevision(), revision);
     EXPECT_EQ(modeltest::full_pages(*model->masterScene()).size(), resident.size());
+}
+
+TEST(PdfModelProjection, PagingThroughKeepsParsedOnlyWhatTheProjectionHolds)
+{
+    // 60 pages, each projected at once in turn: the parsed content kept
+    // afterwards is that of the resident pages and the few used last, not
+    // of every page met (all of them fit the byte budget).
+    auto model = modeltest::open(modeltest::pages_pdf(60));
+    for (int i = 0; i < 60; ++i) {
+        const Rect r = page_rect(i);
+        model->ensurePagesProjectedInWorldX(r.x, r.y, r.w, r.h);
+    }
+    const std::vector<int32_t> resident = model->residentPages();
+    ASSERT_FALSE(resident.empty());
+    EXPECT_LE(resident.size(), static_cast<size_t>(VXMPdfModel::kResidentBudget));
+    model->vxm_withDoc([&](pdfm::Doc& doc) {
+        int32_t parsed_outside = 0;
+        for (size_t row = 0; row < doc.rows.size(); ++row)
+            if (doc.rows[row].content &&
+                !std::binary_search(resident.begin(), resident.end(), static_cast<int32_t>(row)))
+                ++parsed_outside;
+        EXPECT_LE(parsed_outside, 6);
+        // The last page projected is still parsed.
+        EXPECT_TRUE(doc.rows[doc.row_at(59)].content != nullptr);
+    });
 }

@@ -268,4 +268,67 @@ TEST(RenderCache, FormsAreParsedOncePerDocument)
     EXPECT_EQ(second.forms_parsed, 0u);
 }
 
+TEST(RenderCache, APageKeepsItsOwnEntriesAndCarriesOnlySomeOfTheEarlierPages)
+{
+    using pdfi::detail::CacheKey;
+    using pdfi::detail::RenderCache;
+    const uint64_t k = RenderCache::key_overhead("");
+    RenderCache cache(100000);
+    auto c = content_of("0 0 m 1 1 l S");
+    std::shared_ptr<const pdfc::ContentList> out;
+    const CacheKey a{2, 1, 0, {}}, b{2, 2, 0, {}}, d{2, 3, 0, {}}, e{2, 4, 0, {}};
+    // Page 0 stores a and b (older first).
+    cache.begin_page(0);
+    cache.put_content(a, c, 3000);
+    cache.put_content(b, c, 3000);
+    EXPECT_EQ(cache.end_page(1000), 0u);  // its own entries stay, whatever the carry-over
+    // Drawn again, page 0 still owns both.
+    cache.begin_page(0);
+    EXPECT_EQ(cache.end_page(1000), 0u);
+    EXPECT_EQ(cache.size(), 2u);
+    // Page 1 stores e; page 2 uses a again and stores d. Of what earlier
+    // pages left, the most recent that fits the carry-over (e) stays; b,
+    // older, does not fit beside it.
+    cache.begin_page(1);
+    cache.put_content(e, c, 2000);
+    EXPECT_EQ(cache.end_page(100000), 0u);
+    cache.begin_page(2);
+    EXPECT_TRUE(cache.find_content(a, out));
+    cache.put_content(d, c, 3000);
+    EXPECT_EQ(cache.end_page(4000 + k), 3000 + k);
+    EXPECT_TRUE(cache.find_content(a, out));
+    EXPECT_FALSE(cache.find_content(b, out));
+    EXPECT_TRUE(cache.find_content(d, out));
+    EXPECT_TRUE(cache.find_content(e, out));
+    EXPECT_EQ(cache.bytes_in_use(), 8000 + 3 * k);
+    // With no carry-over, only the page's own entries stay.
+    cache.begin_page(3);
+    EXPECT_TRUE(cache.find_content(d, out));
+    EXPECT_EQ(cache.end_page(0), 5000 + 2 * k);
+    EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST(RenderCache, ImagesOfAnEarlierPageAreDroppedAfterTheNextPage)
+{
+    // Two pages, each with its own image; drawing page 2 leaves page 1's
+    // decoded image only within the carry-over, which it exceeds.
+    const std::string image = pdftest::stream_obj("/Type /XObject /Subtype /Image /Width 2048 /Height 2048 "
+                                                  "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /ASCIIHexDecode",
+                                                  std::string(2048 * 2048 * 2, '8') + ">");
+    const std::string other = pdftest::replace_all(image, std::string(64, '8'), std::string(64, '4'));
+    auto doc = rtest::open(pdftest::raw_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Resources << /XObject << /I 6 0 R >> >> >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Resources << /XObject << /I 7 0 R >> >> >>",
+         pdftest::stream_obj("", "q 200 0 0 200 0 0 cm /I Do Q"), image, other}));
+    auto surface = gfx::Surface::MakeRaster(400, 400);
+    pdfi::RenderOptions options;
+    options.scale = 2;
+    pdfi::render_page(*doc, 0, surface->getCanvas(), options);
+    const uint64_t one = pdfi::detail::document_render_cache(*doc).bytes_in_use();
+    EXPECT_GT(one, pdfi::detail::kRenderCacheCarryOver);
+    pdfi::render_page(*doc, 1, surface->getCanvas(), options);
+    EXPECT_LT(pdfi::detail::document_render_cache(*doc).bytes_in_use(), one + pdfi::detail::kRenderCacheCarryOver);
+}
+
 }  // namespace

@@ -509,6 +509,9 @@ TEST(GlyphTable, WordBreaksFromPlacement)
         const char* name;
         const char* content;
         const char* text;
+        // pdftotext reads the fixture alike (it takes wide letter spacing
+        // for word breaks).
+        bool peer = true;
     };
     const Case cases[] = {
         // Letter spacing taken back inside words by kerns, left between
@@ -521,6 +524,19 @@ TEST(GlyphTable, WordBreaksFromPlacement)
         {"stacked", "BT /F1 10 Tf 72 700 Td (n) Tj ET BT /F1 10 Tf 72 700 Td (m) Tj ET", "n m"},
         // A gap out to a page number does not hide the narrower one.
         {"wide gap", "BT /F1 10 Tf 72 700 Td (1) Tj 15 0 Td (Foo) Tj 300 0 Td (9) Tj ET", "1 Foo 9"},
+        // Words set apart by TJ offsets or Td moves alone, no space glyph.
+        {"TJ-spaced line", "BT /F1 10 Tf 72 700 Td [(Hello)-400(World)-350(again)] TJ ET", "Hello World again"},
+        {"Td-spaced line", "BT /F1 10 Tf 72 700 Td (Hello) Tj 27 0 Td (World) Tj ET", "Hello World"},
+        // Wide character spacing spreads one word without breaking it, and
+        // a word gap on top of it still breaks.
+        {"wide Tc word", "BT /F1 10 Tf 6 Tc 72 700 Td (employee) Tj ET", "employee", false},
+        // Too short to learn a gap from: spread by Tc alone, still a word;
+        // the same gaps set by moves are letters apart.
+        {"wide Tc short word", "BT /F1 10 Tf 6 Tc 72 700 Td (cab) Tj ET", "cab", false},
+        {"spaced letters", "BT /F1 10 Tf 72 700 Td (c) Tj 11 0 Td (a) Tj 11.56 0 Td (b) Tj ET", "c a b"},
+        {"wide Tc words", "BT /F1 10 Tf 6 Tc 72 700 Td [(employee)-900(benefits)] TJ ET", "employee benefits", false},
+        // A new line by T* and by a move down is a line break.
+        {"lines", "BT /F1 10 Tf 12 TL 72 700 Td (one) Tj T* (two) Tj 0 -12 Td (three) Tj ET", "one\ntwo\nthree"},
     };
     const bool peer = pdftest::have_tool("pdftotext");
     for (const Case& c : cases) {
@@ -529,10 +545,137 @@ TEST(GlyphTable, WordBreaksFromPlacement)
                                                    {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
         auto doc = open(pdf);
         EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), c.text);
-        if (peer) {
+        if (peer && c.peer) {
             EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
         }
     }
+}
+
+TEST(GlyphTable, FontsWithoutUsableToUnicode)
+{
+    // Each font is object 5 (resource /F1); further objects follow from 6.
+    struct Case {
+        const char* name;
+        const char* content;
+        std::vector<std::string> objects;
+        const char* text;
+        // pdftotext reads the fixture alike (not where it needs CMap files).
+        bool peer = true;
+    };
+    const std::string proc = pdftest::stream_obj("", "500 0 d0");
+    const std::string type3 =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /H 6 0 R /i 6 0 R /a65 6 0 R /a66 6 0 R /achar 6 0 R >> /FirstChar 1 /LastChar 97 "
+        "/Widths [600 300 63 [0] 62 [0]] ";
+    const Case cases[] = {
+        {"Type 3 with glyph names", "BT /F1 10 Tf 72 700 Td (\001\002) Tj ET",
+         {type3 + "/Encoding << /Type /Encoding /Differences [1 /H /i] >> >>", proc}, "Hi"},
+        // Names that are the code in decimal, and a name of the font's own
+        // at a printable code.
+        {"Type 3 with numbered names", "BT /F1 10 Tf 72 700 Td (AB) Tj 0 -20 Td (a) Tj ET",
+         {type3 + "/Encoding << /Type /Encoding /Differences [65 /a65 /a66 97 /achar] >> >>", proc}, "AB\na"},
+        {"Differences without ToUnicode", "BT /F1 10 Tf 72 700 Td <0102030304> Tj ET",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [1 /H /e /l /o] >> >>"},
+         "Hello"},
+        // A map whose entries are U+FFFD and a control character: the
+        // encoding spells them.
+        {"damaged ToUnicode", "BT /F1 10 Tf 72 700 Td (Hi) Tj ET",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>",
+          pdftest::stream_obj("", "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                  "2 beginbfchar <48> <FFFD> <69> <0001> endbfchar")},
+         "Hi", false},
+        // A predefined Unicode CMap: the codes are UTF-16.
+        {"UCS-2 CMap", "BT /F1 10 Tf 72 700 Td <00480069> Tj ET",
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H /DescendantFonts [6 0 R] >>",
+          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << /Registry (Adobe) "
+          "/Ordering (GB1) /Supplement 2 >> /DW 1000 >>"},
+         "Hi", false},
+        // An embedded CMap of one-byte codes, spelled through ToUnicode by code.
+        {"embedded CMap", "BT /F1 10 Tf 72 700 Td (Hi) Tj ET",
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding 7 0 R /DescendantFonts [6 0 R] "
+          "/ToUnicode 8 0 R >>",
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe) "
+          "/Ordering (Identity) /Supplement 0 >> /DW 500 >>",
+          pdftest::stream_obj("/Type /CMap /CMapName /OneByte", "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                                           "1 begincidrange <00> <FF> 100 endcidrange"),
+          pdftest::stream_obj("", "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                  "2 beginbfchar <48> <0048> <69> <0069> endbfchar")},
+         "Hi"},
+    };
+    const bool peer = pdftest::have_tool("pdftotext");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdftest::text_page(c.content, "/Font << /F1 5 0 R >>", c.objects);
+        auto doc = open(pdf);
+        const GlyphTable table = vxm_pdftext::build_glyph_table(*doc, 0);
+        EXPECT_EQ(table_text(table), c.text);
+        const pdft::PageText runs = pdft::extract_page_runs(*doc, 0, nullptr);
+        EXPECT_EQ(runs.stats.fonts_undecodable, 0);
+        EXPECT_EQ(runs.stats.glyphs_no_unicode, 0);
+        if (peer && c.peer) {
+            EXPECT_EQ(words_of(pdftest::pdftotext(pdf)), words_of(c.text));
+        }
+    }
+}
+
+TEST(GlyphTable, AnnotationAppearancesFollowTheContent)
+{
+    // Object 5 is Helvetica; 6 and 7 are annotations, 8 and 9 their
+    // appearances. The page's own text sits below both.
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    auto appearance = [](const std::string& text) {
+        return pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /H 5 0 R "
+                                   ">> >>",
+                                   "BT /H 10 Tf 2 5 Td (" + text + ") Tj ET");
+    };
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string second;
+        const char* text;
+    };
+    const std::string sig = "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature1) /Rect [300 700 500 720] "
+                            "/F 4 /AP << /N 8 0 R >> >>";
+    const std::string box = "<< /Type /Annot /Subtype /FreeText /Rect [72 740 272 760] /F 4 /AP << /N 9 0 R >> >>";
+    const Case cases[] = {
+        // A signature and a text box: after the content, the upper first.
+        {"signed field and text box", sig, box, "Body text\nNote here\nDigitally signed by Alice"},
+        // Hidden (2) and no-view (32) annotations are not read.
+        {"hidden", pdftest::replace_all(sig, "/F 4", "/F 6"), pdftest::replace_all(box, "/F 4", "/F 36"),
+         "Body text"},
+        // A checkbox's appearance is chosen by /AS.
+        {"appearance state",
+         "<< /Type /Annot /Subtype /Widget /FT /Btn /Rect [300 700 500 720] /AS /On /AP << /N << /On 8 0 R "
+         "/Off 9 0 R >> >> >>",
+         box, "Body text\nNote here\nDigitally signed by Alice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = pdftest::text_page(
+            "BT /F1 10 Tf 72 600 Td (Body text) Tj ET", "/Font << /F1 5 0 R >>",
+            {font, c.first, c.second, appearance("Digitally signed by Alice"), appearance("Note here")},
+            "/Annots [6 0 R 7 0 R]");
+        auto doc = open(pdf);
+        const GlyphTable table = vxm_pdftext::build_glyph_table(*doc, 0);
+        EXPECT_EQ(table_text(table), c.text);
+        // Appearance glyphs belong to no operator of the page.
+        for (const Glyph& g : table.glyphs)
+            if (g.y > 650)
+                EXPECT_EQ(g.op, -1);
+        // The editing and redaction walks keep to the content.
+        EXPECT_EQ(pdft::extract_page_runs(*doc, 0, nullptr).objects.size(), 1u);
+    }
+}
+
+TEST(GlyphTable, AShadowSetAPointOffIsOverprint)
+{
+    // Narrow glyphs overlap too little for the box rule; the origins are
+    // close. The two l's side by side stay.
+    const std::string pdf = pdftest::text_page(
+        "BT /F1 10 Tf 72 700 Td (illicit) Tj ET BT /F1 10 Tf 72.96 699.04 Td (illicit) Tj ET", "/Font << /F1 5 0 R >>",
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    auto doc = open(pdf);
+    EXPECT_EQ(table_text(vxm_pdftext::build_glyph_table(*doc, 0)), "illicit");
 }
 
 }  // namespace

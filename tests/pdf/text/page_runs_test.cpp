@@ -150,7 +150,13 @@ TEST(PageRuns, Type0AndType3Shows)
     EXPECT_EQ(g[4].code, 1);                // the odd last byte is a code of its own
     EXPECT_EQ(g[4].byte_offset, 8);
     EXPECT_EQ(g[4].gid, 1);
-    EXPECT_TRUE(page.objects[0].runs[1].glyphs.empty());
+    // The Type 3 glyph is spelled by its name and advances by its width
+    // through the font matrix (1 glyph unit = 1 text-space unit here).
+    const auto& t3 = page.objects[0].runs[1].glyphs;
+    ASSERT_EQ(t3.size(), 1u);
+    EXPECT_EQ(t3[0].text, "A");
+    EXPECT_DOUBLE_EQ(t3[0].advance, 10.0);
+    // Still counted: redaction cannot know where a glyph procedure draws.
     EXPECT_EQ(page.stats.type3_shows, 1);
     EXPECT_EQ(page.stats.glyphs_no_unicode, 0);
 }

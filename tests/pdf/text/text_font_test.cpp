@@ -59,8 +59,12 @@ TEST(TextFont, KindsAndIdentity)
     EXPECT_EQ(t3->kind, pdft::FontKind::type3);
     EXPECT_EQ(t3->basefont, "Sketch");
     EXPECT_EQ(t3->font_key, "3_0");  // after the empty document's own two objects
-    EXPECT_TRUE(t3->glyph_names[65].empty());
-    EXPECT_EQ(t3->widths[65], -1.0);
+    // Type 3: glyph names from the differences, widths through the default
+    // font matrix (glyph space in thousandths).
+    EXPECT_EQ(t3->glyph_names[65], "A");
+    EXPECT_EQ(text_of(*t3, 65), "A");
+    EXPECT_DOUBLE_EQ(t3->widths[65], 500.0);
+    EXPECT_DOUBLE_EQ(t3->size_scale, 1.0);
 
     struct Case {
         const char* encoding;
