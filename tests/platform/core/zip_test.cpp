@@ -54,7 +54,7 @@ TEST(FeedbackZip, OneEntryReadBackByUnzipAndPython) {
       {"empty.txt", "", 0},
   };
   for (const Case& c : cases) {
-    const std::optional<std::string> zip = feedbackZipSingleEntry(c.name, c.data);
+    const std::optional<std::string> zip = makeSingleFileZip(c.name, c.data);
     ASSERT_TRUE(zip) << c.name;
     EXPECT_EQ(zip->substr(0, 4), "PK\x03\x04");
     const std::string path = zipTestWrite(*zip);
@@ -71,10 +71,10 @@ TEST(FeedbackZip, OneEntryReadBackByUnzipAndPython) {
 }
 
 TEST(FeedbackZip, Refusals) {
-  EXPECT_FALSE(feedbackZipSingleEntry("", "data"));
-  EXPECT_FALSE(feedbackZipSingleEntry(std::string(65536, 'n'), "data"));
-  EXPECT_TRUE(feedbackZipSingleEntry(std::string(65535, 'n'), "data"));
+  EXPECT_FALSE(makeSingleFileZip("", "data"));
+  EXPECT_FALSE(makeSingleFileZip(std::string(65536, 'n'), "data"));
+  EXPECT_TRUE(makeSingleFileZip(std::string(65535, 'n'), "data"));
   // Only the length is looked at before the refusal.
   const char tiny[1] = {0};
-  EXPECT_FALSE(feedbackZipSingleEntry("big.pdf", std::string_view(tiny, 4294967280ull)));
+  EXPECT_FALSE(makeSingleFileZip("big.pdf", std::string_view(tiny, 4294967280ull)));
 }
