@@ -25,6 +25,7 @@
 #include "app/shell/new_document_controller.h"
 #include "app/shell/single_instance.h"
 #include "engines/core/editor_engine.h"
+#include "engines/core/reporting.h"
 #include "engines/native/skia_engine.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
@@ -47,17 +48,6 @@ QFrame* divider(QWidget* parent) {
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   return line;
-}
-
-// The last n characters (code points) of UTF-8 text.
-std::string lastCharacters(const std::string& text, size_t n) {
-  size_t count = 0;
-  size_t i = text.size();
-  while (i > 0 && count < n) {
-    --i;
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
-  }
-  return text.substr(i);
 }
 
 }  // namespace
@@ -103,7 +93,7 @@ VXMDiagnosticLogPost vxmDiagnosticLogPost(const std::string& logText, const std:
       {"bundle", feedbackBundleIdentifier()},
       {"repo", sourceRepositoryAddress()},
       {"build_type", buildChannel()},
-      {"message", "[diagnostic-log]\n" + lastCharacters(logText, kLogTail)},
+      {"message", "[diagnostic-log]\n" + vxmLastCharacters(logText, kLogTail)},
       {"context", {{"source", "debug-logs"}, {"repo", sourceRepositoryAddress()}}},
   };
   VXMHTTPRequest request;

@@ -175,6 +175,16 @@ std::string vxmFirstCharacters(std::string_view text, std::size_t n) {
   return std::string(text.substr(0, i));
 }
 
+std::string vxmLastCharacters(std::string_view text, std::size_t n) {
+  std::size_t count = 0;
+  std::size_t i = text.size();
+  while (i > 0 && count < n) {
+    --i;
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+  }
+  return std::string(text.substr(i));
+}
+
 bool VXMReportRateLimit::shouldSend(const std::string& key, double now) {
   if (auto it = last_sent_.find(key); it != last_sent_.end() && now - it->second < 60) return false;
   last_sent_[key] = now;

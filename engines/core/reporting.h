@@ -108,8 +108,9 @@ struct VXMErrorReport {
 // How many characters (code points) of a report's text and stack leave.
 inline constexpr std::size_t kVXMErrorReportTextLimit = 2000;
 inline constexpr std::size_t kVXMErrorReportStackLimit = 8000;
-// The first n characters (code points) of UTF-8 text.
+// The first, or the last, n characters (code points) of UTF-8 text.
 std::string vxmFirstCharacters(std::string_view text, std::size_t n);
+std::string vxmLastCharacters(std::string_view text, std::size_t n);
 
 // The rate limit of error reports: a key leaves at most once a minute (a
 // refused key's time is set too, so it waits a full minute again) and at

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "engines/core/reporting.h"
 #include "platform/core/files.h"
 #include "platform/tolvendi/utf8.h"
 #include "services/feedback/feedback_backend.h"
@@ -38,13 +39,7 @@ std::optional<std::string> diagnosticLogTail(const std::string& path) {
   std::error_code ec;
   const std::optional<std::string> text = platform::read_regular_file(path, 256u << 20, ec);
   if (!text || !tolvendi::utf8::valid(*text)) return std::nullopt;
-  std::size_t count = 0;
-  std::size_t i = text->size();
-  while (i > 0 && count < kDiagnosticLogTail) {
-    --i;
-    if ((static_cast<unsigned char>((*text)[i]) & 0xC0) != 0x80) ++count;
-  }
-  return text->substr(i);
+  return vxmLastCharacters(*text, kDiagnosticLogTail);
 }
 
 nlohmann::json diagnosticDocument(const VXMDiagnosticSources::Document& document) {

@@ -1,12 +1,14 @@
 #include "services/feedback/error_reporter.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
 #include "engines/core/reporting.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
+#include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
 #include "platform/tolvendi/text.h"
 #include "services/ai/http_request.h"
@@ -22,8 +24,21 @@ std::string errorReporterTrimBlanks(const std::string& text) {
   return text.substr(a, b - a + 1);
 }
 
+// The settings are read on the main thread: a report made elsewhere is
+// built and sent there, one turn later.
 void errorReporterSendNow(const VXMErrorReport& report) {
-  postErrorReport(errorReportJSON(report, feedbackHostName()));
+  if (platform::MainQueue::is_main_thread()) {
+    postErrorReport(errorReportJSON(report, feedbackHostName()));
+    return;
+  }
+  platform::MainQueue::shared().post([report] { postErrorReport(errorReportJSON(report, feedbackHostName())); });
+}
+
+// The switch and the address as last read on the main thread, for reports
+// made on other threads.
+std::atomic<bool>& errorReporterEnabledSnapshot() {
+  static std::atomic<bool> enabled{false};
+  return enabled;
 }
 
 // The health check's repeating wait, kept for the rest of the process.
@@ -67,10 +82,20 @@ void errorReporterArmHealth() {
 }  // namespace
 
 bool remoteErrorReportsEnabled() {
-  return sendDiagnosticLogsEnabled() && !feedbackURL(feedbackEndpoint(), "/report").empty();
+  if (!platform::MainQueue::is_main_thread()) return errorReporterEnabledSnapshot().load();
+  const bool enabled = sendDiagnosticLogsEnabled() && !feedbackURL(feedbackEndpoint(), "/report").empty();
+  errorReporterEnabledSnapshot() = enabled;
+  return enabled;
 }
 
-void installRemoteErrorReporter() { vxm_set_error_report_sender(errorReporterSendNow, remoteErrorReportsEnabled); }
+void installRemoteErrorReporter() {
+  // Every change of the settings renews the snapshot.
+  static const std::uint64_t observer =
+      platform::UserDefaults::addDidChangeObserver([] { remoteErrorReportsEnabled(); });
+  (void)observer;
+  remoteErrorReportsEnabled();
+  vxm_set_error_report_sender(errorReporterSendNow, remoteErrorReportsEnabled);
+}
 
 nlohmann::json errorReportJSON(const VXMErrorReport& report, const std::string& host) {
   nlohmann::json json = feedbackReportBase();

@@ -2,6 +2,7 @@
 // Python's zipfile: names in UTF-8, deflated or stored, and the refusals.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,4 +78,33 @@ TEST(FeedbackZip, Refusals) {
   // Only the length is looked at before the refusal.
   const char tiny[1] = {0};
   EXPECT_FALSE(makeSingleFileZip("big.pdf", std::string_view(tiny, 4294967280ull)));
+}
+
+TEST(FeedbackZip, ListedWithItsNameTimeAndPermissions) {
+  const std::time_t before = std::time(nullptr);
+  const std::optional<std::string> zip = makeSingleFileZip("report \xC3\xA9t\xC3\xA9.pdf", std::string(5000, 'x'));
+  ASSERT_TRUE(zip);
+  const std::string path = zipTestWrite(*zip);
+  const auto [rc, listing] = zipTestRun({"unzip", "-l", path});
+  ASSERT_EQ(rc, 0) << listing;
+  EXPECT_NE(listing.find("report \xC3\xA9t\xC3\xA9.pdf"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" 1 file"), std::string::npos) << listing;
+  // The entry's time is the time of writing, to the minute unzip shows
+  // (either side of a minute's turn).
+  bool timeShown = false;
+  for (std::time_t t : {before, before + 60, before - 60}) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    for (const char* form : {"%Y-%m-%d %H:%M", "%m-%d-%Y %H:%M"}) {
+      char stamp[32];
+      std::strftime(stamp, sizeof stamp, form, &local);
+      timeShown = timeShown || listing.find(stamp) != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(timeShown) << listing;
+  const auto [rc2, info] = zipTestRun({"zipinfo", path});
+  ASSERT_EQ(rc2, 0) << info;
+  EXPECT_NE(info.find("-rw-r--r--"), std::string::npos) << info;
+  EXPECT_NE(info.find(" defN "), std::string::npos) << info;
+  std::filesystem::remove(path);
 }
