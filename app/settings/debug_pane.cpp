@@ -1,6 +1,7 @@
 #include "app/settings/debug_pane.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFrame>

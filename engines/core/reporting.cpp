@@ -281,7 +281,10 @@ void reportDeadPath(std::string_view key, const std::optional<std::string>& deta
 
 bool vxm_dead_path_reported(std::string_view key) {
   const std::string trimmed = tolvendi::trim(key);
+  const std::string withDetail = trimmed + " \u00AB";
   Reporter& r = reporter();
   std::lock_guard<std::mutex> lock(r.mu);
-  return r.deadPaths.count(trimmed) != 0;
+  if (r.deadPaths.count(trimmed) != 0) return true;
+  const auto next = r.deadPaths.lower_bound(withDetail);
+  return next != r.deadPaths.end() && next->starts_with(withDetail);
 }

@@ -152,5 +152,5 @@ double vxm_error_report_now();
 // "dead-path". An empty key reports nothing.
 void reportDeadPath(std::string_view key, const std::optional<std::string>& detail = std::nullopt,
                     const std::optional<std::string>& tool = std::nullopt);
-// Whether the (trimmed) key was reported in this run.
+// Whether the (trimmed) key was reported in this run, with or without a detail.
 bool vxm_dead_path_reported(std::string_view key);
