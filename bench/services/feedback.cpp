@@ -5,6 +5,7 @@
 // - one outbox pass over 50 stored 5 MiB reports to a loopback server
 //   beside curl posting the same bodies in turn (goal: within 1.5x of curl's
 //   time, resident growth below two reports; the counter "growth_MiB").
+//   The backend runs in a process of its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,10 +16,9 @@
 #include <string>
 #include <thread>
 
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/core/heap.h"
 #include "platform/core/main_queue.h"
@@ -101,25 +101,51 @@ void BM_ZipQ6Of50MB(benchmark::State& state) {
 }
 BENCHMARK(BM_ZipQ6Of50MB)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
+// A loopback backend in a process of its own (python3's HTTP server), so
+// that the outbox's resident memory is its own: answers every POST with {}.
 struct FeedbackBenchServer {
-  httplib::Server server;
+  pid_t pid = -1;
   int port = 0;
-  std::thread thread;
   FeedbackBenchServer() {
-    server.set_payload_max_length(64u << 20);
-    server.Post(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const fs::path script = fs::path(feedbackBenchFolder().path()) / "backend.py";
+    const fs::path portFile = fs::path(feedbackBenchFolder().path()) / "port";
+    std::ofstream(script) << "import sys\n"
+                             "from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer\n"
+                             "class H(BaseHTTPRequestHandler):\n"
+                             "    protocol_version = 'HTTP/1.1'\n"
+                             "    def do_POST(self):\n"
+                             "        n = int(self.headers.get('Content-Length', '0'))\n"
+                             "        while n > 0:\n"
+                             "            n -= len(self.rfile.read(min(n, 1 << 20)))\n"
+                             "        self.send_response(200)\n"
+                             "        self.send_header('Content-Type', 'application/json')\n"
+                             "        self.send_header('Content-Length', '2')\n"
+                             "        self.end_headers()\n"
+                             "        self.wfile.write(b'{}')\n"
+                             "    def log_message(self, *a):\n"
+                             "        pass\n"
+                             "s = ThreadingHTTPServer(('127.0.0.1', 0), H)\n"
+                             "open(sys.argv[1] + '.tmp', 'w').write(str(s.server_address[1]))\n"
+                             "import os; os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
+                             "s.serve_forever()\n";
+    pid = ::fork();
+    if (pid == 0) {
+      ::execlp("python3", "python3", script.c_str(), portFile.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 200 && !fs::exists(portFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::ifstream(portFile) >> port;
   }
   ~FeedbackBenchServer() {
-    server.stop();
-    thread.join();
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
   }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
   static FeedbackBenchServer& shared() {
-    static FeedbackBenchServer* s = new FeedbackBenchServer;
-    return *s;
+    static FeedbackBenchServer server;
+    return server;
   }
 };
 

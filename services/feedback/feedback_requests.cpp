@@ -42,9 +42,12 @@ std::string feedbackMultipartBoundary() {
 
 std::optional<VXMFeedbackRequest> outboxRequestBody(const std::filesystem::path& file) {
   std::error_code ec;
-  const std::optional<std::string> text = platform::read_regular_file(file, kFeedbackMaxOutboxFile, ec);
+  std::optional<std::string> text = platform::read_regular_file(file, kFeedbackMaxOutboxFile, ec);
   if (!text) return std::nullopt;
   const nlohmann::json stored = nlohmann::json::parse(*text, nullptr, false);
+  // A report's file is as large as its attachments: only one copy at a time
+  // beside the one being built.
+  text.reset();
   if (!stored.is_object()) return std::nullopt;
   const auto payload = stored.find("payload");
   if (payload == stored.end() || !payload->is_object()) return std::nullopt;
