@@ -119,6 +119,39 @@ TEST(OutboxRequest, ReadsTheStoredReport) {
   EXPECT_FALSE(outboxRequestBody(uploadTestFile("bad.json", badVideo.dump())));
 }
 
+TEST(OutboxRequest, AnyLayoutOfTheFileGivesThePayloadAndItsId) {
+  const struct {
+    const char* text;
+    double id;
+  } cases[] = {
+      {R"({"attempts":0,"enqueuedAt":1,"id":1700000000123,"payload":{"message":"m","images":[{"mime":"image/png","dataB64":"AAAA"}]}})",
+       1700000000123},
+      {"{\n  \"payload\" : { \"message\" : \"a\\\"b\\u00e9\\n\", \"n\": [1, -2.5e3, true, null] } ,\n  \"id\": 3.5 }\n", 3.5},
+      {"\xEF\xBB\xBF{\"id\":2,\"payload\":{\"message\":\"bom\"}}", 2},
+      {R"({"payload":{"message":"first"},"payload":{"message":"second"},"id":4})", 4},
+      {R"({"p\u0061yload":{"message":"escaped key"},"id":5})", 5},
+      {R"({"id":"6","payload":{"message":"text id"}})", 0},
+      {R"({"id":7,"id":8,"payload":{"message":"\ud83d\ude00","deep":[[[[{"a":[{}]}]]]]}})", 8},
+      {R"({"payload":{"images":[{"mime":"video\/mp4","dataB64":"AAAA"}]},"id":9})", 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto request = outboxRequestBody(uploadTestFile("layout.json", c.text));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->id, c.id);
+    const json stored = json::parse(c.text);
+    if (request->contentType == "application/json") {
+      EXPECT_EQ(json::parse(request->body), stored.at("payload"));
+    } else {
+      EXPECT_TRUE(containsVideo(stored.at("payload")));
+    }
+  }
+  for (const char* broken : {R"({"id":1,"payload":{"message":"m"})", R"({"id":1,"payload":{"message":"m"}} x)",
+                             "{\"id\":1,\"payload\":{\"message\":\"\xff\"}}", R"({"id":01,"payload":{}})",
+                             R"({"id":1,"payload":{"message":"tab	inside"}})"})
+    EXPECT_FALSE(outboxRequestBody(uploadTestFile("broken.json", broken))) << broken;
+}
+
 TEST(ReplyJudgement, EveryRow) {
   using D = VXMFeedbackDelivery;
   const auto answer = [](long status, std::string body = {}) {
