@@ -1,9 +1,7 @@
 #include "app/compare/compare_windows_install.h"
 
 #include <QSysInfo>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <utility>
 
 #include "app/commands/render_test_windows.h"
@@ -13,6 +11,7 @@
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/app_info.h"
 #include "services/ai/ai_backend.h"
+#include "services/feedback/feedback_backend.h"
 #include "services/ai/http_request.h"
 #include "services/compare/auto_scan.h"
 
@@ -71,9 +70,9 @@ std::function<bool()>& vxmAutoScanCompareToolsSwitch() {
 
 VXMTicketSettings vxmFeedbackTicketSettings(platform::UserDefaults& defaults) {
   VXMTicketSettings s;
-  s.endpoint = vxmFeedbackEndpoint(defaults);
-  s.ingestKey = vxmFeedbackIngestKey(defaults);
-  s.deviceId = vxmFeedbackDeviceId(defaults);
+  s.endpoint = feedbackEndpoint(defaults);
+  s.ingestKey = feedbackIngestKey(defaults, feedbackKeyStore());
+  s.deviceId = feedbackDeviceId(defaults);
   const tolvendi::TLMacAppInfo& info = tolvendi::TLMacAppInfo::shared();
   const std::string bundle = info.bundleIdentifier();
   if (!bundle.empty() && bundle.front() != '(') s.bundleId = bundle;
@@ -81,18 +80,8 @@ VXMTicketSettings vxmFeedbackTicketSettings(platform::UserDefaults& defaults) {
   const tolvendi::TLBundle& main = tolvendi::TLBundle::main();
   s.version = main.releaseVersionNumber().value_or("unknown");
   s.buildVersion = main.buildVersionNumber();
-  // os-release's PRETTY_NAME.
-  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-    std::ifstream in(path);
-    if (!in) continue;
-    std::stringstream text;
-    text << in.rdbuf();
-    if (std::optional<std::string> name = tolvendi::os_release_pretty_name(text.str())) {
-      s.os = *name;
-      break;
-    }
-  }
-  s.buildType = vxmBuildChannel();
+  s.os = osVersionString();
+  s.buildType = buildChannel();
   const std::string host = QSysInfo::machineHostName().toStdString();
   if (!host.empty()) s.host = host;
   s.transport = curlTransport;

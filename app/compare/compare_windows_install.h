@@ -14,11 +14,11 @@ class UserDefaults;
 
 void vxmInstallCompareWindows();
 
-// The feedback backend a rendering-test ticket goes to, from the user
-// defaults: "VXMFeedbackEndpoint" and "VXMFeedbackIngestKey" (none built in:
-// without an endpoint nothing is sent), the device id kept under
-// "VXMFeedbackDeviceID" (made once), the application's identity, the system
-// and the host, and libcurl as the transport.
+// The feedback backend a rendering-test ticket goes to, from the feedback
+// service's values (services/feedback/feedback_backend.h: the address, the
+// ingest key, the device id "VXMDeviceId", none built in: without an address
+// nothing is sent), the application's identity, the system and the host,
+// and libcurl as the transport.
 VXMTicketSettings vxmFeedbackTicketSettings(platform::UserDefaults& defaults);
 
 // The switch the automatic scan reads for the comparison tools (the

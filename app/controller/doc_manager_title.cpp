@@ -123,7 +123,7 @@ std::optional<VXMDocManager::NavigatorGeometry> VXMDocManager::navigatorGeometry
 }
 
 std::optional<std::string> VXMDocManager::evaluateEditorScript(const std::string& script) {
-  reportDeadPath("rawjs:" + scriptPreview(script), std::string(vxm_tool_raw_value(current_tool)));
+  reportDeadPath("rawjs:" + scriptPreview(script), std::nullopt, std::string(vxm_tool_raw_value(current_tool)));
   return std::nullopt;
 }
 

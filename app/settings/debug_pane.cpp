@@ -1,10 +1,10 @@
 #include "app/settings/debug_pane.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -26,6 +26,7 @@
 #include "app/shell/new_document_controller.h"
 #include "app/shell/single_instance.h"
 #include "engines/core/editor_engine.h"
+#include "engines/core/reporting.h"
 #include "engines/native/skia_engine.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
@@ -33,22 +34,10 @@
 #include "platform/tolvendi/logger.h"
 #include "platform/tolvendi/text.h"
 
-// Constants of the build: its channel and where its source lives.
-#ifndef VXM_BUILD_CHANNEL
-#define VXM_BUILD_CHANNEL "dev"
-#endif
-#ifndef VXM_SOURCE_REPOSITORY
-#define VXM_SOURCE_REPOSITORY ""
-#endif
-
 namespace {
 
 constexpr const char* kSendLogsKey = "VXMSendDiagnosticLogs";
 constexpr const char* kRenderCompareKey = "vxm_render_compare_tools";
-// Sent in every report: who we are when the desktop entry names nobody, and
-// where the source lives.
-constexpr const char* kFallbackBundleID = "vxm";
-constexpr const char* kSourceRepository = VXM_SOURCE_REPOSITORY;
 constexpr size_t kLogTail = 40000;
 
 constexpr const char* kRestartText =
@@ -62,22 +51,7 @@ QFrame* divider(QWidget* parent) {
   return line;
 }
 
-// The last n characters (code points) of UTF-8 text.
-std::string lastCharacters(const std::string& text, size_t n) {
-  size_t count = 0;
-  size_t i = text.size();
-  while (i > 0 && count < n) {
-    --i;
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
-  }
-  return text.substr(i);
-}
-
 }  // namespace
-
-bool vxmSendDiagnosticLogsEnabled(const platform::UserDefaults& defaults) {
-  return defaults.boolean(kSendLogsKey).value_or(true);
-}
 
 bool VXMRenderCompareSwitch::enabled(const platform::UserDefaults& defaults) {
   std::call_once(once_, [&] { value_ = defaults.boolean(kRenderCompareKey).value_or(false); });
@@ -89,10 +63,8 @@ bool vxmRenderCompareToolsAtLaunch() {
   return process.enabled(platform::UserDefaults::standard());
 }
 
-std::string vxmBuildChannel() { return VXM_BUILD_CHANNEL; }
-
 void vxmApplyDiagnosticsToOpenDocuments() {
-  const bool enabled = vxmSendDiagnosticLogsEnabled(platform::UserDefaults::standard());
+  const bool enabled = sendDiagnosticLogsEnabled() && !feedbackEndpoint().empty();
   for (const std::shared_ptr<Document>& document : VXMNewDocumentController::shared().documents()) {
     const std::shared_ptr<VXMDocManager> controller = document ? document->doc_gui : nullptr;
     if (!controller) continue;
@@ -115,17 +87,15 @@ void vxmRelaunchApplication(const std::function<bool(const QString& program)>& s
 VXMDiagnosticLogPost vxmDiagnosticLogPost(const std::string& logText, const std::string& endpoint,
                                           const std::string& ingestKey) {
   if (logText.empty()) return {std::nullopt, "No log to send."};
-  const std::string url = endpoint + "/report";
-  if (!vxmIsHTTPURL(url)) return {std::nullopt, "Bad endpoint."};
-  std::string bundle = QGuiApplication::desktopFileName().toStdString();
-  if (bundle.empty()) bundle = kFallbackBundleID;
+  const std::string url = feedbackURL(endpoint, "/report");
+  if (url.empty()) return {std::nullopt, "Bad endpoint."};
   const nlohmann::json report = {
       {"type", "feedback"},
-      {"bundle", bundle},
-      {"repo", kSourceRepository},
-      {"build_type", vxmBuildChannel()},
-      {"message", "[diagnostic-log]\n" + lastCharacters(logText, kLogTail)},
-      {"context", {{"source", "debug-logs"}, {"repo", kSourceRepository}}},
+      {"bundle", feedbackBundleIdentifier()},
+      {"repo", sourceRepositoryAddress()},
+      {"build_type", buildChannel()},
+      {"message", "[diagnostic-log]\n" + vxmLastCharacters(logText, kLogTail)},
+      {"context", {{"source", "debug-logs"}, {"repo", sourceRepositoryAddress()}}},
   };
   VXMHTTPRequest request;
   request.method = "POST";
@@ -148,7 +118,6 @@ VXMDebugPane::VXMDebugPane(platform::UserDefaults* defaults, std::string logPath
       log_path_(logPath.empty() ? vxm::VXMLogFile::shared().latest_path() : std::move(logPath)) {
   auto* layout = vxmSettingsPaneLayout(this);
   send_logs_ = new QCheckBox("Send diagnostic logs automatically", this);
-  send_logs_->setChecked(vxmSendDiagnosticLogsEnabled(defaults_));
   connect(send_logs_, &QCheckBox::clicked, this, [this](bool on) {
     defaults_.set_boolean(kSendLogsKey, on);
     vxmApplyDiagnosticsToOpenDocuments();
@@ -177,6 +146,8 @@ VXMDebugPane::VXMDebugPane(platform::UserDefaults* defaults, std::string logPath
   status_ = vxmSettingsCaption("", this);
   status_->hide();
   layout->addWidget(status_);
+  availability_ = vxmSettingsCaption(kVXMDebugPaneNoService, this);
+  layout->addWidget(availability_);
   connect(send_, &QPushButton::clicked, this, &VXMDebugPane::sendLogsNow);
   connect(reveal_, &QPushButton::clicked, this, &VXMDebugPane::revealLogFile);
   layout->addWidget(divider(this));
@@ -206,10 +177,29 @@ VXMDebugPane::VXMDebugPane(platform::UserDefaults* defaults, std::string logPath
     showRestartRequiredAlert();
   });
   layout->addStretch(1);
+  refreshAvailability();
+}
+
+void VXMDebugPane::showEvent(QShowEvent* event) {
+  refreshAvailability();
+  QWidget::showEvent(event);
+}
+
+void VXMDebugPane::refreshAvailability() {
+  const bool available = !feedbackEndpoint(defaults_).empty();
+  const QString why = available ? QString() : QString::fromUtf8(kVXMDebugPaneNoService);
+  // Nothing can leave without a service: the switch shows so, and the stored
+  // choice waits for one.
+  send_logs_->setChecked(available && sendDiagnosticLogsEnabled(defaults_));
+  send_logs_->setEnabled(available);
+  send_logs_->setToolTip(why);
+  send_->setEnabled(available && !sending_);
+  send_->setToolTip(why);
+  availability_->setVisible(!available);
 }
 
 void VXMDebugPane::sendLogsNow() {
-  if (sending_) return;
+  if (sending_ || feedbackEndpoint(defaults_).empty()) return;
   sending_ = true;
   send_->setEnabled(false);
   progress_->show();
@@ -225,7 +215,7 @@ void VXMDebugPane::sendLogsNow() {
     if (decoded.toUtf8() == bytes) text = bytes.toStdString();
   }
   VXMDiagnosticLogPost post =
-      vxmDiagnosticLogPost(text, vxmFeedbackEndpoint(defaults_), vxmFeedbackIngestKey(defaults_));
+      vxmDiagnosticLogPost(text, feedbackEndpoint(defaults_), feedbackIngestKey(defaults_, feedbackKeyStore()));
   if (!post.request) {
     // Still answered on a later turn, as after a send.
     QTimer::singleShot(0, this, [this, status = post.status] { finish(status); });
@@ -245,8 +235,8 @@ void VXMDebugPane::finish(const std::string& status) {
   status_->setText(QString::fromStdString(status));
   status_->show();
   sending_ = false;
-  send_->setEnabled(true);
   progress_->hide();
+  refreshAvailability();
 }
 
 void VXMDebugPane::revealLogFile() {

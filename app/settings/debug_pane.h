@@ -1,8 +1,10 @@
 // The Debug pane of the Settings window: the switch for automatic error
 // reports and diagnostic logs, "Send Logs Now" (the tail of the current log
 // file posted to the feedback backend) and "Reveal Log File", and the switch
-// of the rendering comparison tools (read once at launch). Also the shared
-// readers of those settings and the feedback backend's address. Main thread.
+// of the rendering comparison tools (read once at launch). While no feedback
+// service is set up (no "VXMFeedbackEndpoint") the switch shows off and the
+// sending is disabled, both saying so; the stored switch is left alone.
+// Main thread.
 #pragma once
 
 #include <mutex>
@@ -12,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "services/ai/ai_backend.h"
 #include "services/ai/http_request.h"
+#include "services/feedback/feedback_backend.h"
 
 class QCheckBox;
 class QLabel;
@@ -24,8 +26,6 @@ namespace platform {
 class UserDefaults;
 }
 
-// "VXMSendDiagnosticLogs": true unless a false is stored.
-bool vxmSendDiagnosticLogsEnabled(const platform::UserDefaults& defaults);
 // The rendering comparison switch: "vxm_render_compare_tools" (false when
 // absent) as the first reader found it; later changes of the key count from
 // the next launch. The first read happens once, whichever thread comes first.
@@ -40,11 +40,8 @@ class VXMRenderCompareSwitch {
 // The process's switch over the standard user defaults: the menus, their
 // validation, the palettes, the MCP front ends, the PDF boot and this pane read it.
 bool vxmRenderCompareToolsAtLaunch();
-// The feedback backend's address and ingest key (vxmFeedbackEndpoint,
-// vxmFeedbackIngestKey) are read in services/ai/ai_backend.h; none is built
-// in, so without an address a send reports "Bad endpoint.".
-// "dev" or "release", fixed when the application is built.
-std::string vxmBuildChannel();
+// The text beside the switch and the button while no service is set up.
+inline constexpr const char* kVXMDebugPaneNoService = "Not available: no feedback service is set up.";
 // Hands the switch's value to the editor engine of every open document.
 void vxmApplyDiagnosticsToOpenDocuments();
 // Starts a fresh instance of the application, then quits this one the
@@ -56,7 +53,8 @@ void vxmApplyDiagnosticsToOpenDocuments();
 void vxmRelaunchApplication(const std::function<bool(const QString& program)>& start = {});
 
 // The diagnostic-log request for the log text: none with the status text when
-// there is nothing to send ("No log to send.") or no valid address ("Bad endpoint.").
+// there is nothing to send ("No log to send.") or no usable address ("Bad
+// endpoint.": none, not a URL, or not https unless it is this machine's).
 struct VXMDiagnosticLogPost {
   std::optional<VXMHTTPRequest> request;
   std::string status;
@@ -76,6 +74,9 @@ class VXMDebugPane : public QWidget {
 
   // Reads the log and posts its tail off the main thread; the status follows.
   void sendLogsNow();
+  // Reads the backend address again: with none the switch shows off and both
+  // controls are disabled with kVXMDebugPaneNoService.
+  void refreshAvailability();
   // Shows the log file in the file manager (its folder when none answers).
   void revealLogFile();
   bool sending() const { return sending_; }
@@ -84,12 +85,16 @@ class VXMDebugPane : public QWidget {
   QPushButton* sendButton() const { return send_; }
   QProgressBar* progress() const { return progress_; }
   QLabel* status() const { return status_; }
+  QLabel* availability() const { return availability_; }
   QCheckBox* renderCompareSwitch() const { return render_compare_; }
   QLabel* restartNotice() const { return notice_; }
   // How many restart alerts were shown (tests count them; the alert is modal).
   int restartAlerts() const { return alerts_; }
   // Tests replace the modal alert.
   void setAlertPresenter(std::function<void()> present) { present_alert_ = std::move(present); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void finish(const std::string& status);
@@ -104,6 +109,7 @@ class VXMDebugPane : public QWidget {
   QPushButton* reveal_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* status_ = nullptr;
+  QLabel* availability_ = nullptr;
   QCheckBox* render_compare_ = nullptr;
   QLabel* notice_ = nullptr;
 };

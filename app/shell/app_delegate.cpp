@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/controller/doc_manager.h"
+#include "app/controller/palette_manager.h"
 #include "app/log/log_file.h"
 #include "app/fields/numeric_field_editing.h"
 #include "app/menus/main_menu.h"
@@ -22,6 +24,9 @@
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/app_info.h"
 #include "platform/tolvendi/logger.h"
+#include "services/feedback/diagnostic_context.h"
+#include "services/feedback/error_reporter.h"
+#include "services/feedback/feedback_queue.h"
 
 namespace {
 
@@ -46,7 +51,20 @@ VXMCrashCaptureHooks crash_hooks() {
   h.reportErrorRemotely = [](const std::string& message, const std::string& detail, const std::string& category) {
     reportErrorRemotely(message, detail, std::nullopt, std::nullopt, category);
   };
+  h.reportPreviousCrash = [](const std::string& text) { reportPreviousCrash(text); };
   return h;
+}
+
+void installDiagnosticSources() {
+  VXMDiagnosticSources sources;
+  sources.activeDocument = []() -> std::optional<VXMDiagnosticSources::Document> {
+    const std::shared_ptr<VXMDocManager> doc = VXMPaletteManager::shared().active_doc();
+    if (!doc) return std::nullopt;
+    return VXMDiagnosticSources::Document{std::string(vxm_tool_case_name(doc->current_tool)), doc->current_zoom,
+                                          doc->document_color_mode == VXMColorMode::rgb};
+  };
+  sources.logPath = [] { return vxm::VXMLogFile::shared().latest_path(); };
+  vxmSetDiagnosticSources(std::move(sources));
 }
 
 }  // namespace
@@ -153,6 +171,10 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       break;
     case VXMLaunchStep::installCrashCapture:
       if (std::optional<std::filesystem::path> path = vxmPendingCrashPath()) installCrashCapture(*path, crash_hooks());
+      // Error reports leave through the feedback service; reports describe
+      // the active document and the log.
+      installRemoteErrorReporter();
+      installDiagnosticSources();
       break;
     case VXMLaunchStep::createFolders:
       try {
@@ -237,10 +259,11 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       reportPreviousLaunchCrash(std::nullopt, crash_hooks());
       break;
     case VXMLaunchStep::startFeedbackOutbox:
-      ALog.generic_log("feedback outbox: not configured", tlog_level::debug);
+      VXMFeedbackQueue::shared().start();
       break;
     case VXMLaunchStep::scheduleHealthCheck:
-      break;  // no feedback endpoint is configured
+      startHealthPing();  // nothing without a feedback service
+      break;
     case VXMLaunchStep::scheduleSettingsPrebuild:
       QTimer::singleShot(1500, this, [] { VXMSettingsWindowController::shared().prebuild(); });
       break;

@@ -225,13 +225,6 @@ bool reportPreviousLaunchCrash(const std::optional<std::filesystem::path>& given
   const std::string report = "PREVIOUS-LAUNCH CRASH\n" + *text;
   if (hooks.logFile) hooks.logFile("CRASH", report);
   if (hooks.errorWindowAppend) hooks.errorWindowAppend(report);
-  if (hooks.reportErrorRemotely) {
-    std::string first = text->substr(0, text->find('\n'));
-    const auto a = first.find_first_not_of(" \t\r");
-    const auto b = first.find_last_not_of(" \t\r");
-    first = a == std::string::npos ? std::string() : first.substr(a, b - a + 1);
-    hooks.reportErrorRemotely("native crash: " + (first.empty() ? std::string("native crash") : first), *text,
-                              "native-crash");
-  }
+  if (hooks.reportPreviousCrash) hooks.reportPreviousCrash(*text);
   return true;
 }

@@ -42,6 +42,8 @@ struct VXMCrashCaptureHooks {
   // The remote reporter: (message, detail, category).
   std::function<void(const std::string& message, const std::string& detail, const std::string& category)>
       reportErrorRemotely;
+  // The remote reporter of the previous launch's crash: its whole text.
+  std::function<void(const std::string& text)> reportPreviousCrash;
 };
 
 // "pending_crash.txt" in the state folder ($XDG_STATE_HOME/vxm, beside the
@@ -58,9 +60,8 @@ bool installCrashCapture(const std::filesystem::path& path, VXMCrashCaptureHooks
 // The previous launch's report: reads path as UTF-8 (unreadable, invalid or
 // empty: nothing happens and the file stays), deletes it, logs "CRASH"
 // "PREVIOUS-LAUNCH CRASH\n" + text, shows that text in the error window and
-// sends it as a native-crash report ("native crash: " + its first line
-// trimmed, "native crash" when blank; category "native-crash"). Answers
-// whether a report was made. Main thread.
+// hands the text to the remote reporter of crashes. Answers whether a report
+// was made. Main thread.
 bool reportPreviousLaunchCrash(const std::optional<std::filesystem::path>& path, const VXMCrashCaptureHooks& hooks);
 
 // The uncaught-exception report for a name, reason and stack lines.

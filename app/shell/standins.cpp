@@ -98,11 +98,6 @@ void VXMErrorWindow::appendNow(const std::string& text) {
 
 std::string VXMErrorWindow::text() const { return log_->toPlainText().toStdString(); }
 
-void reportErrorRemotely(const std::string& message, const std::optional<std::string>&, const std::optional<std::string>&,
-                         std::optional<int>, const std::string& category) {
-  tolvendi::ALog.generic_log("[" + category + "] " + message, tolvendi::tlog_level::error);
-}
-
 namespace {
 
 // The user default "vxm_render_compare_tools" (the Settings' Debug switch),

@@ -1,6 +1,6 @@
 // The least the shell needs of services that later issues build, each
 // replaced by its own: the welcome window and the error window (help,
-// welcome, error log and feedback), the remote error reporter (logs only),
+// welcome, error log and feedback),
 // the MCP entries, which forward to the server in services/mcp/.
 #pragma once
 
@@ -58,10 +58,6 @@ class VXMErrorWindow : public QWidget {
   void appendNow(const std::string& text);
   QPlainTextEdit* log_ = nullptr;
 };
-
-// "[category] message" to the process log at error level; nothing is sent.
-void reportErrorRemotely(const std::string& message, const std::optional<std::string>& detail,
-                         const std::optional<std::string>& file, std::optional<int> line, const std::string& category);
 
 struct VXMMCPServer {
   // The MCP stdio loop: answers standard input line by line, then exits the

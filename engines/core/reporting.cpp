@@ -15,15 +15,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-using ReportKey = std::tuple<std::string, std::optional<std::string>, std::optional<int64_t>, std::string>;
 
 struct Reporter {
-  std::mutex mu;
+  std::mutex mu;  // every field
   std::function<void(const VXMErrorReport&)> sender;
-  // Reports handed to the sender, oldest first, with when they went.
-  std::deque<std::pair<ReportKey, Clock::time_point>> sent;
+  std::function<bool()> enabled;
+  std::function<double()> clock;
+  VXMReportRateLimit limit;
   std::set<std::string> deadPaths;
 };
 
@@ -32,8 +30,9 @@ Reporter& reporter() {
   return *r;
 }
 
-constexpr auto kReportRepeatWindow = std::chrono::seconds(60);
-constexpr std::size_t kRememberedReports = 200;
+double reporterSteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -164,53 +163,128 @@ void vxm_set_log_file_writer(std::function<void(std::string_view tag, std::strin
   w.write = std::move(writer);
 }
 
-void reportErrorRemotely(std::string_view message, const std::optional<std::string>& source,
-                         std::optional<int64_t> line, std::string_view category) {
-  std::string text;
-  text.append("[").append(category).append("] ").append(message);
-  vxmDebugLog("ERROR", text);
+std::string vxmFirstCharacters(std::string_view text, std::size_t n) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (count == n) break;
+      ++count;
+    }
+  }
+  return std::string(text.substr(0, i));
+}
+
+std::string vxmLastCharacters(std::string_view text, std::size_t n) {
+  std::size_t count = 0;
+  std::size_t i = text.size();
+  while (i > 0 && count < n) {
+    --i;
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+  }
+  return std::string(text.substr(i));
+}
+
+bool VXMReportRateLimit::shouldSend(const std::string& key, double now) {
+  if (auto it = last_sent_.find(key); it != last_sent_.end() && now - it->second < 60) return false;
+  last_sent_[key] = now;
+  if (last_sent_.size() > 200) std::erase_if(last_sent_, [now](const auto& e) { return now - e.second >= 60; });
+  while (!recent_.empty() && now - recent_.front() > 60) recent_.pop_front();
+  if (recent_.size() >= 12) return false;
+  recent_.push_back(now);
+  return true;
+}
+
+void reportErrorRemotely(std::string_view message, const std::optional<std::string>& stack,
+                         const std::optional<std::string>& location, std::optional<int64_t> line,
+                         std::string_view source) {
+  const std::string trimmed = tolvendi::trim(message);
+  if (trimmed.empty()) return;
+  std::string logged;
+  logged.append("[").append(source).append("] ").append(trimmed);
+  vxmDebugLog("ERROR", logged);
 
   Reporter& r = reporter();
   std::function<void(const VXMErrorReport&)> sender;
+  std::function<bool()> enabled;
+  std::function<double()> clock;
   {
     std::lock_guard<std::mutex> lock(r.mu);
     if (!r.sender) return;
-    const Clock::time_point now = Clock::now();
-    ReportKey key{std::string(message), source, line, std::string(category)};
-    for (const auto& [k, when] : r.sent)
-      if (k == key && now - when < kReportRepeatWindow) return;
-    r.sent.emplace_back(std::move(key), now);
-    while (r.sent.size() > kRememberedReports) r.sent.pop_front();
     sender = r.sender;
+    enabled = r.enabled;
+    clock = r.clock;
   }
-  sender(VXMErrorReport{std::string(message), source, line, std::string(category)});
+  // The switch is read outside the lock: it may read settings.
+  if (enabled && !enabled()) return;
+  const double now = clock ? clock() : reporterSteadySeconds();
+  std::string key = trimmed;
+  key.append("|").append(location.value_or("")).append("|").append(std::to_string(line.value_or(0)));
+  key.append("|").append(source);
+  {
+    std::lock_guard<std::mutex> lock(r.mu);
+    if (!r.limit.shouldSend(key, now)) return;
+  }
+  VXMErrorReport report{trimmed, std::nullopt, location, line, std::string(source), trimmed};
+  if (location && !location->empty()) {
+    report.text.append(" @").append(*location);
+    if (line) report.text.append(":").append(std::to_string(*line));
+  }
+  report.text = vxmFirstCharacters(report.text, kVXMErrorReportTextLimit);
+  if (stack && !stack->empty()) report.stack = vxmFirstCharacters(*stack, kVXMErrorReportStackLimit);
+  sender(report);
 }
 
-void vxm_set_error_report_sender(std::function<void(const VXMErrorReport&)> sender) {
+void vxm_set_error_report_sender(std::function<void(const VXMErrorReport&)> sender, std::function<bool()> enabled) {
   Reporter& r = reporter();
   std::lock_guard<std::mutex> lock(r.mu);
   r.sender = std::move(sender);
-  r.sent.clear();
+  r.enabled = std::move(enabled);
+  r.limit = VXMReportRateLimit();
 }
 
-void reportDeadPath(std::string_view key, const std::optional<std::string>& /*detail*/,
+void vxm_set_error_report_clock(std::function<double()> clock) {
+  Reporter& r = reporter();
+  std::lock_guard<std::mutex> lock(r.mu);
+  r.clock = std::move(clock);
+}
+
+double vxm_error_report_now() {
+  std::function<double()> clock;
+  {
+    Reporter& r = reporter();
+    std::lock_guard<std::mutex> lock(r.mu);
+    clock = r.clock;
+  }
+  return clock ? clock() : reporterSteadySeconds();
+}
+
+void reportDeadPath(std::string_view key, const std::optional<std::string>& detail,
                     const std::optional<std::string>& tool) {
-  const std::string trimmed = tolvendi::trim(key);
+  std::string trimmed = tolvendi::trim(key);
   if (trimmed.empty()) return;
+  if (detail) {
+    const std::string d = tolvendi::trim(*detail);
+    if (!d.empty()) trimmed += " \u00AB" + d + "\u00BB";
+  }
+  if (trimmed == "skia:js_update_preferences_a()" || trimmed == "skia:js_set_display_perf_a(_:)") return;
   {
     Reporter& r = reporter();
     std::lock_guard<std::mutex> lock(r.mu);
     if (!r.deadPaths.insert(trimmed).second) return;
   }
   std::string text = "dead-path: " + trimmed;
-  if (tool) text.append(" [tool:").append(*tool).append("]");
+  if (tool && !tool->empty()) text.append(" [tool:").append(*tool).append("]");
   tolvendi::ALog.generic_log(text, tolvendi::tlog_level::warning);
-  reportErrorRemotely(text + " (gputest)", std::nullopt, std::nullopt, "dead-path");
+  reportErrorRemotely(text + " (gputest)", std::nullopt, std::nullopt, std::nullopt, "dead-path");
 }
 
 bool vxm_dead_path_reported(std::string_view key) {
   const std::string trimmed = tolvendi::trim(key);
+  const std::string withDetail = trimmed + " \u00AB";
   Reporter& r = reporter();
   std::lock_guard<std::mutex> lock(r.mu);
-  return r.deadPaths.count(trimmed) != 0;
+  if (r.deadPaths.count(trimmed) != 0) return true;
+  const auto next = r.deadPaths.lower_bound(withDetail);
+  return next != r.deadPaths.end() && next->starts_with(withDetail);
 }

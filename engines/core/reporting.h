@@ -1,9 +1,8 @@
 // The engines' diagnostic reporters: the shared debug log, the remote error
 // reporter and the dead-path reporter. Qt-free and safe from any thread.
 //
-// Nothing leaves the process: remote reports go to a sender that the
-// feedback service installs (none is installed yet); until then they are only
-// the debug-log line.
+// Remote reports go to the sender the feedback service installs; without one
+// they are only the debug-log line.
 #pragma once
 
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -91,31 +91,66 @@ void vxmLogFileWrite(std::string_view tag, std::string_view message);
 // Installs (or, with an empty function, removes) the log file's writer.
 void vxm_set_log_file_writer(std::function<void(std::string_view tag, std::string_view message)> writer);
 
+// One error report as the reporter hands it to the sender.
 struct VXMErrorReport {
-  std::string message;
-  std::optional<std::string> source;
+  std::string message;                  // the trimmed message
+  std::optional<std::string> stack;     // its first 8000 characters, when one was given
+  std::optional<std::string> location;  // where it was caught ("Type.method")
   std::optional<int64_t> line;
-  std::string category;
+  std::string source;  // the channel ("native-save", "dead-path", ...)
+  // The text that leaves: the message, " @" location and ":" line when
+  // given, cut to its first 2000 characters.
+  std::string text;
 
   bool operator==(const VXMErrorReport&) const = default;
 };
 
-// Writes an "ERROR" debug-log line ("[" category "] " message) and hands the
-// report to the installed sender, unless the same message, source, line and
-// category went to it within the last 60 s (at most 200 such keys are
-// remembered; the oldest is forgotten first). Never fails.
-void reportErrorRemotely(std::string_view message, const std::optional<std::string>& source,
-                         std::optional<int64_t> line, std::string_view category);
-// Installs (or, with an empty function, removes) the sender. It is called
-// outside the reporter's lock, on the reporting thread.
-void vxm_set_error_report_sender(std::function<void(const VXMErrorReport&)> sender);
+// How many characters (code points) of a report's text and stack leave.
+inline constexpr std::size_t kVXMErrorReportTextLimit = 2000;
+inline constexpr std::size_t kVXMErrorReportStackLimit = 8000;
+// The first, or the last, n characters (code points) of UTF-8 text.
+std::string vxmFirstCharacters(std::string_view text, std::size_t n);
+std::string vxmLastCharacters(std::string_view text, std::size_t n);
 
-// Reports, once per key and run, a code path that should not be reached: the
-// first time it writes the warning "dead-path: " + key (+ " [tool:" + tool +
-// "]") and sends the same text with " (gputest)" appended to
-// reportErrorRemotely under the category "dead-path". The key is trimmed; an
-// empty key reports nothing.
+// The rate limit of error reports: a key leaves at most once a minute (a
+// refused key's time is set too, so it waits a full minute again) and at
+// most 12 reports leave in any 60 s; beyond 200 keys those 60 s or more old
+// are forgotten. Not locked: its owner guards it.
+class VXMReportRateLimit {
+ public:
+  bool shouldSend(const std::string& key, double now);
+
+ private:
+  std::map<std::string, double> last_sent_;
+  std::deque<double> recent_;
+};
+
+// Reports an error caught somewhere: trims the message (nothing happens when
+// nothing is left), writes the "ERROR" debug-log line "[" source "] "
+// message, and, when the installed sender is enabled, hands the report to it
+// unless the rate limit holds its key (message | location | line | source)
+// back. Never fails; any thread.
+void reportErrorRemotely(std::string_view message, const std::optional<std::string>& stack,
+                         const std::optional<std::string>& location, std::optional<int64_t> line,
+                         std::string_view source);
+// Installs (or, with an empty function, removes) the sender, with the
+// switch it obeys (none: always on); the rate limit starts afresh. The
+// sender is called outside the reporter's lock, on the reporting thread.
+void vxm_set_error_report_sender(std::function<void(const VXMErrorReport&)> sender,
+                                 std::function<bool()> enabled = {});
+// Tests: the reporter's clock in seconds (none: steady time).
+void vxm_set_error_report_clock(std::function<double()> clock);
+// The reporter's clock now, in seconds.
+double vxm_error_report_now();
+
+// Reports, once per key and run, a code path that should not be reached:
+// the key (trimmed; with a non-empty detail, key + " «" detail "»") is
+// reported the first time only, and never for the two keys of the ignore
+// list ("skia:js_update_preferences_a()", "skia:js_set_display_perf_a(_:)"):
+// the warning "dead-path: " + key (+ " [tool:" + tool + "]") and the same
+// text with " (gputest)" appended to reportErrorRemotely under the source
+// "dead-path". An empty key reports nothing.
 void reportDeadPath(std::string_view key, const std::optional<std::string>& detail = std::nullopt,
                     const std::optional<std::string>& tool = std::nullopt);
-// Whether the (trimmed) key was reported in this run.
+// Whether the (trimmed) key was reported in this run, with or without a detail.
 bool vxm_dead_path_reported(std::string_view key);

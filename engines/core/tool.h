@@ -69,5 +69,8 @@ const std::array<vxm_tool, kVXMToolCount>& vxm_tool_all_cases();
 // The raw identifier ("select", "pdfhighlight", ...).
 std::string_view vxm_tool_raw_value(vxm_tool tool);
 
+// The case's own name ("tool_rect", "tool_selection", ...), as diagnostics name it.
+std::string_view vxm_tool_case_name(vxm_tool tool);
+
 // The tool whose raw identifier equals the text exactly; none for any other text.
 std::optional<vxm_tool> vxm_tool_from_raw(std::string_view raw);

@@ -128,7 +128,7 @@ bool VXMSkiaEngine::bootMaster(const std::string& text, std::string* reason) {
   if (loaded) {
     vxmDebugLog("doc", "master loaded (" + count + " chars)");
   } else {
-    reportErrorRemotely("native document parse failed (loadMaster returned NO, " + count + " bytes)",
+    reportErrorRemotely("native document parse failed (loadMaster returned NO, " + count + " bytes)", std::nullopt,
                         std::string("VXMSkiaEngine.bootMaster"), std::nullopt, "native-parse");
   }
   model_->masterSeedUnmarkedNids();
@@ -147,7 +147,7 @@ bool VXMSkiaEngine::recoverMasterIfMissing() {
   const std::string count = std::to_string(vxm_character_count(*text));
   if (!model_->loadMasterSVG(*text)) {
     refusedRecoveryText_ = key;
-    reportErrorRemotely("native master recovery failed (loadMaster returned NO, " + count + " bytes)",
+    reportErrorRemotely("native master recovery failed (loadMaster returned NO, " + count + " bytes)", std::nullopt,
                         std::string("VXMSkiaEngine.recoverMasterIfMissing"), std::nullopt, "native-save");
     return false;
   }
@@ -166,7 +166,7 @@ void VXMSkiaEngine::js_set_svg_string_a(const std::string& svg, bool, VXMDone do
     const std::string count = std::to_string(vxm_character_count(svg));
     if (!model_->loadMasterSVG(svg)) {
       // The drawing and its history stay as they were.
-      reportErrorRemotely("native document parse failed (loadMaster returned NO, " + count + " bytes)",
+      reportErrorRemotely("native document parse failed (loadMaster returned NO, " + count + " bytes)", std::nullopt,
                           std::string("VXMSkiaEngine.bootMaster"), std::nullopt, "native-parse");
       return vxm_complete(done);
     }

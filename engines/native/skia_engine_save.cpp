@@ -35,12 +35,12 @@ void VXMSkiaEngine::js_get_svg_string_a(VXMCompletion<VXMOptString> done) {
     if (known && !known->empty()) {
       reportErrorRemotely("native save fell back to the last known document bytes (hasMaster=" +
                               flag_text(model().hasMaster()) + ", " + std::to_string(vxm_character_count(*known)) +
-                              " chars)",
+                              " chars)", std::nullopt,
                           std::string("VXMSkiaEngine.js_get_svg_string_a"), std::nullopt, "native-save");
       return vxm_complete(done, std::move(known));
     }
     reportErrorRemotely("native save failed (serializeMasterForSave nil, no webview fallback; hasMaster=" +
-                            flag_text(model().hasMaster()) + ")",
+                            flag_text(model().hasMaster()) + ")", std::nullopt,
                         std::string("VXMSkiaEngine.js_get_svg_string_a"), std::nullopt, "native-save");
     webOwn<VXMOptString>(std::move(done), std::nullopt, [](VXMEditorJS& web, VXMCompletion<VXMOptString> d) {
       web.js_get_svg_string_a(std::move(d));
@@ -66,12 +66,12 @@ void VXMSkiaEngine::js_get_svg_string_now(const VXMSaveTextCompletion& completio
     if (known && !known->empty()) {
       reportErrorRemotely("native save fell back to the last known document bytes (block path; hasMaster=" +
                               flag_text(model().hasMaster()) + ", " + std::to_string(vxm_character_count(*known)) +
-                              " chars)",
+                              " chars)", std::nullopt,
                           std::string("VXMSkiaEngine.js_get_svg_string_block"), std::nullopt, "native-save");
       return {std::move(known), nullptr};
     }
     reportErrorRemotely("native save failed (block path: no master bytes, no webview fallback; hasMaster=" +
-                            flag_text(model().hasMaster()) + ")",
+                            flag_text(model().hasMaster()) + ")", std::nullopt,
                         std::string("VXMSkiaEngine.js_get_svg_string_block"), std::nullopt, "native-save");
     return {std::nullopt, std::make_exception_ptr(tolvendi::TLGenericError::errorWithMessage(kSaveRefusal))};
   };

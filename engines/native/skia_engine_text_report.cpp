@@ -346,7 +346,7 @@ void VXMSkiaEngine::js_text_set_para_a(const VXMJSON& options, VXMDone done) {
     editTargetParaOptions(options, [this, done](VXMResult<bool> taken) {
       if (!taken.ok()) return vxm_fail(done, taken.error());
       if (!taken.value() && !model().hasMaster())
-        reportErrorRemotely("js_text_set_para: no master model", "VXMSkiaEngine.js_text_set_para_a", std::nullopt,
+        reportErrorRemotely("js_text_set_para: no master model", std::nullopt, "VXMSkiaEngine.js_text_set_para_a", std::nullopt,
                             "native-text");
       vxm_complete(done);
     });

@@ -47,7 +47,7 @@ bool zipDeflate(std::string_view data, std::string& out) {
 
 }  // namespace
 
-std::optional<std::string> feedbackZipSingleEntry(std::string_view name, std::string_view data) {
+std::optional<std::string> makeSingleFileZip(std::string_view name, std::string_view data) {
   if (name.empty() || name.size() > 65535 || data.size() > kZipMaxData) return std::nullopt;
   uLong crc = crc32_z(0L, Z_NULL, 0);
   crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());

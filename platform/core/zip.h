@@ -9,4 +9,4 @@
 #include <string>
 #include <string_view>
 
-std::optional<std::string> feedbackZipSingleEntry(std::string_view name, std::string_view data);
+std::optional<std::string> makeSingleFileZip(std::string_view name, std::string_view data);

@@ -16,25 +16,8 @@ std::string aiBackendUUID() { return QUuid::createUuid().toString(QUuid::Without
 
 }  // namespace
 
-std::string vxmFeedbackEndpoint(const platform::UserDefaults& defaults) {
-  return tolvendi::trim(defaults.string("VXMFeedbackEndpoint").value_or(""));
-}
-
-std::string vxmFeedbackIngestKey(const platform::UserDefaults& defaults) {
-  return tolvendi::trim(defaults.string("VXMFeedbackIngestKey").value_or(""));
-}
-
-std::string vxmFeedbackDeviceId(platform::UserDefaults& defaults) {
-  if (std::optional<std::string> id = defaults.string("VXMDeviceId"); id && !id->empty()) return *id;
-  std::string id = defaults.string("VXMFeedbackDeviceID").value_or("");
-  if (id.empty()) id = aiBackendUUID();
-  defaults.set_string("VXMDeviceId", id);
-  defaults.remove("VXMFeedbackDeviceID");
-  return id;
-}
-
 VXMAIBackend vxmAIBackend(platform::UserDefaults& defaults) {
-  return {vxmFeedbackEndpoint(defaults), vxmFeedbackIngestKey(defaults), vxmFeedbackDeviceId(defaults)};
+  return {feedbackEndpoint(defaults), feedbackIngestKey(defaults, feedbackKeyStore()), feedbackDeviceId(defaults)};
 }
 
 std::string vxmBackendErrorText(long status, const std::string& body, bool congestion) {

@@ -13,20 +13,15 @@
 #include "services/ai/ai_client.h"
 #include "services/ai/ai_prefs.h"
 #include "services/ai/ai_types.h"
+#include "services/feedback/feedback_backend.h"
 
 namespace platform {
 class KeyStore;
 class UserDefaults;
 }  // namespace platform
 
-// The trimmed "VXMFeedbackEndpoint"; empty when none is set.
-std::string vxmFeedbackEndpoint(const platform::UserDefaults& defaults);
-// The trimmed "VXMFeedbackIngestKey"; empty when none is set. It travels only
-// in the "X-Api-Key" header.
-std::string vxmFeedbackIngestKey(const platform::UserDefaults& defaults);
-// "VXMDeviceId", else the value an earlier version kept under
-// "VXMFeedbackDeviceID" (moved once), else a new upper-case UUID, stored.
-std::string vxmFeedbackDeviceId(platform::UserDefaults& defaults);
+// The backend's address, ingest key and device id are the feedback
+// service's (services/feedback/feedback_backend.h).
 
 // What a backend request carries, read on the main thread before it leaves.
 struct VXMAIBackend {

@@ -128,7 +128,7 @@ std::optional<VXMRenderTestTicket::FittedScreenshots> VXMRenderTestTicket::fitSc
     const std::vector<VXMRenderTestShot> subset(shots.begin(), shots.begin() + long(n));
     const std::optional<std::string> pdf = screenshotsPDF(subset, step.side);
     if (!pdf) continue;
-    std::optional<std::string> archive = feedbackZipSingleEntry(kShotsEntry, *pdf);
+    std::optional<std::string> archive = makeSingleFileZip(kShotsEntry, *pdf);
     if (!archive || archive->size() > limit) continue;
     FittedScreenshots fitted;
     fitted.archive = std::move(*archive);

@@ -69,7 +69,7 @@ void ticketBuildAndSend(VXMRenderTestJob& job, VXMRenderTestRunner* runner, cons
 
   std::vector<std::pair<std::string, std::string>> attachments = {{kShotsAttachment, std::move(fitted->archive)}};
   std::string pdfNote;
-  const std::optional<std::string> zipped = feedbackZipSingleEntry(fileName, pdfData);
+  const std::optional<std::string> zipped = makeSingleFileZip(fileName, pdfData);
   if (zipped && zipped->size() <= settings.attachmentLimit) {
     attachments.emplace_back(fileName + ".zip", *zipped);
     pdfNote = "\"" + fileName + ".zip\" = il PDF ORIGINALE del documento (byte correnti, modifiche non salvate incluse).";

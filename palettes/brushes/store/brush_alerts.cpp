@@ -36,7 +36,7 @@ VXMBrushAlertText vxmBrushAlertText(VXMBrushAlert alert) {
 
 void vxmShowBrushAlert(const VXMInfoAlertPresenter& present, VXMBrushAlert alert) {
   if (alert == VXMBrushAlert::defineFailed)
-    reportErrorRemotely("Define Brush: the selection produced no brush artwork (masterDefineBrushJSON returned nothing)",
+    reportErrorRemotely("Define Brush: the selection produced no brush artwork (masterDefineBrushJSON returned nothing)", std::nullopt,
                         std::string("VXMBrushesStore.x_define_brush"), std::nullopt, "native-brush");
   const VXMBrushAlertText text = vxmBrushAlertText(alert);
   if (present) present(text.message, text.informative);

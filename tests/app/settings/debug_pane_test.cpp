@@ -1,5 +1,6 @@
 // The Debug pane through its widgets: the diagnostic-log sending against a
-// loopback backend, its refusals without a request, and the rendering
+// loopback backend, its refusals without a request, the pane without a
+// feedback service, the switch over the error reports, and the rendering
 // comparison switch's alert and notice; the relaunch.
 #include "app/settings/debug_pane.h"
 
@@ -18,7 +19,10 @@
 #include "app/shell/single_instance.h"
 #include "canvas/view/qt_env.h"
 #include "platform/core/main_queue.h"
+#include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
+#include "engines/core/reporting.h"
+#include "services/feedback/error_reporter.h"
 #include "tests/app/settings/isolated_folders.h"
 #include "tests/app/settings/loopback_server.h"
 
@@ -31,9 +35,12 @@ struct DebugPaneTest : ::testing::Test {
   std::unique_ptr<platform::UserDefaults> defaults;
   std::unique_ptr<VXMDebugPane> pane;
 
+  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
+
   void SetUp() override {
     vxmIsolateAppFolders();
     vxmTestApp();
+    vxmSetFeedbackKeyStore(keys.get());
     char tmpl[] = "/tmp/vxm-debug-XXXXXX";
     folder = mkdtemp(tmpl);
     defaults = std::make_unique<platform::UserDefaults>((folder / "defaults.ini").string());
@@ -41,6 +48,7 @@ struct DebugPaneTest : ::testing::Test {
   void TearDown() override {
     pane.reset();
     fs::remove_all(folder);
+    vxmSetFeedbackKeyStore(nullptr);
   }
   VXMDebugPane& open(const std::string& log) {
     std::ofstream(folder / "latest.log", std::ios::binary) << log;
@@ -68,7 +76,7 @@ TEST_F(DebugPaneTest, SendsTheLogTailToTheBackend) {
   VXMDebugPane& p = open(log);
   p.show();
   EXPECT_TRUE(p.sendLogsSwitch()->isChecked());
-  EXPECT_TRUE(vxmSendDiagnosticLogsEnabled(*defaults));
+  EXPECT_TRUE(sendDiagnosticLogsEnabled(*defaults));
 
   QTest::mouseClick(p.sendButton(), Qt::LeftButton);
   EXPECT_TRUE(p.sending());
@@ -96,7 +104,7 @@ TEST_F(DebugPaneTest, SendsTheLogTailToTheBackend) {
   EXPECT_EQ(send(), "Send failed (HTTP 500).");
   // The switch does not gate the manual send.
   QTest::mouseClick(p.sendLogsSwitch(), Qt::LeftButton);
-  EXPECT_FALSE(vxmSendDiagnosticLogsEnabled(*defaults));
+  EXPECT_FALSE(sendDiagnosticLogsEnabled(*defaults));
   server.status = 204;
   EXPECT_EQ(send(), QString::fromUtf8("Logs sent \u2014 thank you!"));
   EXPECT_EQ(server.requests().size(), 3u);
@@ -112,8 +120,9 @@ TEST_F(DebugPaneTest, RefusesWithoutARequest) {
       {"", server.base(), "No log to send."},
       {"\xff\xfe log", server.base(), "No log to send."},
       {"log", server.base() + "/a b", "Bad endpoint."},
-      {"log", "   ", "Bad endpoint."},  // blanks: no endpoint is built in
       {"log", "ftp://127.0.0.1", "Bad endpoint."},
+      // The key would travel in clear.
+      {"log", "http://fb.example.org", "Bad endpoint."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status + (" " + c.endpoint));
@@ -131,6 +140,59 @@ TEST_F(DebugPaneTest, RefusesWithoutARequest) {
   defaults->set_string("VXMFeedbackEndpoint", "http://127.0.0.1:" + std::to_string(port));
   open("log");
   EXPECT_TRUE(send().startsWith("Send failed: "));
+}
+
+TEST_F(DebugPaneTest, WithoutAFeedbackServiceTheControlsSaySo) {
+  for (const char* endpoint : {"", "  \n"}) {
+    SCOPED_TRACE(endpoint);
+    defaults->set_string("VXMFeedbackEndpoint", endpoint);
+    defaults->set_boolean("VXMSendDiagnosticLogs", true);
+    VXMDebugPane& p = open("log");
+    p.show();
+    EXPECT_FALSE(p.sendLogsSwitch()->isChecked()) << "nothing can leave, so the switch shows off";
+    EXPECT_FALSE(p.sendLogsSwitch()->isEnabled());
+    EXPECT_FALSE(p.sendButton()->isEnabled());
+    EXPECT_EQ(p.sendLogsSwitch()->toolTip(), kVXMDebugPaneNoService);
+    EXPECT_EQ(p.sendButton()->toolTip(), kVXMDebugPaneNoService);
+    EXPECT_TRUE(p.availability()->isVisible());
+    EXPECT_EQ(p.availability()->text(), kVXMDebugPaneNoService);
+    p.sendLogsNow();
+    EXPECT_FALSE(p.sending());
+    EXPECT_EQ(defaults->boolean("VXMSendDiagnosticLogs"), true) << "the stored choice is left alone";
+  }
+  // Once an address is set the switch follows the stored choice again (on when absent).
+  LoopbackServer server;
+  defaults->set_string("VXMFeedbackEndpoint", server.base());
+  defaults->remove("VXMSendDiagnosticLogs");
+  VXMDebugPane& p = open("log");
+  p.show();
+  EXPECT_TRUE(p.sendLogsSwitch()->isChecked());
+  EXPECT_TRUE(p.sendLogsSwitch()->isEnabled());
+  EXPECT_TRUE(p.sendButton()->isEnabled());
+  EXPECT_FALSE(p.availability()->isVisible());
+  EXPECT_EQ(send(), QString::fromUtf8("Logs sent \u2014 thank you!"));
+}
+
+TEST_F(DebugPaneTest, TheSwitchStopsTheErrorReports) {
+  LoopbackServer server;
+  platform::UserDefaults& standard = platform::UserDefaults::standard();
+  standard.set_string("VXMFeedbackEndpoint", server.base());
+  standard.remove("VXMSendDiagnosticLogs");
+  installRemoteErrorReporter();
+  pane = std::make_unique<VXMDebugPane>(nullptr, (folder / "latest.log").string());
+  pane->show();
+  ASSERT_TRUE(pane->sendLogsSwitch()->isChecked());
+  QTest::mouseClick(pane->sendLogsSwitch(), Qt::LeftButton);
+  EXPECT_FALSE(sendDiagnosticLogsEnabled());
+  reportErrorRemotely("pane: switched off", std::nullopt, std::nullopt, std::nullopt, "test");
+  QTest::qWait(300);
+  EXPECT_TRUE(server.requests().empty());
+  QTest::mouseClick(pane->sendLogsSwitch(), Qt::LeftButton);
+  reportErrorRemotely("pane: switched on", std::nullopt, std::nullopt, std::nullopt, "test");
+  QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), size_t(1), 10000);
+  EXPECT_EQ(nlohmann::json::parse(server.requests()[0].body).at("message"), "pane: switched on");
+  vxm_set_error_report_sender(nullptr);
+  standard.remove("VXMFeedbackEndpoint");
 }
 
 TEST_F(DebugPaneTest, RenderCompareSwitchAlertsOnEachChange) {

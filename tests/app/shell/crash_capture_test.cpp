@@ -30,6 +30,7 @@ VXMCrashCaptureHooks recording(Recorded& r) {
   h.reportErrorRemotely = [&r](const std::string& m, const std::string& d, const std::string& c) {
     r.remote.push_back({m, d, c});
   };
+  h.reportPreviousCrash = [&r](const std::string& text) { r.remote.push_back({text}); };
   return h;
 }
 
@@ -115,8 +116,7 @@ TEST(CrashCapture, TheNextLaunchReportsThePendingFileOnce) {
   ASSERT_EQ(r.window.size(), 1u);
   EXPECT_EQ(r.window[0], r.log[0].second);
   ASSERT_EQ(r.remote.size(), 1u);
-  EXPECT_EQ(r.remote[0][0], "native crash: NATIVE SIGNAL 11");
-  EXPECT_EQ(r.remote[0][2], "native-crash");
+  EXPECT_EQ(r.remote[0], std::vector<std::string>{"  NATIVE SIGNAL 11  \n\nsignal backtrace:\nframe\n"});
 
   // The launch after that reports nothing.
   Recorded again;
@@ -141,11 +141,6 @@ TEST(CrashCapture, EmptyOrUnreadableFilesAreNeitherReportedNorRemoved) {
   }
   Recorded r;
   EXPECT_FALSE(reportPreviousLaunchCrash(dir.path() / "missing.txt", recording(r)));
-  // A blank first line reads "native crash".
-  const auto path = dir.path() / "blank.txt";
-  test::spit(path, "   \nrest");
-  ASSERT_TRUE(reportPreviousLaunchCrash(path, recording(r)));
-  EXPECT_EQ(r.remote.back()[0], "native crash: native crash");
 }
 
 TEST(CrashCapture, PendingFileLivesInTheStateFolderBesideTheLogs) {

@@ -150,14 +150,14 @@ TEST(Reporters, DeadPathsOncePerKeyAndErrorsOncePerMinute) {
   EXPECT_TRUE(vxm_dead_path_reported("reporters:test-key"));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].message, "dead-path: reporters:test-key [tool:rect] (gputest)");
-  EXPECT_EQ(sent[0].category, "dead-path");
+  EXPECT_EQ(sent[0].source, "dead-path");
 
-  reportErrorRemotely("disk full", std::string("Saver.save"), 12, "io");
-  reportErrorRemotely("disk full", std::string("Saver.save"), 12, "io");
-  reportErrorRemotely("disk full", std::string("Saver.save"), 13, "io");
+  reportErrorRemotely("disk full", std::nullopt, std::string("Saver.save"), 12, "io");
+  reportErrorRemotely("disk full", std::nullopt, std::string("Saver.save"), 12, "io");
+  reportErrorRemotely("disk full", std::nullopt, std::string("Saver.save"), 13, "io");
   EXPECT_EQ(sent.size(), 3u) << "the same report goes once within a minute";
   vxm_set_error_report_sender(nullptr);
-  reportErrorRemotely("not sent", std::nullopt, std::nullopt, "io");  // no sender: only the debug line
+  reportErrorRemotely("not sent", std::nullopt, std::nullopt, std::nullopt, "io");  // no sender: only the debug line
   const auto lines = vxm_debug_log_lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().tag, "ERROR");

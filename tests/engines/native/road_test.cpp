@@ -87,8 +87,8 @@ TEST(EngineRoad, RefusedTextIsReportedOnceAndNotParsedAgainUntilItChanges) {
   EXPECT_EQ(road.model->count("loadMasterSVG"), 1);
   ASSERT_EQ(sink.reports.size(), 1u);
   EXPECT_EQ(sink.reports[0].message, "native master recovery failed (loadMaster returned NO, 12 bytes)");
-  EXPECT_EQ(sink.reports[0].source, "VXMSkiaEngine.recoverMasterIfMissing");
-  EXPECT_EQ(sink.reports[0].category, "native-save");
+  EXPECT_EQ(sink.reports[0].location, "VXMSkiaEngine.recoverMasterIfMissing");
+  EXPECT_EQ(sink.reports[0].source, "native-save");
   EXPECT_EQ(road.controller->sync_steps(), 0);
 
   known = "<svg/>";  // a changed text is tried again

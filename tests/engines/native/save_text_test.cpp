@@ -129,8 +129,8 @@ TEST(SaveText, FailingSaveCopyOfADrawingRefusesAndNeverHandsOnOlderText) {
   ASSERT_EQ(sink.reports.size(), 1u);
   EXPECT_EQ(sink.reports[0].message,
             "native save failed (block path: no master bytes, no webview fallback; hasMaster=true)");
-  EXPECT_EQ(sink.reports[0].source, "VXMSkiaEngine.js_get_svg_string_block");
-  EXPECT_EQ(sink.reports[0].category, "native-save");
+  EXPECT_EQ(sink.reports[0].location, "VXMSkiaEngine.js_get_svg_string_block");
+  EXPECT_EQ(sink.reports[0].source, "native-save");
 
   EXPECT_EQ(answer_of<VXMOptString>([&](auto d) { road.engine->js_get_svg_string_a(d); }), std::nullopt);
   ASSERT_EQ(sink.reports.size(), 2u);

@@ -260,8 +260,8 @@ TEST(TextPalettesPara, WithoutADrawingOneRemoteReport) {
   vxm_set_error_report_sender(nullptr);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].message, "js_text_set_para: no master model");
-  EXPECT_EQ(reports[0].source, "VXMSkiaEngine.js_text_set_para_a");
-  EXPECT_EQ(reports[0].category, "native-text");
+  EXPECT_EQ(reports[0].location, "VXMSkiaEngine.js_text_set_para_a");
+  EXPECT_EQ(reports[0].source, "native-text");
 }
 
 // ---- the text attribute report ----

@@ -2,6 +2,7 @@
 // Python's zipfile: names in UTF-8, deflated or stored, and the refusals.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -54,7 +55,7 @@ TEST(FeedbackZip, OneEntryReadBackByUnzipAndPython) {
       {"empty.txt", "", 0},
   };
   for (const Case& c : cases) {
-    const std::optional<std::string> zip = feedbackZipSingleEntry(c.name, c.data);
+    const std::optional<std::string> zip = makeSingleFileZip(c.name, c.data);
     ASSERT_TRUE(zip) << c.name;
     EXPECT_EQ(zip->substr(0, 4), "PK\x03\x04");
     const std::string path = zipTestWrite(*zip);
@@ -71,10 +72,39 @@ TEST(FeedbackZip, OneEntryReadBackByUnzipAndPython) {
 }
 
 TEST(FeedbackZip, Refusals) {
-  EXPECT_FALSE(feedbackZipSingleEntry("", "data"));
-  EXPECT_FALSE(feedbackZipSingleEntry(std::string(65536, 'n'), "data"));
-  EXPECT_TRUE(feedbackZipSingleEntry(std::string(65535, 'n'), "data"));
+  EXPECT_FALSE(makeSingleFileZip("", "data"));
+  EXPECT_FALSE(makeSingleFileZip(std::string(65536, 'n'), "data"));
+  EXPECT_TRUE(makeSingleFileZip(std::string(65535, 'n'), "data"));
   // Only the length is looked at before the refusal.
   const char tiny[1] = {0};
-  EXPECT_FALSE(feedbackZipSingleEntry("big.pdf", std::string_view(tiny, 4294967280ull)));
+  EXPECT_FALSE(makeSingleFileZip("big.pdf", std::string_view(tiny, 4294967280ull)));
+}
+
+TEST(FeedbackZip, ListedWithItsNameTimeAndPermissions) {
+  const std::time_t before = std::time(nullptr);
+  const std::optional<std::string> zip = makeSingleFileZip("report \xC3\xA9t\xC3\xA9.pdf", std::string(5000, 'x'));
+  ASSERT_TRUE(zip);
+  const std::string path = zipTestWrite(*zip);
+  const auto [rc, listing] = zipTestRun({"unzip", "-l", path});
+  ASSERT_EQ(rc, 0) << listing;
+  EXPECT_NE(listing.find("report \xC3\xA9t\xC3\xA9.pdf"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" 1 file"), std::string::npos) << listing;
+  // The entry's time is the time of writing, to the minute unzip shows
+  // (either side of a minute's turn).
+  bool timeShown = false;
+  for (std::time_t t : {before, before + 60, before - 60}) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    for (const char* form : {"%Y-%m-%d %H:%M", "%m-%d-%Y %H:%M"}) {
+      char stamp[32];
+      std::strftime(stamp, sizeof stamp, form, &local);
+      timeShown = timeShown || listing.find(stamp) != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(timeShown) << listing;
+  const auto [rc2, info] = zipTestRun({"zipinfo", path});
+  ASSERT_EQ(rc2, 0) << info;
+  EXPECT_NE(info.find("-rw-r--r--"), std::string::npos) << info;
+  EXPECT_NE(info.find(" defN "), std::string::npos) << info;
+  std::filesystem::remove(path);
 }

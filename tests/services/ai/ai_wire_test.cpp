@@ -373,13 +373,13 @@ TEST(AIWireBackend, WithoutAnAddressNothingLeavesTheMachine) {
 TEST(AIWireBackend, TheDeviceIdMovesOnceFromTheEarlierKey) {
   platform::UserDefaults defaults{""};
   defaults.set_string("VXMFeedbackDeviceID", "OLD-ID");
-  EXPECT_EQ(vxmFeedbackDeviceId(defaults), "OLD-ID");
+  EXPECT_EQ(feedbackDeviceId(defaults), "OLD-ID");
   EXPECT_FALSE(defaults.contains("VXMFeedbackDeviceID"));
-  EXPECT_EQ(vxmFeedbackDeviceId(defaults), "OLD-ID");
+  EXPECT_EQ(feedbackDeviceId(defaults), "OLD-ID");
   platform::UserDefaults fresh{""};
-  const std::string made = vxmFeedbackDeviceId(fresh);
-  EXPECT_EQ(made, vxmFeedbackDeviceId(fresh));
-  EXPECT_NE(made, vxmFeedbackDeviceId(defaults));
+  const std::string made = feedbackDeviceId(fresh);
+  EXPECT_EQ(made, feedbackDeviceId(fresh));
+  EXPECT_NE(made, feedbackDeviceId(defaults));
 }
 
 TEST(AIWireBackend, TheKeyHintFollowsTheProviderAndItsKey) {

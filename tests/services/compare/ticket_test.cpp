@@ -177,7 +177,7 @@ TEST(RenderTestTicket, ScreenshotsPdfAndShrinkSteps) {
   const std::vector<VXMRenderTestShot> eight(8, VXMRenderTestShot{0, 20, 0.5, noise, noise, noise});
   auto sizeAt = [&](size_t shots, double side) {
     const std::vector<VXMRenderTestShot> subset(eight.begin(), eight.begin() + long(shots));
-    return feedbackZipSingleEntry("rendering-test-screenshots.pdf", *VXMRenderTestTicket::screenshotsPDF(subset, side))
+    return makeSingleFileZip("rendering-test-screenshots.pdf", *VXMRenderTestTicket::screenshotsPDF(subset, side))
         ->size();
   };
   const uint64_t step2 = sizeAt(8, 800), step4 = sizeAt(5, 600);
