@@ -84,6 +84,8 @@ struct ContextPaints {
   ContextPaint fill, stroke;
 };
 
+struct TextPositions;
+
 struct Ctx {
   gfx::Canvas* canvas = nullptr;
   DrawResult* result = nullptr;
@@ -111,6 +113,8 @@ struct Ctx {
   // While text is collected: the baseline shift, positive up, that the
   // spans around the current one add up to.
   double textShiftAbove = 0;
+  // While text is collected: the per-character position lists in force.
+  TextPositions* textPositions = nullptr;
   bool doubleTextFill = false, gpuMesh = false;
   int quality = 1;
   const std::unordered_set<uint64_t>* nodeSet = nullptr;

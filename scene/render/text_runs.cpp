@@ -15,6 +15,7 @@
 #include "scene/render/context.h"
 #include "scene/text/run_layout.h"
 #include "scene/text/text_layout.h"
+#include "scene/text/shaper.h"
 #include "scene/text/text_path.h"
 
 namespace svgscene {
@@ -183,6 +184,146 @@ bool is_tspan(const Node& el, const std::string& lname) {
   return el.tag == kTagTspan || lname == "tspan" || lname == "a";
 }
 
+
+// The per-character position lists of the elements being collected,
+// innermost last, addressed by the index of a character in the text
+// element's content (UTF-16 units of its characters as white-space handling
+// keeps them; hidden spans take none).
+struct PositionLists {
+  size_t start = 0;  // index of the element's first character
+  // Absolute x and y (NaN: the element's own first value, already applied
+  // when its chunk opened), the shifts and the rotations.
+  std::vector<double> x, y, dx, dy, rotate;
+};
+
+}  // namespace
+
+struct TextPositions {
+  std::vector<PositionLists> lists;
+  size_t index = 0;       // characters collected so far
+  bool prevSpace = true;  // white-space handling's state after them
+  double yOffset = 0;     // the baseline's offset below the chunk's y
+};
+
+namespace {
+
+// Reads the lists an element sets; false when it sets none with values.
+bool push_position_lists(TextPositions& tp, const Node& el, const LengthBasis& basis) {
+  PositionLists pl;
+  pl.start = tp.index;
+  auto lengths = [&](std::string_view name, LengthAxis axis, std::vector<double>& out) {
+    const Attr* a = el.find_attr(name);
+    if (!a || !a->hasValue) return;
+    if (!read_length_list(a->value, axis, basis, out)) out.clear();
+  };
+  lengths("x", LengthAxis::X, pl.x);
+  lengths("y", LengthAxis::Y, pl.y);
+  lengths("dx", LengthAxis::X, pl.dx);
+  lengths("dy", LengthAxis::Y, pl.dy);
+  if (const Attr* a = el.find_attr("rotate"); a && a->hasValue && !read_number_list(a->value, pl.rotate))
+    pl.rotate.clear();
+  // The first x and y opened the element's chunk.
+  if (!pl.x.empty()) pl.x[0] = std::nan("");
+  if (!pl.y.empty()) pl.y[0] = std::nan("");
+  // A lone first x or y needs no list unless it hides an outer list's value.
+  if (pl.x.size() <= 1 && pl.y.size() <= 1 && pl.dx.empty() && pl.dy.empty() && pl.rotate.empty() &&
+      (tp.lists.empty() || (pl.x.empty() && pl.y.empty())))
+    return false;
+  tp.lists.push_back(std::move(pl));
+  return true;
+}
+
+// The value of a list for character index i: the innermost element's list
+// that reaches it; NaN when none does.
+double position_at(const TextPositions& tp, size_t i, std::vector<double> PositionLists::*list) {
+  for (auto it = tp.lists.rbegin(); it != tp.lists.rend(); ++it) {
+    const std::vector<double>& v = (*it).*list;
+    if (i >= it->start && i - it->start < v.size()) return v[i - it->start];
+  }
+  return std::nan("");
+}
+
+// The rotation of character index i: the innermost element with a rotate
+// list gives it, its last value standing for the rest of its characters.
+double rotation_at(const TextPositions& tp, size_t i) {
+  for (auto it = tp.lists.rbegin(); it != tp.lists.rend(); ++it) {
+    if (it->rotate.empty() || i < it->start) continue;
+    return it->rotate[std::min(i - it->start, it->rotate.size() - 1)];
+  }
+  return 0;
+}
+
+// UTF-16 units of the UTF-8 text [b, e): characters above U+FFFF take two.
+size_t utf16_units(const std::string& t, size_t b, size_t e) {
+  size_t n = 0;
+  for (size_t i = b; i < e; ++i) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    n += c >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
+
+// Appends a text node under position lists: its characters, white space
+// handled, in runs that no position breaks. A character with an absolute x
+// opens a chunk there; one with only an absolute y, a dx or a dy, or another
+// rotation starts a run. Only the first character of a grapheme cluster (a
+// base with its marks, a surrogate pair) takes positions.
+void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, const Node& source,
+                             std::vector<TextChunk>& chunks, int& index, double& x, double& y) {
+  TextPositions& tp = *ctx.textPositions;
+  bool prev = tp.prevSpace;
+  const std::string t = normalize_white_space(raw, S.preserveSpace, prev);
+  tp.prevSpace = prev;
+  if (t.empty()) return;
+  if (index < 0) {
+    open_chunk(chunks, index, x, y, S.textAnchor);
+    tp.yOffset = 0;
+  }
+  const std::vector<size_t> bounds = grapheme_boundaries(t.data(), t.size());
+  bool open = false;  // a run of this node takes characters
+  for (size_t k = 0; k + 1 < bounds.size(); ++k) {
+    const size_t b = bounds[k], e = bounds[k + 1];
+    const size_t i = tp.index;
+    tp.index += utf16_units(t, b, e);
+    const double ax = position_at(tp, i, &PositionLists::x), ay = position_at(tp, i, &PositionLists::y);
+    const double dx = position_at(tp, i, &PositionLists::dx), dy = position_at(tp, i, &PositionLists::dy);
+    const double rot = rotation_at(tp, i);
+    const bool hasX = std::isfinite(ax), hasY = std::isfinite(ay);
+    const bool hasDx = std::isfinite(dx) && dx != 0, hasDy = std::isfinite(dy) && dy != 0;
+    TextChunk* chunk = &chunks[static_cast<size_t>(index)];
+    const double rotation = std::isfinite(rot) ? rot : 0;
+    if (!open || hasX || hasY || hasDx || hasDy || chunk->runs.empty() || chunk->runs.back().rotate != rotation) {
+      if (hasX) {
+        x = ax;
+        y = chunk->y + tp.yOffset;
+        tp.yOffset = 0;
+        open_chunk(chunks, index, x, y, S.textAnchor);
+        chunk = &chunks[static_cast<size_t>(index)];
+        chunk->afterSpace = false;
+      }
+      if (hasY) tp.yOffset = ay - chunk->y;
+      if (hasDy) tp.yOffset += dy;
+      y = chunk->y + tp.yOffset;
+      TextRun run = make_run(ctx, S, std::string());
+      run.dx = hasDx ? dx : 0;
+      run.yOffset = tp.yOffset;
+      run.rotate = rotation;
+      run.absolute = hasX || hasY;
+      chunk->runs.push_back(std::move(run));
+      if (ctx.spanSources) ctx.spanSources->push_back(&source);
+      open = true;
+    }
+    TextRun& run = chunk->runs.back();
+    run.text.append(t, b, e - b);
+    if (!chunk->anchorTaken && shows_characters(run)) {
+      chunk->anchor = S.textAnchor;
+      chunk->anchorTaken = true;
+    }
+  }
+}
+
 }  // namespace
 
 double text_position(const Node& el, std::string_view name, LengthAxis axis, const LengthBasis& basis, double def) {
@@ -216,9 +357,12 @@ gfx::ShaderRef text_gradient_shader(Ctx& ctx, std::string_view id) {
 
 void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<TextChunk>& chunks, int& index,
                          double& x, double& y, int depth) {
-  if (has_number_list(el, "x") || has_number_list(el, "y") || el.has_attr("dx") || el.has_attr("dy") ||
-      el.has_attr("rotate") || el.has_attr("textLength"))
-    ctx.result->add_unsupported("text-advanced");
+  if (el.has_attr("textLength")) ctx.result->add_unsupported("text-advanced");
+  // The outermost element collected keeps the lists in force for its content.
+  TextPositions own;
+  const bool outermost = !ctx.textPositions;
+  if (outermost) ctx.textPositions = &own;
+  TextPositions& tp = *ctx.textPositions;
   bool due = index < 0;
   const LengthBasis basis = length_basis(ctx, S.fontSize);
   if (const Attr* a = el.find_attr("x"); a && a->hasValue) {
@@ -229,8 +373,14 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
     y = text_position(el, "y", LengthAxis::Y, basis, y);
     due = true;
   }
-  if (due) open_chunk(chunks, index, x, y, S.textAnchor);
+  if (due) {
+    open_chunk(chunks, index, x, y, S.textAnchor);
+    tp.yOffset = 0;
+  }
+  const bool pushed = push_position_lists(tp, el, basis);
   collect_text_children(ctx, el, S, chunks, index, x, y, depth, 0, el.children.size());
+  if (pushed) tp.lists.pop_back();
+  if (outermost) ctx.textPositions = nullptr;
 }
 
 void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector<TextChunk>& chunks, int& index,
@@ -264,6 +414,18 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
       }
     } else if (child.kind == NodeKind::Text) {
       runAfterText = true;
+      TextPositions* tp = ctx.textPositions;
+      if (tp && !tp->lists.empty()) {
+        collect_positioned_text(ctx, S, decode_xml_entities(child.raw), child, chunks, index, x, y);
+        continue;
+      }
+      if (tp) {
+        // Kept in step for lists that a later span starts.
+        for (char c : child.raw) {
+          if (!S.preserveSpace && (c == '\n' || c == '\r')) continue;
+          tp->prevSpace = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        }
+      }
       if (continues && index >= 0 && !chunks[static_cast<size_t>(index)].runs.empty()) {
         TextChunk& chunk = chunks[static_cast<size_t>(index)];
         TextRun& run = chunk.runs.back();

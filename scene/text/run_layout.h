@@ -27,7 +27,8 @@ struct LaidRun {
   std::vector<CollectedRun> collected;
   std::vector<LaidGlyph> glyphs;
   double start = 0, end = 0;  // the run's span on the line
-  double shift = 0;           // baseline shift, positive up
+  double shift = 0;           // baseline shift, positive up (a run's yOffset included)
+  double rotate = 0;          // each glyph's turn about its origin, degrees
 };
 
 // The runs' texts after SVG white-space handling (normalize_white_space,
@@ -38,14 +39,16 @@ std::vector<std::string> chunk_texts(const TextChunk& chunk);
 LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& text, double pen);
 
 // Two runs shape as one text: the same font, case, spacing and baseline
-// shift, and no small capitals (their paints may differ).
+// shift, and no small capitals (their paints and per-character positions
+// may differ).
 bool shapes_alike(const TextRun& a, const TextRun& b);
 
 // Lays every run of a chunk out from pen position `pen` (texts from
 // chunk_texts), one LaidRun for each run. Neighbouring runs that shape alike
 // are shaped as one text, so kerning, ligatures, the joining of cursive
 // scripts and bidi reordering reach across their boundaries; each run then
-// keeps the glyphs of its own characters, and its span on the line.
+// keeps the glyphs of its own characters, and its span on the line, moved
+// by its own and the earlier runs' dx, its yOffset and its rotation.
 std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, const std::vector<std::string>& texts,
                                   double pen);
 

@@ -43,6 +43,14 @@ struct TextRun {
   double baselineShift = 0;      // user units, positive moves up
   double letterSpacing = 0;      // user units
   double wordSpacing = 0;        // user units
+  // Per-character positioning: the pen moves by dx before the run, its
+  // glyphs sit yOffset below the chunk's baseline (y down), and each glyph
+  // turns by rotate degrees about its own origin.
+  double dx = 0;
+  double yOffset = 0;
+  double rotate = 0;
+  // The run starts at an absolute x or y: it is shaped apart from the run before.
+  bool absolute = false;
   // The stroke's dash pattern in user units (empty: solid) and its phase.
   std::vector<double> dashIntervals;
   double dashPhase = 0;

@@ -205,7 +205,9 @@ std::vector<std::string> chunk_texts(const TextChunk& chunk) {
 
 LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& normalized, double pen) {
   LaidRun out;
+  pen += run.dx;
   out.start = out.end = pen;
+  out.rotate = run.rotate;
   if (normalized.empty()) return out;
   std::string text = normalized;
   out.visible = true;
@@ -226,7 +228,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
     engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern);
     pieceOf.resize(handler.runs.size(), p);
   }
-  out.shift = baseline_shift(run, out.font.metrics());
+  out.shift = baseline_shift(run, out.font.metrics()) - run.yOffset;
   double extra = 0;
   bool prevClusterSpace = false;
   bool prevCursive = false;
@@ -276,7 +278,9 @@ size_t joint_end(const TextChunk& chunk, const std::vector<std::string>& texts, 
   while (lead < texts.size() && texts[lead].empty()) ++lead;
   if (lead >= texts.size()) return texts.size();
   size_t end = lead + 1;
-  while (end < texts.size() && (texts[end].empty() || shapes_alike(chunk.runs[lead], chunk.runs[end]))) ++end;
+  while (end < texts.size() && !chunk.runs[end].absolute &&
+         (texts[end].empty() || shapes_alike(chunk.runs[lead], chunk.runs[end])))
+    ++end;
   return end;
 }
 
@@ -318,7 +322,13 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
       joint += texts[k];
     }
     const double groupStart = pen;
-    LaidRun all = layout_run(engine, chunk.runs[members.front()], joint, pen);
+    // The group is shaped unpositioned; each run's dx, offset and rotation
+    // then move its own glyphs (a dx moves everything after it as well).
+    TextRun lead = chunk.runs[members.front()];
+    lead.dx = lead.yOffset = lead.rotate = 0;
+    LaidRun all = layout_run(engine, lead, joint, pen);
+    std::vector<double> moved(end - i, 0);
+    for (size_t k = i; k < end; ++k) moved[k - i] = chunk.runs[k].dx + (k > i ? moved[k - i - 1] : 0);
     auto member_of = [&](uint32_t cluster) {
       size_t m = std::upper_bound(starts.begin(), starts.end(), size_t(cluster)) - starts.begin();
       return m == 0 ? 0 : m - 1;
@@ -343,25 +353,29 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
     size_t mi = 0;
     for (size_t k = i; k < end; ++k) {
       LaidRun& r = out[k];
+      const double dx = moved[k - i];
+      r.rotate = chunk.runs[k].rotate;
       if (texts[k].empty()) {
-        r.start = r.end = last;
+        r.start = r.end = last + chunk.runs[k].dx;
+        last = r.end;
         continue;
       }
       const size_t m = mi++;
       r.visible = true;
       r.font = all.font;
       r.collected = fonts;
-      r.shift = all.shift;
-      r.start = seen[m] ? left[m] : last;
-      r.end = seen[m] ? right[m] : last;
+      r.shift = all.shift - chunk.runs[k].yOffset;
+      r.start = seen[m] ? left[m] + dx : last;
+      r.end = seen[m] ? right[m] + dx : last;
       last = r.end;
     }
     for (LaidGlyph g : all.glyphs) {
       const size_t m = member_of(g.cluster);
       g.cluster -= static_cast<uint32_t>(starts[m]);
+      g.x += moved[members[m] - i];
       out[members[m]].glyphs.push_back(g);
     }
-    pen = all.end;
+    pen = all.end + moved.back();
     i = end;
   }
   return out;
@@ -392,12 +406,13 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
     bool simple = true;
     for (const TextRun& r : chunk.runs)
       if (r.decoration || r.textTransform || r.smallCaps || r.baselineShiftKind || r.letterSpacing != 0 ||
-          r.wordSpacing != 0)
+          r.wordSpacing != 0 || r.dx != 0 || r.yOffset != 0 || r.rotate != 0)
         simple = false;
     struct RunDraw {
       const TextRun* run;
       std::vector<gfx::GlyphRun> blob;
       std::vector<DecorationRect> decorations;
+      double rotate = 0;
     };
     std::vector<RunDraw> draws;
     double total = 0;
@@ -440,7 +455,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
         LaidRun& laid = lines[ri];
         pen = std::max(pen, laid.end);
         if (!laid.visible) continue;
-        RunDraw d{&r, {}, decoration_rects(r, laid)};
+        RunDraw d{&r, {}, decoration_rects(r, laid), laid.rotate};
         for (size_t c = 0; c < laid.collected.size(); ++c) {
           gfx::GlyphRun g;
           g.typeface = laid.collected[c].font.typeface;
@@ -461,9 +476,28 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
       for (const gfx::GlyphRun& g : d.blob) any = any || !g.glyphs.empty();
       if (!any) continue;
       const TextRun& r = *d.run;
-      for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
-        if (r.hasFill) draw_blob(*canvas, d.blob, r.fill, origin, true, r);
-        if (r.hasStroke) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
+      if (d.rotate != 0) {
+        // Each glyph turns about its own origin: one glyph at a time.
+        for (const gfx::GlyphRun& g : d.blob)
+          for (size_t i = 0; i < g.glyphs.size() && i < g.positions.size(); ++i) {
+            gfx::GlyphRun one = g;
+            one.glyphs.assign(1, g.glyphs[i]);
+            one.positions.assign(1, gfx::Point{0, 0});
+            const std::vector<gfx::GlyphRun> single{std::move(one)};
+            canvas->save();
+            canvas->translate(origin.x + g.positions[i].x, origin.y + g.positions[i].y);
+            canvas->rotate(d.rotate);
+            for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
+              if (r.hasFill) draw_blob(*canvas, single, r.fill, {0, 0}, true, r);
+              if (r.hasStroke) draw_blob(*canvas, single, r.stroke, {0, 0}, false, r);
+            }
+            canvas->restore();
+          }
+      } else {
+        for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
+          if (r.hasFill) draw_blob(*canvas, d.blob, r.fill, origin, true, r);
+          if (r.hasStroke) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
+        }
       }
       for (const DecorationRect& line : d.decorations) draw_decoration(*canvas, r, line, origin);
       ++drawn;
@@ -488,7 +522,7 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
     // once the chunk's start is known, in one pass through its final matrix.
     struct Outline {
       std::shared_ptr<const gfx::Path> em;
-      double size, x, y;
+      double size, x, y, rotate;
       std::string fill, opacity;
     };
     struct RunOutlines {
@@ -513,14 +547,15 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
         const double gx = lg.x, gy = lg.y - laid.shift;
         auto em = font.typeface->glyphOutline(lg.glyph);
         if (em && !em->isEmpty()) {
-          ro.glyphs.push_back({std::move(em), font.size, gx, gy, {}, {}});
+          ro.glyphs.push_back({std::move(em), font.size, gx, gy, laid.rotate, {}, {}});
           continue;
         }
         auto tables = color_tables(font.typeface.get());
         for (const ColorLayer& layer : color_layers(*tables, lg.glyph)) {
           auto layerEm = font.typeface->glyphOutline(layer.glyph);
           if (layerEm && !layerEm->isEmpty())
-            ro.glyphs.push_back({std::move(layerEm), font.size, gx, gy, layer_fill(layer), layer_opacity(layer)});
+            ro.glyphs.push_back(
+                {std::move(layerEm), font.size, gx, gy, laid.rotate, layer_fill(layer), layer_opacity(layer)});
         }
       }
       if (!ro.glyphs.empty() || r.decoration) runs.push_back(std::move(ro));
@@ -535,8 +570,11 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
         if (!d.cmds.empty())
           sink({static_cast<int32_t>(ci), ro.index, std::move(d), std::move(fill), std::move(opacity)});
       };
-      for (Outline& o : ro.glyphs)
-        emit(*o.em, m * gfx::Matrix{o.size, 0, 0, o.size, o.x, o.y}, std::move(o.fill), std::move(o.opacity));
+      for (Outline& o : ro.glyphs) {
+        gfx::Matrix at = gfx::Matrix::Translate(o.x, o.y);
+        if (o.rotate != 0) at = at * gfx::Matrix::RotateDeg(o.rotate);
+        emit(*o.em, m * at * gfx::Matrix::Scale(o.size, o.size), std::move(o.fill), std::move(o.opacity));
+      }
       for (const DecorationRect& line : ro.decorations) {
         gfx::Path p;
         p.addRect(line.rect);

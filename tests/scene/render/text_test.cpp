@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,26 +134,58 @@ TEST(TextCollection, PositionsWithUnits) {
   }
 }
 
-TEST(TextCollection, UnsupportedPositioningIsTalliedAndIgnored) {
+TEST(TextCollection, UnsupportedTextFormsAreTallied) {
+  Collected got = collect(R"svg(<svg><text id="t" x="1">A<TSPAN textLength="9">B</TSPAN><tref/><altGlyph/></text></svg>)svg");
+  EXPECT_EQ(got.result.unsupported["text-advanced"], 3);
+  Collected plain = collect(R"svg(<svg><text id="t" x="1"><![CDATA[hidden]]>A<!-- c --></text></svg>)svg");
+  EXPECT_EQ(plain.result.unsupported["text-advanced"], 0);
+  for (const TextRun& r : plain.chunks[0].runs) EXPECT_EQ(r.text.find("hidden"), std::string::npos);
+}
+
+// Position lists place characters: each absolute x opens a chunk, a lone y,
+// a dx, a dy or another rotation starts a run; lists are addressed by the
+// characters white-space handling keeps, in UTF-16 units, and only the first
+// character of a grapheme cluster takes a value.
+TEST(TextCollection, PositionListsPlaceCharacters) {
   struct Case {
+    const char* name;
     const char* svg;
-    size_t chunks;
-    double x;
-    int advanced;
+    // Per chunk "x:" then per run with characters "text@dx,yOffset,rotate|".
+    const char* expect;
   } cases[] = {
-      {R"svg(<svg><text id="t" x="10" y="20">A<tspan dy="5">B</tspan></text></svg>)svg", 1, 10, 1},
-      {R"svg(<svg><text id="t" x="10 20 30" y="20">ABC</text></svg>)svg", 1, 10, 1},
-      {R"svg(<svg><text id="t" x="1" dx="1" dy="1" rotate="3">A</text></svg>)svg", 1, 1, 1},
-      {R"svg(<svg><text id="t" x="1">A<TSPAN textLength="9">B</TSPAN><tref/><altGlyph/></text></svg>)svg", 1, 1, 3},
-      {R"svg(<svg><text id="t" x="1"><![CDATA[hidden]]>A<!-- c --></text></svg>)svg", 1, 1, 0},
+      {"list shorter than the text", R"(<text id="t" x="10 20 30" y="5">ABCD</text>)",
+       "10:A@0,0,0|20:B@0,0,0|30:CD@0,0,0|"},
+      {"list longer than the text", R"(<text id="t" x="10 20 30 40" y="5">AB</text>)", "10:A@0,0,0|20:B@0,0,0|"},
+      {"white space collapses before counting", R"(<text id="t" x="0 10 20">A   B</text>)",
+       "0:A@0,0,0|10: @0,0,0|20:B@0,0,0|"},
+      {"y alone, dy adding up across a span", R"(<text id="t" x="1" y="5 7">A<tspan dy="2 3">BC</tspan>D</text>)",
+       "1:A@0,0,0|B@0,4,0|C@0,7,0|D@0,7,0|"},
+      {"dx moves the pen", R"(<text id="t" dx="3 0 4">ABC</text>)", "0:AB@3,0,0|C@4,0,0|"},
+      {"a nested list hides the outer one", R"(<text id="t" x="0 10 20 30"><tspan x="100">AB</tspan>CD</text>)",
+       "0:100:A@0,0,0|10:B@0,0,0|20:C@0,0,0|30:D@0,0,0|"},
+      {"rotate repeats its last value", R"(<text id="t" rotate="5 9">ABC<tspan rotate="1">D</tspan>E</text>)",
+       "0:A@0,0,5|BC@0,0,9|D@0,0,1|E@0,0,9|"},
+      {"an invalid rotate is ignored", R"(<text id="t" rotate="5mm">AB</text>)", "0:AB@0,0,0|"},
+      {"a combining mark and a surrogate pair under one position",
+       "<text id=\"t\" x=\"0 10 20 30 40\">\xD0\xB8\xCC\x86\xF0\x9F\x98\x80" "B</text>",
+       "0:\xD0\xB8\xCC\x86@0,0,0|20:\xF0\x9F\x98\x80@0,0,0|40:B@0,0,0|"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.svg);
-    Collected got = collect(c.svg);
-    ASSERT_EQ(got.chunks.size(), c.chunks);
-    EXPECT_EQ(got.chunks[0].x, c.x);
-    EXPECT_EQ(got.result.unsupported["text-advanced"], c.advanced);
-    for (const TextRun& r : got.chunks[0].runs) EXPECT_EQ(r.text.find("hidden"), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Collected got = collect(std::string("<svg>") + c.svg + "</svg>");
+    std::string seen;
+    for (const TextChunk& ch : got.chunks) {
+      char head[32];
+      std::snprintf(head, sizeof head, "%g:", ch.x);
+      seen += head;
+      for (const TextRun& r : ch.runs) {
+        if (r.text.empty()) continue;
+        char tail[64];
+        std::snprintf(tail, sizeof tail, "@%g,%g,%g|", r.dx, r.yOffset, r.rotate);
+        seen += r.text + tail;
+      }
+    }
+    EXPECT_EQ(seen, c.expect);
   }
 }
 
