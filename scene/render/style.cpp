@@ -586,10 +586,23 @@ bool read_font_weight(std::string_view value, int parentWeight, int& out) {
   return true;
 }
 
+int text_baseline_named(std::string_view k) {
+  static const std::pair<std::string_view, int> names[] = {
+      {"auto", 0},           {"baseline", 0},           {"use-script", 0},         {"reset-size", 0},
+      {"alphabetic", 1},     {"ideographic", 2},        {"middle", 3},             {"central", 4},
+      {"mathematical", 5},   {"hanging", 6},            {"text-before-edge", 7},   {"before-edge", 7},
+      {"text-top", 7},       {"text-after-edge", 8},    {"after-edge", 8},         {"text-bottom", 8},
+  };
+  for (const auto& [name, value] : names)
+    if (k == name) return value;
+  return -1;
+}
+
 Style resolve_style(const Style& parent, const Node& el, const LengthBasis& viewport) {
   Style s = parent;
   s.baselineShiftKind = 0;
   s.baselineShift = 0;
+  s.alignmentBaseline = 0;
   const Attr* styleAttr = el.find_attr("style");
   StyleDecls decls;
   if (styleAttr && !styleAttr->value.empty()) decls = parse_style_declarations(styleAttr->value);
@@ -790,6 +803,15 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   };
   scale("data-vxm-hscale", s.hScale);
   scale("data-vxm-vscale", s.vScale);
+  if (auto v = prop("dominant-baseline")) {
+    const std::string k = kw(*v);
+    // "no-change" keeps the parent's; unknown keywords too.
+    if (k != "no-change") {
+      int b = text_baseline_named(k);
+      if (b >= 0) s.dominantBaseline = b;
+    }
+  }
+  if (auto v = prop("alignment-baseline")) s.alignmentBaseline = std::max(0, text_baseline_named(kw(*v)));
   if (auto v = prop("baseline-shift")) {
     std::string k = kw(*v);
     if (k == "super") s.baselineShiftKind = 1;

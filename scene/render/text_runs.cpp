@@ -132,7 +132,7 @@ double own_baseline_shift(const Style& s) {
   TextRun probe;
   probe.baselineShiftKind = s.baselineShiftKind;
   TextEngine* engine = shared_usable_text_engine();
-  return engine ? baseline_shift(probe, engine->make_font(text_font(s)).metrics()) : 0;
+  return engine ? baseline_shift(probe, engine->make_font(text_font(s))) : 0;
 }
 
 TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
@@ -145,6 +145,7 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   r.smallCaps = s.smallCaps;
   r.baselineShiftKind = s.baselineShiftKind;
   r.baselineShift = s.baselineShift;
+  r.baseline = s.alignmentBaseline ? s.alignmentBaseline : s.dominantBaseline;
   if (ctx.textShiftAbove != 0) {
     // Shifted from the shifted baseline of the spans around it.
     r.baselineShift = ctx.textShiftAbove + own_baseline_shift(s);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/canvas.h"
+#include "gfx/font.h"
 
 #include "scene/text/run_handlers.h"
 #include "scene/text/text_chunk.h"
@@ -76,9 +77,17 @@ std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& 
 // else black.
 void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin);
 
+// How high above the alphabetic baseline a TextBaseline of a font lies (the
+// text drops by it to set that baseline on the chunk's): from the font's
+// BASE table where it gives the baseline, else from its metrics (the hanging
+// baseline at 0.8 of the ascent, the central one halfway between ascent and
+// descent, the middle one at half the x-height, ...).
+double baseline_drop(int32_t baseline, const gfx::Font& font);
+
 // A run's baseline shift, positive up, with its font's metrics: super and
-// sub by half the font's height, a length as given.
-double baseline_shift(const TextRun& run, const gfx::FontMetrics& metrics);
+// sub by half the font's height, a length as given, less the drop of the
+// baseline it is set on.
+double baseline_shift(const TextRun& run, const gfx::Font& font);
 
 // Strokes a text outline with a stroke paint and a dash pattern (empty: solid).
 void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke,

@@ -13,6 +13,19 @@
 
 namespace svgscene {
 
+// The baseline a run's text is set on, at the chunk's baseline.
+enum TextBaseline : int32_t {
+  kBaselineAuto = 0,  // the font's own: alphabetic
+  kBaselineAlphabetic = 1,
+  kBaselineIdeographic = 2,
+  kBaselineMiddle = 3,
+  kBaselineCentral = 4,
+  kBaselineMathematical = 5,
+  kBaselineHanging = 6,
+  kBaselineTextBeforeEdge = 7,
+  kBaselineTextAfterEdge = 8,
+};
+
 // Bits of TextRun::decoration.
 enum TextDecorationBits : int32_t { kUnderline = 1, kOverline = 2, kLineThrough = 4 };
 
@@ -41,6 +54,7 @@ struct TextRun {
   bool smallCaps = false;
   int32_t baselineShiftKind = 0;  // 0 none, 1 super, 2 sub, 3 baselineShift
   double baselineShift = 0;      // user units, positive moves up
+  int32_t baseline = kBaselineAuto;  // TextBaseline
   double letterSpacing = 0;      // user units
   double wordSpacing = 0;        // user units
   // Per-character positioning: the pen moves by dx before the run, its

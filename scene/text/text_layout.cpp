@@ -10,6 +10,7 @@
 #include "scene/geometry/gfx_bridge.h"
 #include "scene/text/color_glyphs.h"
 #include "scene/text/run_layout.h"
+#include "scene/text/shaper.h"
 
 namespace svgscene {
 
@@ -163,12 +164,42 @@ void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRe
 }
 
 
-double baseline_shift(const TextRun& run, const gfx::FontMetrics& m) {
-  switch (run.baselineShiftKind) {
-    case 1: return (m.descent - m.ascent) / 2;
-    case 2: return -(m.descent - m.ascent) / 2;
-    case 3: return run.baselineShift;
+double baseline_drop(int32_t baseline, const gfx::Font& font) {
+  // The font's BASE table first.
+  const char* tag = baseline == kBaselineIdeographic    ? "ideo"
+                    : baseline == kBaselineHanging      ? "hang"
+                    : baseline == kBaselineMathematical ? "math"
+                                                        : nullptr;
+  double height = 0;
+  if (tag && font_base_baseline(font, tag, height)) return height;
+  double top = 0;
+  if (baseline == kBaselineCentral && font_base_baseline(font, "ideo", height) &&
+      font_base_baseline(font, "idtp", top))
+    return (height + top) / 2;
+  // Else the metrics, which are y-down: the ascent is negative.
+  const gfx::FontMetrics m = font.metrics();
+  const double ascent = -m.ascent, descent = -m.descent;
+  switch (baseline) {
+    case kBaselineIdeographic:
+    case kBaselineTextAfterEdge: return descent;
+    case kBaselineMiddle: return m.xHeight / 2;
+    case kBaselineCentral: return (ascent + descent) / 2;
+    case kBaselineMathematical: return ascent / 2;
+    case kBaselineHanging: return ascent * 0.8;
+    case kBaselineTextBeforeEdge: return ascent;
     default: return 0;
+  }
+}
+
+double baseline_shift(const TextRun& run, const gfx::Font& font) {
+  const double drop = run.baseline ? baseline_drop(run.baseline, font) : 0;
+  const gfx::FontMetrics m = run.baselineShiftKind == 1 || run.baselineShiftKind == 2 ? font.metrics()
+                                                                                       : gfx::FontMetrics();
+  switch (run.baselineShiftKind) {
+    case 1: return (m.descent - m.ascent) / 2 - drop;
+    case 2: return -(m.descent - m.ascent) / 2 - drop;
+    case 3: return run.baselineShift - drop;
+    default: return -drop;
   }
 }
 
@@ -228,7 +259,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
     engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern);
     pieceOf.resize(handler.runs.size(), p);
   }
-  out.shift = baseline_shift(run, out.font.metrics()) - run.yOffset;
+  out.shift = baseline_shift(run, out.font) - run.yOffset;
   double extra = 0;
   bool prevClusterSpace = false;
   bool prevCursive = false;
@@ -264,7 +295,7 @@ bool shapes_alike(const TextRun& a, const TextRun& b) {
   return !a.smallCaps && !b.smallCaps && f.familyList == g.familyList && f.size == g.size &&
          f.cssWeight == g.cssWeight && f.slant == g.slant && f.width == g.width && f.stretchPct == g.stretchPct &&
          f.axes == g.axes && f.kern == g.kern && f.hScale == g.hScale && f.vScale == g.vScale &&
-         a.textTransform == b.textTransform && a.baselineShiftKind == b.baselineShiftKind &&
+         a.textTransform == b.textTransform && a.baselineShiftKind == b.baselineShiftKind && a.baseline == b.baseline &&
          a.baselineShift == b.baselineShift && a.letterSpacing == b.letterSpacing && a.wordSpacing == b.wordSpacing;
 }
 
@@ -406,7 +437,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
     bool simple = true;
     for (const TextRun& r : chunk.runs)
       if (r.decoration || r.textTransform || r.smallCaps || r.baselineShiftKind || r.letterSpacing != 0 ||
-          r.wordSpacing != 0 || r.dx != 0 || r.yOffset != 0 || r.rotate != 0)
+          r.wordSpacing != 0 || r.dx != 0 || r.yOffset != 0 || r.rotate != 0 || r.baseline)
         simple = false;
     struct RunDraw {
       const TextRun* run;

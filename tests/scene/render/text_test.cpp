@@ -256,6 +256,55 @@ TEST(TextCollection, BaselineShiftsAddUpDownTheSpans) {
   }
 }
 
+// Each baseline keyword sets the text on that baseline of its font, for a
+// Latin and a CJK font: the edges put the ascent or descent line on y,
+// central halves the band, the others lie in order between them; an
+// alignment-baseline on a span stands for the dominant one, and "no-change"
+// keeps the parent's.
+TEST(TextCollection, BaselinesOfLatinAndCjkFonts) {
+  if (!have_fonts()) GTEST_SKIP() << "no fonts";
+  TextEngine& engine = shared_text_engine();
+  for (const char* family : {"Noto Sans", "Mplus 1p"}) {
+    SCOPED_TRACE(family);
+    auto band = [&](const std::string& attrs) {
+      Collected got = collect(std::string("<svg><text id='t' font-size='100' font-family='") + family + "' " +
+                              attrs + ">Hg</text></svg>");
+      std::vector<TextLine> lines = text_lines(engine, got.chunks);
+      EXPECT_EQ(lines.size(), 1u);
+      return lines.empty() ? std::pair<double, double>{0, 0} : std::pair<double, double>{lines[0].top, lines[0].bottom};
+    };
+    const auto plain = band("");
+    ASSERT_LT(plain.first, 0);
+    ASSERT_GT(plain.second, 0);
+    EXPECT_EQ(band("dominant-baseline='alphabetic'"), plain);
+    EXPECT_NEAR(band("dominant-baseline='text-before-edge'").first, 0, 1e-6);
+    EXPECT_NEAR(band("dominant-baseline='text-after-edge'").second, 0, 1e-6);
+    const auto central = band("dominant-baseline='central'");
+    EXPECT_NEAR(central.first + central.second, 0, 1e-6);
+    // How far each baseline drops the text: in the order of the baselines.
+    const char* order[] = {"text-before-edge", "hanging", "mathematical", "central", "middle", "alphabetic"};
+    double last = 1e9;
+    for (const char* b : order) {
+      SCOPED_TRACE(b);
+      const double top = band(std::string("dominant-baseline='") + b + "'").first;
+      EXPECT_LE(top, last + 1e-6);
+      last = top;
+    }
+    EXPECT_LT(band("dominant-baseline='ideographic'").first, plain.first);  // below the alphabetic one
+    EXPECT_EQ(band("style='dominant-baseline:hanging'"), band("dominant-baseline='hanging'"));
+  }
+  Collected spans = collect(
+      R"svg(<svg><text id="t" dominant-baseline="hanging">a<tspan alignment-baseline="central">b</tspan>)svg"
+      R"svg(<tspan dominant-baseline="no-change">c</tspan><tspan dominant-baseline="bogus">d</tspan></text></svg>)svg");
+  ASSERT_EQ(spans.chunks.size(), 1u);
+  const std::vector<TextRun>& runs = spans.chunks[0].runs;
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].baseline, kBaselineHanging);
+  EXPECT_EQ(runs[1].baseline, kBaselineCentral);
+  EXPECT_EQ(runs[2].baseline, kBaselineHanging);
+  EXPECT_EQ(runs[3].baseline, kBaselineHanging);
+}
+
 // A span whose conditions fail is not rendered and takes no room, its
 // position included; one whose language matches is.
 TEST(TextCollection, SpansFailingTheirConditionsAreLeftOut) {
