@@ -204,6 +204,7 @@ struct TextPositions {
   size_t index = 0;       // characters collected so far
   bool prevSpace = true;  // white-space handling's state after them
   double yOffset = 0;     // the baseline's offset below the chunk's y
+  int32_t lengthGroups = 0;  // textLength groups made so far
 };
 
 namespace {
@@ -358,7 +359,6 @@ gfx::ShaderRef text_gradient_shader(Ctx& ctx, std::string_view id) {
 
 void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<TextChunk>& chunks, int& index,
                          double& x, double& y, int depth) {
-  if (el.has_attr("textLength")) ctx.result->add_unsupported("text-advanced");
   // The outermost element collected keeps the lists in force for its content.
   TextPositions own;
   const bool outermost = !ctx.textPositions;
@@ -379,8 +379,25 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
     tp.yOffset = 0;
   }
   const bool pushed = push_position_lists(tp, el, basis);
+  const size_t firstChunk = index >= 0 ? size_t(index) : chunks.size();
+  const size_t firstRun = index >= 0 ? chunks[size_t(index)].runs.size() : 0;
   collect_text_children(ctx, el, S, chunks, index, x, y, depth, 0, el.children.size());
   if (pushed) tp.lists.pop_back();
+  // A textLength fits the element's runs that no span inside fits.
+  double length = 0;
+  if (const Attr* a = el.find_attr("textLength");
+      a && a->hasValue && read_length(trim(a->value), LengthAxis::X, basis, length) && length >= 0) {
+    const int32_t group = ++tp.lengthGroups;
+    const bool glyphs = lower_ascii(trim(el.attr("lengthAdjust"))) == "spacingandglyphs";
+    for (size_t c = firstChunk; c < chunks.size(); ++c)
+      for (size_t r = c == firstChunk ? firstRun : 0; r < chunks[c].runs.size(); ++r) {
+        TextRun& run = chunks[c].runs[r];
+        if (run.lengthGroup) continue;
+        run.lengthGroup = group;
+        run.textLength = length;
+        run.lengthGlyphs = glyphs;
+      }
+  }
   if (outermost) ctx.textPositions = nullptr;
 }
 

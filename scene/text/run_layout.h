@@ -30,6 +30,7 @@ struct LaidRun {
   double start = 0, end = 0;  // the run's span on the line
   double shift = 0;           // baseline shift, positive up (a run's yOffset included)
   double rotate = 0;          // each glyph's turn about its origin, degrees
+  double scaleX = 1;          // the glyphs' horizontal stretch (a fitted textLength)
 };
 
 // The runs' texts after SVG white-space handling (normalize_white_space,
@@ -49,9 +50,14 @@ bool shapes_alike(const TextRun& a, const TextRun& b);
 // are shaped as one text, so kerning, ligatures, the joining of cursive
 // scripts and bidi reordering reach across their boundaries; each run then
 // keeps the glyphs of its own characters, and its span on the line, moved
-// by its own and the earlier runs' dx, its yOffset and its rotation.
+// by its own and the earlier runs' dx, its yOffset and its rotation. Runs of
+// a length group are then fitted to their textLength, and what follows them
+// moves by what that added.
 std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, const std::vector<std::string>& texts,
                                   double pen);
+
+// Fits each length group of a laid-out chunk to its textLength.
+void fit_length_groups(const TextChunk& chunk, std::vector<LaidRun>& out);
 
 // The chunk holds neighbouring runs that shape as one text.
 bool has_joint_runs(const TextChunk& chunk, const std::vector<std::string>& texts);

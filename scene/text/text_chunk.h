@@ -65,6 +65,12 @@ struct TextRun {
   double rotate = 0;
   // The run starts at an absolute x or y: it is shaped apart from the run before.
   bool absolute = false;
+  // The neighbouring runs of one lengthGroup (0: none) are fitted to
+  // textLength: by the space between their characters, or, with
+  // lengthGlyphs, by stretching the glyphs too.
+  int32_t lengthGroup = 0;
+  double textLength = 0;
+  bool lengthGlyphs = false;
   // The stroke's dash pattern in user units (empty: solid) and its phase.
   std::vector<double> dashIntervals;
   double dashPhase = 0;

@@ -409,7 +409,77 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
     pen = all.end + moved.back();
     i = end;
   }
+  fit_length_groups(chunk, out);
   return out;
+}
+
+namespace {
+
+// Fits the runs [a, b] of one length group to their textLength.
+void fit_text_length(const TextChunk& chunk, std::vector<LaidRun>& out, size_t a, size_t b) {
+  const TextRun& first = chunk.runs[a];
+  const double start = out[a].start, natural = out[b].end - start;
+  const double want = first.textLength;
+  if (!(want >= 0) || !std::isfinite(want)) return;
+  const double diff = want - natural;
+  if (first.lengthGlyphs) {
+    if (!(natural > 0)) return;
+    const double k = want / natural;
+    for (size_t r = a; r <= b; ++r) {
+      for (LaidGlyph& g : out[r].glyphs) g.x = start + (g.x - start) * k;
+      out[r].start = start + (out[r].start - start) * k;
+      out[r].end = start + (out[r].end - start) * k;
+      out[r].scaleX = k;
+    }
+  } else {
+    // The characters, left to right, each moved by the share of the
+    // difference of the gaps before it.
+    struct Key {
+      double x;
+      size_t run;
+      uint32_t cluster;
+    };
+    std::vector<Key> keys;
+    for (size_t r = a; r <= b; ++r)
+      for (const LaidGlyph& g : out[r].glyphs) keys.push_back({g.x, r, g.cluster});
+    std::sort(keys.begin(), keys.end(), [](const Key& p, const Key& q) { return p.x < q.x; });
+    std::vector<std::pair<size_t, uint32_t>> order;
+    for (const Key& k : keys)
+      if (std::find(order.begin(), order.end(), std::pair<size_t, uint32_t>{k.run, k.cluster}) == order.end())
+        order.push_back({k.run, k.cluster});
+    if (order.size() < 2) return;
+    const double per = diff / double(order.size() - 1);
+    for (size_t r = a; r <= b; ++r) {
+      double last = 0;
+      for (LaidGlyph& g : out[r].glyphs) {
+        const size_t rank =
+            std::find(order.begin(), order.end(), std::pair<size_t, uint32_t>{r, g.cluster}) - order.begin();
+        g.x += double(rank) * per;
+        last = std::max(last, double(rank) * per);
+      }
+      out[r].end += last;
+      if (r > a) out[r].start += last;
+    }
+    out[b].end = start + want;
+  }
+  // What follows moves with the group's end.
+  for (size_t r = b + 1; r < out.size(); ++r) {
+    for (LaidGlyph& g : out[r].glyphs) g.x += diff;
+    out[r].start += diff;
+    out[r].end += diff;
+  }
+}
+
+}  // namespace
+
+void fit_length_groups(const TextChunk& chunk, std::vector<LaidRun>& out) {
+  for (size_t a = 0; a < out.size() && a < chunk.runs.size();) {
+    const int32_t group = chunk.runs[a].lengthGroup;
+    size_t b = a;
+    while (b + 1 < out.size() && b + 1 < chunk.runs.size() && chunk.runs[b + 1].lengthGroup == group) ++b;
+    if (group != 0) fit_text_length(chunk, out, a, b);
+    a = b + 1;
+  }
 }
 
 gfx::Matrix chunk_scale_matrix(const TextChunk& chunk, double h, double v) {
@@ -437,7 +507,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
     bool simple = true;
     for (const TextRun& r : chunk.runs)
       if (r.decoration || r.textTransform || r.smallCaps || r.baselineShiftKind || r.letterSpacing != 0 ||
-          r.wordSpacing != 0 || r.dx != 0 || r.yOffset != 0 || r.rotate != 0 || r.baseline)
+          r.wordSpacing != 0 || r.dx != 0 || r.yOffset != 0 || r.rotate != 0 || r.baseline || r.lengthGroup)
         simple = false;
     struct RunDraw {
       const TextRun* run;
@@ -491,6 +561,7 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
           gfx::GlyphRun g;
           g.typeface = laid.collected[c].font.typeface;
           g.size = laid.collected[c].font.size;
+          g.scaleX = laid.scaleX;
           d.blob.push_back(std::move(g));
         }
         for (const LaidGlyph& lg : laid.glyphs) {
@@ -553,7 +624,7 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
     // once the chunk's start is known, in one pass through its final matrix.
     struct Outline {
       std::shared_ptr<const gfx::Path> em;
-      double size, x, y, rotate;
+      double size, x, y, rotate, scaleX;
       std::string fill, opacity;
     };
     struct RunOutlines {
@@ -578,7 +649,7 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
         const double gx = lg.x, gy = lg.y - laid.shift;
         auto em = font.typeface->glyphOutline(lg.glyph);
         if (em && !em->isEmpty()) {
-          ro.glyphs.push_back({std::move(em), font.size, gx, gy, laid.rotate, {}, {}});
+          ro.glyphs.push_back({std::move(em), font.size, gx, gy, laid.rotate, laid.scaleX, {}, {}});
           continue;
         }
         auto tables = color_tables(font.typeface.get());
@@ -586,7 +657,7 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
           auto layerEm = font.typeface->glyphOutline(layer.glyph);
           if (layerEm && !layerEm->isEmpty())
             ro.glyphs.push_back(
-                {std::move(layerEm), font.size, gx, gy, laid.rotate, layer_fill(layer), layer_opacity(layer)});
+                {std::move(layerEm), font.size, gx, gy, laid.rotate, laid.scaleX, layer_fill(layer), layer_opacity(layer)});
         }
       }
       if (!ro.glyphs.empty() || r.decoration) runs.push_back(std::move(ro));
@@ -604,7 +675,7 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
       for (Outline& o : ro.glyphs) {
         gfx::Matrix at = gfx::Matrix::Translate(o.x, o.y);
         if (o.rotate != 0) at = at * gfx::Matrix::RotateDeg(o.rotate);
-        emit(*o.em, m * at * gfx::Matrix::Scale(o.size, o.size), std::move(o.fill), std::move(o.opacity));
+        emit(*o.em, m * at * gfx::Matrix::Scale(o.size * o.scaleX, o.size), std::move(o.fill), std::move(o.opacity));
       }
       for (const DecorationRect& line : ro.decorations) {
         gfx::Path p;

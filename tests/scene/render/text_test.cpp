@@ -17,6 +17,7 @@
 #include "scene/render/context.h"
 #include "scene/render/test_util.h"
 #include "scene/render/text_runs.h"
+#include "scene/text/run_layout.h"
 #include "scene/text/text_engine.h"
 #include "scene/text/text_test_util.h"
 
@@ -136,7 +137,7 @@ TEST(TextCollection, PositionsWithUnits) {
 
 TEST(TextCollection, UnsupportedTextFormsAreTallied) {
   Collected got = collect(R"svg(<svg><text id="t" x="1">A<TSPAN textLength="9">B</TSPAN><tref/><altGlyph/></text></svg>)svg");
-  EXPECT_EQ(got.result.unsupported["text-advanced"], 3);
+  EXPECT_EQ(got.result.unsupported["text-advanced"], 2);
   Collected plain = collect(R"svg(<svg><text id="t" x="1"><![CDATA[hidden]]>A<!-- c --></text></svg>)svg");
   EXPECT_EQ(plain.result.unsupported["text-advanced"], 0);
   for (const TextRun& r : plain.chunks[0].runs) EXPECT_EQ(r.text.find("hidden"), std::string::npos);
@@ -303,6 +304,49 @@ TEST(TextCollection, BaselinesOfLatinAndCjkFonts) {
   EXPECT_EQ(runs[1].baseline, kBaselineCentral);
   EXPECT_EQ(runs[2].baseline, kBaselineHanging);
   EXPECT_EQ(runs[3].baseline, kBaselineHanging);
+}
+
+// textLength fits an element's characters to a length: by the gaps between
+// them, or with lengthAdjust="spacingAndGlyphs" by stretching the glyphs;
+// on a tspan the text after it follows its fitted end. A length that does
+// not read is ignored.
+TEST(TextCollection, TextLengthFitsTheElementsRuns) {
+  if (!have_fonts()) GTEST_SKIP() << "no fonts";
+  TextEngine& engine = shared_text_engine();
+  auto laid = [&](const std::string& body) {
+    Collected got = collect("<svg font-family='Noto Sans' font-size='20'>" + body + "</svg>");
+    EXPECT_EQ(got.chunks.size(), 1u);
+    const std::vector<std::string> t = chunk_texts(got.chunks[0]);
+    return layout_chunk(engine, got.chunks[0], t, 0);
+  };
+  const double natural = laid("<text id='t'>Text</text>")[0].end;
+  ASSERT_GT(natural, 20);
+  struct Case {
+    const char* text;
+    double width;  // of the whole line
+    double scaleX;
+  } cases[] = {
+      {"<text id='t' textLength='150'>Text</text>", 150, 1},
+      {"<text id='t' textLength='150' lengthAdjust='spacingAndGlyphs'>Text</text>", 150, 150 / natural},
+      {"<text id='t' textLength='20'>Text</text>", 20, 1},
+      {"<text id='t' textLength='inherit'>Text</text>", natural, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<LaidRun> runs = laid(c.text);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NEAR(runs[0].end - runs[0].start, c.width, 1e-6);
+    EXPECT_NEAR(runs[0].scaleX, c.scaleX, 1e-9);
+    // The first glyph stays, the others spread out in order.
+    ASSERT_EQ(runs[0].glyphs.size(), 4u);
+    EXPECT_NEAR(runs[0].glyphs[0].x, 0, 1e-9);
+    for (size_t g = 1; g < 4; ++g) EXPECT_GT(runs[0].glyphs[g].x, runs[0].glyphs[g - 1].x);
+  }
+  std::vector<LaidRun> span = laid("<text id='t'>A<tspan textLength='100'>BC</tspan>D</text>");
+  ASSERT_EQ(span.size(), 3u);
+  EXPECT_NEAR(span[1].end - span[1].start, 100, 1e-6);
+  EXPECT_NEAR(span[2].start, span[1].end, 1e-6);
+  EXPECT_NEAR(span[2].glyphs[0].x, span[1].end, 1e-6);
 }
 
 // A span whose conditions fail is not rendered and takes no room, its
