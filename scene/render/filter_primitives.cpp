@@ -246,7 +246,16 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     }
     return gfx::ImageFilter::MakeTile(src, subregion, in("in"));
   }
-  if (name == "feconvolvematrix") return build_convolution(el, in("in"), crop, unsupported);
+  if (name == "feconvolvematrix") {
+    bool tooLarge = false;
+    gfx::ImageFilterRef f = build_convolution(el, in("in"), crop, tooLarge);
+    if (tooLarge) {
+      unsupported = true;
+      return nullptr;
+    }
+    // A kernel in error (its order, matrix or target) makes nothing.
+    return f ? f : gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor({0, 0, 0, 0}), false, crop);
+  }
   if (name == "fedropshadow") {
     auto [sx, sy] = pair_attr(el, "stdDeviation", 2);
     return gfx::ImageFilter::MakeDropShadow(sw * num_attr(el, "dx", 2), sh * num_attr(el, "dy", 2), sw * sx,

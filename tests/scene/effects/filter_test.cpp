@@ -264,13 +264,36 @@ TEST(FilterPrimitives, ImageOfAnElementOrAPicture) {
   EXPECT_EQ(alpha(pic.at(10, 10)), 0);
 }
 
+// A convolution kernel in error (order, matrix size or target) makes
+// nothing, so the element does not show; a valid one draws.
+TEST(FilterPrimitives, ConvolutionKernelsInError) {
+  struct Case {
+    const char* primitive;
+    bool shows;
+  } cases[] = {
+      {R"svg(<feConvolveMatrix kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", true},
+      {R"svg(<feConvolveMatrix order="0" kernelMatrix="1"/>)svg", false},
+      {R"svg(<feConvolveMatrix order="3 -2" kernelMatrix="0 0 0 0 1 0"/>)svg", false},
+      {R"svg(<feConvolveMatrix order="3 3" kernelMatrix="1 2 3 4 5"/>)svg", false},
+      {R"svg(<feConvolveMatrix targetX="3" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", false},
+      {R"svg(<feConvolveMatrix targetY="-1" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.primitive);
+    auto r = rtest::render_svg(doc(std::string("<filter id='f' color-interpolation-filters='sRGB'>") + c.primitive +
+                                   "</filter><rect x='20' y='20' width='60' height='60' fill='blue' filter='url(#f)'/>"),
+                               100, 100);
+    EXPECT_EQ(r.at(50, 50), c.shows ? 0xFF0000FFu : 0u);
+    EXPECT_EQ(r.result.unsupported.count("filter-primitive"), 0u);
+  }
+}
+
 TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
   struct Case {
     const char* primitive;
     bool tallied;  // "filter-primitive" reported; either way the element shows unfiltered
   } cases[] = {
       {R"svg(<feMorphology radius="-1"/>)svg", false},
-      {R"svg(<feConvolveMatrix order="3" kernelMatrix="1 1 1 1 1 1 1 1 1" targetX="3"/>)svg", false},
       {R"svg(<feDiffuseLighting/>)svg", false},
       {R"svg(<feTurbulence baseFrequency="-0.1"/>)svg", false},
   };
