@@ -803,6 +803,38 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   };
   scale("data-vxm-hscale", s.hScale);
   scale("data-vxm-vscale", s.vScale);
+  if (auto v = prop("paint-order")) {
+    // Named parts first, each once, then the others in the usual order;
+    // an unknown or repeated word makes the whole value invalid.
+    std::array<uint8_t, 3> order{};
+    size_t n = 0;
+    bool valid = true, seen[3] = {false, false, false};
+    std::string k = kw(*v);
+    if (k != "normal") {
+      size_t i = 0;
+      while (i < k.size() && valid) {
+        while (i < k.size() && is_space6(k[i])) ++i;
+        size_t e = i;
+        while (e < k.size() && !is_space6(k[e])) ++e;
+        if (e == i) break;
+        const std::string_view w = std::string_view(k).substr(i, e - i);
+        const int part = w == "fill" ? 0 : w == "stroke" ? 1 : w == "markers" ? 2 : -1;
+        if (part < 0 || seen[part]) valid = false;
+        else {
+          seen[part] = true;
+          order[n++] = static_cast<uint8_t>(part);
+        }
+        i = e;
+      }
+      if (valid && n > 0) {
+        for (uint8_t part = 0; part < 3; ++part)
+          if (!seen[part]) order[n++] = part;
+        s.paintOrder = order;
+      }
+    } else {
+      s.paintOrder = {0, 1, 2};
+    }
+  }
   if (auto v = prop("dominant-baseline")) {
     const std::string k = kw(*v);
     // "no-change" keeps the parent's; unknown keywords too.

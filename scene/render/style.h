@@ -3,6 +3,7 @@
 // the font-property readers of the text services.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ struct Style {
   std::vector<float> dashArray;
   double dashOffset = 0;
   std::string markerStart, markerMid, markerEnd;
+  // "paint-order": what is painted first, second and third (0 fill, 1
+  // stroke, 2 markers).
+  std::array<uint8_t, 3> paintOrder = {0, 1, 2};
   std::string fontFamily = "Sans";
   double fontSize = 24;
   int fontWeight = 400;

@@ -140,6 +140,11 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   r.text = std::move(text);
   r.font = text_font(s);
   r.preserveSpace = s.preserveSpace;
+  for (uint8_t part : s.paintOrder)
+    if (part == 0 || part == 1) {
+      r.strokeFirst = part == 1;
+      break;
+    }
   r.decoration = s.textDecoration;
   r.textTransform = s.textTransform;
   r.smallCaps = s.smallCaps;

@@ -49,6 +49,7 @@ struct TextRun {
   bool hasStroke = false;
   gfx::Paint stroke;
   bool preserveSpace = false;    // xml:space="preserve" in force
+  bool strokeFirst = false;      // paint-order puts the stroke under the fill
   int32_t decoration = 0;        // TextDecorationBits
   int32_t textTransform = 0;     // 0 none, 1 uppercase, 2 lowercase
   bool smallCaps = false;

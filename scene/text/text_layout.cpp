@@ -590,15 +590,17 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
             canvas->translate(origin.x + g.positions[i].x, origin.y + g.positions[i].y);
             canvas->rotate(d.rotate);
             for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
+              if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, single, r.stroke, {0, 0}, false, r);
               if (r.hasFill) draw_blob(*canvas, single, r.fill, {0, 0}, true, r);
-              if (r.hasStroke) draw_blob(*canvas, single, r.stroke, {0, 0}, false, r);
+              if (r.hasStroke && !r.strokeFirst) draw_blob(*canvas, single, r.stroke, {0, 0}, false, r);
             }
             canvas->restore();
           }
       } else {
         for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
+          if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
           if (r.hasFill) draw_blob(*canvas, d.blob, r.fill, origin, true, r);
-          if (r.hasStroke) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
+          if (r.hasStroke && !r.strokeFirst) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
         }
       }
       for (const DecorationRect& line : d.decorations) draw_decoration(*canvas, r, line, origin);

@@ -260,16 +260,18 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
           const size_t idx = static_cast<size_t>(m.run) < chunk.runs.size() ? static_cast<size_t>(m.run) : 0;
           const TextRun& run = chunk.runs[idx];
           bool any = false;
-          for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
-            if (run.hasFill) {
-              canvas->drawPath(placed, run.fill);
-              any = true;
+          for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass)
+            for (int part = 0; part < 2; ++part) {
+              const bool stroking = (part == 0) == run.strokeFirst;
+              if (!stroking && run.hasFill) {
+                canvas->drawPath(placed, run.fill);
+                any = true;
+              }
+              if (stroking && run.hasStroke) {
+                stroke_text_path(*canvas, placed, run.stroke, run.dashIntervals, run.dashPhase);
+                any = true;
+              }
             }
-            if (run.hasStroke) {
-              stroke_text_path(*canvas, placed, run.stroke, run.dashIntervals, run.dashPhase);
-              any = true;
-            }
-          }
           if (any) {
             ++painted;
             rec.painted = true;
