@@ -91,8 +91,8 @@ void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRe
 double baseline_drop(int32_t baseline, const gfx::Font& font);
 
 // A run's baseline shift, positive up, with its font's metrics: super and
-// sub by half the font's height, a length as given, less the drop of the
-// baseline it is set on.
+// sub by the font's superscript and subscript offsets (else half its
+// height), a length as given, less the drop of the baseline it is set on.
 double baseline_shift(const TextRun& run, const gfx::Font& font);
 
 // Strokes a text outline with a stroke paint and a dash pattern (empty: solid).

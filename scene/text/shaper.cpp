@@ -434,6 +434,21 @@ bool font_base_baseline(const gfx::Font& font, const char tag[4], double& height
   return false;
 }
 
+bool font_script_offset(const gfx::Font& font, bool superscript, double& offset) {
+  if (!font.typeface) return false;
+  HbFontRef hf = hb_fonts().get(*font.typeface);
+  if (!font_readable(hf.font)) return false;
+  hb_position_t at = 0;
+  if (!hb_ot_metrics_get_position(hf.font,
+                                  superscript ? HB_OT_METRICS_TAG_SUPERSCRIPT_EM_Y_OFFSET
+                                              : HB_OT_METRICS_TAG_SUBSCRIPT_EM_Y_OFFSET,
+                                  &at) ||
+      at == 0)
+    return false;
+  offset = double(at) * units_to_size(hf.font, font.size);
+  return std::isfinite(offset);
+}
+
 std::vector<size_t> grapheme_boundaries(const char* utf8, size_t bytes) {
   std::vector<size_t> out{0};
   if (!utf8 || bytes == 0) return out;

@@ -195,9 +195,10 @@ double baseline_shift(const TextRun& run, const gfx::Font& font) {
   const double drop = run.baseline ? baseline_drop(run.baseline, font) : 0;
   const gfx::FontMetrics m = run.baselineShiftKind == 1 || run.baselineShiftKind == 2 ? font.metrics()
                                                                                        : gfx::FontMetrics();
+  double script = 0;
   switch (run.baselineShiftKind) {
-    case 1: return (m.descent - m.ascent) / 2 - drop;
-    case 2: return -(m.descent - m.ascent) / 2 - drop;
+    case 1: return (font_script_offset(font, true, script) ? script : (m.descent - m.ascent) / 2) - drop;
+    case 2: return -(font_script_offset(font, false, script) ? script : (m.descent - m.ascent) / 2) - drop;
     case 3: return run.baselineShift - drop;
     default: return -drop;
   }
