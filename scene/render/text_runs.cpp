@@ -331,6 +331,48 @@ void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, c
   }
 }
 
+
+// Keeps white-space handling's state in step with text collected outside
+// position lists, for lists that a later span starts.
+void track_space(TextPositions* tp, std::string_view raw, bool preserveSpace) {
+  if (!tp) return;
+  for (char c : raw) {
+    if (!preserveSpace && (c == '\n' || c == '\r')) continue;
+    tp->prevSpace = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  }
+}
+
+// Appends the character data of an element and its descendants, in order.
+void append_character_data(const Node& el, std::string& out, int depth = 0) {
+  for (const Node& c : el.children) {
+    if (c.kind == NodeKind::Text) out += c.raw;
+    else if (c.is_element() && depth < 64) append_character_data(c, out, depth + 1);
+  }
+}
+
+// Appends the text of one source node (a text node, or a tref's characters)
+// as a run of style S, or under the position lists in force.
+void append_text(Ctx& ctx, const Style& S, std::string text, const Node& source, std::vector<TextChunk>& chunks,
+                 int& index, double& x, double& y) {
+  TextPositions* tp = ctx.textPositions;
+  if (tp && !tp->lists.empty()) {
+    collect_positioned_text(ctx, S, text, source, chunks, index, x, y);
+    return;
+  }
+  track_space(tp, text, S.preserveSpace);
+  if (index < 0) open_chunk(chunks, index, x, y, S.textAnchor);
+  TextChunk& chunk = chunks[static_cast<size_t>(index)];
+  TextRun run = make_run(ctx, S, std::move(text));
+  // A chunk is anchored as the element holding its first character is
+  // (white space that collapses away does not count).
+  if (!chunk.anchorTaken && shows_characters(run)) {
+    chunk.anchor = S.textAnchor;
+    chunk.anchorTaken = true;
+  }
+  chunk.runs.push_back(std::move(run));
+  if (ctx.spanSources) ctx.spanSources->push_back(&source);
+}
+
 }  // namespace
 
 double text_position(const Node& el, std::string_view name, LengthAxis axis, const LengthBasis& basis, double def) {
@@ -432,24 +474,25 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
         ctx.textShiftAbove += own_baseline_shift(S);
         collect_text_chunks(ctx, child, resolve_style(S, child, length_basis(ctx)), chunks, index, x, y, depth + 1);
         ctx.textShiftAbove = above;
-      } else if (ln == "textpath" || ln == "tref" || ln == "altglyph") {
+      } else if (ln == "tref") {
+        // The characters of the element it names, styled as a span of its own.
+        if (is_display_none(child) || !passes_conditions(child)) continue;
+        std::string_view href = href_of(child);
+        const Node* target = href.size() > 1 && href[0] == '#' ? lookup_id(ctx, href.substr(1)) : nullptr;
+        if (!target || !target->is_element()) continue;
+        std::string text;
+        append_character_data(*target, text);
+        const Style ts = resolve_style(S, child, length_basis(ctx));
+        append_text(ctx, ts, decode_xml_entities(text), child, chunks, index, x, y);
+      } else if (ln == "textpath" || ln == "altglyph") {
         ctx.result->add_unsupported("text-advanced");
       }
     } else if (child.kind == NodeKind::Text) {
       runAfterText = true;
       TextPositions* tp = ctx.textPositions;
-      if (tp && !tp->lists.empty()) {
-        collect_positioned_text(ctx, S, decode_xml_entities(child.raw), child, chunks, index, x, y);
-        continue;
-      }
-      if (tp) {
-        // Kept in step for lists that a later span starts.
-        for (char c : child.raw) {
-          if (!S.preserveSpace && (c == '\n' || c == '\r')) continue;
-          tp->prevSpace = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-        }
-      }
-      if (continues && index >= 0 && !chunks[static_cast<size_t>(index)].runs.empty()) {
+      if (continues && index >= 0 && !chunks[static_cast<size_t>(index)].runs.empty() &&
+          !(tp && !tp->lists.empty())) {
+        track_space(tp, child.raw, S.preserveSpace);
         TextChunk& chunk = chunks[static_cast<size_t>(index)];
         TextRun& run = chunk.runs.back();
         run.text += decode_xml_entities(child.raw);
@@ -459,17 +502,7 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
         }
         continue;
       }
-      if (index < 0) open_chunk(chunks, index, x, y, S.textAnchor);
-      TextChunk& chunk = chunks[static_cast<size_t>(index)];
-      TextRun run = make_run(ctx, S, decode_xml_entities(child.raw));
-      // A chunk is anchored as the element holding its first character is
-      // (white space that collapses away does not count).
-      if (!chunk.anchorTaken && shows_characters(run)) {
-        chunk.anchor = S.textAnchor;
-        chunk.anchorTaken = true;
-      }
-      chunk.runs.push_back(std::move(run));
-      if (ctx.spanSources) ctx.spanSources->push_back(&child);
+      append_text(ctx, S, decode_xml_entities(child.raw), child, chunks, index, x, y);
     }
   }
 }

@@ -135,9 +135,17 @@ TEST(TextCollection, PositionsWithUnits) {
   }
 }
 
+// altGlyph is not drawn and is reported; a tref draws the characters of the
+// element it names (their text data only, styled as the tref is).
 TEST(TextCollection, UnsupportedTextFormsAreTallied) {
   Collected got = collect(R"svg(<svg><text id="t" x="1">A<TSPAN textLength="9">B</TSPAN><tref/><altGlyph/></text></svg>)svg");
-  EXPECT_EQ(got.result.unsupported["text-advanced"], 2);
+  EXPECT_EQ(got.result.unsupported["text-advanced"], 1);
+  Collected tref = collect(R"svg(<svg><text id="src">So<tspan fill="red">me</tspan></text><text id="t" x="1">A<tref )svg"
+                           R"svg(href="#src" fill="blue">bad</tref><tref href="#none"/><tref href="#src" display="none"/></text></svg>)svg");
+  ASSERT_EQ(tref.chunks.size(), 1u);
+  EXPECT_EQ(texts(tref.chunks[0]), "A|Some|");
+  ASSERT_EQ(tref.chunks[0].runs.size(), 2u);
+  EXPECT_EQ(tref.chunks[0].runs[1].fill.color(), 0xFF0000FFu);
   Collected plain = collect(R"svg(<svg><text id="t" x="1"><![CDATA[hidden]]>A<!-- c --></text></svg>)svg");
   EXPECT_EQ(plain.result.unsupported["text-advanced"], 0);
   for (const TextRun& r : plain.chunks[0].runs) EXPECT_EQ(r.text.find("hidden"), std::string::npos);
