@@ -835,6 +835,11 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       s.paintOrder = {0, 1, 2};
     }
   }
+  if (auto v = prop("writing-mode")) {
+    const std::string k = kw(*v);
+    if (k == "tb" || k == "tb-rl" || k == "vertical-rl" || k == "vertical-lr") s.verticalText = true;
+    else if (k == "lr" || k == "lr-tb" || k == "rl" || k == "rl-tb" || k == "horizontal-tb") s.verticalText = false;
+  }
   if (auto v = prop("dominant-baseline")) {
     const std::string k = kw(*v);
     // "no-change" keeps the parent's; unknown keywords too.

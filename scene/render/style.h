@@ -76,6 +76,7 @@ struct Style {
   // dominant one).
   int dominantBaseline = 0;
   int alignmentBaseline = 0;
+  bool verticalText = false;  // "writing-mode": tb, tb-rl, vertical-rl, vertical-lr
   double letterSpacing = 0;
   double wordSpacing = 0;
   bool kerning = true;

@@ -95,11 +95,12 @@ DecorationPaint span_paints(Ctx& ctx, const Style& style) {
 }
 
 // Starts a chunk at x, y and makes it the current one.
-void open_chunk(std::vector<TextChunk>& chunks, int& index, double x, double y, int anchor) {
+void open_chunk(std::vector<TextChunk>& chunks, int& index, double x, double y, const Style& s) {
   TextChunk c;
   c.x = x;
   c.y = y;
-  c.anchor = anchor;
+  c.anchor = s.textAnchor;
+  c.vertical = s.verticalText;
   chunks.push_back(std::move(c));
   index = static_cast<int>(chunks.size()) - 1;
 }
@@ -151,6 +152,8 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   r.baselineShiftKind = s.baselineShiftKind;
   r.baselineShift = s.baselineShift;
   r.baseline = s.alignmentBaseline ? s.alignmentBaseline : s.dominantBaseline;
+  // Vertical lines are centred on their baseline.
+  if (s.verticalText && r.baseline == kBaselineAuto) r.baseline = kBaselineCentral;
   if (ctx.textShiftAbove != 0) {
     // Shifted from the shifted baseline of the spans around it.
     r.baselineShift = ctx.textShiftAbove + own_baseline_shift(s);
@@ -285,7 +288,7 @@ void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, c
   tp.prevSpace = prev;
   if (t.empty()) return;
   if (index < 0) {
-    open_chunk(chunks, index, x, y, S.textAnchor);
+    open_chunk(chunks, index, x, y, S);
     tp.yOffset = 0;
   }
   const std::vector<size_t> bounds = grapheme_boundaries(t.data(), t.size());
@@ -294,25 +297,35 @@ void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, c
     const size_t b = bounds[k], e = bounds[k + 1];
     const size_t i = tp.index;
     tp.index += utf16_units(t, b, e);
-    const double ax = position_at(tp, i, &PositionLists::x), ay = position_at(tp, i, &PositionLists::y);
-    const double dx = position_at(tp, i, &PositionLists::dx), dy = position_at(tp, i, &PositionLists::dy);
+    double ax = position_at(tp, i, &PositionLists::x), ay = position_at(tp, i, &PositionLists::y);
+    double dx = position_at(tp, i, &PositionLists::dx), dy = position_at(tp, i, &PositionLists::dy);
     const double rot = rotation_at(tp, i);
+    TextChunk* chunk = &chunks[static_cast<size_t>(index)];
+    // Along the line and across it: x and y, or in a vertical line y and x
+    // (across a vertical line the line's own offset runs against x).
+    const bool vertical = chunk->vertical;
+    if (vertical) {
+      std::swap(ax, ay);
+      std::swap(dx, dy);
+    }
     const bool hasX = std::isfinite(ax), hasY = std::isfinite(ay);
     const bool hasDx = std::isfinite(dx) && dx != 0, hasDy = std::isfinite(dy) && dy != 0;
-    TextChunk* chunk = &chunks[static_cast<size_t>(index)];
     const double rotation = std::isfinite(rot) ? rot : 0;
+    auto across = [&](const TextChunk& c) { return vertical ? c.x : c.y; };
+    const double sign = vertical ? -1 : 1;
     if (!open || hasX || hasY || hasDx || hasDy || chunk->runs.empty() || chunk->runs.back().rotate != rotation) {
       if (hasX) {
-        x = ax;
-        y = chunk->y + tp.yOffset;
+        const double at = across(*chunk) + sign * tp.yOffset;
+        x = vertical ? at : ax;
+        y = vertical ? ax : at;
         tp.yOffset = 0;
-        open_chunk(chunks, index, x, y, S.textAnchor);
+        open_chunk(chunks, index, x, y, S);
         chunk = &chunks[static_cast<size_t>(index)];
         chunk->afterSpace = false;
       }
-      if (hasY) tp.yOffset = ay - chunk->y;
-      if (hasDy) tp.yOffset += dy;
-      y = chunk->y + tp.yOffset;
+      if (hasY) tp.yOffset = sign * (ay - across(*chunk));
+      if (hasDy) tp.yOffset += sign * dy;
+      (vertical ? x : y) = across(*chunk) + sign * tp.yOffset;
       TextRun run = make_run(ctx, S, std::string());
       run.dx = hasDx ? dx : 0;
       run.yOffset = tp.yOffset;
@@ -360,7 +373,7 @@ void append_text(Ctx& ctx, const Style& S, std::string text, const Node& source,
     return;
   }
   track_space(tp, text, S.preserveSpace);
-  if (index < 0) open_chunk(chunks, index, x, y, S.textAnchor);
+  if (index < 0) open_chunk(chunks, index, x, y, S);
   TextChunk& chunk = chunks[static_cast<size_t>(index)];
   TextRun run = make_run(ctx, S, std::move(text));
   // A chunk is anchored as the element holding its first character is
@@ -422,7 +435,7 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
     due = true;
   }
   if (due) {
-    open_chunk(chunks, index, x, y, S.textAnchor);
+    open_chunk(chunks, index, x, y, S);
     tp.yOffset = 0;
   }
   const bool pushed = push_position_lists(tp, el, basis);

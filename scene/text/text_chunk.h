@@ -85,6 +85,9 @@ struct TextRun {
 struct TextChunk {
   double x = 0, y = 0;
   int32_t anchor = 0;  // 0 start, 1 middle, 2 end
+  // Set top to bottom: the line is laid out as a horizontal one and turned a
+  // quarter clockwise about (x, y), so its characters lie on their sides.
+  bool vertical = false;
   std::vector<TextRun> runs;
   // While collecting: a run with characters has set the anchor.
   bool anchorTaken = false;

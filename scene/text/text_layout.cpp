@@ -499,6 +499,10 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
   int drawn = 0;
   for (const TextChunk& chunk : chunks) {
     const int saveCount = canvas->getSaveCount();
+    if (chunk.vertical) {
+      canvas->save();
+      canvas->rotate(90, chunk.x, chunk.y);
+    }
     double h, v;
     chunk_scales(chunk, h, v);
     if (h != 1 || v != 1) {
@@ -508,7 +512,8 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
     bool simple = true;
     for (const TextRun& r : chunk.runs)
       if (r.decoration || r.textTransform || r.smallCaps || r.baselineShiftKind || r.letterSpacing != 0 ||
-          r.wordSpacing != 0 || r.dx != 0 || r.yOffset != 0 || r.rotate != 0 || r.baseline || r.lengthGroup)
+          r.wordSpacing != 0 || r.dx != 0 || r.yOffset != 0 || r.rotate != 0 || r.baseline || r.lengthGroup ||
+          chunk.vertical)
         simple = false;
     struct RunDraw {
       const TextRun* run;
@@ -669,6 +674,7 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
     chunk_scales(chunk, h, v);
     gfx::Matrix m = gfx::Matrix::Translate(anchor_start(chunk, pen), chunk.y);
     if (h != 1 || v != 1) m = chunk_scale_matrix(chunk, h, v) * m;
+    if (chunk.vertical) m = gfx::Matrix::RotateDeg(90, {chunk.x, chunk.y}) * m;
     for (RunOutlines& ro : runs) {
       auto emit = [&](const gfx::Path& p, const gfx::Matrix& at, std::string fill, std::string opacity) {
         PathData d = path_data_from_skpath(p, at);

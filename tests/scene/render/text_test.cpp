@@ -3,6 +3,7 @@
 // outline pieces of Create Outlines. Drawn with the corpus fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -417,11 +418,48 @@ TEST(TextCollection, DeepNestingIsBounded) {
   EXPECT_EQ(got.result.unsupported["nesting"], 1);
 }
 
+// Vertical writing modes run the line down from (x, y), centred on x, its
+// characters on their sides; text-anchor and dy work along the line, dx
+// across it; horizontal modes stay as they are.
+TEST(TextElements, VerticalTextRunsDownTheLine) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  struct Ink {
+    int left = 1000, top = 1000, right = -1, bottom = -1;
+  };
+  auto ink = [](const std::string& text) {
+    auto r = render_svg("<svg font-family='Noto Sans' font-size='20'>" + text + "</svg>", 100, 100);
+    Ink box;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        if ((r.at(x, y) >> 24) > 128) {
+          box.left = std::min(box.left, x);
+          box.top = std::min(box.top, y);
+          box.right = std::max(box.right, x + 1);
+          box.bottom = std::max(box.bottom, y + 1);
+        }
+    return box;
+  };
+  for (const char* mode : {"tb", "tb-rl", "vertical-rl", "vertical-lr"}) {
+    SCOPED_TRACE(mode);
+    const Ink v = ink(std::string("<text x='50' y='10' writing-mode='") + mode + "'>HHHH</text>");
+    EXPECT_GT(v.bottom - v.top, 2 * (v.right - v.left));
+    EXPECT_NEAR(v.top, 10, 3);
+    EXPECT_NEAR((v.left + v.right) / 2.0, 50, 3);
+  }
+  const Ink h = ink("<text x='10' y='50' writing-mode='lr-tb'>HHHH</text>");
+  EXPECT_GT(h.right - h.left, 2 * (h.bottom - h.top));
+  const Ink middle = ink("<text x='50' y='50' writing-mode='tb' text-anchor='middle'>HHHH</text>");
+  EXPECT_NEAR((middle.top + middle.bottom) / 2.0, 50, 3);
+  const Ink moved = ink("<text x='50' y='10' writing-mode='tb'><tspan dx='20' dy='30'>HHHH</tspan></text>");
+  EXPECT_NEAR((moved.left + moved.right) / 2.0, 70, 3);
+  EXPECT_NEAR(moved.top, 40, 3);
+}
+
 TEST(TextElements, RoadsTalliesAndLayers) {
   if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
   auto vertical = render_svg(R"svg(<svg font-family="Noto Sans"><text x="5" y="30" writing-mode="tb-rl">T</text></svg>)svg",
                              50, 50);
-  EXPECT_EQ(vertical.result.unsupported["text-advanced"], 1);
+  EXPECT_EQ(vertical.result.unsupported["text-advanced"], 0);
   EXPECT_EQ(vertical.result.textsDrawn, 1);
   // A textPath to a missing path shows nothing; the text around it is drawn.
   auto missing = render_svg(
