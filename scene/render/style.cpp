@@ -840,6 +840,12 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     if (k == "tb" || k == "tb-rl" || k == "vertical-rl" || k == "vertical-lr") s.verticalText = true;
     else if (k == "lr" || k == "lr-tb" || k == "rl" || k == "rl-tb" || k == "horizontal-tb") s.verticalText = false;
   }
+  if (auto v = prop("text-orientation")) {
+    const std::string k = kw(*v);
+    if (k == "mixed") s.textOrientation = 0;
+    else if (k == "upright") s.textOrientation = 1;
+    else if (k == "sideways" || k == "sideways-right") s.textOrientation = 2;
+  }
   if (auto v = prop("dominant-baseline")) {
     const std::string k = kw(*v);
     // "no-change" keeps the parent's; unknown keywords too.

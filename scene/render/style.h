@@ -77,6 +77,9 @@ struct Style {
   int dominantBaseline = 0;
   int alignmentBaseline = 0;
   bool verticalText = false;  // "writing-mode": tb, tb-rl, vertical-rl, vertical-lr
+  // "text-orientation" of vertical lines: 0 mixed (ideographs upright, the
+  // rest on their sides), 1 upright, 2 sideways.
+  int textOrientation = 0;
   double letterSpacing = 0;
   double wordSpacing = 0;
   bool kerning = true;

@@ -275,6 +275,29 @@ size_t utf16_units(const std::string& t, size_t b, size_t e) {
 }
 
 
+// A character set upright in a vertical line of mixed orientation: the
+// ideographs, kana, hangul and the full-width forms.
+bool upright_in_mixed(uint32_t cp) {
+  return (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
+         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
+         (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+// The code point at byte i of UTF-8 text.
+uint32_t code_point(const std::string& t, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(t[i]);
+  const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+  uint32_t v = c < 0x80 ? c : c < 0xE0 ? c & 0x1F : c < 0xF0 ? c & 0x0F : c & 0x07;
+  for (int k = 1; k <= extra && i + k < t.size(); ++k) v = v << 6 | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+  return v;
+}
+
+// The character at byte i stands upright in a line of style s.
+bool stands_upright(const Style& s, const std::string& t, size_t i) {
+  if (!s.verticalText || s.textOrientation == 2) return false;
+  return s.textOrientation == 1 || upright_in_mixed(code_point(t, i));
+}
+
 // Appends a text node under position lists: its characters, white space
 // handled, in runs that no position breaks. A character with an absolute x
 // opens a chunk there; one with only an absolute y, a dx or a dy, or another
@@ -313,7 +336,9 @@ void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, c
     const double rotation = std::isfinite(rot) ? rot : 0;
     auto across = [&](const TextChunk& c) { return vertical ? c.x : c.y; };
     const double sign = vertical ? -1 : 1;
-    if (!open || hasX || hasY || hasDx || hasDy || chunk->runs.empty() || chunk->runs.back().rotate != rotation) {
+    const bool up = stands_upright(S, t, b);
+    if (!open || hasX || hasY || hasDx || hasDy || chunk->runs.empty() || chunk->runs.back().rotate != rotation ||
+        chunk->runs.back().upright != up) {
       if (hasX) {
         const double at = across(*chunk) + sign * tp.yOffset;
         x = vertical ? at : ax;
@@ -331,6 +356,10 @@ void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, c
       run.yOffset = tp.yOffset;
       run.rotate = rotation;
       run.absolute = hasX || hasY;
+      if (up) {
+        run.upright = true;
+        run.baseline = kBaselineAlphabetic;
+      }
       chunk->runs.push_back(std::move(run));
       if (ctx.spanSources) ctx.spanSources->push_back(&source);
       open = true;
@@ -375,15 +404,35 @@ void append_text(Ctx& ctx, const Style& S, std::string text, const Node& source,
   track_space(tp, text, S.preserveSpace);
   if (index < 0) open_chunk(chunks, index, x, y, S);
   TextChunk& chunk = chunks[static_cast<size_t>(index)];
-  TextRun run = make_run(ctx, S, std::move(text));
-  // A chunk is anchored as the element holding its first character is
-  // (white space that collapses away does not count).
-  if (!chunk.anchorTaken && shows_characters(run)) {
-    chunk.anchor = S.textAnchor;
-    chunk.anchorTaken = true;
+  // In a vertical line, upright characters and those on their sides make runs of their own.
+  std::vector<std::pair<std::string, bool>> pieces;
+  if (S.verticalText) {
+    for (size_t i = 0; i < text.size();) {
+      size_t e = i + 1;
+      while (e < text.size() && (static_cast<unsigned char>(text[e]) & 0xC0) == 0x80) ++e;
+      const bool up = stands_upright(S, text, i);
+      if (pieces.empty() || pieces.back().second != up) pieces.push_back({std::string(), up});
+      pieces.back().first.append(text, i, e - i);
+      i = e;
+    }
+  } else {
+    pieces.push_back({std::move(text), false});
   }
-  chunk.runs.push_back(std::move(run));
-  if (ctx.spanSources) ctx.spanSources->push_back(&source);
+  for (auto& [piece, up] : pieces) {
+    TextRun run = make_run(ctx, S, std::move(piece));
+    if (up) {
+      run.upright = true;
+      run.baseline = kBaselineAlphabetic;
+    }
+    // A chunk is anchored as the element holding its first character is
+    // (white space that collapses away does not count).
+    if (!chunk.anchorTaken && shows_characters(run)) {
+      chunk.anchor = S.textAnchor;
+      chunk.anchorTaken = true;
+    }
+    chunk.runs.push_back(std::move(run));
+    if (ctx.spanSources) ctx.spanSources->push_back(&source);
+  }
 }
 
 }  // namespace

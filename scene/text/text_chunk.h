@@ -69,6 +69,9 @@ struct TextRun {
   // The neighbouring runs of one lengthGroup (0: none) are fitted to
   // textLength: by the space between their characters, or, with
   // lengthGlyphs, by stretching the glyphs too.
+  // In a vertical line: the characters stand upright, one em each down the
+  // line, instead of lying on their sides.
+  bool upright = false;
   int32_t lengthGroup = 0;
   double textLength = 0;
   bool lengthGlyphs = false;

@@ -67,6 +67,41 @@ bool is_cursive(uint32_t cp) {
          (cp >= 0x1E900 && cp <= 0x1E95F);
 }
 
+// Stands a laid-out run's characters upright for a vertical line (which is
+// drawn turned a quarter clockwise): each takes an em down the line,
+// centred across it, and its glyphs turn back a quarter.
+void set_upright(LaidRun& out, double pen) {
+  // One em down the line, the glyph's ascent share of it above its middle.
+  const gfx::FontMetrics m = out.font.metrics();
+  const double height = out.font.size, full = m.descent - m.ascent;
+  const double ascent = full > 0 ? -m.ascent / full * height : height * 0.8;
+  if (out.glyphs.empty() || !(height > 0)) return;
+  // The clusters in order of their pen positions, each with its advance.
+  std::vector<size_t> order(out.glyphs.size());
+  for (size_t g = 0; g < order.size(); ++g) order[g] = g;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return out.glyphs[a].x < out.glyphs[b].x; });
+  double at = pen, clusterX = out.glyphs[order[0]].x, advance = 0;
+  size_t begin = 0;
+  auto place = [&](size_t from, size_t to, double next) {
+    advance = next - clusterX;
+    for (size_t o = from; o < to; ++o) {
+      LaidGlyph& g = out.glyphs[order[o]];
+      g.x = at + ascent;
+      g.y = advance / 2;
+    }
+    at += height;
+  };
+  for (size_t o = 1; o <= order.size(); ++o) {
+    const LaidGlyph* g = o < order.size() ? &out.glyphs[order[o]] : nullptr;
+    if (g && g->cluster == out.glyphs[order[begin]].cluster) continue;
+    place(begin, o, g ? g->x : out.end);
+    if (g) clusterX = g->x;
+    begin = o;
+  }
+  out.end = at;
+  out.rotate = -90;
+}
+
 }  // namespace
 
 std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& laid) {
@@ -288,6 +323,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   }
   out.end = handler.pen.x + extra + (prevCursive ? 0 : run.letterSpacing) + (prevClusterSpace ? run.wordSpacing : 0);
   out.collected = std::move(handler.runs);
+  if (run.upright) set_upright(out, out.start);
   return out;
 }
 
@@ -297,6 +333,7 @@ bool shapes_alike(const TextRun& a, const TextRun& b) {
          f.cssWeight == g.cssWeight && f.slant == g.slant && f.width == g.width && f.stretchPct == g.stretchPct &&
          f.axes == g.axes && f.kern == g.kern && f.hScale == g.hScale && f.vScale == g.vScale &&
          a.textTransform == b.textTransform && a.baselineShiftKind == b.baselineShiftKind && a.baseline == b.baseline &&
+         a.upright == b.upright &&
          a.baselineShift == b.baselineShift && a.letterSpacing == b.letterSpacing && a.wordSpacing == b.wordSpacing;
 }
 

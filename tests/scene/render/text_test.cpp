@@ -358,6 +358,31 @@ TEST(TextCollection, TextLengthFitsTheElementsRuns) {
   EXPECT_NEAR(span[2].glyphs[0].x, span[1].end, 1e-6);
 }
 
+// In a vertical line of mixed orientation ideographs stand upright, one em
+// each down the line, and a Latin run inside lies on its side;
+// text-orientation sets every character upright or on its side.
+TEST(TextCollection, VerticalLinesSetIdeographsUpright) {
+  if (!have_fonts()) GTEST_SKIP() << "no fonts";
+  Collected got = collect("<svg><text id='t' font-family='Noto Sans' font-size='20' writing-mode='tb'>"
+                          "\xE6\x9C\xAC" "Hi<tspan text-orientation='upright'>A</tspan>"
+                          "<tspan text-orientation='sideways'>\xE6\x9C\xAC</tspan></text></svg>");
+  ASSERT_EQ(got.chunks.size(), 1u);
+  EXPECT_TRUE(got.chunks[0].vertical);
+  const std::vector<TextRun>& runs = got.chunks[0].runs;
+  ASSERT_EQ(runs.size(), 4u);
+  const bool upright[] = {true, false, true, false};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(runs[i].upright, upright[i]) << i;
+  EXPECT_EQ(runs[1].baseline, kBaselineCentral);
+  const std::vector<std::string> t = chunk_texts(got.chunks[0]);
+  std::vector<LaidRun> laid = layout_chunk(shared_text_engine(), got.chunks[0], t, 0);
+  ASSERT_EQ(laid.size(), 4u);
+  EXPECT_EQ(laid[0].rotate, -90);
+  EXPECT_NEAR(laid[0].end - laid[0].start, 20, 1e-6);
+  EXPECT_EQ(laid[1].rotate, 0);
+  EXPECT_NEAR(laid[1].start, 20, 1e-6);
+  EXPECT_NEAR(laid[2].end - laid[2].start, 20, 1e-6);
+}
+
 // A span whose conditions fail is not rendered and takes no room, its
 // position included; one whose language matches is.
 TEST(TextCollection, SpansFailingTheirConditionsAreLeftOut) {
