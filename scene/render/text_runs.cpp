@@ -652,7 +652,9 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     const TextPathGeom geom = text_path_geom(*ref);
     if (!(geom.length > 0)) continue;
     flush(false);
-    const Style tps = resolve_style(s, tp, length_basis(ctx));
+    Style tps = resolve_style(s, tp, length_basis(ctx));
+    // A baseline the textPath names itself is set by its path options.
+    if (text_path_opts(tp, tps.textAnchor, geom.length).baseline != 0) tps.dominantBaseline = kBaselineAuto;
     const Rect* saved = ctx.paintBox;
     Rect pathBox;
     if (!ctx.wireframe) {
