@@ -2,6 +2,8 @@
 // lengths, placement along the path, flipping, the end offset and brackets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "scene/core/reader.h"
@@ -177,6 +179,31 @@ TEST_F(TextOnPathTest, OnAClosedPathGlyphsPastTheEndAreDropped) {
     if (!c.flip && c.start == 0) EXPECT_NEAR(glyphs[0].angle, 0, 1e-6);
     if (c.flip && c.start == 0) EXPECT_NEAR(glyphs[0].angle, M_PI / 2, 1e-6);
   }
+}
+
+// A textLength fitted by stretching the glyphs stretches them on the path
+// too: two glyphs fitted to more than twice their length come out more than
+// twice as wide, and end at the length.
+TEST_F(TextOnPathTest, StretchedGlyphsFitTheirLengthOnThePath) {
+  TextChunk chunk = text_path_chunk("mm");
+  auto outlines = [&] {
+    std::vector<TextPathOutline> out;
+    engine.layout_on_path(nullptr, chunk, line, TextPathOpts{}, nullptr, &out, false);
+    return out;
+  };
+  const std::vector<TextPathOutline> natural = outlines();
+  ASSERT_EQ(natural.size(), 2u);
+  const Rect plain = path_bounds(natural[1].outline);
+  ASSERT_LT(plain.xmax, 45);
+  chunk.runs[0].lengthGroup = 1;
+  chunk.runs[0].textLength = 95;
+  chunk.runs[0].lengthGlyphs = true;
+  const std::vector<TextPathOutline> fitted = outlines();
+  ASSERT_EQ(fitted.size(), 2u);
+  const Rect wide = path_bounds(fitted[1].outline);
+  EXPECT_GT(wide.xmax - wide.xmin, 2 * (plain.xmax - plain.xmin));
+  EXPECT_GT(wide.xmax, 88);
+  EXPECT_LT(wide.xmax, 96);
 }
 
 TEST_F(TextOnPathTest, PlacesGlyphMiddlesAlongThePath) {
