@@ -670,8 +670,12 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     TextChunk all;
     all.anchor = tps.textAnchor;
     all.afterSpace = afterSpace;
-    for (TextChunk& ch : pieces)
-      for (TextRun& r : ch.runs) all.runs.push_back(std::move(r));
+    // A chunk an absolute x opened inside the textPath goes on from that
+    // distance along the path.
+    for (size_t c = 0; c < pieces.size(); ++c) {
+      if (c > 0 && !pieces[c].runs.empty()) pieces[c].runs.front().startAt = pieces[c].x;
+      for (TextRun& r : pieces[c].runs) all.runs.push_back(std::move(r));
+    }
     if (!all.runs.empty()) {
       afterSpace = ends_in_space(all);
       std::vector<TextPathGlyph> glyphs;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ struct TextRun {
   double rotate = 0;
   // The run starts at an absolute x or y: it is shaped apart from the run before.
   bool absolute = false;
+  // Of text on a path: the pen jumps to this distance before the run (NaN: it goes on).
+  double startAt = std::numeric_limits<double>::quiet_NaN();
   // The neighbouring runs of one lengthGroup (0: none) are fitted to
   // textLength: by the space between their characters, or, with
   // lengthGlyphs, by stretching the glyphs too.

@@ -347,7 +347,7 @@ size_t joint_end(const TextChunk& chunk, const std::vector<std::string>& texts, 
   while (lead < texts.size() && texts[lead].empty()) ++lead;
   if (lead >= texts.size()) return texts.size();
   size_t end = lead + 1;
-  while (end < texts.size() && !chunk.runs[end].absolute &&
+  while (end < texts.size() && !chunk.runs[end].absolute && !std::isfinite(chunk.runs[end].startAt) &&
          (texts[end].empty() || shapes_alike(chunk.runs[lead], chunk.runs[end])))
     ++end;
   return end;
@@ -372,6 +372,7 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
   std::vector<LaidRun> out(n);
   for (size_t i = 0; i < n;) {
     const size_t end = joint_end(chunk, texts, i);
+    if (std::isfinite(chunk.runs[i].startAt)) pen = chunk.runs[i].startAt;
     std::vector<size_t> members;
     for (size_t k = i; k < end; ++k)
       if (!texts[k].empty()) members.push_back(k);

@@ -234,7 +234,11 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
   int painted = 0;
   for (size_t i = 0; i < records.size(); ++i) {
     Record& m = records[i];
-    const double x1 = i + 1 < records.size() ? records[i + 1].x : T;
+    // A glyph reaches to the next one, or to the end of its run where the
+    // next run starts further on (a dx, an absolute x).
+    double x1 = i + 1 < records.size() ? records[i + 1].x : T;
+    if (i + 1 < records.size() && records[i + 1].run != m.run)
+      x1 = std::min(x1, std::max(m.x, lines[static_cast<size_t>(m.run)].end));
     const double u = m.x + (x1 - m.x) / 2;
     const double A = opts.startOffset - shift + u;
     const double B = opts.flip ? geom.length - A : A;

@@ -480,6 +480,24 @@ TEST(TextElements, VerticalTextRunsDownTheLine) {
   EXPECT_NEAR(moved.top, 40, 3);
 }
 
+// On a path, a span's absolute x is a distance along the path: its text
+// goes on from there.
+TEST(TextElements, AnAbsoluteXOnAPathIsADistanceAlongIt) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto scene = rtest::make_scene(R"svg(<svg font-family="Noto Sans" font-size="10"><path id="p" d="M 0 50 H 300"/>)svg"
+                                 R"svg(<text id="t"><textPath href="#p">A<tspan x="120">B</tspan>C</textPath></text></svg>)svg");
+  std::vector<TextPathLaid> paths;
+  std::vector<TextChunk> straight;
+  ASSERT_TRUE(text_element_path_layout(shared_text_engine(), scene->root(), *find_by_id(scene->root(), "t"), paths,
+                                       straight));
+  ASSERT_EQ(paths.size(), 1u);
+  const std::vector<TextPathGlyph>& g = paths[0].glyphs;
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_LT(g[0].x1, 20);
+  EXPECT_NEAR(g[1].x0, 120, 1e-6);
+  EXPECT_NEAR(g[2].x0, g[1].x1, 1e-6);
+}
+
 TEST(TextElements, RoadsTalliesAndLayers) {
   if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
   auto vertical = render_svg(R"svg(<svg font-family="Noto Sans"><text x="5" y="30" writing-mode="tb-rl">T</text></svg>)svg",
