@@ -2,7 +2,9 @@
 // peer renderer (rsvg-convert, Debian librsvg2-bin) drawing the same files in
 // the same run: Gaussian blurs of a 1000 x 1000 drawing at sigma 2, 10 and
 // 50, a drop shadow on 1,000 shapes, 10,000 shapes with masks and patterns,
-// and the illustrations of tests/fixtures/scene_render/illustrations.
+// a text of 2,000 glyphs each at its own x (as page-layout programs and
+// PDF converters write text), a vertical paragraph, and the illustrations of
+// tests/fixtures/scene_render/illustrations.
 //
 // Vxm/<case> reads and draws the file in process (as the corpus renderer
 // does); Rsvg/<case> runs rsvg-convert on it and counts the process's wall
@@ -98,6 +100,31 @@ std::string masked_patterned_drawing() {
   return s + "</svg>";
 }
 
+// 40 lines of 50 characters, every character at its own x (and some dy and
+// rotate lists), as converted page text is written.
+std::string positioned_text_drawing() {
+  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"1000\" viewBox=\"0 0 1000 1000\" "
+                  "font-family=\"sans-serif\" font-size=\"18\">";
+  const std::string words = "The quick brown fox jumps over the lazy dog again ";
+  for (int line = 0; line < 40; ++line) {
+    std::string xs;
+    for (int c = 0; c < 50; ++c) xs += std::to_string(20 + c * 19) + (c + 1 < 50 ? " " : "");
+    s += "<text x=\"" + xs + "\" y=\"" + std::to_string(30 + line * 24) + "\"" +
+         (line % 4 == 0 ? " dy=\"0 2 -2 1\" rotate=\"0 5 -5\"" : "") + ">" + words.substr(0, 50) + "</text>";
+  }
+  return s + "</svg>";
+}
+
+// A paragraph of 30 vertical lines of 30 characters, Latin with ideographs.
+std::string vertical_paragraph_drawing() {
+  std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"1000\" viewBox=\"0 0 1000 1000\" "
+                  "font-family=\"sans-serif\" font-size=\"24\" writing-mode=\"tb\">";
+  for (int line = 0; line < 30; ++line)
+    s += "<text x=\"" + std::to_string(970 - line * 32) + "\" y=\"20\">Vertical text \xE6\x9C\xAC\xE6\x96\x87 "
+         "runs down the line</text>";
+  return s + "</svg>";
+}
+
 std::vector<EffectsCase>& effects_cases() {
   static std::vector<EffectsCase> all = [] {
     std::vector<EffectsCase> v;
@@ -112,6 +139,8 @@ std::vector<EffectsCase>& effects_cases() {
     for (int sigma : {2, 10, 50}) add("blur_sigma_" + std::to_string(sigma), blur_drawing(sigma), 1000, 1000);
     add("drop_shadow_1000_shapes", shadow_drawing(), 1000, 1000);
     add("masks_patterns_10000_shapes", masked_patterned_drawing(), 1000, 1000);
+    add("positioned_text_2000_glyphs", positioned_text_drawing(), 1000, 1000);
+    add("vertical_paragraph", vertical_paragraph_drawing(), 1000, 1000);
     for (const char* name : {"app_icon", "cards", "landscape", "badge"}) {
       std::string text;
       std::string base = std::string(VXM_FIXTURES_DIR) + "/scene_render/illustrations/" + name;

@@ -130,6 +130,8 @@ struct ElementRecord {
   size_t after = 0;
   size_t insert = 0;
   std::vector<TagAttribute> attrs;
+  int parent = -1;          // index of the element holding it; -1 at the top
+  bool firstChild = false;  // no element stands before it in its parent
 };
 
 struct StyleBlock {
@@ -144,6 +146,8 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
                    std::vector<StyleBlock>& styles, bool records) {
   const size_t n = t.size();
   size_t p = 0;
+  // The elements open at p, and how many element children each has so far.
+  std::vector<int> open, children;
   while (p < n) {
     if (t[p] != '<') {
       size_t lt = t.find('<', p);
@@ -178,6 +182,10 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
       if (q >= n) return;
       p = q + 1;
     } else if (starts_with_at(t, p, "</")) {
+      if (!open.empty()) {
+        open.pop_back();
+        children.pop_back();
+      }
       if (!skip_to(">", p + 2)) return;
     } else {
       size_t q = p + 1;
@@ -199,11 +207,22 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
       size_t g = q;
       bool self_closing = g > p + 1 && t[g - 1] == '/';
       bool is_style = local_name(std::string_view(t).substr(p + 1, name_end - p - 1)) == "style";
+      const int parent = open.empty() ? -1 : open.back();
+      const bool first = children.empty() || children.back() == 0;
+      if (!children.empty()) ++children.back();
+      if (!self_closing) {
+        open.push_back(static_cast<int>(elements.size()));
+        children.push_back(0);
+      }
       if (!records && !is_style) {
+        // Not recorded: what it holds is of no element that is.
+        if (!self_closing) open.back() = -1;
         p = g + 1;
         continue;
       }
       ElementRecord rec;
+      rec.parent = parent;
+      rec.firstChild = first;
       rec.name = t.substr(p + 1, name_end - p - 1);
       rec.lt = p;
       rec.after = g + 1;
@@ -254,11 +273,32 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
 
 // ---- step 3: style sheets --------------------------------------------------
 
-struct Selector {
+// One compound selector: a type (empty or "*": any), an id, classes,
+// attribute tests and ":first-child".
+struct AttrTest {
+  std::string name;
+  char op = 0;  // 0 present, '=' equal, '~' one of the words, '^' prefix, '$' suffix, '*' part, '|' dash
+  std::string value;
+};
+
+struct Compound {
   std::string type;
   std::string id;
   std::vector<std::string> classes;
+  std::vector<AttrTest> attrs;
+  bool firstChild = false;
+};
+
+// A complex selector: compounds left to right, each after the first joined
+// to the one before it by a combinator (' ' descendant, '>' child).
+struct Selector {
+  std::vector<Compound> compounds;
+  std::vector<char> combinators;
   int specificity = 0;
+  // Of the last compound (the element itself), for filing the rule.
+  const std::string& type() const { return compounds.back().type; }
+  const std::string& id() const { return compounds.back().id; }
+  const std::vector<std::string>& classes() const { return compounds.back().classes; }
 };
 
 struct Rule {
@@ -267,36 +307,105 @@ struct Rule {
   int order = 0;
 };
 
-bool read_selector(std::string_view part, Selector& sel) {
-  // Whitespace inside a selector is a descendant combinator, which is not
-  // supported: read as one compound selector ("g .a" as "g.a") it would
-  // style the ancestor instead of its descendants.
-  std::string s(trim_xml_space(part));
-  if (s.find_first_of(" \t\n\f\r") != std::string::npos) return false;
-  if (s.find_first_of("(*+:>[]~") != std::string::npos) return false;
-  size_t p = 0;
-  if (!s.empty() && s[0] != '#' && s[0] != '.') {
-    p = s.find_first_of("#.");
-    if (p == std::string::npos) p = s.size();
-    sel.type = std::string(local_name(std::string_view(s).substr(0, p)));
-  }
-  bool has_id = false;
-  while (p < s.size()) {
-    char k = s[p];
-    size_t e = s.find_first_of("#.", p + 1);
-    if (e == std::string::npos) e = s.size();
-    std::string name = s.substr(p + 1, e - p - 1);
-    if (name.empty()) return false;
-    if (k == '#') {
-      if (has_id) return false;
-      has_id = true;
-      sel.id = name;
-    } else {
-      sel.classes.push_back(name);
+bool selector_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == ':' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Reads one compound selector from s at p; false on anything else.
+bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& others, int& types) {
+  const size_t start = p;
+  if (p < s.size() && s[p] == '*') {
+    ++p;
+  } else {
+    size_t e = p;
+    while (e < s.size() && selector_name_char(s[e]) && s[e] != ':') ++e;
+    // A namespace prefix ("svg|rect") names a namespace no rule declares.
+    if (e < s.size() && s[e] == '|') return false;
+    if (e > p) {
+      c.type = std::string(local_name(s.substr(p, e - p)));
+      ++types;
     }
     p = e;
   }
-  sel.specificity = (has_id ? 10000 : 0) + 100 * int(sel.classes.size()) + (sel.type.empty() ? 0 : 1);
+  while (p < s.size()) {
+    const char k = s[p];
+    if (k == '#' || k == '.') {
+      size_t e = p + 1;
+      while (e < s.size() && selector_name_char(s[e]) && s[e] != ':') ++e;
+      if (e == p + 1) return false;
+      std::string name(s.substr(p + 1, e - p - 1));
+      if (k == '#') {
+        if (!c.id.empty() && c.id != name) return false;
+        c.id = std::move(name);
+        ++ids;
+      } else {
+        c.classes.push_back(std::move(name));
+        ++others;
+      }
+      p = e;
+    } else if (k == '[') {
+      const size_t close = s.find(']', p);
+      if (close == std::string_view::npos) return false;
+      std::string_view body = trim_xml_space(s.substr(p + 1, close - p - 1));
+      AttrTest t;
+      const size_t eq = body.find('=');
+      if (eq == std::string_view::npos) {
+        t.name = std::string(body);
+      } else {
+        size_t nameEnd = eq;
+        if (eq > 0 && std::string_view("~^$*|").find(body[eq - 1]) != std::string_view::npos) {
+          t.op = body[eq - 1];
+          nameEnd = eq - 1;
+        } else {
+          t.op = '=';
+        }
+        t.name = std::string(trim_xml_space(body.substr(0, nameEnd)));
+        std::string_view v = trim_xml_space(body.substr(eq + 1));
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+          v = v.substr(1, v.size() - 2);
+        t.value = std::string(v);
+      }
+      if (t.name.empty()) return false;
+      c.attrs.push_back(std::move(t));
+      ++others;
+      p = close + 1;
+    } else if (k == ':') {
+      static constexpr std::string_view kFirst = ":first-child";
+      if (s.substr(p, kFirst.size()) != kFirst) return false;
+      c.firstChild = true;
+      ++others;
+      p += kFirst.size();
+    } else {
+      break;
+    }
+  }
+  return p > start;
+}
+
+bool read_selector(std::string_view part, Selector& sel) {
+  const std::string_view s = trim_xml_space(part);
+  size_t p = 0;
+  int ids = 0, others = 0, types = 0;
+  while (true) {
+    Compound c;
+    if (!read_compound(s, p, c, ids, others, types)) return false;
+    sel.compounds.push_back(std::move(c));
+    size_t q = p;
+    while (q < s.size() && is_xml_space(s[q])) ++q;
+    if (q >= s.size()) break;
+    char comb = ' ';
+    if (s[q] == '>') {
+      comb = '>';
+      ++q;
+      while (q < s.size() && is_xml_space(s[q])) ++q;
+    } else if (q == p) {
+      return false;  // another combinator ("+", "~") or a character no selector holds
+    }
+    sel.combinators.push_back(comb);
+    p = q;
+  }
+  sel.specificity = ids * 10000 + others * 100 + types;
   return true;
 }
 
@@ -436,6 +545,68 @@ std::string without_importance(std::string_view value, bool& important) {
   return std::string(trim_xml_space(value.substr(0, bang)));
 }
 
+// The value of an element's last attribute of a name; null without one.
+const std::string* record_attr(const ElementRecord& el, std::string_view name) {
+  for (size_t i = el.attrs.size(); i-- > 0;)
+    if (el.attrs[i].name == name) return &el.attrs[i].value;
+  return nullptr;
+}
+
+bool has_word(std::string_view list, std::string_view word) {
+  size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && is_xml_space(list[i])) ++i;
+    const size_t b = i;
+    while (i < list.size() && !is_xml_space(list[i])) ++i;
+    if (i > b && list.substr(b, i - b) == word) return true;
+  }
+  return false;
+}
+
+bool compound_matches(const ElementRecord& el, const Compound& c) {
+  if (!c.type.empty() && c.type != local_name(el.name)) return false;
+  if (!c.id.empty()) {
+    const std::string* id = record_attr(el, "id");
+    if (!id || *id != c.id) return false;
+  }
+  if (!c.classes.empty()) {
+    const std::string* cl = record_attr(el, "class");
+    for (const std::string& name : c.classes)
+      if (!cl || !has_word(*cl, name)) return false;
+  }
+  for (const AttrTest& t : c.attrs) {
+    const std::string* v = record_attr(el, t.name);
+    if (!v) return false;
+    const std::string_view a = *v, w = t.value;
+    const bool ok = t.op == 0     ? true
+                    : t.op == '=' ? a == w
+                    : t.op == '~' ? has_word(a, w)
+                    : t.op == '^' ? !w.empty() && a.substr(0, w.size()) == w
+                    : t.op == '$' ? !w.empty() && a.size() >= w.size() && a.substr(a.size() - w.size()) == w
+                    : t.op == '*' ? !w.empty() && a.find(w) != std::string_view::npos
+                                  : a == w || (a.size() > w.size() && a.substr(0, w.size()) == w && a[w.size()] == '-');
+    if (!ok) return false;
+  }
+  return !c.firstChild || el.firstChild;
+}
+
+// Compound k of the selector and those before it match element i and its
+// ancestors as their combinators say.
+bool selector_matches_from(const std::vector<ElementRecord>& elements, int i, const Selector& sel, size_t k) {
+  if (!compound_matches(elements[size_t(i)], sel.compounds[k])) return false;
+  if (k == 0) return true;
+  const char comb = sel.combinators[k - 1];
+  for (int a = elements[size_t(i)].parent; a >= 0; a = elements[size_t(a)].parent) {
+    if (selector_matches_from(elements, a, sel, k - 1)) return true;
+    if (comb == '>') break;
+  }
+  return false;
+}
+
+bool selector_matches(const std::vector<ElementRecord>& elements, int i, const Selector& sel) {
+  return selector_matches_from(elements, i, sel, sel.compounds.size() - 1);
+}
+
 void cascade(const std::string& text, const std::vector<ElementRecord>& elements,
              const std::vector<Rule>& rules, std::vector<TextEdit>& edits, PrepareResult& r) {
   struct Winner {
@@ -452,12 +623,12 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
   std::vector<size_t> always;
   for (size_t i = 0; i < rules.size(); ++i) {
     for (const Selector& sel : rules[i].selectors) {
-      if (!sel.id.empty())
-        by_id[sel.id].push_back(i);
-      else if (!sel.classes.empty())
-        by_class[sel.classes.front()].push_back(i);
-      else if (!sel.type.empty())
-        by_type[sel.type].push_back(i);
+      if (!sel.id().empty())
+        by_id[sel.id()].push_back(i);
+      else if (!sel.classes().empty())
+        by_class[sel.classes().front()].push_back(i);
+      else if (!sel.type().empty())
+        by_type[sel.type()].push_back(i);
       else
         always.push_back(i);
     }
@@ -510,12 +681,7 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
       const Rule& rule = rules[ri];
       int best = -1;
       for (const Selector& sel : rule.selectors) {
-        if (!sel.type.empty() && sel.type != ln) continue;
-        if (!sel.id.empty() && sel.id != id) continue;
-        bool all = std::all_of(sel.classes.begin(), sel.classes.end(), [&](const std::string& c) {
-          return std::find(classes.begin(), classes.end(), c) != classes.end();
-        });
-        if (!all) continue;
+        if (!selector_matches(elements, static_cast<int>(&el - elements.data()), sel)) continue;
         best = std::max(best, sel.specificity);
       }
       if (best < 0) continue;

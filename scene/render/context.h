@@ -84,6 +84,8 @@ struct ContextPaints {
   ContextPaint fill, stroke;
 };
 
+struct TextPositions;
+
 struct Ctx {
   gfx::Canvas* canvas = nullptr;
   DrawResult* result = nullptr;
@@ -111,6 +113,8 @@ struct Ctx {
   // While text is collected: the baseline shift, positive up, that the
   // spans around the current one add up to.
   double textShiftAbove = 0;
+  // While text is collected: the per-character position lists in force.
+  TextPositions* textPositions = nullptr;
   bool doubleTextFill = false, gpuMesh = false;
   int quality = 1;
   const std::unordered_set<uint64_t>* nodeSet = nullptr;
@@ -161,6 +165,7 @@ struct Ctx {
   std::shared_ptr<const ContextPaints> contextPaints;
   std::vector<const Node*> activeClips;    // clip paths being applied (a clip path's own clip-path)
   std::vector<const Node*> activePatterns;  // patterns whose content is being recorded
+  std::vector<const Node*> activeFilters;   // filters whose feImage content is being recorded
   int64_t maskBudget = 0;                   // masks that may still be applied in this draw
   int64_t patternBudget = 0;                // pattern tiles that may still be recorded in this draw
 };
@@ -309,6 +314,9 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox);
 gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string_view value, const Rect& bbox,
                                            bool& unsupported, bool& valid);
 bool blend_mode_of(const Node& el, gfx::BlendMode& mode);
+// The blend mode a CSS mix-blend-mode keyword names ("normal" is source over);
+// false for any other text.
+bool blend_mode_named(std::string_view keyword, gfx::BlendMode& mode);
 void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world, int depth);
 // The object bounding box a container gives its filter, clip path and mask:
 // its shapes, and the texts and sized images it holds, in its user space.

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "gfx/picture.h"
+#include "gfx/shader.h"
 #include "scene/render/context.h"
 #include "scene/render/style.h"
 
@@ -269,8 +272,8 @@ gfx::ImageFilterRef apply_custom_effect(CustomEffect kind, const Node& filter, g
 }  // namespace
 
 gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
-                                 const FilterFonts& fonts) {
-  return build_filter_over(filter, bbox, vw, vh, unsupported, nullptr, fonts);
+                                 const FilterFonts& fonts, const FeImageDraw* image) {
+  return build_filter_over(filter, bbox, vw, vh, unsupported, nullptr, fonts, image);
 }
 
 gfx::Rect filter_region(const Node& filter, const Rect& bbox, double vw, double vh, const FilterFonts& fonts) {
@@ -287,9 +290,10 @@ gfx::Rect filter_region(const Node& filter, const Rect& bbox, double vw, double 
 }
 
 gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double vw, double vh, bool& unsupported,
-                                      gfx::ImageFilterRef input, const FilterFonts& fonts) {
+                                      gfx::ImageFilterRef input, const FilterFonts& fonts, const FeImageDraw* image) {
   FilterBuild b;
   b.filter = &filter;
+  b.image = image;
   b.primitiveBox = lower_ascii(trim(filter.attr("primitiveUnits"))) == "objectboundingbox";
   b.bbox = bbox;
   b.viewportWidth = vw;
@@ -405,9 +409,27 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
       ctx.result->add_unsupported("filter-unresolved");
       return false;
     }
+    // A filter met again inside its own feImage content is left out.
+    if (std::find(ctx.activeFilters.begin(), ctx.activeFilters.end(), target) != ctx.activeFilters.end())
+      return false;
     Node merged;
+    // An feImage of the filtered element itself makes the filter void: the
+    // element draws unfiltered.
+    bool itself = false;
+    const FeImageDraw image = [&ctx, &el, &itself, target](const Node& fe, const gfx::Rect& sub) {
+      std::string_view h = href_of(fe);
+      if (!h.empty() && h[0] == '#' && lookup_id(ctx, h.substr(1)) == &el) {
+        itself = true;
+        return gfx::ImageFilterRef();
+      }
+      ctx.activeFilters.push_back(target);
+      gfx::ImageFilterRef f = draw_fe_image(ctx, fe, sub);
+      ctx.activeFilters.pop_back();
+      return f;
+    };
     filter = build_filter(filter_with_references(ctx, *target, merged), bbox, ctx.viewportWidth, ctx.viewportHeight,
-                          unsupported, FilterFonts{element_font_size(ctx, *target), ctx.rootFontSize});
+                          unsupported, FilterFonts{element_font_size(ctx, *target), ctx.rootFontSize}, &image);
+    if (itself) return false;
   } else {
     // A list of filter functions (and references), each working on what
     // the one before made.
@@ -425,6 +447,63 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
   ctx.canvas->saveLayer(nullptr, &p);
   ++ctx.result->filtersApplied;
   return true;
+}
+
+gfx::ImageFilterRef draw_fe_image(Ctx& ctx, const Node& fe, const gfx::Rect& sub) {
+  const std::string hrefText = trim(href_of(fe));
+  std::string_view href = hrefText;
+  if (href.empty() || sub.width() <= 0 || sub.height() <= 0) return nullptr;
+  gfx::PictureRecorder rec;
+  gfx::Canvas* canvas = rec.beginRecording(sub);
+  Ctx s = content_context(ctx);
+  s.canvas = canvas;
+  s.cullRect = nullptr;
+  s.maskScopes.clear();
+  s.contextPaints = nullptr;
+  if (href[0] == '#') {
+    const Node* target = lookup_id(ctx, href.substr(1));
+    if (!target || !target->is_element() || target->tag == kTagFilter) return nullptr;
+    // Drawn as a use of it would be, its origin at the subregion's corner.
+    const double tx = sub.left, ty = sub.top;
+    canvas->clipRect(sub);
+    canvas->translate(tx, ty);
+    draw_node(s, *target, Style{}, Mat3::translate(tx, ty), 0);
+  } else {
+    // A picture: drawn as an image element over the subregion would be.
+    Node img;
+    img.kind = NodeKind::Element;
+    img.tag = kTagImage;
+    img.name = "image";
+    auto add = [&](std::string name, std::string value) {
+      Attr a;
+      a.ws = " ";
+      a.name = std::move(name);
+      a.hasValue = true;
+      a.value = std::move(value);
+      a.dirty = true;
+      img.attrs.push_back(std::move(a));
+    };
+    auto num = [](double v) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.9g", v);
+      return std::string(buf);
+    };
+    add("x", num(sub.left));
+    add("y", num(sub.top));
+    add("width", num(sub.width()));
+    add("height", num(sub.height()));
+    add("href", std::string(href));
+    for (const char* name : {"preserveAspectRatio", "image-rendering", "style"})
+      if (const Attr* a = fe.find_attr(name)) add(name, a->value);
+    draw_node(s, img, Style{}, Mat3{}, 0);
+  }
+  return_budgets(ctx, s);
+  gfx::PictureRef pic = rec.finishRecordingAsPicture();
+  if (!pic) return nullptr;
+  return gfx::ImageFilter::MakeShader(
+      gfx::Shader::MakePicture(std::move(pic), gfx::TileMode::Decal, gfx::TileMode::Decal, gfx::FilterMode::Linear,
+                               nullptr, &sub),
+      false, &sub);
 }
 
 }  // namespace svgscene

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,6 +50,12 @@ struct FilterFonts {
   double size = 16, root = 16;
 };
 
+struct Ctx;
+
+// Draws an feImage primitive's picture over its subregion (null: nothing to
+// draw), for builds that can reach the document.
+using FeImageDraw = std::function<gfx::ImageFilterRef(const Node& feImage, const gfx::Rect& subregion)>;
+
 // The state of one filter build.
 struct FilterBuild {
   gfx::Rect region;  // the filter region in the filtered element's user space
@@ -63,6 +70,7 @@ struct FilterBuild {
   gfx::ImageFilterRef source;
   int primitives = 0;  // primitives built so far
   const Node* filter = nullptr;  // the filter element
+  const FeImageDraw* image = nullptr;
 };
 
 // Most primitives built for one filter; later ones are left out and the
@@ -108,7 +116,7 @@ std::vector<uint8_t> transfer_table(const Node& func);
 // bounding box is bbox; null when it has no primitives and no custom effect.
 // unsupported is set (never cleared) when something could not be handled.
 gfx::ImageFilterRef build_filter(const Node& filter, const Rect& bbox, double viewportWidth, double viewportHeight,
-                                 bool& unsupported, const FilterFonts& fonts = {});
+                                 bool& unsupported, const FilterFonts& fonts = {}, const FeImageDraw* image = nullptr);
 
 // The filter region of a "filter" element for an element whose object
 // bounding box is bbox, in that element's user space (32-bit float values).
@@ -119,7 +127,13 @@ gfx::Rect filter_region(const Node& filter, const Rect& bbox, double viewportWid
 // references inside a list of filter functions).
 gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, double viewportWidth,
                                       double viewportHeight, bool& unsupported, gfx::ImageFilterRef input,
-                                      const FilterFonts& fonts = {});
+                                      const FilterFonts& fonts = {}, const FeImageDraw* image = nullptr);
+
+// The feImage primitive of a draw: the element it names drawn in the
+// filtered element's user space with its origin at the subregion's top left, or the
+// picture it names under the image rules of "image", fitted to its
+// subregion. A filter being built already is not applied again inside it.
+gfx::ImageFilterRef draw_fe_image(Ctx& ctx, const Node& feImage, const gfx::Rect& subregion);
 
 // The "filter" element as drawn: one that refers to other filter elements
 // through "href" takes from them, the nearest first, the region and unit

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/shader.h"
+#include "scene/render/context.h"
 #include "scene/render/filter.h"
 #include "scene/render/style.h"
 
@@ -244,7 +246,16 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     }
     return gfx::ImageFilter::MakeTile(src, subregion, in("in"));
   }
-  if (name == "feconvolvematrix") return build_convolution(el, in("in"), crop, unsupported);
+  if (name == "feconvolvematrix") {
+    bool tooLarge = false;
+    gfx::ImageFilterRef f = build_convolution(el, in("in"), crop, tooLarge);
+    if (tooLarge) {
+      unsupported = true;
+      return nullptr;
+    }
+    // A kernel in error (its order, matrix or target) makes nothing.
+    return f ? f : gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor({0, 0, 0, 0}), false, crop);
+  }
   if (name == "fedropshadow") {
     auto [sx, sy] = pair_attr(el, "stdDeviation", 2);
     return gfx::ImageFilter::MakeDropShadow(sw * num_attr(el, "dx", 2), sh * num_attr(el, "dy", 2), sw * sx,
@@ -284,7 +295,19 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
   }
   if (name == "fediffuselighting") return build_lighting(el, false, cs, crop, b);
   if (name == "fespecularlighting") return build_lighting(el, true, cs, crop, b);
-  // Not drawn here (among them feBlend and feImage): the input passes through.
+  if (name == "feblend") {
+    gfx::BlendMode mode = gfx::BlendMode::SrcOver;
+    if (!blend_mode_named(trim(el.attr("mode")), mode)) mode = gfx::BlendMode::SrcOver;
+    return gfx::ImageFilter::MakeBlend(mode, in("in2"), in("in"), crop);
+  }
+  if (name == "feimage") {
+    // The picture is in sRGB whatever space the primitive works in.
+    cs = FilterColorSpace::SRGB;
+    gfx::ImageFilterRef f = b.image ? (*b.image)(el, subregion) : nullptr;
+    if (f) return f;
+    return gfx::ImageFilter::MakeShader(gfx::Shader::MakeColor({0, 0, 0, 0}), false, crop);
+  }
+  // Not drawn here: the input passes through.
   unsupported = true;
   return in("in");
 }

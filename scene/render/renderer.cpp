@@ -678,6 +678,18 @@ const std::unordered_map<std::string_view, gfx::BlendMode>& mix_blend_table() {
 
 }  // namespace
 
+bool blend_mode_named(std::string_view keyword, gfx::BlendMode& mode) {
+  const std::string k = lower_ascii(keyword);
+  if (k == "normal") {
+    mode = gfx::BlendMode::SrcOver;
+    return true;
+  }
+  auto it = mix_blend_table().find(k);
+  if (it == mix_blend_table().end()) return false;
+  mode = it->second;
+  return true;
+}
+
 bool blend_mode_of(const Node& el, gfx::BlendMode& mode) {
   if (const Attr* a = el.find_attr("data-vxm-blend")) {
     std::string v = lower_ascii(trim(a->value));

@@ -229,53 +229,64 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
   int maskLayers = begin_mask(ctx, el, bbox);
   bool filterPushed = push_filter_layer(ctx, el, bbox);
   bool aa = ctx.quality != 0;
-  if (!style.fillNone) {
-    gfx::Paint p;
-    p.setAntiAlias(aa);
-    if (select_paint(ctx, p, style.fillRef, style.fillColor, style.fillFallback, style.fillOpacity * alphaFold, v,
-                     bbox, true, path, style.fillSpace.get())) {
-      cv.drawPath(path, p);
-      if (style.fillRef.empty() && ctx.doubleTextFill && el.attr("data-pdf-kind") == "Text") cv.drawPath(path, p);
-    }
-  }
-  if (strokePainted) {
-    int alignSave = -1;
-    if (alignment != 0) {
-      alignSave = cv.save();
-      cv.clipPath(path, alignment == 1 ? gfx::ClipOp::Intersect : gfx::ClipOp::Difference, aa);
-      ++ctx.result->alignedStrokes;
-    }
-    gfx::Paint p;
-    p.setAntiAlias(aa);
-    p.setStroke(true);
-    p.setStrokeWidth(k * style.strokeWidth * (alignment == 0 ? 1 : 2));
-    p.setStrokeCap(style.lineCap == 1 ? gfx::StrokeCap::Round : style.lineCap == 2 ? gfx::StrokeCap::Square
-                                                                                     : gfx::StrokeCap::Butt);
-    p.setStrokeJoin(style.lineJoin == 1 ? gfx::StrokeJoin::Round : style.lineJoin == 2 ? gfx::StrokeJoin::Bevel
-                                                                                        : gfx::StrokeJoin::Miter);
-    p.setStrokeMiter(style.miterLimit);
-    const gfx::Path* strokePath = &path;
-    gfx::Path dashed;
-    if (!style.dashArray.empty()) {
-      std::vector<double> iv(style.dashArray.begin(), style.dashArray.end());
-      if (k != 1)
-        for (double& d : iv) d *= k;
-      if (auto eff = gfx::makeDashPathEffect(iv, k * style.dashOffset)) {
-        gfx::StrokeRec rec = gfx::StrokeRec::Stroke(p.strokeStyle());
-        if (eff->filterPath(path, &dashed, &rec)) strokePath = &dashed;
+  auto paint_fill = [&] {
+    if (!style.fillNone) {
+      gfx::Paint p;
+      p.setAntiAlias(aa);
+      if (select_paint(ctx, p, style.fillRef, style.fillColor, style.fillFallback, style.fillOpacity * alphaFold, v,
+                       bbox, true, path, style.fillSpace.get())) {
+        cv.drawPath(path, p);
+        if (style.fillRef.empty() && ctx.doubleTextFill && el.attr("data-pdf-kind") == "Text") cv.drawPath(path, p);
       }
     }
-    if (nonScaling) ++ctx.result->nonScalingStrokes;
-    gfx::Path strokeArea;
-    if (is_mesh_ref(ctx, style.strokeRef)) gfx::strokeToPath(*strokePath, p.strokeStyle(), &strokeArea);
-    if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeFallback,
-                     style.strokeOpacity * alphaFold, v, bbox, false, strokeArea, style.strokeSpace.get()))
-      cv.drawPath(*strokePath, p);
-    if (alignSave >= 0) cv.restoreToCount(alignSave);
-  }
-  if (markers) {
-    if (!haveGeom) geom = node_path(el, length_basis(ctx, style.fontSize));
-    draw_markers(ctx, el, style, geom);
+  };
+  auto paint_stroke = [&] {
+    if (strokePainted) {
+      int alignSave = -1;
+      if (alignment != 0) {
+        alignSave = cv.save();
+        cv.clipPath(path, alignment == 1 ? gfx::ClipOp::Intersect : gfx::ClipOp::Difference, aa);
+        ++ctx.result->alignedStrokes;
+      }
+      gfx::Paint p;
+      p.setAntiAlias(aa);
+      p.setStroke(true);
+      p.setStrokeWidth(k * style.strokeWidth * (alignment == 0 ? 1 : 2));
+      p.setStrokeCap(style.lineCap == 1 ? gfx::StrokeCap::Round : style.lineCap == 2 ? gfx::StrokeCap::Square
+                                                                                       : gfx::StrokeCap::Butt);
+      p.setStrokeJoin(style.lineJoin == 1 ? gfx::StrokeJoin::Round : style.lineJoin == 2 ? gfx::StrokeJoin::Bevel
+                                                                                          : gfx::StrokeJoin::Miter);
+      p.setStrokeMiter(style.miterLimit);
+      const gfx::Path* strokePath = &path;
+      gfx::Path dashed;
+      if (!style.dashArray.empty()) {
+        std::vector<double> iv(style.dashArray.begin(), style.dashArray.end());
+        if (k != 1)
+          for (double& d : iv) d *= k;
+        if (auto eff = gfx::makeDashPathEffect(iv, k * style.dashOffset)) {
+          gfx::StrokeRec rec = gfx::StrokeRec::Stroke(p.strokeStyle());
+          if (eff->filterPath(path, &dashed, &rec)) strokePath = &dashed;
+        }
+      }
+      if (nonScaling) ++ctx.result->nonScalingStrokes;
+      gfx::Path strokeArea;
+      if (is_mesh_ref(ctx, style.strokeRef)) gfx::strokeToPath(*strokePath, p.strokeStyle(), &strokeArea);
+      if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeFallback,
+                       style.strokeOpacity * alphaFold, v, bbox, false, strokeArea, style.strokeSpace.get()))
+        cv.drawPath(*strokePath, p);
+      if (alignSave >= 0) cv.restoreToCount(alignSave);
+    }
+  };
+  auto paint_markers = [&] {
+    if (markers) {
+      if (!haveGeom) geom = node_path(el, length_basis(ctx, style.fontSize));
+      draw_markers(ctx, el, style, geom);
+    }
+  };
+  for (uint8_t part : style.paintOrder) {
+    if (part == 0) paint_fill();
+    else if (part == 1) paint_stroke();
+    else paint_markers();
   }
   if (filterPushed) cv.restore();
   end_mask(ctx, maskLayers);

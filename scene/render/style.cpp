@@ -586,10 +586,23 @@ bool read_font_weight(std::string_view value, int parentWeight, int& out) {
   return true;
 }
 
+int text_baseline_named(std::string_view k) {
+  static const std::pair<std::string_view, int> names[] = {
+      {"auto", 0},           {"baseline", 0},           {"use-script", 0},         {"reset-size", 0},
+      {"alphabetic", 1},     {"ideographic", 2},        {"middle", 3},             {"central", 4},
+      {"mathematical", 5},   {"hanging", 6},            {"text-before-edge", 7},   {"before-edge", 7},
+      {"text-top", 7},       {"text-after-edge", 8},    {"after-edge", 8},         {"text-bottom", 8},
+  };
+  for (const auto& [name, value] : names)
+    if (k == name) return value;
+  return -1;
+}
+
 Style resolve_style(const Style& parent, const Node& el, const LengthBasis& viewport) {
   Style s = parent;
   s.baselineShiftKind = 0;
   s.baselineShift = 0;
+  s.alignmentBaseline = 0;
   const Attr* styleAttr = el.find_attr("style");
   StyleDecls decls;
   if (styleAttr && !styleAttr->value.empty()) decls = parse_style_declarations(styleAttr->value);
@@ -790,6 +803,58 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   };
   scale("data-vxm-hscale", s.hScale);
   scale("data-vxm-vscale", s.vScale);
+  if (auto v = prop("paint-order")) {
+    // Named parts first, each once, then the others in the usual order;
+    // an unknown or repeated word makes the whole value invalid.
+    std::array<uint8_t, 3> order{};
+    size_t n = 0;
+    bool valid = true, seen[3] = {false, false, false};
+    std::string k = kw(*v);
+    if (k != "normal") {
+      size_t i = 0;
+      while (i < k.size() && valid) {
+        while (i < k.size() && is_space6(k[i])) ++i;
+        size_t e = i;
+        while (e < k.size() && !is_space6(k[e])) ++e;
+        if (e == i) break;
+        const std::string_view w = std::string_view(k).substr(i, e - i);
+        const int part = w == "fill" ? 0 : w == "stroke" ? 1 : w == "markers" ? 2 : -1;
+        if (part < 0 || seen[part]) valid = false;
+        else {
+          seen[part] = true;
+          order[n++] = static_cast<uint8_t>(part);
+        }
+        i = e;
+      }
+      if (valid && n > 0) {
+        for (uint8_t part = 0; part < 3; ++part)
+          if (!seen[part]) order[n++] = part;
+        s.paintOrder = order;
+      }
+    } else {
+      s.paintOrder = {0, 1, 2};
+    }
+  }
+  if (auto v = prop("writing-mode")) {
+    const std::string k = kw(*v);
+    if (k == "tb" || k == "tb-rl" || k == "vertical-rl" || k == "vertical-lr") s.verticalText = true;
+    else if (k == "lr" || k == "lr-tb" || k == "rl" || k == "rl-tb" || k == "horizontal-tb") s.verticalText = false;
+  }
+  if (auto v = prop("text-orientation")) {
+    const std::string k = kw(*v);
+    if (k == "mixed") s.textOrientation = 0;
+    else if (k == "upright") s.textOrientation = 1;
+    else if (k == "sideways" || k == "sideways-right") s.textOrientation = 2;
+  }
+  if (auto v = prop("dominant-baseline")) {
+    const std::string k = kw(*v);
+    // "no-change" keeps the parent's; unknown keywords too.
+    if (k != "no-change") {
+      int b = text_baseline_named(k);
+      if (b >= 0) s.dominantBaseline = b;
+    }
+  }
+  if (auto v = prop("alignment-baseline")) s.alignmentBaseline = std::max(0, text_baseline_named(kw(*v)));
   if (auto v = prop("baseline-shift")) {
     std::string k = kw(*v);
     if (k == "super") s.baselineShiftKind = 1;

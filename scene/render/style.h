@@ -3,6 +3,7 @@
 // the font-property readers of the text services.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,7 +33,7 @@ struct FontVarAxis {
 struct PaintSpace;
 
 // The resolved style of one element; every field is inherited except the
-// baseline shift.
+// baseline shift and the alignment baseline.
 struct Style {
   bool fillNone = false;
   uint32_t fillColor = 0xFF000000u;
@@ -50,6 +51,9 @@ struct Style {
   std::vector<float> dashArray;
   double dashOffset = 0;
   std::string markerStart, markerMid, markerEnd;
+  // "paint-order": what is painted first, second and third (0 fill, 1
+  // stroke, 2 markers).
+  std::array<uint8_t, 3> paintOrder = {0, 1, 2};
   std::string fontFamily = "Sans";
   double fontSize = 24;
   int fontWeight = 400;
@@ -67,6 +71,15 @@ struct Style {
   bool smallCaps = false;
   int baselineShiftKind = 0;
   double baselineShift = 0;
+  // The baseline a span's text sits on (TextBaseline): "dominant-baseline"
+  // (inherited) and "alignment-baseline" (the element's own; 0 defers to the
+  // dominant one).
+  int dominantBaseline = 0;
+  int alignmentBaseline = 0;
+  bool verticalText = false;  // "writing-mode": tb, tb-rl, vertical-rl, vertical-lr
+  // "text-orientation" of vertical lines: 0 mixed (ideographs upright, the
+  // rest on their sides), 1 upright, 2 sideways.
+  int textOrientation = 0;
   double letterSpacing = 0;
   double wordSpacing = 0;
   bool kerning = true;
@@ -109,6 +122,10 @@ using StyleDecls = std::unordered_map<std::string, std::string>;
 // refer to (its font size is not used; without a viewport size such a
 // percentage reads as its bare number).
 Style resolve_style(const Style& parent, const Node& el, const LengthBasis& viewport = {});
+// The TextBaseline a dominant-baseline or alignment-baseline keyword names
+// (lower case; the edges and text-top and text-bottom of both properties, 0
+// for auto, baseline, use-script and reset-size), -1 for any other.
+int text_baseline_named(std::string_view keyword);
 StyleDecls parse_style_declarations(std::string_view text);
 std::optional<std::string> style_property(const StyleDecls& decls, const Node& el, std::string_view name);
 // The same for one property: the element's style attribute is parsed only when

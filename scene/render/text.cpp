@@ -188,9 +188,6 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
     return;
   }
 
-  const std::string wm = lower_ascii(trim(el.attr("writing-mode")));
-  if (!wm.empty() && wm != "lr" && wm != "lr-tb" && wm != "horizontal-tb") ctx.result->add_unsupported("text-advanced");
-
   Rect box;
   if (!ctx.wireframe && wants_paint_box(el, s)) {
     box = text_box(false);

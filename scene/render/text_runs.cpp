@@ -15,6 +15,7 @@
 #include "scene/render/context.h"
 #include "scene/text/run_layout.h"
 #include "scene/text/text_layout.h"
+#include "scene/text/shaper.h"
 #include "scene/text/text_path.h"
 
 namespace svgscene {
@@ -94,11 +95,12 @@ DecorationPaint span_paints(Ctx& ctx, const Style& style) {
 }
 
 // Starts a chunk at x, y and makes it the current one.
-void open_chunk(std::vector<TextChunk>& chunks, int& index, double x, double y, int anchor) {
+void open_chunk(std::vector<TextChunk>& chunks, int& index, double x, double y, const Style& s) {
   TextChunk c;
   c.x = x;
   c.y = y;
-  c.anchor = anchor;
+  c.anchor = s.textAnchor;
+  c.vertical = s.verticalText;
   chunks.push_back(std::move(c));
   index = static_cast<int>(chunks.size()) - 1;
 }
@@ -131,7 +133,7 @@ double own_baseline_shift(const Style& s) {
   TextRun probe;
   probe.baselineShiftKind = s.baselineShiftKind;
   TextEngine* engine = shared_usable_text_engine();
-  return engine ? baseline_shift(probe, engine->make_font(text_font(s)).metrics()) : 0;
+  return engine ? baseline_shift(probe, engine->make_font(text_font(s))) : 0;
 }
 
 TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
@@ -139,11 +141,19 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   r.text = std::move(text);
   r.font = text_font(s);
   r.preserveSpace = s.preserveSpace;
+  for (uint8_t part : s.paintOrder)
+    if (part == 0 || part == 1) {
+      r.strokeFirst = part == 1;
+      break;
+    }
   r.decoration = s.textDecoration;
   r.textTransform = s.textTransform;
   r.smallCaps = s.smallCaps;
   r.baselineShiftKind = s.baselineShiftKind;
   r.baselineShift = s.baselineShift;
+  r.baseline = s.alignmentBaseline ? s.alignmentBaseline : s.dominantBaseline;
+  // Vertical lines are centred on their baseline.
+  if (s.verticalText && r.baseline == kBaselineAuto) r.baseline = kBaselineCentral;
   if (ctx.textShiftAbove != 0) {
     // Shifted from the shifted baseline of the spans around it.
     r.baselineShift = ctx.textShiftAbove + own_baseline_shift(s);
@@ -183,6 +193,248 @@ bool is_tspan(const Node& el, const std::string& lname) {
   return el.tag == kTagTspan || lname == "tspan" || lname == "a";
 }
 
+
+// The per-character position lists of the elements being collected,
+// innermost last, addressed by the index of a character in the text
+// element's content (UTF-16 units of its characters as white-space handling
+// keeps them; hidden spans take none).
+struct PositionLists {
+  size_t start = 0;  // index of the element's first character
+  // Absolute x and y (NaN: the element's own first value, already applied
+  // when its chunk opened), the shifts and the rotations.
+  std::vector<double> x, y, dx, dy, rotate;
+};
+
+}  // namespace
+
+struct TextPositions {
+  std::vector<PositionLists> lists;
+  size_t index = 0;       // characters collected so far
+  bool prevSpace = true;  // white-space handling's state after them
+  double yOffset = 0;     // the baseline's offset below the chunk's y
+  int32_t lengthGroups = 0;  // textLength groups made so far
+};
+
+namespace {
+
+// Reads the lists an element sets; false when it sets none with values.
+bool push_position_lists(TextPositions& tp, const Node& el, const LengthBasis& basis) {
+  PositionLists pl;
+  pl.start = tp.index;
+  auto lengths = [&](std::string_view name, LengthAxis axis, std::vector<double>& out) {
+    const Attr* a = el.find_attr(name);
+    if (!a || !a->hasValue) return;
+    if (!read_length_list(a->value, axis, basis, out)) out.clear();
+  };
+  lengths("x", LengthAxis::X, pl.x);
+  lengths("y", LengthAxis::Y, pl.y);
+  lengths("dx", LengthAxis::X, pl.dx);
+  lengths("dy", LengthAxis::Y, pl.dy);
+  if (const Attr* a = el.find_attr("rotate"); a && a->hasValue && !read_number_list(a->value, pl.rotate))
+    pl.rotate.clear();
+  // The first x and y opened the element's chunk.
+  if (!pl.x.empty()) pl.x[0] = std::nan("");
+  if (!pl.y.empty()) pl.y[0] = std::nan("");
+  // A lone first x or y needs no list unless it hides an outer list's value.
+  if (pl.x.size() <= 1 && pl.y.size() <= 1 && pl.dx.empty() && pl.dy.empty() && pl.rotate.empty() &&
+      (tp.lists.empty() || (pl.x.empty() && pl.y.empty())))
+    return false;
+  tp.lists.push_back(std::move(pl));
+  return true;
+}
+
+// The value of a list for character index i: the innermost element's list
+// that reaches it; NaN when none does.
+double position_at(const TextPositions& tp, size_t i, std::vector<double> PositionLists::*list) {
+  for (auto it = tp.lists.rbegin(); it != tp.lists.rend(); ++it) {
+    const std::vector<double>& v = (*it).*list;
+    if (i >= it->start && i - it->start < v.size()) return v[i - it->start];
+  }
+  return std::nan("");
+}
+
+// The rotation of character index i: the innermost element with a rotate
+// list gives it, its last value standing for the rest of its characters.
+double rotation_at(const TextPositions& tp, size_t i) {
+  for (auto it = tp.lists.rbegin(); it != tp.lists.rend(); ++it) {
+    if (it->rotate.empty() || i < it->start) continue;
+    return it->rotate[std::min(i - it->start, it->rotate.size() - 1)];
+  }
+  return 0;
+}
+
+// UTF-16 units of the UTF-8 text [b, e): characters above U+FFFF take two.
+size_t utf16_units(const std::string& t, size_t b, size_t e) {
+  size_t n = 0;
+  for (size_t i = b; i < e; ++i) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    n += c >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
+
+// A character set upright in a vertical line of mixed orientation: the
+// ideographs, kana, hangul and the full-width forms.
+bool upright_in_mixed(uint32_t cp) {
+  return (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
+         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
+         (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+// The code point at byte i of UTF-8 text.
+uint32_t code_point(const std::string& t, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(t[i]);
+  const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+  uint32_t v = c < 0x80 ? c : c < 0xE0 ? c & 0x1F : c < 0xF0 ? c & 0x0F : c & 0x07;
+  for (int k = 1; k <= extra && i + k < t.size(); ++k) v = v << 6 | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+  return v;
+}
+
+// The character at byte i stands upright in a line of style s.
+bool stands_upright(const Style& s, const std::string& t, size_t i) {
+  if (!s.verticalText || s.textOrientation == 2) return false;
+  return s.textOrientation == 1 || upright_in_mixed(code_point(t, i));
+}
+
+// Appends a text node under position lists: its characters, white space
+// handled, in runs that no position breaks. A character with an absolute x
+// opens a chunk there; one with only an absolute y, a dx or a dy, or another
+// rotation starts a run. Only the first character of a grapheme cluster (a
+// base with its marks, a surrogate pair) takes positions.
+void collect_positioned_text(Ctx& ctx, const Style& S, const std::string& raw, const Node& source,
+                             std::vector<TextChunk>& chunks, int& index, double& x, double& y) {
+  TextPositions& tp = *ctx.textPositions;
+  bool prev = tp.prevSpace;
+  const std::string t = normalize_white_space(raw, S.preserveSpace, prev);
+  tp.prevSpace = prev;
+  if (t.empty()) return;
+  if (index < 0) {
+    open_chunk(chunks, index, x, y, S);
+    tp.yOffset = 0;
+  }
+  const std::vector<size_t> bounds = grapheme_boundaries(t.data(), t.size());
+  bool open = false;  // a run of this node takes characters
+  for (size_t k = 0; k + 1 < bounds.size(); ++k) {
+    const size_t b = bounds[k], e = bounds[k + 1];
+    const size_t i = tp.index;
+    tp.index += utf16_units(t, b, e);
+    double ax = position_at(tp, i, &PositionLists::x), ay = position_at(tp, i, &PositionLists::y);
+    double dx = position_at(tp, i, &PositionLists::dx), dy = position_at(tp, i, &PositionLists::dy);
+    const double rot = rotation_at(tp, i);
+    TextChunk* chunk = &chunks[static_cast<size_t>(index)];
+    // Along the line and across it: x and y, or in a vertical line y and x
+    // (across a vertical line the line's own offset runs against x).
+    const bool vertical = chunk->vertical;
+    if (vertical) {
+      std::swap(ax, ay);
+      std::swap(dx, dy);
+    }
+    const bool hasX = std::isfinite(ax), hasY = std::isfinite(ay);
+    const bool hasDx = std::isfinite(dx) && dx != 0, hasDy = std::isfinite(dy) && dy != 0;
+    const double rotation = std::isfinite(rot) ? rot : 0;
+    auto across = [&](const TextChunk& c) { return vertical ? c.x : c.y; };
+    const double sign = vertical ? -1 : 1;
+    const bool up = stands_upright(S, t, b);
+    if (!open || hasX || hasY || hasDx || hasDy || chunk->runs.empty() || chunk->runs.back().rotate != rotation ||
+        chunk->runs.back().upright != up) {
+      if (hasX) {
+        const double at = across(*chunk) + sign * tp.yOffset;
+        x = vertical ? at : ax;
+        y = vertical ? ax : at;
+        tp.yOffset = 0;
+        open_chunk(chunks, index, x, y, S);
+        chunk = &chunks[static_cast<size_t>(index)];
+        chunk->afterSpace = false;
+      }
+      if (hasY) tp.yOffset = sign * (ay - across(*chunk));
+      if (hasDy) tp.yOffset += sign * dy;
+      (vertical ? x : y) = across(*chunk) + sign * tp.yOffset;
+      TextRun run = make_run(ctx, S, std::string());
+      run.dx = hasDx ? dx : 0;
+      run.yOffset = tp.yOffset;
+      run.rotate = rotation;
+      run.absolute = hasX || hasY;
+      if (up) {
+        run.upright = true;
+        run.baseline = kBaselineAlphabetic;
+      }
+      chunk->runs.push_back(std::move(run));
+      if (ctx.spanSources) ctx.spanSources->push_back(&source);
+      open = true;
+    }
+    TextRun& run = chunk->runs.back();
+    run.text.append(t, b, e - b);
+    if (!chunk->anchorTaken && shows_characters(run)) {
+      chunk->anchor = S.textAnchor;
+      chunk->anchorTaken = true;
+    }
+  }
+}
+
+
+// Keeps white-space handling's state in step with text collected outside
+// position lists, for lists that a later span starts.
+void track_space(TextPositions* tp, std::string_view raw, bool preserveSpace) {
+  if (!tp) return;
+  for (char c : raw) {
+    if (!preserveSpace && (c == '\n' || c == '\r')) continue;
+    tp->prevSpace = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  }
+}
+
+// Appends the character data of an element and its descendants, in order.
+void append_character_data(const Node& el, std::string& out, int depth = 0) {
+  for (const Node& c : el.children) {
+    if (c.kind == NodeKind::Text) out += c.raw;
+    else if (c.is_element() && depth < 64) append_character_data(c, out, depth + 1);
+  }
+}
+
+// Appends the text of one source node (a text node, or a tref's characters)
+// as a run of style S, or under the position lists in force.
+void append_text(Ctx& ctx, const Style& S, std::string text, const Node& source, std::vector<TextChunk>& chunks,
+                 int& index, double& x, double& y) {
+  TextPositions* tp = ctx.textPositions;
+  if (tp && !tp->lists.empty()) {
+    collect_positioned_text(ctx, S, text, source, chunks, index, x, y);
+    return;
+  }
+  track_space(tp, text, S.preserveSpace);
+  if (index < 0) open_chunk(chunks, index, x, y, S);
+  TextChunk& chunk = chunks[static_cast<size_t>(index)];
+  // In a vertical line, upright characters and those on their sides make runs of their own.
+  std::vector<std::pair<std::string, bool>> pieces;
+  if (S.verticalText) {
+    for (size_t i = 0; i < text.size();) {
+      size_t e = i + 1;
+      while (e < text.size() && (static_cast<unsigned char>(text[e]) & 0xC0) == 0x80) ++e;
+      const bool up = stands_upright(S, text, i);
+      if (pieces.empty() || pieces.back().second != up) pieces.push_back({std::string(), up});
+      pieces.back().first.append(text, i, e - i);
+      i = e;
+    }
+  } else {
+    pieces.push_back({std::move(text), false});
+  }
+  for (auto& [piece, up] : pieces) {
+    TextRun run = make_run(ctx, S, std::move(piece));
+    if (up) {
+      run.upright = true;
+      run.baseline = kBaselineAlphabetic;
+    }
+    // A chunk is anchored as the element holding its first character is
+    // (white space that collapses away does not count).
+    if (!chunk.anchorTaken && shows_characters(run)) {
+      chunk.anchor = S.textAnchor;
+      chunk.anchorTaken = true;
+    }
+    chunk.runs.push_back(std::move(run));
+    if (ctx.spanSources) ctx.spanSources->push_back(&source);
+  }
+}
+
 }  // namespace
 
 double text_position(const Node& el, std::string_view name, LengthAxis axis, const LengthBasis& basis, double def) {
@@ -216,9 +468,11 @@ gfx::ShaderRef text_gradient_shader(Ctx& ctx, std::string_view id) {
 
 void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<TextChunk>& chunks, int& index,
                          double& x, double& y, int depth) {
-  if (has_number_list(el, "x") || has_number_list(el, "y") || el.has_attr("dx") || el.has_attr("dy") ||
-      el.has_attr("rotate") || el.has_attr("textLength"))
-    ctx.result->add_unsupported("text-advanced");
+  // The outermost element collected keeps the lists in force for its content.
+  TextPositions own;
+  const bool outermost = !ctx.textPositions;
+  if (outermost) ctx.textPositions = &own;
+  TextPositions& tp = *ctx.textPositions;
   bool due = index < 0;
   const LengthBasis basis = length_basis(ctx, S.fontSize);
   if (const Attr* a = el.find_attr("x"); a && a->hasValue) {
@@ -229,8 +483,31 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
     y = text_position(el, "y", LengthAxis::Y, basis, y);
     due = true;
   }
-  if (due) open_chunk(chunks, index, x, y, S.textAnchor);
+  if (due) {
+    open_chunk(chunks, index, x, y, S);
+    tp.yOffset = 0;
+  }
+  const bool pushed = push_position_lists(tp, el, basis);
+  const size_t firstChunk = index >= 0 ? size_t(index) : chunks.size();
+  const size_t firstRun = index >= 0 ? chunks[size_t(index)].runs.size() : 0;
   collect_text_children(ctx, el, S, chunks, index, x, y, depth, 0, el.children.size());
+  if (pushed) tp.lists.pop_back();
+  // A textLength fits the element's runs that no span inside fits.
+  double length = 0;
+  if (const Attr* a = el.find_attr("textLength");
+      a && a->hasValue && read_length(trim(a->value), LengthAxis::X, basis, length) && length >= 0) {
+    const int32_t group = ++tp.lengthGroups;
+    const bool glyphs = lower_ascii(trim(el.attr("lengthAdjust"))) == "spacingandglyphs";
+    for (size_t c = firstChunk; c < chunks.size(); ++c)
+      for (size_t r = c == firstChunk ? firstRun : 0; r < chunks[c].runs.size(); ++r) {
+        TextRun& run = chunks[c].runs[r];
+        if (run.lengthGroup) continue;
+        run.lengthGroup = group;
+        run.textLength = length;
+        run.lengthGlyphs = glyphs;
+      }
+  }
+  if (outermost) ctx.textPositions = nullptr;
 }
 
 void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector<TextChunk>& chunks, int& index,
@@ -259,12 +536,25 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
         ctx.textShiftAbove += own_baseline_shift(S);
         collect_text_chunks(ctx, child, resolve_style(S, child, length_basis(ctx)), chunks, index, x, y, depth + 1);
         ctx.textShiftAbove = above;
-      } else if (ln == "textpath" || ln == "tref" || ln == "altglyph") {
+      } else if (ln == "tref") {
+        // The characters of the element it names, styled as a span of its own.
+        if (is_display_none(child) || !passes_conditions(child)) continue;
+        std::string_view href = href_of(child);
+        const Node* target = href.size() > 1 && href[0] == '#' ? lookup_id(ctx, href.substr(1)) : nullptr;
+        if (!target || !target->is_element()) continue;
+        std::string text;
+        append_character_data(*target, text);
+        const Style ts = resolve_style(S, child, length_basis(ctx));
+        append_text(ctx, ts, decode_xml_entities(text), child, chunks, index, x, y);
+      } else if (ln == "textpath" || ln == "altglyph") {
         ctx.result->add_unsupported("text-advanced");
       }
     } else if (child.kind == NodeKind::Text) {
       runAfterText = true;
-      if (continues && index >= 0 && !chunks[static_cast<size_t>(index)].runs.empty()) {
+      TextPositions* tp = ctx.textPositions;
+      if (continues && index >= 0 && !chunks[static_cast<size_t>(index)].runs.empty() &&
+          !(tp && !tp->lists.empty())) {
+        track_space(tp, child.raw, S.preserveSpace);
         TextChunk& chunk = chunks[static_cast<size_t>(index)];
         TextRun& run = chunk.runs.back();
         run.text += decode_xml_entities(child.raw);
@@ -274,17 +564,7 @@ void collect_text_children(Ctx& ctx, const Node& el, const Style& S, std::vector
         }
         continue;
       }
-      if (index < 0) open_chunk(chunks, index, x, y, S.textAnchor);
-      TextChunk& chunk = chunks[static_cast<size_t>(index)];
-      TextRun run = make_run(ctx, S, decode_xml_entities(child.raw));
-      // A chunk is anchored as the element holding its first character is
-      // (white space that collapses away does not count).
-      if (!chunk.anchorTaken && shows_characters(run)) {
-        chunk.anchor = S.textAnchor;
-        chunk.anchorTaken = true;
-      }
-      chunk.runs.push_back(std::move(run));
-      if (ctx.spanSources) ctx.spanSources->push_back(&child);
+      append_text(ctx, S, decode_xml_entities(child.raw), child, chunks, index, x, y);
     }
   }
 }
@@ -372,7 +652,9 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     const TextPathGeom geom = text_path_geom(*ref);
     if (!(geom.length > 0)) continue;
     flush(false);
-    const Style tps = resolve_style(s, tp, length_basis(ctx));
+    Style tps = resolve_style(s, tp, length_basis(ctx));
+    // A baseline the textPath names itself is set by its path options.
+    if (text_path_opts(tp, tps.textAnchor, geom.length).baseline != 0) tps.dominantBaseline = kBaselineAuto;
     const Rect* saved = ctx.paintBox;
     Rect pathBox;
     if (!ctx.wireframe) {
@@ -388,8 +670,12 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     TextChunk all;
     all.anchor = tps.textAnchor;
     all.afterSpace = afterSpace;
-    for (TextChunk& ch : pieces)
-      for (TextRun& r : ch.runs) all.runs.push_back(std::move(r));
+    // A chunk an absolute x opened inside the textPath goes on from that
+    // distance along the path.
+    for (size_t c = 0; c < pieces.size(); ++c) {
+      if (c > 0 && !pieces[c].runs.empty()) pieces[c].runs.front().startAt = pieces[c].x;
+      for (TextRun& r : pieces[c].runs) all.runs.push_back(std::move(r));
+    }
     if (!all.runs.empty()) {
       afterSpace = ends_in_space(all);
       std::vector<TextPathGlyph> glyphs;

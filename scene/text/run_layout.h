@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/canvas.h"
+#include "gfx/font.h"
 
 #include "scene/text/run_handlers.h"
 #include "scene/text/text_chunk.h"
@@ -27,7 +28,9 @@ struct LaidRun {
   std::vector<CollectedRun> collected;
   std::vector<LaidGlyph> glyphs;
   double start = 0, end = 0;  // the run's span on the line
-  double shift = 0;           // baseline shift, positive up
+  double shift = 0;           // baseline shift, positive up (a run's yOffset included)
+  double rotate = 0;          // each glyph's turn about its origin, degrees
+  double scaleX = 1;          // the glyphs' horizontal stretch (a fitted textLength)
 };
 
 // The runs' texts after SVG white-space handling (normalize_white_space,
@@ -38,16 +41,23 @@ std::vector<std::string> chunk_texts(const TextChunk& chunk);
 LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& text, double pen);
 
 // Two runs shape as one text: the same font, case, spacing and baseline
-// shift, and no small capitals (their paints may differ).
+// shift, and no small capitals (their paints and per-character positions
+// may differ).
 bool shapes_alike(const TextRun& a, const TextRun& b);
 
 // Lays every run of a chunk out from pen position `pen` (texts from
 // chunk_texts), one LaidRun for each run. Neighbouring runs that shape alike
 // are shaped as one text, so kerning, ligatures, the joining of cursive
 // scripts and bidi reordering reach across their boundaries; each run then
-// keeps the glyphs of its own characters, and its span on the line.
+// keeps the glyphs of its own characters, and its span on the line, moved
+// by its own and the earlier runs' dx, its yOffset and its rotation. Runs of
+// a length group are then fitted to their textLength, and what follows them
+// moves by what that added.
 std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, const std::vector<std::string>& texts,
                                   double pen);
+
+// Fits each length group of a laid-out chunk to its textLength.
+void fit_length_groups(const TextChunk& chunk, std::vector<LaidRun>& out);
 
 // The chunk holds neighbouring runs that shape as one text.
 bool has_joint_runs(const TextChunk& chunk, const std::vector<std::string>& texts);
@@ -73,9 +83,17 @@ std::vector<DecorationRect> decoration_rects(const TextRun& run, const LaidRun& 
 // else black.
 void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin);
 
+// How high above the alphabetic baseline a TextBaseline of a font lies (the
+// text drops by it to set that baseline on the chunk's): from the font's
+// BASE table where it gives the baseline, else from its metrics (the hanging
+// baseline at 0.8 of the ascent, the central one halfway between ascent and
+// descent, the middle one at half the x-height, ...).
+double baseline_drop(int32_t baseline, const gfx::Font& font);
+
 // A run's baseline shift, positive up, with its font's metrics: super and
-// sub by half the font's height, a length as given.
-double baseline_shift(const TextRun& run, const gfx::FontMetrics& metrics);
+// sub by the font's superscript and subscript offsets (else half its
+// height), a length as given, less the drop of the baseline it is set on.
+double baseline_shift(const TextRun& run, const gfx::Font& font);
 
 // Strokes a text outline with a stroke paint and a dash pattern (empty: solid).
 void stroke_text_path(gfx::Canvas& canvas, const gfx::Path& path, const gfx::Paint& stroke,

@@ -1,11 +1,13 @@
 #include "scene/text/shaper.h"
 
+#include <hb-ot.h>
 #include <hb.h>
 #include <unicode/ubidi.h>
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -412,6 +414,39 @@ void Shaper::shape(const char* utf8, size_t bytes, const gfx::Font& font, bool k
     handler.commitRunBuffer(ri);
   }
   handler.commitLine();
+}
+
+bool font_base_baseline(const gfx::Font& font, const char tag[4], double& height) {
+  if (!font.typeface) return false;
+  HbFontRef hf = hb_fonts().get(*font.typeface);
+  if (!font_readable(hf.font)) return false;
+  const hb_ot_layout_baseline_tag_t wanted =
+      static_cast<hb_ot_layout_baseline_tag_t>(HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+  for (hb_tag_t script : {HB_TAG('D', 'F', 'L', 'T'), HB_TAG('l', 'a', 't', 'n'), HB_TAG('h', 'a', 'n', 'i')}) {
+    hb_position_t at = 0, roman = 0;
+    if (!hb_ot_layout_get_baseline(hf.font, wanted, HB_DIRECTION_LTR, script, HB_TAG_NONE, &at)) continue;
+    if (!hb_ot_layout_get_baseline(hf.font, HB_OT_LAYOUT_BASELINE_TAG_ROMAN, HB_DIRECTION_LTR, script, HB_TAG_NONE,
+                                   &roman))
+      roman = 0;
+    height = double(at - roman) * units_to_size(hf.font, font.size);
+    return std::isfinite(height);
+  }
+  return false;
+}
+
+bool font_script_offset(const gfx::Font& font, bool superscript, double& offset) {
+  if (!font.typeface) return false;
+  HbFontRef hf = hb_fonts().get(*font.typeface);
+  if (!font_readable(hf.font)) return false;
+  hb_position_t at = 0;
+  if (!hb_ot_metrics_get_position(hf.font,
+                                  superscript ? HB_OT_METRICS_TAG_SUPERSCRIPT_EM_Y_OFFSET
+                                              : HB_OT_METRICS_TAG_SUBSCRIPT_EM_Y_OFFSET,
+                                  &at) ||
+      at == 0)
+    return false;
+  offset = double(at) * units_to_size(hf.font, font.size);
+  return std::isfinite(offset);
 }
 
 std::vector<size_t> grapheme_boundaries(const char* utf8, size_t bytes) {

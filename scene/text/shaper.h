@@ -79,6 +79,17 @@ class Shaper {
   std::shared_ptr<const vxmfont::WebKitCompatFontMgr> fontMgr_;
 };
 
+// The height above the alphabetic baseline of a baseline the font's
+// OpenType BASE table gives (HarfBuzz): tag "ideo", "hang", "math", "idtp",
+// ... for horizontal text, at the font's size; false when the table does not
+// give it.
+bool font_base_baseline(const gfx::Font& font, const char tag[4], double& height);
+
+// The font's superscript (or subscript) offset from its OS/2 table, positive
+// up for the superscript and down for the subscript, at the font's size;
+// false when the table does not give it.
+bool font_script_offset(const gfx::Font& font, bool superscript, double& offset);
+
 // Byte offsets of the grapheme cluster boundaries of UTF-8 text (ICU): 0,
 // every boundary inside the text, then its length. For empty text, {0}.
 std::vector<size_t> grapheme_boundaries(const char* utf8, size_t bytes);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,19 @@
 #include "scene/text/text_engine.h"
 
 namespace svgscene {
+
+// The baseline a run's text is set on, at the chunk's baseline.
+enum TextBaseline : int32_t {
+  kBaselineAuto = 0,  // the font's own: alphabetic
+  kBaselineAlphabetic = 1,
+  kBaselineIdeographic = 2,
+  kBaselineMiddle = 3,
+  kBaselineCentral = 4,
+  kBaselineMathematical = 5,
+  kBaselineHanging = 6,
+  kBaselineTextBeforeEdge = 7,
+  kBaselineTextAfterEdge = 8,
+};
 
 // Bits of TextRun::decoration.
 enum TextDecorationBits : int32_t { kUnderline = 1, kOverline = 2, kLineThrough = 4 };
@@ -36,13 +50,34 @@ struct TextRun {
   bool hasStroke = false;
   gfx::Paint stroke;
   bool preserveSpace = false;    // xml:space="preserve" in force
+  bool strokeFirst = false;      // paint-order puts the stroke under the fill
   int32_t decoration = 0;        // TextDecorationBits
   int32_t textTransform = 0;     // 0 none, 1 uppercase, 2 lowercase
   bool smallCaps = false;
   int32_t baselineShiftKind = 0;  // 0 none, 1 super, 2 sub, 3 baselineShift
   double baselineShift = 0;      // user units, positive moves up
+  int32_t baseline = kBaselineAuto;  // TextBaseline
   double letterSpacing = 0;      // user units
   double wordSpacing = 0;        // user units
+  // Per-character positioning: the pen moves by dx before the run, its
+  // glyphs sit yOffset below the chunk's baseline (y down), and each glyph
+  // turns by rotate degrees about its own origin.
+  double dx = 0;
+  double yOffset = 0;
+  double rotate = 0;
+  // The run starts at an absolute x or y: it is shaped apart from the run before.
+  bool absolute = false;
+  // Of text on a path: the pen jumps to this distance before the run (NaN: it goes on).
+  double startAt = std::numeric_limits<double>::quiet_NaN();
+  // The neighbouring runs of one lengthGroup (0: none) are fitted to
+  // textLength: by the space between their characters, or, with
+  // lengthGlyphs, by stretching the glyphs too.
+  // In a vertical line: the characters stand upright, one em each down the
+  // line, instead of lying on their sides.
+  bool upright = false;
+  int32_t lengthGroup = 0;
+  double textLength = 0;
+  bool lengthGlyphs = false;
   // The stroke's dash pattern in user units (empty: solid) and its phase.
   std::vector<double> dashIntervals;
   double dashPhase = 0;
@@ -56,6 +91,9 @@ struct TextRun {
 struct TextChunk {
   double x = 0, y = 0;
   int32_t anchor = 0;  // 0 start, 1 middle, 2 end
+  // Set top to bottom: the line is laid out as a horizontal one and turned a
+  // quarter clockwise about (x, y), so its characters lie on their sides.
+  bool vertical = false;
   std::vector<TextRun> runs;
   // While collecting: a run with characters has set the anchor.
   bool anchorTaken = false;

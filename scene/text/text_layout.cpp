@@ -10,6 +10,7 @@
 #include "scene/geometry/gfx_bridge.h"
 #include "scene/text/color_glyphs.h"
 #include "scene/text/run_layout.h"
+#include "scene/text/shaper.h"
 
 namespace svgscene {
 
@@ -64,6 +65,41 @@ bool is_cursive(uint32_t cp) {
   return (cp >= 0x0600 && cp <= 0x08FF) || (cp >= 0x1800 && cp <= 0x18AF) || (cp >= 0xA840 && cp <= 0xA87F) ||
          (cp >= 0xFB50 && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) || (cp >= 0x10D00 && cp <= 0x10D3F) ||
          (cp >= 0x1E900 && cp <= 0x1E95F);
+}
+
+// Stands a laid-out run's characters upright for a vertical line (which is
+// drawn turned a quarter clockwise): each takes an em down the line,
+// centred across it, and its glyphs turn back a quarter.
+void set_upright(LaidRun& out, double pen) {
+  // One em down the line, the glyph's ascent share of it above its middle.
+  const gfx::FontMetrics m = out.font.metrics();
+  const double height = out.font.size, full = m.descent - m.ascent;
+  const double ascent = full > 0 ? -m.ascent / full * height : height * 0.8;
+  if (out.glyphs.empty() || !(height > 0)) return;
+  // The clusters in order of their pen positions, each with its advance.
+  std::vector<size_t> order(out.glyphs.size());
+  for (size_t g = 0; g < order.size(); ++g) order[g] = g;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return out.glyphs[a].x < out.glyphs[b].x; });
+  double at = pen, clusterX = out.glyphs[order[0]].x, advance = 0;
+  size_t begin = 0;
+  auto place = [&](size_t from, size_t to, double next) {
+    advance = next - clusterX;
+    for (size_t o = from; o < to; ++o) {
+      LaidGlyph& g = out.glyphs[order[o]];
+      g.x = at + ascent;
+      g.y = advance / 2;
+    }
+    at += height;
+  };
+  for (size_t o = 1; o <= order.size(); ++o) {
+    const LaidGlyph* g = o < order.size() ? &out.glyphs[order[o]] : nullptr;
+    if (g && g->cluster == out.glyphs[order[begin]].cluster) continue;
+    place(begin, o, g ? g->x : out.end);
+    if (g) clusterX = g->x;
+    begin = o;
+  }
+  out.end = at;
+  out.rotate = -90;
 }
 
 }  // namespace
@@ -163,12 +199,43 @@ void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRe
 }
 
 
-double baseline_shift(const TextRun& run, const gfx::FontMetrics& m) {
-  switch (run.baselineShiftKind) {
-    case 1: return (m.descent - m.ascent) / 2;
-    case 2: return -(m.descent - m.ascent) / 2;
-    case 3: return run.baselineShift;
+double baseline_drop(int32_t baseline, const gfx::Font& font) {
+  // The font's BASE table first.
+  const char* tag = baseline == kBaselineIdeographic    ? "ideo"
+                    : baseline == kBaselineHanging      ? "hang"
+                    : baseline == kBaselineMathematical ? "math"
+                                                        : nullptr;
+  double height = 0;
+  if (tag && font_base_baseline(font, tag, height)) return height;
+  double top = 0;
+  if (baseline == kBaselineCentral && font_base_baseline(font, "ideo", height) &&
+      font_base_baseline(font, "idtp", top))
+    return (height + top) / 2;
+  // Else the metrics, which are y-down: the ascent is negative.
+  const gfx::FontMetrics m = font.metrics();
+  const double ascent = -m.ascent, descent = -m.descent;
+  switch (baseline) {
+    case kBaselineIdeographic:
+    case kBaselineTextAfterEdge: return descent;
+    case kBaselineMiddle: return m.xHeight / 2;
+    case kBaselineCentral: return (ascent + descent) / 2;
+    case kBaselineMathematical: return ascent / 2;
+    case kBaselineHanging: return ascent * 0.8;
+    case kBaselineTextBeforeEdge: return ascent;
     default: return 0;
+  }
+}
+
+double baseline_shift(const TextRun& run, const gfx::Font& font) {
+  const double drop = run.baseline ? baseline_drop(run.baseline, font) : 0;
+  const gfx::FontMetrics m = run.baselineShiftKind == 1 || run.baselineShiftKind == 2 ? font.metrics()
+                                                                                       : gfx::FontMetrics();
+  double script = 0;
+  switch (run.baselineShiftKind) {
+    case 1: return (font_script_offset(font, true, script) ? script : (m.descent - m.ascent) / 2) - drop;
+    case 2: return -(font_script_offset(font, false, script) ? script : (m.descent - m.ascent) / 2) - drop;
+    case 3: return run.baselineShift - drop;
+    default: return -drop;
   }
 }
 
@@ -205,7 +272,9 @@ std::vector<std::string> chunk_texts(const TextChunk& chunk) {
 
 LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& normalized, double pen) {
   LaidRun out;
+  pen += run.dx;
   out.start = out.end = pen;
+  out.rotate = run.rotate;
   if (normalized.empty()) return out;
   std::string text = normalized;
   out.visible = true;
@@ -226,7 +295,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
     engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern);
     pieceOf.resize(handler.runs.size(), p);
   }
-  out.shift = baseline_shift(run, out.font.metrics());
+  out.shift = baseline_shift(run, out.font) - run.yOffset;
   double extra = 0;
   bool prevClusterSpace = false;
   bool prevCursive = false;
@@ -254,6 +323,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
   }
   out.end = handler.pen.x + extra + (prevCursive ? 0 : run.letterSpacing) + (prevClusterSpace ? run.wordSpacing : 0);
   out.collected = std::move(handler.runs);
+  if (run.upright) set_upright(out, out.start);
   return out;
 }
 
@@ -262,7 +332,8 @@ bool shapes_alike(const TextRun& a, const TextRun& b) {
   return !a.smallCaps && !b.smallCaps && f.familyList == g.familyList && f.size == g.size &&
          f.cssWeight == g.cssWeight && f.slant == g.slant && f.width == g.width && f.stretchPct == g.stretchPct &&
          f.axes == g.axes && f.kern == g.kern && f.hScale == g.hScale && f.vScale == g.vScale &&
-         a.textTransform == b.textTransform && a.baselineShiftKind == b.baselineShiftKind &&
+         a.textTransform == b.textTransform && a.baselineShiftKind == b.baselineShiftKind && a.baseline == b.baseline &&
+         a.upright == b.upright &&
          a.baselineShift == b.baselineShift && a.letterSpacing == b.letterSpacing && a.wordSpacing == b.wordSpacing;
 }
 
@@ -276,7 +347,9 @@ size_t joint_end(const TextChunk& chunk, const std::vector<std::string>& texts, 
   while (lead < texts.size() && texts[lead].empty()) ++lead;
   if (lead >= texts.size()) return texts.size();
   size_t end = lead + 1;
-  while (end < texts.size() && (texts[end].empty() || shapes_alike(chunk.runs[lead], chunk.runs[end]))) ++end;
+  while (end < texts.size() && !chunk.runs[end].absolute && !std::isfinite(chunk.runs[end].startAt) &&
+         (texts[end].empty() || shapes_alike(chunk.runs[lead], chunk.runs[end])))
+    ++end;
   return end;
 }
 
@@ -299,6 +372,7 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
   std::vector<LaidRun> out(n);
   for (size_t i = 0; i < n;) {
     const size_t end = joint_end(chunk, texts, i);
+    if (std::isfinite(chunk.runs[i].startAt)) pen = chunk.runs[i].startAt;
     std::vector<size_t> members;
     for (size_t k = i; k < end; ++k)
       if (!texts[k].empty()) members.push_back(k);
@@ -318,7 +392,13 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
       joint += texts[k];
     }
     const double groupStart = pen;
-    LaidRun all = layout_run(engine, chunk.runs[members.front()], joint, pen);
+    // The group is shaped unpositioned; each run's dx, offset and rotation
+    // then move its own glyphs (a dx moves everything after it as well).
+    TextRun lead = chunk.runs[members.front()];
+    lead.dx = lead.yOffset = lead.rotate = 0;
+    LaidRun all = layout_run(engine, lead, joint, pen);
+    std::vector<double> moved(end - i, 0);
+    for (size_t k = i; k < end; ++k) moved[k - i] = chunk.runs[k].dx + (k > i ? moved[k - i - 1] : 0);
     auto member_of = [&](uint32_t cluster) {
       size_t m = std::upper_bound(starts.begin(), starts.end(), size_t(cluster)) - starts.begin();
       return m == 0 ? 0 : m - 1;
@@ -343,28 +423,102 @@ std::vector<LaidRun> layout_chunk(TextEngine& engine, const TextChunk& chunk, co
     size_t mi = 0;
     for (size_t k = i; k < end; ++k) {
       LaidRun& r = out[k];
+      const double dx = moved[k - i];
+      r.rotate = chunk.runs[k].rotate;
       if (texts[k].empty()) {
-        r.start = r.end = last;
+        r.start = r.end = last + chunk.runs[k].dx;
+        last = r.end;
         continue;
       }
       const size_t m = mi++;
       r.visible = true;
       r.font = all.font;
       r.collected = fonts;
-      r.shift = all.shift;
-      r.start = seen[m] ? left[m] : last;
-      r.end = seen[m] ? right[m] : last;
+      r.shift = all.shift - chunk.runs[k].yOffset;
+      r.start = seen[m] ? left[m] + dx : last;
+      r.end = seen[m] ? right[m] + dx : last;
       last = r.end;
     }
     for (LaidGlyph g : all.glyphs) {
       const size_t m = member_of(g.cluster);
       g.cluster -= static_cast<uint32_t>(starts[m]);
+      g.x += moved[members[m] - i];
       out[members[m]].glyphs.push_back(g);
     }
-    pen = all.end;
+    pen = all.end + moved.back();
     i = end;
   }
+  fit_length_groups(chunk, out);
   return out;
+}
+
+namespace {
+
+// Fits the runs [a, b] of one length group to their textLength.
+void fit_text_length(const TextChunk& chunk, std::vector<LaidRun>& out, size_t a, size_t b) {
+  const TextRun& first = chunk.runs[a];
+  const double start = out[a].start, natural = out[b].end - start;
+  const double want = first.textLength;
+  if (!(want >= 0) || !std::isfinite(want)) return;
+  const double diff = want - natural;
+  if (first.lengthGlyphs) {
+    if (!(natural > 0)) return;
+    const double k = want / natural;
+    for (size_t r = a; r <= b; ++r) {
+      for (LaidGlyph& g : out[r].glyphs) g.x = start + (g.x - start) * k;
+      out[r].start = start + (out[r].start - start) * k;
+      out[r].end = start + (out[r].end - start) * k;
+      out[r].scaleX = k;
+    }
+  } else {
+    // The characters, left to right, each moved by the share of the
+    // difference of the gaps before it.
+    struct Key {
+      double x;
+      size_t run;
+      uint32_t cluster;
+    };
+    std::vector<Key> keys;
+    for (size_t r = a; r <= b; ++r)
+      for (const LaidGlyph& g : out[r].glyphs) keys.push_back({g.x, r, g.cluster});
+    std::sort(keys.begin(), keys.end(), [](const Key& p, const Key& q) { return p.x < q.x; });
+    std::vector<std::pair<size_t, uint32_t>> order;
+    for (const Key& k : keys)
+      if (std::find(order.begin(), order.end(), std::pair<size_t, uint32_t>{k.run, k.cluster}) == order.end())
+        order.push_back({k.run, k.cluster});
+    if (order.size() < 2) return;
+    const double per = diff / double(order.size() - 1);
+    for (size_t r = a; r <= b; ++r) {
+      double last = 0;
+      for (LaidGlyph& g : out[r].glyphs) {
+        const size_t rank =
+            std::find(order.begin(), order.end(), std::pair<size_t, uint32_t>{r, g.cluster}) - order.begin();
+        g.x += double(rank) * per;
+        last = std::max(last, double(rank) * per);
+      }
+      out[r].end += last;
+      if (r > a) out[r].start += last;
+    }
+    out[b].end = start + want;
+  }
+  // What follows moves with the group's end.
+  for (size_t r = b + 1; r < out.size(); ++r) {
+    for (LaidGlyph& g : out[r].glyphs) g.x += diff;
+    out[r].start += diff;
+    out[r].end += diff;
+  }
+}
+
+}  // namespace
+
+void fit_length_groups(const TextChunk& chunk, std::vector<LaidRun>& out) {
+  for (size_t a = 0; a < out.size() && a < chunk.runs.size();) {
+    const int32_t group = chunk.runs[a].lengthGroup;
+    size_t b = a;
+    while (b + 1 < out.size() && b + 1 < chunk.runs.size() && chunk.runs[b + 1].lengthGroup == group) ++b;
+    if (group != 0) fit_text_length(chunk, out, a, b);
+    a = b + 1;
+  }
 }
 
 gfx::Matrix chunk_scale_matrix(const TextChunk& chunk, double h, double v) {
@@ -383,6 +537,10 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
   int drawn = 0;
   for (const TextChunk& chunk : chunks) {
     const int saveCount = canvas->getSaveCount();
+    if (chunk.vertical) {
+      canvas->save();
+      canvas->rotate(90, chunk.x, chunk.y);
+    }
     double h, v;
     chunk_scales(chunk, h, v);
     if (h != 1 || v != 1) {
@@ -392,12 +550,14 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
     bool simple = true;
     for (const TextRun& r : chunk.runs)
       if (r.decoration || r.textTransform || r.smallCaps || r.baselineShiftKind || r.letterSpacing != 0 ||
-          r.wordSpacing != 0)
+          r.wordSpacing != 0 || r.dx != 0 || r.yOffset != 0 || r.rotate != 0 || r.baseline || r.lengthGroup ||
+          chunk.vertical)
         simple = false;
     struct RunDraw {
       const TextRun* run;
       std::vector<gfx::GlyphRun> blob;
       std::vector<DecorationRect> decorations;
+      double rotate = 0;
     };
     std::vector<RunDraw> draws;
     double total = 0;
@@ -440,11 +600,12 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
         LaidRun& laid = lines[ri];
         pen = std::max(pen, laid.end);
         if (!laid.visible) continue;
-        RunDraw d{&r, {}, decoration_rects(r, laid)};
+        RunDraw d{&r, {}, decoration_rects(r, laid), laid.rotate};
         for (size_t c = 0; c < laid.collected.size(); ++c) {
           gfx::GlyphRun g;
           g.typeface = laid.collected[c].font.typeface;
           g.size = laid.collected[c].font.size;
+          g.scaleX = laid.scaleX;
           d.blob.push_back(std::move(g));
         }
         for (const LaidGlyph& lg : laid.glyphs) {
@@ -461,9 +622,30 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
       for (const gfx::GlyphRun& g : d.blob) any = any || !g.glyphs.empty();
       if (!any) continue;
       const TextRun& r = *d.run;
-      for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
-        if (r.hasFill) draw_blob(*canvas, d.blob, r.fill, origin, true, r);
-        if (r.hasStroke) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
+      if (d.rotate != 0) {
+        // Each glyph turns about its own origin: one glyph at a time.
+        for (const gfx::GlyphRun& g : d.blob)
+          for (size_t i = 0; i < g.glyphs.size() && i < g.positions.size(); ++i) {
+            gfx::GlyphRun one = g;
+            one.glyphs.assign(1, g.glyphs[i]);
+            one.positions.assign(1, gfx::Point{0, 0});
+            const std::vector<gfx::GlyphRun> single{std::move(one)};
+            canvas->save();
+            canvas->translate(origin.x + g.positions[i].x, origin.y + g.positions[i].y);
+            canvas->rotate(d.rotate);
+            for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
+              if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, single, r.stroke, {0, 0}, false, r);
+              if (r.hasFill) draw_blob(*canvas, single, r.fill, {0, 0}, true, r);
+              if (r.hasStroke && !r.strokeFirst) draw_blob(*canvas, single, r.stroke, {0, 0}, false, r);
+            }
+            canvas->restore();
+          }
+      } else {
+        for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
+          if (r.hasStroke && r.strokeFirst) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
+          if (r.hasFill) draw_blob(*canvas, d.blob, r.fill, origin, true, r);
+          if (r.hasStroke && !r.strokeFirst) draw_blob(*canvas, d.blob, r.stroke, origin, false, r);
+        }
       }
       for (const DecorationRect& line : d.decorations) draw_decoration(*canvas, r, line, origin);
       ++drawn;
@@ -488,7 +670,7 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
     // once the chunk's start is known, in one pass through its final matrix.
     struct Outline {
       std::shared_ptr<const gfx::Path> em;
-      double size, x, y;
+      double size, x, y, rotate, scaleX;
       std::string fill, opacity;
     };
     struct RunOutlines {
@@ -513,14 +695,15 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
         const double gx = lg.x, gy = lg.y - laid.shift;
         auto em = font.typeface->glyphOutline(lg.glyph);
         if (em && !em->isEmpty()) {
-          ro.glyphs.push_back({std::move(em), font.size, gx, gy, {}, {}});
+          ro.glyphs.push_back({std::move(em), font.size, gx, gy, laid.rotate, laid.scaleX, {}, {}});
           continue;
         }
         auto tables = color_tables(font.typeface.get());
         for (const ColorLayer& layer : color_layers(*tables, lg.glyph)) {
           auto layerEm = font.typeface->glyphOutline(layer.glyph);
           if (layerEm && !layerEm->isEmpty())
-            ro.glyphs.push_back({std::move(layerEm), font.size, gx, gy, layer_fill(layer), layer_opacity(layer)});
+            ro.glyphs.push_back(
+                {std::move(layerEm), font.size, gx, gy, laid.rotate, laid.scaleX, layer_fill(layer), layer_opacity(layer)});
         }
       }
       if (!ro.glyphs.empty() || r.decoration) runs.push_back(std::move(ro));
@@ -529,14 +712,18 @@ void for_each_outline_piece(TextEngine& engine, const std::vector<TextChunk>& ch
     chunk_scales(chunk, h, v);
     gfx::Matrix m = gfx::Matrix::Translate(anchor_start(chunk, pen), chunk.y);
     if (h != 1 || v != 1) m = chunk_scale_matrix(chunk, h, v) * m;
+    if (chunk.vertical) m = gfx::Matrix::RotateDeg(90, {chunk.x, chunk.y}) * m;
     for (RunOutlines& ro : runs) {
       auto emit = [&](const gfx::Path& p, const gfx::Matrix& at, std::string fill, std::string opacity) {
         PathData d = path_data_from_skpath(p, at);
         if (!d.cmds.empty())
           sink({static_cast<int32_t>(ci), ro.index, std::move(d), std::move(fill), std::move(opacity)});
       };
-      for (Outline& o : ro.glyphs)
-        emit(*o.em, m * gfx::Matrix{o.size, 0, 0, o.size, o.x, o.y}, std::move(o.fill), std::move(o.opacity));
+      for (Outline& o : ro.glyphs) {
+        gfx::Matrix at = gfx::Matrix::Translate(o.x, o.y);
+        if (o.rotate != 0) at = at * gfx::Matrix::RotateDeg(o.rotate);
+        emit(*o.em, m * at * gfx::Matrix::Scale(o.size * o.scaleX, o.size), std::move(o.fill), std::move(o.opacity));
+      }
       for (const DecorationRect& line : ro.decorations) {
         gfx::Path p;
         p.addRect(line.rect);

@@ -200,6 +200,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     double x;
     std::shared_ptr<const gfx::Path> em;  // the glyph's outline in em units, null without one
     double size, shift;
+    double scaleX = 1;  // a fitted textLength's stretch
   };
   std::vector<Record> records;
   std::vector<std::vector<DecorationRect>> decorations(chunk.runs.size());
@@ -219,7 +220,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     if (canvas || outlinesOut) decorations[ri] = decoration_rects(chunk.runs[ri], laid);
     for (const LaidGlyph& g : laid.glyphs) {
       const gfx::Font& font = laid.collected[g.run].font;
-      Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift};
+      Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift, laid.scaleX};
       if (font.typeface) rec.em = font.typeface->glyphOutline(g.glyph);
       if (rec.em && rec.em->isEmpty()) rec.em = nullptr;
       records.push_back(std::move(rec));
@@ -233,7 +234,11 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
   int painted = 0;
   for (size_t i = 0; i < records.size(); ++i) {
     Record& m = records[i];
-    const double x1 = i + 1 < records.size() ? records[i + 1].x : T;
+    // A glyph reaches to the next one, or to the end of its run where the
+    // next run starts further on (a dx, an absolute x).
+    double x1 = i + 1 < records.size() ? records[i + 1].x : T;
+    if (i + 1 < records.size() && records[i + 1].run != m.run)
+      x1 = std::min(x1, std::max(m.x, lines[static_cast<size_t>(m.run)].end));
     const double u = m.x + (x1 - m.x) / 2;
     const double A = opts.startOffset - shift + u;
     const double B = opts.flip ? geom.length - A : A;
@@ -254,22 +259,24 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
         // The glyph at its line position (x, −shift), its middle moved onto
         // the path point and turned to the tangent.
         const gfx::Matrix mat = gfx::Matrix::Translate(px, py) * gfx::Matrix::RotateDeg(angle * 180 / M_PI) *
-                                gfx::Matrix::Translate(-u, E) * gfx::Matrix{m.size, 0, 0, m.size, m.x, -m.shift};
+                                gfx::Matrix::Translate(-u, E) * gfx::Matrix{m.size * m.scaleX, 0, 0, m.size, m.x, -m.shift};
         if (canvas) {
           const gfx::Path placed = m.em->transformed(mat);
           const size_t idx = static_cast<size_t>(m.run) < chunk.runs.size() ? static_cast<size_t>(m.run) : 0;
           const TextRun& run = chunk.runs[idx];
           bool any = false;
-          for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass) {
-            if (run.hasFill) {
-              canvas->drawPath(placed, run.fill);
-              any = true;
+          for (int pass = 0; pass < (paintTwice ? 2 : 1); ++pass)
+            for (int part = 0; part < 2; ++part) {
+              const bool stroking = (part == 0) == run.strokeFirst;
+              if (!stroking && run.hasFill) {
+                canvas->drawPath(placed, run.fill);
+                any = true;
+              }
+              if (stroking && run.hasStroke) {
+                stroke_text_path(*canvas, placed, run.stroke, run.dashIntervals, run.dashPhase);
+                any = true;
+              }
             }
-            if (run.hasStroke) {
-              stroke_text_path(*canvas, placed, run.stroke, run.dashIntervals, run.dashPhase);
-              any = true;
-            }
-          }
           if (any) {
             ++painted;
             rec.painted = true;

@@ -3,7 +3,9 @@
 // the display and its input method: an accent composed with a dead key lands
 // in a text once; the stroke palette's weight field takes a length in
 // another unit and then a relative one typed straight after Return, and the
-// transparency palette's opacity box an expression.
+// transparency palette's opacity box an expression; a word typed into text
+// placed character by character lands in it while the rest of the drawing
+// keeps its bytes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -36,6 +38,16 @@ const char* kTypingXDrawing =
     "stroke-width=\"1\"/>\n"
     "</svg>\n";
 
+// The same page with converted page text: each character at its own x, and
+// a second such text below it.
+const char* kTypingXPositionedDrawing =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" viewBox=\"0 0 400 300\">\n"
+    "  <rect id=\"page\" x=\"0\" y=\"0\" width=\"400\" height=\"300\" fill=\"#ffe0a0\"/>\n"
+    "  <text id=\"t\" x=\"40 70 100 130\" y=\"100\" font-family=\"DejaVu Sans\" font-size=\"30\">Page</text>\n"
+    "  <text id=\"u\" x=\"40 65 90 115\" y=\"200 204 208 212\" rotate=\"0 5 10 15\" "
+    "font-family=\"DejaVu Sans\" font-size=\"30\">kept</text>\n"
+    "</svg>\n";
+
 // The screen point of a point of the drawing, from the page's top-left corner
 // and height (a palette may cover the page's right part).
 QPoint typingXScreenPoint(const QRect& page, double x, double y) {
@@ -57,9 +69,9 @@ class TypingX : public ::testing::Test {
 
   // Launches vxm on the drawing with the given palettes open, and waits for
   // its page.
-  void launch(const std::vector<std::string>& palettes) {
+  void launch(const std::vector<std::string>& palettes, const char* drawing = kTypingXDrawing) {
     svg = dir.path() / "typing.svg";
-    test::spit(svg, kTypingXDrawing);
+    test::spit(svg, drawing);
     fs::create_directories(dir.path() / "config/vxm");
     platform::UserDefaults defaults((dir.path() / "config/vxm/defaults.ini").string());
     defaults.set_boolean("vxm_pages_sidebar_visible", false);
@@ -107,6 +119,23 @@ TEST_F(TypingX, AnAccentComposedWithADeadKeyLandsInTheTextOnce) {
       << "é once, then x, and no accent of its own\n"
       << test::slurp(svg) << vxm->output();
   EXPECT_EQ(attribute("count(//*[local-name()='text'])"), "1");
+}
+
+TEST_F(TypingX, AWordTypedIntoPositionedTextLandsAndTheRestKeepsItsBytes) {
+  launch({}, kTypingXPositionedDrawing);
+  vxm->keys(window, {"t"});
+  // After the last letter of "Page", which stands at x 130.
+  typingXClick(*vxm, typingXScreenPoint(page, 150, 92));
+  vxm->keys(window, {"End", "space", "w", "o", "r", "d", "Escape"});
+  const std::string saved = save();
+  EXPECT_EQ(attribute("string(//*[local-name()='text'][@id='t'])"), "Page word") << saved << vxm->output();
+  EXPECT_EQ(attribute("string(//*[local-name()='text'][@id='t']/@x)"), "40 70 100 130") << saved;
+  const std::string source = kTypingXPositionedDrawing;
+  for (const char* id : {"<rect id=\"page\"", "<text id=\"u\""}) {
+    const size_t at = source.find(id);
+    const std::string element = source.substr(at, source.find('\n', at) - at);
+    EXPECT_NE(saved.find(element), std::string::npos) << "not byte for byte: " << element << "\n" << saved;
+  }
 }
 
 TEST_F(TypingX, PaletteFieldsTakeALengthInInchesARelativeLengthAfterReturnAndArithmetic) {

@@ -137,7 +137,8 @@ TEST_F(TextBoxes, BoxesAndBaselinesAreThoseOfTheDrawnGlyphs) {
        1, svg(R"(<text id="t" x="500" y="120" text-anchor="end">ToTo</text>)")},
       {"span lines with position lists",
        svg(R"(<text id="t" x="10 90" y="120">WAV<tspan id="s" x="40 80 120" y="260">AVA</tspan></text>)"), 2,
-       svg(R"(<text id="t" x="10" y="120">WAV<tspan x="40" y="260">AVA</tspan></text>)")},
+       svg(R"(<text id="t" x="10" y="120">W<tspan x="90">AV</tspan><tspan x="40" y="260">A</tspan>)"
+           R"(<tspan x="80">V</tspan><tspan x="120">A</tspan></text>)")},
       {"rotated", svg(R"~(<text id="t" x="150" y="200" transform="rotate(30 150 200)">AVA</text>)~"), 1,
        svg(R"~(<text id="t" x="150" y="200" transform="rotate(30 150 200)">AVA</text>)~")},
       {"white space of an indented text", svg("<text id=\"t\" x=\"10\" y=\"120\">\n    <tspan>AV</tspan>\n  </text>"),

@@ -72,9 +72,19 @@ TEST(Prepare, TextTransformations) {
        " line{fill:blue}</style><rect/><circle/><path/><g/><line/></svg>",
        "<svg><rect fill=\"red\"/><circle fill=\"green\"/><path stroke=\"blue\"/><g opacity=\".5\"/><line fill=\"blue\"/></svg>"},
       {"unusable selector dropped, others of the rule apply",
-       "<svg><style>rect:hover, g > rect, *, [x], .ok {fill:red}</style>"
+       "<svg><style>rect:hover, g + rect, .ok {fill:red}</style>"
        "<rect class=\"ok\"/><rect/></svg>",
        "<svg><rect fill=\"red\"/><rect/></svg>"},
+      {"universal, attribute, child and first-child selectors",
+       "<svg><style>* {stroke:red} [x] {fill:blue} [y=\"2\"] {opacity:.5} g > rect {fill:green}"
+       " rect:first-child {stroke:black}</style>"
+       "<g><rect/><rect y=\"2\"/></g><rect x=\"1\"/></svg>",
+       "<svg stroke=\"red\"><g stroke=\"red\"><rect stroke=\"black\" fill=\"green\"/>"
+       "<rect y=\"2\" stroke=\"red\" opacity=\".5\" fill=\"green\"/></g><rect x=\"1\" stroke=\"red\" fill=\"blue\"/></svg>"},
+      {"specificity of complex selectors, then source order",
+       "<svg><style>g#g1 * g rect {fill:green} g#g1 * rect {fill:red} g g rect {stroke:red} g rect {stroke:blue}"
+       "</style><g id=\"g1\"><g><g><rect/></g></g></g></svg>",
+       "<svg><g id=\"g1\"><g><g><rect fill=\"green\" stroke=\"red\"/></g></g></g></svg>"},
       {"classes removed from unmatched elements too",
        "<svg><style>.none{fill:red}</style><g\tclass=\"a\"><rect class='b' x='1'/></g></svg>",
        "<svg><g><rect x='1'/></g></svg>"},
@@ -87,10 +97,10 @@ TEST(Prepare, TextTransformations) {
        "<svg><style>rect.a{fill:red} g.a{fill:blue} #z.a{stroke:red} #z.b{opacity:0}</style>"
        "<rect class=\"a\"/><g class=\"a\" id=\"z\"/><rect id=\"z\"/></svg>",
        "<svg><rect fill=\"red\"/><g id=\"z\" fill=\"blue\" stroke=\"red\"/><rect id=\"z\"/></svg>"},
-      {"descendant selectors are not applied to the ancestor",
+      {"descendant selectors style descendants, not the ancestor",
        "<svg><style>g .a, .b .c{fill:red} .d{stroke:blue}</style>"
        "<g class=\"a\"/><rect class=\"b c\"/><g class='b'><rect class='c d'/></g></svg>",
-       "<svg><g/><rect/><g><rect stroke=\"blue\"/></g></svg>"},
+       "<svg><g/><rect/><g><rect fill=\"red\" stroke=\"blue\"/></g></svg>"},
       {"prefixed type selector and element",
        "<svg><style>svg|rect{fill:red} rect{stroke:blue}</style><svg:rect/></svg>",
        "<svg><svg:rect stroke=\"blue\"/></svg>"},
@@ -263,12 +273,12 @@ TEST(Prepare, AmpersandsWithoutSemicolons) {
   EXPECT_EQ(r.text, "N&" + std::string(40, 'x') + ";");
 }
 
-TEST(Prepare, DescendantSelectorIsReported) {
-  PrepareResult r = prepare_svg("<svg><style>g  .a, .b {fill:red}</style><g class='b'/></svg>");
+TEST(Prepare, SiblingSelectorIsReported) {
+  PrepareResult r = prepare_svg("<svg><style>g  + .a, .b {fill:red}</style><g class='b'/></svg>");
   EXPECT_EQ(r.rules, 1);
   EXPECT_EQ(r.rulesApplicable, 1);
   EXPECT_EQ(r.unsupported, 1);
   ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_EQ(r.warnings[0], "unsupported selector left unapplied: g.a,.b");
+  EXPECT_EQ(r.warnings[0], "unsupported selector left unapplied: g+.a,.b");
   EXPECT_EQ(r.text, "<svg><g fill=\"red\"/></svg>");
 }

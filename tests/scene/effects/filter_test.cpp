@@ -219,15 +219,81 @@ TEST(FilterPrimitives, DefaultsAndPrimitiveUnits) {
   }
 }
 
+// feBlend blends "in" onto "in2" with every mode's formula (sRGB floods).
+TEST(FilterPrimitives, BlendModes) {
+  struct Case {
+    const char* mode;
+    uint32_t want;
+  } cases[] = {
+      {"normal", 0xFF0000FFu},   {"", 0xFF0000FFu},         {"bogus", 0xFF0000FFu},
+      {"multiply", 0xFF000000u}, {"screen", 0xFFFF00FFu},   {"lighten", 0xFFFF00FFu},
+      {"darken", 0xFF000000u},   {"difference", 0xFFFF00FFu}, {"color-burn", 0xFFFF0000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    uint32_t px = pixel(doc(std::string("<filter id='f' color-interpolation-filters='sRGB'>"
+                                        "<feFlood flood-color='#f00' result='red'/><feFlood flood-color='#00f'/>"
+                                        "<feBlend in2='red' mode='") +
+                            c.mode + "'/></filter><rect x='20' y='20' width='60' height='60' filter='url(#f)'/>"),
+                        50, 50);
+    EXPECT_EQ(px, c.want);
+  }
+}
+
+// feImage draws the element it names with its origin at the subregion's
+// corner, or a picture fitted to the subregion; a missing element gives
+// nothing, and naming the filtered element itself leaves it unfiltered.
+TEST(FilterPrimitives, ImageOfAnElementOrAPicture) {
+  const std::string region = "<filter id='f' x='0' y='0' width='1' height='1'>";
+  const std::string rect = "<rect id='r' x='20' y='20' width='60' height='60' fill='blue' filter='url(#f)'/>";
+  auto r = rtest::render_svg(doc("<defs><rect id='g' width='30' height='30' fill='#0f0'/></defs>" + region +
+                                 "<feImage href='#g'/></filter>" + rect),
+                             100, 100);
+  EXPECT_EQ(r.at(35, 35), 0xFF00FF00u);
+  EXPECT_EQ(alpha(r.at(65, 65)), 0);
+  EXPECT_EQ(r.result.unsupported.count("filter-primitive"), 0u);
+  EXPECT_EQ(alpha(pixel(doc(region + "<feImage href='#missing'/></filter>" + rect), 50, 50)), 0);
+  EXPECT_EQ(pixel(doc(region + "<feImage href='#r'/></filter>" + rect), 50, 50), 0xFF0000FFu);
+  // A 2 x 2 red picture stretched over the subregion.
+  const char* png =
+      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAFElEQVR4nGP8z8Dwn4GBgYGJAQoAHxcCAk+Uzr4AAAAASUVORK5CYII=";
+  auto pic = rtest::render_svg(
+      doc(region + "<feImage preserveAspectRatio='none' href='" + png + "'/></filter>" + rect), 100, 100);
+  EXPECT_EQ(pic.at(25, 25), 0xFFFF0000u);
+  EXPECT_EQ(pic.at(75, 75), 0xFFFF0000u);
+  EXPECT_EQ(alpha(pic.at(10, 10)), 0);
+}
+
+// A convolution kernel in error (order, matrix size or target) makes
+// nothing, so the element does not show; a valid one draws.
+TEST(FilterPrimitives, ConvolutionKernelsInError) {
+  struct Case {
+    const char* primitive;
+    bool shows;
+  } cases[] = {
+      {R"svg(<feConvolveMatrix kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", true},
+      {R"svg(<feConvolveMatrix order="0" kernelMatrix="1"/>)svg", false},
+      {R"svg(<feConvolveMatrix order="3 -2" kernelMatrix="0 0 0 0 1 0"/>)svg", false},
+      {R"svg(<feConvolveMatrix order="3 3" kernelMatrix="1 2 3 4 5"/>)svg", false},
+      {R"svg(<feConvolveMatrix targetX="3" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", false},
+      {R"svg(<feConvolveMatrix targetY="-1" kernelMatrix="0 0 0 0 1 0 0 0 0"/>)svg", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.primitive);
+    auto r = rtest::render_svg(doc(std::string("<filter id='f' color-interpolation-filters='sRGB'>") + c.primitive +
+                                   "</filter><rect x='20' y='20' width='60' height='60' fill='blue' filter='url(#f)'/>"),
+                               100, 100);
+    EXPECT_EQ(r.at(50, 50), c.shows ? 0xFF0000FFu : 0u);
+    EXPECT_EQ(r.result.unsupported.count("filter-primitive"), 0u);
+  }
+}
+
 TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
   struct Case {
     const char* primitive;
     bool tallied;  // "filter-primitive" reported; either way the element shows unfiltered
   } cases[] = {
-      {R"svg(<feBlend in2="SourceGraphic" mode="multiply"/>)svg", true},
-      {R"svg(<feImage href="#r"/>)svg", true},
       {R"svg(<feMorphology radius="-1"/>)svg", false},
-      {R"svg(<feConvolveMatrix order="3" kernelMatrix="1 1 1 1 1 1 1 1 1" targetX="3"/>)svg", false},
       {R"svg(<feDiffuseLighting/>)svg", false},
       {R"svg(<feTurbulence baseFrequency="-0.1"/>)svg", false},
   };

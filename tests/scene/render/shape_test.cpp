@@ -74,6 +74,34 @@ TEST(ShapeDrawing, AlignedStrokesStayInsideOrOutside) {
   EXPECT_EQ(out.at(5, 10), kShapeClear);
 }
 
+// paint-order paints the parts it names first, in its order, then the
+// others as usual; an unknown or repeated part makes the value count as
+// normal. Read just inside the rect's edge, where a wide stroke and the fill
+// overlap, and at a marker's place, where all three do. Inherited, so a
+// group's order holds for its shapes.
+TEST(ShapeDrawing, PaintOrderPaintsThePartsInItsOrder) {
+  struct Case {
+    const char* order;
+    uint32_t edge;    // the stroke on top of the fill, or under it
+    uint32_t corner;  // the marker on top, or the stroke or fill over it
+  } cases[] = {
+      {"normal", 0xFF0000FFu, 0xFFFF0000u},         {"stroke", 0xFF00FF00u, 0xFFFF0000u},
+      {"fill", 0xFF0000FFu, 0xFFFF0000u},           {"markers", 0xFF0000FFu, 0xFF0000FFu},
+      {"stroke markers", 0xFF00FF00u, 0xFF00FF00u}, {"markers fill", 0xFF0000FFu, 0xFF0000FFu},
+      {"stroke stroke", 0xFF0000FFu, 0xFFFF0000u},  {"stroke qwe", 0xFF0000FFu, 0xFFFF0000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    auto r = render_svg(std::string(R"svg(<svg><marker id="m" markerWidth="4" markerHeight="4" refX="2" refY="2"
+        markerUnits="userSpaceOnUse"><rect width="4" height="4" fill="red"/></marker><g paint-order=")svg") +
+                            c.order + R"svg("><path d="M 20 20 H 80 V 80 H 20 Z" fill="lime" stroke="blue"
+        stroke-width="10" marker-start="url(#m)"/></g></svg>)svg",
+                        100, 100);
+    EXPECT_EQ(r.at(50, 22), c.edge);
+    EXPECT_EQ(r.at(20, 20), c.corner);
+  }
+}
+
 TEST(ShapeDrawing, NonScalingStrokeKeepsDeviceWidth) {
   // Scaled by 4, a non-scaling stroke of width 2 stays 2 pixels wide.
   auto res = render_svg(R"svg(<svg><g transform="scale(4)"><line x1="0" y1="5" x2="10" y2="5" stroke="blue"

@@ -3,8 +3,10 @@
 // outline pieces of Create Outlines. Drawn with the corpus fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "scene/render/context.h"
 #include "scene/render/test_util.h"
 #include "scene/render/text_runs.h"
+#include "scene/text/run_layout.h"
 #include "scene/text/text_engine.h"
 #include "scene/text/text_test_util.h"
 
@@ -133,26 +136,66 @@ TEST(TextCollection, PositionsWithUnits) {
   }
 }
 
-TEST(TextCollection, UnsupportedPositioningIsTalliedAndIgnored) {
+// altGlyph is not drawn and is reported; a tref draws the characters of the
+// element it names (their text data only, styled as the tref is).
+TEST(TextCollection, UnsupportedTextFormsAreTallied) {
+  Collected got = collect(R"svg(<svg><text id="t" x="1">A<TSPAN textLength="9">B</TSPAN><tref/><altGlyph/></text></svg>)svg");
+  EXPECT_EQ(got.result.unsupported["text-advanced"], 1);
+  Collected tref = collect(R"svg(<svg><text id="src">So<tspan fill="red">me</tspan></text><text id="t" x="1">A<tref )svg"
+                           R"svg(href="#src" fill="blue">bad</tref><tref href="#none"/><tref href="#src" display="none"/></text></svg>)svg");
+  ASSERT_EQ(tref.chunks.size(), 1u);
+  EXPECT_EQ(texts(tref.chunks[0]), "A|Some|");
+  ASSERT_EQ(tref.chunks[0].runs.size(), 2u);
+  EXPECT_EQ(tref.chunks[0].runs[1].fill.color(), 0xFF0000FFu);
+  Collected plain = collect(R"svg(<svg><text id="t" x="1"><![CDATA[hidden]]>A<!-- c --></text></svg>)svg");
+  EXPECT_EQ(plain.result.unsupported["text-advanced"], 0);
+  for (const TextRun& r : plain.chunks[0].runs) EXPECT_EQ(r.text.find("hidden"), std::string::npos);
+}
+
+// Position lists place characters: each absolute x opens a chunk, a lone y,
+// a dx, a dy or another rotation starts a run; lists are addressed by the
+// characters white-space handling keeps, in UTF-16 units, and only the first
+// character of a grapheme cluster takes a value.
+TEST(TextCollection, PositionListsPlaceCharacters) {
   struct Case {
+    const char* name;
     const char* svg;
-    size_t chunks;
-    double x;
-    int advanced;
+    // Per chunk "x:" then per run with characters "text@dx,yOffset,rotate|".
+    const char* expect;
   } cases[] = {
-      {R"svg(<svg><text id="t" x="10" y="20">A<tspan dy="5">B</tspan></text></svg>)svg", 1, 10, 1},
-      {R"svg(<svg><text id="t" x="10 20 30" y="20">ABC</text></svg>)svg", 1, 10, 1},
-      {R"svg(<svg><text id="t" x="1" dx="1" dy="1" rotate="3">A</text></svg>)svg", 1, 1, 1},
-      {R"svg(<svg><text id="t" x="1">A<TSPAN textLength="9">B</TSPAN><tref/><altGlyph/></text></svg>)svg", 1, 1, 3},
-      {R"svg(<svg><text id="t" x="1"><![CDATA[hidden]]>A<!-- c --></text></svg>)svg", 1, 1, 0},
+      {"list shorter than the text", R"(<text id="t" x="10 20 30" y="5">ABCD</text>)",
+       "10:A@0,0,0|20:B@0,0,0|30:CD@0,0,0|"},
+      {"list longer than the text", R"(<text id="t" x="10 20 30 40" y="5">AB</text>)", "10:A@0,0,0|20:B@0,0,0|"},
+      {"white space collapses before counting", R"(<text id="t" x="0 10 20">A   B</text>)",
+       "0:A@0,0,0|10: @0,0,0|20:B@0,0,0|"},
+      {"y alone, dy adding up across a span", R"(<text id="t" x="1" y="5 7">A<tspan dy="2 3">BC</tspan>D</text>)",
+       "1:A@0,0,0|B@0,4,0|C@0,7,0|D@0,7,0|"},
+      {"dx moves the pen", R"(<text id="t" dx="3 0 4">ABC</text>)", "0:AB@3,0,0|C@4,0,0|"},
+      {"a nested list hides the outer one", R"(<text id="t" x="0 10 20 30"><tspan x="100">AB</tspan>CD</text>)",
+       "0:100:A@0,0,0|10:B@0,0,0|20:C@0,0,0|30:D@0,0,0|"},
+      {"rotate repeats its last value", R"(<text id="t" rotate="5 9">ABC<tspan rotate="1">D</tspan>E</text>)",
+       "0:A@0,0,5|BC@0,0,9|D@0,0,1|E@0,0,9|"},
+      {"an invalid rotate is ignored", R"(<text id="t" rotate="5mm">AB</text>)", "0:AB@0,0,0|"},
+      {"a combining mark and a surrogate pair under one position",
+       "<text id=\"t\" x=\"0 10 20 30 40\">\xD0\xB8\xCC\x86\xF0\x9F\x98\x80" "B</text>",
+       "0:\xD0\xB8\xCC\x86@0,0,0|20:\xF0\x9F\x98\x80@0,0,0|40:B@0,0,0|"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.svg);
-    Collected got = collect(c.svg);
-    ASSERT_EQ(got.chunks.size(), c.chunks);
-    EXPECT_EQ(got.chunks[0].x, c.x);
-    EXPECT_EQ(got.result.unsupported["text-advanced"], c.advanced);
-    for (const TextRun& r : got.chunks[0].runs) EXPECT_EQ(r.text.find("hidden"), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Collected got = collect(std::string("<svg>") + c.svg + "</svg>");
+    std::string seen;
+    for (const TextChunk& ch : got.chunks) {
+      char head[32];
+      std::snprintf(head, sizeof head, "%g:", ch.x);
+      seen += head;
+      for (const TextRun& r : ch.runs) {
+        if (r.text.empty()) continue;
+        char tail[64];
+        std::snprintf(tail, sizeof tail, "@%g,%g,%g|", r.dx, r.yOffset, r.rotate);
+        seen += r.text + tail;
+      }
+    }
+    EXPECT_EQ(seen, c.expect);
   }
 }
 
@@ -223,6 +266,123 @@ TEST(TextCollection, BaselineShiftsAddUpDownTheSpans) {
   }
 }
 
+// Each baseline keyword sets the text on that baseline of its font, for a
+// Latin and a CJK font: the edges put the ascent or descent line on y,
+// central halves the band, the others lie in order between them; an
+// alignment-baseline on a span stands for the dominant one, and "no-change"
+// keeps the parent's.
+TEST(TextCollection, BaselinesOfLatinAndCjkFonts) {
+  if (!have_fonts()) GTEST_SKIP() << "no fonts";
+  TextEngine& engine = shared_text_engine();
+  for (const char* family : {"Noto Sans", "Mplus 1p"}) {
+    SCOPED_TRACE(family);
+    auto band = [&](const std::string& attrs) {
+      Collected got = collect(std::string("<svg><text id='t' font-size='100' font-family='") + family + "' " +
+                              attrs + ">Hg</text></svg>");
+      std::vector<TextLine> lines = text_lines(engine, got.chunks);
+      EXPECT_EQ(lines.size(), 1u);
+      return lines.empty() ? std::pair<double, double>{0, 0} : std::pair<double, double>{lines[0].top, lines[0].bottom};
+    };
+    const auto plain = band("");
+    ASSERT_LT(plain.first, 0);
+    ASSERT_GT(plain.second, 0);
+    EXPECT_EQ(band("dominant-baseline='alphabetic'"), plain);
+    EXPECT_NEAR(band("dominant-baseline='text-before-edge'").first, 0, 1e-6);
+    EXPECT_NEAR(band("dominant-baseline='text-after-edge'").second, 0, 1e-6);
+    const auto central = band("dominant-baseline='central'");
+    EXPECT_NEAR(central.first + central.second, 0, 1e-6);
+    // How far each baseline drops the text: in the order of the baselines.
+    const char* order[] = {"text-before-edge", "hanging", "mathematical", "central", "middle", "alphabetic"};
+    double last = 1e9;
+    for (const char* b : order) {
+      SCOPED_TRACE(b);
+      const double top = band(std::string("dominant-baseline='") + b + "'").first;
+      EXPECT_LE(top, last + 1e-6);
+      last = top;
+    }
+    EXPECT_LT(band("dominant-baseline='ideographic'").first, plain.first);  // below the alphabetic one
+    EXPECT_EQ(band("style='dominant-baseline:hanging'"), band("dominant-baseline='hanging'"));
+  }
+  Collected spans = collect(
+      R"svg(<svg><text id="t" dominant-baseline="hanging">a<tspan alignment-baseline="central">b</tspan>)svg"
+      R"svg(<tspan dominant-baseline="no-change">c</tspan><tspan dominant-baseline="bogus">d</tspan></text></svg>)svg");
+  ASSERT_EQ(spans.chunks.size(), 1u);
+  const std::vector<TextRun>& runs = spans.chunks[0].runs;
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].baseline, kBaselineHanging);
+  EXPECT_EQ(runs[1].baseline, kBaselineCentral);
+  EXPECT_EQ(runs[2].baseline, kBaselineHanging);
+  EXPECT_EQ(runs[3].baseline, kBaselineHanging);
+}
+
+// textLength fits an element's characters to a length: by the gaps between
+// them, or with lengthAdjust="spacingAndGlyphs" by stretching the glyphs;
+// on a tspan the text after it follows its fitted end. A length that does
+// not read is ignored.
+TEST(TextCollection, TextLengthFitsTheElementsRuns) {
+  if (!have_fonts()) GTEST_SKIP() << "no fonts";
+  TextEngine& engine = shared_text_engine();
+  auto laid = [&](const std::string& body) {
+    Collected got = collect("<svg font-family='Noto Sans' font-size='20'>" + body + "</svg>");
+    EXPECT_EQ(got.chunks.size(), 1u);
+    const std::vector<std::string> t = chunk_texts(got.chunks[0]);
+    return layout_chunk(engine, got.chunks[0], t, 0);
+  };
+  const double natural = laid("<text id='t'>Text</text>")[0].end;
+  ASSERT_GT(natural, 20);
+  struct Case {
+    const char* text;
+    double width;  // of the whole line
+    double scaleX;
+  } cases[] = {
+      {"<text id='t' textLength='150'>Text</text>", 150, 1},
+      {"<text id='t' textLength='150' lengthAdjust='spacingAndGlyphs'>Text</text>", 150, 150 / natural},
+      {"<text id='t' textLength='20'>Text</text>", 20, 1},
+      {"<text id='t' textLength='inherit'>Text</text>", natural, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<LaidRun> runs = laid(c.text);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NEAR(runs[0].end - runs[0].start, c.width, 1e-6);
+    EXPECT_NEAR(runs[0].scaleX, c.scaleX, 1e-9);
+    // The first glyph stays, the others spread out in order.
+    ASSERT_EQ(runs[0].glyphs.size(), 4u);
+    EXPECT_NEAR(runs[0].glyphs[0].x, 0, 1e-9);
+    for (size_t g = 1; g < 4; ++g) EXPECT_GT(runs[0].glyphs[g].x, runs[0].glyphs[g - 1].x);
+  }
+  std::vector<LaidRun> span = laid("<text id='t'>A<tspan textLength='100'>BC</tspan>D</text>");
+  ASSERT_EQ(span.size(), 3u);
+  EXPECT_NEAR(span[1].end - span[1].start, 100, 1e-6);
+  EXPECT_NEAR(span[2].start, span[1].end, 1e-6);
+  EXPECT_NEAR(span[2].glyphs[0].x, span[1].end, 1e-6);
+}
+
+// In a vertical line of mixed orientation ideographs stand upright, one em
+// each down the line, and a Latin run inside lies on its side;
+// text-orientation sets every character upright or on its side.
+TEST(TextCollection, VerticalLinesSetIdeographsUpright) {
+  if (!have_fonts()) GTEST_SKIP() << "no fonts";
+  Collected got = collect("<svg><text id='t' font-family='Noto Sans' font-size='20' writing-mode='tb'>"
+                          "\xE6\x9C\xAC" "Hi<tspan text-orientation='upright'>A</tspan>"
+                          "<tspan text-orientation='sideways'>\xE6\x9C\xAC</tspan></text></svg>");
+  ASSERT_EQ(got.chunks.size(), 1u);
+  EXPECT_TRUE(got.chunks[0].vertical);
+  const std::vector<TextRun>& runs = got.chunks[0].runs;
+  ASSERT_EQ(runs.size(), 4u);
+  const bool upright[] = {true, false, true, false};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(runs[i].upright, upright[i]) << i;
+  EXPECT_EQ(runs[1].baseline, kBaselineCentral);
+  const std::vector<std::string> t = chunk_texts(got.chunks[0]);
+  std::vector<LaidRun> laid = layout_chunk(shared_text_engine(), got.chunks[0], t, 0);
+  ASSERT_EQ(laid.size(), 4u);
+  EXPECT_EQ(laid[0].rotate, -90);
+  EXPECT_NEAR(laid[0].end - laid[0].start, 20, 1e-6);
+  EXPECT_EQ(laid[1].rotate, 0);
+  EXPECT_NEAR(laid[1].start, 20, 1e-6);
+  EXPECT_NEAR(laid[2].end - laid[2].start, 20, 1e-6);
+}
+
 // A span whose conditions fail is not rendered and takes no room, its
 // position included; one whose language matches is.
 TEST(TextCollection, SpansFailingTheirConditionsAreLeftOut) {
@@ -283,11 +443,66 @@ TEST(TextCollection, DeepNestingIsBounded) {
   EXPECT_EQ(got.result.unsupported["nesting"], 1);
 }
 
+// Vertical writing modes run the line down from (x, y), centred on x, its
+// characters on their sides; text-anchor and dy work along the line, dx
+// across it; horizontal modes stay as they are.
+TEST(TextElements, VerticalTextRunsDownTheLine) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  struct Ink {
+    int left = 1000, top = 1000, right = -1, bottom = -1;
+  };
+  auto ink = [](const std::string& text) {
+    auto r = render_svg("<svg font-family='Noto Sans' font-size='20'>" + text + "</svg>", 100, 100);
+    Ink box;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        if ((r.at(x, y) >> 24) > 128) {
+          box.left = std::min(box.left, x);
+          box.top = std::min(box.top, y);
+          box.right = std::max(box.right, x + 1);
+          box.bottom = std::max(box.bottom, y + 1);
+        }
+    return box;
+  };
+  for (const char* mode : {"tb", "tb-rl", "vertical-rl", "vertical-lr"}) {
+    SCOPED_TRACE(mode);
+    const Ink v = ink(std::string("<text x='50' y='10' writing-mode='") + mode + "'>HHHH</text>");
+    EXPECT_GT(v.bottom - v.top, 2 * (v.right - v.left));
+    EXPECT_NEAR(v.top, 10, 3);
+    EXPECT_NEAR((v.left + v.right) / 2.0, 50, 3);
+  }
+  const Ink h = ink("<text x='10' y='50' writing-mode='lr-tb'>HHHH</text>");
+  EXPECT_GT(h.right - h.left, 2 * (h.bottom - h.top));
+  const Ink middle = ink("<text x='50' y='50' writing-mode='tb' text-anchor='middle'>HHHH</text>");
+  EXPECT_NEAR((middle.top + middle.bottom) / 2.0, 50, 3);
+  const Ink moved = ink("<text x='50' y='10' writing-mode='tb'><tspan dx='20' dy='30'>HHHH</tspan></text>");
+  EXPECT_NEAR((moved.left + moved.right) / 2.0, 70, 3);
+  EXPECT_NEAR(moved.top, 40, 3);
+}
+
+// On a path, a span's absolute x is a distance along the path: its text
+// goes on from there.
+TEST(TextElements, AnAbsoluteXOnAPathIsADistanceAlongIt) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto scene = rtest::make_scene(R"svg(<svg font-family="Noto Sans" font-size="10"><path id="p" d="M 0 50 H 300"/>)svg"
+                                 R"svg(<text id="t"><textPath href="#p">A<tspan x="120">B</tspan>C</textPath></text></svg>)svg");
+  std::vector<TextPathLaid> paths;
+  std::vector<TextChunk> straight;
+  ASSERT_TRUE(text_element_path_layout(shared_text_engine(), scene->root(), *find_by_id(scene->root(), "t"), paths,
+                                       straight));
+  ASSERT_EQ(paths.size(), 1u);
+  const std::vector<TextPathGlyph>& g = paths[0].glyphs;
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_LT(g[0].x1, 20);
+  EXPECT_NEAR(g[1].x0, 120, 1e-6);
+  EXPECT_NEAR(g[2].x0, g[1].x1, 1e-6);
+}
+
 TEST(TextElements, RoadsTalliesAndLayers) {
   if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
   auto vertical = render_svg(R"svg(<svg font-family="Noto Sans"><text x="5" y="30" writing-mode="tb-rl">T</text></svg>)svg",
                              50, 50);
-  EXPECT_EQ(vertical.result.unsupported["text-advanced"], 1);
+  EXPECT_EQ(vertical.result.unsupported["text-advanced"], 0);
   EXPECT_EQ(vertical.result.textsDrawn, 1);
   // A textPath to a missing path shows nothing; the text around it is drawn.
   auto missing = render_svg(

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "scene/geometry/path_measure.h"
+#include "scene/text/shaper.h"
 #include "scene/text/text_layout.h"
 #include "text_test_util.h"
 
@@ -116,7 +117,16 @@ TEST_F(TextLayoutTest, SmallCapitals) {
 }
 
 TEST_F(TextLayoutTest, BaselineShiftMovesGlyphsAndDecorations) {
-  const gfx::FontMetrics m = engine.make_font(ttest::font("DejaVu Sans", 20)).metrics();
+  // Super and sub move by the font's own offsets (its OS/2 table), which
+  // lie between a fifth and three fifths of the em.
+  const gfx::Font font = engine.make_font(ttest::font("DejaVu Sans", 20));
+  double sup = 0, sub = 0;
+  ASSERT_TRUE(font_script_offset(font, true, sup));
+  ASSERT_TRUE(font_script_offset(font, false, sub));
+  EXPECT_GT(sup, 4);
+  EXPECT_LT(sup, 12);
+  EXPECT_GT(sub, 2);
+  EXPECT_LT(sub, 12);
   TextRun base = run("H");
   base.decoration = kUnderline;
   const std::vector<Rect> plain = boxes(chunk({base}));
@@ -125,7 +135,7 @@ TEST_F(TextLayoutTest, BaselineShiftMovesGlyphsAndDecorations) {
     int kind;
     double shift;
     double up;
-  } cases[] = {{1, 0, (m.descent - m.ascent) / 2}, {2, 0, -(m.descent - m.ascent) / 2}, {3, -2, -2}};
+  } cases[] = {{1, 0, sup}, {2, 0, -sub}, {3, -2, -2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     TextRun r = base;

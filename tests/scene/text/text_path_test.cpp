@@ -2,6 +2,8 @@
 // lengths, placement along the path, flipping, the end offset and brackets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "scene/core/reader.h"
@@ -136,6 +138,72 @@ TEST_F(TextOnPathTest, TheEndOffsetDropsGlyphsPastIt) {
   engine.layout_on_path(nullptr, text_path_chunk("iiiiiiiiiiiiiiiiiiii"), line, o, nullptr, &outlines, false);
   EXPECT_EQ(static_cast<int>(outlines.size()), placed);
   for (const auto& out : outlines) EXPECT_LE(path_bounds(out.outline).xmax, 51);
+}
+
+// On a closed path glyphs go once round from the start offset (a
+// percentage of the length), right side up or, with side="right", back the
+// other way turned halfway; those whose middles fall past the end are
+// dropped, not wrapped round.
+TEST_F(TextOnPathTest, OnAClosedPathGlyphsPastTheEndAreDropped) {
+  const TextPathGeom square = text_path_geom(text_path_element(R"(<path d="M 0 0 H 40 V 40 H 0 Z"/>)"));
+  ASSERT_NEAR(square.length, 160, 1e-6);
+  struct Case {
+    const char* attrs;
+    double start;
+    bool flip;
+  } cases[] = {
+      {"", 0, false},
+      {R"(side="right")", 0, true},
+      {R"(startOffset="50%")", 80, false},
+      {R"(startOffset="25%" side="right")", 40, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    const TextPathOpts o = text_path_opts(text_path_element(std::string("<textPath ") + c.attrs + "/>"), 0, 160);
+    EXPECT_EQ(o.flip, c.flip);
+    EXPECT_NEAR(o.startOffset, c.start, 1e-9);
+    std::vector<TextPathGlyph> glyphs = lay(text_path_chunk(std::string(80, 'i')), square, o);
+    ASSERT_EQ(glyphs.size(), 80u);
+    int placed = 0, dropped = 0;
+    for (const TextPathGlyph& g : glyphs) {
+      const double along = c.start + (g.x0 + g.x1) / 2;
+      EXPECT_EQ(g.placed, along <= 160 + 1e-9) << along;
+      placed += g.placed;
+      dropped += !g.placed;
+      if (g.placed) EXPECT_NEAR(g.distance, c.flip ? 160 - along : along, 1e-6);
+    }
+    EXPECT_GT(placed, 0);
+    EXPECT_GT(dropped, 0);
+    // The first glyph: on the top edge to the right, or, flipped, on the
+    // closing edge (which runs up) turned halfway, so down.
+    if (!c.flip && c.start == 0) EXPECT_NEAR(glyphs[0].angle, 0, 1e-6);
+    if (c.flip && c.start == 0) EXPECT_NEAR(glyphs[0].angle, M_PI / 2, 1e-6);
+  }
+}
+
+// A textLength fitted by stretching the glyphs stretches them on the path
+// too: two glyphs fitted to more than twice their length come out more than
+// twice as wide, and end at the length.
+TEST_F(TextOnPathTest, StretchedGlyphsFitTheirLengthOnThePath) {
+  TextChunk chunk = text_path_chunk("mm");
+  auto outlines = [&] {
+    std::vector<TextPathOutline> out;
+    engine.layout_on_path(nullptr, chunk, line, TextPathOpts{}, nullptr, &out, false);
+    return out;
+  };
+  const std::vector<TextPathOutline> natural = outlines();
+  ASSERT_EQ(natural.size(), 2u);
+  const Rect plain = path_bounds(natural[1].outline);
+  ASSERT_LT(plain.xmax, 45);
+  chunk.runs[0].lengthGroup = 1;
+  chunk.runs[0].textLength = 95;
+  chunk.runs[0].lengthGlyphs = true;
+  const std::vector<TextPathOutline> fitted = outlines();
+  ASSERT_EQ(fitted.size(), 2u);
+  const Rect wide = path_bounds(fitted[1].outline);
+  EXPECT_GT(wide.xmax - wide.xmin, 2 * (plain.xmax - plain.xmin));
+  EXPECT_GT(wide.xmax, 88);
+  EXPECT_LT(wide.xmax, 96);
 }
 
 TEST_F(TextOnPathTest, PlacesGlyphMiddlesAlongThePath) {

@@ -741,3 +741,25 @@ TEST(TextTyping, AreaCaretsInLinesThatBeginRightToLeft) {
   }
   for (size_t i = 1; i < xs.size(); ++i) EXPECT_LT(xs[i], xs[i - 1]) << i;
 }
+
+// A text placed character by character (as converted page text is) edits as
+// point text: the typed word lands in it, its position lists stay, and the
+// drawing's other elements keep their bytes; one undo gives the file back.
+TEST(TextTyping, PositionedTextEditsAndTheRestKeepsItsBytes) {
+  const std::string other = R"(<text id="u" x="5 15 25" y="9" rotate="0 10">keep</text>)";
+  SceneDoc doc(std::string(kHead) + R"(<text id="t" x="10 20 30 40" y="20" dy="0 1">abcd</text>)" + other +
+               "</svg>");
+  const std::string before = doc.text();
+  {
+    TextEditor ed(&doc.scene, doc.nid("t"));
+    ed.setCaret(4);
+    ed.insertText(" word");
+    EXPECT_EQ(ed.content(), "abcd word");
+  }
+  const std::string after = doc.text();
+  EXPECT_NE(after.find(other), std::string::npos) << after;
+  EXPECT_NE(after.find("abcd word"), std::string::npos) << after;
+  EXPECT_EQ(doc.attr("t", "x"), "10 20 30 40");
+  EXPECT_EQ(doc.attr("t", "dy"), "0 1");
+  expect_one_undo_step(doc, before, "Text");
+}
