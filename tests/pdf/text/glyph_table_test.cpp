@@ -659,9 +659,11 @@ TEST(GlyphTable, AnnotationAppearancesFollowTheContent)
         const GlyphTable table = vxm_pdftext::build_glyph_table(*doc, 0);
         EXPECT_EQ(table_text(table), c.text);
         // Appearance glyphs belong to no operator of the page.
-        for (const Glyph& g : table.glyphs)
-            if (g.y > 650)
+        for (const Glyph& g : table.glyphs) {
+            if (g.y > 650) {
                 EXPECT_EQ(g.op, -1);
+            }
+        }
         // The editing and redaction walks keep to the content.
         EXPECT_EQ(pdft::extract_page_runs(*doc, 0, nullptr).objects.size(), 1u);
     }

@@ -170,14 +170,17 @@ TEST_F(TextOnPathTest, OnAClosedPathGlyphsPastTheEndAreDropped) {
       EXPECT_EQ(g.placed, along <= 160 + 1e-9) << along;
       placed += g.placed;
       dropped += !g.placed;
-      if (g.placed) EXPECT_NEAR(g.distance, c.flip ? 160 - along : along, 1e-6);
+      if (g.placed) {
+        EXPECT_NEAR(g.distance, c.flip ? 160 - along : along, 1e-6);
+      }
     }
     EXPECT_GT(placed, 0);
     EXPECT_GT(dropped, 0);
     // The first glyph: on the top edge to the right, or, flipped, on the
     // closing edge (which runs up) turned halfway, so down.
-    if (!c.flip && c.start == 0) EXPECT_NEAR(glyphs[0].angle, 0, 1e-6);
-    if (c.flip && c.start == 0) EXPECT_NEAR(glyphs[0].angle, M_PI / 2, 1e-6);
+    if (c.start == 0) {
+      EXPECT_NEAR(glyphs[0].angle, c.flip ? M_PI / 2 : 0, 1e-6);
+    }
   }
 }
 
