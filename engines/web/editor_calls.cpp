@@ -153,6 +153,34 @@ std::string traceImage(const std::string& href, const VXMTraceOptions& o) {
   return "main.js_trace_image('" + base64Text(request.dump()) + "')";
 }
 
+std::string beginUndo(std::string_view label) { return "main.js_begin_undo(" + jsQuoted(label) + ")"; }
+std::string changeAttribute(std::string_view name, double value, bool flag) {
+  return "main.js_change_attribute(" + jsQuoted(name) + ", " + number(value) + ", " + boolean(flag) + ")";
+}
+std::string changeAngle(int64_t angle) { return "main.js_change_angle(" + std::to_string(angle) + ")"; }
+std::string changeBlur(double deviation) { return "main.js_change_blur(" + number(deviation) + ")"; }
+std::string alignElement(std::string_view code) { return "main.js_align_element(" + jsQuoted(code) + ")"; }
+std::string changeStrokeStyle(std::string_view style) { return "main.js_change_stroke_style(" + jsQuoted(style) + ")"; }
+std::string setStrokeAttr(std::string_view name, std::string_view value) {
+  return "main.js_set_stroke_attr(" + jsQuoted(name) + ", " + jsQuoted(value) + ")";
+}
+std::string setBlendMode(std::string_view mode) { return "main.js_set_blend_mode(" + jsQuoted(mode) + ")"; }
+std::string setNonscalingStroke(bool on) { return "main.js_set_nonscaling_stroke(" + boolean(on) + ")"; }
+std::string setFontFamily(std::string_view family) { return "main.js_set_font_family(" + jsQuoted(family) + ")"; }
+std::string setFontSize(int64_t size) { return "main.js_set_font_size(" + std::to_string(size) + ")"; }
+std::string setFontBoldItalic(bool bold, bool italic) {
+  return "main.js_set_font_bold_italic(" + boolean(bold) + "," + boolean(italic) + ")";
+}
+std::string setTextAnchor(std::string_view anchor) { return "main.js_set_text_anchor(" + jsQuoted(anchor) + ")"; }
+std::string setMarker(std::string_view position, std::string_view type) {
+  return "main.js_set_marker(" + jsQuoted(position) + ", " + jsQuoted(type) + ")";
+}
+std::string setMarkerScale(double percent) { return "main.js_set_marker_scale(" + number(percent) + ")"; }
+std::string setPaint(std::string_view target, std::string_view paint) {
+  return "main.js_set_paint(" + jsQuoted(target) + ", " + jsQuoted(paint) + ")";
+}
+std::string nudgeFontSize(double step) { return "main.js_nudge_font_size(" + number(step) + ")"; }
+
 // ---- decoders ----
 
 bool decodeBoolean(const nlohmann::json& answer) { return answer.is_boolean() && answer.get<bool>(); }

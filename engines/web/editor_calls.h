@@ -88,6 +88,25 @@ std::string menuAction(std::string_view command);
 std::string menuItem(std::string_view id);
 std::string traceImage(const std::string& href, const VXMTraceOptions& options);
 
+// ---- style, text and panel calls ----
+std::string beginUndo(std::string_view label);
+std::string changeAttribute(std::string_view name, double value, bool flag);
+std::string changeAngle(int64_t angle);
+std::string changeBlur(double deviation);
+std::string alignElement(std::string_view code);
+std::string changeStrokeStyle(std::string_view style);
+std::string setStrokeAttr(std::string_view name, std::string_view value);
+std::string setBlendMode(std::string_view mode);
+std::string setNonscalingStroke(bool on);
+std::string setFontFamily(std::string_view family);
+std::string setFontSize(int64_t size);
+std::string setFontBoldItalic(bool bold, bool italic);
+std::string setTextAnchor(std::string_view anchor);
+std::string setMarker(std::string_view position, std::string_view type);
+std::string setMarkerScale(double percent);
+std::string setPaint(std::string_view target, std::string_view paint);
+std::string nudgeFontSize(double step);
+
 // ---- decoders ----
 bool decodeBoolean(const nlohmann::json& answer);
 int64_t decodeCount(const nlohmann::json& answer);  // a number read as an integer

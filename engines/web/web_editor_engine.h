@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engines/core/info_panel_protocol.h"
 #include "engines/core/web_engine.h"
 
 namespace platform {
@@ -75,7 +76,7 @@ std::string vxmWebOneLine(std::string_view script, size_t cut = 200);
 // "main." dropped, at most 80 characters.
 std::string vxmWebScriptLabel(std::string_view script);
 
-class VXMWebEditorEngine : public VXMEditorJS {
+class VXMWebEditorEngine : public VXMEditorJS, public SVGInfoPanelVMProtocol {
  public:
   VXMWebEditorEngine();
   ~VXMWebEditorEngine() override;
@@ -217,7 +218,40 @@ class VXMWebEditorEngine : public VXMEditorJS {
   void changeBlur(double stdDeviation, VXMDone done) override;
   void changeAttribute(const std::string& name, double value, bool apply, VXMDone done) override;
 
+  // ---- the information panel's requests (web_editor_panel.cpp) ----
+  // Each starts a task evaluating its page call (an error goes to
+  // error_delegatex) and returns at once; the colour picker and the round
+  // corners dialog are the controller's.
+  void svg_begin_undo(const std::string& attr) override;
+  void svg_end_undo() override;
+  void svg_change_attribute(const std::string& name, double value, bool final) override;
+  void svg_change_angle(int64_t degrees) override;
+  void svg_change_blur(double stdDeviation) override;
+  void svg_align_element(const std::string& code) override;
+  void svg_distribute(const std::string& type) override;
+  void svg_change_stroke_style(const std::string& dash) override;
+  void svg_set_text_anchor(const std::string& anchor) override;
+  void svg_set_stroke_attr(const std::string& attribute, const std::string& value) override;
+  void svg_set_stroke_align(const std::string& mode) override;
+  void svg_set_marker(const std::string& pos, const std::string& type) override;
+  void svg_set_marker_scale(double percent) override;
+  void svg_set_blend_mode(const std::string& mode) override;
+  void svg_set_nonscaling_stroke(bool on) override;
+  void svg_open_color_picker(const std::string& initial, SVGPanelEnumColorType side) override;
+  void svg_switch_paint() override;
+  void svg_set_paint(const std::string& target, const std::string& colour) override;
+  void svg_set_segtype(VXMPPointEnum type) override;
+  void svg_set_font_family(const std::string& family) override;
+  void svg_set_font_size(int64_t points) override;
+  void svg_nudge_font_size(double step) override;
+  void svg_set_font_bold_italic(bool bold, bool italic) override;
+  void svg_node_clone() override;
+  void svg_node_delete() override;
+  void svg_open_close_path() override;
+  void svg_round_selected_corners() override;
+
  private:
+  void panelTask(std::string script);
   struct PendingEval {
     std::string script;
     VXMCompletion<VXMJSON> done;

@@ -241,20 +241,17 @@ void VXMWebEditorEngine::selectNids(const VXMStrings& nids, VXMDone done) {
   });
 }
 void VXMWebEditorEngine::alignElement(const std::string& code, VXMDone done) {
-  web_editor_ops_drop(*this, "main.js_align(" + jsQuoted(code) + ")", done);
+  web_editor_ops_drop(*this, vxmcalls::alignElement(code), done);
 }
 void VXMWebEditorEngine::distribute(const std::string& type, VXMDone done) {
   web_editor_ops_drop(*this, vxmcalls::distribute(type), done);
 }
 void VXMWebEditorEngine::changeAngle(int64_t angle, VXMDone done) {
-  web_editor_ops_drop(*this, "main.js_change_angle(" + std::to_string(angle) + ")", done);
+  web_editor_ops_drop(*this, vxmcalls::changeAngle(angle), done);
 }
 void VXMWebEditorEngine::changeBlur(double stdDeviation, VXMDone done) {
-  web_editor_ops_drop(*this, "main.js_change_blur(" + vxmcalls::number(stdDeviation) + ")", done);
+  web_editor_ops_drop(*this, vxmcalls::changeBlur(stdDeviation), done);
 }
 void VXMWebEditorEngine::changeAttribute(const std::string& name, double value, bool apply, VXMDone done) {
-  web_editor_ops_drop(*this,
-                      "main.js_change_attribute(" + jsQuoted(name) + ", " + vxmcalls::number(value) + ", " +
-                          vxmcalls::boolean(apply) + ")",
-                      done);
+  web_editor_ops_drop(*this, vxmcalls::changeAttribute(name, value, apply), done);
 }

@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engines/core/doc_manager.h"
 #include "engines/core/tool.h"
+#include "engines/panel/selected_panel.h"
 #include "engines/web/editor_calls.h"
 #include "platform/tolvendi/text.h"
 #include "tests/engines/web/web_editor_test_util.h"
@@ -160,6 +162,54 @@ TEST(EditorCalls, UndoReturnsFirstAndHandsPageErrorsToTheDelegate) {
   webeditortest::drain();
   EXPECT_EQ(rig.web->scripts, std::vector<std::string>{"main.js_menu_undo()"});
   EXPECT_EQ(presenter->shown, std::vector<std::string>{"no history"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditorCalls, PanelRequestsAreTasksOfOnePageCallEach) {
+  struct Recorder : VXMDocManagerProtocol {
+    std::vector<std::string> asked;
+    void setUndoStackPointer(int64_t) override {}
+    void refreshDependentPalettes() override {}
+    bool editor_ready() const override { return true; }
+    void markDocumentEdited() override {}
+    void applyPaintSummary(const std::optional<std::string>&, const std::optional<std::string>&) override {}
+    void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel>) override {}
+    void setCanvasSize(double, double) override {}
+    void showRoundCornersDialog() override { asked.push_back("round corners"); }
+    void showColorPickerPanel(const std::optional<std::string>& initial, const std::string& title,
+                              const std::optional<std::string>& target, std::function<void(bool)>,
+                              std::function<void(const VXMColor&)>) override {
+      asked.push_back("picker " + initial.value_or("-") + " " + title + " " + target.value_or("-"));
+    }
+  };
+  webeditortest::Rig rig;
+  auto gui = std::make_shared<Recorder>();
+  rig.engine->gui_delegatex = gui;
+  rig.engine->handleDocReady();
+  webeditortest::drain();
+  rig.web->scripts.clear();
+  SVGInfoPanelVMProtocol& panel = *rig.engine;
+  panel.svg_change_attribute("opacity", 50, false);
+  panel.svg_change_blur(2);
+  panel.svg_set_font_bold_italic(true, false);
+  panel.svg_set_font_family("it's");
+  panel.svg_set_segtype(VXMPPointEnum::ep_curve);
+  panel.svg_set_stroke_align("inside");
+  panel.svg_end_undo();
+  EXPECT_TRUE(rig.web->scripts.empty()) << "the panel never waits";
+  webeditortest::drain();
+  EXPECT_EQ(rig.web->scripts,
+            (std::vector<std::string>{"main.js_change_attribute('opacity', 50.0, false)", "main.js_change_blur(2.0)",
+                                      "main.js_set_font_bold_italic(true,false)", "main.js_set_font_family('it\\'s')",
+                                      "main.js_set_segtype('6')",
+                                      "main.js_set_stroke_attr('data-vxm-stroke-align', 'inside')",
+                                      "main.js_end_undo()"}));
+  panel.svg_round_selected_corners();
+  panel.svg_open_color_picker("#FF0000", SVGPanelEnumColorType::stroke);
+  EXPECT_EQ(gui->asked, (std::vector<std::string>{"round corners", "picker #FF0000 Stroke Color stroke"}));
 }
 
 }  // namespace
