@@ -3,9 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -106,15 +103,52 @@ void VXMWebPagePort::attach(const std::shared_ptr<VXMWebEditorEngine>& engine) {
   engine->wk_view = shared_from_this();
 }
 
+namespace {
+
+// The script as a JSON string literal (valid JavaScript): quotes, backslashes,
+// control characters and U+2028/U+2029 escaped, everything else as it is.
+std::string web_page_port_literal(const std::string& script) {
+  std::string out;
+  out.reserve(script.size() + script.size() / 16 + 2);
+  out += '"';
+  static const char* hex = "0123456789abcdef";
+  for (size_t i = 0; i < script.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(script[i]);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else if (c == 0xE2 && i + 2 < script.size() && static_cast<unsigned char>(script[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(script[i + 2]) == 0xA8 || static_cast<unsigned char>(script[i + 2]) == 0xA9)) {
+          out += static_cast<unsigned char>(script[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
 QString VXMWebPagePort::wrappedScript(const std::string& script) {
-  const QString literal =
-      QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromStdString(script)}).toJson(QJsonDocument::Compact));
-  // literal is ["..."]: the one string is its element.
-  return QStringLiteral(
-             "(function(){var r;try{r={ok:true,value:(0,eval)(%1[0])};}catch(e){"
-             "r={ok:false,error:(e&&e.message!==undefined)?String(e.message):String(e)};}"
-             "try{return JSON.stringify(r);}catch(_){return JSON.stringify({ok:true,value:null});}})()")
-      .arg(literal);
+  // The answer is one text: "s" and a string value as it is (no JSON on either
+  // side for the large drawings), "e" and a thrown message, or "j" and the
+  // JSON of any other value.
+  return QString::fromUtf8(
+      "(function(){var v;try{v=(0,eval)(" + web_page_port_literal(script) +
+      ");}catch(e){return 'e'+((e&&e.message!==undefined)?String(e.message):String(e));}"
+      "if(typeof v==='string')return 's'+v;"
+      "try{var t=JSON.stringify(v);return 'j'+(t===undefined?'null':t);}catch(_){return 'jnull';}})()");
 }
 
 QString VXMWebPagePort::posterScript() {
@@ -150,13 +184,12 @@ void VXMWebPagePort::evaluate(const std::string& script, EvalDone done) {
     EvalDone call = std::move(it->second);
     pending->calls.erase(it);
     if (!call) return;
-    const VXMJSON reply = VXMJSON::parse(result.toString().toStdString(), nullptr, false);
-    if (!reply.is_object()) return call(VXMJSON(), std::make_exception_ptr(VXMPageScriptError("no answer from the page")));
-    if (reply.value("ok", false)) return call(reply.contains("value") ? reply["value"] : VXMJSON(), nullptr);
-    const std::string message = reply.contains("error") && reply["error"].is_string()
-                                    ? reply["error"].get<std::string>()
-                                    : std::string("the page threw");
-    call(VXMJSON(), std::make_exception_ptr(VXMPageScriptError(message)));
+    const std::string reply = result.toString().toStdString();
+    if (reply.empty()) return call(VXMJSON(), std::make_exception_ptr(VXMPageScriptError("no answer from the page")));
+    if (reply[0] == 's') return call(VXMJSON(reply.substr(1)), nullptr);
+    if (reply[0] == 'e') return call(VXMJSON(), std::make_exception_ptr(VXMPageScriptError(reply.substr(1))));
+    VXMJSON value = VXMJSON::parse(std::string_view(reply).substr(1), nullptr, false);
+    call(value.is_discarded() ? VXMJSON() : std::move(value), nullptr);
   });
 }
 

@@ -2,10 +2,10 @@
 // QWebEnginePage.
 //
 //   evaluate    the script runs in the main world through an indirect eval
-//               inside try, its source a JSON string literal; the answer and
-//               a thrown exception's message come back as one JSON text, so
-//               numbers keep their integer form and a page error reaches the
-//               caller (VXMPageScriptError). An evaluation the page never
+//               inside try, its source a JSON string literal; the answer
+//               comes back as one text: a string as it is, a thrown
+//               exception's message (VXMPageScriptError for the caller), or
+//               the JSON of any other value (numbers keep their integer form). An evaluation the page never
 //               answers (page gone, detached) fails with the no-web-view error.
 //   messages    a user script installed at document creation gives the page
 //               window.vxm_handlers.<name>.postMessage(body) for "scriptlog",
