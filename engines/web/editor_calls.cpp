@@ -8,6 +8,14 @@
 
 namespace vxmcalls {
 
+namespace {
+nlohmann::json editor_calls_parse(const nlohmann::json& answer, std::string_view fallback) {
+  const std::string text = answer.is_string() ? answer.get<std::string>() : std::string(fallback);
+  return nlohmann::json::parse(text, nullptr, false);
+}
+}  // namespace
+
+
 std::string number(double value) { return vxmShortestDecimal(value); }
 std::string boolean(bool value) { return value ? "true" : "false"; }
 std::string flag(bool value) { return value ? "1" : "0"; }
@@ -181,6 +189,40 @@ std::string setPaint(std::string_view target, std::string_view paint) {
 }
 std::string nudgeFontSize(double step) { return "main.js_nudge_font_size(" + number(step) + ")"; }
 
+std::string duplicateMove(double dx, double dy) {
+  return "svgCanvas.cloneSelectedElements(" + number(dx) + ", " + number(dy) +
+         "); window.vxm_last_transform={kind:'duplicate_move',dx:" + number(dx) + ",dy:" + number(dy) + "}";
+}
+std::string previewMove(double dx, double dy) {
+  return "(svgCanvas.getMode()==='pathedit'&&main.js_has_selected_points())?svgCanvas.vxmClearPreviewTransform():"
+         "svgCanvas.vxmPreviewMove(" + number(dx) + "," + number(dy) + ")";
+}
+std::string clearPreviewTransform() { return "svgCanvas.vxmClearPreviewTransform()"; }
+std::string setBrushParams(bool spray, int64_t width) {
+  return std::string("main.") + (spray ? "js_set_spray_params" : "js_set_eraser_params") + "('" +
+         base64Text("{\"width\":" + std::to_string(width) + "}") + "')";
+}
+std::string brushWidth(bool spray) { return spray ? "svgCanvas.sprayWidth" : "svgCanvas.eraserWidth"; }
+std::string setEyedropperOptions(bool fill, bool stroke, bool strokeWeight, bool opacity) {
+  return "main.js_set_eyedropper_options('" +
+         base64Text("{\"fill\":" + boolean(fill) + ",\"stroke\":" + boolean(stroke) + ",\"strokeWeight\":" +
+                    boolean(strokeWeight) + ",\"opacity\":" + boolean(opacity) + "}") +
+         "')";
+}
+std::string base64JSONCall(std::string_view function, const nlohmann::json& value) {
+  return "main." + std::string(function) + "('" + base64Text(value.dump()) + "')";
+}
+std::optional<double> decodePositiveNumber(const nlohmann::json& answer) {
+  if (!answer.is_number()) return std::nullopt;
+  const double v = answer.get<double>();
+  if (!(v > 0)) return std::nullopt;
+  return v;
+}
+nlohmann::json decodeObjectText(const nlohmann::json& answer) {
+  const nlohmann::json parsed = editor_calls_parse(answer, "{}");
+  return parsed.is_object() ? parsed : nlohmann::json::object();
+}
+
 // ---- decoders ----
 
 bool decodeBoolean(const nlohmann::json& answer) { return answer.is_boolean() && answer.get<bool>(); }
@@ -202,13 +244,6 @@ std::optional<std::string> decodeOptionalText(const nlohmann::json& answer) {
 std::string decodeText(const nlohmann::json& answer, std::string_view fallback) {
   return answer.is_string() ? answer.get<std::string>() : std::string(fallback);
 }
-
-namespace {
-nlohmann::json editor_calls_parse(const nlohmann::json& answer, std::string_view fallback) {
-  const std::string text = answer.is_string() ? answer.get<std::string>() : std::string(fallback);
-  return nlohmann::json::parse(text, nullptr, false);
-}
-}  // namespace
 
 std::vector<VXMLayer> decodeLayers(const nlohmann::json& answer) {
   return decodeLayersJSON(answer.is_string() ? answer.get<std::string>() : std::string("[]"));

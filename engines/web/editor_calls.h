@@ -107,6 +107,21 @@ std::string setMarkerScale(double percent);
 std::string setPaint(std::string_view target, std::string_view paint);
 std::string nudgeFontSize(double step);
 
+// ---- moves, brushes, eyedropper, text attributes ----
+std::string duplicateMove(double dx, double dy);
+std::string previewMove(double dx, double dy);
+std::string clearPreviewTransform();
+std::string setBrushParams(bool spray, int64_t width);  // js_set_spray_params / js_set_eraser_params
+std::string brushWidth(bool spray);
+std::string setEyedropperOptions(bool fill, bool stroke, bool strokeWeight, bool opacity);
+// "main.<function>('<Base64 of the compact JSON>')"; throws when the value
+// cannot be written as JSON (text that is not UTF-8).
+std::string base64JSONCall(std::string_view function, const nlohmann::json& value);
+// A number above 0, else none.
+std::optional<double> decodePositiveNumber(const nlohmann::json& answer);
+// The JSON object a text holds, else an empty object.
+nlohmann::json decodeObjectText(const nlohmann::json& answer);
+
 // ---- decoders ----
 bool decodeBoolean(const nlohmann::json& answer);
 int64_t decodeCount(const nlohmann::json& answer);  // a number read as an integer

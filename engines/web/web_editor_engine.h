@@ -209,6 +209,22 @@ class VXMWebEditorEngine : public VXMEditorJS, public SVGInfoPanelVMProtocol {
   void js_text_preview_apply_now(const std::string&) override {}
   void js_text_preview_end_now(const VXMOptString&) override {}
 
+  // ---- moves, brushes, eyedropper and text attributes (web_editor_moves.cpp) ----
+  // Numbers in the shortest decimal form; payloads as Base64 of their JSON.
+  void js_duplicate_selection_a(double dx, double dy, VXMDone done) override;
+  void js_move_preview_a(double dx, double dy, VXMDone done) override;
+  void js_clear_preview_transform_a(VXMDone done) override;
+  void js_set_spray_params_a(int64_t size, VXMDone done) override;
+  void js_set_eraser_params_a(int64_t size, VXMDone done) override;
+  // The page's width when it is a number above 0, else none.
+  void js_brush_width_a(bool spray, VXMCompletion<std::optional<double>> done) override;
+  void js_set_eyedropper_options_a(bool fill, bool stroke, bool strokeWeight, bool opacity, VXMDone done) override;
+  // Always completes once: the page's JSON object, else an empty object (at
+  // once without a web view).
+  void js_text_get_attrs_now(std::function<void(const VXMJSON& attributes)> completion) override;
+  void js_text_set_char_a(const VXMJSON& options, VXMDone done) override;
+  void js_text_set_para_a(const VXMJSON& options, VXMDone done) override;
+
   // The abstract interface's own members, each one page call.
   void loadSVGQuietly(const std::string& svg, bool quiet, VXMDone done) override;
   void selectNids(const VXMStrings& nids, VXMDone done) override;

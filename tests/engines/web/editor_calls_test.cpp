@@ -213,3 +213,38 @@ TEST(EditorCalls, PanelRequestsAreTasksOfOnePageCallEach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorCalls, MovesBrushesEyedropperAndTextAttributes) {
+  const auto payload = [](const std::string& call) {
+    const auto open = call.find("('"), close = call.rfind("')");
+    return *tolvendi::from_base64(call.substr(open + 2, close - open - 2));
+  };
+  EXPECT_EQ(vxmcalls::duplicateMove(10, -5),
+            "svgCanvas.cloneSelectedElements(10.0, -5.0); window.vxm_last_transform={kind:'duplicate_move',dx:10.0,"
+            "dy:-5.0}");
+  EXPECT_TRUE(vxmcalls::previewMove(3, 0).ends_with("svgCanvas.vxmPreviewMove(3.0,0.0)"));
+  EXPECT_EQ(payload(vxmcalls::setBrushParams(true, 0)), R"({"width":0})");
+  EXPECT_TRUE(vxmcalls::setBrushParams(false, -1).starts_with("main.js_set_eraser_params('"));
+  EXPECT_EQ(payload(vxmcalls::setBrushParams(false, -1)), R"({"width":-1})");
+  EXPECT_EQ(payload(vxmcalls::setEyedropperOptions(true, false, true, false)),
+            R"({"fill":true,"stroke":false,"strokeWeight":true,"opacity":false})");
+  EXPECT_EQ(payload(vxmcalls::base64JSONCall("js_text_set_char", nlohmann::json::object())), "{}");
+  EXPECT_THROW(vxmcalls::base64JSONCall("js_text_set_char", nlohmann::json("\xFF")), nlohmann::json::exception);
+
+  EXPECT_EQ(vxmcalls::decodePositiveNumber(nlohmann::json(12)), std::optional<double>(12));
+  for (const auto& bad : {nlohmann::json(0), nlohmann::json(-3), nlohmann::json("12"), nlohmann::json()})
+    EXPECT_EQ(vxmcalls::decodePositiveNumber(bad), std::nullopt) << bad.dump();
+  EXPECT_EQ(vxmcalls::decodeObjectText(nlohmann::json(R"({"size":12})")), nlohmann::json({{"size", 12}}));
+  for (const auto& bad : {nlohmann::json(5), nlohmann::json("{bad"), nlohmann::json("[1]")})
+    EXPECT_EQ(vxmcalls::decodeObjectText(bad), nlohmann::json::object()) << bad.dump();
+
+  // Without a web view the attributes come back empty before the call returns.
+  auto engine = std::make_shared<VXMWebEditorEngine>();
+  std::optional<nlohmann::json> attrs;
+  engine->js_text_get_attrs_now([&](const VXMJSON& a) { attrs = a; });
+  EXPECT_EQ(attrs, nlohmann::json::object());
+}
+
+}  // namespace
