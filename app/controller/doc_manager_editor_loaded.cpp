@@ -2,6 +2,7 @@
 // a freshly loaded editor page up to date with the document, the script
 // bridge into the page, and the page's reports of the drawing's text.
 #include <QSysInfo>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/controller/doc_manager.h"
+#include "app/controller/doc_view_controller.h"
 #include "app/controller/document_host.h"
 #include "app/controller/gpu_window_port.h"
 #include "app/controller/palette_manager.h"
