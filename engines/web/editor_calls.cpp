@@ -189,6 +189,22 @@ std::string setPaint(std::string_view target, std::string_view paint) {
 }
 std::string nudgeFontSize(double step) { return "main.js_nudge_font_size(" + number(step) + ")"; }
 
+namespace {
+std::string editor_calls_family(std::string_view family) {
+  std::string text(family);
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return jsQuoted(text);
+}
+}  // namespace
+
+std::string fontPreviewApply(std::string_view family) {
+  return "main.js_font_preview_apply(" + editor_calls_family(family) + ")";
+}
+std::string fontPreviewEnd(const std::optional<std::string>& family) {
+  return "main.js_font_preview_end(" + editor_calls_family(family.value_or("")) + ")";
+}
+
 std::string duplicateMove(double dx, double dy) {
   return "svgCanvas.cloneSelectedElements(" + number(dx) + ", " + number(dy) +
          "); window.vxm_last_transform={kind:'duplicate_move',dx:" + number(dx) + ",dy:" + number(dy) + "}";

@@ -107,6 +107,12 @@ std::string setMarkerScale(double percent);
 std::string setPaint(std::string_view target, std::string_view paint);
 std::string nudgeFontSize(double step);
 
+// ---- font previews ----
+// The family with line feeds as blanks, quoted (so any other line break is
+// escaped too).
+std::string fontPreviewApply(std::string_view family);
+std::string fontPreviewEnd(const std::optional<std::string>& family);  // '' without a family
+
 // ---- moves, brushes, eyedropper, text attributes ----
 std::string duplicateMove(double dx, double dy);
 std::string previewMove(double dx, double dy);

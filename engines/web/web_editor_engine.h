@@ -209,6 +209,17 @@ class VXMWebEditorEngine : public VXMEditorJS, public SVGInfoPanelVMProtocol {
   void js_text_preview_apply_now(const std::string&) override {}
   void js_text_preview_end_now(const VXMOptString&) override {}
 
+  // ---- immediate evaluation (web_editor_moves.cpp) ----
+  // Hands the script to the web view when the bridge is ready (answer and
+  // errors not observed) and answers true; otherwise logs the dropped script
+  // ("BRIDGE") and answers false; without a web view answers false. Never
+  // parks, never waits.
+  bool js_eval_now(const std::string& script);
+  // The font menu's hover previews, on the immediate path.
+  void js_font_preview_begin_now() override;
+  void js_font_preview_apply_now(const std::string& family) override;
+  void js_font_preview_end_now(const VXMOptString& family) override;
+
   // ---- moves, brushes, eyedropper and text attributes (web_editor_moves.cpp) ----
   // Numbers in the shortest decimal form; payloads as Base64 of their JSON.
   void js_duplicate_selection_a(double dx, double dy, VXMDone done) override;

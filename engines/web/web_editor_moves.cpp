@@ -21,6 +21,24 @@ void web_editor_moves_drop(VXMWebEditorEngine& engine, const std::string& script
 
 }  // namespace
 
+bool VXMWebEditorEngine::js_eval_now(const std::string& script) {
+  auto web = wk_view.lock();
+  if (!web) return false;
+  if (!bridge_ready()) {
+    vxmLogFileWrite("BRIDGE", "bridge not ready → dropping immediate (menu-tracking) eval: " + script);
+    return false;
+  }
+  web->evaluate(script, [](VXMJSON, std::exception_ptr) {});
+  return true;
+}
+void VXMWebEditorEngine::js_font_preview_begin_now() { js_eval_now("main.js_font_preview_begin()"); }
+void VXMWebEditorEngine::js_font_preview_apply_now(const std::string& family) {
+  js_eval_now(vxmcalls::fontPreviewApply(family));
+}
+void VXMWebEditorEngine::js_font_preview_end_now(const VXMOptString& family) {
+  js_eval_now(vxmcalls::fontPreviewEnd(family));
+}
+
 void VXMWebEditorEngine::js_duplicate_selection_a(double dx, double dy, VXMDone done) {
   web_editor_moves_drop(*this, vxmcalls::duplicateMove(dx, dy), std::move(done));
 }

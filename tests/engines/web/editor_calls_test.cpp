@@ -248,3 +248,27 @@ TEST(EditorCalls, MovesBrushesEyedropperAndTextAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorCalls, FontPreviewsAreImmediateAndDroppedBeforeReadiness) {
+  EXPECT_EQ(vxmcalls::fontPreviewEnd(std::nullopt), "main.js_font_preview_end('')");
+  EXPECT_EQ(vxmcalls::fontPreviewApply("Ja'ne\nSans\r"), "main.js_font_preview_apply('Ja\\'ne Sans\\r')");
+
+  webeditortest::Rig rig;
+  webeditortest::LogLines log;
+  rig.engine->js_font_preview_begin_now();
+  rig.engine->js_font_preview_apply_now("A");
+  rig.engine->js_font_preview_end_now(std::string("A"));
+  EXPECT_EQ(log.lines.size(), 3u);
+  EXPECT_TRUE(log.has("[BRIDGE] bridge not ready → dropping immediate (menu-tracking) eval: main.js_font_preview_begin()"));
+  rig.engine->handleDocReady();
+  webeditortest::drain();
+  for (const auto& s : rig.web->scripts) EXPECT_EQ(s.find("font_preview"), std::string::npos) << "never replayed";
+  rig.web->scripts.clear();
+  EXPECT_TRUE(rig.engine->js_eval_now("main.js_font_preview_begin()"));
+  EXPECT_EQ(rig.web->scripts, std::vector<std::string>{"main.js_font_preview_begin()"});
+  EXPECT_FALSE(std::make_shared<VXMWebEditorEngine>()->js_eval_now("main.x()"));
+}
+
+}  // namespace
