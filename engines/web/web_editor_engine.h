@@ -209,6 +209,39 @@ class VXMWebEditorEngine : public VXMEditorJS, public SVGInfoPanelVMProtocol {
   void js_text_preview_apply_now(const std::string&) override {}
   void js_text_preview_end_now(const VXMOptString&) override {}
 
+  // ---- shapes, paths, native mirrors and text (web_editor_shapes.cpp) ----
+  // Flags read a Boolean or a number other than 0; counts answer whether the
+  // page made anything.
+  void js_create_shape_a(const std::string& kind, double x, double y, double width, double height,
+                         VXMDone done) override;
+  void js_create_shape_nid_a(const std::string& kind, double x, double y, double width, double height,
+                             VXMCompletion<std::string> done) override;
+  void js_create_line_nid_a(double x1, double y1, double x2, double y2, VXMCompletion<std::string> done) override;
+  void js_pathfinder_a(const std::string& operation, VXMDone done) override;
+  void js_can_outline_stroke_a(VXMCompletion<bool> done) override;
+  void js_offset_path_a(double distance, const std::string& join, VXMCompletion<bool> done) override;
+  void js_smooth_path_a(VXMCompletion<bool> done) override;
+  void js_can_reset_bounding_box_a(VXMCompletion<bool> done) override;
+  void js_has_selected_points_a(VXMCompletion<bool> done) override;
+  void js_move_selected_points_a(double dx, double dy, VXMDone done) override;
+  void js_mesh_previews_a(VXMCompletion<std::map<std::string, std::string>> done) override;
+  void js_apply_native_move_a(const VXMStrings& nids, double dx, double dy, VXMCompletion<bool> done) override;
+  void js_apply_native_rotate_a(const VXMStrings& nids, double angle, VXMCompletion<bool> done) override;
+  void js_apply_native_set_attr_a(const VXMStrings& nids, const std::string& name, const std::string& value,
+                                  VXMCompletion<bool> done) override;
+  void js_gpu_text_edit_begin_a(const std::string& nid, int64_t caret, VXMCompletion<bool> done) override;
+  void js_apply_native_text_edit_a(const std::string& nid, const std::string& text, int64_t caret,
+                                   VXMCompletion<bool> done) override;
+  void js_gpu_text_edit_end_a(const std::string& nid, VXMCompletion<bool> done) override;
+  void js_set_text_tracking_a(double tracking, VXMDone done) override;
+  void js_set_text_leading_a(double leading, VXMDone done) override;
+  void js_set_text_word_spacing_a(double spacing, VXMDone done) override;
+  void js_set_text_case_a(const std::string& mode, VXMDone done) override;
+  void js_nudge_font_size_a(double delta, VXMCompletion<VXMTextEditResult> done) override;
+  void js_nudge_text_metric_a(const std::string& metric, bool absolute, double value,
+                              VXMCompletion<VXMTextEditResult> done) override;
+  void js_is_area_text_a(VXMCompletion<bool> done) override;
+
   // ---- immediate evaluation (web_editor_moves.cpp) ----
   // Hands the script to the web view when the bridge is ready (answer and
   // errors not observed) and answers true; otherwise logs the dropped script

@@ -272,3 +272,39 @@ TEST(EditorCalls, FontPreviewsAreImmediateAndDroppedBeforeReadiness) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorCalls, ShapeAndMirrorCallsCarryTheirArgumentsIntact) {
+  webeditortest::Rig rig;
+  rig.engine->handleDocReady();
+  webeditortest::drain();
+  rig.web->scripts.clear();
+  rig.web->answer = [](const std::string& s) {
+    if (s.starts_with("main.js_create_line_nid")) return std::make_pair(nlohmann::json("n7"), std::exception_ptr());
+    if (s.starts_with("main.js_apply_native_move")) return std::make_pair(nlohmann::json(1), std::exception_ptr());
+    if (s.starts_with("main.js_mesh_previews"))
+      return std::make_pair(nlohmann::json(R"({"m1":"<g/>"})"), std::exception_ptr());
+    return std::make_pair(nlohmann::json(0), std::exception_ptr());
+  };
+  std::string nid;
+  bool moved = false, area = true;
+  std::map<std::string, std::string> meshes;
+  rig.engine->js_create_line_nid_a(0, 1.5, 12, -0.0, [&](VXMResult<std::string> r) { nid = r.value(); });
+  rig.engine->js_apply_native_move_a({"a'b"}, 1, 2, [&](VXMResult<bool> r) { moved = r.value(); });
+  rig.engine->js_is_area_text_a([&](VXMResult<bool> r) { area = r.value(); });
+  rig.engine->js_mesh_previews_a([&](VXMResult<std::map<std::string, std::string>> r) { meshes = r.value(); });
+  rig.engine->js_apply_native_set_attr_a({"n1"}, "fill');alert(1);('", "#fff", nullptr);
+  webeditortest::drain();
+  EXPECT_EQ(nid, "n7");
+  EXPECT_TRUE(moved);
+  EXPECT_FALSE(area);
+  EXPECT_EQ(meshes, (std::map<std::string, std::string>{{"m1", "<g/>"}}));
+  ASSERT_EQ(rig.web->scripts.size(), 5u);
+  EXPECT_EQ(rig.web->scripts[0], "main.js_create_line_nid(0.0, 1.5, 12.0, -0.0)");
+  EXPECT_EQ(rig.web->scripts[1], "main.js_apply_native_move(wkutil.b64DecodeUnicode('" +
+                                     tolvendi::to_base64("[\"a'b\"]") + "'), 1.0, 2.0)");
+  EXPECT_NE(rig.web->scripts[4].find("'fill\\');alert(1);(\\''"), std::string::npos) << rig.web->scripts[4];
+}
+
+}  // namespace
