@@ -976,7 +976,19 @@ class VXMDocManager : public QObject,
   // The web editor's script bridge: without a web view every script is a
   // dead path reported under "rawjs:" and its preview; answers nothing.
   std::optional<std::string> evaluateEditorScript(const std::string& script);
+  // The same, answering the page's value or its error (null without a web view).
+  void evaluateEditorScript(const std::string& script, VXMCompletion<nlohmann::json> done);
   static std::string scriptPreview(const std::string& script);
+  // The web editor's page has loaded: the editor is brought up to date in one
+  // sequence of engine calls; a failing step is logged and reported to the
+  // page ("INIT fail <step> <error>") and the sequence goes on
+  // (doc_manager_editor_loaded.cpp). done runs when it has finished.
+  void editorDidLoad(VXMDone done = nullptr);
+  // The editor's report of the drawing's text: the GPU window, the view and
+  // snap settings, the guides lock, then (in a later turn) the document's copy.
+  void editorTextSaved(const std::string& svg);
+  void rebindGpuWindowMaster();
+  void storeDocumentText(const std::string& svg);
   // Script text pieces: a number as the shortest text that reads back the
   // same (whole numbers keep ".0"); a single-quoted string literal with
   // backslashes, quotes and line breaks escaped.

@@ -11,11 +11,15 @@
 #include <charconv>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "app/controller/doc_manager.h"
 #include "canvas/view/skia_view.h"
 #include "engines/core/reporting.h"
 #include "engines/core/tool.h"
 #include "platform/core/main_queue.h"
+#include "platform/tolvendi/error.h"
+#include "platform/tolvendi/logger.h"
 
 std::string VXMDocManager::scriptNumber(double v) {
   char buf[64];
@@ -123,7 +127,12 @@ std::optional<VXMDocManager::NavigatorGeometry> VXMDocManager::navigatorGeometry
 }
 
 std::optional<std::string> VXMDocManager::evaluateEditorScript(const std::string& script) {
-  reportDeadPath("rawjs:" + scriptPreview(script), std::nullopt, std::string(vxm_tool_raw_value(current_tool)));
+  // The page answers later: its value is not waited for here; an error is logged.
+  evaluateEditorScript(script, [script](VXMResult<nlohmann::json> r) {
+    if (!r.ok())
+      tolvendi::ALog.generic_log("editor script " + scriptPreview(script) + " failed: " + tolvendi::describe(r.error()),
+                                 tolvendi::tlog_level::warning);
+  });
   return std::nullopt;
 }
 

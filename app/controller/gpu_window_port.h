@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class VXMSkiaMasterProviding;
 class VXMSkiaView;
@@ -20,4 +21,7 @@ class VXMGPUWindowPort {
   virtual VXMGPURulerContainerView* rulerContainer() const = 0;
   // The shared native model it shows, or null.
   virtual void setMasterModel(std::shared_ptr<VXMSkiaMasterProviding> model) = 0;
+  // The document's latest SVG text: kept, and shown once updates are quiet
+  // while the window is visible and shows no model of its own.
+  virtual void schedulePendingSVG(const std::string& svg) { (void)svg; }
 };

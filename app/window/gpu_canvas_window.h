@@ -108,6 +108,7 @@ class VXMGPUWindowController : public QObject, public VXMGPUWindowPort {
   // Replaces the canvas's content once updates have been quiet for
   // throttleNanos; only while visible and without masterModel.
   void scheduleUpdate(const std::string& svg);
+  void schedulePendingSVG(const std::string& svg) override { scheduleUpdate(svg); }
   // Ends pending work and tells onWindowClosed (the window's close does this).
   void windowWillClose();
 

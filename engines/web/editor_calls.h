@@ -1,0 +1,142 @@
+// The editor page's call texts and the decoders of its answers. Each builder
+// writes one script from a fixed template; argument forms:
+//   quoted text   jsQuoted (backslash, quote, line breaks and U+2028/U+2029 escaped)
+//   Base64 text   standard Base64 of the UTF-8 bytes, between single quotes
+//   Base64 JSON   Base64 of the compact JSON
+//   number        vxmShortestDecimal (12.0, 1e-05, -0.0, inf, nan)
+//   integer, Boolean ("true"/"false"), flag (1/0)
+// Decoders never fail: a missing or mistyped answer gives the default.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engines/core/engine_values.h"
+#include "engines/values/layer_rows.h"
+
+namespace vxmcalls {
+
+// ---- argument forms ----
+std::string number(double value);
+std::string boolean(bool value);
+std::string flag(bool value);
+std::string base64Text(std::string_view text);
+// The compact JSON array of the ids ("[]" when it cannot be written).
+std::string jsonIdList(const std::vector<std::string>& ids);
+// "[" + each id quoted, joined by "," + "]".
+std::string listLiteral(const std::vector<std::string>& ids);
+
+// ---- document ----
+std::string setSvgString(std::string_view svg, int64_t mode);
+std::string getSvgString();       // "main.js_get_svgstring(1)"
+std::string getSvgStringNids();   // "main.js_get_svgstring(0)"
+std::string seedNodeIds();
+std::string setCanvasSize(double width, double height, bool fit);
+std::string getUndoNames();
+std::string importSvg(std::string_view svg);
+// ---- clipboard ----
+std::string pasteTarget();
+std::string pasteSmart(std::string_view own, std::string_view system, std::optional<bool> prefer);
+std::string pasteIn(std::string_view mode);
+// ---- selection, arrangement, guides ----
+std::string selectByNids(const std::vector<std::string>& nids);
+std::string getSelectedNids();
+// None for an empty list: nothing is evaluated.
+std::optional<std::string> selectElementIds(const std::vector<std::string>& ids, bool extend);
+std::string moveSelected(double dx, double dy);
+std::string reorder(std::string_view direction, int64_t steps);
+std::string distribute(std::string_view code);
+std::string makeGuides();
+// ---- layers ----
+std::string getLayers();
+std::string layerBboxes();
+std::string layerSetOptions(std::string_view name, std::string_view newName, std::string_view hex, bool visible,
+                            bool locked);
+std::string layerSetLocked(std::string_view name, bool locked);
+std::string layerSelect(std::string_view name);
+std::string layerSetVisible(std::string_view name, bool visible);
+std::optional<std::string> elementSetVisible(const std::vector<std::string>& ids, bool visible);
+std::optional<std::string> elementSetLocked(const std::vector<std::string>& ids, bool locked);
+std::string layerCreate(std::string_view name);
+std::string layerDelete(std::string_view name);
+std::string layerMove(std::string_view name, int64_t delta);
+std::string selectAllInLayer(std::string_view name);
+std::string cloneLayer(std::string_view name, std::string_view newName);
+std::string mergeLayerDown(std::string_view name);
+// Reverses the layers of the drawing as one undo step "Reverse Layer Order".
+std::string reverseLayers();
+// ---- host settings, menus, text ----
+std::string vxmDebug(std::string_view message);
+std::string setHostName(std::string_view name);
+std::string setDiagnosticsEnabled(bool enabled);
+std::string setPixelPerfect(bool on);
+std::string setNativeRulers(bool on);
+// None for an empty map.
+std::optional<std::string> setCursorUris(const std::map<std::string, std::string>& uris);
+std::string setCompactMode(int64_t mode);
+std::string setPaintFamily(std::string_view family);  // 'text' only for exactly "text"
+std::string setSegType(int64_t type);                 // "main.js_set_segtype('4')"
+// A menu action: "tool_" dropped from a command name.
+std::string menuAction(std::string_view command);
+// A menu item: one leading "#" dropped from its id.
+std::string menuItem(std::string_view id);
+std::string traceImage(const std::string& href, const VXMTraceOptions& options);
+
+// ---- style, text and panel calls ----
+std::string beginUndo(std::string_view label);
+std::string changeAttribute(std::string_view name, double value, bool flag);
+std::string changeAngle(int64_t angle);
+std::string changeBlur(double deviation);
+std::string alignElement(std::string_view code);
+std::string changeStrokeStyle(std::string_view style);
+std::string setStrokeAttr(std::string_view name, std::string_view value);
+std::string setBlendMode(std::string_view mode);
+std::string setNonscalingStroke(bool on);
+std::string setFontFamily(std::string_view family);
+std::string setFontSize(int64_t size);
+std::string setFontBoldItalic(bool bold, bool italic);
+std::string setTextAnchor(std::string_view anchor);
+std::string setMarker(std::string_view position, std::string_view type);
+std::string setMarkerScale(double percent);
+std::string setPaint(std::string_view target, std::string_view paint);
+std::string nudgeFontSize(double step);
+
+// ---- font previews ----
+// The family with line feeds as blanks, quoted (so any other line break is
+// escaped too).
+std::string fontPreviewApply(std::string_view family);
+std::string fontPreviewEnd(const std::optional<std::string>& family);  // '' without a family
+
+// ---- moves, brushes, eyedropper, text attributes ----
+std::string duplicateMove(double dx, double dy);
+std::string previewMove(double dx, double dy);
+std::string clearPreviewTransform();
+std::string setBrushParams(bool spray, int64_t width);  // js_set_spray_params / js_set_eraser_params
+std::string brushWidth(bool spray);
+std::string setEyedropperOptions(bool fill, bool stroke, bool strokeWeight, bool opacity);
+// "main.<function>('<Base64 of the compact JSON>')"; throws when the value
+// cannot be written as JSON (text that is not UTF-8).
+std::string base64JSONCall(std::string_view function, const nlohmann::json& value);
+// A number above 0, else none.
+std::optional<double> decodePositiveNumber(const nlohmann::json& answer);
+// The JSON object a text holds, else an empty object.
+nlohmann::json decodeObjectText(const nlohmann::json& answer);
+
+// ---- decoders ----
+bool decodeBoolean(const nlohmann::json& answer);
+int64_t decodeCount(const nlohmann::json& answer);  // a number read as an integer
+std::optional<std::string> decodeOptionalText(const nlohmann::json& answer);
+std::string decodeText(const nlohmann::json& answer, std::string_view fallback);
+std::vector<VXMLayer> decodeLayers(const nlohmann::json& answer);
+std::map<std::string, std::vector<double>> decodeLayerBboxes(const nlohmann::json& answer);
+std::vector<std::string> decodeStringList(const nlohmann::json& answer);
+VXMUndoNames decodeUndoNames(const nlohmann::json& answer);
+VXMTextEditResult decodeTextEditReply(const nlohmann::json& answer);
+
+}  // namespace vxmcalls

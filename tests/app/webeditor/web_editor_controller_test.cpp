@@ -1,0 +1,85 @@
+// The web editor engine on the tests' page, wired to a real document
+// controller: the page's document-ready message runs the controller's
+// editor-loaded sequence once, its selection reaches the information panel,
+// and its saved text reaches the document.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/doc_view_controller.h"
+#include "app/controller/document_host.h"
+#include "app/settings/pref_ui_obj.h"
+#include "app/webeditor/web_editor_host.h"
+#include "engines/core/web_engine.h"
+#include "engines/panel/selected_panel.h"
+#include "platform/qt/user_defaults.h"
+#include "tests/app/webeditor/web_editor_test_util.h"
+
+namespace {
+
+using webqt::LivePage;
+using webqt::waitFor;
+
+class PageDocument : public VXMDocumentHost {
+ public:
+  std::string text;
+  bool edited = false;
+  std::string svg_string() const override { return text; }
+  void set_svg_string(const std::string& t) override { text = t; }
+  std::optional<std::string> fileURL() const override { return std::nullopt; }
+  bool is_pdf_document() const override { return false; }
+  void markEditedDeferred() override {}
+  void markEdited() override { edited = true; }
+  void closeBootDirtyWindow() override {}
+  int64_t changeCount() const override { return edited ? 1 : 0; }
+  void updateChangeCount(VXMChangeKind) override { edited = true; }
+  bool isDocumentEdited() const override { return edited; }
+};
+
+TEST(WebEditorController, DocReadyRunsTheSequenceOnceAndMessagesReachTheController) {
+  platform::UserDefaults defaults{""};
+  vxm::KDPrefUIObj prefs{defaults};
+  auto doc = std::make_shared<PageDocument>();
+  auto ctl = VXMDocManager::create(vxm::VXMRenderMaster::skia);
+  ctl->setStores(&defaults, &prefs);
+  ctl->xdoc = doc;
+  LivePage live;
+  // The page engine is also the controller's active engine here.
+  ctl->current_pdf_engine = live.engine;
+  auto host = vxmAttachWebEditor(ctl, live.engine, live.port);
+  live.load(webqt::pageUrl());
+  ASSERT_TRUE(waitFor([&] { return ctl->editor_data_loaded; }));
+  // The sequence reached the page: compact mode, the document, the letter canvas, the fit, the probe.
+  std::string calls;
+  ASSERT_TRUE(waitFor([&] {
+    calls = live.eval("main.js_calls()");
+    return calls.find("js_init_probe") != std::string::npos;
+  }));
+  for (const char* call : {"js_set_compact_mode", "js_set_svgstring", "js_set_canvas_size", "js_zoom_fit",
+                           "js_set_paint_memory"})
+    EXPECT_NE(calls.find(call), std::string::npos) << call << " in " << calls;
+  EXPECT_EQ(live.eval("document.getElementById('vxm-tool-cursors').textContent.split('\\n').length - 1"),
+            "value 95");
+  // A second document-ready runs nothing again.
+  live.eval(R"(main.js_post('msg', '{"doc_ready": true}'))");
+  webqt::settle(100);
+  const std::string again = live.eval("main.js_calls()");
+  EXPECT_EQ(again.find("js_set_compact_mode", again.find("js_set_compact_mode") + 1), std::string::npos)
+      << "the sequence ran once: " << again;
+
+  // The selection's panel reaches the information panel's model.
+  const auto post = [&](const nlohmann::json& body) {
+    live.eval("main.js_post('msg', " + jsQuoted(body.dump()) + ")");
+  };
+  post({{"selected_panel", {{"nodename", "rect"}, {"text_leading", 12}}}});
+  ASSERT_TRUE(waitFor([&] { return ctl->svg_info_panel_sui_vm.svg_panel() != nullptr; }));
+  EXPECT_EQ(ctl->svg_info_panel_sui_vm.svg_panel()->nodeName, std::optional<std::string>("rect"));
+
+  // The saved text reaches the document in a later turn and marks it edited.
+  post({{"svg_string_saved", "<svg id=\"saved\"/>"}});
+  ASSERT_TRUE(waitFor([&] { return doc->text == "<svg id=\"saved\"/>"; }));
+  EXPECT_TRUE(doc->edited);
+}
+
+}  // namespace
