@@ -23,6 +23,7 @@
 #include "engines/native/skia_engine.h"
 #include "engines/web/cursor_sheet.h"
 #include "models/vector/skia_model.h"
+#include "services/feedback/feedback_backend.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
@@ -125,7 +126,7 @@ void VXMDocManager::editorDidLoad(VXMDone done) {
   std::string host = QSysInfo::machineHostName().toStdString();
   if (host.empty()) host = "unknown";
   steps->push_back({"host_name", [engine, host](VXMDone d) { engine->js_set_host_name_a(host, d); }});
-  const bool diagnostics = vxmSendDiagnosticLogsEnabled(userDefaults());
+  const bool diagnostics = sendDiagnosticLogsEnabled(userDefaults());
   steps->push_back(
       {"diagnostics_pref", [engine, diagnostics](VXMDone d) { engine->js_set_diagnostics_enabled_a(diagnostics, d); }});
   steps->push_back({"initial_fit", [engine, wantsFit](VXMDone d) {

@@ -105,7 +105,7 @@ void VXMWebEditorControllerHost::debugLine(const std::string& text) { vxmDebugLo
 void VXMWebEditorControllerHost::pageError(const std::string& text) {
   std::string host = QSysInfo::machineHostName().toStdString();
   if (host.empty()) host = "unknown";
-  reportErrorRemotely(text + " (" + host + ")", std::nullopt, std::nullopt, "JSERR");
+  reportErrorRemotely(text + " (" + host + ")", std::nullopt, std::nullopt, std::nullopt, "JSERR");
 }
 
 std::shared_ptr<VXMWebEditorControllerHost> vxmAttachWebEditor(const std::shared_ptr<VXMDocManager>& controller,

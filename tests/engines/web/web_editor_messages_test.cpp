@@ -145,7 +145,7 @@ TEST_F(Messages, ThePageWritesOnlyInsideTheApplicationsFolder) {
   fs::create_directories(tmp / "outside");
   fs::create_symlink(tmp / "outside", tmp / "data" / "link");
   const json refused = {{"ok", false}, {"error", "path outside the application folder"}};
-  for (const std::string path : {(tmp / "victim.txt").string(), (tmp / "data" / "top.txt").string(),
+  for (const std::string& path : {(tmp / "victim.txt").string(), (tmp / "data" / "top.txt").string(),
                                  (tmp / "data" / "exports" / ".." / ".." / "victim.txt").string(),
                                  (tmp / "data" / "link" / "victim.txt").string(), std::string("relative/a.txt"),
                                  std::string("~/victim.txt")}) {
