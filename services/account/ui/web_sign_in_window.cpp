@@ -1,0 +1,113 @@
+#include "services/account/ui/web_sign_in_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <utility>
+
+namespace vxm::account {
+
+namespace {
+
+QPointer<VXMWebSignInWindow>& webSignInRunning() {
+  static QPointer<VXMWebSignInWindow> running;
+  return running;
+}
+
+// Stops every navigation to the return scheme and hands its address over.
+class WebSignInPage : public QWebEnginePage {
+ public:
+  WebSignInPage(QWebEngineProfile* profile, QString scheme, VXMWebSignInWindow* window)
+      : QWebEnginePage(profile, window), scheme_(std::move(scheme)), window_(window) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    if (url.scheme().compare(scheme_, Qt::CaseInsensitive) != 0) return true;
+    QPointer<VXMWebSignInWindow> window = window_;
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    QMetaObject::invokeMethod(
+        window_, [window, address] { if (window) window->finish({address, std::nullopt, {}}); }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  QString scheme_;
+  VXMWebSignInWindow* window_;
+};
+
+class WebSignInSession : public WebAuthSession {
+ public:
+  WebSignInSession(std::string start, std::string scheme, std::function<void(WebAuthEnd)> done)
+      : start_(std::move(start)), scheme_(std::move(scheme)), done_(std::move(done)) {}
+  ~WebSignInSession() override {
+    if (window_) window_->deleteLater();
+  }
+  bool start() override {
+    QWidget* over = QApplication::activeWindow();
+    window_ = new VXMWebSignInWindow(start_, scheme_, done_, over);
+    window_->show();
+    window_->raise();
+    return true;
+  }
+
+ private:
+  std::string start_, scheme_;
+  std::function<void(WebAuthEnd)> done_;
+  QPointer<VXMWebSignInWindow> window_;
+};
+
+}  // namespace
+
+VXMWebSignInWindow::VXMWebSignInWindow(const std::string& startURL, const std::string& scheme,
+                                       std::function<void(WebAuthEnd)> done, QWidget* over)
+    : QWidget(over, Qt::Window), done_(std::move(done)), start_(startURL) {
+  setObjectName("VXMWebSignInWindow");
+  setWindowTitle("Sign In");
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  resize(520, 640);
+  // No storage name: off the record, nothing kept after the window.
+  profile_ = new QWebEngineProfile(this);
+  profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+  view_ = new QWebEngineView(this);
+  view_->setPage(new WebSignInPage(profile_, QString::fromStdString(scheme), this));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+  webSignInRunning() = this;
+  view_->load(QUrl(QString::fromStdString(startURL)));
+}
+
+VXMWebSignInWindow::~VXMWebSignInWindow() {
+  // The page goes before its profile.
+  delete view_;
+  view_ = nullptr;
+}
+
+VXMWebSignInWindow* VXMWebSignInWindow::running() { return webSignInRunning(); }
+
+void VXMWebSignInWindow::finish(WebAuthEnd end) {
+  if (!done_) return;
+  std::function<void(WebAuthEnd)> done = std::move(done_);
+  done_ = nullptr;
+  if (webSignInRunning() == this) webSignInRunning() = nullptr;
+  hide();
+  done(std::move(end));
+}
+
+void VXMWebSignInWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  finish({std::nullopt, 1, "the window was closed"});
+}
+
+WebAuthSessionFactory makeWebSignInWindowFactory() {
+  return [](const std::string& start, const std::string& scheme, std::function<void(WebAuthEnd)> done) {
+    return std::make_unique<WebSignInSession>(start, scheme, std::move(done));
+  };
+}
+
+}  // namespace vxm::account

@@ -1,0 +1,44 @@
+// The web sign-in window: the account service's page in a window of its own
+// over the active window, in an off-the-record web profile (no cookie, cache
+// or storage is kept). A navigation to the return scheme is stopped and ends
+// the session with that address; closing the window ends it as cancelled
+// (code 1).
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "services/account/newsletter_signup.h"
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace vxm::account {
+
+class VXMWebSignInWindow : public QWidget {
+  Q_OBJECT
+ public:
+  VXMWebSignInWindow(const std::string& startURL, const std::string& scheme, std::function<void(WebAuthEnd)> done,
+                     QWidget* over);
+  ~VXMWebSignInWindow() override;
+  QWebEngineView* view() const { return view_; }
+  // The window of the session that runs now (null when none).
+  static VXMWebSignInWindow* running();
+
+  void finish(WebAuthEnd end);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QWebEngineProfile* profile_ = nullptr;
+  QWebEngineView* view_ = nullptr;
+  std::function<void(WebAuthEnd)> done_;
+  std::string start_;
+};
+
+// Sessions shown in that window.
+WebAuthSessionFactory makeWebSignInWindowFactory();
+
+}  // namespace vxm::account
