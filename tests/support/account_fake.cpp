@@ -261,9 +261,11 @@ AccountFake::AccountFake() : s_(std::make_unique<State>()) {
       const std::string handoff = "ho_" + std::to_string(++s.counter);
       s.handoffs[handoff] = challenge;
       const std::string target = req.get_param_value("return") + "://done?ok=1&handoff=" + handoff;
+      // The page sends the browser on to the return address (a script, as the
+      // service's page does once the provider has answered).
       res.status = 200;
       res.set_content("<!doctype html><html><head><title>Sign in</title></head><body><p>Signing in…</p>"
-                      "<script>setTimeout(function(){location.href='" + target + "';},50);</script></body></html>",
+                      "<script>setTimeout(function(){location.href='" + target + "';},300);</script></body></html>",
                       "text/html");
       return;
     }

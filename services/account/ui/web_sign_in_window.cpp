@@ -4,8 +4,12 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 #include <utility>
 
@@ -39,6 +43,37 @@ class WebSignInPage : public QWebEnginePage {
   VXMWebSignInWindow* window_;
 };
 
+// A request of the return scheme that reached the network side (a page that
+// loads it instead of navigating to it) ends the session too.
+class WebSignInSchemeHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    const std::string address = job->requestUrl().toString(QUrl::FullyEncoded).toStdString();
+    job->fail(QWebEngineUrlRequestJob::RequestAborted);
+    QMetaObject::invokeMethod(
+        this, [address] { if (VXMWebSignInWindow* w = VXMWebSignInWindow::running()) w->finish({address, std::nullopt, {}}); },
+        Qt::QueuedConnection);
+  }
+};
+
+constexpr const char* kWebSignInScheme = "quirnel-newsletter";
+
+// One off-the-record profile for the run (a profile torn down while its
+// engine starts would leave the engine unusable): nothing reaches the disk,
+// and each session starts with its cookies and cache emptied.
+QWebEngineProfile& webSignInProfile() {
+  static QWebEngineProfile* profile = [] {
+    auto* p = new QWebEngineProfile(qApp);
+    p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    if (QWebEngineUrlScheme::schemeByName(kWebSignInScheme).name() == kWebSignInScheme)
+      p->installUrlSchemeHandler(kWebSignInScheme, new WebSignInSchemeHandler(p));
+    return p;
+  }();
+  return *profile;
+}
+
 class WebSignInSession : public WebAuthSession {
  public:
   WebSignInSession(std::string start, std::string scheme, std::function<void(WebAuthEnd)> done)
@@ -69,10 +104,9 @@ VXMWebSignInWindow::VXMWebSignInWindow(const std::string& startURL, const std::s
   setWindowTitle("Sign In");
   setAttribute(Qt::WA_DeleteOnClose, false);
   resize(520, 640);
-  // No storage name: off the record, nothing kept after the window.
-  profile_ = new QWebEngineProfile(this);
-  profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-  profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+  profile_ = &webSignInProfile();
+  profile_->cookieStore()->deleteAllCookies();
+  profile_->clearHttpCache();
   view_ = new QWebEngineView(this);
   view_->setPage(new WebSignInPage(profile_, QString::fromStdString(scheme), this));
   auto* layout = new QVBoxLayout(this);
@@ -102,6 +136,15 @@ void VXMWebSignInWindow::finish(WebAuthEnd end) {
 void VXMWebSignInWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   finish({std::nullopt, 1, "the window was closed"});
+}
+
+void prepareWebSignIn() {
+  if (QCoreApplication::instance() || QWebEngineUrlScheme::schemeByName(kWebSignInScheme).name() == kWebSignInScheme)
+    return;
+  QWebEngineUrlScheme scheme(kWebSignInScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
+  QWebEngineUrlScheme::registerScheme(scheme);
 }
 
 WebAuthSessionFactory makeWebSignInWindowFactory() {

@@ -1,6 +1,6 @@
 // The web sign-in window: the account service's page in a window of its own
 // over the active window, in an off-the-record web profile (no cookie, cache
-// or storage is kept). A navigation to the return scheme is stopped and ends
+// or storage reaches the disk; each session starts emptied). A navigation to the return scheme is stopped and ends
 // the session with that address; closing the window ends it as cancelled
 // (code 1).
 #pragma once
@@ -37,6 +37,10 @@ class VXMWebSignInWindow : public QWidget {
   std::function<void(WebAuthEnd)> done_;
   std::string start_;
 };
+
+// Makes the return scheme known to the web engine; called before the
+// application object exists (a later call does nothing).
+void prepareWebSignIn();
 
 // Sessions shown in that window.
 WebAuthSessionFactory makeWebSignInWindowFactory();
