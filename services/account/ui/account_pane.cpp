@@ -72,7 +72,10 @@ QWidget* accountPaneLogo(QWidget* parent) {
   mark->setPixmap(vxm::icons::icon("tq_logo_mark").pixmap(64, 64));
   mark->setFixedSize(64, 64);
   v->addWidget(mark, 0, Qt::AlignHCenter);
-  v->addWidget(accountPaneLabel("Telvarin account", block, 0.95, true), 0, Qt::AlignHCenter);
+  auto* caption = accountPaneLabel("Telvarin account", block, 0.95, true);
+  caption->setWordWrap(false);
+  caption->setAlignment(Qt::AlignHCenter);
+  v->addWidget(caption);
   return block;
 }
 
@@ -177,20 +180,20 @@ VXMAccountSettingsPane::VXMAccountSettingsPane(VXMTelvarinAccount& account, VXMN
   ended_ = accountPaneLabel("Your session ended. Sign in again.", signed_out_, 1.0, false, true);
   ended_->setObjectName(kAccountPanePrefix + ".session_ended");
   ended_->setAlignment(Qt::AlignHCenter);
-  so->addWidget(ended_, 0, Qt::AlignHCenter);
+  so->addWidget(ended_);
   reconnect_ = accountPaneLabel("", signed_out_, 1.0, false, true);
   reconnect_->setObjectName(kAccountPanePrefix + ".reconnect");
   reconnect_->setAlignment(Qt::AlignHCenter);
-  so->addWidget(reconnect_, 0, Qt::AlignHCenter);
+  so->addWidget(reconnect_);
   auto* about = accountPaneLabel(
       "Your account for all the Telvarin apps: updates now, and the sync of your files and settings as it arrives.",
       signed_out_, 1.0, true);
   about->setAlignment(Qt::AlignHCenter);
-  so->addWidget(about, 0, Qt::AlignHCenter);
+  so->addWidget(about);
   not_set_up_ = accountPaneLabel("Not available: no account service is set up.", signed_out_, 1.0, false, true);
   not_set_up_->setObjectName(kAccountPanePrefix + ".not_set_up");
   not_set_up_->setAlignment(Qt::AlignHCenter);
-  so->addWidget(not_set_up_, 0, Qt::AlignHCenter);
+  so->addWidget(not_set_up_);
   controls_ = new VXMTelvarinSignInControls(signup_, QColor(Qt::red), "Sign in with email", kAccountPanePrefix, true,
                                             signed_out_);
   controls_->setMaximumWidth(kAccountPaneWidth);
@@ -290,15 +293,19 @@ void VXMAccountSettingsPane::rebuildSignedIn() {
   auto* name = accountPaneLabel(QString::fromStdString(account_.displayLabel()), header, 1.5, false, true);
   name->setObjectName(kAccountPanePrefix + ".name");
   name->setAlignment(Qt::AlignHCenter);
-  hv->addWidget(name, 0, Qt::AlignHCenter);
+  hv->addWidget(name);
+  auto centred = [&](QLabel* l) {
+    l->setAlignment(Qt::AlignHCenter);
+    hv->addWidget(l);
+    return l;
+  };
   if (record.displayName && record.email)
-    hv->addWidget(accountPaneLabel(QString::fromStdString(*record.email), header, 1.0, true), 0, Qt::AlignHCenter);
-  auto* since = accountPaneLabel(QString::fromStdString(accountPaneSignedInLine(account_)), header, 0.85, true);
-  since->setObjectName(kAccountPanePrefix + ".since");
-  hv->addWidget(since, 0, Qt::AlignHCenter);
+    centred(accountPaneLabel(QString::fromStdString(*record.email), header, 1.0, true));
+  centred(accountPaneLabel(QString::fromStdString(accountPaneSignedInLine(account_)), header, 0.85, true))
+      ->setObjectName(kAccountPanePrefix + ".since");
   if (profile)
     if (std::string methods = accountPaneMethodsLine(*profile); !methods.empty())
-      hv->addWidget(accountPaneLabel(QString::fromStdString(methods), header, 0.85, true), 0, Qt::AlignHCenter);
+      centred(accountPaneLabel(QString::fromStdString(methods), header, 0.85, true));
   auto* buttons = new QWidget(header);
   auto* bh = new QHBoxLayout(buttons);
   bh->setContentsMargins(0, 8, 0, 0);
@@ -319,7 +326,7 @@ void VXMAccountSettingsPane::rebuildSignedIn() {
   bh->addWidget(sign_out_);
   bh->addWidget(busy);
   hv->addWidget(buttons, 0, Qt::AlignHCenter);
-  signed_in_layout_->addWidget(header, 0, Qt::AlignHCenter);
+  signed_in_layout_->addWidget(header);
 
   auto loadingRow = [&](QWidget* parent) {
     return accountPaneLabel(account_.isLoadingProfile() ? "Loading…" : "Not available right now.", parent, 1.0, true);

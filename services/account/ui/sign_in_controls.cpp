@@ -1,5 +1,6 @@
 #include "services/account/ui/sign_in_controls.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
@@ -123,10 +124,10 @@ void VXMProviderButton::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(box, 6, 6);
   const int markSide = apple ? 12 : kind_ == Kind::google ? 12 : 11;
   const int spacing = apple ? 4 : 6;
-  const QFontMetrics fm(font);
-  const int textWidth = std::min(fm.horizontalAdvance(text()), width() - 8 - markSide - spacing);
-  const int total = markSide + spacing + textWidth;
-  const int x0 = (width() - total) / 2;
+  const QFontMetricsF fm(font, this);
+  const double textWidth = std::min(std::ceil(fm.horizontalAdvance(text())) + 1, double(width() - 8 - markSide - spacing));
+  const double total = markSide + spacing + textWidth;
+  const double x0 = (width() - total) / 2;
   const QRectF mark(x0, (height() - markSide) / 2.0, markSide, markSide);
   if (apple) {
     p.drawImage(mark, vxm::icons::image("apple.logo", mark.size().toSize(), devicePixelRatioF(), fg, !dark_));
@@ -292,10 +293,17 @@ void VXMTelvarinSignInControls::refresh() {
   const bool sending = model_.phase() == Phase::sending;
   const bool done = model_.isDone();
   const bool awaiting = model_.isAwaitingCode();
+  // The keyboard stays with the entry row while a request runs (its row is
+  // disabled meanwhile) and follows it from the e-mail field to the code field.
+  if (email_->hasFocus() || code_->hasFocus())
+    typing_ = true;
+  else if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == window())
+    typing_ = false;
   email_row_->setVisible(!done && !awaiting);
   code_row_->setVisible(!done && awaiting);
   email_row_->setEnabled(!sending);
   code_row_->setEnabled(!sending);
+  if (typing_ && !sending && !done) (awaiting ? code_ : email_)->setFocus();
   email_busy_->setVisible(sending);
   code_busy_->setVisible(sending);
   submit_->setEnabled(!QString(email_->text()).remove(' ').remove('\t').isEmpty());

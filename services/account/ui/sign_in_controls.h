@@ -80,6 +80,7 @@ class VXMTelvarinSignInControls : public QWidget {
   QLabel* notice_ = nullptr;
   QLabel* status_ = nullptr;
   QString provider_key_;
+  bool typing_ = false;  // the keyboard is in the entry row
 };
 
 }  // namespace vxm::account
