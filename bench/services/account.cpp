@@ -81,7 +81,7 @@ void BM_Curl1000GetMe(benchmark::State& state) {
   curl.argv = {"curl", "-K", config.string()};
   for (auto _ : state) {
     const platform::RunResult r = platform::run_program(curl);
-    if (!r.ok()) state.SkipWithError("curl failed");
+    if (!r.ok()) state.SkipWithError(("curl failed: " + std::to_string(r.exit_code) + " " + r.err).c_str());
   }
 }
 BENCHMARK(BM_Curl1000GetMe)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -109,6 +109,8 @@ void BM_AccountPaneRedraw200Devices(benchmark::State& state) {
     general = !general;
     account.applyProfile(general ? on : off);  // the pane rebuilds on the change
     pane.repaint();
+    // The rows it replaced go at the next turn of the loop, part of the cost.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 BENCHMARK(BM_AccountPaneRedraw200Devices)->Unit(benchmark::kMillisecond);

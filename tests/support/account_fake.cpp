@@ -148,6 +148,7 @@ AccountFake::AccountFake() : s_(std::make_unique<State>()) {
   s.server.set_read_timeout(5, 0);
   s.server.set_write_timeout(5, 0);
   s.server.set_keep_alive_max_count(100000);
+  s.server.set_tcp_nodelay(true);
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     State& s = *s_;
     std::string path = req.path.size() > 1 ? req.path.substr(1) : "";

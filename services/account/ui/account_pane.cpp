@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -159,6 +161,124 @@ std::string_view accountPaneDeviceSymbol(std::string_view platform) {
   return "desktopcomputer";
 }
 
+VXMAccountDeviceList::VXMAccountDeviceList(std::function<void(const std::string&)> remove, QWidget* parent)
+    : QWidget(parent), remove_(std::move(remove)) {
+  setObjectName(kAccountPanePrefix + ".devices");
+  setMaximumWidth(kAccountPaneWidth);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+namespace {
+constexpr int kAccountPaneRowText = 30;  // the icon's 20-wide frame and the spacing
+QFont accountPaneCaptionFont(const QFont& base) {
+  QFont f = base;
+  f.setPointSizeF(f.pointSizeF() * 0.85);
+  return f;
+}
+}  // namespace
+
+std::vector<int> VXMAccountDeviceList::rowTops(int width, int* total) const {
+  const QFontMetrics title(font());
+  const QFontMetrics caption(accountPaneCaptionFont(font()));
+  const int buttonWidth = buttons_.empty() ? 70 : buttons_.front()->sizeHint().width();
+  const int buttonHeight = buttons_.empty() ? 24 : buttons_.front()->sizeHint().height();
+  const int textWidth = std::max(40, width - kAccountPaneRowText - buttonWidth - 10);
+  std::vector<int> tops;
+  int y = 0;
+  for (const Row& r : rows_) {
+    tops.push_back(y);
+    const int detail = r.detail.empty() ? 0
+                                        : caption.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap,
+                                                               QString::fromStdString(r.detail))
+                                              .height();
+    y += std::max(title.height() + 1 + detail, buttonHeight) + 4;
+  }
+  if (total) *total = y;
+  return tops;
+}
+
+int VXMAccountDeviceList::heightForWidth(int width) const {
+  int total = 0;
+  rowTops(width, &total);
+  return total;
+}
+
+QSize VXMAccountDeviceList::sizeHint() const { return {kAccountPaneWidth, heightForWidth(kAccountPaneWidth)}; }
+
+void VXMAccountDeviceList::setRows(std::vector<Row> rows) {
+  rows_ = std::move(rows);
+  std::size_t needed = 0;
+  for (const Row& r : rows_) needed += r.current ? 0 : 1;
+  while (buttons_.size() < needed) {
+    auto* b = new QPushButton("Remove", this);
+    b->setObjectName(kAccountPanePrefix + ".device.remove");
+    connect(b, &QPushButton::clicked, this, [this, b] { remove_(b->property("deviceId").toString().toStdString()); });
+    buttons_.push_back(b);
+  }
+  std::size_t k = 0;
+  for (const Row& r : rows_)
+    if (!r.current) buttons_[k++]->setProperty("deviceId", QString::fromStdString(r.id));
+  for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setVisible(i < needed);
+  setWorking(working_);
+  updateGeometry();
+  placeButtons();
+  update();
+}
+
+void VXMAccountDeviceList::setWorking(bool working) {
+  working_ = working;
+  for (QPushButton* b : buttons_) b->setEnabled(!working);
+}
+
+void VXMAccountDeviceList::placeButtons() {
+  const std::vector<int> tops = rowTops(width(), nullptr);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].current) continue;
+    QPushButton* b = buttons_[k++];
+    const QSize hint = b->sizeHint();
+    b->setGeometry(width() - hint.width(), tops[i] + 2, hint.width(), hint.height());
+  }
+}
+
+void VXMAccountDeviceList::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeButtons();
+}
+
+void VXMAccountDeviceList::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  const QFont caption = accountPaneCaptionFont(font());
+  const QFontMetrics title(font());
+  const QFontMetrics small(caption);
+  const QColor secondary = palette().color(QPalette::PlaceholderText);
+  const int buttonWidth = buttons_.empty() ? 70 : buttons_.front()->sizeHint().width();
+  const int textWidth = std::max(40, width() - kAccountPaneRowText - buttonWidth - 10);
+  const std::vector<int> tops = rowTops(width(), nullptr);
+  const bool dark = palette().color(QPalette::Window).lightness() < 128;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& r = rows_[i];
+    const int y = tops[i] + 2;
+    if (y > event->rect().bottom() || (i + 1 < tops.size() && tops[i + 1] < event->rect().top())) continue;
+    p.drawImage(QRectF(2, y + (title.height() - 16) / 2.0, 16, 16),
+                vxm::icons::image(r.symbol, QSize(16, 16), devicePixelRatioF(), secondary, dark));
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    const QString name = title.elidedText(QString::fromStdString(r.title), Qt::ElideRight, textWidth);
+    p.drawText(QPoint(kAccountPaneRowText, y + title.ascent()), name);
+    p.setFont(caption);
+    p.setPen(secondary);
+    if (r.current)
+      p.drawText(QPoint(kAccountPaneRowText + title.horizontalAdvance(name) + 6, y + title.ascent()), "This computer");
+    if (!r.detail.empty())
+      p.drawText(QRect(kAccountPaneRowText, y + title.height() + 1, textWidth, 100000), Qt::TextWordWrap,
+                 QString::fromStdString(r.detail));
+    (void)small;
+  }
+}
+
 VXMAccountSettingsPane::VXMAccountSettingsPane(VXMTelvarinAccount& account, VXMNewsletterSignup& signup,
                                                QWidget* parent)
     : QWidget(parent), account_(account), signup_(signup) {
@@ -170,6 +290,8 @@ VXMAccountSettingsPane::VXMAccountSettingsPane(VXMTelvarinAccount& account, VXMN
   signed_in_layout_ = new QVBoxLayout(signed_in_);
   signed_in_layout_->setContentsMargins(0, 0, 0, 0);
   signed_in_layout_->setSpacing(4);
+  devices_ = new VXMAccountDeviceList([this](const std::string& id) { account_.removeDevice(id); }, signed_in_);
+  devices_->hide();
   outer->addWidget(signed_in_);
 
   signed_out_ = new QWidget(this);
@@ -236,7 +358,7 @@ void VXMAccountSettingsPane::refresh() {
     busy_->setVisible(account_.isOpeningManagePage() || account_.isWorking());
     if (email_updates_) email_updates_->setEnabled(!account_.isWorking());
     action_row_->setEnabled(!account_.isWorking());
-    for (QPushButton* r : removes_) r->setEnabled(!account_.isWorking());
+    devices_->setWorking(account_.isWorking());
     problem_->setVisible(account_.problem().has_value());
     problem_->setText(account_.problem() ? QString::fromStdString(*account_.problem()) : QString());
     return;
@@ -272,14 +394,14 @@ void VXMAccountSettingsPane::rebuildSignedIn() {
 
   setUpdatesEnabled(false);
   while (QLayoutItem* item = signed_in_layout_->takeAt(0)) {
-    // The widget may be the sender of the click being handled.
-    if (QWidget* w = item->widget()) {
+    // The widget may be the sender of the click being handled; the device
+    // list stays (its rows are replaced).
+    if (QWidget* w = item->widget(); w && w != devices_) {
       w->hide();
       w->deleteLater();
     }
     delete item;
   }
-  removes_.clear();
   email_updates_ = nullptr;
   QWidget* host = signed_in_;
   auto* header = new QWidget(host);
@@ -357,44 +479,17 @@ void VXMAccountSettingsPane::rebuildSignedIn() {
   } else {
     if (profile->devices.empty()) signed_in_layout_->addWidget(accountPaneLabel("No devices.", host, 1.0, true));
     const QDateTime now = QDateTime::currentDateTime();
+    std::vector<VXMAccountDeviceList::Row> rows;
+    rows.reserve(profile->devices.size());
     for (std::size_t i = 0; i < profile->devices.size(); ++i) {
       const Profile::Device& d = profile->devices[i];
-      auto* row = new QWidget(host);
-      row->setObjectName(kAccountPanePrefix + ".device");
-      row->setProperty("deviceId", QString::fromStdString(d.id));
-      row->setMaximumWidth(kAccountPaneWidth);
-      auto* rh = new QHBoxLayout(row);
-      rh->setContentsMargins(0, 2, 0, 2);
-      rh->setSpacing(10);
-      auto* icon = new QLabel(row);
-      icon->setPixmap(vxm::icons::icon(accountPaneDeviceSymbol(d.platform)).pixmap(16, 16));
-      icon->setFixedWidth(20);
-      rh->addWidget(icon);
-      auto* texts = new QVBoxLayout;
-      texts->setSpacing(1);
-      auto* titleRow = new QHBoxLayout;
-      titleRow->setSpacing(6);
-      titleRow->addWidget(new QLabel(QString::fromStdString(d.name.empty() ? d.platform : d.name), row));
-      if (d.current) {
-        auto* here = accountPaneLabel("This computer", row, 0.85, true);
-        here->setObjectName(kAccountPanePrefix + ".device.this");
-        titleRow->addWidget(here);
-      }
-      titleRow->addStretch(1);
-      texts->addLayout(titleRow);
-      texts->addWidget(accountPaneLabel(QString::fromStdString(accountPaneDeviceDetail(*profile, i, now)), row, 0.85, true));
-      rh->addLayout(texts, 1);
-      if (!d.current) {
-        auto* remove = new QPushButton("Remove", row);
-        remove->setObjectName(kAccountPanePrefix + ".device.remove");
-        const std::string id = d.id;
-        connect(remove, &QPushButton::clicked, this, [this, id] { account_.removeDevice(id); });
-        removes_.push_back(remove);
-        rh->addWidget(remove);
-      }
-      signed_in_layout_->addWidget(row);
+      rows.push_back({d.id, d.name.empty() ? d.platform : d.name, accountPaneDeviceDetail(*profile, i, now),
+                      std::string(accountPaneDeviceSymbol(d.platform)), d.current});
     }
+    devices_->setRows(std::move(rows));
   }
+  devices_->setVisible(profile && !profile->devices.empty());
+  signed_in_layout_->addWidget(devices_);
   problem_ = accountPaneLabel("", host, 0.85);
   problem_->setObjectName(kAccountPanePrefix + ".problem");
   accountPaneRed(problem_);

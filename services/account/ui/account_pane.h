@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,38 @@ std::string accountPaneDeviceDetail(const Profile& profile, std::size_t device, 
 std::string accountPaneRelative(const QDateTime& when, const QDateTime& now);
 // The symbol of a device's platform.
 std::string_view accountPaneDeviceSymbol(std::string_view platform);
+
+// The Devices section's rows, drawn in one widget (a profile may list
+// hundreds): the platform's symbol, the name (or platform) with "This
+// computer" for the current one, the wrapped detail line, and a "Remove"
+// button (objectName "Quirnel.settings.account.device.remove", property
+// "deviceId") for every other device.
+class VXMAccountDeviceList : public QWidget {
+ public:
+  struct Row {
+    std::string id, title, detail, symbol;
+    bool current = false;
+  };
+  VXMAccountDeviceList(std::function<void(const std::string&)> remove, QWidget* parent);
+  void setRows(std::vector<Row> rows);
+  const std::vector<Row>& rows() const { return rows_; }
+  void setWorking(bool working);
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  std::vector<int> rowTops(int width, int* total) const;
+  void placeButtons();
+  std::function<void(const std::string&)> remove_;
+  std::vector<Row> rows_;
+  std::vector<QPushButton*> buttons_;
+  bool working_ = false;
+};
 
 class VXMAccountSettingsPane : public QWidget {
   Q_OBJECT
@@ -68,7 +101,7 @@ class VXMAccountSettingsPane : public QWidget {
   QCheckBox* email_updates_ = nullptr;
   QWidget* action_row_ = nullptr;
   QLabel* problem_ = nullptr;
-  std::vector<QPushButton*> removes_;
+  VXMAccountDeviceList* devices_ = nullptr;
 };
 
 // Installs the pane into the Settings window and the browser opener of the models.

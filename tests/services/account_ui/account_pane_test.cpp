@@ -139,7 +139,13 @@ TEST(AccountPane, EmailRoadAndTheSignedInState) {
     paneSignIn(rig, pane);
     QTest::qWait(50);
     EXPECT_TRUE(paneShowsText(&pane, "Signed in with email · since Mar 3, 2025"));
-    EXPECT_TRUE(paneShowsText(&pane, "This computer"));
+    auto* devices = pane.findChild<vxm::account::VXMAccountDeviceList*>("Quirnel.settings.account.devices");
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->rows().size(), 2u);
+    EXPECT_TRUE(devices->rows()[0].current);  // this computer, first as the service lists it
+    EXPECT_EQ(devices->rows()[1].title, "Studio");
+    EXPECT_EQ(devices->rows()[1].detail.rfind("Quirnel Pro · mac · 2.1 (45) · last seen ", 0), 0u);
+    EXPECT_EQ(devices->rows()[1].symbol, "laptopcomputer");
     EXPECT_TRUE(paneShowsText(&pane, "Sign-in methods: email"));
     // One Remove, for the other device only.
     auto removes = [&] {
@@ -165,7 +171,7 @@ TEST(AccountPane, EmailRoadAndTheSignedInState) {
     removes().front()->click();
     rig.settle();
     EXPECT_EQ(rig.fake.count("DELETE", "account/devices/dev-2"), 1u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !paneShowsText(&pane, "Studio"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return devices->rows().size() == 1 && removes().empty(); }));
 
     // "Delete account…" answered {"deleted": false}: still signed in, with the message.
     rig.fake.setDeleteAnswer(R"({"deleted":false})");
