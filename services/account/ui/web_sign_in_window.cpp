@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
@@ -79,7 +80,7 @@ class WebSignInSession : public WebAuthSession {
   WebSignInSession(std::string start, std::string scheme, std::function<void(WebAuthEnd)> done)
       : start_(std::move(start)), scheme_(std::move(scheme)), done_(std::move(done)) {}
   ~WebSignInSession() override {
-    if (window_) window_->deleteLater();
+    if (window_) window_->retire();
   }
   bool start() override {
     QWidget* over = QApplication::activeWindow();
@@ -113,6 +114,9 @@ VXMWebSignInWindow::VXMWebSignInWindow(const std::string& startURL, const std::s
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   webSignInRunning() = this;
+  connect(view_, &QWebEngineView::loadStarted, this, [this] { loading_ = true; });
+  connect(view_, &QWebEngineView::loadFinished, this, [this] { loading_ = false; });
+  loading_ = true;
   view_->load(QUrl(QString::fromStdString(startURL)));
 }
 
@@ -120,6 +124,19 @@ VXMWebSignInWindow::~VXMWebSignInWindow() {
   // The page goes before its profile.
   delete view_;
   view_ = nullptr;
+}
+
+void VXMWebSignInWindow::retire() {
+  done_ = nullptr;
+  if (webSignInRunning() == this) webSignInRunning() = nullptr;
+  hide();
+  if (!loading_) {
+    deleteLater();
+    return;
+  }
+  connect(view_, &QWebEngineView::loadFinished, this, &QObject::deleteLater);
+  QTimer::singleShot(30000, this, &QObject::deleteLater);
+  view_->page()->triggerAction(QWebEnginePage::Stop);
 }
 
 VXMWebSignInWindow* VXMWebSignInWindow::running() { return webSignInRunning(); }

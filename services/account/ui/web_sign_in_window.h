@@ -27,6 +27,9 @@ class VXMWebSignInWindow : public QWidget {
   static VXMWebSignInWindow* running();
 
   void finish(WebAuthEnd end);
+  // Hides the window and deletes it once its page has stopped loading (a
+  // page torn down while the web engine starts up would break later pages).
+  void retire();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -36,6 +39,7 @@ class VXMWebSignInWindow : public QWidget {
   QWebEngineView* view_ = nullptr;
   std::function<void(WebAuthEnd)> done_;
   std::string start_;
+  bool loading_ = false;
 };
 
 // Makes the return scheme known to the web engine; called before the

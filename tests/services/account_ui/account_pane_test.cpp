@@ -242,8 +242,7 @@ TEST(AccountPane, ProviderButtonsOpenTheServicePageInTheirOwnWindow) {
     ASSERT_TRUE(QTest::qWaitFor([] { return vxm::account::VXMWebSignInWindow::running() != nullptr; }));
     EXPECT_EQ(Rig::signup().phase(), Phase::sending);
     EXPECT_FALSE(paneFind<QAbstractButton>(&pane, ".google")->isEnabled());
-    // The user closes the page once it is shown (before its script sends the browser on).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.fake.count("GET", "subscribe/web") == 1; }, 30000));
+    // The user closes the window at once, before the page has come.
     vxm::account::VXMWebSignInWindow::running()->close();
     ASSERT_TRUE(QTest::qWaitFor([] { return Rig::signup().phase() == Phase::idle; }));
     EXPECT_TRUE(paneFind<QAbstractButton>(&pane, ".google")->isEnabled());
