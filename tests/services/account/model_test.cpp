@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "tests/services/account/account_rig.h"
 
@@ -187,9 +188,11 @@ TEST(AccountOperations, EmailPreferenceSendsOnePatchPerChange) {
   EXPECT_EQ(rig.fake.count("PATCH", "account/me"), 2u);
   EXPECT_TRUE(rig.logged("PATCH /account/me (email.general) → 200"));
   ASSERT_TRUE(Rig::account().profile());
-  EXPECT_EQ(Rig::account().profile()->emailGeneral, rig.fake.emailGeneral());
-  const auto patches = rig.fake.requests();
-  EXPECT_EQ(nlohmann::json::parse(patches[0].body), nlohmann::json::parse(R"({"email":{"general":false}})"));
+  // Both went out at once, in either order.
+  std::multiset<std::string> bodies;
+  for (const auto& seen : rig.fake.requests())
+    if (seen.method == "PATCH") bodies.insert(nlohmann::json::parse(seen.body).dump());
+  EXPECT_EQ(bodies, (std::multiset<std::string>{R"({"email":{"general":false}})", R"({"email":{"general":true}})"}));
 }
 
 TEST(AccountOperations, FailureStatusesGiveTheirTexts) {

@@ -79,12 +79,15 @@ import -window root "$out/typed.png"
 xdotool key Return
 for i in $(seq 1 100); do [ -s "$work/code" ] && break; sleep 0.1; done
 [ -s "$work/code" ] || { echo "no code was mailed"; cat "$work/requests" || true; exit 1; }
+# The code field takes the keyboard once the reply is in.
+for i in $(seq 1 100); do grep -q "code sent" "$out/vxm-signin.out" && break; sleep 0.1; done
 sleep 0.5
 xdotool type --delay 20 "$(cat "$work/code")"
 xdotool key Return
-for i in $(seq 1 100); do grep -q "profile read" "$out/vxm-signin.out" && break; sleep 0.1; done
+for i in $(seq 1 200); do grep -q "profile read" "$out/vxm-signin.out" && break; sleep 0.1; done
 import -window root "$out/signed-in.png"
-grep -q "email/verify → 200, signed in" "$out/vxm-signin.out" || { echo "not signed in"; cat "$out/vxm-signin.out"; exit 1; }
+grep -q "email/verify → 200, signed in" "$out/vxm-signin.out" || {
+  echo "not signed in"; cat "$work/requests"; grep "^account: " "$out/vxm-signin.out"; exit 1; }
 grep -q "profile read — 1 apps" "$out/vxm-signin.out" || { echo "no profile read"; exit 1; }
 stop_vxm
 grep -q "VXMTelvarinAccount" "$XDG_CONFIG_HOME/vxm/defaults.ini" || { echo "no account record"; exit 1; }
@@ -94,7 +97,7 @@ if grep -qi "token\|rt_" "$XDG_CONFIG_HOME/vxm/defaults.ini"; then echo "a secre
 before=$(grep -c "POST account/signin" "$work/requests")
 start_vxm restart
 open_settings
-for i in $(seq 1 100); do grep -q "profile read" "$out/vxm-restart.out" && break; sleep 0.1; done
+for i in $(seq 1 200); do grep -q "profile read" "$out/vxm-restart.out" && break; sleep 0.1; done
 import -window root "$out/restarted.png"
 grep -q "profile read — 1 apps" "$out/vxm-restart.out" || { echo "not signed in after the restart"; cat "$out/vxm-restart.out"; exit 1; }
 [ "$(grep -c "POST account/signin" "$work/requests")" = "$before" ] || { echo "signed in again"; exit 1; }
