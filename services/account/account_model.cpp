@@ -453,7 +453,7 @@ void VXMTelvarinAccount::signOut() {
   if (working_) return;
   if (!has_session_) {
     forgetLocalAccount();
-    accountLog("sign out (no session) — account forgotten on this computer");
+    accountLog("sign out (no session) — account forgotten on this Mac");
     return;
   }
   working_ = true;
@@ -466,7 +466,7 @@ void VXMTelvarinAccount::signOut() {
       accountLog("POST /account/session/signout → HTTP " + std::to_string(out.reply.status));
     if (has_session_ || current_) forgetLocalAccount();
     session_ended_ = false;
-    accountLog("sign out — account and session forgotten on this computer");
+    accountLog("sign out — account and session forgotten on this Mac");
     working_ = false;
     Q_EMIT changed();
   });

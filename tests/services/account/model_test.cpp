@@ -300,7 +300,7 @@ TEST(AccountOperations, SignOutForgetsWhateverTheAnswer) {
     EXPECT_FALSE(rig.defaults.contains("VXMTelvarinAccount"));
     EXPECT_EQ(rig.item(SessionItem::refreshToken), "");
     EXPECT_TRUE(rig.logged(c.line));
-    EXPECT_TRUE(rig.logged("sign out — account and session forgotten on this computer"));
+    EXPECT_TRUE(rig.logged("sign out — account and session forgotten on this Mac"));
   }
 }
 
@@ -310,7 +310,7 @@ TEST(AccountOperations, SignOutWithoutSessionSendsNothing) {
   Rig::account().reload();
   Rig::account().signOut();
   EXPECT_FALSE(Rig::account().current());
-  EXPECT_TRUE(rig.logged("sign out (no session) — account forgotten on this computer"));
+  EXPECT_TRUE(rig.logged("sign out (no session) — account forgotten on this Mac"));
   EXPECT_TRUE(rig.fake.requests().empty());
 }
 
