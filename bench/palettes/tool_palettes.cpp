@@ -133,6 +133,19 @@ void BM_ToolsHatchFigureFromThePalette(benchmark::State& state) {
 }
 BENCHMARK(BM_ToolsHatchFigureFromThePalette)->Unit(benchmark::kMillisecond);
 
+// The palette's own share of a figure click: the figure's tile made and the
+// definition stored, without the apply (which is the bare call below). The
+// two runs above differ by less than their noise on a loaded machine; this
+// one measures the difference itself.
+void BM_ToolsHatchFigurePaletteShare(benchmark::State& state) {
+  ToolsWorkspace& w = tools_workspace();
+  auto* view = dynamic_cast<vxm::palettes::VXMHatchPaletteView*>(w.content("Hatch"));
+  if (!view) return state.SkipWithError("no Hatch palette");
+  for (auto _ : state) view->applyClassicPreset("grid", false);
+  state.SetLabel("goal < 1 ms");
+}
+BENCHMARK(BM_ToolsHatchFigurePaletteShare)->Unit(benchmark::kMicrosecond);
+
 void BM_ToolsHatchBareCall(benchmark::State& state) {
   ToolsWorkspace& w = tools_workspace();
   std::shared_ptr<VXMSkiaEngine> engine = w.ctl->current_skia_engine();

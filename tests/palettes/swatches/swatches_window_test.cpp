@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -364,6 +366,112 @@ TEST(SwatchesWindow, APressOnTheSwatchAreaDoesNotMoveThePalette) {
   EXPECT_EQ(window->pos(), before);
   EXPECT_EQ(platform::UserDefaults::standard().string("VXMSwatchesViewMode"), "small");
   platform::UserDefaults::standard().set_string("VXMSwatchesViewMode", "name");
+}
+
+}  // namespace swatcheswindowtest
+
+namespace swatcheswindowtest {
+
+// A CMYK PDF of the shared corpus: the palette lists its inks; a click on
+// the magenta ink with a run of page text selected recolours that text: the
+// saved file passes qpdf, paints it with the process magenta, and its page
+// changes where the text is and nowhere else; with nothing selected the
+// click answers "Colour not applied" and changes nothing.
+TEST(SwatchesWindow, OnACmykPdfTheInksRecolourTheSelectedText) {
+  const std::filesystem::path source = std::filesystem::path(VXM_SHARED_DIR) / "corpora/pdf/pdfjs__issue18032.pdf";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "no shared corpus at " << source;
+  for (const char* tool : {"qpdf", "pdftoppm"}) {
+    platform::RunOptions which;
+    which.argv = {"sh", "-c", std::string("command -v ") + tool};
+    if (!platform::run_program(which).ok()) GTEST_SKIP() << tool << " missing";
+  }
+  vxm::palettes::registerPaletteBodies();
+  auto manager = std::make_shared<vxm::palettes::PaletteWindowManager>(platform::UserDefaults::standard());
+  VXMPaletteManager::setShared(manager);
+  platform::UserDefaults::standard().set_string("VXMSwatchesViewMode", "name");
+  OpenWindow w("inks.pdf", docwin::slurp(source));
+  ASSERT_TRUE(w.doc);
+  settle();
+  ctltest::advance(2.5);
+  settle();
+  manager->setActiveDoc(w.doc->doc_gui);
+  w.choose({"Window", "Swatches"});
+  settle();
+  vxm::palettes::VXMPalettePanel* panel = manager->existingPanel("Swatches");
+  VXMSwatchesPaletteView* p = panel ? panel->findChild<VXMSwatchesPaletteView*>() : nullptr;
+  ASSERT_TRUE(p);
+  for (int i = 0; i < 100 && p->vm().swatches().empty(); ++i) {
+    QTest::qWait(20);
+    settle();
+  }
+  std::vector<std::string> ids;
+  for (const VXMSwatch& s : p->vm().swatches()) ids.push_back(s.id);
+  for (const char* ink : {"pdfprocess:cyan", "pdfprocess:magenta", "pdfprocess:yellow", "pdfprocess:black"})
+    EXPECT_NE(std::find(ids.begin(), ids.end(), ink), ids.end()) << ink << " listed";
+  auto click = [&](const std::string& id) {
+    vxm::palettes::VXMSwatchCollection* c = p->collection();
+    const QRect r = c->itemRect(c->indexOf(id));
+    ASSERT_TRUE(r.isValid()) << id;
+    QTest::mouseClick(c, Qt::LeftButton, {}, r.center());
+    QTest::qWait(QApplication::doubleClickInterval() + 60);
+    settle();
+    ctltest::advance(0.5);
+    settle();
+  };
+  // The first page at 72 dpi.
+  auto pageImage = [&w](const std::filesystem::path& pdf, const char* name) {
+    const std::filesystem::path out = w.dir.path / name;
+    platform::RunOptions render;
+    render.argv = {"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png", pdf.string(), out.string()};
+    EXPECT_TRUE(platform::run_program(render).ok());
+    return QImage((out.string() + ".png").c_str());
+  };
+
+  // Nothing selected: the alert, answered here.
+  std::vector<std::string> alerts;
+  auto kept = VXMSwatchesVM::alertPresenter();
+  VXMSwatchesVM::alertPresenter() = [&](const std::string& title, const std::string&) { alerts.push_back(title); };
+  click("pdfprocess:magenta");
+  EXPECT_EQ(alerts, std::vector<std::string>{"Colour not applied"});
+  EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+
+  const QImage before = pageImage(source, "before");
+  w.doc->doc_gui->pdf_model->setTextSelectionPageIndex(0, 0, 12);
+  settle();
+  click("pdfprocess:magenta");
+  EXPECT_EQ(alerts.size(), 1u) << "no second alert";
+  EXPECT_TRUE(w.doc->windowController()->isWindowModified()) << "the text took the ink";
+  w.trigger("saveDocument:");
+  settle();
+  platform::RunOptions qpdf;
+  qpdf.argv = {"qpdf", "--check", w.file.string()};
+  const platform::RunResult check = platform::run_program(qpdf);
+  // (The corpus file itself checks with warnings, status 3.)
+  EXPECT_TRUE(check.ok() || check.exit_code == 3) << check.out << check.err;
+  platform::RunOptions qdf;
+  qdf.argv = {"qpdf", "--qdf", "--object-streams=disable", w.file.string(), (w.dir.path / "saved.qdf").string()};
+  const platform::RunResult expanded = platform::run_program(qdf);
+  EXPECT_TRUE(expanded.started && (expanded.exit_code == 0 || expanded.exit_code == 3));
+  EXPECT_NE(docwin::slurp(w.dir.path / "saved.qdf").find("\n0 1 0 0 k\n"), std::string::npos)
+      << "the text is painted with the process magenta";
+  // The page shows the text in its new colour (the file's blend modes mix it
+  // with what lies under it), and only there.
+  const QImage after = pageImage(w.file, "after");
+  ASSERT_EQ(after.size(), before.size());
+  QRect changed;
+  int n = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x)
+      if (std::abs(qGray(after.pixel(x, y)) - qGray(before.pixel(x, y))) > 60) {
+        ++n;
+        changed |= QRect(x, y, 1, 1);
+      }
+  EXPECT_GT(n, 20) << "the recoloured text shows in the page";
+  EXPECT_LT(changed.width() * changed.height(), before.width() * before.height() / 20) << "nothing else changed";
+  VXMSwatchesVM::alertPresenter() = kept;
+  manager->hidePalette("Swatches");
+  VXMPaletteManager::setShared(nullptr);
+  settle();
 }
 
 }  // namespace swatcheswindowtest
