@@ -28,6 +28,8 @@
 #include "app/shell/new_document_controller.h"
 #include "app/menus/menu_service_targets.h"
 #include "app/shell/single_instance.h"
+#include "services/account/ui/account_pane.h"
+#include "services/account/ui/web_sign_in_window.h"
 #include "services/ai/ui/ai_ui.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
   if (values.mode != VXMLaunchMode::gui) return run_headless(argc, argv, values);
 
   vxm::pdfui::preparePdfUi();  // before the application object (the PDF importer's web engine)
+  vxm::account::prepareWebSignIn();  // the web sign-in's return scheme, likewise
   QApplication app(argc, argv);  // takes Qt's own options out of the arguments
   QApplication::setApplicationName("vxm");
   QApplication::setApplicationDisplayName("vxm");
@@ -116,6 +119,8 @@ int main(int argc, char** argv) {
   vxm::pdfui::registerPdfUi();
   // The AI Script Console palette and its hooks (services/ai/ui/).
   vxmRegisterAIViews();
+  // The Settings window's Account pane and the web sign-in window (services/account/ui/).
+  vxm::account::vxmRegisterAccountViews();
   vxm_crash_set_window_text(vxmCrashWindowText);
 
   // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).

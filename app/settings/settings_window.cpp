@@ -117,15 +117,24 @@ void VXMSettingsView::showEvent(QShowEvent* event) {
   }
 }
 
+namespace {
+std::function<QWidget*()>& settingsWindowAccountPaneMaker() {
+  static std::function<QWidget*()> maker;
+  return maker;
+}
+}  // namespace
+
+void vxmSetAccountPaneMaker(std::function<QWidget*()> maker) { settingsWindowAccountPaneMaker() = std::move(maker); }
+
 QWidget* vxmMakeSettingsPane(VXMSettingsSection section, vxm::KDPrefUIObj& pref) {
   switch (section) {
     case VXMSettingsSection::general: return new VXMGeneralPane(pref);
     case VXMSettingsSection::ai: return new VXMAIPane;
     case VXMSettingsSection::mcp: return new VXMMCPPane;
     case VXMSettingsSection::debug: return new VXMDebugPane;
-    // The account section and its sign-in are not part of this build: the
-    // pane is empty.
-    case VXMSettingsSection::account: return new QWidget;
+    // The account views install their pane (services/account/ui/).
+    case VXMSettingsSection::account:
+      return settingsWindowAccountPaneMaker() ? settingsWindowAccountPaneMaker()() : new QWidget;
   }
   return nullptr;
 }

@@ -79,6 +79,9 @@ class VXMSettingsView : public QWidget {
 
 // The panes of the five sections as the application shows them.
 QWidget* vxmMakeSettingsPane(VXMSettingsSection section, vxm::KDPrefUIObj& pref);
+// The Account pane's maker, installed by the account views (which vxm links);
+// without one the Account pane is empty.
+void vxmSetAccountPaneMaker(std::function<QWidget*()> maker);
 
 class VXMSettingsWindowController : public QObject {
   Q_OBJECT

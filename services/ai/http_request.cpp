@@ -98,15 +98,20 @@ VXMHTTPResponse vxmPerformHTTP(const VXMHTTPRequest& request) {
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, request.cancel);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   }
-  if (request.method == "POST") {
+  const bool sendsBody = request.method == "POST" || request.method == "PATCH" || request.method == "PUT" ||
+                         (request.method == "DELETE" && !request.body.empty());
+  if (sendsBody) {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
   }
+  if (request.method == "HEAD") curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  else if (request.method != "GET" && request.method != "POST")
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
   // A POST goes out whole at once, with no wait for a "100 Continue".
-  if (request.method == "POST") headers = curl_slist_append(headers, "Expect:");
+  if (sendsBody) headers = curl_slist_append(headers, "Expect:");
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
   char errbuf[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);

@@ -12,10 +12,10 @@
 #include <vector>
 
 struct VXMHTTPRequest {
-  std::string method = "GET";  // "GET" or "POST"
+  std::string method = "GET";  // "GET", "HEAD", "POST", "PATCH", "PUT" or "DELETE"
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;  // POST only
+  std::string body;  // POST, PATCH, PUT (and DELETE when not empty)
   long timeoutSeconds = 15;
   // A body longer than this ends the transfer (tooLarge); 0: no bound.
   std::size_t maxBodyBytes = 0;

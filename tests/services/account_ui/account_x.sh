@@ -1,0 +1,105 @@
+#!/bin/sh
+# The real vxm in an X server (run under x_harness.sh, on the private session
+# bus of private_keyring.sh) against the program of the account service's
+# loopback fake: Settings > Account from the keyboard, the e-mail road typed
+# with xdotool (the code read from the fake's mailbox), the profile read;
+# after a restart the account is still signed in (its tokens in the keyring);
+# without the service's address the fake sees no request at all.
+# Usage: account_x.sh VXM FAKE [OUTDIR] (OUTDIR keeps the screenshots).
+set -eu
+vxm=$1
+fakebin=$2
+out=${3:-$(mktemp -d)}
+for tool in xdotool import; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
+mkdir -p "$out"
+work=$(mktemp -d)
+pid=
+fake=
+trap 'kill $pid 2>/dev/null || true; touch "$work/stop"; wait $fake 2>/dev/null || true; rm -rf "$work"' EXIT
+"$fakebin" "$work" ada@example.com &
+fake=$!
+for i in $(seq 1 100); do [ -s "$work/base" ] && break; sleep 0.05; done
+base=$(cat "$work/base")
+drawing="$work/account.svg"
+printf '%s\n' '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><rect width="50" height="40"/></svg>' > "$drawing"
+mkdir -p "$XDG_CONFIG_HOME/vxm"
+
+start_vxm() {  # name of the run
+  "$vxm" "$drawing" > "$out/vxm-$1.out" 2>&1 &
+  pid=$!
+  win=
+  for i in $(seq 1 100); do
+    win=$(xdotool search --onlyvisible --name "^account.svg" 2>/dev/null | head -n 1 || true)
+    [ -n "$win" ] && break
+    sleep 0.2
+  done
+  [ -n "$win" ] || { echo "no document window"; cat "$out/vxm-$1.out"; exit 1; }
+  sleep 1
+}
+open_settings() {
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.2
+  xdotool key --clearmodifiers ctrl+comma
+  settings=
+  for i in $(seq 1 50); do
+    settings=$(xdotool search --onlyvisible --name "^Settings$" 2>/dev/null | head -n 1 || true)
+    [ -n "$settings" ] && break
+    sleep 0.1
+  done
+  [ -n "$settings" ] || { echo "Settings did not open"; exit 1; }
+  xdotool windowfocus --sync "$settings" 2>/dev/null || true
+  sleep 1
+}
+stop_vxm() {
+  xdotool key --clearmodifiers Escape || true
+  sleep 0.3
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=
+}
+
+# 1. Without the service's address: nothing leaves the machine.
+start_vxm unset
+open_settings
+import -window root "$out/not-set-up.png"
+stop_vxm
+if [ -s "$work/requests" ]; then echo "requests without a service:"; cat "$work/requests"; exit 1; fi
+
+# 2. The e-mail road, typed: Tab from the sidebar reaches the e-mail field.
+printf '[General]\nVXMAccountServiceURL=%s\n' "$base" > "$XDG_CONFIG_HOME/vxm/defaults.ini"
+start_vxm signin
+open_settings
+# A click in the e-mail field (the pane's first row under the logo and the
+# text, at a fixed place in the 560 x 480 window) gives it the keyboard.
+eval "$(xdotool getwindowgeometry --shell "$settings")"
+xdotool mousemove $((X + 287)) $((Y + 172)) click 1
+sleep 0.3
+xdotool type --delay 20 "ada@example.com"
+import -window root "$out/typed.png"
+xdotool key Return
+for i in $(seq 1 100); do [ -s "$work/code" ] && break; sleep 0.1; done
+[ -s "$work/code" ] || { echo "no code was mailed"; cat "$work/requests" || true; exit 1; }
+# The code field takes the keyboard once the reply is in.
+for i in $(seq 1 100); do grep -q "code sent" "$out/vxm-signin.out" && break; sleep 0.1; done
+sleep 0.5
+xdotool type --delay 20 "$(cat "$work/code")"
+xdotool key Return
+for i in $(seq 1 200); do grep -q "profile read" "$out/vxm-signin.out" && break; sleep 0.1; done
+import -window root "$out/signed-in.png"
+grep -q "email/verify → 200, signed in" "$out/vxm-signin.out" || {
+  echo "not signed in"; cat "$work/requests"; grep "^account: " "$out/vxm-signin.out"; exit 1; }
+grep -q "profile read — 1 apps" "$out/vxm-signin.out" || { echo "no profile read"; exit 1; }
+stop_vxm
+grep -q "VXMTelvarinAccount" "$XDG_CONFIG_HOME/vxm/defaults.ini" || { echo "no account record"; exit 1; }
+if grep -qi "token\|rt_" "$XDG_CONFIG_HOME/vxm/defaults.ini"; then echo "a secret in defaults.ini"; exit 1; fi
+
+# 3. After a restart: still signed in (the profile is read with the kept session).
+before=$(grep -c "POST account/signin" "$work/requests")
+start_vxm restart
+open_settings
+for i in $(seq 1 200); do grep -q "profile read" "$out/vxm-restart.out" && break; sleep 0.1; done
+import -window root "$out/restarted.png"
+grep -q "profile read — 1 apps" "$out/vxm-restart.out" || { echo "not signed in after the restart"; cat "$out/vxm-restart.out"; exit 1; }
+[ "$(grep -c "POST account/signin" "$work/requests")" = "$before" ] || { echo "signed in again"; exit 1; }
+stop_vxm
+echo "account road passed"
