@@ -143,9 +143,9 @@ void VXMAIConsoleVM::setLines(std::vector<Line> lines) {
 }
 
 void VXMAIConsoleVM::appendLine(Role role, std::string text) {
-  std::vector<Line> lines = lines_;
-  lines.push_back(Line::make(role, std::move(text)));
-  setLines(std::move(lines));
+  lines_.push_back(Line::make(role, std::move(text)));
+  save();
+  notifyChanged();
 }
 
 void VXMAIConsoleVM::insertLine(std::size_t index, Role role, std::string text) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 
 #include "platform/core/files.h"
 #include "platform/core/folders.h"
@@ -28,6 +29,53 @@ std::optional<Role> transcriptStoreRole(const std::string& name) {
   if (name == "assistant") return Role::assistant;
   if (name == "error") return Role::error;
   return std::nullopt;
+}
+
+// Appends text as a JSON string; false (nothing appended) when it is not valid UTF-8.
+bool transcriptStoreAppendString(std::string& out, const std::string& text) {
+  const std::size_t start = out.size();
+  out += '"';
+  static const char* hex = "0123456789abcdef";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += static_cast<char>(c);
+      } else if (c < 0x20 && std::string_view("\b\t\n\f\r").find(static_cast<char>(c)) != std::string_view::npos) {
+        out += '\\';
+        out += "btnfr"[std::string_view("\b\t\n\f\r").find(static_cast<char>(c))];
+      } else if (c < 0x20) {
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      } else {
+        out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    // A multi-byte sequence: checked, then copied.
+    std::size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+    if (n == 0 || c > 0xf4 || i + n > text.size()) {
+      out.resize(start);
+      return false;
+    }
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) {
+        out.resize(start);
+        return false;
+      }
+    const auto c1 = static_cast<unsigned char>(text[i + 1]);
+    if ((c == 0xe0 && c1 < 0xa0) || (c == 0xed && c1 > 0x9f) || (c == 0xf0 && c1 < 0x90) || (c == 0xf4 && c1 > 0x8f)) {
+      out.resize(start);
+      return false;
+    }
+    out.append(text, i, n);
+    i += n;
+  }
+  out += '"';
+  return true;
 }
 
 }  // namespace
@@ -55,11 +103,20 @@ std::optional<std::filesystem::path> aiTranscriptFile(const std::optional<std::s
 }
 
 std::string aiTranscriptJSON(const std::vector<VXMAIConsoleLine>& lines) {
-  nlohmann::json stored = nlohmann::json::array();
-  for (const VXMAIConsoleLine& line : lines)
-    if (std::optional<std::string> role = transcriptStoreRoleName(line.role))
-      stored.push_back({{"role", *role}, {"text", line.text}});
-  return stored.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // Written by hand: the file is rewritten after every line, and building a
+  // JSON tree of the whole transcript first costs several times the text.
+  std::string out = "[";
+  out.reserve(64 * lines.size() + 2);
+  for (const VXMAIConsoleLine& line : lines) {
+    const std::optional<std::string> role = transcriptStoreRoleName(line.role);
+    if (!role) continue;
+    if (out.size() > 1) out += ',';
+    out += "{\"role\":\"" + *role + "\",\"text\":";
+    if (!transcriptStoreAppendString(out, line.text))
+      out += nlohmann::json(line.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += '}';
+  }
+  return out + "]";
 }
 
 void aiSaveTranscript(const std::optional<std::string>& documentPath, const std::vector<VXMAIConsoleLine>& lines) {

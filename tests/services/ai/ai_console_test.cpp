@@ -470,6 +470,16 @@ TEST(AIConsoleTranscript, StoredPerDocumentPathWithoutInfoLines) {
   rig.vm->appendLine(Role::user, "new");
   EXPECT_EQ(json::parse(slurp()), json::parse(R"([{"role":"user","text":"new"}])"));
 
+  // Every text comes back as it was written; a text that is not UTF-8 still leaves a readable file.
+  const std::string odd = "quote \" backslash \\ tab \t nl \n ctl \x01 \u00e9 \U0001F600 </svg>";
+  rig.vm->appendLine(Role::assistant, odd);
+  rig.vm->appendLine(Role::assistant, std::string("bad \xff\xfe bytes"));
+  ASSERT_TRUE(json::accept(slurp()));
+  rig.build();
+  ASSERT_GE(rig.vm->lines().size(), 3u);
+  EXPECT_EQ(rig.vm->lines()[rig.vm->lines().size() - 2].text, odd);
+  EXPECT_EQ(aiTranscriptJSON({VXMAIConsoleLine::make(Role::user, odd)}), json::array({{{"role", "user"}, {"text", odd}}}).dump());
+
   // An untitled document writes nothing.
   rig.documentPath.reset();
   const fs::path folder = rig.data / "vxm/aichats";
