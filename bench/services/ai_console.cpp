@@ -184,12 +184,9 @@ void BM_TranscriptAppendTo2000Lines(benchmark::State& state) {
   std::vector<VXMAIConsoleLine> lines = rig.vm->lines();
   const std::vector<VXMAIConsoleLine> more = aiConsoleBenchLines();
   lines.insert(lines.end(), more.begin(), more.end());
-  for (auto _ : state) {
-    state.PauseTiming();
-    rig.vm->setLines(lines);
-    state.ResumeTiming();
-    rig.vm->appendLine(VXMAIConsoleLine::Role::user, "one more");
-  }
+  rig.vm->setLines(lines);
+  // The transcript grows by one line an iteration (a few hundred on 2,000).
+  for (auto _ : state) rig.vm->appendLine(VXMAIConsoleLine::Role::user, "one more");
 }
 BENCHMARK(BM_TranscriptAppendTo2000Lines)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

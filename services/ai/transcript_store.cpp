@@ -36,44 +36,47 @@ bool transcriptStoreAppendString(std::string& out, const std::string& text) {
   const std::size_t start = out.size();
   out += '"';
   static const char* hex = "0123456789abcdef";
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else if (c < 0x20 && std::string_view("\b\t\n\f\r").find(static_cast<char>(c)) != std::string_view::npos) {
-        out += '\\';
-        out += "btnfr"[std::string_view("\b\t\n\f\r").find(static_cast<char>(c))];
-      } else if (c < 0x20) {
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-      } else {
-        out += static_cast<char>(c);
-      }
+  static constexpr std::string_view shortEscapes = "\b\t\n\f\r";
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  std::size_t run = 0;  // start of the bytes copied as they are
+  std::size_t i = 0;
+  const auto fail = [&] {
+    out.resize(start);
+    return false;
+  };
+  while (i < size) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
       ++i;
       continue;
     }
-    // A multi-byte sequence: checked, then copied.
-    std::size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
-    if (n == 0 || c > 0xf4 || i + n > text.size()) {
-      out.resize(start);
-      return false;
+    if (c >= 0x80) {
+      // A multi-byte sequence, checked and left in the run.
+      const std::size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+      if (n == 0 || c > 0xf4 || i + n > size) return fail();
+      for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(data[i + k]) & 0xc0) != 0x80) return fail();
+      const auto c1 = static_cast<unsigned char>(data[i + 1]);
+      if ((c == 0xe0 && c1 < 0xa0) || (c == 0xed && c1 > 0x9f) || (c == 0xf0 && c1 < 0x90) || (c == 0xf4 && c1 > 0x8f))
+        return fail();
+      i += n;
+      continue;
     }
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) {
-        out.resize(start);
-        return false;
-      }
-    const auto c1 = static_cast<unsigned char>(text[i + 1]);
-    if ((c == 0xe0 && c1 < 0xa0) || (c == 0xed && c1 > 0x9f) || (c == 0xf0 && c1 < 0x90) || (c == 0xf4 && c1 > 0x8f)) {
-      out.resize(start);
-      return false;
+    out.append(data + run, i - run);
+    out += '\\';
+    if (c == '"' || c == '\\') {
+      out += static_cast<char>(c);
+    } else if (const std::size_t e = shortEscapes.find(static_cast<char>(c)); e != std::string_view::npos) {
+      out += "btnfr"[e];
+    } else {
+      out += "u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
     }
-    out.append(text, i, n);
-    i += n;
+    run = ++i;
   }
+  out.append(data + run, size - run);
   out += '"';
   return true;
 }
@@ -98,7 +101,8 @@ std::optional<std::filesystem::path> aiTranscriptFile(const std::optional<std::s
   const std::optional<std::filesystem::path> support = platform::app_folders().app_support;
   if (!support) return std::nullopt;
   const std::filesystem::path folder = *support / "aichats";
-  (void)platform::create_folders(folder);  // a failure shows in the write
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) (void)platform::create_folders(folder);  // a failure shows in the write
   return folder / aiTranscriptFileName(*documentPath);
 }
 
