@@ -10,6 +10,7 @@
 
 #include "app/controller/controller_test_util.h"
 #include "engines/native/skia_engine.h"
+#include "gfx/pdf_document.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/run_program.h"
 #include "platform/platform_test_util.h"
@@ -148,6 +149,42 @@ TEST(AIConsoleOnADrawing, AReplaceIsOneStepAndUndoGivesTheDrawingBack) {
   ASSERT_TRUE(d.model->canUndo());
   ASSERT_TRUE(d.model->undo());
   EXPECT_EQ(d.save("undone.svg"), before);
+}
+
+TEST(AIConsoleOnAPDF, AnInsertAnswerLeavesTheSavedFileAsItWas) {
+  AIConsoleDrawing d;  // for its backend, folders and settings
+  Fixture f;
+  f.defaults.set_string("VXMFeedbackEndpoint", d.server.base());
+  f.defaults.set_boolean("VXMAIDebugPrompt", false);
+  auto pdf = gfx::PdfDocument::Make();
+  pdf->beginPage(300, 200)->drawRect(gfx::Rect::XYWH(50, 50, 200, 100), gfx::Paint(0xFF00A000u));
+  pdf->endPage();
+  pdf->close();
+  f.doc->pdf = true;
+  f.doc->pdf_bytes = std::string(pdf->bytes().begin(), pdf->bytes().end());
+  f.ctl->bootPdf(nullptr);
+  ASSERT_TRUE(f.ctl->current_pdf_engine);
+  const auto savePdf = [&](const std::string& name) {
+    const fs::path file = d.folder.path() / name;
+    std::exception_ptr error;
+    f.ctl->saveDocument(file.string(), "com.adobe.pdf", VXMSaveOperation::saveAs, [&](std::exception_ptr e) { error = e; });
+    VXMDocManager::waitForSaves();
+    drain();
+    EXPECT_FALSE(error) << describe(error);
+    platform::RunOptions check;
+    check.argv = {"qpdf", "--check", file.string()};
+    const platform::RunResult run = platform::run_program(check);
+    EXPECT_TRUE(!run.started || run.exit_code == 0) << run.out << run.err;
+    return test::slurp(file);
+  };
+  const std::string before = savePdf("before.pdf");
+  d.server.answer(200, json({{"content", R"({"action":"insert","svg":"<rect width=\"99\" height=\"99\"/>"})"}}).dump());
+  VXMAIConsoleVM& vm = f.ctl->ai_console_vm();
+  vm.prompt = "add a box";
+  vm.send_prompt(VXMAIConsoleTarget{f.ctl->current_pdf_engine, true});
+  d.pumpUntil([&] { return !vm.busy; });
+  EXPECT_EQ(vm.lines().back().text, kVXMAIPDFAdvisesOnly);
+  EXPECT_EQ(savePdf("after.pdf"), before) << "nothing changed";
 }
 
 // Answers of a provider scripted per request: tool calls of the named tools, then text.

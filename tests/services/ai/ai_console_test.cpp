@@ -18,6 +18,7 @@
 
 #include "engines/core/engine_defaults.h"
 #include "gfx/codec.h"
+#include "gfx/data.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
@@ -415,13 +416,23 @@ TEST(AIConsoleAttachments, SizesLimitsAndRemoval) {
 }
 
 TEST(AIConsoleAttachments, AnImageDeclaringTooManyPixelsIsDroppedBeforeDecoding) {
-  // A PNG header of 20000 x 20000 pixels (400 million) with no pixel data behind it.
+  // A PNG header of 12000 x 10000 pixels (120 million, within the codecs' own
+  // limits) with a tiny image's data behind it.
   std::vector<std::uint32_t> one = {0xffffffffu};
   std::vector<std::uint8_t> png;
   ASSERT_TRUE(gfx::encodePNG({one.data(), 1, 1, 4}, &png));
-  for (int at : {16, 20}) {  // IHDR width and height, big-endian
-    png[at] = 0; png[at + 1] = 0; png[at + 2] = 0x4e; png[at + 3] = 0x20;
+  const auto put = [&](int at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) png[at + k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
+  };
+  put(16, 12000);  // IHDR width and height, big-endian
+  put(20, 10000);
+  std::uint32_t crc = 0xffffffffu;  // the chunk's CRC-32 over its type and data
+  for (int i = 12; i < 29; ++i) {
+    crc ^= png[i];
+    for (int b = 0; b < 8; ++b) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
   }
+  put(29, crc ^ 0xffffffffu);
+  ASSERT_TRUE(gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(png.data(), png.size()))) << "the header reads";
   const std::uint64_t decodes = gfx::codecDecodeCount();
   EXPECT_FALSE(aiAttachmentFromBytes(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), "x.png"));
   EXPECT_EQ(gfx::codecDecodeCount(), decodes) << "not decoded";
