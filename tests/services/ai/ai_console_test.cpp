@@ -389,6 +389,46 @@ TEST(AIConsoleStatus, AnnouncedOnceThenOnEveryChangeOfTheTag) {
   EXPECT_EQ(rig.lines().back().second, "AI: server \u00b7 native (server)");
 }
 
+TEST(AIConsoleStatus, TheBackendsModelAndPromptVersionFollowTheGreeting) {
+  ConsoleRig rig;
+  rig.server.answer(200, R"({"model":"srv-model","system_prompt_version":"v7"})");
+  rig.vm->appendLine(Role::user, "earlier");
+  rig.vm->announce_config();
+  rig.pump([&] { return rig.vm->lines().size() > 2; });
+  EXPECT_EQ(rig.lines(), (std::vector<std::pair<Role, std::string>>{{Role::info, "AI: srv-model \u00b7 prompt v7"},
+                                                                     {Role::user, "earlier"}}));
+  EXPECT_EQ(rig.vm->server_model, "srv-model");
+}
+
+TEST(AIConsoleSend, ASecondSendWhileBusyAndThePromptEcho) {
+  ConsoleRig rig;
+  rig.defaults.set_boolean("VXMAIDebugPrompt", true);
+  rig.defaults.set_string("VXMOpenAIModel", "gpt-5");
+  rig.server.answer([&](const httplib::Request&, httplib::Response& res, int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    res.set_content(rig.backendContent(R"({"action":"none","message":"fine"})"), "application/json");
+  });
+  rig.vm->prompt = "first";
+  rig.vm->send_prompt(VXMAIConsoleTarget{rig.engine, true});
+  ASSERT_TRUE(rig.vm->busy);
+  const std::size_t lines = rig.vm->lines().size();
+  rig.vm->prompt = "second";
+  rig.vm->send_prompt(VXMAIConsoleTarget{rig.engine, true});
+  EXPECT_EQ(rig.vm->lines().size(), lines) << "ignored while busy";
+  EXPECT_EQ(rig.vm->prompt, "second") << "the typed text stays";
+  rig.pump([&] { return !rig.vm->busy; });
+  const auto l = rig.lines();
+  ASSERT_EQ(l.size(), 5u);
+  EXPECT_EQ(l[1].second, "\u2301 " + aiPromptSummary(aiPDFAdvisorPrompt(), "User request: first", "gpt-5", "one-shot native"));
+  EXPECT_EQ(l[2].second, "\u2301 system \u25b8 " + aiPromptPreview(aiPDFAdvisorPrompt(), 600));
+  EXPECT_EQ(l[3].second, "\u2301 user \u25b8 User request: first");
+  EXPECT_EQ(l[4], (std::pair<Role, std::string>{Role::assistant, "fine"}));
+  EXPECT_EQ(json::parse(rig.server.requests().back().body)["model"], "gpt-5");
+  bool full = false;
+  for (const std::string& line : rig.logFile) full = full || line == "[AI] SYSTEM PROMPT:\n" + aiPDFAdvisorPrompt();
+  EXPECT_TRUE(full) << "the log file has the whole prompt";
+}
+
 TEST(AIConsoleAttachments, SizesLimitsAndRemoval) {
   for (const auto& [in, out] : std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>>{
            {{4000, 3000}, {1024, 768}}, {{300, 200}, {300, 200}}, {{3000, 1}, {1024, 1}}, {{1, 5000}, {1, 1024}}})
