@@ -7,8 +7,12 @@
 
 #include "gfx/codec.h"
 #include "gfx/data.h"
+#include "gfx/surface.h"
+#include "export/engine/svg_export.h"
+#include "pdf/raster/page_image.h"
 #include "platform/tolvendi/text.h"
 #include "scene/core/base64.h"
+#include "services/ai/console_rules.h"
 
 namespace {
 
@@ -34,6 +38,13 @@ void attachmentsAverage(const std::uint32_t* pixels, std::size_t rowBytes, int x
 }
 
 std::string attachmentsUUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+
+// The scale that brings an SVG's declared width and height within the attachment's side.
+std::optional<double> aiSVGAttachmentScale(const std::string& text) {
+  const std::optional<std::pair<long long, long long>> size = aiSVGDocumentSize(text);
+  if (!size) return std::nullopt;
+  return std::min(1.0, double(kVXMAIAttachmentSide) / double(std::max(size->first, size->second)));
+}
 
 }  // namespace
 
@@ -88,7 +99,33 @@ std::optional<VXMAIAttachment> aiAttachmentFromFile(const std::string& path) {
   gfx::DataRef data = gfx::Data::MakeFromFileName(path);
   if (!data || data->size() == 0) return std::nullopt;
   const std::string bytes(reinterpret_cast<const char*>(data->bytes()), data->size());
-  return aiAttachmentFromBytes(bytes, std::filesystem::path(path).filename().string());
+  const std::filesystem::path file(path);
+  const std::string name = file.filename().string();
+  std::string extension = file.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".pdf" || extension == ".ai") return aiAttachmentFromPDF(bytes, name);
+  if (extension == ".svg") return aiAttachmentFromSVG(bytes, file.parent_path().string(), name);
+  return aiAttachmentFromBytes(bytes, name);
+}
+
+std::optional<VXMAIAttachment> aiAttachmentFromPDF(const std::string& bytes, const std::string& name) {
+  // The first page at a size whose longer side is about the attachment's.
+  const gfx::ImageRef page = vxmDrawPdfPage(bytes, 0, 2, VXMPdfPageOutside::FirstPage);
+  gfx::PixmapView pixels;
+  if (!page || !page->peekPixels(&pixels) || pixels.isEmpty()) return std::nullopt;
+  return aiMakeAttachment(pixels.pixels, pixels.width, pixels.height, pixels.rowBytes, name);
+}
+
+std::optional<VXMAIAttachment> aiAttachmentFromSVG(const std::string& text, const std::string& baseDir,
+                                                   const std::string& name) {
+  // Drawn at the resolution that makes its declared size at most the attachment's.
+  svg_export::RasterRequest request;
+  if (const auto size = aiSVGAttachmentScale(text)) request.dpi = 72 * *size;
+  const svg_export::RasterResult raster = svg_export::render_raster(text, baseDir, request);
+  if (!raster.surface) return std::nullopt;
+  const gfx::PixmapView pixels = raster.surface->peekPixels();
+  if (pixels.isEmpty()) return std::nullopt;
+  return aiMakeAttachment(pixels.pixels, pixels.width, pixels.height, pixels.rowBytes, name);
 }
 
 std::optional<std::pair<int, int>> aiAttachmentPixelSize(const VXMAIAttachment& attachment) {

@@ -332,7 +332,8 @@ void VXMAIConsoleView::openImagePanel() {
   QFileDialog panel(window(), "Attach Images");
   panel.setOption(QFileDialog::DontUseNativeDialog, true);
   panel.setFileMode(QFileDialog::ExistingFiles);
-  panel.setNameFilter("Images (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp *.heic *.heif)");
+  panel.setNameFilter("Images and documents (*.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp *.heic *.heif *.pdf "
+                      "*.svg *.ai)");
   if (panel.exec() != QDialog::Accepted) return;
   QPointer<VXMAIConsoleVM> vm = vm_;
   for (const QString& file : panel.selectedFiles()) {

@@ -19,6 +19,7 @@
 #include "engines/core/engine_defaults.h"
 #include "gfx/codec.h"
 #include "gfx/data.h"
+#include "gfx/pdf_document.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
@@ -480,6 +481,31 @@ TEST(AIConsoleAttachments, AnImageDeclaringTooManyPixelsIsDroppedBeforeDecoding)
   std::vector<std::uint8_t> ok;
   ASSERT_TRUE(gfx::encodePNG({one.data(), 1, 1, 4}, &ok));
   EXPECT_TRUE(aiAttachmentFromBytes(std::string_view(reinterpret_cast<const char*>(ok.data()), ok.size()), "y.png"));
+}
+
+TEST(AIConsoleAttachments, FilesOfDrawingsAndPDFDocuments) {
+  ConsoleRig rig(false);
+  const fs::path svg = rig.data / "wide.svg";
+  std::ofstream(svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="1000"><rect width="2000" height="1000" fill="#c00"/></svg>)";
+  const std::optional<VXMAIAttachment> drawn = aiAttachmentFromFile(svg.string());
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(drawn->name, "wide.svg");
+  EXPECT_EQ(aiAttachmentPixelSize(*drawn), (std::pair<int, int>{1024, 512}));
+  auto pdf = gfx::PdfDocument::Make();
+  pdf->beginPage(300, 200)->drawRect(gfx::Rect::XYWH(10, 10, 100, 50), gfx::Paint(0xFF00A000u));
+  pdf->endPage();
+  pdf->close();
+  const fs::path doc = rig.data / "page.PDF";
+  std::ofstream(doc, std::ios::binary) << std::string(pdf->bytes().begin(), pdf->bytes().end());
+  const std::optional<VXMAIAttachment> page = aiAttachmentFromFile(doc.string());
+  ASSERT_TRUE(page);
+  const auto size = aiAttachmentPixelSize(*page);
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->first * 2, size->second * 3) << "the first page's proportions";
+  const fs::path text = rig.data / "notes.pdf";
+  std::ofstream(text) << "not a PDF";
+  EXPECT_FALSE(aiAttachmentFromFile(text.string()));
+  EXPECT_FALSE(aiAttachmentFromFile((rig.data / "missing.png").string()));
 }
 
 TEST(AIConsoleTranscript, StoredPerDocumentPathWithoutInfoLines) {
