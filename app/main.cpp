@@ -69,6 +69,7 @@ int run_headless(int argc, char** argv, const VXMLaunchValues& values) {
   // tool waits for) runs here. The stdio loop drains the queue itself.
   std::optional<platform::QtMainQueueDriver> mainQueue;
   if (values.mode == VXMLaunchMode::http) mainQueue.emplace();
+  vxm::pdfui::installMcpServerServices();
   VXMAppDelegate delegate(values, {});
   delegate.awakeFromNib();
   delegate.finishLaunching();  // stdio mode never returns

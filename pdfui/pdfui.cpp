@@ -28,6 +28,7 @@ void registerPdfUi() {
   static bool registered = false;
   if (registered) return;
   registered = true;
+  installMcpServerServices();
   // One line a palette or command family, added by its folder.
   registerPagesUi();
   registerBatchOpsCommands();

@@ -10,5 +10,8 @@ void registerPdfUi();
 // What must be set before the application object exists (the web engine of
 // the PDF vector importer).
 void preparePdfUi();
+// Hands the MCP server the audio decoder and the signature library (both
+// modes: windows and headless).
+void installMcpServerServices();
 
 }  // namespace vxm::pdfui

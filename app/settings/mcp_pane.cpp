@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/mcp_claude_section.h"
+#include "app/settings/mcp_server_window.h"
 #include "app/settings/settings_pane_util.h"
 #include "app/shell/standins.h"
 #include "platform/qt/user_defaults.h"
@@ -124,7 +126,12 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
   layout->addWidget(control_);
   layout->addWidget(vxmSettingsCaption(kControlCaption, this));
   layout->addWidget(divider(this));
-  // The Claude Code registration section comes with the client registration.
+  claude_ = new VXMMCPClaudeLinkSection(
+      [this] { return defaults_.boolean(kHTTPEnabledKey).value_or(false); },
+      [this](bool on) { defaults_.set_boolean(kHTTPEnabledKey, on); }, [this](bool on) { applyHTTP(on); },
+      [this] { return http_error_; }, this);
+  layout->addWidget(claude_);
+  layout->addWidget(divider(this));
   // The tool count caption's fixed wording names every tool family, the page
   // comparison among them: it is shown once the server's list holds them.
   const std::vector<std::string> tools = VXMMCPServer::allTools();
@@ -212,6 +219,12 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
   connect(copy_, &QPushButton::clicked, this, &VXMMCPPane::copySnippet);
   copyRow->addWidget(copy_);
   layout->addLayout(copyRow);
+  auto* windowRow = new QHBoxLayout;
+  show_window_ = new QPushButton("Show Connection Window…", this);
+  connect(show_window_, &QPushButton::clicked, this, &VXMMCPPane::showConnectionWindow);
+  windowRow->addWidget(show_window_);
+  windowRow->addStretch(1);
+  layout->addLayout(windowRow);
   layout->addStretch(1);
 
   connect(transports_, &QButtonGroup::idClicked, this,
@@ -262,6 +275,13 @@ void VXMMCPPane::copySnippet() {
   QTimer::singleShot(1500, this, [this] { copy_->setText("Copy"); });
 }
 
+VXMMCPPane::~VXMMCPPane() { delete window_; }
+
+void VXMMCPPane::showConnectionWindow() {
+  if (!window_) window_ = new VXMMCPServerWindow(&defaults_);
+  window_->show_mcp();
+}
+
 void VXMMCPPane::setTransport(VXMMCPConfig::Transport transport) {
   transport_ = transport;
   transports_->button(int(transport))->setChecked(true);
@@ -284,4 +304,5 @@ void VXMMCPPane::refresh() {
   error_->setText(QString::fromStdString(http_error_.value_or("")));
   hint_->setText(QString::fromStdString(clientHint()));
   snippet_box_->setPlainText(QString::fromStdString(snippet()));
+  if (claude_) claude_->refresh();
 }

@@ -1,6 +1,7 @@
 // The "MCP Server" pane of the Settings window: the external-control switch,
-// the HTTP listener's switch and port, and the client configuration snippet
-// with its Copy button. The listener and the snippet texts are the MCP
+// the Claude Code section, the HTTP listener's switch and port, and the
+// client configuration snippet with its Copy button and the connection
+// window. The listener and the snippet texts are the MCP
 // server's; the pane only starts and stops it. Main thread only.
 #pragma once
 
@@ -16,6 +17,8 @@ class QLineEdit;
 class QPushButton;
 class QButtonGroup;
 class QPlainTextEdit;
+class VXMMCPClaudeLinkSection;
+class VXMMCPServerWindow;
 
 namespace platform {
 class UserDefaults;
@@ -36,6 +39,7 @@ class VXMMCPPane : public QWidget {
  public:
   // defaults: the store of the persisted fields (the standard one when null).
   explicit VXMMCPPane(platform::UserDefaults* defaults = nullptr, QWidget* parent = nullptr);
+  ~VXMMCPPane() override;
 
   // The configured port when in 1...65535, else 8722.
   uint16_t effectivePort() const;
@@ -60,6 +64,11 @@ class VXMMCPPane : public QWidget {
   QLabel* errorLine() const { return error_; }
   QPlainTextEdit* snippetBox() const { return snippet_box_; }
   QPushButton* copyButton() const { return copy_; }
+  VXMMCPClaudeLinkSection* claudeSection() const { return claude_; }
+  QPushButton* showWindowButton() const { return show_window_; }
+  // The connection window, made at the first show and kept while the pane lives.
+  VXMMCPServerWindow* connectionWindow() const { return window_; }
+  void showConnectionWindow();
 
  private:
   void refresh();
@@ -81,4 +90,7 @@ class VXMMCPPane : public QWidget {
   QPushButton* copy_ = nullptr;
   QButtonGroup* transports_ = nullptr;
   QButtonGroup* clients_ = nullptr;
+  VXMMCPClaudeLinkSection* claude_ = nullptr;
+  QPushButton* show_window_ = nullptr;
+  VXMMCPServerWindow* window_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/signing/digital_ids.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/app_info.h"
 #include "platform/tolvendi/logger.h"
@@ -117,6 +118,8 @@ mcp::VXMMCPServer& configuredMCPServer() {
     auto& s = mcp::VXMMCPServer::shared();
     s.setServerVersion(tolvendi::TLBundle::main().releaseVersionNumber().value_or("1.0"));
     s.setCatalogue([] { return mcp::toolCatalogue(renderCompareToolsEnabled()); });
+    s.renderCompareToolsEnabled = renderCompareToolsEnabled;
+    s.digitalIdStore = []() -> pdfsig::IdStore& { return vxmDigitalIdStore(); };
     return s;
   }();
   return server;

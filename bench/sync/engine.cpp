@@ -96,8 +96,8 @@ std::vector<cloud::RecordID> engineBenchIDs(const std::string& prefix, int n) {
   return ids;
 }
 
-// One INSERT per row in one transaction, then a SELECT of count rows.
-std::filesystem::path engineBenchScript(test::CloudCluster& cluster, const std::string& name, int rows, int select) {
+// One INSERT per row in one transaction.
+std::filesystem::path engineBenchScript(test::CloudCluster& cluster, const std::string& name, int rows) {
   const auto path = cluster.folder() / (name + ".sql");
   std::ofstream out(path);
   out << "DROP TABLE IF EXISTS public." << name << ";\nCREATE TABLE public." << name
@@ -109,7 +109,6 @@ std::filesystem::path engineBenchScript(test::CloudCluster& cluster, const std::
     out << "}');\n";
   }
   out << "COMMIT;\n";
-  if (select) out << "SELECT * FROM public." << name << ";\n";
   return path;
 }
 
@@ -151,15 +150,16 @@ void BM_EngineSend1000AndFetch10000VsPsql(benchmark::State& state) {
         return;
       }
     }
-    const double psqlSend = engineBenchPsql(*cluster, engineBenchScript(*cluster, "bench_send", 1000, 0));
-    auto fetchScript = engineBenchScript(*cluster, "bench_fetch", 10000, 1);
-    const double psqlBoth = engineBenchPsql(*cluster, fetchScript);
-    const double psqlInsertOnly = engineBenchPsql(*cluster, engineBenchScript(*cluster, "bench_fetch", 10000, 0));
-    if (psqlSend <= 0 || psqlBoth <= 0 || psqlInsertOnly <= 0) {
+    const double psqlSend = engineBenchPsql(*cluster, engineBenchScript(*cluster, "bench_send", 1000));
+    // The rows to select are written first; the select runs on its own.
+    const double psqlInsert = engineBenchPsql(*cluster, engineBenchScript(*cluster, "bench_fetch", 10000));
+    const auto selectScript = cluster->folder() / "bench_fetch_select.sql";
+    std::ofstream(selectScript) << "SELECT * FROM public.bench_fetch;\n";
+    const double psqlSelect = engineBenchPsql(*cluster, selectScript);
+    if (psqlSend <= 0 || psqlInsert <= 0 || psqlSelect <= 0) {
       state.SkipWithError("psql failed");
       return;
     }
-    const double psqlSelect = std::max(1e-3, psqlBoth - psqlInsertOnly);
     state.counters["send_s"] = sendSeconds;
     state.counters["psql_insert_s"] = psqlSend;
     state.counters["send_ratio"] = sendSeconds / psqlSend;

@@ -364,7 +364,10 @@ void VXMSkiaView::refreshAfterExternalPreviewPresentNow(bool presentNow) {
     const svgscene::TouchedNids touched = preview->touched();
     renderer_->on_change(*preview, svgscene::kNoticeCommit, touched);
     if (hit_) hit_->on_change(*preview, svgscene::kNoticeCommit, touched);
-    documentEdited(false);
+    if (presentNow)
+      documentEdited(false);
+    else
+      previewPatchPending_ = true;
   } else {
     dropDocument();
   }
@@ -381,6 +384,7 @@ void VXMSkiaView::refreshPlacedGraphics() {
 }
 
 void VXMSkiaView::dropDocument() {
+  previewPatchPending_ = false;
   clearPreviewLayers();
   keptPic_ = KeptPicture();
   docPic_.drop();
@@ -674,6 +678,7 @@ void VXMSkiaView::renderNow() {
   if (scene_ && sceneChangeCount() != mutatedChanges_ && !textEdit && !previewTx_ && !pathEdit && !pendingMove &&
       !resizing && !rotating && !gestureGhost && !xformTool)
     masterSceneMutated();
+  if (previewPatchPending_) documentEdited(false);
   renderSceneIncremental();
 }
 

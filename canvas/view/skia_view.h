@@ -2057,6 +2057,10 @@ class VXMSkiaView : public QWidget,
   gfx::ImageRef settleFrame_;
   gfx::Matrix settleCamera_;
   bool settleLater_ = false;  // the next edit is the kept frame's commit
+  // A live preview's change the renderer has taken in but the picture and
+  // tiles have not: patched by the next frame, so a drag's events between
+  // two frames cost one patch.
+  bool previewPatchPending_ = false;
   // The cage box cached for a selection at a document picture epoch.
   mutable svgscene::Rect cageInkBox_;
   mutable std::vector<uint64_t> cageInkSel_;

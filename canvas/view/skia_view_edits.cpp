@@ -96,6 +96,7 @@ bool VXMSkiaView::keepOrSwapGeneration(bool pageChanged) {
 }
 
 void VXMSkiaView::documentEdited(bool pageChanged) {
+  previewPatchPending_ = false;
   // The kept live frame's commit: its tiles are drawn off the main thread.
   const bool later = settleLater_;
   settleLater_ = false;

@@ -158,4 +158,104 @@ void VXMObjectStylesModel::applyStyle(const VXMObjectStyleRow& row, const std::s
   });
 }
 
+namespace {
+
+constexpr const char* kObjectStylesNotWritten = "The style could not be written.";
+
+// One run of the create or edit flow; it keeps the engine and the row it
+// started with.
+struct ObjectStylesFlow : std::enable_shared_from_this<ObjectStylesFlow> {
+  std::weak_ptr<VXMObjectStylesModel> model;
+  std::weak_ptr<VXMEditorEngine> engine;
+  std::optional<VXMObjectStyleRow> row;
+  VXMObjectStylesModel::OptionsDialog dialog;
+  std::function<void(std::string, std::string)> refused;
+  std::function<void()> finished;
+
+  void end() {
+    if (finished) finished();
+  }
+
+  void open(const VXMObjStyleParams& params) {
+    auto m = model.lock();
+    if (!m) return end();
+    const std::optional<std::string> editing = row ? std::optional<std::string>(row->id) : std::nullopt;
+    auto result = dialog(params, m->styles, m->swatches, !row, m->hasSelection, editing);
+    if (!result) return end();
+    auto e = engine.lock();
+    auto self = shared_from_this();
+    auto replied = [self, result = *result](VXMResult<VXMJSON> answer) { self->replied(result, std::move(answer)); };
+    if (!e) return replied(VXMResult<VXMJSON>(VXMJSON{{"ok", false}, {"error", kObjectStylesNotWritten}}));
+    const VXMJSON object = result->params.engineDictionary();
+    if (row)
+      e->js_object_style_edit_a(row->id, object, replied);
+    else
+      e->js_object_style_create_a(object, replied);
+  }
+
+  void replied(const VXMObjStyleDialogResult& result, VXMResult<VXMJSON> answer) {
+    const VXMJSON reply =
+        answer.ok() && answer.value().is_object() ? answer.value() : VXMJSON{{"ok", false}, {"error", kObjectStylesNotWritten}};
+    auto m = model.lock();
+    if (!m) return end();
+    if (jsonFlag(reply, "ok").value_or(false)) {
+      std::optional<std::string> written = jsonText(reply, "self");
+      if (!written && row) written = row->id;
+      auto self = shared_from_this();
+      m->loadStyles(engine.lock(), [self, written, apply = result.applyToSelection] {
+        auto me = self->model.lock();
+        if (me && written) {
+          me->selectedID = *written;
+          if (me->changed) me->changed();
+          if (apply) {
+            auto it = std::find_if(me->styles.begin(), me->styles.end(),
+                                   [&](const VXMObjectStyleRow& r) { return r.id == *written; });
+            if (it != me->styles.end()) me->applyStyle(*it, self->engine.lock(), self->refused);
+          }
+        }
+        self->end();
+      });
+      return;
+    }
+    if (jsonFlag(reply, "noop").value_or(false)) return end();
+    const std::optional<std::string> error = jsonText(reply, "error");
+    if (refused)
+      refused(row ? "The object style was not changed." : "The object style was not created.",
+              error ? styleRefusalDetail(*error) : std::string(kObjectStylesNotWritten));
+    open(result.params);
+  }
+};
+
+}  // namespace
+
+void VXMObjectStylesModel::openStyleOptions(const std::optional<VXMObjectStyleRow>& row,
+                                            const std::shared_ptr<VXMEditorEngine>& engine, OptionsDialog dialog,
+                                            std::function<void(std::string, std::string)> refusedModal,
+                                            std::function<void()> finished) {
+  if (!engine || !dialog) {
+    if (finished) finished();
+    return;
+  }
+  auto flow = std::make_shared<ObjectStylesFlow>();
+  flow->model = weak_from_this();
+  flow->engine = engine;
+  flow->row = row;
+  flow->dialog = std::move(dialog);
+  flow->refused = std::move(refusedModal);
+  flow->finished = std::move(finished);
+  VXMObjStyleParams params = VXMObjStyleParams::fromRow(row ? &*row : nullptr);
+  if (!row) {
+    params.name = defaultObjectStyleName(styles);
+    params.basedOn.clear();
+    for (const auto& r : styles)
+      if (r.isNone) {
+        params.basedOn = r.id;
+        break;
+      }
+    params.enableFill = true;
+    params.enableStroke = true;
+  }
+  flow->open(params);
+}
+
 }  // namespace vxm::palettes

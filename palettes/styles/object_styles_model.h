@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "palettes/styles/object_style_options.h"
 #include "palettes/styles/style_rows.h"
 #include "palettes/styles/style_values.h"
 
@@ -73,6 +74,25 @@ class VXMObjectStylesModel : public std::enable_shared_from_this<VXMObjectStyles
   // applied." and the alert's informative text.
   void applyStyle(const VXMObjectStyleRow& row, const std::shared_ptr<VXMEditorEngine>& engine,
                   std::function<void(std::string title, std::string detail)> refused);
+
+  // The options dialog, run modally: the parameters to start from, the
+  // styles and swatches, whether the style is new, whether objects are
+  // selected, the id being edited; the result of OK or none.
+  using OptionsDialog = std::function<std::optional<VXMObjStyleDialogResult>(
+      const VXMObjStyleParams& params, const std::vector<VXMObjectStyleRow>& styles,
+      const std::vector<VXMCharStyleSwatch>& swatches, bool isNew, bool canApplyToSelection,
+      const std::optional<std::string>& editingID)>;
+  // The create flow without a row, the edit flow with one: the dialog seeded
+  // from the row (a new style: the next free "Object Style N", based on the
+  // none row, fill and stroke on), the engine's create or edit of what OK
+  // gave; a success reads the list again, selects the written style and,
+  // when asked, puts the selection on it; a "noop" ends quietly; a refusal
+  // calls `refusedModal` (which returns once the alert is dismissed) and
+  // opens the dialog again with the values entered. Cancel ends it.
+  // `finished` runs once the flow has ended.
+  void openStyleOptions(const std::optional<VXMObjectStyleRow>& row, const std::shared_ptr<VXMEditorEngine>& engine,
+                        OptionsDialog dialog, std::function<void(std::string title, std::string detail)> refusedModal,
+                        std::function<void()> finished = {});
 
  private:
   void notify() {

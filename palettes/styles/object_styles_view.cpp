@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <string_view>
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/palette_manager.h"
@@ -22,6 +25,7 @@
 #include "engines/panel/selected_panel.h"
 #include "palettes/text/text_engine_lookup.h"
 #include "palettes/common/palette_widgets.h"
+#include "palettes/styles/object_style_dialog.h"
 
 namespace vxm::palettes {
 namespace {
@@ -166,9 +170,11 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
     click_timer_.stop();
     pending_click_.reset();
     if (!index.isValid() || size_t(index.row()) >= model_->styles.size()) return;
-    model_->selectedID = model_->styles[size_t(index.row())].id;
+    const VXMObjectStyleRow row = model_->styles[size_t(index.row())];
+    model_->selectedID = row.id;
     rows_dirty_ = true;
     scheduleRefresh();
+    if (!row.isNone) openStyleOptions(row);
   });
   connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
     const QModelIndex index = list_->indexAt(at);
@@ -238,12 +244,15 @@ VXMObjectStylesPaletteView::VXMObjectStylesPaletteView(QWidget* parent)
     b->setIcon(vxm::icons::icon(spec.symbol));
     b->setToolTip(spec.tip);
     b->setEnabled(false);
+    if (std::string_view(spec.symbol) == "plus.square")
+      connect(b, &QToolButton::clicked, this, [this] { openStyleOptions(std::nullopt); });
     bar->addWidget(b);
     buttons_.push_back(b);
   }
   column->addLayout(bar);
   new_action_ = new QAction(tr("New Object Style\u2026"), this);
   new_action_->setEnabled(false);
+  connect(new_action_, &QAction::triggered, this, [this] { openStyleOptions(std::nullopt); });
   reload_action_ = new QAction(tr("Reload Styles from Document"), this);
   connect(reload_action_, &QAction::triggered, this, [this] { loadStyles(); });
   refresh();
@@ -282,7 +291,8 @@ void VXMObjectStylesPaletteView::loadStyles() { model_->loadStyles(doc_.lock() |
 
 void VXMObjectStylesPaletteView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (VXMPaletteChromeView* chrome = VXMPaletteChromeView::of(this)) chrome->setOptionsItems({reload_action_});
+  if (VXMPaletteChromeView* chrome = VXMPaletteChromeView::of(this))
+    chrome->setOptionsItems({new_action_, reload_action_});
 }
 
 void VXMObjectStylesPaletteView::scheduleRefresh() {
@@ -309,12 +319,50 @@ void VXMObjectStylesPaletteView::refresh() {
                      ? tr("Click a style to apply it to the selected objects; double-click to edit it.")
                      : tr("Double-click a style to edit it. Select an object to apply one."));
   count_->setText(n == 1 ? tr("1 style") : tr("%1 styles").arg(n));
+  const bool canCreate = model_->canCreate();
+  new_action_->setEnabled(canCreate);
+  if (QToolButton* plus = button("plus.square")) {
+    plus->setEnabled(canCreate);
+    plus->setToolTip(canCreate
+                         ? tr("New Object Style \u2014 create a style in this document's Resources/Styles.xml.")
+                         : tr("New Object Style \u2014 not available: this document has no style resources to hold "
+                              "one."));
+  }
+}
+
+void VXMObjectStylesPaletteView::openStyleOptions(const std::optional<VXMObjectStyleRow>& row) {
+  if (!row && !model_->canCreate()) return;
+  QPointer<VXMObjectStylesPaletteView> weak(this);
+  QTimer::singleShot(0, this, [weak, row] {
+    if (!weak) return;
+    VXMObjectStylesModel::OptionsDialog dialog = weak->options_dialog_;
+    if (!dialog)
+      dialog = [weak](const VXMObjStyleParams& params, const std::vector<VXMObjectStyleRow>& styles,
+                      const std::vector<VXMCharStyleSwatch>& swatches, bool isNew, bool canApply,
+                      const std::optional<std::string>& editingID) {
+        return runObjectStyleOptionsDialog(params, styles, swatches, isNew, canApply, editingID,
+                                           weak ? weak->window() : nullptr);
+      };
+    auto alert = weak->refusal_alert_;
+    if (!alert)
+      alert = [weak](std::string title, std::string detail) {
+        QMessageBox box(QMessageBox::Warning, QString(), objectStylesQ(title), QMessageBox::Ok,
+                        weak ? weak->window() : nullptr);
+        box.setObjectName("vxmObjectStyleRefusal");
+        box.setInformativeText(objectStylesQ(detail));
+        box.exec();
+      };
+    weak->model_->openStyleOptions(row, weak->engine(), dialog, alert);
+  });
 }
 
 QMenu* VXMObjectStylesPaletteView::rowMenu(int row) {
   auto* menu = new QMenu;
   if (row < 0 || size_t(row) >= model_->styles.size()) return menu;
   const VXMObjectStyleRow r = model_->styles[size_t(row)];
+  QAction* edit = menu->addAction(tr("Edit \u201C%1\u201D\u2026").arg(objectStylesQ(objectStyleDisplayName(r))));
+  edit->setEnabled(!r.isNone);
+  connect(edit, &QAction::triggered, this, [this, r] { openStyleOptions(r); });
   QAction* apply = menu->addAction(tr("Apply to Selection"));
   apply->setEnabled(model_->hasSelection);
   QPointer<VXMObjectStylesPaletteView> weak(this);
@@ -324,6 +372,9 @@ QMenu* VXMObjectStylesPaletteView::rowMenu(int row) {
       if (weak) weak->showRefusal(title, detail);
     });
   });
+  QAction* add = menu->addAction(tr("New Object Style\u2026"));
+  add->setEnabled(model_->canCreate());
+  connect(add, &QAction::triggered, this, [this] { openStyleOptions(std::nullopt); });
   return menu;
 }
 

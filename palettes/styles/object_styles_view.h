@@ -48,6 +48,11 @@ class VXMObjectStylesPaletteView : public QWidget {
   QAction* newStyleAction() const { return new_action_; }
   QAction* reloadAction() const { return reload_action_; }
   QMenu* rowMenu(int row);
+  // The create flow (no row) or the edit flow of a row, started on the next turn of the event loop.
+  void openStyleOptions(const std::optional<VXMObjectStyleRow>& row);
+  // Stand-ins for the modal options dialog and the refusal alert (tests).
+  void setOptionsDialog(VXMObjectStylesModel::OptionsDialog dialog) { options_dialog_ = std::move(dialog); }
+  void setRefusalAlert(std::function<void(std::string, std::string)> alert) { refusal_alert_ = std::move(alert); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -70,6 +75,8 @@ class VXMObjectStylesPaletteView : public QWidget {
   std::vector<QToolButton*> buttons_;
   QAction* new_action_ = nullptr;
   QAction* reload_action_ = nullptr;
+  VXMObjectStylesModel::OptionsDialog options_dialog_;
+  std::function<void(std::string, std::string)> refusal_alert_;
   QTimer click_timer_;
   std::optional<int> pending_click_;
   bool refresh_queued_ = false;

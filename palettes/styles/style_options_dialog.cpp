@@ -20,53 +20,12 @@
 #include "app/shell/appkit_utils.h"
 #include "palettes/colour/colour_picker_model.h"
 #include "palettes/colour/colour_picker_view.h"
+#include "palettes/styles/style_dialog_parts.h"
 
 namespace vxm::palettes {
 namespace {
 
 QString styleDialogQ(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* styleDialogCaption(const QString& text) {
-  auto* l = new QLabel(text);
-  l->setWordWrap(true);
-  QFont f = l->font();
-  f.setPointSizeF(9);
-  l->setFont(f);
-  l->setForegroundRole(QPalette::PlaceholderText);
-  return l;
-}
-
-QLabel* styleDialogLabel(const QString& text, int width) {
-  auto* l = new QLabel(text);
-  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  l->setFixedWidth(width);
-  return l;
-}
-
-QFrame* styleDialogDivider(bool vertical = false) {
-  auto* f = new QFrame;
-  f->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
-  f->setFrameShadow(QFrame::Sunken);
-  return f;
-}
-
-QPixmap styleDialogChip(const std::optional<std::string>& hex, int size) {
-  QPixmap pm(size * 2, size * 2);
-  pm.setDevicePixelRatio(2);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  QRectF r(0.25, 0.25, size - 0.5, size - 0.5);
-  if (hex) {
-    if (auto c = styleSwatchColor(*hex)) {
-      p.setBrush(QColor::fromRgbF(float(c->r), float(c->g), float(c->b)));
-    }
-  }
-  QColor outline = QColor(128, 128, 128, 128);
-  p.setPen(QPen(outline, 0.5));
-  p.drawRoundedRect(r, 2, 2);
-  return pm;
-}
 
 }  // namespace
 
@@ -326,12 +285,7 @@ void VXMStyleOptionsDialog::buildGeneral(QVBoxLayout* column) {
   h->addWidget(combo);
   h->addStretch(1);
   column->addWidget(based);
-  auto* heading = new QLabel(tr("Style Settings:"));
-  QFont f = heading->font();
-  f.setPointSizeF(11);
-  f.setWeight(QFont::Medium);
-  heading->setFont(f);
-  column->addWidget(heading);
+  column->addWidget(styleDialogHeading(tr("Style Settings:")));
   auto* scroll = new QScrollArea;
   scroll->setFixedHeight(180);
   scroll->setWidgetResizable(true);
@@ -438,12 +392,7 @@ void VXMStyleOptionsDialog::buildIndents(QVBoxLayout* column) {
 
 void VXMStyleOptionsDialog::buildColour(QVBoxLayout* column) {
   VXMCharStyleParams& c = model_.chars();
-  auto* heading = new QLabel(tr("Fill"));
-  QFont f = heading->font();
-  f.setPointSizeF(11);
-  f.setWeight(QFont::Medium);
-  heading->setFont(f);
-  column->addWidget(heading);
+  column->addWidget(styleDialogHeading(tr("Fill")));
   auto* list = new QListWidget;
   list->setObjectName("vxmStyleFillList");
   list->setFixedHeight(120);

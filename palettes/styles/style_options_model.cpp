@@ -305,13 +305,7 @@ std::vector<VXMStyleOption> VXMStyleOptionsModel::languageOptions() const {
 }
 
 std::vector<VXMStyleOption> VXMStyleOptionsModel::strokeSwatchOptions() const {
-  std::vector<VXMStyleOption> out{{"", "(Not set)"}, {std::string(kStyleNoneSwatch), "[None]"}};
-  const auto& ref = chars().strokeRef;
-  if (styleOptionsSet(ref) && *ref != kStyleNoneSwatch &&
-      std::none_of(swatches.begin(), swatches.end(), [&](const VXMCharStyleSwatch& s) { return s.id == *ref; }))
-    out.push_back({*ref, *ref + " \u2014 not in this document's swatches"});
-  for (const auto& s : swatches) out.push_back({s.id, s.name});
-  return out;
+  return styleSwatchChoices(chars().strokeRef, swatches);
 }
 
 std::vector<std::string> VXMStyleOptionsModel::fontFamilyNames() const {

@@ -38,6 +38,29 @@ const std::array<VXMStyleOption, 2> kStyleValuesStrokeAlignment{{
     {"CenterAlignment", "Align Stroke to Centre"},
     {"OutsideAlignment", "Align Stroke to Outside"},
 }};
+const std::array<VXMStyleOption, 3> kStyleValuesObjectStrokeAlignment{{
+    {"CenterAlignment", "Align Stroke to Centre"},
+    {"InsideAlignment", "Align Stroke to Inside"},
+    {"OutsideAlignment", "Align Stroke to Outside"},
+}};
+const std::array<VXMStyleOption, 3> kStyleValuesEndCap{{
+    {"ButtEndCap", "Butt Cap"},
+    {"RoundEndCap", "Round Cap"},
+    {"ProjectingEndCap", "Projecting Cap"},
+}};
+const std::array<VXMStyleOption, 3> kStyleValuesEndJoin{{
+    {"MiterEndJoin", "Mitre Join"},
+    {"RoundEndJoin", "Round Join"},
+    {"BevelEndJoin", "Bevel Join"},
+}};
+const std::array<VXMStyleOption, 6> kStyleValuesCorner{{
+    {"None", "None"},
+    {"RoundedCorner", "Rounded"},
+    {"InverseRoundedCorner", "Inverse Rounded"},
+    {"InsetCorner", "Inset"},
+    {"BevelCorner", "Bevel"},
+    {"FancyCorner", "Fancy"},
+}};
 const std::array<VXMStyleOption, 9> kStyleValuesJustification{{
     {"LeftAlign", "Left"},
     {"CenterAlign", "Centre"},
@@ -184,6 +207,10 @@ std::span<const VXMStyleOption> stylePositionOptions() { return kStyleValuesPosi
 std::span<const VXMStyleOption> styleKerningPresets() { return kStyleValuesKerning; }
 std::span<const VXMStyleOption> styleStrokeAlignmentOptions() { return kStyleValuesStrokeAlignment; }
 std::span<const VXMStyleOption> styleJustificationOptions() { return kStyleValuesJustification; }
+std::span<const VXMStyleOption> styleObjectStrokeAlignmentOptions() { return kStyleValuesObjectStrokeAlignment; }
+std::span<const VXMStyleOption> styleEndCapOptions() { return kStyleValuesEndCap; }
+std::span<const VXMStyleOption> styleEndJoinOptions() { return kStyleValuesEndJoin; }
+std::span<const VXMStyleOption> styleCornerOptions() { return kStyleValuesCorner; }
 
 std::string styleValueLabel(std::span<const VXMStyleOption> table, const std::string& value) {
   for (const auto& o : table)
@@ -192,12 +219,23 @@ std::string styleValueLabel(std::span<const VXMStyleOption> table, const std::st
 }
 
 std::vector<VXMStyleOption> styleValuePickerOptions(std::span<const VXMStyleOption> table,
-                                                    const std::optional<std::string>& current) {
+                                                    const std::optional<std::string>& current,
+                                                    std::string_view outsideSuffix) {
   std::vector<VXMStyleOption> out{{"", "(Not set)"}};
   out.insert(out.end(), table.begin(), table.end());
   if (current && !current->empty() &&
       std::none_of(out.begin(), out.end(), [&](const VXMStyleOption& o) { return o.value == *current; }))
-    out.push_back({*current, *current + " \u2014 not an IDML value"});
+    out.push_back({*current, *current + std::string(outsideSuffix)});
+  return out;
+}
+
+std::vector<VXMStyleOption> styleSwatchChoices(const std::optional<std::string>& current,
+                                               const std::vector<VXMCharStyleSwatch>& swatches) {
+  std::vector<VXMStyleOption> out{{"", "(Not set)"}, {std::string(kStyleNoneSwatch), "[None]"}};
+  if (current && !current->empty() && *current != kStyleNoneSwatch &&
+      std::none_of(swatches.begin(), swatches.end(), [&](const VXMCharStyleSwatch& s) { return s.id == *current; }))
+    out.push_back({*current, *current + " \u2014 not in this document's swatches"});
+  for (const auto& s : swatches) out.push_back({s.id, s.name});
   return out;
 }
 

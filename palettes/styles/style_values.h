@@ -102,12 +102,25 @@ std::span<const VXMStyleOption> stylePositionOptions();
 std::span<const VXMStyleOption> styleKerningPresets();
 std::span<const VXMStyleOption> styleStrokeAlignmentOptions();
 std::span<const VXMStyleOption> styleJustificationOptions();
+// The object style tables: stroke alignment (centre, inside, outside), end
+// cap, end join and corner shape ("None" is a corner value of its own).
+std::span<const VXMStyleOption> styleObjectStrokeAlignmentOptions();
+std::span<const VXMStyleOption> styleEndCapOptions();
+std::span<const VXMStyleOption> styleEndJoinOptions();
+std::span<const VXMStyleOption> styleCornerOptions();
 // The label of the first entry with exactly that value, else the value itself.
 std::string styleValueLabel(std::span<const VXMStyleOption> table, const std::string& value);
 // "(Not set)" (empty value), the table, then a stored value outside it as
-// "<value> — not an IDML value".
+// the value followed by `outsideSuffix`.
+inline constexpr std::string_view kStyleNotAnIDMLValue = " \u2014 not an IDML value";
+inline constexpr std::string_view kStyleNotOneOfIDMLValues = " \u2014 not one of IDML's values";
 std::vector<VXMStyleOption> styleValuePickerOptions(std::span<const VXMStyleOption> table,
-                                                    const std::optional<std::string>& current);
+                                                    const std::optional<std::string>& current,
+                                                    std::string_view outsideSuffix = kStyleNotAnIDMLValue);
+// A fill or stroke swatch picker: "(Not set)", "[None]", a reference that
+// names no swatch as "<ref> — not in this document's swatches", then the swatches.
+std::vector<VXMStyleOption> styleSwatchChoices(const std::optional<std::string>& current,
+                                               const std::vector<VXMCharStyleSwatch>& swatches);
 
 // The value without one leading "$ID/".
 std::string withoutIDPrefix(const std::string& value);

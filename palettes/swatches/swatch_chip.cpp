@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -67,14 +70,18 @@ QBrush swatchChipGradient(const VXMGradientPayload& g, double s) {
 
 }  // namespace
 
-void paintSwatchChip(QPainter& p, const QRectF& box, const VXMSwatchChipLook& look, const QPalette& palette) {
+namespace {
+
+void swatchChipDraw(QPainter& p, const VXMSwatchChipLook& look, const QPalette& palette) {
   const double s = look.size;
-  p.save();
-  p.translate(box.topLeft());
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath square;
   square.addRoundedRect(QRectF(0, 0, s, s), 2, 2);
-  p.setClipPath(square);
+  // Only the marks drawn over the colour need the rounded clip; a path clip
+  // costs the raster engine a mask the height of the whole target, so a
+  // plain chip does without.
+  const bool marked = look.isNone || look.isTint || look.isSpot;
+  if (marked) p.setClipPath(square);
   if (look.gradient)
     p.fillPath(square, swatchChipGradient(*look.gradient, s));
   else
@@ -91,10 +98,49 @@ void paintSwatchChip(QPainter& p, const QRectF& box, const VXMSwatchChipLook& lo
     p.setBrush(Qt::black);
     p.drawEllipse(QPointF(0.85 * s, 0.85 * s), 0.09 * s, 0.09 * s);
   }
-  p.setClipping(false);
+  if (marked) p.setClipping(false);
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(swatchChipPrimary(palette, 0.35), 0.5));
   p.drawPath(square);
+}
+
+}  // namespace
+
+void paintSwatchChip(QPainter& p, const QRectF& box, const VXMSwatchChipLook& look, const QPalette& palette) {
+  p.save();
+  p.translate(box.topLeft());
+  // A chip of one colour is drawn once per look, size, outline and pixel
+  // ratio and then copied: a grid of thousands of chips repaints without
+  // rasterising each rounded square again. Gradients are drawn in place.
+  const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QTransform& t = p.worldTransform();
+  const bool copyable = !look.gradient && t.type() <= QTransform::TxTranslate && look.size > 0 && look.size <= 256;
+  if (copyable) {
+    const QString key = QStringLiteral("vxm.chip|%1|%2%3%4|%5|%6|%7")
+                            .arg(QString::fromStdString(look.hex))
+                            .arg(int(look.isNone))
+                            .arg(int(look.isTint))
+                            .arg(int(look.isSpot))
+                            .arg(look.size)
+                            .arg(palette.color(QPalette::WindowText).rgba())
+                            .arg(ratio);
+    QPixmap chip;
+    if (!QPixmapCache::find(key, &chip)) {
+      // One pixel of margin for the outline's antialiasing.
+      const int side = int(std::ceil((look.size + 2) * ratio));
+      chip = QPixmap(side, side);
+      chip.setDevicePixelRatio(ratio);
+      chip.fill(Qt::transparent);
+      QPainter cp(&chip);
+      cp.translate(1, 1);
+      swatchChipDraw(cp, look, palette);
+      cp.end();
+      QPixmapCache::insert(key, chip);
+    }
+    p.drawPixmap(QPointF(-1, -1), chip);
+  } else {
+    swatchChipDraw(p, look, palette);
+  }
   p.restore();
 }
 

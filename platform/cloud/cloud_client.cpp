@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/cloud/sha256.h"
 #include "platform/core/serial_queue.h"
@@ -86,6 +87,24 @@ std::optional<std::string> cloudUnhex(const std::string& text) {
   return out;
 }
 
+// Records saved by one call at most.
+constexpr std::size_t kCloudSaveBatch = 400;
+
+// Names as a text[] literal, each element quoted.
+std::string cloudTextArray(const std::vector<std::string>& names) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    out += i ? ",\"" : "\"";
+    for (char c : names[i]) {
+      if (c == '"' || c == '\\') out.push_back('\\');
+      out.push_back(c);
+    }
+    out.push_back('"');
+  }
+  out.push_back('}');
+  return out;
+}
+
 nlohmann::json cloudEncodeValue(const Value& v) {
   using nlohmann::json;
   return std::visit(
@@ -131,6 +150,8 @@ std::optional<Value> cloudDecodeValue(const nlohmann::json& j) {
 }
 
 // The error a failed statement or connection maps to.
+CloudError cloudErrorOfState(const std::string& code, const std::string& message);
+
 CloudError cloudErrorFrom(PGconn* conn, const PGresult* res) {
   const bool dropped = !conn || PQstatus(conn) == CONNECTION_BAD;
   std::string message;
@@ -141,7 +162,14 @@ CloudError cloudErrorFrom(PGconn* conn, const PGresult* res) {
   if (message.empty() && conn) message = PQerrorMessage(conn);
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
   const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-  const std::string code = state ? state : "";
+  // A connection that died under the statement is a dropped connection,
+  // whatever the server said as it went (a terminated backend says 57P01).
+  if (dropped) return CloudError::make(ErrorCode::networkFailure, message);
+  return cloudErrorOfState(state ? state : "", message);
+}
+
+// The error a server SQL state stands for.
+CloudError cloudErrorOfState(const std::string& code, const std::string& message) {
   static const std::map<std::string, ErrorCode> mapped = {
       {"QD014", ErrorCode::serverRecordChanged}, {"QD011", ErrorCode::unknownItem},
       {"QD026", ErrorCode::zoneNotFound},        {"QD028", ErrorCode::userDeletedZone},
@@ -150,9 +178,6 @@ CloudError cloudErrorFrom(PGconn* conn, const PGresult* res) {
       {"40001", ErrorCode::zoneBusy},            {"40P01", ErrorCode::zoneBusy},
       {"55P03", ErrorCode::zoneBusy},            {"42501", ErrorCode::permissionFailure},
       {"57P03", ErrorCode::serviceUnavailable}};
-  // A connection that died under the statement is a dropped connection,
-  // whatever the server said as it went (a terminated backend says 57P01).
-  if (dropped) return CloudError::make(ErrorCode::networkFailure, message);
   if (auto it = mapped.find(code); it != mapped.end()) {
     CloudError e = CloudError::make(it->second, message);
     if (it->second == ErrorCode::zoneBusy) e.retryAfterSeconds = 1.0;
@@ -191,7 +216,10 @@ class CloudSession {
                             settings_.account.c_str(), password_.c_str(), ssl.c_str(), timeout.c_str(),
                             "UTF8", "vxm-sync", nullptr};
     conn_ = PQconnectdbParams(keys, values, 0);
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return std::nullopt;
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) {
+      lastUse_ = std::chrono::steady_clock::now();
+      return std::nullopt;
+    }
     std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     close();
@@ -216,9 +244,22 @@ class CloudSession {
       lengths.push_back(p.value ? static_cast<int>(p.value->size()) : 0);
       formats.push_back(p.binary ? 1 : 0);
     }
+    lastUse_ = std::chrono::steady_clock::now();
     return std::make_unique<CloudResult>(PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr,
                                                       values.data(), lengths.data(), formats.data(),
                                                       binaryResult ? 1 : 0));
+  }
+
+  // Connects, and before a statement that must not run twice checks that a
+  // connection left idle for a while still answers (the server may have
+  // dropped it): such a one is opened afresh.
+  std::optional<CloudError> connectLive() {
+    if (auto e = connect()) return e;
+    if (std::chrono::steady_clock::now() - lastUse_ < std::chrono::seconds(2)) return std::nullopt;
+    auto r = exec("SELECT 1");
+    if (r->ok()) return std::nullopt;
+    close();
+    return connect();
   }
 
   CloudError errorOf(const CloudResult& r) const { return cloudErrorFrom(conn_, r.r); }
@@ -229,6 +270,7 @@ class CloudSession {
   ClientSettings settings_;
   std::string password_;
   PGconn* conn_ = nullptr;
+  std::chrono::steady_clock::time_point lastUse_{};
 };
 
 struct CloudClient::Impl {
@@ -265,7 +307,29 @@ struct CloudClient::Impl {
   std::optional<Record> readRecord(const RecordID& id, const std::optional<std::vector<std::string>>& keys,
                                    bool withAssets, const Operation& op,
                                    const std::function<void(double)>& progress, CloudError& err, bool& failed);
+  // The named records of one zone in one query, in the order of names
+  // (nullopt where one is gone), their assets fetched to files.
+  std::vector<std::optional<Record>> readRecords(const ZoneID& zone, const std::vector<std::string>& names,
+                                                 const Operation& op, CloudError& err, bool& failed);
+  // A record from a row whose columns from col are record_type, fields,
+  // change_tag, created_at, modified_at.
+  std::optional<Record> recordFromRow(const RecordID& id, const CloudResult& r, int row, int col,
+                                      const std::optional<std::vector<std::string>>& keys, bool withAssets,
+                                      const Operation& op, const std::function<void(double)>& progress,
+                                      CloudError& err, bool& failed);
   std::optional<CloudError> saveOne(const Record& rec, const Operation& op, std::optional<Record>& saved);
+  // Saves records that carry no assets in one statement, each on its own;
+  // answers a failure of the whole call (the connection, a server without
+  // the batch function), else fills one outcome per record in order.
+  struct SaveOutcome {
+    std::optional<Record> saved;
+    std::optional<CloudError> error;
+  };
+  std::optional<CloudError> saveBatch(const std::vector<const Record*>& recs, std::vector<SaveOutcome>& out);
+  // The server answered that it has no batch save: one record at a time.
+  bool noBatchSave = false;
+  // The server's copy of a record whose save met a changed tag.
+  void attachServerRecord(const RecordID& id, const Operation& op, CloudError& e);
   std::optional<CloudError> begin(bool repeatable);
   void rollback() {
     if (session.conn() && PQstatus(session.conn()) == CONNECTION_OK) session.exec("ROLLBACK");
@@ -306,11 +370,46 @@ std::optional<Record> CloudClient::Impl::readRecord(const RecordID& id,
     return std::nullopt;
   }
   if (r->rows() == 0) return std::nullopt;
-  Record rec(r->text(0, 0), id);
-  rec.recordChangeTag = r->text(0, 2);
-  rec.creationDate = Date{std::stod(r->text(0, 3))};
-  rec.modificationDate = Date{std::stod(r->text(0, 4))};
-  const auto fields = nlohmann::json::parse(r->text(0, 1), nullptr, false);
+  return recordFromRow(id, *r, 0, 0, keys, withAssets, op, progress, err, failed);
+}
+
+std::vector<std::optional<Record>> CloudClient::Impl::readRecords(const ZoneID& zone,
+                                                                  const std::vector<std::string>& names,
+                                                                  const Operation& op, CloudError& err,
+                                                                  bool& failed) {
+  failed = false;
+  std::vector<std::optional<Record>> out(names.size());
+  if (names.empty()) return out;
+  auto r = session.exec(
+      "SELECT record_name, record_type, fields::text, change_tag, created_at, modified_at FROM cloud.records "
+      "WHERE owner = current_user AND zone_name = $1 AND record_name = ANY($2::text[])",
+      {{zone.name}, {cloudTextArray(names)}});
+  if (!r->ok()) {
+    err = session.errorOf(*r);
+    failed = true;
+    return out;
+  }
+  std::unordered_map<std::string, int> rowOf;
+  for (int i = 0; i < r->rows(); ++i) rowOf.emplace(r->text(i, 0), i);
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    auto it = rowOf.find(names[k]);
+    if (it == rowOf.end()) continue;
+    out[k] = recordFromRow(RecordID{names[k], zone}, *r, it->second, 1, std::nullopt, true, op, {}, err, failed);
+    if (failed) return out;
+  }
+  return out;
+}
+
+std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const CloudResult& r, int row, int col,
+                                                       const std::optional<std::vector<std::string>>& keys,
+                                                       bool withAssets, const Operation& op,
+                                                       const std::function<void(double)>& progress, CloudError& err,
+                                                       bool& failed) {
+  Record rec(r.text(row, col), id);
+  rec.recordChangeTag = r.text(row, col + 2);
+  rec.creationDate = Date{std::stod(r.text(row, col + 3))};
+  rec.modificationDate = Date{std::stod(r.text(row, col + 4))};
+  const auto fields = nlohmann::json::parse(r.text(row, col + 1), nullptr, false);
   std::set<std::string> wanted;
   if (keys) wanted.insert(keys->begin(), keys->end());
   std::vector<std::pair<std::string, Asset>> assets;
@@ -416,53 +515,40 @@ std::optional<CloudError> CloudClient::Impl::saveOne(const Record& rec, const Op
       fields[key] = cloudEncodeValue(*v);
     }
   }
-  // Removed keys as a text[] literal, each element quoted.
-  std::string removedArray = "{";
-  for (std::size_t i = 0; i < removed.size(); ++i) {
-    std::string k = removed[i];
-    std::string q;
-    for (char c : k) {
-      if (c == '"' || c == '\\') q.push_back('\\');
-      q.push_back(c);
-    }
-    removedArray += (i ? ",\"" : "\"") + q + "\"";
-  }
-  removedArray += "}";
-  if (auto e = begin(false)) return e;
+  std::vector<std::string> removedKeys;
+  for (const auto& k : removed) removedKeys.push_back(k.get<std::string>());
+  const std::string removedArray = cloudTextArray(removedKeys);
+  // The chunks of every changed key go with the save: a key that held an
+  // asset before and holds a plain value now must not keep its bytes. A
+  // record without assets is one statement (its own transaction, one round
+  // trip); one with assets opens a transaction that also takes the chunks.
+  const std::string changedArray = cloudTextArray(rec.changedKeys());
+  const bool inOneStatement = assets.empty();
+  if (auto e = inOneStatement ? session.connectLive() : begin(false)) return e;
   const std::string now = std::to_string(cloudNow());
-  auto r = session.exec("SELECT change_tag, created_at, modified_at FROM cloud.save_record($1, $2, $3, $4::jsonb, "
+  auto r = session.exec("WITH gone AS (DELETE FROM cloud.asset_chunks WHERE zone_name = $1 AND record_name = $2 "
+                        "AND field = ANY($8::text[])) "
+                        "SELECT change_tag, created_at, modified_at FROM cloud.save_record($1, $2, $3, $4::jsonb, "
                         "$5::text[], $6, $7::double precision)",
                         {{rec.recordID().zone.name}, {rec.recordID().name}, {rec.recordType()}, {fields.dump()},
-                         {removedArray}, {rec.recordChangeTag}, {now}});
+                         {removedArray}, {rec.recordChangeTag}, {now}, {changedArray}});
   if (!r->ok()) {
     CloudError e = session.errorOf(*r);
-    rollback();
-    if (e.code == ErrorCode::serverRecordChanged) {
-      if (!begin(true)) {
-        CloudError ignored;
-        bool failed = false;
-        auto server = readRecord(rec.recordID(), std::nullopt, false, op, {}, ignored, failed);
-        rollback();
-        if (server) e.serverRecord = std::make_shared<Record>(std::move(*server));
-      }
-    }
+    if (!inOneStatement) rollback();
+    if (e.code == ErrorCode::serverRecordChanged) attachServerRecord(rec.recordID(), op, e);
     return e;
   }
   Record out = rec;
   out.recordChangeTag = r->text(0, 0);
   out.creationDate = Date{std::stod(r->text(0, 1))};
   out.modificationDate = Date{std::stod(r->text(0, 2))};
-  // Chunks of changed and removed asset keys are replaced in the same
-  // transaction: a drop anywhere leaves the record as it was.
-  for (const auto& key : rec.changedKeys()) {
-    auto d = session.exec("DELETE FROM cloud.asset_chunks WHERE zone_name = $1 AND record_name = $2 AND field = $3",
-                          {{rec.recordID().zone.name}, {rec.recordID().name}, {key}});
-    if (!d->ok()) {
-      CloudError e = session.errorOf(*d);
-      rollback();
-      return e;
-    }
+  if (inOneStatement) {
+    out.clearChangedKeys();
+    saved = std::move(out);
+    return std::nullopt;
   }
+  // The new chunks are written in the same transaction: a drop anywhere
+  // leaves the record as it was.
   std::string block(kCloudChunkBytes, '\0');
   for (const auto& [key, asset] : assets) {
     const int fd = ::open(asset.fileURL.c_str(), O_RDONLY | O_CLOEXEC);
@@ -507,6 +593,71 @@ std::optional<CloudError> CloudClient::Impl::saveOne(const Record& rec, const Op
   }
   out.clearChangedKeys();
   saved = std::move(out);
+  return std::nullopt;
+}
+
+void CloudClient::Impl::attachServerRecord(const RecordID& id, const Operation& op, CloudError& e) {
+  if (begin(true)) return;
+  CloudError ignored;
+  bool failed = false;
+  auto server = readRecord(id, std::nullopt, false, op, {}, ignored, failed);
+  rollback();
+  if (server) e.serverRecord = std::make_shared<Record>(std::move(*server));
+}
+
+// True when none of the record's changed keys holds an asset.
+bool cloudSavesWithoutAssets(const Record& rec) {
+  for (const auto& key : rec.changedKeys())
+    if (const Value* v = rec.get(key); v && std::holds_alternative<Asset>(*v)) return false;
+  return true;
+}
+
+std::optional<CloudError> CloudClient::Impl::saveBatch(const std::vector<const Record*>& recs,
+                                                       std::vector<SaveOutcome>& out) {
+  out.assign(recs.size(), {});
+  if (auto e = session.connectLive()) return e;
+  nlohmann::json items = nlohmann::json::array();
+  for (const Record* rec : recs) {
+    nlohmann::json fields = nlohmann::json::object();
+    nlohmann::json removed = nlohmann::json::array();
+    const auto changed = rec->changedKeys();
+    for (const auto& key : changed) {
+      if (const Value* v = rec->get(key)) fields[key] = cloudEncodeValue(*v);
+      else removed.push_back(key);
+    }
+    nlohmann::json item = {{"zone", rec->recordID().zone.name}, {"name", rec->recordID().name},
+                           {"type", rec->recordType()},        {"fields", std::move(fields)},
+                           {"removed", std::move(removed)},    {"changed", changed}};
+    item["base"] = rec->recordChangeTag ? nlohmann::json(*rec->recordChangeTag) : nlohmann::json(nullptr);
+    items.push_back(std::move(item));
+  }
+  const std::string now = std::to_string(cloudNow());
+  auto r = session.exec("SELECT item, change_tag, created_at, modified_at, error_state, error_message "
+                        "FROM cloud.save_records($1::jsonb, $2::double precision)",
+                        {{items.dump()}, {now}});
+  if (!r->ok()) {
+    const char* state = PQresultErrorField(r->r, PG_DIAG_SQLSTATE);
+    if (state && std::string(state) == "42883") noBatchSave = true;
+    return session.errorOf(*r);
+  }
+  if (static_cast<std::size_t>(r->rows()) != recs.size())
+    return CloudError::make(ErrorCode::internalError, "the server answered a save of " +
+                                                          std::to_string(recs.size()) + " records with " +
+                                                          std::to_string(r->rows()) + " rows");
+  for (int i = 0; i < r->rows(); ++i) {
+    const std::size_t at = static_cast<std::size_t>(std::stoi(r->text(i, 0))) - 1;
+    if (at >= recs.size()) return CloudError::make(ErrorCode::internalError, "the server answered an unknown item");
+    if (!r->isNull(i, 4)) {
+      out[at].error = cloudErrorOfState(r->text(i, 4), r->text(i, 5));
+      continue;
+    }
+    Record done = *recs[at];
+    done.recordChangeTag = r->text(i, 1);
+    done.creationDate = Date{std::stod(r->text(i, 2))};
+    done.modificationDate = Date{std::stod(r->text(i, 3))};
+    done.clearChangedKeys();
+    out[at].saved = std::move(done);
+  }
   return std::nullopt;
 }
 
@@ -597,11 +748,53 @@ OperationHandle CloudClient::modifyRecords(std::vector<Record> save, std::vector
       return e.code == ErrorCode::networkFailure || e.code == ErrorCode::networkUnavailable ||
              e.code == ErrorCode::serviceUnavailable || e.code == ErrorCode::operationCancelled;
     };
-    for (const auto& rec : save) {
+    // Runs of records without assets go in one call; a record with assets
+    // goes alone, in its own transaction with its chunks.
+    for (std::size_t i = 0; i < save.size();) {
       if (fatal) {
-        if (cb.perRecordSave) cb.perRecordSave(rec.recordID(), nullptr, &*fatal);
+        if (cb.perRecordSave) cb.perRecordSave(save[i].recordID(), nullptr, &*fatal);
+        ++i;
         continue;
       }
+      std::size_t end = i;
+      if (!impl->noBatchSave && impl->scope != DatabaseScope::sharedScope)
+        while (end < save.size() && end - i < kCloudSaveBatch && cloudSavesWithoutAssets(save[end])) ++end;
+      if (end - i > 1 && op.isCancelled()) {
+        fatal = CloudError::make(ErrorCode::operationCancelled);
+        continue;
+      }
+      if (end - i > 1) {
+        std::vector<const Record*> run;
+        for (std::size_t k = i; k < end; ++k) run.push_back(&save[k]);
+        std::vector<Impl::SaveOutcome> outcomes;
+        if (auto e = impl->saveBatch(run, outcomes)) {
+          if (impl->noBatchSave) continue;  // the same records again, one at a time
+          if (isFatal(*e)) {
+            fatal = e;
+            continue;
+          }
+          for (std::size_t k = i; k < end; ++k) {
+            partial.partialErrorsByItemID.emplace_back(save[k].recordID().name, *e);
+            if (cb.perRecordSave) cb.perRecordSave(save[k].recordID(), nullptr, &*e);
+          }
+          i = end;
+          continue;
+        }
+        for (std::size_t k = i; k < end; ++k) {
+          auto& o = outcomes[k - i];
+          if (o.error) {
+            if (o.error->code == ErrorCode::serverRecordChanged)
+              impl->attachServerRecord(save[k].recordID(), op, *o.error);
+            partial.partialErrorsByItemID.emplace_back(save[k].recordID().name, *o.error);
+            if (cb.perRecordSave) cb.perRecordSave(save[k].recordID(), nullptr, &*o.error);
+          } else if (cb.perRecordSave) {
+            cb.perRecordSave(save[k].recordID(), &*o.saved, nullptr);
+          }
+        }
+        i = end;
+        continue;
+      }
+      const Record& rec = save[i++];
       std::optional<Record> saved;
       if (auto e = impl->saveOne(rec, op, saved)) {
         if (isFatal(*e)) fatal = e;
@@ -708,7 +901,7 @@ OperationHandle CloudClient::fetchDatabaseChanges(std::optional<ChangeToken> sin
                                         {{from}})
                    : impl->session.exec("SELECT zone_name, 'zone_save', 0 FROM cloud.zones WHERE state = 'live' "
                                         "ORDER BY zone_name");
-    auto m = impl->session.exec("SELECT coalesce(max(position), $1::bigint) FROM cloud.changes", {{from}});
+    auto m = impl->session.exec("SELECT coalesce(max(position), $1::bigint) FROM cloud.changes WHERE owner = current_user", {{from}});
     if (!r->ok() || !m->ok()) {
       CloudError e = impl->session.errorOf(!r->ok() ? *r : *m);
       impl->rollback();
@@ -802,7 +995,7 @@ OperationHandle CloudClient::fetchRecordZoneChanges(std::vector<ZoneID> zones,
                               "SELECT position, record_name FROM cloud.changes WHERE zone_name = $1 AND position > "
                               "$2::bigint AND record_name IS NOT NULL ORDER BY position LIMIT $3::integer",
                               {{zone.name}, {from}, {limit}});
-      auto m = impl->session.exec("SELECT coalesce(max(position), $1::bigint) FROM cloud.changes", {{from}});
+      auto m = impl->session.exec("SELECT coalesce(max(position), $1::bigint) FROM cloud.changes WHERE owner = current_user", {{from}});
       if (!r->ok() || !m->ok()) {
         CloudError e = fatal(!r->ok() ? *r : *m);
         zoneFailed(e);
@@ -817,26 +1010,22 @@ OperationHandle CloudClient::fetchRecordZoneChanges(std::vector<ZoneID> zones,
       for (int i = 0; i < rows; ++i)
         if (seen.insert(r->text(i, 1)).second) names.push_back(r->text(i, 1));
       const ChangeToken next{more ? r->text(rows - 1, 0) : m->text(0, 0)};
-      bool stopped = false;
-      for (const auto& name : names) {
-        CloudError err;
-        bool failed = false;
-        const RecordID id{name, zone};
-        auto rec = impl->readRecord(id, std::nullopt, true, op, {}, err, failed);
-        if (failed) {
-          impl->rollback();
-          zoneFailed(err);
-          if (cb.done) cb.done(err);
-          stopped = true;
-          break;
-        }
-        if (rec) {
-          if (cb.recordWasChanged) cb.recordWasChanged(*rec);
+      CloudError err;
+      bool failed = false;
+      auto recs = impl->readRecords(zone, names, op, err, failed);
+      if (failed) {
+        impl->rollback();
+        zoneFailed(err);
+        if (cb.done) cb.done(err);
+        return;
+      }
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (recs[k]) {
+          if (cb.recordWasChanged) cb.recordWasChanged(*recs[k]);
         } else if (cb.recordWithIDWasDeleted) {
-          cb.recordWithIDWasDeleted(id);
+          cb.recordWithIDWasDeleted(RecordID{names[k], zone});
         }
       }
-      if (stopped) return;
       impl->rollback();
       if (cb.zoneFetchCompleted) cb.zoneFetchCompleted(zone, next, more, nullptr);
     }

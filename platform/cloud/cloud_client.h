@@ -38,7 +38,7 @@ struct ClientSettings {
   // its SHA-256 before it is handed out.
   std::filesystem::path assetFolder;
   // Records of one zone-changes page.
-  int pageSize = 200;
+  int pageSize = 1000;
 };
 
 // The sslmode a connection to host uses: the asked one for a Unix socket

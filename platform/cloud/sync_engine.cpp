@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -137,13 +139,15 @@ void SyncEngineState::addPendingRecordZoneChanges(const std::vector<PendingRecor
   if (changes.empty()) return;
   {
     std::lock_guard lock(mu_);
+    // One index of the queue for the whole batch: a change already queued
+    // takes a new sequence number in place, a new one joins the end.
+    std::map<std::pair<RecordID, PendingRecordZoneChange::Kind>, std::size_t> at;
+    for (std::size_t i = 0; i < data_->records.size(); ++i)
+      at.emplace(std::pair(data_->records[i].change.recordID, data_->records[i].change.kind), i);
     for (const auto& c : changes) {
-      auto it = std::find_if(data_->records.begin(), data_->records.end(),
-                             [&](const Data::Entry& e) { return e.change == c; });
-      if (it != data_->records.end())
-        it->seq = data_->nextSeq++;
-      else
-        data_->records.push_back({c, data_->nextSeq++});
+      auto [it, added] = at.emplace(std::pair(c.recordID, c.kind), data_->records.size());
+      if (added) data_->records.push_back({c, data_->nextSeq++});
+      else data_->records[it->second].seq = data_->nextSeq++;
     }
   }
   if (changed_) changed_();
@@ -153,8 +157,11 @@ void SyncEngineState::removePendingRecordZoneChanges(const std::vector<PendingRe
   bool any = false;
   {
     std::lock_guard lock(mu_);
-    for (const auto& c : changes)
-      any |= std::erase_if(data_->records, [&](const Data::Entry& e) { return e.change == c; }) > 0;
+    std::set<std::pair<RecordID, PendingRecordZoneChange::Kind>> gone;
+    for (const auto& c : changes) gone.emplace(c.recordID, c.kind);
+    any = std::erase_if(data_->records, [&](const Data::Entry& e) {
+            return gone.count(std::pair(e.change.recordID, e.change.kind)) > 0;
+          }) > 0;
   }
   if (any && changed_) changed_();
 }
@@ -205,6 +212,7 @@ bool SendScope::contains(const PendingRecordZoneChange& change) const {
     case Kind::allExcluding:
       return std::find(zones.begin(), zones.end(), change.recordID.zone) == zones.end();
     case Kind::recordIDs:
+      if (recordIDsSorted) return std::binary_search(recordIDs.begin(), recordIDs.end(), change.recordID);
       return std::find(recordIDs.begin(), recordIDs.end(), change.recordID) != recordIDs.end();
   }
   return false;
@@ -543,7 +551,9 @@ std::optional<CloudError> SyncEngine::Impl::runSend(const SendChangesOptions& op
     SendChangesContext context;
     context.reason = reason;
     context.options.scope.kind = SendScope::Kind::recordIDs;
+    std::sort(untried.begin(), untried.end());
     context.options.scope.recordIDs = untried;
+    context.options.scope.recordIDsSorted = true;
     auto d = delegate.lock();
     if (!d) break;
     auto batch = d->nextRecordZoneChangeBatch(context, *self);
@@ -586,11 +596,17 @@ std::optional<CloudError> SyncEngine::Impl::runSend(const SendChangesOptions& op
     SyncEvent sent;
     sent.kind = SyncEvent::Kind::sentRecordZoneChanges;
     std::vector<PendingRecordZoneChange> settled;
-    auto unchanged = [&](const PendingRecordZoneChange& c) {
+    // A change settles only when it was not queued again while it was sent.
+    std::map<PendingRecordZoneChange::Kind, std::map<RecordID, std::uint64_t>> seqsNow;
+    {
       std::lock_guard lock(state->mu_);
-      for (const auto& e : state->data_->records)
-        if (e.change == c) return seqs[c.kind].count(c.recordID) && seqs[c.kind][c.recordID] == e.seq;
-      return false;
+      for (const auto& e : state->data_->records) seqsNow[e.change.kind][e.change.recordID] = e.seq;
+    }
+    auto unchanged = [&](const PendingRecordZoneChange& c) {
+      auto now = seqsNow[c.kind].find(c.recordID);
+      if (now == seqsNow[c.kind].end()) return false;
+      auto then = seqs[c.kind].find(c.recordID);
+      return then != seqs[c.kind].end() && then->second == now->second;
     };
     for (const auto& r : batch->recordsToSave) {
       const auto& id = r.recordID();

@@ -108,6 +108,9 @@ struct SendScope {
   Kind kind = Kind::all;
   std::vector<ZoneID> zones;
   std::vector<RecordID> recordIDs;
+  // Set by whoever sorted recordIDs: contains() then searches them in
+  // logarithmic time.
+  bool recordIDsSorted = false;
   bool contains(const PendingRecordZoneChange& change) const;
 };
 

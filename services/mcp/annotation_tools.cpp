@@ -28,6 +28,25 @@ namespace mcp {
 
 using nlohmann::json;
 
+// poppler writes its complaints about damaged files to standard error,
+// which carries nothing in the stdio mode: they are dropped.
+void quietPoppler() {
+  static const bool once = [] {
+    poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+    return true;
+  }();
+  (void)once;
+}
+
+std::optional<std::pair<double, double>> pdfFirstPageSize(const std::string& bytes) {
+  quietPoppler();
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(bytes.data(), int(bytes.size())));
+  std::unique_ptr<poppler::page> first(doc && !doc->is_locked() && doc->pages() >= 1 ? doc->create_page(0) : nullptr);
+  if (!first) return std::nullopt;
+  const poppler::rectf box = first->page_rect(poppler::media_box);
+  return std::make_pair(box.width(), box.height());
+}
+
 namespace annotation_tools {
 
 // The largest file place_image reads.
@@ -99,25 +118,12 @@ std::string addStamp(const json& args, VXMPdfModel& m) {
   return "Added stamp #" + std::to_string(number) + " on page " + std::to_string(page) + ".";
 }
 
-// poppler writes its complaints about damaged files to standard error,
-// which carries nothing in the stdio mode: they are dropped.
-void quietPoppler() {
-  static const bool once = [] {
-    poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-    return true;
-  }();
-  (void)once;
-}
-
 // The natural size in points of a placed file, by kind.
 std::pair<double, double> pdfSize(const std::string& bytes, const std::string& file) {
-  quietPoppler();
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(bytes.data(), int(bytes.size())));
-  std::unique_ptr<poppler::page> first(doc && !doc->is_locked() && doc->pages() >= 1 ? doc->create_page(0) : nullptr);
-  if (!first) throw ToolError("The page size of " + file + " could not be read.");
-  const poppler::rectf box = first->page_rect(poppler::media_box);
-  if (!(box.width() > 0) || !(box.height() > 0)) throw ToolError(file + " has an empty first page.");
-  return {box.width(), box.height()};
+  const auto size = pdfFirstPageSize(bytes);
+  if (!size) throw ToolError("The page size of " + file + " could not be read.");
+  if (!(size->first > 0) || !(size->second > 0)) throw ToolError(file + " has an empty first page.");
+  return *size;
 }
 
 std::pair<double, double> imageSize(const std::string& bytes, const std::string& file) {

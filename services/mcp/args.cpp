@@ -8,6 +8,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <memory>
 #include <mutex>
 
 #include "models/pdf/pdf_model.h"
@@ -288,6 +291,79 @@ void waitPumpingRunLoop(Completion& done) {
     return;
   }
   while (!done.waitFor(0.01)) platform::MainQueue::shared().drain();
+}
+
+}  // namespace mcp
+
+namespace mcp {
+
+void runOnMainQueue(const std::function<void()>& work) {
+  if (platform::MainQueue::is_main_thread()) {
+    work();
+    return;
+  }
+  auto done = std::make_shared<Completion>();
+  std::exception_ptr failure;
+  platform::MainQueue::shared().post([&work, &failure, done] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done->signal();
+  });
+  waitPumpingRunLoop(*done);
+  if (failure) std::rethrow_exception(failure);
+}
+
+std::optional<json> waitForCompletion(const std::function<void(std::function<void(const json&)>)>& start) {
+  struct Box {
+    std::mutex lock;
+    std::optional<json> result;
+    Completion done;
+  };
+  auto box = std::make_shared<Box>();
+  start([box](const json& result) {
+    {
+      std::lock_guard guard(box->lock);
+      box->result = result;
+    }
+    box->done.signal();
+  });
+  waitPumpingRunLoop(box->done);
+  std::lock_guard guard(box->lock);
+  if (!box->result || !box->result->is_object()) return std::nullopt;
+  return box->result;
+}
+
+std::pair<std::uint32_t, std::uint32_t> pngPixelSize(std::string_view png) {
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+  const auto be32 = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(png[at])) << 24 | std::uint32_t(std::uint8_t(png[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(png[at + 2])) << 8 | std::uint32_t(std::uint8_t(png[at + 3]));
+  };
+  return {be32(16), be32(20)};
+}
+
+std::string mediumDateNow(bool withTime) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[80];
+  return std::strftime(text, sizeof text, withTime ? "%b %-d, %Y at %H:%M" : "%b %-d, %Y", &local) ? std::string(text)
+                                                                                                  : std::string();
+}
+
+std::int64_t resultCount(const json& result, const char* key) {
+  const auto it = result.find(key);
+  if (it == result.end() || !it->is_number()) return 0;
+  const double d = it->get<double>();
+  return d >= -9.2e18 && d <= 9.2e18 ? static_cast<std::int64_t>(d) : 0;
+}
+
+std::string resultText(const json& result, const char* key) {
+  const auto it = result.find(key);
+  return it != result.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace mcp

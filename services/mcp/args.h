@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,6 +98,17 @@ std::string formatDouble(double value);
 // chrome, 0 for one it lacks); absent for an index outside the list.
 std::optional<std::pair<double, double>> pageOrigin(VXMPdfModel& model, std::int64_t pageIndex);
 
+// Now in the medium date style ("Dec 31, 2026"), with the short time
+// ("Dec 31, 2026 at 09:05") when asked.
+std::string mediumDateNow(bool withTime);
+
+// The first page's media box size of a PDF (points); none when the bytes do
+// not open as an unlocked PDF with a first page.
+std::optional<std::pair<double, double>> pdfFirstPageSize(const std::string& bytes);
+
+// The pixel size in a PNG's header; 0 x 0 when it has none.
+std::pair<std::uint32_t, std::uint32_t> pngPixelSize(std::string_view png);
+
 // The colour a markup kind gets when the call names none.
 Color defaultMarkupColor(std::string_view kind);
 
@@ -119,5 +131,21 @@ class Completion {
 // Returns once `done` is signalled. On the main thread it drains the main
 // queue in 10 ms slices meanwhile, so work the operation posts there runs.
 void waitPumpingRunLoop(Completion& done);
+
+// Runs `work` on the main thread and returns once it ran: at once there,
+// otherwise posted to the main queue and waited for.
+void runOnMainQueue(const std::function<void()>& work);
+
+// Starts a model operation that answers through a completion (at once on
+// this thread, or later on the main queue) and waits for its answer with
+// waitPumpingRunLoop; none when it answered something that is not an object.
+std::optional<nlohmann::json> waitForCompletion(
+    const std::function<void(std::function<void(const nlohmann::json&)>)>& start);
+
+// A count in a model's result: a number cut to an integer, 0 when missing,
+// of another type or outside 64 bits.
+std::int64_t resultCount(const nlohmann::json& result, const char* key);
+// A text in a model's result, "" when missing or of another type.
+std::string resultText(const nlohmann::json& result, const char* key);
 
 }  // namespace mcp

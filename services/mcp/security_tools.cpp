@@ -1,16 +1,22 @@
-// The security group's tools of this build: the exports (Word, a
-// recompressed copy, one page as PNG), which leave the document and its
-// history alone, and undo and redo. The security and signature tools and
-// the page comparison join this group with their model operations.
+// The security group: the security state and its change, the file's
+// signatures beside their real check, the exports (Word, a recompressed
+// copy, one page as PNG), which leave the document and its history alone,
+// the page comparison against poppler, and undo and redo.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "models/pdf/pdf_model.h"
+#include "pdf/sign/facade.h"
+#include "services/compare/raster.h"
+#include "services/compare/render_test.h"
 #include "services/mcp/args.h"
 #include "services/mcp/server.h"
 
@@ -20,11 +26,104 @@ using nlohmann::json;
 
 namespace security_tools {
 
-std::int64_t countOf(const json& result, const char* key) {
-  const auto it = result.find(key);
-  if (it == result.end() || !it->is_number()) return 0;
-  const double d = it->get<double>();
-  return d >= -9.2e18 && d <= 9.2e18 ? static_cast<std::int64_t>(d) : 0;
+std::string applySecurity(const json& args, VXMPdfModel& m) {
+  const bool encrypt = boolArg(args, "encrypt").value_or(false);
+  json request{{"encrypt", encrypt}};
+  if (encrypt) {
+    const std::optional<std::string> owner = stringArg(args, "ownerPassword");
+    if (!owner || owner->empty())
+      throw ToolError("apply_security with `encrypt`:true requires a non-empty `ownerPassword` — the owner password "
+                      "is what lets the permissions be changed back.");
+    request["ownerPassword"] = *owner;
+    request["userPassword"] = stringArg(args, "userPassword").value_or("");
+    for (const char* key : {"allowPrint", "allowCopy", "allowAssemble", "allowAnnotate", "allowForms"})
+      request[key] = boolArg(args, key).value_or(true);
+  }
+  const std::optional<std::string> text = compactJson(request);
+  if (!text) throw ToolError("apply_security could not encode its own arguments.");
+  if (m.applySecurityJSON(*text))
+    return encrypt ? "Encryption and permissions authored — one labelled step. The BYTES change only at save, and a "
+                     "save from here is a full rebuild (an encryption change has no incremental expression)."
+                   : "Encryption removed — one labelled step. The bytes change at save.";
+  throw ToolError(encrypt ? "The security change was refused (an empty owner password, or a spec this build cannot "
+                            "author). Nothing was recorded."
+                          : "There is nothing to remove — the document is already clear. Nothing was recorded.");
+}
+
+// A signing time (seconds since 1970) as the date's text, "2024-05-01 10:00:00 +0000".
+std::string signingTimeText(std::int64_t seconds) {
+  const std::time_t when = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  if (!gmtime_r(&when, &utc)) return std::to_string(seconds);
+  char text[64];
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &utc) ? std::string(text)
+                                                                           : std::to_string(seconds);
+}
+
+std::string signatures(VXMMCPServer& server, VXMPdfModel& m) {
+  json reply = json::object();
+  json declared = json::parse(m.documentSignaturesJSON(), nullptr, false);
+  reply["declared"] = declared.is_discarded() ? json::object() : std::move(declared);
+  if (!server.currentPath) {
+    reply["note"] = "No path is known for this document, so nothing could be re-verified from disk: `declared` is the "
+                    "file's own claim, not a validation.";
+  } else {
+    json verified = VXMPdfSigning::verifySignaturesInFileAtURL(*server.currentPath);
+    if (!verified.is_array()) verified = json::array();
+    for (json& entry : verified)
+      if (const auto t = entry.find("signingTime"); entry.is_object() && t != entry.end() && t->is_number())
+        *t = signingTimeText(t->get<std::int64_t>());
+    reply["verified"] = std::move(verified);
+    reply["verifiedFrom"] = *server.currentPath;
+    reply["note"] = "`declared` is the FILE's own claim (no digest computed). `verified` is this app's real check — "
+                    "the CMS over each signature's own /ByteRange plus the certificate chain against the system's "
+                    "trust — run against the bytes on disk, which do NOT include unsaved edits.";
+  }
+  return compactJson(reply).value_or("{}");
+}
+
+// One page drawn by the model beside the same page of the opened bytes drawn
+// by poppler, at the model's pixel size, with the same box and turn.
+std::string comparePage(const json& args, VXMMCPServer& server) {
+  if (!server.renderCompareToolsEnabled || !server.renderCompareToolsEnabled())
+    throw ToolError("compare_page is disabled: the rendering comparison tools are off in this build. Turn on Settings "
+                    "▸ Debug ▸ \"Enable rendering comparison tools\" (UserDefaults vxm_render_compare_tools) and "
+                    "restart the app.");
+  VXMPdfModel& m = server.requireModel();
+  const std::int64_t page = requiredPageArg(args, m, "compare_page requires a 0-based `page`.");
+  if (server.currentData.empty())
+    throw ToolError("compare_page needs the originally-opened bytes (open_pdf first; a minted blank has no referee).");
+  const double dpi = doubleArg(args, "dpi").value_or(144);
+  const std::string pageText = std::to_string(page);
+  const std::optional<std::string> png = m.pageExportPNG(page, dpi);
+  if (!png) throw ToolError("Our engine did not render page " + pageText + ".");
+  Raster ours = decode_raster(*png);
+  if (!ours.valid()) throw ToolError("Could not decode our render.");
+  const std::string referee = "The poppler referee could not render page " + pageText + ".";
+  Raster reference = Raster::white(ours.width, ours.height);
+  const VXMRenderReferenceOpener opener = vxmRenderReferenceOpener();
+  const std::unique_ptr<VXMRenderReference> poppler = opener ? opener(server.currentData) : nullptr;
+  if (!poppler || page >= poppler->pageCount() || !reference.valid() ||
+      !poppler->draw(page, reference.width, reference.height, reference.pixels.data()))
+    throw ToolError(referee);
+  const RasterDiff diff = diff_rasters(ours, reference, true);
+  json reply{{"page", page}, {"width", ours.width}, {"height", ours.height}, {"dpi", dpi}, {"MAD", diff.mad},
+             {"FRAC32", diff.frac32}};
+  if (const std::optional<std::string> outDir = stringArg(args, "out_dir"); outDir && !outDir->empty()) {
+    const std::filesystem::path folder = expandTilde(*outDir);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    json wrote = json::array();
+    const auto put = [&](const std::string& name, const std::string& bytes) {
+      if (!bytes.empty() && !server.writeFile(folder / name, bytes)) wrote.push_back(name);
+    };
+    const std::string stem = "compare_p" + pageText;
+    put(stem + "_ours.png", *png);
+    put(stem + "_ref.png", encode_raster_png(reference));
+    put(stem + "_heatmap.png", encode_raster_png(diff.diff));
+    if (!wrote.empty()) reply["wrote"] = std::move(wrote);
+  }
+  return compactJson(reply).value_or("{}");
 }
 
 std::string exportDocx(const json& args, VXMPdfModel& m) {
@@ -36,37 +135,20 @@ std::string exportDocx(const json& args, VXMPdfModel& m) {
                     ") and a `count` (0 = to the last page).");
   const bool detectHeadings = boolArg(args, "detectHeadings").value_or(true);
 
-  // The completion may run on this thread, or later on the main queue.
-  struct Box {
-    std::mutex lock;
-    std::optional<json> result;
-    Completion done;
-  };
-  auto box = std::make_shared<Box>();
-  m.exportDocxToURL(path, from, count, detectHeadings, nullptr, [box](const json& result) {
-    {
-      std::lock_guard guard(box->lock);
-      box->result = result;
-    }
-    box->done.signal();
+  const std::optional<json> result = waitForCompletion([&](std::function<void(const json&)> completion) {
+    m.exportDocxToURL(path, from, count, detectHeadings, nullptr, std::move(completion));
   });
-  waitPumpingRunLoop(box->done);
-  std::optional<json> result;
-  {
-    std::lock_guard guard(box->lock);
-    result = box->result;
-  }
-  if (!result || !result->is_object()) throw ToolError("Export Word produced no answer.");
+  if (!result) throw ToolError("Export Word produced no answer.");
   const auto ok = result->find("ok");
   if (ok != result->end() && ok->is_boolean() && ok->get<bool>()) {
-    std::string reply = "Exported " + std::to_string(countOf(*result, "pages")) + " page(s) → " + path + " (" +
-                        std::to_string(countOf(*result, "paragraphs")) + " paragraph(s), " +
-                        std::to_string(countOf(*result, "words")) + " word(s), " +
-                        std::to_string(countOf(*result, "bytes")) +
+    std::string reply = "Exported " + std::to_string(resultCount(*result, "pages")) + " page(s) → " + path + " (" +
+                        std::to_string(resultCount(*result, "paragraphs")) + " paragraph(s), " +
+                        std::to_string(resultCount(*result, "words")) + " word(s), " +
+                        std::to_string(resultCount(*result, "bytes")) +
                         " bytes). The document itself is untouched — exporting is not modifying.";
-    if (const std::int64_t n = countOf(*result, "pagesWithoutText"); n >= 1)
+    if (const std::int64_t n = resultCount(*result, "pagesWithoutText"); n >= 1)
       reply += " " + std::to_string(n) + " page(s) carried no extractable text (a scan: run ocr_pages first).";
-    if (const std::int64_t n = countOf(*result, "imagesSkipped"); n >= 1)
+    if (const std::int64_t n = resultCount(*result, "imagesSkipped"); n >= 1)
       reply += " " + std::to_string(n) + " image(s) were not carried over — this export is the TEXT.";
     return reply;
   }
@@ -108,16 +190,6 @@ std::string exportOptimized(const json& args, VXMMCPServer& server, VXMPdfModel&
   return reply;
 }
 
-// The pixel size in a PNG's header; 0 x 0 when it has none.
-std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& png) {
-  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
-  const auto be32 = [&](std::size_t at) {
-    return std::uint32_t(std::uint8_t(png[at])) << 24 | std::uint32_t(std::uint8_t(png[at + 1])) << 16 |
-           std::uint32_t(std::uint8_t(png[at + 2])) << 8 | std::uint32_t(std::uint8_t(png[at + 3]));
-  };
-  return {be32(16), be32(20)};
-}
-
 std::string renderPage(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   const std::int64_t page = requiredPageArg(args, m, "render_page requires a 0-based `page`.");
   const std::string path = expandTilde(nonEmptyStringArg(args, "path", "render_page requires an output `path` (.png)."));
@@ -126,7 +198,7 @@ std::string renderPage(const json& args, VXMMCPServer& server, VXMPdfModel& m) {
   if (!png) throw ToolError("The page did not render (degenerate/oversized page, or an encode failure).");
   if (const std::error_code ec = server.writeFile(path, *png))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxWritable);
-  const auto [width, height] = pngSize(*png);
+  const auto [width, height] = pngPixelSize(*png);
   // The model renders only for dpi above 0 and sides of at most 20,000
   // pixels, so the resolution cut to a whole number fits.
   return "Rendered page " + std::to_string(page) + " at " + std::to_string(static_cast<std::int64_t>(dpi)) +
@@ -144,9 +216,13 @@ std::string stepHistory(bool undo, VXMPdfModel& m) {
 
 std::optional<std::string> handleSecurityTools(const std::string& name, const json& args, VXMMCPServer& server) {
   using namespace security_tools;
+  if (name == "security_info") return server.requireModel().securityInfoJSON();
+  if (name == "apply_security") return applySecurity(args, server.requireModel());
+  if (name == "signatures") return signatures(server, server.requireModel());
   if (name == "export_docx") return exportDocx(args, server.requireModel());
   if (name == "export_optimized") return exportOptimized(args, server, server.requireModel());
   if (name == "render_page") return renderPage(args, server, server.requireModel());
+  if (name == "compare_page") return comparePage(args, server);
   if (name == "undo") return stepHistory(true, server.requireModel());
   if (name == "redo") return stepHistory(false, server.requireModel());
   return std::nullopt;

@@ -19,6 +19,10 @@
 #include <nlohmann/json.hpp>
 
 class VXMPdfModel;
+namespace pdfsig {
+class IdStore;
+}
+struct VXMPdfFindHit;
 
 namespace mcp {
 
@@ -55,6 +59,34 @@ std::optional<std::string> compactJson(const nlohmann::json& value);
 
 nlohmann::json rpcResult(const nlohmann::json& id, nlohmann::json result);
 nlohmann::json rpcError(const nlohmann::json& id, int code, const std::string& message);
+
+// An audio file's samples as a sound annotation takes them: signed 16-bit
+// PCM, channels interleaved, each sample high byte first.
+struct DecodedAudio {
+  std::string pcm;
+  double rate = 0;
+  std::int64_t channels = 0;
+  std::int64_t bits = 16;
+  bool signedPCM = true;
+};
+
+// One entry of the signature library as the picture and signing tools read it.
+struct SignatureLibraryItem {
+  std::string name;
+  std::string file;              // the stored picture's name inside the library folder
+  std::string kind;              // "signature", "initials" or "profile" (any other text: signature)
+  double defaultWidth = 160;     // points
+};
+
+// The signature library, reached through what the application installs
+// (each call hops to the main thread itself); empty hooks mean no library.
+struct SignatureLibraryAccess {
+  std::function<std::vector<SignatureLibraryItem>()> items;  // library order
+  // The bytes to place (PDF or PNG), none when nothing can be produced.
+  std::function<std::optional<std::string>(const SignatureLibraryItem&)> renderedImageData;
+  // The library folder, made when missing; none when it cannot be made.
+  std::function<std::optional<std::filesystem::path>()> libraryDirectory;
+};
 
 class VXMMCPServer {
  public:
@@ -110,6 +142,18 @@ class VXMMCPServer {
   // document sync hooks in here.
   std::function<void(const std::string& path, VXMPdfModel& model, const std::string& reason)> noteSaved;
 
+  // Whether the page comparison tool answers (the user default
+  // "vxm_render_compare_tools", read once by the application); off when unset.
+  std::function<bool()> renderCompareToolsEnabled;
+  // The digital IDs the signing tools list and sign with (the application's
+  // key-store ID store); without it no ID is known.
+  std::function<pdfsig::IdStore&()> digitalIdStore;
+
+  // An audio file decoded to PCM (none: not audio, or no samples); without
+  // it every file is refused.
+  std::function<std::optional<DecodedAudio>(const std::string& path)> decodeAudio;
+  SignatureLibraryAccess signatureLibrary;
+
   // The model, or the no-document refusal.
   VXMPdfModel& requireModel();
 
@@ -144,12 +188,20 @@ std::optional<std::string> handleTextAndFormTools(const std::string& name, const
                                                   VXMMCPServer& server);
 std::optional<std::string> handleAnnotationTools(const std::string& name, const nlohmann::json& arguments,
                                                  VXMMCPServer& server);
+std::optional<std::string> handleStampingTools(const std::string& name, const nlohmann::json& arguments,
+                                               VXMMCPServer& server);
 std::optional<std::string> handleBookmarkAndLinkTools(const std::string& name, const nlohmann::json& arguments,
                                                       VXMMCPServer& server);
 std::optional<std::string> handleSecurityTools(const std::string& name, const nlohmann::json& arguments,
                                                VXMMCPServer& server);
 std::optional<std::string> handleExtensionTool(const std::string& name, const nlohmann::json& arguments,
                                                VXMMCPServer& server);
+std::optional<std::string> handleExportTools(const std::string& name, const nlohmann::json& arguments,
+                                             VXMMCPServer& server);
+std::optional<std::string> handleSigningTool(const std::string& name, const nlohmann::json& arguments,
+                                             VXMMCPServer& server);
+std::optional<std::string> handleMarkupTools(const std::string& name, const nlohmann::json& arguments,
+                                             VXMMCPServer& server);
 std::optional<std::string> handleTagsAndNoteTools(const std::string& name, const nlohmann::json& arguments,
                                                   VXMMCPServer& server);
 // The structure tree snapshot cut at maxDepth levels (roots at 1; a cut
@@ -160,6 +212,10 @@ std::string cutTagsTree(const std::string& snapshot, std::int64_t maxDepth);
 
 // Adds every built group to server, in order, with the names each claims.
 void addBuiltToolGroups(VXMMCPServer& server);
+
+// The case-insensitive text search of the find tools: hits on one page, or
+// on every page when none is named (text_tools.cpp).
+std::vector<VXMPdfFindHit> findHits(VXMPdfModel& model, const std::string& query, std::optional<std::int64_t> page);
 
 // A leading "~" expanded to the home folder; other paths unchanged.
 std::string expandTilde(const std::string& path);

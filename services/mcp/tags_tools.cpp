@@ -167,8 +167,4 @@ std::optional<std::string> handleTagsAndNoteTools(const std::string& name, const
 // The extension groups in their order; of them this build has the language
 // and tags group (export, signing, note and markup edits and the account
 // tool join with their model operations).
-std::optional<std::string> handleExtensionTool(const std::string& name, const json& args, VXMMCPServer& server) {
-  return handleTagsAndNoteTools(name, args, server);
-}
-
 }  // namespace mcp

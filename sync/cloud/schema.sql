@@ -90,6 +90,8 @@ CREATE TABLE IF NOT EXISTS cloud.changes (
   kind        text NOT NULL
 );
 CREATE INDEX IF NOT EXISTS changes_owner_zone ON cloud.changes (owner, zone_name, position);
+-- The newest position of an account (the token a fetch ends on).
+CREATE INDEX IF NOT EXISTS changes_owner_position ON cloud.changes (owner, position);
 
 -- Positions before pruned_before are gone: older tokens answer QD021.
 CREATE TABLE IF NOT EXISTS cloud.change_floor (
@@ -156,15 +158,18 @@ BEGIN
   PERFORM cloud.notify_account();
 END $$;
 
--- Saves one record. p_fields holds the values of the keys the client changed,
--- p_removed the changed keys it cleared; other keys keep their server values.
--- p_base_tag is the change tag the client last saw (null for a new record);
--- the tag is compared in the statement that writes, so of two saves on one
--- base exactly one wins. Asset values carry their size, counted in the quota;
--- the caller stores their chunks afterwards in the same transaction.
-CREATE OR REPLACE FUNCTION cloud.save_record(p_zone text, p_name text, p_type text, p_fields jsonb,
-                                             p_removed text[], p_base_tag text, p_now double precision)
-RETURNS TABLE (change_tag text, created_at double precision, modified_at double precision)
+-- Writes one record of a save under the account's lock, without the quota
+-- check: answers the record's system fields and how many bytes the account's
+-- usage grew by (negative when it shrank). p_fields holds the values of the
+-- keys the client changed, p_removed the changed keys it cleared; other keys
+-- keep their server values. p_base_tag is the change tag the client last saw
+-- (null for a new record); the tag is compared in the statement that writes,
+-- so of two saves on one base exactly one wins. Asset values carry their size,
+-- counted in the quota; the caller stores their chunks afterwards in the same
+-- transaction.
+CREATE OR REPLACE FUNCTION cloud.write_record(p_zone text, p_name text, p_type text, p_fields jsonb,
+                                              p_removed text[], p_base_tag text, p_now double precision)
+RETURNS TABLE (change_tag text, created_at double precision, modified_at double precision, grown bigint)
 LANGUAGE plpgsql AS $$
 #variable_conflict use_column
 DECLARE
@@ -173,10 +178,8 @@ DECLARE
   f text;
   merged jsonb;
   sz bigint;
-  used bigint;
-  quota bigint;
+  old_sz bigint;
 BEGIN
-  PERFORM cloud.lock_account();
   SELECT z.state INTO z_state FROM cloud.zones z WHERE z.owner = current_user AND z.zone_name = p_zone;
   IF z_state IS NULL THEN
     RAISE EXCEPTION 'Zone % does not exist', p_zone USING ERRCODE = 'QD026';
@@ -201,14 +204,15 @@ BEGIN
       RAISE EXCEPTION 'Record % already exists on the server', p_name USING ERRCODE = 'QD014';
     END IF;
   ELSE
+    SELECT r.size_bytes INTO old_sz FROM cloud.records r
+      WHERE r.owner = current_user AND r.zone_name = p_zone AND r.record_name = p_name;
     UPDATE cloud.records AS r SET record_type = p_type,
                                   fields = (r.fields || p_fields) - coalesce(p_removed, '{}'),
                                   change_tag = new_tag, modified_at = p_now
       WHERE r.owner = current_user AND r.zone_name = p_zone AND r.record_name = p_name
         AND r.change_tag = p_base_tag;
     IF NOT FOUND THEN
-      IF EXISTS (SELECT 1 FROM cloud.records r2 WHERE r2.owner = current_user AND r2.zone_name = p_zone
-                 AND r2.record_name = p_name) THEN
+      IF old_sz IS NOT NULL THEN
         RAISE EXCEPTION 'Record % was changed on the server', p_name USING ERRCODE = 'QD014';
       END IF;
       RAISE EXCEPTION 'Record % does not exist', p_name USING ERRCODE = 'QD011';
@@ -224,15 +228,78 @@ BEGIN
   sz := octet_length(merged::text) + coalesce(sz, 0);
   UPDATE cloud.records r SET size_bytes = sz
     WHERE r.owner = current_user AND r.zone_name = p_zone AND r.record_name = p_name;
+  INSERT INTO cloud.changes (zone_name, record_name, kind) VALUES (p_zone, p_name, 'save');
+  RETURN QUERY SELECT r.change_tag, r.created_at, r.modified_at, sz - coalesce(old_sz, 0) FROM cloud.records r
+    WHERE r.owner = current_user AND r.zone_name = p_zone AND r.record_name = p_name;
+END $$;
+
+-- Saves one record (see write_record) and checks the account's quota.
+CREATE OR REPLACE FUNCTION cloud.save_record(p_zone text, p_name text, p_type text, p_fields jsonb,
+                                             p_removed text[], p_base_tag text, p_now double precision)
+RETURNS TABLE (change_tag text, created_at double precision, modified_at double precision)
+LANGUAGE plpgsql AS $$
+#variable_conflict use_column
+DECLARE
+  w record;
+  used bigint;
+  quota bigint;
+BEGIN
+  PERFORM cloud.lock_account();
+  SELECT * INTO w FROM cloud.write_record(p_zone, p_name, p_type, p_fields, p_removed, p_base_tag, p_now);
   SELECT coalesce(sum(r.size_bytes), 0) INTO used FROM cloud.records r WHERE r.owner = current_user;
   SELECT a.quota_bytes INTO quota FROM cloud.accounts a WHERE a.owner = current_user;
   IF quota IS NOT NULL AND used > quota THEN
     RAISE EXCEPTION 'Quota of % bytes exceeded', quota USING ERRCODE = 'QD025';
   END IF;
-  INSERT INTO cloud.changes (zone_name, record_name, kind) VALUES (p_zone, p_name, 'save');
   PERFORM cloud.notify_account();
-  RETURN QUERY SELECT r.change_tag, r.created_at, r.modified_at FROM cloud.records r
-    WHERE r.owner = current_user AND r.zone_name = p_zone AND r.record_name = p_name;
+  RETURN QUERY SELECT w.change_tag, w.created_at, w.modified_at;
+END $$;
+
+-- Saves records without assets in one transaction, each on its own: one that
+-- fails (a changed tag, the quota, a missing zone) leaves the others saved
+-- and answers its SQL state and message in place of its system fields.
+-- p_items is an array of {"zone", "name", "type", "fields", "removed",
+-- "base", "changed"}; "changed" names the keys whose stored asset chunks go.
+-- Rows come back in the order of the items, "item" counting from 1.
+CREATE OR REPLACE FUNCTION cloud.save_records(p_items jsonb, p_now double precision)
+RETURNS TABLE (item integer, change_tag text, created_at double precision, modified_at double precision,
+               error_state text, error_message text)
+LANGUAGE plpgsql AS $$
+#variable_conflict use_column
+DECLARE
+  it jsonb;
+  n integer := 0;
+  w record;
+  used bigint;
+  quota bigint;
+  st text;
+  msg text;
+BEGIN
+  PERFORM cloud.lock_account();
+  SELECT coalesce(sum(r.size_bytes), 0) INTO used FROM cloud.records r WHERE r.owner = current_user;
+  SELECT a.quota_bytes INTO quota FROM cloud.accounts a WHERE a.owner = current_user;
+  FOR it IN SELECT value FROM jsonb_array_elements(p_items) LOOP
+    n := n + 1;
+    BEGIN
+      DELETE FROM cloud.asset_chunks c WHERE c.owner = current_user AND c.zone_name = it ->> 'zone'
+        AND c.record_name = it ->> 'name'
+        AND c.field = ANY (ARRAY(SELECT jsonb_array_elements_text(coalesce(it -> 'changed', '[]'))));
+      SELECT * INTO w FROM cloud.write_record(it ->> 'zone', it ->> 'name', it ->> 'type', it -> 'fields',
+        ARRAY(SELECT jsonb_array_elements_text(coalesce(it -> 'removed', '[]'))), it ->> 'base', p_now);
+      IF quota IS NOT NULL AND used + w.grown > quota THEN
+        RAISE EXCEPTION 'Quota of % bytes exceeded', quota USING ERRCODE = 'QD025';
+      END IF;
+      used := used + w.grown;
+      item := n; change_tag := w.change_tag; created_at := w.created_at; modified_at := w.modified_at;
+      error_state := NULL; error_message := NULL;
+    EXCEPTION WHEN OTHERS THEN
+      GET STACKED DIAGNOSTICS st = RETURNED_SQLSTATE, msg = MESSAGE_TEXT;
+      item := n; change_tag := NULL; created_at := NULL; modified_at := NULL;
+      error_state := st; error_message := msg;
+    END;
+    RETURN NEXT;
+  END LOOP;
+  PERFORM cloud.notify_account();
 END $$;
 
 CREATE OR REPLACE FUNCTION cloud.delete_record(p_zone text, p_name text) RETURNS void LANGUAGE plpgsql AS $$
@@ -266,6 +333,7 @@ END $$;
 
 GRANT EXECUTE ON FUNCTION cloud.lock_account(), cloud.notify_account(), cloud.save_zone(text),
   cloud.delete_zone(text), cloud.save_record(text, text, text, jsonb, text[], text, double precision),
+  cloud.write_record(text, text, text, jsonb, text[], text, double precision), cloud.save_records(jsonb, double precision),
   cloud.delete_record(text, text), cloud.check_token(bigint) TO cloud_account;
 
 -- Administrator functions (not granted to accounts).

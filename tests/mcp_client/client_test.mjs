@@ -96,6 +96,22 @@ async function session(client, dir) {
   assert.equal(text(r), `Opened ${file} — 4 page(s).`);
   r = await client.callTool({ name: "list_notes", arguments: { page: 1 } });
   assert.deepEqual(JSON.parse(text(r)).map((n) => n.contents), ["From the SDK"]);
+
+  // Numbers stamped, then a copy through the writer; the open file stays.
+  const exportPdf = tools.find((t) => t.name === "export_pdf");
+  assert.deepEqual(exportPdf.inputSchema.required, ["path"]);
+  assert.deepEqual(exportPdf.inputSchema.properties.options.properties.objectStreams.enum,
+                   ["preserve", "disable", "generate"]);
+  r = await client.callTool({ name: "apply_bates", arguments: { prefix: "SDK-", digits: "3" } });
+  assert.equal(text(r), "Bates Numbering applied to 4 page(s) — one labelled step. Numbers SDK-001…SDK-004.");
+  const copy = path.join(dir, "copy.pdf");
+  r = await client.callTool({ name: "export_pdf", arguments: { path: copy, options: { objectStreams: "generate" } } });
+  assert.equal(r.isError, false, text(r));
+  assert.ok(text(r).startsWith(`Exported a PDF copy → ${copy} (${fs.statSync(copy).size} bytes).`), text(r));
+  assert.ok(fs.readFileSync(copy, "latin1").includes("/ObjStm"));
+  r = await client.callTool({ name: "export_pdf", arguments: { path: copy, options: { streams: "Preserve" } } });
+  assert.equal(r.isError, true);
+  assert.equal(text(r), "options.streams is preserve | recompress | uncompress.");
 }
 
 async function overStdio(dir) {

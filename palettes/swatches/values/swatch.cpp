@@ -87,7 +87,12 @@ bool swatchFinite(const VXMGradientPayload& g) {
 
 }  // namespace
 
-bool VXMSwatch::isNone() const { return swatchLower(hex) == "none"; }
+bool VXMSwatch::isNone() const {
+  static constexpr std::string_view kNone = "none";
+  return hex.size() == kNone.size() && std::equal(hex.begin(), hex.end(), kNone.begin(), [](char a, char b) {
+           return char(a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b;
+         });
+}
 
 std::string VXMSwatch::valueLabel() const {
   if (isProcess())

@@ -58,7 +58,13 @@ VXMSwatch defaultsRGB(std::string name, std::string hex) {
 bool defaultsLacksCMYK(const VXMSwatch& s) { return !s.isProcess(); }
 bool defaultsPlain(const VXMSwatch& s) { return !s.isTint(); }
 
-bool defaultsIEquals(const std::string& a, const std::string& b) { return defaultsLower(a) == defaultsLower(b); }
+char defaultsFold(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+
+// Equal but for the case of ASCII letters; nothing is copied.
+bool defaultsIEquals(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return defaultsFold(x) == defaultsFold(y); });
+}
 
 // Stable order by a comes-before rule; ties keep the earlier position.
 template <class Less>
@@ -212,7 +218,21 @@ std::vector<VXMSwatch> VXMSwatchesVM::seedDefaultSwatches(const std::vector<VXMS
   if (!tombs.empty())
     for (const VXMSwatch& d : D)
       if (d.isTombed(tombs)) tombedIds.insert(d.id);
-  auto standsFor = [&L](const VXMSwatch& d) -> const VXMSwatch* {
+  // The tint keys of the library, made once: every tint default is matched
+  // against all of them.
+  // (A key is never empty: it holds "|".)
+  std::vector<std::string> tintKeys(L.size());
+  auto standsFor = [&](const VXMSwatch& d) -> const VXMSwatch* {
+    if (d.isTint() && !d.isNone()) {
+      const std::string key = VXMSwatch::tintKey(d.name);
+      for (size_t i = 0; i < L.size(); ++i) {
+        const VXMSwatch& e = L[i];
+        if (e.isGradient() || e.isNone() || e.isProcess() != d.isProcess()) continue;
+        if (tintKeys[i].empty()) tintKeys[i] = VXMSwatch::tintKey(e.name);
+        if (tintKeys[i] == key) return &e;
+      }
+      return nullptr;
+    }
     for (const VXMSwatch& e : L)
       if (isSameSwatch(e, d)) return &e;
     return nullptr;

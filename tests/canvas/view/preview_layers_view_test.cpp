@@ -657,6 +657,13 @@ TEST_F(PreviewLayersViewTest, AModelPreviewIsDrawnWhereItTouchedAsAFullRedrawWou
     ASSERT_TRUE(model->masterSetColorPreview(over, std::string("fill"), std::string(colour)));
     stepShowsAFullRedraw(std::string("colour ") + colour);
   }
+  // As a drag sends them: several steps between two frames, each only asking
+  // for a frame; the frame patches once and shows the last step.
+  for (const char* colour : {"00ff00", "ff00ff", "00ffff"}) {
+    ASSERT_TRUE(model->masterSetColorPreview(over, std::string("fill"), std::string(colour)));
+    view->refreshAfterExternalPreview();
+  }
+  stepShowsAFullRedraw("three steps, one frame", true, false);
   model->masterClearColorPreview();
   vxmDrainMainQueue();
   stepShowsAFullRedraw("rolled back", true, false);

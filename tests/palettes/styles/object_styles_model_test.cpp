@@ -46,6 +46,50 @@ class ObjectStylesEngine : public VXMEngineDefaults {
     if (!applyReply) return vxm_fail(done, std::make_exception_ptr(std::runtime_error("thrown")));
     answer(std::move(done), *applyReply);
   }
+  // The writes: what was sent (the id for an edit, "" for a create) and the answers in turn.
+  std::vector<std::pair<std::string, json>> writes;
+  std::vector<std::optional<json>> writeReplies;  // none: the call fails
+  int loads = 0;
+  void write(const std::string& id, const VXMJSON& object, VXMCompletion<VXMJSON> done) {
+    writes.emplace_back(id, object);
+    std::optional<json> reply = writeReplies.empty() ? std::optional<json>(json{{"ok", false}}) : writeReplies.front();
+    if (!writeReplies.empty()) writeReplies.erase(writeReplies.begin());
+    if (!reply) return vxm_fail(done, std::make_exception_ptr(std::runtime_error("thrown")));
+    answer(std::move(done), *reply);
+  }
+  void js_object_style_create_a(const VXMJSON& object, VXMCompletion<VXMJSON> done) override {
+    write("", object, std::move(done));
+  }
+  void js_object_style_edit_a(const std::string& id, const VXMJSON& object, VXMCompletion<VXMJSON> done) override {
+    write(id, object, std::move(done));
+  }
+  void js_swatch_get_library_a(VXMCompletion<std::string> done) override {
+    ++loads;
+    answer(std::move(done), std::string(R"([{"id":"Color/Red","name":"Red","hex":"#FF0000"}])"));
+  }
+};
+
+// A scripted options dialog: each opening is recorded and answered in turn.
+struct ObjectStylesDialogScript {
+  struct Opening {
+    VXMObjStyleParams params;
+    bool isNew = false;
+    bool canApply = false;
+    std::optional<std::string> editingID;
+  };
+  std::vector<Opening> openings;
+  std::vector<std::optional<VXMObjStyleDialogResult>> answers;
+  VXMObjectStylesModel::OptionsDialog dialog() {
+    return [this](const VXMObjStyleParams& p, const std::vector<VXMObjectStyleRow>&,
+                  const std::vector<VXMCharStyleSwatch>&, bool isNew, bool canApply,
+                  const std::optional<std::string>& editing) -> std::optional<VXMObjStyleDialogResult> {
+      openings.push_back({p, isNew, canApply, editing});
+      if (answers.empty()) return std::nullopt;
+      auto a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    };
+  }
 };
 
 TEST(ObjectStylesModel, LoadReadsTheRowsAndTheAppliedStyle) {
@@ -134,6 +178,145 @@ TEST(ObjectStylesModel, AnAnswerForAnotherDocumentIsDropped) {
   for (auto& answer : engine->held) answer();
   EXPECT_TRUE(m->styles.empty());
   EXPECT_TRUE(m->loaded);
+}
+
+TEST(ObjectStylesModel, ANewStyleStartsFromTheNextFreeNameAndCancelWritesNothing) {
+  auto engine = std::make_shared<ObjectStylesEngine>();
+  engine->list = R"([{"self":"s0","name":"$ID/[None]","none":true},{"self":"s1","name":"Object Style 1"},)"
+                 R"({"self":"s3","name":"Object Style 3"},{"self":"s4","name":"object style 2"}])";
+  auto m = std::make_shared<VXMObjectStylesModel>();
+  m->loadStyles(engine);
+  m->selectedID = "s1";
+  const int loadsBefore = engine->loads;
+  ObjectStylesDialogScript script;
+  bool finished = false;
+  m->openStyleOptions(std::nullopt, engine, script.dialog(), {}, [&] { finished = true; });
+  ASSERT_EQ(script.openings.size(), 1u);
+  const auto& first = script.openings[0];
+  EXPECT_EQ(first.params.name, "Object Style 2") << "names compare exactly: a lower-case one does not count";
+  EXPECT_EQ(first.params.basedOn, "s0");
+  EXPECT_EQ(first.params.enableFill, true);
+  EXPECT_EQ(first.params.enableStroke, true);
+  EXPECT_EQ(first.params.enableStrokeAndCorner, std::nullopt);
+  EXPECT_TRUE(first.isNew);
+  EXPECT_EQ(first.editingID, std::nullopt);
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(engine->writes.empty());
+  EXPECT_EQ(engine->loads, loadsBefore);
+  EXPECT_EQ(m->selectedID, std::string("s1"));
+}
+
+TEST(ObjectStylesModel, AnEditStartsFromTheStylesOwnSettingsAndSendsTheEditedOnes) {
+  auto engine = std::make_shared<ObjectStylesEngine>();
+  engine->list = R"([{"self":"s0","name":"$ID/[None]","none":true},)"
+                 R"({"self":"s2","name":"Frame","basedOn":"s0","fillRef":"Color/Red","strokeWeight":3,)"
+                 R"("own":{"enableFill":"TRUE","strokeWeight":" 2 ","fillRef":""}}])";
+  auto m = std::make_shared<VXMObjectStylesModel>();
+  m->loadStyles(engine);
+  m->hasSelection = true;
+  ObjectStylesDialogScript script;
+  VXMObjStyleDialogResult edited;
+  edited.params.name = "Frame";
+  edited.params.basedOn = "s0";
+  edited.params.cornerOption = "RoundedCorner";
+  script.answers.push_back(edited);
+  engine->writeReplies.push_back(json{{"ok", true}});
+  m->openStyleOptions(m->styles[1], engine, script.dialog(), {});
+  ASSERT_EQ(script.openings.size(), 1u);
+  VXMObjStyleParams seeded;
+  seeded.name = "Frame";
+  seeded.basedOn = "s0";
+  seeded.enableFill = true;
+  seeded.strokeWeight = 2;
+  EXPECT_EQ(script.openings[0].params, seeded) << "the resolved fill and stroke do not seed the dialog";
+  EXPECT_FALSE(script.openings[0].isNew);
+  EXPECT_TRUE(script.openings[0].canApply);
+  EXPECT_EQ(script.openings[0].editingID, std::string("s2"));
+  ASSERT_EQ(engine->writes.size(), 1u);
+  EXPECT_EQ(engine->writes[0].first, "s2");
+  EXPECT_EQ(engine->writes[0].second, (json{{"name", "Frame"}, {"basedOn", "s0"}, {"cornerOption", "RoundedCorner"}}));
+  EXPECT_EQ(m->selectedID, std::string("s2")) << "an edit without \"self\" selects the edited style";
+  EXPECT_TRUE(engine->applied.empty()) << "the result did not ask for an apply";
+}
+
+TEST(ObjectStylesModel, WriteAnswersDecideReloadSelectionApplyAndTheAlert) {
+  struct Case {
+    const char* what;
+    std::optional<json> reply;
+    bool apply;
+    bool reloaded;
+    std::optional<std::string> selected;
+    std::vector<std::string> applied;
+    std::optional<std::string> detail;
+  } const cases[] = {
+      {"ok with a listed self, applied", json{{"ok", true}, {"self", "ObjectStyle/Box"}}, true, true,
+       "ObjectStyle/Box", {"ObjectStyle/Box"}, std::nullopt},
+      {"ok with an unlisted self", json{{"ok", true}, {"self", "S1"}}, true, true, "S1", {}, std::nullopt},
+      {"ok without self", json{{"ok", true}}, true, true, std::nullopt, {}, std::nullopt},
+      {"ok and noop is a success", json{{"ok", true}, {"noop", true}, {"self", "S1"}}, false, true, "S1", {},
+       std::nullopt},
+      {"noop", json{{"ok", false}, {"noop", true}}, true, false, std::nullopt, {}, std::nullopt},
+      {"refused with a reason",
+       json{{"ok", false}, {"error", "This document has no style resources, so an object style cannot be created."}},
+       false, false, std::nullopt, {}, "This document has no style resources, so an object style cannot be created."},
+      {"refused without a reason", json{{"ok", false}}, false, false, std::nullopt, {},
+       "The style could not be written."},
+      {"ok as text", json{{"ok", "true"}}, false, false, std::nullopt, {}, "The style could not be written."},
+      {"the call fails", std::nullopt, false, false, std::nullopt, {}, "The style could not be written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto engine = std::make_shared<ObjectStylesEngine>();
+    engine->applyReply = json{{"ok", true}};
+    auto m = std::make_shared<VXMObjectStylesModel>();
+    m->loadStyles(engine);
+    const int loadsBefore = engine->loads;
+    ObjectStylesDialogScript script;
+    VXMObjStyleDialogResult entered;
+    entered.params.name = "Mine";
+    entered.params.basedOn = "ObjectStyle/$ID/[None]";
+    entered.params.fillTint = 40;
+    entered.applyToSelection = c.apply;
+    script.answers.push_back(entered);
+    engine->writeReplies.push_back(c.reply);
+    std::vector<std::pair<std::string, std::string>> alerts;
+    m->openStyleOptions(std::nullopt, engine, script.dialog(),
+                        [&](std::string t, std::string d) { alerts.emplace_back(t, d); });
+    EXPECT_EQ(engine->loads > loadsBefore, c.reloaded);
+    EXPECT_EQ(m->selectedID, c.selected);
+    EXPECT_EQ(engine->applied, c.applied);
+    if (c.detail) {
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_EQ(alerts[0].first, "The object style was not created.");
+      EXPECT_EQ(alerts[0].second, *c.detail);
+      ASSERT_EQ(script.openings.size(), 2u) << "a refusal opens the dialog again";
+      EXPECT_EQ(script.openings[1].params, entered.params) << "with the values entered";
+      EXPECT_TRUE(script.openings[1].isNew);
+    } else {
+      EXPECT_TRUE(alerts.empty());
+      EXPECT_EQ(script.openings.size(), 1u);
+    }
+  }
+}
+
+TEST(ObjectStylesModel, ARefusedEditIsNamedAsAChange) {
+  auto engine = std::make_shared<ObjectStylesEngine>();
+  auto m = std::make_shared<VXMObjectStylesModel>();
+  m->loadStyles(engine);
+  ObjectStylesDialogScript script;
+  VXMObjStyleDialogResult entered;
+  entered.params.name = "Box";
+  script.answers = {entered, entered};
+  engine->writeReplies = {json{{"ok", false}, {"error", "idml: Style is locked"}}, json{{"ok", true}}};
+  std::vector<std::pair<std::string, std::string>> alerts;
+  m->openStyleOptions(m->styles[2], engine, script.dialog(),
+                      [&](std::string t, std::string d) { alerts.emplace_back(t, d); });
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], (std::pair<std::string, std::string>{"The object style was not changed.", "Style is locked"}));
+  ASSERT_EQ(engine->writes.size(), 2u) << "the second OK writes again, to the same style";
+  EXPECT_EQ(engine->writes[1].first, "ObjectStyle/Box");
+  EXPECT_EQ(script.openings[1].editingID, std::string("ObjectStyle/Box"));
+  EXPECT_EQ(m->selectedID, std::string("ObjectStyle/Box"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -42,6 +43,7 @@
 #include "palettes/colour/colour_picker_view.h"
 #include "palettes/palettes.h"
 #include "palettes/styles/style_options_dialog.h"
+#include "palettes/styles/object_style_dialog.h"
 #include "palettes/styles/object_styles_view.h"
 #include "palettes/styles/style_palette_view.h"
 #include "palettes/styles/text_wrap_view.h"
@@ -689,6 +691,21 @@ class ObjectStyleFixtureEngine : public VXMEngineDefaults {
     applied.push_back(id);
     answer(std::move(done), reply);
   }
+  void js_swatch_get_library_a(VXMCompletion<std::string> done) override {
+    answer(std::move(done), std::string(R"([{"id":"Color/Red","name":"Red","hex":"#FF0000"},)"
+                                        R"({"id":"Color/Blue","name":"Blue","hex":"0000FF"}])"));
+  }
+  // Creates and edits: what was sent ("" for a create), answered with writeReply.
+  std::vector<std::pair<std::string, json>> writes;
+  json writeReply = json{{"ok", true}, {"self", "ObjectStyle/Box"}};
+  void js_object_style_create_a(const VXMJSON& object, VXMCompletion<VXMJSON> done) override {
+    writes.emplace_back("", object);
+    answer(std::move(done), writeReply);
+  }
+  void js_object_style_edit_a(const std::string& id, const VXMJSON& object, VXMCompletion<VXMJSON> done) override {
+    writes.emplace_back(id, object);
+    answer(std::move(done), writeReply);
+  }
 };
 
 vp::VXMObjectStylesPaletteView* styleWindowObjects(StylesWindow& t) {
@@ -754,6 +771,157 @@ TEST(ObjectStylesPaletteWindow, AClickPutsTheSelectionOnTheStyleAndARefusalIsSho
   EXPECT_EQ(engine->applied, std::vector<std::string>{"ObjectStyle/Box"});
   EXPECT_EQ(shown, "The object style was not applied. / The style is locked.");
   EXPECT_EQ(p->model().selectedID, std::string("ObjectStyle/Box"));
+  t.manager->hidePalette("Object Styles");
+}
+
+void styleWindowPick(vp::VXMObjectStyleOptionsDialog* d, const char* key, const char* label) {
+  QComboBox* combo = d->picker(key);
+  ASSERT_TRUE(combo) << key;
+  const int i = combo->findText(label);
+  ASSERT_GE(i, 0) << label;
+  combo->setCurrentIndex(i);
+  combo->activated(i);
+  QTest::qWait(10);
+}
+
+TEST(ObjectStylesPaletteWindow, ADoubleClickEditsAStyleAndNewObjectStyleCreatesOneThroughTheDialog) {
+  StylesWindow t;
+  ASSERT_TRUE(t.w.doc);
+  vp::VXMObjectStylesPaletteView* p = styleWindowObjects(t);
+  ASSERT_TRUE(p);
+  auto engine = std::make_shared<ObjectStyleFixtureEngine>();
+  p->setEngineLookup([engine](const std::shared_ptr<VXMDocManager>&) { return engine; });
+  p->loadStyles();
+  settle();
+  ASSERT_EQ(p->list()->model()->rowCount(), 2);
+  ASSERT_TRUE(p->button("plus.square")->isEnabled());
+  EXPECT_EQ(p->button("plus.square")->toolTip().toStdString(),
+            "New Object Style \u2014 create a style in this document's Resources/Styles.xml.");
+  EXPECT_TRUE(p->newStyleAction()->isEnabled());
+  std::unique_ptr<QMenu> noneMenu(p->rowMenu(0));
+  ASSERT_EQ(noneMenu->actions().size(), 3);
+  EXPECT_EQ(noneMenu->actions()[0]->text().toStdString(), "Edit \u201C[None]\u201D\u2026");
+  EXPECT_FALSE(noneMenu->actions()[0]->isEnabled());
+  EXPECT_TRUE(noneMenu->actions()[2]->isEnabled());
+
+  bool done = false;
+  styleWindowWhenModal<vp::VXMObjectStyleOptionsDialog>([&](vp::VXMObjectStyleOptionsDialog* d) {
+    EXPECT_EQ(d->windowTitle(), "Object Style Options");
+    EXPECT_EQ(d->nameField()->text(), "Box");
+    EXPECT_EQ(d->focusWidget(), d->nameField());
+    QToolButton* fill = d->sectionSwitch(vp::VXMObjStyleSection::fill);
+    ASSERT_TRUE(fill);
+    EXPECT_FALSE(d->sectionSwitch(vp::VXMObjStyleSection::general));
+    std::vector<std::string> symbols;
+    for (int i = 0; i < 3; ++i) {
+      QTest::mouseClick(fill, Qt::LeftButton);
+      symbols.push_back(fill->property("vxmSymbol").toString().toStdString());
+    }
+    EXPECT_EQ(symbols, (std::vector<std::string>{"checkmark.square.fill", "square", "minus.square"}));
+    EXPECT_EQ(d->model().section, vp::VXMObjStyleSection::general) << "a switch does not change the section";
+    QTest::mouseClick(fill, Qt::LeftButton);
+    QTest::mouseClick(d->sectionTitle(vp::VXMObjStyleSection::stroke), Qt::LeftButton);
+    ASSERT_EQ(d->model().section, vp::VXMObjStyleSection::stroke);
+    styleWindowPick(d, "endCap", "Round Cap");
+    EXPECT_EQ(d->model().params.endCap, std::string("RoundEndCap"));
+    QLineEdit* weight = d->numberField("strokeWeight");
+    ASSERT_TRUE(weight);
+    weight->selectAll();
+    QTest::keyClicks(weight, "0,5");
+    EXPECT_FALSE(d->model().params.strokeWeight) << "typing alone stores nothing";
+    QTest::keyClick(weight, Qt::Key_Return);
+    EXPECT_EQ(d->model().params.strokeWeight, 0.5);
+    EXPECT_EQ(d->numberField("strokeWeight")->text(), "0.5");
+    EXPECT_TRUE(d->isVisible()) << "Return in a number field stays in the dialog";
+    QTest::mouseClick(d->sectionTitle(vp::VXMObjStyleSection::corners), Qt::LeftButton);
+    styleWindowPick(d, "trCornerOption", "Rounded");
+    EXPECT_EQ(d->model().params.trCornerOption, std::string("RoundedCorner"));
+    EXPECT_FALSE(d->model().params.cornerOption);
+    QLineEdit* tl = d->numberField("tlCornerRadius");
+    ASSERT_TRUE(tl);
+    QTest::keyClicks(tl, "4");
+    QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    done = true;
+  });
+  const QPoint boxRow = p->list()->visualRect(p->list()->model()->index(1, 0)).center();
+  QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, Qt::NoModifier, boxRow);
+  QTest::mouseDClick(p->list()->viewport(), Qt::LeftButton, Qt::NoModifier, boxRow);
+  ASSERT_TRUE(styleWindowWaitFor(done));
+  settle();
+  ASSERT_EQ(engine->writes.size(), 1u);
+  EXPECT_EQ(engine->writes[0].first, "ObjectStyle/Box");
+  EXPECT_EQ(engine->writes[0].second, (json{{"name", "Box"},
+                                            {"basedOn", "ObjectStyle/$ID/[None]"},
+                                            {"enableFill", true},
+                                            {"strokeWeight", 0.5},
+                                            {"tlCornerRadius", 4},
+                                            {"endCap", "RoundEndCap"},
+                                            {"trCornerOption", "RoundedCorner"}}));
+  EXPECT_TRUE(engine->applied.empty());
+  EXPECT_EQ(p->model().selectedID, std::string("ObjectStyle/Box"));
+
+  // New: numbered, nothing selected on the canvas; the Fill, Stroke and
+  // Corner panes filled and OKed; the refusal reopens the dialog with those
+  // values; a blank name blocks OK; Escape ends the flow without a call.
+  engine->writeReply = json{{"ok", false}, {"error", "idml: The package is read-only."}};
+  int dialogs = 0;
+  done = false;
+  std::string alert;
+  const json created{{"name", "Object Style 1"}, {"basedOn", "ObjectStyle/$ID/[None]"}, {"enableFill", true},
+                     {"enableStroke", true}, {"fillTint", 50.5}, {"fillRef", "Color/Blue"},
+                     {"strokeRef", "Swatch/None"}, {"endJoin", "BevelEndJoin"}, {"cornerOption", "None"},
+                     {"cornerRadius", 6}};
+  std::function<void(vp::VXMObjectStyleOptionsDialog*)> onDialog = [&](vp::VXMObjectStyleOptionsDialog* d) {
+    if (++dialogs == 1) {
+      EXPECT_EQ(d->windowTitle(), "New Object Style");
+      EXPECT_EQ(d->nameField()->text(), "Object Style 1");
+      EXPECT_FALSE(d->applySwitch()->isEnabled());
+      EXPECT_EQ(d->applySwitch()->toolTip().toStdString(),
+                "Select an object on the canvas to apply the style as it is saved.");
+      QLabel* summary = d->pane()->findChild<QLabel*>("vxmObjStyleSummary");
+      ASSERT_TRUE(summary);
+      EXPECT_EQ(summary->text().toStdString(), "[None] + Fill + Stroke");
+      QTest::mouseClick(d->sectionTitle(vp::VXMObjStyleSection::fill), Qt::LeftButton);
+      QListWidget* fills = d->fillList();
+      ASSERT_TRUE(fills);
+      QListWidgetItem* blue = styleWindowItem(fills, "Blue");
+      ASSERT_TRUE(blue);
+      QTest::mouseClick(fills->viewport(), Qt::LeftButton, Qt::NoModifier, fills->visualItemRect(blue).center());
+      EXPECT_EQ(d->model().params.fillRef, std::string("Color/Blue"));
+      QTest::qWait(10);
+      QTest::keyClicks(d->numberField("fillTint"), "50,5");
+      QTest::mouseClick(d->sectionTitle(vp::VXMObjStyleSection::stroke), Qt::LeftButton);
+      EXPECT_EQ(d->model().params.fillTint, 50.5) << "leaving the pane commits its texts";
+      styleWindowPick(d, "strokeRef", "[None]");
+      styleWindowPick(d, "endJoin", "Bevel Join");
+      QTest::mouseClick(d->sectionTitle(vp::VXMObjStyleSection::corners), Qt::LeftButton);
+      styleWindowPick(d, "cornerOption", "None");
+      QTest::keyClicks(d->numberField("cornerRadius"), "6");
+      styleWindowWhenModal<QMessageBox>([&](QMessageBox* box) {
+        alert = box->text().toStdString() + " / " + box->informativeText().toStdString();
+        styleWindowWhenModal<vp::VXMObjectStyleOptionsDialog>(onDialog);
+        box->button(QMessageBox::Ok)->click();
+      });
+      QTest::mouseClick(d->okButton(), Qt::LeftButton);
+      return;
+    }
+    EXPECT_EQ(d->windowTitle(), "New Object Style");
+    EXPECT_EQ(d->model().params.engineDictionary(), created) << "reopened with the values entered";
+    d->nameField()->selectAll();
+    QTest::keyClicks(d->nameField(), "   ");
+    EXPECT_FALSE(d->okButton()->isEnabled());
+    QTest::keyClick(d, Qt::Key_Escape);
+    done = true;
+  };
+  styleWindowWhenModal<vp::VXMObjectStyleOptionsDialog>(onDialog);
+  p->newStyleAction()->trigger();
+  ASSERT_TRUE(styleWindowWaitFor(done));
+  settle();
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(alert, "The object style was not created. / The package is read-only.");
+  ASSERT_EQ(engine->writes.size(), 2u) << "Escape makes no call";
+  EXPECT_EQ(engine->writes[1].first, "");
+  EXPECT_EQ(engine->writes[1].second, created);
   t.manager->hidePalette("Object Styles");
 }
 

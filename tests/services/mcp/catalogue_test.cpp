@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -93,18 +95,19 @@ TEST(McpCatalogue, BuiltGroupsOfferTheirTools) {
   addBuiltToolGroups(server);
   std::vector<std::string> names;
   for (const json& e : server.listedTools()) names.push_back(e["name"]);
-  const std::vector<std::string> offered = {
-      "open_pdf", "doc_info", "page_text", "list_notes", "add_note", "save", "page_add", "page_delete",
-      "page_duplicate", "page_move", "page_rotate", "extract_pages", "find_text", "annotate_words", "markup_text",
-      "edit_text", "add_text", "restyle_text", "draw_shape", "draw_ink", "add_stamp", "place_image",
-      "list_annotations", "delete_annotation", "list_fonts", "apply_watermark", "remove_watermarks", "form_fields",
-      "fill_form_text", "toggle_form_checkbox", "render_page",
-      "undo", "redo", "separations", "bookmarks", "bookmark_add", "bookmark_rename", "bookmark_delete", "links",
-      "add_link", "export_docx", "export_optimized", "tags_tree", "set_document_language", "set_display_doc_title",
-      "set_alt_text", "edit_note", "document_inks", "bookmark_move"};
+  // Every catalogue entry but the comparison (off by default) and the tools
+  // this build does not serve.
+  const std::vector<std::string> notBuilt = {"account"};
+  std::vector<std::string> offered;
+  for (const json& e : allToolEntries())
+    if (e["name"] != "compare_page" && std::find(notBuilt.begin(), notBuilt.end(), e["name"]) == notBuilt.end())
+      offered.push_back(e["name"]);
+  EXPECT_EQ(offered.size(), 72u - notBuilt.size());
   EXPECT_EQ(names, offered);
   for (const std::string& name : offered) EXPECT_TRUE(server.claims(name)) << name;
-  EXPECT_FALSE(server.claims("compare_page"));
+  for (const std::string& name : notBuilt) EXPECT_FALSE(server.claims(name)) << name;
+  // Served, and listed only while the comparison setting is on.
+  EXPECT_TRUE(server.claims("compare_page"));
 }
 
 }  // namespace

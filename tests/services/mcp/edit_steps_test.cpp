@@ -53,6 +53,9 @@ TEST_F(EditSteps, EachEditIsOneStepThatUndoTakesBackAndSaveKeeps) {
   const std::string picture = (dir / "pic.png").string();
   write(picture, std::string(png.begin(), png.end()));
 
+  const std::string source = (dir / "source.pdf").string();
+  write(source, mcptest::pagesPdf(1, "BT /F1 12 Tf 72 720 Td (Inserted %d) Tj ET"));
+
   const EditCase cases[] = {
       {"add_note", {{"page", 0}, {"text", "saved note"}},
        [](VXMPdfModel& m) { EXPECT_NE(m.notesJSONForPageIndex(0).find("saved note"), std::string::npos); }},
@@ -116,6 +119,30 @@ TEST_F(EditSteps, EachEditIsOneStepThatUndoTakesBackAndSaveKeeps) {
       {"toggle_form_checkbox", {{"name", "agree"}}, [](VXMPdfModel& m) { EXPECT_TRUE(m.formFieldNamed("agree")->checked); }},
       {"edit_note", {{"page", 0}, {"annotation", 13}, {"text", "edited"}},
        [](VXMPdfModel& m) { EXPECT_NE(m.notesJSONForPageIndex(0).find("edited"), std::string::npos); }},
+      {"apply_bates", {{"prefix", "N-"}},
+       [](VXMPdfModel& m) { EXPECT_NE(textOf(m, 2).find("N-000003"), std::string::npos); }},
+      {"apply_header_footer", {{"topRight", "{page}/{pages}"}},
+       [](VXMPdfModel& m) { EXPECT_NE(textOf(m, 1).find("2/3"), std::string::npos); }},
+      {"page_crop", {{"pages", {1}}, {"bottom", 100}},
+       [](VXMPdfModel& m) { EXPECT_EQ(m.cropInfoForPageIndex(1)->cropHeight, 692); }},
+      {"insert_pages", {{"path", source}, {"at", 1}},
+       [](VXMPdfModel& m) { EXPECT_EQ(textOf(m, 1).find("Inserted 0"), 0u); }},
+      {"mark_redaction", {{"page", 0}, {"x", 10}, {"y", 10}, {"width", 30}, {"height", 30}},
+       [](VXMPdfModel& m) { EXPECT_EQ(m.redactionMarkCount(), 1); }},
+      {"apply_security", {{"encrypt", true}, {"ownerPassword", "owner"}, {"allowCopy", false}},
+       [](VXMPdfModel& m) { EXPECT_EQ(json::parse(m.securityInfoJSON())["allowCopy"], false); }},
+      {"signature_appearance", {{"page", 2}, {"rect", {300, 300, 200, 100}}, {"signature_path", picture}},
+       [](VXMPdfModel& m) {
+         const auto origin = pageOrigin(m, 2);
+         const auto picked = m.objectAtWorldX(origin->first + 400, origin->second + 350);
+         ASSERT_TRUE(picked);
+         EXPECT_EQ(picked->kind, "ImageXObject");
+       }},
+      {"add_sound_annotation", {{"page", 1}, {"audio_path", picture}},
+       [](VXMPdfModel& m) { EXPECT_TRUE(holdsAnnotation(m, "/Sound", 1)); }},
+  };
+  server.decodeAudio = [](const std::string&) {
+    return std::optional<DecodedAudio>(DecodedAudio{std::string(8820, '\x02'), 44100, 1, 16, true});
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.tool);
@@ -127,6 +154,51 @@ TEST_F(EditSteps, EachEditIsOneStepThatUndoTakesBackAndSaveKeeps) {
     EXPECT_TRUE(server.model->atOriginalState());
     EXPECT_EQ(refusal("undo"), "Nothing to undo.");
     for (int i = 0; i < c.steps; ++i) EXPECT_EQ(ok("redo"), "Redid \"" + label + "\".");
+    const auto saved = saveAndReopen();
+    ASSERT_TRUE(saved);
+    c.check(*saved);
+  }
+}
+
+// Edits that need a step before them: undo takes the edit back to the
+// state that step left, and a save keeps the edit.
+TEST_F(EditSteps, EditsOverAnEarlierStep) {
+  struct Case {
+    const char* setupTool;
+    json setup;
+    const char* tool;
+    std::function<json(VXMPdfModel&)> args;
+    EditCheck check;
+  };
+  const Case cases[] = {
+      {"draw_shape", {{"page", 1}, {"kind", "square"}, {"x0", 20}, {"y0", 20}, {"x1", 80}, {"y1", 60}}, "restyle_markup",
+       [](VXMPdfModel& m) {
+         return json{{"page", 1}, {"annotation", json::parse(m.markupsJSONForPageIndex(1)).back()["objNum"]},
+                     {"width", 4}, {"fill", {0, 1, 0}}};
+       },
+       [](VXMPdfModel& m) {
+         const json markup = json::parse(m.markupsJSONForPageIndex(1)).back();
+         EXPECT_EQ(markup["width"], 4.0);
+       }},
+      {"mark_redaction", {{"text", "again"}}, "apply_redactions", [](VXMPdfModel&) { return json::object(); },
+       [](VXMPdfModel& m) { EXPECT_EQ(textOf(m, 2).find("again"), std::string::npos); }},
+      {"mark_redaction", {{"text", "again"}}, "remove_redaction_marks", [](VXMPdfModel&) { return json{{"page", 2}}; },
+       [](VXMPdfModel& m) {
+         EXPECT_EQ(m.redactionMarkCount(), 0);
+         EXPECT_NE(textOf(m, 2).find("again"), std::string::npos);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    open();
+    ok(c.setupTool, c.setup);
+    const std::string before = server.model->undoLabel();
+    ok(c.tool, c.args(*server.model));
+    const std::string label = server.model->undoLabel();
+    EXPECT_NE(label, before);
+    EXPECT_EQ(ok("undo"), "Undid \"" + label + "\".");
+    EXPECT_EQ(server.model->undoLabel(), before);
+    EXPECT_EQ(ok("redo"), "Redid \"" + label + "\".");
     const auto saved = saveAndReopen();
     ASSERT_TRUE(saved);
     c.check(*saved);

@@ -73,8 +73,11 @@ def script(path):
     def tools(reply):
         names = [t["name"] for t in reply["result"]["tools"]]
         for name in ("open_pdf", "add_note", "page_rotate", "find_text", "markup_text", "undo", "save",
-                     "export_docx"):
+                     "export_docx", "apply_bates", "mark_redaction", "apply_redactions", "export_pdf",
+                     "sign_document", "export_image"):
             assert name in names, name
+        assert "compare_page" not in names
+        assert len(names) == len(set(names)), names
 
     def found(reply):
         hits = json.loads(reply["result"]["content"][0]["text"])
@@ -106,10 +109,31 @@ def script(path):
         (call(11, "export_docx", {"path": path + ".docx"}),
          text(re.compile(rf"Exported 3 page\(s\) → {re.escape(path)}\.docx \(3 paragraph\(s\), 6 word\(s\), "
                          r"\d+ bytes\)\. The document itself is untouched — exporting is not modifying\."))),
+        # Numbers, a redaction by text, and a copy through the writer.
+        (call(13, "apply_bates", {"prefix": "S-"}),
+         text("Bates Numbering applied to 3 page(s) — one labelled step. Numbers S-000001…S-000003.")),
+        (call(14, "mark_redaction", {"text": "page"}),
+         text('Marked 3 of 3 occurrence(s) of "page" for redaction (one "Mark for Redaction" step each). NOTHING IS '
+              'REMOVED YET: the document carries 3 mark(s); apply_redactions takes the content out.')),
+        (call(15, "apply_redactions", {}),
+         text(re.compile(r"Applied the redaction marks of the whole document — one labelled step\..*", re.S))),
+        (call(16, "export_pdf", {"path": path + ".copy.pdf"}),
+         text(re.compile(rf"Exported a PDF copy → {re.escape(path)}\.copy\.pdf \(\d+ bytes\)\. The open document is "
+                         r"unchanged \(same path, same undo history\)\..*", re.S))),
     ]
 
 
+def check_copy(path):
+    """The exported copy: numbered, the redacted word gone, sound for qpdf."""
+    copy = path + ".copy.pdf"
+    subprocess.run(["qpdf", "--check", copy], check=True, stdout=subprocess.DEVNULL)
+    words = subprocess.run(["pdftotext", copy, "-"], check=True, capture_output=True, text=True).stdout
+    assert all(f"S-00000{n}" in words for n in (1, 2, 3)), words
+    assert "Page" not in words, words
+
+
 def check_saved(path):
+    check_copy(path)
     subprocess.run(["qpdf", "--check", path], check=True, stdout=subprocess.DEVNULL)
     info = subprocess.run(["pdfinfo", "-f", "1", "-l", "3", path], check=True, capture_output=True, text=True).stdout
     assert re.search(r"^Pages:\s+3$", info, re.M), info
@@ -197,7 +221,7 @@ def over_http(folder):
 
 
 def main():
-    for tool in ("qpdf", "pdfinfo"):
+    for tool in ("qpdf", "pdfinfo", "pdftotext"):
         if not shutil.which(tool):
             print(f"skipped: {tool} is not installed")
             return 77

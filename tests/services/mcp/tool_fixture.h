@@ -66,6 +66,17 @@ inline std::string richPdf() {
   });
 }
 
+// make_pdf's pages with their content ("%d" the page index), turn and crop
+// box (empty: none).
+inline std::string pagesPdf(int pages, const std::string& content, int rotate = 0, const std::string& crop = "") {
+  pdftest::Options o;
+  o.pages = pages;
+  o.content = content;
+  o.rotate = rotate;
+  o.crop = crop;
+  return pdftest::make_pdf(o);
+}
+
 class ToolFixture : public ::testing::Test {
  protected:
   void SetUp() override {

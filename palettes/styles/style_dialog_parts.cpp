@@ -1,0 +1,59 @@
+#include "palettes/styles/style_dialog_parts.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+
+#include "palettes/styles/style_values.h"
+
+namespace vxm::palettes {
+
+QLabel* styleDialogCaption(const QString& text) {
+  auto* l = new QLabel(text);
+  l->setWordWrap(true);
+  QFont f = l->font();
+  f.setPointSizeF(9);
+  l->setFont(f);
+  l->setForegroundRole(QPalette::PlaceholderText);
+  return l;
+}
+
+QLabel* styleDialogLabel(const QString& text, int width) {
+  auto* l = new QLabel(text);
+  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  l->setFixedWidth(width);
+  return l;
+}
+
+QLabel* styleDialogHeading(const QString& text) {
+  auto* heading = new QLabel(text);
+  QFont f = heading->font();
+  f.setPointSizeF(11);
+  f.setWeight(QFont::Medium);
+  heading->setFont(f);
+  return heading;
+}
+
+QFrame* styleDialogDivider(bool vertical) {
+  auto* f = new QFrame;
+  f->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+  f->setFrameShadow(QFrame::Sunken);
+  return f;
+}
+
+QPixmap styleDialogChip(const std::optional<std::string>& hex, int size) {
+  QPixmap pm(size * 2, size * 2);
+  pm.setDevicePixelRatio(2);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRectF r(0.25, 0.25, size - 0.5, size - 0.5);
+  if (hex) {
+    if (auto c = styleSwatchColor(*hex)) p.setBrush(QColor::fromRgbF(float(c->r), float(c->g), float(c->b)));
+  }
+  p.setPen(QPen(QColor(128, 128, 128, 128), 0.5));
+  p.drawRoundedRect(r, 2, 2);
+  return pm;
+}
+
+}  // namespace vxm::palettes

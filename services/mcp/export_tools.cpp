@@ -1,0 +1,180 @@
+// The export tools: pages as TIFF, JPEG or PNG files (one a page, into a
+// folder or, for one page, a file), and a PDF copy through the full writer.
+// Neither changes the document, its path, its change mark or its history.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "export/commands/page_export.h"
+#include "models/pdf/pdf_model.h"
+#include "services/mcp/args.h"
+#include "services/mcp/server.h"
+
+namespace mcp {
+
+using nlohmann::json;
+
+namespace export_tools {
+
+struct ImageKind {
+  const char* extension;
+  const char* label;  // the format in capitals, for the encode refusal
+};
+
+std::vector<std::int64_t> exportPageIndexes(const json& args, VXMPdfModel& m) {
+  const std::int64_t count = m.pageCount();
+  const auto pages = args.find("pages");
+  if (pages != args.end() && pages->is_string()) {
+    const std::string& text = pages->get_ref<const std::string&>();
+    const auto indexes = vxm_export::parsePageRange(text, count);
+    if (!indexes)
+      throw ToolError("`pages` \"" + text + "\" is not a valid range. Use numbers between 1 and " +
+                      std::to_string(count) + ", like \"1-3, 5\".");
+    return *indexes;
+  }
+  if (pages != args.end()) return pageIndexesArg(args, "pages", count);
+  if (count < 1) throw ToolError("The document has no pages.");
+  std::vector<std::int64_t> all;
+  for (std::int64_t i = 0; i < count; ++i) all.push_back(i);
+  return all;
+}
+
+bool looksLikeImageFile(const std::filesystem::path& path) {
+  const std::string ext = asciiLowered(path.extension().string());
+  return ext == ".tif" || ext == ".tiff" || ext == ".jpg" || ext == ".jpeg" || ext == ".png";
+}
+
+std::string documentName(const VXMMCPServer& server) {
+  if (!server.currentPath) return "Document";
+  return std::filesystem::path(*server.currentPath).stem().string();
+}
+
+std::string exportImage(const json& args, VXMMCPServer& server) {
+  VXMPdfModel& m = server.requireModel();
+  const std::string path = expandTilde(
+      nonEmptyStringArg(args, "path", "export_image requires `path` (an output folder, or a file for one page)."));
+  const std::optional<std::string> format = stringArg(args, "format");
+  const std::string chosen = asciiLowered(format.value_or("tiff"));
+  ImageKind kind{};
+  if (chosen == "tiff" || chosen == "tif") kind = {"tiff", "TIFF"};
+  else if (chosen == "jpeg" || chosen == "jpg") kind = {"jpg", "JPEG"};
+  else if (chosen == "png") kind = {"png", "PNG"};
+  else throw ToolError("export_image `format` is \"tiff\", \"jpeg\" or \"png\".");
+  std::string label = kind.label;
+  if (format) {
+    label = *format;
+    for (char& c : label)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  const double dpi = doubleArg(args, "dpi").value_or(150);
+  if (!(dpi >= 18 && dpi <= 1200)) throw ToolError("export_image `dpi` must be between 18 and 1200.");
+  const double quality = std::max(0.0, doubleArg(args, "quality").value_or(0.85));
+  const std::vector<std::int64_t> pages = exportPageIndexes(args, m);
+
+  const std::filesystem::path target(path);
+  std::error_code ec;
+  bool fileMode = false;
+  if (looksLikeImageFile(target)) {
+    if (pages.size() != 1 || std::filesystem::is_directory(target, ec))
+      throw ToolError(std::to_string(pages.size()) + " pages need a FOLDER as `path` (one file per page), not " +
+                      target.filename().string() + ".");
+    fileMode = true;
+  } else if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+    if (!std::filesystem::create_directories(target, ec) && ec)
+      throw ToolError("Could not create the folder " + path + ": " + ec.message() + ". " + kSandboxWritable);
+  }
+
+  const std::string base = documentName(server);
+  json files = json::array(), numbers = json::array();
+  std::uint64_t bytes = 0;
+  for (const std::int64_t page : pages) {
+    // TIFF and JPEG only read the pixels back: the page's PNG is made at
+    // the cheapest coding (the same pixels).
+    const bool png = kind.extension == std::string("png");
+    const std::optional<std::string> rendered =
+        png ? m.pageExportPNG(page, dpi) : m.vxm_pageExportPNG(page, dpi, VXMPdfModel::kExportBandRows, 1, false);
+    if (!rendered)
+      throw ToolError("Page " + std::to_string(page) + " did not render (degenerate/oversized page). " +
+                      std::to_string(files.size()) + " file(s) were written before it.");
+    std::optional<std::string> encoded;
+    if (png) {
+      encoded = *rendered;
+    } else {
+      const auto data = kind.extension == std::string("tiff") ? vxm_export::tiffDataFromPNG(*rendered, dpi)
+                                                              : vxm_export::jpegDataFromPNG(*rendered, dpi, quality);
+      if (data) encoded = std::string(data->begin(), data->end());
+    }
+    if (!encoded)
+      throw ToolError("Page " + std::to_string(page) + " rendered but could not be encoded as " + label + ".");
+    const std::filesystem::path file =
+        fileMode ? target : target / vxm_export::pageImageFileName(base, page + 1, kind.extension);
+    if (const std::error_code wrote = server.writeFile(file, *encoded))
+      throw ToolError("Could not write " + file.string() + ": " + wrote.message() + ". " + kSandboxPathsWritable);
+    files.push_back(file.string());
+    numbers.push_back(page + 1);
+    bytes += encoded->size();
+  }
+  std::pair<std::uint32_t, std::uint32_t> firstPagePixels{0, 0};
+  if (const auto first = m.vxm_pageExportPNG(pages.front(), dpi, VXMPdfModel::kExportBandRows, 1, false))
+    firstPagePixels = pngPixelSize(*first);
+  const json reply{{"format", kind.extension},
+                   {"dpi", dpi},
+                   {"pages", numbers},
+                   {"files", files},
+                   {"bytes", bytes},
+                   {"firstPagePixels", json::array({firstPagePixels.first, firstPagePixels.second})},
+                   {"note", "One file per page; page numbers in the names are 1-based like the menu. The document is "
+                            "unchanged."}};
+  return compactJson(reply).value_or("{}");
+}
+
+std::string exportPDF(const json& args, VXMMCPServer& server) {
+  VXMPdfModel& m = server.requireModel();
+  const std::string path = expandTilde(nonEmptyStringArg(args, "path", "export_pdf requires `path` (an output .pdf path)."));
+  const auto given = args.find("options");
+  const json options = given != args.end() && given->is_object() ? *given : json::object();
+  json writer{{"rewrite", boolArg(options, "rewrite").value_or(true)}};
+  if (const auto streams = stringArg(options, "streams")) {
+    if (*streams != "preserve" && *streams != "recompress" && *streams != "uncompress")
+      throw ToolError("options.streams is preserve | recompress | uncompress.");
+    writer["streams"] = *streams;
+  }
+  if (const auto packing = stringArg(options, "objectStreams")) {
+    if (*packing != "preserve" && *packing != "disable" && *packing != "generate")
+      throw ToolError("options.objectStreams is preserve | disable | generate.");
+    writer["objectStreams"] = *packing;
+  }
+  if (boolArg(options, "recompressImages").value_or(false)) {
+    writer["recompressImages"] = true;
+    writer["imageTargetDPI"] = std::max(0.0, doubleArg(options, "imageDPI").value_or(0));
+    writer["imageJPEGQuality"] = std::clamp(doubleArg(options, "jpegQuality").value_or(0.75), 0.0, 1.0);
+  }
+  VXMPdfModelError error;
+  const std::optional<std::string> bytes = m.assembleDataFullWithOptions(writer, &error);
+  if (!bytes) {
+    std::string reason = error.description;
+    if (!error.recoverySuggestion.empty()) reason += " " + error.recoverySuggestion;
+    throw ToolError("Export PDF was refused by the writer: " + reason + " Nothing was written.");
+  }
+  if (const std::error_code ec = server.writeFile(path, *bytes))
+    throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxPathsWritable);
+  std::string reply = "Exported a PDF copy → " + path + " (" + std::to_string(bytes->size()) +
+                      " bytes). The open document is unchanged (same path, same undo history).";
+  if (const std::string report = m.lastSaveReport(); !report.empty()) reply += " Writer: " + report;
+  return reply;
+}
+
+}  // namespace export_tools
+
+std::optional<std::string> handleExportTools(const std::string& name, const json& args, VXMMCPServer& server) {
+  if (name == "export_image") return export_tools::exportImage(args, server);
+  if (name == "export_pdf") return export_tools::exportPDF(args, server);
+  return std::nullopt;
+}
+
+}  // namespace mcp

@@ -1,0 +1,365 @@
+// The document synchroniser of one application key: one folder of synced
+// documents, its document store and its sync engine kept in step. Saved and
+// changed files are noted, hashed, tagged with their document id, copied to
+// the outbox and sent as a content record and then a metadata record; files
+// moved in the folder keep their document; a file that disappears becomes a
+// cloud-only placeholder; a run that ended early is picked up at the next
+// start.
+//
+// Threads: every change of rows, files and queued sends runs on the serial
+// queue `work`; changes and events are delivered in order on the serial queue
+// `callbacks`. The engine calls the record source and the callbacks on its own
+// threads; they touch only the in-memory tables under stateLock or hop to
+// `work`. The synchronous operations post to `work` and wait; called from
+// `work` itself they stop the program with a message naming the call.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/core/serial_queue.h"
+#include "sync/core/sync_contracts.h"
+#include "sync/core/sync_engine.h"
+#include "sync/core/uuid.h"
+#include "sync/documents/docs_schema.h"
+#include "sync/documents/document_store.h"
+#include "sync/synchroniser/document_values.h"
+
+namespace vsync {
+
+// A stream of notices with an unbounded queue; it ends when the handle goes.
+template <class T>
+class QuendrixSubscription {
+ public:
+  struct Channel {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<T> items;
+    void yield(const T& item) {
+      {
+        std::lock_guard lock(mu);
+        items.push_back(item);
+      }
+      cv.notify_all();
+    }
+  };
+
+  QuendrixSubscription(std::shared_ptr<Channel> channel, std::function<void()> end)
+      : channel_(std::move(channel)), end_(std::move(end)) {}
+  ~QuendrixSubscription() {
+    if (end_) end_();
+  }
+  QuendrixSubscription(const QuendrixSubscription&) = delete;
+  QuendrixSubscription& operator=(const QuendrixSubscription&) = delete;
+
+  // The next notice, waiting at most timeout; none when nothing came.
+  std::optional<T> next(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(channel_->mu);
+    if (!channel_->cv.wait_for(lock, timeout, [&] { return !channel_->items.empty(); })) return std::nullopt;
+    T item = std::move(channel_->items.front());
+    channel_->items.pop_front();
+    return item;
+  }
+  std::optional<T> tryNext() { return next(std::chrono::milliseconds(0)); }
+
+ private:
+  std::shared_ptr<Channel> channel_;
+  std::function<void()> end_;
+};
+
+class QuendrixDocumentSync : public SyncRecordSource, public std::enable_shared_from_this<QuendrixDocumentSync> {
+ public:
+  using Row = QuendrixDocumentStore::DocumentRow;
+  using Pending = QuendrixDocumentStore::Pending;
+  using Path = std::filesystem::path;
+  // Not given (nullopt), none (an empty inner value) or a document id.
+  using CompanionArgument = std::optional<std::optional<UUID>>;
+
+  struct Options {
+    std::string appKey;
+    QuendrixPlatform platform = QuendrixPlatform::linux_;
+    Path storeURL;            // its folder must exist
+    Path documentsDirectory;  // the synced folder
+    std::optional<std::string> deviceName;  // none: the host name, else "Computer"
+    std::string containerIdentifier = QuendrixDocsSchema::defaultContainerIdentifier;
+    SyncEntitlementCheck entitlementCheck = SyncEntitlementCheck::automatic;
+    SyncCloud cloud;          // where the engine's container is
+    std::function<std::string(const Path&)> contentTypeProvider;  // none: the built-in table
+    std::function<void(const std::string&)> log;
+  };
+
+  struct ScannedFile {
+    Path url;
+    std::string relativePath;
+    std::int64_t size = 0;
+    cloud::Date modifiedAt = cloud::Date::distantPast();
+  };
+
+  struct StagedDocument {
+    UUID token;
+    QDDocumentRecord record;
+    std::set<std::string> serverKeptFields;
+  };
+
+  struct Reference {
+    std::optional<std::string> cloudPath;
+    std::optional<std::string> bookmark;
+  };
+
+  static constexpr double defaultPeriodicFetchInterval = 60;
+  static constexpr double stagedUploadFraction = 0.9;
+  static constexpr std::int64_t defaultAutoDownloadThreshold = 20000000;
+
+  // Makes the folders beside the store, empties the incoming one, opens the
+  // store and builds the engine (not started). Throws the folder's FileOpError
+  // or the store's error; an empty app key or one holding "/" stops the
+  // program.
+  static std::shared_ptr<QuendrixDocumentSync> make(Options options);
+  ~QuendrixDocumentSync() override;
+  QuendrixDocumentSync(const QuendrixDocumentSync&) = delete;
+  QuendrixDocumentSync& operator=(const QuendrixDocumentSync&) = delete;
+
+  const std::string& appKey() const { return appKey_; }
+  QuendrixPlatform platform() const { return platform_; }
+  const Path& documentsDirectory() const { return documentsDirectory_; }
+  const Path& storeURL() const { return storeURL_; }
+  const std::string& deviceID() const { return deviceID_; }
+  const std::string& deviceName() const { return deviceName_; }
+  const std::string& appBuild() const { return appBuild_; }
+  const cloud::ZoneID& metadataZoneID() const { return metadataZoneID_; }
+  const cloud::ZoneID& bytesZoneID() const { return bytesZoneID_; }
+  QuendrixDocumentStore& store() { return *store_; }
+  QuendrixSyncEngine& engine() { return *engine_; }
+  const Path& outboxDirectory() const { return outboxDirectory_; }
+  const Path& thumbsDirectory() const { return thumbsDirectory_; }
+  const Path& incomingDirectory() const { return incomingDirectory_; }
+  const Path& fallbackTrashDirectory() const { return fallbackTrashDirectory_; }
+
+  // Set before starting; called on `callbacks`.
+  std::function<void(const QuendrixDocumentChange&)> onChange;
+  std::function<void(const QuendrixDocumentEvent&)> onEvent;
+
+  // ---- observing ---------------------------------------------------------------
+  std::vector<QuendrixDocument> documents();
+  std::optional<QuendrixDocument> document(const UUID& id);
+  std::optional<Path> localURL(const UUID& id);
+  std::optional<UUID> documentID(const Path& fileURL);
+  std::unique_ptr<QuendrixSubscription<QuendrixDocumentChange>> changes();
+  std::unique_ptr<QuendrixSubscription<QuendrixDocumentEvent>> events();
+  std::vector<UUID> heldRemoteDeletionIDs();
+
+  // ---- settings ----------------------------------------------------------------
+  std::function<bool(const Path&)> fileFilter();
+  void setFileFilter(std::function<bool(const Path&)> filter);
+  std::int64_t autoDownloadThreshold();
+  void setAutoDownloadThreshold(std::int64_t bytes);
+  bool syncAll();
+  // True also schedules a folder scan on `work`.
+  void setSyncAll(bool on);
+  double periodicFetchInterval() const;
+  void setPeriodicFetchInterval(double seconds);
+  bool isQuotaPaused() const;
+
+  // ---- starting and stopping (blocking; never from `work`) ---------------------
+  SyncActivity startReturningActivity();
+  SyncActivity start();
+  void syncNow();
+  void stop();
+
+  // ---- public document operations ----------------------------------------------
+  UUID enrol(const Path& fileURL);
+  UUID enrol(const Path& fileURL, const std::optional<UUID>& companionOf);
+  UUID enrol(const Path& fileURL, const std::optional<UUID>& companionOf, const Reference& reference);
+  std::pair<UUID, Path> moveIntoFolder(const Path& fileURL);
+  std::pair<UUID, Path> copyIntoFolder(const Path& fileURL);
+  bool isEnrolled(const UUID& id);
+  void noteLocalChange(const Path& fileURL);
+  void noteLocalChange(const Path& fileURL, std::function<void(std::optional<UUID>)> completion);
+  std::future<std::optional<UUID>> noteLocalChangeReturningDocID(const Path& fileURL);
+  void takeOutOfSync(const UUID& id, bool keepLocalFile = false);
+  void retryUpload(const UUID& id);
+  void retrySending();
+  void setUnsavedChanges(bool dirty, const UUID& id);
+  void setThumbnail(const Path& pngURL, const UUID& id);
+
+  // Where the download of a document is started (the automatic downloads of
+  // the start and a remote version waiting behind a staged send); until the
+  // download road is wired nothing is started.
+  void setDownloadStarter(std::function<void(const UUID&)> starter);
+
+  // ---- the work queue ----------------------------------------------------------
+  // Runs body on `work`; the future is ready once it ran (its error inside).
+  template <class F>
+  auto onWork(F body) -> std::future<decltype(body())> {
+    using R = decltype(body());
+    auto promise = std::make_shared<std::promise<R>>();
+    auto future = promise->get_future();
+    postWork([promise, body = std::move(body)]() mutable {
+      try {
+        if constexpr (std::is_void_v<R>) {
+          body();
+          promise->set_value();
+        } else {
+          promise->set_value(body());
+        }
+      } catch (...) {
+        promise->set_exception(std::current_exception());
+      }
+    });
+    return future;
+  }
+  // Waits until everything queued on `work` and then on `callbacks` ran.
+  void waitUntilIdle();
+
+  // ---- shared rules (run on `work` unless said; public for the tests) ----------
+  void logLine(const std::string& message) const;
+  void emitChange(const QuendrixDocumentChange& change);
+  void emitEvent(const QuendrixDocumentEvent& event);
+  std::vector<std::string> readMetaList(const std::string& key);
+  void writeMetaList(const std::vector<std::string>& list, const std::string& key);
+  std::vector<cloud::RecordID> recordIDs(const std::vector<UUID>& ids) const;
+  std::optional<std::string> relativePath(const Path& url) const;
+  Path fileURL(const Row& row) const;
+  bool localFileExists(const Row& row);
+  Path trashLocalFile(const Row& row);
+  bool isRelativePathFree(const std::string& path, const UUID& id);
+  std::string freeRelativePath(const std::string& path, const UUID& id);
+  void setUploadFraction(std::optional<double> fraction, const UUID& id);
+  // Caller holds stateLock.
+  bool updateUploadFraction(std::optional<double> fraction, const UUID& id);
+  QuendrixDocument makeDocument(const Row& row, const std::map<UUID, double>& downloads,
+                                const std::map<UUID, double>& uploads) const;
+  Path thumbnailPath(const UUID& id) const;
+
+  // Scanning and referenced documents.
+  std::vector<ScannedFile> scanDocumentsFolder(bool* readable = nullptr);
+  void scanLocalChanges();
+  bool checkReferencedDocuments(const std::vector<Row>& rows);
+  bool refreshRow(Row& row, const Path& url, bool force);
+  // Runs body on the row's file, through its bookmark when the path is not
+  // readable; the body's error passes through.
+  void withReferencedAccess(const Row& row, const std::function<void(const Path&)>& body);
+
+  // Account reset and remote deletions.
+  void resetAfterAccountChange();
+  void queueRemoteDeletion(const UUID& id);
+  void purgeOutbox(const UUID& id, const std::optional<std::string>& keeping);
+  std::int64_t initialPendingMask(const UUID& id) const;
+
+  // Enrolment and local changes.
+  bool refreshFileState(Row& row, const Path& url, bool force);
+  UUID enrolFile(const Path& fileURL, const CompanionArgument& companion);
+  UUID enrolReferencedFile(const Path& fileURL, const std::optional<std::string>& cloudPath,
+                           const std::optional<std::string>& bookmark, const std::optional<UUID>& companionOf);
+  std::optional<UUID> handleLocalChange(const Path& fileURL);
+  std::optional<UUID> noteChange(Row row, const Path& fileURL);
+  bool acceptsNewFile(const Path& fileURL, const std::string& relativePath);
+
+  // Staging.
+  void queuePendingSends(Row row);
+  void dropStagedRecords(const UUID& id);  // caller holds stateLock
+  std::pair<std::optional<StagedDocument>, bool> takeStagedAfterSave(const UUID& id);  // caller holds stateLock
+  QDDocumentRecord documentRecord(const Row& row, bool includeThumbnail) const;
+  std::set<std::string> serverKeptFields(const Row& row) const;
+  std::optional<Path> prepareOutboxCopy(Row& row);
+  bool stagedBytesCurrent(const Row& row);  // caller holds stateLock
+
+  // The record source.
+  std::optional<std::string> recordType(const cloud::RecordID& id) override;
+  SyncRecordPopulation populate(cloud::Record& record) override;
+
+  // Results of sending (the engine's callbacks).
+  void handleActivityChanged(const SyncActivity& activity);
+  void handleSaved(const cloud::Record& record);
+  void handleSaveFailed(const cloud::RecordID& id, const cloud::CloudError& error);
+  void handleDeleted(const cloud::RecordID& id);
+  void handleDeleteFailed(const cloud::RecordID& id, const cloud::CloudError& error);
+  void handlePayloadMissing(const cloud::RecordID& id);
+  void handleFieldsStripped(const cloud::RecordID& id, const std::vector<std::string>& fields);
+  void handleQuotaExceeded(const cloud::RecordID& id);
+
+  // Start-up recovery.
+  void recoverAfterStart();
+  bool reconciliationDue() const { return reconciliationDue_; }
+
+  // What tests read of the staging tables.
+  std::optional<StagedDocument> stagedDocument(const UUID& id);
+  std::optional<QDDocumentBytesRecord> stagedBytesRecord(const UUID& id);
+  std::optional<double> uploadFraction(const UUID& id);
+
+  std::mutex stateLock;
+
+ private:
+  explicit QuendrixDocumentSync(Options& options);
+  void wireEngineCallbacks();
+  void postWork(platform::Task task);
+  void postCallback(platform::Task task);
+  // Runs body on `work` and waits; from `work` itself it stops the program.
+  template <class F>
+  auto onWorkAndWait(const char* what, F body) -> decltype(body()) {
+    if (onOwnWorkQueue()) stopOnOwnWorkQueue(what);
+    return onWork(std::move(body)).get();
+  }
+  bool onOwnWorkQueue() const;
+  [[noreturn]] static void stopOnOwnWorkQueue(const char* what);
+  void deliverChange(const QuendrixDocumentChange& change);
+  void deliverEvent(const QuendrixDocumentEvent& event);
+  void retrySendingNow();
+  void requestDownload(const UUID& id);
+  std::optional<UUID> moveRowHere(Row row, const std::string& relativePath, const CompanionArgument& companion);
+  std::pair<UUID, Path> bringIntoFolder(const Path& fileURL, bool move);
+
+  std::string appKey_;
+  QuendrixPlatform platform_;
+  Path documentsDirectory_;
+  Path storeURL_;
+  std::string deviceID_;
+  std::string deviceName_;
+  std::string appBuild_;
+  cloud::ZoneID metadataZoneID_, bytesZoneID_;
+  std::shared_ptr<QuendrixDocumentStore> store_;
+  std::shared_ptr<QuendrixSyncEngine> engine_;
+  std::function<void(const std::string&)> log_;
+  std::function<std::string(const Path&)> contentTypeProvider_;
+  Path outboxDirectory_, thumbsDirectory_, incomingDirectory_, fallbackTrashDirectory_;
+
+  // Guarded by stateLock.
+  std::int64_t autoDownloadThreshold_ = defaultAutoDownloadThreshold;
+  std::function<bool(const Path&)> fileFilter_;
+  std::map<UUID, StagedDocument> stagedDocuments_;
+  std::map<UUID, UUID> handedOutDocuments_;
+  std::map<UUID, QDDocumentBytesRecord> stagedBytes_;
+  std::set<UUID> dirtyDocuments_;
+  std::map<UUID, double> downloadFractions_;
+  std::map<UUID, std::shared_ptr<QuendrixSubscription<QuendrixDocumentChange>::Channel>> streamContinuations_;
+  std::map<UUID, std::shared_ptr<QuendrixSubscription<QuendrixDocumentEvent>::Channel>> eventContinuations_;
+  std::map<UUID, double> uploadFractions_;
+  bool quotaAnnounced_ = false;
+  std::function<void(const UUID&)> downloadStarter_;
+  // Outbox copies in a row that a writer tore, per document.
+  std::map<UUID, int> tornCopies_;
+  static constexpr int kMaxTornCopies = 3;
+
+  std::mutex deletionInboxLock_;
+  bool reconciliationDue_ = false;  // work queue
+
+  // Last, so that they end (running what is queued) before the rest goes.
+  std::unique_ptr<platform::SerialQueue> callbacks_;
+  std::unique_ptr<platform::SerialQueue> work_;
+};
+
+}  // namespace vsync

@@ -1,0 +1,68 @@
+#include "sync/synchroniser/document_values.h"
+
+#include <utility>
+
+namespace vsync {
+
+QuendrixDocumentChange QuendrixDocumentChange::makeActivity(SyncActivity a) {
+  QuendrixDocumentChange c;
+  c.kind = Kind::activity;
+  c.activity = std::move(a);
+  return c;
+}
+
+QuendrixDocumentChange QuendrixDocumentChange::movedToTrash(const UUID& id, std::filesystem::path trashedURL) {
+  QuendrixDocumentChange c;
+  c.kind = Kind::movedToTrash;
+  c.docID = id;
+  c.url = std::move(trashedURL);
+  return c;
+}
+
+QuendrixDocumentChange QuendrixDocumentChange::documentMoved(const UUID& id, std::optional<std::filesystem::path> from,
+                                                             std::filesystem::path to) {
+  QuendrixDocumentChange c;
+  c.kind = Kind::documentMoved;
+  c.docID = id;
+  c.from = std::move(from);
+  c.url = std::move(to);
+  return c;
+}
+
+QuendrixDocumentChange QuendrixDocumentChange::remoteDeletionsHeld(std::vector<UUID> ids) {
+  QuendrixDocumentChange c;
+  c.kind = Kind::remoteDeletionsHeld;
+  c.ids = std::move(ids);
+  return c;
+}
+
+QuendrixDocumentChange QuendrixDocumentChange::uploadFailed(const UUID& id, std::string message) {
+  QuendrixDocumentChange c;
+  c.kind = Kind::uploadFailed;
+  c.docID = id;
+  c.message = std::move(message);
+  return c;
+}
+
+QuendrixDocumentChange QuendrixDocumentChange::listChanged() { return {}; }
+
+bool QuendrixDocumentEvent::isProgress() const {
+  return kind == Kind::uploadProgress ||
+         (kind == Kind::change && change.kind == QuendrixDocumentChange::Kind::downloadProgress);
+}
+
+QuendrixDocumentSyncError::QuendrixDocumentSyncError(Kind kind, UUID id, std::filesystem::path url)
+    : kind_(kind), id_(id), url_(std::move(url)) {
+  switch (kind_) {
+    case Kind::unknownDocument: description_ = "unknown document " + id_.uuidString(); break;
+    case Kind::outsideDocumentsDirectory: description_ = url_.string() + " is outside the documents directory"; break;
+    case Kind::notARegularFile: description_ = url_.string() + " is not a regular file"; break;
+    case Kind::bytesNotFound: description_ = "no bytes in iCloud for " + id_.uuidString(); break;
+    case Kind::hashMismatch:
+      description_ = "downloaded bytes of " + id_.uuidString() + " do not match their hash";
+      break;
+    case Kind::syncUnavailable: description_ = "iCloud sync is not available"; break;
+  }
+}
+
+}  // namespace vsync

@@ -1,0 +1,60 @@
+// Small rules the synchroniser shares: safe relative paths out of what other
+// devices send, the built-in content types, the unchanged-file test, the
+// cloud-path bookkeeping of a moved row, and the bookmark of a file enrolled
+// in place (our own bytes: path, device, inode, size and modification time).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/cloud/cloud_types.h"
+#include "sync/documents/document_store.h"
+
+namespace vsync {
+
+struct QuendrixPathRules {
+  // Pieces of path that are empty, hidden (".", ".." included) or hold a
+  // control character are dropped; a piece longer than 255 bytes is cut at a
+  // character boundary keeping its extension. Without pieces: the fallback
+  // with "/" as "-" (cut alike), else "Document".
+  static std::string sanitizedRelativePath(std::string_view path, std::string_view fallbackName);
+  // One file name cut to at most 255 bytes, its extension kept, never inside
+  // a UTF-8 sequence.
+  static std::string fitFileName(std::string name);
+
+  // The uniform type of a file by its extension, lower-cased; "" when unknown.
+  static std::string defaultContentType(const std::filesystem::path& file);
+
+  // Same size, a known file time and a modification date within 0.0005 s.
+  static bool looksUnchanged(const QuendrixDocumentStore::DocumentRow& row, std::int64_t size,
+                             const cloud::Date& modifiedAt);
+
+  // A version was ever sent from here or received.
+  static bool hasSyncedContent(const QuendrixDocumentStore::DocumentRow& row);
+  // The document never reached the cloud, or a local move waits.
+  static bool sendsLocalPath(const QuendrixDocumentStore::DocumentRow& row);
+  // After row.relativePath took its new value: keeps cloudPath and the path
+  // bit in step with where the cloud last knew the document.
+  static void notePathChange(QuendrixDocumentStore::DocumentRow& row, const std::string& oldPath);
+
+  // The file name without its extension ("Plan" of "Plan.pdf").
+  static std::string stem(const std::filesystem::path& file);
+};
+
+struct QuendrixBookmark {
+  struct Resolved {
+    std::filesystem::path url;
+    bool stale = false;
+  };
+  // None when the file cannot be looked at.
+  static std::optional<std::string> make(const std::filesystem::path& file);
+  // The path itself while the file there has the bookmarked inode; else the
+  // entry of that folder with the same device and inode (a rename there),
+  // reported stale; else none.
+  static std::optional<Resolved> resolve(const std::string& bookmark);
+};
+
+}  // namespace vsync

@@ -1,0 +1,131 @@
+// The export tools: page images into a folder or one file (ranges, modes,
+// resolutions), read back by libtiff's tools, and a PDF copy through the
+// full writer. Neither changes the document, its path or its history.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "gfx/codec.h"
+#include "services/mcp/tool_fixture.h"
+
+namespace mcp {
+namespace {
+
+using nlohmann::json;
+
+class ExportFiles : public mcptest::ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    open();
+  }
+  std::string out(const std::string& name) const { return (dir / name).string(); }
+  // The files and pages of an export that must succeed.
+  json exported(const json& args) { return json::parse(ok("export_image", args)); }
+};
+
+TEST_F(ExportFiles, FolderModeNamesOneFilePerPage) {
+  const json reply = exported({{"path", out("out.tiffs/deeper")}, {"pages", "3-1"}, {"dpi", 72}});
+  EXPECT_EQ(reply["format"], "tiff");
+  EXPECT_EQ(reply["pages"], json::parse("[1,2,3]"));
+  EXPECT_EQ(reply["files"], json::array({out("out.tiffs/deeper/doc-p1.tiff"), out("out.tiffs/deeper/doc-p2.tiff"),
+                                         out("out.tiffs/deeper/doc-p3.tiff")}));
+  EXPECT_EQ(reply["firstPagePixels"], json::parse("[612,792]"));
+  EXPECT_EQ(reply["note"], "One file per page; page numbers in the names are 1-based like the menu. The document is "
+                           "unchanged.");
+  std::uintmax_t total = 0;
+  for (const json& f : reply["files"]) total += std::filesystem::file_size(f.get<std::string>());
+  EXPECT_EQ(reply["bytes"], total);
+  // Repeats are written again and counted again.
+  const json twice = exported({{"path", out("twice")}, {"pages", {0, 0}}, {"format", "PNG"}});
+  EXPECT_EQ(twice["files"], json::array({out("twice/doc-p1.png"), out("twice/doc-p1.png")}));
+  EXPECT_EQ(twice["bytes"], 2 * std::filesystem::file_size(out("twice/doc-p1.png")));
+  EXPECT_FALSE(server.model->isDirty());
+  EXPECT_EQ(refusal("undo"), "Nothing to undo.");
+  EXPECT_EQ(server.currentPath, path());
+}
+
+TEST_F(ExportFiles, OneFileForOnePage) {
+  // Whatever the name says, the format decides the bytes.
+  const json reply = exported({{"path", out("one.png")}, {"pages", "2"}, {"format", "jpeg"}, {"quality", 5}});
+  EXPECT_EQ(reply["files"], json::array({out("one.png")}));
+  EXPECT_EQ(reply["format"], "jpg");
+  EXPECT_EQ(pdftest::read_file(out("one.png")).substr(0, 2), "\xFF\xD8");
+  const std::string folders = "3 pages need a FOLDER as `path` (one file per page), not out.png.";
+  EXPECT_EQ(refusal("export_image", {{"path", out("out.png")}}), folders);
+  std::filesystem::create_directory(out("taken.png"));
+  EXPECT_EQ(refusal("export_image", {{"path", out("taken.png")}, {"pages", {0}}}),
+            "1 pages need a FOLDER as `path` (one file per page), not taken.png.");
+  // File mode makes no folder; folder mode over a plain file fails at its first write.
+  const std::string noParent = out("missing/one.png");
+  EXPECT_TRUE(refusal("export_image", {{"path", noParent}, {"pages", {0}}})
+                  .starts_with("Could not write " + noParent + ": "));
+  write(out("plain"), "x");
+  const std::string blocked = refusal("export_image", {{"path", out("plain")}, {"pages", {0}}});
+  EXPECT_TRUE(blocked.starts_with("Could not write " + out("plain/doc-p1.tiff") + ": ")) << blocked;
+  EXPECT_TRUE(blocked.ends_with(". In a sandboxed build only paths under /tmp and /private/tmp are writable headless."))
+      << blocked;
+}
+
+TEST_F(ExportFiles, RangesFormatsAndResolutions) {
+  const std::string range = "\" is not a valid range. Use numbers between 1 and 3, like \"1-3, 5\".";
+  const std::pair<json, std::string> cases[] = {
+      {{}, "export_image requires `path` (an output folder, or a file for one page)."},
+      {{{"path", out("x")}, {"format", "gif"}}, "export_image `format` is \"tiff\", \"jpeg\" or \"png\"."},
+      {{{"path", out("x")}, {"dpi", 17.9}}, "export_image `dpi` must be between 18 and 1200."},
+      {{{"path", out("x")}, {"dpi", 1200.5}}, "export_image `dpi` must be between 18 and 1200."},
+      {{{"path", out("x")}, {"pages", "0"}}, "`pages` \"0" + range},
+      {{{"path", out("x")}, {"pages", "1 - 3"}}, "`pages` \"1 - 3" + range},
+      {{{"path", out("x")}, {"pages", json::array()}}, "pages must be a non-empty array of 0-based page indexes."},
+      {{{"path", out("x")}, {"pages", {5}}}, "page 5 is out of range (document has 3 page(s))."},
+  };
+  for (const auto& [args, message] : cases) EXPECT_EQ(refusal("export_image", args), message) << args;
+  EXPECT_FALSE(std::filesystem::exists(out("x")));
+  EXPECT_EQ(exported({{"path", out("r")}, {"pages", "5-3, 1, 3"}, {"dpi", 18}})["pages"], json::parse("[3,1]"));
+  EXPECT_EQ(exported({{"path", out("r")}, {"pages", "2, 2, 1"}, {"dpi", 18}, {"format", "png"}})["pages"],
+            json::parse("[2,1]"));
+  // The top of the range on a page cropped small, so the render stays cheap.
+  ok("page_crop", {{"pages", {0}}, {"right", 592}, {"bottom", 772}});
+  EXPECT_EQ(exported({{"path", out("r")}, {"pages", "1"}, {"dpi", 1200}})["firstPagePixels"],
+            json::parse("[333,333]"));
+}
+
+// libtiff's own reader sees LZW and the resolution asked for.
+TEST_F(ExportFiles, TiffCarriesLzwAndTheDpi) {
+  if (!pdftest::have_tool("tiffinfo")) GTEST_SKIP() << "tiffinfo is not installed";
+  const json reply = exported({{"path", out("page.tif")}, {"pages", {1}}, {"dpi", 96}});
+  const std::string info = out("info.txt");
+  ASSERT_EQ(pdftest::run({"tiffinfo", out("page.tif")}, info), 0);
+  const std::string text = pdftest::read_file(info);
+  EXPECT_NE(text.find("Compression Scheme: LZW"), std::string::npos) << text;
+  EXPECT_NE(text.find("Resolution: 96, 96 pixels/inch"), std::string::npos) << text;
+  EXPECT_NE(text.find("Image Width: 816 Image Length: 1056"), std::string::npos) << text;
+}
+
+TEST_F(ExportFiles, PdfCopyWithUnsavedEditsThroughTheWriter) {
+  ok("apply_bates", {{"prefix", "EXP-"}});
+  const std::string copy = out("copy.pdf");
+  EXPECT_EQ(refusal("export_pdf", {{"path", copy}, {"options", {{"streams", "Preserve"}}}}),
+            "options.streams is preserve | recompress | uncompress.");
+  EXPECT_EQ(refusal("export_pdf", {{"path", copy}, {"options", {{"objectStreams", "pack"}}}}),
+            "options.objectStreams is preserve | disable | generate.");
+  EXPECT_EQ(refusal("export_pdf"), "export_pdf requires `path` (an output .pdf path).");
+  const std::string reply =
+      ok("export_pdf", {{"path", copy}, {"options", {{"objectStreams", "generate"}, {"streams", 7},
+                                                     {"recompressImages", false}, {"imageDPI", 150}}}});
+  const std::string bytes = pdftest::read_file(copy);
+  EXPECT_TRUE(reply.starts_with("Exported a PDF copy → " + copy + " (" + std::to_string(bytes.size()) +
+                                " bytes). The open document is unchanged (same path, same undo history)."))
+      << reply;
+  EXPECT_EQ(pdftest::qpdf_check(bytes), 0);
+  EXPECT_NE(bytes.find("/ObjStm"), std::string::npos);
+  EXPECT_NE(pdftest::pdftotext(bytes).find("EXP-000003"), std::string::npos);
+  EXPECT_TRUE(server.model->isDirty());
+  EXPECT_EQ(server.model->undoLabel(), "Bates Numbering");
+  EXPECT_EQ(server.currentPath, path());
+  EXPECT_EQ(pdftest::read_file(path()), original);
+}
+
+}  // namespace
+}  // namespace mcp

@@ -1,0 +1,140 @@
+// The security tools: the state a save would write, encryption with the
+// permissions asked (read back by qpdf), the file's signature claims beside
+// the real check, and the page comparison against poppler.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pdf/pdf_test_tools.h"
+#include "services/compare/raster.h"
+#include "services/mcp/tool_fixture.h"
+
+namespace mcp {
+namespace {
+
+using nlohmann::json;
+
+class SecurityTools : public mcptest::ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    open();
+  }
+  // qpdf --show-encryption of the file a save writes.
+  std::string savedEncryption(const std::string& password) {
+    const std::string out = (dir / "saved.pdf").string();
+    EXPECT_FALSE(call("save", {{"path", out}}).isError);
+    const std::string report = (dir / "encryption.txt").string();
+    pdftest::run({"qpdf", "--show-encryption", "--password=" + password, out}, report);
+    return pdftest::read_file(report);
+  }
+};
+
+TEST_F(SecurityTools, OwnerPasswordIsRequiredBeforeTheModelIsAsked) {
+  const std::string owner = "apply_security with `encrypt`:true requires a non-empty `ownerPassword` — the owner "
+                            "password is what lets the permissions be changed back.";
+  EXPECT_EQ(refusal("apply_security", {{"encrypt", true}, {"ownerPassword", ""}}), owner);
+  EXPECT_EQ(refusal("apply_security", {{"encrypt", "yes"}, {"ownerPassword", 7}}), owner);
+  EXPECT_EQ(refusal("apply_security"),
+            "There is nothing to remove — the document is already clear. Nothing was recorded.");
+  EXPECT_TRUE(server.model->atOriginalState());
+  EXPECT_EQ(json::parse(ok("security_info"))["encrypted"], false);
+}
+
+TEST_F(SecurityTools, PermissionsAskedAreThePermissionsSaved) {
+  // "no" reads as false; an array is no Boolean, so it stays allowed.
+  const std::string reply = ok("apply_security", {{"encrypt", true},
+                                                  {"ownerPassword", "own-secret"},
+                                                  {"userPassword", "open-secret"},
+                                                  {"allowPrint", "no"},
+                                                  {"allowCopy", json::array()}});
+  EXPECT_EQ(reply, "Encryption and permissions authored — one labelled step. The BYTES change only at save, and a "
+                   "save from here is a full rebuild (an encryption change has no incremental expression).");
+  const json state = json::parse(ok("security_info"));
+  EXPECT_EQ(state["allowPrint"], false);
+  EXPECT_EQ(state["allowCopy"], true);
+  EXPECT_EQ(state["requiresOpenPassword"], true);
+  EXPECT_EQ(ok("security_info").find("secret"), std::string::npos);
+  const std::string shown = savedEncryption("own-secret");
+  EXPECT_NE(shown.find("print low resolution: not allowed"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("extract for any purpose: allowed"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("modify annotations: allowed"), std::string::npos) << shown;
+  EXPECT_EQ(ok("apply_security", {{"encrypt", false}}),
+            "Encryption removed — one labelled step. The bytes change at save.");
+}
+
+TEST_F(SecurityTools, EveryPermissionByDefault) {
+  ok("apply_security", {{"encrypt", true}, {"ownerPassword", "o"}});
+  const json state = json::parse(ok("security_info"));
+  for (const char* key : {"allowPrint", "allowCopy", "allowAssemble", "allowAnnotate", "allowForms"})
+    EXPECT_EQ(state[key], true) << key;
+  EXPECT_EQ(state["requiresOpenPassword"], false);
+  EXPECT_TRUE(saveAndReopen());
+}
+
+TEST_F(SecurityTools, SignaturesOfAnUnsignedFileAndOfBytesWithoutAPath) {
+  const json reply = json::parse(ok("signatures"));
+  EXPECT_EQ(reply["declared"], json::object());
+  EXPECT_EQ(reply["verified"], json::array());
+  EXPECT_EQ(reply["verifiedFrom"], path());
+  EXPECT_TRUE(reply["note"].get<std::string>().starts_with("`declared` is the FILE's own claim"));
+  server.currentPath.reset();
+  const json noPath = json::parse(ok("signatures"));
+  EXPECT_FALSE(noPath.contains("verified"));
+  EXPECT_FALSE(noPath.contains("verifiedFrom"));
+  EXPECT_EQ(noPath["note"], "No path is known for this document, so nothing could be re-verified from disk: "
+                            "`declared` is the file's own claim, not a validation.");
+}
+
+class ComparePage : public mcptest::ToolFixture {
+ protected:
+  // A page turned a quarter and cropped, with filled boxes only (no text, so
+  // both renderers agree to the pixel when they draw the same box and turn).
+  std::string fixtureBytes() override {
+    return mcptest::pagesPdf(2, "q 0 0 1 rg 100 100 200 300 re f 1 0 0 rg 300 500 100 100 re f Q", 90,
+                             "[50 60 560 740]");
+  }
+};
+
+TEST_F(ComparePage, OffUnlessTheSettingIsOn) {
+  const std::string off = "compare_page is disabled: the rendering comparison tools are off in this build. Turn on "
+                          "Settings ▸ Debug ▸ \"Enable rendering comparison tools\" (UserDefaults "
+                          "vxm_render_compare_tools) and restart the app.";
+  EXPECT_EQ(refusal("compare_page", {{"page", 0}}), off);
+  server.renderCompareToolsEnabled = [] { return false; };
+  EXPECT_EQ(refusal("compare_page"), off);
+  server.renderCompareToolsEnabled = [] { return true; };
+  EXPECT_EQ(refusal("compare_page"), "No PDF is open. Call open_pdf first.");
+  open();
+  EXPECT_EQ(refusal("compare_page"), "compare_page requires a 0-based `page`.");
+  EXPECT_EQ(refusal("compare_page", {{"page", 2}}), "page 2 is out of range (document has 2 page(s)).");
+  ok("page_add", {{"after", 1}});
+  EXPECT_EQ(refusal("compare_page", {{"page", 2}}), "The poppler referee could not render page 2.");
+}
+
+// The reference shows the same box with the same turn as the model does: a
+// turned, cropped page matches itself.
+TEST_F(ComparePage, ATurnedCroppedPageMatchesItself) {
+  server.renderCompareToolsEnabled = [] { return true; };
+  open();
+  const std::string outDir = (dir / "cmp" / "deeper").string();
+  const json reply = json::parse(ok("compare_page", {{"page", 1}, {"dpi", "72"}, {"out_dir", outDir}}));
+  EXPECT_EQ(reply["width"], 680);  // the crop box's height, shown across
+  EXPECT_EQ(reply["height"], 510);
+  EXPECT_EQ(reply["dpi"], 72.0);
+  EXPECT_LT(reply["MAD"].get<double>(), 0.5) << reply;
+  EXPECT_LT(reply["FRAC32"].get<double>(), 0.005) << reply;
+  EXPECT_EQ(reply["wrote"], json::parse(R"(["compare_p1_ours.png","compare_p1_ref.png","compare_p1_heatmap.png"])"));
+  const Raster ref = decode_raster(pdftest::read_file(outDir + "/compare_p1_ref.png"));
+  EXPECT_EQ(ref.width, 680);
+  EXPECT_EQ(std::filesystem::file_size(outDir + "/compare_p1_ours.png"),
+            server.model->pageExportPNG(1, 72)->size());
+  const json bare = json::parse(ok("compare_page", {{"page", 0}, {"out_dir", ""}}));
+  EXPECT_EQ(bare["dpi"], 144.0);
+  EXPECT_FALSE(bare.contains("wrote"));
+  EXPECT_FALSE(server.model->isDirty());
+}
+
+}  // namespace
+}  // namespace mcp

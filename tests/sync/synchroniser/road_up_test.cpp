@@ -1,0 +1,265 @@
+// End to end on the private cluster: what the synchroniser sends, read back
+// by another client of the same account.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/core/run_program.h"
+#include "sync/documents/file_ops.h"
+#include "tests/sync/synchroniser/sync_test_util.h"
+
+namespace {
+
+using vsync::QuendrixDocsSchema;
+using vsync::UUID;
+
+struct RoadServer {
+  cloudtest::Account account;
+  cloud::RecordID docID(const UUID& id) const {
+    return {QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+  }
+  cloud::RecordID bytesID(const UUID& id) const {
+    return {QuendrixDocsSchema::bytesRecordName(id), QuendrixDocsSchema::bytesZoneID("pdf")};
+  }
+  std::optional<cloud::Record> record(const cloud::RecordID& id) { return cloudtest::fetch(*account.client, id).record; }
+  std::string text(const cloud::Record& r, const std::string& key) {
+    const auto* v = r.get(key);
+    return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : "";
+  }
+};
+
+bool roadSettled(synctest::Device& d, const UUID& id) {
+  auto row = d.sync->store().row(id);
+  return row && row->pendingMask == 0;
+}
+
+TEST(SynchroniserRoadUp, ADroppedInPdfGoesUpContentFirstAndFollowsEditsMovesAndDeletions) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  test::TempFolder tmp;
+  RoadServer server{cloudtest::account(*cluster, "road_up")};
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "road_up", server.account.password));
+  d.sync->setSyncAll(true);
+  ASSERT_EQ(d.sync->start().kind, vsync::SyncActivity::Kind::idle);
+
+  const auto file = d.docs() / "Plan.pdf";
+  synctest::writeFile(file, synctest::pdfBytes("first"));
+  d.sync->syncNow();
+  auto id = d.sync->documentID(file);
+  ASSERT_TRUE(id);
+  EXPECT_EQ(vsync::QuendrixDocumentTag::read(file), id);
+  ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, *id); }));
+
+  // Content before metadata.
+  const auto lines = d.lines();
+  const auto bytesLine = std::find_if(lines.begin(), lines.end(), [&](auto& l) { return l.find("\u21E7 bytes of \u00ABPlan\u00BB") != std::string::npos; });
+  const auto metaLine = std::find(lines.begin(), lines.end(), d.prefix() + "\u21E7 \u00ABPlan\u00BB");
+  ASSERT_NE(bytesLine, lines.end());
+  ASSERT_NE(metaLine, lines.end());
+  EXPECT_LT(bytesLine, metaLine);
+
+  const std::string firstHash = vsync::QuendrixFileHash::sha256Hex(file);
+  auto bytes = server.record(server.bytesID(*id));
+  auto meta = server.record(server.docID(*id));
+  ASSERT_TRUE(bytes && meta);
+  ASSERT_TRUE(bytes->modificationDate && meta->modificationDate);
+  EXPECT_LT(bytes->modificationDate->since1970, meta->modificationDate->since1970) << "the server got the content first";
+  EXPECT_EQ(server.text(*meta, "relativePath"), "Plan.pdf");
+  EXPECT_EQ(server.text(*meta, "contentHash"), firstHash);
+  EXPECT_EQ(server.text(*meta, "deviceName"), "Test PC");
+  const auto* asset = bytes->get("content");
+  ASSERT_TRUE(asset && std::holds_alternative<cloud::Asset>(*asset));
+  const auto assetFile = std::get<cloud::Asset>(*asset).fileURL;
+  EXPECT_EQ(vsync::QuendrixFileHash::sha256Hex(assetFile), firstHash);
+  platform::RunOptions qpdf;
+  qpdf.argv = {"qpdf", "--check", assetFile.string()};
+  EXPECT_TRUE(platform::run_program(qpdf).ok());
+  EXPECT_TRUE(std::filesystem::is_empty(d.sync->outboxDirectory()));
+
+  // An edit sends the new hash.
+  synctest::writeFile(file, synctest::pdfBytes("second, longer"));
+  d.sync->noteLocalChange(file);
+  d.sync->waitUntilIdle();
+  ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, *id); }));
+  const std::string secondHash = vsync::QuendrixFileHash::sha256Hex(file);
+  EXPECT_NE(secondHash, firstHash);
+  EXPECT_EQ(server.text(*server.record(server.docID(*id)), "contentHash"), secondHash);
+  EXPECT_EQ(server.text(*server.record(server.bytesID(*id)), "contentHash"), secondHash);
+  const auto bytesTag = server.record(server.bytesID(*id))->recordChangeTag;
+
+  // A move in the file manager sends only the new path.
+  std::filesystem::create_directories(d.docs() / "Work");
+  std::filesystem::rename(file, d.docs() / "Work" / "Plan B.pdf");
+  d.sync->syncNow();
+  ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, *id); }));
+  EXPECT_EQ(d.sync->documentID(d.docs() / "Work" / "Plan B.pdf"), id);
+  EXPECT_EQ(server.text(*server.record(server.docID(*id)), "relativePath"), "Work/Plan B.pdf");
+  EXPECT_EQ(server.record(server.bytesID(*id))->recordChangeTag, bytesTag);
+
+  // Its file deleted: a placeholder, nothing sent; put back: local, no bytes sent.
+  const std::string kept = synctest::readFile(d.docs() / "Work" / "Plan B.pdf");
+  std::filesystem::remove(d.docs() / "Work" / "Plan B.pdf");
+  d.sync->syncNow();
+  EXPECT_EQ(d.sync->document(*id)->bytesState, vsync::QuendrixDocumentBytesState::cloudOnly());
+  EXPECT_TRUE(d.logged("\u00ABPlan B\u00BB is no longer on this device \u2014 still in iCloud"));
+  ASSERT_TRUE(server.record(server.docID(*id)));
+  synctest::writeFile(d.docs() / "Work" / "Plan B.pdf", kept);
+  vsync::QuendrixDocumentTag::write(*id, d.docs() / "Work" / "Plan B.pdf");
+  d.sync->syncNow();
+  EXPECT_EQ(d.sync->document(*id)->bytesState, vsync::QuendrixDocumentBytesState::local());
+  ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, *id); }));
+  EXPECT_EQ(server.record(server.bytesID(*id))->recordChangeTag, bytesTag);
+}
+
+TEST(SynchroniserRoadUp, AFullStoragePausesOnceAndRetrySendingFinishes) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  test::TempFolder tmp;
+  RoadServer server{cloudtest::account(*cluster, "road_quota", 4000)};
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "road_quota", server.account.password));
+  ASSERT_EQ(d.sync->start().kind, vsync::SyncActivity::Kind::idle);
+  std::vector<UUID> ids;
+  for (int i = 0; i < 3; ++i) {
+    const auto f = d.docs() / ("Big " + std::to_string(i) + ".pdf");
+    synctest::writeFile(f, synctest::pdfBytes("big " + std::to_string(i), 6000));
+    ids.push_back(d.sync->enrol(f));
+  }
+  ASSERT_TRUE(synctest::pump([&] { return d.eventCount(vsync::QuendrixDocumentEvent::Kind::quotaExceeded) > 0; }));
+  synctest::turns(30);  // later refusals of the same pause
+  EXPECT_TRUE(d.sync->isQuotaPaused());
+  EXPECT_EQ(d.eventCount(vsync::QuendrixDocumentEvent::Kind::quotaExceeded), 1);
+  EXPECT_EQ(d.loggedCount("iCloud storage full \u2014 uploads paused until retrySending()"), 1);
+  for (const auto& id : ids) {
+    EXPECT_NE(d.row(id).pendingMask, 0) << "nothing is lost";
+    EXPECT_FALSE(d.sync->document(id)->uploadFraction) << "no progress shown while paused";
+  }
+  d.sync->setUploadFraction(0.5, ids[0]);
+  EXPECT_FALSE(d.sync->uploadFraction(ids[0]));
+
+  std::string err;
+  cluster->adminSQL("UPDATE cloud.accounts SET quota_bytes = 100000000 WHERE owner = 'road_quota';", &err);
+  ASSERT_TRUE(err.empty()) << err;
+  d.sync->retrySending();
+  ASSERT_TRUE(synctest::pump([&] {
+    return std::all_of(ids.begin(), ids.end(), [&](const UUID& id) { return roadSettled(d, id); });
+  }));
+  EXPECT_TRUE(d.logged("sending resumed after the quota pause"));
+  EXPECT_EQ(d.eventCount(vsync::QuendrixDocumentEvent::Kind::sendingResumed), 1);
+  for (const auto& id : ids) EXPECT_TRUE(server.record(server.bytesID(id)));
+}
+
+// The program itself, run again as the device whose process dies: it sends
+// the content of the folder's one PDF and, told to, dies by SIGKILL once the
+// content record is saved and before the metadata record goes.
+TEST(SynchroniserChildProcess, RunsTheDeviceWhenAsked) {
+  const char* root = std::getenv("VXM_SYNC_CHILD_ROOT");
+  if (!root) GTEST_SKIP() << "only as the child of SynchroniserRoadUp.AProcessKilledBetweenContentAndMetadataResumes";
+  const std::string mode = std::getenv("VXM_SYNC_CHILD_MODE");
+  vsync::SyncCloud c;
+  c.containerIdentifier = synctest::kContainer;
+  c.settings.host = std::getenv("VXM_SYNC_CHILD_HOST");
+  c.settings.port = "5432";
+  c.settings.database = "postgres";
+  c.settings.account = std::getenv("VXM_SYNC_CHILD_ROLE");
+  c.settings.sslmode = "disable";
+  c.settings.connectTimeoutSeconds = 5;
+  c.settings.assetFolder = std::filesystem::path(root) / "child-assets";
+  c.password = std::getenv("VXM_SYNC_CHILD_PASSWORD");
+  synctest::Device d(root, c, "pdf", [mode](const std::string& line) {
+    if (mode == "kill" && line.find("\u21E7 bytes of") != std::string::npos) ::kill(::getpid(), SIGKILL);
+  });
+  d.sync->setSyncAll(true);
+  ASSERT_EQ(d.sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(synctest::pump([&] {
+    auto rows = d.sync->store().allRows();
+    return rows.size() == 1 && rows[0].pendingMask == 0;
+  }));
+}
+
+TEST(SynchroniserRoadUp, AProcessKilledBetweenContentAndMetadataResumesAndSendsEachRecordOnce) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  test::TempFolder tmp;
+  RoadServer server{cloudtest::account(*cluster, "road_kill")};
+  const auto file = tmp.path() / "Quirnel" / "Plan.pdf";
+  synctest::writeFile(file, synctest::pdfBytes("killed", 5000));
+  auto runChild = [&](const std::string& mode) {
+    platform::RunOptions o;
+    o.argv = {std::filesystem::read_symlink("/proc/self/exe").string(),
+              "--gtest_filter=SynchroniserChildProcess.RunsTheDeviceWhenAsked"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back("VXM_SYNC_CHILD_ROOT=" + tmp.path().string());
+    env.push_back("VXM_SYNC_CHILD_MODE=" + mode);
+    env.push_back("VXM_SYNC_CHILD_HOST=" + cluster->socketFolder());
+    env.push_back("VXM_SYNC_CHILD_ROLE=road_kill");
+    env.push_back("VXM_SYNC_CHILD_PASSWORD=" + server.account.password);
+    o.environment = env;
+    o.time_limit = std::chrono::seconds(90);
+    return platform::run_program(o);
+  };
+  const auto killed = runChild("kill");
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.out << killed.err;
+  const auto id = vsync::QuendrixDocumentTag::read(file);
+  ASSERT_TRUE(id);
+  EXPECT_TRUE(server.record(server.bytesID(*id)));
+  EXPECT_FALSE(server.record(server.docID(*id)));
+
+  const auto resumed = runChild("finish");
+  ASSERT_TRUE(resumed.ok()) << resumed.out << resumed.err;
+  auto metaZone = cloudtest::zoneChanges(*server.account.client, QuendrixDocsSchema::zoneName("pdf"), std::nullopt);
+  auto bytesZone = cloudtest::zoneChanges(*server.account.client, QuendrixDocsSchema::bytesZoneName("pdf"), std::nullopt);
+  ASSERT_EQ(metaZone.changed.size(), 1u);
+  ASSERT_EQ(bytesZone.changed.size(), 1u);
+  const auto hash = vsync::QuendrixFileHash::sha256Hex(file);
+  EXPECT_EQ(server.text(metaZone.changed[0], "contentHash"), hash);
+  const auto* asset = bytesZone.changed[0].get("content");
+  ASSERT_TRUE(asset && std::holds_alternative<cloud::Asset>(*asset));
+  EXPECT_EQ(vsync::QuendrixFileHash::sha256Hex(std::get<cloud::Asset>(*asset).fileURL), hash);
+}
+
+TEST(SynchroniserRoadUp, AnAccountSwitchKeepsEveryFileAndForgetsCloudOnlyRows) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  test::TempFolder tmp;
+  const std::string first = cluster->addAccount("road_switch", 1LL << 30);
+  UUID kept, gone;
+  const auto keptFile = tmp.path() / "Quirnel" / "Kept.pdf";
+  const std::string keptBytes = synctest::pdfBytes("kept");
+  {
+    synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "road_switch", first));
+    ASSERT_EQ(d.sync->start().kind, vsync::SyncActivity::Kind::idle);
+    synctest::writeFile(keptFile, keptBytes);
+    synctest::writeFile(d.docs() / "Gone.pdf", synctest::pdfBytes("gone"));
+    kept = d.sync->enrol(keptFile);
+    gone = d.sync->enrol(d.docs() / "Gone.pdf");
+    ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, kept) && roadSettled(d, gone); }));
+    std::filesystem::remove(d.docs() / "Gone.pdf");
+    d.scan();
+    ASSERT_EQ(d.row(gone).bytesState, vsync::QuendrixDocumentStore::BytesState::cloudOnly);
+    synctest::writeFile(d.sync->outboxDirectory() / ".stray", "x");
+  }
+  // Another account under the same name: nothing of the first is left.
+  for (const char* table : {"changes", "change_floor", "zones", "accounts"}) {
+    std::string err;
+    cluster->adminSQL(std::string("DELETE FROM cloud.") + table + " WHERE owner = 'road_switch'", &err);
+    ASSERT_TRUE(err.empty()) << table << ": " << err;
+  }
+  cluster->adminSQL("DROP ROLE road_switch");
+  const std::string second = cluster->addAccount("road_switch", 1LL << 30);
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "road_switch", second));
+  d.sync->start();
+  ASSERT_TRUE(synctest::pump([&] { return d.logged("iCloud account changed — local sync state reset (files kept)"); }));
+  d.sync->waitUntilIdle();
+  EXPECT_FALSE(d.sync->store().row(gone));
+  const auto row = d.row(kept);
+  EXPECT_EQ(row.pendingMask, 3);
+  EXPECT_EQ(row.syncedHash, "");
+  EXPECT_EQ(row.remoteHash, "");
+  EXPECT_FALSE(row.systemFields);
+  EXPECT_FALSE(row.cloudPath);
+  EXPECT_EQ(synctest::readFile(keptFile), keptBytes);
+  EXPECT_TRUE(std::filesystem::is_empty(d.sync->outboxDirectory()));
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// Staging records and the results of sending, on a started engine whose
+// sends never go (the tests do not move the main queue's clock, so its send
+// kick never comes): the engine's reports are handed in by the test.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "sync/documents/file_ops.h"
+#include "tests/sync/synchroniser/sync_test_util.h"
+
+namespace {
+
+using vsync::QDDocumentRecord;
+using vsync::QuendrixDocsSchema;
+using vsync::QuendrixDocumentChange;
+using vsync::QuendrixDocumentStore;
+using vsync::UUID;
+using Row = QuendrixDocumentStore::DocumentRow;
+
+struct StagedDevice {
+  test::TempFolder tmp;
+  std::unique_ptr<synctest::Device> d;
+  bool start(test::CloudCluster& cluster, const std::string& role) {
+    const auto pw = cluster.addAccount(role, 1LL << 30);
+    d = std::make_unique<synctest::Device>(tmp.path(), synctest::cloudFor(cluster, role, pw));
+    return d->sync->startReturningActivity().kind == vsync::SyncActivity::Kind::idle;
+  }
+  cloud::Record bytesSaved(const UUID& id, const std::string& hash) {
+    cloud::Record r(QuendrixDocsSchema::RecordType::bytes, {QuendrixDocsSchema::bytesRecordName(id), d->sync->bytesZoneID()});
+    r.set("contentHash", hash);
+    return r;
+  }
+  cloud::Record metadataSaved(const QDDocumentRecord& rec) {
+    cloud::Record r(QuendrixDocsSchema::RecordType::document, {QuendrixDocsSchema::recordName(rec.id), d->sync->metadataZoneID()});
+    rec.write(r);
+    return r;
+  }
+  void saved(const cloud::Record& r) {
+    d->onWorkVoid([&] { d->sync->handleSaved(r); });
+  }
+};
+
+TEST(SynchroniserStaging, ContentGoesFirstFromACopyThenTheMetadata) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  StagedDevice s;
+  ASSERT_TRUE(s.start(*cluster, "stage_order"));
+  auto& d = *s.d;
+  const auto file = d.docs() / "Plan.pdf";
+  const std::string first(5120, 'a');
+  synctest::writeFile(file, first);
+  const UUID id = d.sync->enrol(file);
+  const std::string hash = vsync::QuendrixFileHash::sha256Hex(file);
+  auto bytes = d.sync->stagedBytesRecord(id);
+  ASSERT_TRUE(bytes && bytes->content);
+  EXPECT_EQ(bytes->contentHash, hash);
+  EXPECT_EQ(bytes->content->fileURL, d.sync->outboxDirectory() / (id.uuidString() + "-" + hash));
+  EXPECT_FALSE(d.sync->stagedDocument(id)) << "the metadata waits for its content";
+  EXPECT_TRUE(d.sync->engine().hasPendingSave({QuendrixDocsSchema::bytesRecordName(id), d.sync->bytesZoneID()}));
+  EXPECT_EQ(d.sync->uploadFraction(id), 0.0);
+  // Queued again unchanged: no second copy.
+  d.onWorkVoid([&] { d.sync->queuePendingSends(d.row(id)); });
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.sync->outboxDirectory()), std::filesystem::directory_iterator()), 1);
+  // A later edit does not touch what goes up.
+  synctest::writeFile(file, std::string(5120, 'b'));
+  EXPECT_EQ(synctest::readFile(bytes->content->fileURL), first);
+
+  s.saved(s.bytesSaved(id, hash));
+  EXPECT_EQ(d.row(id).pendingMask, 1);
+  EXPECT_TRUE(d.logged("\u21E7 bytes of \u00ABPlan\u00BB (5120 bytes)"));
+  EXPECT_EQ(d.sync->uploadFraction(id), 0.9);
+  EXPECT_TRUE(std::filesystem::is_empty(d.sync->outboxDirectory()));
+  auto meta = d.sync->stagedDocument(id);
+  ASSERT_TRUE(meta);
+  EXPECT_EQ(meta->record.contentHash, hash);
+  EXPECT_EQ(meta->record.relativePath, "Plan.pdf");
+  EXPECT_EQ(meta->record.deviceID, d.sync->deviceID());
+  EXPECT_TRUE(meta->serverKeptFields.empty()) << "never synced and authored here";
+
+  // The engine took this staging, then the document was staged again.
+  cloud::Record scratch(QuendrixDocsSchema::RecordType::document, {QuendrixDocsSchema::recordName(id), d.sync->metadataZoneID()});
+  ASSERT_EQ(d.sync->populate(scratch), vsync::SyncRecordPopulation::ready);
+  d.onWorkVoid([&] { d.sync->queuePendingSends(d.row(id)); });
+  s.saved(s.metadataSaved(meta->record));
+  const auto newer = d.sync->stagedDocument(id);
+  EXPECT_EQ(d.row(id).pendingMask, 1) << "restaged: the bits stay";
+  ASSERT_TRUE(d.sync->stagedDocument(id));
+  EXPECT_NE(d.sync->stagedDocument(id)->token, meta->token) << "queued again, the older staging is not kept";
+
+  // Its own save, nothing changed meanwhile: done.
+  ASSERT_EQ(d.sync->populate(scratch), vsync::SyncRecordPopulation::ready);
+  d.clearReports();
+  s.saved(s.metadataSaved(newer->record));
+  const auto row = d.row(id);
+  EXPECT_EQ(row.pendingMask, 0);
+  EXPECT_EQ(row.syncedHash, hash);
+  EXPECT_EQ(row.cloudPath, "Plan.pdf");
+  EXPECT_TRUE(d.logged("\u21E7 \u00ABPlan\u00BB"));
+  EXPECT_FALSE(d.sync->uploadFraction(id));
+  const auto events = d.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().kind, vsync::QuendrixDocumentEvent::Kind::uploadProgress);
+  EXPECT_EQ(events.front().fraction, 1.0);
+  EXPECT_EQ(d.changeCount(QuendrixDocumentChange::Kind::listChanged), 1);
+}
+
+TEST(SynchroniserStaging, SavesThatNoLongerMatch) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  StagedDevice s;
+  ASSERT_TRUE(s.start(*cluster, "stage_stale"));
+  auto& d = *s.d;
+  const auto file = d.docs() / "Plan.pdf";
+  synctest::writeFile(file, "one");
+  const UUID id = d.sync->enrol(file);
+  const std::string oldHash = d.row(id).contentHash;
+  // The file changed while its content was in flight: bit 2 stays, the new bytes are staged.
+  synctest::writeFile(file, "two, and longer");
+  d.sync->noteLocalChangeReturningDocID(file).get();
+  s.saved(s.bytesSaved(id, oldHash));
+  EXPECT_EQ(d.row(id).pendingMask & 2, 2);
+  EXPECT_EQ(d.sync->stagedBytesRecord(id)->contentHash, vsync::QuendrixFileHash::sha256Hex(file));
+  // The metadata saved with a date 0.02 s off: bit 1 stays.
+  s.saved(s.bytesSaved(id, d.row(id).contentHash));
+  auto rec = d.sync->documentRecord(d.row(id), false);
+  rec.modifiedAt.since1970 += 0.02;
+  s.saved(s.metadataSaved(rec));
+  EXPECT_EQ(d.row(id).pendingMask & 1, 1);
+  // A saved path equal to the local path clears bit 8 even while others stay.
+  auto r = d.row(id);
+  r.pendingMask |= 8;
+  d.sync->store().upsert(r);
+  s.saved(s.metadataSaved(rec));
+  EXPECT_EQ(d.row(id).pendingMask & 8, 0);
+}
+
+TEST(SynchroniserStaging, RowsWithoutLocalBytesAndChangesMadeElsewhere) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  StagedDevice s;
+  ASSERT_TRUE(s.start(*cluster, "stage_cloud"));
+  auto& d = *s.d;
+  std::vector<UUID> downloads;
+  std::mutex mu;
+  d.sync->setDownloadStarter([&](const UUID& id) {
+    std::lock_guard lock(mu);
+    downloads.push_back(id);
+  });
+  // Cloud only with bits 3: bit 2 goes, the metadata carries the remote hash.
+  Row cloudOnly;
+  cloudOnly.docID = UUID::random();
+  cloudOnly.name = "Far";
+  cloudOnly.relativePath = "Far.pdf";
+  cloudOnly.bytesState = QuendrixDocumentStore::BytesState::cloudOnly;
+  cloudOnly.syncedHash = cloudOnly.remoteHash = std::string(64, 'r');
+  cloudOnly.remoteDeviceID = "other";
+  cloudOnly.remoteDeviceName = "Other PC";
+  cloudOnly.remotePlatform = "macos";
+  cloudOnly.cloudPath = "Far.pdf";
+  cloudOnly.pendingMask = 3;
+  d.sync->store().upsert(cloudOnly);
+  d.onWorkVoid([&] { d.sync->queuePendingSends(cloudOnly); });
+  EXPECT_EQ(d.row(cloudOnly.docID).pendingMask, 1);
+  EXPECT_FALSE(d.sync->stagedBytesRecord(cloudOnly.docID));
+  const auto staged = d.sync->stagedDocument(cloudOnly.docID);
+  ASSERT_TRUE(staged);
+  EXPECT_EQ(staged->record.contentHash, std::string(64, 'r'));
+  EXPECT_EQ(staged->record.deviceName, "Other PC");
+  // A change made elsewhere keeps the server's name, path, build and date.
+  EXPECT_EQ(staged->serverKeptFields,
+            (std::set<std::string>{"name", "relativePath", "appBuild", "modifiedAt"}));
+  cloud::Record rec(QuendrixDocsSchema::RecordType::document,
+                    {QuendrixDocsSchema::recordName(cloudOnly.docID), d.sync->metadataZoneID()});
+  rec.set("name", std::string("Server name"));
+  ASSERT_EQ(d.sync->populate(rec), vsync::SyncRecordPopulation::ready);
+  EXPECT_EQ(std::get<std::string>(*rec.get("name")), "Server name");
+  EXPECT_FALSE(rec.get("relativePath"));
+  EXPECT_FALSE(rec.get("appBuild"));
+  EXPECT_EQ(std::get<std::string>(*rec.get("deviceID")), "other");
+
+  // A newer version waiting: nothing staged, the saves withdrawn, a download asked.
+  synctest::writeFile(d.docs() / "Wait.pdf", "w");
+  const UUID wait = d.sync->enrol(d.docs() / "Wait.pdf");
+  auto w = d.row(wait);
+  w.syncedHash = std::string(64, 's');
+  w.remoteHash = std::string(64, 'n');
+  w.pendingMask = 3;
+  d.sync->store().upsert(w);
+  d.onWorkVoid([&] { d.sync->queuePendingSends(w); });
+  EXPECT_FALSE(d.sync->stagedBytesRecord(wait));
+  EXPECT_FALSE(d.sync->engine().hasPendingSave({QuendrixDocsSchema::bytesRecordName(wait), d.sync->bytesZoneID()}));
+  ASSERT_TRUE(synctest::pump([&] {
+    std::lock_guard lock(mu);
+    return downloads == std::vector<UUID>{wait};
+  }, 0));
+}
+
+TEST(SynchroniserStaging, TheRecordSourceAnswersByName) {
+  test::TempFolder tmp;
+  synctest::Device d(tmp.path());
+  const std::string id = UUID::random().uuidString();
+  const auto meta = d.sync->metadataZoneID(), bytes = d.sync->bytesZoneID();
+  const struct {
+    std::string name;
+    cloud::ZoneID zone;
+    std::optional<std::string> type;
+    vsync::SyncRecordPopulation population;
+  } cases[] = {
+      {"doc-" + id, meta, "QDDocument", vsync::SyncRecordPopulation::payloadMissing},
+      {"bytes-" + id, bytes, "QDDocumentBytes", vsync::SyncRecordPopulation::payloadMissing},
+      {"doc-" + id, bytes, std::nullopt, vsync::SyncRecordPopulation::payloadMissing},
+      {"doc-x", meta, std::nullopt, vsync::SyncRecordPopulation::nothingToSend},
+      {"note-" + id, meta, std::nullopt, vsync::SyncRecordPopulation::nothingToSend},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(d.sync->recordType({c.name, c.zone}), c.type) << c.name;
+    cloud::Record r("QDDocument", {c.name, c.zone});
+    EXPECT_EQ(d.sync->populate(r), c.population) << c.name;
+  }
+}
+
+TEST(SynchroniserResults, QuotaDeletionsDeferredFieldsAndFailures) {
+  test::TempFolder tmp;
+  synctest::Device d(tmp.path());
+  const UUID a = UUID::random(), b = UUID::random();
+  const cloud::RecordID docA{QuendrixDocsSchema::recordName(a), d.sync->metadataZoneID()};
+  const cloud::RecordID bytesA{QuendrixDocsSchema::bytesRecordName(a), d.sync->bytesZoneID()};
+  d.onWorkVoid([&] {
+    d.sync->handleQuotaExceeded(docA);
+    d.sync->handleQuotaExceeded(bytesA);
+  });
+  EXPECT_EQ(d.loggedCount("iCloud storage full \u2014 uploads paused until retrySending()"), 1);
+  EXPECT_EQ(d.eventCount(vsync::QuendrixDocumentEvent::Kind::quotaExceeded), 1);
+  EXPECT_EQ(d.changeCount(QuendrixDocumentChange::Kind::listChanged), 1);
+  d.sync->retrySending();
+  d.onWorkVoid([&] { d.sync->handleQuotaExceeded(docA); });
+  EXPECT_EQ(d.eventCount(vsync::QuendrixDocumentEvent::Kind::quotaExceeded), 2) << "a new pause is announced";
+  EXPECT_FALSE(d.logged("sending resumed after the quota pause")) << "no pause was in force";
+
+  d.sync->writeMetaList({a.uuidString(), b.uuidString(), a.uuidString()}, "pendingRemoteDeletes");
+  d.onWorkVoid([&] { d.sync->handleDeleted(bytesA); });
+  EXPECT_EQ(d.sync->readMetaList("pendingRemoteDeletes").size(), 3u);
+  d.onWorkVoid([&] { d.sync->handleDeleted(docA); });
+  EXPECT_EQ(d.sync->readMetaList("pendingRemoteDeletes"), std::vector<std::string>{b.uuidString()});
+
+  d.onWorkVoid([&] {
+    d.sync->handleFieldsStripped(docA, {"thumb"});
+    d.sync->handleFieldsStripped(bytesA, {"x"});
+  });
+  EXPECT_EQ(d.sync->readMetaList("schemaGateDeferred"), std::vector<std::string>{a.uuidString()});
+
+  auto err = cloud::CloudError::make(cloud::ErrorCode::internalError, "refused");
+  err.localizedDescription = "the server refused it";
+  d.onWorkVoid([&] { d.sync->handleSaveFailed(bytesA, err); });
+  const auto changes = d.changes();
+  ASSERT_EQ(changes.back().kind, QuendrixDocumentChange::Kind::uploadFailed);
+  EXPECT_EQ(changes.back().docID, a);
+  EXPECT_EQ(changes.back().message, "the server refused it");
+  d.onWorkVoid([&] { d.sync->handleDeleteFailed(docA, err); });
+  EXPECT_TRUE(d.logged("deletion of " + docA.name + " failed for good \u2014 the server refused it"));
+}
+
+TEST(SynchroniserStaging, AFileWrittenWhileItIsCopiedIsNotStaged) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  StagedDevice s;
+  ASSERT_TRUE(s.start(*cluster, "stage_torn"));
+  auto& d = *s.d;
+  const auto file = d.docs() / "Growing.pdf";
+  constexpr long kSize = 48L << 20;
+  synctest::writeFile(file, std::string(kSize, 'g'));
+  std::atomic<bool> stop{false};
+  std::atomic<long> writes{0};
+  std::thread writer([&] {
+    // Rewrites the file in place, a block at a time, until told to stop.
+    std::FILE* f = std::fopen(file.c_str(), "r+b");
+    std::string block(4096, 'w');
+    long pos = 0;
+    while (!stop) {
+      std::fseek(f, pos, SEEK_SET);
+      std::fwrite(block.data(), 1, block.size(), f);
+      std::fflush(f);
+      pos = (pos + 4096) % kSize;
+      ++writes;
+    }
+    std::fclose(f);
+  });
+  while (writes < 100) std::this_thread::yield();
+  const UUID id = d.sync->enrol(file);
+  // The first copy and the (at most three) copies queued again after it.
+  synctest::pump([&] { return d.loggedCount("\u00ABGrowing\u00BB changed while it was copied for upload \u2014 queued again") >= 4; }, 0);
+  d.sync->waitUntilIdle();
+  const int torn = d.loggedCount("\u00ABGrowing\u00BB changed while it was copied for upload \u2014 queued again");
+  EXPECT_GE(torn, 1) << "a copy made while the file is written is noticed";
+  if (torn >= 4) {
+    EXPECT_FALSE(d.sync->stagedBytesRecord(id)) << "every copy was torn: nothing goes up";
+  }
+  stop = true;
+  writer.join();
+  // Once the writer is done the whole file goes up.
+  d.sync->noteLocalChangeReturningDocID(file).get();
+  const auto staged = d.sync->stagedBytesRecord(id);
+  ASSERT_TRUE(staged && staged->content);
+  EXPECT_EQ(staged->contentHash, vsync::QuendrixFileHash::sha256Hex(file));
+  EXPECT_EQ(vsync::QuendrixFileHash::sha256Hex(staged->content->fileURL), staged->contentHash);
+}
+
+}  // namespace

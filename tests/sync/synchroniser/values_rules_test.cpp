@@ -1,0 +1,396 @@
+// The synchroniser's values, path rules, construction, settings and
+// observing, without a server.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "sync/documents/file_ops.h"
+#include "sync/synchroniser/path_rules.h"
+#include "tests/sync/synchroniser/sync_test_util.h"
+
+namespace {
+
+using vsync::QuendrixDocumentBytesState;
+using vsync::QuendrixDocumentStore;
+using vsync::QuendrixDocumentSyncError;
+using vsync::QuendrixPathRules;
+using vsync::UUID;
+using Row = QuendrixDocumentStore::DocumentRow;
+
+Row valuesRow(const std::string& name, const std::string& path) {
+  Row r;
+  r.docID = UUID::random();
+  r.name = name;
+  r.relativePath = path;
+  r.modifiedAt = cloud::Date{1000};
+  return r;
+}
+
+TEST(SynchroniserValues, DerivationFromTheRow) {
+  test::TempFolder tmp;
+  synctest::Device d(tmp.path());
+  const std::string me = d.sync->deviceID();
+  struct Case {
+    const char* what;
+    std::function<void(Row&)> edit;
+    std::map<UUID, double> downloads;
+    QuendrixDocumentBytesState state;
+    bool hasLocalURL;
+    std::string origin;
+  };
+  const UUID fixed = UUID::random();
+  const Case cases[] = {
+      {"local", [](Row&) {}, {}, QuendrixDocumentBytesState::local(), true, me},
+      {"cloud only", [](Row& r) { r.bytesState = QuendrixDocumentStore::BytesState::cloudOnly; }, {},
+       QuendrixDocumentBytesState::cloudOnly(), false, me},
+      {"downloading over cloud only",
+       [&](Row& r) {
+         r.docID = fixed;
+         r.bytesState = QuendrixDocumentStore::BytesState::cloudOnly;
+       },
+       {{fixed, 0.5}}, QuendrixDocumentBytesState::downloading(0.5), false, me},
+      {"a newer version waits",
+       [](Row& r) {
+         r.contentHash = "a";
+         r.syncedHash = "a";
+         r.remoteHash = "b";
+       },
+       {}, QuendrixDocumentBytesState::remoteChangeWaiting(), true, me},
+      {"the same bytes arrived",
+       [](Row& r) {
+         r.contentHash = "b";
+         r.syncedHash = "a";
+         r.remoteHash = "b";
+       },
+       {}, QuendrixDocumentBytesState::local(), true, me},
+      {"out of the sync never waits",
+       [](Row& r) {
+         r.enrolled = false;
+         r.contentHash = "a";
+         r.remoteHash = "b";
+       },
+       {}, QuendrixDocumentBytesState::local(), true, me},
+      {"origin from the remote device", [](Row& r) { r.remoteDeviceID = "R"; }, {},
+       QuendrixDocumentBytesState::local(), true, "R"},
+      {"origin of its own",
+       [](Row& r) {
+         r.remoteDeviceID = "R";
+         r.originDeviceID = "O";
+       },
+       {}, QuendrixDocumentBytesState::local(), true, "O"},
+  };
+  for (const auto& c : cases) {
+    Row r = valuesRow("Plan", "Plan.pdf");
+    c.edit(r);
+    const auto doc = d.sync->makeDocument(r, c.downloads, {});
+    EXPECT_EQ(doc.bytesState, c.state) << c.what;
+    EXPECT_EQ(doc.localURL.has_value(), c.hasLocalURL) << c.what;
+    EXPECT_EQ(doc.originDeviceID, c.origin) << c.what;
+    EXPECT_EQ(doc.createdOnThisDevice, c.origin == me) << c.what;
+  }
+  Row r = valuesRow("Plan", "Plan.pdf");
+  r.remotePlatform = "macOS";
+  r.companionOf = "not a uuid";
+  r.referencedPath = "";
+  auto doc = d.sync->makeDocument(r, {}, {{r.docID, 0.25}});
+  EXPECT_FALSE(doc.lastModifiedOnPlatform);
+  EXPECT_FALSE(doc.companionOf);
+  EXPECT_TRUE(doc.isReferenced);
+  EXPECT_EQ(doc.uploadFraction, 0.25);
+  r.remotePlatform = "macos";
+  r.companionOf = UUID::random().uuidString();
+  doc = d.sync->makeDocument(r, {}, {});
+  EXPECT_EQ(doc.lastModifiedOnPlatform, vsync::QuendrixPlatform::macOS);
+  EXPECT_EQ(doc.companionOf, UUID::parse(*r.companionOf));
+  EXPECT_FALSE(doc.uploadFraction);
+}
+
+TEST(SynchroniserValues, EqualityDescriptionsAndProgress) {
+  EXPECT_EQ(QuendrixDocumentBytesState::downloading(0.5), QuendrixDocumentBytesState::downloading(0.5));
+  EXPECT_NE(QuendrixDocumentBytesState::downloading(0.5), QuendrixDocumentBytesState::downloading(0.25));
+  EXPECT_NE(QuendrixDocumentBytesState::downloading(0.5), QuendrixDocumentBytesState::local());
+  const UUID id = *UUID::parse("0A1B2C3D-0000-4000-8000-00000000ABCD");
+  const std::pair<QuendrixDocumentSyncError, std::string> errors[] = {
+      {QuendrixDocumentSyncError::unknownDocument(id), "unknown document 0A1B2C3D-0000-4000-8000-00000000ABCD"},
+      {QuendrixDocumentSyncError::outsideDocumentsDirectory("/tmp/x.pdf"),
+       "/tmp/x.pdf is outside the documents directory"},
+      {QuendrixDocumentSyncError::notARegularFile("/tmp/d"), "/tmp/d is not a regular file"},
+      {QuendrixDocumentSyncError::bytesNotFound(id), "no bytes in iCloud for 0A1B2C3D-0000-4000-8000-00000000ABCD"},
+      {QuendrixDocumentSyncError::hashMismatch(id),
+       "downloaded bytes of 0A1B2C3D-0000-4000-8000-00000000ABCD do not match their hash"},
+      {QuendrixDocumentSyncError::syncUnavailable(), "iCloud sync is not available"},
+  };
+  for (const auto& [e, text] : errors) EXPECT_EQ(e.description(), text);
+  vsync::QuendrixDocumentChange progress;
+  progress.kind = vsync::QuendrixDocumentChange::Kind::downloadProgress;
+  EXPECT_TRUE(vsync::QuendrixDocumentEvent::of(progress).isProgress());
+  EXPECT_TRUE(vsync::QuendrixDocumentEvent::uploadProgress(id, 0.5).isProgress());
+  EXPECT_FALSE(vsync::QuendrixDocumentEvent::of(vsync::QuendrixDocumentChange::listChanged()).isProgress());
+  EXPECT_FALSE(vsync::QuendrixDocumentEvent::quotaExceeded().isProgress());
+}
+
+TEST(SynchroniserPathRules, SanitizedRelativePaths) {
+  const std::string longStem(300, 'a');
+  // 100 three-byte characters: 300 bytes, cut on a character boundary.
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "\u20AC";
+  const struct {
+    std::string path, fallback, expected;
+  } cases[] = {
+      {"/Reports//2024/./../.hidden/plan.pdf", "whatever", "Reports/2024/plan.pdf"},
+      {"../..", "Q3/Q4 plan", "Q3-Q4 plan"},
+      {"../..", "", "Document"},
+      {"..", "..", "Document"},
+      {std::string("Work/a\0b.pdf/x.pdf", 18), "", "Work/x.pdf"},
+      {"Work/tab\there.pdf", "", "Work"},
+      {"", std::string("ctl\x01name", 8), "ctlname"},
+      {"Work/" + longStem + ".pdf", "", "Work/" + std::string(251, 'a') + ".pdf"},
+      {wide + ".pdf", "", wide.substr(0, 249) + ".pdf"},
+  };
+  for (const auto& c : cases) {
+    const auto got = QuendrixPathRules::sanitizedRelativePath(c.path, c.fallback);
+    EXPECT_EQ(got, c.expected) << c.path;
+    std::size_t start = 0;
+    while (start <= got.size()) {
+      auto slash = got.find('/', start);
+      if (slash == std::string::npos) slash = got.size();
+      EXPECT_LE(slash - start, 255u) << c.path;
+      start = slash + 1;
+    }
+  }
+}
+
+TEST(SynchroniserPathRules, ContentTypesByExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Scan.PDF", "com.adobe.pdf"}, {"logo.svgz", "public.svg-image"}, {"Logo.Svg", "public.svg-image"},
+      {"notes.txt", ""},             {"README", ""},                    {"drawing.svg.gz", ""},
+      {"photo.JPEG", "public.jpeg"}, {"layout.idml", "com.adobe.indesign-idml-package"},
+  };
+  for (const auto& [name, type] : cases) EXPECT_EQ(QuendrixPathRules::defaultContentType(name), type) << name;
+}
+
+TEST(SynchroniserPathRules, CloudPathFollowsMoves) {
+  using P = QuendrixDocumentStore::Pending;
+  // Sent once, then moved A to B and back before the first move went.
+  Row r = valuesRow("A", "A.pdf");
+  r.syncedHash = "h";
+  r.relativePath = "B.pdf";
+  QuendrixPathRules::notePathChange(r, "A.pdf");
+  EXPECT_EQ(r.cloudPath, "A.pdf");
+  EXPECT_EQ(r.pendingMask, P::metadata | P::rename);
+  r.relativePath = "A.pdf";
+  QuendrixPathRules::notePathChange(r, "B.pdf");
+  EXPECT_EQ(r.cloudPath, "A.pdf");
+  EXPECT_EQ(r.pendingMask & P::rename, 0);
+  // Never sent: bits 1 and 8, no cloud path.
+  Row fresh = valuesRow("N", "N.pdf");
+  fresh.relativePath = "M.pdf";
+  QuendrixPathRules::notePathChange(fresh, "N.pdf");
+  EXPECT_EQ(fresh.pendingMask, P::metadata | P::rename);
+  EXPECT_FALSE(fresh.cloudPath);
+  // Out of the sync: no bits, but the old path is remembered.
+  Row out = valuesRow("O", "O.pdf");
+  out.enrolled = false;
+  out.remoteHash = "h";
+  out.relativePath = "P.pdf";
+  QuendrixPathRules::notePathChange(out, "O.pdf");
+  EXPECT_EQ(out.pendingMask, 0);
+  EXPECT_EQ(out.cloudPath, "O.pdf");
+}
+
+TEST(SynchroniserPathRules, FreePathsAndRelativePaths) {
+  test::TempFolder tmp;
+  synctest::Device d(tmp.path());
+  auto& store = d.sync->store();
+  Row a = valuesRow("Report", "Plans/Report.pdf"), b = valuesRow("Report 2", "Plans/Report 2.pdf"),
+      n = valuesRow("Notes", "Notes");
+  store.upsert(a);
+  store.upsert(b);
+  store.upsert(n);
+  const UUID other = UUID::random();
+  EXPECT_EQ(d.sync->freeRelativePath("Plans/Report.pdf", other), "Plans/Report 3.pdf");
+  EXPECT_EQ(d.sync->freeRelativePath("Notes", other), "Notes 2");
+  EXPECT_EQ(d.sync->freeRelativePath("Plans/Report.pdf", a.docID), "Plans/Report.pdf");
+  // A file without the attribute takes its path; one with D's attribute and D's row is D's only.
+  synctest::writeFile(d.docs() / "Loose.pdf", "x");
+  EXPECT_FALSE(d.sync->isRelativePathFree("Loose.pdf", other));
+  synctest::writeFile(d.docs() / "Plans/Report.pdf", "x");
+  vsync::QuendrixDocumentTag::write(a.docID, d.docs() / "Plans/Report.pdf");
+  EXPECT_TRUE(d.sync->isRelativePathFree("Plans/Report.pdf", a.docID));
+  EXPECT_FALSE(d.sync->isRelativePathFree("Plans/Report.pdf", b.docID));
+
+  std::filesystem::create_directories(tmp.path() / "Quirnel Old");
+  std::filesystem::create_symlink(d.docs(), tmp.path() / "link");
+  EXPECT_FALSE(d.sync->relativePath(d.docs()));
+  EXPECT_FALSE(d.sync->relativePath(tmp.path() / "Quirnel Old" / "x.pdf"));
+  EXPECT_EQ(d.sync->relativePath(tmp.path() / "link" / "Plans" / "Report.pdf"), "Plans/Report.pdf");
+}
+
+TEST(SynchroniserPathRules, BookmarksFindARenameInTheirFolder) {
+  test::TempFolder tmp;
+  const auto file = tmp.path() / "Away.pdf";
+  synctest::writeFile(file, "bytes");
+  const auto mark = vsync::QuendrixBookmark::make(file);
+  ASSERT_TRUE(mark);
+  auto r = vsync::QuendrixBookmark::resolve(*mark);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->url, file);
+  EXPECT_FALSE(r->stale);
+  std::filesystem::rename(file, tmp.path() / "Renamed.pdf");
+  synctest::writeFile(file, "another file under the old name");
+  r = vsync::QuendrixBookmark::resolve(*mark);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->url, tmp.path() / "Renamed.pdf");
+  EXPECT_TRUE(r->stale);
+  std::filesystem::remove(tmp.path() / "Renamed.pdf");
+  EXPECT_FALSE(vsync::QuendrixBookmark::resolve(*mark));
+  EXPECT_FALSE(vsync::QuendrixBookmark::resolve("not a bookmark"));
+}
+
+TEST(SynchroniserObject, Construction) {
+  test::TempFolder tmp;
+  std::string deviceID;
+  synctest::writeFile(tmp.path() / "VXMData" / "QuendrixSync" / "QuendrixSync-pdf" / "incoming" / "left.part", "x");
+  {
+    synctest::Device d(tmp.path());
+    deviceID = d.sync->deviceID();
+    EXPECT_EQ(UUID::parse(deviceID)->uuidString(), deviceID);
+    EXPECT_TRUE(std::filesystem::is_empty(d.sync->incomingDirectory()));
+    EXPECT_TRUE(std::filesystem::is_directory(d.sync->outboxDirectory()));
+    EXPECT_TRUE(std::filesystem::is_directory(d.sync->thumbsDirectory()));
+    EXPECT_EQ(d.sync->fallbackTrashDirectory(), d.docs() / ".Trash");
+    EXPECT_EQ(d.sync->metadataZoneID().name, "QuendrixDocs-pdf");
+    EXPECT_EQ(d.sync->bytesZoneID().name, "QuendrixDocs-pdf-bytes");
+    EXPECT_EQ(d.sync->periodicFetchInterval(), 60);
+    const auto& c = d.sync->engine().configuration();
+    EXPECT_TRUE(c.excludesZoneNamed("QuendrixDocs-other-bytes"));
+    EXPECT_FALSE(c.excludesZoneNamed("QuendrixDocs-other"));
+    d.sync->logLine("x");
+    EXPECT_EQ(d.lines().back(), "\u2601\uFE0F QuendrixSync[pdf]: x");
+  }
+  synctest::Device again(tmp.path());
+  EXPECT_EQ(again.sync->deviceID(), deviceID);
+}
+
+TEST(SynchroniserObjectDeathTest, BadAppKeysAreRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const std::string key : {"", "a/b"}) {
+    EXPECT_DEATH(
+        {
+          test::TempFolder tmp;
+          synctest::Device d(tmp.path(), std::nullopt, key);
+        },
+        "app key");
+  }
+}
+
+TEST(SynchroniserObject, UploadFractionsAndStreams) {
+  test::TempFolder tmp;
+  synctest::Device d(tmp.path());
+  const UUID id = UUID::random();
+  {
+    std::lock_guard lock(d.sync->stateLock);
+    EXPECT_TRUE(d.sync->updateUploadFraction(0.5, id));
+    EXPECT_FALSE(d.sync->updateUploadFraction(0.5, id));
+    EXPECT_FALSE(d.sync->updateUploadFraction(std::nullopt, id));
+    EXPECT_FALSE(d.sync->updateUploadFraction(std::nullopt, id));
+  }
+  EXPECT_FALSE(d.sync->uploadFraction(id));
+  d.sync->setUploadFraction(0.3, id);
+  d.sync->setUploadFraction(0.3, id);
+  d.sync->waitUntilIdle();
+  EXPECT_EQ(d.eventCount(vsync::QuendrixDocumentEvent::Kind::uploadProgress), 1);
+
+  // A change reaches the callbacks and the streams; a stream made later does
+  // not see it; an ended stream is dropped.
+  d.sync->emitChange(vsync::QuendrixDocumentChange::listChanged());
+  d.sync->waitUntilIdle();
+  auto changes = d.sync->changes();
+  auto events = d.sync->events();
+  d.sync->emitChange(vsync::QuendrixDocumentChange::uploadFailed(id, "m"));
+  d.sync->waitUntilIdle();
+  auto c = changes->tryNext();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->kind, vsync::QuendrixDocumentChange::Kind::uploadFailed);
+  EXPECT_FALSE(changes->tryNext());
+  auto e = events->tryNext();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->kind, vsync::QuendrixDocumentEvent::Kind::change);
+  EXPECT_EQ(e->change.message, "m");
+  changes.reset();
+  d.sync->emitChange(vsync::QuendrixDocumentChange::listChanged());
+  d.sync->waitUntilIdle();
+  EXPECT_TRUE(events->tryNext());
+  EXPECT_EQ(d.changeCount(vsync::QuendrixDocumentChange::Kind::listChanged), 2);
+  // Ending a stream after the synchroniser went does nothing.
+  d.sync->stop();
+  d.sync->waitUntilIdle();
+  d.sync.reset();
+  events.reset();
+}
+
+TEST(SynchroniserObserving, ListsAndLookups) {
+  test::TempFolder tmp;
+  synctest::Device d(tmp.path());
+  auto& store = d.sync->store();
+  Row beta = valuesRow("beta", "beta.pdf"), alpha = valuesRow("Alpha", "Alpha.pdf");
+  store.upsert(beta);
+  store.upsert(alpha);
+  const auto list = d.sync->documents();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "Alpha");
+  // No file: still a local URL in the list, none from the lookup.
+  EXPECT_TRUE(list[0].localURL);
+  EXPECT_FALSE(d.sync->localURL(alpha.docID));
+  synctest::writeFile(d.docs() / "Alpha.pdf", "a");
+  EXPECT_EQ(d.sync->localURL(alpha.docID), d.docs() / "Alpha.pdf");
+  EXPECT_FALSE(d.sync->localURL(UUID::random()));
+  EXPECT_FALSE(d.sync->document(UUID::random()));
+  // A thumbnail shows once the list is built again.
+  synctest::writeFile(d.sync->thumbsDirectory() / (alpha.docID.uuidString() + ".png"), "png");
+  EXPECT_FALSE(list[0].thumbnailURL);
+  EXPECT_TRUE(d.sync->document(alpha.docID)->thumbnailURL);
+
+  // By path, by the resolved referenced path, by the attribute.
+  EXPECT_EQ(d.sync->documentID(d.docs() / "Alpha.pdf"), alpha.docID);
+  const auto away = tmp.path() / "elsewhere" / "Away.pdf";
+  synctest::writeFile(away, "w");
+  Row ref = valuesRow("Away", "Away.pdf");
+  ref.referencedPath = away.string();
+  store.upsert(ref);
+  std::filesystem::create_directory_symlink(tmp.path() / "elsewhere", tmp.path() / "via");
+  EXPECT_EQ(d.sync->documentID(tmp.path() / "via" / "Away.pdf"), ref.docID);
+  synctest::writeFile(d.docs() / "Stray.pdf", "s");
+  vsync::QuendrixDocumentTag::write(beta.docID, d.docs() / "Stray.pdf");
+  EXPECT_EQ(d.sync->documentID(d.docs() / "Stray.pdf"), beta.docID);
+  synctest::writeFile(d.docs() / "None.pdf", "n");
+  EXPECT_FALSE(d.sync->documentID(d.docs() / "None.pdf"));
+}
+
+TEST(SynchroniserSettings, SyncAllFilterAndThreshold) {
+  test::TempFolder tmp;
+  synctest::Device d(tmp.path());
+  EXPECT_FALSE(d.sync->syncAll());
+  d.sync->store().setMetaString(std::string("true"), "syncAll");
+  EXPECT_FALSE(d.sync->syncAll());
+  synctest::writeFile(d.docs() / "a.pdf", "a");
+  synctest::writeFile(d.docs() / "b.txt", "b");
+  d.sync->setFileFilter([](const std::filesystem::path& p) { return p.extension() == ".pdf"; });
+  d.sync->setSyncAll(true);
+  d.sync->waitUntilIdle();
+  EXPECT_EQ(d.sync->store().metaString("syncAll"), "1");
+  EXPECT_EQ(d.sync->documents().size(), 1u);
+  d.sync->setFileFilter(nullptr);
+  d.sync->setSyncAll(true);
+  d.sync->waitUntilIdle();
+  EXPECT_EQ(d.sync->documents().size(), 2u);
+  d.sync->setSyncAll(false);
+  EXPECT_EQ(d.sync->store().metaString("syncAll"), "0");
+  EXPECT_EQ(d.sync->autoDownloadThreshold(), 20000000);
+  d.sync->setPeriodicFetchInterval(-3);
+  EXPECT_EQ(d.sync->periodicFetchInterval(), 0);
+}
+
+}  // namespace
