@@ -219,7 +219,14 @@ QString VXMAIConsoleView::busyText() const {
 
 void VXMAIConsoleView::render() {
   const VXMAIConsoleVM& vm = *vm_;
-  transcript_->setLines(vm.lines());
+  // The page is made again only when the lines changed (not for a keystroke).
+  const std::string shape = std::to_string(vm.lines().size()) + ":" +
+                            (vm.lines().empty() ? "" : vm.lines().front().id + vm.lines().back().id);
+  if (shape != linesShown_ || vm_ != linesModel_) {
+    linesShown_ = shape;
+    linesModel_ = vm_;
+    transcript_->setLines(vm.lines());
+  }
   busyRow_->setVisible(vm.busy);
   if (vm.busy && !busyTimer_->isActive()) busyTimer_->start();
   if (!vm.busy) busyTimer_->stop();

@@ -87,6 +87,8 @@ class VXMAIConsoleView : public QWidget {
   VXMAIScriptPromptField* prompt_ = nullptr;
   QToolButton* send_ = nullptr;
   std::string stripShown_;
+  std::string linesShown_;
+  const VXMAIConsoleVM* linesModel_ = nullptr;
   bool syncingPrompt_ = false;
 };
 
