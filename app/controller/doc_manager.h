@@ -67,6 +67,7 @@ class QDialog;
 class VXMPDFPagePicker;
 class QVariant;
 class QWidget;
+class VXMAIConsoleVM;
 class VXMDocumentHost;
 class VXMFloatingDialog;
 class VXMPdfFindVM;
@@ -258,6 +259,11 @@ class VXMDocManager : public QObject,
 
   // The stores the controller reads (tests give their own); they must outlive it.
   platform::UserDefaults& userDefaults() const;
+
+  // The document's AI console, made on first use: its transcript is kept
+  // under the document's file path (none while untitled), read afresh at
+  // every save (doc_manager_ai.cpp).
+  VXMAIConsoleVM& ai_console_vm();
   vxm::KDPrefUIObj& prefs() const;
   void setStores(platform::UserDefaults* defaults, vxm::KDPrefUIObj* prefs);
 
@@ -1280,6 +1286,7 @@ class VXMDocManager : public QObject,
   void pagesChanged();
 
  private:
+  std::shared_ptr<VXMAIConsoleVM> ai_console_vm_;
   explicit VXMDocManager(vxm::VXMRenderMaster master);
   std::weak_ptr<VXMDocManager> weakSelf() { return weak_from_this(); }
   // Handlers: the controller when it still exists.

@@ -287,6 +287,10 @@ class VXMEditorEngine : public std::enable_shared_from_this<VXMEditorEngine> {
   virtual void js_import_svg_a(const std::string& svg, VXMDone done) = 0;
   // Replaces the document with the text (nothing for empty text).
   virtual void js_set_svg_string_a(const std::string& svg, bool flag, VXMDone done) = 0;
+  // Replaces the drawing by an empty width x height page holding the svg's
+  // elements (as js_import_svg_a pastes them), one undo step where the engine
+  // keeps a history.
+  virtual void js_replace_svg_a(int64_t width, int64_t height, const std::string& svg, VXMDone done) = 0;
   virtual void js_import_pdf_a(const VXMBytes& pdf, int64_t page, VXMDone done) = 0;
   virtual void js_list_images_a(VXMDone done) = 0;
   virtual void js_select_image_a(const std::string& elementId, VXMDone done) = 0;

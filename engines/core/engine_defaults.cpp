@@ -612,6 +612,15 @@ void VXMEngineDefaults::js_set_svg_string_a(const std::string&, bool, VXMDone do
   answer(std::move(done));
 }
 
+void VXMEngineDefaults::js_replace_svg_a(int64_t width, int64_t height, const std::string& svg, VXMDone done) {
+  const std::string page = "<svg width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+                           "\" xmlns=\"http://www.w3.org/2000/svg\"></svg>";
+  js_set_svg_string_a(page, false, [this, svg, done = std::move(done)](VXMResult<void> r) {
+    if (!r.ok()) return vxm_fail(done, r.error());
+    js_import_svg_a(svg, done);
+  });
+}
+
 void VXMEngineDefaults::js_import_pdf_a(const VXMBytes&, int64_t, VXMDone done) {
   answer(std::move(done));
 }

@@ -175,6 +175,8 @@ class VXMEngineDefaults : public VXMEditorEngine {
   void js_trace_image_a(const std::string& image, const VXMTraceOptions& options, VXMDone done) override;
   void js_import_svg_a(const std::string& svg, VXMDone done) override;
   void js_set_svg_string_a(const std::string& svg, bool flag, VXMDone done) override;
+  // js_set_svg_string_a of the empty page, then js_import_svg_a.
+  void js_replace_svg_a(int64_t width, int64_t height, const std::string& svg, VXMDone done) override;
   void js_import_pdf_a(const VXMBytes& pdf, int64_t page, VXMDone done) override;
   void js_list_images_a(VXMDone done) override;
   void js_select_image_a(const std::string& elementId, VXMDone done) override;

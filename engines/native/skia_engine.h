@@ -264,6 +264,8 @@ class VXMSkiaEngine : public VXMEngineDefaults, public SVGInfoPanelVMProtocol {
   // The linked placement: the image's link reference and name are written too.
   void js_place_image_element_a(const VXMPlacedImage& image, VXMDone done) override;
   void js_import_svg_a(const std::string& svg, VXMDone done) override;
+  // One "Import SVG" step: the page resized, its content replaced by the svg's elements in a new "Layer 1".
+  void js_replace_svg_a(int64_t width, int64_t height, const std::string& svg, VXMDone done) override;
   void js_trace_image_a(const std::string& image, const VXMTraceOptions& options, VXMDone done) override;
   void js_trace_selected_image_a(const VXMTraceOptions& options, VXMDone done) override;
   // Hands the placed images to the controller's deliverImageList (an empty

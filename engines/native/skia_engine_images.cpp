@@ -236,6 +236,15 @@ void VXMSkiaEngine::js_import_svg_a(const std::string& svg, VXMDone done) {
   });
 }
 
+void VXMSkiaEngine::js_replace_svg_a(int64_t width, int64_t height, const std::string& svg, VXMDone done) {
+  road(std::move(done), [this, width, height, svg](VXMDone done) {
+    if (!ensureMaster() || svg.empty()) return vxm_complete(done);
+    const VXMStrings inserted = model().masterReplaceWithSVG(width, height, svg, std::string("Import SVG"));
+    if (inserted.empty()) return vxm_complete(done);
+    resyncFromMaster("commit", std::move(done));
+  });
+}
+
 void VXMSkiaEngine::js_trace_image_a(const std::string& image, const VXMTraceOptions& o, VXMDone done) {
   road(std::move(done), [this, image, o](VXMDone done) {
     if (!ensureMaster() || !vxm_all_finite(o.ltres, o.qtres)) return vxm_complete(done);

@@ -82,6 +82,8 @@ class VXMSkiaModelCommands {
   virtual VXMStrings masterPasteSVG(const VXMOptString& svg, const VXMOptString& currentLayer,
                                     const VXMOptString& place, const VXMOptString& anchorNid,
                                     const std::optional<VXMPoint>& centerAt, const VXMOptString& label) = 0;
+  // The drawing replaced, as one undoable step, by a width x height page holding the svg's elements.
+  virtual VXMStrings masterReplaceWithSVG(int64_t, int64_t, const VXMOptString&, const VXMOptString&) { return {}; }
 
   // ---- guides, visibility and lock ---------------------------------------------
   virtual int64_t masterMakeGuidesFromSelection(const VXMStrings& nids) = 0;

@@ -263,14 +263,43 @@ VXMStrings VXMSkiaModel::masterPasteSVG(const VXMOptString& svg, const VXMOptStr
   });
 }
 
+VXMStrings VXMSkiaModel::masterReplaceWithSVG(int64_t width, int64_t height, const VXMOptString& svg,
+                                              const VXMOptString& label) {
+  if (!_master || !svg || svg->empty() || width <= 0 || height <= 0) return {};
+  return vxm_guarded<VXMStrings>({}, [&] {
+    return pasteText(*svg, std::nullopt, "top", "", std::nullopt, label.value_or("Import SVG"),
+                     [&](svgscene::Transaction& tx) -> uint64_t {
+                       const Node* root = std::as_const(*_master).svg_root();
+                       if (!root) return 0;
+                       const uint64_t rootNid = root->nid;
+                       std::vector<uint64_t> children;
+                       for (const Node& c : root->children)
+                         if (c.nid != 0) children.push_back(c.nid);
+                       for (size_t i = children.size(); i-- > 0;) tx.remove_node(children[i]);
+                       tx.set_attr(rootNid, "width", std::to_string(width));
+                       tx.set_attr(rootNid, "height", std::to_string(height));
+                       tx.set_attr(rootNid, "viewBox", std::nullopt);
+                       svgscene::Document page = svgscene::parse_svg(
+                           "<svg xmlns=\"http://www.w3.org/2000/svg\"><g class=\"layer\"><title>Layer 1</title></g></svg>");
+                       for (Node& top : page.root.children) {
+                         if (!top.is_element()) continue;
+                         for (Node& g : top.children)
+                           if (g.is_element()) return tx.insert_node(rootNid, 0, std::move(g));
+                       }
+                       return 0;
+                     });
+  });
+}
+
 VXMStrings VXMSkiaModel::pasteText(const std::string& svg, const VXMOptString& currentLayer, const std::string& place,
                                    const std::string& anchor, const std::optional<VXMPoint>& centerAt,
-                                   const std::string& label) {
+                                   const std::string& label,
+                                   const std::function<uint64_t(svgscene::Transaction&)>& clear) {
   std::vector<Node> candidates = paste_candidates(svg);
   if (candidates.empty()) return {};
   uint64_t parent = 0;
   size_t index = 0;
-  bool placed = false;
+  bool placed = static_cast<bool>(clear);
   if ((place == "front" || place == "back") && !anchor.empty()) {
     const uint64_t a = _nids->resolve_one(anchor);
     if (a != 0 && _master->find_parent_and_index(a, parent, index)) {
@@ -288,6 +317,11 @@ VXMStrings VXMSkiaModel::pasteText(const std::string& svg, const VXMOptString& c
   svgscene::IdAllocator& ids = _nids->ids();
   VXMIdMap map;
   svgscene::Transaction tx = _master->begin(label);
+  if (clear) {
+    parent = clear(tx);
+    if (parent == 0) return {};  // the open transaction rolls back
+    index = 0;
+  }
   std::vector<Node> copies;
   for (Node& c : candidates) {
     Node copy = vxm_clone_reid(std::move(c), ids, &map);

@@ -194,6 +194,11 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   VXMOptString masterCopySelectionSVG(const VXMStrings& nids);
   VXMOptString masterCutSelectionSVG(const VXMStrings& nids);
   // place: "top" (null), "front" or "back"; label "Paste elements" by default.
+  // The drawing replaced, as one undoable step, by a width x height page
+  // whose one layer ("Layer 1") holds the svg's elements as a paste places
+  // them; the pasted ids, empty (nothing done) when the svg has none.
+  VXMStrings masterReplaceWithSVG(int64_t width, int64_t height, const VXMOptString& svg,
+                                  const VXMOptString& label) override;
   VXMStrings masterPasteSVG(const VXMOptString& svg, const VXMOptString& currentLayer, const VXMOptString& place,
                             const VXMOptString& anchorNid, const std::optional<VXMPoint>& centerAt,
                             const VXMOptString& label);
@@ -657,8 +662,10 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   std::vector<uint64_t> elementIds(const VXMStrings& ids) const;
   bool imageLinkStep(const VXMOptString& elementId, const std::string& label,
                      const std::function<void(svgscene::Transaction&, const svgscene::Node&)>& edit);
+  // clear, when given, empties the drawing inside the paste's transaction and answers the layer to paste into.
   VXMStrings pasteText(const std::string& svg, const VXMOptString& currentLayer, const std::string& place,
-                       const std::string& anchor, const std::optional<VXMPoint>& centerAt, const std::string& label);
+                       const std::string& anchor, const std::optional<VXMPoint>& centerAt, const std::string& label,
+                       const std::function<uint64_t(svgscene::Transaction&)>& clear = {});
 
   std::unique_ptr<svgscene::Scene> _doc;
   std::shared_ptr<svgscene::Scene> _master;

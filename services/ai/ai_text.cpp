@@ -1,6 +1,7 @@
 #include "services/ai/ai_text.h"
 
 #include <QString>
+#include <algorithm>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
@@ -15,9 +16,18 @@ void aiTextWalk(const QString& text, Visit visit) {
     if (!visit(finder.position())) return;
 }
 
+// True when every character is one byte: ASCII without a carriage return
+// (CR LF is one character).
+bool aiTextIsPlainASCII(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\r') return false;
+  return true;
+}
+
 }  // namespace
 
 std::size_t vxmAICharCount(std::string_view utf8) {
+  if (aiTextIsPlainASCII(utf8)) return utf8.size();
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   std::size_t count = 0;
   aiTextWalk(text, [&](qsizetype) {
@@ -28,6 +38,7 @@ std::size_t vxmAICharCount(std::string_view utf8) {
 }
 
 std::string vxmAICharPrefix(std::string_view utf8, std::size_t n) {
+  if (aiTextIsPlainASCII(utf8.substr(0, std::min(utf8.size(), n + 1)))) return std::string(utf8.substr(0, n));
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   if (n == 0) return {};
   qsizetype end = text.size();

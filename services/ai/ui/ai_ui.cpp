@@ -11,6 +11,7 @@
 #include "platform/qt/user_defaults.h"
 #include "services/ai/ai_log.h"
 #include "services/ai/script_console.h"
+#include "services/ai/ui/ai_console_view.h"
 #include "services/ai/ui/script_console_view.h"
 
 bool vxmConfirmReplaceScript(const std::string& file) {
@@ -66,4 +67,9 @@ void vxmRegisterAIViews() {
   });
   vxm::palettes::PaletteWindowManager::registerBody(
       "AI Script Console", [](vxm::palettes::PaletteWindowManager&) { return vxmMakeAIScriptConsoleRoot(); });
+  vxm::palettes::PaletteWindowManager::registerBody("AI Console", [](vxm::palettes::PaletteWindowManager& manager) {
+    QWidget* root = vxmMakeAIConsoleRoot(manager);
+    root->setObjectName("vxm.aiconsole.root");
+    return root;
+  });
 }
