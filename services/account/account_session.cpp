@@ -21,7 +21,7 @@
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/app_info.h"
-#include "services/ai/ai_backend.h"
+#include "services/feedback/feedback_backend.h"
 #include "services/ai/http_request.h"
 
 namespace vxm::account {
@@ -191,7 +191,7 @@ std::string currentDeviceID() {
       return *device.id;
     }
   }
-  std::string id = QString::fromStdString(vxmFeedbackDeviceId(accountDefaults())).toLower().toStdString();
+  std::string id = QString::fromStdString(feedbackDeviceId(accountDefaults())).toLower().toStdString();
   if (QUuid::fromString(QString::fromStdString(id)).isNull())
     id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
   if (saveKeychainItem(id, SessionItem::deviceID)) accountLog("device id created (Keychain)");

@@ -30,7 +30,7 @@ class AccountFake {
     int times = 1;  // how many requests it answers (-1: all)
   };
   struct Device {
-    std::string id, name, app = "quirnel", platform = "linux", appVersion, appBuild, osVersion;
+    std::string id, name, app = "quirnel", platform = "linux", appVersion = {}, appBuild = {}, osVersion = {};
     bool sendCurrent = false;  // write the "current" member (false)
   };
 

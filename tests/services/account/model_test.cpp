@@ -244,7 +244,9 @@ TEST(AccountOperations, FailureStatusesGiveTheirTexts) {
     EXPECT_FALSE(Rig::account().isWorking());
     EXPECT_EQ(Rig::account().problem().value_or(""), c.problem);
     EXPECT_TRUE(Rig::account().isSignedIn());
-    if (!c.line.empty()) EXPECT_TRUE(rig.logged(c.line)) << c.line;
+    if (!c.line.empty()) {
+      EXPECT_TRUE(rig.logged(c.line)) << c.line;
+    }
   }
 }
 

@@ -215,7 +215,9 @@ TEST(AccountSession, DeviceIdIsALowerCaseUUIDKeptAcrossSignOut) {
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(QString::fromStdString(id).toLower().toStdString(), id);
     EXPECT_FALSE(QUuid::fromString(QString::fromStdString(id)).isNull());
-    if (c.expected) EXPECT_EQ(id, *c.expected);
+    if (c.expected) {
+      EXPECT_EQ(id, *c.expected);
+    }
     EXPECT_EQ(rig.item(SessionItem::deviceID), c.expected ? *c.stored : id);
     EXPECT_EQ(rig.logged("device id created (Keychain)"), !c.expected);
     vxm::account::clearSessionItems();
@@ -231,7 +233,9 @@ TEST(AccountSession, DeviceDescriptionAndHeaders) {
   EXPECT_EQ(d["channel"], "direct");
   EXPECT_EQ(d["id"], vxm::account::currentDeviceID());
   for (const auto& [key, value] : d.items()) EXPECT_TRUE(value.is_string()) << key;
-  if (d.contains("osVersion")) EXPECT_LE(QString::fromStdString(d["osVersion"]).size(), 60);
+  if (d.contains("osVersion")) {
+    EXPECT_LE(QString::fromStdString(d["osVersion"]).size(), 60);
+  }
   EXPECT_EQ(vxm::account::sendRequest("POST", "account/session/signout", "{}", std::string("tok")).status, 401);
   const auto seen = rig.fake.requests().back();
   EXPECT_EQ(seen.authorization, "Bearer tok");
