@@ -20,6 +20,8 @@
 #include "platform/tolvendi/app_info.h"
 #include "platform/tolvendi/logger.h"
 #include "platform/qt/user_defaults.h"
+#include "services/account/account_model.h"
+#include "services/mcp/args.h"
 #include "services/mcp/catalogue.h"
 #include "services/mcp/http_transport.h"
 #include "services/mcp/server.h"
@@ -115,6 +117,31 @@ mcp::VXMMCPServer& configuredMCPServer() {
     s.setCatalogue([] { return mcp::toolCatalogue(renderCompareToolsEnabled()); });
     s.renderCompareToolsEnabled = renderCompareToolsEnabled;
     s.digitalIdStore = []() -> pdfsig::IdStore& { return vxmDigitalIdStore(); };
+    s.accountFacts = [](bool refresh) {
+      mcp::AccountFacts facts;
+      mcp::runOnMainQueue([&] {
+        vxm::account::VXMTelvarinAccount& account = vxm::account::VXMTelvarinAccount::shared();
+        if (refresh) account.loadProfile();
+        facts.signedIn = account.isSignedIn();
+        facts.needsSignInAgain = account.needsSignInAgain();
+        facts.sessionEnded = account.sessionEnded();
+        facts.hasManageLink = account.hasManageLink();
+        facts.profileLoading = account.isLoadingProfile();
+        if (const auto& current = account.current()) {
+          facts.current = mcp::AccountFacts::Record{std::string(vxm::account::providerText(current->provider)),
+                                                    current->method, current->displayName, current->email,
+                                                    current->accountID.has_value(), current->signedInAt};
+        }
+        if (const auto& profile = account.profile()) {
+          mcp::AccountFacts::Profile p;
+          if (profile->account) p.methods = profile->account->methods;
+          p.emailGeneral = profile->emailGeneral;
+          p.devices = static_cast<std::int64_t>(profile->devices.size());
+          facts.profile = std::move(p);
+        }
+      });
+      return facts;
+    };
     return s;
   }();
   return server;

@@ -515,6 +515,10 @@ bool unusable_mapping(std::string_view text)
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c != 0x7F && c < 0x80)
             return false;
+        // White space a writer chose (a tab for the space glyph, as Qt's
+        // PDF writer maps it) is text, not damage.
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v')
+            return false;
         if (c >= 0x80) {
             if (text.compare(i, 3, "\xEF\xBF\xBD") == 0) {
                 i += 2;

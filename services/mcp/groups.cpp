@@ -1,7 +1,5 @@
 // The router's groups in their order, each with the tool names it serves in
-// this build (tools/list offers only those). The stamping and redaction
-// group, the security and signature tools, the page comparison and the
-// export, signing, markup-edit and account extension groups are not built.
+// this build (tools/list offers only those).
 #include "services/mcp/server.h"
 
 namespace mcp {
@@ -27,7 +25,8 @@ void addBuiltToolGroups(VXMMCPServer& server) {
   server.addToolGroup(handleExtensionTool, {"export_image", "export_pdf", "signing_info", "sign_document",
                                             "sign_all_spots", "signature_appearance", "add_sound_annotation", "list_markups", "restyle_markup", "arrange",
                                             "paint_object", "tags_tree", "set_document_language", "set_display_doc_title",
-                                            "set_alt_text", "edit_note", "document_inks", "bookmark_move"});
+                                            "set_alt_text", "edit_note", "document_inks", "bookmark_move",
+                                            "account"});
 }
 
 }  // namespace mcp

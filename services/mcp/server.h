@@ -4,6 +4,7 @@
 // in windows.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -88,6 +89,29 @@ struct SignatureLibraryAccess {
   std::function<std::optional<std::filesystem::path>()> libraryDirectory;
 };
 
+// What the account tool reads of the account service, as the application
+// hands it over (unmasked: the tool masks the name and the e-mail itself).
+struct AccountFacts {
+  bool signedIn = false;          // an account record with a live session
+  bool needsSignInAgain = false;  // an account record without a session
+  bool sessionEnded = false;
+  bool hasManageLink = false;
+  bool profileLoading = false;
+  struct Record {
+    std::string provider;  // "apple", "google", "microsoft" or "email"
+    std::optional<std::string> method, displayName, email;
+    bool hasAccountID = false;
+    std::chrono::system_clock::time_point signedInAt{};
+  };
+  std::optional<Record> current;
+  struct Profile {
+    std::vector<std::string> methods;
+    bool emailGeneral = false;
+    std::int64_t devices = 0;
+  };
+  std::optional<Profile> profile;  // none until a profile was read
+};
+
 class VXMMCPServer {
  public:
   // The process-wide server, made on first use.
@@ -153,6 +177,10 @@ class VXMMCPServer {
   // it every file is refused.
   std::function<std::optional<DecodedAudio>(const std::string& path)> decodeAudio;
   SignatureLibraryAccess signatureLibrary;
+  // The account service's state; with refresh true a background read of the
+  // profile is asked for first (its answer shows in a later call). It hops to
+  // the main thread itself; without it nobody is signed in.
+  std::function<AccountFacts(bool refresh)> accountFacts;
 
   // The model, or the no-document refusal.
   VXMPdfModel& requireModel();
@@ -204,6 +232,15 @@ std::optional<std::string> handleMarkupTools(const std::string& name, const nloh
                                              VXMMCPServer& server);
 std::optional<std::string> handleTagsAndNoteTools(const std::string& name, const nlohmann::json& arguments,
                                                   VXMMCPServer& server);
+std::optional<std::string> handleAccountTool(const std::string& name, const nlohmann::json& arguments,
+                                             VXMMCPServer& server);
+// The account tool's masks: each word of a name as its first character and
+// "…"; an e-mail as its first character, "…" and everything from the first
+// "@" (none without an "@" or with one first).
+std::optional<std::string> maskedAccountName(const std::optional<std::string>& name);
+std::optional<std::string> maskedAccountEmail(const std::optional<std::string>& email);
+// The account tool's reply object for the facts.
+nlohmann::json accountState(const AccountFacts& facts);
 // The structure tree snapshot cut at maxDepth levels (roots at 1; a cut
 // element's "kids" become "hiddenKids", their count) with "maxDepth", keys
 // sorted; the snapshot unchanged for a depth below 1 or a snapshot without

@@ -584,6 +584,19 @@ TEST(GlyphTable, FontsWithoutUsableToUnicode)
           pdftest::stream_obj("", "1 begincodespacerange <00> <FF> endcodespacerange\n"
                                   "2 beginbfchar <48> <FFFD> <69> <0001> endbfchar")},
          "Hi", false},
+        // The space glyph mapped to a tab (as Qt's PDF writer maps it): white
+        // space, not damage, so the words stay apart.
+        {"a tab for the space", "BT /F1 10 Tf 72 700 Td (Hi you) Tj ET",
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding 7 0 R /DescendantFonts [6 0 R] "
+          "/ToUnicode 8 0 R >>",
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe) "
+          "/Ordering (Identity) /Supplement 0 >> /DW 500 >>",
+          pdftest::stream_obj("/Type /CMap /CMapName /OneByte", "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                                           "1 begincidrange <00> <FF> 100 endcidrange"),
+          pdftest::stream_obj("", "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                  "6 beginbfchar <48> <0048> <69> <0069> <20> <0009> <79> <0079> <6F> <006F> "
+                                  "<75> <0075> endbfchar")},
+         "Hi\tyou"},
         // A predefined Unicode CMap: the codes are UTF-16.
         {"UCS-2 CMap", "BT /F1 10 Tf 72 700 Td <00480069> Tj ET",
          {"<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H /DescendantFonts [6 0 R] >>",
