@@ -95,17 +95,13 @@ TEST(McpCatalogue, BuiltGroupsOfferTheirTools) {
   addBuiltToolGroups(server);
   std::vector<std::string> names;
   for (const json& e : server.listedTools()) names.push_back(e["name"]);
-  // Every catalogue entry but the comparison (off by default) and the tools
-  // this build does not serve.
-  const std::vector<std::string> notBuilt = {"account"};
+  // Every catalogue entry but the comparison (off by default).
   std::vector<std::string> offered;
   for (const json& e : allToolEntries())
-    if (e["name"] != "compare_page" && std::find(notBuilt.begin(), notBuilt.end(), e["name"]) == notBuilt.end())
-      offered.push_back(e["name"]);
-  EXPECT_EQ(offered.size(), 72u - notBuilt.size());
+    if (e["name"] != "compare_page") offered.push_back(e["name"]);
+  EXPECT_EQ(offered.size(), 72u);
   EXPECT_EQ(names, offered);
   for (const std::string& name : offered) EXPECT_TRUE(server.claims(name)) << name;
-  for (const std::string& name : notBuilt) EXPECT_FALSE(server.claims(name)) << name;
   // Served, and listed only while the comparison setting is on.
   EXPECT_TRUE(server.claims("compare_page"));
 }
