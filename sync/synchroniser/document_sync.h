@@ -4,7 +4,9 @@
 // the outbox and sent as a content record and then a metadata record; files
 // moved in the folder keep their document; a file that disappears becomes a
 // cloud-only placeholder; a run that ended early is picked up at the next
-// start.
+// start. What other computers of the account change arrives through the
+// engine's downstream: new documents, newer versions installed over unchanged
+// files (or kept beside as conflict copies), renames and deletions.
 //
 // Threads: every change of rows, files and queued sends runs on the serial
 // queue `work`; changes and events are delivered in order on the serial queue
@@ -248,9 +250,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
   void setUnsavedChanges(bool dirty, const UUID& id);
   void setThumbnail(const Path& pngURL, const UUID& id);
 
-  // Where the download of a document is started (the automatic downloads of
-  // the start and a remote version waiting behind a staged send); until the
-  // download road is wired nothing is started.
+  // Where the downloads the synchroniser decides on itself are started (small
+  // new documents, a newer version from elsewhere, a version that waited);
+  // downloadInBackground unless replaced, none when set to nothing.
   void setDownloadStarter(std::function<void(const UUID&)> starter);
 
   // ---- the way down ------------------------------------------------------------

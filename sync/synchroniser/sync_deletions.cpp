@@ -87,7 +87,12 @@ void QuendrixDocumentSync::applyIncomingRemoteDeletions() {
       row = store_->row(id);
     } catch (const std::exception&) {
     }
-    if (row && row->enrolled) {
+    if (row && row->enrolled && !row->systemFields && (row->pendingMask & Pending::metadata)) {
+      // Sent again as new and not on the server yet: the deletion (a second
+      // delivery of one already applied) is of records it no longer has.
+      logLine("remote deletion of " + id.uuidString() + " \u2014 sent again from here, nothing to do");
+      untracked.push_back(id);
+    } else if (row && row->enrolled) {
       tracked.push_back(id);
     } else {
       logLine("remote deletion of " + id.uuidString() + " \u2014 not in the sync on this device, nothing to do");
@@ -230,7 +235,9 @@ void QuendrixDocumentSync::recreateAfterRemoteDeletion(const UUID& id) {
     row.systemFields.reset();
     row.bytesSystemFields.reset();
     row.enrolled = true;
-    row.pendingMask = initialPendingMask(id);
+    // The path bit too: the new metadata record names the document even when
+    // its content went up first.
+    row.pendingMask = initialPendingMask(id) | Pending::rename;
     try {
       store_->upsert(row);
     } catch (const std::exception&) {

@@ -327,7 +327,7 @@ TEST(SynchroniserDeletions, HeldBatchesAndTheUsersAnswers) {
   EXPECT_EQ(t.d.changeCount(Kind::listChanged), 2);
   EXPECT_FALSE(t.d.sync->store().metaData("heldRemoteDeletions"));
   for (const auto& id : ids) {
-    EXPECT_EQ(t.row(id)->pendingMask, 3);
+    EXPECT_EQ(t.row(id)->pendingMask, 11) << "sent in full, its path and name too";
     EXPECT_TRUE(t.row(id)->syncedHash.empty());
     EXPECT_TRUE(t.row(id)->enrolled);
   }
@@ -344,7 +344,7 @@ TEST(SynchroniserDeletions, HeldBatchesAndTheUsersAnswers) {
   u.d.sync->waitUntilIdle();
   EXPECT_TRUE(std::filesystem::exists(u.d.docs() / "Doc 0.pdf"));
   EXPECT_TRUE(u.d.logged("\u00ABDoc 0\u00BB deleted on another device but changed here \u2014 kept and sent again"));
-  EXPECT_EQ(u.row(more[0])->pendingMask, 3);
+  EXPECT_EQ(u.row(more[0])->pendingMask, 11);
   EXPECT_FALSE(std::filesystem::exists(u.d.docs() / "Doc 1.pdf"));
   EXPECT_EQ(u.d.changeCount(Kind::movedToTrash), 5);
 }
@@ -444,7 +444,12 @@ TEST(SynchroniserConflicts, SendConflicts) {
   EXPECT_EQ(t.d.sync->resolveConflict(conflict, kPrivate), vsync::SyncConflictResolution::drop);
   t.d.sync->waitUntilIdle();
   EXPECT_TRUE(t.d.logged("\u00ABEdited\u00BB was deleted on another device but edited here \u2014 sending it again"));
-  EXPECT_EQ(t.row(edited)->pendingMask, 3);
+  EXPECT_EQ(t.row(edited)->pendingMask, 11);
+  // The deletion delivered again before the new records are saved changes nothing.
+  t.useTrash();
+  t.deleteRemotely({edited});
+  EXPECT_TRUE(std::filesystem::exists(t.d.docs() / "Edited.pdf"));
+  EXPECT_TRUE(t.d.logged("remote deletion of " + edited.uuidString() + " \u2014 sent again from here, nothing to do"));
   EXPECT_TRUE(t.row(edited)->syncedHash.empty());
 }
 

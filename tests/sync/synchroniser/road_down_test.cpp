@@ -26,8 +26,14 @@ struct TwoComputers {
   cloudtest::Account account;
   std::unique_ptr<synctest::Device> a, b;
 
-  TwoComputers(test::CloudCluster& cluster, const std::string& role) : account(cloudtest::account(cluster, role)) {
-    const auto cloud = synctest::cloudFor(cluster, role, account.password);
+  // A fresh account each time, also when the tests are repeated.
+  static std::string freshRole(const std::string& role) {
+    static std::atomic<int> counter{0};
+    return role + "_" + std::to_string(counter++);
+  }
+  TwoComputers(test::CloudCluster& cluster, const std::string& role)
+      : account(cloudtest::account(cluster, freshRole(role))) {
+    const auto cloud = synctest::cloudFor(cluster, account.role, account.password);
     a = std::make_unique<synctest::Device>(tmp.path() / "A", cloud);
     b = std::make_unique<synctest::Device>(tmp.path() / "B", cloud);
     const auto xdg = tmp.path() / "xdg";
@@ -140,7 +146,11 @@ TEST(SynchroniserRoadDown, LargeDocumentsWaitAndOneFetchServesEveryCaller) {
   two.b->sync->waitUntilIdle();
   EXPECT_EQ(two.b->row(overID).bytesState, BS::cloudOnly) << "one byte over stays in the cloud";
   EXPECT_FALSE(two.b->sync->isDownloading(overID));
-  EXPECT_EQ(two.b->sync->versionFetchCount(), 1);
+  EXPECT_EQ(two.b->sync->versionFetchCount(), 1) << [&] {
+    std::string all;
+    for (auto& l : two.b->lines()) all += "B " + l + "\n";
+    return all;
+  }();
 
   // Two callers, one fetch, one file.
   std::filesystem::path first, second;
@@ -313,6 +323,112 @@ TEST(SynchroniserRoadDown, ReconciliationAsksInBatchesAndGuardsAgainstEmptyAnswe
     }
     EXPECT_EQ(two.b->sync->existenceQueryCount(), c.queries);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every entry of a folder, hidden ones too, as paths relative to it.
+std::vector<std::string> downEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file()) out.push_back(std::filesystem::relative(it->path(), folder).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(SynchroniserRoadDownFaults, TheServerStoppedDuringTheUploadAndTheDownload) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_fault_stop");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  two.b->sync->setAutoDownloadThreshold(-1);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+
+  // The server stops hard while A sends 20 MB.
+  const std::string big = synctest::pdfBytes("twenty megabytes", 20u << 20);
+  const auto fileA = two.a->docs() / "Big.pdf";
+  synctest::writeFile(fileA, big);
+  const auto t0 = std::chrono::steady_clock::now();
+  const UUID id = two.a->sync->enrol(fileA);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  ASSERT_TRUE(cluster->stop("immediate"));
+  ASSERT_TRUE(cluster->start());
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  const double uploadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+  // And again while B fetches it.
+  ASSERT_TRUE(two.until([&] { return two.b->sync->store().row(id).has_value(); }));
+  two.b->sync->downloadInBackground(id);
+  ASSERT_TRUE(synctest::pump([&] { return two.b->sync->downloadFraction(id).value_or(0) > 0 || !two.b->sync->isDownloading(id); }, 0));
+  ASSERT_TRUE(cluster->stop("immediate"));
+  ASSERT_TRUE(cluster->start());
+  EXPECT_TRUE(synctest::pump([&] { return !two.b->sync->isDownloading(id); }, 0));
+  for (const auto& e : downEntries(two.b->docs())) EXPECT_EQ(e, "Big.pdf") << "no partial file";
+
+  // The next start of B: the incoming folder is empty and the document comes down whole.
+  const auto rootB = two.tmp.path() / "B";
+  const auto cloud = synctest::cloudFor(*cluster, two.account.role, two.account.password);
+  two.b.reset();
+  two.b = std::make_unique<synctest::Device>(rootB, cloud);
+  EXPECT_TRUE(std::filesystem::is_empty(two.b->sync->incomingDirectory()));
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const auto t1 = std::chrono::steady_clock::now();
+  std::filesystem::path got;
+  for (int attempt = 0; attempt < 5 && got.empty(); ++attempt) {
+    try {
+      got = two.b->sync->download(id);
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  }
+  const double downloadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(synctest::readFile(got), big);
+  EXPECT_EQ(downEntries(two.a->docs()), std::vector<std::string>{"Big.pdf"});
+  EXPECT_EQ(downEntries(two.b->docs()), std::vector<std::string>{"Big.pdf"});
+  two.b->sync->waitUntilIdle();
+  EXPECT_TRUE(std::filesystem::is_empty(two.b->sync->incomingDirectory()));
+  RecordProperty("upload_with_stop_s", std::to_string(uploadSeconds));
+  RecordProperty("download_after_restart_s", std::to_string(downloadSeconds));
+}
+
+TEST(SynchroniserRoadDownFaults, AnEditWithItsSizeAndTimePutBackSurvivesANewerVersion) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_fault_touch");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string base = synctest::pdfBytes("aaaa");
+  const UUID id = two.enrolOnA("Report.pdf", base);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Report.pdf", base) && TwoComputers::settled(*two.b); }));
+
+  // B edits and puts the size and time back (as touch -r does).
+  const auto fileB = two.b->docs() / "Report.pdf";
+  struct stat st{};
+  ASSERT_EQ(::stat(fileB.c_str(), &st), 0);
+  const std::string ours = synctest::pdfBytes("bbbb");
+  ASSERT_EQ(ours.size(), base.size());
+  synctest::writeFile(fileB, ours);
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, fileB.c_str(), times, 0), 0);
+
+  const std::string theirs = synctest::pdfBytes("newer on A");
+  synctest::writeFile(two.a->docs() / "Report.pdf", theirs);
+  two.a->sync->noteLocalChange(two.a->docs() / "Report.pdf");
+  // B's edit is kept, in the document or in its conflict copy, on both.
+  auto holds = [](synctest::Device& d, const std::string& bytes) {
+    for (const auto& e : downEntries(d.docs()))
+      if (synctest::readFile(d.docs() / e) == bytes) return true;
+    return false;
+  };
+  ASSERT_TRUE(two.until([&] {
+    return holds(*two.b, ours) && holds(*two.b, theirs) && holds(*two.a, ours) && holds(*two.a, theirs) &&
+           TwoComputers::settled(*two.a) && TwoComputers::settled(*two.b);
+  }));
+  EXPECT_EQ(two.b->changeCount(Kind::conflictCopyCreated), 1);
+  (void)id;
 }
 
 }  // namespace
