@@ -432,3 +432,42 @@ TEST(SynchroniserRoadDownFaults, AnEditWithItsSizeAndTimePutBackSurvivesANewerVe
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SynchroniserRoadDownFaults, ABackendTerminatedBetweenAssetChunksLeavesTheDocumentOnceWithItsBytes) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_fault_kill");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  two.b->sync->setAutoDownloadThreshold(-1);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string big = synctest::pdfBytes("killed between chunks", 40u << 20);
+  const auto fileA = two.a->docs() / "Big.pdf";
+  synctest::writeFile(fileA, big);
+  const UUID id = two.a->sync->enrol(fileA);
+  // A's connections end again and again while it sends the content's chunks.
+  int terminated = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+  while (std::chrono::steady_clock::now() < until) {
+    const auto n = cluster->adminSQL("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = '" +
+                                     two.account.role + "' AND query NOT ILIKE 'LISTEN%'");
+    terminated += n.empty() ? 0 : std::stoi(n);
+  }
+  RecordProperty("backends_terminated", terminated);
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  const std::string name = QuendrixDocsSchema::bytesRecordName(id);
+  EXPECT_EQ(cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE record_name = '" + name + "'"), "1");
+  ASSERT_TRUE(two.until([&] { return two.b->sync->store().row(id).has_value(); }));
+  std::filesystem::path got;
+  for (int attempt = 0; attempt < 5 && got.empty(); ++attempt) {
+    try {
+      got = two.b->sync->download(id);
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  }
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(synctest::readFile(got), big);
+}
+
+}  // namespace
