@@ -88,20 +88,25 @@ void syncDownloadMoveNoReplace(const std::filesystem::path& from, const std::fil
                     "move of " + from.filename().string() + " failed (errno " + std::to_string(e) + ")");
 }
 
-// Puts the new bytes over target only while target is still the file that was
-// looked at (same inode, size and time); the caller holds target's lock.
-// False, with nothing changed, when the file moved on meanwhile.
-bool syncDownloadReplaceIfUnchanged(const std::filesystem::path& from, const std::filesystem::path& target,
-                                    const SyncDownloadStat& seen) {
+// What an installed file carries from the moment it appears: its date and,
+// inside the folder, its document id.
+struct SyncDownloadMarks {
+  std::optional<cloud::Date> date;
+  std::optional<UUID> tag;
+};
+
+// A whole copy under a hidden name beside target, already marked.
+std::filesystem::path syncDownloadStage(const std::filesystem::path& from, const std::filesystem::path& target,
+                                        const SyncDownloadMarks& marks) {
   const auto temp = target.parent_path() / ("." + target.filename().string() + ".incoming-" +
                                             UUID::random().uuidString().substr(0, 8));
   AtomicInstall::install(from, temp);
-  const auto now = syncDownloadStat(target);
-  if (!now || !(*now == seen)) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
+  if (marks.date) syncDownloadSetDate(temp, *marks.date);
+  if (marks.tag) QuendrixDocumentTag::write(*marks.tag, temp);
+  return temp;
+}
+
+void syncDownloadRenameOver(const std::filesystem::path& temp, const std::filesystem::path& target) {
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int e = errno;
     std::error_code ec;
@@ -110,6 +115,27 @@ bool syncDownloadReplaceIfUnchanged(const std::filesystem::path& from, const std
                       "rename of " + target.filename().string() + " failed (errno " + std::to_string(e) + ")");
   }
   syncDownloadSyncFolder(target.parent_path());
+}
+
+// Puts the new bytes at target, whole and marked; the caller holds target's lock.
+void syncDownloadPlace(const std::filesystem::path& from, const std::filesystem::path& target,
+                       const SyncDownloadMarks& marks) {
+  syncDownloadRenameOver(syncDownloadStage(from, target, marks), target);
+}
+
+// Puts the new bytes over target only while target is still the file that was
+// looked at (same inode, size and time); the caller holds target's lock.
+// False, with nothing changed, when the file moved on meanwhile.
+bool syncDownloadReplaceIfUnchanged(const std::filesystem::path& from, const std::filesystem::path& target,
+                                    const SyncDownloadStat& seen, const SyncDownloadMarks& marks) {
+  const auto temp = syncDownloadStage(from, target, marks);
+  const auto now = syncDownloadStat(target);
+  if (!now || !(*now == seen)) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  syncDownloadRenameOver(temp, target);
   return true;
 }
 
@@ -498,6 +524,9 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::installRemoteVersion(const Fetc
     refreshRow(row, U, true);
   }
 
+  SyncDownloadMarks marks;
+  marks.date = row.remoteModifiedAt;
+  if (!row.referencedPath) marks.tag = row.docID;
   if (row.bytesState == SyncDownloadBS::local && syncDownloadExists(U)) {
     QuendrixFileOps::Hold hold(U);
     // A program that does not take the lock may write between the look and
@@ -525,7 +554,7 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::installRemoteVersion(const Fetc
         return U;
       }
       if (row.contentHash != row.syncedHash) return resolveConflict(version, row, U);
-      if (seen && syncDownloadReplaceIfUnchanged(version.file, U, *seen)) {
+      if (seen && syncDownloadReplaceIfUnchanged(version.file, U, *seen, marks)) {
         recordInstalledVersion(row, U, version.hash);
         row.pendingMask &= ~Pending::bytes;
         store_->upsert(row);
@@ -568,7 +597,7 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::installRemoteVersion(const Fetc
       T = QuendrixFileOps::uniqueURL(T);
       if (!row.referencedPath) row.relativePath = relativePath(T).value_or(T.filename().string());
     }
-    QuendrixFileOps::install(version.file, T);
+    syncDownloadPlace(version.file, T, marks);
   }
   recordInstalledVersion(row, T, version.hash);
   row.pendingMask &= ~Pending::bytes;
@@ -608,7 +637,10 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::resolveConflict(const FetchedVe
     const Path C = QuendrixFileOps::conflictCopyURL(url, deviceName_, localDate);
     syncDownloadMoveNoReplace(url, C);
     try {
-      QuendrixFileOps::install(version.file, url);
+      SyncDownloadMarks marks;
+      marks.date = row.remoteModifiedAt;
+      if (!row.referencedPath) marks.tag = row.docID;
+      syncDownloadPlace(version.file, url, marks);
     } catch (...) {
       // The user's version goes back to its place before the error goes up.
       try {
