@@ -116,10 +116,13 @@ std::shared_ptr<QuendrixDocumentSync> QuendrixDocumentSync::make(Options options
   c.logPrefix = "\u2601\uFE0F QuendrixSync[" + self->appKey_ + "]";
   c.log = self->log_;
   c.cloud = options.cloud;
-  // Only the record source: the way down is wired by the download road, so
-  // nothing fetched is lost meanwhile (without a downstream no token is kept).
   self->engine_ = QuendrixSyncEngine::make(c, std::weak_ptr<SyncRecordSource>(self),
-                                           std::weak_ptr<SyncDownstreamApplying>(), self->store_);
+                                           std::weak_ptr<SyncDownstreamApplying>(self), self->store_);
+  // Downloads the synchroniser decides on itself run in the background.
+  std::weak_ptr<QuendrixDocumentSync> weak = self;
+  self->downloadStarter_ = [weak](const UUID& id) {
+    if (auto s = weak.lock()) s->downloadInBackground(id);
+  };
   self->engine_->setPeriodicFetchInterval(defaultPeriodicFetchInterval);
   self->wireEngineCallbacks();
   return self;
@@ -591,8 +594,8 @@ void QuendrixDocumentSync::recoverAfterStart() {
   if (auto held = heldRemoteDeletionIDs(); !held.empty())
     emitChange(QuendrixDocumentChange::remoteDeletionsHeld(std::move(held)));
 
-  // Received deletions not applied yet are applied by the way down, which
-  // owns their inbox ("incomingRemoteDeletions").
+  // Received deletions that an earlier run did not apply yet.
+  applyIncomingRemoteDeletions();
 
   reconciliationDue_ = true;
 }

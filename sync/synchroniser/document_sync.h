@@ -4,7 +4,9 @@
 // the outbox and sent as a content record and then a metadata record; files
 // moved in the folder keep their document; a file that disappears becomes a
 // cloud-only placeholder; a run that ended early is picked up at the next
-// start.
+// start. What other computers of the account change arrives through the
+// engine's downstream: new documents, newer versions installed over unchanged
+// files (or kept beside as conflict copies), renames and deletions.
 //
 // Threads: every change of rows, files and queued sends runs on the serial
 // queue `work`; changes and events are delivered in order on the serial queue
@@ -14,6 +16,7 @@
 // `work` itself they stop the program with a message naming the call.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,11 +29,13 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "platform/cloud/cloud_client.h"
 #include "platform/core/serial_queue.h"
 #include "sync/core/sync_contracts.h"
 #include "sync/core/sync_engine.h"
@@ -81,7 +86,28 @@ class QuendrixSubscription {
   std::function<void()> end_;
 };
 
-class QuendrixDocumentSync : public SyncRecordSource, public std::enable_shared_from_this<QuendrixDocumentSync> {
+// A download that was cancelled (by cancelDownload or while it ran).
+class QuendrixDownloadCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the download was cancelled"; }
+};
+
+// A failure the cloud answered, as an error to throw.
+class QuendrixCloudFailure : public std::runtime_error {
+ public:
+  explicit QuendrixCloudFailure(cloud::CloudError error)
+      : std::runtime_error(error.localizedDescription.empty() ? std::string("the cloud failed")
+                                                              : error.localizedDescription),
+        error_(std::move(error)) {}
+  const cloud::CloudError& error() const { return error_; }
+
+ private:
+  cloud::CloudError error_;
+};
+
+class QuendrixDocumentSync : public SyncRecordSource,
+                             public SyncDownstreamApplying,
+                             public std::enable_shared_from_this<QuendrixDocumentSync> {
  public:
   using Row = QuendrixDocumentStore::DocumentRow;
   using Pending = QuendrixDocumentStore::Pending;
@@ -123,6 +149,34 @@ class QuendrixDocumentSync : public SyncRecordSource, public std::enable_shared_
   static constexpr double defaultPeriodicFetchInterval = 60;
   static constexpr double stagedUploadFraction = 0.9;
   static constexpr std::int64_t defaultAutoDownloadThreshold = 20000000;
+  static constexpr std::size_t reconciliationBatchSize = 200;
+
+  // A document's current cloud version in a private copy of the incoming
+  // folder, owned by whoever holds it until discard().
+  struct FetchedVersion {
+    std::optional<QDDocumentRecord> document;
+    Path file;
+    std::string hash;  // computed from the copy
+    void discard() const;
+  };
+
+  // What a running download shares with whoever cancels it.
+  struct DownloadControl {
+    std::mutex mu;
+    bool cancelled = false;
+    bool reportFailure = false;  // a background caller waits for it
+    cloud::OperationHandle operation;
+    bool isCancelled() {
+      std::lock_guard lock(mu);
+      return cancelled;
+    }
+  };
+  struct DownloadEntry {
+    UUID token;
+    std::shared_future<Path> result;
+    std::shared_ptr<DownloadControl> control;
+  };
+  using FetchedPair = std::pair<QDDocumentRecord, std::optional<Path>>;
 
   // Makes the folders beside the store, empties the incoming one, opens the
   // store and builds the engine (not started). Throws the folder's FileOpError
@@ -196,10 +250,31 @@ class QuendrixDocumentSync : public SyncRecordSource, public std::enable_shared_
   void setUnsavedChanges(bool dirty, const UUID& id);
   void setThumbnail(const Path& pngURL, const UUID& id);
 
-  // Where the download of a document is started (the automatic downloads of
-  // the start and a remote version waiting behind a staged send); until the
-  // download road is wired nothing is started.
+  // Where the downloads the synchroniser decides on itself are started (small
+  // new documents, a newer version from elsewhere, a version that waited);
+  // downloadInBackground unless replaced, none when set to nothing.
   void setDownloadStarter(std::function<void(const UUID&)> starter);
+
+  // ---- the way down ------------------------------------------------------------
+  // Brings the document's bytes here and answers its file; every caller of one
+  // document joins one download. Throws unknownDocument, syncUnavailable,
+  // QuendrixDownloadCancelled, the fetch's or the install's error. Never from
+  // `work`.
+  Path download(const UUID& id);
+  void cancelDownload(const UUID& id);
+  // Starts (or joins) the download; a failure is logged and reported as
+  // downloadFailed, a cancellation is not.
+  void downloadInBackground(const UUID& id);
+  // The user's answer to held remote deletions; both return at once.
+  void applyHeldRemoteDeletions();
+  void keepHeldRemoteDeletions();
+
+  // The engine's downstream (its threads).
+  void applyFetchedRecords(const std::vector<cloud::Record>& records, cloud::DatabaseScope scope) override;
+  void applyFetchedDeletions(const std::vector<cloud::RecordID>& ids, cloud::DatabaseScope scope) override;
+  void zoneDeleted(const cloud::ZoneID& zone, cloud::ZoneDeletionReason reason, cloud::DatabaseScope scope) override;
+  SyncConflictResolution resolveConflict(const SyncSaveConflict& conflict, cloud::DatabaseScope scope) override;
+  void fetchFinished(cloud::DatabaseScope scope) override;
 
   // ---- the work queue ----------------------------------------------------------
   // Runs body on `work`; the future is ready once it ran (its error inside).
@@ -292,6 +367,64 @@ class QuendrixDocumentSync : public SyncRecordSource, public std::enable_shared_
   void handleFieldsStripped(const cloud::RecordID& id, const std::vector<std::string>& fields);
   void handleQuotaExceeded(const cloud::RecordID& id);
 
+  // Fetched records and renames (on `work`).
+  void applyFetchedBatch(const std::vector<FetchedPair>& batch);
+  void applyFetchedRecord(const QDDocumentRecord& record, const std::optional<Path>& thumbnail);
+  void insertRemoteDocument(const QDDocumentRecord& record);
+  void autoDownloadIfSmall(const Row& row);
+  void applyRemoteName(Row& row, const QDDocumentRecord& record);
+  // Whether a relative path from another device stays inside the folder once
+  // symbolic links of its folders are followed.
+  bool remotePathInside(const std::string& relativePath) const;
+  std::optional<std::string> sanitizedRemotePath(const QDDocumentRecord& record) const;
+
+  // Send conflicts (on `work`).
+  void reapplyServerRecord(const QDDocumentRecord& record);
+  void resolveBytesConflict(const UUID& id, const std::string& serverHash);
+  void resendDeletedElsewhere(const UUID& id);
+
+  // Remote deletions, the hold, zone deletion, reconciliation (on `work`).
+  void afterFetchFinished();
+  std::vector<UUID> incomingRemoteDeletionIDs();
+  void appendIncomingRemoteDeletions(const std::vector<UUID>& ids);  // caller holds deletionInboxLock
+  void removeIncomingRemoteDeletions(const std::vector<UUID>& ids);
+  void applyIncomingRemoteDeletions();
+  void applyRemoteDeletion(const UUID& id);
+  void unenrollRow(Row row);
+  void recreateAfterRemoteDeletion(const UUID& id);
+  void handleZoneDeletion(cloud::ZoneDeletionReason reason);
+  void resolveHeldRemoteDeletions(const std::function<void(const UUID&)>& step);
+  void reconcileAfterFetch();
+  // Asks the server which of the ids it no longer knows, 200 a query, then
+  // applies the answer on `work`; blocking, never on `work`.
+  void reconcileWithServer(const std::vector<UUID>& ids);
+  // The unknown ids of one existence query, or the failure.
+  std::pair<std::vector<cloud::RecordID>, std::optional<cloud::CloudError>> unknownRecords(
+      const std::vector<cloud::RecordID>& ids);
+  void applyReconciliation(const std::vector<UUID>& unknown, std::size_t askedCount);
+
+  // Downloads, fetches and installs.
+  std::shared_future<Path> downloadTask(const UUID& id, bool background);  // caller holds stateLock
+  void runDownload(const UUID& id, const UUID& token, std::shared_ptr<DownloadControl> control,
+                   std::shared_ptr<std::promise<Path>> promise);
+  Path performDownload(const UUID& id, const std::shared_ptr<DownloadControl>& control);
+  void finishDownload(const UUID& id, const UUID& token);  // caller holds stateLock
+  void downloadCancelled(const UUID& id);
+  void fetchWaitingRemoteChange(const UUID& id);
+  std::optional<Row> storedRow(const UUID& id);
+  FetchedVersion fetchRemoteVersion(const UUID& id, const std::shared_ptr<DownloadControl>& control);
+  Path installFetchedVersion(const FetchedVersion& version, const UUID& id);
+  Path installRemoteVersion(const FetchedVersion& version, Row& row, const Path& url);
+  void recordInstalledVersion(Row& row, const Path& url, const std::string& hash);
+  Path resolveConflict(const FetchedVersion& version, Row& row, const Path& url);
+  std::optional<UUID> enrollConflictCopy(const Path& copy, const Row& from);
+  static bool isSameFile(const Path& a, const Path& b);
+  std::optional<double> downloadFraction(const UUID& id);
+  bool isDownloading(const UUID& id);
+  // How many version fetches and existence queries went to the server.
+  long long versionFetchCount() const { return versionFetches_.load(); }
+  long long existenceQueryCount() const { return existenceQueries_.load(); }
+
   // Start-up recovery.
   void recoverAfterStart();
   bool reconciliationDue() const { return reconciliationDue_; }
@@ -353,6 +486,11 @@ class QuendrixDocumentSync : public SyncRecordSource, public std::enable_shared_
   // Outbox copies in a row that a writer tore, per document.
   std::map<UUID, int> tornCopies_;
   static constexpr int kMaxTornCopies = 3;
+
+  std::map<UUID, DownloadEntry> downloadTasks_;
+  std::shared_ptr<cloud::CloudClient> fetchClient_;
+  std::shared_ptr<cloud::CloudClient> fetchClient();
+  std::atomic<long long> versionFetches_{0}, existenceQueries_{0};
 
   std::mutex deletionInboxLock_;
   bool reconciliationDue_ = false;  // work queue

@@ -46,6 +46,49 @@ QuendrixDocumentChange QuendrixDocumentChange::uploadFailed(const UUID& id, std:
 
 QuendrixDocumentChange QuendrixDocumentChange::listChanged() { return {}; }
 
+QuendrixDocumentChange QuendrixDocumentChange::remoteVersionInstalled(const UUID& id, std::filesystem::path url) {
+  QuendrixDocumentChange c;
+  c.kind = Kind::remoteVersionInstalled;
+  c.docID = id;
+  c.url = std::move(url);
+  return c;
+}
+
+QuendrixDocumentChange QuendrixDocumentChange::remoteChangeWaiting(const UUID& id) {
+  QuendrixDocumentChange c;
+  c.kind = Kind::remoteChangeWaiting;
+  c.docID = id;
+  return c;
+}
+
+QuendrixDocumentChange QuendrixDocumentChange::conflictCopyCreated(const UUID& id, std::filesystem::path winnerURL,
+                                                                   std::filesystem::path copyURL,
+                                                                   std::optional<UUID> copyDocID) {
+  QuendrixDocumentChange c;
+  c.kind = Kind::conflictCopyCreated;
+  c.docID = id;
+  c.url = std::move(winnerURL);
+  c.copyURL = std::move(copyURL);
+  c.copyDocID = copyDocID;
+  return c;
+}
+
+QuendrixDocumentChange QuendrixDocumentChange::downloadProgress(const UUID& id, double fraction) {
+  QuendrixDocumentChange c;
+  c.kind = Kind::downloadProgress;
+  c.docID = id;
+  c.fraction = fraction;
+  return c;
+}
+
+QuendrixDocumentChange QuendrixDocumentChange::downloadFailed(const UUID& id, std::string message) {
+  QuendrixDocumentChange c;
+  c.kind = Kind::downloadFailed;
+  c.docID = id;
+  c.message = std::move(message);
+  return c;
+}
+
 bool QuendrixDocumentEvent::isProgress() const {
   return kind == Kind::uploadProgress ||
          (kind == Kind::change && change.kind == QuendrixDocumentChange::Kind::downloadProgress);

@@ -89,6 +89,12 @@ struct QuendrixDocumentChange {
                                               std::filesystem::path to);
   static QuendrixDocumentChange remoteDeletionsHeld(std::vector<UUID> ids);
   static QuendrixDocumentChange uploadFailed(const UUID& id, std::string message);
+  static QuendrixDocumentChange remoteVersionInstalled(const UUID& id, std::filesystem::path url);
+  static QuendrixDocumentChange remoteChangeWaiting(const UUID& id);
+  static QuendrixDocumentChange conflictCopyCreated(const UUID& id, std::filesystem::path winnerURL,
+                                                    std::filesystem::path copyURL, std::optional<UUID> copyDocID);
+  static QuendrixDocumentChange downloadProgress(const UUID& id, double fraction);
+  static QuendrixDocumentChange downloadFailed(const UUID& id, std::string message);
   static QuendrixDocumentChange listChanged();
 };
 
@@ -104,6 +110,9 @@ struct QuendrixDocumentEvent {
   static QuendrixDocumentEvent uploadProgress(const UUID& id, double f) { return {Kind::uploadProgress, {}, id, f, {}}; }
   static QuendrixDocumentEvent quotaExceeded() { return {Kind::quotaExceeded, {}, {}, 0, {}}; }
   static QuendrixDocumentEvent sendingResumed() { return {Kind::sendingResumed, {}, {}, 0, {}}; }
+  static QuendrixDocumentEvent referencedDocumentUnenrolled(const UUID& id, std::filesystem::path url) {
+    return {Kind::referencedDocumentUnenrolled, {}, id, 0, std::move(url)};
+  }
 
   // Upload progress, and a change carrying download progress.
   bool isProgress() const;

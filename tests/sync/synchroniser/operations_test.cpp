@@ -189,9 +189,13 @@ TEST(SynchroniserStart, SyncNowBeforeAnyStartStartsFirst) {
   d.sync->writeMetaList({UUID::random().uuidString()}, "schemaGateDeferred");
   d.sync->syncNow();
   EXPECT_TRUE(d.sync->engine().hasPrivateEngine());
-  EXPECT_TRUE(d.sync->reconciliationDue());
   EXPECT_FALSE(d.sync->store().metaData("schemaGateDeferred"));
   EXPECT_TRUE(synctest::pump([&] { return !d.sync->engine().isFetchWanted(); }, 0));
+  // The recovery pass made a reconciliation due; the first finished fetch ran it.
+  EXPECT_TRUE(synctest::pump([&] {
+    d.sync->waitUntilIdle();
+    return !d.sync->reconciliationDue();
+  }, 0));
 }
 
 TEST(SynchroniserStart, TheRecoveryPass) {

@@ -1,0 +1,727 @@
+// The way down, second half: downloads (one task per document, shared by
+// every caller, cancellable), the fetch of a document's current version into
+// the incoming folder with its hash check, and the installer that turns the
+// fetched version into the local file or a conflict copy.
+//
+// A local file is replaced only when it is proven unchanged: the installer
+// holds the file's coordination lock (the application's saves of synced files
+// take it too), hashes the file, and renames the new version over it only if
+// its inode, size and modification time are still what it hashed; anything
+// else takes the conflict road, so no edit is overwritten.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "sync/core/atomic_install.h"
+#include "sync/documents/file_ops.h"
+#include "sync/synchroniser/document_sync.h"
+#include "sync/synchroniser/path_rules.h"
+
+namespace vsync {
+
+namespace {
+
+using SyncDownloadBS = QuendrixDocumentStore::BytesState;
+
+bool syncDownloadExists(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
+}
+
+struct SyncDownloadStat {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  bool operator==(const SyncDownloadStat& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec;
+  }
+};
+
+std::optional<SyncDownloadStat> syncDownloadStat(const std::filesystem::path& p) {
+  struct stat st{};
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return SyncDownloadStat{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+void syncDownloadSyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void syncDownloadSetDate(const std::filesystem::path& p, const cloud::Date& date) {
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  const double whole = std::floor(date.since1970);
+  times[1].tv_sec = static_cast<time_t>(whole);
+  times[1].tv_nsec = static_cast<long>((date.since1970 - whole) * 1e9);
+  ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// Moves a file to a name that must be free, never replacing what is there.
+void syncDownloadMoveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    syncDownloadSyncFolder(to.parent_path());
+    return;
+  }
+  const int e = errno;
+  throw FileOpError(std::error_code(e, std::generic_category()),
+                    "move of " + from.filename().string() + " failed (errno " + std::to_string(e) + ")");
+}
+
+// What an installed file carries from the moment it appears: its date and,
+// inside the folder, its document id.
+struct SyncDownloadMarks {
+  std::optional<cloud::Date> date;
+  std::optional<UUID> tag;
+};
+
+// A whole copy under a hidden name beside target, already marked.
+std::filesystem::path syncDownloadStage(const std::filesystem::path& from, const std::filesystem::path& target,
+                                        const SyncDownloadMarks& marks) {
+  const auto temp = target.parent_path() / ("." + target.filename().string() + ".incoming-" +
+                                            UUID::random().uuidString().substr(0, 8));
+  AtomicInstall::install(from, temp);
+  if (marks.date) syncDownloadSetDate(temp, *marks.date);
+  if (marks.tag) QuendrixDocumentTag::write(*marks.tag, temp);
+  return temp;
+}
+
+void syncDownloadRenameOver(const std::filesystem::path& temp, const std::filesystem::path& target) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    throw FileOpError(std::error_code(e, std::generic_category()),
+                      "rename of " + target.filename().string() + " failed (errno " + std::to_string(e) + ")");
+  }
+  syncDownloadSyncFolder(target.parent_path());
+}
+
+// Puts the new bytes at target, whole and marked; the caller holds target's lock.
+void syncDownloadPlace(const std::filesystem::path& from, const std::filesystem::path& target,
+                       const SyncDownloadMarks& marks) {
+  syncDownloadRenameOver(syncDownloadStage(from, target, marks), target);
+}
+
+// Puts the new bytes over target only while target is still the file that was
+// looked at (same inode, size and time); the caller holds target's lock.
+// False, with nothing changed, when the file moved on meanwhile.
+bool syncDownloadReplaceIfUnchanged(const std::filesystem::path& from, const std::filesystem::path& target,
+                                    const SyncDownloadStat& seen, const SyncDownloadMarks& marks) {
+  const auto temp = syncDownloadStage(from, target, marks);
+  const auto now = syncDownloadStat(target);
+  if (!now || !(*now == seen)) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  syncDownloadRenameOver(temp, target);
+  return true;
+}
+
+}  // namespace
+
+void QuendrixDocumentSync::FetchedVersion::discard() const {
+  if (file.empty()) return;
+  std::filesystem::remove(file);
+}
+
+std::shared_ptr<cloud::CloudClient> QuendrixDocumentSync::fetchClient() {
+  std::lock_guard lock(stateLock);
+  if (fetchClient_) return fetchClient_;
+  const SyncCloud& c = engine_->configuration().cloud;
+  if (!engine_->hasContainer() || !c.password) return nullptr;
+  cloud::ClientSettings settings = c.settings;
+  // Fetched bytes land in the incoming folder, which every start empties.
+  settings.assetFolder = incomingDirectory_;
+  fetchClient_ = std::make_shared<cloud::CloudClient>(settings, *c.password);
+  return fetchClient_;
+}
+
+// ---- downloads ---------------------------------------------------------------------
+
+QuendrixDocumentSync::Path QuendrixDocumentSync::download(const UUID& id) {
+  if (onOwnWorkQueue()) stopOnOwnWorkQueue("download");
+  std::shared_future<Path> task;
+  {
+    std::lock_guard lock(stateLock);
+    task = downloadTask(id, false);
+  }
+  return task.get();
+}
+
+void QuendrixDocumentSync::downloadInBackground(const UUID& id) {
+  std::lock_guard lock(stateLock);
+  downloadTask(id, true);
+}
+
+std::shared_future<QuendrixDocumentSync::Path> QuendrixDocumentSync::downloadTask(const UUID& id, bool background) {
+  if (auto it = downloadTasks_.find(id); it != downloadTasks_.end()) {
+    if (background) {
+      std::lock_guard c(it->second.control->mu);
+      it->second.control->reportFailure = true;
+    }
+    return it->second.result;
+  }
+  DownloadEntry entry;
+  entry.token = UUID::random();
+  entry.control = std::make_shared<DownloadControl>();
+  entry.control->reportFailure = background;
+  auto promise = std::make_shared<std::promise<Path>>();
+  entry.result = promise->get_future().share();
+  downloadTasks_[id] = entry;
+  std::thread([self = shared_from_this(), id, token = entry.token, control = entry.control, promise] {
+    self->runDownload(id, token, control, promise);
+  }).detach();
+  return entry.result;
+}
+
+void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::shared_ptr<DownloadControl> control,
+                                       std::shared_ptr<std::promise<Path>> promise) {
+  try {
+    Path url = performDownload(id, control);
+    {
+      std::lock_guard lock(stateLock);
+      finishDownload(id, token);
+    }
+    promise->set_value(std::move(url));
+  } catch (const QuendrixDownloadCancelled&) {
+    try {
+      onWork([this, id] { downloadCancelled(id); }).get();
+    } catch (...) {
+    }
+    {
+      std::lock_guard lock(stateLock);
+      finishDownload(id, token);
+    }
+    promise->set_exception(std::current_exception());
+  } catch (const std::exception& e) {
+    bool report;
+    {
+      std::lock_guard c(control->mu);
+      report = control->reportFailure;
+    }
+    if (report) {
+      logLine("download of " + id.uuidString() + " failed \u2014 " + e.what());
+      emitChange(QuendrixDocumentChange::downloadFailed(id, e.what()));
+    }
+    {
+      std::lock_guard lock(stateLock);
+      finishDownload(id, token);
+    }
+    promise->set_exception(std::current_exception());
+  }
+}
+
+void QuendrixDocumentSync::finishDownload(const UUID& id, const UUID& token) {
+  auto it = downloadTasks_.find(id);
+  if (it == downloadTasks_.end() || it->second.token != token) return;
+  downloadTasks_.erase(it);
+  downloadFractions_.erase(id);
+}
+
+void QuendrixDocumentSync::cancelDownload(const UUID& id) {
+  std::shared_ptr<DownloadControl> control;
+  {
+    std::lock_guard lock(stateLock);
+    auto it = downloadTasks_.find(id);
+    if (it == downloadTasks_.end()) return;
+    control = it->second.control;
+    downloadTasks_.erase(it);
+    downloadFractions_.erase(id);
+  }
+  std::lock_guard c(control->mu);
+  control->cancelled = true;
+  if (control->operation) control->operation->cancel();
+}
+
+std::optional<QuendrixDocumentSync::Row> QuendrixDocumentSync::storedRow(const UUID& id) {
+  try {
+    return store_->row(id);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+QuendrixDocumentSync::Path QuendrixDocumentSync::performDownload(const UUID& id,
+                                                                 const std::shared_ptr<DownloadControl>& control) {
+  const auto row = onWork([this, id] { return storedRow(id); }).get();
+  if (!row) throw QuendrixDocumentSyncError::unknownDocument(id);
+  const bool waiting = row->enrolled && !row->remoteHash.empty() && row->remoteHash != row->syncedHash &&
+                       row->remoteHash != row->contentHash;
+  if (row->bytesState == SyncDownloadBS::local && !waiting) {
+    if (onWork([this, r = *row] { return localFileExists(r); }).get()) return fileURL(*row);
+  }
+  if (!engine_->hasContainer()) throw QuendrixDocumentSyncError::syncUnavailable();
+  if (control->isCancelled()) throw QuendrixDownloadCancelled();
+  {
+    std::lock_guard lock(stateLock);
+    downloadFractions_[id] = 0;
+  }
+  emitChange(QuendrixDocumentChange::downloadProgress(id, 0));
+  emitChange(QuendrixDocumentChange::listChanged());
+  FetchedVersion version = fetchRemoteVersion(id, control);
+  auto discard = [&version] {
+    try {
+      version.discard();
+    } catch (const std::exception&) {
+    }
+  };
+  if (control->isCancelled()) {
+    discard();
+    throw QuendrixDownloadCancelled();
+  }
+  Path url;
+  try {
+    url = onWork([this, &version, id] { return installFetchedVersion(version, id); }).get();
+  } catch (...) {
+    discard();
+    throw;
+  }
+  emitChange(QuendrixDocumentChange::downloadProgress(id, 1));
+  discard();
+  return url;
+}
+
+void QuendrixDocumentSync::downloadCancelled(const UUID& id) {
+  if (auto row = storedRow(id); row && row->bytesState == SyncDownloadBS::cloudOnly && !row->fileModifiedAt) {
+    row->fileModifiedAt = row->modifiedAt;
+    try {
+      store_->upsert(*row);
+    } catch (const std::exception&) {
+    }
+  }
+  logLine("download of " + id.uuidString() + " cancelled");
+  emitChange(QuendrixDocumentChange::listChanged());
+}
+
+void QuendrixDocumentSync::fetchWaitingRemoteChange(const UUID& id) {
+  const auto row = storedRow(id);
+  if (row && row->enrolled && row->bytesState == SyncDownloadBS::local && !row->remoteHash.empty() &&
+      row->remoteHash != row->syncedHash && row->remoteHash != row->contentHash)
+    requestDownload(id);
+}
+
+std::optional<double> QuendrixDocumentSync::downloadFraction(const UUID& id) {
+  std::lock_guard lock(stateLock);
+  if (auto it = downloadFractions_.find(id); it != downloadFractions_.end()) return it->second;
+  return std::nullopt;
+}
+
+bool QuendrixDocumentSync::isDownloading(const UUID& id) {
+  std::lock_guard lock(stateLock);
+  return downloadTasks_.count(id) > 0;
+}
+
+// ---- fetching a version ------------------------------------------------------------
+
+QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
+    const UUID& id, const std::shared_ptr<DownloadControl>& control) {
+  if (!engine_->hasContainer()) throw QuendrixDocumentSyncError::syncUnavailable();
+  auto client = fetchClient();
+  if (!client) throw QuendrixDocumentSyncError::syncUnavailable();
+  const auto ids = recordIDs({id});
+  const cloud::RecordID bytesID = ids[1];
+
+  struct Box {
+    std::mutex lock;
+    std::optional<QDDocumentRecord> document;
+    std::optional<Path> file;
+    std::string hash;
+    std::exception_ptr error;
+  };
+  auto box = std::make_shared<Box>();
+  auto finished = std::make_shared<std::promise<std::optional<cloud::CloudError>>>();
+  auto done = finished->get_future();
+
+  cloud::FetchRecordsCallbacks callbacks;
+  std::weak_ptr<QuendrixDocumentSync> weak = weak_from_this();
+  callbacks.perRecordProgress = [weak, bytesID, id, control](const cloud::RecordID& rid, double fraction) {
+    auto self = weak.lock();
+    if (!self || rid != bytesID || control->isCancelled()) return;
+    {
+      std::lock_guard lock(self->stateLock);
+      self->downloadFractions_[id] = fraction;
+    }
+    self->emitChange(QuendrixDocumentChange::downloadProgress(id, fraction));
+  };
+  auto store = store_;
+  const Path incoming = incomingDirectory_;
+  callbacks.perRecordResult = [store, bytesID, box, incoming, id](const cloud::RecordID& rid,
+                                                                   const cloud::Record* record,
+                                                                   const cloud::CloudError* error) {
+    const bool isBytes = rid == bytesID;
+    if (error) {
+      if (!isBytes) return;
+      std::exception_ptr e = error->code == cloud::ErrorCode::unknownItem
+                                 ? std::make_exception_ptr(QuendrixDocumentSyncError::bytesNotFound(id))
+                                 : std::make_exception_ptr(QuendrixCloudFailure(*error));
+      std::lock_guard lock(box->lock);
+      box->error = e;
+      return;
+    }
+    if (!record) return;
+    try {
+      store->setSystemFields(SyncSystemFields::archive(*record), isBytes ? std::nullopt : record->recordChangeTag,
+                             isBytes, id);
+    } catch (const std::exception&) {
+    }
+    if (!isBytes) {
+      auto parsed = QDDocumentRecord::fromRecord(*record);
+      std::lock_guard lock(box->lock);
+      box->document = std::move(parsed);
+      return;
+    }
+    const cloud::Value* content = record->get("content");
+    const auto* asset = content ? std::get_if<cloud::Asset>(content) : nullptr;
+    if (!asset || asset->fileURL.empty()) {
+      std::lock_guard lock(box->lock);
+      box->error = std::make_exception_ptr(QuendrixDocumentSyncError::bytesNotFound(id));
+      return;
+    }
+    const Path copy = incoming / (id.uuidString() + "-" + UUID::random().uuidString().substr(0, 8));
+    std::error_code ec;
+    std::filesystem::rename(asset->fileURL, copy, ec);
+    if (ec) {
+      // Another filesystem: a copy, and the client's file goes.
+      ec.clear();
+      std::filesystem::copy_file(asset->fileURL, copy, ec);
+      std::error_code ignored;
+      std::filesystem::remove(asset->fileURL, ignored);
+    }
+    std::string hash;
+    if (const cloud::Value* h = record->get("contentHash"))
+      if (const auto* text = std::get_if<std::string>(h)) hash = *text;
+    std::lock_guard lock(box->lock);
+    if (ec) {
+      box->error = std::make_exception_ptr(FileOpError(ec, "copy of the fetched bytes failed: " + ec.message()));
+    } else {
+      box->file = copy;
+      box->hash = hash;
+    }
+  };
+  callbacks.done = [finished](std::optional<cloud::CloudError> error) { finished->set_value(std::move(error)); };
+
+  {
+    std::lock_guard c(control->mu);
+    if (control->cancelled) throw QuendrixDownloadCancelled();
+    ++versionFetches_;
+    control->operation =
+        client->fetchRecords(ids,
+                             std::vector<std::string>{"name", "relativePath", "contentType", "byteSize", "contentHash",
+                                                      "modifiedAt", "deviceID", "deviceName", "appBuild", "appKey",
+                                                      "platform", "content"},
+                             std::move(callbacks));
+  }
+  const std::optional<cloud::CloudError> outcome = done.get();
+
+  std::optional<QDDocumentRecord> document;
+  std::optional<Path> file;
+  std::string serverHash;
+  std::exception_ptr error;
+  {
+    std::lock_guard lock(box->lock);
+    document = box->document;
+    file = box->file;
+    serverHash = box->hash;
+    error = box->error;
+  }
+  auto dropCopy = [&file] {
+    if (!file) return;
+    std::error_code ec;
+    std::filesystem::remove(*file, ec);
+  };
+  const bool cancelled = control->isCancelled() ||
+                         (outcome && outcome->code == cloud::ErrorCode::operationCancelled);
+  if (cancelled) {
+    dropCopy();
+    throw QuendrixDownloadCancelled();
+  }
+  if (outcome && outcome->code != cloud::ErrorCode::partialFailure && !error)
+    error = std::make_exception_ptr(QuendrixCloudFailure(*outcome));
+  if (error) {
+    dropCopy();
+    std::rethrow_exception(error);
+  }
+  if (!file) throw QuendrixDocumentSyncError::bytesNotFound(id);
+  const std::string hash = QuendrixFileHash::sha256Hex(*file);
+  if (!serverHash.empty() && serverHash != hash) {
+    dropCopy();
+    throw QuendrixDocumentSyncError::hashMismatch(id);
+  }
+  return FetchedVersion{std::move(document), *file, hash};
+}
+
+// ---- installing --------------------------------------------------------------------
+
+bool QuendrixDocumentSync::isSameFile(const Path& a, const Path& b) {
+  struct stat sa{}, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QuendrixDocumentSync::Path QuendrixDocumentSync::installFetchedVersion(const FetchedVersion& version, const UUID& id) {
+  auto found = store_->row(id);
+  if (!found) throw QuendrixDocumentSyncError::unknownDocument(id);
+  Row row = *found;
+  if (version.document) {
+    const auto& d = *version.document;
+    row.remoteModifiedAt = d.modifiedAt;
+    row.remoteDeviceID = d.deviceID;
+    row.remoteDeviceName = d.deviceName;
+    row.remotePlatform = d.platform;
+    if (row.bytesState == SyncDownloadBS::cloudOnly && !row.referencedPath) {
+      row.name = d.name;
+      row.contentType = d.contentType;
+    }
+  }
+  row.remoteHash = version.hash;
+  Path result;
+  withReferencedAccess(row, [&](const Path& url) { result = installRemoteVersion(version, row, url); });
+  return result;
+}
+
+QuendrixDocumentSync::Path QuendrixDocumentSync::installRemoteVersion(const FetchedVersion& version, Row& row,
+                                                                      const Path& url) {
+  Path U = url;
+  if (row.referencedPath) {
+    std::error_code ec;
+    const Path canonical = std::filesystem::weakly_canonical(U, ec);
+    if (!ec && canonical.string() != *row.referencedPath) row.referencedPath = canonical.string();
+  } else if (!remotePathInside(row.relativePath)) {
+    // The row's folder leads out of the synced folder: nothing is written
+    // there; the document gets a place at the top level.
+    const std::string top = freeRelativePath(Path(row.relativePath).filename().string(), row.docID);
+    if (!row.cloudPath) row.cloudPath = row.relativePath;
+    row.relativePath = top;
+    U = documentsDirectory_ / top;
+  }
+
+  if (row.bytesState == SyncDownloadBS::cloudOnly && QuendrixFileOps::fileInfo(U) &&
+      (row.referencedPath || QuendrixDocumentTag::read(U) == row.docID)) {
+    row.bytesState = SyncDownloadBS::local;
+    row.contentHash.clear();
+    refreshRow(row, U, true);
+  }
+
+  SyncDownloadMarks marks;
+  marks.date = row.remoteModifiedAt;
+  if (!row.referencedPath) marks.tag = row.docID;
+  if (row.bytesState == SyncDownloadBS::local && syncDownloadExists(U)) {
+    QuendrixFileOps::Hold hold(U);
+    // A program that does not take the lock may write between the look and
+    // the rename; the look is taken again then, a few times at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      // Hashed whatever its size and time say: a program may have put those back.
+      refreshRow(row, U, true);
+      const auto seen = syncDownloadStat(U);
+      if (version.hash == row.contentHash) {
+        row.syncedHash = version.hash;
+        row.pendingMask &= ~Pending::bytes;
+        store_->upsert(row);
+        emitChange(QuendrixDocumentChange::listChanged());
+        return U;
+      }
+      bool dirty;
+      {
+        std::lock_guard lock(stateLock);
+        dirty = dirtyDocuments_.count(row.docID) > 0;
+      }
+      if (dirty) {
+        store_->upsert(row);
+        emitChange(QuendrixDocumentChange::remoteChangeWaiting(row.docID));
+        emitChange(QuendrixDocumentChange::listChanged());
+        return U;
+      }
+      if (row.contentHash != row.syncedHash) return resolveConflict(version, row, U);
+      if (seen && syncDownloadReplaceIfUnchanged(version.file, U, *seen, marks)) {
+        recordInstalledVersion(row, U, version.hash);
+        row.pendingMask &= ~Pending::bytes;
+        store_->upsert(row);
+        logLine("\u21E9 \u00AB" + row.name + "\u00BB updated from " + row.remoteDeviceName);
+        emitChange(QuendrixDocumentChange::remoteVersionInstalled(row.docID, U));
+        emitChange(QuendrixDocumentChange::listChanged());
+        if (row.pendingMask != 0) queuePendingSends(row);
+        return U;
+      }
+    }
+    // Still being written: both versions are kept.
+    row.syncedHash.clear();
+    return resolveConflict(version, row, U);
+  }
+
+  // A new local copy: the first download, a missing file, or something else
+  // in the way.
+  if (row.referencedPath && !std::filesystem::is_directory(U.parent_path())) {
+    throw FileOpError(std::make_error_code(std::errc::no_such_file_or_directory),
+                      "The folder " + U.parent_path().string() + " does not exist");
+  }
+  Path T = U;
+  if (syncDownloadExists(U)) {
+    T = QuendrixFileOps::uniqueURL(U);
+    if (row.referencedPath) {
+      std::error_code ec;
+      row.referencedPath = std::filesystem::weakly_canonical(T, ec).string();
+    } else {
+      const std::string rel = relativePath(T).value_or(T.filename().string());
+      if (rel != row.relativePath) {
+        if (!row.cloudPath && (!row.syncedHash.empty() || !row.remoteHash.empty())) row.cloudPath = row.relativePath;
+        row.relativePath = rel;
+      }
+    }
+  }
+  {
+    QuendrixFileOps::Hold hold(T);
+    if (syncDownloadExists(T)) {
+      // Taken while this ran: a name of its own beside it.
+      T = QuendrixFileOps::uniqueURL(T);
+      if (!row.referencedPath) row.relativePath = relativePath(T).value_or(T.filename().string());
+    }
+    syncDownloadPlace(version.file, T, marks);
+  }
+  recordInstalledVersion(row, T, version.hash);
+  row.pendingMask &= ~Pending::bytes;
+  store_->upsert(row);
+  logLine("\u21E9 bytes of \u00AB" + row.name + "\u00BB installed");
+  emitChange(QuendrixDocumentChange::listChanged());
+  return T;
+}
+
+void QuendrixDocumentSync::recordInstalledVersion(Row& row, const Path& url, const std::string& hash) {
+  if (row.remoteModifiedAt) syncDownloadSetDate(url, *row.remoteModifiedAt);
+  row.bytesState = SyncDownloadBS::local;
+  row.contentHash = row.syncedHash = row.remoteHash = hash;
+  if (const auto info = QuendrixFileOps::fileInfo(url)) {
+    row.byteSize = info->size;
+    row.modifiedAt = info->modifiedAt;
+    row.fileModifiedAt = info->modifiedAt;
+  }
+  try {
+    row.fingerprint = QuendrixFingerprint::fingerprint(url);
+  } catch (const std::exception&) {
+    row.fingerprint = "";
+  }
+  if (!row.referencedPath) {
+    row.name = QuendrixPathRules::stem(url);
+    QuendrixDocumentTag::write(row.docID, url);
+  }
+}
+
+// The caller holds the coordination lock of url.
+QuendrixDocumentSync::Path QuendrixDocumentSync::resolveConflict(const FetchedVersion& version, Row& row,
+                                                                 const Path& url) {
+  const auto info = QuendrixFileOps::fileInfo(url);
+  const cloud::Date localDate = info ? info->modifiedAt : row.modifiedAt;
+  const cloud::Date remoteDate = row.remoteModifiedAt.value_or(cloud::Date::distantPast());
+  if (remoteDate > localDate) {
+    const Path C = QuendrixFileOps::conflictCopyURL(url, deviceName_, localDate);
+    syncDownloadMoveNoReplace(url, C);
+    try {
+      SyncDownloadMarks marks;
+      marks.date = row.remoteModifiedAt;
+      if (!row.referencedPath) marks.tag = row.docID;
+      syncDownloadPlace(version.file, url, marks);
+    } catch (...) {
+      // The user's version goes back to its place before the error goes up.
+      try {
+        syncDownloadMoveNoReplace(C, url);
+      } catch (const std::exception&) {
+      }
+      throw;
+    }
+    {
+      std::lock_guard lock(stateLock);
+      dropStagedRecords(row.docID);
+    }
+    engine_->cancelSaves(recordIDs({row.docID}));
+    purgeOutbox(row.docID, std::nullopt);
+    const bool renamePending = (row.pendingMask & Pending::rename) != 0;
+    recordInstalledVersion(row, url, version.hash);
+    row.pendingMask = renamePending ? (Pending::metadata | Pending::rename) : 0;
+    store_->upsert(row);
+    if (renamePending) queuePendingSends(row);
+    const auto copyID = enrollConflictCopy(C, row);
+    logLine("conflict on \u00AB" + row.name + "\u00BB: " + row.remoteDeviceName + "'s version is newer \u2014 " +
+            "ours kept as \u00AB" + C.filename().string() + "\u00BB");
+    emitChange(QuendrixDocumentChange::remoteVersionInstalled(row.docID, url));
+    emitChange(QuendrixDocumentChange::conflictCopyCreated(row.docID, url, C, copyID));
+    emitChange(QuendrixDocumentChange::listChanged());
+    return url;
+  }
+  const Path C = QuendrixFileOps::conflictCopyURL(url, row.remoteDeviceName, remoteDate);
+  {
+    QuendrixFileOps::Hold hold(C);
+    QuendrixFileOps::install(version.file, C);
+  }
+  if (row.remoteModifiedAt) syncDownloadSetDate(C, *row.remoteModifiedAt);
+  row.syncedHash = row.remoteHash = version.hash;
+  row.pendingMask |= Pending::metadata | Pending::bytes;
+  store_->upsert(row);
+  const auto copyID = enrollConflictCopy(C, row);
+  logLine("conflict on \u00AB" + row.name + "\u00BB: our version is newer \u2014 " + row.remoteDeviceName +
+          "'s kept as \u00AB" + C.filename().string() + "\u00BB");
+  queuePendingSends(row);
+  emitChange(QuendrixDocumentChange::conflictCopyCreated(row.docID, url, C, copyID));
+  emitChange(QuendrixDocumentChange::listChanged());
+  return url;
+}
+
+std::optional<UUID> QuendrixDocumentSync::enrollConflictCopy(const Path& copy, const Row& from) {
+  const auto info = QuendrixFileOps::fileInfo(copy);
+  if (!info) return std::nullopt;
+  Row r;
+  r.docID = UUID::random();
+  if (from.referencedPath) {
+    const std::string folder = Path(from.relativePath).parent_path().string();
+    r.relativePath = folder.empty() ? copy.filename().string() : folder + "/" + copy.filename().string();
+    std::error_code ec;
+    r.referencedPath = std::filesystem::weakly_canonical(copy, ec).string();
+  } else {
+    const auto rel = relativePath(copy);
+    if (!rel) return std::nullopt;
+    r.relativePath = *rel;
+  }
+  r.name = QuendrixPathRules::stem(copy);
+  r.contentType = contentTypeProvider_(copy);
+  r.byteSize = info->size;
+  r.modifiedAt = info->modifiedAt;
+  r.bytesState = SyncDownloadBS::local;
+  r.enrolled = true;
+  r.companionOf = from.companionOf;
+  r.originDeviceID = deviceID_;
+  try {
+    refreshRow(r, copy, true);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  r.pendingMask = Pending::metadata | Pending::bytes;
+  try {
+    store_->upsert(r);
+  } catch (const std::exception&) {
+  }
+  if (!r.referencedPath) QuendrixDocumentTag::write(r.docID, copy);
+  queuePendingSends(r);
+  return r.docID;
+}
+
+}  // namespace vsync

@@ -1,0 +1,473 @@
+// Two computers of one account on the private cluster: what one saves,
+// renames and deletes reaches the other, and nothing either wrote is lost.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "sync/documents/file_ops.h"
+#include "tests/sync/synchroniser/sync_test_util.h"
+
+namespace {
+
+using vsync::QuendrixDocsSchema;
+using vsync::QuendrixDocumentChange;
+using vsync::UUID;
+using BS = vsync::QuendrixDocumentStore::BytesState;
+using Kind = QuendrixDocumentChange::Kind;
+
+// Computers A and B in folders of their own on one account.
+struct TwoComputers {
+  test::TempFolder tmp;
+  cloudtest::Account account;
+  std::unique_ptr<synctest::Device> a, b;
+
+  // A fresh account each time, also when the tests are repeated.
+  static std::string freshRole(const std::string& role) {
+    static std::atomic<int> counter{0};
+    return role + "_" + std::to_string(counter++);
+  }
+  TwoComputers(test::CloudCluster& cluster, const std::string& role)
+      : account(cloudtest::account(cluster, freshRole(role))) {
+    const auto cloud = synctest::cloudFor(cluster, account.role, account.password);
+    a = std::make_unique<synctest::Device>(tmp.path() / "A", cloud);
+    b = std::make_unique<synctest::Device>(tmp.path() / "B", cloud);
+    const auto xdg = tmp.path() / "xdg";
+    std::filesystem::create_directories(xdg);
+    ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+  }
+  std::filesystem::path trash() const { return tmp.path() / "xdg" / "Trash"; }
+
+  static bool settled(synctest::Device& d) {
+    try {
+      return d.sync->store().pendingRows().empty() && d.sync->readMetaList("pendingRemoteDeletes").empty();
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  // Both send what they have and fetch until pred holds.
+  template <class Pred>
+  bool until(Pred pred) {
+    return synctest::pump([&] {
+      for (auto* d : {a.get(), b.get()}) {
+        if (!d->sync->engine().hasPrivateEngine()) continue;
+        if (!d->sync->engine().isFetchRequestRunning()) d->sync->engine().requestFetch();
+      }
+      return pred();
+    });
+  }
+  UUID enrolOnA(const std::string& rel, const std::string& bytes) {
+    const auto file = a->docs() / rel;
+    synctest::writeFile(file, bytes);
+    const UUID id = a->sync->enrol(file);
+    EXPECT_TRUE(until([&] { return settled(*a); }));
+    return id;
+  }
+};
+
+bool downHas(synctest::Device& d, const std::string& rel, const std::string& bytes) {
+  const auto p = d.docs() / rel;
+  return std::filesystem::exists(p) && synctest::readFile(p) == bytes;
+}
+
+TEST(SynchroniserRoadDown, WhatOneComputerDoesTheOtherFollows) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_follow");
+  two.a->sync->setSyncAll(true);
+  two.b->sync->setSyncAll(true);
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+
+  const std::string v1 = synctest::pdfBytes("first", 400000);
+  const UUID id = two.enrolOnA("Report.pdf", v1);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Report.pdf", v1); })) << "a small new document comes down";
+  EXPECT_EQ(vsync::QuendrixDocumentTag::read(two.b->docs() / "Report.pdf"), id);
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.b) && two.b->row(id).syncedHash == two.b->row(id).contentHash; }));
+
+  // An edit is installed whole: a reader on B sees the old or the new bytes.
+  const std::string v2 = synctest::pdfBytes("second, longer", 900000);
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0}, reads{0};
+  std::thread reader([&] {
+    while (!stop) {
+      const auto seen = synctest::readFile(two.b->docs() / "Report.pdf");
+      if (!seen.empty() && seen != v1 && seen != v2) ++torn;
+      ++reads;
+    }
+  });
+  synctest::writeFile(two.a->docs() / "Report.pdf", v2);
+  two.a->sync->noteLocalChange(two.a->docs() / "Report.pdf");
+  const bool installed = two.until([&] { return downHas(*two.b, "Report.pdf", v2); });
+  stop = true;
+  reader.join();
+  ASSERT_TRUE(installed);
+  EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " reads";
+  EXPECT_TRUE(two.until([&] { return two.b->changeCount(Kind::remoteVersionInstalled) == 1; }));
+  EXPECT_TRUE(two.b->logged("\u21E9 \u00ABReport\u00BB updated from Test PC"));
+
+  // A move into a new folder follows.
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  std::filesystem::create_directories(two.a->docs() / "Sub");
+  std::filesystem::rename(two.a->docs() / "Report.pdf", two.a->docs() / "Sub" / "Moved.pdf");
+  two.a->scan();
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Sub/Moved.pdf", v2); }));
+  EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "Report.pdf"));
+  EXPECT_EQ(two.b->changeCount(Kind::documentMoved), 1);
+
+  // A deletion puts B's unchanged file in the trash, with its place noted.
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  two.a->sync->takeOutOfSync(id);
+  ASSERT_TRUE(two.until([&] { return !std::filesystem::exists(two.b->docs() / "Sub" / "Moved.pdf"); }));
+  EXPECT_EQ(synctest::readFile(two.trash() / "files" / "Moved.pdf"), v2);
+  const auto info = synctest::readFile(two.trash() / "info" / "Moved.pdf.trashinfo");
+  EXPECT_NE(info.find("Sub/Moved.pdf"), std::string::npos) << info;
+  EXPECT_FALSE(two.b->sync->store().row(id));
+}
+
+TEST(SynchroniserRoadDown, LargeDocumentsWaitAndOneFetchServesEveryCaller) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_large");
+  two.a->sync->setSyncAll(true);
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string exact = synctest::pdfBytes("exact", 3000);
+  const std::string over = synctest::pdfBytes("over!", 3001);
+  ASSERT_EQ(over.size(), exact.size() + 1);
+  const UUID exactID = two.enrolOnA("Exact.pdf", exact);
+  const UUID overID = two.enrolOnA("Over.pdf", over);
+
+  two.b->sync->setAutoDownloadThreshold(static_cast<std::int64_t>(exact.size()));
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Exact.pdf", exact); })) << "exactly the threshold comes down";
+  ASSERT_TRUE(two.until([&] { return two.b->sync->store().row(overID).has_value(); }));
+  two.b->sync->waitUntilIdle();
+  EXPECT_EQ(two.b->row(overID).bytesState, BS::cloudOnly) << "one byte over stays in the cloud";
+  EXPECT_FALSE(two.b->sync->isDownloading(overID));
+  EXPECT_EQ(two.b->sync->versionFetchCount(), 1) << [&] {
+    std::string all;
+    for (auto& l : two.b->lines()) all += "B " + l + "\n";
+    return all;
+  }();
+
+  // Two callers, one fetch, one file.
+  std::filesystem::path first, second;
+  std::thread t1([&] { first = two.b->sync->download(overID); });
+  std::thread t2([&] { second = two.b->sync->download(overID); });
+  t1.join();
+  t2.join();
+  EXPECT_EQ(first, two.b->docs() / "Over.pdf");
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(synctest::readFile(first), over);
+  EXPECT_EQ(two.b->sync->versionFetchCount(), 2);
+  // A local document answers its file without the network.
+  EXPECT_EQ(two.b->sync->download(exactID), two.b->docs() / "Exact.pdf");
+  EXPECT_EQ(two.b->sync->versionFetchCount(), 2);
+  EXPECT_THROW(two.b->sync->download(UUID::random()), vsync::QuendrixDocumentSyncError);
+  two.b->sync->waitUntilIdle();
+  EXPECT_FALSE(two.b->sync->downloadFraction(overID));
+  const auto changes = two.b->changes();
+  std::vector<double> progress;
+  for (const auto& c : changes)
+    if (c.kind == Kind::downloadProgress && c.docID == overID) progress.push_back(c.fraction);
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(progress.front(), 0);
+  EXPECT_EQ(progress.back(), 1);
+}
+
+TEST(SynchroniserRoadDown, AlteredBytesFailAndACancelledDownloadLeavesNothing) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_fail");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const UUID tampered = two.enrolOnA("Tampered.pdf", synctest::pdfBytes("honest"));
+  const UUID big = two.enrolOnA("Big.pdf", synctest::pdfBytes("big", 24000000));
+
+  // The administrator changes the stored bytes (and their asset checksum).
+  const std::string name = QuendrixDocsSchema::bytesRecordName(tampered);
+  std::string error;
+  cluster->adminSQL("UPDATE cloud.asset_chunks SET data = convert_to('tampered bytes', 'UTF8') WHERE record_name = '" +
+                        name + "' AND seq = 0; DELETE FROM cloud.asset_chunks WHERE record_name = '" + name +
+                        "' AND seq > 0; UPDATE cloud.records SET fields = jsonb_set(jsonb_set(fields, "
+                        "'{content,sha256}', to_jsonb(encode(sha256(convert_to('tampered bytes', 'UTF8')), 'hex'))), "
+                        "'{content,size}', '14') WHERE record_name = '" + name + "'",
+                    &error);
+  ASSERT_EQ(error, "");
+
+  two.b->sync->setAutoDownloadThreshold(-1);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(two.until([&] { return two.b->sync->store().row(tampered) && two.b->sync->store().row(big); }));
+  two.b->sync->downloadInBackground(tampered);
+  ASSERT_TRUE(two.until([&] { return two.b->changeCount(Kind::downloadFailed) == 1; }));
+  const auto changes = two.b->changes();
+  const auto failed = std::find_if(changes.begin(), changes.end(), [](auto& c) { return c.kind == Kind::downloadFailed; });
+  EXPECT_EQ(failed->message, vsync::QuendrixDocumentSyncError::hashMismatch(tampered).description());
+  EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "Tampered.pdf"));
+  EXPECT_EQ(two.b->row(tampered).bytesState, BS::cloudOnly);
+  EXPECT_TRUE(two.b->loggedStart("download of " + tampered.uuidString() + " failed \u2014 "));
+
+  // A cancelled download: nothing in the incoming folder, no error, no
+  // automatic download any more.
+  two.b->clearReports();
+  two.b->sync->downloadInBackground(big);
+  ASSERT_TRUE(synctest::pump([&] { return two.b->sync->downloadFraction(big).value_or(0) > 0; }, 0));
+  two.b->sync->cancelDownload(big);
+  ASSERT_TRUE(synctest::pump([&] { return two.b->logged("download of " + big.uuidString() + " cancelled"); }, 0));
+  two.b->sync->waitUntilIdle();
+  EXPECT_TRUE(synctest::pump([&] { return std::filesystem::is_empty(two.b->sync->incomingDirectory()); }, 0));
+  EXPECT_EQ(two.b->changeCount(Kind::downloadFailed), 0);
+  EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "Big.pdf"));
+  const auto row = two.b->row(big);
+  ASSERT_TRUE(row.fileModifiedAt);
+  EXPECT_EQ(row.fileModifiedAt->since1970, row.modifiedAt.since1970);
+}
+
+TEST(SynchroniserRoadDown, BothSidesEditedKeepsBothOnBothComputers) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_conflict");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string base = synctest::pdfBytes("base");
+  const UUID id = two.enrolOnA("Report.pdf", base);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Report.pdf", base) && TwoComputers::settled(*two.b); }));
+
+  // B's engine stops; A edits first, B edits later.
+  two.b->sync->stop();
+  const std::string fromA = synctest::pdfBytes("edited on A");
+  synctest::writeFile(two.a->docs() / "Report.pdf", fromA);
+  two.a->sync->noteLocalChange(two.a->docs() / "Report.pdf");
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const std::string fromB = synctest::pdfBytes("edited on B, later");
+  synctest::writeFile(two.b->docs() / "Report.pdf", fromB);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+
+  // The later edit keeps the name; the other is a conflict copy, enrolled, on both.
+  auto copyOf = [](synctest::Device& d) -> std::optional<std::filesystem::path> {
+    for (const auto& e : std::filesystem::directory_iterator(d.docs()))
+      if (e.path().filename().string().starts_with("Report (conflict Test PC ")) return e.path();
+    return std::nullopt;
+  };
+  ASSERT_TRUE(two.until([&] {
+    auto ca = copyOf(*two.a), cb = copyOf(*two.b);
+    return ca && cb && downHas(*two.a, "Report.pdf", fromB) && downHas(*two.b, "Report.pdf", fromB) &&
+           synctest::readFile(*ca) == fromA && synctest::readFile(*cb) == fromA && TwoComputers::settled(*two.a) &&
+           TwoComputers::settled(*two.b);
+  }));
+  const auto copyID = two.b->sync->documentID(*copyOf(*two.b));
+  ASSERT_TRUE(copyID);
+  EXPECT_NE(*copyID, id);
+  EXPECT_TRUE(two.b->row(*copyID).enrolled);
+  EXPECT_EQ(two.a->sync->documentID(*copyOf(*two.a)), copyID);
+}
+
+TEST(SynchroniserRoadDown, ADeletionElsewhereOfADocumentEditedHereSendsItAgain) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_resend");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string base = synctest::pdfBytes("base");
+  const UUID id = two.enrolOnA("Keep.pdf", base);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Keep.pdf", base) && TwoComputers::settled(*two.b); }));
+
+  two.b->sync->stop();
+  two.a->sync->takeOutOfSync(id);
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  const std::string edited = synctest::pdfBytes("edited on B offline");
+  synctest::writeFile(two.b->docs() / "Keep.pdf", edited);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.a, "Keep.pdf", edited) && TwoComputers::settled(*two.b); })) << [&] {
+    std::string all;
+    for (auto& l : two.b->lines()) all += "B " + l + "\n";
+    for (auto& l : two.a->lines()) all += "A " + l + "\n";
+    return all;
+  }();
+  EXPECT_TRUE(two.b->row(id).enrolled);
+}
+
+TEST(SynchroniserRoadDown, ReconciliationAsksInBatchesAndGuardsAgainstEmptyAnswers) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  struct Case {
+    int rows;
+    long long queries;
+    bool acted;
+  };
+  int n = 0;
+  for (const auto& c : {Case{450, 3, false}, Case{4, 1, true}}) {
+    SCOPED_TRACE(c.rows);
+    TwoComputers two(*cluster, "down_reconcile" + std::to_string(n++));
+    auto& store = two.b->sync->store();
+    std::vector<UUID> ids;
+    for (int i = 0; i < c.rows; ++i) {
+      vsync::QuendrixDocumentStore::DocumentRow r;
+      r.docID = UUID::random();
+      r.relativePath = "Doc " + std::to_string(i) + ".pdf";
+      r.name = "Doc " + std::to_string(i);
+      r.bytesState = BS::cloudOnly;
+      r.remoteHash = "gone";
+      r.fileModifiedAt = cloud::Date{1};
+      store.upsert(r);
+      ids.push_back(r.docID);
+    }
+    ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+    if (c.acted) {
+      ASSERT_TRUE(two.until([&] { return store.allRows().empty(); }));
+      EXPECT_TRUE(two.b->logged("\u00ABDoc 0\u00BB is no longer in iCloud \u2014 removed from the list (no local copy here)"));
+    } else {
+      ASSERT_TRUE(two.until([&] {
+        return two.b->logged("reconciliation \u2014 450 of 450 synced documents are not on the server: too many to be "
+                             "deletions, nothing changed");
+      }));
+      EXPECT_EQ(store.allRows().size(), 450u);
+    }
+    EXPECT_EQ(two.b->sync->existenceQueryCount(), c.queries);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every entry of a folder, hidden ones too, as paths relative to it.
+std::vector<std::string> downEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file()) out.push_back(std::filesystem::relative(it->path(), folder).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(SynchroniserRoadDownFaults, TheServerStoppedDuringTheUploadAndTheDownload) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_fault_stop");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  two.b->sync->setAutoDownloadThreshold(-1);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+
+  // The server stops hard while A sends 20 MB.
+  const std::string big = synctest::pdfBytes("twenty megabytes", 20u << 20);
+  const auto fileA = two.a->docs() / "Big.pdf";
+  synctest::writeFile(fileA, big);
+  const auto t0 = std::chrono::steady_clock::now();
+  const UUID id = two.a->sync->enrol(fileA);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  ASSERT_TRUE(cluster->stop("immediate"));
+  ASSERT_TRUE(cluster->start());
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  const double uploadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+  // And again while B fetches it.
+  ASSERT_TRUE(two.until([&] { return two.b->sync->store().row(id).has_value(); }));
+  two.b->sync->downloadInBackground(id);
+  ASSERT_TRUE(synctest::pump([&] { return two.b->sync->downloadFraction(id).value_or(0) > 0 || !two.b->sync->isDownloading(id); }, 0));
+  ASSERT_TRUE(cluster->stop("immediate"));
+  ASSERT_TRUE(cluster->start());
+  EXPECT_TRUE(synctest::pump([&] { return !two.b->sync->isDownloading(id); }, 0));
+  for (const auto& e : downEntries(two.b->docs())) EXPECT_EQ(e, "Big.pdf") << "no partial file";
+
+  // The next start of B: the incoming folder is empty and the document comes down whole.
+  const auto rootB = two.tmp.path() / "B";
+  const auto cloud = synctest::cloudFor(*cluster, two.account.role, two.account.password);
+  two.b.reset();
+  two.b = std::make_unique<synctest::Device>(rootB, cloud);
+  EXPECT_TRUE(std::filesystem::is_empty(two.b->sync->incomingDirectory()));
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const auto t1 = std::chrono::steady_clock::now();
+  std::filesystem::path got;
+  for (int attempt = 0; attempt < 5 && got.empty(); ++attempt) {
+    try {
+      got = two.b->sync->download(id);
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  }
+  const double downloadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(synctest::readFile(got), big);
+  EXPECT_EQ(downEntries(two.a->docs()), std::vector<std::string>{"Big.pdf"});
+  EXPECT_EQ(downEntries(two.b->docs()), std::vector<std::string>{"Big.pdf"});
+  two.b->sync->waitUntilIdle();
+  EXPECT_TRUE(std::filesystem::is_empty(two.b->sync->incomingDirectory()));
+  RecordProperty("upload_with_stop_s", std::to_string(uploadSeconds));
+  RecordProperty("download_after_restart_s", std::to_string(downloadSeconds));
+}
+
+TEST(SynchroniserRoadDownFaults, AnEditWithItsSizeAndTimePutBackSurvivesANewerVersion) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_fault_touch");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string base = synctest::pdfBytes("aaaa");
+  const UUID id = two.enrolOnA("Report.pdf", base);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Report.pdf", base) && TwoComputers::settled(*two.b); }));
+
+  // B edits and puts the size and time back (as touch -r does).
+  const auto fileB = two.b->docs() / "Report.pdf";
+  struct stat st{};
+  ASSERT_EQ(::stat(fileB.c_str(), &st), 0);
+  const std::string ours = synctest::pdfBytes("bbbb");
+  ASSERT_EQ(ours.size(), base.size());
+  synctest::writeFile(fileB, ours);
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, fileB.c_str(), times, 0), 0);
+
+  const std::string theirs = synctest::pdfBytes("newer on A");
+  synctest::writeFile(two.a->docs() / "Report.pdf", theirs);
+  two.a->sync->noteLocalChange(two.a->docs() / "Report.pdf");
+  // B's edit is kept, in the document or in its conflict copy, on both.
+  auto holds = [](synctest::Device& d, const std::string& bytes) {
+    for (const auto& e : downEntries(d.docs()))
+      if (synctest::readFile(d.docs() / e) == bytes) return true;
+    return false;
+  };
+  ASSERT_TRUE(two.until([&] {
+    return holds(*two.b, ours) && holds(*two.b, theirs) && holds(*two.a, ours) && holds(*two.a, theirs) &&
+           TwoComputers::settled(*two.a) && TwoComputers::settled(*two.b);
+  }));
+  EXPECT_EQ(two.b->changeCount(Kind::conflictCopyCreated), 1);
+  (void)id;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SynchroniserRoadDownFaults, ABackendTerminatedBetweenAssetChunksLeavesTheDocumentOnceWithItsBytes) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_fault_kill");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  two.b->sync->setAutoDownloadThreshold(-1);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string big = synctest::pdfBytes("killed between chunks", 40u << 20);
+  const auto fileA = two.a->docs() / "Big.pdf";
+  synctest::writeFile(fileA, big);
+  const UUID id = two.a->sync->enrol(fileA);
+  // A's connections end again and again while it sends the content's chunks.
+  int terminated = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+  while (std::chrono::steady_clock::now() < until) {
+    const auto n = cluster->adminSQL("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = '" +
+                                     two.account.role + "' AND query NOT ILIKE 'LISTEN%'");
+    terminated += n.empty() ? 0 : std::stoi(n);
+  }
+  RecordProperty("backends_terminated", terminated);
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  const std::string name = QuendrixDocsSchema::bytesRecordName(id);
+  EXPECT_EQ(cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE record_name = '" + name + "'"), "1");
+  ASSERT_TRUE(two.until([&] { return two.b->sync->store().row(id).has_value(); }));
+  std::filesystem::path got;
+  for (int attempt = 0; attempt < 5 && got.empty(); ++attempt) {
+    try {
+      got = two.b->sync->download(id);
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  }
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(synctest::readFile(got), big);
+}
+
+}  // namespace
