@@ -179,6 +179,14 @@ void installSharedPaletteManager() {
   static bool routine_added = false;
   if (!routine_added) {
     routine_added = true;
+    // The panels go when the event loop is about to end, while the
+    // application is whole: a palette holding a web view (the AI Console's
+    // transcript) cannot be destroyed once the application object is being
+    // torn down. The post routine is the fallback for a loop never run.
+    if (QCoreApplication* application = QCoreApplication::instance())
+      QObject::connect(application, &QCoreApplication::aboutToQuit, [] {
+        if (dynamic_cast<PaletteWindowManager*>(&VXMPaletteManager::shared())) VXMPaletteManager::setShared(nullptr);
+      });
     qAddPostRoutine([] {
       if (dynamic_cast<PaletteWindowManager*>(&VXMPaletteManager::shared())) VXMPaletteManager::setShared(nullptr);
     });
