@@ -1066,22 +1066,31 @@ void QuendrixSyncEngine::requestFetch() {
 }
 
 bool QuendrixSyncEngine::startFetchRequestIfNeeded() {
+  long long generation = 0;
   {
     std::lock_guard lock(lock_);
     if (!privateEngine_ || !fetchWanted_ || fetchRequestRunning_) return false;
     fetchRequestRunning_ = true;
     fetchRerunAfterCurrent_ = false;
+    generation = runGeneration_;
   }
   std::weak_ptr<QuendrixSyncEngine> weak = weak_from_this();
-  syncEngineDetached([weak] {
-    if (auto o = weak.lock()) o->runFetchRequest();
+  syncEngineDetached([weak, generation] {
+    if (auto o = weak.lock()) o->runFetchRequest(generation);
   });
   return true;
 }
 
-void QuendrixSyncEngine::runFetchRequest() {
+void QuendrixSyncEngine::runFetchRequest(long long generation) {
   auto outcome = fetchAllDatabases();
-  if (outcome)
+  bool stopped = false;
+  {
+    std::lock_guard lock(lock_);
+    stopped = runGeneration_ != generation;
+  }
+  // A fetch that outlived a stop says nothing: whoever took the log lines
+  // may be gone by now.
+  if (outcome && !stopped)
     log("fetch reached the server \u2014 " + std::to_string(outcome->changed) + " records changed, " +
         std::to_string(outcome->deleted) + " deleted (" + std::to_string(outcome->zones) + " zones)");
   settleFetchFlags(outcome.has_value());
@@ -1114,7 +1123,7 @@ void QuendrixSyncEngine::runLaunchFetchStep(long long generation, int step) {
   bool started = false;
   {
     std::lock_guard lock(lock_);
-    if (privateEngine_ && fetchWanted_ && !fetchRequestRunning_) {
+    if (privateEngine_ && fetchWanted_ && !fetchRequestRunning_ && runGeneration_ == generation) {
       fetchRequestRunning_ = true;
       fetchRerunAfterCurrent_ = false;
       started = true;
@@ -1122,8 +1131,8 @@ void QuendrixSyncEngine::runLaunchFetchStep(long long generation, int step) {
   }
   if (started) {
     std::weak_ptr<QuendrixSyncEngine> weak = weak_from_this();
-    syncEngineDetached([weak] {
-      if (auto o = weak.lock()) o->runFetchRequest();
+    syncEngineDetached([weak, generation] {
+      if (auto o = weak.lock()) o->runFetchRequest(generation);
     });
     log("launch fetch has not succeeded yet \u2014 retrying");
   }

@@ -179,7 +179,8 @@ class QuendrixSyncEngine : public std::enable_shared_from_this<QuendrixSyncEngin
   void startPeriodic(long long generation);
   void runLaunchFetchStep(long long generation, int step);
   void runPeriodicCheck(long long generation, double interval, std::shared_ptr<Run> loop, bool first);
-  void runFetchRequest();
+  // The run generation it started in: a stop since then silences its log line.
+  void runFetchRequest(long long generation);
   void settleFetchFlags(bool succeeded);
 
   // Batches and conflicts.

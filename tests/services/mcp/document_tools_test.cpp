@@ -35,14 +35,15 @@ class DocumentTools : public mcptest::ToolFixture {
   }
 };
 
-// Every offered tool but open_pdf, before it reads any argument (these
-// would each be refused otherwise).
+// Every offered tool but open_pdf and the account tool (which reads no
+// document), before it reads any argument (these would each be refused
+// otherwise).
 TEST_F(DocumentTools, EveryToolButOpenNeedsADocumentFirst) {
   const json offered = server.listedTools();
   ASSERT_GE(offered.size(), 40u);
   for (const json& entry : offered) {
     const std::string name = entry["name"];
-    if (name == "open_pdf") continue;
+    if (name == "open_pdf" || name == "account") continue;
     EXPECT_EQ(refusal(name, {{"page", "x"}, {"pages", 7}, {"path", 7}, {"query", ""}}),
               "No PDF is open. Call open_pdf first.")
         << name;
