@@ -232,46 +232,26 @@ void VXMObjectStyleOptionsDialog::rebuildPane() {
   number_fields_.clear();
   pickers_.clear();
   fill_list_ = nullptr;
-  if (pane_) {
-    pane_->hide();
-    pane_->deleteLater();
-  }
-  pane_ = new QWidget(pane_host_);
-  auto* column = new QVBoxLayout(pane_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(model_.section == VXMObjStyleSection::general ? 10 : 8);
+  QVBoxLayout* column =
+      styleDialogFreshPane(pane_, pane_host_, model_.section == VXMObjStyleSection::general ? 10 : 8);
   switch (model_.section) {
     case VXMObjStyleSection::general: buildGeneral(column); break;
     case VXMObjStyleSection::fill: buildFill(column); break;
     case VXMObjStyleSection::stroke: buildStroke(column); break;
     case VXMObjStyleSection::corners: buildCorners(column); break;
   }
-  column->addStretch(1);
-  pane_host_->layout()->addWidget(pane_);
-  pane_->show();
+  styleDialogShowPane(column, pane_, pane_host_);
 }
 
 QWidget* VXMObjectStyleOptionsDialog::numberRow(const QString& label, const std::string& key, const QString& unit,
                                                 int labelWidth, int fieldWidth, const QString& help) {
   auto* row = new QWidget;
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(8);
-  h->addWidget(styleDialogLabel(label, labelWidth));
-  auto* field = new QLineEdit(objStyleDialogQ(model_.text[key]));
-  field->setFixedWidth(fieldWidth);
-  field->setProperty("vxmKey", QString::fromStdString(key));
-  field->setAccessibleName(label);
-  field->installEventFilter(this);
-  connect(field, &QLineEdit::textEdited, this, [this, key](const QString& t) { model_.text[key] = t.toStdString(); });
+  QHBoxLayout* h = styleDialogRow(row, label, labelWidth);
+  QLineEdit* field = styleDialogNumberField(label, key, objStyleDialogQ(model_.text[key]), fieldWidth, this,
+                                            [this, key](const QString& t) { model_.text[key] = t.toStdString(); });
   number_fields_[key] = field;
   h->addWidget(field);
-  auto* u = new QLabel(unit);
-  QFont f = u->font();
-  f.setPointSizeF(11);
-  u->setFont(f);
-  u->setForegroundRole(QPalette::PlaceholderText);
-  h->addWidget(u);
+  h->addWidget(styleDialogUnit(unit));
   h->addStretch(1);
   if (!help.isEmpty()) row->setToolTip(help);
   return row;
@@ -282,10 +262,7 @@ QWidget* VXMObjectStyleOptionsDialog::pickerRow(const QString& label, int labelW
                                                 std::optional<std::string>* field, QLineEdit** trailingField,
                                                 const std::string& trailingKey) {
   auto* row = new QWidget;
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(8);
-  h->addWidget(styleDialogLabel(label, labelWidth));
+  QHBoxLayout* h = styleDialogRow(row, label, labelWidth);
   auto* combo = new QComboBox;
   combo->setFixedWidth(width);
   combo->setAccessibleName(label);
@@ -308,22 +285,13 @@ QWidget* VXMObjectStyleOptionsDialog::pickerRow(const QString& label, int labelW
   pickers_[key] = combo;
   h->addWidget(combo);
   if (trailingField) {
-    auto* f = new QLineEdit(objStyleDialogQ(model_.text[trailingKey]));
-    f->setFixedWidth(60);
-    f->setProperty("vxmKey", QString::fromStdString(trailingKey));
-    f->setAccessibleName(label);
-    f->installEventFilter(this);
-    connect(f, &QLineEdit::textEdited, this,
-            [this, trailingKey](const QString& t) { model_.text[trailingKey] = t.toStdString(); });
+    QLineEdit* f = styleDialogNumberField(
+        label, trailingKey, objStyleDialogQ(model_.text[trailingKey]), 60, this,
+        [this, trailingKey](const QString& t) { model_.text[trailingKey] = t.toStdString(); });
     number_fields_[trailingKey] = f;
     *trailingField = f;
     h->addWidget(f);
-    auto* u = new QLabel(tr("pt"));
-    QFont uf = u->font();
-    uf.setPointSizeF(11);
-    u->setFont(uf);
-    u->setForegroundRole(QPalette::PlaceholderText);
-    h->addWidget(u);
+    h->addWidget(styleDialogUnit(tr("pt")));
   }
   h->addStretch(1);
   return row;

@@ -1,8 +1,13 @@
 #include "palettes/styles/style_dialog_parts.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include "palettes/styles/style_values.h"
 
@@ -54,6 +59,52 @@ QPixmap styleDialogChip(const std::optional<std::string>& hex, int size) {
   p.setPen(QPen(QColor(128, 128, 128, 128), 0.5));
   p.drawRoundedRect(r, 2, 2);
   return pm;
+}
+
+QLabel* styleDialogUnit(const QString& unit) {
+  auto* u = new QLabel(unit);
+  QFont f = u->font();
+  f.setPointSizeF(11);
+  u->setFont(f);
+  u->setForegroundRole(QPalette::PlaceholderText);
+  return u;
+}
+
+QHBoxLayout* styleDialogRow(QWidget* row, const QString& label, int labelWidth) {
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(8);
+  h->addWidget(styleDialogLabel(label, labelWidth));
+  return h;
+}
+
+QLineEdit* styleDialogNumberField(const QString& label, const std::string& key, const QString& text, int width,
+                                  QObject* filter, std::function<void(const QString&)> edited) {
+  auto* field = new QLineEdit(text);
+  field->setFixedWidth(width);
+  field->setProperty("vxmKey", QString::fromStdString(key));
+  field->setAccessibleName(label);
+  field->installEventFilter(filter);
+  QObject::connect(field, &QLineEdit::textEdited, filter, std::move(edited));
+  return field;
+}
+
+QVBoxLayout* styleDialogFreshPane(QWidget*& pane, QWidget* host, int spacing) {
+  if (pane) {
+    pane->hide();
+    pane->deleteLater();
+  }
+  pane = new QWidget(host);
+  auto* column = new QVBoxLayout(pane);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  return column;
+}
+
+void styleDialogShowPane(QVBoxLayout* column, QWidget* pane, QWidget* host) {
+  column->addStretch(1);
+  host->layout()->addWidget(pane);
+  pane->show();
 }
 
 }  // namespace vxm::palettes

@@ -6,11 +6,17 @@
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 class QFrame;
+class QHBoxLayout;
 class QLabel;
+class QLineEdit;
+class QObject;
+class QVBoxLayout;
+class QWidget;
 
 namespace vxm::palettes {
 
@@ -20,5 +26,17 @@ QLabel* styleDialogHeading(const QString& text);
 QFrame* styleDialogDivider(bool vertical = false);
 // A rounded chip of the swatch colour ("#RRGGBB"), transparent for no colour, outlined.
 QPixmap styleDialogChip(const std::optional<std::string>& hex, int size);
+// A unit after a number field: the small secondary style.
+QLabel* styleDialogUnit(const QString& unit);
+// A row of a pane: no margins, 8 between its parts, the label first.
+QHBoxLayout* styleDialogRow(QWidget* row, const QString& label, int labelWidth);
+// A number field showing `text`, its key in the property "vxmKey", `filter`
+// watching it (Return commits), each edit handed to `edited`.
+QLineEdit* styleDialogNumberField(const QString& label, const std::string& key, const QString& text, int width,
+                                  QObject* filter, std::function<void(const QString&)> edited);
+// Replaces `pane` in `host` (the old one hidden and deleted later) and
+// answers the new pane's column; styleDialogShowPane puts it in place.
+QVBoxLayout* styleDialogFreshPane(QWidget*& pane, QWidget* host, int spacing);
+void styleDialogShowPane(QVBoxLayout* column, QWidget* pane, QWidget* host);
 
 }  // namespace vxm::palettes

@@ -171,14 +171,7 @@ void VXMStyleOptionsDialog::rebuildPane() {
   for (int i = 0; i < sections_->count(); ++i)
     if (sections_->item(i)->data(Qt::UserRole).toInt() == int(model_.section)) sections_->setCurrentRow(i);
   number_fields_.clear();
-  if (pane_) {
-    pane_->hide();
-    pane_->deleteLater();
-  }
-  pane_ = new QWidget(pane_host_);
-  auto* column = new QVBoxLayout(pane_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(model_.section == VXMStyleSection::general ? 10 : 8);
+  QVBoxLayout* column = styleDialogFreshPane(pane_, pane_host_, model_.section == VXMStyleSection::general ? 10 : 8);
   switch (model_.section) {
     case VXMStyleSection::general: buildGeneral(column); break;
     case VXMStyleSection::basic: buildBasic(column); break;
@@ -186,33 +179,18 @@ void VXMStyleOptionsDialog::rebuildPane() {
     case VXMStyleSection::indents: buildIndents(column); break;
     case VXMStyleSection::colour: buildColour(column); break;
   }
-  column->addStretch(1);
-  pane_host_->layout()->addWidget(pane_);
-  pane_->show();
+  styleDialogShowPane(column, pane_, pane_host_);
 }
 
 QWidget* VXMStyleOptionsDialog::numberRow(const QString& label, const std::string& key, const QString& unit,
                                           const QString& help) {
   auto* row = new QWidget;
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(8);
-  h->addWidget(styleDialogLabel(label, 104));
-  auto* field = new QLineEdit(styleDialogQ(model_.fieldText(key)));
-  field->setFixedWidth(70);
-  field->setProperty("vxmKey", QString::fromStdString(key));
-  field->setAccessibleName(label);
-  field->installEventFilter(this);
-  connect(field, &QLineEdit::textEdited, this,
-          [this, key](const QString& t) { model_.setFieldText(key, t.toStdString()); });
+  QHBoxLayout* h = styleDialogRow(row, label, 104);
+  QLineEdit* field = styleDialogNumberField(label, key, styleDialogQ(model_.fieldText(key)), 70, this,
+                                            [this, key](const QString& t) { model_.setFieldText(key, t.toStdString()); });
   number_fields_[key] = field;
   h->addWidget(field);
-  auto* u = new QLabel(unit);
-  QFont f = u->font();
-  f.setPointSizeF(11);
-  u->setFont(f);
-  u->setForegroundRole(QPalette::PlaceholderText);
-  h->addWidget(u);
+  h->addWidget(styleDialogUnit(unit));
   h->addStretch(1);
   if (!help.isEmpty()) row->setToolTip(help);
   return row;
@@ -222,10 +200,7 @@ QWidget* VXMStyleOptionsDialog::pickerRow(const QString& label, int width, const
                                           const std::string& current, std::function<void(const std::string&)> store,
                                           bool rebuild) {
   auto* row = new QWidget;
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(8);
-  h->addWidget(styleDialogLabel(label, 104));
+  QHBoxLayout* h = styleDialogRow(row, label, 104);
   auto* combo = new QComboBox;
   combo->setFixedWidth(width);
   combo->setAccessibleName(label);

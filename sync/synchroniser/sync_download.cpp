@@ -343,12 +343,16 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
   const auto ids = recordIDs({id});
   const cloud::RecordID bytesID = ids[1];
 
+  // What the client's thread found. Failures cross as values: the exception
+  // is made on this thread, so no exception object is shared between two.
   struct Box {
     std::mutex lock;
     std::optional<QDDocumentRecord> document;
     std::optional<Path> file;
     std::string hash;
-    std::exception_ptr error;
+    bool bytesMissing = false;
+    std::optional<cloud::CloudError> cloudError;
+    std::optional<std::error_code> copyError;
   };
   auto box = std::make_shared<Box>();
   auto finished = std::make_shared<std::promise<std::optional<cloud::CloudError>>>();
@@ -373,11 +377,11 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     const bool isBytes = rid == bytesID;
     if (error) {
       if (!isBytes) return;
-      std::exception_ptr e = error->code == cloud::ErrorCode::unknownItem
-                                 ? std::make_exception_ptr(QuendrixDocumentSyncError::bytesNotFound(id))
-                                 : std::make_exception_ptr(QuendrixCloudFailure(*error));
       std::lock_guard lock(box->lock);
-      box->error = e;
+      if (error->code == cloud::ErrorCode::unknownItem)
+        box->bytesMissing = true;
+      else
+        box->cloudError = *error;
       return;
     }
     if (!record) return;
@@ -396,7 +400,7 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     const auto* asset = content ? std::get_if<cloud::Asset>(content) : nullptr;
     if (!asset || asset->fileURL.empty()) {
       std::lock_guard lock(box->lock);
-      box->error = std::make_exception_ptr(QuendrixDocumentSyncError::bytesNotFound(id));
+      box->bytesMissing = true;
       return;
     }
     const Path copy = incoming / (id.uuidString() + "-" + UUID::random().uuidString().substr(0, 8));
@@ -414,7 +418,7 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
       if (const auto* text = std::get_if<std::string>(h)) hash = *text;
     std::lock_guard lock(box->lock);
     if (ec) {
-      box->error = std::make_exception_ptr(FileOpError(ec, "copy of the fetched bytes failed: " + ec.message()));
+      box->copyError = ec;
     } else {
       box->file = copy;
       box->hash = hash;
@@ -444,7 +448,13 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     document = box->document;
     file = box->file;
     serverHash = box->hash;
-    error = box->error;
+    if (box->bytesMissing)
+      error = std::make_exception_ptr(QuendrixDocumentSyncError::bytesNotFound(id));
+    else if (box->cloudError)
+      error = std::make_exception_ptr(QuendrixCloudFailure(*box->cloudError));
+    else if (box->copyError)
+      error = std::make_exception_ptr(
+          FileOpError(*box->copyError, "copy of the fetched bytes failed: " + box->copyError->message()));
   }
   auto dropCopy = [&file] {
     if (!file) return;
