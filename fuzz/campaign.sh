@@ -8,7 +8,8 @@
 # Environment: FUZZ_BUILD_DIR (default build-fuzz), FUZZ_CC / FUZZ_CXX
 # (default clang-16), FUZZ_FORK (worker processes, default 1; keep it at 2 or
 # fewer on a shared machine), FUZZ_TIMEOUT (seconds per input, default 25),
-# FUZZ_RSS_MB (default 3072), FUZZ_SEED_MAX (largest seed kept, bytes,
+# FUZZ_RSS_MB (default 3072), FUZZ_RARE_FREQ (how often a feature may be
+# seen and still count as rare, default 1), FUZZ_SEED_MAX (largest seed kept, bytes,
 # default 8192), JOBS (build jobs).
 set -euo pipefail
 
@@ -93,11 +94,16 @@ run_campaign() {
   [ "$dict" != - ] && dict_arg=(-dict="$dict")
   local fork=()
   [ "${FUZZ_FORK:-1}" -gt 1 ] && fork=(-fork="$FUZZ_FORK" -ignore_crashes=0)
+  # The entropic schedule keeps every feature seen fewer than 256 times as
+  # rare and looks each feature of every run up in that list: on the targets
+  # that reach the whole PDF stack (70,000 features) a third of the time
+  # went there. Features seen more than once leave it (the 100 rarest stay).
+  local schedule=(-entropic_feature_frequency_threshold="${FUZZ_RARE_FREQ:-1}")
   echo "== fuzz $name for ${seconds}s (log: ${log#"$root"/})"
   local status=0
   "$exe" -max_total_time="$seconds" -max_len="$max_len" -timeout="${FUZZ_TIMEOUT:-25}" \
     -rss_limit_mb="${FUZZ_RSS_MB:-3072}" -print_final_stats=1 -artifact_prefix="$findings/" \
-    "${dict_arg[@]}" "${fork[@]}" "$work" "$seeds" "${dirs[@]}" >"$log" 2>&1 || status=$?
+    "${schedule[@]}" "${dict_arg[@]}" "${fork[@]}" "$work" "$seeds" "${dirs[@]}" >"$log" 2>&1 || status=$?
   grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$log" | tail -1 || true
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" || true
   if [ $status != 0 ]; then

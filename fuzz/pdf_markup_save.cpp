@@ -7,7 +7,8 @@
 // succeeds reopens (without repair when the file opened cleanly) with every
 // page's annotations, the form's fields and the first page's picture as the
 // editor shows them. Undoing every step gives the annotations and the form as
-// opened; redoing them gives an incremental revision's bytes again.
+// opened; redoing them gives an incremental revision's bytes again (on every
+// second input in a campaign).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -206,6 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (vxmfuzz::checks_variant(size, 1, 2)) check_markup_saved(pdfm::Doc::assemble_default(doc, 2), shown, clean);
 
+  // Undone and redone on every second input in a campaign (every input in
+  // the seed runner).
+  if (!vxmfuzz::checks_variant(size / 2, 0, 2)) return 0;
   const int32_t steps = h.cursor;
   while (h.undo(doc)) {
   }

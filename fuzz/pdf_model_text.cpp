@@ -1,6 +1,7 @@
 // The PDF model's text and form edits on any document, saved and opened
-// again. On each of the first two pages: the first glyphs of a text object typed
-// over, a character put in at a caret, and a new text put on the page; then
+// again. On each of the first two pages (one of them an input in a campaign):
+// the first glyphs of a text object typed over, a character put in at a caret,
+// and a new text put on the page; then
 // the first text fields filled and the first checkbox toggled. Each edit is
 // done (one step), nothing, or refused with a reason, leaving the history as
 // it was; a done text edit's text shows in the page text. Saved as an
@@ -176,7 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool small = model->pageCount() > 0 && model->pageCount() <= kModelTextMaxPages;
     model->vxm_withDoc([&](pdfm::Doc& doc) { doc.limits.max_decoded_stream = kModelTextMaxDecodedStream; });
     if (small) {
-      for (int page = 0; page < std::min(model->pageCount(), kModelTextPages); ++page) edit_page_text(*model, page);
+      // The text edits on one of the first two pages an input in a campaign
+      // (on both in the seed runner): the edits, each with its page text
+      // read again, cost as much as the saves.
+      const int edited = std::min(model->pageCount(), kModelTextPages);
+      for (int page = 0; page < edited; ++page)
+        if (edited == 1 || vxmfuzz::checks_variant(size / 2, page, edited)) edit_page_text(*model, page);
       fill_fields(*model);
       const ModelShown shown = model_shown(*model);
       // Saved incrementally and rebuilt (one of the two an input in a

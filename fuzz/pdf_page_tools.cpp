@@ -1,6 +1,6 @@
 // The page tools over any document, as a user turns them one after another:
-// a redaction in the middle of the first page, a watermark over every page, a
-// header and footer, Bates numbers, a crop of the second page, a blank page
+// a redaction in the middle of the first page, a watermark, a header and
+// footer and Bates numbers on the first two pages, a crop of the second page, a blank page
 // added at the end and moved to the front. Each tool either refuses with
 // "pdf: " leaving the pages and the history as they were, or is one step.
 // Then the document is saved as an incremental revision and as a full
@@ -41,6 +41,10 @@ constexpr size_t kToolsMaxPages = 8;
 // The page drawn: the second, the first page as opened (the first is the
 // blank page added and moved to the front).
 constexpr size_t kToolsDrawnPage = 1;
+// The pages the watermark, header and footer and Bates numbers stamp: the
+// first two (a range, not one page), so that an input of eight pages costs
+// two pages of stamps, not eight, for each tool.
+constexpr pdfm::BatchRange kToolsStamped{1, 2, 0};
 
 struct ShownPage {
   int32_t rotation = 0;
@@ -142,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pdfm::WatermarkSpec spec;
     spec.text = "Draft";
     spec.style.opacity = 0.5;
-    const pdfm::BatchResult r = pdfm::apply_watermark(doc, {1, 0, 0}, spec);
+    const pdfm::BatchResult r = pdfm::apply_watermark(doc, kToolsStamped, spec);
     check_step(doc, r.ok, r.error, "pdf: ", steps, rows);
   }
   rows = before(&steps);
@@ -150,14 +154,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pdfm::HeaderFooterSpec spec;
     spec.boxes = {"{date}", "", "{page} of {pages}", "", "Footer", ""};
     spec.date = "2026-12-20";
-    const pdfm::BatchResult r = pdfm::apply_header_footer(doc, {1, 0, 0}, spec);
+    const pdfm::BatchResult r = pdfm::apply_header_footer(doc, kToolsStamped, spec);
     check_step(doc, r.ok, r.error, "pdf: ", steps, rows);
   }
   rows = before(&steps);
   {
     pdfm::BatesSpec spec;
     spec.prefix = "X-";
-    const pdfm::BatchResult r = pdfm::apply_bates(doc, {1, 0, 0}, spec);
+    const pdfm::BatchResult r = pdfm::apply_bates(doc, kToolsStamped, spec);
     check_step(doc, r.ok, r.error, "pdf: ", steps, rows);
   }
   rows = before(&steps);

@@ -5,7 +5,8 @@
 // mesh previews stay within the raster cap, undoing every step gives back
 // the drawing's tree and its saved bytes, and redoing them gives, step by
 // step, the saved bytes each command left. A drawing that reads as written,
-// saved after the commands and opened again, draws as the edited model does.
+// saved after the commands and opened again, draws as the edited model does
+// (when it is well-formed XML).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include "models/vector/geometry_commands.h"
 #include "models/vector/skia_model.h"
 #include "scene/core/scene.h"
+#include "scene/core/xml_check.h"
 #include "scene/core/writer.h"
 #include "scene/geometry/node_walk.h"
 #include "scene/paint/mesh.h"
@@ -159,7 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input = vxmfuzz::bytes(data, size);
   VXMSkiaModel m;
   if (!m.loadMasterSVG(input)) return 0;
-  const bool sound = document_is_svg(m.masterScene()->root()) && reads_as_written(m.masterScene()->root());
+  // Only well-formed XML reads back as written: a damaged drawing opens with
+  // a warning and its save is asked about first (an attribute name holding a
+  // quote, say, passes the tree's own test but reads back otherwise).
+  const bool sound = document_is_svg(m.masterScene()->root()) && reads_as_written(m.masterScene()->root()) &&
+                     !svgscene::first_xml_error(input);
   m.masterSeedUnmarkedNids();
   VXMStrings all;
   svgscene::walk_preorder(m.masterScene()->root(), [&](const svgscene::Node& n) {
