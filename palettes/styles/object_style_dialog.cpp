@@ -105,41 +105,22 @@ VXMObjectStyleOptionsDialog::VXMObjectStyleOptionsDialog(VXMObjStyleOptionsModel
   listColumn->addStretch(1);
   main->addWidget(list);
   main->addWidget(styleDialogDivider(true));
-  pane_host_ = new QWidget;
-  pane_host_->setFixedWidth(400);
-  pane_host_->setMinimumHeight(330);
-  auto* hostLayout = new QVBoxLayout(pane_host_);
-  hostLayout->setContentsMargins(0, 0, 0, 0);
+  pane_host_ = styleDialogPaneHost(400);
   main->addWidget(pane_host_, 1, Qt::AlignTop);
   body->addLayout(main);
   body->addWidget(styleDialogDivider());
 
-  auto* footer = new QHBoxLayout;
-  footer->setSpacing(10);
-  apply_ = new QCheckBox(tr("Apply Style to Selection"));
-  QFont small = apply_->font();
-  small.setPointSizeF(11);
-  apply_->setFont(small);
-  apply_->setChecked(model_.applyToSelection);
-  apply_->setEnabled(model_.canApplyToSelection);
-  apply_->setToolTip(model_.canApplyToSelection ? tr("Put the selected objects on this style once it is saved.")
-                                                : tr("Select an object on the canvas to apply the style as it is saved."));
-  connect(apply_, &QCheckBox::toggled, this, [this](bool on) { model_.applyToSelection = on && model_.canApplyToSelection; });
-  footer->addWidget(apply_);
-  footer->addStretch(1);
-  cancel_ = new QPushButton(tr("Cancel"));
-  cancel_->setAutoDefault(false);
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-  ok_ = new QPushButton(tr("OK"));
-  ok_->setDefault(true);
-  connect(ok_, &QPushButton::clicked, this, [this] {
-    if (!model_.nameIsValid()) return;
-    model_.commitNumericFields();
-    accept();
-  });
-  footer->addWidget(cancel_);
-  footer->addWidget(ok_);
-  body->addLayout(footer);
+  body->addLayout(styleDialogFooter(
+      this, model_.applyToSelection, model_.canApplyToSelection,
+      model_.canApplyToSelection ? tr("Put the selected objects on this style once it is saved.")
+                                 : tr("Select an object on the canvas to apply the style as it is saved."),
+      [this](bool on) { model_.applyToSelection = on && model_.canApplyToSelection; },
+      [this] {
+        if (!model_.nameIsValid()) return;
+        model_.commitNumericFields();
+        accept();
+      },
+      apply_, cancel_, ok_));
   setFixedWidth(680);
 
   refreshSections();

@@ -1,11 +1,14 @@
 #include "palettes/styles/style_dialog_parts.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -105,6 +108,41 @@ void styleDialogShowPane(QVBoxLayout* column, QWidget* pane, QWidget* host) {
   column->addStretch(1);
   host->layout()->addWidget(pane);
   pane->show();
+}
+
+QWidget* styleDialogPaneHost(int width) {
+  auto* host = new QWidget;
+  host->setFixedWidth(width);
+  host->setMinimumHeight(330);
+  auto* layout = new QVBoxLayout(host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  return host;
+}
+
+QHBoxLayout* styleDialogFooter(QDialog* dialog, bool checked, bool enabled, const QString& tip,
+                               std::function<void(bool)> toggled, std::function<void()> confirm, QCheckBox*& apply,
+                               QPushButton*& cancel, QPushButton*& ok) {
+  auto* footer = new QHBoxLayout;
+  footer->setSpacing(10);
+  apply = new QCheckBox(QObject::tr("Apply Style to Selection"));
+  QFont small = apply->font();
+  small.setPointSizeF(11);
+  apply->setFont(small);
+  apply->setChecked(checked);
+  apply->setEnabled(enabled);
+  apply->setToolTip(tip);
+  QObject::connect(apply, &QCheckBox::toggled, dialog, std::move(toggled));
+  footer->addWidget(apply);
+  footer->addStretch(1);
+  cancel = new QPushButton(QObject::tr("Cancel"));
+  cancel->setAutoDefault(false);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  ok = new QPushButton(QObject::tr("OK"));
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, dialog, std::move(confirm));
+  footer->addWidget(cancel);
+  footer->addWidget(ok);
+  return footer;
 }
 
 }  // namespace vxm::palettes

@@ -10,10 +10,13 @@
 #include <optional>
 #include <string>
 
+class QCheckBox;
+class QDialog;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QObject;
 class QVBoxLayout;
 class QWidget;
@@ -38,5 +41,13 @@ QLineEdit* styleDialogNumberField(const QString& label, const std::string& key, 
 // answers the new pane's column; styleDialogShowPane puts it in place.
 QVBoxLayout* styleDialogFreshPane(QWidget*& pane, QWidget* host, int spacing);
 void styleDialogShowPane(QVBoxLayout* column, QWidget* pane, QWidget* host);
+// The host the section panes go in: fixed width, at least 330 high, no margins.
+QWidget* styleDialogPaneHost(int width);
+// The footer: "Apply Style to Selection" (11 points, checked and enabled as
+// given, with its tooltip), a stretch, Cancel (rejects the dialog) and OK (the
+// default button; `confirm` decides). The buttons are handed back.
+QHBoxLayout* styleDialogFooter(QDialog* dialog, bool checked, bool enabled, const QString& tip,
+                               std::function<void(bool)> toggled, std::function<void()> confirm, QCheckBox*& apply,
+                               QPushButton*& cancel, QPushButton*& ok);
 
 }  // namespace vxm::palettes

@@ -94,47 +94,26 @@ VXMStyleOptionsDialog::VXMStyleOptionsDialog(VXMStyleOptionsModel& model, const 
   });
   main->addWidget(sections_, 0, Qt::AlignTop);
   main->addWidget(styleDialogDivider(true));
-  pane_host_ = new QWidget;
-  pane_host_->setFixedWidth(para_ ? 420 : 400);
-  pane_host_->setMinimumHeight(330);
-  auto* hostLayout = new QVBoxLayout(pane_host_);
-  hostLayout->setContentsMargins(0, 0, 0, 0);
+  pane_host_ = styleDialogPaneHost(para_ ? 420 : 400);
   main->addWidget(pane_host_, 1, Qt::AlignTop);
   body->addLayout(main);
   body->addWidget(styleDialogDivider());
 
-  auto* footer = new QHBoxLayout;
-  footer->setSpacing(10);
-  apply_ = new QCheckBox(tr("Apply Style to Selection"));
-  QFont small = apply_->font();
-  small.setPointSizeF(11);
-  apply_->setFont(small);
-  apply_->setChecked(model_.applyToSelection);
-  apply_->setEnabled(model_.canApplyToSelection);
-  if (para_)
-    apply_->setToolTip(model_.canApplyToSelection
-                           ? tr("Apply this style to the paragraph the Type tool's caret is in.")
-                           : tr("Click into a text frame with the Type tool to apply the style as it is saved."));
-  else
-    apply_->setToolTip(model_.canApplyToSelection
-                           ? tr("Format the characters selected with the Type tool with this style.")
-                           : tr("Select characters with the Type tool to apply the style as it is saved."));
-  connect(apply_, &QCheckBox::toggled, this, [this](bool on) { model_.applyToSelection = on; });
-  footer->addWidget(apply_);
-  footer->addStretch(1);
-  cancel_ = new QPushButton(tr("Cancel"));
-  cancel_->setAutoDefault(false);
-  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-  ok_ = new QPushButton(tr("OK"));
-  ok_->setDefault(true);
-  connect(ok_, &QPushButton::clicked, this, [this] {
-    if (!model_.hasName()) return;
-    model_.commitTexts();
-    accept();
-  });
-  footer->addWidget(cancel_);
-  footer->addWidget(ok_);
-  body->addLayout(footer);
+  const QString tip =
+      para_ ? (model_.canApplyToSelection
+                   ? tr("Apply this style to the paragraph the Type tool's caret is in.")
+                   : tr("Click into a text frame with the Type tool to apply the style as it is saved."))
+            : (model_.canApplyToSelection ? tr("Format the characters selected with the Type tool with this style.")
+                                          : tr("Select characters with the Type tool to apply the style as it is saved."));
+  body->addLayout(styleDialogFooter(
+      this, model_.applyToSelection, model_.canApplyToSelection, tip,
+      [this](bool on) { model_.applyToSelection = on; },
+      [this] {
+        if (!model_.hasName()) return;
+        model_.commitTexts();
+        accept();
+      },
+      apply_, cancel_, ok_));
   setFixedWidth(para_ ? 680 : 660);
 
   rebuildPane();
