@@ -186,22 +186,22 @@ std::optional<VXMQuendrixSync::Path> VXMQuendrixSync::storeURL() const {
   return *data / "QuendrixSync" / "Quirnel.sqlite";
 }
 
-namespace {
-// Symbolic links resolved as far as the path exists, then made standard.
-std::filesystem::path quendrixSyncResolved(const std::filesystem::path& p) {
+std::filesystem::path vxmSyncResolved(const std::filesystem::path& p) {
   std::error_code ec;
   std::filesystem::path r = std::filesystem::weakly_canonical(p, ec);
   if (ec) r = p.lexically_normal();
   return r;
 }
-}  // namespace
+
+bool vxmSyncInsideFolder(const std::filesystem::path& url, const std::filesystem::path& folder) {
+  std::string base = vxmSyncResolved(folder).string();
+  if (base.empty() || base.back() != '/') base += '/';
+  return quendrixSyncStartsWith(vxmSyncResolved(url).string(), base);
+}
 
 bool VXMQuendrixSync::isInSyncFolder(const Path& url) const {
   const std::optional<Path> folder = syncFolderURL();
-  if (!folder) return false;
-  std::string base = quendrixSyncResolved(*folder).string();
-  if (base.empty() || base.back() != '/') base += '/';
-  return quendrixSyncStartsWith(quendrixSyncResolved(url).string(), base);
+  return folder && vxmSyncInsideFolder(url, *folder);
 }
 
 std::string VXMQuendrixSync::syncFolderDisplayPath() const {

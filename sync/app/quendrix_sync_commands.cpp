@@ -342,9 +342,7 @@ void vxmInstallQuendrixSync() {
   hooks.holdForSave = [](const std::string& path) -> std::shared_ptr<void> {
     std::shared_ptr<vsync::QuendrixDocumentSync> sync = VXMQuendrixSync::currentSync();
     if (!sync) return nullptr;
-    std::string base = std::filesystem::weakly_canonical(sync->documentsDirectory()).string();
-    if (base.empty() || base.back() != '/') base += '/';
-    if (std::filesystem::weakly_canonical(path).string().compare(0, base.size(), base) != 0) return nullptr;
+    if (!vxmSyncInsideFolder(path, sync->documentsDirectory())) return nullptr;
     return std::make_shared<vsync::QuendrixFileOps::Hold>(path);
   };
   hooks.startSync = [] { VXMQuendrixSync::shared().startIfNeeded(); };

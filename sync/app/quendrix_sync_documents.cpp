@@ -51,15 +51,9 @@ void vxmSyncRetarget(Document& document, const std::filesystem::path& to) { docu
 // ---- finding open documents ----------------------------------------------------------------
 
 std::shared_ptr<Document> VXMQuendrixSync::openDocument(const Path& fileURL) {
-  std::error_code ec;
-  Path want = std::filesystem::weakly_canonical(fileURL, ec);
-  if (ec) want = fileURL.lexically_normal();
-  for (const std::shared_ptr<Document>& doc : VXMNewDocumentController::shared().documents()) {
-    if (!doc || !doc->fileURL()) continue;
-    Path have = std::filesystem::weakly_canonical(*doc->fileURL(), ec);
-    if (ec) have = Path(*doc->fileURL()).lexically_normal();
-    if (have == want) return doc;
-  }
+  const Path want = vxmSyncResolved(fileURL);
+  for (const std::shared_ptr<Document>& doc : VXMNewDocumentController::shared().documents())
+    if (doc && doc->fileURL() && vxmSyncResolved(*doc->fileURL()) == want) return doc;
   return nullptr;
 }
 
@@ -326,10 +320,7 @@ void VXMQuendrixSync::noteSaved(const Path& fileURL, const std::shared_ptr<VXMPd
   if (!sync) return vxmSyncSystemLog(head + "skipped: the sync is not running");
   if (!isPDFName(fileURL)) return vxmSyncSystemLog(head + "skipped: not a PDF");
   // The folder test reads only the synchroniser's folder, so it is safe here.
-  std::string base = std::filesystem::weakly_canonical(sync->documentsDirectory()).string();
-  if (base.empty() || base.back() != '/') base += '/';
-  const std::string file = std::filesystem::weakly_canonical(fileURL).string();
-  if (file.compare(0, base.size(), base) != 0)
+  if (!vxmSyncInsideFolder(fileURL, sync->documentsDirectory()))
     return vxmSyncSystemLog(head + "skipped: outside the synced folder (" + fileURL.parent_path().string() +
                             "); File ▸ Move to Cloud… puts it in the sync");
   std::string before = "not enrolled (new in the folder)";

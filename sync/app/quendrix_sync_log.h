@@ -24,5 +24,9 @@ std::string vxmSyncDescribe(const std::exception_ptr& error);
 std::string vxmSyncShortID(const vsync::UUID& id);
 // Runs body on the main queue while the instance lives.
 void vxmSyncOnMain(std::weak_ptr<VXMQuendrixSync*> alive, std::function<void(VXMQuendrixSync&)> body);
+// Symbolic links resolved as far as the path exists, then made standard.
+std::filesystem::path vxmSyncResolved(const std::filesystem::path& p);
+// Whether url lies inside folder (links resolved, paths made standard; the folder itself is not inside).
+bool vxmSyncInsideFolder(const std::filesystem::path& url, const std::filesystem::path& folder);
 // Points an open document at its file's new place.
 void vxmSyncRetarget(Document& document, const std::filesystem::path& to);

@@ -244,9 +244,21 @@ TEST(SyncAppThumbnails, TheBackfillTriesEachQualifyingDocumentOncePerRun) {
       sync.store().upsert(r);
     }
   });
+  // A row taken out of the sync is listed by the synchroniser, not published.
+  const vsync::UUID out = vsync::UUID::random();
+  rig.onWork([&] {
+    Row r;
+    r.docID = out;
+    r.relativePath = r.name = "out.pdf";
+    r.enrolled = false;
+    sync.store().upsert(r);
+  });
   LogMark log;
   rig.sync().refresh();
   rig.sync().refresh();
+  EXPECT_TRUE(sync.document(out));
+  EXPECT_EQ(rig.sync().documents().size(), cases.size());
+  for (const vsync::QuendrixDocument& d : rig.sync().documents()) EXPECT_NE(d.id, out);
   for (const Case& c : cases) EXPECT_EQ(rig.sync().thumbnailsTried().count(c.id) == 1, c.tried) << c.name;
   syncapp::pumpFor(0.5);
   EXPECT_EQ(log.count("no thumbnail for exact.pdf"), 1);
