@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QProcess>
+#include <chrono>
+#include <thread>
 
 #include "app/menus/menu_item.h"
 #include "sync/app/quendrix_sync.h"
@@ -144,6 +146,31 @@ TEST(SyncAppCloudWindow, MoveToCloudThenRemoveFromCloudThroughTheFileMenu) {
   EXPECT_TRUE(cloudWindowItem("Move to Cloud…")->isVisible());
   doc->close();
   docwin::settle();
+}
+
+TEST(SyncAppCloudWindow, NotConfiguredTheStatusSaysSoAndNothingReachesTheCloud) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  cluster->adminSQL("ALTER SYSTEM SET log_connections = on");
+  cluster->adminSQL("SELECT pg_reload_conf()");
+  const fs::path log = cluster->folder() / "server.log";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string before = syncapp::readFile(log);
+  {
+    syncapp::Rig rig;
+    ASSERT_TRUE(pumpUntil([&] { return rig.sync().activity().kind == vsync::SyncActivity::Kind::unavailable; }, 20));
+    rig.sync().syncNow();
+    syncapp::pumpFor(2);
+    EXPECT_EQ(rig.sync().statusText(), "Not available: no cloud is set up.");
+  }
+  const std::string after = syncapp::readFile(log);
+  ASSERT_GE(after.size(), before.size());
+  EXPECT_EQ(after.substr(before.size()).find("connection received"), std::string::npos) << after.substr(before.size());
+  // The same log does show a connection when one is made.
+  cluster->adminSQL("SELECT 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(syncapp::readFile(log).substr(after.size()).find("connection received"), std::string::npos);
+  cluster->adminSQL("ALTER SYSTEM RESET log_connections");
+  cluster->adminSQL("SELECT pg_reload_conf()");
 }
 
 TEST(SyncAppCloudWindow, ADrawingOffersNeitherCommandAndOpenFromCloudStays) {
