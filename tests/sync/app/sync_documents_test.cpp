@@ -549,6 +549,71 @@ TEST(SyncAppMoveToCloud, AFailedSaveShowsTheAlertAndACancelShowsNothing) {
   EXPECT_EQ(answer.shown, 1);
 }
 
+// What Move to Cloud stands on: a document's move never replaces a file, and
+// crosses file systems as a copy made sure on storage before the original goes.
+TEST(SyncAppMoveToCloud, ADocumentsMoveNeverReplacesAFileAndCrossesFileSystems) {
+  DocumentsInstall install;
+  syncapp::Folder dir;
+  const std::string pdf = docwin::one_page_pdf();
+  const fs::path file = dir.path / "Moving.pdf";
+  syncapp::writeFile(file, pdf);
+  Closing open{documentsOpen(file)};
+  ASSERT_TRUE(open.doc);
+  const fs::path taken = dir.path / "Taken.pdf";
+  syncapp::writeFile(taken, "someone else's");
+  std::exception_ptr error;
+  bool done = false;
+  open.doc->moveToURL(taken.string(), [&](std::exception_ptr e) {
+    error = e;
+    done = true;
+  });
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(syncapp::readFile(taken), "someone else's");
+  EXPECT_EQ(syncapp::readFile(file), pdf);
+  EXPECT_EQ(open.doc->fileURL().value_or(""), file.string());
+
+  // /dev/shm is another file system than /tmp here.
+  struct stat a {}, b {};
+  if (::stat("/dev/shm", &b) != 0 || ::stat(dir.path.c_str(), &a) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "no second file system at hand";
+  char tmpl[] = "/dev/shm/vxm-syncapp-XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  const fs::path other = fs::path(tmpl) / "Moved.pdf";
+  done = false;
+  open.doc->moveToURL(other.string(), [&](std::exception_ptr e) {
+    error = e;
+    done = true;
+  });
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(error) << ctltest::describe(error);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(syncapp::readFile(other), pdf);
+  EXPECT_EQ(open.doc->fileURL().value_or(""), other.string());
+  std::error_code ec;
+  fs::remove_all(tmpl, ec);
+}
+
+TEST(SyncAppRemoveFromCloud, WithoutAWindowTheQuestionIsModalAndOnlyRemoveActs) {
+  ctltest::app();
+  int confirmed = 0;
+  {
+    syncapp::BoxAnswer answer("Cancel");
+    VXMQuendrixSync::confirmRemoval("Plan.pdf", nullptr, [&] { ++confirmed; });
+    EXPECT_EQ(answer.shown, 1);
+    EXPECT_FALSE(answer.lastHadWindow);
+    EXPECT_EQ(answer.lastText, "Remove “Plan.pdf” from the Cloud?");
+  }
+  EXPECT_EQ(confirmed, 0);
+  {
+    syncapp::BoxAnswer answer("Remove");
+    QWidget hidden;
+    VXMQuendrixSync::confirmRemoval("Plan.pdf", &hidden, [&] { ++confirmed; });
+    EXPECT_FALSE(answer.lastHadWindow);
+  }
+  EXPECT_EQ(confirmed, 1);
+}
+
 TEST(SyncAppRemoveFromCloud, AFailureIsPublishedAndLeavesTheErrorsAlone) {
   Rig rig;
   const vsync::UUID id = vsync::UUID::random();
