@@ -296,6 +296,33 @@ TEST(SyncAppOpening, ALocalDocumentOpensAtOnceAndAnUnknownOneSaysSo) {
   EXPECT_TRUE(log.has("quendrix sync: document " + unknown.uuidString() + " is not known on this Mac"));
 }
 
+TEST(SyncAppOpening, AVersionWaitingElsewhereIsFetchedBeforeTheLocalFileOpens) {
+  DocumentsInstall install;
+  Rig rig;
+  auto& sync = *rig.sync().sync();
+  const fs::path file = rig.folder() / "Waiting.pdf";
+  syncapp::writeFile(file, docwin::one_page_pdf());
+  const vsync::UUID id = sync.enrol(file);
+  rig.onWork([&] {
+    Row r = *sync.store().row(id);
+    r.remoteHash = "another version";
+    sync.store().upsert(r);
+  });
+  ASSERT_EQ(sync.document(id)->bytesState.kind, vsync::QuendrixDocumentBytesState::Kind::remoteChangeWaiting);
+  LogMark log;
+  bool completed = false;
+  rig.sync().openCloudDocument(id, false, [&] { completed = true; });
+  EXPECT_TRUE(rig.sync().opening().count(id));
+  EXPECT_FALSE(completed);
+  // Without a cloud the fetch fails: its text beside the document, nothing opened.
+  ASSERT_TRUE(pumpUntil([&] { return completed; }, 20));
+  EXPECT_FALSE(rig.sync().opening().count(id));
+  ASSERT_TRUE(rig.sync().errors().count(id));
+  EXPECT_TRUE(log.has("quendrix sync: download of " + id.uuidString() + " failed — "));
+  EXPECT_FALSE(VXMQuendrixSync::openDocument(file));
+  EXPECT_EQ(rig.windowShown, 0);
+}
+
 TEST(SyncAppOpening, WithoutASynchroniserTheWindowShows) {
   Rig rig(std::nullopt, false);
   syncapp::writeFile(rig.folder(), "a file where the folder goes");
