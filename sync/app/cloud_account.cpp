@@ -54,7 +54,8 @@ vsync::SyncCloud VXMCloudAccount::cloud(const platform::UserDefaults& defaults, 
 vsync::SyncCloud VXMCloudAccount::standardCloud(const std::string& containerIdentifier) {
   platform::UserDefaults& defaults = platform::UserDefaults::standard();
   if (!load(defaults)) return {};
-  static std::unique_ptr<platform::KeyStore> keys = platform::open_key_store();
+  // Opened once and kept for the run (its connection outlives the event loop's end).
+  static platform::KeyStore* keys = platform::open_key_store().release();
   return cloud(defaults, *keys, containerIdentifier);
 }
 

@@ -26,8 +26,9 @@ std::shared_ptr<vsync::QuendrixDocumentSync>& quendrixSyncCurrentSlot() {
   static std::shared_ptr<vsync::QuendrixDocumentSync> current;
   return current;
 }
-std::unique_ptr<VXMQuendrixSync>& quendrixSyncSharedSlot() {
-  static std::unique_ptr<VXMQuendrixSync> instance;
+// Never destroyed: the synchroniser's threads may still report while the process ends.
+VXMQuendrixSync*& quendrixSyncSharedSlot() {
+  static VXMQuendrixSync* instance = nullptr;
   return instance;
 }
 
@@ -87,13 +88,13 @@ VXMQuendrixSync::Environment VXMQuendrixSync::Environment::standard() {
 }
 
 VXMQuendrixSync& VXMQuendrixSync::shared() {
-  std::unique_ptr<VXMQuendrixSync>& slot = quendrixSyncSharedSlot();
-  if (!slot) slot = std::make_unique<VXMQuendrixSync>(Environment::standard());
+  VXMQuendrixSync*& slot = quendrixSyncSharedSlot();
+  if (!slot) slot = new VXMQuendrixSync(Environment::standard());
   return *slot;
 }
 
 void VXMQuendrixSync::resetShared(Environment environment) {
-  std::unique_ptr<VXMQuendrixSync>& slot = quendrixSyncSharedSlot();
+  VXMQuendrixSync*& slot = quendrixSyncSharedSlot();
   if (slot && slot->sync_) {
     slot->sync_->stop();
     slot->sync_->waitUntilIdle();
@@ -102,7 +103,8 @@ void VXMQuendrixSync::resetShared(Environment environment) {
     std::lock_guard lock(quendrixSyncCurrentLock());
     quendrixSyncCurrentSlot().reset();
   }
-  slot = std::make_unique<VXMQuendrixSync>(std::move(environment));
+  delete slot;
+  slot = new VXMQuendrixSync(std::move(environment));
 }
 
 VXMQuendrixSync::VXMQuendrixSync(Environment environment)
