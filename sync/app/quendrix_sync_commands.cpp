@@ -174,7 +174,22 @@ void VXMQuendrixSync::moveToCloud(Document& document) {
   };
   if (document.isDocumentEdited()) {
     vxmSyncSystemLog("Move to Cloud: «" + name + "» has unsaved changes — saving it first");
-    document.saveToURL(file.string(), syncCommandsTypeOf(document), VXMSaveOperation::save, later(placed));
+    // The document's own Save: it asks first when another program changed the
+    // file since it was read, and shows its own error (so none is shown twice).
+    std::weak_ptr<VXMQuendrixSync*> alive = alive_;
+    std::weak_ptr<Document> weakDoc = document.weak_from_this();
+    document.saveDocument([alive, weakDoc, placed, name](std::exception_ptr error) {
+      vxmSyncOnMain(alive, [weakDoc, placed, name, error](VXMQuendrixSync& self) {
+        std::shared_ptr<Document> doc = weakDoc.lock();
+        if (!doc) return;
+        if (error) {
+          if (!vxm_is_save_cancellation(error))
+            vxmSyncSystemLog("Move to Cloud of «" + doc->displayName() + "» failed — " + vxmSyncDescribe(error));
+          return;
+        }
+        placed(self, *doc);
+      });
+    });
     return;
   }
   placed(*this, document);

@@ -563,6 +563,34 @@ TEST(SyncAppMoveToCloud, AFileThatCannotLeaveItsFolderIsCopiedIn) {
   EXPECT_TRUE(log.has("— saving it into the folder instead; the original stays"));
 }
 
+TEST(SyncAppMoveToCloud, DecliningToOverwriteAFileChangedElsewhereEndsItSilently) {
+  DocumentsInstall install;
+  Rig rig;
+  const fs::path file = rig.root.path / "Desk" / "Notes.pdf";
+  syncapp::writeFile(file, docwin::one_page_pdf());
+  Closing open{documentsOpen(file)};
+  ASSERT_TRUE(open.doc);
+  open.doc->updateChangeCount(VXMChangeKind::done);
+  // Another program writes the file meanwhile (another size, so its stamp moves).
+  const std::string theirs = docwin::pages_pdf(2, 300, 300, 0xFF112233u);
+  syncapp::writeFile(file, theirs);
+  int asked = 0;
+  auto saved = Document::changedOnDiskAsker();
+  Document::changedOnDiskAsker() = [&](Document&, const std::string&) {
+    ++asked;
+    return false;
+  };
+  syncapp::BoxAnswer answer("OK");
+  rig.sync().moveToCloud(*open.doc);
+  syncapp::pumpFor(0.5);
+  Document::changedOnDiskAsker() = saved;
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(answer.shown, 0);
+  EXPECT_EQ(syncapp::readFile(file), theirs);
+  EXPECT_EQ(open.doc->fileURL().value_or(""), file.string());
+  EXPECT_FALSE(fs::exists(rig.folder() / "Notes.pdf"));
+}
+
 TEST(SyncAppMoveToCloud, AFailedSaveShowsTheAlertAndACancelShowsNothing) {
   DocumentsInstall install;
   Rig rig;
