@@ -101,7 +101,7 @@ VXMOpenFromCloudWindow::VXMOpenFromCloudWindow() : QWidget(nullptr, Qt::Window) 
   connect(cancel_, &QPushButton::clicked, this,
           withDocument([](VXMQuendrixSync& s, const vsync::QuendrixDocument& d) { s.cancelDownload(d.id); }));
   connect(remove_, &QPushButton::clicked, this,
-          withDocument([this](VXMQuendrixSync& s, const vsync::QuendrixDocument& d) {
+          withDocument([this](VXMQuendrixSync&, const vsync::QuendrixDocument& d) {
             const vsync::UUID id = d.id;
             VXMQuendrixSync::confirmRemoval(d.name, this, [id] { VXMQuendrixSync::shared().removeFromCloud(id); });
           }));

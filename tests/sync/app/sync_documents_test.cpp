@@ -388,9 +388,14 @@ TEST(SyncAppLinks, CloudDocumentLinks) {
     const int shown = rig.windowShown;
     EXPECT_EQ(VXMQuendrixSync::handleCloudDocumentLink(c.url), c.taken) << c.url;
     // An id this computer does not know ends with the window shown.
-    if (c.opens) EXPECT_TRUE(pumpUntil([&] { return rig.windowShown == shown + 1; }, 20)) << c.url;
-    else EXPECT_EQ(rig.windowShown, shown) << c.url;
-    if (c.taken && !c.opens) EXPECT_TRUE(log.has(" carries no document id")) << c.url;
+    if (c.opens) {
+      EXPECT_TRUE(pumpUntil([&] { return rig.windowShown == shown + 1; }, 20)) << c.url;
+    } else {
+      EXPECT_EQ(rig.windowShown, shown) << c.url;
+    }
+    if (c.taken && !c.opens) {
+      EXPECT_TRUE(log.has(" carries no document id")) << c.url;
+    }
   }
 }
 
