@@ -4,7 +4,9 @@
 // holds no state of its own and re-renders on every change of the model.
 #pragma once
 
+#include <QColor>
 #include <QFrame>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
@@ -73,6 +75,12 @@ class VXMAIScriptConsoleView : public QWidget {
   bool shownBusy_ = false;
   bool syncingPrompt_ = false;
 };
+
+// A transcript row's text behind its role's prefix ("> ", "◆ ", "✗ ", none)
+// and its colour; the script consoles' transcripts show lines the same way.
+struct VXMAIConsoleLine;
+QString aiTranscriptRowText(const VXMAIConsoleLine& line);
+QColor aiTranscriptRowColour(const VXMAIConsoleLine& line, const QPalette& palette);
 
 // The palette's root: the view over the shared console.
 QWidget* vxmMakeAIScriptConsoleRoot();
