@@ -63,6 +63,8 @@ void VXMScriptConsoleVM::refresh_needs_key() {
   changed();
 }
 
+std::string VXMScriptConsoleVM::key_hint() const { return aiKeyHint(defaults_); }
+
 void VXMScriptConsoleVM::set_source(const std::string& text) {
   source = text;
   const bool now = source != saved_source;

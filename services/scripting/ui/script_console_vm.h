@@ -74,6 +74,8 @@ class VXMScriptConsoleVM {
   void run_with(std::shared_ptr<VXMEditorEngine> engine, const std::vector<VXMScriptParam>& params,
                 const std::vector<std::string>& values);
   void refresh_needs_key();
+  // "Add your <provider> API key in Settings ▸ AI to send".
+  std::string key_hint() const;
 
   void send_prompt();
   std::string console_request_text(const std::string& request) const;

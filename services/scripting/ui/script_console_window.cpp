@@ -266,7 +266,7 @@ void VXMScriptConsoleContentView::render() {
   outputBox_->setVisible(!vm_.output.empty());
   output_->setText(QString::fromStdString(vm_.output));
   renderTranscript();
-  const QString hint = QString::fromStdString(aiKeyHint(platform::UserDefaults::standard()));
+  const QString hint = QString::fromStdString(vm_.key_hint());
   const QString wanted = QString::fromStdString(vm_.prompt);
   if (prompt_->toPlainText() != wanted) {
     syncingPrompt_ = true;
@@ -430,11 +430,13 @@ void VXMScriptConsoleController::storeSize() {
 bool VXMScriptConsoleController::windowShouldClose() {
   if (!vm->dirty) return true;
   QMessageBox box(window.get());
+  // One role for all three, so they stand in this order on every desktop.
   QPushButton* save = box.addButton(vm->script.builtin ? QStringLiteral("Save a Copy") : QStringLiteral("Save"),
-                                    QMessageBox::AcceptRole);
-  QPushButton* discard = box.addButton(QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
-  box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+                                    QMessageBox::ActionRole);
+  QPushButton* discard = box.addButton(QStringLiteral("Don't Save"), QMessageBox::ActionRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
   box.setDefaultButton(save);
+  box.setEscapeButton(cancel);
   QAbstractButton* chosen =
       consoleWarn(box, QString::fromUtf8("Save the changes to \u201c") + consoleFileName(vm->script) +
                            QString::fromUtf8("\u201d?"),

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,6 +63,9 @@ struct Folder {
   fs::path path;
   Folder() {
     ctltest::app();
+    // The application's own settings folder exists, as after a first launch.
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+      if (const char* dir = std::getenv(var)) fs::create_directories(fs::path(dir) / "vxm");
     char tmpl[] = "/tmp/vxm-scriptui-XXXXXX";
     path = mkdtemp(tmpl);
     fs::create_directories(path / "Scripts");
@@ -96,7 +100,6 @@ struct Alerts {
     vxm::scripting::setScriptConsoleAlertAnswer([this](QMessageBox& box) -> QAbstractButton* {
       Seen s{box.text().toStdString(), box.informativeText().toStdString(), {}};
       for (QAbstractButton* b : box.buttons()) s.buttons.push_back(b->text().toStdString());
-      // Qt orders the buttons by role; the alert's own order is the order they were added.
       seen.push_back(s);
       const std::string want = presses.empty() ? std::string() : presses.front();
       if (!presses.empty()) presses.erase(presses.begin());
