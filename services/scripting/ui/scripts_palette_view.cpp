@@ -255,8 +255,9 @@ void VXMScriptsPanelView::rebuildList() {
 }
 
 void VXMScriptsPanelView::render() {
-  rebuildList();
+  // Rebuilding and reselecting are the model's own state shown, not the user's choice.
   syncing_ = true;
+  rebuildList();
   QTreeWidgetItem* selected = vm_.selection ? row(*vm_.selection) : nullptr;
   if (selected) {
     list_->setCurrentItem(selected);

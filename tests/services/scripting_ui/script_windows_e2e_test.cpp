@@ -185,6 +185,8 @@ TEST(ScriptWindows, TheConsoleSavesACopyWithCtrlSAndRunsItsText) {
   EXPECT_EQ(scriptui::slurp(copy), changed) << "Ctrl+S wrote the edited bytes as a copy";
   EXPECT_EQ(scriptui::slurp(grid), shipped);
   EXPECT_NE(view->row(copy), nullptr) << "the copy is listed under Imported";
+  EXPECT_TRUE(view->row(copy)->isSelected()) << "and selected";
+  EXPECT_TRUE(view->findChild<QPushButton*>("vxm.scripts.run")->isEnabled());
 
   const int64_t cursor = t.model().undoCursor();
   console->view->findChild<QPushButton*>("vxm.scriptconsole.run")->click();
