@@ -3,12 +3,14 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QSet>
+#include <QTextCharFormat>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <climits>
+#include <cstring>
+#include <map>
 #include <vector>
 
 namespace vxm::scripting {
@@ -48,6 +50,37 @@ QString jsDocumentText(const QTextDocument* document) {
   return text;
 }
 
+// The keywords by length, looked up without making a string.
+bool jsKeyword(QStringView word) {
+  static const std::vector<std::vector<QString>> byLength = [] {
+    const char* words[] = {"var",   "let",    "const",  "function", "return",    "if",     "else",   "for",
+                           "while", "do",     "break",  "continue", "switch",    "case",   "default", "new",
+                           "delete", "typeof", "instanceof", "in",  "of",        "this",   "null",   "undefined",
+                           "true",  "false",  "try",    "catch",    "finally",   "throw",  "void",   "with",
+                           "class", "extends", "super", "import",   "export",    "yield",  "async",  "await",
+                           "static", "get",   "set"};
+    std::vector<std::vector<QString>> table(11);
+    for (const char* w : words) table[std::strlen(w)].push_back(QString::fromLatin1(w));
+    return table;
+  }();
+  if (word.size() < 2 || word.size() >= qsizetype(byLength.size())) return false;
+  for (const QString& w : byLength[size_t(word.size())])
+    if (word == w) return true;
+  return false;
+}
+
+// The formats of the token kinds, made once.
+const QTextCharFormat& jsFormat(QColor (*colour)()) {
+  static std::map<QColor (*)(), QTextCharFormat> made;
+  auto it = made.find(colour);
+  if (it == made.end()) {
+    QTextCharFormat f;
+    f.setForeground(colour());
+    it = made.emplace(colour, f).first;
+  }
+  return it->second;
+}
+
 }  // namespace
 
 QColor JSColours::string() { return QColor(0xFF, 0x3B, 0x30); }
@@ -56,15 +89,7 @@ QColor JSColours::directive() { return QColor(0xFF, 0x95, 0x00); }
 QColor JSColours::number() { return QColor(0xAF, 0x52, 0xDE); }
 QColor JSColours::keyword() { return QColor(0xFF, 0x2D, 0x55); }
 
-bool isJSKeyword(const QString& word) {
-  static const QSet<QString> words = {
-      "var",    "let",     "const",      "function", "return",  "if",      "else",  "for",    "while",
-      "do",     "break",   "continue",   "switch",   "case",    "default", "new",   "delete", "typeof",
-      "instanceof", "in",  "of",         "this",     "null",    "undefined", "true", "false", "try",
-      "catch",  "finally", "throw",      "void",     "with",    "class",   "extends", "super", "import",
-      "export", "yield",   "async",      "await",    "static",  "get",     "set"};
-  return words.contains(word);
-}
+bool isJSKeyword(const QString& word) { return jsKeyword(QStringView(word)); }
 
 const QFont& jsEditorFont() {
   static const QFont font = [] {
@@ -79,6 +104,11 @@ const QFont& jsEditorFont() {
 VXMJSHighlighter::VXMJSHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
 
 void VXMJSHighlighter::highlightBlock(const QString& text) {
+  static const QTextCharFormat& stringFormat = jsFormat(&JSColours::string);
+  static const QTextCharFormat& commentFormat = jsFormat(&JSColours::comment);
+  static const QTextCharFormat& directiveFormat = jsFormat(&JSColours::directive);
+  static const QTextCharFormat& numberFormat = jsFormat(&JSColours::number);
+  static const QTextCharFormat& keywordFormat = jsFormat(&JSColours::keyword);
   const int n = int(text.size());
   int p = 0;
   const int before = previousBlockState();
@@ -87,20 +117,20 @@ void VXMJSHighlighter::highlightBlock(const QString& text) {
   if (before == inTemplate) {
     const int end = jsTemplateEnd(text, 0);
     if (end < 0) {
-      setFormat(0, n, JSColours::string());
+      setFormat(0, n, stringFormat);
       setCurrentBlockState(inTemplate);
       return;
     }
-    setFormat(0, end, JSColours::string());
+    setFormat(0, end, stringFormat);
     p = end;
   } else if (before == inBlockComment) {
     const int close = int(text.indexOf(QStringLiteral("*/")));
     if (close < 0) {
-      setFormat(0, n, JSColours::comment());
+      setFormat(0, n, commentFormat);
       setCurrentBlockState(inBlockComment);
       return;
     }
-    setFormat(0, close + 2, JSColours::comment());
+    setFormat(0, close + 2, commentFormat);
     p = close + 2;
   }
   bool blanksOnly = p == 0;
@@ -116,43 +146,43 @@ void VXMJSHighlighter::highlightBlock(const QString& text) {
         if (text[q++] == c) break;
       }
       q = std::min(q, n);
-      setFormat(p, q - p, JSColours::string());
+      setFormat(p, q - p, stringFormat);
       p = q;
     } else if (c == u'`') {
       const int end = jsTemplateEnd(text, p + 1);
       if (end < 0) {
-        setFormat(p, n - p, JSColours::string());
+        setFormat(p, n - p, stringFormat);
         setCurrentBlockState(inTemplate);
         return;
       }
-      setFormat(p, end - p, JSColours::string());
+      setFormat(p, end - p, stringFormat);
       p = end;
     } else if (c == u'/' && p + 1 < n && text[p + 1] == u'/') {
-      setFormat(p, n - p, JSColours::comment());
+      setFormat(p, n - p, commentFormat);
       return;
     } else if (c == u'/' && p + 1 < n && text[p + 1] == u'*') {
       const int close = int(text.indexOf(QStringLiteral("*/"), p + 2));
       if (close < 0) {
-        setFormat(p, n - p, JSColours::comment());
+        setFormat(p, n - p, commentFormat);
         setCurrentBlockState(inBlockComment);
         return;
       }
-      setFormat(p, close + 2 - p, JSColours::comment());
+      setFormat(p, close + 2 - p, commentFormat);
       p = close + 2;
     } else if (c == u'#' && blanksOnly && p + 1 < n && jsIdentChar(text[p + 1])) {
       int q = p + 1;
       while (q < n && jsIdentChar(text[q])) ++q;
-      setFormat(p, q - p, JSColours::directive());
+      setFormat(p, q - p, directiveFormat);
       p = q;
     } else if (jsDigit(c) || (c == u'.' && p + 1 < n && jsDigit(text[p + 1]))) {
       int q = p + 1;
       while (q < n && jsNumberChar(text[q])) ++q;
-      setFormat(p, q - p, JSColours::number());
+      setFormat(p, q - p, numberFormat);
       p = q;
     } else if (jsIdentChar(c)) {
       int q = p + 1;
       while (q < n && jsIdentChar(text[q])) ++q;
-      if (isJSKeyword(text.mid(p, q - p))) setFormat(p, q - p, JSColours::keyword());
+      if (jsKeyword(QStringView(text).mid(p, q - p))) setFormat(p, q - p, keywordFormat);
       p = q;
     } else {
       if (c != u' ' && c != u'\t') blanksOnly = false;
