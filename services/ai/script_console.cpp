@@ -266,6 +266,15 @@ bool aiScriptIsLongLine(const std::string& text) {
 
 // ---- The console model --------------------------------------------------------------------------------------------
 
+std::optional<std::string> aiScriptRequestKey(platform::KeyStore& keys, VXMAIPrefs::Provider provider) {
+  if (provider == VXMAIPrefs::Provider::native) return std::string();
+  return VXMAIPrefs::apiKey(keys, VXMAIPrefs::keyItem(provider));
+}
+
+std::string aiScriptMissingKeyLine(VXMAIPrefs::Provider provider) {
+  return "No API key for " + aiProviderLabel(provider) + " \u2014 add it in Settings \u25b8 AI.";
+}
+
 void sendAIScriptRequest(platform::UserDefaults& defaults, VXMAIPrefs::Provider provider, const std::string& key,
                          const std::string& system, const std::string& user, std::weak_ptr<int> alive,
                          std::function<void(const std::optional<std::string>& reply, const std::string& error)> done) {
@@ -340,15 +349,12 @@ void VXMAIScriptConsoleVM::send() {
   const std::string request = scriptConsoleTrim(prompt);
   if (request.empty() || busy) return;
   const Provider provider = VXMAIPrefs::provider(defaults_);
-  std::string key;
-  if (provider != Provider::native) {
-    const std::optional<std::string> stored = VXMAIPrefs::apiKey(keys_, VXMAIPrefs::keyItem(provider));
-    if (!stored) {
-      append(Line::Role::error, "No API key for " + aiProviderLabel(provider) + " \u2014 add it in Settings \u25b8 AI.");
-      return changed();
-    }
-    key = *stored;
+  const std::optional<std::string> stored = aiScriptRequestKey(keys_, provider);
+  if (!stored) {
+    append(Line::Role::error, aiScriptMissingKeyLine(provider));
+    return changed();
   }
+  const std::string key = *stored;
   prompt.clear();
   append(Line::Role::user, request);
   busy = true;

@@ -68,6 +68,12 @@ std::string aiScriptDraftName(const std::optional<std::string>& name);
 void sendAIScriptRequest(platform::UserDefaults& defaults, VXMAIPrefs::Provider provider, const std::string& key,
                          const std::string& system, const std::string& user, std::weak_ptr<int> alive,
                          std::function<void(const std::optional<std::string>& reply, const std::string& error)> done);
+// The key a script request to provider carries: empty for native; none when
+// an own-key provider has no key stored (the console then shows
+// aiScriptMissingKeyLine and sends nothing).
+std::optional<std::string> aiScriptRequestKey(platform::KeyStore& keys, VXMAIPrefs::Provider provider);
+// "No API key for <label> — add it in Settings ▸ AI."
+std::string aiScriptMissingKeyLine(VXMAIPrefs::Provider provider);
 // More than 800 characters or more than 12 line feeds.
 bool aiScriptIsLongLine(const std::string& text);
 

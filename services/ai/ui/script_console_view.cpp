@@ -67,9 +67,8 @@ QLabel* scriptConsoleLabel(const QString& text, const QColor& colour) {
 
 }  // namespace
 
-QString aiTranscriptRowText(const VXMAIConsoleLine& line) { return scriptConsoleRowText(line); }
-QColor aiTranscriptRowColour(const VXMAIConsoleLine& line, const QPalette& palette) {
-  return scriptConsoleRowColour(line.role, palette);
+QLabel* aiTranscriptRowLabel(const VXMAIConsoleLine& line, const QPalette& palette) {
+  return scriptConsoleLabel(scriptConsoleRowText(line), scriptConsoleRowColour(line.role, palette));
 }
 
 namespace {

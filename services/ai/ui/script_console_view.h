@@ -76,11 +76,11 @@ class VXMAIScriptConsoleView : public QWidget {
   bool syncingPrompt_ = false;
 };
 
-// A transcript row's text behind its role's prefix ("> ", "◆ ", "✗ ", none)
-// and its colour; the script consoles' transcripts show lines the same way.
+// A transcript row as the consoles show it: the line's text behind its
+// role's prefix ("> ", "◆ ", "✗ ", none), selectable, wrapped, in the role's
+// colour; the script consoles' transcripts show lines the same way.
 struct VXMAIConsoleLine;
-QString aiTranscriptRowText(const VXMAIConsoleLine& line);
-QColor aiTranscriptRowColour(const VXMAIConsoleLine& line, const QPalette& palette);
+QLabel* aiTranscriptRowLabel(const VXMAIConsoleLine& line, const QPalette& palette);
 
 // The palette's root: the view over the shared console.
 QWidget* vxmMakeAIScriptConsoleRoot();

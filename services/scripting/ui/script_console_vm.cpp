@@ -5,6 +5,7 @@
 #include "platform/core/files.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
+#include "platform/tolvendi/error.h"
 #include "platform/tolvendi/text.h"
 #include "services/ai/ai_log.h"
 #include "services/ai/ai_prefs.h"
@@ -17,16 +18,6 @@ namespace vxm::scripting {
 namespace {
 
 std::string consoleTrim(const std::string& text) { return tolvendi::trim(text); }
-
-std::string consoleDescribe(const std::exception_ptr& error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-  }
-  return "unknown error";
-}
 
 }  // namespace
 
@@ -179,7 +170,7 @@ void VXMScriptConsoleVM::run_with(std::shared_ptr<VXMEditorEngine> engine, const
     VXMScriptsVM::runScriptSource(text, params, values, *engine, [this, alive](VXMResult<VXMScriptResult> r) {
       if (alive.expired()) return;
       // The palette's report: a failure that says nothing is not shown as done.
-      output = r.ok() ? VXMScriptsVM::report(r.value()) : "\u274c " + consoleDescribe(r.error());
+      output = r.ok() ? VXMScriptsVM::report(r.value()) : "\u274c " + tolvendi::describe(r.error());
       busy = false;
       changed();
     });
@@ -201,16 +192,11 @@ std::string VXMScriptConsoleVM::console_request_text(const std::string& request)
 void VXMScriptConsoleVM::send_prompt() {
   const std::string request = consoleTrim(prompt);
   if (request.empty() || ai_busy) return;
-  using Provider = VXMAIPrefs::Provider;
-  const Provider provider = VXMAIPrefs::provider(defaults_);
-  std::string key;
-  if (provider != Provider::native) {
-    const std::optional<std::string> stored = VXMAIPrefs::apiKey(keys_, VXMAIPrefs::keyItem(provider));
-    if (!stored) {
-      append(Line::Role::error, "No API key for " + aiProviderLabel(provider) + " \u2014 add it in Settings \u25b8 AI.");
-      return changed();
-    }
-    key = *stored;
+  const VXMAIPrefs::Provider provider = VXMAIPrefs::provider(defaults_);
+  const std::optional<std::string> key = aiScriptRequestKey(keys_, provider);
+  if (!key) {
+    append(Line::Role::error, aiScriptMissingKeyLine(provider));
+    return changed();
   }
   prompt.clear();
   append(Line::Role::user, request);
@@ -219,7 +205,7 @@ void VXMScriptConsoleVM::send_prompt() {
   vxmAILogFile("AIScript", "\u25b8 " + std::string(VXMAIPrefs::rawValue(provider)) + " \u00b7 console " +
                                script.displayName());
   changed();
-  sendAIScriptRequest(defaults_, provider, key, aiScriptSystemPrompt(), user, life_,
+  sendAIScriptRequest(defaults_, provider, *key, aiScriptSystemPrompt(), user, life_,
                       [this](const std::optional<std::string>& reply, const std::string& error) {
                         if (reply) {
                           handle_reply(*reply);

@@ -287,16 +287,9 @@ void VXMScriptConsoleContentView::renderTranscript() {
   // Rows are only ever appended: the console's transcript grows and is never cleared.
   for (size_t i = shownLines_; i < vm_.lines.size(); ++i) {
     const VXMAIConsoleLine& line = vm_.lines[i];
-    auto* label = new QLabel(aiTranscriptRowText(line));
+    QLabel* label = aiTranscriptRowLabel(line, palette());
     label->setObjectName("vxm.scriptconsole.line");
     label->setProperty("lineId", QString::fromStdString(line.id));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setFont(consoleMono(11));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, aiTranscriptRowColour(line, palette()));
-    label->setPalette(p);
     rows_->insertWidget(rows_->indexOf(busyRow_), label);
   }
   shownLines_ = vm_.lines.size();

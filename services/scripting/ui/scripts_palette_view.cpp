@@ -216,6 +216,8 @@ QTreeWidgetItem* VXMScriptsPanelView::row(const std::filesystem::path& url) cons
 
 void VXMScriptsPanelView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Others write the library too (the AI Script Console saves into it).
+  render();
   if (palettes::VXMPaletteChromeView* chrome = palettes::VXMPaletteChromeView::of(this)) chrome->setOptionsItems(menu_);
 }
 

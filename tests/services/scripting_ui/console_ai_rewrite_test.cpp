@@ -98,6 +98,9 @@ struct RewriteRig {
 TEST(ConsoleAIRewrite, BlankPromptsSendNothingAndADoubleReturnSendsOnce) {
   RewriteRig rig;
   rig.openUser();
+  auto* transcript = rig.c->view->findChild<QWidget*>("vxm.scriptconsole.transcript");
+  EXPECT_FALSE(transcript->isVisible()) << "the first line alone opens no transcript";
+  EXPECT_FALSE(rig.c->view->findChild<QWidget*>("vxm.scriptconsole.output")->isVisible()) << "nor an output area";
   rig.c->vm->prompt = " \n\t  ";
   rig.c->vm->send_prompt();
   EXPECT_EQ(rig.c->vm->lines.size(), 1u) << "only the console's first line";
@@ -118,6 +121,8 @@ TEST(ConsoleAIRewrite, BlankPromptsSendNothingAndADoubleReturnSendsOnce) {
   EXPECT_TRUE(rig.c->vm->ai_busy);
   EXPECT_FALSE(rig.prompt()->isEnabled());
   EXPECT_TRUE(rig.c->view->findChild<QWidget*>("vxm_script_console_busy")->isVisible());
+  EXPECT_TRUE(transcript->isVisible());
+  EXPECT_EQ(rig.c->view->findChildren<QWidget*>("vxm.scriptconsole.line").size(), 2) << "the info line and the request";
   rig.c->vm->prompt = "make it red";
   rig.c->vm->send_prompt();  // the second Return finds the console busy
   gate.unlock();

@@ -248,6 +248,10 @@ TEST(ScriptConsole, RunOutputs) {
     console->vm->run(f.ctl.get());
     EXPECT_TRUE(console->vm->busy);
     EXPECT_EQ(console->vm->output, "Running R\u2026");
+    auto* run = console->view->findChild<QPushButton*>("vxm.scriptconsole.run");
+    EXPECT_EQ(run->text(), QString::fromUtf8("Running\u2026"));
+    EXPECT_FALSE(run->isEnabled());
+    console->vm->run(f.ctl.get());  // a second Run meanwhile does nothing
     ASSERT_TRUE(scriptui::pump([&] { return !console->vm->busy; }));
     EXPECT_EQ(console->vm->output, c.shown);
     EXPECT_EQ(engine->sources, std::vector<std::string>{"var r;"});
