@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
@@ -111,7 +112,6 @@ VXMScriptsPanelView::VXMScriptsPanelView(VXMPaletteManager& manager, VXMScriptsV
   QFont f = run_->font();
   f.setPointSize(12);
   run_->setFont(f);
-  run_->setShortcut(QKeySequence(Qt::Key_Return));
   buttons->addWidget(run_);
   buttons->addStretch(1);
   rename_ = scriptsBorderless("pencil", "vxm.scripts.rename");
@@ -212,6 +212,16 @@ QTreeWidgetItem* VXMScriptsPanelView::row(const std::filesystem::path& url) cons
       if (section->child(i)->data(0, kScriptsUrlRole).toString() == wanted) return section->child(i);
   }
   return nullptr;
+}
+
+void VXMScriptsPanelView::keyPressEvent(QKeyEvent* event) {
+  // Return without modifiers is Run's key (the list passes it on).
+  const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (run_->isEnabled()) runSelected();
+    return event->accept();
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void VXMScriptsPanelView::showEvent(QShowEvent* event) {

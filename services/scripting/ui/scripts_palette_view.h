@@ -58,6 +58,7 @@ class VXMScriptsPanelView : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void rebuildList();

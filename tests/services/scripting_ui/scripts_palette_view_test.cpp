@@ -147,14 +147,16 @@ TEST(ScriptsPaletteView, RunShowsItsOutputAndABusyRunIgnoresReturn) {
   EXPECT_EQ(run->text(), QString::fromUtf8("Running\u2026"));
   EXPECT_FALSE(run->isEnabled());
   rig.view->activateWindow();
-  QTest::keyClick(rig.view.get(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(rig.view.get()));
+  rig.view->list()->setFocus();
+  QTest::keyClick(rig.view->list(), Qt::Key_Return);
   rig.view->runSelected();
   scriptui::settle();
   EXPECT_TRUE(engine->sources.empty()) << "nothing runs while busy";
 
   rig.vm.busy = false;
   rig.view->render();
-  run->click();
+  QTest::keyClick(rig.view->list(), Qt::Key_Return);  // Run's key, typed in the list
   ASSERT_TRUE(scriptui::pump([&] { return !rig.vm.busy; }));
   scriptui::settle();
   EXPECT_EQ(engine->sources.size(), 1u);
