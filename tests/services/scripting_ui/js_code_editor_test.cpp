@@ -175,6 +175,8 @@ TEST(JSCodeEditorSync, TextKeepsWhatWasTyped) {
   rig.editor.synchronise("a\u00a0b\r\nc", 1, false);
   rig.typeAt(0, "x");
   EXPECT_EQ(last, "xa\u00a0b\r\nc") << "no-break spaces and carriage returns survive";
+  QTest::keyClick(rig.editor.textView(), Qt::Key_Slash, Qt::ControlModifier);
+  EXPECT_EQ(last, "// xa\u00a0b\r\nc") << "a commented CR LF line keeps its content and terminator";
 }
 
 TEST(JSCodeEditorKeys, CtrlSAsksToSaveAndTypesNothing) {

@@ -225,6 +225,30 @@ TEST(ScriptConsole, ARenameKeepsTheUnsavedText) {
   EXPECT_EQ(slurp(renamed), "var o; // unsaved");
 }
 
+TEST(ScriptConsole, AFailedWriteKeepsTheEditsAndTheWindow) {
+  ConsoleRig rig;
+  VXMScriptConsoleController* c = rig.open(rig.user("w.jsx", "var w;"));
+  ConsoleRig::type(c, " // kept");
+  // The folder is gone and a file stands in its place: the write cannot succeed.
+  fs::remove_all(rig.folder.scripts());
+  spit(rig.folder.scripts(), "not a folder");
+  rig.alerts.presses = {"Save"};
+  c->window->close();
+  scriptui::settle();
+  EXPECT_EQ(rig.consoles->console(rig.folder.scripts() / "w.jsx"), c) << "the window stays open";
+  EXPECT_TRUE(c->vm->dirty);
+  EXPECT_EQ(c->vm->output.rfind("\u274c Could not save w.jsx: ", 0), 0u) << c->vm->output;
+
+  c->vm->apply_version("var v = 2;");
+  EXPECT_EQ(c->vm->lines.back().text,
+            "Applied the new version (10 characters) to the editor \u2014 press Save (Ctrl+S) to write it. Ctrl+Z "
+            "undoes it.");
+  EXPECT_TRUE(c->vm->dirty);
+  rig.alerts.presses = {"Don't Save"};
+  c->window->close();
+  scriptui::settle();
+}
+
 TEST(ScriptConsole, RunOutputs) {
   struct Case {
     VXMScriptResult result;
