@@ -48,6 +48,7 @@
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
 #include "services/scripting/skia_scripting.h"
+#include "services/scripting/ui/scripting_ui.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
   vxmInstallQuendrixSync();
   // The AI Script Console palette and its hooks (services/ai/ui/).
   vxmRegisterAIViews();
+  // The Scripts palette, the Script Parameters dialog and the script consoles (services/scripting/ui/).
+  vxm::scripting::registerScriptingViews();
   // The Settings window's Account pane and the web sign-in window (services/account/ui/).
   vxm::account::vxmRegisterAccountViews();
   vxm_crash_set_window_text(vxmCrashWindowText);
