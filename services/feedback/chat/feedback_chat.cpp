@@ -232,14 +232,18 @@ void VXMFeedbackChatVM::applyDeliveryUpdate(const VXMFeedbackQueueUpdate& update
   Q_EMIT changed();
 }
 
-bool VXMFeedbackChatVM::dropVideosAndResend(double ts, const std::string& reason) {
+bool feedbackReasonDropsVideos(const std::string& reason) {
   const auto at = reason.find("HTTP ");
   if (at == std::string::npos) return false;
   std::size_t end = at + 5;
   while (end < reason.size() && std::isdigit(static_cast<unsigned char>(reason[end]))) ++end;
   if (end - (at + 5) != 3) return false;
   const std::string code = reason.substr(at + 5, 3);
-  if (code != "400" && code != "413" && code != "415") return false;
+  return code == "400" || code == "413" || code == "415";
+}
+
+bool VXMFeedbackChatVM::dropVideosAndResend(double ts, const std::string& reason) {
+  if (!feedbackReasonDropsVideos(reason)) return false;
   const auto it = outbox_.find(ts);
   if (it == outbox_.end()) return false;
   auto& images = it->second.images;

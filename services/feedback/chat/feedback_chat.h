@@ -44,6 +44,9 @@ std::optional<std::string> pasteboardSVGData(const QMimeData& data);
 // The last path component of a dropped name, "dropped-file" when that is
 // empty, "." or "..".
 std::string feedbackSafeDropName(const std::string& name);
+// Whether a failure's reason lets a message go again without its videos:
+// "HTTP " followed by exactly three digits reading 400, 413 or 415.
+bool feedbackReasonDropsVideos(const std::string& reason);
 
 class VXMFeedbackChatVM : public QObject {
   Q_OBJECT
@@ -96,6 +99,7 @@ class VXMFeedbackChatVM : public QObject {
   void setClock(std::function<double()> nowMilliseconds) { now_ = std::move(nowMilliseconds); }
   void setVideoLimitForTesting(int64_t bytes) { video_limit_ = bytes; }
   double lastTimestamp() const { return last_ts_; }
+  void addPendingForTesting(VXMChatAttachment attachment) { pending_.push_back(std::move(attachment)); }
 
  Q_SIGNALS:
   void changed();
