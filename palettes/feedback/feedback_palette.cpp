@@ -375,7 +375,14 @@ QWidget* VXMFeedbackPaletteRoot::messageRow(const VXMFeedbackEntry& e) {
   bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
   bubble->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 11px; padding: 6px 9px; }")
                             .arg(fbRgba(fbAccent(this), failed ? 0.45 : 0.9)));
-  column->addWidget(bubble, 0, Qt::AlignRight);
+  // A wrapping label keeps its height for its width only without an
+  // alignment of its own: a stretch puts it at the trailing edge.
+  auto* bubbleRow = new QHBoxLayout;
+  bubbleRow->setContentsMargins(0, 0, 0, 0);
+  bubbleRow->addStretch(1);
+  bubble->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+  bubbleRow->addWidget(bubble);
+  column->addLayout(bubbleRow);
 
   // The status: the paper clip and the hourglass are drawn (no packaged font has them).
   auto* status = new QWidget(row);
