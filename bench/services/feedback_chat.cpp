@@ -59,7 +59,7 @@ bool chatBenchRun(std::vector<std::string> argv) {
 const fs::path& chatBenchPNG() {
   static const fs::path file = [] {
     chatBenchApp();
-    QImage image(2400, 1700, QImage::Format_RGB32);
+    QImage image(2100, 1500, QImage::Format_RGB32);
     image.setDotsPerMeterX(2835);
     image.setDotsPerMeterY(2835);
     auto* rng = QRandomGenerator::global();

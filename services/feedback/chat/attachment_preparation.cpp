@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include "app/shell/document_reading.h"
@@ -46,10 +45,13 @@ QImage prepFromGfx(const gfx::ImageRef& image) {
 }
 
 std::optional<std::string> prepReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return std::nullopt;
   return bytes;
 }
 
@@ -152,11 +154,45 @@ QImage rasterizeFeedbackPicture(const QImage& picture, double scale) {
   return out;
 }
 
+namespace {
+
+std::string prepPNG(const QImage& premultiplied) {
+  gfx::PixmapView view;
+  view.pixels = reinterpret_cast<const uint32_t*>(premultiplied.constBits());
+  view.width = premultiplied.width();
+  view.height = premultiplied.height();
+  view.rowBytes = static_cast<size_t>(premultiplied.bytesPerLine());
+  std::vector<uint8_t> out;
+  if (!gfx::encodePNG(view, &out)) return {};
+  return std::string(out.begin(), out.end());
+}
+
+// Whether the picture's PNG may fit: one band of 16 rows in every 8 is
+// encoded alone and its size scaled to the whole picture. A picture whose
+// estimate passes the limit by a tenth skips the full PNG, the slowest step
+// of fitting a large photo; anything closer is encoded in full.
+bool prepPNGMightFit(const QImage& premultiplied) {
+  constexpr int band = 16, every = 8;
+  if (premultiplied.height() < band * every * 2) return true;
+  const int bands = premultiplied.height() / (band * every);
+  QImage sample(premultiplied.width(), bands * band, QImage::Format_ARGB32_Premultiplied);
+  for (int b = 0; b < bands; ++b)
+    for (int r = 0; r < band; ++r)
+      std::copy_n(premultiplied.constScanLine(b * band * every + r), premultiplied.bytesPerLine(),
+                  sample.scanLine(b * band + r));
+  const double estimate = static_cast<double>(prepPNG(sample).size()) * premultiplied.height() / sample.height();
+  return estimate <= 1.1 * static_cast<double>(maxAttachmentBytes);
+}
+
+}  // namespace
+
 std::optional<VXMEncodedPicture> encodeForSending(const QImage& picture) {
   const QImage full = rasterizeFeedbackPicture(picture, 1.0);
   if (full.isNull()) return std::nullopt;
-  std::string png = prepEncode(full, "PNG", -1);
-  if (!png.empty() && png.size() <= maxAttachmentBytes) return VXMEncodedPicture{std::move(png), "image/png", {}};
+  if (prepPNGMightFit(full)) {
+    std::string png = prepPNG(full);
+    if (!png.empty() && png.size() <= maxAttachmentBytes) return VXMEncodedPicture{std::move(png), "image/png", {}};
+  }
   const std::string limit = feedbackByteCount(maxAttachmentBytes);
   for (const double scale : {1.0, 0.75, 0.5, 0.35, 0.25, 0.15}) {
     const QImage bitmap = scale == 1.0 ? full : rasterizeFeedbackPicture(picture, scale);

@@ -108,6 +108,19 @@ TEST_F(Preparation, ALargeNoisyPngGoesDownTheJpegLadder) {
   EXPECT_EQ(prepared[0].mime, "image/jpeg");
 }
 
+TEST_F(Preparation, ALargePictureWhosePngFitsStaysPng) {
+  // Tall enough that the PNG's size is first estimated from sampled bands.
+  QImage gradient(2400, 2400, QImage::Format_RGB32);
+  for (int y = 0; y < gradient.height(); ++y) {
+    auto* row = reinterpret_cast<quint32*>(gradient.scanLine(y));
+    for (int x = 0; x < gradient.width(); ++x) row[x] = qRgb(x / 10, y / 10, (x + y) / 20);
+  }
+  const auto encoded = encodeForSending(gradient);
+  ASSERT_TRUE(encoded);
+  EXPECT_EQ(encoded->mime, "image/png");
+  EXPECT_FALSE(encoded->note);
+}
+
 TEST_F(Preparation, PicturesAreDrawnAtTheirPointSize) {
   QImage dense(200, 100, QImage::Format_ARGB32);
   dense.fill(Qt::blue);
