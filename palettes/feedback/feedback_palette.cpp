@@ -219,6 +219,11 @@ VXMFeedbackPaletteRoot::VXMFeedbackPaletteRoot(VXMFeedbackChatVM& vm, VXMFeedbac
   conversation_layout_->setSpacing(4);
   conversation_layout_->addStretch(1);
   scroll_->setWidget(conversation_);
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+    if (pin_bottom_) bar->setValue(max);
+  });
+  connect(bar, &QScrollBar::actionTriggered, this, [this](int) { pin_bottom_ = false; });
   root->addWidget(scroll_, 1);
 
   videos_ = new QWidget(this);
@@ -463,11 +468,11 @@ void VXMFeedbackPaletteRoot::rebuildConversation() {
   for (const auto& e : vm_.history()) conversation_layout_->addWidget(messageRow(e));
   if (vm_.history().size() != shown_lines_ || shown_lines_ == 0) {
     shown_lines_ = vm_.history().size();
+    // The range grows once the new rows are laid out: the bottom is kept
+    // until then (and until the user scrolls).
     if (shown_lines_ > 0) {
-      QPointer<QScrollArea> scroll(scroll_);
-      QTimer::singleShot(0, this, [scroll] {
-        if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-      });
+      pin_bottom_ = true;
+      scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
     }
   }
 }
@@ -628,6 +633,9 @@ void VXMFeedbackPaletteRoot::dropEvent(QDropEvent* event) {
 }
 
 void registerFeedbackPalette() {
+  // The shared chat loads its history now, before the launch starts the
+  // outbox: the outcomes of reports stored by an earlier run reach their lines.
+  VXMFeedbackChatVM::shared();
   vxm::palettes::PaletteWindowManager::registerBody("Feedback", [](vxm::palettes::PaletteWindowManager& manager) {
     auto* root =
         new VXMFeedbackPaletteRoot(VXMFeedbackChatVM::shared(), VXMFeedbackQueue::shared(), manager.defaults());

@@ -103,6 +103,7 @@ class VXMFeedbackPaletteRoot : public QWidget {
   QAction* clear_ = nullptr;
   bool drop_targeted_ = false;
   bool options_installed_ = false;
+  bool pin_bottom_ = false;
   std::string history_key_, videos_key_, strip_key_;
   std::size_t shown_lines_ = 0;
   int count_observer_ = -1;

@@ -351,6 +351,49 @@ TEST_F(FeedbackPalette, AScreenRecordingGoesAsMultipartAndAgainWithoutItOn413) {
   EXPECT_TRUE(!second.contains("images") || second["images"].empty());
 }
 
+TEST_F(FeedbackPalette, ANewLineScrollsIntoViewAndADragShowsTheOutline) {
+  VXMFeedbackPaletteRoot* palette = open();
+  ASSERT_NE(palette, nullptr);
+  for (int i = 0; i < 20; ++i) {
+    VXMChatAttachment big;
+    big.id = std::to_string(i);
+    big.name = "big.png";
+    big.mime = "image/png";
+    big.data = std::string(5242881, 'x');  // refused before the network
+    chat().addPendingForTesting(big);
+    chat().setDraft("line " + std::to_string(i));
+    chat().send();
+  }
+  QScrollBar* bar = palette->conversationScroll()->verticalScrollBar();
+  ASSERT_TRUE(pump([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }, 3))
+      << bar->value() << " of " << bar->maximum();
+  bar->triggerAction(QAbstractSlider::SliderToMinimum);  // the user scrolls up
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->value(), 0);
+  VXMChatAttachment huge;
+  huge.id = "newest";
+  huge.mime = "image/png";
+  huge.data = std::string(5242881, 'x');
+  chat().addPendingForTesting(huge);
+  chat().setDraft("newest");
+  chat().send();
+  EXPECT_TRUE(pump([&] { return bar->value() == bar->maximum(); }, 3));
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/tmp/x.png")});
+  QDragEnterEvent enter(palette->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(palette, &enter);
+  EXPECT_TRUE(palette->dropTargeted());
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(palette, &leave);
+  EXPECT_FALSE(palette->dropTargeted());
+  QMimeData words;
+  words.setText("words");
+  QDragEnterEvent refused(palette->rect().center(), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(palette, &refused);
+  EXPECT_FALSE(palette->dropTargeted());
+}
+
 TEST(FeedbackPaletteTexts, StatusLinesAndChipTips) {
   VXMFeedbackEntry e;
   e.ts = 1700000000000;
