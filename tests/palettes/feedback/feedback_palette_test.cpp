@@ -24,6 +24,7 @@
 
 #include "app/palettes/palette_chrome.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/window/main_layout.h"
 #include "palettes/feedback/composer_text_view.h"
 #include "palettes/feedback/feedback_palette.h"
 #include "tests/app/document/document_window_util.h"
@@ -392,6 +393,32 @@ TEST_F(FeedbackPalette, ANewLineScrollsIntoViewAndADragShowsTheOutline) {
   QDragEnterEvent refused(palette->rect().center(), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(palette, &refused);
   EXPECT_FALSE(palette->dropTargeted());
+}
+
+TEST_F(FeedbackPalette, TheFloatButtonsDropAndTheAttachButtonReachTheChat) {
+  docwin::TempDir dir;
+  QImage shot(30, 20, QImage::Format_ARGB32);
+  shot.fill(Qt::blue);
+  const fs::path png = dir.path / "dropped.png";
+  ASSERT_TRUE(shot.save(QString::fromStdString(png.string())));
+  auto* button = w->doc->windowController()->findChild<VXMFeedbackFloatButton*>();
+  ASSERT_NE(button, nullptr);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(png.string()))});
+  drop(button, data);
+  docwin::settle();
+  ASSERT_NE(root(), nullptr) << "the drop shows the palette";
+  EXPECT_TRUE(manager->isPaletteVisible("Feedback"));
+  ASSERT_EQ(chat().pending().size(), 1u);
+  EXPECT_EQ(chat().pending()[0].name, "dropped.png");
+
+  VXMFeedbackPaletteRoot* palette = root();
+  palette->attachPanel = [&](QWidget*) { return std::vector<fs::path>{png, png}; };
+  auto* attach = palette->findChild<QToolButton*>("FeedbackAttach");
+  ASSERT_NE(attach, nullptr);
+  attach->click();
+  EXPECT_EQ(chips().size(), 3);
+  EXPECT_EQ(palette->counter()->text(), "3/6");
 }
 
 TEST(FeedbackPaletteTexts, StatusLinesAndChipTips) {
