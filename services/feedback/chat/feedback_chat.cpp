@@ -501,7 +501,7 @@ void VXMFeedbackChatVM::startVideoJob(const std::filesystem::path& source) {
   std::weak_ptr<bool> alive = alive_;
   const std::string id = job.id;
   VXMVideoCompressor::start(
-      compressor, source, video_limit_,
+      compressor, source, int64_t(maxVideoAttachmentBytes),
       [this, alive, id](double progress) {
         if (alive.lock()) updateVideoProgress(id, progress);
       },

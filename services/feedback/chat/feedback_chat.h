@@ -97,7 +97,6 @@ class VXMFeedbackChatVM : public QObject {
 
   // ---- tests ----
   void setClock(std::function<double()> nowMilliseconds) { now_ = std::move(nowMilliseconds); }
-  void setVideoLimitForTesting(int64_t bytes) { video_limit_ = bytes; }
   double lastTimestamp() const { return last_ts_; }
   void addPendingForTesting(VXMChatAttachment attachment) { pending_.push_back(std::move(attachment)); }
 
@@ -129,7 +128,6 @@ class VXMFeedbackChatVM : public QObject {
   std::map<double, Record> outbox_;
   std::map<std::string, std::shared_ptr<VXMVideoCompressor>> compressors_;
   std::function<double()> now_;
-  int64_t video_limit_ = int64_t(maxVideoAttachmentBytes);
   int observer_ = -1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

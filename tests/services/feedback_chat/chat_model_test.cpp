@@ -324,3 +324,37 @@ TEST_F(ChatModel, SendingWaitsForAVideoAndDroppedNamesStayNames) {
   EXPECT_TRUE(fs::exists(*feedbackTempFolder() / name));
   EXPECT_EQ(fs::status(*feedbackTempFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
+
+TEST_F(ChatModel, AFinishedVideoOverTheLimitOrPastSixSlotsIsDropped) {
+  const fs::path source = dir / "clip.mov";
+  auto output = [&](std::size_t bytes) {
+    VXMVideoCompressor::Output out;
+    out.url = dir / ("out-" + std::to_string(bytes) + ".mp4");
+    chatWriteFile(out.url, std::string(bytes, 'v'));
+    out.bytes = static_cast<int64_t>(bytes);
+    out.durationSeconds = 12;
+    out.plan = {640, 360, 800000, 0, 0};
+    return out;
+  };
+  const auto tooBig = output(20971521);
+  chat->finishVideoJob("job-1", source, tooBig);
+  EXPECT_EQ(chat->attachNotice(),
+            std::string("\u201cclip.mov\u201d: This video is too long to send (max 20 MB after compression)."));
+  EXPECT_FALSE(fs::exists(tooBig.url)) << "the output file is removed";
+  EXPECT_TRUE(chat->pending().empty());
+
+  chat->finishVideoJob("job-2", source, std::string("could not be read to the end"));
+  EXPECT_EQ(chat->attachNotice(), std::string("\u201cclip.mov\u201d: could not be read to the end."));
+
+  const auto fits = output(1000);
+  chat->finishVideoJob("job-3", source, fits);
+  ASSERT_EQ(chat->pending().size(), 1u);
+  EXPECT_EQ(chat->pending()[0].note, std::string("compressed to 640\u00d7360, 1 KB, audio removed to fit"));
+  EXPECT_FALSE(chat->attachNotice());
+
+  for (int i = 0; i < 5; ++i) chat->addPendingForTesting(chatPicture());
+  chat->finishVideoJob("job-4", source, output(1000));
+  EXPECT_EQ(chat->pending().size(), 6u);
+  EXPECT_EQ(chat->attachNotice(),
+            std::string("Only 6 attachments per message \u2014 \u201cclip.mov\u201d was not added."));
+}
