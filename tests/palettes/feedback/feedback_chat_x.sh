@@ -3,7 +3,9 @@
 # feedback backend that is stopped at first: Help > Send Feedback... through
 # xdotool, a message and Return; the line reads "queued" and the outbox holds
 # a file; the backend started on the same port, the report arrives and the
-# line reads "sent" within the back-off (first retry after 15 s).
+# line reads "sent" within the back-off (first retry after 15 s). Then a
+# message left queued at quit leaves at the next launch and its line turns
+# sent.
 # Usage: feedback_chat_x.sh VXM. Skips (77) without python3.
 set -eu
 vxm=$1
@@ -124,6 +126,49 @@ for i in $(seq 1 50); do
 done
 history | grep -q 'ok.\{0,4\}true' || { echo "the line did not turn sent"; history; exit 1; }
 [ -z "$(ls "$outbox" 2>/dev/null | grep '\.json$' || true)" ] || { echo "the outbox kept the file"; exit 1; }
+
+# A message written while the backend is down, then the application quits:
+# at the next launch the stored report leaves and its line turns sent.
+kill $backend; wait $backend 2>/dev/null || true
+backend=
+eval "$(xdotool getwindowgeometry --shell "$palette")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 72)) click 1
+sleep 0.3
+xdotool type --delay 20 "left for the next launch"
+xdotool key Return
+for i in $(seq 1 50); do
+  [ -n "$(ls "$outbox" 2>/dev/null | grep '\.json$' || true)" ] && history | grep -q 'next launch' && break
+  sleep 0.2
+done
+[ -n "$(ls "$outbox" 2>/dev/null | grep '\.json$' || true)" ] || { echo "no file in the outbox (second)"; exit 1; }
+sleep 1
 kill $pid; wait $pid 2>/dev/null || true
 pid=
-echo "feedback chat under X: queued, then sent"
+python3 "$work/backend.py" "$work/seen.jsonl" "$port" &
+backend=$!
+"$vxm" "$drawing" > "$work/vxm2.out" 2>&1 &
+pid=$!
+for i in $(seq 1 150); do
+  grep -q 'left for the next launch' "$work/seen.jsonl" 2>/dev/null && break
+  sleep 0.2
+done
+grep -q 'left for the next launch' "$work/seen.jsonl" 2>/dev/null || { echo "the stored report did not leave"; exit 1; }
+cat > "$work/last_ok.py" <<'PY'
+import json, re, sys
+raw = sys.stdin.read().strip().strip('"')
+m = re.match(r"^@ByteArray\((.*)\)$", raw)
+text = (m.group(1) if m else raw).replace('\\"', '"')
+lines = json.loads(text)
+print("yes" if lines and lines[-1].get("ok") is True and lines[-1]["text"] == "left for the next launch" else "no")
+PY
+last_ok() {
+  history | python3 "$work/last_ok.py" 2>/dev/null || echo no
+}
+for i in $(seq 1 50); do
+  [ "$(last_ok)" = yes ] && break
+  sleep 0.2
+done
+[ "$(last_ok)" = yes ] || { echo "the earlier run's line did not turn sent"; history; exit 1; }
+kill $pid; wait $pid 2>/dev/null || true
+pid=
+echo "feedback chat under X: queued, then sent; a report stored at quit left at the next launch"
