@@ -14,6 +14,7 @@
 #include "palettes/tools/tool_palettes.h"
 #include "palettes/brushes/brushes_palette_view.h"
 #include "palettes/symbols/symbols_palette_view.h"
+#include "palettes/feedback/feedback_palette.h"
 
 namespace vxm::palettes {
 
@@ -44,6 +45,7 @@ void registerPaletteBodies() {
   registerBrushesPalette();
   registerSymbolsPalette();
   registerSwatchesPalette();
+  vxm::feedback::registerFeedbackPalette();
 }
 
 }  // namespace vxm::palettes

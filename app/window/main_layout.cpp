@@ -50,34 +50,16 @@ bool acceptable(const QMimeData* data) {
 
 // ---- feedback chat attachments ----
 
-VXMFeedbackChatVM& VXMFeedbackChatVM::shared() {
-  static VXMFeedbackChatVM* chat = new VXMFeedbackChatVM;
-  return *chat;
+namespace {
+
+VXMFeedbackDropHandler& feedbackDropHandler() {
+  static VXMFeedbackDropHandler handler;
+  return handler;
 }
 
-int VXMFeedbackChatVM::addAttachments(const QMimeData& data) {
-  int taken = 0;
-  for (const QUrl& url : data.urls()) {
-    if (url.isLocalFile())
-      files_.push_back(url);
-    else if (url.isValid())
-      urls_.push_back(url);
-    else
-      continue;
-    ++taken;
-  }
-  if (data.hasImage()) {
-    ++images_;
-    ++taken;
-  }
-  return taken;
-}
+}  // namespace
 
-void VXMFeedbackChatVM::clear() {
-  files_.clear();
-  urls_.clear();
-  images_ = 0;
-}
+void vxmSetFeedbackDropHandler(VXMFeedbackDropHandler handler) { feedbackDropHandler() = std::move(handler); }
 
 // ---- feedback button ----
 
@@ -190,8 +172,8 @@ void VXMFeedbackFloatButton::dragLeaveEvent(QDragLeaveEvent* event) {
 void VXMFeedbackFloatButton::dropEvent(QDropEvent* event) {
   drop_targeted_ = false;
   update();
-  const int taken = event->mimeData() ? VXMFeedbackChatVM::shared().addAttachments(*event->mimeData()) : 0;
-  if (taken == 0) return event->ignore();
+  const auto& handler = feedbackDropHandler();
+  if (!event->mimeData() || !handler || !handler(*event->mimeData())) return event->ignore();
   VXMPaletteManager::shared().setPaletteVisible(kFeedbackPalette, documentWindow(), QRect());
   event->acceptProposedAction();
 }

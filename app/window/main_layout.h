@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QMimeData;
@@ -30,24 +31,11 @@ class VXMStatusBarSUI;
 class VXMWindowActiveState;
 class VXMWindowBinder;
 
-// The feedback chat's pending attachments: the least the window needs of it.
-class VXMFeedbackChatVM : public QObject {
-  Q_OBJECT
- public:
-  static VXMFeedbackChatVM& shared();
-  // Takes the files, images and URLs of a drop (in that order of kinds);
-  // answers how many it took (0 for plain text).
-  int addAttachments(const QMimeData& data);
-  const QList<QUrl>& pendingFiles() const { return files_; }
-  const QList<QUrl>& pendingURLs() const { return urls_; }
-  int pendingImages() const { return images_; }
-  void clear();
-
- private:
-  QList<QUrl> files_;
-  QList<QUrl> urls_;
-  int images_ = 0;
-};
+// Where the button hands a drop: the feedback chat's handleDrop, installed
+// by the feedback palette's library (answers whether it took anything).
+// Without one the button takes no drops.
+using VXMFeedbackDropHandler = std::function<bool(const QMimeData&)>;
+void vxmSetFeedbackDropHandler(VXMFeedbackDropHandler handler);
 
 class VXMFeedbackFloatButton : public QToolButton {
   Q_OBJECT

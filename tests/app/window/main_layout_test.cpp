@@ -125,22 +125,29 @@ TEST_F(MainLayoutTest, FeedbackButtonTogglesThePaletteAndTakesFiles) {
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_FALSE(palettes->isPaletteVisible("Feedback"));
 
-  VXMFeedbackChatVM::shared().clear();
+  std::vector<QList<QUrl>> handed;
+  vxmSetFeedbackDropHandler([&](const QMimeData& data) {
+    if (!data.hasUrls()) return false;
+    handed.push_back(data.urls());
+    return true;
+  });
   QMimeData text;
   text.setText("plain words");
   EXPECT_FALSE(drop(button, text));
   EXPECT_FALSE(palettes->isPaletteVisible("Feedback"));
-  EXPECT_TRUE(VXMFeedbackChatVM::shared().pendingFiles().isEmpty());
+  EXPECT_TRUE(handed.empty());
 
   QMimeData file;
   file.setUrls({QUrl::fromLocalFile("/tmp/report.png")});
   EXPECT_TRUE(drop(button, file));
   EXPECT_TRUE(palettes->isPaletteVisible("Feedback"));
-  EXPECT_EQ(VXMFeedbackChatVM::shared().pendingFiles().size(), 1);
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0], QList<QUrl>{QUrl::fromLocalFile("/tmp/report.png")});
   // A second drop keeps the palette shown (no toggle).
   EXPECT_TRUE(drop(button, file));
   EXPECT_TRUE(palettes->isPaletteVisible("Feedback"));
   EXPECT_FALSE(button->dropTargeted());
+  vxmSetFeedbackDropHandler({});
 }
 
 // With the real palette manager the button shows and hides the floating
@@ -163,12 +170,12 @@ TEST_F(MainLayoutTest, FeedbackButtonDrivesTheFloatingFeedbackPanel) {
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_FALSE(panel->isVisible());
 
-  VXMFeedbackChatVM::shared().clear();
+  vxmSetFeedbackDropHandler([](const QMimeData& data) { return data.hasUrls(); });
   QMimeData file;
   file.setUrls({QUrl::fromLocalFile("/tmp/trace.txt")});
   EXPECT_TRUE(drop(button, file));
   EXPECT_TRUE(panel->isVisible());
-  VXMFeedbackChatVM::shared().clear();
+  vxmSetFeedbackDropHandler({});
 }
 
 TEST_F(MainLayoutTest, TabClickDeselectsFirstAndIsRememberedPageButtonsDimmedForDrawings) {
