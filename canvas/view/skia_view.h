@@ -764,6 +764,19 @@ class VXMSkiaView : public QWidget,
   // the memory cap.
   bool layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, long* kx, long* ky);
   bool buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, double width, size_t cap);
+  // ghostMoveLayer_ drawn afresh for a view of w x h at the whole device
+  // offset (rx, ry); false (none kept, refused for this outline set) past the cap.
+  bool makeGhostMoveLayer(int w, int h, long rx, long ry);
+  // The ghost's outlines (ghostEdgePaths_, ghostEdgeLines_, ghostEdgesBox_)
+  // measured for the selection, the scene and the camera M, unless they
+  // still hold (ghostEdgesHold).
+  void measureGhostEdges(const gfx::Matrix& M);
+  bool ghostEdgesHold(const gfx::Matrix& M) const;
+  // Ahead of a press that may drag the selection (the view still under the
+  // selection tool, prepareGhostLayersAhead): the ghost's outlines measured
+  // and its layers drawn at no offset, so that a drag's first frame only
+  // lays them. They stay while the selection, the scene and the camera do.
+  void prepareGhostMoveAhead(int w, int h, const gfx::Matrix& M);
   // The move ghost's outlines laid by the pen onto the frame moved by the
   // device offset (dx, dy), colour by colour; false, nothing drawn, where
   // the pen does not lay them (not the frame's canvas, a translucent colour,
@@ -773,6 +786,7 @@ class VXMSkiaView : public QWidget,
   int ghostThreads() const;
   std::shared_ptr<VXMGhostMoveLayer> ghostMoveLayer_;
   bool ghostMoveLayerRefused_ = false;  // for this outline set: past the cap
+  bool ghostMoveLayerAhead_ = false;    // drawn ahead of a drag (prepareGhostMoveAhead)
   // Tests: off strokes the move ghost every frame at its exact offset;
   // fresh strokes it each frame at the rounded offset onto the frame through
   // a surface over the layers' region moved alike (what the layers must

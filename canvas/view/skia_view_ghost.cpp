@@ -13,6 +13,7 @@
 #include "canvas/core/ghost_pen.h"
 #include "canvas/view/shift_layer.h"
 #include "canvas/view/skia_view.h"
+#include "platform/core/perf_trace.h"
 #include "gfx/canvas.h"
 #include "gfx/path_effects.h"
 #include "gfx/surface.h"
@@ -291,21 +292,8 @@ bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, l
   const bool build = !G || !(G->region.left <= double(-ox) && G->region.top <= double(-oy) &&
                              G->region.right >= double(w - ox) && G->region.bottom >= double(h - oy));
   if (build) {
-    ghostMoveLayer_.reset();
-    auto fresh = std::make_shared<VXMGhostMoveLayer>();
-    const int m = previewShiftMargin(w, h, width);
-    fresh->region = gfx::Rect::LTRB(-m, -m, w + m, h + m);
-    const size_t cap = ghostMoveLayerCap ? ghostMoveLayerCap : 4 * size_t(w) * size_t(h);
-    if (!buildGhostMoveLayers(*fresh, rx, ry, width, cap)) {
-      ghostMoveLayerRefused_ = true;
-      return false;
-    }
-    fresh->bx = rx, fresh->by = ry;
-    fresh->w = w, fresh->h = h;
-    fresh->width = width;
-    ghostMoveLayer_ = std::move(fresh);
+    if (!makeGhostMoveLayer(w, h, rx, ry)) return false;
     G = ghostMoveLayer_.get();
-    ++ghostMoveLayerBuilds_;
     ox = oy = 0;
   }
   if (ghostMoveLayerFresh) {
@@ -319,6 +307,38 @@ bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, l
   ghostMoveLaid_ = build ? 2 : 1;
   *kx = rx, *ky = ry;
   return true;
+}
+
+bool VXMSkiaView::makeGhostMoveLayer(int w, int h, long rx, long ry) {
+  VXMPerfScope scope("ghost outline layers");
+  ghostMoveLayer_.reset();
+  ghostMoveLayerAhead_ = false;
+  const double width = backingScale();
+  auto fresh = std::make_shared<VXMGhostMoveLayer>();
+  const int m = previewShiftMargin(w, h, width);
+  fresh->region = gfx::Rect::LTRB(-m, -m, w + m, h + m);
+  const size_t cap = ghostMoveLayerCap ? ghostMoveLayerCap : 4 * size_t(w) * size_t(h);
+  if (!buildGhostMoveLayers(*fresh, rx, ry, width, cap)) {
+    ghostMoveLayerRefused_ = true;
+    return false;
+  }
+  fresh->bx = rx, fresh->by = ry;
+  fresh->w = w, fresh->h = h;
+  fresh->width = width;
+  ghostMoveLayer_ = std::move(fresh);
+  ++ghostMoveLayerBuilds_;
+  return true;
+}
+
+void VXMSkiaView::prepareGhostMoveAhead(int w, int h, const gfx::Matrix& M) {
+  if (!scene_ || selection_.empty() || !ghostMoveLayerKept || ghostMoveLayerFresh || w < 1 || h < 1) return;
+  if (ghostMoveLayerAhead_ && ghostEdgesHold(M)) return;
+  VXMPerfScope scope("ghost ahead of a drag");
+  measureGhostEdges(M);
+  if (ghostMoveLayerRefused_ || ghostEdgePaths_.empty()) return;
+  for (const auto& [colour, path] : ghostEdgePaths_)
+    if ((colour >> 24) != 0xFF) return;
+  if (makeGhostMoveLayer(w, h, 0, 0)) ghostMoveLayerAhead_ = true;
 }
 
 bool VXMSkiaView::strokeGhostMoveAt(gfx::Canvas* canvas, double dx, double dy) {
