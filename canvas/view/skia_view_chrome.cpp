@@ -1191,6 +1191,7 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   // Layers made ahead of a drag stay while they are the selection's.
   if (!(pendingMove && dragMoved) && ghostMoveLayer_ && !(ghostMoveLayerAhead_ && ghostEdgesHold(cameraMatrix())))
     ghostMoveLayer_.reset(), ghostMoveLayerAhead_ = false;
+  if (!(pendingMove && dragMoved)) dropNextGhostMoveLayer(false);
   if (!scene_) return;
   drawTextFrameEdges(canvas);
   const bool liveResize = liveResizeInFlight();
@@ -1272,6 +1273,8 @@ bool VXMSkiaView::ghostEdgesHold(const gfx::Matrix& M) const {
 
 void VXMSkiaView::measureGhostEdges(const gfx::Matrix& M) {
   if (ghostEdgesHold(M)) return;
+  // Layers still being drawn from the outlines are done with first.
+  dropNextGhostMoveLayer(true);
   ghostEdgePaths_.clear();
   ghostEdgeLines_.clear();
   for (auto& [colour, lines] :
