@@ -1302,9 +1302,9 @@ void VXMSkiaView::measureGhostEdges(const gfx::Matrix& M) {
   ghostEdgesEpoch_ = docPic_.epoch;
   ghostEdgesChanges_ = sceneChangeCount();
   ghostEdgesCamera_ = M;
-  // Measured once with the outlines: over a thousand elements it is a
-  // third of a ghost frame.
-  ghostEdgesBox_ = selectionWorldBBox();
+  // Measured once with the outlines (and kept for the drag, which reads it
+  // too): over a thousand elements it is a third of a ghost frame.
+  ghostEdgesBox_ = moveDragBoxes().box;
   ghostEdgesValid_ = true;
   ghostMoveLayer_.reset();
   ghostMoveLayerAhead_ = false;

@@ -404,6 +404,8 @@ void VXMSkiaView::prepareGhostMoveAhead(int w, int h, const gfx::Matrix& M) {
   if (!scene_ || selection_.empty() || !ghostMoveLayerKept || ghostMoveLayerFresh || w < 1 || h < 1) return;
   if (ghostMoveLayerAhead_ && ghostEdgesHold(M)) return;
   VXMPerfScope scope("ghost ahead of a drag");
+  // The drag's boxes too, which its first move reads (moveDragged).
+  moveDragBoxes();
   measureGhostEdges(M);
   if (ghostMoveLayerRefused_ || ghostEdgePaths_.empty()) return;
   for (const auto& [colour, path] : ghostEdgePaths_)
