@@ -420,6 +420,37 @@ void BM_MoveAllFirstDragStart(benchmark::State& state) {
   }
 }
 
+// The same after the whole selection was left still for a second under the
+// selection tool, frames drawn as the window draws them (what was drawn
+// ahead of a drag is then ready): the press on the cage's centre, the first
+// move and the drag's first frame. ghost_built_ahead: the drags whose first
+// frame drew no ghost layers of its own.
+void BM_MoveAllDragStartAfterStill(benchmark::State& state) {
+  ToolsCanvas c(int(state.range(0)), int(state.range(1)));
+  c.view->smartGuides = c.view->snapToPoint = true;
+  int ahead = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.view->deselectAllSelection();
+    c.view->renderNow();
+    if (c.selectAll() != 100) return state.SkipWithError("select all does not take the 100 groups");
+    c.view->renderNow();
+    const auto still = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < still) {
+      QCoreApplication::processEvents();
+      platform::MainQueue::shared().drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    const uint64_t builds = c.view->ghostMoveLayerBuilds_;
+    state.ResumeTiming();
+    if (!moveAllDragStartOnce(c, state)) return;
+    state.PauseTiming();
+    ahead += c.view->ghostMoveLayerBuilds_ == builds ? 1 : 0;
+    state.ResumeTiming();
+  }
+  state.counters["ghost_built_ahead"] = ahead;
+}
+
 // The release of a live move of 1,000 objects: until the frame it shows (the
 // last live frame, while the tiles are drawn again off the main thread), or
 // until the tiles replaced it (settled); with the tiles drawn before the
@@ -795,6 +826,7 @@ BENCHMARK(BM_MoveAllCommitAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(3
 BENCHMARK(BM_NudgeAllAndUndo) TOOLS_SIZES3(0) TOOLS_SIZES3(1)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_NudgeAllHeld) TOOLS_SIZES->Iterations(2)->UseRealTime();
 BENCHMARK(BM_MoveAllFirstDragStart) TOOLS_SIZES->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MoveAllDragStartAfterStill) TOOLS_SIZES->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LiveMoveCommit)
     ->Args({1920, 1080, 0, 1})->Args({1920, 1080, 1, 1})->Args({1920, 1080, 0, 0})
     ->Args({3840, 2160, 0, 1})->Args({3840, 2160, 1, 1})->Args({3840, 2160, 0, 0})

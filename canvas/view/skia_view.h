@@ -58,6 +58,7 @@ struct VXMPreviewLayers;
 struct VXMRowsDraw;
 struct VXMMoveAllOutlineLayer;
 struct VXMGhostMoveLayer;
+struct VXMGhostMoveNext;
 struct VXMGhostPenTrace;
 struct VXMPreviewShiftLayer;
 class QFocusEvent;
@@ -764,6 +765,29 @@ class VXMSkiaView : public QWidget,
   // the memory cap.
   bool layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, long* kx, long* ky);
   bool buildGhostMoveLayers(VXMGhostMoveLayer& G, long rx, long ry, double width, size_t cap);
+  // ghostMoveLayer_ drawn afresh for a view of w x h at the whole device
+  // offset (rx, ry); false (none kept, refused for this outline set) past the cap.
+  bool makeGhostMoveLayer(int w, int h, long rx, long ry);
+  // The layers of a view of w x h at the whole device offset (rx, ry), a
+  // line width and a cap in bytes (null past it). Reads only the ghost's
+  // outlines: also run on a thread while the drag goes on
+  // (ghostMoveNext_, which measureGhostEdges waits for before it changes them).
+  std::shared_ptr<VXMGhostMoveLayer> drawGhostMoveLayer(int w, int h, long rx, long ry, double width, size_t cap);
+  // The layers drawn on a thread become ghostMoveLayer_ (waited for), when
+  // drawn for this view and line width; dropped (waited for, or only once
+  // done) otherwise.
+  bool adoptNextGhostMoveLayer(int w, int h, double width);
+  void dropNextGhostMoveLayer(bool wait);
+  // The ghost's outlines (ghostEdgePaths_, ghostEdgeLines_, ghostEdgesBox_)
+  // measured for the selection, the scene and the camera M, unless they
+  // still hold (ghostEdgesHold).
+  void measureGhostEdges(const gfx::Matrix& M);
+  bool ghostEdgesHold(const gfx::Matrix& M) const;
+  // Ahead of a press that may drag the selection (the view still under the
+  // selection tool, prepareGhostLayersAhead): the ghost's outlines measured
+  // and its layers drawn at no offset, so that a drag's first frame only
+  // lays them. They stay while the selection, the scene and the camera do.
+  void prepareGhostMoveAhead(int w, int h, const gfx::Matrix& M);
   // The move ghost's outlines laid by the pen onto the frame moved by the
   // device offset (dx, dy), colour by colour; false, nothing drawn, where
   // the pen does not lay them (not the frame's canvas, a translucent colour,
@@ -773,6 +797,7 @@ class VXMSkiaView : public QWidget,
   int ghostThreads() const;
   std::shared_ptr<VXMGhostMoveLayer> ghostMoveLayer_;
   bool ghostMoveLayerRefused_ = false;  // for this outline set: past the cap
+  bool ghostMoveLayerAhead_ = false;    // drawn ahead of a drag (prepareGhostMoveAhead)
   // Tests: off strokes the move ghost every frame at its exact offset;
   // fresh strokes it each frame at the rounded offset onto the frame through
   // a surface over the layers' region moved alike (what the layers must
@@ -788,6 +813,8 @@ class VXMSkiaView : public QWidget,
   int ghostMoveLaid_ = 0;
   uint64_t ghostMoveLayerBuilds_ = 0;
   size_t ghostMoveLayerBytes() const;
+  // Layers for the drag's place being drawn on a thread, not done yet.
+  bool ghostMoveNextPending() const;
   // Smart guides and point snapping of a move drag (skia_view_snapping.cpp):
   // switches, the candidates gathered once per drag, the adjustment of
   // ghostDelta per event and their markers. A step or origin that is not
@@ -2105,6 +2132,8 @@ class VXMSkiaView : public QWidget,
     std::vector<std::pair<double, double>> rows;  // least and greatest y of each line
   };
   std::vector<GhostEdgeLines> ghostEdgeLines_;
+  // Declared after the outlines it reads: gone (its thread joined) before them.
+  std::shared_ptr<VXMGhostMoveNext> ghostMoveNext_;
   // The transform ghost's outlines before the gesture (skia_view_ghost.cpp).
   std::vector<VXMGhostShape> xformGhostShapes_;
   std::vector<std::vector<svgscene::Point>> xformGhostLines_;  // mapped by the last frame's gesture

@@ -1188,7 +1188,10 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   if (!pathEdit && !selEdgeHairlines_.empty())
     selEdgeHairlines_ = {}, selEdgeHairlineGen_ = selEdgeHairlineTook_ = ~uint64_t(0);
   if (!peMoveAll && peMoveAllHairline_.ok) peMoveAllHairline_ = EditOutlineHairline{};
-  if (!(pendingMove && dragMoved) && ghostMoveLayer_) ghostMoveLayer_.reset();
+  // Layers made ahead of a drag stay while they are the selection's.
+  if (!(pendingMove && dragMoved) && ghostMoveLayer_ && !(ghostMoveLayerAhead_ && ghostEdgesHold(cameraMatrix())))
+    ghostMoveLayer_.reset(), ghostMoveLayerAhead_ = false;
+  if (!(pendingMove && dragMoved)) dropNextGhostMoveLayer(false);
   if (!scene_) return;
   drawTextFrameEdges(canvas);
   const bool liveResize = liveResizeInFlight();
@@ -1263,49 +1266,60 @@ void VXMSkiaView::drawChrome(gfx::Canvas* canvas) {
   }
 }
 
+bool VXMSkiaView::ghostEdgesHold(const gfx::Matrix& M) const {
+  return ghostEdgesValid_ && ghostEdgesSel_ == selection_ && ghostEdgesEpoch_ == docPic_.epoch &&
+         ghostEdgesChanges_ == sceneChangeCount() && ghostEdgesCamera_ == M;
+}
+
+void VXMSkiaView::measureGhostEdges(const gfx::Matrix& M) {
+  if (ghostEdgesHold(M)) return;
+  // Layers still being drawn from the outlines are done with first.
+  dropNextGhostMoveLayer(true);
+  ghostEdgePaths_.clear();
+  ghostEdgeLines_.clear();
+  for (auto& [colour, lines] :
+       vxm_selection_edges(scene_->root(), selection_, chromeMat3(M), vxm_ghost_tolerance(M.a),
+                           [this](const svgscene::Node& el, svgscene::Rect* b) {
+                             return edgesFallbackLocalBoxFor(el.nid, b);
+                           },
+                           {0, 0}, false)) {
+    ghostEdgePaths_.emplace_back(colour, chromePath(lines));
+    GhostEdgeLines& kept = ghostEdgeLines_.emplace_back();
+    kept.rows.reserve(lines.size());
+    for (const VXMPolyline& line : lines) {
+      double top = INFINITY, bottom = -INFINITY;
+      bool finite = true;
+      for (const svgscene::Point& q : line) {
+        finite = finite && std::isfinite(q.x) && std::isfinite(q.y);
+        top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+      }
+      // A line Cairo is handed whole wherever it is (not a number among its points).
+      kept.rows.emplace_back(finite ? top : -INFINITY, finite ? bottom : INFINITY);
+    }
+    kept.lines = std::move(lines);
+  }
+  ghostEdgesSel_ = selection_;
+  ghostEdgesEpoch_ = docPic_.epoch;
+  ghostEdgesChanges_ = sceneChangeCount();
+  ghostEdgesCamera_ = M;
+  // Measured once with the outlines (and kept for the drag, which reads it
+  // too): over a thousand elements it is a third of a ghost frame.
+  ghostEdgesBox_ = moveDragBoxes().box;
+  ghostEdgesValid_ = true;
+  ghostMoveLayer_.reset();
+  ghostMoveLayerAhead_ = false;
+  ghostMoveLayerRefused_ = false;
+}
+
 void VXMSkiaView::drawGhost(gfx::Canvas* canvas) {
   if (!scene_ || !(pendingMove && dragMoved)) return;
   const gfx::Matrix M = cameraMatrix();
   const double bs = backingScale();
   // The outlines (and the box the centre mark is at) are made once per drag
-  // (and camera) and moved with it.
-  const uint64_t changes = sceneChangeCount();
-  if (!(ghostEdgesValid_ && ghostEdgesSel_ == selection_ && ghostEdgesEpoch_ == docPic_.epoch &&
-        ghostEdgesChanges_ == changes && ghostEdgesCamera_ == M)) {
-    ghostEdgePaths_.clear();
-    ghostEdgeLines_.clear();
-    for (auto& [colour, lines] :
-         vxm_selection_edges(scene_->root(), selection_, chromeMat3(M), vxm_ghost_tolerance(M.a),
-                             [this](const svgscene::Node& el, svgscene::Rect* b) {
-                               return edgesFallbackLocalBoxFor(el.nid, b);
-                             },
-                             {0, 0}, false)) {
-      ghostEdgePaths_.emplace_back(colour, chromePath(lines));
-      GhostEdgeLines& kept = ghostEdgeLines_.emplace_back();
-      kept.rows.reserve(lines.size());
-      for (const VXMPolyline& line : lines) {
-        double top = INFINITY, bottom = -INFINITY;
-        bool finite = true;
-        for (const svgscene::Point& q : line) {
-          finite = finite && std::isfinite(q.x) && std::isfinite(q.y);
-          top = std::min(top, q.y), bottom = std::max(bottom, q.y);
-        }
-        // A line Cairo is handed whole wherever it is (not a number among its points).
-        kept.rows.emplace_back(finite ? top : -INFINITY, finite ? bottom : INFINITY);
-      }
-      kept.lines = std::move(lines);
-    }
-    ghostEdgesSel_ = selection_;
-    ghostEdgesEpoch_ = docPic_.epoch;
-    ghostEdgesChanges_ = changes;
-    ghostEdgesCamera_ = M;
-    // Measured once with the outlines: over a thousand elements it is a
-    // third of a ghost frame.
-    ghostEdgesBox_ = selectionWorldBBox();
-    ghostEdgesValid_ = true;
-    ghostMoveLayer_.reset();
-    ghostMoveLayerRefused_ = false;
-  }
+  // (and camera), or ahead of it (prepareGhostMoveAhead), and moved with it.
+  measureGhostEdges(M);
+  // Layers made ahead are this drag's now: they go when it ends.
+  ghostMoveLayerAhead_ = false;
   const double dx = M.a * ghostDelta.x + M.c * ghostDelta.y, dy = M.b * ghostDelta.x + M.d * ghostDelta.y;
   const uint32_t last = ghostEdgePaths_.empty() ? kVXMChromeAccent : ghostEdgePaths_.back().first;
   // Laid from layers at the offset rounded to whole device pixels (the

@@ -111,12 +111,27 @@ constexpr std::size_t kGhostLayersWorthFinishing = 8;
 bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bool layered, double t) {
   // Under the selection tool, with nothing else under way: the next press
   // may drag the selection.
-  const bool quiet = ghostLayersAhead && settleFromGhost && scene_ && renderer_ && !selection_.empty() &&
+  const bool still = ghostLayersAhead && settleFromGhost && scene_ && renderer_ && !selection_.empty() &&
                      activeTool == "select" && !dragMoved && !marquee && !resizing && !rotating && !gestureGhost &&
-                     !pathEdit && !textEdit && !layered && !pixelPreview_ && !wireframe_ &&
-                     !camera_.inZoomGesture(t);
-  if (!quiet) {
+                     !pathEdit && !textEdit && !layered && !pixelPreview_ && !wireframe_;
+  auto startWait = [this] {
+    if (!ghostAheadTimer_) {
+      // A child of the view: it stops with the view and never outlives it.
+      ghostAheadTimer_ = new QTimer(this);
+      ghostAheadTimer_->setSingleShot(true);
+      connect(ghostAheadTimer_, &QTimer::timeout, this, [this] {
+        ghostAheadArmed_ = true;
+        setNeedsRender();
+      });
+    }
+    ghostAheadTimer_->start(kGhostAheadMs);
+  };
+  if (!still || camera_.inZoomGesture(t)) {
     ghostAheadArmed_ = false;
+    // The end of a zoom gesture (the fit of a document just opened) draws
+    // no frame of its own: the wait starts again, and its frame finds the
+    // view still.
+    if (still) startWait();
     return false;
   }
   if (ghostLayersKeyHolds(w, h, M)) return true;
@@ -135,19 +150,11 @@ bool VXMSkiaView::prepareGhostLayersAhead(int w, int h, const gfx::Matrix& M, bo
     ghostAheadChanges_ = changes;
     ghostAheadCamera_ = M;
     ghostAheadW_ = w, ghostAheadH_ = h;
-    if (!ghostAheadTimer_) {
-      // A child of the view: it stops with the view and never outlives it.
-      ghostAheadTimer_ = new QTimer(this);
-      ghostAheadTimer_->setSingleShot(true);
-      connect(ghostAheadTimer_, &QTimer::timeout, this, [this] {
-        ghostAheadArmed_ = true;
-        setNeedsRender();
-      });
-    }
-    ghostAheadTimer_->start(kGhostAheadMs);
+    startWait();
     return false;
   }
   ghostAheadArmed_ = false;
+  prepareGhostMoveAhead(w, h, M);
   prepareGhostLayers(w, h, M, true);
   return true;
 }

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <system_error>
 #include <thread>
 
 #include "canvas/core/ghost.h"
 #include "canvas/core/ghost_pen.h"
 #include "canvas/view/shift_layer.h"
 #include "canvas/view/skia_view.h"
+#include "platform/core/perf_trace.h"
 #include "gfx/canvas.h"
 #include "gfx/path_effects.h"
 #include "gfx/surface.h"
@@ -148,11 +151,28 @@ struct VXMGhostMoveLayer {
   size_t bytes = 0;
 };
 
+// The ghost's layers drawn around the view at an offset on a thread of
+// their own while the drag goes on with the layers it has.
+struct VXMGhostMoveNext {
+  std::thread thread;
+  std::atomic<bool> done{false};
+  std::shared_ptr<VXMGhostMoveLayer> layer;  // null past the cap; set before done
+  ~VXMGhostMoveNext() {
+    if (thread.joinable()) thread.join();
+  }
+  std::shared_ptr<VXMGhostMoveLayer> take() {
+    if (thread.joinable()) thread.join();
+    return std::move(layer);
+  }
+};
+
 int VXMSkiaView::ghostThreads() const {
   return std::max(1, ghostBandThreads > 0 ? ghostBandThreads : VXMTileCache::usableThreads());
 }
 
 size_t VXMSkiaView::ghostMoveLayerBytes() const { return ghostMoveLayer_ ? ghostMoveLayer_->bytes : 0; }
+
+bool VXMSkiaView::ghostMoveNextPending() const { return ghostMoveNext_ && !ghostMoveNext_->done.load(); }
 
 // Lays the move ghost's outlines, one layer a colour, with the ghost's pen
 // (core/ghost_pen.h) into the region of G at the whole device offset (rx, ry)
@@ -285,28 +305,44 @@ bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, l
     if ((colour >> 24) != 0xFF) return false;
   const long rx = std::lround(dx), ry = std::lround(dy);
   const double width = backingScale();
-  VXMGhostMoveLayer* G = ghostMoveLayer_.get();
-  if (G && !(G->w == w && G->h == h && G->width == width && G->layers.size() == ghostEdgePaths_.size())) G = nullptr;
-  long ox = G ? rx - G->bx : 0, oy = G ? ry - G->by : 0;
-  const bool build = !G || !(G->region.left <= double(-ox) && G->region.top <= double(-oy) &&
-                             G->region.right >= double(w - ox) && G->region.bottom >= double(h - oy));
-  if (build) {
-    ghostMoveLayer_.reset();
-    auto fresh = std::make_shared<VXMGhostMoveLayer>();
-    const int m = previewShiftMargin(w, h, width);
-    fresh->region = gfx::Rect::LTRB(-m, -m, w + m, h + m);
-    const size_t cap = ghostMoveLayerCap ? ghostMoveLayerCap : 4 * size_t(w) * size_t(h);
-    if (!buildGhostMoveLayers(*fresh, rx, ry, width, cap)) {
-      ghostMoveLayerRefused_ = true;
-      return false;
-    }
-    fresh->bx = rx, fresh->by = ry;
-    fresh->w = w, fresh->h = h;
-    fresh->width = width;
-    ghostMoveLayer_ = std::move(fresh);
+  // Layers drawn meanwhile around where the drag went take over once done.
+  if (ghostMoveNext_ && ghostMoveNext_->done.load()) adoptNextGhostMoveLayer(w, h, width);
+  VXMGhostMoveLayer* G = nullptr;
+  long ox = 0, oy = 0;
+  bool build = true;
+  auto place = [&] {
     G = ghostMoveLayer_.get();
-    ++ghostMoveLayerBuilds_;
+    if (G && !(G->w == w && G->h == h && G->width == width && G->layers.size() == ghostEdgePaths_.size())) G = nullptr;
+    ox = G ? rx - G->bx : 0, oy = G ? ry - G->by : 0;
+    build = !G || !(G->region.left <= double(-ox) && G->region.top <= double(-oy) &&
+                    G->region.right >= double(w - ox) && G->region.bottom >= double(h - oy));
+  };
+  place();
+  // Past the layers' region: those being drawn for it are waited for.
+  if (build && ghostMoveNext_ && adoptNextGhostMoveLayer(w, h, width)) place();
+  if (build) {
+    dropNextGhostMoveLayer(true);
+    if (!makeGhostMoveLayer(w, h, rx, ry)) return false;
+    G = ghostMoveLayer_.get();
     ox = oy = 0;
+  } else if (!ghostMoveNext_ && !ghostMoveLayerFresh) {
+    // Half way to the region's edge, the layers around the drag's place
+    // are drawn on a thread, so that no frame waits for them.
+    const double m = -G->region.left;
+    if (std::fabs(double(ox)) > m / 2 || std::fabs(double(oy)) > m / 2) {
+      const size_t cap = ghostMoveLayerCap ? ghostMoveLayerCap : 4 * size_t(w) * size_t(h);
+      auto next = std::make_shared<VXMGhostMoveNext>();
+      VXMGhostMoveNext* N = next.get();
+      try {
+        next->thread = std::thread([this, N, w, h, rx, ry, width, cap] {
+          N->layer = drawGhostMoveLayer(w, h, rx, ry, width, cap);
+          N->done.store(true);
+        });
+        ghostMoveNext_ = std::move(next);
+      } catch (const std::system_error&) {
+        // No thread: drawn here once the drag leaves the region.
+      }
+    }
   }
   if (ghostMoveLayerFresh) {
     // The pen straight onto the frame at the rounded offset (what the layers must show).
@@ -319,6 +355,62 @@ bool VXMSkiaView::layGhostMoveLayer(gfx::Canvas* canvas, double dx, double dy, l
   ghostMoveLaid_ = build ? 2 : 1;
   *kx = rx, *ky = ry;
   return true;
+}
+
+std::shared_ptr<VXMGhostMoveLayer> VXMSkiaView::drawGhostMoveLayer(int w, int h, long rx, long ry, double width,
+                                                                   size_t cap) {
+  VXMPerfScope scope("ghost outline layers");
+  auto fresh = std::make_shared<VXMGhostMoveLayer>();
+  const int m = previewShiftMargin(w, h, width);
+  fresh->region = gfx::Rect::LTRB(-m, -m, w + m, h + m);
+  if (!buildGhostMoveLayers(*fresh, rx, ry, width, cap)) return nullptr;
+  fresh->bx = rx, fresh->by = ry;
+  fresh->w = w, fresh->h = h;
+  fresh->width = width;
+  return fresh;
+}
+
+bool VXMSkiaView::makeGhostMoveLayer(int w, int h, long rx, long ry) {
+  ghostMoveLayer_.reset();
+  ghostMoveLayerAhead_ = false;
+  const size_t cap = ghostMoveLayerCap ? ghostMoveLayerCap : 4 * size_t(w) * size_t(h);
+  ghostMoveLayer_ = drawGhostMoveLayer(w, h, rx, ry, backingScale(), cap);
+  if (!ghostMoveLayer_) {
+    ghostMoveLayerRefused_ = true;
+    return false;
+  }
+  ++ghostMoveLayerBuilds_;
+  return true;
+}
+
+void VXMSkiaView::dropNextGhostMoveLayer(bool wait) {
+  if (!ghostMoveNext_ || (!wait && !ghostMoveNext_->done.load())) return;
+  ghostMoveNext_->take();
+  ghostMoveNext_.reset();
+}
+
+bool VXMSkiaView::adoptNextGhostMoveLayer(int w, int h, double width) {
+  if (!ghostMoveNext_) return false;
+  std::shared_ptr<VXMGhostMoveLayer> next = ghostMoveNext_->take();
+  ghostMoveNext_.reset();
+  if (!next || next->w != w || next->h != h || next->width != width || next->layers.size() != ghostEdgePaths_.size())
+    return false;
+  ghostMoveLayer_ = std::move(next);
+  ++ghostMoveLayerBuilds_;
+  return true;
+}
+
+void VXMSkiaView::prepareGhostMoveAhead(int w, int h, const gfx::Matrix& M) {
+  if (!scene_ || selection_.empty() || !ghostMoveLayerKept || ghostMoveLayerFresh || w < 1 || h < 1) return;
+  if (ghostMoveLayerAhead_ && ghostEdgesHold(M)) return;
+  VXMPerfScope scope("ghost ahead of a drag");
+  // The drag's boxes too, which its first move reads (moveDragged).
+  moveDragBoxes();
+  measureGhostEdges(M);
+  if (ghostMoveLayerRefused_ || ghostEdgePaths_.empty()) return;
+  for (const auto& [colour, path] : ghostEdgePaths_)
+    if ((colour >> 24) != 0xFF) return;
+  if (makeGhostMoveLayer(w, h, 0, 0)) ghostMoveLayerAhead_ = true;
 }
 
 bool VXMSkiaView::strokeGhostMoveAt(gfx::Canvas* canvas, double dx, double dy) {

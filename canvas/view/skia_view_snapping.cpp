@@ -116,7 +116,7 @@ void VXMSkiaView::spPrepare() {
   if (cand.empty()) return;
   for (const svgscene::Point& p : cand) spCand.push_back({p.x, p.y});
   spSelPts.push_back(downWorld);
-  const svgscene::Rect box = selectionWorldBBox();
+  const svgscene::Rect box = moveDragBoxes().box;
   if (!box.empty())
     for (double x : {box.xmin, (box.xmin + box.xmax) / 2, box.xmax})
       for (double y : {box.ymin, (box.ymin + box.ymax) / 2, box.ymax}) spSelPts.push_back({x, y});

@@ -3,7 +3,10 @@
 // accent colour, the move ghost at the dragged place, guides in their colour.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "canvas/view/shift_layer.h"
 #include "canvas/view/skia_view.h"
 #include "canvas/view/tool_test_support.h"
 #include "gfx/surface.h"
@@ -217,6 +221,125 @@ TEST_F(ChromeViewTest, TheMoveGhostIsLaidFromLayersAtWholeDevicePixels) {
   frame();
   EXPECT_EQ(view->ghostMoveLayerBytes(), 0u);
   EXPECT_NEAR(view->scene()->find(nid)->attr_num("cx", 0), cx + (to.x - from.x), 1e-3);
+}
+
+// A selection left still under the selection tool has its move ghost's
+// layers drawn ahead of any press, also when the view was still in a zoom's
+// gesture (whose end draws no frame of its own), and they stay through frames
+// that change nothing: the drag's first frame only lays them, pixel for pixel
+// the pen's outlines there. Another selection lets them go.
+TEST_F(ChromeViewTest, TheMoveGhostsLayersAreDrawnAheadOfADragOfAStillSelection) {
+  bindDrawing(chromeGhostLayerDoc(), 800, 400);
+  view->setActiveTool("select");
+  view->setBoundingBoxHidden(true);
+  view->smartGuides = view->snapToPoint = false;
+  std::vector<std::string> nids;
+  for (const char* layer : {"lg", "lp"})
+    for (const svgscene::Node& n : svgscene::find_element_by_id(*view->scene(), layer)->children)
+      if (n.is_element() && n.name != "title") nids.push_back(n.attr("data-vxm-nid"));
+  // No frame is drawn meanwhile but those the view asks for itself.
+  auto still = [&](int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      QCoreApplication::processEvents();
+      vxmDrainMainQueue();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  view->applySelectionNids(nids);
+  view->zoomInStep();
+  view->renderNow();
+  ASSERT_TRUE(view->camera().inZoomGesture(vxmMonotonicSeconds()));
+  still(800);
+  EXPECT_EQ(view->ghostMoveLayerBuilds_, 1u);
+  EXPECT_GT(view->ghostMoveLayerBytes(), 0u);
+  view->renderNow();
+  EXPECT_GT(view->ghostMoveLayerBytes(), 0u);
+  // Another selection: those go, and the new one's come once it is still.
+  nids.pop_back();
+  view->applySelectionNids(nids);
+  view->renderNow();
+  EXPECT_EQ(view->ghostMoveLayerBytes(), 0u);
+  still(500);
+  ASSERT_EQ(view->ghostMoveLayerBuilds_, 2u);
+  const int fw = view->frameSurface()->width(), fh = view->frameSurface()->height();
+  auto frame = [&] {
+    view->renderNow();
+    return vxmFramePixels(*view);
+  };
+  const QPointF p = at(40.6, 105.2);  // the first circle's centre
+  mouse(QEvent::MouseButtonPress, p);
+  mouse(QEvent::MouseMove, p + QPointF(7, 5));
+  ASSERT_TRUE(view->dragMoved);
+  const std::vector<uint32_t> shown = frame();
+  EXPECT_EQ(view->ghostMoveLaid_, 1);
+  EXPECT_EQ(view->ghostMoveLayerBuilds_, 2u);
+  view->ghostMoveLayerFresh = true;
+  const std::vector<uint32_t> fresh = frame();
+  view->ghostMoveLayerFresh = false;
+  const auto diff = vxmComparePixelsWith(fw, fh, [&](int x, int y) { return shown[size_t(y) * size_t(fw) + size_t(x)]; },
+                                         [&](int x, int y) { return fresh[size_t(y) * size_t(fw) + size_t(x)]; });
+  EXPECT_TRUE(diff.exact()) << diff.describe();
+  mouse(QEvent::MouseButtonRelease, p + QPointF(7, 5));
+  vxmDrainMainQueue();
+  frame();
+  EXPECT_EQ(view->ghostMoveLayerBytes(), 0u);
+}
+
+// Half way to the edge of the layers' region the drag's next layers are
+// drawn on a thread around where it is; past the edge the frame lays those,
+// pixel for pixel the pen's outlines there, without drawing any itself.
+TEST_F(ChromeViewTest, TheMoveGhostsNextLayersAreDrawnOnAThreadBeforeTheDragLeavesItsRegion) {
+  bindDrawing(chromeGhostLayerDoc(), 800, 400);
+  view->setActiveTool("select");
+  view->setBoundingBoxHidden(true);
+  view->smartGuides = view->snapToPoint = false;
+  std::vector<std::string> nids;
+  for (const char* layer : {"lg", "lp"})
+    for (const svgscene::Node& n : svgscene::find_element_by_id(*view->scene(), layer)->children)
+      if (n.is_element() && n.name != "title") nids.push_back(n.attr("data-vxm-nid"));
+  view->applySelectionNids(nids);
+  view->renderNow();
+  const double bs = view->backingScale();
+  const int fw = view->frameSurface()->width(), fh = view->frameSurface()->height();
+  const double m = previewShiftMargin(fw, fh, bs);
+  auto frame = [&] {
+    view->renderNow();
+    return vxmFramePixels(*view);
+  };
+  const QPointF p = at(40.6, 105.2);
+  mouse(QEvent::MouseButtonPress, p);
+  mouse(QEvent::MouseMove, p + QPointF(7, 5));
+  frame();
+  ASSERT_EQ(view->ghostMoveLaid_, 2);
+  const uint64_t builds = view->ghostMoveLayerBuilds_;
+  // Six tenths of the margin on: laid, and the next ones started.
+  mouse(QEvent::MouseMove, p + QPointF(7 + std::round(0.6 * m) / bs, 5));
+  frame();
+  EXPECT_EQ(view->ghostMoveLaid_, 1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (view->ghostMoveNextPending() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // Past the first layers' region, within the next ones'.
+  mouse(QEvent::MouseMove, p + QPointF(7 + std::round(1.2 * m) / bs, 5));
+  const std::vector<uint32_t> shown = frame();
+  EXPECT_EQ(view->ghostMoveLaid_, 1);
+  EXPECT_EQ(view->ghostMoveLayerBuilds_, builds + 1);
+  view->ghostMoveLayerFresh = true;
+  const std::vector<uint32_t> fresh = frame();
+  view->ghostMoveLayerFresh = false;
+  const auto diff = vxmComparePixelsWith(fw, fh, [&](int x, int y) { return shown[size_t(y) * size_t(fw) + size_t(x)]; },
+                                         [&](int x, int y) { return fresh[size_t(y) * size_t(fw) + size_t(x)]; });
+  EXPECT_TRUE(diff.exact()) << diff.describe();
+  // A pan during the drag measures the outlines again: the layers drawn
+  // meanwhile are waited for and let go first.
+  mouse(QEvent::MouseMove, p + QPointF(7 + std::round(1.9 * m) / bs, 5));
+  frame();
+  view->panByViewDelta({10, 3});
+  frame();
+  EXPECT_FALSE(view->ghostMoveNextPending());
+  view->pendingMove = view->dragMoved = false;
+  mouse(QEvent::MouseButtonRelease, p);
 }
 
 const char* kChromeTextDoc =
