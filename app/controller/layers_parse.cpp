@@ -138,8 +138,56 @@ void layers_parse_descendants(const Node& element, const std::function<void(cons
   }
 }
 
-std::optional<VXMLayerObject> layers_parse_row(const Node& element, bool parentHidden, bool parentLocked,
-                                               const VXMLayersParseContext& context, int depth) {
+// The length of the node's source text: the reader keeps every byte of the
+// source in some node, so an untouched element's text is its start tag, its
+// children's texts and its end tag. Without recursion.
+size_t layers_parse_length(const Node& node) {
+  if (!node.is_element()) return node.raw.size();
+  size_t n = 0;
+  std::vector<const Node*> stack{&node};
+  while (!stack.empty()) {
+    const Node* e = stack.back();
+    stack.pop_back();
+    if (!e->is_element()) {
+      n += e->raw.size();
+      continue;
+    }
+    n += e->startTag.size() + e->endTag.size();
+    for (const Node& c : e->children) stack.push_back(&c);
+  }
+  return n;
+}
+
+// Pre-order walk of the element's descendant elements with the offset of
+// each one's text (the element's own at `begin`), without recursion.
+void layers_parse_descendant_offsets(const Node& element, size_t begin,
+                                     const std::function<void(const Node&, size_t)>& visit) {
+  struct Open {
+    const Node* node;
+    size_t next;
+    size_t at;  // where the next child's text starts
+  };
+  std::vector<Open> stack{{&element, 0, begin + element.startTag.size()}};
+  while (!stack.empty()) {
+    Open& top = stack.back();
+    if (top.next == top.node->children.size()) {
+      const size_t end = top.at + top.node->endTag.size();
+      stack.pop_back();
+      if (!stack.empty()) stack.back().at = end;
+      continue;
+    }
+    const Node& child = top.node->children[top.next++];
+    if (!child.is_element()) {
+      top.at += child.raw.size();
+      continue;
+    }
+    visit(child, top.at);
+    stack.push_back({&child, 0, top.at + child.startTag.size()});
+  }
+}
+
+std::optional<VXMLayerObject> layers_parse_row(const Node& element, size_t begin, size_t length, bool parentHidden,
+                                               bool parentLocked, const VXMLayersParseContext& context, int depth) {
   if (layers_parse_title_or_desc(element)) return std::nullopt;
   const std::string_view id = layers_parse_value(element, "id");
   if (id.empty() || id == VXMLayersParsing::kGuidesLayerId) return std::nullopt;
@@ -149,43 +197,40 @@ std::optional<VXMLayerObject> layers_parse_row(const Node& element, bool parentH
   row.id = std::string(id);
   const bool hidden = VXMLayersParsing::elementIsHidden(element);
   const bool locked = VXMLayersParsing::elementIsLocked(element);
-  std::string markup;
-  if (hidden)
-    markup = VXMLayersParsing::shownElementXML(element);
-  else
-    layers_parse_write(element, markup);
   row.tag = element.name;
 
-  std::string content;
+  // The thumbnail: [the area text's text,] the element (without its own
+  // hiding), the previews; assembled when drawn.
+  VXMLayerThumb& thumb = row.thumb;
+  thumb.source = context.source;
   if (const std::string_view shape = layers_parse_value(element, VXMLayersParsing::kAreaShapeAttr); !shape.empty()) {
     auto text = context.area_text.find(std::string_view(row.id));
-    if (text != context.area_text.end() && !text->second.empty()) {
+    if (text != context.area_text.end() && text->second.second > 0) {
       row.pair_id = std::string(layers_parse_without_hash(shape));
-      content = text->second;
+      thumb.pieces.push_back(text->second);
     }
-    content += markup;
     row.label = std::string(VXMLayersParsing::kAreaTextLabel);
   } else if (element.name == "g") {
     row.isGroup = true;
     if (depth < kLayersParseMaxDepth) {
+      size_t at = begin + element.startTag.size();
       for (const Node& child : element.children) {
-        if (!child.is_element()) continue;
-        if (std::optional<VXMLayerObject> r =
-                layers_parse_row(child, hidden || parentHidden, locked || parentLocked, context, depth + 1))
-          row.children.push_back(std::move(*r));
+        const size_t n = layers_parse_length(child);
+        if (child.is_element())
+          if (std::optional<VXMLayerObject> r = layers_parse_row(child, at, n, hidden || parentHidden,
+                                                                 locked || parentLocked, context, depth + 1))
+            row.children.push_back(std::move(*r));
+        at += n;
       }
       std::reverse(row.children.begin(), row.children.end());
     }
     row.label = VXMLayersParsing::firstAttributeValue({"data-name"}, element);
     if (!row.label) row.label = VXMLayersParsing::firstAttributeValue({"label"}, element);
-    content = std::move(markup);
-  } else {
-    content = std::move(markup);
   }
-  if (context.previews) content += VXMLayersParsing::previewOverlays(element, *context.previews);
-  const std::optional<std::string> box =
-      context.bounds ? VXMLayersParsing::paddedViewBox(row.id, *context.bounds) : std::nullopt;
-  row.thumb_svg = VXMLayersParsing::thumbnailSVG(content, box ? *box : context.view_box, {});
+  thumb.pieces.emplace_back(begin, length);
+  thumb.shown = hidden;
+  if (context.previews) thumb.overlays = VXMLayersParsing::previewOverlays(element, *context.previews);
+  if (context.bounds) thumb.box = VXMLayersParsing::paddedBox(row.id, *context.bounds);
   row.visible = !hidden;
   row.parent_hidden = parentHidden;
   row.locked = locked;
@@ -397,15 +442,49 @@ std::string VXMLayersParsing::viewBoxNumber(double value) {
   return out;
 }
 
-std::optional<std::string> VXMLayersParsing::paddedViewBox(const std::string& id, const VXMLayerBounds& bounds) {
+std::optional<std::array<double, 4>> VXMLayersParsing::paddedBox(const std::string& id, const VXMLayerBounds& bounds) {
   auto it = bounds.find(id);
   if (it == bounds.end() || it->second.size() != 4) return std::nullopt;
   const double x = it->second[0], y = it->second[1], w = it->second[2], h = it->second[3];
   if (!(w > 0) || !(h > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
     return std::nullopt;
   const double pad = 0.08 * std::max(w, h);
-  return viewBoxNumber(x - pad) + " " + viewBoxNumber(y - pad) + " " + viewBoxNumber(w + 2 * pad) + " " +
-         viewBoxNumber(h + 2 * pad);
+  return std::array<double, 4>{x - pad, y - pad, w + 2 * pad, h + 2 * pad};
+}
+
+std::string VXMLayersParsing::viewBoxText(const std::array<double, 4>& box) {
+  return viewBoxNumber(box[0]) + " " + viewBoxNumber(box[1]) + " " + viewBoxNumber(box[2]) + " " +
+         viewBoxNumber(box[3]);
+}
+
+std::optional<std::string> VXMLayersParsing::paddedViewBox(const std::string& id, const VXMLayerBounds& bounds) {
+  const std::optional<std::array<double, 4>> box = paddedBox(id, bounds);
+  if (!box) return std::nullopt;
+  return viewBoxText(*box);
+}
+
+std::string VXMLayersParsing::thumbnailText(const VXMLayerThumb& thumb) {
+  if (!thumb.source) return {};
+  const std::string_view text = thumb.source->text;
+  std::string content;
+  for (size_t i = 0; i < thumb.pieces.size(); ++i) {
+    const auto [at, n] = thumb.pieces[i];
+    if (at > text.size() || n > text.size() - at) return {};  // not a piece of this text
+    const std::string_view piece = text.substr(at, n);
+    if (!thumb.shown || i + 1 != thumb.pieces.size()) {
+      content += piece;
+      continue;
+    }
+    // The element alone reads as it read in the drawing: its text closes
+    // everything it opened.
+    const svgscene::Document alone = svgscene::parse_svg(piece);
+    if (const Node* element = layers_parse_root(alone))
+      content += shownElementXML(*element);
+    else
+      content += piece;
+  }
+  content += thumb.overlays;
+  return thumbnailSVG(content, thumb.box ? viewBoxText(*thumb.box) : thumb.source->view_box, {});
 }
 
 std::optional<std::string> VXMLayersParsing::firstAttributeValue(const std::vector<std::string_view>& localNames,
@@ -418,38 +497,48 @@ std::optional<std::string> VXMLayersParsing::firstAttributeValue(const std::vect
   return std::nullopt;
 }
 
-std::optional<VXMLayerObject> VXMLayersParsing::objectRow(const Node& element, bool parentHidden, bool parentLocked,
-                                                          const VXMLayersParseContext& context) {
-  return layers_parse_row(element, parentHidden, parentLocked, context, 0);
+std::optional<VXMLayerObject> VXMLayersParsing::objectRow(const Node& element, size_t begin, bool parentHidden,
+                                                          bool parentLocked, const VXMLayersParseContext& context) {
+  return layers_parse_row(element, begin, layers_parse_length(element), parentHidden, parentLocked, context, 0);
 }
 
-VXMParsedLayers VXMLayersParsing::parse(const std::string& text, const VXMLayerBounds& bounds,
+VXMParsedLayers VXMLayersParsing::parse(std::string text, const VXMLayerBounds& bounds,
                                         const VXMMeshPreviews& previews) {
   VXMParsedLayers result;
   svgscene::Document doc = svgscene::parse_svg(text);
   const Node* root = layers_parse_root(doc);
   if (!root) {
-    doc = svgscene::parse_svg(declareMissingPrefixes(text));
+    text = declareMissingPrefixes(text);
+    doc = svgscene::parse_svg(text);
     root = layers_parse_root(doc);
   }
   if (!root) return result;
+  size_t rootBegin = 0;
+  for (const Node& c : doc.root.children) {
+    if (&c == root) break;
+    rootBegin += layers_parse_length(c);
+  }
 
+  auto source = std::make_shared<VXMLayersText>();
+  if (const std::string_view box = layers_parse_value(*root, "viewBox"); !box.empty()) {
+    source->view_box = std::string(box);
+  } else {
+    const std::string_view w = layers_parse_value(*root, "width"), h = layers_parse_value(*root, "height");
+    source->view_box = "0 0 " + std::string(w.empty() ? "100" : w) + " " + std::string(h.empty() ? "100" : h);
+  }
+  source->text = std::move(text);
   VXMLayersParseContext context;
   context.bounds = &bounds;
   context.previews = &previews;
-  if (const std::string_view box = layers_parse_value(*root, "viewBox"); !box.empty()) {
-    context.view_box = std::string(box);
-  } else {
-    const std::string_view w = layers_parse_value(*root, "width"), h = layers_parse_value(*root, "height");
-    context.view_box = "0 0 " + std::string(w.empty() ? "100" : w) + " " + std::string(h.empty() ? "100" : h);
-  }
+  context.source = source;
+  result.source = source;
 
   std::string defs;
   for (const Node& c : root->children)
     if (c.is_element() && c.name == "defs") layers_parse_write(c, defs);
   if (!defs.empty()) result.defs = std::make_shared<const VXMThumbDefs>(std::move(defs));
 
-  layers_parse_descendants(*root, [&](const Node& e) {
+  layers_parse_descendant_offsets(*root, rootBegin, [&](const Node& e, size_t at) {
     const std::string* marker = layers_parse_attr(e, kAreaTextAttr);
     if (!marker) return;
     const std::string_view id = layers_parse_value(e, "id");
@@ -457,27 +546,35 @@ VXMParsedLayers VXMLayersParsing::parse(const std::string& text, const VXMLayerB
     const std::string_view frame = layers_parse_without_hash(*marker);
     if (frame.empty()) return;
     context.area_text_ids.emplace(id);
-    std::string markup;
-    layers_parse_write(e, markup);
-    context.area_text[std::string(frame)] = std::move(markup);
+    context.area_text[std::string(frame)] = {at, layers_parse_length(e)};
   });
 
+  size_t layerBegin = rootBegin + root->startTag.size();
   for (const Node& layer : root->children) {
+    const size_t layerLength = layers_parse_length(layer);
+    const size_t begin = layerBegin;
+    layerBegin += layerLength;
     if (!layer.is_element() || layer.name != "g") continue;
     if (layers_parse_value(layer, "id") == kGuidesLayerId) continue;
     const std::optional<std::string> name = layerTitle(layer);
     if (!name || name->empty()) continue;
-    std::string content, overlays;
+    VXMLayerThumb thumb;
     std::vector<VXMLayerObject> rows;
+    size_t at = begin + layer.startTag.size();
     for (const Node& child : layer.children) {
-      if (!child.is_element() || layers_parse_title_or_desc(child)) continue;
-      layers_parse_write(child, content);
-      overlays += previewOverlays(child, previews);
-      if (std::optional<VXMLayerObject> row = objectRow(child, false, false, context)) rows.push_back(std::move(*row));
+      const size_t n = layers_parse_length(child);
+      if (child.is_element() && !layers_parse_title_or_desc(child)) {
+        thumb.pieces.emplace_back(at, n);
+        thumb.overlays += previewOverlays(child, previews);
+        if (std::optional<VXMLayerObject> row = layers_parse_row(child, at, n, false, false, context, 0))
+          rows.push_back(std::move(*row));
+      }
+      at += n;
     }
     std::reverse(rows.begin(), rows.end());
     result.objects[*name] = std::move(rows);
-    result.layer_thumbs[*name] = content.empty() ? std::string() : thumbnailSVG(content + overlays, context.view_box, {});
+    if (!thumb.pieces.empty()) thumb.source = source;
+    result.layer_thumbs[*name] = std::move(thumb);
   }
   return result;
 }
