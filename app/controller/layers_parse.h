@@ -4,10 +4,13 @@
 // and rows; and the walks of those row trees. Plain C++, pure, type-level: VXMLayersVM (layers_vm.h) inherits
 // these, so they are called VXMLayersVM::parse and so on.
 //
-// The text is read with the scene's lossless reader (attribute order and each
-// element's source text kept) and never written back: the palette changes the
-// drawing only through the editor engine. An element's markup is its source
-// text as the scene's writer gives it back.
+// The text is read as the scene's lossless reader reads it (attribute order
+// and each element's source text kept) and never written back: the palette
+// changes the drawing only through the editor engine. An element's markup is
+// its source text, which is what the scene's writer gives back. The parse
+// never holds the drawing's tree: it takes the elements' extents and nesting
+// from the reader's outline (outline_svg, scene/core/reader.h) and reads each element it
+// lists from its start tag alone.
 //
 // Thumbnail texts are standalone SVG documents:
 //   <svg xmlns=".." xmlns:xlink=".." xmlns:se=".." viewBox="VB">DEFS CONTENT</svg>
@@ -114,11 +117,6 @@ struct VXMLayersParsing {
   // declareMissingPrefixes) gives the empty result.
   // The rows keep the text (VXMParsedLayers::source).
   static VXMParsedLayers parse(std::string text, const VXMLayerBounds& bounds, const VXMMeshPreviews& previews);
-  // One element's row, or none (title and desc, no id, the guides layer's
-  // id, the text of an area-text frame); its text starts at `begin` in the
-  // context's source text.
-  static std::optional<VXMLayerObject> objectRow(const svgscene::Node& element, size_t begin, bool parentHidden,
-                                                 bool parentLocked, const VXMLayersParseContext& context);
   // A row's or layer's standalone thumbnail text without the definitions
   // (the format above); empty for an empty thumbnail or pieces that do not
   // lie in its source text.
