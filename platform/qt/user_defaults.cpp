@@ -89,9 +89,9 @@ struct UserDefaults::Impl {
   bool store() {
     if (!settings) return true;
     if (!unwritten) return !last_write_failed;
-    unwritten = false;
     settings->sync();
     last_write_failed = settings->status() != QSettings::NoError;
+    unwritten = last_write_failed;  // tried again by the next write, at close and at quit
     if (last_write_failed)
       ALog.log_error("user defaults: " + path + " could not be written; the change is kept for this run only");
     return !last_write_failed;

@@ -4,16 +4,17 @@
 // on the main thread.
 //
 // A write changes the value at once for every reader in the process; the
-// file follows once no change came for half a second, so a run of changes
-// writes it once. Each open store also writes its file when the application's
-// event loop ends, when it is closed (the standard store at exit), on
-// synchronize(), and before another store opens the same file.
+// file follows once no change came for half a second (on the main queue's
+// clock), so a run of changes writes it once. Each open store also writes its
+// file when the application's event loop ends, when it is closed (the
+// standard store at exit), on synchronize(), and before another store opens
+// the same file.
 //
-// A store file QSettings cannot read (access or
-// format error) is renamed aside to "<name>.unreadable-<stamp>" and the store
-// starts empty; when even that rename fails, the store keeps values in memory
-// only for this run (one error line says so) and the file is left alone. The
-// same memory-only mode serves when there is no settings folder at all.
+// A store file QSettings cannot read (access or format error) is renamed
+// aside to "<name>.unreadable-<stamp>" and the store starts empty; when even
+// that rename fails, the store keeps values in memory only for this run (one
+// error line says so) and the file is left alone. The same memory-only mode
+// serves when there is no settings folder at all.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +59,8 @@ class UserDefaults {
 
   // Writes answer false when the store's last write of its file failed (one
   // error line each time one fails); the value then stays in memory for this
-  // run, and the next write of the file tries again.
+  // run, and every later write of the file (after a change, at close, at
+  // quit) tries again.
   bool set_boolean(std::string_view key, bool value);
   bool set_integer(std::string_view key, std::int64_t value);
   bool set_real(std::string_view key, double value);

@@ -514,8 +514,8 @@ std::vector<OutlineElement> outline_svg(std::string_view text) {
   // Room for as many elements as the text has "<", so that a large outline
   // is never moved while it grows.
   size_t marks = 0;
-  for (const char* p = text.data(), *end = p + text.size();
-       (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))) != nullptr; ++p)
+  for (const char *p = text.data(), *end = p + text.size();
+       p < end && (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))) != nullptr; ++p)
     ++marks;
   r.out.reserve(marks);
   r.run();
