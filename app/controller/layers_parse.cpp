@@ -107,8 +107,6 @@ bool layers_parse_hiding_declaration(std::string_view declaration) {
   return false;
 }
 
-void layers_parse_write(const Node& node, std::string& out) { svgscene::write_node(node, out); }
-
 // The first element child of the document: its root element.
 const Node* layers_parse_root(const svgscene::Document& doc) {
   for (const Node& c : doc.root.children)
@@ -138,8 +136,78 @@ void layers_parse_descendants(const Node& element, const std::function<void(cons
   }
 }
 
-std::optional<VXMLayerObject> layers_parse_row(const Node& element, bool parentHidden, bool parentLocked,
-                                               const VXMLayersParseContext& context, int depth) {
+// A drawing's elements as the reader finds them (their extents and nesting),
+// each one read from its own text when the parse needs it, so that the
+// parse never holds the drawing's whole tree.
+struct LayersOutline {
+  std::string_view text;
+  std::vector<svgscene::OutlineElement> elements;
+  std::vector<int32_t> first_child, next_sibling;  // -1: none
+  std::vector<std::string> ids;                    // filled only for previews
+
+  explicit LayersOutline(std::string_view t) : text(t), elements(svgscene::outline_svg(t)) {
+    const size_t n = elements.size();
+    first_child.assign(n, -1);
+    next_sibling.assign(n, -1);
+    std::vector<int32_t> last_child(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t parent = elements[i].parent;
+      if (parent < 0) continue;
+      if (last_child[size_t(parent)] < 0)
+        first_child[size_t(parent)] = int32_t(i);
+      else
+        next_sibling[size_t(last_child[size_t(parent)])] = int32_t(i);
+      last_child[size_t(parent)] = int32_t(i);
+    }
+  }
+
+  std::string_view start_tag(size_t i) const {
+    return text.substr(elements[i].begin, elements[i].start_end - elements[i].begin);
+  }
+  std::pair<size_t, size_t> piece(size_t i) const { return {elements[i].begin, elements[i].end - elements[i].begin}; }
+  // The element with its attributes (no children), read from its start tag.
+  Node element(size_t i) const {
+    svgscene::Document d = svgscene::parse_svg(start_tag(i));
+    for (Node& c : d.root.children)
+      if (c.is_element()) return std::move(c);
+    return {};
+  }
+  size_t child_count(size_t i) const {
+    size_t n = 0;
+    for (int32_t c = first_child[i]; c >= 0; c = next_sibling[size_t(c)]) ++n;
+    return n;
+  }
+  // One past the last of the element's descendants (they follow it in order).
+  size_t subtree_end(size_t i) const {
+    size_t j = i + 1;
+    while (j < elements.size() && elements[j].begin < elements[i].end) ++j;
+    return j;
+  }
+};
+
+bool layers_parse_title_or_desc_name(std::string_view qname) {
+  const std::string_view local = svgscene::local_name(qname);
+  return local == "title" || local == "desc";
+}
+
+// The previews of the ids, in their order.
+std::string layers_parse_overlays(const std::vector<std::string_view>& ids, const VXMMeshPreviews& previews) {
+  std::string out;
+  for (std::string_view id : ids)
+    if (auto it = previews.find(std::string(id)); it != previews.end()) out += it->second;
+  return out;
+}
+
+std::string layers_parse_outline_overlays(const LayersOutline& outline, size_t i, const VXMMeshPreviews& previews) {
+  if (previews.empty()) return {};
+  std::vector<std::string_view> ids;
+  for (size_t k = i, end = outline.subtree_end(i); k < end; ++k) ids.push_back(outline.ids[k]);
+  return layers_parse_overlays(ids, previews);
+}
+
+std::optional<VXMLayerObject> layers_parse_row(const LayersOutline& outline, size_t index, bool parentHidden,
+                                               bool parentLocked, const VXMLayersParseContext& context, int depth) {
+  const Node element = outline.element(index);
   if (layers_parse_title_or_desc(element)) return std::nullopt;
   const std::string_view id = layers_parse_value(element, "id");
   if (id.empty() || id == VXMLayersParsing::kGuidesLayerId) return std::nullopt;
@@ -149,43 +217,36 @@ std::optional<VXMLayerObject> layers_parse_row(const Node& element, bool parentH
   row.id = std::string(id);
   const bool hidden = VXMLayersParsing::elementIsHidden(element);
   const bool locked = VXMLayersParsing::elementIsLocked(element);
-  std::string markup;
-  if (hidden)
-    markup = VXMLayersParsing::shownElementXML(element);
-  else
-    layers_parse_write(element, markup);
   row.tag = element.name;
 
-  std::string content;
+  // The thumbnail: [the area text's text,] the element (without its own
+  // hiding), the previews; put together when drawn.
+  VXMLayerThumb& thumb = row.thumb;
+  thumb.source = context.source;
   if (const std::string_view shape = layers_parse_value(element, VXMLayersParsing::kAreaShapeAttr); !shape.empty()) {
     auto text = context.area_text.find(std::string_view(row.id));
-    if (text != context.area_text.end() && !text->second.empty()) {
+    if (text != context.area_text.end() && text->second.second > 0) {
       row.pair_id = std::string(layers_parse_without_hash(shape));
-      content = text->second;
+      thumb.pieces.push_back(text->second);
     }
-    content += markup;
     row.label = std::string(VXMLayersParsing::kAreaTextLabel);
   } else if (element.name == "g") {
     row.isGroup = true;
     if (depth < kLayersParseMaxDepth) {
-      for (const Node& child : element.children) {
-        if (!child.is_element()) continue;
-        if (std::optional<VXMLayerObject> r =
-                layers_parse_row(child, hidden || parentHidden, locked || parentLocked, context, depth + 1))
+      row.children.reserve(outline.child_count(index));
+      for (int32_t c = outline.first_child[index]; c >= 0; c = outline.next_sibling[size_t(c)])
+        if (std::optional<VXMLayerObject> r = layers_parse_row(outline, size_t(c), hidden || parentHidden,
+                                                               locked || parentLocked, context, depth + 1))
           row.children.push_back(std::move(*r));
-      }
       std::reverse(row.children.begin(), row.children.end());
     }
     row.label = VXMLayersParsing::firstAttributeValue({"data-name"}, element);
     if (!row.label) row.label = VXMLayersParsing::firstAttributeValue({"label"}, element);
-    content = std::move(markup);
-  } else {
-    content = std::move(markup);
   }
-  if (context.previews) content += VXMLayersParsing::previewOverlays(element, *context.previews);
-  const std::optional<std::string> box =
-      context.bounds ? VXMLayersParsing::paddedViewBox(row.id, *context.bounds) : std::nullopt;
-  row.thumb_svg = VXMLayersParsing::thumbnailSVG(content, box ? *box : context.view_box, {});
+  thumb.pieces.push_back(outline.piece(index));
+  thumb.shown = hidden;
+  if (context.previews) thumb.overlays = layers_parse_outline_overlays(outline, index, *context.previews);
+  if (context.bounds) thumb.box = VXMLayersParsing::paddedBox(row.id, *context.bounds);
   row.visible = !hidden;
   row.parent_hidden = parentHidden;
   row.locked = locked;
@@ -346,16 +407,10 @@ std::optional<std::string> VXMLayersParsing::layerTitle(const Node& group) {
 }
 
 std::string VXMLayersParsing::previewOverlays(const Node& element, const VXMMeshPreviews& previews) {
-  std::string out;
-  if (previews.empty()) return out;
-  auto add = [&](const Node& e) {
-    const std::string* id = layers_parse_attr(e, "id");
-    if (!id) return;
-    if (auto it = previews.find(*id); it != previews.end()) out += it->second;
-  };
-  add(element);
-  layers_parse_descendants(element, add);
-  return out;
+  if (previews.empty()) return {};
+  std::vector<std::string_view> ids{layers_parse_value(element, "id")};
+  layers_parse_descendants(element, [&](const Node& e) { ids.push_back(layers_parse_value(e, "id")); });
+  return layers_parse_overlays(ids, previews);
 }
 
 std::string VXMLayersParsing::thumbnailSVG(std::string_view content, std::string_view viewBox, std::string_view defs) {
@@ -397,15 +452,49 @@ std::string VXMLayersParsing::viewBoxNumber(double value) {
   return out;
 }
 
-std::optional<std::string> VXMLayersParsing::paddedViewBox(const std::string& id, const VXMLayerBounds& bounds) {
+std::optional<std::array<double, 4>> VXMLayersParsing::paddedBox(const std::string& id, const VXMLayerBounds& bounds) {
   auto it = bounds.find(id);
   if (it == bounds.end() || it->second.size() != 4) return std::nullopt;
   const double x = it->second[0], y = it->second[1], w = it->second[2], h = it->second[3];
   if (!(w > 0) || !(h > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
     return std::nullopt;
   const double pad = 0.08 * std::max(w, h);
-  return viewBoxNumber(x - pad) + " " + viewBoxNumber(y - pad) + " " + viewBoxNumber(w + 2 * pad) + " " +
-         viewBoxNumber(h + 2 * pad);
+  return std::array<double, 4>{x - pad, y - pad, w + 2 * pad, h + 2 * pad};
+}
+
+std::string VXMLayersParsing::viewBoxText(const std::array<double, 4>& box) {
+  return viewBoxNumber(box[0]) + " " + viewBoxNumber(box[1]) + " " + viewBoxNumber(box[2]) + " " +
+         viewBoxNumber(box[3]);
+}
+
+std::optional<std::string> VXMLayersParsing::paddedViewBox(const std::string& id, const VXMLayerBounds& bounds) {
+  const std::optional<std::array<double, 4>> box = paddedBox(id, bounds);
+  if (!box) return std::nullopt;
+  return viewBoxText(*box);
+}
+
+std::string VXMLayersParsing::thumbnailText(const VXMLayerThumb& thumb) {
+  if (!thumb.source) return {};
+  const std::string_view text = thumb.source->text;
+  std::string content;
+  for (size_t i = 0; i < thumb.pieces.size(); ++i) {
+    const auto [at, n] = thumb.pieces[i];
+    if (at > text.size() || n > text.size() - at) return {};  // not a piece of this text
+    const std::string_view piece = text.substr(at, n);
+    if (!thumb.shown || i + 1 != thumb.pieces.size()) {
+      content += piece;
+      continue;
+    }
+    // The element alone reads as it read in the drawing: its text closes
+    // everything it opened.
+    const svgscene::Document alone = svgscene::parse_svg(piece);
+    if (const Node* element = layers_parse_root(alone))
+      content += shownElementXML(*element);
+    else
+      content += piece;
+  }
+  content += thumb.overlays;
+  return thumbnailSVG(content, thumb.box ? viewBoxText(*thumb.box) : thumb.source->view_box, {});
 }
 
 std::optional<std::string> VXMLayersParsing::firstAttributeValue(const std::vector<std::string_view>& localNames,
@@ -418,66 +507,93 @@ std::optional<std::string> VXMLayersParsing::firstAttributeValue(const std::vect
   return std::nullopt;
 }
 
-std::optional<VXMLayerObject> VXMLayersParsing::objectRow(const Node& element, bool parentHidden, bool parentLocked,
-                                                          const VXMLayersParseContext& context) {
-  return layers_parse_row(element, parentHidden, parentLocked, context, 0);
-}
-
-VXMParsedLayers VXMLayersParsing::parse(const std::string& text, const VXMLayerBounds& bounds,
+VXMParsedLayers VXMLayersParsing::parse(std::string text, const VXMLayerBounds& bounds,
                                         const VXMMeshPreviews& previews) {
   VXMParsedLayers result;
-  svgscene::Document doc = svgscene::parse_svg(text);
-  const Node* root = layers_parse_root(doc);
-  if (!root) {
-    doc = svgscene::parse_svg(declareMissingPrefixes(text));
-    root = layers_parse_root(doc);
+  auto source = std::make_shared<VXMLayersText>();
+  source->text = std::move(text);
+  std::optional<LayersOutline> outline(std::in_place, source->text);
+  if (outline->elements.empty()) {
+    // The reader takes undeclared prefixes as they stand, so this finds a
+    // root only where the first reading found one.
+    std::string declared = declareMissingPrefixes(source->text);
+    if (declared != source->text) {
+      source->text = std::move(declared);
+      outline.emplace(source->text);
+    }
   }
-  if (!root) return result;
+  if (outline->elements.empty()) return result;
+  const LayersOutline& o = *outline;
+  const size_t rootIndex = 0;  // the first element of the text is its root
+  const Node root = o.element(rootIndex);
 
+  if (const std::string_view box = layers_parse_value(root, "viewBox"); !box.empty()) {
+    source->view_box = std::string(box);
+  } else {
+    const std::string_view w = layers_parse_value(root, "width"), h = layers_parse_value(root, "height");
+    source->view_box = "0 0 " + std::string(w.empty() ? "100" : w) + " " + std::string(h.empty() ? "100" : h);
+  }
   VXMLayersParseContext context;
   context.bounds = &bounds;
   context.previews = &previews;
-  if (const std::string_view box = layers_parse_value(*root, "viewBox"); !box.empty()) {
-    context.view_box = std::string(box);
-  } else {
-    const std::string_view w = layers_parse_value(*root, "width"), h = layers_parse_value(*root, "height");
-    context.view_box = "0 0 " + std::string(w.empty() ? "100" : w) + " " + std::string(h.empty() ? "100" : h);
+  context.source = source;
+  result.source = source;
+  if (!previews.empty()) {
+    outline->ids.resize(o.elements.size());
+    for (size_t i = 0; i < o.elements.size(); ++i) outline->ids[i] = std::string(layers_parse_value(o.element(i), "id"));
   }
 
   std::string defs;
-  for (const Node& c : root->children)
-    if (c.is_element() && c.name == "defs") layers_parse_write(c, defs);
+  for (int32_t c = o.first_child[rootIndex]; c >= 0; c = o.next_sibling[size_t(c)])
+    if (o.elements[size_t(c)].name == "defs") defs += o.text.substr(o.piece(size_t(c)).first, o.piece(size_t(c)).second);
   if (!defs.empty()) result.defs = std::make_shared<const VXMThumbDefs>(std::move(defs));
 
-  layers_parse_descendants(*root, [&](const Node& e) {
+  // The texts of area-text frames, anywhere below the root.
+  for (size_t i = rootIndex + 1, end = o.subtree_end(rootIndex); i < end; ++i) {
+    if (o.start_tag(i).find(kAreaTextAttr) == std::string_view::npos) continue;
+    const Node e = o.element(i);
     const std::string* marker = layers_parse_attr(e, kAreaTextAttr);
-    if (!marker) return;
+    if (!marker) continue;
     const std::string_view id = layers_parse_value(e, "id");
-    if (id.empty()) return;
+    if (id.empty()) continue;
     const std::string_view frame = layers_parse_without_hash(*marker);
-    if (frame.empty()) return;
+    if (frame.empty()) continue;
     context.area_text_ids.emplace(id);
-    std::string markup;
-    layers_parse_write(e, markup);
-    context.area_text[std::string(frame)] = std::move(markup);
-  });
+    context.area_text[std::string(frame)] = o.piece(i);
+  }
 
-  for (const Node& layer : root->children) {
-    if (!layer.is_element() || layer.name != "g") continue;
+  for (int32_t l = o.first_child[rootIndex]; l >= 0; l = o.next_sibling[size_t(l)]) {
+    const size_t li = size_t(l);
+    if (o.elements[li].name != "g") continue;
+    const Node layer = o.element(li);
     if (layers_parse_value(layer, "id") == kGuidesLayerId) continue;
-    const std::optional<std::string> name = layerTitle(layer);
+    // Its name: the text of its first title child, read alone.
+    std::optional<std::string> name;
+    for (int32_t c = o.first_child[li]; c >= 0; c = o.next_sibling[size_t(c)]) {
+      if (svgscene::local_name(o.elements[size_t(c)].name) != "title") continue;
+      const auto [at, n] = o.piece(size_t(c));
+      Node group;
+      group.kind = svgscene::NodeKind::Element;
+      group.children = svgscene::parse_svg(o.text.substr(at, n)).root.children;
+      name = layerTitle(group);
+      break;
+    }
     if (!name || name->empty()) continue;
-    std::string content, overlays;
+    VXMLayerThumb thumb;
     std::vector<VXMLayerObject> rows;
-    for (const Node& child : layer.children) {
-      if (!child.is_element() || layers_parse_title_or_desc(child)) continue;
-      layers_parse_write(child, content);
-      overlays += previewOverlays(child, previews);
-      if (std::optional<VXMLayerObject> row = objectRow(child, false, false, context)) rows.push_back(std::move(*row));
+    rows.reserve(o.child_count(li));
+    thumb.pieces.reserve(o.child_count(li));
+    for (int32_t c = o.first_child[li]; c >= 0; c = o.next_sibling[size_t(c)]) {
+      if (layers_parse_title_or_desc_name(o.elements[size_t(c)].name)) continue;
+      thumb.pieces.push_back(o.piece(size_t(c)));
+      thumb.overlays += layers_parse_outline_overlays(o, size_t(c), previews);
+      if (std::optional<VXMLayerObject> row = layers_parse_row(o, size_t(c), false, false, context, 0))
+        rows.push_back(std::move(*row));
     }
     std::reverse(rows.begin(), rows.end());
     result.objects[*name] = std::move(rows);
-    result.layer_thumbs[*name] = content.empty() ? std::string() : thumbnailSVG(content + overlays, context.view_box, {});
+    if (!thumb.pieces.empty()) thumb.source = source;
+    result.layer_thumbs[*name] = std::move(thumb);
   }
   return result;
 }

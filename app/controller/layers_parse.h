@@ -4,19 +4,25 @@
 // and rows; and the walks of those row trees. Plain C++, pure, type-level: VXMLayersVM (layers_vm.h) inherits
 // these, so they are called VXMLayersVM::parse and so on.
 //
-// The text is read with the scene's lossless reader (attribute order and each
-// element's source text kept) and never written back: the palette changes the
-// drawing only through the editor engine. An element's markup is its source
-// text as the scene's writer gives it back.
+// The text is read as the scene's lossless reader reads it (attribute order
+// and each element's source text kept) and never written back: the palette
+// changes the drawing only through the editor engine. An element's markup is
+// its source text, which is what the scene's writer gives back. The parse
+// never holds the drawing's tree: it takes the elements' extents and nesting
+// from the reader's outline (outline_svg, scene/core/reader.h) and reads each element it
+// lists from its start tag alone.
 //
 // Thumbnail texts are standalone SVG documents:
 //   <svg xmlns=".." xmlns:xlink=".." xmlns:se=".." viewBox="VB">DEFS CONTENT</svg>
-// The definitions (every <defs> child of the root) are the same for every
-// thumbnail of a parse, so the rows keep their text without them and the
-// parse keeps one copy (VXMParsedLayers::defs); withDefinitions puts them
-// back where they belong when a thumbnail is drawn.
+// No row holds its text: a row's VXMLayerThumb names the pieces of the parsed
+// text it is made of, and thumbnailText puts them together when the
+// thumbnail is drawn. The definitions (every <defs> child of the root) are the
+// same for every thumbnail of a parse, so thumbnailText leaves them out and
+// the parse keeps one copy (VXMParsedLayers::defs); withDefinitions puts them
+// back where they belong.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -45,9 +51,12 @@ struct VXMThumbDefs {
 struct VXMParsedLayers {
   // The object rows of each layer, top-most first.
   std::map<std::string, std::vector<VXMLayerObject>> objects;
-  // The thumbnail text of each layer (without the definitions); empty for a
-  // layer without content.
-  std::map<std::string, std::string> layer_thumbs;
+  // The thumbnail of each layer (its text without the definitions); empty for
+  // a layer without content.
+  std::map<std::string, VXMLayerThumb> layer_thumbs;
+  // The text the thumbnails are pieces of (the parsed text); null when the
+  // text had no root element.
+  std::shared_ptr<const VXMLayersText> source;
   // The definitions every thumbnail text of this parse leaves out; null when
   // the drawing has none.
   std::shared_ptr<const VXMThumbDefs> defs;
@@ -58,9 +67,10 @@ using VXMMeshPreviews = std::map<std::string, std::string>;
 
 // What one parse knows while it builds rows.
 struct VXMLayersParseContext {
-  std::set<std::string, std::less<>> area_text_ids;           // text elements listed through their frames
-  std::map<std::string, std::string, std::less<>> area_text;  // frame id -> the text element's markup
-  std::string view_box;                             // the document view box text
+  std::set<std::string, std::less<>> area_text_ids;  // text elements listed through their frames
+  // frame id -> where the text element's markup lies in the source text
+  std::map<std::string, std::pair<size_t, size_t>, std::less<>> area_text;
+  std::shared_ptr<const VXMLayersText> source;  // the parsed text and the document's view box
   const VXMLayerBounds* bounds = nullptr;
   const VXMMeshPreviews* previews = nullptr;
 };
@@ -105,12 +115,12 @@ struct VXMLayersParsing {
   // The rows and thumbnails of the text (already passed through
   // stripDataPayloads). Never fails: text without a root element (also after
   // declareMissingPrefixes) gives the empty result.
-  static VXMParsedLayers parse(const std::string& text, const VXMLayerBounds& bounds,
-                               const VXMMeshPreviews& previews);
-  // One element's row, or none (title and desc, no id, the guides layer's
-  // id, the text of an area-text frame).
-  static std::optional<VXMLayerObject> objectRow(const svgscene::Node& element, bool parentHidden,
-                                                 bool parentLocked, const VXMLayersParseContext& context);
+  // The rows keep the text (VXMParsedLayers::source).
+  static VXMParsedLayers parse(std::string text, const VXMLayerBounds& bounds, const VXMMeshPreviews& previews);
+  // A row's or layer's standalone thumbnail text without the definitions
+  // (the format above); empty for an empty thumbnail or pieces that do not
+  // lie in its source text.
+  static std::string thumbnailText(const VXMLayerThumb& thumb);
   // The text of the group's first child of local name "title", its
   // character references decoded (the layer's name as the drawing model
   // reads it); none without such a child.
@@ -125,6 +135,9 @@ struct VXMLayersParsing {
   // The element's bounds padded by 8 % of their larger side as a view box
   // text ("2.0 12.0 116.0 66.0"); none without four numbers of positive size.
   static std::optional<std::string> paddedViewBox(const std::string& id, const VXMLayerBounds& bounds);
+  // The same box as numbers (x, y, width, height), and the text of such a box.
+  static std::optional<std::array<double, 4>> paddedBox(const std::string& id, const VXMLayerBounds& bounds);
+  static std::string viewBoxText(const std::array<double, 4>& box);
   // The value of the first attribute, in the element's order, whose local
   // name is one of `localNames` and whose value is not empty.
   static std::optional<std::string> firstAttributeValue(const std::vector<std::string_view>& localNames,

@@ -160,7 +160,7 @@ void VXMLayersVM::publish(int64_t generation, std::vector<VXMLayer> rows, const 
       auto objects = parsed->objects.find(row.name);
       row.objects = objects == parsed->objects.end() ? std::vector<VXMLayerObject>() : objects->second;
       auto thumb = parsed->layer_thumbs.find(row.name);
-      row.thumb_svg = thumb == parsed->layer_thumbs.end() ? std::string() : thumb->second;
+      row.thumb = thumb == parsed->layer_thumbs.end() ? VXMLayerThumb() : thumb->second;
     }
     thumb_defs_ = parsed->defs;
   }
@@ -225,7 +225,7 @@ void VXMLayersVM::reloadWithLayers(int64_t generation, const std::shared_ptr<VXM
         if (!self->parse_cache || self->parse_cache->length != length || self->parse_cache->hash != hash ||
             self->parse_cache->meshSig != sig) {
           ++self->parses_;
-          self->parse_cache = VXMLayersParseCache{length, hash, sig, parse(fetched->text, boxes, fetched->previews),
+          self->parse_cache = VXMLayersParseCache{length, hash, sig, parse(std::move(fetched->text), boxes, fetched->previews),
                                                   fetched->revision};
         } else {
           self->parse_cache->revision = fetched->revision;

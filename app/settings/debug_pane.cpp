@@ -77,6 +77,7 @@ void vxmApplyDiagnosticsToOpenDocuments() {
 
 void vxmRelaunchApplication(const std::function<bool(const QString& program)>& start) {
   if (VXMSingleInstance* instance = VXMSingleInstance::listening()) instance->close();
+  platform::UserDefaults::synchronizeAll();  // the new process reads the settings as they are now
   const QString program = QCoreApplication::applicationFilePath();
   const bool started = start ? start(program) : QProcess::startDetached(program, {});
   if (!started)

@@ -5,14 +5,39 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <array>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+// The text a reading of the rows was made from, with the document's view box.
+struct VXMLayersText {
+  std::string text;
+  std::string view_box;
+};
+
+// Where a row's thumbnail text comes from: pieces of the text the rows were
+// read from, put together only when the thumbnail is drawn (the layers
+// palette's thumbnailText), so that no row holds a copy of the drawing. No
+// source: no thumbnail.
+struct VXMLayerThumb {
+  std::shared_ptr<const VXMLayersText> source{};
+  std::vector<std::pair<size_t, size_t>> pieces{};  // offset and length in source->text, in order
+  bool shown = false;                               // the last piece written with its own hiding taken off
+  std::optional<std::array<double, 4>> box{};       // x, y, width, height; none: the source's view box
+  std::string overlays{};                           // written after the pieces
+
+  bool empty() const { return !source; }
+  bool operator==(const VXMLayerThumb&) const = default;
+};
 
 struct VXMLayerObject {
   std::string id;
   std::string tag{};
-  std::string thumb_svg{};
+  VXMLayerThumb thumb{};
   bool isGroup = false;
   std::vector<VXMLayerObject> children{};
   std::optional<std::string> label{};
@@ -37,7 +62,7 @@ struct VXMLayer {
   std::string color;
   bool locked = false;
   std::vector<VXMLayerObject> objects;
-  std::string thumb_svg;
+  VXMLayerThumb thumb;
 
   bool operator==(const VXMLayer&) const = default;
 };

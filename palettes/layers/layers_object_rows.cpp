@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "app/controller/layers_parse.h"
 #include "app/controller/layers_vm.h"
 #include "app/toolbox/paint_colors.h"
 #include "palettes/layers/layers_thumbnails.h"
@@ -90,7 +91,7 @@ void VXMObjectRowView::bind(const VXMLayerObject* object, const VXMLayer* layer,
   disclosure_->setSymbolOpacity(!object->isGroup ? 0 : object->children.empty() ? 0.25 : 1);
   disclosure_->setTurned(object->isGroup && vm->expanded_objects().count(object->id) > 0);
   thumb_->setThumbSize(metrics.objectThumbWidth, metrics.objectThumbHeight);
-  thumb_->setThumbnail(vm->thumb_defs(), object->thumb_svg, palette_.baseDir());
+  thumb_->setThumbnail(vm->thumb_defs(), VXMLayersParsing::thumbnailText(object->thumb), palette_.baseDir());
   label_->setText(QString::fromStdString(state_.name));
   const QColor colour = vxm::toolbox::colorFromHex(layer->color);
   marks_->setMarks(colour, state_.selected);

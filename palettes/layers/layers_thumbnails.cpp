@@ -31,10 +31,11 @@ struct ThumbKey {
   std::shared_ptr<const VXMThumbDefs> defs;
   std::string svg;
   std::string baseDir;
+  int longSide = 0;
   size_t hash = 0;
 
   bool operator==(const ThumbKey& o) const {
-    if (hash != o.hash || svg != o.svg || baseDir != o.baseDir) return false;
+    if (hash != o.hash || longSide != o.longSide || svg != o.svg || baseDir != o.baseDir) return false;
     if (defs == o.defs) return true;
     const std::string_view a = defs ? std::string_view(defs->text) : std::string_view();
     const std::string_view b = o.defs ? std::string_view(o.defs->text) : std::string_view();
@@ -58,7 +59,7 @@ int64_t& thumb_draws() {
 
 // The thumbnail text drawn by the scene renderer, its view box stretched
 // over a picture of the box's proportions.
-QImage layers_thumb_render(const std::string& text, const std::string& baseDir) {
+QImage layers_thumb_render(const std::string& text, const std::string& baseDir, int longSidePixels) {
   std::string storage;
   const std::string_view prepared = svgscene::prepared_text(text, storage);
   svg_export::Prepared p;
@@ -67,8 +68,8 @@ QImage layers_thumb_render(const std::string& text, const std::string& baseDir) 
   const double boxH = p.hasViewBox ? p.viewBoxHeight : p.pageHeight;
   if (!(boxW > 0) || !(boxH > 0) || !std::isfinite(boxW) || !std::isfinite(boxH)) return {};
   const double longSide = std::max(boxW, boxH);
-  const int w = std::max(1, int(std::lround(kThumbnailLongSide * boxW / longSide)));
-  const int h = std::max(1, int(std::lround(kThumbnailLongSide * boxH / longSide)));
+  const int w = std::max(1, int(std::lround(longSidePixels * boxW / longSide)));
+  const int h = std::max(1, int(std::lround(longSidePixels * boxH / longSide)));
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   std::unique_ptr<gfx::Surface> surface =
@@ -87,14 +88,16 @@ QImage layers_thumb_render(const std::string& text, const std::string& baseDir) 
 }  // namespace
 
 QImage layerThumbnailImage(const std::shared_ptr<const VXMThumbDefs>& defs, const std::string& svg,
-                           const std::string& baseDir) {
-  if (svg.empty()) return {};
-  ThumbKey key{defs, svg, baseDir, 0};
-  key.hash = std::hash<std::string>{}(svg) ^ (defs ? defs->hash * 31 : 0) ^ (std::hash<std::string>{}(baseDir) << 1);
+                           const std::string& baseDir, int longSide) {
+  if (svg.empty() || longSide <= 0) return {};
+  ThumbKey key{defs, svg, baseDir, longSide, 0};
+  key.hash = std::hash<std::string>{}(svg) ^ (defs ? defs->hash * 31 : 0) ^ (std::hash<std::string>{}(baseDir) << 1) ^
+             (size_t(longSide) << 7);
   QCache<ThumbKey, QImage>& cache = thumb_cache();
   if (QImage* hit = cache.object(key)) return *hit;
   ++thumb_draws();
-  QImage image = layers_thumb_render(VXMLayersParsing::withDefinitions(svg, defs ? defs->text : std::string()), baseDir);
+  QImage image = layers_thumb_render(VXMLayersParsing::withDefinitions(svg, defs ? defs->text : std::string()), baseDir,
+                                     longSide);
   if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
   cache.insert(key, new QImage(image), qsizetype(image.sizeInBytes()));
   return image;
@@ -133,8 +136,10 @@ void VXMLayerThumbView::paintEvent(QPaintEvent*) {
   QPainterPath frame;
   frame.addRoundedRect(QRectF(rect()), 2, 2);
   p.fillPath(frame, Qt::white);
-  const QImage image = layerThumbnailImage(defs_, svg_, base_dir_);
-  if (!image.isNull()) p.drawImage(QRectF(rect()).adjusted(1, 1, -1, -1), image);
+  const QRectF inner = QRectF(rect()).adjusted(1, 1, -1, -1);
+  const int longSide = int(std::ceil(std::max(inner.width(), inner.height()) * devicePixelRatioF()));
+  const QImage image = layerThumbnailImage(defs_, svg_, base_dir_, longSide);
+  if (!image.isNull()) p.drawImage(inner, image);
   QColor outline = palette().color(QPalette::WindowText);
   outline.setAlphaF(0.3f);
   p.setPen(QPen(outline, 0.5));

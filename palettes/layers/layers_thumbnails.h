@@ -19,13 +19,14 @@ namespace vxm::layers {
 
 // The picture of a thumbnail text kept without its definitions (the layers
 // model's form; `defs` may be null), linked images resolved against
-// `baseDir`: drawn once and kept in the shared cache, keyed by the whole
-// text and the folder, until the cache (64 MiB of pixels) needs the room.
+// `baseDir`, `longSide` pixels on its long side in the box's proportions:
+// drawn once and kept in the shared cache, keyed by the whole text, the
+// folder and the size, until the cache (64 MiB of pixels) needs the room.
 // The null image for an empty text or one without an svg root, which is not
-// kept. Pictures are drawn at most kThumbnailLongSide pixels on the long side.
-QImage layerThumbnailImage(const std::shared_ptr<const VXMThumbDefs>& defs, const std::string& svg,
-                           const std::string& baseDir = {});
+// kept. The thumbnail view asks for the size it shows the picture at.
 inline constexpr int kThumbnailLongSide = 96;
+QImage layerThumbnailImage(const std::shared_ptr<const VXMThumbDefs>& defs, const std::string& svg,
+                           const std::string& baseDir = {}, int longSide = kThumbnailLongSide);
 // How many thumbnails were drawn (cache misses) since the start.
 int64_t layerThumbnailDraws();
 // Empties the shared cache (tests).
@@ -33,7 +34,7 @@ void clearLayerThumbnailCache();
 
 // A thumbnail in a frame of exactly width x height: white under a rounded
 // rectangle's outline, the picture stretched into the frame less 1 point all
-// round.
+// round, drawn at the device pixels of that inner frame's long side.
 class VXMLayerThumbView : public QWidget {
   Q_OBJECT
  public:

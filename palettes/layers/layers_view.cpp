@@ -16,6 +16,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/document_host.h"
+#include "app/controller/layers_parse.h"
 #include "app/controller/links_original.h"
 #include "app/icons/icon_lookup.h"
 #include "app/palettes/palette_chrome.h"
@@ -205,7 +206,7 @@ void VXMLayerRowView::bind(const VXMLayer* layer, const VXMLayersRowMetrics& met
   disclosure_->setSymbolOpacity(hasObjects ? 1 : 0.25);
   disclosure_->setTurned(vm->expanded().count(layer->name) > 0);
   thumb_->setThumbSize(metrics.layerThumbWidth, metrics.layerThumbHeight);
-  thumb_->setThumbnail(vm->thumb_defs(), layer->thumb_svg, palette_.baseDir());
+  thumb_->setThumbnail(vm->thumb_defs(), VXMLayersParsing::thumbnailText(layer->thumb), palette_.baseDir());
   label_->setText(QString::fromStdString(layer->name));
   const QColor colour = vxm::toolbox::colorFromHex(layer->color);
   const bool selection = layerHasSelection(*layer, vm->selected_ids());

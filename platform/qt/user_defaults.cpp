@@ -1,6 +1,7 @@
 #include "platform/qt/user_defaults.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSettings>
 #include <QString>
@@ -31,12 +32,27 @@ const char* status_text(QSettings::Status s) {
   return s == QSettings::AccessError ? "it cannot be accessed" : "it is not a readable settings file";
 }
 
+// How long a store waits after its last change before it writes its file:
+// a drag or a run of clicks that changes a value many times writes once.
+constexpr double kUserDefaultsWriteDelay = 0.5;
+
 }  // namespace
 
 struct UserDefaults::Impl {
   std::string path;
   std::unique_ptr<QSettings> settings;  // null: memory only
   QVariantMap memory;
+  // This store's number among the open stores (see UserDefaultsOpenStores).
+  std::uint64_t number = 0;
+  // Changes not yet in the file, and when the last of them was made (on the
+  // main queue's clock).
+  bool unwritten = false;
+  double last_change = 0;
+  bool write_waiting = false;  // a delayed write is posted
+  bool last_write_failed = false;
+
+  Impl();
+  ~Impl();
 
   QVariant get(std::string_view key) const {
     if (settings) return settings->value(key_of(key));
@@ -50,14 +66,35 @@ struct UserDefaults::Impl {
       return true;
     }
     settings->setValue(key_of(key), value);
-    return store();
+    changed();
+    return !last_write_failed;
   }
 
+  bool erase(std::string_view key) {
+    UserDefaults::postDidChange();
+    if (!settings) {
+      memory.remove(key_of(key));
+      return true;
+    }
+    settings->remove(key_of(key));
+    changed();
+    return !last_write_failed;
+  }
+
+  // Marks the file behind and makes sure one write follows the wait.
+  void changed();
+  void post_write(double after);
+
+  // Writes the file now when it is behind.
   bool store() {
+    if (!settings) return true;
+    if (!unwritten) return !last_write_failed;
     settings->sync();
-    if (settings->status() == QSettings::NoError) return true;
-    ALog.log_error("user defaults: " + path + " could not be written; the change is kept for this run only");
-    return false;
+    last_write_failed = settings->status() != QSettings::NoError;
+    unwritten = last_write_failed;  // tried again by the next write, at close and at quit
+    if (last_write_failed)
+      ALog.log_error("user defaults: " + path + " could not be written; the change is kept for this run only");
+    return !last_write_failed;
   }
 
   void open() {
@@ -88,12 +125,90 @@ struct UserDefaults::Impl {
   }
 };
 
+namespace {
+
+// The open stores of the process, by number, so that a delayed write finds
+// its store only while it is open, a store opened on a file another one is
+// writing reads what that one holds, and quitting writes them all. Main
+// thread only, as the stores are.
+struct UserDefaultsOpenStores {
+  std::uint64_t next = 1;
+  std::map<std::uint64_t, UserDefaults::Impl*> stores;
+  bool quit_hooked = false;
+};
+UserDefaultsOpenStores& userDefaultsOpenStores() {
+  static UserDefaultsOpenStores* open = new UserDefaultsOpenStores;  // outlives the standard store
+  return *open;
+}
+
+// Every open store writes what it holds when the application's event loop
+// ends (once a Qt application exists); a store closed later writes then.
+void userDefaultsHookQuit() {
+  UserDefaultsOpenStores& open = userDefaultsOpenStores();
+  QCoreApplication* app = QCoreApplication::instance();
+  if (open.quit_hooked || !app) return;
+  open.quit_hooked = true;
+  QObject::connect(app, &QCoreApplication::aboutToQuit, [] { UserDefaults::synchronizeAll(); });
+  QObject::connect(app, &QObject::destroyed, [] { userDefaultsOpenStores().quit_hooked = false; });
+}
+
+}  // namespace
+
+UserDefaults::Impl::Impl() {
+  UserDefaultsOpenStores& open = userDefaultsOpenStores();
+  number = open.next++;
+  open.stores[number] = this;
+}
+
+UserDefaults::Impl::~Impl() {
+  store();
+  userDefaultsOpenStores().stores.erase(number);
+}
+
+void UserDefaults::Impl::changed() {
+  unwritten = true;
+  last_change = MainQueue::shared().clock();
+  userDefaultsHookQuit();
+  if (!write_waiting) post_write(kUserDefaultsWriteDelay);
+}
+
+void UserDefaults::Impl::post_write(double after) {
+  write_waiting = true;
+  const std::uint64_t n = number;
+  MainQueue::shared().post_after(after, [n](bool) {
+    auto& stores = userDefaultsOpenStores().stores;
+    auto it = stores.find(n);
+    if (it == stores.end()) return;  // closed, and written as it closed
+    Impl& self = *it->second;
+    self.write_waiting = false;
+    if (!self.unwritten) return;
+    // A change since this write was posted: wait until the last one settled.
+    const double since = MainQueue::shared().clock() - self.last_change;
+    if (since < kUserDefaultsWriteDelay)
+      self.post_write(kUserDefaultsWriteDelay - since);
+    else
+      self.store();
+  });
+}
+
 UserDefaults::UserDefaults(const std::string& ini_path) : impl_(std::make_unique<Impl>()) {
   impl_->path = ini_path;
+  // Another open store of the same file writes first, so this one reads it.
+  if (!ini_path.empty())
+    for (const auto& [n, other] : userDefaultsOpenStores().stores)
+      if (other != impl_.get() && other->path == ini_path) other->store();
   impl_->open();
 }
 
 UserDefaults::~UserDefaults() = default;
+
+bool UserDefaults::synchronize() { return impl_->store(); }
+
+bool UserDefaults::synchronizeAll() {
+  bool all = true;
+  for (const auto& [n, store] : userDefaultsOpenStores().stores) all = store->store() && all;
+  return all;
+}
 
 UserDefaults& UserDefaults::standard() {
   static UserDefaults defaults([] {
@@ -243,14 +358,6 @@ bool UserDefaults::set_date(std::string_view key, TimePoint value) {
   return impl_->put(key, QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
 }
 
-bool UserDefaults::remove(std::string_view key) {
-  postDidChange();
-  if (!impl_->settings) {
-    impl_->memory.remove(key_of(key));
-    return true;
-  }
-  impl_->settings->remove(key_of(key));
-  return impl_->store();
-}
+bool UserDefaults::remove(std::string_view key) { return impl_->erase(key); }
 
 }  // namespace platform

@@ -3,11 +3,18 @@
 // Engines never read settings; the application layers do, through this class,
 // on the main thread.
 //
-// Every write is stored at once. A store file QSettings cannot read (access or
-// format error) is renamed aside to "<name>.unreadable-<stamp>" and the store
-// starts empty; when even that rename fails, the store keeps values in memory
-// only for this run (one error line says so) and the file is left alone. The
-// same memory-only mode serves when there is no settings folder at all.
+// A write changes the value at once for every reader in the process; the
+// file follows once no change came for half a second (on the main queue's
+// clock), so a run of changes writes it once. Each open store also writes its
+// file when the application's event loop ends, when it is closed (the
+// standard store at exit), on synchronize(), and before another store opens
+// the same file.
+//
+// A store file QSettings cannot read (access or format error) is renamed
+// aside to "<name>.unreadable-<stamp>" and the store starts empty; when even
+// that rename fails, the store keeps values in memory only for this run (one
+// error line says so) and the file is left alone. The same memory-only mode
+// serves when there is no settings folder at all.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +57,10 @@ class UserDefaults {
   std::optional<std::string> data(std::string_view key) const;  // bytes (text reads as its UTF-8)
   std::optional<TimePoint> date(std::string_view key) const;    // millisecond precision
 
-  // Writes answer false, with one error line, when the store file cannot be
-  // written; the value then stays in memory for this run.
+  // Writes answer false when the store's last write of its file failed (one
+  // error line each time one fails); the value then stays in memory for this
+  // run, and every later write of the file (after a change, at close, at
+  // quit) tries again.
   bool set_boolean(std::string_view key, bool value);
   bool set_integer(std::string_view key, std::int64_t value);
   bool set_real(std::string_view key, double value);
@@ -59,6 +68,12 @@ class UserDefaults {
   bool set_data(std::string_view key, std::string_view bytes);
   bool set_date(std::string_view key, TimePoint value);
   bool remove(std::string_view key);
+
+  // Writes the changes not yet in the file now; answers false when the file
+  // cannot be written. synchronizeAll() does it for every open store (before
+  // the application hands its settings to another process).
+  bool synchronize();
+  static bool synchronizeAll();
 
   // "User defaults did change": one application-wide notice raised after
   // every write (set_*, remove) of any store and by postDidChange() (the key
@@ -68,8 +83,9 @@ class UserDefaults {
   static void removeDidChangeObserver(std::uint64_t token);
   static void postDidChange();
 
+  struct Impl;  // the store's state, known only to its source file
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -375,4 +375,151 @@ Document parse_svg(std::string_view text) {
   return std::move(r.doc);
 }
 
+namespace {
+
+
+// The pass of Reader above over the text, keeping only the elements'
+// extents: the same markers end comments, sections, instructions and
+// declarations, a start tag ends at its first ">" outside quotes, and an end
+// tag closes the innermost open element of its exact name, else of its local
+// name, and every element opened after it.
+struct OutlineReader {
+  std::string_view in;
+  std::vector<OutlineElement> out;
+  std::vector<int32_t> open;  // indices into out, outermost first
+
+  size_t past(size_t search_from, std::string_view end) const {
+    const size_t e = in.find(end, search_from);
+    return e == std::string_view::npos ? in.size() : e + end.size();
+  }
+
+  void close_to(size_t depth, size_t at, size_t last_end) {
+    // The innermost ones were closed by the end tag of an element around
+    // them: their text ends where that tag starts.
+    while (open.size() > depth + 1) {
+      out[size_t(open.back())].end = at;
+      open.pop_back();
+    }
+    out[size_t(open.back())].end = last_end;
+    open.pop_back();
+  }
+
+  size_t end_tag(size_t p) {
+    const size_t n = in.size();
+    const void* gt = p + 2 < n ? std::memchr(in.data() + p + 2, '>', n - p - 2) : nullptr;
+    const size_t stop = gt ? size_t(static_cast<const char*>(gt) - in.data()) + 1 : n;
+    size_t q = p + 2;
+    while (q < stop && is_xml_space(in[q])) ++q;
+    const size_t ns = q;
+    while (q < stop && !is_xml_space(in[q]) && in[q] != '>') ++q;
+    const std::string_view name = in.substr(ns, q - ns);
+    size_t found = open.size();
+    for (size_t i = open.size(); i-- > 0;)
+      if (out[size_t(open[i])].name == name) {
+        found = i;
+        break;
+      }
+    if (found == open.size()) {
+      const std::string_view ln = local_name(name);
+      for (size_t i = open.size(); i-- > 0;)
+        if (local_name(out[size_t(open[i])].name) == ln) {
+          found = i;
+          break;
+        }
+    }
+    if (found != open.size()) close_to(found, p, stop);
+    return stop;
+  }
+
+  // Answers false when the start tag has no closing ">": the reader then
+  // takes the rest as text.
+  bool start_tag(size_t p, size_t& next) {
+    const size_t n = in.size();
+    size_t q = p + 1;
+    while (q < n && !is_xml_space(in[q]) && in[q] != '>' && in[q] != '/') ++q;
+    const size_t name_end = q;
+    size_t g = n;
+    char quote = 0;
+    for (size_t i = name_end; i < n; ++i) {
+      const char c = in[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        g = i;
+        break;
+      }
+    }
+    if (g == n) return false;
+    OutlineElement& e = out.emplace_back();
+    e.begin = p;
+    e.start_end = g + 1;
+    e.end = g + 1;
+    e.parent = open.empty() ? -1 : open.back();
+    e.name = in.substr(p + 1, name_end - p - 1);
+    const bool self_closing = g > p && in[g - 1] == '/';
+    if (!self_closing) open.push_back(int32_t(out.size() - 1));
+    next = g + 1;
+    return true;
+  }
+
+  void run() {
+    size_t p = 0;
+    const size_t n = in.size();
+    while (p < n) {
+      if (in[p] != '<') {
+        const void* lt = std::memchr(in.data() + p, '<', n - p);
+        p = lt ? size_t(static_cast<const char*>(lt) - in.data()) : n;
+        continue;
+      }
+      const std::string_view rest = in.substr(p);
+      if (rest.starts_with("<!--")) {
+        p = past(p + 4, "-->");
+      } else if (rest.starts_with("<![CDATA[")) {
+        p = past(p + 9, "]]>");
+      } else if (rest.starts_with("<?")) {
+        p = past(p + 2, "?>");
+      } else if (rest.starts_with("<!")) {
+        size_t q = p + 2;
+        int depth = 0;
+        size_t stop = n;
+        for (; q < n; ++q) {
+          const char c = in[q];
+          if (c == '[') {
+            ++depth;
+          } else if (c == ']') {
+            if (depth > 0) --depth;
+          } else if (c == '>' && depth == 0) {
+            stop = q + 1;
+            break;
+          }
+        }
+        p = stop;
+      } else if (rest.starts_with("</")) {
+        p = end_tag(p);
+      } else if (!start_tag(p, p)) {
+        break;
+      }
+    }
+    for (int32_t i : open) out[size_t(i)].end = n;  // still open at the end of the text
+  }
+};
+
+}  // namespace
+
+std::vector<OutlineElement> outline_svg(std::string_view text) {
+  OutlineReader r;
+  r.in = text;
+  // Room for as many elements as the text has "<", so that a large outline
+  // is never moved while it grows.
+  size_t marks = 0;
+  for (const char *p = text.data(), *end = p + text.size();
+       p < end && (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))) != nullptr; ++p)
+    ++marks;
+  r.out.reserve(marks);
+  r.run();
+  return std::move(r.out);
+}
+
 }  // namespace svgscene

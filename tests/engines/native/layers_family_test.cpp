@@ -98,7 +98,7 @@ TEST(LayerCommands, EmptyElementIdListsEndBeforeLookingForTheDrawing) {
 
 TEST(LayerQueries, LayersJSONIsReadLenientlyPerLayerAndStrictlyAsAWhole) {
   const VXMLayer defaults = layerFromDictionary(nlohmann::json::object());
-  EXPECT_EQ(defaults, (VXMLayer{"", true, false, "#4F80FF", false, {}, ""}));
+  EXPECT_EQ(defaults, (VXMLayer{"", true, false, "#4F80FF", false, {}, {}}));
   struct Row {
     const char* name;
     std::optional<std::string> text;
@@ -113,11 +113,11 @@ TEST(LayerQueries, LayersJSONIsReadLenientlyPerLayerAndStrictlyAsAWhole) {
       {"an array holding null", R"([null])", {}},
       {"all keys, top first",
        R"([{"name":"Top","visible":false,"locked":true,"current":true,"color":"#ff0000"},{"name":"Bottom"}])",
-       {{"Top", false, true, "#ff0000", true, {}, ""}, {"Bottom", true, false, "#4F80FF", false, {}, ""}}},
+       {{"Top", false, true, "#ff0000", true, {}, {}}, {"Bottom", true, false, "#4F80FF", false, {}, {}}}},
       {"mistyped values take their defaults",
        R"([{"name":7,"visible":"no","locked":1,"current":"true","color":255}])",
-       {{"", true, false, "#4F80FF", false, {}, ""}}},
-      {"visible null counts as visible", R"([{"name":"A","visible":null}])", {{"A", true, false, "#4F80FF", false, {}, ""}}},
+       {{"", true, false, "#4F80FF", false, {}, {}}}},
+      {"visible null counts as visible", R"([{"name":"A","visible":null}])", {{"A", true, false, "#4F80FF", false, {}, {}}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

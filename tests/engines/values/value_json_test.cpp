@@ -196,7 +196,7 @@ TEST(LayerRows, AllIdsAreDepthFirstWithThePairAfterTheOwnId) {
   EXPECT_EQ(group.allIds(), (std::vector<std::string>{"G", "P", "A", "A1", "B"}));
 
   // A flag deep in the tree makes two layers unequal.
-  VXMLayer one{.name = "Layer 1", .color = {}, .objects = {group}, .thumb_svg = {}};
+  VXMLayer one{.name = "Layer 1", .color = {}, .objects = {group}, .thumb = {}};
   VXMLayer two = one;
   two.objects[0].children[0].children[0].parent_locked = true;
   EXPECT_NE(one, two);

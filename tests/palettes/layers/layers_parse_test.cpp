@@ -57,7 +57,7 @@ TEST(LayersParse, LayersAreTitledTopLevelGroupsWithTheirRowsTopMostFirst) {
   EXPECT_EQ(p.layer_thumbs.size(), 3u);
 
   EXPECT_EQ(layers_parse_ids(p.objects.at("Layer 1")), (std::vector<std::string>{"c1", "r1"}));
-  const std::string& thumb = p.layer_thumbs.at("Layer 1");
+  const std::string thumb = VXMLayersVM::thumbnailText(p.layer_thumbs.at("Layer 1"));
   EXPECT_EQ(thumb, layers_parse_header("0 0 400 300") + "<rect id=\"r1\"/><circle id=\"c1\"/></svg>");
 
   // The definitions: one copy for the parse, put back where the text has them.
@@ -81,7 +81,8 @@ TEST(LayersParse, GroupsHidingLockingAndAreaText) {
   EXPECT_EQ(f1.label, "Area Text");
   EXPECT_EQ(f1.pair_id, "t1");
   EXPECT_FALSE(f1.isGroup);
-  const size_t text_at = f1.thumb_svg.find("<text id=\"t1\""), frame_at = f1.thumb_svg.find("<rect id=\"f1\"");
+  const std::string f1_thumb = VXMLayersVM::thumbnailText(f1.thumb);
+  const size_t text_at = f1_thumb.find("<text id=\"t1\""), frame_at = f1_thumb.find("<rect id=\"f1\"");
   ASSERT_NE(text_at, std::string::npos);
   EXPECT_LT(text_at, frame_at) << "the text first, the frame after it";
   EXPECT_EQ(f1.allIds(), (std::vector<std::string>{"f1", "t1"}));
@@ -92,9 +93,10 @@ TEST(LayersParse, GroupsHidingLockingAndAreaText) {
   EXPECT_EQ(g1.label, "Grp") << "an empty data-name gives way to a prefixed label";
   EXPECT_FALSE(g1.visible);
   EXPECT_FALSE(g1.parent_hidden);
-  EXPECT_EQ(g1.thumb_svg.find("display=\"none\""), g1.thumb_svg.find("display=\"none\"", g1.thumb_svg.find("g2a")))
+  const std::string g1_thumb = VXMLayersVM::thumbnailText(g1.thumb);
+  EXPECT_EQ(g1_thumb.find("display=\"none\""), g1_thumb.find("display=\"none\"", g1_thumb.find("g2a")))
       << "the group's own hiding is off in its thumbnail, its child's stays";
-  EXPECT_NE(p.layer_thumbs.at("A & B").find("<g id=\"g1\" data-name=\"\" inkscape:label=\"Grp\" display=\"none\">"),
+  EXPECT_NE(VXMLayersVM::thumbnailText(p.layer_thumbs.at("A & B")).find("<g id=\"g1\" data-name=\"\" inkscape:label=\"Grp\" display=\"none\">"),
             std::string::npos)
       << "the layer thumbnail leaves the group hidden";
   ASSERT_EQ(layers_parse_ids(g1.children), (std::vector<std::string>{"g2", "g1a"}));
@@ -122,8 +124,8 @@ TEST(LayersParse, ViewBoxesFromBoundsOrTheDocument) {
   const VXMLayerBounds bounds = {{"r1", {10, 20, 100, 50}}, {"c1", {5, 5, 10, 0}}};
   const VXMParsedLayers p = VXMLayersVM::parse(kLayersParseDrawing, bounds, {});
   const std::vector<VXMLayerObject>& rows = p.objects.at("Layer 1");
-  EXPECT_EQ(rows[1].thumb_svg, layers_parse_header("2.0 12.0 116.0 66.0") + "<rect id=\"r1\"/></svg>");
-  EXPECT_EQ(rows[0].thumb_svg, layers_parse_header("0 0 400 300") + "<circle id=\"c1\"/></svg>")
+  EXPECT_EQ(VXMLayersVM::thumbnailText(rows[1].thumb), layers_parse_header("2.0 12.0 116.0 66.0") + "<rect id=\"r1\"/></svg>");
+  EXPECT_EQ(VXMLayersVM::thumbnailText(rows[0].thumb), layers_parse_header("0 0 400 300") + "<circle id=\"c1\"/></svg>")
       << "bounds of zero height use the document view box";
 
   struct Case {
@@ -135,7 +137,7 @@ TEST(LayersParse, ViewBoxesFromBoundsOrTheDocument) {
     SCOPED_TRACE(c.root);
     const VXMParsedLayers q =
         VXMLayersVM::parse(std::string(c.root) + "<g><title>L</title><rect id=\"x\"/></g></svg>", {}, {});
-    EXPECT_EQ(q.objects.at("L").at(0).thumb_svg, layers_parse_header(c.viewBox) + "<rect id=\"x\"/></svg>");
+    EXPECT_EQ(VXMLayersVM::thumbnailText(q.objects.at("L").at(0).thumb), layers_parse_header(c.viewBox) + "<rect id=\"x\"/></svg>");
     EXPECT_FALSE(q.defs);
   }
 
@@ -152,14 +154,49 @@ TEST(LayersParse, ViewBoxesFromBoundsOrTheDocument) {
 TEST(LayersParse, MeshPreviewsFollowTheirElements) {
   const VXMMeshPreviews previews = {{"r1", "<P1/>"}, {"g2a", "<P2/>"}, {"g2b", "<P3/>"}, {"none", "<P0/>"}};
   const VXMParsedLayers p = VXMLayersVM::parse(kLayersParseDrawing, {}, previews);
-  EXPECT_EQ(p.objects.at("Layer 1")[1].thumb_svg, layers_parse_header("0 0 400 300") + "<rect id=\"r1\"/><P1/></svg>");
+  EXPECT_EQ(VXMLayersVM::thumbnailText(p.objects.at("Layer 1")[1].thumb), layers_parse_header("0 0 400 300") + "<rect id=\"r1\"/><P1/></svg>");
   const VXMLayerObject& g1 = p.objects.at("A & B").back();
-  EXPECT_NE(g1.thumb_svg.find("</g><P2/><P3/></svg>"), std::string::npos) << "its descendants' previews, in order";
-  EXPECT_EQ(p.layer_thumbs.at("Layer 1"),
+  EXPECT_NE(VXMLayersVM::thumbnailText(g1.thumb).find("</g><P2/><P3/></svg>"), std::string::npos) << "its descendants' previews, in order";
+  EXPECT_EQ(VXMLayersVM::thumbnailText(p.layer_thumbs.at("Layer 1")),
             layers_parse_header("0 0 400 300") + "<rect id=\"r1\"/><circle id=\"c1\"/><P1/></svg>")
       << "after all the layer's content";
-  EXPECT_EQ(VXMLayersVM::parse(kLayersParseDrawing, {}, {}).objects.at("Layer 1")[1].thumb_svg.find("<P1/>"),
+  EXPECT_EQ(VXMLayersVM::thumbnailText(VXMLayersVM::parse(kLayersParseDrawing, {}, {}).objects.at("Layer 1")[1].thumb).find("<P1/>"),
             std::string::npos);
+}
+
+// Rows keep where their text lies in the drawing's: each thumbnail is the
+// element's source as written, after a prolog, comments, character
+// references, a CDATA section, a stray end tag and an element closed by its
+// parent's end tag.
+TEST(LayersParse, ThumbnailsAreTheElementsTextsAsWritten) {
+  const std::string hidden = "<g id=\"h\" style=\"fill:red; display:none\"><rect id=\"h1\"></q></g>";
+  const std::string text =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY e \"<x>\">]>\n<!-- <g> -->\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">\n"
+      "<g><title>L</title>\n  <!-- note -->\n"
+      "  <rect id=\"a\" title=\"&quot;q&quot; &amp; r\"  />\n"
+      "  <style id=\"st\"><![CDATA[ rect > g { } ]]></style>\n  " +
+      hidden + "\n</g>\n</svg>\n";
+  const VXMParsedLayers p = VXMLayersVM::parse(text, {}, {});
+  const std::vector<VXMLayerObject>& rows = p.objects.at("L");
+  ASSERT_EQ(layers_parse_ids(rows), (std::vector<std::string>{"h", "st", "a"}));
+  const std::string header = layers_parse_header("0 0 10 10");
+  EXPECT_EQ(VXMLayersVM::thumbnailText(rows[2].thumb), header + "<rect id=\"a\" title=\"&quot;q&quot; &amp; r\"  /></svg>");
+  EXPECT_EQ(VXMLayersVM::thumbnailText(rows[1].thumb), header + "<style id=\"st\"><![CDATA[ rect > g { } ]]></style></svg>");
+  EXPECT_EQ(VXMLayersVM::thumbnailText(rows[0].thumb),
+            header + "<g id=\"h\" style=\"fill:red\"><rect id=\"h1\"></q></g></svg>")
+      << "a hidden element shown, read alone";
+  ASSERT_EQ(rows[0].children.size(), 1u);
+  EXPECT_EQ(VXMLayersVM::thumbnailText(rows[0].children[0].thumb), header + "<rect id=\"h1\"></q></svg>");
+  EXPECT_EQ(VXMLayersVM::thumbnailText(p.layer_thumbs.at("L")),
+            header + "<rect id=\"a\" title=\"&quot;q&quot; &amp; r\"  /><style id=\"st\"><![CDATA[ rect > g { } ]]></style>" +
+                hidden + "</svg>")
+      << "the layer's elements as written, its own hiding kept";
+
+  VXMLayerThumb outside = rows[2].thumb;
+  outside.pieces = {{text.size() - 2, 3}};
+  EXPECT_EQ(VXMLayersVM::thumbnailText(outside), "") << "a piece that runs past the text";
+  EXPECT_EQ(VXMLayersVM::thumbnailText(VXMLayerThumb{}), "");
 }
 
 TEST(LayersParse, TextWithoutARootGivesNothingAndUndeclaredPrefixesRead) {

@@ -60,9 +60,9 @@ TEST(LayersRefresh, TheParseIsCachedByTextAndPreviewsAndByTheEnginesRevision) {
   drain();
   EXPECT_EQ(f.vm->parses(), 1);
   ASSERT_EQ(f.vm->layers().at(0).objects.size(), 1u);
-  EXPECT_FALSE(f.vm->layers().at(0).thumb_svg.empty());
+  EXPECT_FALSE(f.vm->layers().at(0).thumb.empty());
   EXPECT_TRUE(f.vm->layers().at(1).objects.empty());
-  EXPECT_TRUE(f.vm->layers().at(1).thumb_svg.empty()) << "a layer without content";
+  EXPECT_TRUE(f.vm->layers().at(1).thumb.empty()) << "a layer without content";
 
   struct Step {
     const char* what;
@@ -115,20 +115,20 @@ TEST(LayersRefresh, WhatEachFailureLeaves) {
   f.vm->refreshNow();
   drain();
   ASSERT_EQ(f.vm->layers().at(0).objects.size(), 1u);
-  EXPECT_NE(f.vm->layers().at(0).objects[0].thumb_svg.find("viewBox=\"2.0 12.0 116.0 66.0\""), std::string::npos);
+  EXPECT_NE(VXMLayersVM::thumbnailText(f.vm->layers().at(0).objects[0].thumb).find("viewBox=\"2.0 12.0 116.0 66.0\""), std::string::npos);
 
   f.engine->failing = {"bounds"};
   f.vm->parse_cache.reset();
   f.vm->refreshNow();
   drain();
-  EXPECT_NE(f.vm->layers().at(0).objects[0].thumb_svg.find("viewBox=\"0 0 10 10\""), std::string::npos)
+  EXPECT_NE(VXMLayersVM::thumbnailText(f.vm->layers().at(0).objects[0].thumb).find("viewBox=\"0 0 10 10\""), std::string::npos)
       << "failed bounds: the document view box";
 
   f.engine->failing = {"previews"};
   f.engine->previews = {{"r", "<P/>"}};
   f.vm->refreshNow();
   drain();
-  EXPECT_EQ(f.vm->layers().at(0).objects[0].thumb_svg.find("<P/>"), std::string::npos);
+  EXPECT_EQ(VXMLayersVM::thumbnailText(f.vm->layers().at(0).objects[0].thumb).find("<P/>"), std::string::npos);
 
   for (const char* failing : {"text", ""}) {
     SCOPED_TRACE(failing);
@@ -166,7 +166,7 @@ TEST(LayersRefresh, PreviewsOffPublishesTheListAloneAndAskForNoText) {
   EXPECT_EQ(f.engine->asked("text"), 0);
   EXPECT_EQ(f.engine->asked("previews"), 0);
   EXPECT_TRUE(f.vm->layers().at(0).objects.empty());
-  EXPECT_TRUE(f.vm->layers().at(0).thumb_svg.empty());
+  EXPECT_TRUE(f.vm->layers().at(0).thumb.empty());
   f.defaults.remove(VXMLayersVM::kShowPreviewsKey);
   f.vm->refreshNow();
   drain();

@@ -82,6 +82,12 @@ TEST(LayerThumbnails, AFramesPictureFillsItLessOnePointAllRound) {
   for (const QPoint& edge : {QPoint(0, 7), QPoint(19, 7), QPoint(10, 0), QPoint(10, 14)})
     EXPECT_FALSE(red(edge.x(), edge.y())) << edge.x() << "," << edge.y();
 
+  // The picture is drawn and kept at the size it is shown: 18 pixels on
+  // the inner frame's long side, not the 96 of a picture asked for alone.
+  const int64_t drawn = layerThumbnailDraws();
+  EXPECT_EQ(layerThumbnailImage(nullptr, layers_thumbs_red(), {}, 18).size(), QSize(18, 18));
+  EXPECT_EQ(layerThumbnailDraws(), drawn) << "the view's picture, from the cache";
+
   vxm::layers::VXMLayerThumbView empty(20, 15);
   const QImage blank = layers_thumbs_grab(empty);
   EXPECT_EQ(blank.pixelColor(10, 7), QColor(Qt::white)) << "no picture: the white frame";

@@ -177,7 +177,7 @@ TEST(LayersWindow, WindowLayersShowsTheLayersAndAnEyeClickHidesOneStep) {
   EXPECT_EQ(t.names(), (std::vector<std::string>{"A & B", "Layer 2", "Layer 1"})) << "top first";
   const VXMLayer& layer2 = t.vm().layers()[1];
   EXPECT_EQ(layer2.objects.size(), 2u) << "the group and the area-text frame";
-  EXPECT_FALSE(layer2.thumb_svg.empty());
+  EXPECT_FALSE(layer2.thumb.empty());
 
   // A selection change edits nothing: the drawing's content revision stands
   // still and the refresh that follows takes no new text to parse.
@@ -391,7 +391,7 @@ TEST(LayersWindow, TheMenuLocatesHidesLocksAndSetsThePalettesOptions) {
   EXPECT_EQ(platform::UserDefaults::standard().boolean(VXMLayersVM::kShowPreviewsKey), false);
   for (const VXMLayer& l : t.vm().layers()) {
     EXPECT_TRUE(l.objects.empty()) << l.name;
-    EXPECT_TRUE(l.thumb_svg.empty()) << l.name;
+    EXPECT_TRUE(l.thumb.empty()) << l.name;
   }
   EXPECT_EQ(t.vm().parses(), parses);
   EXPECT_FALSE(view->menuAction("Show Previews")->isChecked());

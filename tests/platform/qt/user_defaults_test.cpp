@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "platform/platform_test_util.h"
 #include "platform/qt/user_defaults.h"
 
@@ -109,9 +116,78 @@ TEST(UserDefaults, AWriteThatFailsIsReported) {
   test::TempFolder tmp;
   test::spit(tmp.path() / "file", "x");
   UserDefaults d((tmp.path() / "file" / "defaults.ini").string());
-  EXPECT_FALSE(d.set_integer("k", 1));
-  EXPECT_EQ(d.integer("k"), 1) << "the value stays for this run";
+  d.set_integer("k", 1);
+  EXPECT_FALSE(d.synchronize());
   EXPECT_FALSE(test::logged("could not be written").empty());
+  EXPECT_FALSE(d.set_integer("k", 2)) << "later writes say the file is not being written";
+  EXPECT_EQ(d.integer("k"), 2) << "the value stays for this run";
+}
+
+// The store file as text ("" while there is none).
+std::string user_defaults_file(const fs::path& path) { return fs::exists(path) ? test::slurp(path) : std::string(); }
+
+TEST(UserDefaults, ARunOfChangesWritesTheFileOnceAfterTheLastSettled) {
+  MainQueue& queue = MainQueue::shared();
+  queue.drain();
+  test::TempFolder tmp;
+  const fs::path path = tmp.path() / "defaults.ini";
+  UserDefaults d(path.string());
+  auto wait = [&](double seconds) {
+    queue.advance(seconds);
+    queue.drain();
+  };
+  d.set_integer("VXMHatchSize", 10);
+  EXPECT_EQ(d.integer("VXMHatchSize"), 10) << "readers see the change at once";
+  wait(0.3);
+  d.set_integer("VXMHatchSize", 20);
+  d.set_string("VXMHatchColor", "#ff0000");
+  wait(0.3);
+  EXPECT_EQ(user_defaults_file(path), "") << "0.6 s after the first change, 0.3 s after the last";
+  wait(0.19);
+  EXPECT_EQ(user_defaults_file(path), "");
+  wait(0.02);
+  const std::string written = user_defaults_file(path);
+  EXPECT_NE(written.find("VXMHatchSize=20"), std::string::npos) << written;
+  EXPECT_NE(written.find("VXMHatchColor=#ff0000"), std::string::npos) << written;
+
+  d.remove("VXMHatchColor");
+  wait(0.5);
+  EXPECT_EQ(user_defaults_file(path).find("VXMHatchColor"), std::string::npos) << "a removal is written the same way";
+}
+
+TEST(UserDefaults, ChangesNotYetWrittenReachTheFileOnEveryWayOut) {
+  MainQueue::shared().drain();
+  struct Case {
+    const char* way;
+    std::function<void(std::unique_ptr<UserDefaults>&, const fs::path&)> out;
+  } cases[] = {
+      {"closed", [](std::unique_ptr<UserDefaults>& d, const fs::path&) { d.reset(); }},
+      {"synchronize", [](std::unique_ptr<UserDefaults>& d, const fs::path&) { EXPECT_TRUE(d->synchronize()); }},
+      {"all stores", [](std::unique_ptr<UserDefaults>&, const fs::path&) { EXPECT_TRUE(UserDefaults::synchronizeAll()); }},
+      {"the same file opened again",
+       [](std::unique_ptr<UserDefaults>&, const fs::path& path) {
+         EXPECT_EQ(UserDefaults(path.string()).string("k"), "v");
+       }},
+      {"the event loop ends",
+       [](std::unique_ptr<UserDefaults>& d, const fs::path&) {
+         int argc = 1;
+         char name[] = "user_defaults_test";
+         char* argv[] = {name, nullptr};
+         QCoreApplication app(argc, argv);
+         d->set_string("k", "v");  // the first write with an application hooks its end
+         QTimer::singleShot(0, &app, &QCoreApplication::quit);
+         app.exec();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    test::TempFolder tmp;
+    const fs::path path = tmp.path() / "defaults.ini";
+    auto d = std::make_unique<UserDefaults>(path.string());
+    d->set_string("k", "v");
+    c.out(d, path);
+    EXPECT_NE(user_defaults_file(path).find("k=v"), std::string::npos) << "no wait passed on the queue's clock";
+  }
 }
 
 TEST(UserDefaults, NoSettingsFolderKeepsValuesInMemory) {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
@@ -397,3 +400,100 @@ TEST(Writer, AnEmptyElementTagThatGainsChildrenIsWrittenOpen) {
   s.undo();
   EXPECT_EQ(serialize(s.root()), text);
 }
+
+// The outline agrees with the tree, node for node, on texts made to meet each
+// of the reader's rules and on many random ones built from the pieces those
+// rules turn on.
+namespace {
+
+struct OutlineTestElement {
+  std::string start_tag, text, name;
+  int32_t parent;
+};
+
+// The elements of the tree in document order.
+std::vector<OutlineTestElement> outline_test_tree(std::string_view text) {
+  std::vector<OutlineTestElement> out;
+  const svgscene::Document doc = svgscene::parse_svg(text);
+  struct Open {
+    const svgscene::Node* node;
+    int32_t index;
+  };
+  std::vector<Open> stack{{&doc.root, -1}};
+  std::vector<std::pair<const svgscene::Node*, size_t>> walk{{&doc.root, 0}};
+  std::vector<int32_t> owner{-1};
+  while (!walk.empty()) {
+    auto& [node, next] = walk.back();
+    if (next == node->children.size()) {
+      walk.pop_back();
+      owner.pop_back();
+      continue;
+    }
+    const svgscene::Node& child = node->children[next++];
+    if (!child.is_element()) continue;
+    out.push_back({child.startTag, svgscene::serialize(child), child.name, owner.back()});
+    walk.push_back({&child, 0});
+    owner.push_back(int32_t(out.size() - 1));
+  }
+  return out;
+}
+
+void outline_test_agrees(const std::string& text) {
+  const std::vector<OutlineTestElement> tree = outline_test_tree(text);
+  const std::vector<svgscene::OutlineElement> outline = svgscene::outline_svg(text);
+  ASSERT_EQ(outline.size(), tree.size()) << text;
+  for (size_t i = 0; i < tree.size(); ++i) {
+    const svgscene::OutlineElement& e = outline[i];
+    ASSERT_LE(e.begin, e.start_end);
+    ASSERT_LE(e.start_end, e.end);
+    ASSERT_LE(e.end, text.size());
+    EXPECT_EQ(text.substr(e.begin, e.start_end - e.begin), tree[i].start_tag) << i << " in " << text;
+    EXPECT_EQ(text.substr(e.begin, e.end - e.begin), tree[i].text) << i << " in " << text;
+    EXPECT_EQ(std::string(e.name), tree[i].name) << i << " in " << text;
+    EXPECT_EQ(e.parent, tree[i].parent) << i << " in " << text;
+  }
+}
+
+TEST(Outline, AgreesWithTheReaderOnEachOfItsRules) {
+  for (const char* text : {
+           "",
+           "plain text",
+           "<svg><g id=\"a\"><rect/></g></svg>",
+           "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY e \"<g>\">]><svg><g/></svg>",
+           "<svg><!-- <g> </g> --><g/></svg>",
+           "<svg><style><![CDATA[ a > b </svg> ]]></style></svg>",
+           "<svg><?pi <g> ?><g/></svg>",
+           "<svg><g title='a>b' x=\"c>d\"><r/></g></svg>",
+           "<svg><g><rect></g></svg>",                 // closed by its parent's end tag
+           "<svg><g></q><r/></g></svg>",               // a stray end tag
+           "<svg><a:g><b:g></g></a:g></svg>",          // local names match when no exact one does
+           "<svg><g><g></g >",                         // open at the end of the text
+           "<svg><g a=\"no end",                       // a start tag without its '>'
+           "<svg/><g/>",                               // elements after the root
+           "< g><></><//>",                            // empty names
+           "<svg><!-- never closed <g>",
+           "<svg><![CDATA[ never closed",
+           "<svg><!x [ [ > ] ] > <g/></svg>",
+           "<svg></svg></svg><g/>",
+       }) {
+    SCOPED_TRACE(text);
+    outline_test_agrees(text);
+  }
+}
+
+TEST(Outline, AgreesWithTheReaderOnRandomTexts) {
+  const std::vector<std::string> pieces = {
+      "<g>", "</g>", "<g id='a>'>", "<a:g>", "</a:g>", "</b:g>", "<rect/>", "<r x=\"1\" / >", "</r>", "<!--", "-->",
+      "<![CDATA[", "]]>", "<?p", "?>", "<!D", "[", "]", ">", "<", "</", "\"", "'", " ", "text", "&amp;", "/", "</ g>",
+  };
+  std::mt19937 random(20261231);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = 1 + int(random() % 24);
+    for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    outline_test_agrees(text);
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace

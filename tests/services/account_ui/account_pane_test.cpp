@@ -413,6 +413,7 @@ TEST(AccountPaneSecretService, TokensGoToTheKeyringAndNowhereElse) {
   const auto refresh = reader->get(vxm::account::kAccountKeyService, "refreshToken");
   ASSERT_TRUE(access.ok());
   ASSERT_TRUE(refresh.ok());
+  defaults.synchronize();  // the file as it stands once the store has written it
   std::stringstream ini;
   ini << std::ifstream(folder / "defaults.ini").rdbuf();
   EXPECT_NE(ini.str().find("VXMTelvarinAccount"), std::string::npos);
