@@ -25,6 +25,7 @@
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
 #include "app/shell/launch_mode.h"
+#include "app/shell/outside_control_bus.h"
 #include "app/shell/new_document_controller.h"
 #include "app/menus/menu_service_targets.h"
 #include "app/shell/single_instance.h"
@@ -172,6 +173,9 @@ int main(int argc, char** argv) {
       }
     });
   }
+  // Other programs drive the front document over the session bus.
+  VXMOutsideControlBus outsideControl;
+  outsideControl.attach(QDBusConnection::sessionBus());
   // Closing the welcome window with no document open quits.
   VXMSplashWindow::shared().onUserClosed = [&delegate] {
     if (!delegate.documentCount || delegate.documentCount() == 0) QCoreApplication::quit();
