@@ -65,8 +65,11 @@ class VXMNewDocumentController : public QObject, public VXMResponder {
   // A new untitled drawing (its boot takes the pending SVG text, if any);
   // false when no window could be made.
   bool openUntitledDocumentAndDisplay(bool display);
-  // Command-line paths and file:// URIs; errors are shown.
+  // Command-line paths and URIs; errors are shown. Paths open bound to their
+  // files; URIs go through openURLs.
   void openFiles(const std::vector<std::string>& pathsAndURIs, const std::string& baseFolder = {});
+  // URIs through the scheme and cloud-link handlers, then files (open_urls.h).
+  void openURLs(const std::vector<std::string>& uris);
   // The Open panel; the chosen files are opened through the routing.
   void openDocument();
   // Chooses files for the Open panel (tests replace it).
