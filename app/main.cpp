@@ -40,6 +40,7 @@
 #include "models/vector/skia_model.h"
 #include "palettes/palettes.h"
 #include "pdfui/pdfui.h"
+#include "pdfui/signatures/outside_import.h"
 #include "services/compare/jobs.h"
 #include "platform/core/crash_context.h"
 #include "platform/core/perf_trace.h"
@@ -175,6 +176,9 @@ int main(int argc, char** argv) {
   }
   // Other programs drive the front document over the session bus.
   VXMOutsideControlBus outsideControl;
+  outsideControl.importSignature = [](const QImage& image) {
+    return vxmImportSignatureFromImage(image, QApplication::activeWindow());
+  };
   outsideControl.attach(QDBusConnection::sessionBus());
   // Closing the welcome window with no document open quits.
   VXMSplashWindow::shared().onUserClosed = [&delegate] {
