@@ -29,6 +29,7 @@
 #include "app/shell/new_document_controller.h"
 #include "app/menus/menu_service_targets.h"
 #include "app/shell/single_instance.h"
+#include "app/shell/updater.h"
 #include "services/account/ui/account_pane.h"
 #include "services/account/ui/web_sign_in_window.h"
 #include "services/ai/ui/ai_ui.h"
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
   delegate.awakeFromNib();
   if (VXMMainMenu* menu = delegate.mainMenu()) {
     VXMDocManager::mainMenuProvider() = [menu] { return menu->root(); };
+    installCheckForUpdatesItem(menu->root());
     VXMSplashWindow::shared().setMenuBar(menu->makeMenuBar(&VXMSplashWindow::shared()));
     documents.noteRecentMenu();
   }
