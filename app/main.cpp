@@ -28,6 +28,7 @@
 #include "app/shell/outside_control_bus.h"
 #include "app/shell/new_document_controller.h"
 #include "app/menus/menu_service_targets.h"
+#include "app/shell/shortcuts_window.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/updater.h"
 #include "services/account/ui/account_pane.h"
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
   if (VXMMainMenu* menu = delegate.mainMenu()) {
     VXMDocManager::mainMenuProvider() = [menu] { return menu->root(); };
     installCheckForUpdatesItem(menu->root());
+    vxmInstallShortcutsWindow();
     VXMSplashWindow::shared().setMenuBar(menu->makeMenuBar(&VXMSplashWindow::shared()));
     documents.noteRecentMenu();
   }
