@@ -1284,6 +1284,8 @@ class VXMDocManager : public QObject,
  Q_SIGNALS:
   // A new page layout or another current page (the status row's page control follows it).
   void pagesChanged();
+  // A PDF boot set pdf_badges (the status row's font and signature badges follow it).
+  void pdfBadgesChanged();
 
  private:
   std::shared_ptr<VXMAIConsoleVM> ai_console_vm_;
