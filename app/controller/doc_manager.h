@@ -1056,8 +1056,15 @@ class VXMDocManager : public QObject,
     double width = 0, height = 0;  // points (pixels × 0.32)
   };
   static std::optional<ImageDescription> imageDescriptionForFile(const std::string& path);
-  // Places a linked image on a drawing (no position); PDF placing is the PDF commands'.
-  void placeLinkedImage(const std::string& path);
+  // Places a linked image on a drawing (centred on the content point when
+  // given); PDF placing is the PDF commands'.
+  void placeLinkedImage(const std::string& path, std::optional<gfx::Point> centre = std::nullopt);
+  // Files dropped on the canvas at a view point: on a PDF document the PDF
+  // drop handling; on a drawing each SVG file imported and the other files
+  // placed as linked images, cascading 12 content units a file
+  // (doc_manager_drops.cpp). The canvas's three drop reports.
+  void dropFilesOnCanvas(const std::vector<std::string>& paths, gfx::Point viewPoint);
+  void installCanvasDropCallbacks(VXMSkiaView* canvas);
   // Asks for an image file, then places it linked.
   void x_place_linked_image();
   // One image file (PNG, JPEG, GIF, BMP, TIFF, HEIC, and SVG when allowed)

@@ -131,6 +131,7 @@ void VXMDocManager::bootNative(VXMSkiaView* canvas) {
     installEngineCallbacks(canvas);
     installCanvasEditCallbacks(canvas);
     installCanvasChromeCallbacks(canvas);
+    installCanvasDropCallbacks(canvas);
     vxmInstallTextEditCallbacks(*this, canvas);
   }
   installWindowObservers();
