@@ -994,6 +994,25 @@ class VXMDocManager : public QObject,
   // snap settings, the guides lock, then (in a later turn) the document's copy.
   void editorTextSaved(const std::string& svg);
   void rebindGpuWindowMaster();
+  // ===== The GPU canvas window (doc_manager_gpu_window.cpp) ==================================
+  // Opens (or brings forward) the document's second canvas window, wired to
+  // this controller, beside the document window with the current tool and
+  // rulers; then binds it to the native model or seeds it with a copy, and
+  // applies the hide-artboard setting. Opened at boot while the settings'
+  // gpu_window_open is set; closing it clears that setting.
+  void openGpuWindowFromBinding();
+  void showGpuWindow();
+  void bindOrSeedGpuWindow();
+  void seedGpuWindow(int64_t count, const std::optional<std::string>& svg);
+  void applyHideArtboardToGpuWindow();
+  // A seeded canvas's edit written back to the document's engine, with one
+  // debug line each ("apply_native_move 3 nid(s) delta=(10.0,-4.0) ok=true").
+  void applyNativeMove(const std::vector<std::string>& nids, double dx, double dy);
+  void applyNativeResize(const std::vector<std::string>& nids, double sx, double sy, double ax, double ay);
+  void applyNativeRotate(const std::vector<std::string>& nids, double angle);
+  void applyNativeSetAttr(const std::vector<std::string>& nids, const std::string& name, const std::string& value);
+  void applyNativeTextEdit(const std::string& nid, const std::string& text, int64_t caret);
+  void gpuSelectionChanged(const std::vector<std::string>& nids);
   void storeDocumentText(const std::string& svg);
   // Script text pieces: a number as the shortest text that reads back the
   // same (whole numbers keep ".0"); a single-quoted string literal with
