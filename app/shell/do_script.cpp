@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -35,17 +36,22 @@ std::string doScriptTrimmed(const std::string& text) {
   return text.substr(a, b - a);
 }
 
-// The file's bytes; the system's reason on failure. Only regular files are
-// read (a FIFO handed in would otherwise hold the main thread).
-std::optional<std::string> doScriptRead(const std::string& path, std::string* reason) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+constexpr size_t kDoScriptMaxFileBytes = size_t(64) << 20;
+
+std::string doScriptWholeSeconds(double seconds) { return std::to_string(int64_t(std::llround(seconds))); }
+
+}  // namespace
+
+std::optional<std::string> vxmReadRegularFile(const std::string& path, size_t maxBytes, std::string* reason) {
+  // Opened without blocking, so a FIFO handed in never holds the main thread.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    *reason = std::strerror(errno);
+    if (reason) *reason = std::strerror(errno);
     return std::nullopt;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *reason = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > maxBytes) {
+    if (reason) *reason = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? EFBIG : EINVAL);
     ::close(fd);
     return std::nullopt;
   }
@@ -54,8 +60,8 @@ std::optional<std::string> doScriptRead(const std::string& path, std::string* re
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *reason = std::strerror(errno);
+    if (n < 0 || bytes.size() + size_t(n) > maxBytes) {
+      if (reason) *reason = std::strerror(n < 0 ? errno : EFBIG);
       ::close(fd);
       return std::nullopt;
     }
@@ -65,10 +71,6 @@ std::optional<std::string> doScriptRead(const std::string& path, std::string* re
   ::close(fd);
   return bytes;
 }
-
-std::string doScriptWholeSeconds(double seconds) { return std::to_string(int64_t(std::llround(seconds))); }
-
-}  // namespace
 
 VXMDoScriptEnvironment vxmStandardDoScriptEnvironment() {
   VXMDoScriptEnvironment env;
@@ -105,7 +107,7 @@ std::optional<std::string> VXMDoScriptCommand::scriptText(const std::string& scr
     path = base + path.substr(1);
   }
   std::string reason;
-  std::optional<std::string> text = doScriptRead(path, &reason);
+  std::optional<std::string> text = vxmReadRegularFile(path, kDoScriptMaxFileBytes, &reason);
   if (!text) *error = "could not read file '" + path + "': " + reason;
   return text;
 }

@@ -12,6 +12,7 @@
 // Main thread.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,10 @@ struct VXMDoScriptEnvironment {
   // The home folder a leading "~" of a file path stands for (empty: $HOME).
   std::string home;
 };
+
+// A regular file's bytes (never a folder, FIFO or device), at most maxBytes;
+// none with the system's reason in *reason otherwise.
+std::optional<std::string> vxmReadRegularFile(const std::string& path, size_t maxBytes, std::string* reason);
 
 // The process's environment: the settings' switch and the document
 // controller's front document.

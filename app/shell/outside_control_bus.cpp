@@ -1,9 +1,5 @@
 #include "app/shell/outside_control_bus.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QBuffer>
 #include <QDBusConnectionInterface>
 #include <QImageReader>
@@ -18,31 +14,6 @@ namespace {
 
 constexpr qint64 kOutsideImageMaxBytes = qint64(256) << 20;
 
-// The regular file's bytes (never a folder, FIFO or device), at most the cap.
-std::optional<QByteArray> outsideControlRegularFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kOutsideImageMaxBytes) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  QByteArray bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || bytes.size() + n > kOutsideImageMaxBytes) {
-      if (n == 0) break;
-      ::close(fd);
-      return std::nullopt;
-    }
-    bytes.append(buffer, n);
-  }
-  ::close(fd);
-  return bytes;
-}
-
 }  // namespace
 
 std::optional<QImage> vxmHandedInImage(const std::string& uri, const QByteArray& bytes) {
@@ -56,9 +27,9 @@ std::optional<QImage> vxmHandedInImage(const std::string& uri, const QByteArray&
     } else if (uri.empty() || uri[0] != '/') {
       return std::nullopt;
     }
-    std::optional<QByteArray> read = outsideControlRegularFile(path);
+    const std::optional<std::string> read = vxmReadRegularFile(path, size_t(kOutsideImageMaxBytes), nullptr);
     if (!read) return std::nullopt;
-    data = std::move(*read);
+    data = QByteArray(read->data(), qsizetype(read->size()));
   }
   if (data.isEmpty() || data.size() > kOutsideImageMaxBytes) return std::nullopt;
   QBuffer buffer(&data);

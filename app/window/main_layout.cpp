@@ -279,8 +279,8 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   // The font and signature badges of a PDF document (hidden on drawings).
   if (std::shared_ptr<VXMDocManager> doc = std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock())) {
     const VXMPdfBadgeModels badges = vxmPdfBadgeModels(*doc);
-    status_bar_->addBadge(new VXMStatusFontBadge(badges.fonts));
-    status_bar_->addBadge(new VXMStatusSignatureBadge(badges.signatures));
+    status_bar_->addBadge(new VXMStatusFontBadge(badges.fonts, status_bar_));
+    status_bar_->addBadge(new VXMStatusSignatureBadge(badges.signatures, status_bar_));
   }
   statusRow->addWidget(divider(Qt::Vertical, editor_column_));
   auto* cornerBox = new QWidget(editor_column_);

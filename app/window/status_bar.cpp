@@ -129,6 +129,6 @@ void VXMStatusBarSUI::setPageControl(VXMStatusPageControl* control) {
 VXMStatusPageControl* VXMStatusBarSUI::pageControl() const { return page_control_; }
 
 void VXMStatusBarSUI::addBadge(QWidget* badge) {
-  badge->setParent(this);
+  // Made as the row's child (a badge hides itself while it has nothing to show).
   badge_slot_->addWidget(badge);
 }

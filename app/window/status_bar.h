@@ -35,7 +35,8 @@ class VXMStatusBarSUI : public QWidget {
   // Hosts the page control after the readout (replacing an earlier one; null removes it).
   void setPageControl(VXMStatusPageControl* control);
   VXMStatusPageControl* pageControl() const;
-  // Adds a badge after the page control (the font and signature badges).
+  // Adds a badge, made as this row's child, after the page control (the font
+  // and signature badges).
   void addBadge(QWidget* badge);
 
   // One width for every readout of the process: the widest sample at 11

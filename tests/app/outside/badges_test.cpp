@@ -15,6 +15,11 @@
 #include "app/window/signature_badge.h"
 #include "app/window/status_bar.h"
 #include "app/window/view_controller.h"
+#include "platform/platform_test_util.h"
+#include "platform/qt/key_store.h"
+#include "services/feedback/feedback_backend.h"
+#include "services/feedback/feedback_queue.h"
+#include "tests/services/feedback/feedback_server.h"
 
 namespace ctltest {
 namespace {
@@ -216,6 +221,39 @@ TEST(FontBadge, TheMissingFontReportIsOffByDefaultAndSentOncePerSet) {
   EXPECT_EQ(kept.front(), "mf:F1>G") << "the oldest is forgotten";
   r.boot(R"({"count":1,"fonts":[{"requested":"F0","resolved":"G","pages":1}]})", 1);
   EXPECT_EQ(r.sent.size(), 3u) << "a forgotten set is reported again";
+}
+
+TEST(FontBadge, TheReportReachesALoopbackOutbox) {
+  FontReports r;
+  FeedbackServer server;
+  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
+  vxmSetFeedbackKeyStore(keys.get());
+  platform::UserDefaults::standard().set_string("VXMFeedbackEndpoint", server.base());
+  keys->set(kFeedbackKeyService, kFeedbackKeyAccount, "test", "ingest-key-1");
+  test::TempFolder dir;
+  {
+    VXMFeedbackQueue outbox(dir.path() / "outbox");
+    outbox.start();
+    r.vm.enqueue = [&](json report, double id) { outbox.enqueue(std::move(report), nullptr, id); };
+    r.defaults.set_boolean("VXMMissingFontTelemetry", true);
+    r.boot(kTwoFonts, 9);
+    r.boot(kTwoFonts, 9);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.requests().empty() && std::chrono::steady_clock::now() < end)
+      if (platform::MainQueue::shared().drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 50; ++i) {
+      platform::MainQueue::shared().drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    outbox.waitForFiles();
+  }
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u) << "one report per set of pairs";
+  const json body = json::parse(seen[0].body);
+  EXPECT_EQ(body["context"]["channel"], "font-substitution");
+  EXPECT_NE(body["message"].get<std::string>().find("Times → Liberation Serif (7 pagine)"), std::string::npos);
+  platform::UserDefaults::standard().remove("VXMFeedbackEndpoint");
+  vxmSetFeedbackKeyStore(nullptr);
 }
 
 // Corpus PDFs in a real window: the status row's badges as a user meets them.

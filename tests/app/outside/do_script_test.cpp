@@ -3,7 +3,9 @@
 // scripts, a PDF's refusal, the result forms, and the time-out: the runner
 // stopped and rolled back at the limit, and the main-queue timer answering a
 // run that never completes (its late answer dropped).
+#include <QBuffer>
 #include <QDBusConnection>
+#include <QImage>
 #include <memory>
 
 #include "app/controller/controller_test_util.h"
@@ -107,6 +109,32 @@ TEST(DoScriptBus, ATimedOutRunChangedNothing) {
             "ERROR: script timed out after 1s.");
   EXPECT_EQ(d.model().undoCursor(), cursor);
   EXPECT_EQ(d.saved(), before) << "the stopped run was rolled back";
+}
+
+TEST(DoScriptBus, ImportSignatureImageIsBoundedAndObeysTheSwitch) {
+  BusScope s;
+  VXM_NEED_BUS(s);
+  std::vector<QSize> imported;
+  s.object.importSignature = [&](const QImage& image) {
+    imported.push_back(image.size());
+    return true;
+  };
+  QImage picture(40, 16, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  auto call = [&](const QString& uri, const QByteArray& bytes) {
+    const QDBusMessage r = s.bus.call("ImportSignatureImage", {uri, bytes});
+    return r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty() && r.arguments().at(0).toBool();
+  };
+  EXPECT_TRUE(call("", png));
+  EXPECT_FALSE(call("file://" + QString::fromStdString(s.home.path().string()), {})) << "a folder";
+  EXPECT_FALSE(call("", "not a picture"));
+  s.control = false;
+  EXPECT_FALSE(call("", png));
+  EXPECT_EQ(imported, (std::vector<QSize>{QSize(40, 16)})) << "only the first call reached the import";
 }
 
 // Never answers until told to.
