@@ -2,7 +2,8 @@
 # The real vxm in an X server (run under x_harness.sh) on a private session
 # bus that this script starts: a drawing opened, DoScript called with gdbus
 # runs a JSX that makes a rectangle and answers "OK", Ctrl+S, xmllint reads
-# the rectangle in the saved file; then, with outside control switched off
+# the rectangle in the saved file; Check for Updates… answers in its box (no
+# feed set up); then, with outside control switched off
 # in the settings, the same call answers the refusal text.
 # Usage: outside_control_x.sh VXM. Skips (77) without the tools it needs.
 set -eu
@@ -59,6 +60,28 @@ xmllint --noout "$drawing"
 count=$(xmllint --xpath "count(//*[local-name()='rect'])" "$drawing")
 echo "rectangles saved: $count"
 [ "$count" = 2 ] || { echo "the script's rectangle is not in the saved file"; cat "$drawing"; exit 1; }
+
+# vxm ▸ Check for Updates… from the keyboard (File's mnemonic, Left to the
+# application menu, k steps down): with no feed set up it answers in its box.
+box=
+for k in 1 2 3; do
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.2
+  xdotool key --clearmodifiers alt+f
+  sleep 0.3
+  xdotool key Left
+  sleep 0.3
+  for s in $(seq 1 "$k"); do xdotool key Down; sleep 0.1; done
+  xdotool key Return
+  sleep 1
+  box=$(xdotool search --onlyvisible --name "^Check for Updates$" 2>/dev/null | head -n 1 || true)
+  [ -n "$box" ] && break
+  xdotool key Escape
+  sleep 0.3
+done
+[ -n "$box" ] || { echo "Check for Updates… showed no answer"; exit 1; }
+xdotool key Return
+sleep 0.3
 kill $pid
 wait $pid 2>/dev/null || true
 pid=
