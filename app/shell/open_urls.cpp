@@ -86,7 +86,7 @@ void vxmOpenURLs(const std::vector<std::string>& uris, const VXMOpenURLRoads& ro
       files.push_back(url.toLocalFile().toStdString());
       continue;
     }
-    tolvendi::ALog.generic_log("open: ignoring the non-file url " + uri + " handed to the app", tlog_level::warning);
+    tolvendi::ALog.generic_log("open: ignoring the non-file url " + uri + " handed to the app", tolvendi::tlog_level::warning);
   }
   if (files.empty()) return;
   std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {

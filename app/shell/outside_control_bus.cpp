@@ -48,18 +48,18 @@ VXMOutsideControlBus::VXMOutsideControlBus(QObject* parent) : QObject(parent) {}
 
 bool VXMOutsideControlBus::attach(const QDBusConnection& connection) {
   if (!connection.isConnected()) {
-    tolvendi::ALog.generic_log("outside control: no session bus, DoScript is not offered", tlog_level::warning);
+    tolvendi::ALog.generic_log("outside control: no session bus, DoScript is not offered", tolvendi::tlog_level::warning);
     return false;
   }
   QDBusConnection bus = connection;
   if (!bus.registerObject(kVXMControlPath, this, QDBusConnection::ExportAllSlots)) {
     tolvendi::ALog.generic_log("outside control: the bus refused the object " + std::string(kVXMControlPath),
-                               tlog_level::warning);
+                               tolvendi::tlog_level::warning);
     return false;
   }
   if (!bus.registerService(kVXMControlService)) {
     tolvendi::ALog.generic_log("outside control: the bus name " + std::string(kVXMControlService) + " is taken",
-                               tlog_level::warning);
+                               tolvendi::tlog_level::warning);
     bus.unregisterObject(kVXMControlPath);
     return false;
   }
@@ -92,7 +92,7 @@ bool VXMOutsideControlBus::ImportSignatureImage(const QString& uri, const QByteA
       if (std::optional<QImage> image = vxmHandedInImage(uri, bytes))
         added = importSignature && importSignature(*image);
       else
-        tolvendi::ALog.generic_log("outside control: no usable image handed in", tlog_level::warning);
+        tolvendi::ALog.generic_log("outside control: no usable image handed in", tolvendi::tlog_level::warning);
     }
     bus.send(call.createReply(added));
   });

@@ -136,7 +136,7 @@ void VXMUpdater::checkForUpdates(QObject*) {
   platform::UserDefaults& store = defaults ? *defaults : platform::UserDefaults::standard();
   const std::string feed = store.string(kVXMUpdateFeedKey).value_or("");
   auto tell = [this](const VXMUpdateCheck& c) {
-    if (c.kind == VXMUpdateCheck::Kind::failed) tolvendi::ALog.generic_log("updates: " + c.text, tlog_level::warning);
+    if (c.kind == VXMUpdateCheck::Kind::failed) tolvendi::ALog.generic_log("updates: " + c.text, tolvendi::tlog_level::warning);
     if (present && present(c) && !c.page.empty() && openPage) openPage(c.page);
     if (checked) checked(c);
   };

@@ -60,7 +60,7 @@ bool vxmImportSignatureFromImage(const QImage& handedIn, QWidget* parent) {
     item.sourceRaw = "photo";
     store.append(item);
     tolvendi::ALog.generic_log(std::string("Signatures: imported \u201C") + kOutsideSignatureName + "\u201D as " + file,
-                               tlog_level::debug);
+                               tolvendi::tlog_level::debug);
   } catch (const VXMSignatureStore::ImportError& e) {
     if (vxmSignatureImportAlert()) vxmSignatureImportAlert()("Signature not imported", e.description);
     return false;
