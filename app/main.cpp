@@ -43,6 +43,7 @@
 #include "palettes/palettes.h"
 #include "pdfui/pdfui.h"
 #include "pdfui/signatures/outside_import.h"
+#include "sync/app/quendrix_sync.h"
 #include "services/compare/jobs.h"
 #include "platform/core/crash_context.h"
 #include "platform/core/perf_trace.h"
@@ -51,6 +52,7 @@
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
 #include "services/scripting/skia_scripting.h"
+#include "services/scripting/ui/scripting_ui.h"
 
 namespace {
 
@@ -121,8 +123,12 @@ int main(int argc, char** argv) {
   // The palettes' bodies and the PDF palettes and commands (palettes/, pdfui/).
   vxm::palettes::registerPaletteBodies();
   vxm::pdfui::registerPdfUi();
+  // Document sync's menu items, document notices, links and launch step (sync/app/).
+  vxmInstallQuendrixSync();
   // The AI Script Console palette and its hooks (services/ai/ui/).
   vxmRegisterAIViews();
+  // The Scripts palette, the Script Parameters dialog and the script consoles (services/scripting/ui/).
+  vxm::scripting::registerScriptingViews();
   // The Settings window's Account pane and the web sign-in window (services/account/ui/).
   vxm::account::vxmRegisterAccountViews();
   vxm_crash_set_window_text(vxmCrashWindowText);

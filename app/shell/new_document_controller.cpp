@@ -274,7 +274,7 @@ void VXMNewDocumentController::openFiles(const std::vector<std::string>& pathsAn
 void VXMNewDocumentController::openURLs(const std::vector<std::string>& uris) {
   VXMOpenURLRoads roads;
   roads.scheme = vxmOpenSchemeHandler();
-  roads.cloudLink = vxmCloudDocumentLinkHandler();
+  roads.cloudLink = cloudLinkRoute();
   roads.rasterByContent = vxmIsRasterImageFile;
   roads.combineImages = imageBatchRoute();
   roads.open = [this](const std::string& path) {
@@ -283,6 +283,11 @@ void VXMNewDocumentController::openURLs(const std::vector<std::string>& uris) {
     });
   };
   vxmOpenURLs(uris, roads);
+}
+
+std::function<bool(const std::string&)>& VXMNewDocumentController::cloudLinkRoute() {
+  static std::function<bool(const std::string&)> route;
+  return route;
 }
 
 std::function<std::vector<std::string>(const std::vector<std::string>&)>& VXMNewDocumentController::openPanelRunner() {

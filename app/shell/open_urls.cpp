@@ -27,11 +27,6 @@ std::function<bool(const std::string&)>& vxmOpenSchemeHandler() {
   return handler;
 }
 
-std::function<bool(const std::string&)>& vxmCloudDocumentLinkHandler() {
-  static std::function<bool(const std::string&)> handler;
-  return handler;
-}
-
 bool vxmLooksLikeURI(const std::string& item) {
   if (item.size() < 3 || !std::isalpha(static_cast<unsigned char>(item[0]))) return false;
   for (size_t i = 1; i < item.size(); ++i) {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-// The seams filled at launch by the handlers' owners: each answers whether
-// it took the URI.
+// The application's own URL scheme: the seam its owner fills at launch,
+// answering whether it took the URI. (The cloud-document links come through
+// VXMNewDocumentController::cloudLinkRoute, which document sync fills.)
 std::function<bool(const std::string& uri)>& vxmOpenSchemeHandler();
-std::function<bool(const std::string& uri)>& vxmCloudDocumentLinkHandler();
 
 struct VXMOpenURLRoads {
   std::function<bool(const std::string& uri)> scheme;

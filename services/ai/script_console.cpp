@@ -266,6 +266,56 @@ bool aiScriptIsLongLine(const std::string& text) {
 
 // ---- The console model --------------------------------------------------------------------------------------------
 
+std::optional<std::string> aiScriptRequestKey(platform::KeyStore& keys, VXMAIPrefs::Provider provider) {
+  if (provider == VXMAIPrefs::Provider::native) return std::string();
+  return VXMAIPrefs::apiKey(keys, VXMAIPrefs::keyItem(provider));
+}
+
+std::string aiScriptMissingKeyLine(VXMAIPrefs::Provider provider) {
+  return "No API key for " + aiProviderLabel(provider) + " \u2014 add it in Settings \u25b8 AI.";
+}
+
+void sendAIScriptRequest(platform::UserDefaults& defaults, VXMAIPrefs::Provider provider, const std::string& key,
+                         const std::string& system, const std::string& user, std::weak_ptr<int> alive,
+                         std::function<void(const std::optional<std::string>& reply, const std::string& error)> done) {
+  using Provider = VXMAIPrefs::Provider;
+  // What the request needs from the settings is read here, on the main thread.
+  std::optional<VXMAIBackend> backend;
+  std::optional<std::string> model;
+  if (provider == Provider::native)
+    backend = vxmAIBackend(defaults);
+  else
+    model = VXMAIPrefs::freshCachedModel(defaults, provider);
+  const std::optional<std::string> staleModel = VXMAIPrefs::cachedModel(defaults, provider);
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
+      .async([&defaults, alive, provider, key, system, user, backend, model, staleModel, done] {
+        std::optional<std::string> reply, found;
+        std::string error;
+        try {
+          if (backend) {
+            reply = requestAIScript("auto", system, user, *backend);
+          } else {
+            std::string use;
+            if (model) {
+              use = *model;
+            } else if ((found = VXMAIPrefs::fetchLatestModel(provider, key))) {
+              use = *found;
+            } else {
+              use = staleModel.value_or(VXMAIPrefs::defaultModel(provider));
+            }
+            reply = VXMAIClient::completeWithModel(provider, key, use, system, user, {});
+          }
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+        platform::MainQueue::shared().post([&defaults, alive, provider, reply, found, error, done] {
+          if (alive.expired()) return;
+          if (found) VXMAIPrefs::storeResolvedModel(defaults, provider, *found);
+          done(reply, error);
+        });
+      });
+}
+
 VXMAIScriptConsoleVM& VXMAIScriptConsoleVM::shared() {
   static VXMAIScriptConsoleVM* console =
       new VXMAIScriptConsoleVM(platform::UserDefaults::standard(), vxmAIKeyStore(), VXMScriptsVM::shared());
@@ -299,15 +349,12 @@ void VXMAIScriptConsoleVM::send() {
   const std::string request = scriptConsoleTrim(prompt);
   if (request.empty() || busy) return;
   const Provider provider = VXMAIPrefs::provider(defaults_);
-  std::string key;
-  if (provider != Provider::native) {
-    const std::optional<std::string> stored = VXMAIPrefs::apiKey(keys_, VXMAIPrefs::keyItem(provider));
-    if (!stored) {
-      append(Line::Role::error, "No API key for " + aiProviderLabel(provider) + " \u2014 add it in Settings \u25b8 AI.");
-      return changed();
-    }
-    key = *stored;
+  const std::optional<std::string> stored = aiScriptRequestKey(keys_, provider);
+  if (!stored) {
+    append(Line::Role::error, aiScriptMissingKeyLine(provider));
+    return changed();
   }
+  const std::string key = *stored;
   prompt.clear();
   append(Line::Role::user, request);
   busy = true;
@@ -322,42 +369,10 @@ void VXMAIScriptConsoleVM::send() {
   vxmAILogFile("AIScript", "\u25b8 " + raw + " \u00b7 system " + systemChars + " chars \u00b7 user " + userChars + " chars");
   changed();
 
-  // What the request needs from the settings is read here, on the main thread.
-  std::optional<VXMAIBackend> backend;
-  std::optional<std::string> model;
-  if (provider == Provider::native)
-    backend = vxmAIBackend(defaults_);
-  else
-    model = VXMAIPrefs::freshCachedModel(defaults_, provider);
-  const std::optional<std::string> staleModel = VXMAIPrefs::cachedModel(defaults_, provider);
-  std::weak_ptr<int> alive = life_;
-  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
-      .async([this, alive, provider, key, system, user, backend, model, staleModel] {
-        std::optional<std::string> reply, found;
-        std::string error;
-        try {
-          if (backend) {
-            reply = requestAIScript("auto", system, user, *backend);
-          } else {
-            std::string use;
-            if (model) {
-              use = *model;
-            } else if ((found = VXMAIPrefs::fetchLatestModel(provider, key))) {
-              use = *found;
-            } else {
-              use = staleModel.value_or(VXMAIPrefs::defaultModel(provider));
-            }
-            reply = VXMAIClient::completeWithModel(provider, key, use, system, user, {});
-          }
-        } catch (const std::exception& e) {
-          error = e.what();
-        }
-        platform::MainQueue::shared().post([this, alive, provider, reply, found, error] {
-          if (alive.expired()) return;
-          if (found) VXMAIPrefs::storeResolvedModel(defaults_, provider, *found);
-          answered(reply, error);
-        });
-      });
+  sendAIScriptRequest(defaults_, provider, key, system, user, life_,
+                      [this](const std::optional<std::string>& reply, const std::string& error) {
+                        answered(reply, error);
+                      });
 }
 
 void VXMAIScriptConsoleVM::answered(const std::optional<std::string>& reply, const std::string& error) {

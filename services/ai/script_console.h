@@ -14,12 +14,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/local_time.h"
 #include "services/ai/ai_backend.h"
+#include "services/ai/ai_prefs.h"
 
 class VXMPasteboard;
 class VXMScriptLibrary;
@@ -57,6 +59,21 @@ std::optional<VXMAIScriptReply> decodeAIScriptReply(const std::string& text);
 std::optional<std::string> aiScriptFencedBlock(const std::string& text);
 VXMAIScriptCheck validateAIScriptSource(const std::string& source);
 std::string aiScriptDraftName(const std::optional<std::string>& name);
+// The script writer's request: for native to the backend's script route
+// (model "auto"), else to the provider with the key, its model resolved as a
+// one-shot request resolves it. The settings it needs are read here, on the
+// main thread; the request runs on a background queue, and done gets the
+// reply, or none and the error's description, on the main queue (not at all
+// once alive has expired).
+void sendAIScriptRequest(platform::UserDefaults& defaults, VXMAIPrefs::Provider provider, const std::string& key,
+                         const std::string& system, const std::string& user, std::weak_ptr<int> alive,
+                         std::function<void(const std::optional<std::string>& reply, const std::string& error)> done);
+// The key a script request to provider carries: empty for native; none when
+// an own-key provider has no key stored (the console then shows
+// aiScriptMissingKeyLine and sends nothing).
+std::optional<std::string> aiScriptRequestKey(platform::KeyStore& keys, VXMAIPrefs::Provider provider);
+// "No API key for <label> — add it in Settings ▸ AI."
+std::string aiScriptMissingKeyLine(VXMAIPrefs::Provider provider);
 // More than 800 characters or more than 12 line feeds.
 bool aiScriptIsLongLine(const std::string& text);
 

@@ -200,9 +200,11 @@ std::optional<VXMScript> VXMScriptLibrary::newScript() {
   }
   reload();
   selection = dest;
+  VXMScript made{dest, false};
   for (const VXMScript& s : scripts)
-    if (s.url == dest) return s;
-  return VXMScript{dest, false};
+    if (s.url == dest) made = s;
+  if (openConsole) openConsole(made);
+  return made;
 }
 
 void VXMScriptLibrary::importFiles(const std::vector<fs::path>& chosen) {
@@ -285,6 +287,7 @@ fs::path VXMScriptLibrary::rename(const VXMScript& script, std::string_view new_
                                 "Could not rename " + script.url.filename().string() + ": " + ec.message());
   reload();
   selection = dest;
+  if (fileRenamed) fileRenamed(script.url, dest);
   return dest;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,11 @@ class VXMScriptLibrary {
   std::vector<VXMScript> scripts;
   std::optional<std::filesystem::path> selection;
   std::string output;
+
+  // The application's script consoles: newScript opens the new file in its
+  // console, and rename tells the console of the old file its new name.
+  std::function<void(const VXMScript&)> openConsole;
+  std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> fileRenamed;
 
   void reload();
   std::optional<VXMScript> selectedScript() const;

@@ -222,3 +222,5 @@ std::string applyArguments(std::string_view source, const std::vector<VXMScriptP
     if (c == '\n' || c == '\r') c = ' ';
   return src + "\n" + std::string(kScriptArgsMarker) + json + "\n";
 }
+
+std::optional<double> readParamNumber(std::string_view text) { return read_number(text); }

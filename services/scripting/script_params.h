@@ -34,6 +34,9 @@ inline constexpr std::string_view kScriptArgsMarker = "//__VXM_JSX_ARGS__:";
 std::vector<VXMScriptParam> parseScriptParams(std::string_view text);
 VXMScriptParamKind paramKind(std::string_view word);
 std::optional<bool> parseBoolText(std::string_view text);
+// The whole text as a C-locale decimal number (no white space around it, no
+// hexadecimal); none otherwise.
+std::optional<double> readParamNumber(std::string_view text);
 // An integer whose number is not finite or does not fit 64 bits takes the
 // parameter's bound on that side, else the default's number, else 0.
 VXMParamValue coerceParamValue(std::string_view value, const VXMScriptParam& param);

@@ -14,18 +14,6 @@
 
 namespace {
 
-// The file's text, or none when it cannot be read or is not UTF-8.
-std::optional<std::string> readUtf8(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString ignored = decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-  if (decode.hasError()) return std::nullopt;
-  return bytes;
-}
-
 std::string describe(const std::exception_ptr& error) {
   try {
     if (error) std::rethrow_exception(error);
@@ -37,6 +25,17 @@ std::string describe(const std::exception_ptr& error) {
 }
 
 }  // namespace
+
+std::optional<std::string> readScriptText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString ignored = decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+  if (decode.hasError()) return std::nullopt;
+  return bytes;
+}
 
 VXMScriptsVM::VXMScriptsVM(std::optional<std::filesystem::path> demo, std::optional<std::filesystem::path> user)
     : VXMScriptLibrary(std::move(demo), std::move(user)) {}
@@ -69,7 +68,7 @@ void VXMScriptsVM::requestRun(const VXMScript& script, VXMDocManager* doc) {
   selection = script.url;
   changed();
   std::optional<std::string> source;
-  if (doc) source = readUtf8(script.url);
+  if (doc) source = readScriptText(script.url);
   std::vector<VXMScriptParam> params;
   if (source) params = parseScriptParams(*source);
   if (params.empty()) return run(doc, script, {}, {});
@@ -92,7 +91,7 @@ void VXMScriptsVM::run(VXMDocManager* doc, const std::optional<VXMScript>& given
     output = "No active document.";
     return changed();
   }
-  const std::optional<std::string> source = readUtf8(script->url);
+  const std::optional<std::string> source = readScriptText(script->url);
   if (!source) {
     output = "Could not read " + script->url.filename().string() + ".";
     return changed();

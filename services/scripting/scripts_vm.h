@@ -27,6 +27,9 @@
 class VXMDocManager;
 class VXMEditorEngine;
 
+// The file's text, or none when it cannot be read or is not UTF-8.
+std::optional<std::string> readScriptText(const std::filesystem::path& file);
+
 // The Script Parameters dialog as the model reaches it. present answers false
 // when the document has no window (the model then runs with the defaults at
 // once); otherwise the dialog calls onRun with the entered values, or never

@@ -65,6 +65,14 @@ QLabel* scriptConsoleLabel(const QString& text, const QColor& colour) {
   return label;
 }
 
+}  // namespace
+
+QLabel* aiTranscriptRowLabel(const VXMAIConsoleLine& line, const QPalette& palette) {
+  return scriptConsoleLabel(scriptConsoleRowText(line), scriptConsoleRowColour(line.role, palette));
+}
+
+namespace {
+
 // One transcript row: plain text, or a box of its own for a long line.
 QWidget* scriptConsoleRow(const VXMAIConsoleLine& line, const QPalette& palette) {
   QLabel* label = scriptConsoleLabel(scriptConsoleRowText(line), scriptConsoleRowColour(line.role, palette));

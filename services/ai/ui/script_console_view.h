@@ -4,7 +4,9 @@
 // holds no state of its own and re-renders on every change of the model.
 #pragma once
 
+#include <QColor>
 #include <QFrame>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
@@ -73,6 +75,12 @@ class VXMAIScriptConsoleView : public QWidget {
   bool shownBusy_ = false;
   bool syncingPrompt_ = false;
 };
+
+// A transcript row as the consoles show it: the line's text behind its
+// role's prefix ("> ", "◆ ", "✗ ", none), selectable, wrapped, in the role's
+// colour; the script consoles' transcripts show lines the same way.
+struct VXMAIConsoleLine;
+QLabel* aiTranscriptRowLabel(const VXMAIConsoleLine& line, const QPalette& palette);
 
 // The palette's root: the view over the shared console.
 QWidget* vxmMakeAIScriptConsoleRoot();

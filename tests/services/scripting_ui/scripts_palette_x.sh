@@ -1,0 +1,123 @@
+#!/bin/sh
+# The real vxm in an X server (run under x_harness.sh, private XDG folders):
+# a drawing opened, Window > Scripts from the keyboard, "Grid of Squares"
+# selected and Run through its parameters dialog (Return): the canvas
+# changes and the saved drawing holds the squares. Then a double-click opens
+# the script's console, a number in its text is changed, Ctrl+S saves a copy
+# into the user Scripts folder (listed under Imported), and the console's Run
+# draws the edited grid: the copy on disk holds the edit and the drawing
+# shows it.
+# Usage: scripts_palette_x.sh VXM [OUTDIR] (OUTDIR keeps the screenshots).
+# Skips (77) without xdotool, import or compare.
+set -eu
+vxm=$1
+out=${2:-$(mktemp -d)}
+for tool in xdotool import compare; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
+mkdir -p "$out"
+work=$(mktemp -d)
+pid=
+trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+
+drawing="$work/boxes.svg"
+cat > "$drawing" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
+  <g id="l1"><title>Layer 1</title><rect id="r1" x="300" y="200" width="60" height="40" fill="#d02020"/></g>
+</svg>
+SVG
+"$vxm" "$drawing" > "$out/vxm.out" 2>&1 &
+pid=$!
+wait_window() {  # name pattern; prints the first visible window
+  for i in $(seq 1 100); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+win=$(wait_window "^boxes.svg") || { echo "no document window"; cat "$out/vxm.out"; exit 1; }
+sleep 1.5
+rects() { grep -o "<rect" "$drawing" | wc -l; }
+canvas() { xdotool windowfocus --sync "$win" 2>/dev/null || true; sleep 0.3; import -window "$win" "$1"; }
+changed() { ! compare -metric AE "$1" "$2" null: 2>/dev/null; }
+save_drawing() {
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  sleep 0.3
+  xdotool key --clearmodifiers ctrl+s
+  sleep 1.5
+}
+
+# Window > Scripts: the menu by its mnemonic, then k steps down and Return,
+# until the palette shows (a palette toggled on the way is toggled off again).
+menu_item() {
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.2
+  xdotool key --clearmodifiers alt+w
+  sleep 0.3
+  for s in $(seq 1 "$1"); do xdotool key Down; sleep 0.03; done
+  xdotool key Return
+  sleep 0.8
+}
+palette=
+for k in $(seq 1 45); do
+  before=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  menu_item "$k"
+  palette=$(xdotool search --onlyvisible --name "^Scripts" 2>/dev/null | head -n 1 || true)
+  [ -n "$palette" ] && break
+  after=$(xdotool search --onlyvisible --name "." 2>/dev/null | sort | tr '\n' ' ')
+  [ "$before" = "$after" ] || menu_item "$k"
+done
+[ -n "$palette" ] || { echo "Window > Scripts showed no palette"; exit 1; }
+canvas "$out/before.png"
+import -window root "$out/palette.png"
+
+# The list: the Demo heading, then Badge, Duplicate Selection, Grid of Squares (rows of 18 pixels).
+eval "$(xdotool getwindowgeometry --shell "$palette")"
+PX=$X PY=$Y PH=$HEIGHT
+grid_row() { xdotool mousemove $((PX + 100)) $((PY + 137)); }
+grid_row; xdotool click 1; sleep 0.4
+xdotool mousemove $((PX + 47)) $((PY + PH - 22)) click 1
+dialog=$(wait_window "^Script Parameters") || { echo "no parameters dialog"; import -window root "$out/noparams.png"; exit 1; }
+import -window root "$out/params.png"
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
+sleep 2
+canvas "$out/ran.png"
+changed "$out/before.png" "$out/ran.png" || { echo "the canvas did not change"; exit 1; }
+save_drawing
+[ "$(rects)" -eq 25 ] || { echo "the saved drawing holds $(rects) rectangles, not 1 + 4 x 6"; exit 1; }
+
+# A double-click opens the script's console.
+grid_row; xdotool click --repeat 2 --delay 90 1
+console=$(wait_window "^AI Script Console") || { echo "no console"; import -window root "$out/noconsole.png"; exit 1; }
+xdotool windowactivate --sync "$console" 2>/dev/null || true
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$console")"
+CX=$X CY=$Y CW=$WIDTH CH=$HEIGHT
+# The second line declares "rows | Rows | integer | 4 | 1..50": the 4 becomes 1.
+xdotool mousemove $((CX + CW / 2)) $((CY + 120)) click 1
+sleep 0.2
+xdotool key ctrl+Home Down End
+for i in 1 2 3 4 5 6 7 8; do xdotool key Left; done
+xdotool key BackSpace
+xdotool type 1
+sleep 0.3
+xdotool key ctrl+s
+sleep 1
+import -window root "$out/console.png"
+copy="$XDG_DATA_HOME/vxm/Scripts/Grid of Squares.jsx"
+[ -f "$copy" ] || { echo "Ctrl+S saved no copy"; ls -la "$XDG_DATA_HOME/vxm/Scripts" 2>&1 || true; exit 1; }
+grep -q "| integer | 1 | 1..50" "$copy" || { echo "the copy does not hold the edit"; head -3 "$copy"; exit 1; }
+
+# The console's Run (the header's first button of three, at its right) and the dialog's Return.
+xdotool mousemove $((CX + CW - 200)) $((CY + 20)) click 1
+dialog=$(wait_window "^Script Parameters") || { echo "the console's Run asked nothing"; import -window root "$out/norun.png"; exit 1; }
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
+sleep 2
+canvas "$out/console_ran.png"
+changed "$out/ran.png" "$out/console_ran.png" || { echo "the console's run did not change the canvas"; exit 1; }
+save_drawing
+[ "$(rects)" -eq 31 ] || { echo "the saved drawing holds $(rects) rectangles, not 25 + 1 x 6"; exit 1; }
+echo "palette run and console run drew $(rects) rectangles"
