@@ -25,9 +25,12 @@
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
 #include "app/shell/launch_mode.h"
+#include "app/shell/outside_control_bus.h"
 #include "app/shell/new_document_controller.h"
 #include "app/menus/menu_service_targets.h"
+#include "app/shell/shortcuts_window.h"
 #include "app/shell/single_instance.h"
+#include "app/shell/updater.h"
 #include "services/account/ui/account_pane.h"
 #include "services/account/ui/web_sign_in_window.h"
 #include "services/ai/ui/ai_ui.h"
@@ -39,6 +42,7 @@
 #include "models/vector/skia_model.h"
 #include "palettes/palettes.h"
 #include "pdfui/pdfui.h"
+#include "pdfui/signatures/outside_import.h"
 #include "sync/app/quendrix_sync.h"
 #include "services/compare/jobs.h"
 #include "platform/core/crash_context.h"
@@ -178,6 +182,12 @@ int main(int argc, char** argv) {
       }
     });
   }
+  // Other programs drive the front document over the session bus.
+  VXMOutsideControlBus outsideControl;
+  outsideControl.importSignature = [](const QImage& image) {
+    return vxmImportSignatureFromImage(image, QApplication::activeWindow());
+  };
+  outsideControl.attach(QDBusConnection::sessionBus());
   // Closing the welcome window with no document open quits.
   VXMSplashWindow::shared().onUserClosed = [&delegate] {
     if (!delegate.documentCount || delegate.documentCount() == 0) QCoreApplication::quit();
@@ -187,6 +197,8 @@ int main(int argc, char** argv) {
   delegate.awakeFromNib();
   if (VXMMainMenu* menu = delegate.mainMenu()) {
     VXMDocManager::mainMenuProvider() = [menu] { return menu->root(); };
+    installCheckForUpdatesItem(menu->root());
+    vxmInstallShortcutsWindow();
     VXMSplashWindow::shared().setMenuBar(menu->makeMenuBar(&VXMSplashWindow::shared()));
     documents.noteRecentMenu();
   }

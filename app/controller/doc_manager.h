@@ -994,6 +994,25 @@ class VXMDocManager : public QObject,
   // snap settings, the guides lock, then (in a later turn) the document's copy.
   void editorTextSaved(const std::string& svg);
   void rebindGpuWindowMaster();
+  // ===== The GPU canvas window (doc_manager_gpu_window.cpp) ==================================
+  // Opens (or brings forward) the document's second canvas window, wired to
+  // this controller, beside the document window with the current tool and
+  // rulers; then binds it to the native model or seeds it with a copy, and
+  // applies the hide-artboard setting. Opened at boot while the settings'
+  // gpu_window_open is set; closing it clears that setting.
+  void openGpuWindowFromBinding();
+  void showGpuWindow();
+  void bindOrSeedGpuWindow();
+  void seedGpuWindow(int64_t count, const std::optional<std::string>& svg);
+  void applyHideArtboardToGpuWindow();
+  // A seeded canvas's edit written back to the document's engine, with one
+  // debug line each ("apply_native_move 3 nid(s) delta=(10.0,-4.0) ok=true").
+  void applyNativeMove(const std::vector<std::string>& nids, double dx, double dy);
+  void applyNativeResize(const std::vector<std::string>& nids, double sx, double sy, double ax, double ay);
+  void applyNativeRotate(const std::vector<std::string>& nids, double angle);
+  void applyNativeSetAttr(const std::vector<std::string>& nids, const std::string& name, const std::string& value);
+  void applyNativeTextEdit(const std::string& nid, const std::string& text, int64_t caret);
+  void gpuSelectionChanged(const std::vector<std::string>& nids);
   void storeDocumentText(const std::string& svg);
   // Script text pieces: a number as the shortest text that reads back the
   // same (whole numbers keep ".0"); a single-quoted string literal with
@@ -1056,8 +1075,15 @@ class VXMDocManager : public QObject,
     double width = 0, height = 0;  // points (pixels × 0.32)
   };
   static std::optional<ImageDescription> imageDescriptionForFile(const std::string& path);
-  // Places a linked image on a drawing (no position); PDF placing is the PDF commands'.
-  void placeLinkedImage(const std::string& path);
+  // Places a linked image on a drawing (centred on the content point when
+  // given); PDF placing is the PDF commands'.
+  void placeLinkedImage(const std::string& path, std::optional<gfx::Point> centre = std::nullopt);
+  // Files dropped on the canvas at a view point: on a PDF document the PDF
+  // drop handling; on a drawing each SVG file imported and the other files
+  // placed as linked images, cascading 12 content units a file
+  // (doc_manager_drops.cpp). The canvas's three drop reports.
+  void dropFilesOnCanvas(const std::vector<std::string>& paths, gfx::Point viewPoint);
+  void installCanvasDropCallbacks(VXMSkiaView* canvas);
   // Asks for an image file, then places it linked.
   void x_place_linked_image();
   // One image file (PNG, JPEG, GIF, BMP, TIFF, HEIC, and SVG when allowed)
@@ -1284,6 +1310,8 @@ class VXMDocManager : public QObject,
  Q_SIGNALS:
   // A new page layout or another current page (the status row's page control follows it).
   void pagesChanged();
+  // A PDF boot set pdf_badges (the status row's font and signature badges follow it).
+  void pdfBadgesChanged();
 
  private:
   std::shared_ptr<VXMAIConsoleVM> ai_console_vm_;

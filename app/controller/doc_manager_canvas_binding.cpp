@@ -382,35 +382,6 @@ void VXMDocManager::installCanvasEditCallbacks(VXMSkiaView* canvas) {
                                  tolvendi::tlog_level::warning);
     });
   };
-  // A swatch dragged from the Swatches palette: an id of the library is
-  // accepted; dropped on a shape, the shape is selected and painted with the
-  // swatch on the active side, then the usage counts are read again.
-  canvas->onSwatchDragProbe = [weak](const std::string& id) {
-    std::shared_ptr<VXMDocManager> self = weak.lock();
-    if (!self) return false;
-    for (const VXMSwatch& s : self->svg_swatches_vm.swatches())
-      if (s.id == id) return true;
-    return false;
-  };
-  canvas->onDropSwatch = [weak](const std::string& id, const std::string& nid) {
-    std::shared_ptr<VXMDocManager> self = weak.lock();
-    if (!self) return;
-    std::optional<VXMSwatch> found;
-    for (const VXMSwatch& s : self->svg_swatches_vm.swatches())
-      if (s.id == id) {
-        found = s;
-        break;
-      }
-    if (!found) return;
-    if (VXMSkiaView* c = canvas_of(weak); c && !nid.empty()) c->applySelectionNids({nid});
-    if (found->isGradient())
-      self->svg_swatches_vm.applyGradient(found->gradient, self->svg_info_panel_sui_vm.active_paint());
-    else
-      self->svg_swatches_vm.apply(*found, self->svg_info_panel_sui_vm.active_paint(), 100);
-    platform::MainQueue::shared().post([weak] {
-      if (std::shared_ptr<VXMDocManager> again = weak.lock()) again->svg_swatches_vm.refreshUsage();
-    });
-  };
   canvas->onNativeEyedropperBackground = [weak] {
     nativeTask(weak, [](VXMDocManager&, VXMSkiaEngine& e) { vxm_engine_calls::eyedropperApplyBackground(e, {}); });
   };

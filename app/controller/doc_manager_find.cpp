@@ -249,13 +249,13 @@ std::optional<VXMDocManager::ImageDescription> VXMDocManager::imageDescriptionFo
                           codec->height() * 0.32};
 }
 
-void VXMDocManager::placeLinkedImage(const std::string& path) {
+void VXMDocManager::placeLinkedImage(const std::string& path, std::optional<gfx::Point> centre) {
   if (pdf_model) return;  // placing on a PDF page belongs to the PDF commands
   const std::optional<ImageDescription> image = imageDescriptionForFile(path);
   if (!image) return;
   recordLinkedFile(path);
   const Weak weak = weakSelf();
-  platform::MainQueue::shared().post([weak, image = *image, path] {
+  platform::MainQueue::shared().post([weak, image = *image, path, centre] {
     std::shared_ptr<VXMDocManager> self = weak.lock();
     std::shared_ptr<VXMEditorEngine> engine = self ? self->activeEngine() : nullptr;
     if (!engine) return;
@@ -265,6 +265,7 @@ void VXMDocManager::placeLinkedImage(const std::string& path) {
     placed.height = image.height;
     placed.linkHref = path;
     placed.linkName = std::filesystem::path(path).filename().string();
+    if (centre) placed.center = VXMPoint{centre->x, centre->y};
     engine->js_place_image_a(placed, {});
   });
 }

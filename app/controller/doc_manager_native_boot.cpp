@@ -131,6 +131,7 @@ void VXMDocManager::bootNative(VXMSkiaView* canvas) {
     installEngineCallbacks(canvas);
     installCanvasEditCallbacks(canvas);
     installCanvasChromeCallbacks(canvas);
+    installCanvasDropCallbacks(canvas);
     vxmInstallTextEditCallbacks(*this, canvas);
   }
   installWindowObservers();
@@ -278,6 +279,8 @@ void VXMDocManager::finishNativeBoot(VXMSkiaView* canvas, bool openedFromFile) {
     QWidget* focus = canvas->window()->focusWidget();
     if (focus && focus != canvas) canvas->setFocus(Qt::OtherFocusReason);
   }
+  // The second canvas window, while the settings keep it open.
+  if (canvas && !gpu_window && prefs().settings().gpu_window_open.value_or(false)) openGpuWindowFromBinding();
   startBootSettle();
 }
 

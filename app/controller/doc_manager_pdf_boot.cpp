@@ -306,6 +306,7 @@ void VXMDocManager::bootPdf(VXMSkiaView* canvas) {
   const std::string signatures = model->documentSignaturesJSON();
   pdf_badges.signatures = vxm_pdf_signature_info(signatures);
   pdf_badges.fileURL = doc->fileURL();
+  Q_EMIT pdfBadgesChanged();
   pdf_boot_log_signatures(signatures);
 
   platform::MainQueue::shared().post([weak] {

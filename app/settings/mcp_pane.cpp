@@ -120,7 +120,7 @@ VXMMCPPane::VXMMCPPane(platform::UserDefaults* defaults, QWidget* parent)
   running_url_ = currentRunningURL();
   auto* layout = vxmSettingsPaneLayout(this);
 
-  control_ = new QCheckBox("Allow external control (MCP / AppleScript)", this);
+  control_ = new QCheckBox("Allow external control (MCP / D-Bus)", this);
   control_->setChecked(vxmMCPExternalControlEnabled(defaults_));
   connect(control_, &QCheckBox::clicked, this, [this](bool on) { defaults_.set_boolean(kControlKey, on); });
   layout->addWidget(control_);

@@ -19,6 +19,7 @@
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
 #include "app/shell/document_types.h"
+#include "app/shell/open_urls.h"
 #include "app/shell/standins.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "platform/qt/user_defaults.h"
@@ -244,36 +245,20 @@ void VXMNewDocumentController::openFiles(const std::vector<std::string>& pathsAn
   auto show = [](std::shared_ptr<Document>, bool, std::exception_ptr error) {
     if (error && errorPresenter()) errorPresenter()(open_error_text(error));
   };
-  // The desktop's hand-over: two or more raster images become one document.
-  std::vector<std::string> handedOver, images;
-  std::vector<std::string> items;
-  for (const std::string& item : pathsAndURIs)
-    if (!cloudLinkRoute() || !cloudLinkRoute()(item)) items.push_back(item);
-  for (const std::string& item : items) {
-    if (item.rfind("file:", 0) != 0) continue;
-    const QUrl url(QString::fromStdString(item));
-    if (!url.isLocalFile()) {
-      ALog.generic_log("open: not a file location, skipped — " + item, tlog_level::warning);
-      continue;
-    }
-    const std::string path = url.toLocalFile().toStdString();
-    handedOver.push_back(path);
-    static const std::vector<std::string> notImages = {"svg", "pdf", "ai", "eps", "ps"};
-    const std::string ext = extension_of(path);
-    if (std::find(notImages.begin(), notImages.end(), ext) == notImages.end() &&
-        (vxmIsRasterImportKind(ext) || vxmIsRasterImageFile(path)))
-      images.push_back(path);
+  // URIs (the desktop's hand-over) go through the URL roads; a name that only
+  // looks like one but names a file stays a path.
+  std::vector<std::string> uris, paths;
+  for (const std::string& item : pathsAndURIs) {
+    std::filesystem::path p(item);
+    if (p.is_relative() && !baseFolder.empty()) p = std::filesystem::path(baseFolder) / p;
+    std::error_code ec;
+    if (vxmLooksLikeURI(item) && !std::filesystem::exists(p, ec))
+      uris.push_back(item);
+    else
+      paths.push_back(item);
   }
-  const bool batched = images.size() >= 2 && imageBatchRoute() && imageBatchRoute()(images);
-  size_t next = 0;
-  for (const std::string& item : items) {
-    if (item.rfind("file:", 0) == 0) {
-      if (!QUrl(QString::fromStdString(item)).isLocalFile()) continue;
-      const std::string& path = handedOver[next++];
-      if (!batched || std::find(images.begin(), images.end(), path) == images.end())
-        openDocumentWithContentsOfURL(path, true, show);
-      continue;
-    }
+  if (!uris.empty()) openURLs(uris);
+  for (const std::string& item : paths) {
     std::filesystem::path p(item);
     if (p.is_relative() && !baseFolder.empty()) p = std::filesystem::path(baseFolder) / p;
     // Word, RTF, RTFD and raster files take the import routes; the rest (an
@@ -284,6 +269,20 @@ void VXMNewDocumentController::openFiles(const std::vector<std::string>& pathsAn
     else
       openDocumentBoundToFile(p.string(), true, show);
   }
+}
+
+void VXMNewDocumentController::openURLs(const std::vector<std::string>& uris) {
+  VXMOpenURLRoads roads;
+  roads.scheme = vxmOpenSchemeHandler();
+  roads.cloudLink = cloudLinkRoute();
+  roads.rasterByContent = vxmIsRasterImageFile;
+  roads.combineImages = imageBatchRoute();
+  roads.open = [this](const std::string& path) {
+    openDocumentWithContentsOfURL(path, true, [](std::shared_ptr<Document>, bool, std::exception_ptr error) {
+      if (error && errorPresenter()) errorPresenter()(open_error_text(error));
+    });
+  };
+  vxmOpenURLs(uris, roads);
 }
 
 std::function<bool(const std::string&)>& VXMNewDocumentController::cloudLinkRoute() {

@@ -55,8 +55,9 @@ class VXMNewDocumentController : public QObject, public VXMResponder {
   static std::function<bool(const std::string& path)>& imageImportRoute();
   // Several images handed over together; false when it took none.
   static std::function<bool(const std::vector<std::string>& paths)>& imageBatchRoute();
-  // Offered each item of openFiles before file handling: true when it took
-  // the item (a cloud document's link; document sync fills it).
+  // Offered each URI openURLs is handed, after the scheme handler and before
+  // file handling: true when it took the item (a cloud document's link;
+  // document sync fills it).
   static std::function<bool(const std::string& item)>& cloudLinkRoute();
 
   using OpenCompletion = std::function<void(std::shared_ptr<Document> document, bool alreadyOpen,
@@ -68,8 +69,11 @@ class VXMNewDocumentController : public QObject, public VXMResponder {
   // A new untitled drawing (its boot takes the pending SVG text, if any);
   // false when no window could be made.
   bool openUntitledDocumentAndDisplay(bool display);
-  // Command-line paths and file:// URIs; errors are shown.
+  // Command-line paths and URIs; errors are shown. Paths open bound to their
+  // files; URIs go through openURLs.
   void openFiles(const std::vector<std::string>& pathsAndURIs, const std::string& baseFolder = {});
+  // URIs through the scheme and cloud-link handlers, then files (open_urls.h).
+  void openURLs(const std::vector<std::string>& uris);
   // The Open panel; the chosen files are opened through the routing.
   void openDocument();
   // Chooses files for the Open panel (tests replace it).

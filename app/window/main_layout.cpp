@@ -1,5 +1,9 @@
 #include "app/window/main_layout.h"
 
+#include "app/window/font_badge.h"
+#include "app/window/pdf_badges.h"
+#include "app/window/signature_badge.h"
+
 #include <QPainterPath>
 
 #include <QApplication>
@@ -254,6 +258,12 @@ SVGMainSUI::SVGMainSUI(QWidget* skiaCanvas, SVGInfoPanelVM&, SVGBottomPanelVM& b
   connect(&bottom, &SVGBottomPanelVM::changed, pageControl, [pageControl] { pageControl->pagesChanged(); });
   if (std::shared_ptr<VXMDocManager> doc = std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock()))
     connect(doc.get(), &VXMDocManager::pagesChanged, pageControl, [pageControl] { pageControl->pagesChanged(); });
+  // The font and signature badges of a PDF document (hidden on drawings).
+  if (std::shared_ptr<VXMDocManager> doc = std::dynamic_pointer_cast<VXMDocManager>(bottom.svg_gui_delegatex.lock())) {
+    const VXMPdfBadgeModels badges = vxmPdfBadgeModels(*doc);
+    status_bar_->addBadge(new VXMStatusFontBadge(badges.fonts, status_bar_));
+    status_bar_->addBadge(new VXMStatusSignatureBadge(badges.signatures, status_bar_));
+  }
   statusRow->addWidget(divider(Qt::Vertical, editor_column_));
   auto* cornerBox = new QWidget(editor_column_);
   cornerBox->setFixedWidth(16);

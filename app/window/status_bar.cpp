@@ -75,11 +75,14 @@ VXMStatusBarSUI::VXMStatusBarSUI(SVGBottomPanelVM& bottom, SVGToolVM& tool, QWid
   row->addWidget(readout_);
   row->addSpacing(6);
 
-  // The page control joins here (setPageControl); the signature and font
-  // badges have nothing to show yet and add no view.
+  // The page control joins here (setPageControl), then the font and
+  // signature badges (addBadge; each hides while it has nothing to show).
   page_slot_ = new QHBoxLayout;
   page_slot_->setContentsMargins(0, 0, 0, 0);
   row->addLayout(page_slot_);
+  badge_slot_ = new QHBoxLayout;
+  badge_slot_->setContentsMargins(0, 0, 0, 0);
+  row->addLayout(badge_slot_);
   row->addWidget(divider(this));
   scrollbar_ = new VXMScrollbarSUI(bottom, false, {}, this);
   row->addWidget(scrollbar_, 1);
@@ -124,3 +127,8 @@ void VXMStatusBarSUI::setPageControl(VXMStatusPageControl* control) {
 }
 
 VXMStatusPageControl* VXMStatusBarSUI::pageControl() const { return page_control_; }
+
+void VXMStatusBarSUI::addBadge(QWidget* badge) {
+  // Made as the row's child (a badge hides itself while it has nothing to show).
+  badge_slot_->addWidget(badge);
+}

@@ -35,6 +35,9 @@ class VXMStatusBarSUI : public QWidget {
   // Hosts the page control after the readout (replacing an earlier one; null removes it).
   void setPageControl(VXMStatusPageControl* control);
   VXMStatusPageControl* pageControl() const;
+  // Adds a badge, made as this row's child, after the page control (the font
+  // and signature badges).
+  void addBadge(QWidget* badge);
 
   // One width for every readout of the process: the widest sample at 11
   // points, rounded up, plus 18.
@@ -52,5 +55,6 @@ class VXMStatusBarSUI : public QWidget {
   VXMZoomControlSUI* zoom_ = nullptr;
   VXMScrollbarSUI* scrollbar_ = nullptr;
   QHBoxLayout* page_slot_ = nullptr;
+  QHBoxLayout* badge_slot_ = nullptr;
   QPointer<VXMStatusPageControl> page_control_;
 };

@@ -1,0 +1,100 @@
+#!/bin/sh
+# The real vxm in an X server (run under x_harness.sh) on a private session
+# bus that this script starts: a drawing opened, DoScript called with gdbus
+# runs a JSX that makes a rectangle and answers "OK", Ctrl+S, xmllint reads
+# the rectangle in the saved file; Check for Updates… answers in its box (no
+# feed set up); then, with outside control switched off
+# in the settings, the same call answers the refusal text.
+# Usage: outside_control_x.sh VXM. Skips (77) without the tools it needs.
+set -eu
+if [ "${VXM_OUTSIDE_PRIVATE_BUS:-}" != 1 ]; then
+  command -v dbus-run-session >/dev/null || { echo "dbus-run-session missing"; exit 77; }
+  VXM_OUTSIDE_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
+vxm=$1
+for tool in xdotool xmllint gdbus; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
+work=$(mktemp -d)
+pid=
+trap 'if [ -n "$pid" ]; then kill $pid 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+drawing="$work/outside.svg"
+cat > "$drawing" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
+  <rect id="r1" x="40" y="40" width="60" height="40" fill="#d02020"/>
+</svg>
+SVG
+script="app.activeDocument.pathItems.rectangle(-20, 200, 50, 30); ''"
+
+launch() {
+  "$vxm" "$drawing" > "$work/vxm.out" 2>&1 &
+  pid=$!
+  win=
+  for i in $(seq 1 100); do
+    win=$(xdotool search --name "^outside.svg" 2>/dev/null | head -n 1 || true)
+    [ -n "$win" ] && break
+    sleep 0.2
+  done
+  [ -n "$win" ] || { echo "no document window"; cat "$work/vxm.out"; exit 1; }
+  for i in $(seq 1 50); do
+    owned=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+              --method org.freedesktop.DBus.NameHasOwner io.vxm.Editor 2>/dev/null || true)
+    [ "$owned" = "(true,)" ] && break
+    sleep 0.2
+  done
+  [ "$owned" = "(true,)" ] || { echo "vxm did not take its bus name"; cat "$work/vxm.out"; exit 1; }
+  sleep 1
+}
+do_script() {
+  gdbus call --session --timeout 60 --dest io.vxm.Editor --object-path /io/vxm/Editor \
+    --method io.vxm.Editor.Control.DoScript "$script" ""
+}
+
+launch
+answer=$(do_script)
+echo "DoScript: $answer"
+[ "$answer" = "('OK',)" ] || { echo "expected OK"; cat "$work/vxm.out"; exit 1; }
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+sleep 0.5
+xdotool key --clearmodifiers ctrl+s
+sleep 2
+xmllint --noout "$drawing"
+count=$(xmllint --xpath "count(//*[local-name()='rect'])" "$drawing")
+echo "rectangles saved: $count"
+[ "$count" = 2 ] || { echo "the script's rectangle is not in the saved file"; cat "$drawing"; exit 1; }
+
+# vxm ▸ Check for Updates… from the keyboard (File's mnemonic, Left to the
+# application menu, k steps down): with no feed set up it answers in its box.
+box=
+for k in 1 2 3; do
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.2
+  xdotool key --clearmodifiers alt+f
+  sleep 0.3
+  xdotool key Left
+  sleep 0.3
+  for s in $(seq 1 "$k"); do xdotool key Down; sleep 0.1; done
+  xdotool key Return
+  sleep 1
+  box=$(xdotool search --onlyvisible --name "^Check for Updates$" 2>/dev/null | head -n 1 || true)
+  [ -n "$box" ] && break
+  xdotool key Escape
+  sleep 0.3
+done
+[ -n "$box" ] || { echo "Check for Updates… showed no answer"; exit 1; }
+xdotool key Return
+sleep 0.3
+kill $pid
+wait $pid 2>/dev/null || true
+pid=
+
+# Outside control switched off in the settings: the call is refused.
+mkdir -p "$XDG_CONFIG_HOME/vxm"
+printf '[General]\nVXMMCPExternalControl=false\n' >> "$XDG_CONFIG_HOME/vxm/defaults.ini"
+launch
+answer=$(do_script)
+echo "DoScript switched off: $answer"
+[ "$answer" = "('ERROR: external control is disabled in Preferences \\u25b8 MCP Server.',)" ] ||
+  [ "$answer" = "('ERROR: external control is disabled in Preferences ▸ MCP Server.',)" ] ||
+  { echo "expected the refusal text"; exit 1; }
+count=$(xmllint --xpath "count(//*[local-name()='rect'])" "$drawing")
+[ "$count" = 2 ] || { echo "a refused call changed the file"; exit 1; }
+echo "ok"
