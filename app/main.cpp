@@ -31,6 +31,7 @@
 #include "services/account/ui/account_pane.h"
 #include "services/account/ui/web_sign_in_window.h"
 #include "services/ai/ui/ai_ui.h"
+#include "services/help/help_window.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
 #include "canvas/core/paragraph_probe.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
   vxmRegisterAIViews();
   // The Settings window's Account pane and the web sign-in window (services/account/ui/).
   vxm::account::vxmRegisterAccountViews();
+  // The help window behind Help ▸ vxm Help and the Credits window (services/help/).
+  vxm::help::installHelpWindows();
   vxm_crash_set_window_text(vxmCrashWindowText);
 
   // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).

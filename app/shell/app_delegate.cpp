@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include "app/settings/pref_ui_obj.h"
 #include "app/shell/crash_capture.h"
+#include "app/shell/error_window.h"
 #include "app/toolbox/tools_palette.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
@@ -42,7 +43,7 @@ VXMCrashCaptureHooks crash_hooks() {
     vxm::VXMLogFile::shared().write(level, message);
     vxm::VXMLogFile::shared().flush();
   };
-  h.errorWindowAppend = [](const std::string& text) { VXMErrorWindow::append(text); };
+  h.errorWindowAppend = [](const std::string& text) { VXMErrorWindow::post(text); };
   h.runEventLoopFor = [](double seconds) {
     QEventLoop loop;
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);

@@ -10,13 +10,11 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstdlib>
 
 #include "app/signing/digital_ids.h"
-#include "platform/core/main_queue.h"
 #include "platform/tolvendi/app_info.h"
 #include "platform/tolvendi/logger.h"
 #include "platform/qt/user_defaults.h"
@@ -68,37 +66,6 @@ void VXMSplashWindow::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
   if (!closingForDocument_ && onUserClosed) onUserClosed();
 }
-
-VXMErrorWindow& VXMErrorWindow::shared() {
-  static VXMErrorWindow* w = new VXMErrorWindow;
-  return *w;
-}
-
-VXMErrorWindow::VXMErrorWindow() : QWidget(nullptr, Qt::Window) {
-  setWindowTitle("Errors");
-  setObjectName("VXMErrorWindow");
-  auto* layout = new QVBoxLayout(this);
-  log_ = new QPlainTextEdit(this);
-  log_->setReadOnly(true);
-  layout->addWidget(log_);
-  resize(640, 360);
-}
-
-void VXMErrorWindow::append(const std::string& text) {
-  if (platform::MainQueue::is_main_thread()) {
-    shared().appendNow(text);
-  } else {
-    platform::MainQueue::shared().post([text] { shared().appendNow(text); });
-  }
-}
-
-void VXMErrorWindow::appendNow(const std::string& text) {
-  log_->appendPlainText(QString::fromStdString(text));
-  show();
-  raise();
-}
-
-std::string VXMErrorWindow::text() const { return log_->toPlainText().toStdString(); }
 
 namespace {
 

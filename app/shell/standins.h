@@ -15,7 +15,6 @@
 #include "app/settings/settings_window.h"  // VXMSettingsWindowController
 
 class QMenuBar;
-class QPlainTextEdit;
 
 // The welcome window.
 class VXMSplashWindow : public QWidget {
@@ -41,22 +40,6 @@ class VXMSplashWindow : public QWidget {
  private:
   VXMSplashWindow();
   bool closingForDocument_ = false;
-};
-
-// The error window: append shows the text (at once on the main thread,
-// otherwise through the main queue).
-class VXMErrorWindow : public QWidget {
-  Q_OBJECT
-
- public:
-  static VXMErrorWindow& shared();
-  static void append(const std::string& text);
-  std::string text() const;
-
- private:
-  VXMErrorWindow();
-  void appendNow(const std::string& text);
-  QPlainTextEdit* log_ = nullptr;
 };
 
 struct VXMMCPServer {
