@@ -32,6 +32,8 @@
 #include "services/account/ui/web_sign_in_window.h"
 #include "services/ai/ui/ai_ui.h"
 #include "services/help/help_window.h"
+#include "services/welcome/welcome_actions.h"
+#include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
 #include "canvas/core/paragraph_probe.h"
@@ -124,6 +126,8 @@ int main(int argc, char** argv) {
   vxm::account::vxmRegisterAccountViews();
   // The help window behind Help ▸ vxm Help and the Credits window (services/help/).
   vxm::help::installHelpWindows();
+  // The welcome window's content and actions (services/welcome/).
+  vxm::welcome::installWelcomeContent();
   vxm_crash_set_window_text(vxmCrashWindowText);
 
   // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).

@@ -8,6 +8,7 @@
 #include "app/controller/palette_manager.h"
 #include "app/menus/menu_builder.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "platform/tolvendi/logger.h"
 
@@ -46,7 +47,7 @@ VXMWelcomeAccountTarget& VXMWelcomeAccountTarget::shared() {
 }
 
 void VXMWelcomeAccountTarget::performAction(std::string_view action, QObject*) {
-  if (action == "showAccountCard:") VXMSplashWindow::shared().present(true);
+  if (action == "showAccountCard:") VXMSplashWindow::shared().showAccountCard();
 }
 
 VXMPaletteManagerTarget& VXMPaletteManagerTarget::shared() {

@@ -20,6 +20,7 @@
 #include "app/shell/new_document_controller.h"
 #include "app/shell/pdf_save_options.h"
 #include "app/shell/pdf_save_options_view.h"
+#include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "app/window/view_controller.h"

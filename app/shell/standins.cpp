@@ -2,15 +2,8 @@
 
 #include "app/settings/debug_pane.h"
 
-#include <QMenuBar>
-
-#include "app/menus/responder.h"
-
 #include <unistd.h>
 
-#include <QCloseEvent>
-#include <QLabel>
-#include <QVBoxLayout>
 #include <cerrno>
 #include <cstdlib>
 
@@ -23,49 +16,6 @@
 #include "services/mcp/catalogue.h"
 #include "services/mcp/http_transport.h"
 #include "services/mcp/server.h"
-
-VXMSplashWindow& VXMSplashWindow::shared() {
-  static VXMSplashWindow* w = new VXMSplashWindow;
-  return *w;
-}
-
-VXMSplashWindow::VXMSplashWindow() : QWidget(nullptr, Qt::Window) {
-  setWindowTitle(kTitle);
-  setObjectName("VXMSplashWindow");
-  auto* layout = new QVBoxLayout(this);
-  auto* title = new QLabel("vxm", this);
-  QFont f = title->font();
-  f.setPointSizeF(f.pointSizeF() * 2);
-  f.setWeight(QFont::DemiBold);
-  title->setFont(f);
-  layout->addWidget(title);
-  layout->addWidget(new QLabel("PDF documents and SVG drawings in one editor.", this));
-  layout->addStretch();
-  resize(520, 320);
-}
-
-void VXMSplashWindow::setMenuBar(QMenuBar* bar) {
-  if (layout()) layout()->setMenuBar(bar);
-  VXMResponderChain::setCanBecomeMain(this);
-}
-
-void VXMSplashWindow::present(bool) {
-  show();
-  raise();
-  activateWindow();
-}
-
-void VXMSplashWindow::documentDidOpen() {
-  if (!auto_dismiss_on_document || !isVisible()) return;
-  closingForDocument_ = true;
-  close();
-  closingForDocument_ = false;
-}
-
-void VXMSplashWindow::closeEvent(QCloseEvent* e) {
-  QWidget::closeEvent(e);
-  if (!closingForDocument_ && onUserClosed) onUserClosed();
-}
 
 namespace {
 
