@@ -109,7 +109,12 @@ QFrame* contentDivider(QFrame::Shape shape, QWidget* parent) {
 
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      // Out of the view at once, deleted once its own signal (a click on it) has returned.
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     if (QLayout* l = item->layout()) clearLayout(l);
     delete item;
   }

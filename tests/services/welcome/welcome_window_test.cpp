@@ -1,0 +1,369 @@
+// The welcome window as a user meets it, offscreen: presenting and the
+// triggers that dismiss it, the last-window rule, About and the account
+// item, its content's rules, and the actions of its cards.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "app/menus/menu_item.h"
+#include "services/welcome/welcome_model.h"
+#include "tests/services/welcome/welcome_test_util.h"
+
+namespace {
+
+using welcometest::WelcomeRig;
+using Lines = std::vector<std::string>;
+
+TEST(WelcomeModel, VersionLinesAndArchitectureLabels) {
+  struct Case {
+    tolvendi::TLInfoDictionary info;
+    std::string line, header;
+  } const cases[] = {
+      {{{"CFBundleShortVersionString", "0.1"}, {"CFBundleVersion", "1"}}, "Version 0.1 (1)", "0.1"},
+      {{{"CFBundleShortVersionString", "2.1"}}, "Version 2.1", "2.1"},
+      {{{"CFBundleVersion", "7"}}, "Build 7", "26.0"},
+      {{}, "", "26.0"},
+  };
+  for (const Case& c : cases) {
+    const tolvendi::TLBundle bundle(c.info);
+    EXPECT_EQ(vxm::welcome::versionLine(bundle), c.line);
+    EXPECT_EQ(vxm::welcome::headerVersion(bundle), c.header);
+  }
+  EXPECT_EQ(vxm::welcome::architectureLabel("arm64"), "Apple silicon (arm64)");
+  EXPECT_EQ(vxm::welcome::architectureLabel("arm64e"), "Apple silicon (arm64)");
+  EXPECT_EQ(vxm::welcome::architectureLabel("x86_64"), "Intel (x86_64)");
+  EXPECT_EQ(vxm::welcome::architectureLabel("riscv64"), "riscv64");
+  EXPECT_EQ(vxm::welcome::captionLine("Intel (x86_64)"), "Dorivavo Vud · Intel (x86_64)");
+}
+
+TEST(WelcomeModel, ACardWhoseCommandNothingAnswersIsUnavailable) {
+  const auto sections = vxm::welcome::splashSections(
+      [](std::string_view action) { return action != "x_layout_recognize_text"; });
+  std::vector<std::string> names;
+  for (const auto& s : sections) names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Organize", "Optimize", "Fill & Sign", "Protect"}));
+  auto find = [&](const std::string& title) {
+    for (const auto& s : sections)
+      for (const auto& t : s.tools)
+        if (t.title == title) return t;
+    ADD_FAILURE() << title;
+    return vxm::welcome::SplashTool{};
+  };
+  EXPECT_FALSE(find("Recognize Text").available);
+  EXPECT_EQ(find("Recognize Text").reason, "This command is not available in this build.");
+  EXPECT_TRUE(find("Compress PDF").available);
+  EXPECT_TRUE(find("Fill Form").available);  // no command: it opens a PDF
+  EXPECT_EQ(find("Sign PDF").reason, "Signatures are not available in this build.");
+  EXPECT_TRUE(find("Merge PDFs").merges);
+}
+
+TEST(WelcomeWindow, PresentingBuildsOnceAndNeverPilesUpMonitors) {
+  WelcomeRig rig;
+  rig.window.present(false);
+  QWidget* content = rig.window.content();
+  const std::size_t observers = rig.window.observerCount();
+  rig.window.present(false);
+  EXPECT_EQ(rig.window.content(), content);
+  EXPECT_TRUE(rig.window.monitorInstalled());
+  EXPECT_EQ(rig.window.observerCount(), observers);
+  EXPECT_GE(observers, 2u);
+  EXPECT_EQ(content->size(), QSize(720, 650));
+  // Dismissing twice logs one line; a window not presented logs nothing.
+  rig.window.dismiss("key");
+  rig.window.dismiss("key");
+  EXPECT_EQ(rig.log.lines(), Lines{"key"});
+  EXPECT_FALSE(rig.window.monitorInstalled());
+  EXPECT_EQ(rig.window.observerCount(), 0u);
+}
+
+TEST(WelcomeWindow, TriggersThatDismissAndThoseThatDoNot) {
+  docwin::OpenWindow other("other.svg", docwin::kDrawing);
+  ASSERT_TRUE(other.doc);
+  struct Case {
+    const char* name;
+    std::function<void(WelcomeRig&)> act;
+    Lines logged;
+  } const cases[] = {
+      {"typing in the card's e-mail field",
+       [](WelcomeRig& r) {
+         auto* field = r.child<QLineEdit>("Quirnel.welcome.account_card.email");
+         ASSERT_NE(field, nullptr);
+         field->setFocus();
+         QTest::keyClicks(field, "ada@");
+         EXPECT_EQ(field->text(), "ada@");
+       },
+       {}},
+      {"a key with a button focused",
+       [](WelcomeRig& r) {
+         r.window.setFocus();
+         QTest::keyClick(&r.window, Qt::Key_A);
+       },
+       {"key"}},
+      {"Escape outside a text field is a key",
+       [](WelcomeRig& r) {
+         r.window.setFocus();
+         QTest::keyClick(&r.window, Qt::Key_Escape);
+       },
+       {"key"}},
+      {"a click in another window",
+       [&](WelcomeRig&) { QTest::mouseClick(other.canvas(), Qt::LeftButton, {}, QPoint(20, 20)); },
+       {"click in another window"}},
+      {"a click during a sign-in elsewhere",
+       [&](WelcomeRig& r) {
+         r.window.signInInProgress = [] { return true; };
+         QTest::mouseClick(other.canvas(), Qt::LeftButton, {}, QPoint(20, 20));
+       },
+       {}},
+      {"a click on its own background", [](WelcomeRig& r) { QTest::mouseClick(r.window.content(), Qt::LeftButton); },
+       {}},
+      {"a menu of another window opening",
+       [&](WelcomeRig&) {
+         other.activate();
+         QMenu* file = docwin::menu().menu("File");
+         file->popup(QPoint(10, 10));
+         file->hide();
+       },
+       {"menu opened"}},
+      {"a menu command", [](WelcomeRig&) { Q_EMIT docwin::menu().menu("Edit")->triggered(docwin::menu().item("undo:")); },
+       {"menu command"}},
+      {"a document window opened while shown automatically",
+       [](WelcomeRig& r) {
+         r.window.auto_dismiss_on_document = true;
+         r.window.documentDidOpen();
+       },
+       {"a document window opened"}},
+      {"a document window opened after About", [](WelcomeRig& r) { r.window.documentDidOpen(); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WelcomeRig rig;
+    rig.window.showFromMenu();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window));
+    c.act(rig);
+    EXPECT_EQ(rig.log.lines(), c.logged);
+    EXPECT_EQ(rig.window.isPresented(), c.logged.empty());
+  }
+}
+
+TEST(WelcomeWindow, AboutAndTheAccountItemPresentWithoutAutoDismiss) {
+  WelcomeRig rig;
+  rig.window.present(false);
+  rig.window.auto_dismiss_on_document = true;
+  QAction* about = docwin::menu().root()->actions().first()->menu()->actions().first();
+  EXPECT_EQ(vxmItemAction(about), "showFromMenu:");
+  ASSERT_TRUE(vxmSendItemAction(about));
+  EXPECT_TRUE(rig.window.isPresented());
+  EXPECT_FALSE(rig.window.auto_dismiss_on_document);
+  EXPECT_TRUE(rig.log.lines().empty());
+
+  // Help ▸ vxm Account… reveals the card, scrolled into view, also for a user who closed it.
+  rig.signup().dismissCard();
+  rig.window.dismiss("key");
+  QAction* account = docwin::menu().item("showAccountCard:");
+  ASSERT_NE(account, nullptr);
+  ASSERT_TRUE(vxmSendItemAction(account));
+  EXPECT_TRUE(rig.window.isPresented());
+  EXPECT_TRUE(rig.signup().revealed());
+  auto* card = rig.child("Quirnel.welcome.account_card");
+  ASSERT_NE(card, nullptr);
+  auto* right = rig.child<QScrollArea>("VXMSplashContentView.right");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return right->verticalScrollBar()->value() > 0; }));
+  EXPECT_TRUE(rig.loggedPart("account card shown (Help ▸ Telvarin Account…)"));
+  // The next ordinary showing leaves the closed card away.
+  rig.window.dismiss("key");
+  rig.window.present(false);
+  docwin::settle();
+  EXPECT_EQ(rig.child("Quirnel.welcome.account_card"), nullptr);
+}
+
+TEST(WelcomeWindow, TheLastWindowBringsItBackExceptTheCloseBadge) {
+  {
+    WelcomeRig rig;
+    rig.window.present(false);
+    rig.window.dismiss("key");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window.isPresented(); }, 2000));
+    EXPECT_TRUE(rig.window.auto_dismiss_on_document);
+    EXPECT_FALSE(rig.userClosed);
+  }
+  {
+    WelcomeRig rig;
+    rig.window.present(false);
+    QTest::mouseClick(rig.child<QPushButton>("VXMSplashContentView.close"), Qt::LeftButton);
+    EXPECT_TRUE(rig.userClosed);
+    QTest::qWait(600);
+    EXPECT_FALSE(rig.window.isPresented());
+    EXPECT_EQ(rig.log.lines(), Lines{"close badge"});
+  }
+  {
+    // A cancelled Open panel: the window comes back once the panel has gone.
+    WelcomeRig rig;
+    const auto saved = VXMNewDocumentController::openPanelRunner();
+    bool asked = false;
+    VXMNewDocumentController::openPanelRunner() = [&](const std::vector<std::string>&) {
+      asked = true;
+      return std::vector<std::string>{};
+    };
+    rig.window.present(false);
+    QTest::mouseClick(rig.child<QPushButton>("VXMSplashContentView.open"), Qt::LeftButton);
+    EXPECT_FALSE(rig.window.isPresented());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window.isPresented(); }, 2000));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(rig.log.lines(), Lines{"Open…"});
+    VXMNewDocumentController::openPanelRunner() = saved;
+  }
+}
+
+TEST(WelcomeContent, RecentFilesAndTheDimmedCards) {
+  WelcomeRig rig;
+  vxm::welcome::RecentFilesSource& recents = vxm::welcome::recentFilesSource();
+  const vxm::welcome::RecentFilesSource saved = recents;
+  std::vector<std::string> items;
+  std::vector<std::string> opened;
+  recents.items = [&] { return items; };
+  recents.clear = [&] { items.clear(); };
+  recents.open = [&](const std::string& p) { opened.push_back(p); };
+  rig.window.present(false);
+  EXPECT_NE(rig.child("VXMSplashContentView.noRecents"), nullptr);
+  EXPECT_FALSE(rig.child("VXMSplashContentView.clearRecents")->isVisible());
+
+  items = {"/tmp/a/Report.pdf"};
+  rig.window.present(false);
+  docwin::settle();
+  EXPECT_EQ(rig.child("VXMSplashContentView.noRecents"), nullptr);
+  auto* clear = rig.child<QPushButton>("VXMSplashContentView.clearRecents");
+  EXPECT_TRUE(clear->isVisible());
+  QTest::mouseClick(rig.child<QPushButton>("recent:Report.pdf"), Qt::LeftButton);
+  docwin::settle();
+  EXPECT_EQ(opened, items);
+  EXPECT_EQ(rig.log.lines(), Lines{"recent file"});
+
+  rig.window.present(false);
+  QTest::mouseClick(rig.child<QPushButton>("VXMSplashContentView.clearRecents"), Qt::LeftButton);
+  docwin::settle();
+  EXPECT_NE(rig.child("VXMSplashContentView.noRecents"), nullptr);
+
+  // "Sign PDF" and "Set Password" are dimmed, say why and do nothing.
+  for (const char* title : {"tool:Sign PDF", "tool:Set Password"}) {
+    auto* card = rig.child<QPushButton>(title);
+    ASSERT_NE(card, nullptr) << title;
+    EXPECT_FALSE(card->isEnabled());
+    EXPECT_TRUE(card->toolTip().endsWith("not available in this build.")) << title;
+    QTest::mouseClick(card, Qt::LeftButton);
+  }
+  EXPECT_TRUE(rig.window.isPresented());
+  // The lines under the product name.
+  EXPECT_TRUE(rig.child<QLabel>("VXMSplashContentView.version")->text().startsWith("Version "));
+  EXPECT_TRUE(rig.child<QLabel>("VXMSplashContentView.caption")->text().startsWith("Dorivavo Vud · "));
+  recents = saved;
+}
+
+TEST(WelcomeActions, ASampleCardOpensItsDocumentWindow) {
+  WelcomeRig rig;
+  rig.window.present(false);
+  rig.window.auto_dismiss_on_document = true;
+  auto* card = rig.child<QPushButton>("sample:Trail Signage");
+  ASSERT_NE(card, nullptr);
+  QTest::mouseClick(card, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([] { return !VXMNewDocumentController::shared().documents().empty(); }, 8000));
+  docwin::settle();
+  const auto& doc = VXMNewDocumentController::shared().documents().front();
+  ASSERT_TRUE(doc->windowController());
+  EXPECT_TRUE(doc->windowController()->isVisible());
+  EXPECT_EQ(std::filesystem::path(*doc->fileURL()).filename(), "Yosemite - Trail Signage.pdf");
+  EXPECT_EQ(rig.log.lines(), Lines{"sample"});
+}
+
+// Records the actions that reach the end of the chain.
+struct WelcomeProbe : VXMResponder {
+  std::vector<std::string> performed;
+  bool respondsToAction(std::string_view a) const override { return a == "x_welcome_probe"; }
+  void performAction(std::string_view a, QObject*) override { performed.emplace_back(a); }
+};
+
+TEST(WelcomeActions, AToolCardWaitsForAPdfDocumentBeforeItSends) {
+  docwin::TempDir dir;
+  const std::string pdf = (dir.path / "one.pdf").string();
+  docwin::spit(pdf, docwin::pages_pdf(2, 300, 200, 0xFF2040C0u));
+  WelcomeProbe probe;
+  VXMResponderChain::addApplicationResponder(&probe);
+  auto& panel = vxm::welcome::pdfPanelRunner();
+  const auto saved = panel;
+  int asked = 0;
+  std::vector<std::string> answer;
+  panel = [&](bool multiple, const QString&) {
+    EXPECT_FALSE(multiple);
+    ++asked;
+    return answer;
+  };
+  {
+    // A drawing in front: the panel asks for a PDF; cancelled, nothing is sent.
+    WelcomeRig rig;
+    docwin::OpenWindow drawing("d.svg", docwin::kDrawing);
+    rig.window.present(false);
+    vxm::welcome::splashActions(rig.window).onTool(std::string("x_welcome_probe"));
+    docwin::settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(probe.performed.empty());
+    // Chosen: the PDF opens and the command follows once it is active.
+    answer = {pdf};
+    rig.window.present(false);
+    vxm::welcome::splashActions(rig.window).onTool(std::string("x_welcome_probe"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return !probe.performed.empty(); }, 8000));
+    EXPECT_EQ(asked, 2);
+    // With the PDF in front: no panel, the command at once.
+    rig.window.present(false);
+    vxm::welcome::splashActions(rig.window).onTool(std::string("x_welcome_probe"));
+    docwin::settle();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(probe.performed.size(), 2u);
+    // Fill Form always asks and only opens.
+    vxm::welcome::splashActions(rig.window).onTool(std::nullopt);
+    docwin::settle();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(probe.performed.size(), 2u);
+    EXPECT_EQ(rig.log.lines(), (Lines{"tool card", "tool card", "tool card"}));
+  }
+  panel = saved;
+  VXMResponderChain::removeApplicationResponder(&probe);
+}
+
+TEST(WelcomeActions, SyncedDocumentsOnDiskAndInTheCloud) {
+  WelcomeRig rig;
+  vxm::welcome::SyncedDocumentsSource& source = vxm::welcome::syncedDocumentsSource();
+  std::vector<std::string> opened;
+  std::function<void()> pending;
+  std::optional<std::string> local;
+  source.documents = [] {
+    return std::vector<vxm::welcome::SyncedDocument>{{"d1", "On disk", "/tmp/x.pdf", true},
+                                                     {"d2", "In the cloud", std::nullopt, false}};
+  };
+  source.open = [&](const vxm::welcome::SyncedDocument& d, std::function<void()> done) {
+    opened.push_back(d.id);
+    pending = std::move(done);
+  };
+  source.hasError = [](const std::string&) { return false; };
+  source.localPathFor = [&](const std::string&) { return local; };
+  rig.window.present(false);
+  ASSERT_NE(rig.child("synced:d1"), nullptr);
+  QTest::mouseClick(rig.child<QPushButton>("synced:d1"), Qt::LeftButton);
+  EXPECT_FALSE(rig.window.isPresented());  // gone before the document opens
+  docwin::settle();
+  EXPECT_EQ(opened, (std::vector<std::string>{"d1"}));
+
+  rig.window.present(false);
+  QTest::mouseClick(rig.child<QPushButton>("synced:d2"), Qt::LeftButton);
+  EXPECT_TRUE(rig.window.isPresented());  // stays while it downloads
+  ASSERT_TRUE(pending);
+  pending();  // finished, but no file yet
+  EXPECT_TRUE(rig.window.isPresented());
+  local = "/tmp/y.pdf";
+  pending();
+  EXPECT_FALSE(rig.window.isPresented());
+  EXPECT_EQ(rig.log.lines(), (Lines{"synced document", "synced document opened"}));
+  source = {};
+}
+
+}  // namespace
