@@ -60,7 +60,7 @@ struct WelcomeLog {
 
 // The welcome window hidden and reset, the account models fresh, no document open.
 struct WelcomeRig : account_rig::Rig {
-  WelcomeLog log;
+  WelcomeLog welcome;
   VXMSplashWindow& window = VXMSplashWindow::shared();
   bool userClosed = false;
   std::vector<std::shared_ptr<Document>> before = VXMNewDocumentController::shared().documents();
@@ -68,7 +68,7 @@ struct WelcomeRig : account_rig::Rig {
     hide();
     window.auto_dismiss_on_document = false;
     window.onUserClosed = [this] { userClosed = true; };
-    log = WelcomeLog();
+    welcome = WelcomeLog();
   }
   ~WelcomeRig() {
     hide();

@@ -74,7 +74,7 @@ TEST(WelcomeWindow, PresentingBuildsOnceAndNeverPilesUpMonitors) {
   // Dismissing twice logs one line; a window not presented logs nothing.
   rig.window.dismiss("key");
   rig.window.dismiss("key");
-  EXPECT_EQ(rig.log.lines(), Lines{"key"});
+  EXPECT_EQ(rig.welcome.lines(), Lines{"key"});
   EXPECT_FALSE(rig.window.monitorInstalled());
   EXPECT_EQ(rig.window.observerCount(), 0u);
 }
@@ -143,7 +143,7 @@ TEST(WelcomeWindow, TriggersThatDismissAndThoseThatDoNot) {
     rig.window.showFromMenu();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window));
     c.act(rig);
-    EXPECT_EQ(rig.log.lines(), c.logged);
+    EXPECT_EQ(rig.welcome.lines(), c.logged);
     EXPECT_EQ(rig.window.isPresented(), c.logged.empty());
   }
 }
@@ -157,7 +157,7 @@ TEST(WelcomeWindow, AboutAndTheAccountItemPresentWithoutAutoDismiss) {
   ASSERT_TRUE(vxmSendItemAction(about));
   EXPECT_TRUE(rig.window.isPresented());
   EXPECT_FALSE(rig.window.auto_dismiss_on_document);
-  EXPECT_TRUE(rig.log.lines().empty());
+  EXPECT_TRUE(rig.welcome.lines().empty());
 
   // Help ▸ vxm Account… reveals the card, scrolled into view, also for a user who closed it.
   rig.signup().dismissCard();
@@ -195,7 +195,7 @@ TEST(WelcomeWindow, TheLastWindowBringsItBackExceptTheCloseBadge) {
     EXPECT_TRUE(rig.userClosed);
     QTest::qWait(600);
     EXPECT_FALSE(rig.window.isPresented());
-    EXPECT_EQ(rig.log.lines(), Lines{"close badge"});
+    EXPECT_EQ(rig.welcome.lines(), Lines{"close badge"});
   }
   {
     // A cancelled Open panel: the window comes back once the panel has gone.
@@ -211,7 +211,7 @@ TEST(WelcomeWindow, TheLastWindowBringsItBackExceptTheCloseBadge) {
     EXPECT_FALSE(rig.window.isPresented());
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.window.isPresented(); }, 2000));
     EXPECT_TRUE(asked);
-    EXPECT_EQ(rig.log.lines(), Lines{"Open…"});
+    EXPECT_EQ(rig.welcome.lines(), Lines{"Open…"});
     VXMNewDocumentController::openPanelRunner() = saved;
   }
 }
@@ -238,7 +238,7 @@ TEST(WelcomeContent, RecentFilesAndTheDimmedCards) {
   QTest::mouseClick(rig.child<QPushButton>("recent:Report.pdf"), Qt::LeftButton);
   docwin::settle();
   EXPECT_EQ(opened, items);
-  EXPECT_EQ(rig.log.lines(), Lines{"recent file"});
+  EXPECT_EQ(rig.welcome.lines(), Lines{"recent file"});
 
   rig.window.present(false);
   QTest::mouseClick(rig.child<QPushButton>("VXMSplashContentView.clearRecents"), Qt::LeftButton);
@@ -273,7 +273,7 @@ TEST(WelcomeActions, ASampleCardOpensItsDocumentWindow) {
   ASSERT_TRUE(doc->windowController());
   EXPECT_TRUE(doc->windowController()->isVisible());
   EXPECT_EQ(std::filesystem::path(*doc->fileURL()).filename(), "Yosemite - Trail Signage.pdf");
-  EXPECT_EQ(rig.log.lines(), Lines{"sample"});
+  EXPECT_EQ(rig.welcome.lines(), Lines{"sample"});
 }
 
 // Records the actions that reach the end of the chain.
@@ -324,7 +324,7 @@ TEST(WelcomeActions, AToolCardWaitsForAPdfDocumentBeforeItSends) {
     docwin::settle();
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(probe.performed.size(), 2u);
-    EXPECT_EQ(rig.log.lines(), (Lines{"tool card", "tool card", "tool card"}));
+    EXPECT_EQ(rig.welcome.lines(), (Lines{"tool card", "tool card", "tool card"}));
   }
   panel = saved;
   VXMResponderChain::removeApplicationResponder(&probe);
@@ -362,7 +362,7 @@ TEST(WelcomeActions, SyncedDocumentsOnDiskAndInTheCloud) {
   local = "/tmp/y.pdf";
   pending();
   EXPECT_FALSE(rig.window.isPresented());
-  EXPECT_EQ(rig.log.lines(), (Lines{"synced document", "synced document opened"}));
+  EXPECT_EQ(rig.welcome.lines(), (Lines{"synced document", "synced document opened"}));
   source = {};
 }
 
