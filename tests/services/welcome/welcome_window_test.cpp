@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "app/menus/menu_item.h"
+#include "models/pdf/pdf_controller_calls.h"
 #include "services/welcome/welcome_model.h"
 #include "tests/services/welcome/welcome_test_util.h"
 
@@ -364,6 +365,65 @@ TEST(WelcomeActions, SyncedDocumentsOnDiskAndInTheCloud) {
   EXPECT_FALSE(rig.window.isPresented());
   EXPECT_EQ(rig.welcome.lines(), (Lines{"synced document", "synced document opened"}));
   source = {};
+}
+
+}  // namespace
+
+namespace {
+
+int welcomePageCount(const std::string& path) {
+  const std::string command = "qpdf --show-npages '" + path + "' 2>/dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return -1;
+  char buffer[32] = {};
+  const bool read = fgets(buffer, sizeof buffer, out) != nullptr;
+  pclose(out);
+  return read ? std::atoi(buffer) : -1;
+}
+
+TEST(WelcomeActions, MergePdfsAppendsTheOthersAsOneStepEach) {
+  if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
+  docwin::TempDir dir;
+  std::vector<std::string> files;
+  const int pages[] = {2, 1, 3};
+  for (int i = 0; i < 3; ++i) {
+    files.push_back((dir.path / ("part" + std::to_string(i) + ".pdf")).string());
+    docwin::spit(files.back(), docwin::pages_pdf(pages[i], 300, 200, 0xFF000000u | (0x40u << (8 * i))));
+  }
+  const std::string original = docwin::slurp(files[0]);
+  auto& panel = vxm::welcome::pdfPanelRunner();
+  const auto saved = panel;
+  QString message;
+  panel = [&](bool multiple, const QString& m) {
+    EXPECT_TRUE(multiple);
+    message = m;
+    return files;
+  };
+  WelcomeRig rig;
+  rig.window.present(false);
+  QTest::mouseClick(rig.child<QPushButton>("tool:Merge PDFs"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([] { ctltest::drain(); return !VXMNewDocumentController::shared().documents().empty(); }, 8000));
+  std::shared_ptr<Document> doc = VXMNewDocumentController::shared().documents().back();
+  doc->windowController()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return doc->doc_gui && doc->doc_gui->pdf_model &&
+                                                             doc->doc_gui->pdf_model->pageCount() == 6; }, 8000));
+  EXPECT_EQ(message, vxm::welcome::kMergeMessage);
+  EXPECT_EQ(rig.welcome.lines(), Lines{"Merge PDFs"});
+
+  // Saved: the sum of the pages.
+  VXMResponderChain::sendAction("saveDocument:", nullptr);
+  docwin::settle();
+  EXPECT_EQ(welcomePageCount(files[0]), 6);
+  // Two undos, then Save: the first file as it was.
+  VXMResponderChain::sendAction("undo:", nullptr);
+  docwin::settle();
+  VXMResponderChain::sendAction("undo:", nullptr);
+  docwin::settle();
+  VXMResponderChain::sendAction("saveDocument:", nullptr);
+  docwin::settle();
+  EXPECT_EQ(welcomePageCount(files[0]), 2);
+  EXPECT_TRUE(docwin::slurp(files[0]) == original) << "the first file's bytes differ after two undos";
+  panel = saved;
 }
 
 }  // namespace
