@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/shell/splash_recent_row.h"
 #include "app/signing/digital_ids.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/app_info.h"
@@ -22,6 +25,7 @@
 #include "platform/qt/user_defaults.h"
 #include "services/account/account_model.h"
 #include "services/mcp/args.h"
+#include "sync/recents/recent_files.h"
 #include "services/mcp/catalogue.h"
 #include "services/mcp/http_transport.h"
 #include "services/mcp/server.h"
@@ -42,8 +46,39 @@ VXMSplashWindow::VXMSplashWindow() : QWidget(nullptr, Qt::Window) {
   title->setFont(f);
   layout->addWidget(title);
   layout->addWidget(new QLabel("PDF documents and SVG drawings in one editor.", this));
+  recentTiles_ = new QWidget(this);
+  recentTiles_->setObjectName("recentTiles");
+  auto* tiles = new QVBoxLayout(recentTiles_);
+  tiles->setContentsMargins(0, 8, 0, 0);
+  tiles->setSpacing(2);
+  layout->addWidget(recentTiles_);
   layout->addStretch();
-  resize(520, 320);
+  resize(520, 420);
+}
+
+void VXMSplashWindow::rebuildRecentTiles() {
+  auto* tiles = static_cast<QVBoxLayout*>(recentTiles_->layout());
+  while (QLayoutItem* old = tiles->takeAt(0)) {
+    if (QWidget* w = old->widget()) {
+      w->hide();
+      w->deleteLater();  // a tile may be the one whose click got here
+    }
+    delete old;
+  }
+  vsync::VXMRecentFiles& store = vsync::VXMRecentFiles::shared();
+  for (const auto& item : store.items()) {
+    tiles->addWidget(new VXMSplashRecentRow(item, 34, [](const vsync::VXMRecentFiles::Item& chosen) {
+      QApplication::setActiveWindow(&VXMSplashWindow::shared());
+      vsync::VXMRecentFiles::shared().open(chosen);
+    }, recentTiles_));
+  }
+  if (!store.items().empty()) {
+    auto* clear = new QPushButton(tr("Clear"), recentTiles_);
+    clear->setObjectName("clearRecents");
+    clear->setFlat(true);
+    QObject::connect(clear, &QPushButton::clicked, [] { vsync::VXMRecentFiles::shared().clear(); });
+    tiles->addWidget(clear, 0, Qt::AlignRight);
+  }
 }
 
 void VXMSplashWindow::setMenuBar(QMenuBar* bar) {
@@ -52,6 +87,13 @@ void VXMSplashWindow::setMenuBar(QMenuBar* bar) {
 }
 
 void VXMSplashWindow::present(bool) {
+  vsync::VXMRecentFiles& store = vsync::VXMRecentFiles::shared();
+  if (!observingRecents_) {
+    observingRecents_ = true;
+    store.observeItems([this] { rebuildRecentTiles(); });
+  }
+  store.refresh();
+  rebuildRecentTiles();
   show();
   raise();
   activateWindow();

@@ -34,6 +34,9 @@ class VXMSplashWindow : public QWidget {
   std::function<void()> onUserClosed;
   // Shows the application's menu bar above the content.
   void setMenuBar(QMenuBar* bar);
+  // The recent files' tiles (one per item of the store) and their Clear button.
+  QWidget* recentTiles() const { return recentTiles_; }
+  void rebuildRecentTiles();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -41,6 +44,8 @@ class VXMSplashWindow : public QWidget {
  private:
   VXMSplashWindow();
   bool closingForDocument_ = false;
+  QWidget* recentTiles_ = nullptr;
+  bool observingRecents_ = false;
 };
 
 // The error window: append shows the text (at once on the main thread,
