@@ -94,17 +94,28 @@ VXMRecentFilesHost& recentsSharedHost() {
   return host;
 }
 
+VXMRecentFiles*& recentsSharedStore();
+
 }  // namespace
 
 // ---- the shared store ---------------------------------------------------------
 
+namespace {
+VXMRecentFiles*& recentsSharedStore() {
+  static VXMRecentFiles* store = nullptr;
+  return store;
+}
+}  // namespace
+
 void VXMRecentFiles::setSharedHost(VXMRecentFilesHost host) {
   std::lock_guard lock(recentsSharedMutex());
-  recentsSharedHost() = std::move(host);
+  recentsSharedHost() = host;
+  // Made already (a recording came first): it answers through the new host from now on.
+  if (VXMRecentFiles* store = recentsSharedStore()) store->options_.host = std::move(host);
 }
 
 VXMRecentFiles& VXMRecentFiles::shared() {
-  static VXMRecentFiles* store = [] {
+  static VXMRecentFiles* store = recentsSharedStore() = [] {
     Options options;
     if (const auto support = platform::app_folders().app_support)
       options.storeFolder = *support / "VXMData" / "RecentFiles";

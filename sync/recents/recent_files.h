@@ -102,7 +102,7 @@ class VXMRecentFiles {
   // The store of the application: made on first use (the store folder under
   // the application data folder, the host set by setSharedHost beforehand).
   static VXMRecentFiles& shared();
-  // What the shared store is made with; call before its first use.
+  // What the shared store asks of the application (also once it exists).
   static void setSharedHost(VXMRecentFilesHost host);
 
   explicit VXMRecentFiles(Options options);
