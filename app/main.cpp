@@ -26,6 +26,7 @@
 #include "app/shell/document.h"
 #include "app/shell/launch_mode.h"
 #include "app/shell/new_document_controller.h"
+#include "app/shell/recent_files_host.h"
 #include "app/menus/menu_service_targets.h"
 #include "app/shell/single_instance.h"
 #include "services/account/ui/account_pane.h"
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
   delegate.refreshSampleCopies = [] { VXMDocManager::refreshSampleCopies(); };
   VXMResponderChain::addApplicationResponder(&documents);
   documents.connectMenus();
-  VXMRecentFilesMenu::shared().fill = [&documents](QMenu*) { documents.noteRecentMenu(); };
+  vxmInstallRecentFilesHost();
 
   VXMSingleInstance instance;
   if (socket) {

@@ -12,19 +12,6 @@
 #include "app/shell/standins.h"
 #include "platform/tolvendi/logger.h"
 
-VXMRecentFilesMenu& VXMRecentFilesMenu::shared() {
-  static VXMRecentFilesMenu menu;
-  return menu;
-}
-
-void VXMRecentFilesMenu::attach(QMenu* menu) {
-  if (!menu) return;
-  menu->setProperty("vxm_recent_files", true);
-  if (fill) fill(menu);
-}
-
-bool VXMRecentFilesMenu::owns(const QMenu* menu) { return menu && menu->property("vxm_recent_files").toBool(); }
-
 VXMQuendrixSyncMenu& VXMQuendrixSyncMenu::shared() {
   static auto* menu = new VXMQuendrixSyncMenu;
   return *menu;

@@ -36,6 +36,7 @@
 #include "scene/core/node.h"
 #include "scene/core/scene.h"
 #include "scene/core/xml_check.h"
+#include "sync/recents/recent_files.h"
 
 namespace {
 
@@ -174,6 +175,7 @@ std::optional<VXMReadError> Document::readFromURL(const std::string& path, const
     fileURL_ = path;
     fileStamp_ = stamp;
     fileType_ = typeName;
+    vsync::VXMRecentFiles::record(path, "open");
   }
   return error;
 }
@@ -204,6 +206,10 @@ void Document::setPdfData(std::string bytes, const std::string& displayName) {
 // ---- names ------------------------------------------------------------------------------
 
 void Document::setFileURL(std::optional<std::string> path) {
+  // A file moved or renamed under the document: the recent files follow it.
+  if (fileURL_ && path && *fileURL_ != *path && !fileURL_->empty() && !std::filesystem::exists(*fileURL_))
+    vsync::VXMRecentFiles::record(*path, "moved from " + std::filesystem::path(*fileURL_).parent_path().string(),
+                                  *fileURL_);
   fileURL_ = std::move(path);
   if (window_) window_->synchronizeWindowTitleWithDocumentName();
 }
@@ -487,6 +493,7 @@ void Document::finishSave(const std::string& path, const std::string& type, VXMS
     // A drawing's controller cleared it already when nothing changed meanwhile.
     if (changeCount_ == countAtStart && edited_) updateChangeCount(VXMChangeKind::cleared);
     VXMNewDocumentController::shared().noteNewRecentDocumentURL(path);
+    vsync::VXMRecentFiles::record(path, operation == VXMSaveOperation::saveAs ? "Save As" : "Save", std::nullopt, true);
   }
   if (window_) window_->synchronizeWindowTitleWithDocumentName();
   if (completion) completion(error);

@@ -22,9 +22,11 @@
 #include "app/shell/doc_window_controller.h"
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
+#include "app/shell/splash_recent_tiles.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
 #include "services/account/newsletter_signup.h"
+#include "sync/recents/recent_files.h"
 
 namespace {
 
@@ -90,7 +92,13 @@ void VXMSplashWindow::setMenuBar(QMenuBar* bar) {
 void VXMSplashWindow::buildContent() {
   ui_built = true;
   if (const auto& factory = contentFactory()) content_ = factory(*this);
-  if (!content_) content_ = new QWidget(this);
+  if (!content_) {
+    // Without the content of the application: the recent files alone.
+    content_ = new QWidget(this);
+    auto* column = new QVBoxLayout(content_);
+    column->addWidget(new VXMSplashRecentTiles(
+        [](const VXMSplashRecentTiles::Item& item) { vsync::VXMRecentFiles::shared().open(item); }, content_));
+  }
   content_->setParent(this);
   content_->setFixedSize(kContentWidth, kContentHeight);
   layout()->addWidget(content_);
@@ -112,6 +120,8 @@ void VXMSplashWindow::present(bool revealAccountCard) {
   lastWindowWatch_.stop();
   vxm::account::VXMNewsletterSignup::shared().prepareForShowing(revealAccountCard);
   Q_EMIT willShow(revealAccountCard);
+  // The recent files whose files are gone leave the list.
+  vsync::VXMRecentFiles::shared().refresh();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
@@ -158,6 +168,10 @@ void VXMSplashWindow::showAccountCard() {
 
 void VXMSplashWindow::documentDidOpen() {
   if (auto_dismiss_on_document) dismiss("a document window opened");
+}
+
+QWidget* VXMSplashWindow::recentTiles() const {
+  return content_ ? content_->findChild<VXMSplashRecentTiles*>() : nullptr;
 }
 
 bool VXMSplashWindow::noDocumentWindowVisible() { return !VXMNewDocumentController::shared().documentWindowShown(); }

@@ -74,6 +74,8 @@ class VXMSplashWindow : public QWidget, public VXMResponder {
   // Shows the application's menu bar above the content.
   void setMenuBar(QMenuBar* bar);
   QWidget* content() const { return content_; }
+  // The recent files' tiles of the content (null before the first presentation).
+  QWidget* recentTiles() const;
 
   // What is installed while presented: the event monitor (an application
   // event filter) and the observers (menu commands, the focus window).

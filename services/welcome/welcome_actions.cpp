@@ -135,11 +135,8 @@ SplashActions splashActions(VXMSplashWindow& controller) {
   a.onOpen = [window] {
     if (window) window->dismissThenPerform("Open…", [] { VXMNewDocumentController::shared().openDocument(); });
   };
-  a.onOpenRecent = [window](const std::string& path) {
-    if (window)
-      window->dismissThenPerform("recent file", [path] {
-        if (recentFilesSource().open) recentFilesSource().open(path);
-      });
+  a.onOpenRecent = [window](const vsync::VXMRecentFiles::Item& item) {
+    if (window) window->dismissThenPerform("recent file", [item] { vsync::VXMRecentFiles::shared().open(item); });
   };
   a.onOpenCloud = [window](const SyncedDocument& document) { openSynced(window, document); };
   a.onSample = [window](const VXMDocManager::SampleDoc& sample) {
@@ -162,7 +159,6 @@ void installWelcomeContent() {
   VXMSplashWindow::contentFactory() = [](VXMSplashWindow& window) -> QWidget* {
     auto* content = new VXMSplashContentView(splashActions(window), &window);
     QObject::connect(&window, &VXMSplashWindow::willShow, content, [content](bool) {
-      if (recentFilesSource().refresh) recentFilesSource().refresh();
       content->refresh();
       content->revealAccountCardIfAsked();
     });

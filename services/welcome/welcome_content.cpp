@@ -1,6 +1,5 @@
 #include "services/welcome/welcome_content.h"
 
-#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +14,7 @@
 #include <filesystem>
 
 #include "app/icons/icon_lookup.h"
-#include "app/shell/new_document_controller.h"
+#include "app/shell/splash_recent_tiles.h"
 #include "models/vector/skia_model.h"
 #include "platform/tolvendi/app_info.h"
 #include "services/account/account_model.h"
@@ -127,20 +126,6 @@ SyncedDocumentsSource& syncedDocumentsSource() {
   return source;
 }
 
-RecentFilesSource& recentFilesSource() {
-  // Until the recent-files store comes, the document controller's Open Recent list.
-  static RecentFilesSource source = [] {
-    RecentFilesSource s;
-    s.items = [] { return VXMNewDocumentController::shared().recentDocumentURLs(); };
-    s.open = [](const std::string& path) {
-      VXMNewDocumentController::shared().openDocumentWithContentsOfURL(path, true, {});
-    };
-    s.clear = [] { VXMNewDocumentController::shared().clearRecentDocuments(); };
-    return s;
-  }();
-  return source;
-}
-
 QColor welcomeAccent() { return QColor(255, 59, 48); }
 
 VXMSplashContentView::VXMSplashContentView(SplashActions actions, QWidget* parent)
@@ -247,27 +232,12 @@ QWidget* VXMSplashContentView::buildLeftColumn() {
   });
   column->addWidget(open, 0, Qt::AlignLeft);
 
-  column->addSpacing(7);
-  auto* recentRow = new QHBoxLayout;
-  recentRow->addWidget(contentLabel("Recent Files", 11, QFont::DemiBold, left, QPalette::PlaceholderText));
-  recentRow->addStretch();
-  clearRecents_ = new QPushButton("Clear", left);
-  clearRecents_->setObjectName("VXMSplashContentView.clearRecents");
-  clearRecents_->setFlat(true);
-  clearRecents_->setFocusPolicy(Qt::NoFocus);
-  clearRecents_->setToolTip("Clear Recent Files");
-  connect(clearRecents_, &QPushButton::clicked, this, [this] {
-    if (recentFilesSource().clear) recentFilesSource().clear();
-    refreshRecents();
-  });
-  recentRow->addWidget(clearRecents_);
-  column->addLayout(recentRow);
-  recentsBox_ = new QWidget(left);
-  recentsBox_->setObjectName("VXMSplashContentView.recents");
-  auto* recents = new QVBoxLayout(recentsBox_);
-  recents->setContentsMargins(0, 1, 0, 0);
-  recents->setSpacing(3);
-  column->addWidget(recentsBox_, 1);
+  column->addWidget(new VXMSplashRecentTiles(
+                        [this](const vsync::VXMRecentFiles::Item& item) {
+                          if (actions_.onOpenRecent) actions_.onOpenRecent(item);
+                        },
+                        left),
+                    1);
   return left;
 }
 
@@ -350,51 +320,8 @@ QWidget* VXMSplashContentView::buildRightColumn() {
 }
 
 void VXMSplashContentView::refresh() {
-  refreshRecents();
   refreshSynced();
   refreshAccount();
-}
-
-void VXMSplashContentView::refreshRecents() {
-  auto* layout = static_cast<QVBoxLayout*>(recentsBox_->layout());
-  clearLayout(layout);
-  const RecentFilesSource& source = recentFilesSource();
-  const std::vector<std::string> items = source.items ? source.items() : std::vector<std::string>{};
-  clearRecents_->setVisible(!items.empty());
-  if (items.empty()) {
-    auto* none = contentLabel("No recent files.", 11, QFont::Normal, recentsBox_, QPalette::PlaceholderText);
-    none->setObjectName("VXMSplashContentView.noRecents");
-    layout->addWidget(none);
-    layout->addStretch();
-    return;
-  }
-  auto* scroll = new QScrollArea(recentsBox_);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* list = new QWidget(scroll);
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(0, 1, 0, 0);
-  rows->setSpacing(3);
-  for (const std::string& path : items) {
-    const QFileInfo info(QString::fromStdString(path));
-    auto* row = new QPushButton(vxm::icons::icon(info.suffix().compare("pdf", Qt::CaseInsensitive) == 0
-                                                     ? "doc.richtext"
-                                                     : "doc.on.doc"),
-                                info.fileName(), list);
-    row->setObjectName("recent:" + info.fileName());
-    row->setFlat(true);
-    row->setFocusPolicy(Qt::NoFocus);
-    row->setToolTip(QString::fromStdString(path));
-    row->setStyleSheet("text-align: left;");
-    connect(row, &QPushButton::clicked, this, [this, path] {
-      if (actions_.onOpenRecent) actions_.onOpenRecent(path);
-    });
-    rows->addWidget(row);
-  }
-  rows->addStretch();
-  scroll->setWidget(list);
-  layout->addWidget(scroll, 1);
 }
 
 void VXMSplashContentView::refreshSynced() {

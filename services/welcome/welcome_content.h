@@ -17,6 +17,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "services/welcome/welcome_model.h"
+#include "sync/recents/recent_files.h"
 
 class QLabel;
 class QPushButton;
@@ -44,20 +45,10 @@ struct SyncedDocumentsSource {
 };
 SyncedDocumentsSource& syncedDocumentsSource();
 
-// The recent files the left column lists (paths, in display order), their
-// opening and clearing, and the refresh at each presentation.
-struct RecentFilesSource {
-  std::function<std::vector<std::string>()> items;
-  std::function<void(const std::string& path)> open;
-  std::function<void()> clear;
-  std::function<void()> refresh;
-};
-RecentFilesSource& recentFilesSource();
-
 struct SplashActions {
   std::function<void()> onClose;
   std::function<void()> onOpen;
-  std::function<void(const std::string& path)> onOpenRecent;
+  std::function<void(const vsync::VXMRecentFiles::Item& item)> onOpenRecent;
   std::function<void(const SyncedDocument& document)> onOpenCloud;
   std::function<void(const VXMDocManager::SampleDoc& sample)> onSample;
   std::function<void(const std::optional<std::string>& selector)> onTool;
@@ -73,7 +64,8 @@ class VXMSplashContentView : public QWidget {
  public:
   VXMSplashContentView(SplashActions actions, QWidget* parent = nullptr);
 
-  // Reads the models again: recent files, synced documents, the account element.
+  // Reads the models again: synced documents, the account element (the
+  // recent files follow their store by themselves).
   void refresh();
   // Scrolls the right column down to the account element on a later turn
   // when the account card was asked for.
@@ -87,14 +79,11 @@ class VXMSplashContentView : public QWidget {
   QWidget* buildHeader();
   QWidget* buildLeftColumn();
   QWidget* buildRightColumn();
-  void refreshRecents();
   void refreshSynced();
   void refreshAccount();
 
   SplashActions actions_;
   QScrollArea* right_ = nullptr;
-  QWidget* recentsBox_ = nullptr;
-  QPushButton* clearRecents_ = nullptr;
   QWidget* syncedBox_ = nullptr;
   QWidget* accountAnchor_ = nullptr;
   std::string accountShown_;  // "strip", "card" or ""

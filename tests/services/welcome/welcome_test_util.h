@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/document/document_window_util.h"
+#include "app/shell/recent_files_host.h"
 #include "app/shell/splash_window.h"
 #include "platform/tolvendi/logger.h"
 #include "services/welcome/welcome_actions.h"
@@ -33,6 +34,7 @@ inline void app() {
             done(error ? std::optional<std::string>(ctltest::describe(error)) : std::nullopt);
           });
     };
+    vxmInstallRecentFilesHost();
     vxm::welcome::installWelcomeContent();
     VXMSplashWindow::shared().setMenuBar(docwin::menu().makeMenuBar(&VXMSplashWindow::shared()));
     VXMSplashWindow::retargetAboutItem(docwin::menu().root());

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "app/menus/menu_item.h"
+#include "app/shell/splash_recent_row.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "services/welcome/welcome_model.h"
 #include "tests/services/welcome/welcome_test_util.h"
@@ -219,32 +220,33 @@ TEST(WelcomeWindow, TheLastWindowBringsItBackExceptTheCloseBadge) {
 
 TEST(WelcomeContent, RecentFilesAndTheDimmedCards) {
   WelcomeRig rig;
-  vxm::welcome::RecentFilesSource& recents = vxm::welcome::recentFilesSource();
-  const vxm::welcome::RecentFilesSource saved = recents;
-  std::vector<std::string> items;
-  std::vector<std::string> opened;
-  recents.items = [&] { return items; };
-  recents.clear = [&] { items.clear(); };
-  recents.open = [&](const std::string& p) { opened.push_back(p); };
+  vsync::VXMRecentFiles& store = vsync::VXMRecentFiles::shared();
+  store.clear();
   rig.window.present(false);
-  EXPECT_NE(rig.child("VXMSplashContentView.noRecents"), nullptr);
-  EXPECT_FALSE(rig.child("VXMSplashContentView.clearRecents")->isVisible());
+  EXPECT_NE(rig.child("noRecents"), nullptr);
+  EXPECT_FALSE(rig.child("clearRecents")->isVisible());
 
-  items = {"/tmp/a/Report.pdf"};
+  docwin::TempDir dir;
+  const std::string report = (dir.path / "Report.pdf").string();
+  docwin::spit(report, docwin::one_page_pdf());
+  store.recordHere(report, "open");
   rig.window.present(false);
   docwin::settle();
-  EXPECT_EQ(rig.child("VXMSplashContentView.noRecents"), nullptr);
-  auto* clear = rig.child<QPushButton>("VXMSplashContentView.clearRecents");
-  EXPECT_TRUE(clear->isVisible());
-  QTest::mouseClick(rig.child<QPushButton>("recent:Report.pdf"), Qt::LeftButton);
-  docwin::settle();
-  EXPECT_EQ(opened, items);
+  EXPECT_EQ(rig.child("noRecents"), nullptr);
+  EXPECT_TRUE(rig.child("clearRecents")->isVisible());
+  const QList<VXMSplashRecentRow*> rows = rig.window.findChildren<VXMSplashRecentRow*>();
+  ASSERT_EQ(rows.size(), 1);
+  QTest::mouseClick(rows.front()->openButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return VXMNewDocumentController::shared().documentForURL(report) != nullptr; }, 8000));
   EXPECT_EQ(rig.welcome.lines(), Lines{"recent file"});
+  VXMNewDocumentController::shared().documentForURL(report)->close();
+  docwin::settle();
 
   rig.window.present(false);
-  QTest::mouseClick(rig.child<QPushButton>("VXMSplashContentView.clearRecents"), Qt::LeftButton);
+  QTest::mouseClick(rig.child<QPushButton>("clearRecents"), Qt::LeftButton);
   docwin::settle();
-  EXPECT_NE(rig.child("VXMSplashContentView.noRecents"), nullptr);
+  EXPECT_TRUE(store.items().empty());
+  EXPECT_NE(rig.child("noRecents"), nullptr);
 
   // "Sign PDF" and "Set Password" are dimmed, say why and do nothing.
   for (const char* title : {"tool:Sign PDF", "tool:Set Password"}) {
@@ -258,7 +260,6 @@ TEST(WelcomeContent, RecentFilesAndTheDimmedCards) {
   // The lines under the product name.
   EXPECT_TRUE(rig.child<QLabel>("VXMSplashContentView.version")->text().startsWith("Version "));
   EXPECT_TRUE(rig.child<QLabel>("VXMSplashContentView.caption")->text().startsWith("Dorivavo Vud · "));
-  recents = saved;
 }
 
 TEST(WelcomeActions, ASampleCardOpensItsDocumentWindow) {
