@@ -428,3 +428,68 @@ TEST(WelcomeActions, MergePdfsAppendsTheOthersAsOneStepEach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WelcomeAccount, TheStripForASignedInAccountTheCardOtherwise) {
+  struct Case {
+    const char* name;
+    bool session;                    // the record has a session
+    std::optional<std::string> displayName;
+    bool dismissed;                  // the user closed the card earlier
+    const char* shown;               // "strip", "card" or ""
+    const char* first;               // the strip's lines
+    const char* second;
+  } const cases[] = {
+      {"signed in with only an address", true, std::nullopt, false, "strip", "ada@example.com",
+       "Telvarin account · Signed in with email"},
+      {"signed in with a name", true, "Ada Lovelace", true, "strip", "Ada Lovelace", "ada@example.com"},
+      {"a record without a session", false, std::nullopt, false, "card", "", ""},
+      {"signed out after closing the card", false, std::nullopt, true, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WelcomeRig rig;
+    vxm::account::Account record;
+    record.provider = vxm::account::Provider::email;
+    record.email = "ada@example.com";
+    record.displayName = c.displayName;
+    if (c.session) {
+      auto [access, refresh] = rig.fake.issueSession();
+      rig.put(vxm::account::SessionItem::accessToken, access);
+      rig.put(vxm::account::SessionItem::refreshToken, refresh);
+    }
+    rig.defaults.set_string("VXMTelvarinAccount", vxm::account::encodeAccount(record));
+    if (c.dismissed) rig.defaults.set_boolean("VXMNewsletterCardDismissed", true);
+    rig.account().reload();
+    rig.window.present(false);
+    docwin::settle();
+    QWidget* strip = rig.child("Quirnel.welcome.account");
+    QWidget* card = rig.child("Quirnel.welcome.account_card");
+    EXPECT_EQ(strip != nullptr, std::string(c.shown) == "strip");
+    EXPECT_EQ(card != nullptr, std::string(c.shown) == "card");
+    if (strip) {
+      EXPECT_EQ(rig.child<QLabel>("Quirnel.welcome.account.name")->text().toStdString(), c.first);
+      EXPECT_EQ(rig.child<QLabel>("Quirnel.welcome.account.second")->text().toStdString(), c.second);
+      EXPECT_NE(rig.child<QPushButton>("Quirnel.welcome.account.manage"), nullptr);  // always there
+    }
+    if (card) {
+      // The reconnect line above the sign-in controls of a record without a session.
+      auto* reconnect = rig.child<QLabel>("Quirnel.welcome.account_card.reconnect");
+      EXPECT_TRUE(reconnect->isVisible());
+      EXPECT_EQ(reconnect->text().toStdString(), rig.account().signInAgainLabel());
+      // Closing it: gone at once, remembered, the window stays.
+      QTest::mouseClick(rig.child<QPushButton>("Quirnel.welcome.account_card.close"), Qt::LeftButton);
+      docwin::settle();
+      EXPECT_EQ(rig.child("Quirnel.welcome.account_card"), nullptr);
+      EXPECT_EQ(rig.defaults.boolean("VXMNewsletterCardDismissed"), true);
+      EXPECT_TRUE(rig.window.isPresented());
+    }
+    rig.defaults.remove("VXMNewsletterCardDismissed");
+    rig.defaults.remove("VXMTelvarinAccount");
+    vxm::account::clearSessionItems();
+    rig.account().reload();
+  }
+}
+
+}  // namespace
