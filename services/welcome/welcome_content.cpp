@@ -165,16 +165,19 @@ QWidget* VXMSplashContentView::buildHeader() {
   // The artwork when the resources hold it; the window background otherwise.
   const std::filesystem::path art = std::filesystem::path(vxm_resource_folder()) / "SplashArtwork.png";
   if (QPixmap image(QString::fromStdString(art.string())); !image.isNull()) {
+    // Scaled to the header's width (taller pictures are cut at the bottom), on the colour of
+    // the picture's left edge half-way down.
     auto* picture = new QLabel(header);
+    picture->setObjectName("VXMSplashContentView.artwork");
     const QImage pixels = image.toImage();
     QPalette p = picture->palette();
     p.setColor(QPalette::Window, pixels.pixelColor(0, pixels.height() / 2));
     picture->setPalette(p);
     picture->setAutoFillBackground(true);
-    picture->setPixmap(image.scaled(720, 130, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                           .copy(0, 0, 720 * int(image.devicePixelRatio()), 130 * int(image.devicePixelRatio())));
+    image.setDevicePixelRatio(qreal(image.width()) / 720);
+    picture->setPixmap(image);
     picture->setGeometry(0, 0, 720, 130);
-    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    picture->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   }
   auto* close = new QPushButton(header);
   close->setObjectName("VXMSplashContentView.close");
