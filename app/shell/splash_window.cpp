@@ -246,7 +246,7 @@ bool VXMSplashWindow::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   // Only the event's first receiver decides (parents see it again as it propagates).
-  if (signInInProgress && signInInProgress()) return false;
+  // The account card's sign-in page is up in a window of its own.
   if (vxm::account::VXMNewsletterSignup::shared().webSessionRunning()) return false;
   QWidget* window = widget->window();
   if (window && (window->windowFlags() & Qt::Popup) == Qt::Popup) return false;  // menus have their own rules

@@ -3,7 +3,8 @@
 // when no document is open (at launch, after the last document closes, on a
 // reopen, from About and from Help ▸ vxm Account…). It gets out of the way
 // by itself: a click in another window, a key outside a text field of its
-// own, a menu of another window opening, a menu command, Escape, or (when it
+// own (none while the account card's web sign-in page is up), a menu of
+// another window opening, a menu command, Escape, or (when it
 // was shown automatically) a document window becoming the focus window. The
 // content comes from a factory installed at launch (services/welcome/).
 //
@@ -69,8 +70,6 @@ class VXMSplashWindow : public QWidget, public VXMResponder {
 
   // Told when the close badge or the window's close dismissed the window.
   std::function<void()> onUserClosed;
-  // A sign-in of the account card runs in another window: clicks and keys elsewhere do not dismiss.
-  std::function<bool()> signInInProgress;
   // Shows the application's menu bar above the content.
   void setMenuBar(QMenuBar* bar);
   QWidget* content() const { return content_; }

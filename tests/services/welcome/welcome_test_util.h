@@ -74,7 +74,6 @@ struct WelcomeRig : account_rig::Rig {
   }
   ~WelcomeRig() {
     hide();
-    window.signInInProgress = nullptr;
     // The documents this test opened.
     for (const auto& doc : std::vector(VXMNewDocumentController::shared().documents()))
       if (std::find(before.begin(), before.end(), doc) == before.end()) doc->close();

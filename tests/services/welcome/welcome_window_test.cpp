@@ -113,12 +113,6 @@ TEST(WelcomeWindow, TriggersThatDismissAndThoseThatDoNot) {
       {"a click in another window",
        [&](WelcomeRig&) { QTest::mouseClick(other.canvas(), Qt::LeftButton, {}, QPoint(20, 20)); },
        {"click in another window"}},
-      {"a click during a sign-in elsewhere",
-       [&](WelcomeRig& r) {
-         r.window.signInInProgress = [] { return true; };
-         QTest::mouseClick(other.canvas(), Qt::LeftButton, {}, QPoint(20, 20));
-       },
-       {}},
       {"a click on its own background", [](WelcomeRig& r) { QTest::mouseClick(r.window.content(), Qt::LeftButton); },
        {}},
       {"a menu of another window opening",
@@ -148,6 +142,33 @@ TEST(WelcomeWindow, TriggersThatDismissAndThoseThatDoNot) {
     EXPECT_EQ(rig.welcome.lines(), c.logged);
     EXPECT_EQ(rig.window.isPresented(), c.logged.empty());
   }
+}
+
+struct WelcomeFakeWebSession : vxm::account::WebAuthSession {
+  bool start() override { return true; }
+};
+
+TEST(WelcomeWindow, AWebSignInPageUpKeepsItThroughClicksAndKeysElsewhere) {
+  docwin::OpenWindow other("other.svg", docwin::kDrawing);
+  ASSERT_TRUE(other.doc);
+  WelcomeRig rig;
+  rig.defaults.set_string("VXMAccountServiceURL", rig.fake.base());
+  rig.fake.setConfig(R"({"webMethods":{"google":true}})");
+  rig.signup().requestConfig();
+  ASSERT_TRUE(rig.waitFor([&] { return rig.signup().config().has_value(); }));
+  rig.signup().setWebSessionFactory(
+      [](const std::string&, const std::string&, auto) { return std::make_unique<WelcomeFakeWebSession>(); });
+  rig.window.showFromMenu();
+  rig.signup().startWebSignIn(vxm::account::Provider::google);
+  ASSERT_TRUE(rig.signup().webSessionRunning());
+  QTest::mouseClick(other.canvas(), Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::keyClick(other.canvas(), Qt::Key_A);
+  EXPECT_TRUE(rig.window.isPresented());
+  EXPECT_TRUE(rig.welcome.lines().empty());
+  rig.signup().setWebSessionFactory({});
+  rig.signup().resetForTesting();
+  QTest::mouseClick(other.canvas(), Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_EQ(rig.welcome.lines(), Lines{"click in another window"});
 }
 
 TEST(WelcomeWindow, AboutAndTheAccountItemPresentWithoutAutoDismiss) {
