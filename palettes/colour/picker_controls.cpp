@@ -68,7 +68,11 @@ const QImage& pickerControlsScaled(const QWidget& w, const std::string& key, con
   const QSize pixels(std::max(1, int(std::lround(w.width() * ratio))), std::max(1, int(std::lround(w.height() * ratio))));
   const std::string full = key + "@" + std::to_string(pixels.width()) + "x" + std::to_string(pixels.height());
   if (full != keptKey || kept.isNull()) {
-    kept = image().scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Kept in the window's own pixel format, so each paint is a plain copy
+    // rather than a conversion of every pixel.
+    kept = image()
+               .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     kept.setDevicePixelRatio(ratio);
     keptKey = full;
   }

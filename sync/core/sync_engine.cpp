@@ -801,6 +801,11 @@ cloud::FetchChangesOptions QuendrixSyncEngine::narrowedFetchOptions(const cloud:
 std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::fetchAllDatabases() {
   ExplicitFetchOutcome total;
   bool failed = false;
+  long long generation;
+  {
+    std::lock_guard lock(lock_);
+    generation = runGeneration_;
+  }
   for (auto& engine : engines()) {
     cloud::FetchChangesOptions options;
     auto error = engine->fetchChanges(narrowedFetchOptions(options, *engine));
@@ -813,7 +818,7 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::fetc
       log("fetch failed \u2014 " + error->localizedDescription);
       report(SyncActivity::failed(error->localizedDescription));
     }
-    auto outcome = explicitFetch(*engine);
+    auto outcome = explicitFetch(*engine, generation);
     if (!outcome) {
       failed = true;
       continue;
@@ -826,12 +831,13 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::fetc
   return total;
 }
 
-std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::explicitFetch(cloud::SyncEngine& engine) {
+std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::explicitFetch(cloud::SyncEngine& engine,
+                                                                                         long long generation) {
   std::unique_lock lock(lock_);
   const std::uint64_t ticket = explicitFetchNext_++;
   explicitFetchTurn_.wait(lock, [&] { return explicitFetchServing_ == ticket; });
   lock.unlock();
-  auto outcome = explicitFetchBody(engine);
+  auto outcome = explicitFetchBody(engine, generation);
   lock.lock();
   ++explicitFetchServing_;
   lock.unlock();
@@ -840,7 +846,7 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::expl
 }
 
 std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::explicitFetchBody(
-    cloud::SyncEngine& engine) {
+    cloud::SyncEngine& engine, long long generation) {
   const auto scope = engine.databaseScope();
   std::shared_ptr<cloud::CloudClient> database;
   {
@@ -906,18 +912,20 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::expl
   }
   cloud::CloudError error;
   bool withheld = false;
-  auto outcome = fetchZoneChanges(zones, *database, tokens, tokenKey, error, withheld);
+  auto outcome = fetchZoneChanges(zones, *database, tokens, tokenKey, error, withheld, generation);
   if (!outcome) return fail(error);
   if (newDatabaseToken && !withheld) {
     auto again = loadExplicitFetchTokens(tokenKey);
     again["#database"] = *newDatabaseToken;
     saveExplicitFetchTokens(again, tokenKey);
   }
+  bool current;
   {
     std::lock_guard lock(lock_);
-    lastSyncDate_ = syncEngineNow();
+    current = runGeneration_ == generation;
+    if (current) lastSyncDate_ = syncEngineNow();
   }
-  if (auto d = downstream_.lock()) d->fetchFinished(scope);
+  if (auto d = downstream_.lock(); d && current) d->fetchFinished(scope);
   report(settledActivity());
   {
     std::lock_guard lock(lock_);
@@ -930,7 +938,7 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::expl
 std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::fetchZoneChanges(
     const std::vector<cloud::ZoneID>& zones, cloud::CloudClient& database,
     std::map<std::string, cloud::ChangeToken> tokens, const std::string& tokenKey, cloud::CloudError& error,
-    bool& withheld) {
+    bool& withheld, long long generation) {
   ExplicitFetchOutcome outcome;
   if (zones.empty()) return outcome;
   std::vector<cloud::ZoneID> expired;
@@ -975,6 +983,16 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::fetc
         }
         break;
       }
+      {
+        // A fetch that outlived a stop hands nothing on: the changes (and the
+        // token past them) are left for the next run, so a stopped
+        // synchroniser never applies what the server said after its stop.
+        std::lock_guard lock(lock_);
+        if (runGeneration_ != generation) {
+          withheld = true;
+          break;
+        }
+      }
       outcome.changed += static_cast<long long>(changed.size());
       outcome.deleted += static_cast<long long>(deleted.size());
       deliverFetchedChanges(changed, deleted, scope);
@@ -996,7 +1014,7 @@ std::optional<QuendrixSyncEngine::ExplicitFetchOutcome> QuendrixSyncEngine::fetc
   }
   if (!expired.empty()) {
     saveExplicitFetchTokens(tokens, tokenKey);
-    auto again = fetchZoneChanges(expired, database, tokens, tokenKey, error, withheld);
+    auto again = fetchZoneChanges(expired, database, tokens, tokenKey, error, withheld, generation);
     if (!again) return std::nullopt;
     outcome.changed += again->changed;
     outcome.deleted += again->deleted;
@@ -1238,6 +1256,13 @@ void QuendrixSyncEngine::handleAccountChange(cloud::AccountChangeType type) {
 
 void QuendrixSyncEngine::handleEvent(const cloud::SyncEvent& event, cloud::SyncEngine& engine) {
   using Kind = cloud::SyncEvent::Kind;
+  {
+    // An engine of a run that has been stopped (its last work can still be
+    // finishing on its own thread) speaks for nobody: what it fetched or
+    // saved is seen again by the next run, and its state is not this run's.
+    std::lock_guard lock(lock_);
+    if (&engine != privateEngine_.get() && &engine != sharedEngine_.get()) return;
+  }
   const auto scope = engine.databaseScope();
   const std::string key = stateKey(scope);
   switch (event.kind) {

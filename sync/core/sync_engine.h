@@ -196,13 +196,13 @@ class QuendrixSyncEngine : public std::enable_shared_from_this<QuendrixSyncEngin
   // Fetches.
   std::set<cloud::ZoneID> zonesExcludedFromFetch(cloud::SyncEngine& engine) const;
   bool isFetchableZone(const cloud::ZoneID& zone, bool inPrivate, const std::set<cloud::ZoneID>& excluded) const;
-  std::optional<ExplicitFetchOutcome> explicitFetch(cloud::SyncEngine& engine);
-  std::optional<ExplicitFetchOutcome> explicitFetchBody(cloud::SyncEngine& engine);
+  std::optional<ExplicitFetchOutcome> explicitFetch(cloud::SyncEngine& engine, long long generation);
+  std::optional<ExplicitFetchOutcome> explicitFetchBody(cloud::SyncEngine& engine, long long generation);
   std::optional<ExplicitFetchOutcome> fetchZoneChanges(const std::vector<cloud::ZoneID>& zones,
                                                        cloud::CloudClient& database,
                                                        std::map<std::string, cloud::ChangeToken> tokens,
                                                        const std::string& tokenKey, cloud::CloudError& error,
-                                                       bool& withheld);
+                                                       bool& withheld, long long generation);
   std::map<std::string, cloud::ChangeToken> loadExplicitFetchTokens(const std::string& key);
   void saveExplicitFetchTokens(const std::map<std::string, cloud::ChangeToken>& tokens, const std::string& key);
 

@@ -87,9 +87,12 @@ void QuendrixDocumentSync::applyIncomingRemoteDeletions() {
       row = store_->row(id);
     } catch (const std::exception&) {
     }
-    if (row && row->enrolled && !row->systemFields && (row->pendingMask & Pending::metadata)) {
+    if (row && row->enrolled && row->syncedHash.empty() && row->remoteHash.empty() &&
+        (row->pendingMask & Pending::metadata)) {
       // Sent again as new and not on the server yet: the deletion (a second
-      // delivery of one already applied) is of records it no longer has.
+      // delivery of one already applied) is of records it no longer has. A
+      // plain edit waiting to go up still knows the server's version, so its
+      // deletion is a real one (it is kept and sent again below).
       logLine("remote deletion of " + id.uuidString() + " \u2014 sent again from here, nothing to do");
       untracked.push_back(id);
     } else if (row && row->enrolled) {
@@ -393,6 +396,9 @@ void QuendrixDocumentSync::reconcileWithServer(const std::vector<UUID>& ids) {
 }
 
 void QuendrixDocumentSync::applyReconciliation(const std::vector<UUID>& unknown, std::size_t askedCount) {
+  // The answer came after a stop: what the server holds now is for the next
+  // run's own reconciliation to judge.
+  if (!engine_->hasPrivateEngine()) return;
   std::vector<Row> candidates;
   for (const auto& id : unknown) {
     std::optional<Row> row;

@@ -30,10 +30,14 @@ TEST(DocumentTypes, TheLauncherNamesTheReadableTypesSharedMimeInfoKnows) {
   std::vector<std::string> listed, schemes;
   std::stringstream in(line);
   for (std::string m; std::getline(in, m, ';');)
-    if (!m.empty()) (m.rfind("x-scheme-handler/", 0) == 0 ? schemes : listed).push_back(m);
+    if (m.rfind("x-scheme-handler/", 0) == 0)
+      schemes.push_back(m);
+    else if (!m.empty())
+      listed.push_back(m);
   EXPECT_EQ(listed, vxmReadableMimeTypes());
-  // The application's own link schemes.
-  EXPECT_EQ(schemes, (std::vector<std::string>{"x-scheme-handler/tq-quirnel", "x-scheme-handler/quirnel-newsletter"}));
+  // The links it opens besides the files: cloud documents and the application's own links.
+  EXPECT_EQ(schemes, (std::vector<std::string>{"x-scheme-handler/quirnelapp", "x-scheme-handler/tq-quirnel",
+                                               "x-scheme-handler/quirnel-newsletter"}));
   EXPECT_NE(desktop.find("\nExec=vxm %U\n"), std::string::npos);
 
   std::ifstream types("/usr/share/mime/types");

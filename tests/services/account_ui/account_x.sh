@@ -70,9 +70,18 @@ printf '[General]\nVXMAccountServiceURL=%s\n' "$base" > "$XDG_CONFIG_HOME/vxm/de
 start_vxm signin
 open_settings
 # A click in the e-mail field (the pane's first row under the logo and the
-# text, at a fixed place in the 560 x 480 window) gives it the keyboard.
-eval "$(xdotool getwindowgeometry --shell "$settings")"
-xdotool mousemove $((X + 287)) $((Y + 172)) click 1
+# text, at a fixed place in the 560 x 480 window) gives it the keyboard. Under
+# load the pane can still be laying out when the window shows, so the click
+# waits until the field's white face is painted at that place.
+field=
+for i in $(seq 1 100); do
+  eval "$(xdotool getwindowgeometry --shell "$settings")"
+  fx=$((X + 287)); fy=$((Y + 172))
+  if import -window root -crop "1x1+$fx+$fy" -depth 8 txt:- 2>/dev/null | grep -qi "#FFFFFF"; then field=1; break; fi
+  sleep 0.1
+done
+[ -n "$field" ] || { import -window root "$out/no-field.png"; echo "the e-mail field never showed"; exit 1; }
+xdotool mousemove "$fx" "$fy" click 1
 sleep 0.3
 xdotool type --delay 20 "ada@example.com"
 import -window root "$out/typed.png"

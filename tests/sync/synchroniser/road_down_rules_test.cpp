@@ -451,6 +451,20 @@ TEST(SynchroniserConflicts, SendConflicts) {
   EXPECT_TRUE(std::filesystem::exists(t.d.docs() / "Edited.pdf"));
   EXPECT_TRUE(t.d.logged("remote deletion of " + edited.uuidString() + " \u2014 sent again from here, nothing to do"));
   EXPECT_TRUE(t.row(edited)->syncedHash.empty());
+
+  // An edit waiting to go up when the deletion arrives (the start-up scan ran
+  // first) is a real deletion of the server's version: the document is kept
+  // and re-created with its name, never sent as a bare change.
+  const UUID waiting = t.synced("Waiting.pdf", synctest::pdfBytes("w"));
+  synctest::writeFile(t.d.docs() / "Waiting.pdf", synctest::pdfBytes("w, edited offline"));
+  Row w = *t.row(waiting);
+  w.pendingMask = 3;
+  t.d.sync->store().upsert(w);
+  t.deleteRemotely({waiting});
+  EXPECT_TRUE(std::filesystem::exists(t.d.docs() / "Waiting.pdf"));
+  EXPECT_FALSE(t.d.logged("remote deletion of " + waiting.uuidString() + " \u2014 sent again from here, nothing to do"));
+  EXPECT_TRUE(t.d.logged("\u00ABWaiting\u00BB deleted on another device but changed here \u2014 kept and sent again"));
+  EXPECT_NE(t.row(waiting)->pendingMask & vsync::QuendrixDocumentStore::Pending::rename, 0);
 }
 
 // A fetched version as the fetch leaves it in the incoming folder.

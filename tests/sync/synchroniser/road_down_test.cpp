@@ -262,10 +262,7 @@ TEST(SynchroniserRoadDown, BothSidesEditedKeepsBothOnBothComputers) {
   EXPECT_EQ(two.a->sync->documentID(*copyOf(*two.a)), copyID);
 }
 
-// Held back: the other computer at times does not receive the re-sent
-// document within the wait (seen under load and under the sanitizer); it runs
-// again once the cause is found (--gtest_also_run_disabled_tests).
-TEST(SynchroniserRoadDown, DISABLED_ADeletionElsewhereOfADocumentEditedHereSendsItAgain) {
+TEST(SynchroniserRoadDown, ADeletionElsewhereOfADocumentEditedHereSendsItAgain) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   TwoComputers two(*cluster, "down_resend");
   ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
@@ -332,13 +329,17 @@ TEST(SynchroniserRoadDown, ReconciliationAsksInBatchesAndGuardsAgainstEmptyAnswe
 
 namespace {
 
-// Every entry of a folder, hidden ones too, as paths relative to it.
+// Every entry of a folder, hidden ones too, as paths relative to it. The
+// synchroniser renames files while this runs, so an entry that is gone by
+// the time it is looked at is skipped rather than thrown over.
 std::vector<std::string> downEntries(const std::filesystem::path& folder) {
   std::vector<std::string> out;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_regular_file()) out.push_back(std::filesystem::relative(it->path(), folder).string());
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind)) out.push_back(it->path().lexically_relative(folder).string());
+  }
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -430,6 +431,9 @@ TEST(SynchroniserRoadDownFaults, AnEditWithItsSizeAndTimePutBackSurvivesANewerVe
     return holds(*two.b, ours) && holds(*two.b, theirs) && holds(*two.a, ours) && holds(*two.a, theirs) &&
            TwoComputers::settled(*two.a) && TwoComputers::settled(*two.b);
   }));
+  // The change reports reach the test through the synchroniser's callback
+  // queue, which can still be behind the files.
+  two.b->sync->waitUntilIdle();
   EXPECT_EQ(two.b->changeCount(Kind::conflictCopyCreated), 1);
   (void)id;
 }

@@ -3,6 +3,8 @@
 // kick never comes): the engine's reports are handed in by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <thread>
 
@@ -97,10 +99,14 @@ TEST(SynchroniserStaging, ContentGoesFirstFromACopyThenTheMetadata) {
   EXPECT_EQ(row.cloudPath, "Plan.pdf");
   EXPECT_TRUE(d.logged("\u21E7 \u00ABPlan\u00BB"));
   EXPECT_FALSE(d.sync->uploadFraction(id));
+  // The running engine can report its own activity in between: the first
+  // progress event is the one that counts.
   const auto events = d.events();
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.front().kind, vsync::QuendrixDocumentEvent::Kind::uploadProgress);
-  EXPECT_EQ(events.front().fraction, 1.0);
+  const auto progress = std::find_if(events.begin(), events.end(), [](const auto& e) {
+    return e.kind == vsync::QuendrixDocumentEvent::Kind::uploadProgress;
+  });
+  ASSERT_NE(progress, events.end());
+  EXPECT_EQ(progress->fraction, 1.0);
   EXPECT_EQ(d.changeCount(QuendrixDocumentChange::Kind::listChanged), 1);
 }
 
