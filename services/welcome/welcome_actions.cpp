@@ -13,6 +13,7 @@
 #include "app/shell/splash_window.h"
 #include "platform/core/main_queue.h"
 #include "platform/tolvendi/logger.h"
+#include "sync/app/quendrix_sync.h"
 
 namespace vxm::welcome {
 
@@ -155,9 +156,42 @@ SplashActions splashActions(VXMSplashWindow& controller) {
   return a;
 }
 
+void installSyncedDocuments() {
+  SyncedDocumentsSource& source = syncedDocumentsSource();
+  source.documents = [] {
+    std::vector<SyncedDocument> documents;
+    for (const vsync::QuendrixDocument& d : VXMQuendrixSync::shared().documents()) {
+      SyncedDocument shown{d.id.uuidString(), d.name, std::nullopt,
+                           d.bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::local};
+      if (d.localURL) shown.localPath = d.localURL->string();
+      documents.push_back(std::move(shown));
+    }
+    return documents;
+  };
+  source.open = [](const SyncedDocument& document, std::function<void()> completion) {
+    if (std::optional<vsync::UUID> id = vsync::UUID::parse(document.id))
+      VXMQuendrixSync::shared().openCloudDocument(*id, true, std::move(completion));
+  };
+  source.hasError = [](const std::string& id) {
+    const std::optional<vsync::UUID> uuid = vsync::UUID::parse(id);
+    return uuid && VXMQuendrixSync::shared().errors().count(*uuid) > 0;
+  };
+  source.localPathFor = [](const std::string& id) -> std::optional<std::string> {
+    const std::optional<vsync::UUID> uuid = vsync::UUID::parse(id);
+    const std::shared_ptr<vsync::QuendrixDocumentSync> sync = VXMQuendrixSync::currentSync();
+    if (!uuid || !sync) return std::nullopt;
+    if (std::optional<std::filesystem::path> local = sync->localURL(*uuid)) return local->string();
+    return std::nullopt;
+  };
+}
+
 void installWelcomeContent() {
+  installSyncedDocuments();
   VXMSplashWindow::contentFactory() = [](VXMSplashWindow& window) -> QWidget* {
     auto* content = new VXMSplashContentView(splashActions(window), &window);
+    // The synced section follows the sync state.
+    QObject::connect(&VXMQuendrixSync::shared(), &VXMQuendrixSync::documentsChanged, content,
+                     [content] { content->refresh(); });
     QObject::connect(&window, &VXMSplashWindow::willShow, content, [content](bool) {
       content->refresh();
       content->revealAccountCardIfAsked();

@@ -31,7 +31,8 @@ bool documentReady();
 // The eight actions of the window's content.
 SplashActions splashActions(VXMSplashWindow& window);
 
-// Installs the content (and its actions) as the welcome window's content.
+// Installs the content (and its actions) as the welcome window's content,
+// its synced documents those of the application's sync state.
 void installWelcomeContent();
 
 }  // namespace vxm::welcome

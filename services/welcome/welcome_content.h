@@ -34,8 +34,8 @@ struct SyncedDocument {
   bool bytesLocal = false;               // the file holds the document's current bytes
 };
 
-// Where the synced documents come from. Until cloud documents are part of
-// the application nothing is set: the section stays away and nothing opens.
+// Where the synced documents come from (installWelcomeContent sets the
+// application's sync state; with nothing set the section stays away).
 struct SyncedDocumentsSource {
   std::function<std::vector<SyncedDocument>()> documents;
   // Opens the document (downloading it first when needed), then runs the completion.

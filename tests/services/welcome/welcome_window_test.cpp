@@ -356,6 +356,7 @@ TEST(WelcomeActions, AToolCardWaitsForAPdfDocumentBeforeItSends) {
 TEST(WelcomeActions, SyncedDocumentsOnDiskAndInTheCloud) {
   WelcomeRig rig;
   vxm::welcome::SyncedDocumentsSource& source = vxm::welcome::syncedDocumentsSource();
+  const vxm::welcome::SyncedDocumentsSource saved = source;
   std::vector<std::string> opened;
   std::function<void()> pending;
   std::optional<std::string> local;
@@ -386,7 +387,7 @@ TEST(WelcomeActions, SyncedDocumentsOnDiskAndInTheCloud) {
   pending();
   EXPECT_FALSE(rig.window.isPresented());
   EXPECT_EQ(rig.welcome.lines(), (Lines{"synced document", "synced document opened"}));
-  source = {};
+  source = saved;
 }
 
 }  // namespace
