@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QHideEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QTextFrame>
 #include <QUrl>
@@ -30,6 +31,12 @@ VXMReadOnlyPageWindow::VXMReadOnlyPageWindow(const QString& title, const char* a
   text_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   text_view->setLineWrapMode(QTextEdit::WidgetWidth);
   layout->addWidget(text_view);
+  // A page to read: Escape and Ctrl+W close it, as a dialog's Escape does.
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+  }
   setMinimumSize(minimum);
   resize(size);
 }

@@ -1,7 +1,8 @@
 // The help window ("Quirnel Pro Help", frame kept under "VXMHelpWindow") and
 // the Credits window ("Credits", under "VXMCreditsWindow"): one scrolling,
 // read-only page each, made once and kept. The help page is built anew from
-// the live menus every time it is shown (help_page.h). Main thread only.
+// the live menus every time it is shown (help_page.h). Escape or Ctrl+W
+// closes either. Main thread only.
 #pragma once
 
 #include <QWidget>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <fstream>
@@ -224,7 +225,11 @@ TEST(HelpWindow, TheHelpItemShowsThePageAndCreditsItsOwnWindow) {
   vxmInsertItem(file, -1, vxmMakeItem("Brand New", "x_brand_new", "j", M::command | M::option));
   ASSERT_TRUE(vxmSendItemAction(help));
   EXPECT_TRUE(window.textView()->toPlainText().contains("Brand New\tCtrl+Alt+J"));
-  window.hide();
+  // Escape closes it.
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::keyClick(window.textView(), Qt::Key_Escape);
+  EXPECT_FALSE(window.isVisible());
 
   const std::string saved = vxm_resource_folder();
   vxm_set_resource_folder(VXM_FIXTURES_DIR "/../../resources");
