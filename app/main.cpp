@@ -27,6 +27,7 @@
 #include "app/shell/launch_mode.h"
 #include "app/shell/outside_control_bus.h"
 #include "app/shell/new_document_controller.h"
+#include "app/shell/recent_files_host.h"
 #include "app/menus/menu_service_targets.h"
 #include "app/shell/shortcuts_window.h"
 #include "app/shell/single_instance.h"
@@ -34,6 +35,9 @@
 #include "services/account/ui/account_pane.h"
 #include "services/account/ui/web_sign_in_window.h"
 #include "services/ai/ui/ai_ui.h"
+#include "services/help/help_window.h"
+#include "services/welcome/welcome_actions.h"
+#include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
 #include "canvas/core/paragraph_probe.h"
@@ -131,6 +135,10 @@ int main(int argc, char** argv) {
   vxm::scripting::registerScriptingViews();
   // The Settings window's Account pane and the web sign-in window (services/account/ui/).
   vxm::account::vxmRegisterAccountViews();
+  // The help window behind Help ▸ vxm Help and the Credits window (services/help/).
+  vxm::help::installHelpWindows();
+  // The welcome window's content and actions (services/welcome/).
+  vxm::welcome::installWelcomeContent();
   vxm_crash_set_window_text(vxmCrashWindowText);
 
   // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).
@@ -168,7 +176,7 @@ int main(int argc, char** argv) {
   delegate.refreshSampleCopies = [] { VXMDocManager::refreshSampleCopies(); };
   VXMResponderChain::addApplicationResponder(&documents);
   documents.connectMenus();
-  VXMRecentFilesMenu::shared().fill = [&documents](QMenu*) { documents.noteRecentMenu(); };
+  vxmInstallRecentFilesHost();
 
   VXMSingleInstance instance;
   if (socket) {

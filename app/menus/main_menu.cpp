@@ -12,6 +12,7 @@
 
 #include "app/menus/chord_router.h"
 #include "app/menus/menu_item.h"
+#include "app/menus/recent_files_menu.h"
 #include "app/menus/responder.h"
 
 namespace {
@@ -178,6 +179,8 @@ QAction* VXMMainMenu::item(const std::string& action) const {
 }
 
 void VXMMainMenu::setRecentDocuments(const std::vector<std::string>& paths) {
+  // Once handed to the recent-files list, the submenu is that list's to build.
+  if (VXMRecentFilesMenu::owns(recent_)) return;
   for (QAction* a : recent_->actions())
     if (a != clearRecent_) {
       recent_->removeAction(a);
@@ -214,6 +217,7 @@ void VXMMainMenu::setRecentDocuments(const std::vector<std::string>& paths) {
 }
 
 void VXMMainMenu::markUnreachableRecentDocuments() {
+  if (VXMRecentFilesMenu::owns(recent_)) return;
   for (QAction* a : recent_->actions()) {
     if (a == clearRecent_ || a->isSeparator()) continue;
     const QString path = a->data().toString();

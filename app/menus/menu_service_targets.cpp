@@ -8,21 +8,9 @@
 #include "app/controller/palette_manager.h"
 #include "app/menus/menu_builder.h"
 #include "app/palettes/palette_window_manager.h"
+#include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "platform/tolvendi/logger.h"
-
-VXMRecentFilesMenu& VXMRecentFilesMenu::shared() {
-  static VXMRecentFilesMenu menu;
-  return menu;
-}
-
-void VXMRecentFilesMenu::attach(QMenu* menu) {
-  if (!menu) return;
-  menu->setProperty("vxm_recent_files", true);
-  if (fill) fill(menu);
-}
-
-bool VXMRecentFilesMenu::owns(const QMenu* menu) { return menu && menu->property("vxm_recent_files").toBool(); }
 
 VXMQuendrixSyncMenu& VXMQuendrixSyncMenu::shared() {
   static auto* menu = new VXMQuendrixSyncMenu;
@@ -61,7 +49,7 @@ VXMWelcomeAccountTarget& VXMWelcomeAccountTarget::shared() {
 }
 
 void VXMWelcomeAccountTarget::performAction(std::string_view action, QObject*) {
-  if (action == "showAccountCard:") VXMSplashWindow::shared().present(true);
+  if (action == "showAccountCard:") VXMSplashWindow::shared().showAccountCard();
 }
 
 VXMPaletteManagerTarget& VXMPaletteManagerTarget::shared() {

@@ -1,6 +1,5 @@
 // The least of the services the menus' items reach, each replaced by its own
-// area: the recent-files list that fills Open Recent, the cloud menu's
-// target (filled by document sync), the help
+// area: the cloud menu's target (filled by document sync), the help
 // window's target, the welcome window's account card, and the palette
 // manager as a target (palette toggles and "Send Feedback…"). Main thread only.
 #pragma once
@@ -9,22 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/menus/recent_files_menu.h"
 #include "app/menus/responder.h"
 
 class QMenu;
-
-// The recent-files list: a submenu handed to it is filled by it (the
-// document controller's recent documents) and marked as its own.
-class VXMRecentFilesMenu {
- public:
-  static VXMRecentFilesMenu& shared();
-  // Takes the submenu: marks it, switches off its automatic enabling and fills it.
-  void attach(QMenu* menu);
-  // Whether the submenu was handed to the recent-files list.
-  static bool owns(const QMenu* menu);
-  // Fills a submenu (the application sets it).
-  std::function<void(QMenu*)> fill;
-};
 
 // The cloud items' target ("x_move_to_cloud:", "x_remove_from_cloud:",
 // "x_open_from_cloud:"): document sync fills perform and enabled at launch

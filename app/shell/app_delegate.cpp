@@ -17,7 +17,10 @@
 #include <QMessageBox>
 #include "app/settings/pref_ui_obj.h"
 #include "app/shell/crash_capture.h"
+#include "app/shell/error_window.h"
+#include "app/shell/open_scheme.h"
 #include "app/toolbox/tools_palette.h"
+#include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/shell/document.h"
 #include "app/shell/url_utility.h"
@@ -43,7 +46,7 @@ VXMCrashCaptureHooks crash_hooks() {
     vxm::VXMLogFile::shared().write(level, message);
     vxm::VXMLogFile::shared().flush();
   };
-  h.errorWindowAppend = [](const std::string& text) { VXMErrorWindow::append(text); };
+  h.errorWindowAppend = [](const std::string& text) { VXMErrorWindow::post(text); };
   h.runEventLoopFor = [](double seconds) {
     QEventLoop loop;
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
@@ -232,7 +235,9 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       break;
     }
     case VXMLaunchStep::retargetAboutItem:
-      break;  // the About item comes with the menus
+      // About opens the welcome window, which carries the version and architecture.
+      if (mainMenu_) VXMSplashWindow::retargetAboutItem(mainMenu_->root());
+      break;
     case VXMLaunchStep::fixOpenRecentInMainMenu:
       menus().fixOpenRecentInMainMenu();
       break;
@@ -312,7 +317,13 @@ void VXMAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
   }
 }
 
-void VXMAppDelegate::openFiles(const std::vector<std::string>& pathsAndURIs) {
+void VXMAppDelegate::openFiles(const std::vector<std::string>& items) {
+  std::vector<std::string> pathsAndURIs;
+  for (const std::string& item : items) {
+    if (handleOpenScheme(item)) continue;  // the application's own links
+    pathsAndURIs.push_back(item);
+  }
+  if (pathsAndURIs.empty()) return;
   if (openDocuments) {
     openDocuments(pathsAndURIs);
     return;

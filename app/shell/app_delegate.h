@@ -82,7 +82,8 @@ class VXMAppDelegate : public QObject, public VXMResponder {
   // A second launch, or a click on the launcher with no files: de-minimises
   // the windows and shows the welcome window when no document window is shown.
   void applicationShouldHandleReopen(bool hasVisibleWindows);
-  // Opens paths and file URIs (the command line, a second launch).
+  // Opens paths and file URIs (the command line, a second launch); the
+  // application's own links are taken first (open_scheme.h).
   void openFiles(const std::vector<std::string>& pathsAndURIs);
 
   bool app_terminating = false;

@@ -27,6 +27,7 @@
 #include "app/shell/new_document_controller.h"
 #include "app/shell/pdf_save_options.h"
 #include "app/shell/pdf_save_options_view.h"
+#include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "app/window/view_controller.h"
@@ -42,6 +43,7 @@
 #include "scene/core/node.h"
 #include "scene/core/scene.h"
 #include "scene/core/xml_check.h"
+#include "sync/recents/recent_files.h"
 
 namespace {
 
@@ -180,6 +182,7 @@ std::optional<VXMReadError> Document::readFromURL(const std::string& path, const
     fileURL_ = path;
     fileStamp_ = stamp;
     fileType_ = typeName;
+    vsync::VXMRecentFiles::record(path, "open");
   }
   return error;
 }
@@ -215,6 +218,10 @@ VXMDocumentSyncHooks& VXMDocumentSyncHooks::shared() {
 }
 
 void Document::setFileURL(std::optional<std::string> path) {
+  // A file moved or renamed under the document: the recent files follow it.
+  if (fileURL_ && path && *fileURL_ != *path && !fileURL_->empty() && !std::filesystem::exists(*fileURL_))
+    vsync::VXMRecentFiles::record(*path, "moved from " + std::filesystem::path(*fileURL_).parent_path().string(),
+                                  *fileURL_);
   fileURL_ = std::move(path);
   if (window_) window_->synchronizeWindowTitleWithDocumentName();
 }
@@ -503,6 +510,7 @@ void Document::finishSave(const std::string& path, const std::string& type, VXMS
     // A drawing's controller cleared it already when nothing changed meanwhile.
     if (changeCount_ == countAtStart && edited_) updateChangeCount(VXMChangeKind::cleared);
     VXMNewDocumentController::shared().noteNewRecentDocumentURL(path);
+    vsync::VXMRecentFiles::record(path, operation == VXMSaveOperation::saveAs ? "Save As" : "Save", std::nullopt, true);
   }
   if (window_) window_->synchronizeWindowTitleWithDocumentName();
   if (!error && operation != VXMSaveOperation::autosave && VXMDocumentSyncHooks::shared().saved)

@@ -20,6 +20,7 @@
 #include "app/shell/document.h"
 #include "app/shell/document_types.h"
 #include "app/shell/open_urls.h"
+#include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
 #include "app/window/undo_gated_canvas_view.h"
 #include "platform/qt/user_defaults.h"

@@ -2,21 +2,12 @@
 
 #include "app/settings/debug_pane.h"
 
-#include <QMenuBar>
-
-#include "app/menus/responder.h"
-
 #include <unistd.h>
 
-#include <QCloseEvent>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
 #include <cerrno>
 #include <cstdlib>
 
 #include "app/signing/digital_ids.h"
-#include "platform/core/main_queue.h"
 #include "platform/tolvendi/app_info.h"
 #include "platform/tolvendi/logger.h"
 #include "platform/qt/user_defaults.h"
@@ -25,80 +16,6 @@
 #include "services/mcp/catalogue.h"
 #include "services/mcp/http_transport.h"
 #include "services/mcp/server.h"
-
-VXMSplashWindow& VXMSplashWindow::shared() {
-  static VXMSplashWindow* w = new VXMSplashWindow;
-  return *w;
-}
-
-VXMSplashWindow::VXMSplashWindow() : QWidget(nullptr, Qt::Window) {
-  setWindowTitle(kTitle);
-  setObjectName("VXMSplashWindow");
-  auto* layout = new QVBoxLayout(this);
-  auto* title = new QLabel("vxm", this);
-  QFont f = title->font();
-  f.setPointSizeF(f.pointSizeF() * 2);
-  f.setWeight(QFont::DemiBold);
-  title->setFont(f);
-  layout->addWidget(title);
-  layout->addWidget(new QLabel("PDF documents and SVG drawings in one editor.", this));
-  layout->addStretch();
-  resize(520, 320);
-}
-
-void VXMSplashWindow::setMenuBar(QMenuBar* bar) {
-  if (layout()) layout()->setMenuBar(bar);
-  VXMResponderChain::setCanBecomeMain(this);
-}
-
-void VXMSplashWindow::present(bool) {
-  show();
-  raise();
-  activateWindow();
-}
-
-void VXMSplashWindow::documentDidOpen() {
-  if (!auto_dismiss_on_document || !isVisible()) return;
-  closingForDocument_ = true;
-  close();
-  closingForDocument_ = false;
-}
-
-void VXMSplashWindow::closeEvent(QCloseEvent* e) {
-  QWidget::closeEvent(e);
-  if (!closingForDocument_ && onUserClosed) onUserClosed();
-}
-
-VXMErrorWindow& VXMErrorWindow::shared() {
-  static VXMErrorWindow* w = new VXMErrorWindow;
-  return *w;
-}
-
-VXMErrorWindow::VXMErrorWindow() : QWidget(nullptr, Qt::Window) {
-  setWindowTitle("Errors");
-  setObjectName("VXMErrorWindow");
-  auto* layout = new QVBoxLayout(this);
-  log_ = new QPlainTextEdit(this);
-  log_->setReadOnly(true);
-  layout->addWidget(log_);
-  resize(640, 360);
-}
-
-void VXMErrorWindow::append(const std::string& text) {
-  if (platform::MainQueue::is_main_thread()) {
-    shared().appendNow(text);
-  } else {
-    platform::MainQueue::shared().post([text] { shared().appendNow(text); });
-  }
-}
-
-void VXMErrorWindow::appendNow(const std::string& text) {
-  log_->appendPlainText(QString::fromStdString(text));
-  show();
-  raise();
-}
-
-std::string VXMErrorWindow::text() const { return log_->toPlainText().toStdString(); }
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "pdfui/imports/image_svg.h"
 #include "pdfui/imports/office_import.h"
 #include "platform/core/files.h"
+#include "sync/recents/recent_files.h"
 #include "platform/tolvendi/logger.h"
 
 namespace vxm::pdfui {
@@ -61,7 +62,10 @@ std::optional<std::string> routeEmbeddedSource(const std::string& bytes, const s
   return svg;
 }
 
-void routeRecordRecent(const std::string& path) { VXMNewDocumentController::shared().noteNewRecentDocumentURL(path); }
+void routeRecordRecent(const std::string& path, const std::string& reason) {
+  VXMNewDocumentController::shared().noteNewRecentDocumentURL(path);
+  vsync::VXMRecentFiles::record(path, reason);
+}
 
 QPointer<QDialog>& routeNotice() {
   static QPointer<QDialog> panel;
@@ -201,7 +205,7 @@ bool vxmOpenOfficeFileAsPDF(const std::string& path) {
     return true;
   }
   if (!vxmMakeUntitledPDFDocument(report.pdf, routeTitle(path))) return true;
-  routeRecordRecent(path);
+  routeRecordRecent(path, "Office import");
   std::vector<std::string> raw;
   for (VXMOfficeImport::Approximation a : report.approximations) raw.push_back(VXMOfficeImport::rawValue(a));
   std::string list;
@@ -226,7 +230,7 @@ bool vxmOpenImageFileAsPDF(const std::string& path) {
   if (const std::optional<std::string> source = routeEmbeddedSource(*bytes, ext)) {
     ALog.generic_log("Shell F: " + name + " carries embedded SVG source \u2192 lossless vector reopen", tlog_level::debug);
     vxmMakeUntitledDrawing(*source);
-    routeRecordRecent(path);
+    routeRecordRecent(path, "TIFF reopen");
     return true;
   }
   const std::optional<std::string> pdf = vxmPDFDataForImportedFile(*bytes, ext);
@@ -235,7 +239,7 @@ bool vxmOpenImageFileAsPDF(const std::string& path) {
     return true;
   }
   if (vxmMakeUntitledPDFDocument(*pdf, routeTitle(path))) {
-    routeRecordRecent(path);
+    routeRecordRecent(path, "import");
     ALog.generic_log("Shell F: " + name + " imported as a new untitled PDF document (" + std::to_string(pdf->size()) +
                          " bytes)",
                      tlog_level::base);
@@ -274,7 +278,7 @@ bool vxmOpenDroppedImagesAsOnePDF(const std::vector<std::string>& paths) {
     if (!pdf || pdf->empty()) {
       for (const std::string& path : accepted) refused.push_back(routeName(path));
     } else if (vxmMakeUntitledPDFDocument(*pdf, routeTitle(accepted.front()))) {
-      for (const std::string& path : accepted) routeRecordRecent(path);
+      for (const std::string& path : accepted) routeRecordRecent(path, "image drop");
       ALog.generic_log("CO-697: " + std::to_string(accepted.size()) + " dropped image(s) \u2192 one untitled PDF document, " +
                            std::to_string(all.pages.size()) + " page(s), " + std::to_string(pdf->size()) + " bytes",
                        tlog_level::base);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -128,6 +129,12 @@ std::optional<std::string> QuendrixBookmark::make(const std::filesystem::path& f
 }
 
 std::optional<QuendrixBookmark::Resolved> QuendrixBookmark::resolve(const std::string& bookmark) {
+  int error = 0;
+  return resolve(bookmark, &error);
+}
+
+std::optional<QuendrixBookmark::Resolved> QuendrixBookmark::resolve(const std::string& bookmark, int* error) {
+  *error = EINVAL;
   std::string path;
   unsigned long long dev = 0, ino = 0;
   try {
@@ -144,7 +151,11 @@ std::optional<QuendrixBookmark::Resolved> QuendrixBookmark::resolve(const std::s
   if (::stat(file.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) return Resolved{file, false};
   const auto folder = file.parent_path();
   DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return std::nullopt;
+  if (!dir) {
+    *error = errno;
+    return std::nullopt;
+  }
+  *error = ENOENT;
   std::optional<Resolved> found;
   while (auto* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;

@@ -55,6 +55,10 @@ struct QuendrixBookmark {
   // entry of that folder with the same device and inode (a rename there),
   // reported stale; else none.
   static std::optional<Resolved> resolve(const std::string& bookmark);
+  // The same, telling why there is none: ENOENT when neither the path nor its
+  // folder holds the file any more, EINVAL for bytes that are no bookmark of
+  // ours, else the error of reading the folder.
+  static std::optional<Resolved> resolve(const std::string& bookmark, int* error);
 };
 
 }  // namespace vsync

@@ -783,11 +783,11 @@ TEST(DocumentTables, AnOpenFileComesToTheFrontAndOpenRecentKeepsTen) {
   EXPECT_EQ(recent[0], "/tmp/f5.svg");
   EXPECT_EQ(recent[1], "/tmp/f11.svg");
   EXPECT_EQ(std::count(recent.begin(), recent.end(), "/tmp/f5.svg"), 1);
-  QAction* clear = menu().item("clearRecentDocuments:");
-  EXPECT_TRUE(VXMResponderChain::validate(clear));
-  clear->trigger();
+  // Open Recent itself shows the application's own recent files (recent_files_window_test.cpp);
+  // the controller's action still empties this list.
+  ASSERT_TRUE(c.respondsToAction("clearRecentDocuments:"));
+  c.performAction("clearRecentDocuments:", nullptr);
   EXPECT_TRUE(c.recentDocumentURLs().empty());
-  EXPECT_FALSE(VXMResponderChain::validate(clear));
 }
 
 // A file that does not open gives one alert, its description and then what

@@ -35,8 +35,9 @@ TEST(DocumentTypes, TheLauncherNamesTheReadableTypesSharedMimeInfoKnows) {
     else if (!m.empty())
       listed.push_back(m);
   EXPECT_EQ(listed, vxmReadableMimeTypes());
-  // The links it opens besides the files: cloud documents.
-  EXPECT_EQ(schemes, std::vector<std::string>{"x-scheme-handler/quirnelapp"});
+  // The links it opens besides the files: cloud documents and the application's own links.
+  EXPECT_EQ(schemes, (std::vector<std::string>{"x-scheme-handler/quirnelapp", "x-scheme-handler/tq-quirnel",
+                                               "x-scheme-handler/quirnel-newsletter"}));
   EXPECT_NE(desktop.find("\nExec=vxm %U\n"), std::string::npos);
 
   std::ifstream types("/usr/share/mime/types");

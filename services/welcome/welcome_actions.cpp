@@ -1,0 +1,203 @@
+#include "services/welcome/welcome_actions.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QPointer>
+
+#include "app/controller/doc_manager.h"
+#include "app/controller/palette_manager.h"
+#include "app/menus/responder.h"
+#include "app/shell/document.h"
+#include "app/shell/new_document_controller.h"
+#include "app/shell/splash_window.h"
+#include "platform/core/main_queue.h"
+#include "platform/tolvendi/logger.h"
+#include "sync/app/quendrix_sync.h"
+
+namespace vxm::welcome {
+
+namespace {
+
+using Window = QPointer<VXMSplashWindow>;
+constexpr int kWelcomeLastAttempt = 29;
+constexpr double kWelcomeRetryDelay = 0.2;
+
+void welcomeLater(double seconds, std::function<void()> task) {
+  platform::MainQueue::shared().post_after(seconds, [task = std::move(task)](bool cancelled) {
+    if (!cancelled) task();
+  });
+}
+
+// Sends the selector to the first responder once a PDF document is active.
+void sendWhenReady(Window window, std::string selector, int attempt) {
+  if (!window) return;
+  if (documentReady()) {
+    VXMResponderChain::sendAction(selector, nullptr);
+    return;
+  }
+  if (attempt > kWelcomeLastAttempt) return;
+  welcomeLater(kWelcomeRetryDelay, [window, selector, attempt] { sendWhenReady(window, selector, attempt + 1); });
+}
+
+// Appends the files' pages to the active PDF document once there is one.
+void appendWhenReady(Window window, std::vector<std::string> rest, int attempt) {
+  if (!window) return;
+  if (documentReady()) {
+    VXMPaletteManager::shared().active_doc()->mergePDFs(rest);
+    return;
+  }
+  if (attempt > kWelcomeLastAttempt) {
+    tolvendi::ALog.generic_log("Merge PDFs: the first document never became ready — nothing appended",
+                               tolvendi::tlog_level::warning);
+    return;
+  }
+  welcomeLater(kWelcomeRetryDelay,
+               [window, rest = std::move(rest), attempt] { appendWhenReady(window, rest, attempt + 1); });
+}
+
+// Opens the file as a document; then runs next unless the open failed.
+void openThen(const std::string& path, std::function<void()> next) {
+  VXMNewDocumentController::shared().openDocumentBoundToFile(
+      path, true, [next = std::move(next)](std::shared_ptr<Document>, bool, std::exception_ptr error) {
+        if (!error && next) next();
+      });
+}
+
+void toolFlow(Window window, std::optional<std::string> selector) {
+  if (!window) return;
+  if (selector && documentReady()) return sendWhenReady(window, *selector, 0);
+  const std::vector<std::string> chosen = pdfPanelRunner()(false, {});
+  if (chosen.empty()) return;
+  openThen(chosen.front(), [window, selector] {
+    if (selector) sendWhenReady(window, *selector, 0);
+  });
+}
+
+void mergeFlow(Window window) {
+  if (!window) return;
+  const std::vector<std::string> chosen = pdfPanelRunner()(true, kMergeMessage);
+  if (chosen.empty()) return;
+  std::vector<std::string> rest(chosen.begin() + 1, chosen.end());
+  openThen(chosen.front(), [window, rest = std::move(rest)] {
+    if (rest.empty())
+      sendWhenReady(window, "x_layout_insert_pages_from_file", 0);
+    else
+      appendWhenReady(window, rest, 0);
+  });
+}
+
+void openSynced(Window window, const SyncedDocument& document) {
+  SyncedDocumentsSource& source = syncedDocumentsSource();
+  if (!window || !source.open) return;
+  if (document.localPath && document.bytesLocal) {
+    window->dismissThenPerform("synced document", [document] {
+      if (syncedDocumentsSource().open) syncedDocumentsSource().open(document, {});
+    });
+    return;
+  }
+  // Not on this computer yet: the window stays until the download has finished and the file exists.
+  source.open(document, [window, id = document.id] {
+    const SyncedDocumentsSource& s = syncedDocumentsSource();
+    if (!window || (s.hasError && s.hasError(id))) return;
+    if (s.localPathFor && s.localPathFor(id)) window->dismiss("synced document opened");
+  });
+}
+
+}  // namespace
+
+std::function<std::vector<std::string>(bool, const QString&)>& pdfPanelRunner() {
+  static std::function<std::vector<std::string>(bool, const QString&)> runner = [](bool multiple,
+                                                                                   const QString& message) {
+    QFileDialog panel(QApplication::activeWindow(), message.isEmpty() ? QString("Open") : message);
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    panel.setNameFilter("PDF documents (*.pdf *.PDF)");
+    if (!message.isEmpty()) panel.setLabelText(QFileDialog::Accept, "Merge");
+    std::vector<std::string> chosen;
+    if (panel.exec() == QDialog::Accepted)
+      for (const QString& f : panel.selectedFiles()) chosen.push_back(f.toStdString());
+    return chosen;
+  };
+  return runner;
+}
+
+bool documentReady() {
+  const std::shared_ptr<VXMDocManager> doc = VXMPaletteManager::shared().active_doc();
+  return doc && doc->pdf_model;
+}
+
+SplashActions splashActions(VXMSplashWindow& controller) {
+  const Window window(&controller);
+  SplashActions a;
+  a.onClose = [window] {
+    if (window) window->dismiss("close badge");
+  };
+  a.onOpen = [window] {
+    if (window) window->dismissThenPerform("Open…", [] { VXMNewDocumentController::shared().openDocument(); });
+  };
+  a.onOpenRecent = [window](const vsync::VXMRecentFiles::Item& item) {
+    if (window) window->dismissThenPerform("recent file", [item] { vsync::VXMRecentFiles::shared().open(item); });
+  };
+  a.onOpenCloud = [window](const SyncedDocument& document) { openSynced(window, document); };
+  a.onSample = [window](const VXMDocManager::SampleDoc& sample) {
+    if (window) window->dismissThenPerform("sample", [sample] { VXMDocManager::open_sample(sample); });
+  };
+  a.onTool = [window](const std::optional<std::string>& selector) {
+    if (window) window->dismissThenPerform("tool card", [window, selector] { toolFlow(window, selector); });
+  };
+  a.onMerge = [window] {
+    if (window) window->dismissThenPerform("Merge PDFs", [window] { mergeFlow(window); });
+  };
+  a.onLink = [window](const QUrl& url) {
+    if (window && url.isValid())
+      window->dismissThenPerform("quendrix link", [url] { QDesktopServices::openUrl(url); });
+  };
+  return a;
+}
+
+void installSyncedDocuments() {
+  SyncedDocumentsSource& source = syncedDocumentsSource();
+  source.documents = [] {
+    std::vector<SyncedDocument> documents;
+    for (const vsync::QuendrixDocument& d : VXMQuendrixSync::shared().documents()) {
+      SyncedDocument shown{d.id.uuidString(), d.name, std::nullopt,
+                           d.bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::local};
+      if (d.localURL) shown.localPath = d.localURL->string();
+      documents.push_back(std::move(shown));
+    }
+    return documents;
+  };
+  source.open = [](const SyncedDocument& document, std::function<void()> completion) {
+    if (std::optional<vsync::UUID> id = vsync::UUID::parse(document.id))
+      VXMQuendrixSync::shared().openCloudDocument(*id, true, std::move(completion));
+  };
+  source.hasError = [](const std::string& id) {
+    const std::optional<vsync::UUID> uuid = vsync::UUID::parse(id);
+    return uuid && VXMQuendrixSync::shared().errors().count(*uuid) > 0;
+  };
+  source.localPathFor = [](const std::string& id) -> std::optional<std::string> {
+    const std::optional<vsync::UUID> uuid = vsync::UUID::parse(id);
+    const std::shared_ptr<vsync::QuendrixDocumentSync> sync = VXMQuendrixSync::currentSync();
+    if (!uuid || !sync) return std::nullopt;
+    if (std::optional<std::filesystem::path> local = sync->localURL(*uuid)) return local->string();
+    return std::nullopt;
+  };
+}
+
+void installWelcomeContent() {
+  installSyncedDocuments();
+  VXMSplashWindow::contentFactory() = [](VXMSplashWindow& window) -> QWidget* {
+    auto* content = new VXMSplashContentView(splashActions(window), &window);
+    // The synced section follows the sync state.
+    QObject::connect(&VXMQuendrixSync::shared(), &VXMQuendrixSync::documentsChanged, content,
+                     [content] { content->refresh(); });
+    QObject::connect(&window, &VXMSplashWindow::willShow, content, [content](bool) {
+      content->refresh();
+      content->revealAccountCardIfAsked();
+    });
+    return content;
+  };
+}
+
+}  // namespace vxm::welcome

@@ -1,0 +1,384 @@
+#include "services/welcome/welcome_content.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "app/icons/icon_lookup.h"
+#include "app/shell/splash_recent_tiles.h"
+#include "models/vector/skia_model.h"
+#include "platform/tolvendi/app_info.h"
+#include "services/account/account_model.h"
+#include "services/account/newsletter_signup.h"
+#include "services/welcome/welcome_account.h"
+
+namespace vxm::welcome {
+
+namespace {
+
+QLabel* contentLabel(const QString& text, qreal points, QFont::Weight weight, QWidget* parent,
+                     QPalette::ColorRole role = QPalette::WindowText) {
+  auto* label = new QLabel(text, parent);
+  QFont f = label->font();
+  f.setPointSizeF(points);
+  f.setWeight(weight);
+  label->setFont(f);
+  label->setForegroundRole(role);
+  return label;
+}
+
+// The icon of a tool or sample card: the symbol in white on a 24 x 24 accent square of radius 6.
+QPixmap contentCardIcon(const std::string& symbol, qreal ratio) {
+  QPixmap pixmap(QSize(24, 24) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(0, 0, 24, 24), 6, 6);
+  painter.fillPath(path, welcomeAccent());
+  painter.drawImage(QRectF(5, 5, 14, 14), vxm::icons::image(symbol, QSize(14, 14), ratio, Qt::white, false));
+  return pixmap;
+}
+
+// A card of the grids: icon, title and subtitle on a rounded frame; the whole card is the button.
+class SplashCard : public QPushButton {
+ public:
+  SplashCard(const std::string& symbol, const std::string& title, const std::string& subtitle, QWidget* parent)
+      : QPushButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QString::fromStdString(title));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(7, 7, 7, 7);
+    row->setSpacing(8);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(contentCardIcon(symbol, devicePixelRatioF()));
+    icon->setFixedSize(24, 24);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto* t = contentLabel(QString::fromStdString(title), 12, QFont::DemiBold, this);
+    t->setWordWrap(true);
+    auto* s = contentLabel(QString::fromStdString(subtitle), 10, QFont::Normal, this, QPalette::PlaceholderText);
+    s->setWordWrap(true);
+    s->setObjectName("subtitle");
+    texts->addWidget(t);
+    texts->addWidget(s);
+    texts->addStretch();
+    row->addLayout(texts, 1);
+    for (QLabel* l : {icon, t, s}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  }
+  QSize sizeHint() const override { return layout()->sizeHint(); }
+  QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override { return layout()->heightForWidth(w); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { paintWelcomeCardFrame(this); }
+};
+
+// A grid of two flexible columns with 8 points between cards.
+QGridLayout* contentGrid() {
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(8);
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
+  return grid;
+}
+
+QFrame* contentDivider(QFrame::Shape shape, QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(shape);
+  line->setFrameShadow(QFrame::Plain);
+  line->setForegroundRole(QPalette::Mid);
+  return line;
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      // Out of the view at once, deleted once its own signal (a click on it) has returned.
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    if (QLayout* l = item->layout()) clearLayout(l);
+    delete item;
+  }
+}
+
+}  // namespace
+
+SyncedDocumentsSource& syncedDocumentsSource() {
+  static SyncedDocumentsSource source;
+  return source;
+}
+
+QColor welcomeAccent() { return QColor(255, 59, 48); }
+
+VXMSplashContentView::VXMSplashContentView(SplashActions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
+  setObjectName("VXMSplashContentView");
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Window);
+  QPalette tinted = palette();
+  tinted.setColor(QPalette::Highlight, welcomeAccent());
+  setPalette(tinted);
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  stack->addWidget(buildHeader());
+  stack->addWidget(contentDivider(QFrame::HLine, this));
+  auto* body = new QWidget(this);
+  body->setFixedHeight(520);
+  auto* columns = new QHBoxLayout(body);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(0);
+  columns->addWidget(buildLeftColumn());
+  columns->addWidget(contentDivider(QFrame::VLine, body));
+  columns->addWidget(buildRightColumn(), 1);
+  stack->addWidget(body);
+  stack->addStretch();
+  connect(&account::VXMNewsletterSignup::shared(), &account::VXMNewsletterSignup::changed, this,
+          [this] { refreshAccount(); });
+  connect(&account::VXMTelvarinAccount::shared(), &account::VXMTelvarinAccount::changed, this,
+          [this] { refreshAccount(); });
+  refresh();
+}
+
+QWidget* VXMSplashContentView::buildHeader() {
+  auto* header = new QWidget(this);
+  header->setObjectName("VXMSplashContentView.header");
+  header->setFixedSize(720, 130);
+  // The artwork when the resources hold it; the window background otherwise.
+  const std::filesystem::path art = std::filesystem::path(vxm_resource_folder()) / "SplashArtwork.png";
+  if (QPixmap image(QString::fromStdString(art.string())); !image.isNull()) {
+    // Scaled to the header's width (taller pictures are cut at the bottom), on the colour of
+    // the picture's left edge half-way down.
+    auto* picture = new QLabel(header);
+    picture->setObjectName("VXMSplashContentView.artwork");
+    const QImage pixels = image.toImage();
+    QPalette p = picture->palette();
+    p.setColor(QPalette::Window, pixels.pixelColor(0, pixels.height() / 2));
+    picture->setPalette(p);
+    picture->setAutoFillBackground(true);
+    image.setDevicePixelRatio(qreal(image.width()) / 720);
+    picture->setPixmap(image);
+    picture->setGeometry(0, 0, 720, 130);
+    picture->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  }
+  auto* close = new QPushButton(header);
+  close->setObjectName("VXMSplashContentView.close");
+  close->setGeometry(10, 10, 26, 26);
+  close->setFocusPolicy(Qt::NoFocus);
+  close->setToolTip("Close");
+  close->setAccessibleName("Close");
+  close->setIcon(vxm::icons::icon("xmark"));
+  close->setIconSize({12, 12});
+  close->setStyleSheet("QPushButton { background: white; border-radius: 13px; border: 1px solid rgba(0,0,0,40); }"
+                       "QPushButton:hover { border: 1px solid rgba(0,0,0,90); }");
+  connect(close, &QPushButton::clicked, this, [this] {
+    if (actions_.onClose) actions_.onClose();
+  });
+  return header;
+}
+
+QWidget* VXMSplashContentView::buildLeftColumn() {
+  auto* left = new QWidget(this);
+  left->setFixedWidth(244);
+  auto* column = new QVBoxLayout(left);
+  column->setContentsMargins(14, 14, 14, 14);
+  column->setSpacing(4);
+  const tolvendi::TLBundle& bundle = tolvendi::TLBundle::main();
+
+  auto* nameRow = new QHBoxLayout;
+  nameRow->setSpacing(6);
+  auto* name = contentLabel("Quirnel Pro", 17, QFont::DemiBold, left);
+  name->setObjectName("VXMSplashContentView.name");
+  auto* version = contentLabel(QString::fromStdString(headerVersion(bundle)), 15, QFont::Medium, left);
+  version->setObjectName("VXMSplashContentView.shortVersion");
+  QPalette red = version->palette();
+  red.setColor(QPalette::WindowText, welcomeAccent());
+  version->setPalette(red);
+  nameRow->addWidget(name, 0, Qt::AlignBaseline);
+  nameRow->addWidget(version, 0, Qt::AlignBaseline);
+  nameRow->addStretch();
+  column->addLayout(nameRow);
+  auto* versionLineLabel =
+      contentLabel(QString::fromStdString(versionLine(bundle)), 11, QFont::Normal, left, QPalette::PlaceholderText);
+  versionLineLabel->setObjectName("VXMSplashContentView.version");
+  column->addWidget(versionLineLabel);
+  auto* caption = contentLabel(QString::fromStdString(captionLine(architectureLabel())), 10, QFont::Normal, left,
+                               QPalette::PlaceholderText);
+  caption->setObjectName("VXMSplashContentView.caption");
+  caption->setWordWrap(true);
+  column->addWidget(caption);
+
+  column->addSpacing(5);
+  auto* open = new QPushButton(vxm::icons::icon("folder"), "Open…", left);
+  open->setObjectName("VXMSplashContentView.open");
+  open->setFocusPolicy(Qt::NoFocus);
+  connect(open, &QPushButton::clicked, this, [this] {
+    if (actions_.onOpen) actions_.onOpen();
+  });
+  column->addWidget(open, 0, Qt::AlignLeft);
+
+  column->addWidget(new VXMSplashRecentTiles(
+                        [this](const vsync::VXMRecentFiles::Item& item) {
+                          if (actions_.onOpenRecent) actions_.onOpenRecent(item);
+                        },
+                        left),
+                    1);
+  return left;
+}
+
+QWidget* VXMSplashContentView::buildRightColumn() {
+  right_ = new QScrollArea(this);
+  right_->setObjectName("VXMSplashContentView.right");
+  right_->setFrameShape(QFrame::NoFrame);
+  right_->setWidgetResizable(true);
+  right_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* inner = new QWidget(right_);
+  auto* column = new QVBoxLayout(inner);
+  column->setContentsMargins(14, 14, 14, 14);
+  column->setSpacing(8);
+
+  syncedBox_ = new QWidget(inner);
+  syncedBox_->setObjectName("VXMSplashContentView.synced");
+  auto* synced = new QVBoxLayout(syncedBox_);
+  synced->setContentsMargins(0, 0, 0, 8);
+  synced->setSpacing(2);
+  column->addWidget(syncedBox_);
+
+  column->addSpacing(10);
+  column->addWidget(contentLabel("PDF tools to get started", 13, QFont::DemiBold, inner));
+  column->addSpacing(2);
+  column->addWidget(contentLabel("Samples", 11, QFont::DemiBold, inner, QPalette::PlaceholderText));
+  QGridLayout* samples = contentGrid();
+  int i = 0;
+  for (const VXMDocManager::SampleDoc& sample : VXMDocManager::sampleCatalogue()) {
+    auto* card = new SplashCard(sample.icon, sample.title, sample.subtitle, inner);
+    card->setObjectName(QString::fromStdString("sample:" + sample.title));
+    card->setToolTip(QString::fromStdString("Open " + sample.title +
+                                            " — a copy is made in your Documents folder the first time."));
+    connect(card, &QPushButton::clicked, this, [this, sample] {
+      if (actions_.onSample) actions_.onSample(sample);
+    });
+    samples->addWidget(card, i / 2, i % 2);
+    ++i;
+  }
+  column->addLayout(samples);
+
+  for (const SplashSection& section : splashSections()) {
+    column->addSpacing(2);
+    column->addWidget(contentLabel(QString::fromStdString(section.name), 11, QFont::DemiBold, inner,
+                                   QPalette::PlaceholderText));
+    QGridLayout* grid = contentGrid();
+    int j = 0;
+    for (const SplashTool& tool : section.tools) {
+      auto* card = new SplashCard(tool.icon, tool.title, tool.subtitle, inner);
+      card->setObjectName(QString::fromStdString("tool:" + tool.title));
+      card->setToolTip(QString::fromStdString(tool.available ? tool.subtitle : tool.reason));
+      if (!tool.available) {
+        card->setEnabled(false);
+        auto* dim = new QGraphicsOpacityEffect(card);
+        dim->setOpacity(0.45);
+        card->setGraphicsEffect(dim);
+      }
+      connect(card, &QPushButton::clicked, this, [this, tool] {
+        if (!tool.available) return;
+        if (tool.merges) {
+          if (actions_.onMerge) actions_.onMerge();
+        } else if (actions_.onTool) {
+          actions_.onTool(tool.selector);
+        }
+      });
+      grid->addWidget(card, j / 2, j % 2);
+      ++j;
+    }
+    column->addLayout(grid);
+  }
+
+  column->addSpacing(10);
+  accountAnchor_ = new QWidget(inner);
+  accountAnchor_->setObjectName("Quirnel.welcome.account_card.anchor");
+  auto* anchor = new QVBoxLayout(accountAnchor_);
+  anchor->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(accountAnchor_);
+  column->addStretch();
+  right_->setWidget(inner);
+  return right_;
+}
+
+void VXMSplashContentView::refresh() {
+  refreshSynced();
+  refreshAccount();
+}
+
+void VXMSplashContentView::refreshSynced() {
+  auto* layout = static_cast<QVBoxLayout*>(syncedBox_->layout());
+  clearLayout(layout);
+  const SyncedDocumentsSource& source = syncedDocumentsSource();
+  const std::vector<SyncedDocument> documents = source.documents ? source.documents() : std::vector<SyncedDocument>{};
+  syncedBox_->setVisible(!documents.empty());
+  if (documents.empty()) return;
+  layout->addWidget(contentLabel("Synced Documents", 13, QFont::DemiBold, syncedBox_));
+  layout->addWidget(contentLabel("Your PDFs on every computer signed in to the same cloud account", 11,
+                                 QFont::DemiBold, syncedBox_, QPalette::PlaceholderText));
+  for (const SyncedDocument& document : documents) {
+    auto* row = new QPushButton(vxm::icons::icon("doc.richtext"), QString::fromStdString(document.title), syncedBox_);
+    row->setObjectName(QString::fromStdString("synced:" + document.id));
+    row->setFlat(true);
+    row->setFocusPolicy(Qt::NoFocus);
+    row->setStyleSheet("text-align: left;");
+    connect(row, &QPushButton::clicked, this, [this, document] {
+      if (actions_.onOpenCloud) actions_.onOpenCloud(document);
+    });
+    layout->addWidget(row);
+  }
+}
+
+void VXMSplashContentView::refreshAccount() {
+  account::VXMTelvarinAccount& account = account::VXMTelvarinAccount::shared();
+  account::VXMNewsletterSignup& model = account::VXMNewsletterSignup::shared();
+  const std::string want = account.isSignedIn() ? "strip" : model.visibleThisShowing() ? "card" : "";
+  if (want == accountShown_) return;
+  accountShown_ = want;
+  clearLayout(accountAnchor_->layout());
+  if (want == "strip")
+    accountAnchor_->layout()->addWidget(new VXMWelcomeAccountStrip(account, welcomeAccent(), accountAnchor_));
+  else if (want == "card")
+    accountAnchor_->layout()->addWidget(new VXMNewsletterCard(model, account, welcomeAccent(), accountAnchor_));
+}
+
+void VXMSplashContentView::revealAccountCardIfAsked() {
+  if (!account::VXMNewsletterSignup::shared().revealed()) return;
+  QPointer<VXMSplashContentView> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    self->right_->widget()->layout()->activate();
+    // The anchor's bottom at the bottom of the column's view.
+    const int bottom = self->accountAnchor_->geometry().bottom() + 14;
+    QScrollBar* bar = self->right_->verticalScrollBar();
+    bar->setValue(std::min(bar->maximum(), std::max(0, bottom - self->right_->viewport()->height())));
+  });
+}
+
+void VXMSplashContentView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  revealAccountCardIfAsked();
+}
+
+}  // namespace vxm::welcome

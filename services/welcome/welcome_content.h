@@ -1,0 +1,92 @@
+// The welcome window's content (720 x 650): a header with the close badge;
+// on the left the product name and version, the version and architecture
+// lines, Open… and the recent files; on the right, scrolling, the synced
+// documents, the sample cards, the PDF tool cards in their sections and the
+// account card or strip. The view keeps no state: it reads the shared
+// models and reports every user action through SplashActions
+// (welcome_actions.h carries them out).
+#pragma once
+
+#include <QColor>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/controller/doc_manager.h"
+#include "services/welcome/welcome_model.h"
+#include "sync/recents/recent_files.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace vxm::welcome {
+
+// A synced document as the welcome window lists it.
+struct SyncedDocument {
+  std::string id;
+  std::string title;
+  std::optional<std::string> localPath;  // its file on this computer, when it has one
+  bool bytesLocal = false;               // the file holds the document's current bytes
+};
+
+// Where the synced documents come from (installWelcomeContent sets the
+// application's sync state; with nothing set the section stays away).
+struct SyncedDocumentsSource {
+  std::function<std::vector<SyncedDocument>()> documents;
+  // Opens the document (downloading it first when needed), then runs the completion.
+  std::function<void(const SyncedDocument& document, std::function<void()> completion)> open;
+  std::function<bool(const std::string& id)> hasError;
+  std::function<std::optional<std::string>(const std::string& id)> localPathFor;
+};
+SyncedDocumentsSource& syncedDocumentsSource();
+
+struct SplashActions {
+  std::function<void()> onClose;
+  std::function<void()> onOpen;
+  std::function<void(const vsync::VXMRecentFiles::Item& item)> onOpenRecent;
+  std::function<void(const SyncedDocument& document)> onOpenCloud;
+  std::function<void(const VXMDocManager::SampleDoc& sample)> onSample;
+  std::function<void(const std::optional<std::string>& selector)> onTool;
+  std::function<void()> onMerge;
+  std::function<void(const QUrl& url)> onLink;
+};
+
+// The accent of the welcome window (the system red).
+QColor welcomeAccent();
+
+class VXMSplashContentView : public QWidget {
+  Q_OBJECT
+ public:
+  VXMSplashContentView(SplashActions actions, QWidget* parent = nullptr);
+
+  // Reads the models again: synced documents, the account element (the
+  // recent files follow their store by themselves).
+  void refresh();
+  // Scrolls the right column down to the account element on a later turn
+  // when the account card was asked for.
+  void revealAccountCardIfAsked();
+  QScrollArea* rightColumn() const { return right_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* buildHeader();
+  QWidget* buildLeftColumn();
+  QWidget* buildRightColumn();
+  void refreshSynced();
+  void refreshAccount();
+
+  SplashActions actions_;
+  QScrollArea* right_ = nullptr;
+  QWidget* syncedBox_ = nullptr;
+  QWidget* accountAnchor_ = nullptr;
+  std::string accountShown_;  // "strip", "card" or ""
+};
+
+}  // namespace vxm::welcome

@@ -1,0 +1,132 @@
+#!/bin/sh
+# The real vxm in an X server (run under x_harness.sh) with a fresh home:
+# after the first launch (which opens the sample) the next launch shows the
+# welcome window; About from the application menu keeps it with its version
+# text; Help ▸ vxm Help opens "Quirnel Pro Help"; Help ▸ Credits opens
+# "Credits" with the file's first line; a second `vxm tq-quirnel://account`
+# shows Settings at Account; a sample card opens its document window; a
+# pending_crash.txt left in the state folder shows the Errors panel at the
+# next launch. Text on screen is read with tesseract.
+# Usage: welcome_x.sh VXM CREDITS [OUTDIR] (OUTDIR keeps the screenshots).
+set -eu
+vxm=$1
+credits=$2
+out=${3:-$(mktemp -d)}
+for tool in xdotool import tesseract; do command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }; done
+mkdir -p "$out"
+pid=
+trap 'kill $pid 2>/dev/null || true' EXIT
+unset DBUS_SESSION_BUS_ADDRESS || true
+
+fail() { echo "FAIL: $*"; cat "$out"/vxm-*.out 2>/dev/null | tail -40; exit 1; }
+# Waits for a visible window whose name matches; prints its id.
+wait_window() {
+  for i in $(seq 1 100); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+# The text tesseract reads in a window.
+read_window() {  # window name-of-shot
+  import -window "$1" "$out/$2.png"
+  tesseract "$out/$2.png" - 2>/dev/null | tr -s ' \n' '  '
+}
+# Opens a menu of the welcome window's bar by a click on its title (x from the window's left edge).
+open_menu() {  # window x
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + $2)) $((Y + 8)) click 1
+  sleep 0.6
+}
+start_vxm() {
+  "$vxm" "$@" > "$out/vxm-$run.out" 2>&1 &
+  pid=$!
+}
+stop_vxm() {
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  pid=
+}
+
+# First launch: the sample opens (the welcome window goes away for it).
+run=first
+start_vxm
+wait_window "Granite Cathedral" > /dev/null || fail "the first launch opened no sample"
+sleep 1
+stop_vxm
+
+# Second launch: the welcome window.
+run=welcome
+start_vxm
+welcome=$(wait_window "^Welcome to vxm$") || fail "no welcome window"
+sleep 1
+xdotool windowfocus --sync "$welcome" 2>/dev/null || true
+text=$(read_window "$welcome" welcome)
+echo "$text" | grep -q "Version 0.1 (1)" || fail "welcome text: $text"
+echo "$text" | grep -q "Recent Files" || fail "welcome text: $text"
+
+# About from the application menu (its first item).
+open_menu "$welcome" 22
+xdotool key Down Return
+sleep 1
+welcome=$(wait_window "^Welcome to vxm$") || fail "About did not show the welcome window"
+text=$(read_window "$welcome" about)
+echo "$text" | grep -q "Version 0.1 (1)" || fail "About shows: $text"
+
+# Help ▸ vxm Help (the Help menu's first item).
+open_menu "$welcome" 350
+xdotool key Down Return
+help=$(wait_window "^Quirnel Pro Help$") || fail "Help did not open the help window"
+sleep 0.5
+text=$(read_window "$help" help)
+echo "$text" | grep -q "Getting Started" || fail "help text: $text"
+echo "$text" | grep -q "Selection" || fail "help text: $text"
+
+# A second launch with the open link brings the welcome window back (no document window).
+"$vxm" tq-quirnel://open > "$out/vxm-open.out" 2>&1 || fail "the second launch failed"
+welcome=$(wait_window "^Welcome to vxm$") || fail "tq-quirnel://open did not bring the welcome window"
+sleep 0.5
+xdotool windowfocus --sync "$welcome" 2>/dev/null || true
+
+# Help ▸ Credits (the Help menu's last item).
+open_menu "$welcome" 350
+xdotool key Up Return
+cw=$(wait_window "^Credits$") || fail "Credits did not open"
+sleep 0.5
+first=$(head -n 1 "$credits" | cut -c5-34)  # past the name, which reads poorly at this size
+text=$(read_window "$cw" credits)
+echo "$text" | grep -qiF "$first" || fail "Credits shows: $text"
+
+# A second launch with the account link: Settings at Account.
+"$vxm" tq-quirnel://account > "$out/vxm-second.out" 2>&1 || fail "the second launch failed"
+settings=$(wait_window "^Settings$") || fail "the link did not open Settings"
+sleep 0.5
+text=$(read_window "$settings" settings)
+echo "$text" | grep -q "Telvarin account" || fail "Settings shows: $text"
+xdotool windowfocus --sync "$settings" 2>/dev/null || true
+xdotool key Escape || true
+sleep 0.5
+
+# Escape in Settings was a key elsewhere: the welcome window went; the open link brings it back.
+"$vxm" tq-quirnel://open > "$out/vxm-open2.out" 2>&1 || fail "the second launch failed"
+
+# A sample card opens its document window.
+welcome=$(wait_window "^Welcome to vxm$") || fail "the welcome window did not come back"
+xdotool windowfocus --sync "$welcome" 2>/dev/null || true
+eval "$(xdotool getwindowgeometry --shell "$welcome")"
+xdotool mousemove $((X + 360)) $((Y + 300)) click 1
+wait_window "Granite Cathedral" > /dev/null || fail "the sample card opened no document window"
+stop_vxm
+
+# A crash left by the last run: the Errors panel at the next launch.
+run=crash
+mkdir -p "$XDG_STATE_HOME/vxm"
+printf 'NATIVE SIGNAL 11\nsignal backtrace:\nframe 0\n' > "$XDG_STATE_HOME/vxm/pending_crash.txt"
+start_vxm
+errors=$(wait_window "^Errors$") || fail "no Errors panel after a crash"
+sleep 0.5
+text=$(read_window "$errors" errors)
+echo "$text" | grep -q "PREVIOUS-LAUNCH CRASH" || fail "Errors shows: $text"
+stop_vxm
+echo "welcome under X: all checks passed"
