@@ -23,6 +23,8 @@
 #include "app/controller/doc_manager.h"
 #include "app/menus/main_menu.h"
 #include "app/shell/doc_window_controller.h"
+#include "app/shell/open_scheme.h"
+#include "app/shell/open_urls.h"
 #include "app/shell/document.h"
 #include "app/shell/launch_mode.h"
 #include "app/shell/outside_control_bus.h"
@@ -139,6 +141,9 @@ int main(int argc, char** argv) {
   vxm::help::installHelpWindows();
   // The welcome window's content and actions (services/welcome/).
   vxm::welcome::installWelcomeContent();
+  // The application's own links (tq-quirnel:, quirnel-newsletter:) come first
+  // on the URL road of handed-over URIs.
+  vxmOpenSchemeHandler() = [](const std::string& uri) { return handleOpenScheme(uri); };
   vxm_crash_set_window_text(vxmCrashWindowText);
 
   // VXM_PERF_STDOUT echoes the trace (the launch benchmark reads the first frame from it).

@@ -18,7 +18,6 @@
 #include "app/settings/pref_ui_obj.h"
 #include "app/shell/crash_capture.h"
 #include "app/shell/error_window.h"
-#include "app/shell/open_scheme.h"
 #include "app/toolbox/tools_palette.h"
 #include "app/shell/splash_window.h"
 #include "app/shell/standins.h"
@@ -317,12 +316,9 @@ void VXMAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
   }
 }
 
-void VXMAppDelegate::openFiles(const std::vector<std::string>& items) {
-  std::vector<std::string> pathsAndURIs;
-  for (const std::string& item : items) {
-    if (handleOpenScheme(item)) continue;  // the application's own links
-    pathsAndURIs.push_back(item);
-  }
+void VXMAppDelegate::openFiles(const std::vector<std::string>& pathsAndURIs) {
+  // Links (the application's own schemes, cloud documents) take the URL
+  // roads of the document controller's openFiles.
   if (pathsAndURIs.empty()) return;
   if (openDocuments) {
     openDocuments(pathsAndURIs);

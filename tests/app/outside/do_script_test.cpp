@@ -31,7 +31,9 @@ struct BusScope {
     object.environment.externalControl = [this] { return control; };
     object.environment.activeDocument = [this] { return document; };
     object.environment.home = home.path().string();
-    if (bus.ready()) EXPECT_TRUE(object.attach(bus.app()));
+    if (bus.ready()) {
+      EXPECT_TRUE(object.attach(bus.app()));
+    }
   }
 };
 

@@ -59,8 +59,9 @@ TEST(HelpPage, ShortcutsReadAsTheMenusShowThem) {
     std::unique_ptr<QAction> item(vxmMakeItem("Item", "x_item", c.key, c.mods));
     EXPECT_EQ(vxmHelpShortcutText(item.get()), c.shown);
     // As the item's own shortcut shows it, except for the arrows.
-    if (c.shown && c.key.at(0).unicode() < 0xF700)
+    if (c.shown && c.key.at(0).unicode() < 0xF700) {
       EXPECT_EQ(*c.shown, item->shortcut().toString(QKeySequence::NativeText));
+    }
   }
 }
 

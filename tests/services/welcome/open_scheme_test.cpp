@@ -6,8 +6,8 @@
 #include <QUrl>
 
 #include "app/settings/settings_window.h"
-#include "app/shell/app_delegate.h"
 #include "app/shell/open_scheme.h"
+#include "app/shell/open_urls.h"
 #include "tests/services/welcome/welcome_test_util.h"
 
 namespace {
@@ -59,7 +59,9 @@ TEST(OpenScheme, EachLinkIsTakenOrLeftAsItsSchemeAndHostSay) {
     probe.checks = 0;
     EXPECT_EQ(handleOpenScheme(std::string(c.url)), c.taken);
     EXPECT_EQ(rig.window.isPresented(), c.forward);
-    if (c.forward) EXPECT_TRUE(rig.window.auto_dismiss_on_document);
+    if (c.forward) {
+      EXPECT_TRUE(rig.window.auto_dismiss_on_document);
+    }
     EXPECT_TRUE(section.empty());  // later, on the main queue
     docwin::settle();
     EXPECT_EQ(section, c.section);
@@ -97,17 +99,23 @@ TEST(OpenScheme, ComingForwardKeepsTheWelcomeFlagAndPrefersDocumentWindows) {
   }
 }
 
-TEST(OpenScheme, TheArgumentRoadOffersLinksBeforeFiles) {
+TEST(OpenScheme, TheURLRoadOffersLinksBeforeFiles) {
   WelcomeRig rig;
-  VXMAppDelegate delegate(VXMLaunchValues{}, {});
-  std::vector<std::string> handed;
-  delegate.openDocuments = [&](const std::vector<std::string>& items) { handed = items; };
-  delegate.openFiles({"tq-quirnel://open", "drawing.svg", "quirnel-newsletter://done", "https://example.com/a.pdf"});
-  EXPECT_EQ(handed, (std::vector<std::string>{"drawing.svg", "https://example.com/a.pdf"}));
+  // The road vxm's main() sets up: the application's own links first.
+  std::vector<std::string> opened;
+  VXMOpenURLRoads roads;
+  roads.scheme = [](const std::string& uri) { return handleOpenScheme(uri); };
+  roads.cloudLink = [](const std::string&) { return false; };
+  roads.rasterByContent = [](const std::string&) { return false; };
+  roads.combineImages = [](const std::vector<std::string>&) { return false; };
+  roads.open = [&](const std::string& path) { opened.push_back(path); };
+  vxmOpenURLs({"tq-quirnel://open", "file:///tmp/drawing.svg", "quirnel-newsletter://done", "https://example.com/a.pdf"},
+              roads);
+  EXPECT_EQ(opened, (std::vector<std::string>{"/tmp/drawing.svg"})) << "links never reach the files, the web link is dropped";
   EXPECT_TRUE(rig.window.isPresented());
-  handed.clear();
-  delegate.openFiles({"tq-quirnel://open"});
-  EXPECT_TRUE(handed.empty());
+  opened.clear();
+  vxmOpenURLs({"tq-quirnel://open"}, roads);
+  EXPECT_TRUE(opened.empty());
 }
 
 }  // namespace
