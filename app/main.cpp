@@ -40,6 +40,7 @@
 #include "models/vector/skia_model.h"
 #include "palettes/palettes.h"
 #include "pdfui/pdfui.h"
+#include "sync/app/quendrix_sync.h"
 #include "services/compare/jobs.h"
 #include "platform/core/crash_context.h"
 #include "platform/core/perf_trace.h"
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
   // The palettes' bodies and the PDF palettes and commands (palettes/, pdfui/).
   vxm::palettes::registerPaletteBodies();
   vxm::pdfui::registerPdfUi();
+  // Document sync's menu items, document notices, links and launch step (sync/app/).
+  vxmInstallQuendrixSync();
   // The AI Script Console palette and its hooks (services/ai/ui/).
   vxmRegisterAIViews();
   // The Settings window's Account pane and the web sign-in window (services/account/ui/).

@@ -16,6 +16,21 @@ VXMQuendrixSyncMenu& VXMQuendrixSyncMenu::shared() {
   return *menu;
 }
 
+bool VXMQuendrixSyncMenu::respondsToAction(std::string_view action) const {
+  return perform && (action == "x_move_to_cloud:" || action == "x_remove_from_cloud:" || action == "x_open_from_cloud:");
+}
+
+void VXMQuendrixSyncMenu::performAction(std::string_view action, QObject*) {
+  if (respondsToAction(action)) perform(action);
+}
+
+bool VXMQuendrixSyncMenu::validateMenuItem(QAction* item) {
+  const std::string action = item->objectName().toStdString();
+  const bool on = action.empty() || (respondsToAction(action) && (!enabled || enabled(action)));
+  item->setVisible(on);
+  return on;
+}
+
 VXMHelpWindow& VXMHelpWindow::shared() {
   static auto* window = new VXMHelpWindow;
   return *window;

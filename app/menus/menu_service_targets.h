@@ -1,6 +1,6 @@
 // The least of the services the menus' items reach, each replaced by its own
-// area: the cloud menu's target (answers nothing yet, so its items stay
-// disabled), the help window's target, the welcome window's account card, and the palette
+// area: the cloud menu's target (filled by document sync), the help
+// window's target, the welcome window's account card, and the palette
 // manager as a target (palette toggles and "Send Feedback…"). Main thread only.
 #pragma once
 
@@ -13,12 +13,17 @@
 
 class QMenu;
 
-// The cloud items' target; no cloud service exists yet.
+// The cloud items' target ("x_move_to_cloud:", "x_remove_from_cloud:",
+// "x_open_from_cloud:"): document sync fills perform and enabled at launch
+// (until then it answers nothing). An item shows only while it is enabled.
 class VXMQuendrixSyncMenu : public VXMResponder {
  public:
   static VXMQuendrixSyncMenu& shared();
-  bool respondsToAction(std::string_view) const override { return false; }
-  void performAction(std::string_view, QObject*) override {}
+  std::function<void(std::string_view action)> perform;
+  std::function<bool(std::string_view action)> enabled;
+  bool respondsToAction(std::string_view action) const override;
+  void performAction(std::string_view action, QObject* sender) override;
+  bool validateMenuItem(QAction* item) override;
 };
 
 // The help window's target: "x_show_help:" shows the help (logged until a

@@ -19,6 +19,7 @@
 #include "app/shell/crash_capture.h"
 #include "app/toolbox/tools_palette.h"
 #include "app/shell/standins.h"
+#include "app/shell/document.h"
 #include "app/shell/url_utility.h"
 #include "engines/core/reporting.h"
 #include "platform/qt/user_defaults.h"
@@ -268,7 +269,10 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       QTimer::singleShot(1500, this, [] { VXMSettingsWindowController::shared().prebuild(); });
       break;
     case VXMLaunchStep::startSync:
-      ALog.generic_log("sync: document sync is not part of this build", tlog_level::debug);
+      if (VXMDocumentSyncHooks::shared().startSync)
+        VXMDocumentSyncHooks::shared().startSync();
+      else
+        ALog.generic_log("sync: document sync is not part of this build", tlog_level::debug);
       break;
     case VXMLaunchStep::markSampleOpened: {
       vxm::KDSettings s = vxm::KDPrefUIObj::shared().settings();

@@ -7,7 +7,14 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -204,6 +211,11 @@ void Document::setPdfData(std::string bytes, const std::string& displayName) {
 
 // ---- names ------------------------------------------------------------------------------
 
+VXMDocumentSyncHooks& VXMDocumentSyncHooks::shared() {
+  static VXMDocumentSyncHooks hooks;
+  return hooks;
+}
+
 void Document::setFileURL(std::optional<std::string> path) {
   // A file moved or renamed under the document: the recent files follow it.
   if (fileURL_ && path && *fileURL_ != *path && !fileURL_->empty() && !std::filesystem::exists(*fileURL_))
@@ -320,6 +332,7 @@ void Document::updateChangeCount(VXMChangeKind kind) {
   edited_ = edited;
   if (window_) window_->setWindowModified(edited_);
   if (changed) Q_EMIT editedChanged(edited_);
+  if (VXMDocumentSyncHooks::shared().editedStateChanged) VXMDocumentSyncHooks::shared().editedStateChanged(*this);
 }
 
 void Document::markEdited() {
@@ -389,7 +402,11 @@ void Document::saveToURL(const std::string& path, const std::string& type, VXMSa
                          Completion completion) {
   const int64_t countAtStart = changeCount_;
   std::weak_ptr<Document> weak = weak_from_this();
-  auto finish = [weak, path, type, operation, countAtStart, completion](std::exception_ptr error) {
+  // A file sync keeps is held while it is written (released when the write ends).
+  std::shared_ptr<void> hold;
+  if (VXMDocumentSyncHooks::shared().holdForSave) hold = VXMDocumentSyncHooks::shared().holdForSave(path);
+  auto finish = [weak, path, type, operation, countAtStart, completion, hold](std::exception_ptr error) mutable {
+    hold.reset();
     // Any thread: the document learns of the result on the main thread.
     platform::MainQueue::shared().post([weak, path, type, operation, countAtStart, completion, error] {
       std::shared_ptr<Document> self = weak.lock();
@@ -495,6 +512,8 @@ void Document::finishSave(const std::string& path, const std::string& type, VXMS
     vsync::VXMRecentFiles::record(path, operation == VXMSaveOperation::saveAs ? "Save As" : "Save", std::nullopt, true);
   }
   if (window_) window_->synchronizeWindowTitleWithDocumentName();
+  if (!error && operation != VXMSaveOperation::autosave && VXMDocumentSyncHooks::shared().saved)
+    VXMDocumentSyncHooks::shared().saved(*this, path, operation);
   if (completion) completion(error);
 }
 
@@ -733,6 +752,7 @@ void Document::close() {
   if (closed_) return;
   closed_ = true;
   std::shared_ptr<Document> keep = shared_from_this();
+  if (VXMDocumentSyncHooks::shared().closed) VXMDocumentSyncHooks::shared().closed(*this);
   doc_gui->releaseController();
   if (window_) {
     window_->hide();
@@ -752,6 +772,66 @@ void Document::close() {
       splash.auto_dismiss_on_document = true;
     });
   }
+}
+
+void Document::moveToURL(const std::string& path, Completion completion) {
+  auto done = [completion](std::exception_ptr error) {
+    if (completion) completion(error);
+  };
+  if (!fileURL_) return done(generic("The document has no file to move."));
+  const std::string from = *fileURL_;
+  auto fail = [&](int code, const std::string& what) {
+    done(std::make_exception_ptr(std::filesystem::filesystem_error(what, from, path, std::error_code(code, std::generic_category()))));
+  };
+  // Never over a file that is there.
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    const int err = errno;
+    if (err != EXDEV) return fail(err, "could not move the file");
+    // Another file system: a copy made exclusively, synced, then the original removed.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return fail(errno, "could not read the file");
+    struct stat st {};
+    ::fstat(in, &st);
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+      const int e = errno;
+      ::close(in);
+      return fail(e, "could not create the file");
+    }
+    bool ok = true;
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ok = false;
+        break;
+      }
+      for (ssize_t off = 0; off < n;) {
+        const ssize_t w = ::write(out, buffer + off, size_t(n - off));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          ok = false;
+          break;
+        }
+        off += w;
+      }
+      if (!ok) break;
+    }
+    const int copyErr = errno;
+    if (ok && ::fsync(out) != 0) ok = false;
+    ::close(out);
+    ::close(in);
+    if (!ok || ::unlink(from.c_str()) != 0) {
+      const int e = ok ? errno : copyErr;
+      ::unlink(path.c_str());
+      return fail(e ? e : EIO, "could not move the file");
+    }
+  }
+  setFileURL(path);
+  fileStamp_ = file_stamp(path);
+  done(nullptr);
 }
 
 // ---- printing -----------------------------------------------------------------------------

@@ -55,6 +55,22 @@ class QWidget;
 class ViewController;
 class VXMDocWindowController;
 class VXMDocManagerResponder;
+class Document;
+
+// What document sync learns of documents, filled at launch by the sync code
+// (each empty until then): a finished Save, Save As or Save To (never an
+// autosave), a changed edited state, a close, and the hold a save of a file
+// takes for the time it writes (so that a version from elsewhere is not
+// installed over it mid-save; none for files sync does not keep).
+struct VXMDocumentSyncHooks {
+  std::function<void(Document& document, const std::string& path, VXMSaveOperation operation)> saved;
+  std::function<void(Document& document)> editedStateChanged;
+  std::function<void(Document& document)> closed;
+  std::function<std::shared_ptr<void>(const std::string& path)> holdForSave;
+  // The launch step that starts document sync.
+  std::function<void()> startSync;
+  static VXMDocumentSyncHooks& shared();
+};
 
 class Document : public QObject,
                  public VXMDocumentHost,
@@ -129,6 +145,11 @@ class Document : public QObject,
   // The application's Save panel for an operation (non-native; the PDF save
   // options under its controls when savePanelShowsPdfOptions).
   std::unique_ptr<QFileDialog> makeSavePanel(VXMSaveOperation operation);
+
+  // Moves the document's file to path and makes it the document's file; never
+  // replaces a file there. Across file systems the file is copied, synced to
+  // storage, then the original removed. Completes on the main thread.
+  void moveToURL(const std::string& path, Completion completion);
 
   // ---- closing ----------------------------------------------------------------------
   // The unsaved-changes question when edited ("Save…", "Don't Save", "Cancel");

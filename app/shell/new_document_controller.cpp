@@ -246,7 +246,10 @@ void VXMNewDocumentController::openFiles(const std::vector<std::string>& pathsAn
   };
   // The desktop's hand-over: two or more raster images become one document.
   std::vector<std::string> handedOver, images;
-  for (const std::string& item : pathsAndURIs) {
+  std::vector<std::string> items;
+  for (const std::string& item : pathsAndURIs)
+    if (!cloudLinkRoute() || !cloudLinkRoute()(item)) items.push_back(item);
+  for (const std::string& item : items) {
     if (item.rfind("file:", 0) != 0) continue;
     const QUrl url(QString::fromStdString(item));
     if (!url.isLocalFile()) {
@@ -263,7 +266,7 @@ void VXMNewDocumentController::openFiles(const std::vector<std::string>& pathsAn
   }
   const bool batched = images.size() >= 2 && imageBatchRoute() && imageBatchRoute()(images);
   size_t next = 0;
-  for (const std::string& item : pathsAndURIs) {
+  for (const std::string& item : items) {
     if (item.rfind("file:", 0) == 0) {
       if (!QUrl(QString::fromStdString(item)).isLocalFile()) continue;
       const std::string& path = handedOver[next++];
@@ -281,6 +284,11 @@ void VXMNewDocumentController::openFiles(const std::vector<std::string>& pathsAn
     else
       openDocumentBoundToFile(p.string(), true, show);
   }
+}
+
+std::function<bool(const std::string&)>& VXMNewDocumentController::cloudLinkRoute() {
+  static std::function<bool(const std::string&)> route;
+  return route;
 }
 
 std::function<std::vector<std::string>(const std::vector<std::string>&)>& VXMNewDocumentController::openPanelRunner() {

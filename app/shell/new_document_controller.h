@@ -55,6 +55,9 @@ class VXMNewDocumentController : public QObject, public VXMResponder {
   static std::function<bool(const std::string& path)>& imageImportRoute();
   // Several images handed over together; false when it took none.
   static std::function<bool(const std::vector<std::string>& paths)>& imageBatchRoute();
+  // Offered each item of openFiles before file handling: true when it took
+  // the item (a cloud document's link; document sync fills it).
+  static std::function<bool(const std::string& item)>& cloudLinkRoute();
 
   using OpenCompletion = std::function<void(std::shared_ptr<Document> document, bool alreadyOpen,
                                             std::exception_ptr error)>;

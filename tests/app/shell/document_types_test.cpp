@@ -27,11 +27,16 @@ TEST(DocumentTypes, TheLauncherNamesTheReadableTypesSharedMimeInfoKnows) {
   std::string line;
   for (const std::string& l : test::lines_of(desktop))
     if (l.rfind("MimeType=", 0) == 0) line = l.substr(9);
-  std::vector<std::string> listed;
+  std::vector<std::string> listed, schemes;
   std::stringstream in(line);
   for (std::string m; std::getline(in, m, ';');)
-    if (!m.empty()) listed.push_back(m);
+    if (m.rfind("x-scheme-handler/", 0) == 0)
+      schemes.push_back(m);
+    else if (!m.empty())
+      listed.push_back(m);
   EXPECT_EQ(listed, vxmReadableMimeTypes());
+  // The links it opens besides the files: cloud documents.
+  EXPECT_EQ(schemes, std::vector<std::string>{"x-scheme-handler/quirnelapp"});
   EXPECT_NE(desktop.find("\nExec=vxm %U\n"), std::string::npos);
 
   std::ifstream types("/usr/share/mime/types");

@@ -1,0 +1,73 @@
+#include "sync/app/cloud_account.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/qt/key_store.h"
+#include "platform/qt/user_defaults.h"
+
+std::optional<VXMCloudAccount> VXMCloudAccount::fromJSON(const std::string& text) {
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object()) return std::nullopt;
+  VXMCloudAccount a;
+  auto field = [&j](const char* name, std::string& into) {
+    auto it = j.find(name);
+    if (it == j.end()) return true;
+    if (!it->is_string()) return false;
+    into = it->get<std::string>();
+    return true;
+  };
+  if (!field("host", a.host) || !field("port", a.port) || !field("database", a.database) ||
+      !field("account", a.account))
+    return std::nullopt;
+  if (a.port.empty()) a.port = "5432";
+  if (a.database.empty()) a.database = "postgres";
+  return a;
+}
+
+std::string VXMCloudAccount::json() const {
+  return nlohmann::json{{"host", host}, {"port", port}, {"database", database}, {"account", account}}.dump();
+}
+
+std::optional<VXMCloudAccount> VXMCloudAccount::load(const platform::UserDefaults& defaults) {
+  const std::optional<std::string> text = defaults.string(defaultsKey);
+  if (!text || text->empty()) return std::nullopt;
+  std::optional<VXMCloudAccount> a = fromJSON(*text);
+  if (!a || !a->configured()) return std::nullopt;
+  return a;
+}
+
+vsync::SyncCloud VXMCloudAccount::cloud(const platform::UserDefaults& defaults, platform::KeyStore& keys,
+                                        const std::string& containerIdentifier) {
+  vsync::SyncCloud c;
+  const std::optional<VXMCloudAccount> a = load(defaults);
+  if (!a) return c;
+  c.containerIdentifier = containerIdentifier;
+  c.settings.host = a->host;
+  c.settings.port = a->port;
+  c.settings.database = a->database;
+  c.settings.account = a->account;
+  const platform::KeyStoreResult secret = keys.get(keyStoreService, a->account);
+  if (secret.ok()) c.password = secret.secret;
+  return c;
+}
+
+vsync::SyncCloud VXMCloudAccount::standardCloud(const std::string& containerIdentifier) {
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  if (!load(defaults)) return {};
+  static std::unique_ptr<platform::KeyStore> keys = platform::open_key_store();
+  return cloud(defaults, *keys, containerIdentifier);
+}
+
+bool VXMCloudAccount::store(platform::UserDefaults& defaults, platform::KeyStore& keys,
+                            const std::string& password) const {
+  const bool wrote = defaults.set_string(defaultsKey, json());
+  const platform::KeyStoreResult r = keys.set(keyStoreService, account, "Cloud account " + account, password);
+  return wrote && r.ok();
+}
+
+void VXMCloudAccount::forget(platform::UserDefaults& defaults, platform::KeyStore& keys) {
+  if (const std::optional<std::string> text = defaults.string(defaultsKey))
+    if (std::optional<VXMCloudAccount> a = fromJSON(*text); a && !a->account.empty())
+      keys.remove(keyStoreService, a->account);
+  defaults.remove(defaultsKey);
+}

@@ -1,0 +1,55 @@
+// The cloud account the application syncs with: where the cloud database is
+// (a socket folder or a host, a port, a database) and the account's name, kept
+// in the user default "VXMCloudAccount" as a small JSON object, and the
+// account's password, kept only in the key store (service
+// "com.editor.quirnelpro.cloud", the account's name as the item's account).
+// This is the one place that reads them; the Sync settings write them through
+// store() and forget().
+//
+// An empty or unreadable default is no account: the synchroniser then gets no
+// container and nothing connects. Main thread only (user defaults).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sync/core/sync_engine.h"
+
+namespace platform {
+class KeyStore;
+class UserDefaults;
+}  // namespace platform
+
+struct VXMCloudAccount {
+  static constexpr const char* defaultsKey = "VXMCloudAccount";
+  static constexpr const char* keyStoreService = "com.editor.quirnelpro.cloud";
+
+  std::string host;  // a socket folder (absolute path) or a host name
+  std::string port = "5432";
+  std::string database = "postgres";
+  std::string account;
+
+  // Both a place and an account are named.
+  bool configured() const { return !host.empty() && !account.empty(); }
+
+  // The account in the defaults; none when absent, empty or unreadable.
+  static std::optional<VXMCloudAccount> load(const platform::UserDefaults& defaults);
+  // The cloud the synchroniser is given for the container identifier: empty
+  // (no host, no account) without a configured account; the password is the
+  // key store's item, none when it has no item or cannot be read.
+  static vsync::SyncCloud cloud(const platform::UserDefaults& defaults, platform::KeyStore& keys,
+                                const std::string& containerIdentifier);
+  // The cloud of the application's standard defaults and key store.
+  static vsync::SyncCloud standardCloud(const std::string& containerIdentifier);
+
+  // Writes the account into the defaults and its password into the key store
+  // (never into the defaults). Answers false when either write failed.
+  bool store(platform::UserDefaults& defaults, platform::KeyStore& keys, const std::string& password) const;
+  // Removes the default and the password of the account named there.
+  static void forget(platform::UserDefaults& defaults, platform::KeyStore& keys);
+
+  // The JSON text of the default, and its reading (none unless an object
+  // whose fields are strings).
+  std::string json() const;
+  static std::optional<VXMCloudAccount> fromJSON(const std::string& text);
+};

@@ -1,0 +1,522 @@
+#include "sync/app/quendrix_sync.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QDateTime>
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <system_error>
+
+#include "app/shell/url_utility.h"
+#include "platform/core/global_queue.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/unified_log.h"
+#include "platform/tolvendi/logger.h"
+#include "sync/app/cloud_account.h"
+#include "sync/app/quendrix_sync_log.h"
+
+namespace {
+
+std::mutex& quendrixSyncCurrentLock() {
+  static std::mutex mu;
+  return mu;
+}
+std::shared_ptr<vsync::QuendrixDocumentSync>& quendrixSyncCurrentSlot() {
+  static std::shared_ptr<vsync::QuendrixDocumentSync> current;
+  return current;
+}
+std::unique_ptr<VXMQuendrixSync>& quendrixSyncSharedSlot() {
+  static std::unique_ptr<VXMQuendrixSync> instance;
+  return instance;
+}
+
+bool quendrixSyncStartsWith(const std::string& s, const std::string& prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string quendrixSyncLower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+// ---- logging --------------------------------------------------------------------------------
+
+void vxmSyncSystemLog(const std::string& line) {
+  platform::UnifiedLog::shared().write(platform::LogType::standard, "QuendrixSync: " + line);
+}
+
+void vxmSyncAppLog(const std::string& text, tolvendi::tlog_level level) {
+  tolvendi::ALog.generic_log("quendrix sync: " + text, level);
+}
+
+std::string vxmSyncDescribe(const std::exception_ptr& error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::filesystem::filesystem_error& e) {
+    return e.code().message();
+  } catch (const std::system_error& e) {
+    return e.code().message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "unknown error";
+}
+
+std::string vxmSyncShortID(const vsync::UUID& id) { return id.uuidString().substr(0, 8); }
+
+void vxmSyncOnMain(std::weak_ptr<VXMQuendrixSync*> alive, std::function<void(VXMQuendrixSync&)> body) {
+  platform::MainQueue::shared().post([alive, body = std::move(body)] {
+    if (std::shared_ptr<VXMQuendrixSync*> self = alive.lock()) body(**self);
+  });
+}
+
+// ---- the environment -----------------------------------------------------------------------
+
+VXMQuendrixSync::Environment VXMQuendrixSync::Environment::standard() {
+  Environment e;
+  e.documentsFolder = [] { return VXMURLUtility::documentsURL(); };
+  e.dataFolder = [] { return VXMURLUtility::folderURL("VXMData"); };
+  e.cloud = [](const std::string& container) { return VXMCloudAccount::standardCloud(container); };
+  e.containerIdentifier = vsync::QuendrixDocsSchema::defaultContainerIdentifier;
+  return e;
+}
+
+VXMQuendrixSync& VXMQuendrixSync::shared() {
+  std::unique_ptr<VXMQuendrixSync>& slot = quendrixSyncSharedSlot();
+  if (!slot) slot = std::make_unique<VXMQuendrixSync>(Environment::standard());
+  return *slot;
+}
+
+void VXMQuendrixSync::resetShared(Environment environment) {
+  std::unique_ptr<VXMQuendrixSync>& slot = quendrixSyncSharedSlot();
+  if (slot && slot->sync_) {
+    slot->sync_->stop();
+    slot->sync_->waitUntilIdle();
+  }
+  {
+    std::lock_guard lock(quendrixSyncCurrentLock());
+    quendrixSyncCurrentSlot().reset();
+  }
+  slot = std::make_unique<VXMQuendrixSync>(std::move(environment));
+}
+
+VXMQuendrixSync::VXMQuendrixSync(Environment environment)
+    : env_(std::move(environment)), alive_(std::make_shared<VXMQuendrixSync*>(this)) {}
+
+VXMQuendrixSync::~VXMQuendrixSync() {
+  alive_.reset();
+  if (hasActiveObserver_) QObject::disconnect(activeObserver_);
+}
+
+std::shared_ptr<vsync::QuendrixDocumentSync> VXMQuendrixSync::currentSync() {
+  std::lock_guard lock(quendrixSyncCurrentLock());
+  return quendrixSyncCurrentSlot();
+}
+
+// ---- published fields ------------------------------------------------------------------------
+
+void VXMQuendrixSync::setIsReady(bool v) {
+  isReady_ = v;
+  Q_EMIT isReadyChanged();
+}
+void VXMQuendrixSync::setActivity(const vsync::SyncActivity& a) {
+  activity_ = a;
+  Q_EMIT activityChanged();
+}
+void VXMQuendrixSync::setQuotaExceeded(bool v) {
+  quotaExceeded_ = v;
+  Q_EMIT quotaExceededChanged();
+}
+void VXMQuendrixSync::setGeneralError(std::optional<std::string> v) {
+  generalError_ = std::move(v);
+  Q_EMIT generalErrorChanged();
+}
+void VXMQuendrixSync::setErrors(std::map<UUID, std::string> v) {
+  errors_ = std::move(v);
+  Q_EMIT errorsChanged();
+}
+void VXMQuendrixSync::setOpening(std::set<UUID> v) {
+  opening_ = std::move(v);
+  Q_EMIT openingChanged();
+}
+void VXMQuendrixSync::setDownloadFractions(std::map<UUID, double> v) {
+  downloadFractions_ = std::move(v);
+  Q_EMIT downloadFractionsChanged();
+}
+void VXMQuendrixSync::setUploadFractions(std::map<UUID, double> v) {
+  uploadFractions_ = std::move(v);
+  Q_EMIT uploadFractionsChanged();
+}
+void VXMQuendrixSync::setSyncAll(bool v) {
+  syncAll_ = v;
+  Q_EMIT syncAllChanged();
+}
+void VXMQuendrixSync::eraseError(const UUID& id) {
+  auto e = errors_;
+  e.erase(id);
+  setErrors(std::move(e));
+}
+void VXMQuendrixSync::eraseOpening(const UUID& id) {
+  auto o = opening_;
+  o.erase(id);
+  setOpening(std::move(o));
+}
+void VXMQuendrixSync::eraseDownloadFraction(const UUID& id) {
+  auto d = downloadFractions_;
+  d.erase(id);
+  setDownloadFractions(std::move(d));
+}
+
+// ---- locations ---------------------------------------------------------------------------------
+
+std::optional<VXMQuendrixSync::Path> VXMQuendrixSync::syncFolderURL() const {
+  std::optional<Path> docs = env_.documentsFolder ? env_.documentsFolder() : std::nullopt;
+  if (!docs) return std::nullopt;
+  return *docs / "Quirnel";
+}
+
+std::optional<VXMQuendrixSync::Path> VXMQuendrixSync::storeURL() const {
+  std::optional<Path> data = env_.dataFolder ? env_.dataFolder() : std::nullopt;
+  if (!data) return std::nullopt;
+  return *data / "QuendrixSync" / "Quirnel.sqlite";
+}
+
+namespace {
+// Symbolic links resolved as far as the path exists, then made standard.
+std::filesystem::path quendrixSyncResolved(const std::filesystem::path& p) {
+  std::error_code ec;
+  std::filesystem::path r = std::filesystem::weakly_canonical(p, ec);
+  if (ec) r = p.lexically_normal();
+  return r;
+}
+}  // namespace
+
+bool VXMQuendrixSync::isInSyncFolder(const Path& url) const {
+  const std::optional<Path> folder = syncFolderURL();
+  if (!folder) return false;
+  std::string base = quendrixSyncResolved(*folder).string();
+  if (base.empty() || base.back() != '/') base += '/';
+  return quendrixSyncStartsWith(quendrixSyncResolved(url).string(), base);
+}
+
+std::string VXMQuendrixSync::syncFolderDisplayPath() const {
+  const std::optional<Path> folder = syncFolderURL();
+  if (!folder) return "—";
+  const std::string path = folder->string();
+  const char* home = std::getenv("HOME");
+  if (home && *home) {
+    std::string h = home;
+    while (h.size() > 1 && h.back() == '/') h.pop_back();
+    if (path == h) return "~";
+    if (quendrixSyncStartsWith(path, h + "/")) return "~" + path.substr(h.size());
+  }
+  return path;
+}
+
+// ---- start-up ------------------------------------------------------------------------------------
+
+void VXMQuendrixSync::startIfNeeded() {
+  if (started_) return;
+  started_ = true;
+  startSync();
+}
+
+void VXMQuendrixSync::startSync() {
+  if (!sync_) {
+    const std::optional<Path> folder = syncFolderURL();
+    const std::optional<Path> store = storeURL();
+    if (!folder || !store) {
+      setGeneralError(std::string("The folder for synced documents could not be found."));
+      return;
+    }
+    std::shared_ptr<vsync::QuendrixDocumentSync> made;
+    try {
+      std::filesystem::create_directories(*folder);
+      std::filesystem::create_directories(store->parent_path());
+      vsync::QuendrixDocumentSync::Options o;
+      o.appKey = "Quirnel";
+      o.platform = vsync::QuendrixPlatform::linux_;
+      o.storeURL = *store;
+      o.documentsDirectory = *folder;
+      o.containerIdentifier = env_.containerIdentifier;
+      o.entitlementCheck = vsync::SyncEntitlementCheck::automatic;
+      o.cloud = env_.cloud ? env_.cloud(env_.containerIdentifier) : vsync::SyncCloud{};
+      o.log = [](const std::string& line) {
+        platform::UnifiedLog::shared().write(platform::LogType::standard, "QuendrixSync: " + line);
+      };
+      made = vsync::QuendrixDocumentSync::make(std::move(o));
+    } catch (...) {
+      const std::exception_ptr e = std::current_exception();
+      const std::string text = vxmSyncDescribe(e);
+      vxmSyncSystemLog("could not be created — " + text);
+      vxmSyncAppLog("could not be created — " + text, tolvendi::tlog_level::error);
+      setGeneralError("Sync could not start: " + text);
+      return;
+    }
+    made->setFileFilter([](const Path& p) { return isPDFName(p); });
+    std::weak_ptr<VXMQuendrixSync*> alive = alive_;
+    made->onEvent = [alive](const vsync::QuendrixDocumentEvent& event) {
+      vxmSyncOnMain(alive, [event](VXMQuendrixSync& self) { self.handleEvent(event); });
+    };
+    sync_ = made;
+    setIsReady(true);
+    vxmSyncSystemLog("started — folder " + folder->string() + ", Send All Documents " +
+                     (made->syncAll() ? "on" : "off"));
+  }
+  {
+    std::lock_guard lock(quendrixSyncCurrentLock());
+    quendrixSyncCurrentSlot() = sync_;
+  }
+  setSyncAll(sync_->syncAll());
+  setGeneralError(std::nullopt);
+  refresh();
+  // The engine listens for the account's pushes itself while it runs.
+  if (!hasActiveObserver_ && qGuiApp) {
+    hasActiveObserver_ = true;
+    activeObserver_ = QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                                       [this](Qt::ApplicationState state) {
+                                         if (state == Qt::ApplicationActive && sync_) syncNow();
+                                       });
+  }
+  startSyncTask();
+}
+
+void VXMQuendrixSync::startSyncTask() {
+  std::shared_ptr<vsync::QuendrixDocumentSync> sync = sync_;
+  std::weak_ptr<VXMQuendrixSync*> alive = alive_;
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([sync, alive] {
+    const vsync::SyncActivity activity = sync->start();
+    const bool paused = sync->isQuotaPaused();
+    vxmSyncOnMain(alive, [activity, paused](VXMQuendrixSync& self) {
+      self.setActivity(activity);
+      self.setQuotaExceeded(paused);
+      self.refresh();
+    });
+  });
+}
+
+void VXMQuendrixSync::syncNow() {
+  if (!sync_) return;
+  std::shared_ptr<vsync::QuendrixDocumentSync> sync = sync_;
+  std::weak_ptr<VXMQuendrixSync*> alive = alive_;
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([sync, alive] {
+    sync->syncNow();
+    vxmSyncOnMain(alive, [](VXMQuendrixSync& self) { self.refresh(); });
+  });
+}
+
+void VXMQuendrixSync::refresh() {
+  if (!sync_) return;
+  std::vector<vsync::QuendrixDocument> list;
+  for (vsync::QuendrixDocument& d : sync_->documents())
+    if (d.isEnrolled) list.push_back(std::move(d));
+  std::stable_sort(list.begin(), list.end(), [](const vsync::QuendrixDocument& a, const vsync::QuendrixDocument& b) {
+    return a.modifiedAt > b.modifiedAt;
+  });
+  documents_ = std::move(list);
+  Q_EMIT documentsChanged();
+  std::vector<VXMSyncDeviceGroup> groups = deviceGroups(documents_, *sync_);
+  if (groups != deviceGroups_) {
+    deviceGroups_ = std::move(groups);
+    Q_EMIT deviceGroupsChanged();
+  }
+  heldDeletions_ = sync_->heldRemoteDeletionIDs();
+  Q_EMIT heldDeletionsChanged();
+  setSyncAll(sync_->syncAll());
+  setQuotaExceeded(sync_->isQuotaPaused());
+  std::map<UUID, double> kept;
+  for (const auto& [id, fraction] : downloadFractions_) {
+    auto it = std::find_if(documents_.begin(), documents_.end(),
+                           [&](const vsync::QuendrixDocument& d) { return d.id == id; });
+    if (it != documents_.end() && it->bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::downloading)
+      kept[id] = fraction;
+  }
+  if (kept != downloadFractions_) setDownloadFractions(std::move(kept));
+  backfillThumbnails();
+}
+
+// ---- reports ------------------------------------------------------------------------------------
+
+void VXMQuendrixSync::handleEvent(const vsync::QuendrixDocumentEvent& event) {
+  using K = vsync::QuendrixDocumentEvent::Kind;
+  switch (event.kind) {
+    case K::change:
+      return handleChange(event.change);
+    case K::uploadProgress: {
+      auto u = uploadFractions_;
+      if (event.fraction >= 1)
+        u.erase(event.docID);
+      else
+        u[event.docID] = event.fraction;
+      return setUploadFractions(std::move(u));
+    }
+    case K::referencedDocumentUnenrolled:
+      return refresh();
+    case K::quotaExceeded:
+      vxmSyncSystemLog("iCloud storage is full — uploads paused");
+      return setQuotaExceeded(true);
+    case K::sendingResumed:
+      return setQuotaExceeded(false);
+  }
+}
+
+void VXMQuendrixSync::handleChange(const vsync::QuendrixDocumentChange& change) {
+  using K = vsync::QuendrixDocumentChange::Kind;
+  switch (change.kind) {
+    case K::activity:
+      setActivity(change.activity);
+      if (sync_) setQuotaExceeded(sync_->isQuotaPaused());
+      if (change.activity.kind == vsync::SyncActivity::Kind::idle) refresh();
+      return;
+    case K::remoteVersionInstalled:
+      eraseError(change.docID);
+      eraseDownloadFraction(change.docID);
+      reloadOpenDocument(change.url, "a newer version from another Mac");
+      return refresh();
+    case K::remoteChangeWaiting:
+      return refresh();
+    case K::conflictCopyCreated:
+      vxmSyncAppLog("conflict — kept " + change.copyURL.filename().string() + " next to " +
+                        change.url.filename().string(),
+                    tolvendi::tlog_level::debug);
+      reloadOpenDocument(change.url, "the newer version won a conflict");
+      return refresh();
+    case K::movedToTrash:
+      vxmSyncAppLog("deleted on another Mac — moved to " + change.url.string(), tolvendi::tlog_level::debug);
+      return refresh();
+    case K::documentMoved:
+      if (change.from)
+        if (std::shared_ptr<Document> doc = openDocument(*change.from)) vxmSyncRetarget(*doc, change.url);
+      return refresh();
+    case K::remoteDeletionsHeld:
+      heldDeletions_ = change.ids;
+      Q_EMIT heldDeletionsChanged();
+      return;
+    case K::downloadProgress: {
+      auto d = downloadFractions_;
+      d[change.docID] = change.fraction;
+      return setDownloadFractions(std::move(d));
+    }
+    case K::downloadFailed: {
+      auto e = errors_;
+      e[change.docID] = change.message;
+      setErrors(std::move(e));
+      eraseOpening(change.docID);
+      eraseDownloadFraction(change.docID);
+      return refresh();
+    }
+    case K::uploadFailed: {
+      vxmSyncSystemLog("upload of " + vxmSyncShortID(change.docID) + " failed — " + change.message);
+      auto e = errors_;
+      e[change.docID] = change.message;
+      setErrors(std::move(e));
+      auto u = uploadFractions_;
+      u.erase(change.docID);
+      setUploadFractions(std::move(u));
+      return refresh();
+    }
+    case K::listChanged:
+      return refresh();
+  }
+}
+
+// ---- status line and device groups ------------------------------------------------------------
+
+std::string VXMSyncDeviceGroup::symbolForDeviceName(const std::string& deviceName) {
+  const std::string n = quendrixSyncLower(deviceName);
+  auto has = [&n](const char* s) { return n.find(s) != std::string::npos; };
+  if (has("ipad")) return "ipad";
+  if (has("iphone")) return "iphone";
+  if (has("vision")) return "visionpro";
+  if (has("macbook")) return "laptopcomputer";
+  if (has("imac") || has("mac mini") || has("mac studio") || has("mac pro")) return "desktopcomputer";
+  if (has("mac")) return "laptopcomputer";
+  return "desktopcomputer";
+}
+
+std::string VXMSyncDeviceGroup::thisComputerSymbol(const std::filesystem::path& powerSupplyFolder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(powerSupplyFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::ifstream in(it->path() / "type");
+    std::string type;
+    std::getline(in, type);
+    while (!type.empty() && std::isspace(static_cast<unsigned char>(type.back()))) type.pop_back();
+    if (type != "Battery") continue;
+    // A device's own battery (a mouse, a keyboard) says "Device" as its scope.
+    std::ifstream scopeIn(it->path() / "scope");
+    std::string scope;
+    std::getline(scopeIn, scope);
+    while (!scope.empty() && std::isspace(static_cast<unsigned char>(scope.back()))) scope.pop_back();
+    if (scope != "Device") return "laptopcomputer";
+  }
+  return "desktopcomputer";
+}
+
+std::vector<VXMSyncDeviceGroup> VXMQuendrixSync::deviceGroups(const std::vector<vsync::QuendrixDocument>& documents,
+                                                              vsync::QuendrixDocumentSync& sync) const {
+  std::vector<VXMSyncDeviceGroup> groups;
+  std::map<std::string, std::size_t> index;
+  for (const vsync::QuendrixDocument& d : documents) {
+    const std::string key =
+        !d.lastModifiedOnDeviceID.empty() && d.lastModifiedOnDeviceID != sync.deviceID() ? d.lastModifiedOnDeviceID
+                                                                                         : std::string();
+    auto it = index.find(key);
+    if (it == index.end()) {
+      VXMSyncDeviceGroup g;
+      g.id = key;
+      if (key.empty()) {
+        static const std::string mine = VXMSyncDeviceGroup::thisComputerSymbol(env_.powerSupplyFolder);
+        g.name = sync.deviceName();
+        g.symbol = mine;
+        g.isThisMac = true;
+      } else {
+        g.name = d.lastModifiedOnDevice.empty() ? "Another device" : d.lastModifiedOnDevice;
+        g.symbol = VXMSyncDeviceGroup::symbolForDeviceName(d.lastModifiedOnDevice);
+      }
+      it = index.emplace(key, groups.size()).first;
+      groups.push_back(std::move(g));
+    }
+    groups[it->second].documents.push_back(d);
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const VXMSyncDeviceGroup& a, const VXMSyncDeviceGroup& b) {
+    if (a.id.empty() != b.id.empty()) return a.id.empty();
+    if (a.id.empty()) return false;
+    const cloud::Date da = a.documents.empty() ? cloud::Date::distantPast() : a.documents.front().modifiedAt;
+    const cloud::Date db = b.documents.empty() ? cloud::Date::distantPast() : b.documents.front().modifiedAt;
+    return da > db;
+  });
+  return groups;
+}
+
+std::string VXMQuendrixSync::statusText() const {
+  if (!isReady_) return generalError_ ? *generalError_ : std::string("Sync could not start.");
+  if (quotaExceeded_) return "The cloud storage is full — sending is paused. Nothing is lost.";
+  using K = vsync::SyncActivity::Kind;
+  switch (activity_.kind) {
+    case K::sending:
+      return "Uploading " + std::to_string(activity_.count) + " item(s)…";
+    case K::idle: {
+      if (!activity_.lastSyncDate) return "Up to date";
+      const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(activity_.lastSyncDate->since1970 * 1000.0));
+      return "Up to date — " + QLocale().toString(when.toLocalTime().time(), QLocale::ShortFormat).toStdString();
+    }
+    case K::failed:
+      return "Sync error: " + activity_.message;
+    case K::stopped:
+      return "Starting…";
+    case K::unavailable:
+      return "Not available: no cloud is set up.";
+    case K::waitingForAccount:
+      return "Sign in to the cloud to sync documents.";
+    case K::fetching:
+      return "Checking the cloud…";
+  }
+  return {};
+}
+
+bool VXMQuendrixSync::isPDFName(const Path& url) { return quendrixSyncLower(url.extension().string()) == ".pdf"; }

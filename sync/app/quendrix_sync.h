@@ -1,0 +1,235 @@
+// VXMQuendrixSync: the application's end of document sync. One shared
+// instance owns the synchroniser of the folder "Quirnel" in Documents (its
+// store in the data folder, "QuendrixSync/Quirnel.sqlite"), starts it once at
+// launch, and mirrors its state into fields that the windows observe (one
+// changed signal per field). On top of that state: the synchroniser's reports
+// (a newer version reloads an open window, a moved file retargets it), opening
+// a synced document by id (downloaded first when needed), the notices of saved,
+// edited and closed documents, page-1 thumbnails, Move to Cloud, Remove from
+// Cloud, the status line and the device groups.
+//
+// Threads: everything runs on the main thread except noteSaved (any thread),
+// the thumbnails (the utility global queue) and the synchroniser's blocking
+// calls that would wait on its work queue for long (start, syncNow, download,
+// enrol), which run on a thread of the user-initiated global queue and come
+// back on the main queue. currentSync() is the one value read off the main
+// thread, under its own lock.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sync/synchroniser/document_sync.h"
+
+class Document;
+class QWidget;
+class VXMPdfModel;
+
+// One device's documents, for the cloud documents window.
+struct VXMSyncDeviceGroup {
+  std::string id;  // the device id; "" for this computer
+  std::string name;
+  bool isThisMac = false;
+  std::string symbol;  // an icon name of the icon lookup
+  std::vector<vsync::QuendrixDocument> documents;
+
+  bool operator==(const VXMSyncDeviceGroup&) const = default;
+
+  // The symbol of a device by its name ("ipad", "iphone", "visionpro",
+  // "laptopcomputer", "desktopcomputer").
+  static std::string symbolForDeviceName(const std::string& deviceName);
+  // This computer's symbol: "laptopcomputer" when a power supply of type
+  // "Battery" is listed under powerSupplyFolder, else "desktopcomputer".
+  static std::string thisComputerSymbol(const std::filesystem::path& powerSupplyFolder = "/sys/class/power_supply");
+};
+
+// Where page 1 of a thumbnail comes from: an open model (preferred) or a file.
+struct VXMThumbnailSource {
+  std::shared_ptr<VXMPdfModel> model;
+  std::optional<std::filesystem::path> file;
+};
+
+class VXMQuendrixSync : public QObject {
+  Q_OBJECT
+
+ public:
+  using Path = std::filesystem::path;
+  using UUID = vsync::UUID;
+
+  // Where the instance looks for its folders and its cloud (tests give their own).
+  struct Environment {
+    std::function<std::optional<Path>()> documentsFolder;  // the synced folder's parent
+    std::function<std::optional<Path>()> dataFolder;       // the application data folder
+    std::function<vsync::SyncCloud(const std::string& containerIdentifier)> cloud;
+    std::string containerIdentifier;
+    // The power supplies listed for this computer's symbol.
+    Path powerSupplyFolder = "/sys/class/power_supply";
+    static Environment standard();
+  };
+
+  static VXMQuendrixSync& shared();
+  // Replaces the shared instance by a fresh one (tests); the old one's
+  // synchroniser is stopped.
+  static void resetShared(Environment environment);
+  explicit VXMQuendrixSync(Environment environment);
+  ~VXMQuendrixSync() override;
+
+  // ---- published state (main thread) --------------------------------------------------
+  bool isReady() const { return isReady_; }
+  const std::vector<vsync::QuendrixDocument>& documents() const { return documents_; }
+  const std::vector<VXMSyncDeviceGroup>& deviceGroups() const { return deviceGroups_; }
+  const vsync::SyncActivity& activity() const { return activity_; }
+  const std::vector<UUID>& heldDeletions() const { return heldDeletions_; }
+  bool quotaExceeded() const { return quotaExceeded_; }
+  const std::map<UUID, std::string>& errors() const { return errors_; }
+  const std::optional<std::string>& generalError() const { return generalError_; }
+  const std::set<UUID>& opening() const { return opening_; }
+  const std::map<UUID, double>& downloadFractions() const { return downloadFractions_; }
+  const std::map<UUID, double>& uploadFractions() const { return uploadFractions_; }
+  bool syncAll() const { return syncAll_; }
+  const std::shared_ptr<vsync::QuendrixDocumentSync>& sync() const { return sync_; }
+  bool started() const { return started_; }
+  const std::set<UUID>& thumbnailsTried() const { return thumbnailsTried_; }
+
+  // The running synchroniser, from any thread; none while sync is off.
+  static std::shared_ptr<vsync::QuendrixDocumentSync> currentSync();
+
+  // ---- start-up and state -------------------------------------------------------------
+  void startIfNeeded();
+  void startSync();
+  void refresh();
+  // Scans and fetches at once (in the background); then refreshes.
+  void syncNow();
+  std::optional<Path> syncFolderURL() const;
+  std::optional<Path> storeURL() const;
+  bool isInSyncFolder(const Path& url) const;
+  std::string syncFolderDisplayPath() const;
+
+  // ---- reports -------------------------------------------------------------------------
+  void handleEvent(const vsync::QuendrixDocumentEvent& event);
+  void handleChange(const vsync::QuendrixDocumentChange& change);
+
+  // ---- reloads and thumbnails ----------------------------------------------------------
+  static constexpr std::int64_t thumbnailSizeLimit = 104857600;
+  void reloadOpenDocument(const Path& url, const std::string& reason);
+  void backfillThumbnails();
+  // Renders page 1 (long side 320) and hands it to the synchroniser; off the main thread.
+  static void makeThumbnail(const VXMThumbnailSource& source, const std::string& name, const UUID& id,
+                            const std::shared_ptr<vsync::QuendrixDocumentSync>& sync);
+  // The private folder (0700, made once per run) the thumbnails pass through.
+  static std::optional<Path> thumbnailTemporaryFolder();
+
+  // ---- opening -------------------------------------------------------------------------
+  void openCloudDocument(const UUID& id, bool showsWindow, std::function<void()> completion = {});
+  static void openCloudDocument(const UUID& id);
+  void retry(const vsync::QuendrixDocument& document);
+  void cancelDownload(const UUID& id);
+  bool isDownloading(const vsync::QuendrixDocument& document) const;
+  std::optional<double> downloadFraction(const vsync::QuendrixDocument& document) const;
+  std::optional<double> uploadFraction(const vsync::QuendrixDocument& document) const;
+
+  // ---- saved, edited and closed documents ----------------------------------------------
+  static bool isPDFName(const Path& url);
+  static void noteSaved(const Path& fileURL, const std::shared_ptr<VXMPdfModel>& pdfModel,
+                        const std::string& operation);
+  static void noteEditedStateChanged(Document& document);
+  static void noteClosed(Document& document);
+
+  // ---- Move to Cloud and Remove from Cloud ---------------------------------------------
+  bool canMoveToCloud(const Document* document) const;
+  std::optional<UUID> enrolledDocumentID(const Document& document) const;
+  void moveToCloud(Document& document);
+  void showMoveToCloudFailure(const std::exception_ptr& error, Document& document);
+  bool canRemoveFromCloud(const Document* document) const;
+  void askToRemoveFromCloud(Document& document);
+  static void confirmRemoval(const std::string& name, QWidget* window, std::function<void()> onConfirm);
+  void removeFromCloud(const UUID& id);
+
+  // ---- status and groups ---------------------------------------------------------------
+  std::string statusText() const;
+  std::vector<VXMSyncDeviceGroup> deviceGroups(const std::vector<vsync::QuendrixDocument>& documents,
+                                               vsync::QuendrixDocumentSync& sync) const;
+
+  // ---- menu commands and links ---------------------------------------------------------
+  // True for a "quirnelapp://quendrix-doc" link (opened when it names an id).
+  static bool handleCloudDocumentLink(const std::string& url);
+  static std::shared_ptr<Document> openDocument(const Path& fileURL);
+  void revealSyncedFolder();
+
+  // ---- seams (tests replace them) -----------------------------------------------------
+  // Shows the cloud documents window.
+  static std::function<void()>& cloudDocumentsWindowShower();
+  // Runs a message box (the alerts and the removal question) and answers the
+  // button clicked; the default execs it, window-modal on a visible window.
+  static std::function<int(class QMessageBox& box, QWidget* window)>& messageBoxRunner();
+  // Opens a folder in the file manager (ShowItems, else the folder's URL).
+  static std::function<void(const Path& folder)>& folderRevealer();
+
+ Q_SIGNALS:
+  void isReadyChanged();
+  void documentsChanged();
+  void deviceGroupsChanged();
+  void activityChanged();
+  void heldDeletionsChanged();
+  void quotaExceededChanged();
+  void errorsChanged();
+  void generalErrorChanged();
+  void openingChanged();
+  void downloadFractionsChanged();
+  void uploadFractionsChanged();
+  void syncAllChanged();
+
+ private:
+  void setIsReady(bool v);
+  void setActivity(const vsync::SyncActivity& a);
+  void setQuotaExceeded(bool v);
+  void setGeneralError(std::optional<std::string> v);
+  void setErrors(std::map<UUID, std::string> v);
+  void setOpening(std::set<UUID> v);
+  void setDownloadFractions(std::map<UUID, double> v);
+  void setUploadFractions(std::map<UUID, double> v);
+  void setSyncAll(bool v);
+  void eraseError(const UUID& id);
+  void eraseOpening(const UUID& id);
+  void eraseDownloadFraction(const UUID& id);
+  void openFileAndShow(const Path& url);
+  void enrolAfterMove(Document& document, const Path& dest, const std::string& action,
+                      const std::optional<Path>& earlier);
+  void startSyncTask();
+
+  Environment env_;
+  bool isReady_ = false;
+  std::vector<vsync::QuendrixDocument> documents_;
+  std::vector<VXMSyncDeviceGroup> deviceGroups_;
+  vsync::SyncActivity activity_ = vsync::SyncActivity::stopped();
+  std::vector<UUID> heldDeletions_;
+  bool quotaExceeded_ = false;
+  std::map<UUID, std::string> errors_;
+  std::optional<std::string> generalError_;
+  std::set<UUID> opening_;
+  std::map<UUID, double> downloadFractions_;
+  std::map<UUID, double> uploadFractions_;
+  bool syncAll_ = false;
+  std::shared_ptr<vsync::QuendrixDocumentSync> sync_;
+  QMetaObject::Connection activeObserver_;
+  bool hasActiveObserver_ = false;
+  bool started_ = false;
+  std::set<UUID> thumbnailsTried_;
+  std::map<const Document*, bool> reported_dirty_;
+  // Lives while the instance does: background work checks it before coming back.
+  std::shared_ptr<VXMQuendrixSync*> alive_;
+};
+
+// Fills the application's seams at launch: the File menu's cloud items, the
+// document's sync notices and save coordination, the MCP server's saves, the
+// link road of the command line, and the launch step that starts sync.
+void vxmInstallQuendrixSync();

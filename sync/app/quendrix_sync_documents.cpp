@@ -1,0 +1,392 @@
+// Reloads, thumbnails, opening by id, and the notices of saved, edited and
+// closed documents.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "app/controller/doc_manager.h"
+#include "app/shell/doc_window_controller.h"
+#include "app/shell/document.h"
+#include "app/shell/new_document_controller.h"
+#include "models/pdf/pdf_controller_calls.h"
+#include "models/pdf/pdf_model.h"
+#include "platform/core/global_queue.h"
+#include "sync/app/quendrix_sync.h"
+#include "sync/app/quendrix_sync_log.h"
+
+namespace {
+
+using tolvendi::tlog_level;
+
+std::shared_ptr<VXMPdfModel> syncDocumentsModelOf(Document& doc) {
+  if (!doc.doc_gui) return nullptr;
+  return std::dynamic_pointer_cast<VXMPdfModel>(doc.doc_gui->pdf_model);
+}
+
+void syncDocumentsRunThumbnail(VXMThumbnailSource source, std::string name, vsync::UUID id,
+                               std::shared_ptr<vsync::QuendrixDocumentSync> sync) {
+  platform::GlobalQueue::shared(platform::QualityOfService::utility).async(
+      [source = std::move(source), name = std::move(name), id, sync = std::move(sync)] {
+        VXMQuendrixSync::makeThumbnail(source, name, id, sync);
+      });
+}
+
+// Where the user's open went wrong: logged and shown by the document controller's presenter.
+void syncDocumentsOpenFailed(const std::string& name, const std::exception_ptr& error) {
+  vxmSyncAppLog("opening " + name + " failed — " + vxmSyncDescribe(error), tlog_level::warning);
+  if (VXMNewDocumentController::errorPresenter()) VXMNewDocumentController::errorPresenter()(vxmSyncDescribe(error));
+}
+
+}  // namespace
+
+void vxmSyncRetarget(Document& document, const std::filesystem::path& to) { document.setFileURL(to.string()); }
+
+// ---- finding open documents ----------------------------------------------------------------
+
+std::shared_ptr<Document> VXMQuendrixSync::openDocument(const Path& fileURL) {
+  std::error_code ec;
+  Path want = std::filesystem::weakly_canonical(fileURL, ec);
+  if (ec) want = fileURL.lexically_normal();
+  for (const std::shared_ptr<Document>& doc : VXMNewDocumentController::shared().documents()) {
+    if (!doc || !doc->fileURL()) continue;
+    Path have = std::filesystem::weakly_canonical(*doc->fileURL(), ec);
+    if (ec) have = Path(*doc->fileURL()).lexically_normal();
+    if (have == want) return doc;
+  }
+  return nullptr;
+}
+
+// ---- reloading ----------------------------------------------------------------------------------
+
+void VXMQuendrixSync::reloadOpenDocument(const Path& url, const std::string& reason) {
+  const std::string name = url.filename().string();
+  std::shared_ptr<Document> doc = openDocument(url);
+  if (!doc) return;
+  if (doc->isDocumentEdited()) {
+    vxmSyncAppLog(name + " has unsaved changes — not reloaded (" + reason + ")", tlog_level::debug);
+    if (sync_)
+      if (std::optional<UUID> id = sync_->documentID(url)) sync_->setUnsavedChanges(true, *id);
+    return;
+  }
+  vxmSyncAppLog("reopening " + name + " — " + reason, tlog_level::debug);
+  const std::string path = doc->fileURL().value_or(url.string());
+  doc->close();
+  VXMNewDocumentController::shared().openDocumentBoundToFile(
+      path, true, [name](std::shared_ptr<Document>, bool, std::exception_ptr error) {
+        if (error) vxmSyncAppLog("reopening " + name + " failed — " + vxmSyncDescribe(error), tlog_level::warning);
+      });
+}
+
+// ---- thumbnails ---------------------------------------------------------------------------------
+
+void VXMQuendrixSync::backfillThumbnails() {
+  if (!sync_) return;
+  using K = vsync::QuendrixDocumentBytesState::Kind;
+  for (const vsync::QuendrixDocument& d : documents_) {
+    if (d.thumbnailURL || thumbnailsTried_.count(d.id) || !d.localURL || d.bytesState.kind != K::local) continue;
+    if (!d.lastModifiedOnDeviceID.empty() && d.lastModifiedOnDeviceID != sync_->deviceID()) continue;
+    if (d.byteSize > thumbnailSizeLimit) continue;
+    thumbnailsTried_.insert(d.id);
+    VXMThumbnailSource source;
+    if (std::shared_ptr<Document> doc = openDocument(*d.localURL)) source.model = syncDocumentsModelOf(*doc);
+    source.file = *d.localURL;
+    syncDocumentsRunThumbnail(std::move(source), d.localURL->filename().string(), d.id, sync_);
+  }
+}
+
+std::optional<VXMQuendrixSync::Path> VXMQuendrixSync::thumbnailTemporaryFolder() {
+  static std::mutex mu;
+  static std::optional<Path> folder;
+  std::lock_guard lock(mu);
+  std::error_code ec;
+  if (folder && std::filesystem::is_directory(*folder, ec)) return folder;
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / "vxm-thumbs-XXXXXX").string();
+  if (ec) pattern = "/tmp/vxm-thumbs-XXXXXX";
+  // mkdtemp makes the folder 0700, under a name no one else could choose first.
+  if (!::mkdtemp(pattern.data())) return std::nullopt;
+  folder = Path(pattern);
+  return folder;
+}
+
+void VXMQuendrixSync::makeThumbnail(const VXMThumbnailSource& source, const std::string& name, const UUID& id,
+                                    const std::shared_ptr<vsync::QuendrixDocumentSync>& sync) {
+  std::shared_ptr<VXMPdfModel> model = source.model;
+  if (!model && source.file) {
+    std::ifstream in(*source.file, std::ios::binary);
+    if (in) {
+      std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      VXMPdfModelError error;
+      if (in.good() || in.eof()) model = VXMPdfModel::initWithData(std::move(bytes), &error);
+    }
+  }
+  std::optional<std::string> png;
+  if (model) png = model->pageThumbnailPNG(0, 320);
+  if (!model || !png || png->empty()) {
+    vxmSyncAppLog("no thumbnail for " + name + " (page 1 did not render)", tlog_level::debug);
+    return;
+  }
+  const std::optional<Path> folder = thumbnailTemporaryFolder();
+  std::string failure;
+  Path file;
+  if (!folder) {
+    failure = "no private temporary folder";
+  } else {
+    file = *folder / ("quendrix-thumb-" + id.uuidString() + ".png");
+    const Path part = *folder / ("." + file.filename().string() + ".part");
+    {
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      out.write(png->data(), std::streamsize(png->size()));
+      out.close();
+      if (!out) failure = "the thumbnail could not be written";
+    }
+    std::error_code ec;
+    if (failure.empty()) std::filesystem::rename(part, file, ec);
+    if (ec) failure = ec.message();
+    std::filesystem::remove(part, ec);
+    if (failure.empty()) {
+      try {
+        sync->setThumbnail(file, id);
+      } catch (...) {
+        failure = vxmSyncDescribe(std::current_exception());
+      }
+    }
+    std::filesystem::remove(file, ec);
+  }
+  if (!failure.empty()) vxmSyncAppLog("thumbnail of " + name + " not set — " + failure, tlog_level::warning);
+}
+
+// ---- opening --------------------------------------------------------------------------------------
+
+void VXMQuendrixSync::openFileAndShow(const Path& url) {
+  const std::string name = url.filename().string();
+  VXMNewDocumentController::shared().openDocumentBoundToFile(
+      url.string(), true, [name](std::shared_ptr<Document> doc, bool, std::exception_ptr error) {
+        if (error) return syncDocumentsOpenFailed(name, error);
+        if (doc && doc->windowController()) {
+          doc->windowController()->raise();
+          doc->windowController()->activateWindow();
+        }
+      });
+}
+
+void VXMQuendrixSync::openCloudDocument(const UUID& id) { shared().openCloudDocument(id, true, {}); }
+
+void VXMQuendrixSync::openCloudDocument(const UUID& id, bool showsWindow, std::function<void()> completion) {
+  auto complete = [completion] {
+    if (completion) completion();
+  };
+  startIfNeeded();
+  if (!sync_) {
+    if (cloudDocumentsWindowShower()) cloudDocumentsWindowShower()();
+    return complete();
+  }
+  if (std::optional<Path> local = sync_->localURL(id)) {
+    std::optional<vsync::QuendrixDocument> d = sync_->document(id);
+    if (!d || d->bytesState.kind != vsync::QuendrixDocumentBytesState::Kind::remoteChangeWaiting) {
+      openFileAndShow(*local);
+      return complete();
+    }
+  }
+  auto o = opening_;
+  o.insert(id);
+  setOpening(std::move(o));
+  std::shared_ptr<vsync::QuendrixDocumentSync> sync = sync_;
+  std::weak_ptr<VXMQuendrixSync*> alive = alive_;
+  // Steps that wait on the synchroniser run on a background thread; each
+  // result comes back to the main thread.
+  auto download = [sync, alive, id, complete] {
+    platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([sync, alive, id, complete] {
+      std::exception_ptr error;
+      Path url;
+      try {
+        url = sync->download(id);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      vxmSyncOnMain(alive, [id, url, error, complete](VXMQuendrixSync& self) {
+        self.eraseOpening(id);
+        self.eraseDownloadFraction(id);
+        if (!error) {
+          self.eraseError(id);
+          self.refresh();
+          self.openFileAndShow(url);
+          return complete();
+        }
+        bool cancelled = false;
+        try {
+          std::rethrow_exception(error);
+        } catch (const vsync::QuendrixDownloadCancelled&) {
+          cancelled = true;
+        } catch (...) {
+        }
+        if (!cancelled) {
+          auto e = self.errors_;
+          e[id] = vxmSyncDescribe(error);
+          self.setErrors(std::move(e));
+          vxmSyncAppLog("download of " + id.uuidString() + " failed — " + vxmSyncDescribe(error),
+                        tlog_level::warning);
+        }
+        self.refresh();
+        complete();
+      });
+    });
+  };
+  auto afterLookup = [id, showsWindow, complete, download](VXMQuendrixSync& self) {
+    if (!self.sync_ || !self.sync_->document(id)) {
+      self.eraseOpening(id);
+      vxmSyncAppLog("document " + id.uuidString() + " is not known on this Mac", tlog_level::warning);
+      self.setGeneralError(std::string(
+          "That document is not in this computer's Cloud list. Make sure both computers use the same cloud account."));
+      if (cloudDocumentsWindowShower()) cloudDocumentsWindowShower()();
+      return complete();
+    }
+    if (showsWindow && !self.sync_->localURL(id) && cloudDocumentsWindowShower()) cloudDocumentsWindowShower()();
+    download();
+  };
+  if (!sync_->document(id)) {
+    platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([sync, alive, afterLookup] {
+      sync->syncNow();
+      vxmSyncOnMain(alive, afterLookup);
+    });
+    return;
+  }
+  afterLookup(*this);
+}
+
+void VXMQuendrixSync::retry(const vsync::QuendrixDocument& document) {
+  if (!sync_) return;
+  eraseError(document.id);
+  if (!document.localURL) {
+    std::shared_ptr<vsync::QuendrixDocumentSync> sync = sync_;
+    std::weak_ptr<VXMQuendrixSync*> alive = alive_;
+    const UUID id = document.id;
+    platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([sync, alive, id] {
+      try {
+        sync->download(id);
+      } catch (const vsync::QuendrixDownloadCancelled&) {
+      } catch (...) {
+        const std::string text = vxmSyncDescribe(std::current_exception());
+        vxmSyncOnMain(alive, [id, text](VXMQuendrixSync& self) {
+          auto e = self.errors_;
+          e[id] = text;
+          self.setErrors(std::move(e));
+        });
+      }
+    });
+    return;
+  }
+  try {
+    sync_->retryUpload(document.id);
+  } catch (...) {
+    const std::string text = vxmSyncDescribe(std::current_exception());
+    auto e = errors_;
+    e[document.id] = text;
+    setErrors(std::move(e));
+    vxmSyncAppLog("retry of " + document.name + " failed — " + text, tlog_level::warning);
+  }
+}
+
+void VXMQuendrixSync::cancelDownload(const UUID& id) {
+  if (sync_) sync_->cancelDownload(id);
+  eraseOpening(id);
+  eraseDownloadFraction(id);
+}
+
+bool VXMQuendrixSync::isDownloading(const vsync::QuendrixDocument& d) const {
+  if (downloadFractions_.count(d.id)) return true;
+  if (d.bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::downloading) return true;
+  return opening_.count(d.id) && !d.localURL;
+}
+
+std::optional<double> VXMQuendrixSync::downloadFraction(const vsync::QuendrixDocument& d) const {
+  if (auto it = downloadFractions_.find(d.id); it != downloadFractions_.end()) return it->second;
+  if (d.bytesState.kind == vsync::QuendrixDocumentBytesState::Kind::downloading) return d.bytesState.fraction;
+  return std::nullopt;
+}
+
+std::optional<double> VXMQuendrixSync::uploadFraction(const vsync::QuendrixDocument& d) const {
+  if (auto it = uploadFractions_.find(d.id); it != uploadFractions_.end()) return it->second;
+  return d.uploadFraction;
+}
+
+// ---- saved, edited and closed documents -------------------------------------------------------
+
+void VXMQuendrixSync::noteSaved(const Path& fileURL, const std::shared_ptr<VXMPdfModel>& pdfModel,
+                                const std::string& operation) {
+  const std::string name = fileURL.filename().string();
+  const std::string head = "save «" + name + "» (" + operation + ") — ";
+  std::shared_ptr<vsync::QuendrixDocumentSync> sync = currentSync();
+  if (!sync) return vxmSyncSystemLog(head + "skipped: the sync is not running");
+  if (!isPDFName(fileURL)) return vxmSyncSystemLog(head + "skipped: not a PDF");
+  // The folder test reads only the synchroniser's folder, so it is safe here.
+  std::string base = std::filesystem::weakly_canonical(sync->documentsDirectory()).string();
+  if (base.empty() || base.back() != '/') base += '/';
+  const std::string file = std::filesystem::weakly_canonical(fileURL).string();
+  if (file.compare(0, base.size(), base) != 0)
+    return vxmSyncSystemLog(head + "skipped: outside the synced folder (" + fileURL.parent_path().string() +
+                            "); File ▸ Move to Cloud… puts it in the sync");
+  std::string before = "not enrolled (new in the folder)";
+  if (std::optional<UUID> id = sync->documentID(fileURL))
+    before = sync->isEnrolled(*id) ? "enrolled " + vxmSyncShortID(*id) : "taken out of the sync";
+  std::optional<VXMThumbnailSource> source;
+  if (pdfModel) source = VXMThumbnailSource{pdfModel, std::nullopt};
+  std::weak_ptr<vsync::QuendrixDocumentSync> weak = sync;
+  sync->noteLocalChange(fileURL, [weak, head, before, source, name](std::optional<UUID> id) {
+    std::shared_ptr<vsync::QuendrixDocumentSync> s = weak.lock();
+    if (!s) return;
+    if (!id || !s->isEnrolled(*id)) {
+      vxmSyncSystemLog(head + before + ": not sent — " +
+                       (s->syncAll() ? "the sync ignored it"
+                                     : "Send All Documents is off; File ▸ Move to Cloud… enrolls it"));
+      return;
+    }
+    const std::optional<vsync::QuendrixDocument> d = s->document(*id);
+    std::string status = d && d->hasPendingUpload ? "queued for upload" : "same bytes as the cloud, nothing to send";
+    if (d && d->hasPendingUpload && !s->engine().hasPrivateEngine())
+      status += " (iCloud not reachable yet — it goes up when it is)";
+    vxmSyncSystemLog(head + before + ": " + status);
+    if (source) syncDocumentsRunThumbnail(*source, name, *id, s);
+  });
+}
+
+void VXMQuendrixSync::noteEditedStateChanged(Document& document) {
+  if (!currentSync()) return;
+  std::weak_ptr<Document> weak = document.weak_from_this();
+  auto work = [weak] {
+    std::shared_ptr<Document> doc = weak.lock();
+    if (!doc) return;
+    VXMQuendrixSync& self = shared();
+    if (!self.sync_ || !doc->fileURL()) return;
+    const Path file = *doc->fileURL();
+    if (!self.isInSyncFolder(file)) return;
+    const bool edited = doc->isDocumentEdited();
+    auto it = self.reported_dirty_.find(doc.get());
+    if (it != self.reported_dirty_.end() && it->second == edited) return;
+    const std::optional<UUID> id = self.sync_->documentID(file);
+    if (!id) return;
+    self.reported_dirty_[doc.get()] = edited;
+    self.sync_->setUnsavedChanges(edited, *id);
+  };
+  if (platform::MainQueue::is_main_thread())
+    work();
+  else
+    platform::MainQueue::shared().post(work);
+}
+
+void VXMQuendrixSync::noteClosed(Document& document) {
+  if (!currentSync()) return;
+  VXMQuendrixSync& self = shared();
+  auto it = self.reported_dirty_.find(&document);
+  if (it == self.reported_dirty_.end()) return;
+  const bool was = it->second;
+  self.reported_dirty_.erase(it);
+  if (!was || !self.sync_ || !document.fileURL()) return;
+  if (std::optional<UUID> id = self.sync_->documentID(*document.fileURL())) self.sync_->setUnsavedChanges(false, *id);
+}

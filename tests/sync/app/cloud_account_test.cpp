@@ -1,0 +1,93 @@
+// The one reader of the cloud account: the default's JSON, the password kept
+// only in the key store, and no account at all.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/qt/key_store.h"
+#include "platform/qt/user_defaults.h"
+#include "sync/app/cloud_account.h"
+#include "tests/sync/app/sync_app_test_util.h"
+
+namespace {
+
+using syncapp::Folder;
+
+TEST(SyncAppAccount, ReadsTheDefaultAndThePasswordOfItsAccount) {
+  Folder dir;
+  platform::UserDefaults defaults((dir.path / "defaults.ini").string());
+  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
+  VXMCloudAccount a;
+  a.host = "/run/cloud";
+  a.port = "6543";
+  a.database = "docs";
+  a.account = "alice";
+  ASSERT_TRUE(a.store(defaults, *keys, "s3cret pass"));
+  // Another account's item is not this one's.
+  keys->set(VXMCloudAccount::keyStoreService, "bob", "Cloud account bob", "bobs");
+
+  const vsync::SyncCloud c = VXMCloudAccount::cloud(defaults, *keys, "cloud.test.docs");
+  EXPECT_EQ(c.containerIdentifier, "cloud.test.docs");
+  EXPECT_EQ(c.settings.host, "/run/cloud");
+  EXPECT_EQ(c.settings.port, "6543");
+  EXPECT_EQ(c.settings.database, "docs");
+  EXPECT_EQ(c.settings.account, "alice");
+  EXPECT_EQ(c.password.value_or(""), "s3cret pass");
+  EXPECT_TRUE(vsync::QuendrixEntitlements::hasContainer(c, "cloud.test.docs"));
+  // The password never reaches the defaults' file.
+  EXPECT_EQ(syncapp::readFile(defaults.path()).find("s3cret"), std::string::npos);
+
+  VXMCloudAccount::forget(defaults, *keys);
+  EXPECT_FALSE(defaults.contains(VXMCloudAccount::defaultsKey));
+  EXPECT_EQ(keys->get(VXMCloudAccount::keyStoreService, "alice").status, platform::KeyStoreStatus::not_found);
+  EXPECT_TRUE(keys->get(VXMCloudAccount::keyStoreService, "bob").ok());
+}
+
+TEST(SyncAppAccount, NoUsableDefaultIsNoCloud) {
+  Folder dir;
+  platform::UserDefaults defaults((dir.path / "defaults.ini").string());
+  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
+  const char* texts[] = {
+      "",
+      "not json",
+      "[1, 2]",
+      R"({"host": "/run/cloud"})",
+      R"({"account": "alice"})",
+      R"({"host": 5, "account": "alice"})",
+  };
+  for (const char* text : texts) {
+    defaults.set_string(VXMCloudAccount::defaultsKey, text);
+    const vsync::SyncCloud c = VXMCloudAccount::cloud(defaults, *keys, "cloud.test.docs");
+    EXPECT_TRUE(c.settings.host.empty() && c.settings.account.empty()) << text;
+    EXPECT_FALSE(vsync::QuendrixEntitlements::hasContainer(c, "cloud.test.docs")) << text;
+  }
+  // A configured account without an item has no password (the engine then waits for an account).
+  defaults.set_string(VXMCloudAccount::defaultsKey, R"({"host": "db.example", "account": "carol"})");
+  const vsync::SyncCloud c = VXMCloudAccount::cloud(defaults, *keys, "cloud.test.docs");
+  EXPECT_EQ(c.settings.port, "5432");
+  EXPECT_EQ(c.settings.database, "postgres");
+  EXPECT_FALSE(c.password);
+}
+
+// On the private keyring bus (tests/platform/keystore/private_keyring.sh).
+TEST(SyncAppAccountSecretService, ThePasswordComesBackFromTheSecretService) {
+  const char* flag = std::getenv("VXM_TEST_PRIVATE_KEYRING");
+  if (!flag || std::string(flag) != "1") GTEST_SKIP() << "needs the private keyring bus";
+  ctltest::app();
+  Folder dir;
+  platform::UserDefaults defaults((dir.path / "defaults.ini").string());
+  std::string why;
+  std::unique_ptr<platform::KeyStore> keys = platform::open_key_store(platform::kKeyStoreCallBound, &why);
+  ASSERT_EQ(keys->backend(), "Secret Service") << why;
+  VXMCloudAccount a;
+  a.host = "/run/cloud";
+  a.account = "dora";
+  ASSERT_TRUE(a.store(defaults, *keys, "keyring pass"));
+  // A new connection reads it back.
+  std::unique_ptr<platform::KeyStore> again = platform::open_key_store();
+  EXPECT_EQ(VXMCloudAccount::cloud(defaults, *again, "c").password.value_or(""), "keyring pass");
+  VXMCloudAccount::forget(defaults, *again);
+  EXPECT_FALSE(VXMCloudAccount::cloud(defaults, *again, "c").password);
+}
+
+}  // namespace
