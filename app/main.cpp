@@ -41,6 +41,7 @@
 #include "palettes/palettes.h"
 #include "pdfui/pdfui.h"
 #include "sync/app/quendrix_sync.h"
+#include "sync/handoff_app/handoff_center.h"
 #include "services/compare/jobs.h"
 #include "platform/core/crash_context.h"
 #include "platform/core/perf_trace.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
   vxm::pdfui::registerPdfUi();
   // Document sync's menu items, document notices, links and launch step (sync/app/).
   vxmInstallQuendrixSync();
+  vxmInstallHandoff();
   // The AI Script Console palette and its hooks (services/ai/ui/).
   vxmRegisterAIViews();
   // The Settings window's Account pane and the web sign-in window (services/account/ui/).

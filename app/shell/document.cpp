@@ -211,6 +211,11 @@ void Document::setPdfData(std::string bytes, const std::string& displayName) {
 
 // ---- names ------------------------------------------------------------------------------
 
+VXMDocumentHandoffHooks& VXMDocumentHandoffHooks::shared() {
+  static VXMDocumentHandoffHooks hooks;
+  return hooks;
+}
+
 VXMDocumentSyncHooks& VXMDocumentSyncHooks::shared() {
   static VXMDocumentSyncHooks hooks;
   return hooks;
@@ -269,6 +274,7 @@ void Document::makeWindowControllers() {
     });
   }
   window_->synchronizeWindowTitleWithDocumentName();
+  if (VXMDocumentHandoffHooks::shared().windowsMade) VXMDocumentHandoffHooks::shared().windowsMade(*this);
 }
 
 void Document::bootPdf() {
@@ -333,6 +339,7 @@ void Document::updateChangeCount(VXMChangeKind kind) {
   if (window_) window_->setWindowModified(edited_);
   if (changed) Q_EMIT editedChanged(edited_);
   if (VXMDocumentSyncHooks::shared().editedStateChanged) VXMDocumentSyncHooks::shared().editedStateChanged(*this);
+  if (VXMDocumentHandoffHooks::shared().changed) VXMDocumentHandoffHooks::shared().changed(*this);
 }
 
 void Document::markEdited() {
@@ -753,6 +760,7 @@ void Document::close() {
   closed_ = true;
   std::shared_ptr<Document> keep = shared_from_this();
   if (VXMDocumentSyncHooks::shared().closed) VXMDocumentSyncHooks::shared().closed(*this);
+  if (VXMDocumentHandoffHooks::shared().closed) VXMDocumentHandoffHooks::shared().closed(*this);
   doc_gui->releaseController();
   if (window_) {
     window_->hide();

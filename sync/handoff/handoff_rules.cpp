@@ -18,6 +18,7 @@
 
 #include "platform/tolvendi/logger.h"
 #include "platform/tolvendi/text.h"
+#include "scene/core/base64.h"
 
 namespace vsync {
 namespace {
@@ -161,9 +162,10 @@ std::optional<VXMHandoffUserInfo> VXMHandoffRules::decodeUserInfo(std::string_vi
     else if (v.is_boolean()) out[key] = v.get<bool>();
     else if (v.is_number_integer()) out[key] = v.get<std::int64_t>();
     else if (v.is_object() && v.size() == 1 && v.contains("bytes") && v["bytes"].is_string()) {
-      auto bytes = tolvendi::from_base64(v["bytes"].get<std::string>());
-      if (!bytes) return std::nullopt;
-      out[key] = VXMHandoffBytes{std::move(*bytes)};
+      bool ok = false;
+      std::string bytes = svgscene::base64_decode(v["bytes"].get<std::string>(), ok);  // binary: any bytes
+      if (!ok) return std::nullopt;
+      out[key] = VXMHandoffBytes{std::move(bytes)};
     } else if (v.is_object() && v.size() == 1 && v.contains("url") && v["url"].is_string()) {
       out[key] = VXMHandoffURL{v["url"].get<std::string>()};
     }

@@ -54,6 +54,14 @@ TEST(HandoffCloud, OffersStreamsAndAccounts) {
   VXMHandoffActivity act;
   act.title = "Report.pdf";
   act.userInfo = {{"vxm_name", std::string("Report.pdf")}, {"vxm_dirty", true}, {"vxm_page", std::int64_t(2)}};
+  act.userInfo["vxm_pdfz"] = vsync::VXMHandoffBytes{std::string("\x01\x02\xff", 3)};
+  act.userInfo["vxm_path"] = std::string("/home/a/Report.pdf");
+  ASSERT_FALSE(a.publish(act));
+  ASSERT_TRUE(b.offerOf("device-a")) << "the bytes and the path travel too: "
+                                     << cluster->adminSQL("SELECT user_info::text FROM cloud.handoff_activities")
+                                     << " / " << vsync::VXMHandoffRules::encodeUserInfo(act.userInfo);
+  act.userInfo.erase("vxm_pdfz");
+  act.userInfo.erase("vxm_path");
   ASSERT_FALSE(a.publish(act));
   act.title = "Notes.pdf";
   act.userInfo["vxm_name"] = std::string("Notes.pdf");

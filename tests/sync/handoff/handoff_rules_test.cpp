@@ -131,11 +131,16 @@ TEST(HandoffPublish, UserInfoTravelsAsJson) {
   vsync::VXMHandoffUserInfo info{{"vxm_name", std::string("a")},
                                  {"vxm_dirty", true},
                                  {"vxm_page", std::int64_t(3)},
-                                 {"vxm_pdfz", VXMHandoffBytes{std::string("\0\1\2", 3)}},
+                                 {"vxm_pdfz", VXMHandoffBytes{std::string("\0\1\xff\xfe", 4)}},
                                  {vsync::kHandoffDocumentURLKey, vsync::VXMHandoffURL{"vxm-cloud://x"}}};
   const auto back = VXMHandoffRules::decodeUserInfo(VXMHandoffRules::encodeUserInfo(info));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, info);
+  // As the database gives it back (its own order and spacing).
+  const auto stored = VXMHandoffRules::decodeUserInfo(
+      R"({"vxm_name": "Report.pdf", "vxm_page": 2, "vxm_path": "/home/a/Report.pdf", "vxm_pdfz": {"bytes": "AQL/"}, "vxm_dirty": true})");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(std::get<VXMHandoffBytes>(stored->at("vxm_pdfz")).data, std::string("\x01\x02\xff", 3));
   for (const char* junk : {"", "[1]", "{\"vxm_pdfz\": {\"bytes\": \"not base64!\"}}"})
     EXPECT_FALSE(VXMHandoffRules::decodeUserInfo(junk)) << junk;
 }
