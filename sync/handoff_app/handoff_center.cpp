@@ -1,5 +1,8 @@
 #include "sync/handoff_app/handoff_center.h"
 
+#include "app/settings/general_pane.h"
+#include "sync/handoff_app/sync_settings_section.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
@@ -440,6 +443,7 @@ void handoffCenterAddMenu() {
 }  // namespace
 
 void vxmInstallHandoff() {
+  vxmSyncSettingsSectionMaker() = [](QWidget* parent) { return new VXMQuendrixSyncSettingsSection(parent); };
   VXMDocumentHandoffHooks& hooks = VXMDocumentHandoffHooks::shared();
   hooks.windowsMade = [](Document& d) { VXMHandoffCenter::shared().startHandoff(d); };
   hooks.changed = [](Document& d) { VXMHandoffCenter::shared().noteChanged(d); };
