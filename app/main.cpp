@@ -50,6 +50,7 @@
 #include "pdfui/pdfui.h"
 #include "pdfui/signatures/outside_import.h"
 #include "sync/app/quendrix_sync.h"
+#include "sync/handoff_app/handoff_center.h"
 #include "services/compare/jobs.h"
 #include "platform/core/crash_context.h"
 #include "platform/core/perf_trace.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
   vxm::pdfui::registerPdfUi();
   // Document sync's menu items, document notices, links and launch step (sync/app/).
   vxmInstallQuendrixSync();
+  vxmInstallHandoff();
   // The AI Script Console palette and its hooks (services/ai/ui/).
   vxmRegisterAIViews();
   // The Scripts palette, the Script Parameters dialog and the script consoles (services/scripting/ui/).

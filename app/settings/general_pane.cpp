@@ -20,6 +20,11 @@ constexpr const char* kTelemetryCaption =
 
 }  // namespace
 
+std::function<QWidget*(QWidget* parent)>& vxmSyncSettingsSectionMaker() {
+  static std::function<QWidget*(QWidget*)> maker;
+  return maker;
+}
+
 VXMGeneralPane::VXMGeneralPane(vxm::KDPrefUIObj&, platform::UserDefaults* defaults, QWidget* parent)
     : QWidget(parent) {
   platform::UserDefaults& store = defaults ? *defaults : platform::UserDefaults::standard();
@@ -30,9 +35,12 @@ VXMGeneralPane::VXMGeneralPane(vxm::KDPrefUIObj&, platform::UserDefaults* defaul
   connect(telemetry_, &QCheckBox::clicked, this, [&store](bool on) { store.set_boolean(kTelemetryKey, on); });
   layout->addWidget(telemetry_);
   layout->addWidget(vxmSettingsCaption(kTelemetryCaption, this));
-  // The document-sync section: empty until document sync exists.
-  auto* sync = new QWidget(this);
-  sync->setObjectName("VXMSyncSettingsSection");
+  // The document-sync section, from its maker (empty without one).
+  QWidget* sync = vxmSyncSettingsSectionMaker() ? vxmSyncSettingsSectionMaker()(this) : nullptr;
+  if (!sync) {
+    sync = new QWidget(this);
+    sync->setObjectName("VXMSyncSettingsSection");
+  }
   layout->addWidget(sync);
   layout->addStretch(1);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 
@@ -14,6 +15,10 @@ class UserDefaults;
 namespace vxm {
 class KDPrefUIObj;
 }
+
+// The maker of the pane's last row, the Sync section (vxm sets it at launch;
+// without one the row stays empty).
+std::function<QWidget*(QWidget* parent)>& vxmSyncSettingsSectionMaker();
 
 class VXMGeneralPane : public QWidget {
   Q_OBJECT

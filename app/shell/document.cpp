@@ -212,6 +212,11 @@ void Document::setPdfData(std::string bytes, const std::string& displayName) {
 
 // ---- names ------------------------------------------------------------------------------
 
+VXMDocumentHandoffHooks& VXMDocumentHandoffHooks::shared() {
+  static VXMDocumentHandoffHooks hooks;
+  return hooks;
+}
+
 VXMDocumentSyncHooks& VXMDocumentSyncHooks::shared() {
   static VXMDocumentSyncHooks hooks;
   return hooks;
@@ -270,6 +275,7 @@ void Document::makeWindowControllers() {
     });
   }
   window_->synchronizeWindowTitleWithDocumentName();
+  if (VXMDocumentHandoffHooks::shared().windowsMade) VXMDocumentHandoffHooks::shared().windowsMade(*this);
 }
 
 void Document::bootPdf() {
@@ -334,6 +340,7 @@ void Document::updateChangeCount(VXMChangeKind kind) {
   if (window_) window_->setWindowModified(edited_);
   if (changed) Q_EMIT editedChanged(edited_);
   if (VXMDocumentSyncHooks::shared().editedStateChanged) VXMDocumentSyncHooks::shared().editedStateChanged(*this);
+  if (VXMDocumentHandoffHooks::shared().changed) VXMDocumentHandoffHooks::shared().changed(*this);
 }
 
 void Document::markEdited() {
@@ -754,6 +761,7 @@ void Document::close() {
   closed_ = true;
   std::shared_ptr<Document> keep = shared_from_this();
   if (VXMDocumentSyncHooks::shared().closed) VXMDocumentSyncHooks::shared().closed(*this);
+  if (VXMDocumentHandoffHooks::shared().closed) VXMDocumentHandoffHooks::shared().closed(*this);
   doc_gui->releaseController();
   if (window_) {
     window_->hide();

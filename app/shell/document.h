@@ -72,6 +72,19 @@ struct VXMDocumentSyncHooks {
   static VXMDocumentSyncHooks& shared();
 };
 
+namespace vsync {
+class VXMHandoff;
+}
+
+// What Handoff learns of documents, filled at launch (each empty until then):
+// the window controllers were made, the change count moved, the document closes.
+struct VXMDocumentHandoffHooks {
+  std::function<void(Document& document)> windowsMade;
+  std::function<void(Document& document)> changed;
+  std::function<void(Document& document)> closed;
+  static VXMDocumentHandoffHooks& shared();
+};
+
 class Document : public QObject,
                  public VXMDocumentHost,
                  public VXMResponder,
@@ -85,6 +98,8 @@ class Document : public QObject,
 
   // ---- fields --------------------------------------------------------------------
   std::shared_ptr<VXMDocManager> doc_gui;
+  // A PDF document's Handoff object while its windows exist.
+  std::shared_ptr<vsync::VXMHandoff> handoff;
   std::optional<std::string> pdf_data;
   std::shared_ptr<VXMPdfPreparedDocument> prepared_pdf_document;
   bool boot_dirty_window = true;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -1083,7 +1084,8 @@ PushListener::PushListener(ClientSettings settings, std::string password, std::f
         if (!PQconsumeInput(session.conn())) break;
         bool woke = false;
         while (PGnotify* note = PQnotifies(session.conn())) {
-          woke = true;
+          // Handoff's rows notify the same channel; they are no change of sync.
+          if (!note->extra || std::string_view(note->extra) != "handoff") woke = true;
           PQfreemem(note);
         }
         if (woke && s->onPush) s->onPush();

@@ -385,3 +385,75 @@ END $$;
 
 REVOKE ALL ON FUNCTION cloud.create_account(name, text, bigint), cloud.prune_changes(name, bigint),
   cloud.remove_zone(name, text, text) FROM PUBLIC;
+
+-- Handoff between the devices of one account: each device's current activity
+-- (title, user info as JSON with bytes in Base64) and the continuation
+-- streams a device asks of another, in chunks of at most 1 MiB ending with an
+-- end mark (seq -1, no bytes). Every change notifies the account's channel
+-- with the payload 'handoff', which the sync engine ignores.
+CREATE TABLE IF NOT EXISTS cloud.handoff_activities (
+  owner         name NOT NULL DEFAULT current_user,
+  device        text NOT NULL CHECK (length(device) BETWEEN 1 AND 200),
+  device_name   text NOT NULL CHECK (length(device_name) <= 500),
+  activity_type text NOT NULL CHECK (length(activity_type) <= 200),
+  title         text NOT NULL CHECK (length(title) <= 2000),
+  user_info     jsonb NOT NULL CHECK (length(user_info::text) <= 65536),
+  streams       boolean NOT NULL DEFAULT true,
+  updated_at    timestamptz NOT NULL DEFAULT clock_timestamp(),
+  PRIMARY KEY (owner, device)
+);
+
+CREATE TABLE IF NOT EXISTS cloud.handoff_streams (
+  owner      name NOT NULL DEFAULT current_user,
+  stream     text NOT NULL CHECK (length(stream) BETWEEN 1 AND 100),
+  publisher  text NOT NULL,
+  requester  text NOT NULL,
+  claimed    boolean NOT NULL DEFAULT false,
+  created_at timestamptz NOT NULL DEFAULT clock_timestamp(),
+  PRIMARY KEY (owner, stream)
+);
+
+CREATE TABLE IF NOT EXISTS cloud.handoff_chunks (
+  owner  name NOT NULL DEFAULT current_user,
+  stream text NOT NULL,
+  seq    bigint NOT NULL CHECK (seq >= -1),
+  bytes  bytea NOT NULL CHECK (length(bytes) <= 1048576),
+  PRIMARY KEY (owner, stream, seq),
+  FOREIGN KEY (owner, stream) REFERENCES cloud.handoff_streams (owner, stream) ON DELETE CASCADE
+);
+
+DO $$
+DECLARE t text;
+BEGIN
+  FOREACH t IN ARRAY ARRAY['handoff_activities', 'handoff_streams', 'handoff_chunks'] LOOP
+    EXECUTE format('ALTER TABLE cloud.%I ENABLE ROW LEVEL SECURITY', t);
+    EXECUTE format('ALTER TABLE cloud.%I FORCE ROW LEVEL SECURITY', t);
+    EXECUTE format('DROP POLICY IF EXISTS own_rows ON cloud.%I', t);
+    EXECUTE format('CREATE POLICY own_rows ON cloud.%I TO cloud_account USING (owner = current_user) '
+                   'WITH CHECK (owner = current_user)', t);
+  END LOOP;
+END $$;
+
+REVOKE ALL ON cloud.handoff_activities, cloud.handoff_streams, cloud.handoff_chunks FROM PUBLIC;
+GRANT SELECT, INSERT, UPDATE, DELETE ON cloud.handoff_activities, cloud.handoff_streams, cloud.handoff_chunks
+  TO cloud_account;
+
+CREATE OR REPLACE FUNCTION cloud.notify_handoff() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE ch text;
+BEGIN
+  SELECT channel INTO ch FROM cloud.accounts WHERE owner = current_user;
+  IF ch IS NOT NULL THEN
+    PERFORM pg_notify(ch, 'handoff');
+  END IF;
+  RETURN NULL;
+END $$;
+
+DO $$
+DECLARE t text;
+BEGIN
+  FOREACH t IN ARRAY ARRAY['handoff_activities', 'handoff_streams', 'handoff_chunks'] LOOP
+    EXECUTE format('DROP TRIGGER IF EXISTS notify_handoff ON cloud.%I', t);
+    EXECUTE format('CREATE TRIGGER notify_handoff AFTER INSERT OR UPDATE OR DELETE ON cloud.%I '
+                   'FOR EACH STATEMENT EXECUTE FUNCTION cloud.notify_handoff()', t);
+  END LOOP;
+END $$;

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -170,6 +171,21 @@ TEST(RecentFilesWindow, OpenRecentListsSavedDocumentsWithPicturesAndReopensThem)
   EXPECT_EQ(alerts.seen[0].second, "The file is no longer there: it was moved to the Trash or deleted.");
   sub = recentWinOpenMenu();
   EXPECT_EQ(recentWinTitles(sub), (std::vector<std::string>{"drawing.svg", "notes.pdf", "-", "Clear Menu"}));
+
+  // A file on a drive that is not there: listed, disabled; choosing it through
+  // the store explains why.
+  const std::string away = "/mnt/vxm-absent-drive-" + std::to_string(::getpid()) + "/Plan.pdf";
+  store.recordHere(away, "open");
+  sub = recentWinOpenMenu();
+  ASSERT_TRUE(recentWinAction(sub, away));
+  EXPECT_FALSE(recentWinAction(sub, away)->isEnabled());
+  alerts.arm();
+  store.open(store.items().front());
+  settle();
+  ASSERT_EQ(alerts.seen.size(), 2u);
+  EXPECT_EQ(alerts.seen[1].first, "“Plan.pdf” can’t be opened.");
+  EXPECT_EQ(alerts.seen[1].second, "The file was moved, deleted, or is on a volume that is not available right now.");
+  sub = recentWinOpenMenu();
 
   // Clear Menu empties the list and its file.
   sub->actions().back()->trigger();

@@ -1,0 +1,332 @@
+#include "sync/handoff/handoff_cloud.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "platform/tolvendi/logger.h"
+
+namespace vsync {
+namespace {
+
+struct HandoffResult {
+  PGresult* r = nullptr;
+  explicit HandoffResult(PGresult* res) : r(res) {}
+  ~HandoffResult() {
+    if (r) PQclear(r);
+  }
+  bool ok() const {
+    const auto s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+  }
+  int rows() const { return r ? PQntuples(r) : 0; }
+  std::string text(int row, int col) const { return std::string(PQgetvalue(r, row, col), PQgetlength(r, row, col)); }
+  std::string error() const {
+    std::string m = r ? PQresultErrorMessage(r) : "no result";
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    return m;
+  }
+};
+
+std::string handoffStreamId() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::random_device rd;
+  std::string out;
+  for (int i = 0; i < 32; ++i) out.push_back(kHex[rd() & 15]);
+  return out;
+}
+
+}  // namespace
+
+struct VXMHandoffCloud::Session {
+  PGconn* conn = nullptr;
+  ~Session() { close(); }
+  void close() {
+    if (conn) PQfinish(conn);
+    conn = nullptr;
+  }
+  std::optional<std::string> connect(const cloud::ClientSettings& s, const std::string& password) {
+    if (conn && PQstatus(conn) == CONNECTION_OK) return std::nullopt;
+    close();
+    const std::string timeout = std::to_string(s.connectTimeoutSeconds);
+    const std::string ssl = cloud::effectiveSslMode(s.host, s.sslmode);
+    const char* keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "connect_timeout",
+                          "client_encoding", "application_name", nullptr};
+    const char* values[] = {s.host.c_str(), s.port.c_str(), s.database.c_str(), s.account.c_str(), password.c_str(),
+                            ssl.c_str(), timeout.c_str(), "UTF8", "vxm-handoff", nullptr};
+    conn = PQconnectdbParams(keys, values, 0);
+    if (conn && PQstatus(conn) == CONNECTION_OK) return std::nullopt;
+    std::string m = conn ? PQerrorMessage(conn) : "out of memory";
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    close();
+    return m;
+  }
+  HandoffResult exec(const char* sql, const std::vector<std::string>& params = {},
+                     const std::vector<bool>& binary = {}) {
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      values.push_back(params[i].data());
+      lengths.push_back(int(params[i].size()));
+      formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
+    }
+    return HandoffResult(PQexecParams(conn, sql, int(params.size()), nullptr, values.data(), lengths.data(),
+                                      formats.data(), 0));
+  }
+};
+
+struct VXMHandoffCloud::Listener {
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  ~Listener() {
+    stop.store(true);
+    if (thread.joinable()) thread.join();
+  }
+};
+
+VXMHandoffCloud::VXMHandoffCloud(cloud::ClientSettings settings, std::string password, std::string device,
+                                 std::string deviceName)
+    : settings_(std::move(settings)),
+      password_(std::move(password)),
+      device_(std::move(device)),
+      deviceName_(std::move(deviceName)),
+      session_(std::make_unique<Session>()) {}
+
+VXMHandoffCloud::~VXMHandoffCloud() { listener_.reset(); }
+
+std::optional<std::string> VXMHandoffCloud::run(const std::function<std::optional<std::string>(Session&)>& body) {
+  std::lock_guard lock(mu_);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (auto error = session_->connect(settings_, password_)) return error;
+    auto error = body(*session_);
+    // A connection that died since its last use is made again once.
+    if (error && PQstatus(session_->conn) != CONNECTION_OK && attempt == 0) {
+      session_->close();
+      continue;
+    }
+    return error;
+  }
+  return std::string("no connection");
+}
+
+std::optional<std::string> VXMHandoffCloud::publish(const VXMHandoffActivity& activity) {
+  return run([&](Session& s) -> std::optional<std::string> {
+    auto r = s.exec(
+        "INSERT INTO cloud.handoff_activities (device, device_name, activity_type, title, user_info, streams, "
+        "updated_at) VALUES ($1, $2, $3, $4, $5::jsonb, $6::boolean, clock_timestamp()) "
+        "ON CONFLICT (owner, device) DO UPDATE SET device_name = EXCLUDED.device_name, "
+        "activity_type = EXCLUDED.activity_type, title = EXCLUDED.title, user_info = EXCLUDED.user_info, "
+        "streams = EXCLUDED.streams, updated_at = EXCLUDED.updated_at",
+        {device_, deviceName_, activity.type, activity.title, VXMHandoffRules::encodeUserInfo(activity.userInfo),
+         activity.supportsContinuationStreams ? "true" : "false"});
+    if (!r.ok()) return r.error();
+    return std::nullopt;
+  });
+}
+
+std::optional<std::string> VXMHandoffCloud::resign() {
+  return run([&](Session& s) -> std::optional<std::string> {
+    auto r = s.exec("DELETE FROM cloud.handoff_activities WHERE device = $1", {device_});
+    if (!r.ok()) return r.error();
+    return std::nullopt;
+  });
+}
+
+std::vector<VXMHandoffCloud::Offer> VXMHandoffCloud::offers(std::string* error) {
+  std::vector<Offer> out;
+  auto failed = run([&](Session& s) -> std::optional<std::string> {
+    auto r = s.exec(
+        "SELECT device, device_name, activity_type, title, user_info::text, streams, "
+        "extract(epoch FROM updated_at)::float8 FROM cloud.handoff_activities WHERE device <> $1 "
+        "ORDER BY updated_at DESC, device",
+        {device_});
+    if (!r.ok()) return r.error();
+    for (int i = 0; i < r.rows(); ++i) {
+      auto info = VXMHandoffRules::decodeUserInfo(r.text(i, 4));
+      if (!info) continue;  // a row no device of ours wrote
+      Offer o;
+      o.device = r.text(i, 0);
+      o.deviceName = r.text(i, 1);
+      o.activity.type = r.text(i, 2);
+      o.activity.title = r.text(i, 3);
+      o.activity.userInfo = std::move(*info);
+      o.activity.supportsContinuationStreams = r.text(i, 5) == "t";
+      o.updatedAt = std::strtod(r.text(i, 6).c_str(), nullptr);
+      out.push_back(std::move(o));
+    }
+    return std::nullopt;
+  });
+  if (failed && error) *error = *failed;
+  return out;
+}
+
+std::optional<VXMHandoffCloud::Offer> VXMHandoffCloud::offerOf(const std::string& device, std::string* error) {
+  for (Offer& o : offers(error))
+    if (o.device == device) return std::move(o);
+  return std::nullopt;
+}
+
+std::optional<std::string> VXMHandoffCloud::requestStream(const std::string& publisher, std::string* error) {
+  const std::string id = handoffStreamId();
+  auto failed = run([&](Session& s) -> std::optional<std::string> {
+    auto r = s.exec("INSERT INTO cloud.handoff_streams (stream, publisher, requester) VALUES ($1, $2, $3)",
+                    {id, publisher, device_});
+    if (!r.ok()) return r.error();
+    return std::nullopt;
+  });
+  if (failed) {
+    if (error) *error = *failed;
+    return std::nullopt;
+  }
+  return id;
+}
+
+std::vector<std::string> VXMHandoffCloud::takeRequests(std::string* error) {
+  std::vector<std::string> out;
+  auto failed = run([&](Session& s) -> std::optional<std::string> {
+    auto r = s.exec(
+        "UPDATE cloud.handoff_streams SET claimed = true WHERE publisher = $1 AND NOT claimed RETURNING stream",
+        {device_});
+    if (!r.ok()) return r.error();
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
+    return std::nullopt;
+  });
+  if (failed && error) *error = *failed;
+  return out;
+}
+
+namespace {
+
+class HandoffCloudSink : public VXMHandoffStreamSink {
+ public:
+  HandoffCloudSink(VXMHandoffCloud& cloud, std::function<std::optional<std::string>(
+                                               const std::function<std::optional<std::string>(VXMHandoffCloud::Session&)>&)>
+                                               run,
+                   std::string stream)
+      : run_(std::move(run)), stream_(std::move(stream)) {
+    (void)cloud;
+  }
+  bool append(std::int64_t sequence, std::string_view chunk) override {
+    return !run_([&](VXMHandoffCloud::Session& s) -> std::optional<std::string> {
+      auto r = s.exec("INSERT INTO cloud.handoff_chunks (stream, seq, bytes) VALUES ($1, $2::bigint, $3)",
+                      {stream_, std::to_string(sequence), std::string(chunk)}, {false, false, true});
+      if (!r.ok()) return r.error();
+      return std::nullopt;
+    });
+  }
+  bool finish() override { return append(-1, {}); }
+
+ private:
+  std::function<std::optional<std::string>(const std::function<std::optional<std::string>(VXMHandoffCloud::Session&)>&)>
+      run_;
+  std::string stream_;
+};
+
+class HandoffCloudSource : public VXMHandoffStreamSource {
+ public:
+  using Run =
+      std::function<std::optional<std::string>(const std::function<std::optional<std::string>(VXMHandoffCloud::Session&)>&)>;
+  HandoffCloudSource(Run run, std::string stream) : run_(std::move(run)), stream_(std::move(stream)) {}
+  ~HandoffCloudSource() override {
+    run_([&](VXMHandoffCloud::Session& s) -> std::optional<std::string> {
+      s.exec("DELETE FROM cloud.handoff_streams WHERE stream = $1", {stream_});
+      return std::nullopt;
+    });
+  }
+  Poll next() override {
+    Poll poll;
+    auto failed = run_([&](VXMHandoffCloud::Session& s) -> std::optional<std::string> {
+      auto r = s.exec("SELECT seq, bytes FROM cloud.handoff_chunks WHERE stream = $1 AND (seq = $2::bigint OR seq = -1) "
+                      "ORDER BY seq DESC LIMIT 1",
+                      {stream_, std::to_string(next_)});
+      if (!r.ok()) return r.error();
+      if (r.rows() == 0) return std::nullopt;
+      const long long seq = std::atoll(PQgetvalue(r.r, 0, 0));
+      if (seq == -1) {
+        // The end mark: the end once every chunk before it was read.
+        auto more = s.exec("SELECT count(*) FROM cloud.handoff_chunks WHERE stream = $1 AND seq >= $2::bigint",
+                           {stream_, std::to_string(next_)});
+        if (!more.ok()) return more.error();
+        if (more.text(0, 0) == "0") poll.kind = Poll::Kind::end;
+        return std::nullopt;
+      }
+      std::size_t length = 0;
+      unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r.r, 0, 1)), &length);
+      if (!bytes) return std::string("unreadable chunk");
+      poll.kind = Poll::Kind::chunk;
+      poll.bytes.assign(reinterpret_cast<const char*>(bytes), length);
+      PQfreemem(bytes);
+      ++next_;
+      return std::nullopt;
+    });
+    if (failed) {
+      poll.kind = Poll::Kind::failed;
+      poll.error = *failed;
+    }
+    return poll;
+  }
+
+ private:
+  Run run_;
+  std::string stream_;
+  long long next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<VXMHandoffStreamSink> VXMHandoffCloud::sink(const std::string& stream) {
+  return std::make_unique<HandoffCloudSink>(*this, [this](const auto& body) { return run(body); }, stream);
+}
+
+std::unique_ptr<VXMHandoffStreamSource> VXMHandoffCloud::source(const std::string& stream) {
+  return std::make_unique<HandoffCloudSource>([this](const auto& body) { return run(body); }, stream);
+}
+
+void VXMHandoffCloud::listen(std::function<void()> onChange) {
+  listener_.reset();
+  listener_ = std::make_unique<Listener>();
+  Listener* l = listener_.get();
+  l->thread = std::thread([l, settings = settings_, password = password_, onChange = std::move(onChange)] {
+    Session session;
+    while (!l->stop.load()) {
+      if (session.connect(settings, password)) {
+        for (int i = 0; i < 20 && !l->stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      auto ch = session.exec("SELECT channel FROM cloud.accounts WHERE owner = current_user");
+      if (!ch.ok() || ch.rows() == 0) {
+        session.close();
+        for (int i = 0; i < 20 && !l->stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      const std::string channel = ch.text(0, 0);
+      char* quoted = PQescapeIdentifier(session.conn, channel.c_str(), channel.size());
+      const std::string sql = std::string("LISTEN ") + (quoted ? quoted : "\"\"");
+      if (quoted) PQfreemem(quoted);
+      if (!session.exec(sql.c_str()).ok()) {
+        session.close();
+        continue;
+      }
+      if (onChange) onChange();  // whatever changed before we listened
+      while (!l->stop.load() && PQstatus(session.conn) == CONNECTION_OK) {
+        pollfd p{PQsocket(session.conn), POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        if (!PQconsumeInput(session.conn)) break;
+        bool woke = false;
+        while (PGnotify* note = PQnotifies(session.conn)) {
+          if (note->extra && std::string_view(note->extra) == "handoff") woke = true;
+          PQfreemem(note);
+        }
+        if (woke && onChange) onChange();
+      }
+      session.close();
+    }
+  });
+}
+
+}  // namespace vsync

@@ -1,0 +1,73 @@
+// Handoff through the cloud database of the account: this device's current
+// activity is one row (written when it becomes current or is saved, deleted
+// when it resigns), the other devices' rows are the offers, and a
+// continuation request is a stream row for the publisher, whose writer
+// appends chunks and an end mark. Every change notifies the account's channel
+// with "handoff"; a listener hears them. Blocking calls over a connection of
+// its own, one at a time; any thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cloud/cloud_client.h"
+#include "sync/handoff/handoff_rules.h"
+
+namespace vsync {
+
+class VXMHandoffCloud {
+ public:
+  struct Offer {
+    std::string device;
+    std::string deviceName;
+    VXMHandoffActivity activity;
+    double updatedAt = 0;  // seconds since 1970
+  };
+
+  VXMHandoffCloud(cloud::ClientSettings settings, std::string password, std::string device, std::string deviceName);
+  ~VXMHandoffCloud();
+  VXMHandoffCloud(const VXMHandoffCloud&) = delete;
+  VXMHandoffCloud& operator=(const VXMHandoffCloud&) = delete;
+
+  const std::string& device() const { return device_; }
+
+  // This device's current activity; none or the error's text.
+  std::optional<std::string> publish(const VXMHandoffActivity& activity);
+  std::optional<std::string> resign();
+  // The other devices' current activities, newest first.
+  std::vector<Offer> offers(std::string* error = nullptr);
+  std::optional<Offer> offerOf(const std::string& device, std::string* error = nullptr);
+
+  // Asks the publisher for its live bytes: the new stream's id.
+  std::optional<std::string> requestStream(const std::string& publisher, std::string* error = nullptr);
+  // Streams other devices asked of this one and nobody took yet; each is
+  // taken (claimed) as it is answered.
+  std::vector<std::string> takeRequests(std::string* error = nullptr);
+  std::unique_ptr<VXMHandoffStreamSink> sink(const std::string& stream);
+  // The reader's end; it deletes the stream when it is destroyed.
+  std::unique_ptr<VXMHandoffStreamSource> source(const std::string& stream);
+
+  // Runs onChange (on its own thread) whenever a Handoff row of the account
+  // changed; stops with the object.
+  void listen(std::function<void()> onChange);
+
+  struct Session;
+
+ private:
+  std::optional<std::string> run(const std::function<std::optional<std::string>(Session&)>& body);
+
+  cloud::ClientSettings settings_;
+  std::string password_;
+  std::string device_;
+  std::string deviceName_;
+  std::mutex mu_;
+  std::unique_ptr<Session> session_;
+  struct Listener;
+  std::unique_ptr<Listener> listener_;
+};
+
+}  // namespace vsync

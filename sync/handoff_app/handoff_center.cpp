@@ -1,0 +1,462 @@
+#include "sync/handoff_app/handoff_center.h"
+
+#include "app/settings/general_pane.h"
+#include "sync/handoff_app/sync_settings_section.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHostInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QWindow>
+#include <algorithm>
+#include <random>
+#include <thread>
+
+#include "app/controller/doc_manager.h"
+#include "app/menus/recent_files_menu.h"
+#include "app/shell/doc_window_controller.h"
+#include "app/shell/document.h"
+#include "app/shell/new_document_controller.h"
+#include "pdfui/imports/open_route.h"
+#include "platform/core/files.h"
+#include "platform/core/folders.h"
+#include "platform/tolvendi/error.h"
+#include "platform/tolvendi/logger.h"
+#include "sync/app/cloud_account.h"
+#include "sync/app/quendrix_sync.h"
+#include "sync/documents/docs_schema.h"
+
+namespace {
+
+using tolvendi::ALog;
+using tolvendi::tlog_level;
+using vsync::VXMHandoff;
+using vsync::VXMHandoffActivity;
+using vsync::VXMHandoffPayload;
+using vsync::VXMHandoffReceiving;
+using vsync::VXMHandoffRules;
+
+void handoffCenterLog(const std::string& text, tlog_level level) { ALog.generic_log("handoff: " + text, level); }
+
+// The user-info keys as text, sorted and joined.
+std::string handoffCenterKeyList(const vsync::VXMHandoffUserInfo& info) {
+  std::vector<std::string> keys;
+  for (const auto& kv : info) keys.push_back(kv.first);
+  std::sort(keys.begin(), keys.end());
+  std::string out;
+  for (std::size_t i = 0; i < keys.size(); ++i) out += (i ? ", " : "") + keys[i];
+  return out;
+}
+
+bool handoffCenterIsLink(const std::string& url) { return url.rfind("quirnelapp://quendrix-doc", 0) == 0; }
+
+std::optional<vsync::UUID> handoffCenterLinkID(const std::string& url) {
+  const std::size_t at = url.find("id=");
+  if (!handoffCenterIsLink(url) || at == std::string::npos) return std::nullopt;
+  std::string id = url.substr(at + 3);
+  if (const std::size_t end = id.find('&'); end != std::string::npos) id.resize(end);
+  return vsync::UUID::parse(id);
+}
+
+std::shared_ptr<Document> handoffCenterDocumentOf(Document* raw) {
+  for (const auto& d : VXMNewDocumentController::shared().documents())
+    if (d.get() == raw) return d;
+  return nullptr;
+}
+
+}  // namespace
+
+VXMHandoffCenter& VXMHandoffCenter::shared() {
+  static auto* center = new VXMHandoffCenter;
+  return *center;
+}
+
+VXMHandoffCenter::VXMHandoffCenter() : queue_(std::make_unique<platform::SerialQueue>("handoff")) {
+  saveTimer_.setSingleShot(true);
+  saveTimer_.setInterval(1000);
+  connect(&saveTimer_, &QTimer::timeout, this, [this] { publishCurrent(); });
+  pageTimer_.setInterval(1000);
+  connect(&pageTimer_, &QTimer::timeout, this, [this] {
+    if (!current_ || !current_->handoff || !current_->doc_gui) return;
+    const std::int64_t page = current_->doc_gui->current_page_index;
+    if (page == publishedPage_) return;
+    publishedPage_ = page;
+    if (current_->handoff->setPage(page) && !saveTimer_.isActive()) saveTimer_.start();
+  });
+}
+
+std::function<std::unique_ptr<vsync::VXMHandoffCloud>()>& VXMHandoffCenter::cloudMaker() {
+  static std::function<std::unique_ptr<vsync::VXMHandoffCloud>()> maker = []() -> std::unique_ptr<vsync::VXMHandoffCloud> {
+    vsync::SyncCloud account = VXMCloudAccount::standardCloud(vsync::QuendrixDocsSchema::defaultContainerIdentifier);
+    if (account.settings.host.empty() || account.settings.account.empty() || !account.password) return nullptr;
+    account.settings.connectTimeoutSeconds = 5;
+    return std::make_unique<vsync::VXMHandoffCloud>(account.settings, *account.password, deviceID(),
+                                                    QHostInfo::localHostName().toStdString());
+  };
+  return maker;
+}
+
+std::function<void(const std::string&, const std::string&)>& VXMHandoffCenter::alertRunner() {
+  static std::function<void(const std::string&, const std::string&)> run = [](const std::string& message,
+                                                                              const std::string& informative) {
+    QMessageBox box(QMessageBox::Warning, QString(), QString::fromStdString(message), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setInformativeText(QString::fromStdString(informative));
+    box.exec();
+  };
+  return run;
+}
+
+std::string VXMHandoffCenter::deviceID() {
+  static const std::string id = [] {
+    const auto support = platform::app_folders().app_support;
+    std::string made;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::random_device rd;
+    for (int i = 0; i < 32; ++i) made.push_back(kHex[rd() & 15]);
+    if (!support) return made;
+    const auto file = *support / "VXMData" / "handoff-device";
+    std::error_code ec;
+    if (auto kept = platform::read_regular_file(file, 256, ec); kept && kept->size() == 32) return *kept;
+    (void)platform::create_folders(file.parent_path());
+    (void)platform::write_file_atomic(file, made);
+    return made;
+  }();
+  return id;
+}
+
+vsync::VXMHandoffCloud* VXMHandoffCenter::cloud() {
+  if (!cloudTried_) {
+    cloudTried_ = true;
+    if (cloudMaker()) cloud_ = cloudMaker()();
+    if (cloud_) cloud_->listen([this, alive = alive_] { serveRequests(); });
+  }
+  return cloud_.get();
+}
+
+void VXMHandoffCenter::resetCloud() {
+  waitForCloud();
+  cloud_.reset();
+  cloudTried_ = false;
+}
+
+void VXMHandoffCenter::waitForCloud() { queue_->wait_idle(); }
+
+// ---- publishing ---------------------------------------------------------------------
+
+vsync::VXMHandoffPublish VXMHandoffCenter::publishState(Document& document) {
+  vsync::VXMHandoffPublish s;
+  s.name = document.displayName();
+  if (const auto url = document.fileURL(); url && !url->empty()) s.file = *url;
+  s.dirty = document.isDocumentEdited();
+  if (document.doc_gui) s.page = document.doc_gui->current_page_index;
+  s.cloudLink = [](const std::filesystem::path& file) -> std::optional<std::string> {
+    VXMQuendrixSync& sync = VXMQuendrixSync::shared();
+    for (const auto& d : sync.documents())
+      if (d.localURL && *d.localURL == file) return "quirnelapp://quendrix-doc?id=" + d.id.uuidString();
+    return std::nullopt;
+  };
+  return s;
+}
+
+void VXMHandoffCenter::startHandoff(Document& document) {
+  if (!document.is_pdf_document() || document.handoff) return;
+  std::weak_ptr<Document> weak = handoffCenterDocumentOf(&document);
+  auto handoff = std::make_shared<VXMHandoff>(
+      [weak]() -> std::optional<std::string> {
+        auto d = weak.lock();
+        return d && d->doc_gui ? d->doc_gui->handoffPDFData() : std::nullopt;
+      },
+      [weak](VXMHandoffActivity& activity) {
+        if (auto d = weak.lock()) VXMHandoff::publish(activity, publishState(*d));
+      });
+  document.handoff = handoff;
+  VXMHandoffActivity& activity = handoff->makeActivity(document.displayName());
+  VXMHandoff::publish(activity, publishState(document));
+  // The window that is key now (a document opened from the welcome window is).
+  if (VXMDocWindowController* w = document.windowController(); w && w->isActiveWindow()) makeCurrent(&document);
+}
+
+void VXMHandoffCenter::noteChanged(Document& document) {
+  if (&document != current_ || !document.handoff) return;
+  if (!saveTimer_.isActive()) saveTimer_.start();  // one save for a burst of changes
+}
+
+void VXMHandoffCenter::stopHandoff(Document& document) {
+  if (!document.handoff) return;
+  document.handoff->stop();
+  document.handoff.reset();
+  if (current_ == &document) makeCurrent(nullptr);
+}
+
+void VXMHandoffCenter::makeCurrent(Document* document) {
+  if (document && !document->handoff) document = nullptr;
+  if (document == current_) return;
+  const bool wasCurrent = current_ != nullptr;
+  current_ = document;
+  saveTimer_.stop();
+  if (!current_) {
+    pageTimer_.stop();
+    if (wasCurrent && cloud()) queue_->async([c = cloud_.get()] {
+      if (auto error = c->resign()) handoffCenterLog("could not resign the activity — " + *error, tlog_level::warning);
+    });
+    return;
+  }
+  publishedPage_ = current_->doc_gui ? current_->doc_gui->current_page_index : -1;
+  pageTimer_.start();
+  publishCurrent();
+}
+
+void VXMHandoffCenter::publishCurrent() {
+  if (!current_ || !current_->handoff || !current_->handoff->activity()) return;
+  current_->handoff->userActivityWillSave();
+  VXMHandoffActivity copy = *current_->handoff->activity();
+  if (!cloud()) return;
+  queue_->async([c = cloud_.get(), copy] {
+    if (auto error = c->publish(copy)) handoffCenterLog("could not publish the activity — " + *error, tlog_level::warning);
+  });
+}
+
+void VXMHandoffCenter::serveRequests() {
+  // On the listener's thread.
+  vsync::VXMHandoffCloud* c = cloud_.get();
+  if (!c) return;
+  for (const std::string& stream : c->takeRequests()) {
+    std::optional<std::string> bytes;
+    QMetaObject::invokeMethod(
+        this,
+        [this, &bytes] {
+          if (current_ && current_->handoff && current_->handoff->content()) bytes = current_->handoff->content()();
+        },
+        Qt::BlockingQueuedConnection);
+    std::thread([c, stream, data = bytes.value_or(std::string())] {
+      auto sink = c->sink(stream);
+      vsync::VXMHandoffStream::write(data, *sink);
+    }).detach();
+  }
+}
+
+// ---- continuing -----------------------------------------------------------------------
+
+void VXMHandoffCenter::rebuildContinueMenu(QMenu* menu) {
+  menu->clear();
+  auto disabled = [menu](const QString& text) { menu->addAction(text)->setEnabled(false); };
+  vsync::VXMHandoffCloud* c = cloud();
+  if (!c) return disabled(tr("Not available: no cloud is set up."));
+  std::string error;
+  const auto offers = c->offers(&error);
+  if (!error.empty()) handoffCenterLog("the other computers' activities could not be read — " + error, tlog_level::warning);
+  if (offers.empty()) return disabled(tr("Nothing to continue"));
+  for (const auto& offer : offers) {
+    const QString title = QString::fromStdString(offer.activity.title).replace('&', "&&") + QString::fromUtf8(" — ") +
+                          QString::fromStdString(offer.deviceName).replace('&', "&&");
+    QAction* item = menu->addAction(title);
+    item->setData(QString::fromStdString(offer.device));
+    connect(item, &QAction::triggered, this, [this, device = offer.device, type = offer.activity.type] {
+      std::string why;
+      auto fresh = cloud() ? cloud()->offerOf(device, &why) : std::nullopt;
+      if (!fresh) return logHandoffFailure(type, why.empty() ? "the activity is no longer offered" : why);
+      continueHandoff(fresh->activity, device);
+    });
+  }
+}
+
+bool VXMHandoffCenter::continueHandoff(const VXMHandoffActivity& activity, const std::string& device) {
+  if (activity.type != vsync::kHandoffActivityType) return false;
+  std::string name = activity.title;
+  if (const auto it = activity.userInfo.find("vxm_name"); it != activity.userInfo.end())
+    if (const auto* s = std::get_if<std::string>(&it->second)) name = *s;
+  handoffCenterLog("received «" + name + "» — keys [" + handoffCenterKeyList(activity.userInfo) + "]" +
+                       (activity.supportsContinuationStreams ? " — continuation stream available" : ""),
+                   tlog_level::base);
+  receive(activity, device, [this](VXMHandoffPayload payload) { open(payload); });
+  return true;
+}
+
+void VXMHandoffCenter::logHandoffFailure(const std::string& activityType, const std::string& description) {
+  handoffCenterLog("could not continue " + activityType + " — " + description, tlog_level::warning);
+}
+
+std::optional<std::string> VXMHandoffCenter::fileForLink(const std::string& url) const {
+  const auto id = handoffCenterLinkID(url);
+  if (!id) return std::nullopt;
+  for (const auto& d : VXMQuendrixSync::shared().documents())
+    if (d.id == *id && d.localURL && VXMHandoffRules::isReachableHere(d.localURL->string()))
+      return VXMHandoffRules::fileURL(*d.localURL);
+  return std::nullopt;
+}
+
+namespace {
+
+// A synced document's link is reachable while the synchroniser knows it
+// (its local copy, or the download); a file URL by the file rule.
+bool handoffCenterReachable(std::string_view url) {
+  const std::string u(url);
+  if (const auto id = handoffCenterLinkID(u)) {
+    for (const auto& d : VXMQuendrixSync::shared().documents())
+      if (d.id == *id) return true;
+    return false;
+  }
+  return VXMHandoffRules::isReachableHere(url);
+}
+
+}  // namespace
+
+void VXMHandoffCenter::receive(const VXMHandoffActivity& activity, const std::string& device,
+                               std::function<void(VXMHandoffPayload)> completion) {
+  VXMHandoffPayload payload = VXMHandoffPayload::read(activity);
+  if (payload.url) {
+    if (auto local = fileForLink(*payload.url)) payload.url = *local;
+  }
+  vsync::VXMHandoffCloud* c = cloud();
+  if (!c || !VXMHandoffReceiving::wantsStream(payload, activity.supportsContinuationStreams, handoffCenterReachable))
+    return completion(std::move(payload));
+  std::string error;
+  const auto stream = c->requestStream(device, &error);
+  if (!stream) {
+    handoffCenterLog("continuation streams unavailable — " + error, tlog_level::warning);
+    return completion(std::move(payload));
+  }
+  QPointer<VXMHandoffCenter> self(this);
+  std::thread([self, c, id = *stream, payload, completion]() mutable {
+    std::optional<std::string> data;
+    {
+      auto source = c->source(id);
+      data = vsync::VXMHandoffStream::read(*source);
+    }
+    QMetaObject::invokeMethod(qApp, [self, payload = std::move(payload), data = std::move(data), completion]() mutable {
+      if (!self) return;
+      if (data) payload.pdf = std::move(*data);
+      completion(std::move(payload));
+    });
+  }).detach();
+}
+
+void VXMHandoffCenter::open(const VXMHandoffPayload& payload) {
+  const std::string& name = payload.name;
+  std::vector<VXMHandoffReceiving::OpenDocument> open;
+  std::vector<std::shared_ptr<Document>> docs;
+  for (const auto& d : VXMNewDocumentController::shared().documents()) {
+    if (!d || d->isClosed()) continue;
+    VXMHandoffReceiving::OpenDocument o;
+    o.isPdf = d->is_pdf_document();
+    if (const auto url = d->fileURL(); url && !url->empty()) o.fileURL = VXMHandoffRules::fileURL(*url);
+    o.displayName = d->displayName();
+    std::weak_ptr<Document> weak = d;
+    o.handoffPDFData = [weak]() -> std::optional<std::string> {
+      auto doc = weak.lock();
+      return doc && doc->doc_gui ? doc->doc_gui->handoffPDFData() : std::nullopt;
+    };
+    o.hasPdfModel = d->doc_gui && d->doc_gui->pdf_model != nullptr;
+    o.assemble = [weak](std::string* error) -> std::optional<std::string> {
+      auto doc = weak.lock();
+      auto bytes = doc && doc->doc_gui ? doc->doc_gui->handoffPDFData() : std::nullopt;
+      if (!bytes && error) *error = "the document's bytes could not be put together";
+      return bytes;
+    };
+    open.push_back(std::move(o));
+    docs.push_back(d);
+  }
+  if (const auto match = VXMHandoffReceiving::findOpenDocument(payload, open, handoffCenterReachable)) {
+    std::shared_ptr<Document> d = docs[match->index];
+    handoffCenterLog("«" + name + "» is already open here (" + match->reason + ") — bringing it to the front" +
+                         (payload.page ? " at page " + std::to_string(*payload.page + 1) : std::string()),
+                     tlog_level::base);
+    d->showWindows();
+    if (payload.page && d->doc_gui) d->doc_gui->jumpToHandoffPage(*payload.page, true, 0);
+    return;
+  }
+  const vsync::VXMHandoffTarget target = VXMHandoffReceiving::chooseTarget(payload, handoffCenterReachable);
+  switch (target.kind) {
+    case vsync::VXMHandoffTarget::Kind::file: {
+      if (handoffCenterIsLink(target.url)) {
+        handoffCenterLog("opening «" + name + "» from the cloud link " + target.url, tlog_level::base);
+        VXMQuendrixSync::handleCloudDocumentLink(target.url);
+        return;
+      }
+      const std::string path = VXMHandoffRules::filePath(target.url).value_or(std::string());
+      handoffCenterLog("opening «" + name + "» from the file " + path, tlog_level::base);
+      const auto page = payload.page;
+      VXMNewDocumentController::shared().openDocumentWithContentsOfURL(
+          path, true, [path, page](std::shared_ptr<Document> doc, bool wasOpen, std::exception_ptr error) {
+            if (error) {
+              handoffCenterLog("could not open " + std::filesystem::path(path).filename().string() + " — " +
+                                   tolvendi::describe(error),
+                               tlog_level::warning);
+              if (auto& present = VXMNewDocumentController::errorPresenter()) present(tolvendi::describe(error));
+              return;
+            }
+            if (page && doc && doc->doc_gui) doc->doc_gui->jumpToHandoffPage(*page, wasOpen, 0);
+          });
+      return;
+    }
+    case vsync::VXMHandoffTarget::Kind::content: {
+      handoffCenterLog("opening «" + name + "» from the live content (" + std::to_string(target.bytes.size()) +
+                           " bytes, " + (payload.dirty ? "sender had unsaved edits" : "no file reachable here") +
+                           ") as a new document",
+                       tlog_level::base);
+      std::shared_ptr<Document> doc = vxm::pdfui::vxmMakeUntitledPDFDocument(target.bytes, VXMHandoffRules::untitledTitle(name));
+      if (!doc) break;
+      if (payload.page && doc->doc_gui) doc->doc_gui->jumpToHandoffPage(*payload.page, false, 0);
+      return;
+    }
+    case vsync::VXMHandoffTarget::Kind::nothing:
+      handoffCenterLog("«" + name + "» — nothing to continue (no reachable file" +
+                           (payload.url ? " — " + VXMHandoffRules::filePath(*payload.url).value_or(*payload.url) +
+                                              " not reachable here"
+                                        : std::string()) +
+                           ", no content)",
+                       tlog_level::warning);
+      break;
+  }
+  if (alertRunner()) alertRunner()("Document Not Available", VXMHandoffReceiving::notAvailableText(name));
+}
+
+// ---- launch ----------------------------------------------------------------------------
+
+namespace {
+
+void handoffCenterAddMenu() {
+  QWidget* root = VXMDocManager::mainMenuProvider() ? VXMDocManager::mainMenuProvider()() : nullptr;
+  if (!root) return;
+  for (QAction* top : root->actions()) {
+    QMenu* file = top->menu();
+    if (!file || QString(file->title()).remove('&') != QLatin1String("File")) continue;
+    for (QAction* a : file->actions())
+      if (a->menu() && a->menu()->objectName() == QLatin1String("Continue from Another Computer")) return;
+    auto* sub = new QMenu(QObject::tr("Continue from Another Computer"), file);
+    sub->setObjectName("Continue from Another Computer");
+    sub->setProperty("vxm_autoenables", false);
+    QObject::connect(sub, &QMenu::aboutToShow, sub, [sub] { VXMHandoffCenter::shared().rebuildContinueMenu(sub); });
+    sub->addAction(QObject::tr("Nothing to continue"))->setEnabled(false);
+    QAction* before = nullptr;
+    const QList<QAction*> items = file->actions();
+    for (int i = 0; i < items.size(); ++i)
+      if (items[i]->menu() && VXMRecentFilesMenu::owns(items[i]->menu())) before = i + 1 < items.size() ? items[i + 1] : nullptr;
+    file->insertMenu(before, sub);
+    return;
+  }
+}
+
+}  // namespace
+
+void vxmInstallHandoff() {
+  vxmSyncSettingsSectionMaker() = [](QWidget* parent) { return new VXMQuendrixSyncSettingsSection(parent); };
+  VXMDocumentHandoffHooks& hooks = VXMDocumentHandoffHooks::shared();
+  hooks.windowsMade = [](Document& d) { VXMHandoffCenter::shared().startHandoff(d); };
+  hooks.changed = [](Document& d) { VXMHandoffCenter::shared().noteChanged(d); };
+  hooks.closed = [](Document& d) { VXMHandoffCenter::shared().stopHandoff(d); };
+  QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &VXMHandoffCenter::shared(), [](QWindow* window) {
+    if (!window) return;
+    for (const auto& d : VXMNewDocumentController::shared().documents()) {
+      VXMDocWindowController* w = d ? d->windowController() : nullptr;
+      if (w && w->windowHandle() == window) return VXMHandoffCenter::shared().makeCurrent(d.get());
+    }
+  });
+  // The menus are built at launch after this: the item joins them at the first turn.
+  QTimer::singleShot(0, [] { handoffCenterAddMenu(); });
+}
+
+void vxmAddHandoffMenu() { handoffCenterAddMenu(); }

@@ -1,0 +1,85 @@
+// Handoff in the application: each open PDF document has its VXMHandoff; the
+// document of the key window is this computer's current activity in the
+// cloud (written when it becomes current, saved one second after a change,
+// deleted when it resigns); File ▸ "Continue from Another Computer" lists the
+// other computers' activities and continues one; requests for this
+// computer's live bytes are answered as they arrive. Main thread, except the
+// cloud calls, which run on a queue of their own.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/serial_queue.h"
+#include "sync/handoff/handoff_cloud.h"
+#include "sync/handoff/handoff_rules.h"
+
+class Document;
+class QMenu;
+
+class VXMHandoffCenter : public QObject {
+  Q_OBJECT
+
+ public:
+  static VXMHandoffCenter& shared();
+  // The cloud of the account the application is pointed at, made once it is
+  // first needed; none without a configured account (nothing connects then).
+  static std::function<std::unique_ptr<vsync::VXMHandoffCloud>()>& cloudMaker();
+  // Runs the "Document Not Available" alert (tests answer it).
+  static std::function<void(const std::string& message, const std::string& informative)>& alertRunner();
+
+  // The document's life.
+  void startHandoff(Document& document);
+  void noteChanged(Document& document);
+  void stopHandoff(Document& document);
+  // The key window's document becomes the current activity (none: resign).
+  void makeCurrent(Document* document);
+  Document* current() const { return current_; }
+  // The state of the document as published now.
+  static vsync::VXMHandoffPublish publishState(Document& document);
+
+  // File ▸ Continue from Another Computer.
+  void rebuildContinueMenu(QMenu* menu);
+  // The application delegate's two calls.
+  bool continueHandoff(const vsync::VXMHandoffActivity& activity, const std::string& device);
+  static void logHandoffFailure(const std::string& activityType, const std::string& description);
+  // Reads the payload, fetches the live bytes when needed, then opens it.
+  void receive(const vsync::VXMHandoffActivity& activity, const std::string& device,
+               std::function<void(vsync::VXMHandoffPayload)> completion);
+  void open(const vsync::VXMHandoffPayload& payload);
+
+  // This computer's id among the account's devices (kept in the data folder).
+  static std::string deviceID();
+  vsync::VXMHandoffCloud* cloud();
+  // Waits until the cloud queue ran what was given to it (tests).
+  void waitForCloud();
+  // Forgets the cloud; the next use makes it again (a changed account, tests).
+  void resetCloud();
+
+ private:
+  VXMHandoffCenter();
+  void publishCurrent();
+  void serveRequests();
+  std::optional<std::string> fileForLink(const std::string& url) const;
+
+  std::unique_ptr<vsync::VXMHandoffCloud> cloud_;
+  bool cloudTried_ = false;
+  Document* current_ = nullptr;
+  QTimer saveTimer_;
+  QTimer pageTimer_;
+  std::int64_t publishedPage_ = -1;
+  std::unique_ptr<platform::SerialQueue> queue_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Fills the document's Handoff hooks, the File menu's item and the focus
+// watch at launch.
+void vxmInstallHandoff();
+// Adds File ▸ "Continue from Another Computer" when it is not there yet.
+void vxmAddHandoffMenu();

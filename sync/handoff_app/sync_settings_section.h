@@ -1,0 +1,71 @@
+// The Sync section, the last row of Settings ▸ General: where the user points
+// the application at a cloud (its address, the account and its password;
+// Connect keeps the account in the user defaults and the password in the key
+// store only, then starts sync again over it), and, over the published state
+// of document sync, "Send All Documents", the synced folder, the status line
+// with "Cloud Documents…", "Try Sending Again" while the cloud is full, and
+// the footnote. Main thread only.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace platform {
+class KeyStore;
+class UserDefaults;
+}  // namespace platform
+
+class VXMQuendrixSyncSettingsSection : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit VXMQuendrixSyncSettingsSection(QWidget* parent = nullptr);
+
+  // Where Connect writes (the standard store and key store when unset) and
+  // what it does afterwards (starts sync again; tests give their own).
+  static std::function<platform::UserDefaults&()>& defaultsProvider();
+  static std::function<platform::KeyStore&()>& keyStoreProvider();
+  static std::function<void()>& restartSync();
+
+  QLineEdit* hostField() const { return host_; }
+  QLineEdit* portField() const { return port_; }
+  QLineEdit* databaseField() const { return database_; }
+  QLineEdit* accountField() const { return account_; }
+  QLineEdit* passwordField() const { return password_; }
+  QPushButton* connectButton() const { return connect_; }
+  QCheckBox* sendAllToggle() const { return sendAll_; }
+  QLabel* statusLine() const { return status_; }
+  QLabel* folderLine() const { return folder_; }
+  QPushButton* retryButton() const { return retry_; }
+  QPushButton* documentsButton() const { return documents_; }
+  QLabel* connectMessage() const { return message_; }
+
+  // Writes the account and its password, then restarts sync; false with the
+  // message shown when a field is missing or a write failed.
+  bool connectToCloud();
+  // Reads the published state again (the shared sync may have been replaced).
+  void update();
+
+ private:
+  void observe();
+  QLineEdit* host_ = nullptr;
+  QLineEdit* port_ = nullptr;
+  QLineEdit* database_ = nullptr;
+  QLineEdit* account_ = nullptr;
+  QLineEdit* password_ = nullptr;
+  QPushButton* connect_ = nullptr;
+  QLabel* message_ = nullptr;
+  QCheckBox* sendAll_ = nullptr;
+  QLabel* sendAllCaption_ = nullptr;
+  QLabel* folder_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* documents_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  QObject* observed_ = nullptr;
+};

@@ -1,0 +1,111 @@
+// Settings ▸ General ▸ Sync, offscreen: before a cloud is set up the section
+// shows the folder, the status and the footnote only; Connect keeps the
+// account in the defaults and the password in the key store only, starts
+// sync over it (the status reaches "Up to date"), and "Send All Documents"
+// then reaches the synchroniser.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "app/settings/general_pane.h"
+#include "app/settings/pref_ui_obj.h"
+#include "platform/qt/key_store.h"
+#include "platform/qt/user_defaults.h"
+#include "sync/app/cloud_account.h"
+#include "sync/handoff_app/sync_settings_section.h"
+#include "tests/sync/app/sync_app_test_util.h"
+
+namespace {
+
+using syncapp::Rig;
+
+TEST(SyncSettingsSection, ConnectKeepsThePasswordOutOfTheDefaultsAndStartsSync) {
+  std::string why;
+  test::CloudCluster* cluster = test::CloudCluster::shared(why);
+  if (!cluster) GTEST_SKIP() << why;
+  const std::string password = cluster->addAccount("sync_section_1", 1LL << 30);
+  Rig rig(std::nullopt, false);  // not started: no synchroniser yet
+  syncapp::Folder place;
+  // The section's seams point at this test's stores until it ends.
+  struct Restore {
+    std::function<platform::UserDefaults&()> d = VXMQuendrixSyncSettingsSection::defaultsProvider();
+    std::function<platform::KeyStore&()> k = VXMQuendrixSyncSettingsSection::keyStoreProvider();
+    std::function<void()> r = VXMQuendrixSyncSettingsSection::restartSync();
+    ~Restore() {
+      VXMQuendrixSyncSettingsSection::defaultsProvider() = d;
+      VXMQuendrixSyncSettingsSection::keyStoreProvider() = k;
+      VXMQuendrixSyncSettingsSection::restartSync() = r;
+    }
+  } restore;
+  auto defaults = std::make_unique<platform::UserDefaults>((place.path / "defaults.ini").string());
+  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
+  VXMQuendrixSyncSettingsSection::defaultsProvider() = [&]() -> platform::UserDefaults& { return *defaults; };
+  VXMQuendrixSyncSettingsSection::keyStoreProvider() = [&]() -> platform::KeyStore& { return *keys; };
+  const std::filesystem::path base = rig.root.path;
+  VXMQuendrixSyncSettingsSection::restartSync() = [&, base] {
+    VXMQuendrixSync::Environment env;
+    env.documentsFolder = [base] { return std::optional<std::filesystem::path>(base / "Documents"); };
+    env.dataFolder = [base] { return std::optional<std::filesystem::path>(base / "data"); };
+    env.cloud = [&](const std::string& container) { return VXMCloudAccount::cloud(*defaults, *keys, container); };
+    env.containerIdentifier = "cloud.test.docs";
+    env.powerSupplyFolder = base / "power";
+    VXMQuendrixSync::resetShared(std::move(env));
+    VXMQuendrixSync::shared().startIfNeeded();
+  };
+
+  VXMQuendrixSyncSettingsSection section;
+  section.show();
+  EXPECT_FALSE(section.sendAllToggle()->isVisible()) << "not ready: no toggle";
+  EXPECT_FALSE(section.retryButton()->isVisible());
+  EXPECT_FALSE(section.statusLine()->text().isEmpty());
+  EXPECT_TRUE(section.folderLine()->text().endsWith("Quirnel"));
+
+  // Missing fields: nothing written.
+  EXPECT_FALSE(section.connectToCloud());
+  EXPECT_FALSE(VXMCloudAccount::load(*defaults));
+
+  section.hostField()->setText(QString::fromStdString(cluster->socketFolder()));
+  section.portField()->setText(QString::fromStdString(cluster->settingsFor("sync_section_1").port));
+  section.accountField()->setText("sync_section_1");
+  section.passwordField()->setText(QString::fromStdString(password));
+  QTest::mouseClick(section.connectButton(), Qt::LeftButton);
+  EXPECT_TRUE(section.passwordField()->text().isEmpty());
+  ASSERT_TRUE(VXMCloudAccount::load(*defaults));
+  EXPECT_EQ(VXMCloudAccount::load(*defaults)->account, "sync_section_1");
+  EXPECT_EQ(keys->get(VXMCloudAccount::keyStoreService, "sync_section_1").secret, password);
+  ASSERT_TRUE(syncapp::pumpUntil([&] {
+    return section.statusLine()->text().startsWith("Up to date");
+  })) << section.statusLine()->text().toStdString();
+  {
+    // Written out as another process would find it.
+    platform::UserDefaults reread((place.path / "defaults.ini").string());
+    EXPECT_TRUE(VXMCloudAccount::load(reread));
+  }
+  EXPECT_EQ(syncapp::readFile(place.path / "defaults.ini").find(password), std::string::npos);
+
+  // Ready: the toggle shows and reaches the synchroniser.
+  ASSERT_TRUE(section.sendAllToggle()->isVisible());
+  const bool before = section.sendAllToggle()->isChecked();
+  QTest::mouseClick(section.sendAllToggle(), Qt::LeftButton);
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return VXMQuendrixSync::shared().sync()->syncAll() != before; }));
+  EXPECT_EQ(section.sendAllToggle()->isChecked(), !before);
+  VXMQuendrixSync::shared().sync()->waitUntilIdle();
+}
+
+TEST(SyncSettingsSection, IsTheGeneralPanesLastRow) {
+  Rig rig(std::nullopt, false);
+  vxmSyncSettingsSectionMaker() = [](QWidget* parent) { return new VXMQuendrixSyncSettingsSection(parent); };
+  VXMGeneralPane pane(vxm::KDPrefUIObj::shared());
+  auto* section = pane.findChild<VXMQuendrixSyncSettingsSection*>("VXMSyncSettingsSection");
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(section->documentsButton()->text().toStdString(), "Cloud Documents…");
+  vxmSyncSettingsSectionMaker() = nullptr;
+  VXMGeneralPane bare(vxm::KDPrefUIObj::shared());
+  EXPECT_EQ(bare.findChild<VXMQuendrixSyncSettingsSection*>(), nullptr);
+}
+
+}  // namespace
