@@ -1,9 +1,6 @@
 // Move to Cloud, Remove from Cloud, the File menu's cloud items, cloud
 // document links, the synced folder in the file manager, and the launch
 // wiring of the application's seams.
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -11,6 +8,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "app/shell/appkit_utils.h"
 #include "app/controller/doc_manager.h"
 #include "app/controller/save_cancellation.h"
 #include "app/menus/menu_service_targets.h"
@@ -69,15 +67,7 @@ std::function<int(QMessageBox&, QWidget*)>& VXMQuendrixSync::messageBoxRunner() 
 
 std::function<void(const std::filesystem::path&)>& VXMQuendrixSync::folderRevealer() {
   static std::function<void(const std::filesystem::path&)> reveal = [](const std::filesystem::path& folder) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-      QDBusMessage call = QDBusMessage::createMethodCall(
-          QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-          QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-      call << QStringList{QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString()} << QString();
-      if (bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage) return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    vxmRevealInFileManager(folder.string(), folder.string());
   };
   return reveal;
 }
