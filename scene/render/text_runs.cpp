@@ -589,6 +589,15 @@ bool has_text_path(const Node& el) {
 
 namespace {
 
+// The path a textPath lays its text on: an element of this document, named
+// by a fragment ("#id"); any other reference names no path of ours.
+const Node* text_path_target(const Ctx& ctx, const Node& textPath) {
+  std::string_view href = href_of(textPath);
+  while (!href.empty() && (href.front() == ' ' || href.front() == '\t' || href.front() == '\n')) href.remove_prefix(1);
+  if (href.size() < 2 || href[0] != '#') return nullptr;
+  return lookup_id(ctx, href.substr(1));
+}
+
 // The chunk's text, white space handled, ends in a space (a chunk without
 // characters passes on what came before it).
 bool ends_in_space(const TextChunk& chunk) {
@@ -645,9 +654,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     if (i == n) break;
     // A textPath whose path is missing or unusable shows nothing.
     const Node& tp = el.children[i];
-    std::string_view href = href_of(tp);
-    if (!href.empty() && href[0] == '#') href.remove_prefix(1);
-    const Node* ref = href.empty() ? nullptr : lookup_id(ctx, href);
+    const Node* ref = text_path_target(ctx, tp);
     if (!ref) continue;
     const TextPathGeom geom = text_path_geom(*ref);
     if (!(geom.length > 0)) continue;
@@ -826,9 +833,7 @@ bool text_element_path_run(const Node& document, const Node& T, TextChunk& chunk
   LoneText lone;
   if (!lone_text(document, T, true, lone)) return false;
   // The first textPath is the first laid on its path when its path is usable.
-  std::string_view href = href_of(*first);
-  if (!href.empty() && href[0] == '#') href.remove_prefix(1);
-  const Node* ref = href.empty() ? nullptr : lookup_id(lone.ctx, href);
+  const Node* ref = text_path_target(lone.ctx, *first);
   if (!ref || !(text_path_geom(*ref).length > 0)) return false;
   lone.ctx.wireframe = true;  // paints do not move a glyph
   const LengthBasis basis = length_basis(lone.ctx, lone.style.fontSize);

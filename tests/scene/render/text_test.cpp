@@ -520,6 +520,30 @@ TEST(TextElements, RoadsTalliesAndLayers) {
   EXPECT_EQ(render(r, 50, 50).result.layersSaved, 0);
 }
 
+// A textPath names its path by a fragment of this document; a bare name is
+// another file's address, so the text on it shows nothing, in the picture
+// and in the layout the canvas measures.
+TEST(TextElements, ATextPathNamesItsPathByAFragment) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  for (auto [href, shows] : {std::pair{"#p", true}, std::pair{"p", false}, std::pair{"#", false}}) {
+    SCOPED_TRACE(href);
+    const std::string svg =
+        std::string(R"svg(<svg font-family="Noto Sans" font-size="20"><path id="p" d="M 0 30 L 50 30"/>)svg") +
+        R"svg(<text id="t"><textPath href=")svg" + href + R"svg(">Tt</textPath></text></svg>)svg";
+    auto r = render_svg(svg, 50, 50);
+    int ink = 0;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 50; ++x) ink += (r.at(x, y) >> 24) > 128;
+    EXPECT_EQ(ink > 0, shows);
+    auto scene = rtest::make_scene(svg);
+    std::vector<TextPathLaid> paths;
+    std::vector<TextChunk> straight;
+    ASSERT_TRUE(text_element_path_layout(shared_text_engine(), scene->root(), *find_by_id(scene->root(), "t"), paths,
+                                         straight));
+    EXPECT_EQ(paths.size(), shows ? 1u : 0u);
+  }
+}
+
 // Every textPath of a text is laid on its own path, and the text after one
 // goes on from where its last glyph ends.
 TEST(TextElements, EveryTextPathAndTheTextAroundThemAreDrawn) {
