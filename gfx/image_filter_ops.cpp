@@ -199,8 +199,7 @@ class LightingFilter final : public ImageFilter {
     const Point3 dir = normalize(L.position);
     const Point3 spotDir = normalize({L.target.x - L.position.x, L.target.y - L.position.y, L.target.z - L.position.z});
     const double spotExp = std::clamp(L.falloff, 1.0, 128.0);
-    constexpr double kAntiAlias = 0.016;
-    const double cosOuter = std::cos(std::fabs(L.cutoffDeg) * M_PI / 180), cosInner = cosOuter + kAntiAlias;
+    const double cosOuter = std::cos(std::fabs(L.cutoffDeg) * M_PI / 180);
     const double lr = ColorGetR(L.color), lg = ColorGetG(L.color), lb = ColorGetB(L.color);
     auto alpha = [&](int x, int y) { return int(channel(src.at(x, y), 24)); };
     for (int y = out.top; y < out.bottom; ++y) {
@@ -231,10 +230,7 @@ class LightingFilter final : public ImageFilter {
         double cr = lr, cg = lg, cb = lb;
         if (L.kind == LightKind::Spot) {
           double cosAngle = -dot(toLight, spotDir), scale = 0;
-          if (cosAngle >= cosOuter) {
-            scale = std::pow(cosAngle, spotExp);
-            if (cosAngle < cosInner) scale *= (cosAngle - cosOuter) / kAntiAlias;
-          }
+          if (cosAngle >= cosOuter) scale = std::pow(cosAngle, spotExp);
           cr *= scale;
           cg *= scale;
           cb *= scale;

@@ -224,9 +224,11 @@ TEST(Convolution, KernelTargetBiasEdgesAndAlpha) {
   // Decal edges read transparent beyond the crop; repeat wraps around.
   EXPECT_EQ(conv({1, 0, 0}, 1, TileMode::Decal, true).at(0, 0), 0u);
   EXPECT_EQ(red(conv({1, 0, 0}, 1, TileMode::Repeat, true).at(0, 0)), 200);
-  // Bias adds to every channel, alpha included.
+  // Bias adds to alpha, and to the premultiplied colour in proportion to
+  // the alpha it gives: 50 + 10 x 137 / 255.
   EXPECT_EQ(alpha(conv({0, 1, 0}, 1, TileMode::Clamp, true, 10).at(2, 0)), 255);
-  EXPECT_EQ(red(conv({0.5f, 0, 0}, 1, TileMode::Clamp, true, 10).at(3, 0)), 60);
+  EXPECT_EQ(alpha(conv({0.5f, 0, 0}, 1, TileMode::Clamp, true, 10).at(3, 0)), 137);
+  EXPECT_EQ(red(conv({0.5f, 0, 0}, 1, TileMode::Clamp, true, 10).at(3, 0)), 55);
   // Kept alpha: the colour is convolved alone and the pixel's alpha kept.
   FilterPixels kept = conv({0, 0.5f, 0}, 1, TileMode::Clamp, false);
   EXPECT_EQ(alpha(kept.at(2, 0)), 255);
