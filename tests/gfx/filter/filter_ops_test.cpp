@@ -365,6 +365,11 @@ TEST(Lighting, FlatSurfaceAndLightKinds) {
   FilterPixels at = run(*ImageFilter::MakeSpotLitDiffuse({10, 10, 10}, {10, 10, 0}, 1, 30, white, 1, 1, nullptr), empty);
   EXPECT_EQ(at.at(10, 10), 0xFFFFFFFFu);
   EXPECT_EQ(at.at(0, 10), 0xFF000000u);  // 45 degrees off: outside the 30 degree cone
+  // The cone ends sharply: 28.3 degrees off is lit in full (cos squared, for
+  // the cone and the slant), 30.3 degrees off not at all.
+  const double c = 10 / std::sqrt(100 + 29.0);
+  EXPECT_NEAR(red(at.at(15, 12)), 255 * c * c, 1);
+  EXPECT_EQ(at.at(15, 13), 0xFF000000u);
 }
 
 TEST(Noise, DeterministicSeededAndStitched) {
