@@ -677,6 +677,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     TextChunk all;
     all.anchor = tps.textAnchor;
     all.afterSpace = afterSpace;
+    all.vertical = !pieces.empty() && pieces.front().vertical;
     // A chunk an absolute x opened inside the textPath goes on from that
     // distance along the path.
     for (size_t c = 0; c < pieces.size(); ++c) {
