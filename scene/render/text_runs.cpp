@@ -631,6 +631,11 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
   // the ends of the text on a path, and only the end of the element trims it.
   bool afterSpace = true;
   auto first_source = [&] { return ctx.spanSources ? ctx.spanSources->size() : 0; };
+  // The text element's own position lists (a dy, a rotate) address its
+  // characters on the paths too, counted across the whole element.
+  TextPositions own;
+  const bool lists = !ctx.textPositions && push_position_lists(own, el, length_basis(ctx, s.fontSize));
+  if (lists) ctx.textPositions = &own;
   auto flush = [&](bool last) {
     if (last) trim_text_end(chunks);
     if (!chunks.empty()) {
@@ -700,6 +705,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     base = first_source();
   }
   flush(true);
+  if (lists) ctx.textPositions = nullptr;
 }
 
 bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain) {
