@@ -206,6 +206,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     // the glyph turns back a quarter about its origin.
     bool upright = false;
     double lead = 0, y = 0;
+    double rotate = 0;  // degrees the glyph turns about its origin, on top of the tangent
   };
   std::vector<Record> records;
   std::vector<std::vector<DecorationRect>> decorations(chunk.runs.size());
@@ -234,6 +235,7 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     for (const LaidGlyph& g : laid.glyphs) {
       const gfx::Font& font = laid.collected[g.run].font;
       Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift, laid.scaleX};
+      rec.rotate = std::isfinite(laid.rotate) ? laid.rotate : 0;
       if (upright) {
         rec.upright = true;
         rec.lead = lead;
@@ -279,10 +281,8 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
         // the path point and turned to the tangent.
         const gfx::Matrix along = gfx::Matrix::Translate(px, py) * gfx::Matrix::RotateDeg(angle * 180 / M_PI) *
                                   gfx::Matrix::Translate(-u, m.upright ? 0 : E);
-        const gfx::Matrix mat =
-            m.upright ? along * gfx::Matrix::Translate(m.x + m.lead, m.y - m.shift) * gfx::Matrix::RotateDeg(-90) *
-                            gfx::Matrix::Scale(m.size * m.scaleX, m.size)
-                      : along * gfx::Matrix{m.size * m.scaleX, 0, 0, m.size, m.x, -m.shift};
+        const gfx::Matrix mat = along * gfx::Matrix::Translate(m.x + m.lead, m.y - m.shift) *
+                                gfx::Matrix::RotateDeg(m.rotate) * gfx::Matrix::Scale(m.size * m.scaleX, m.size);
         if (canvas) {
           const gfx::Path placed = m.em->transformed(mat);
           const size_t idx = static_cast<size_t>(m.run) < chunk.runs.size() ? static_cast<size_t>(m.run) : 0;

@@ -24,7 +24,7 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 935},
+    {"", 936},
     {"tests/filters/", 215},
     {"tests/masking/", 52},
     {"tests/paint-servers/", 85},

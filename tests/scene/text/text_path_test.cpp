@@ -262,6 +262,21 @@ TEST_F(TextOnPathTest, UprightCharactersOfAVerticalLineStandAcrossThePath) {
   EXPECT_LT(first.xmax, 20);
 }
 
+// A rotate value turns each glyph about its origin on top of the tangent.
+TEST_F(TextOnPathTest, RotatedGlyphsTurnAboutTheirOrigins) {
+  TextChunk chunk = text_path_chunk("l");
+  chunk.runs[0].rotate = 90;
+  std::vector<TextPathOutline> out;
+  engine.layout_on_path(nullptr, chunk, line, TextPathOpts{}, nullptr, &out, false);
+  ASSERT_EQ(out.size(), 1u);
+  const Rect turned = path_bounds(out[0].outline);
+  EXPECT_GT(turned.xmax - turned.xmin, 2 * (turned.ymax - turned.ymin));
+  // A quarter clockwise about the origin on the baseline: the ascender now
+  // points along the path, the glyph's side rests on it.
+  EXPECT_GT(turned.ymin, -1);
+  EXPECT_GT(turned.xmax, 10);
+}
+
 TEST_F(TextOnPathTest, FlippedTextRunsBackwardsTurnedHalfway) {
   TextPathOpts o;
   std::vector<TextPathGlyph> plain = lay(text_path_chunk("ab"), line, o);
