@@ -3,6 +3,7 @@
 // wiring of the application's seams.
 #include <QMessageBox>
 #include <QPushButton>
+#include <QCoreApplication>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWidget>
@@ -313,6 +314,13 @@ void VXMQuendrixSync::revealSyncedFolder() {
 // ---- launch wiring -------------------------------------------------------------------------------
 
 void vxmInstallQuendrixSync() {
+  // The synchroniser's threads (its push listener among them) end before the
+  // process does: one left running can be connecting to the cloud while the
+  // libraries it uses are torn down at exit.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
+      if (std::shared_ptr<vsync::QuendrixDocumentSync> sync = VXMQuendrixSync::currentSync()) sync->stop();
+    });
   VXMQuendrixSyncMenu& menu = VXMQuendrixSyncMenu::shared();
   auto current = [] { return VXMNewDocumentController::shared().currentDocument(); };
   menu.perform = [current](std::string_view action) {
