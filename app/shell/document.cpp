@@ -32,6 +32,8 @@
 #include "app/window/view_controller.h"
 #include "engines/native/skia_engine.h"
 #include "export/commands/document_saves.h"
+#include "export/commands/guides.h"
+#include "export/layered/tiff_layers.h"
 #include "platform/core/files.h"
 #include "platform/core/global_queue.h"
 #include "models/vector/skia_model.h"
@@ -476,6 +478,11 @@ std::function<int(Document& doc)>& Document::tiffLayersAsker() {
   return asker;
 }
 
+std::function<void(const std::string&, double, Document::WebTiffDone)>& Document::webTiffRenderer() {
+  static std::function<void(const std::string&, double, WebTiffDone)> renderer;
+  return renderer;
+}
+
 void Document::saveTiffAs(const std::string& path, const ArtworkFinish& finish) {
   const int answer = tiffLayersAsker()(*this);
   if (answer < 0) return finish(vxm_save_cancellation(), false);
@@ -512,6 +519,27 @@ void Document::saveArtworkFile(const std::string& path, const std::string& type,
   }
   const bool cmyk = doc_gui->document_color_mode == VXMColorMode::cmyk;
   const bool layeredTiff = type == "public.tiff" && mode != LayerExportMode::flatten;
+  // Another engine than the native one: the flat TIFF comes from the web
+  // rasteriser (no layers are built from text that engine may draw otherwise).
+  if (type == "public.tiff" && !layeredTiff && !dynamic_cast<VXMSkiaEngine*>(engine.get())) {
+    const std::string saveText = text.value_or(std::string());
+    if (saveText.empty() || !webTiffRenderer())
+      return finish(generic("The document could not be rasterized, so the TIFF on disk is unchanged."), false);
+    webTiffRenderer()(vxm_export::strip_guides_layer(saveText), vxm_export::kTiffSaveDpi,
+                      [saveText, path, finish](std::optional<std::vector<uint8_t>> tiff, const std::string& why) {
+                        if (!tiff) return finish(generic(why), false);
+                        const std::vector<uint8_t> file = embedSourceSVG(saveText, std::move(*tiff));
+                        const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+                        if (const std::error_code ec = platform::write_file_atomic(path, bytes))
+                          return finish(std::make_exception_ptr(
+                                            std::filesystem::filesystem_error("could not write the file", path, ec)),
+                                        false);
+                        ALog.generic_log("VXM-1563/1760: rewrote TIFF (flat, 225 DPI + embedded SVG) at " + path,
+                                         tlog_level::debug);
+                        finish(nullptr, true);
+                      });
+    return;
+  }
   // Rendering runs off the main thread; the file is written beside its place
   // and renamed, so a failure leaves the earlier file as it was.
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)

@@ -147,6 +147,12 @@ class Document : public QObject,
   // makes the TIFF the document's file; a layered choice writes the file and
   // the document keeps its own). Tests replace it.
   static std::function<int(Document& doc)>& tiffLayersAsker();
+  // The flat TIFF of a drawing whose active engine is not the native drawing
+  // engine: the stripped text rasterised at the resolution, handed to `done`
+  // with the TIFF bytes or the reason; installed by the window's export
+  // commands (unset, such a TIFF save fails).
+  using WebTiffDone = std::function<void(std::optional<std::vector<uint8_t>> tiff, const std::string& error)>;
+  static std::function<void(const std::string& svg, double dpi, WebTiffDone done)>& webTiffRenderer();
   // The application's Save panel for an operation (non-native; the PDF save
   // options under its controls when savePanelShowsPdfOptions).
   std::unique_ptr<QFileDialog> makeSavePanel(VXMSaveOperation operation);

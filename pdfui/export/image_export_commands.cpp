@@ -19,15 +19,18 @@
 #include "app/controller/document_host.h"
 #include "app/controller/pdf_model_calls.h"
 #include "app/dialogs/export_progress_sheet.h"
+#include "app/shell/document.h"
 #include "engines/native/skia_engine.h"
 #include "export/commands/document_saves.h"
 #include "export/commands/guides.h"
 #include "export/commands/page_export.h"
+#include "export/commands/web_raster.h"
 #include "export/engine/skia_export.h"
 #include "export/layered/tiff_layers.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "models/pdf/pdf_model.h"
 #include "pdfui/commands/command_ui.h"
+#include "pdfui/export/web_rasteriser.h"
 #include "platform/core/files.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
@@ -511,6 +514,17 @@ void registerImageExportCommands() {
   VXMDocManager::registerMenuAction("x_export_png", x_export_png);
   VXMDocManager::registerMenuAction("x_export_tiff", x_export_tiff);
   VXMDocManager::registerMenuAction("x_export_jpeg", x_export_jpeg);
+  // The flat TIFF of a drawing another engine shows: the web rasteriser at the
+  // resolution, written as one LZW page.
+  Document::webTiffRenderer() = [](const std::string& svg, double dpi, Document::WebTiffDone done) {
+    const vxm_export::ArtworkSize size = vxm_export::artwork_size(svg);
+    svg_to_bitmap(svg, size.width, size.height, dpi / 72,
+                  [dpi, done](std::optional<VXMLayerPicture> picture, const std::string& error) {
+                    if (!picture) return done(std::nullopt, error);
+                    std::optional<std::vector<uint8_t>> tiff = multiImageTIFFData({std::move(*picture)}, dpi);
+                    done(std::move(tiff), tiff ? std::string() : "Could not create the TIFF data.");
+                  });
+  };
 }
 
 }  // namespace vxm::pdfui

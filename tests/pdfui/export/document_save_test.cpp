@@ -9,6 +9,9 @@
 #include "export/commands/document_saves.h"
 #include "export/commands/guides.h"
 #include "export/layered/tiff_layers.h"
+#include "gfx/codec.h"
+#include "gfx/data.h"
+#include "pdfui/vector_import/vector_importer.h"
 #include "scene/core/base64.h"
 
 namespace {
@@ -207,6 +210,43 @@ TEST(DocumentSaves, SaveAsTiffAsksHowTheLayersAreWritten) {
     const std::string bytes = docwin::slurp(target);
     EXPECT_EQ(embeddedSourceSVG({bytes.begin(), bytes.end()}), std::string(kSaveTestDrawing)) << "the text, guides and all";
   }
+}
+
+// An engine other than the native one, answering the drawing's save text.
+class DocumentSaveOtherEngine : public VXMEngineDefaults {
+ public:
+  void js_get_svg_string_now(const VXMSaveTextCompletion& completion) override {
+    completion(std::string(kSaveTestDrawing), nullptr);
+  }
+};
+
+// With another engine active, a TIFF save is drawn by the web rasteriser:
+// one flat page at 225 dpi (no layers, no guides), the text kept after it.
+TEST(DocumentSaves, AnotherEngineSavesAFlatTiffThroughTheWebPage) {
+  if (!havePeer("tiffinfo")) GTEST_SKIP() << "no tiffinfo";
+  VXMPDFVectorImporter::prepareWebEngine();
+  SaveWindow w("Cafe.svg");
+  ASSERT_TRUE(w.doc);
+  w.doc->doc_gui->current_pdf_engine = std::make_shared<DocumentSaveOtherEngine>();
+  const path tiff = w.dir.path / "Flat.tiff";
+  const std::exception_ptr error = document_save_test_save(w, tiff, "public.tiff");
+  w.doc->doc_gui->current_pdf_engine.reset();
+  ASSERT_FALSE(error) << ctltest::describe(error);
+  const std::string info = peer({"tiffinfo", tiff.string()});
+  EXPECT_NE(info.find("Resolution: 225, 225 pixels/inch"), std::string::npos) << info.substr(0, 600);
+  EXPECT_NE(info.find("Image Width: 625 Image Length: 313"), std::string::npos) << "200 x 100 pt at 225 dpi";
+  EXPECT_EQ(info.find("Photoshop"), std::string::npos) << "flat";
+  EXPECT_NE(info.find("LZW"), std::string::npos);
+  const std::string bytes = docwin::slurp(tiff);
+  EXPECT_EQ(embeddedSourceSVG({bytes.begin(), bytes.end()}), std::string(kSaveTestDrawing));
+  std::unique_ptr<gfx::Codec> page = gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(bytes.data(), bytes.size()));
+  ASSERT_TRUE(page);
+  std::vector<uint32_t> px(size_t(page->width()) * size_t(page->height()));
+  ASSERT_NE(page->decode(px.data(), size_t(page->width()) * 4, gfx::AlphaType::Unpremultiplied), gfx::DecodeResult::Error);
+  const auto at = [&](int x, int y) { return px[size_t(y) * size_t(page->width()) + size_t(x)]; };
+  EXPECT_EQ(at(156, 156), 0xffd02020u) << "the rectangle";
+  EXPECT_EQ(at(469, 156), 0xff2040c0u) << "the circle";
+  EXPECT_EQ(at(3, 156) >> 24, 0u) << "no guide, transparent";
 }
 
 // The pages a layered TIFF falls back to: one per piece rendered, the whole
