@@ -1,6 +1,7 @@
 #include "pdfui/export/web_rasteriser.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>

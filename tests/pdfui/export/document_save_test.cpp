@@ -191,10 +191,13 @@ TEST(DocumentSaves, SaveAsTiffAsksHowTheLayersAreWritten) {
     Document::tiffLayersAsker() = [&](Document&) { return ++asked, c.answer; };
     VXMBaseVC::errorPresenter() = [&](const std::string& text, QWidget*) { errors.push_back(text); };
     w.choose({"File", "Save As\u2026"});
+    // The document learns of the written file in a later turn: wait for the
+    // adoption, or long enough for a wrong one to show.
+    const std::string expected = c.adopted ? std::filesystem::weakly_canonical(target).string() : own;
     if (c.written) {
-      EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(target); }, 60));
+      EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(target) && *w.doc->fileURL() == expected; }, 60));
     }
-    docwin::settle();
+    PdfWindow::settleFor(0.5);
     Document::savePanelRunner() = savedPanel;
     Document::tiffLayersAsker() = savedAsker;
     VXMBaseVC::errorPresenter() = savedErrors;
@@ -202,7 +205,7 @@ TEST(DocumentSaves, SaveAsTiffAsksHowTheLayersAreWritten) {
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_EQ(std::filesystem::exists(target), c.written);
-    EXPECT_EQ(*w.doc->fileURL(), c.adopted ? std::filesystem::weakly_canonical(target).string() : own);
+    EXPECT_EQ(*w.doc->fileURL(), expected);
     if (!c.written) continue;
     const std::string info = peer({"tiffinfo", target.string()});
     EXPECT_NE(info.find("Resolution: 225, 225 pixels/inch"), std::string::npos) << info.substr(0, 600);
