@@ -12,14 +12,12 @@ namespace svgscene {
 
 namespace {
 
-// "%.{digits}f" in the C locale, trailing zeros and a trailing point removed,
-// appended to out.
 // Numbers the panels write are mostly of a few digits: those are scaled to
 // an integer count of millionths and written from it, which gives the same
 // text wherever the scaled value cannot round otherwise than the exact one
-// (far from a half, and below 2^32 millionths so the scaling is off by under
-// a millionth of a unit); the rest, and zero (which may be -0), are written
-// by to_chars.
+// (a ten-thousandth away from a half, and below 2^32 millionths, where the
+// scaling errs by under 2^-20); the rest, and zero (which may be -0), are
+// written by to_chars.
 bool paint_text_fixed6_fast(std::string& out, double v) {
   const double scaled = v * 1e6;
   if (!(std::fabs(scaled) < 4294967296.0)) return false;
@@ -49,6 +47,8 @@ bool paint_text_fixed6_fast(std::string& out, double v) {
   return true;
 }
 
+// "%.{digits}f" in the C locale, trailing zeros and a trailing point removed,
+// appended to out.
 void append_fixed_trimmed(std::string& out, double v, int digits) {
   if (digits == 6 && paint_text_fixed6_fast(out, v)) return;
   char buf[400];
