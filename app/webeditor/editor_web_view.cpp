@@ -86,8 +86,10 @@ void VXMEditorWebView::attach(const std::shared_ptr<VXMDocManager>& controller) 
       if (auto engine = c->activeEngine()) engine->js_nudge_font_size_a(step, nullptr);
   };
   actions.nudgeTextMetric = [weak](const std::string& metric, bool reset, double delta) {
-    if (auto c = weak.lock())
-      if (auto engine = c->activeEngine()) engine->js_nudge_text_metric_a(metric, reset, delta, nullptr);
+    auto c = weak.lock();
+    if (!c) return;
+    if (!reset) return c->handleTextMetricNudge(metric, delta);
+    if (auto engine = c->activeEngine()) engine->js_nudge_text_metric_a(metric, true, delta, nullptr);
   };
   actions.textAlign = [weak](const std::string& code) {
     if (auto c = weak.lock()) c->x_text_align(QVariant(QString::fromStdString(code)));
