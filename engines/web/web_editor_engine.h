@@ -272,6 +272,13 @@ class VXMWebEditorEngine : public VXMEditorJS, public SVGInfoPanelVMProtocol {
   void js_apply_native_path_op_a(const std::string& nid, const std::string& segments, const std::string& operation,
                                  double a, double b, VXMCompletion<bool> done) override;
   void js_import_pdf_a(const VXMBytes& pdf, int64_t page, VXMDone done) override;
+  // The host's settings as Base64 JSON (nothing is sent without a host or
+  // settings; an encoding error fails the call).
+  void js_update_preferences_a(VXMDone done) override;
+  void js_trace_image_a(const std::string& image, const VXMTraceOptions& options, VXMDone done) override;
+  // The page's count of elements made (0 for any other answer); the outline
+  // flag is the page's own choice.
+  void js_expand_selection_a(bool outlineStroke, VXMCompletion<int64_t> done) override;
 
   // ---- immediate evaluation (web_editor_moves.cpp) ----
   // Hands the script to the web view when the bridge is ready (answer and

@@ -8,6 +8,7 @@
 
 #include "engines/web/editor_calls.h"
 #include "engines/web/web_editor_engine.h"
+#include "engines/web/web_editor_messages.h"
 
 namespace {
 
@@ -280,4 +281,23 @@ void VXMWebEditorEngine::js_apply_native_path_op_a(const std::string& nid, const
 }
 void VXMWebEditorEngine::js_import_pdf_a(const VXMBytes& pdf, int64_t page, VXMDone done) {
   web_editor_shapes_drop(*this, vxmcalls::importPdf(pdf, page), std::move(done));
+}
+
+void VXMWebEditorEngine::js_update_preferences_a(VXMDone done) {
+  std::optional<std::string> settings;
+  try {
+    if (auto hostNow = host.lock()) settings = hostNow->preferencesJSON();
+  } catch (...) {
+    return vxm_fail(done, std::current_exception());
+  }
+  if (!settings) return vxm_complete(done);
+  web_editor_shapes_drop(*this, "main.js_update_preferencesx('" + base64Text(*settings) + "')", std::move(done));
+}
+void VXMWebEditorEngine::js_trace_image_a(const std::string& image, const VXMTraceOptions& options, VXMDone done) {
+  web_editor_shapes_built([&] { return vxmcalls::traceImage(image, options); },
+                          [&](std::exception_ptr e) { vxm_fail(done, e); },
+                          [&](const std::string& script) { web_editor_shapes_drop(*this, script, std::move(done)); });
+}
+void VXMWebEditorEngine::js_expand_selection_a(bool, VXMCompletion<int64_t> done) {
+  web_editor_shapes_call<int64_t>(*this, "main.js_expand_selection()", std::move(done), vxmcalls::decodeCount);
 }

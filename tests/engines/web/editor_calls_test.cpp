@@ -478,3 +478,51 @@ TEST(EditorCalls, ThePickedColourReachesThePageWhileTheEngineLives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorCalls, PreferencesTraceAndExpandReachThePage) {
+  struct SettingsHost : VXMWebEditorHost {
+    std::optional<std::string> settings;
+    bool fail = false;
+    std::optional<std::string> preferencesJSON() override {
+      if (fail) throw std::invalid_argument("not UTF-8");
+      return settings;
+    }
+  };
+  webeditortest::Rig rig;
+  auto host = std::make_shared<SettingsHost>();
+  rig.engine->handleDocReady();
+  webeditortest::drain();
+  rig.web->scripts.clear();
+  rig.web->answer = [](const std::string& s) {
+    return std::make_pair(s == "main.js_expand_selection()" ? nlohmann::json(4) : nlohmann::json(), std::exception_ptr());
+  };
+  std::vector<std::string> outcomes;
+  auto record = [&](VXMResult<void> r) { outcomes.push_back(r.ok() ? "ok" : webeditortest::messageOf(r.error())); };
+
+  rig.engine->js_update_preferences_a(record);  // no host: nothing to send
+  rig.engine->host = host;
+  rig.engine->js_update_preferences_a(record);  // no settings
+  host->settings = R"({"theme":"dark's"})";
+  rig.engine->js_update_preferences_a(record);
+  webeditortest::drain();
+  host->fail = true;
+  rig.engine->js_update_preferences_a(record);
+  VXMTraceOptions options;
+  options.mode = "bw";
+  rig.engine->js_trace_image_a("data:image/png;base64,AA==", options, record);
+  int64_t made = -1;
+  rig.engine->js_expand_selection_a(true, [&](VXMResult<int64_t> r) { made = r.value(); });
+  webeditortest::drain();
+
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"ok", "ok", "ok", "not UTF-8", "ok"}));
+  ASSERT_EQ(rig.web->scripts.size(), 3u);
+  EXPECT_EQ(rig.web->scripts[0], "main.js_update_preferencesx('" + tolvendi::to_base64(R"({"theme":"dark's"})") + "')");
+  EXPECT_EQ(editor_calls_test_payload(rig.web->scripts[1])["href"], "data:image/png;base64,AA==");
+  EXPECT_TRUE(rig.web->scripts[1].starts_with("main.js_trace_image('"));
+  EXPECT_EQ(rig.web->scripts[2], "main.js_expand_selection()");
+  EXPECT_EQ(made, 4);
+}
+
+}  // namespace
