@@ -44,7 +44,8 @@ launch() {
   sleep 1
 }
 do_script() {
-  gdbus call --session --timeout 60 --dest io.vxm.Editor --object-path /io/vxm/Editor \
+  # gdbus writes non-ASCII text as "?" outside a UTF-8 locale.
+  LC_ALL=C.UTF-8 gdbus call --session --timeout 60 --dest io.vxm.Editor --object-path /io/vxm/Editor \
     --method io.vxm.Editor.Control.DoScript "$script" ""
 }
 

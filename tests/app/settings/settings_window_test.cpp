@@ -308,7 +308,14 @@ TEST(MCPPane, SwitchStartsAListenerThatServesAClientAndStops) {
   EXPECT_FALSE(pane.httpSwitch()->isChecked());
   EXPECT_EQ(store.boolean("VXMMCPHTTPEnabled"), false);
   EXPECT_EQ(VXMMCPPane::currentRunningURL(), std::nullopt);
-  EXPECT_EQ(connectToPane(), -1);
+  // The listener's socket closes on the server's own thread, a moment later.
+  int after = connectToPane();
+  for (int i = 0; i < 40 && after >= 0; ++i) {
+    ::close(after);
+    QTest::qWait(50);
+    after = connectToPane();
+  }
+  EXPECT_EQ(after, -1);
 }
 
 // The caption's wording counts every tool family, the page comparison among
