@@ -22,7 +22,7 @@
 #include "models/pdf/pdf_model.h"
 #include "platform/core/global_queue.h"
 #include "services/mcp/server.h"
-#include "sync/app/open_from_cloud_window.h"
+#include "sync/app/cloud_documents_window.h"
 #include "sync/app/quendrix_sync.h"
 #include "sync/app/quendrix_sync_log.h"
 #include "sync/documents/file_ops.h"
@@ -55,7 +55,7 @@ std::string syncCommandsTypeOf(const Document& doc) {
 // ---- seams --------------------------------------------------------------------------------
 
 std::function<void()>& VXMQuendrixSync::cloudDocumentsWindowShower() {
-  static std::function<void()> shower = [] { VXMOpenFromCloudWindow::shared().show(); };
+  static std::function<void()> shower = [] { VXMCloudDocumentsWindow::shared().show(); };
   return shower;
 }
 
@@ -77,7 +77,11 @@ std::function<void(const std::filesystem::path&)>& VXMQuendrixSync::folderReveal
       call << QStringList{QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString()} << QString();
       if (bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage) return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    // Without a file manager to select it, a file's folder opens (never the file itself).
+    std::error_code ec;
+    const std::filesystem::path shown =
+        std::filesystem::is_directory(folder, ec) ? folder : folder.parent_path();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(shown.string())));
   };
   return reveal;
 }
