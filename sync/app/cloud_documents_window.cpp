@@ -54,7 +54,9 @@ class VXMCloudRowButton : public QPushButton {
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override {
     if (!menuMaker) return;
-    QMenu* menu = menuMaker(this);
+    // The menu belongs to the window: a redraw replaces the rows (each download
+    // step does) and must not take an open menu with it.
+    QMenu* menu = menuMaker(window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
   }

@@ -3,9 +3,12 @@
 // VXMQuendrixSync, the sync's reports handed in as the synchroniser gives them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -244,6 +247,21 @@ TEST(SyncAppCloudDocumentsWindow, RowsErrorLineContextMenuAndRemoveFromCloud) {
   row->dismissButton()->click();
   EXPECT_TRUE(rig.sync().errors().empty());
   EXPECT_FALSE(window.row(id)->errorLabel());
+
+  // A right click opens the row's menu; a redraw of the rows (a download step) leaves it open.
+  row = window.row(id);
+  const QPoint at(8, 8);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, row->mainButton()->mapToGlobal(at));
+  QApplication::sendEvent(row->mainButton(), &click);
+  QPointer<QMenu> shown = window.findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shown->isVisible());
+  rig.sync().handleChange(Change::downloadProgress(id, 0.2));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(cloudDocsMenuAction(*shown, "Open"));
+  shown->close();
+  rig.sync().cancelDownload(id);
 
   // A download under way: Cancel beside the row; a click on the row does not open it a second time.
   rig.sync().handleChange(Change::downloadProgress(id, 0.5));
