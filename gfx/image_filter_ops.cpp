@@ -25,7 +25,8 @@ class ConvolutionFilter final : public ImageFilter {
         tile_(tile),
         convolveAlpha_(convolveAlpha) {}
   IRect onOutputBounds(const Mapping&, const std::vector<IRect>& in) const override {
-    if (tile_ != TileMode::Decal) return unboundedRect();
+    // A positive bias lights transparent pixels too, however far from the input.
+    if (tile_ != TileMode::Decal || bias_ > 0) return unboundedRect();
     return in[0].outset(std::max(kw_, kh_), std::max(kw_, kh_));
   }
   IRect onInputRect(const Mapping& m, const IRect& out, size_t) const override {
@@ -66,16 +67,20 @@ class ConvolutionFilter final : public ImageFilter {
             s[2] += channel(px, 16) * k;
             s[3] += channel(px, 24) * k;
           }
-        auto fin = [&](float v, int hi) {
-          double r = std::floor(double(v) * gain_ + bias_);
+        auto fin = [&](float v, int hi, double bias) {
+          double r = std::floor(double(v) * gain_ + bias);
           return static_cast<uint32_t>(std::clamp(std::isfinite(r) ? r : 0.0, 0.0, double(hi)));
         };
         if (convolveAlpha_) {
-          uint32_t a = fin(s[3], 255);
-          row[x - out.left] = packARGB(a, fin(s[2], int(a)), fin(s[1], int(a)), fin(s[0], int(a)));
+          // Premultiplied colour takes the bias in proportion to the alpha
+          // it ends with, so a biased transparent pixel stays a valid colour.
+          uint32_t a = fin(s[3], 255, bias_);
+          const double cb = bias_ * (double(a) / 255.0);
+          row[x - out.left] = packARGB(a, fin(s[2], int(a), cb), fin(s[1], int(a), cb), fin(s[0], int(a), cb));
         } else {
           uint32_t a = channel(fetch(x, y), 24);
-          row[x - out.left] = premultiply(packARGB(a, fin(s[2], 255), fin(s[1], 255), fin(s[0], 255)));
+          row[x - out.left] =
+              premultiply(packARGB(a, fin(s[2], 255, bias_), fin(s[1], 255, bias_), fin(s[0], 255, bias_)));
         }
       }
     }
@@ -194,8 +199,7 @@ class LightingFilter final : public ImageFilter {
     const Point3 dir = normalize(L.position);
     const Point3 spotDir = normalize({L.target.x - L.position.x, L.target.y - L.position.y, L.target.z - L.position.z});
     const double spotExp = std::clamp(L.falloff, 1.0, 128.0);
-    constexpr double kAntiAlias = 0.016;
-    const double cosOuter = std::cos(std::fabs(L.cutoffDeg) * M_PI / 180), cosInner = cosOuter + kAntiAlias;
+    const double cosOuter = std::cos(std::fabs(L.cutoffDeg) * M_PI / 180);
     const double lr = ColorGetR(L.color), lg = ColorGetG(L.color), lb = ColorGetB(L.color);
     auto alpha = [&](int x, int y) { return int(channel(src.at(x, y), 24)); };
     for (int y = out.top; y < out.bottom; ++y) {
@@ -226,10 +230,7 @@ class LightingFilter final : public ImageFilter {
         double cr = lr, cg = lg, cb = lb;
         if (L.kind == LightKind::Spot) {
           double cosAngle = -dot(toLight, spotDir), scale = 0;
-          if (cosAngle >= cosOuter) {
-            scale = std::pow(cosAngle, spotExp);
-            if (cosAngle < cosInner) scale *= (cosAngle - cosOuter) / kAntiAlias;
-          }
+          if (cosAngle >= cosOuter) scale = std::pow(cosAngle, spotExp);
           cr *= scale;
           cg *= scale;
           cb *= scale;

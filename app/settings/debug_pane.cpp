@@ -1,8 +1,9 @@
 #include "app/settings/debug_pane.h"
 
+#include "app/shell/appkit_utils.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -241,17 +242,7 @@ void VXMDebugPane::finish(const std::string& status) {
 }
 
 void VXMDebugPane::revealLogFile() {
-  const QString path = QString::fromStdString(log_path_);
-  const QUrl file = QUrl::fromLocalFile(path);
-  // The file manager selects the file when the session bus has one that
-  // answers; otherwise the folder opens.
-  const int shown = QProcess::execute(
-      "dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
-                    "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
-                    "array:string:" + file.toString(QUrl::FullyEncoded), "string:"});
-  if (shown != 0)
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QString::fromStdString(std::filesystem::path(log_path_).parent_path().string())));
+  vxmRevealInFileManager(log_path_, std::filesystem::path(log_path_).parent_path().string());
 }
 
 void VXMDebugPane::showRestartRequiredAlert() {

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLayout>
@@ -11,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QUrl>
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -165,4 +169,16 @@ std::string vxmCrashWindowText() {
   std::string out = "key=" + describe(key) + " main=" + describe(main);
   if (QWidget* focus = QApplication::focusWidget()) out += std::string(" firstResponder=") + focus->metaObject()->className();
   return out;
+}
+
+void vxmRevealInFileManager(const std::string& path, const std::string& otherwise) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected()) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(path)).toString()} << QString();
+    if (bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage) return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(otherwise)));
 }

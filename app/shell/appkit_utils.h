@@ -57,3 +57,7 @@ bool attachSaveAccessory(QWidget* accessory, QFileDialog* panel);
 // main=<title><class>" and " firstResponder=<class>" when a widget has the
 // focus; "(untitled)" for an empty title, "(none)" and "-" without a window.
 std::string vxmCrashWindowText();
+
+// Shows `path` selected in the desktop's file manager (its ShowItems on the
+// session bus); when none answers, opens the folder `otherwise` instead.
+void vxmRevealInFileManager(const std::string& path, const std::string& otherwise);

@@ -33,6 +33,8 @@
 #include "app/window/view_controller.h"
 #include "engines/native/skia_engine.h"
 #include "export/commands/document_saves.h"
+#include "export/commands/guides.h"
+#include "export/layered/tiff_layers.h"
 #include "platform/core/files.h"
 #include "platform/core/global_queue.h"
 #include "models/vector/skia_model.h"
@@ -413,66 +415,111 @@ void Document::saveToURL(const std::string& path, const std::string& type, VXMSa
   // A file sync keeps is held while it is written (released when the write ends).
   std::shared_ptr<void> hold;
   if (VXMDocumentSyncHooks::shared().holdForSave) hold = VXMDocumentSyncHooks::shared().holdForSave(path);
-  auto finish = [weak, path, type, operation, countAtStart, completion, hold](std::exception_ptr error) mutable {
+  // A written file the document does not take (a layered TIFF of Save As)
+  // ends as Save To would: the document keeps its own file and type.
+  auto finishing = [weak, path, type, operation, countAtStart, completion, hold](std::exception_ptr error,
+                                                                                  bool adopt) mutable {
     hold.reset();
+    const VXMSaveOperation done = adopt || operation != VXMSaveOperation::saveAs ? operation : VXMSaveOperation::saveTo;
     // Any thread: the document learns of the result on the main thread.
-    platform::MainQueue::shared().post([weak, path, type, operation, countAtStart, completion, error] {
+    platform::MainQueue::shared().post([weak, path, type, done, countAtStart, completion, error] {
       std::shared_ptr<Document> self = weak.lock();
       if (!self) {
         if (completion) completion(error);
         return;
       }
-      self->finishSave(path, type, operation, countAtStart, error, completion);
+      self->finishSave(path, type, done, countAtStart, error, completion);
     });
   };
+  auto finish = [finishing](std::exception_ptr error) mutable { finishing(error, true); };
   saving_ = true;
   if (type == "com.adobe.photoshop-image" || type == "com.adobe.illustrator.ai-image" || type == "public.tiff") {
     if (is_pdf_document_) {
       finish(generic("A PDF document cannot be saved as " + type_label(type) + ", so nothing was written."));
       return;
     }
-    saveArtworkFile(path, type, finish);
+    if (type == "public.tiff" && operation == VXMSaveOperation::saveAs) {
+      saveTiffAs(path, finishing);
+      return;
+    }
+    saveArtworkFile(path, type, LayerExportMode::flatten, finishing);
     return;
   }
   ALog.generic_log("controller_save " + doc_gui->documentFileURL(), tlog_level::debug);
   doc_gui->saveDocument(path, type, operation, finish);
 }
 
+namespace {
+
+// The alert that asks how the layers are written: the index of the item
+// chosen in its pop-up (the second preselected), or -1 for Cancel.
+int document_layers_alert(Document& doc, const char* title, const char* message) {
+  QMessageBox alert(doc.windowController());
+  alert.setText(QString::fromUtf8(title));
+  alert.setInformativeText(QString::fromUtf8(message));
+  auto* layers = new QComboBox(&alert);
+  layers->setObjectName(QStringLiteral("vxm.layers.mode"));
+  layers->addItems({QStringLiteral("Flatten"), QStringLiteral("One layer per object"),
+                    QStringLiteral("One layer per layer")});
+  layers->setCurrentIndex(1);
+  layers->setFixedSize(260, 26);
+  if (auto* grid = qobject_cast<QGridLayout*>(alert.layout())) grid->addWidget(layers, grid->rowCount(), 0, 1, -1);
+  QPushButton* exportButton = alert.addButton(QStringLiteral("Export"), QMessageBox::AcceptRole);
+  alert.addButton(QMessageBox::Cancel);
+  alert.setDefaultButton(exportButton);
+  alert.exec();
+  return alert.clickedButton() == exportButton ? layers->currentIndex() : -1;
+}
+
+LayerExportMode document_layers_mode(int answer) {
+  return answer == 0 ? LayerExportMode::flatten : answer == 2 ? LayerExportMode::perLayer : LayerExportMode::perObject;
+}
+
+}  // namespace
+
 std::function<int(Document& doc)>& Document::psdLayersAsker() {
   static std::function<int(Document&)> asker = [](Document& doc) {
-    QMessageBox alert(doc.window_.data());
-    alert.setText(QStringLiteral("Export Photoshop (PSD)"));
-    alert.setInformativeText(QStringLiteral("Choose how the artwork’s layers are written into the PSD."));
-    auto* layers = new QComboBox(&alert);
-    layers->addItems({QStringLiteral("Flatten"), QStringLiteral("One layer per object"),
-                      QStringLiteral("One layer per layer")});
-    layers->setCurrentIndex(1);
-    layers->setFixedSize(260, 26);
-    if (auto* grid = qobject_cast<QGridLayout*>(alert.layout())) grid->addWidget(layers, grid->rowCount(), 0, 1, -1);
-    QPushButton* exportButton = alert.addButton(QStringLiteral("Export"), QMessageBox::AcceptRole);
-    alert.addButton(QMessageBox::Cancel);
-    alert.setDefaultButton(exportButton);
-    alert.exec();
-    return alert.clickedButton() == exportButton ? layers->currentIndex() : -1;
+    return document_layers_alert(doc, "Export Photoshop (PSD)",
+                                 "Choose how the artwork’s layers are written into the PSD.");
   };
   return asker;
 }
 
-void Document::saveArtworkFile(const std::string& path, const std::string& type,
-                               const std::function<void(std::exception_ptr)>& finish) {
+std::function<int(Document& doc)>& Document::tiffLayersAsker() {
+  static std::function<int(Document&)> asker = [](Document& doc) {
+    return document_layers_alert(doc, "Export TIFF", "Choose how the artwork’s layers are written into the TIFF.");
+  };
+  return asker;
+}
+
+std::function<void(const std::string&, double, Document::WebTiffDone)>& Document::webTiffRenderer() {
+  static std::function<void(const std::string&, double, WebTiffDone)> renderer;
+  return renderer;
+}
+
+void Document::saveTiffAs(const std::string& path, const ArtworkFinish& finish) {
+  const int answer = tiffLayersAsker()(*this);
+  if (answer < 0) return finish(vxm_save_cancellation(), false);
+  // Flatten is the TIFF the document becomes; a layered one is written beside
+  // it and the document keeps its own file.
+  saveArtworkFile(path, "public.tiff", document_layers_mode(answer), finish);
+}
+
+void Document::saveArtworkFile(const std::string& path, const std::string& type, LayerExportMode tiffLayers,
+                               const ArtworkFinish& finish) {
   std::shared_ptr<VXMEditorEngine> engine = doc_gui ? doc_gui->activeEngine() : nullptr;
   if (!engine) {
-    finish(generic("There is no artwork to export."));
+    finish(generic("There is no artwork to export."), false);
     return;
   }
-  LayerExportMode mode = LayerExportMode::perObject;
+  LayerExportMode mode = tiffLayers;
   if (type == "com.adobe.photoshop-image") {
     const int answer = psdLayersAsker()(*this);
     if (answer < 0) {
-      finish(vxm_save_cancellation());
+      finish(vxm_save_cancellation(), false);
       return;
     }
-    mode = answer == 0 ? LayerExportMode::flatten : answer == 2 ? LayerExportMode::perLayer : LayerExportMode::perObject;
+    mode = document_layers_mode(answer);
   }
   std::optional<std::string> text;
   std::exception_ptr error;
@@ -481,24 +528,47 @@ void Document::saveArtworkFile(const std::string& path, const std::string& type,
     error = e;
   });
   if (error) {
-    finish(error);
+    finish(error, false);
     return;
   }
   const bool cmyk = doc_gui->document_color_mode == VXMColorMode::cmyk;
+  const bool layeredTiff = type == "public.tiff" && mode != LayerExportMode::flatten;
+  // Another engine than the native one: the flat TIFF comes from the web
+  // rasteriser (no layers are built from text that engine may draw otherwise).
+  if (type == "public.tiff" && !layeredTiff && !dynamic_cast<VXMSkiaEngine*>(engine.get())) {
+    const std::string saveText = text.value_or(std::string());
+    if (saveText.empty() || !webTiffRenderer())
+      return finish(generic("The document could not be rasterized, so the TIFF on disk is unchanged."), false);
+    webTiffRenderer()(vxm_export::strip_guides_layer(saveText), vxm_export::kTiffSaveDpi,
+                      [saveText, path, finish](std::optional<std::vector<uint8_t>> tiff, const std::string& why) {
+                        if (!tiff) return finish(generic(why), false);
+                        const std::vector<uint8_t> file = embedSourceSVG(saveText, std::move(*tiff));
+                        const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+                        if (const std::error_code ec = platform::write_file_atomic(path, bytes))
+                          return finish(std::make_exception_ptr(
+                                            std::filesystem::filesystem_error("could not write the file", path, ec)),
+                                        false);
+                        ALog.generic_log("VXM-1563/1760: rewrote TIFF (flat, 225 DPI + embedded SVG) at " + path,
+                                         tlog_level::debug);
+                        finish(nullptr, true);
+                      });
+    return;
+  }
   // Rendering runs off the main thread; the file is written beside its place
   // and renamed, so a failure leaves the earlier file as it was.
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
-      .async([text = text.value_or(std::string()), type, mode, cmyk, path, finish] {
-        const vxm_export::SaveBytes made = type == "public.tiff" ? vxm_export::tiffSaveData(text)
-                                           : type == "com.adobe.photoshop-image"
-                                               ? vxm_export::psdSaveData(text, mode)
-                                               : vxm_export::illustratorSaveData(text, cmyk);
-        if (!made.bytes) return finish(generic(made.refusal));
+      .async([text = text.value_or(std::string()), type, mode, cmyk, layeredTiff, path, finish] {
+        const vxm_export::SaveBytes made = layeredTiff                        ? vxm_export::layeredTiffSaveData(text, mode)
+                                           : type == "public.tiff"             ? vxm_export::tiffSaveData(text)
+                                           : type == "com.adobe.photoshop-image" ? vxm_export::psdSaveData(text, mode)
+                                                                                 : vxm_export::illustratorSaveData(text, cmyk);
+        if (!made.bytes) return finish(generic(made.refusal), false);
         const std::string_view bytes(reinterpret_cast<const char*>(made.bytes->data()), made.bytes->size());
         if (const std::error_code ec = platform::write_file_atomic(path, bytes))
-          return finish(std::make_exception_ptr(std::filesystem::filesystem_error("could not write the file", path, ec)));
+          return finish(std::make_exception_ptr(std::filesystem::filesystem_error("could not write the file", path, ec)),
+                        false);
         ALog.generic_log("Saved " + made.form + " to " + path, tlog_level::debug);
-        finish(nullptr);
+        finish(nullptr, !layeredTiff);
       });
 }
 

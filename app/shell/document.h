@@ -47,6 +47,7 @@
 #include "app/controller/document_host.h"
 #include "app/menus/responder.h"
 #include "app/shell/document_reading.h"
+#include "export/layered/layer_pieces.h"
 #include "scene/core/xml_check.h"
 
 class QFileDialog;
@@ -157,6 +158,16 @@ class Document : public QObject,
   // the alert's pop-up ("Flatten", "One layer per object", "One layer per
   // layer"; the second preselected), or -1 for Cancel. Tests replace it.
   static std::function<int(Document& doc)>& psdLayersAsker();
+  // How Save As of a TIFF writes the layers, asked the same way ("Flatten"
+  // makes the TIFF the document's file; a layered choice writes the file and
+  // the document keeps its own). Tests replace it.
+  static std::function<int(Document& doc)>& tiffLayersAsker();
+  // The flat TIFF of a drawing whose active engine is not the native drawing
+  // engine: the stripped text rasterised at the resolution, handed to `done`
+  // with the TIFF bytes or the reason; installed by the window's export
+  // commands (unset, such a TIFF save fails).
+  using WebTiffDone = std::function<void(std::optional<std::vector<uint8_t>> tiff, const std::string& error)>;
+  static std::function<void(const std::string& svg, double dpi, WebTiffDone done)>& webTiffRenderer();
   // The application's Save panel for an operation (non-native; the PDF save
   // options under its controls when savePanelShowsPdfOptions).
   std::unique_ptr<QFileDialog> makeSavePanel(VXMSaveOperation operation);
@@ -240,8 +251,12 @@ class Document : public QObject,
   void contentShown();
   // A drawing written as TIFF, Illustrator or Photoshop: the engine's text
   // rendered by the export writers off the main thread, written atomically.
-  void saveArtworkFile(const std::string& path, const std::string& type,
-                       const std::function<void(std::exception_ptr)>& finish);
+  // The finish learns whether the document takes the written file.
+  using ArtworkFinish = std::function<void(std::exception_ptr error, bool adopt)>;
+  void saveArtworkFile(const std::string& path, const std::string& type, LayerExportMode tiffLayers,
+                       const ArtworkFinish& finish);
+  // Save As of a TIFF: the layers alert, then the flat or the layered file.
+  void saveTiffAs(const std::string& path, const ArtworkFinish& finish);
   void finishSave(const std::string& path, const std::string& type, VXMSaveOperation operation, int64_t countAtStart,
                   std::exception_ptr error, const Completion& completion);
   void presentSaveError(const std::exception_ptr& error);

@@ -45,6 +45,23 @@ class VXMEditorWebView : public QWebEngineView {
     std::function<bool()> fitFrameAvailable;
     // Whether a menu command is enabled (the page's own menu model).
     std::function<bool(const std::string& command)> enabled;
+    // Whether the controller is still there (unset: it is).
+    std::function<bool()> alive;
+    // Whether the document has a selection: the PDF page's objects, or the
+    // drawing's selected-element panel.
+    std::function<bool()> hasSelection;
+    // Runs a text command on the canvas text editor: 1 done, 0 not done,
+    // 2 no canvas text editor for it.
+    std::function<int64_t(const std::string& command)> routeText;
+    // Selects everything through the controller's engine.
+    std::function<void()> selectAll;
+    // Text nudges of the text being edited: the font size by points, and a
+    // metric ("tracking", "baseline", "leading") by a delta or reset.
+    std::function<void(double step)> nudgeFontSize;
+    std::function<void(const std::string& metric, bool reset, double delta)> nudgeTextMetric;
+    // The Text menu's alignment ("l", "c", "r", "jl", "ja") and case ("upper").
+    std::function<void(const std::string& code)> textAlign;
+    std::function<void(const std::string& mode)> changeCase;
   };
   Actions actions;
 
@@ -60,8 +77,15 @@ class VXMEditorWebView : public QWebEngineView {
   // Sets the page's zoom rounded to the nearest whole number (at least 1).
   void setMagnification(double magnification);
 
-  // The context menu titled "Canvas", its items enabled from `actions.enabled`.
+  // The context menu titled "Canvas", its items enabled by itemEnabled.
   QMenu* makeContextMenu(QWidget* parent);
+  // Whether the view's command is enabled: "undo", "redo", "cut", "copy",
+  // "delete", "paste", "exec" (with a page command id), "opacity",
+  // "fit_rect_to_text" or "reset_pivot". Nothing is without a controller.
+  bool itemEnabled(const std::string& item, const std::string& command = {}) const;
+
+  // Cut, Copy and Delete: the canvas text editor first, then the page command.
+  void routeEditCommand(const std::string& textCommand, const std::string& command);
 
   // Whether the view handles the key chord itself rather than the page; runs
   // it when `perform`.

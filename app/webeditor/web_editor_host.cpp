@@ -7,6 +7,7 @@
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/palette_manager.h"
+#include "app/settings/kd_settings.h"
 #include "app/settings/pref_ui_obj.h"
 #include "app/shell/url_utility.h"
 #include "app/webeditor/web_page_port.h"
@@ -36,6 +37,12 @@ nlohmann::json VXMWebEditorControllerHost::paintMemory() {
   web_editor_host_paints(out, "shape", s.paint_fill_shape, s.paint_stroke_shape);
   web_editor_host_paints(out, "text", s.paint_fill_text, s.paint_stroke_text);
   return out;
+}
+
+std::optional<std::string> VXMWebEditorControllerHost::preferencesJSON() {
+  auto controller = controller_.lock();
+  if (!controller) return std::nullopt;
+  return vxm::encode_settings(controller->prefs().settings());
 }
 
 void VXMWebEditorControllerHost::editorDidLoad(VXMDone done) {

@@ -19,6 +19,7 @@ class VXMWebEditorControllerHost : public VXMWebEditorHost {
   explicit VXMWebEditorControllerHost(std::weak_ptr<VXMDocManager> controller) : controller_(std::move(controller)) {}
 
   nlohmann::json paintMemory() override;
+  std::optional<std::string> preferencesJSON() override;
   void editorDidLoad(VXMDone done) override;
   std::optional<std::string> brushLibraryPayload() override;
   std::optional<VXMBrushDef> activeBrush() override;

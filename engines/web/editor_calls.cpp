@@ -2,6 +2,9 @@
 #include "engines/web/editor_calls.h"
 
 #include <cmath>
+#include <stdexcept>
+
+#include "scene/paint/color_values.h"
 
 #include "engines/core/web_engine.h"
 #include "platform/tolvendi/text.h"
@@ -13,8 +16,35 @@ nlohmann::json editor_calls_parse(const nlohmann::json& answer, std::string_view
   const std::string text = answer.is_string() ? answer.get<std::string>() : std::string(fallback);
   return nlohmann::json::parse(text, nullptr, false);
 }
-}  // namespace
 
+// A JSON writer refuses a number that is not finite (it would write null).
+void editor_calls_require_finite(const nlohmann::json& value) {
+  if (value.is_number_float() && !std::isfinite(value.get<double>()))
+    throw std::invalid_argument("A number that is not finite cannot be written as JSON.");
+  if (value.is_structured())
+    for (const auto& item : value) editor_calls_require_finite(item);
+}
+
+std::string editor_calls_decoded(std::string_view text) {
+  return "wkutil.b64DecodeUnicode('" + tolvendi::to_base64(text) + "')";
+}
+
+// An object whose values are all integers (a JSON true counts as 1), else none.
+std::optional<std::map<std::string, int64_t>> editor_calls_integers(const nlohmann::json& answer) {
+  const nlohmann::json parsed = editor_calls_parse(answer, "{}");
+  if (!parsed.is_object()) return std::nullopt;
+  std::map<std::string, int64_t> out;
+  for (const auto& [key, value] : parsed.items()) {
+    if (value.is_boolean())
+      out[key] = value.get<bool>() ? 1 : 0;
+    else if (value.is_number_integer())
+      out[key] = value.get<int64_t>();
+    else
+      return std::nullopt;
+  }
+  return out;
+}
+}  // namespace
 
 std::string number(double value) { return vxmShortestDecimal(value); }
 std::string boolean(bool value) { return value ? "true" : "false"; }
@@ -226,6 +256,7 @@ std::string setEyedropperOptions(bool fill, bool stroke, bool strokeWeight, bool
          "')";
 }
 std::string base64JSONCall(std::string_view function, const nlohmann::json& value) {
+  editor_calls_require_finite(value);
   return "main." + std::string(function) + "('" + base64Text(value.dump()) + "')";
 }
 std::optional<double> decodePositiveNumber(const nlohmann::json& answer) {
@@ -237,6 +268,72 @@ std::optional<double> decodePositiveNumber(const nlohmann::json& answer) {
 nlohmann::json decodeObjectText(const nlohmann::json& answer) {
   const nlohmann::json parsed = editor_calls_parse(answer, "{}");
   return parsed.is_object() ? parsed : nlohmann::json::object();
+}
+
+// ---- paint, gradients, meshes, transforms ----
+
+std::optional<std::string> setColorx(std::string_view target, const std::optional<VXMColor>& color) {
+  if (!color || !std::isfinite(color->red) || !std::isfinite(color->green) || !std::isfinite(color->blue))
+    return std::nullopt;
+  const std::string hex =
+      svgscene::color_to_hex({color->red * 255.0, color->green * 255.0, color->blue * 255.0});
+  return base64JSONCall("js_set_colorx", {{"type", std::string(target)}, {"newColor", hex.substr(1)}});
+}
+std::string createShapeEx(std::string_view kind, double x, double y, const std::map<std::string, double>& extra) {
+  nlohmann::json o = {{"kind", std::string(kind)}, {"x", x}, {"y", y}};
+  for (const auto& [name, value] : extra) o[name] = value;
+  return base64JSONCall("js_create_shape_ex", o);
+}
+std::string transformEach(double scaleH, double scaleV, double moveH, double moveV, double angle, bool random,
+                          bool copy) {
+  return base64JSONCall("js_transform_each", {{"scaleH", scaleH},
+                                              {"scaleV", scaleV},
+                                              {"moveH", moveH},
+                                              {"moveV", moveV},
+                                              {"angle", angle},
+                                              {"random", random},
+                                              {"copy", copy}});
+}
+std::string getGradientFill(std::string_view target) {
+  return "main.js_get_gradient_fill(" + jsQuoted(target) + ")";
+}
+std::string getMeshGradient(std::string_view target) {
+  return "main.js_get_mesh_gradient(" + jsQuoted(target) + ")";
+}
+std::string setMeshCornerColor(int64_t row, int64_t column, std::string_view color, std::string_view target) {
+  return "main.js_set_mesh_corner_color(" + std::to_string(row) + ", " + std::to_string(column) + ", " +
+         jsQuoted(color) + ", " + jsQuoted(target) + ")";
+}
+std::string setScaleStrokes(bool on) { return "main.js_set_scale_strokes(" + boolean(on) + ")"; }
+std::string setTransformPatternTiles(bool on) { return "main.js_set_transform_pattern_tiles(" + boolean(on) + ")"; }
+std::string textSetParaAlign(std::string_view code) {
+  return "main.js_text_set_para(" + jsQuoted(base64Text("{\"align\":\"" + std::string(code) + "\"}")) + ")";
+}
+
+// ---- edits mirrored from the native canvas ----
+
+std::string applyNativeResize(const std::vector<std::string>& ids, double scaleX, double scaleY, double anchorX,
+                              double anchorY) {
+  return "main.js_apply_native_resize(" + editor_calls_decoded(jsonIdList(ids)) + ", " + number(scaleX) + ", " +
+         number(scaleY) + ", " + number(anchorX) + ", " + number(anchorY) + ")";
+}
+std::string applyNativePathEdit(std::string_view nid, std::string_view segments, std::string_view pointKind,
+                                int64_t point, double dx, double dy, bool linked, std::string_view label) {
+  return "main.js_apply_native_path_edit(" + editor_calls_decoded(nid) + ", " + editor_calls_decoded(segments) +
+         ", " + editor_calls_decoded(pointKind) + ", " + std::to_string(point) + ", " + number(dx) + ", " +
+         number(dy) + ", " + boolean(linked) + ", " + editor_calls_decoded(label) + ")";
+}
+std::string applyNativePathOp(std::string_view nid, std::string_view segments, std::string_view operation, double a,
+                              double b) {
+  return "main.js_apply_native_path_op(" + editor_calls_decoded(nid) + ", " + editor_calls_decoded(segments) + ", " +
+         editor_calls_decoded(operation) + ", " + number(a) + ", " + number(b) + ")";
+}
+
+// ---- import ----
+
+std::string importPdf(const std::vector<uint8_t>& pdf, int64_t page) {
+  const std::string_view bytes(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  return "main.js_import_pdf('" + tolvendi::to_base64(bytes) + "', " + std::to_string(page) + ")";
 }
 
 // ---- decoders ----
@@ -316,6 +413,48 @@ VXMTextEditResult decodeTextEditReply(const nlohmann::json& answer) {
   if (auto s = parsed.find("has_selection"); s != parsed.end() && s->is_boolean()) result.has_selection = s->get<bool>();
   if (auto l = parsed.find("length"); l != parsed.end() && l->is_number_integer()) result.length = l->get<int64_t>();
   return result;
+}
+
+VXMMakeReleaseCaps decodeClipCaps(const nlohmann::json& answer) {
+  VXMMakeReleaseCaps caps;
+  const auto values = editor_calls_integers(answer);
+  if (!values) return caps;
+  if (auto m = values->find("make"); m != values->end()) caps.make = m->second != 0;
+  if (auto r = values->find("release"); r != values->end()) caps.release = r->second != 0;
+  return caps;
+}
+
+VXMPathfinderOperands decodePathfinderOperands(const nlohmann::json& answer) {
+  VXMPathfinderOperands operands;
+  const nlohmann::json parsed = editor_calls_parse(answer, "");
+  if (!parsed.is_object()) return operands;
+  auto integer = [&](const char* key) -> int64_t {
+    auto it = parsed.find(key);
+    if (it == parsed.end()) return 0;
+    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
+    return decodeCount(*it);
+  };
+  operands.total = integer("total");
+  operands.boolable = integer("boolable");
+  operands.expanded = integer("expanded") != 0;
+  return operands;
+}
+
+VXMOutlineStrokeResult decodeOutlineStroke(const nlohmann::json& answer) {
+  VXMOutlineStrokeResult result;
+  const auto values = editor_calls_integers(answer);
+  if (!values) return result;
+  if (auto d = values->find("done"); d != values->end()) result.done = d->second;
+  if (auto s = values->find("skipped"); s != values->end()) result.skipped = s->second;
+  return result;
+}
+
+std::optional<nlohmann::json> decodeObjectWith(const nlohmann::json& answer, std::string_view key, bool stringKey) {
+  const nlohmann::json parsed = editor_calls_parse(answer, "{}");
+  if (!parsed.is_object()) return std::nullopt;
+  auto it = parsed.find(std::string(key));
+  if (it == parsed.end() || (stringKey && !it->is_string())) return std::nullopt;
+  return parsed;
 }
 
 }  // namespace vxmcalls

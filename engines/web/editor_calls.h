@@ -107,6 +107,31 @@ std::string setMarkerScale(double percent);
 std::string setPaint(std::string_view target, std::string_view paint);
 std::string nudgeFontSize(double step);
 
+// ---- paint, gradients, meshes, transforms (Base64 JSON builders throw when
+// the value cannot be written: text that is not UTF-8, a number that is not
+// finite) ----
+// None without a colour or when a component is not finite: nothing is sent.
+std::optional<std::string> setColorx(std::string_view target, const std::optional<VXMColor>& color);
+std::string createShapeEx(std::string_view kind, double x, double y, const std::map<std::string, double>& extra);
+std::string transformEach(double scaleH, double scaleV, double moveH, double moveV, double angle, bool random,
+                          bool copy);
+std::string getGradientFill(std::string_view target);
+std::string getMeshGradient(std::string_view target);
+std::string setMeshCornerColor(int64_t row, int64_t column, std::string_view color, std::string_view target);
+std::string setScaleStrokes(bool on);
+std::string setTransformPatternTiles(bool on);
+// "main.js_text_set_para('<Base64 of {"align":"<code>"}>')", the code unescaped.
+std::string textSetParaAlign(std::string_view code);
+// ---- edits mirrored from the native canvas ----
+std::string applyNativeResize(const std::vector<std::string>& ids, double scaleX, double scaleY, double anchorX,
+                              double anchorY);
+std::string applyNativePathEdit(std::string_view nid, std::string_view segments, std::string_view pointKind,
+                                int64_t point, double dx, double dy, bool linked, std::string_view label);
+std::string applyNativePathOp(std::string_view nid, std::string_view segments, std::string_view operation, double a,
+                              double b);
+// ---- import ----
+std::string importPdf(const std::vector<uint8_t>& pdf, int64_t page);
+
 // ---- font previews ----
 // The family with line feeds as blanks, quoted (so any other line break is
 // escaped too).
@@ -138,5 +163,14 @@ std::map<std::string, std::vector<double>> decodeLayerBboxes(const nlohmann::jso
 std::vector<std::string> decodeStringList(const nlohmann::json& answer);
 VXMUndoNames decodeUndoNames(const nlohmann::json& answer);
 VXMTextEditResult decodeTextEditReply(const nlohmann::json& answer);
+// The JSON-text records of path operations: each field from its key, the
+// default when the text does not parse or has the wrong shape.
+VXMMakeReleaseCaps decodeClipCaps(const nlohmann::json& answer);         // an object of integers
+VXMPathfinderOperands decodePathfinderOperands(const nlohmann::json& answer);
+VXMOutlineStrokeResult decodeOutlineStroke(const nlohmann::json& answer);  // an object of integers
+// The object a JSON text holds when it has `key` (of any type, or a string
+// when `stringKey`), else none.
+std::optional<nlohmann::json> decodeObjectWith(const nlohmann::json& answer, std::string_view key, bool stringKey);
+
 
 }  // namespace vxmcalls

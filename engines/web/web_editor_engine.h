@@ -242,6 +242,44 @@ class VXMWebEditorEngine : public VXMEditorJS, public SVGInfoPanelVMProtocol {
                               VXMCompletion<VXMTextEditResult> done) override;
   void js_is_area_text_a(VXMCompletion<bool> done) override;
 
+  // ---- paint, gradients, meshes, transform each, path capabilities and
+  // import (web_editor_shapes.cpp) ----
+  // Records read from the page's JSON text; a colour goes as its six
+  // upper-case hex digits (nothing is sent without one).
+  void js_set_scale_strokes_a(bool on, VXMDone done) override;
+  void js_set_transform_pattern_tiles_a(bool on, VXMDone done) override;
+  void js_transform_each_a(double scaleH, double scaleV, double moveH, double moveV, double angle, bool random,
+                           bool copy, VXMCompletion<bool> done) override;
+  void js_clip_caps_a(VXMCompletion<VXMMakeReleaseCaps> done) override;
+  void js_pathfinder_operands_a(VXMCompletion<VXMPathfinderOperands> done) override;
+  void js_outline_stroke_a(VXMCompletion<VXMOutlineStrokeResult> done) override;
+  void js_create_shape_ex_a(const std::string& kind, const std::map<std::string, double>& params, double x, double y,
+                            VXMDone done) override;
+  void js_set_color_a(const std::string& target, const std::optional<VXMColor>& color, VXMDone done) override;
+  void js_set_gradient_fill_a(const VXMJSON& payload, VXMDone done) override;
+  void js_get_gradient_fill_a(const std::string& target, VXMCompletion<VXMOptJSON> done) override;
+  void js_set_pattern_fill_a(const VXMJSON& payload, VXMDone done) override;
+  void js_apply_mesh_gradient_a(const VXMJSON& payload, VXMCompletion<std::string> done) override;
+  void js_get_mesh_gradient_a(const std::string& target, VXMCompletion<VXMOptJSON> done) override;
+  void js_set_mesh_corner_color_a(int64_t row, int64_t column, const std::string& color, const std::string& target,
+                                  VXMDone done) override;
+  void js_set_text_align_a(const std::string& code, VXMDone done) override;
+  void js_apply_native_resize_a(const VXMStrings& nids, double scaleX, double scaleY, double anchorX, double anchorY,
+                                VXMCompletion<bool> done) override;
+  void js_apply_native_path_edit_a(const std::string& nid, const std::string& segments, const std::string& pointKind,
+                                   int64_t point, double dx, double dy, bool linked, const std::string& label,
+                                   VXMCompletion<bool> done) override;
+  void js_apply_native_path_op_a(const std::string& nid, const std::string& segments, const std::string& operation,
+                                 double a, double b, VXMCompletion<bool> done) override;
+  void js_import_pdf_a(const VXMBytes& pdf, int64_t page, VXMDone done) override;
+  // The host's settings as Base64 JSON (nothing is sent without a host or
+  // settings; an encoding error fails the call).
+  void js_update_preferences_a(VXMDone done) override;
+  void js_trace_image_a(const std::string& image, const VXMTraceOptions& options, VXMDone done) override;
+  // The page's count of elements made (0 for any other answer); the outline
+  // flag is the page's own choice.
+  void js_expand_selection_a(bool outlineStroke, VXMCompletion<int64_t> done) override;
+
   // ---- immediate evaluation (web_editor_moves.cpp) ----
   // Hands the script to the web view when the bridge is ready (answer and
   // errors not observed) and answers true; otherwise logs the dropped script

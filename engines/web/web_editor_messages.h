@@ -26,6 +26,9 @@ class VXMWebEditorHost {
   // ---- after the page's document is ready ----
   // The remembered paints as a JSON object ({} for none).
   virtual nlohmann::json paintMemory() { return nlohmann::json::object(); }
+  // The application settings in their stored JSON form (none without
+  // settings); may throw when they cannot be encoded.
+  virtual std::optional<std::string> preferencesJSON() { return std::nullopt; }
   // The controller's editor-loaded sequence.
   virtual void editorDidLoad(VXMDone done) { vxm_complete(done); }
   // The brush library (Base64) and the active brush for the page.

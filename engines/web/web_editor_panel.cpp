@@ -1,6 +1,7 @@
 // The information panel's requests served by the web editor engine: each one
 // page call in a task of its own (the panel never waits), its error handed to
 // the engine's error delegate.
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -47,9 +48,18 @@ void VXMWebEditorEngine::svg_open_color_picker(const std::string& initial, SVGPa
   auto gui = gui_delegatex.lock();
   if (!gui) return;
   const bool stroke = side == SVGPanelEnumColorType::stroke;
-  // The picked colours come back through the controller's picker road.
-  gui->showColorPickerPanel(initial, stroke ? "Stroke Color" : "Fill Color", std::string(stroke ? "stroke" : "fill"),
-                            nullptr, nullptr);
+  const std::string target = stroke ? "stroke" : "fill";
+  // Each picked colour goes to the page in a task of its own; the picker
+  // keeps the engine only weakly.
+  std::weak_ptr<VXMEditorEngine> weak = weak_from_this();
+  gui->showColorPickerPanel(initial, stroke ? "Stroke Color" : "Fill Color", target, nullptr,
+                            [weak, target](const VXMColor& colour) {
+                              auto engine = std::static_pointer_cast<VXMWebEditorEngine>(weak.lock());
+                              if (!engine) return;
+                              engine->runReportingErrors([engine = engine.get(), target, colour](VXMDone done) {
+                                engine->js_set_color_a(target, colour, std::move(done));
+                              });
+                            });
 }
 void VXMWebEditorEngine::svg_switch_paint() { panelTask("main.js_switch_paint()"); }
 void VXMWebEditorEngine::svg_set_paint(const std::string& target, const std::string& colour) {

@@ -1,11 +1,14 @@
 #include "export/commands/document_saves.h"
 
 #include <limits>
+#include <memory>
 
 #include "export/commands/guides.h"
 #include "export/engine/skia_export.h"
 #include "export/layered/psd.h"
 #include "export/layered/tiff_layers.h"
+#include "gfx/codec.h"
+#include "gfx/data.h"
 #include "scene/core/base64.h"
 
 namespace vxm_export {
@@ -64,6 +67,96 @@ SaveBytes tiffSaveData(std::string_view saveText, double dpi) {
   if (!out.bytes) return document_saves_refused("Native TIFF rendering failed.");
   out.bytes = embedSourceSVG(saveText, std::move(*out.bytes));
   return out;
+}
+
+SaveBytes layeredTiffSaveData(std::string_view saveText, LayerExportMode mode, double dpi) {
+  if (saveText.empty()) return document_saves_refused(kDocumentSavesEmpty);
+  const std::string svg = strip_guides_layer(saveText);
+  SaveBytes out;
+  if (mode != LayerExportMode::flatten)
+    if (std::optional<LayerBitmaps> layers = layerBitmaps(svg, int(mode), dpi); layers && !layers->bitmaps.empty())
+      if ((out.bytes = layeredTIFFData(layers->width, layers->height, layers->bitmaps, dpi)))
+        out.form = "Photoshop-layered TIFF (tag 37724, mode " + std::to_string(int(mode)) + ")";
+  if (!out.bytes) {
+    std::vector<std::string> pieces;
+    if (mode == LayerExportMode::perObject) pieces = objectSVGs(svg).value_or(std::vector<std::string>());
+    if (mode == LayerExportMode::perLayer) pieces = visibleLayerSVGs(svg).value_or(std::vector<std::string>());
+    out = multiPageTiffData(svg, pieces, dpi);
+    if (!out.bytes) return out;
+    out.form.insert(out.form.size() - 1, ", mode " + std::to_string(int(mode)));
+  }
+  out.bytes = embedSourceSVG(saveText, std::move(*out.bytes));
+  return out;
+}
+
+std::optional<std::vector<std::string>> objectSVGs(std::string_view svg) {
+  auto pieces = VXMLayerSVGSplitter::objectPieces(svg);
+  if (!pieces || pieces->empty()) return std::nullopt;
+  std::vector<std::string> out;
+  for (auto& p : *pieces) out.push_back(std::move(p.renderSVG));
+  return out;
+}
+
+std::optional<std::vector<std::string>> visibleLayerSVGs(std::string_view svg) {
+  auto pieces = VXMLayerSVGSplitter::layerPieces(svg);
+  if (!pieces) return std::nullopt;
+  std::vector<std::string> out;
+  for (auto& p : *pieces)
+    if (p.visible) out.push_back(std::move(p.renderSVG));
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::vector<std::string> exportLayeredPieces(std::string_view svg, LayerExportMode mode) {
+  if (mode == LayerExportMode::perObject) {
+    if (auto objects = objectSVGs(svg)) return *objects;
+    if (auto layers = visibleLayerSVGs(svg)) return *layers;
+    return {};
+  }
+  if (mode == LayerExportMode::perLayer) {
+    auto layers = visibleLayerSVGs(svg);
+    if (layers && layers->size() > 1) return *layers;
+    if (auto objects = objectSVGs(svg); objects && objects->size() > 1) return *objects;
+    if (layers) return *layers;
+  }
+  return {};
+}
+
+SaveBytes multiPageTiffData(std::string_view svg, const std::vector<std::string>& pieces, double dpi) {
+  std::vector<VXMLayerPicture> pages;
+  auto add = [&](std::string_view piece) {
+    const VXMSkiaExport::Bytes png = VXMSkiaExport::pngDataForSVG(piece, dpi);
+    std::optional<VXMLayerPicture> picture = png ? pictureFromPNG(*png) : std::nullopt;
+    if (picture) pages.push_back(std::move(*picture));
+    return picture.has_value();
+  };
+  if (pieces.empty() && !add(svg)) return document_saves_refused("Native TIFF rendering failed.");
+  for (const std::string& piece : pieces)
+    if (!add(piece)) return document_saves_refused("Native TIFF rendering failed.");
+  SaveBytes out;
+  out.bytes = multiImageTIFFData(pages, dpi);
+  if (!out.bytes) return document_saves_refused("Could not assemble the layered TIFF.");
+  out.form = "layered TIFF (" + std::to_string(pages.size()) + " pages)";
+  return out;
+}
+
+std::optional<VXMLayerPicture> pictureFromPNG(const std::vector<uint8_t>& png) {
+  std::unique_ptr<gfx::Codec> codec = gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(png.data(), png.size()));
+  if (!codec || codec->width() <= 0 || codec->height() <= 0) return std::nullopt;
+  std::vector<uint32_t> px(size_t(codec->width()) * size_t(codec->height()));
+  if (codec->decode(px.data(), size_t(codec->width()) * 4, gfx::AlphaType::Unpremultiplied) == gfx::DecodeResult::Error)
+    return std::nullopt;
+  VXMLayerPicture picture;
+  picture.width = codec->width();
+  picture.height = codec->height();
+  picture.rgba.resize(px.size() * 4);
+  for (size_t i = 0; i < px.size(); ++i) {
+    picture.rgba[i * 4] = uint8_t(px[i] >> 16);
+    picture.rgba[i * 4 + 1] = uint8_t(px[i] >> 8);
+    picture.rgba[i * 4 + 2] = uint8_t(px[i]);
+    picture.rgba[i * 4 + 3] = uint8_t(px[i] >> 24);
+  }
+  return picture;
 }
 
 SaveBytes illustratorSaveData(std::string_view saveText, bool cmyk) {

@@ -19,16 +19,18 @@
 #include "app/controller/document_host.h"
 #include "app/controller/pdf_model_calls.h"
 #include "app/dialogs/export_progress_sheet.h"
+#include "app/shell/document.h"
 #include "engines/native/skia_engine.h"
+#include "export/commands/document_saves.h"
 #include "export/commands/guides.h"
 #include "export/commands/page_export.h"
+#include "export/commands/web_raster.h"
 #include "export/engine/skia_export.h"
 #include "export/layered/tiff_layers.h"
-#include "gfx/codec.h"
-#include "gfx/data.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "models/pdf/pdf_model.h"
 #include "pdfui/commands/command_ui.h"
+#include "pdfui/export/web_rasteriser.h"
 #include "platform/core/files.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
@@ -120,59 +122,6 @@ std::optional<std::string> image_export_panel(VXMDocManager& doc, CommandSavePan
 
 // ---- layered TIFF of the artwork ----------------------------------------------------------------
 
-std::optional<std::vector<std::string>> image_export_object_svgs(std::string_view svg) {
-  auto pieces = VXMLayerSVGSplitter::objectPieces(svg);
-  if (!pieces || pieces->empty()) return std::nullopt;
-  std::vector<std::string> out;
-  for (auto& p : *pieces) out.push_back(std::move(p.renderSVG));
-  return out;
-}
-
-std::optional<std::vector<std::string>> image_export_visible_layer_svgs(std::string_view svg) {
-  auto pieces = VXMLayerSVGSplitter::layerPieces(svg);
-  if (!pieces) return std::nullopt;
-  std::vector<std::string> out;
-  for (auto& p : *pieces)
-    if (p.visible) out.push_back(std::move(p.renderSVG));
-  if (out.empty()) return std::nullopt;
-  return out;
-}
-
-std::vector<std::string> image_export_layered_pieces(std::string_view svg, LayerExportMode mode) {
-  if (mode == LayerExportMode::perObject) {
-    if (auto objects = image_export_object_svgs(svg)) return *objects;
-    if (auto layers = image_export_visible_layer_svgs(svg)) return *layers;
-    return {};
-  }
-  if (mode == LayerExportMode::perLayer) {
-    auto layers = image_export_visible_layer_svgs(svg);
-    if (layers && layers->size() > 1) return *layers;
-    if (auto objects = image_export_object_svgs(svg); objects && objects->size() > 1) return *objects;
-    if (layers) return *layers;
-  }
-  return {};
-}
-
-// A PNG as straight RGBA.
-std::optional<VXMLayerPicture> image_export_picture(const std::vector<uint8_t>& png) {
-  std::unique_ptr<gfx::Codec> codec = gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(png.data(), png.size()));
-  if (!codec || codec->width() <= 0 || codec->height() <= 0) return std::nullopt;
-  std::vector<uint32_t> px(size_t(codec->width()) * size_t(codec->height()));
-  if (codec->decode(px.data(), size_t(codec->width()) * 4, gfx::AlphaType::Unpremultiplied) == gfx::DecodeResult::Error)
-    return std::nullopt;
-  VXMLayerPicture picture;
-  picture.width = codec->width();
-  picture.height = codec->height();
-  picture.rgba.resize(px.size() * 4);
-  for (size_t i = 0; i < px.size(); ++i) {
-    picture.rgba[i * 4] = uint8_t(px[i] >> 16);
-    picture.rgba[i * 4 + 1] = uint8_t(px[i] >> 8);
-    picture.rgba[i * 4 + 2] = uint8_t(px[i]);
-    picture.rgba[i * 4 + 3] = uint8_t(px[i] >> 24);
-  }
-  return picture;
-}
-
 // The layered export: the Photoshop-layered TIFF, else one page per piece.
 void image_export_layered_tiff(VXMDocManager& doc, const std::string& svg, LayerExportMode mode, int dpi,
                                const std::string& path) {
@@ -188,17 +137,10 @@ void image_export_layered_tiff(VXMDocManager& doc, const std::string& svg, Layer
   }
   tolvendi::ALog.generic_log("VXM-1743: Photoshop-layered assembly failed \u2014 falling back to multi-IFD pages",
                              tlog_level::warning);
-  std::vector<std::string> pieces = image_export_layered_pieces(svg, mode);
-  if (pieces.empty()) pieces.push_back(svg);
-  std::vector<VXMLayerPicture> pages;
-  for (const std::string& piece : pieces) {
-    const VXMSkiaExport::Bytes png = VXMSkiaExport::pngDataForSVG(piece, dpi);
-    if (!png) return image_export_fail(doc, "Native TIFF rendering failed.");
-    if (std::optional<VXMLayerPicture> picture = image_export_picture(*png)) pages.push_back(std::move(*picture));
-  }
-  std::optional<std::vector<uint8_t>> bytes = pages.empty() ? std::nullopt : multiImageTIFFData(pages, dpi);
-  if (!bytes) return image_export_fail(doc, "Could not assemble the layered TIFF.");
-  if (!image_export_write(doc, path, image_export_bytes(*bytes))) return;
+  const vxm_export::SaveBytes pages =
+      vxm_export::multiPageTiffData(svg, vxm_export::exportLayeredPieces(svg, mode), dpi);
+  if (!pages.bytes) return image_export_fail(doc, pages.refusal);
+  if (!image_export_write(doc, path, image_export_bytes(*pages.bytes))) return;
   tolvendi::ALog.generic_log("VXM-1743: exported layered TIFF (mode " + modeNumber + ", " + std::to_string(dpi) +
                                  " DPI) to " + path,
                              tlog_level::debug);
@@ -572,6 +514,17 @@ void registerImageExportCommands() {
   VXMDocManager::registerMenuAction("x_export_png", x_export_png);
   VXMDocManager::registerMenuAction("x_export_tiff", x_export_tiff);
   VXMDocManager::registerMenuAction("x_export_jpeg", x_export_jpeg);
+  // The flat TIFF of a drawing another engine shows: the web rasteriser at the
+  // resolution, written as one LZW page.
+  Document::webTiffRenderer() = [](const std::string& svg, double dpi, Document::WebTiffDone done) {
+    const vxm_export::ArtworkSize size = vxm_export::artwork_size(svg);
+    svg_to_bitmap(svg, size.width, size.height, dpi / 72,
+                  [dpi, done](std::optional<VXMLayerPicture> picture, const std::string& error) {
+                    if (!picture) return done(std::nullopt, error);
+                    std::optional<std::vector<uint8_t>> tiff = multiImageTIFFData({std::move(*picture)}, dpi);
+                    done(std::move(tiff), tiff ? std::string() : "Could not create the TIFF data.");
+                  });
+  };
 }
 
 }  // namespace vxm::pdfui

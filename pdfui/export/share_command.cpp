@@ -4,6 +4,10 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QMenu>
@@ -13,8 +17,10 @@
 #include <QUuid>
 #include <QWidget>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -43,7 +49,7 @@ std::string share_temp_folder() { return QDir::tempPath().toStdString(); }
 
 // The file manager's ShowItems on the session bus; false when none answers.
 bool share_show_items(const std::string& path) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnection bus = shareBus()();
   if (!bus.isConnected()) return false;
   QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
                                                      QStringLiteral("/org/freedesktop/FileManager1"),
@@ -54,6 +60,45 @@ bool share_show_items(const std::string& path) {
   return reply.type() == QDBusMessage::ReplyMessage;
 }
 
+// The window the portal's own dialogs belong to, in its notation ("" when
+// the platform has none it knows).
+QString share_portal_parent(QWidget* window) {
+  if (!window || QGuiApplication::platformName() != QStringLiteral("xcb")) return QString();
+  return QStringLiteral("x11:") + QString::number(quintptr(window->winId()), 16);
+}
+
+// One call of the desktop portal with the file open for reading (the portal
+// takes the descriptor: a file outside its reach is handed on all the same);
+// false when no portal answers it, so that the caller falls back.
+bool share_portal_call(const char* interface, const char* method, const std::string& path, QWidget* window) {
+  QDBusConnection bus = shareBus()();
+  if (!bus.isConnected() || !(bus.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing))
+    return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const QDBusUnixFileDescriptor file(fd);  // keeps its own copy
+  ::close(fd);
+  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                                     QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                     QString::fromUtf8(interface), QString::fromUtf8(method));
+  if (std::string_view(method) == "ComposeEmail") {
+    static const QMetaType registered = qDBusRegisterMetaType<QList<QDBusUnixFileDescriptor>>();
+    (void)registered;
+    QVariantMap options{{QStringLiteral("attachment_fds"), QVariant::fromValue(QList<QDBusUnixFileDescriptor>{file})}};
+    call << share_portal_parent(window) << options;
+  } else {
+    // Open With: the portal asks which program opens it.
+    call << share_portal_parent(window) << QVariant::fromValue(file)
+         << QVariantMap{{QStringLiteral("ask"), true}};
+  }
+  const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+  if (reply.type() == QDBusMessage::ReplyMessage) return true;
+  tolvendi::ALog.generic_log("CO-1542: the desktop portal did not take " + std::string(method) + ": " +
+                                 reply.errorName().toStdString(),
+                             tlog_level::debug);
+  return false;
+}
+
 void share_copy(const std::string& path) {
   auto* data = new QMimeData;
   data->setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
@@ -62,11 +107,13 @@ void share_copy(const std::string& path) {
   QApplication::clipboard()->setMimeData(data);
 }
 
-void share_chosen(const std::string& choice, const std::string& path) {
+void share_chosen(const std::string& choice, const std::string& path, QWidget* window) {
   if (choice == "Email\u2026") {
+    if (share_portal_call("org.freedesktop.portal.Email", "ComposeEmail", path, window)) return;
     if (!shareLauncher()("xdg-email", {"--attach", path}))
       tolvendi::ALog.generic_log("CO-1542: no e-mail program could be started", tlog_level::warning);
   } else if (choice == "Open With\u2026") {
+    if (share_portal_call("org.freedesktop.portal.OpenURI", "OpenFile", path, window)) return;
     if (!shareLauncher()("xdg-open", {path}))
       tolvendi::ALog.generic_log("CO-1542: the desktop opener could not be started", tlog_level::warning);
   } else if (choice == "Show in File Manager") {
@@ -97,6 +144,11 @@ std::function<bool(const std::string&, const std::vector<std::string>&)>& shareL
         return QProcess::startDetached(QString::fromStdString(program), args);
       };
   return launcher;
+}
+
+std::function<QDBusConnection()>& shareBus() {
+  static std::function<QDBusConnection()> bus = [] { return QDBusConnection::sessionBus(); };
+  return bus;
 }
 
 std::optional<std::string> shareFileForDocument(VXMDocManager& doc) {
@@ -161,7 +213,7 @@ void x_share_document(VXMDocManager& doc) {
   menu.setObjectName(QStringLiteral("vxm.share.menu"));
   for (const char* item : {"Email\u2026", "Open With\u2026", "Show in File Manager", "Copy"})
     menu.addAction(QString::fromUtf8(item));
-  share_chosen(shareMenuRunner()(menu), *file);
+  share_chosen(shareMenuRunner()(menu), *file, documentWindow(doc));
 }
 
 void registerShareCommands() {

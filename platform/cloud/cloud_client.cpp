@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libpq-fe.h>
+#include <openssl/crypto.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -23,6 +24,14 @@
 namespace cloud {
 
 namespace {
+
+// OpenSSL frees its state in an exit handler of its own, while the cloud's
+// background threads (push listeners, queued operations) can still be in a
+// connection's handshake: the state is left for the process's end instead.
+const bool cloud_client_crypto_kept_at_exit = [] {
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+  return true;
+}();
 
 constexpr std::size_t kCloudChunkBytes = 1 << 20;
 

@@ -12,9 +12,45 @@ namespace svgscene {
 
 namespace {
 
+// Numbers the panels write are mostly of a few digits: those are scaled to
+// an integer count of millionths and written from it, which gives the same
+// text wherever the scaled value cannot round otherwise than the exact one
+// (a ten-thousandth away from a half, and below 2^32 millionths, where the
+// scaling errs by under 2^-20); the rest, and zero (which may be -0), are
+// written by to_chars.
+bool paint_text_fixed6_fast(std::string& out, double v) {
+  const double scaled = v * 1e6;
+  if (!(std::fabs(scaled) < 4294967296.0)) return false;
+  const double whole = std::floor(scaled);
+  const double frac = scaled - whole;
+  if (std::fabs(frac - 0.5) < 1e-4) return false;
+  const int64_t n = int64_t(whole) + (frac > 0.5 ? 1 : 0);
+  if (n == 0) return false;
+  uint64_t m = n < 0 ? uint64_t(-n) : uint64_t(n);
+  char buf[32];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  uint64_t fraction = m % 1000000;
+  m /= 1000000;
+  if (fraction != 0) {
+    int places = 6;
+    while (fraction % 10 == 0) fraction /= 10, --places;
+    for (int i = 0; i < places; ++i, fraction /= 10) *--p = char('0' + fraction % 10);
+    *--p = '.';
+  }
+  do {
+    *--p = char('0' + m % 10);
+    m /= 10;
+  } while (m != 0);
+  if (n < 0) *--p = '-';
+  out.append(p, size_t(end - p));
+  return true;
+}
+
 // "%.{digits}f" in the C locale, trailing zeros and a trailing point removed,
 // appended to out.
 void append_fixed_trimmed(std::string& out, double v, int digits) {
+  if (digits == 6 && paint_text_fixed6_fast(out, v)) return;
   char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
   const char* end = r.ptr;

@@ -2,6 +2,7 @@
 // attributes, defaults and the primitive subregion as crop.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "gfx/shader.h"
 #include "scene/render/context.h"
@@ -262,8 +263,17 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
                                             sh * sy, flood_color(el, cs, b.filter), in("in"), crop);
   }
   if (name == "femorphology") {
-    auto [rx, ry] = pair_attr(el, "radius", 0);
+    // As browsers draw it: a radius that does not read as one or two numbers
+    // is one unit, and so is a zero in either direction.
+    std::vector<double> v = parse_number_list(el.attr("radius"));
+    double rx = 1, ry = 1;
+    if (v.size() == 1 || v.size() == 2) {
+      rx = v[0];
+      ry = v.back();
+    }
     if (rx < 0 || ry < 0) return nullptr;
+    if (rx == 0) rx = 1;
+    if (ry == 0) ry = 1;
     if (lower_ascii(trim(el.attr("operator"))) == "dilate")
       return gfx::ImageFilter::MakeDilate(sw * rx, sh * ry, in("in"), crop);
     return gfx::ImageFilter::MakeErode(sw * rx, sh * ry, in("in"), crop);

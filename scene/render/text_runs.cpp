@@ -589,6 +589,15 @@ bool has_text_path(const Node& el) {
 
 namespace {
 
+// The path a textPath lays its text on: an element of this document, named
+// by a fragment ("#id"); any other reference names no path of ours.
+const Node* text_path_target(const Ctx& ctx, const Node& textPath) {
+  std::string_view href = href_of(textPath);
+  while (!href.empty() && (href.front() == ' ' || href.front() == '\t' || href.front() == '\n')) href.remove_prefix(1);
+  if (href.size() < 2 || href[0] != '#') return nullptr;
+  return lookup_id(ctx, href.substr(1));
+}
+
 // The chunk's text, white space handled, ends in a space (a chunk without
 // characters passes on what came before it).
 bool ends_in_space(const TextChunk& chunk) {
@@ -622,6 +631,11 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
   // the ends of the text on a path, and only the end of the element trims it.
   bool afterSpace = true;
   auto first_source = [&] { return ctx.spanSources ? ctx.spanSources->size() : 0; };
+  // The text element's own position lists (a dy, a rotate) address its
+  // characters on the paths too, counted across the whole element.
+  TextPositions own;
+  const bool lists = !ctx.textPositions && push_position_lists(own, el, length_basis(ctx, s.fontSize));
+  if (lists) ctx.textPositions = &own;
   auto flush = [&](bool last) {
     if (last) trim_text_end(chunks);
     if (!chunks.empty()) {
@@ -645,9 +659,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     if (i == n) break;
     // A textPath whose path is missing or unusable shows nothing.
     const Node& tp = el.children[i];
-    std::string_view href = href_of(tp);
-    if (!href.empty() && href[0] == '#') href.remove_prefix(1);
-    const Node* ref = href.empty() ? nullptr : lookup_id(ctx, href);
+    const Node* ref = text_path_target(ctx, tp);
     if (!ref) continue;
     const TextPathGeom geom = text_path_geom(*ref);
     if (!(geom.length > 0)) continue;
@@ -670,6 +682,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     TextChunk all;
     all.anchor = tps.textAnchor;
     all.afterSpace = afterSpace;
+    all.vertical = !pieces.empty() && pieces.front().vertical;
     // A chunk an absolute x opened inside the textPath goes on from that
     // distance along the path.
     for (size_t c = 0; c < pieces.size(); ++c) {
@@ -692,6 +705,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     base = first_source();
   }
   flush(true);
+  if (lists) ctx.textPositions = nullptr;
 }
 
 bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain) {
@@ -826,9 +840,7 @@ bool text_element_path_run(const Node& document, const Node& T, TextChunk& chunk
   LoneText lone;
   if (!lone_text(document, T, true, lone)) return false;
   // The first textPath is the first laid on its path when its path is usable.
-  std::string_view href = href_of(*first);
-  if (!href.empty() && href[0] == '#') href.remove_prefix(1);
-  const Node* ref = href.empty() ? nullptr : lookup_id(lone.ctx, href);
+  const Node* ref = text_path_target(lone.ctx, *first);
   if (!ref || !(text_path_geom(*ref).length > 0)) return false;
   lone.ctx.wireframe = true;  // paints do not move a glyph
   const LengthBasis basis = length_basis(lone.ctx, lone.style.fontSize);

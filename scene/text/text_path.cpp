@@ -201,6 +201,12 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
     std::shared_ptr<const gfx::Path> em;  // the glyph's outline in em units, null without one
     double size, shift;
     double scaleX = 1;  // a fitted textLength's stretch
+    // Standing upright in a vertical line: x is where the glyph's em box
+    // starts down the line, its origin lead further on and y across it;
+    // the glyph turns back a quarter about its origin.
+    bool upright = false;
+    double lead = 0, y = 0;
+    double rotate = 0;  // degrees the glyph turns about its origin, on top of the tangent
   };
   std::vector<Record> records;
   std::vector<std::vector<DecorationRect>> decorations(chunk.runs.size());
@@ -218,9 +224,24 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       haveE = true;
     }
     if (canvas || outlinesOut) decorations[ri] = decoration_rects(chunk.runs[ri], laid);
+    const bool upright = chunk.runs[ri].upright;
+    double lead = 0;
+    if (upright) {
+      // As the straight line sets it: the ascent's share of an em before the origin.
+      const gfx::FontMetrics fm = laid.font.metrics();
+      const double full = fm.descent - fm.ascent;
+      lead = full > 0 ? -fm.ascent / full * laid.font.size : laid.font.size * 0.8;
+    }
     for (const LaidGlyph& g : laid.glyphs) {
       const gfx::Font& font = laid.collected[g.run].font;
       Record rec{static_cast<int32_t>(ri), g.x, nullptr, font.size, laid.shift, laid.scaleX};
+      rec.rotate = std::isfinite(laid.rotate) ? laid.rotate : 0;
+      if (upright) {
+        rec.upright = true;
+        rec.lead = lead;
+        rec.x = g.x - lead;
+        rec.y = g.y;
+      }
       if (font.typeface) rec.em = font.typeface->glyphOutline(g.glyph);
       if (rec.em && rec.em->isEmpty()) rec.em = nullptr;
       records.push_back(std::move(rec));
@@ -258,8 +279,10 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       if (m.em && (canvas || outlinesOut)) {
         // The glyph at its line position (x, −shift), its middle moved onto
         // the path point and turned to the tangent.
-        const gfx::Matrix mat = gfx::Matrix::Translate(px, py) * gfx::Matrix::RotateDeg(angle * 180 / M_PI) *
-                                gfx::Matrix::Translate(-u, E) * gfx::Matrix{m.size * m.scaleX, 0, 0, m.size, m.x, -m.shift};
+        const gfx::Matrix along = gfx::Matrix::Translate(px, py) * gfx::Matrix::RotateDeg(angle * 180 / M_PI) *
+                                  gfx::Matrix::Translate(-u, m.upright ? 0 : E);
+        const gfx::Matrix mat = along * gfx::Matrix::Translate(m.x + m.lead, m.y - m.shift) *
+                                gfx::Matrix::RotateDeg(m.rotate) * gfx::Matrix::Scale(m.size * m.scaleX, m.size);
         if (canvas) {
           const gfx::Path placed = m.em->transformed(mat);
           const size_t idx = static_cast<size_t>(m.run) < chunk.runs.size() ? static_cast<size_t>(m.run) : 0;

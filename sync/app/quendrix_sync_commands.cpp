@@ -1,16 +1,15 @@
 // Move to Cloud, Remove from Cloud, the File menu's cloud items, cloud
 // document links, the synced folder in the file manager, and the launch
 // wiring of the application's seams.
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QCoreApplication>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWidget>
 #include <filesystem>
 
+#include "app/shell/appkit_utils.h"
 #include "app/controller/doc_manager.h"
 #include "app/controller/save_cancellation.h"
 #include "app/menus/menu_service_targets.h"
@@ -69,19 +68,11 @@ std::function<int(QMessageBox&, QWidget*)>& VXMQuendrixSync::messageBoxRunner() 
 
 std::function<void(const std::filesystem::path&)>& VXMQuendrixSync::folderRevealer() {
   static std::function<void(const std::filesystem::path&)> reveal = [](const std::filesystem::path& folder) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-      QDBusMessage call = QDBusMessage::createMethodCall(
-          QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-          QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-      call << QStringList{QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString()} << QString();
-      if (bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage) return;
-    }
     // Without a file manager to select it, a file's folder opens (never the file itself).
     std::error_code ec;
     const std::filesystem::path shown =
         std::filesystem::is_directory(folder, ec) ? folder : folder.parent_path();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(shown.string())));
+    vxmRevealInFileManager(folder.string(), shown.string());
   };
   return reveal;
 }
@@ -327,6 +318,13 @@ void VXMQuendrixSync::revealSyncedFolder() {
 // ---- launch wiring -------------------------------------------------------------------------------
 
 void vxmInstallQuendrixSync() {
+  // The synchroniser's threads (its push listener among them) end before the
+  // process does: one left running can be connecting to the cloud while the
+  // libraries it uses are torn down at exit.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
+      if (std::shared_ptr<vsync::QuendrixDocumentSync> sync = VXMQuendrixSync::currentSync()) sync->stop();
+    });
   VXMQuendrixSyncMenu& menu = VXMQuendrixSyncMenu::shared();
   auto current = [] { return VXMNewDocumentController::shared().currentDocument(); };
   menu.perform = [current](std::string_view action) {

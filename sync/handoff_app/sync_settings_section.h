@@ -7,6 +7,7 @@
 // the footnote. Main thread only.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -67,5 +68,7 @@ class VXMQuendrixSyncSettingsSection : public QWidget {
   QLabel* status_ = nullptr;
   QPushButton* documents_ = nullptr;
   QPushButton* retry_ = nullptr;
-  QObject* observed_ = nullptr;
+  // The shared sync state it follows; null once that object is gone (a
+  // restart replaces it, perhaps at the same address).
+  QPointer<QObject> observed_;
 };

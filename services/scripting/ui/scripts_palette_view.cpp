@@ -1,3 +1,4 @@
+#include "app/shell/appkit_utils.h"
 #include "services/scripting/ui/scripts_palette_view.h"
 
 #include <QAction>
@@ -8,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -59,13 +59,7 @@ QToolButton* scriptsBorderless(const char* icon, const char* name) {
 }  // namespace
 
 void revealInFileManager(const std::filesystem::path& file) {
-  const QUrl url = QUrl::fromLocalFile(scriptsPathText(file));
-  // The file manager selects the file when the session bus has one that answers; otherwise the folder opens.
-  const int shown = QProcess::execute(
-      "dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                    "org.freedesktop.FileManager1.ShowItems", "array:string:" + url.toString(QUrl::FullyEncoded),
-                    "string:"});
-  if (shown != 0) QDesktopServices::openUrl(QUrl::fromLocalFile(scriptsPathText(file.parent_path())));
+  vxmRevealInFileManager(scriptsPathText(file).toStdString(), scriptsPathText(file.parent_path()).toStdString());
 }
 
 ScriptsPaletteOpeners ScriptsPaletteOpeners::desktop() {

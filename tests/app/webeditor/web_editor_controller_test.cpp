@@ -6,11 +6,15 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/controller/doc_manager.h"
 #include "app/controller/doc_view_controller.h"
 #include "app/controller/document_host.h"
 #include "app/settings/pref_ui_obj.h"
+#include "app/webeditor/editor_web_view.h"
 #include "app/webeditor/web_editor_host.h"
+#include "engines/core/text_edit_state.h"
 #include "engines/core/web_engine.h"
 #include "engines/panel/selected_panel.h"
 #include "platform/qt/user_defaults.h"
@@ -80,6 +84,58 @@ TEST(WebEditorController, DocReadyRunsTheSequenceOnceAndMessagesReachTheControll
   post({{"svg_string_saved", "<svg id=\"saved\"/>"}});
   ASSERT_TRUE(waitFor([&] { return doc->text == "<svg id=\"saved\"/>"; }));
   EXPECT_TRUE(doc->edited);
+}
+
+TEST(WebEditorController, TheWebViewsChordsAndMenusReachARealController) {
+  platform::UserDefaults defaults{""};
+  vxm::KDPrefUIObj prefs{defaults};
+  auto ctl = VXMDocManager::create(vxm::VXMRenderMaster::skia);
+  ctl->setStores(&defaults, &prefs);
+  ctl->xdoc = std::make_shared<PageDocument>();
+  LivePage live;
+  ctl->current_pdf_engine = live.engine;  // the page engine is the active engine
+  live.engine->gui_delegatex = ctl;
+  live.load(webqt::pageUrl());
+  ASSERT_TRUE(waitFor([&] { return live.engine->bridge_ready(); }));
+  VXMEditorWebView view;
+  view.attach(ctl);
+
+  // While text is edited, the font size and tracking reset go to the engine's page.
+  VXMTextEditState::shared().set_is_text_editing(true);
+  EXPECT_TRUE(view.handleKeyChord(Qt::Key_Period, Qt::ControlModifier));
+  EXPECT_TRUE(view.handleKeyChord(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier));
+  VXMTextEditState::shared().set_is_text_editing(false);
+  nlohmann::json calls;
+  ASSERT_TRUE(waitFor([&] {
+    const std::string out = live.eval("main.js_calls()");
+    calls = nlohmann::json::parse(nlohmann::json::parse(out.substr(6)).get<std::string>());
+    return out.find("js_nudge_text_metric") != std::string::npos;
+  }));
+  const auto called = [&](const std::string& call) {
+    for (const auto& c : calls)
+      if (c == call) return true;
+    return false;
+  };
+  EXPECT_TRUE(called("js_nudge_font_size([3])")) << calls.dump();
+  EXPECT_TRUE(called(R"(js_nudge_text_metric(["tracking",0,true]))")) << calls.dump();
+
+  // The object commands wait for a selection in the selected-element panel.
+  EXPECT_FALSE(view.itemEnabled("reset_pivot"));
+  live.eval("main.js_post('msg', " + jsQuoted(R"({"selected_panel": {"nodename": "rect", "has_selection": true}})") +
+            ")");
+  ASSERT_TRUE(waitFor([&] { return ctl->svg_info_panel_sui_vm.svg_panel() != nullptr; }));
+  EXPECT_TRUE(view.itemEnabled("reset_pivot"));
+  EXPECT_TRUE(view.itemEnabled("paste"));
+
+  // Once the controller is gone nothing is enabled.
+  std::weak_ptr<VXMDocManager> weak = ctl;
+  live.engine->gui_delegatex.reset();
+  ctl->current_pdf_engine.reset();
+  ctl.reset();
+  webqt::settle(50);
+  ASSERT_TRUE(weak.expired());
+  EXPECT_FALSE(view.itemEnabled("paste"));
+  EXPECT_FALSE(view.handleKeyChord(Qt::Key_Comma, Qt::ControlModifier)) << "not editing: the page's";
 }
 
 }  // namespace

@@ -308,3 +308,221 @@ TEST(EditorCalls, ShapeAndMirrorCallsCarryTheirArgumentsIntact) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Base64 JSON between "('" and "')" of a call, parsed.
+nlohmann::json editor_calls_test_payload(const std::string& call) {
+  const auto open = call.find("('"), close = call.rfind("')");
+  return nlohmann::json::parse(*tolvendi::from_base64(call.substr(open + 2, close - open - 2)));
+}
+
+TEST(EditorCalls, PaintTransformAndMirrorTexts) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string b64 = "wkutil.b64DecodeUnicode('";
+  struct Case {
+    std::string got, want;
+  } const cases[] = {
+      {vxmcalls::getGradientFill("it's"), "main.js_get_gradient_fill('it\\'s')"},
+      {vxmcalls::getMeshGradient("fill"), "main.js_get_mesh_gradient('fill')"},
+      {vxmcalls::setMeshCornerColor(1, -2, "rgb(1, 2, 3)", "a\nb"),
+       "main.js_set_mesh_corner_color(1, -2, 'rgb(1, 2, 3)', 'a\\nb')"},
+      {vxmcalls::setScaleStrokes(true), "main.js_set_scale_strokes(true)"},
+      {vxmcalls::setTransformPatternTiles(false), "main.js_set_transform_pattern_tiles(false)"},
+      {vxmcalls::textSetParaAlign("center"), "main.js_text_set_para('" + tolvendi::to_base64(R"({"align":"center"})") + "')"},
+      {vxmcalls::applyNativeResize({}, 2, 0.5, -0.0, 1e-05),
+       "main.js_apply_native_resize(" + b64 + tolvendi::to_base64("[]") + "'), 2.0, 0.5, -0.0, 1e-05)"},
+      {vxmcalls::applyNativePathEdit("n1", "M0 0\nL1 1", "anchor", 3, 12, inf, true, "Move Point's"),
+       "main.js_apply_native_path_edit(" + b64 + tolvendi::to_base64("n1") + "'), " + b64 +
+           tolvendi::to_base64("M0 0\nL1 1") + "'), " + b64 + tolvendi::to_base64("anchor") + "'), 3, 12.0, inf, true, " +
+           b64 + tolvendi::to_base64("Move Point's") + "'))"},
+      {vxmcalls::applyNativePathOp("n\xE2\x80\xA8", "", "split", 0, -1),
+       "main.js_apply_native_path_op(" + b64 + tolvendi::to_base64("n\xE2\x80\xA8") + "'), " + b64 + "'), " + b64 +
+           tolvendi::to_base64("split") + "'), 0.0, -1.0)"},
+      {vxmcalls::importPdf({}, 3), "main.js_import_pdf('', 3)"},
+      {vxmcalls::importPdf({0x25, 0x50, 0xFF}, 0), "main.js_import_pdf('JVD/', 0)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+
+  EXPECT_EQ(editor_calls_test_payload(vxmcalls::createShapeEx("star", 1, 2, {{"x", 9}, {"points", 5}})),
+            (nlohmann::json{{"kind", "star"}, {"x", 9.0}, {"y", 2.0}, {"points", 5.0}}));
+  EXPECT_EQ(editor_calls_test_payload(vxmcalls::transformEach(100, 50, 0, -3, 45, true, false)),
+            (nlohmann::json{{"scaleH", 100.0}, {"scaleV", 50.0}, {"moveH", 0.0}, {"moveV", -3.0}, {"angle", 45.0},
+                            {"random", true}, {"copy", false}}));
+  // A number the JSON writer cannot write fails the builder.
+  EXPECT_THROW(vxmcalls::transformEach(inf, 1, 0, 0, 0, false, false), std::invalid_argument);
+  EXPECT_THROW(vxmcalls::createShapeEx("rect", 0, 0, {{"w", std::nan("")}}), std::invalid_argument);
+  EXPECT_THROW(vxmcalls::base64JSONCall("js_set_gradient_fill", {{"stops", {{{"offset", inf}}}}}),
+               std::invalid_argument);
+
+  struct Colour {
+    std::optional<VXMColor> colour;
+    std::optional<nlohmann::json> sent;
+  } const colours[] = {
+      {VXMColor{1, 0, 0, 1}, nlohmann::json{{"type", "fill"}, {"newColor", "FF0000"}}},
+      {VXMColor{0.5, 1.2, -0.1, 0}, nlohmann::json{{"type", "fill"}, {"newColor", "80FF00"}}},
+      {std::nullopt, std::nullopt},
+      {VXMColor{std::nan(""), 0, 0, 1}, std::nullopt},
+  };
+  for (const Colour& c : colours) {
+    const auto call = vxmcalls::setColorx("fill", c.colour);
+    ASSERT_EQ(call.has_value(), c.sent.has_value());
+    if (call) {
+      EXPECT_TRUE(call->starts_with("main.js_set_colorx('"));
+      EXPECT_EQ(editor_calls_test_payload(*call), *c.sent);
+    }
+  }
+}
+
+TEST(EditorCalls, PathAndPaintDecodersGiveTheirDefaults) {
+  using nlohmann::json;
+  struct Caps {
+    json answer;
+    VXMMakeReleaseCaps want;
+  } const caps[] = {
+      {json(R"({"make":true,"release":0})"), {true, false}},
+      {json(R"({"make":0,"release":2})"), {false, true}},
+      {json(R"({"make":1,"release":1.5})"), {}},
+      {json(R"([1])"), {}},
+      {json(1), {}},
+  };
+  for (const auto& c : caps) EXPECT_EQ(vxmcalls::decodeClipCaps(c.answer), c.want) << c.answer.dump();
+  struct Outline {
+    json answer;
+    VXMOutlineStrokeResult want;
+  } const outlines[] = {
+      {json(R"({"done":3,"skipped":1})"), {3, 1}},
+      {json(R"({"done":3,"note":"x"})"), {}},
+      {json("not json"), {}},
+  };
+  for (const auto& o : outlines) EXPECT_EQ(vxmcalls::decodeOutlineStroke(o.answer), o.want) << o.answer.dump();
+  struct Operands {
+    json answer;
+    VXMPathfinderOperands want;
+  } const operands[] = {
+      {json(R"({"total":4,"boolable":2.0,"expanded":1})"), {4, 2, true}},
+      {json(R"({"total":4})"), {4, 0, false}},
+      {json(""), {}},
+      {json(), {}},
+  };
+  for (const auto& o : operands) EXPECT_EQ(vxmcalls::decodePathfinderOperands(o.answer), o.want) << o.answer.dump();
+
+  EXPECT_EQ(vxmcalls::decodeObjectWith(json(R"({"type":"linear","stops":[]})"), "type", true),
+            json::parse(R"({"type":"linear","stops":[]})"));
+  EXPECT_EQ(vxmcalls::decodeObjectWith(json(R"({"type":1})"), "type", true), std::nullopt);
+  EXPECT_EQ(vxmcalls::decodeObjectWith(json(R"({"rows":null})"), "rows", false), json::parse(R"({"rows":null})"));
+  EXPECT_EQ(vxmcalls::decodeObjectWith(json(R"({"cols":2})"), "rows", false), std::nullopt);
+  EXPECT_EQ(vxmcalls::decodeObjectWith(json(), "rows", false), std::nullopt);
+}
+
+TEST(EditorCalls, PaintOperationsSendNothingWhenTheirValueCannotBeWritten) {
+  webeditortest::Rig rig;
+  rig.engine->handleDocReady();
+  webeditortest::drain();
+  rig.web->scripts.clear();
+  std::vector<std::string> outcomes;
+  auto record = [&](VXMResult<void> r) { outcomes.push_back(r.ok() ? "ok" : webeditortest::messageOf(r.error())); };
+  rig.engine->js_set_color_a("stroke", std::nullopt, record);
+  rig.engine->js_transform_each_a(std::nan(""), 1, 0, 0, 0, false, false,
+                                  [&](VXMResult<bool> r) { record(r.ok() ? VXMResult<void>() : VXMResult<void>::failure(r.error())); });
+  rig.engine->js_set_pattern_fill_a({{"name", "\xFF"}}, record);
+  webeditortest::drain();
+  EXPECT_TRUE(rig.web->scripts.empty());
+  ASSERT_EQ(outcomes.size(), 3u);
+  EXPECT_EQ(outcomes[0], "ok");
+  EXPECT_NE(outcomes[1], "ok");
+  EXPECT_NE(outcomes[2], "ok");
+}
+
+TEST(EditorCalls, ThePickedColourReachesThePageWhileTheEngineLives) {
+  struct Picker : VXMDocManagerProtocol {
+    std::vector<std::string> opened;
+    std::function<void(const VXMColor&)> pick;
+    void setUndoStackPointer(int64_t) override {}
+    void refreshDependentPalettes() override {}
+    bool editor_ready() const override { return true; }
+    void markDocumentEdited() override {}
+    void applyPaintSummary(const std::optional<std::string>&, const std::optional<std::string>&) override {}
+    void applySelectedPanel(std::shared_ptr<const SVGSelectedPanel>) override {}
+    void setCanvasSize(double, double) override {}
+    void showColorPickerPanel(const std::optional<std::string>& initial, const std::string& title,
+                              const std::optional<std::string>& target, std::function<void(bool)>,
+                              std::function<void(const VXMColor&)> onColor) override {
+      opened.push_back(initial.value_or("-") + " " + title + " " + target.value_or("-"));
+      pick = std::move(onColor);
+    }
+  };
+  auto gui = std::make_shared<Picker>();
+  std::vector<std::string> scripts;
+  std::weak_ptr<VXMWebEditorEngine> weak;
+  {
+    webeditortest::Rig rig;
+    weak = rig.engine;
+    rig.engine->gui_delegatex = gui;
+    rig.engine->handleDocReady();
+    webeditortest::drain();
+    rig.web->scripts.clear();
+    rig.engine->svg_open_color_picker("", SVGPanelEnumColorType::fill);
+    ASSERT_TRUE(gui->pick);
+    gui->pick(VXMColor{0, 0, 1, 1});
+    EXPECT_TRUE(rig.web->scripts.empty()) << "a task of its own";
+    webeditortest::drain();
+    scripts = rig.web->scripts;
+  }
+  EXPECT_EQ(gui->opened, std::vector<std::string>{" Fill Color fill"});
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(editor_calls_test_payload(scripts[0]), (nlohmann::json{{"type", "fill"}, {"newColor", "0000FF"}}));
+  EXPECT_TRUE(weak.expired()) << "the picker holds the engine weakly";
+  gui->pick(VXMColor{1, 1, 1, 1});  // the engine is gone: nothing happens
+  webeditortest::drain();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditorCalls, PreferencesTraceAndExpandReachThePage) {
+  struct SettingsHost : VXMWebEditorHost {
+    std::optional<std::string> settings;
+    bool fail = false;
+    std::optional<std::string> preferencesJSON() override {
+      if (fail) throw std::invalid_argument("not UTF-8");
+      return settings;
+    }
+  };
+  webeditortest::Rig rig;
+  auto host = std::make_shared<SettingsHost>();
+  rig.engine->handleDocReady();
+  webeditortest::drain();
+  rig.web->scripts.clear();
+  rig.web->answer = [](const std::string& s) {
+    return std::make_pair(s == "main.js_expand_selection()" ? nlohmann::json(4) : nlohmann::json(), std::exception_ptr());
+  };
+  std::vector<std::string> outcomes;
+  auto record = [&](VXMResult<void> r) { outcomes.push_back(r.ok() ? "ok" : webeditortest::messageOf(r.error())); };
+
+  rig.engine->js_update_preferences_a(record);  // no host: nothing to send
+  rig.engine->host = host;
+  rig.engine->js_update_preferences_a(record);  // no settings
+  host->settings = R"({"theme":"dark's"})";
+  rig.engine->js_update_preferences_a(record);
+  webeditortest::drain();
+  host->fail = true;
+  rig.engine->js_update_preferences_a(record);
+  VXMTraceOptions options;
+  options.mode = "bw";
+  rig.engine->js_trace_image_a("data:image/png;base64,AA==", options, record);
+  int64_t made = -1;
+  rig.engine->js_expand_selection_a(true, [&](VXMResult<int64_t> r) { made = r.value(); });
+  webeditortest::drain();
+
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"ok", "ok", "ok", "not UTF-8", "ok"}));
+  ASSERT_EQ(rig.web->scripts.size(), 3u);
+  EXPECT_EQ(rig.web->scripts[0], "main.js_update_preferencesx('" + tolvendi::to_base64(R"({"theme":"dark's"})") + "')");
+  EXPECT_EQ(editor_calls_test_payload(rig.web->scripts[1])["href"], "data:image/png;base64,AA==");
+  EXPECT_TRUE(rig.web->scripts[1].starts_with("main.js_trace_image('"));
+  EXPECT_EQ(rig.web->scripts[2], "main.js_expand_selection()");
+  EXPECT_EQ(made, 4);
+}
+
+}  // namespace

@@ -224,9 +224,11 @@ TEST(Convolution, KernelTargetBiasEdgesAndAlpha) {
   // Decal edges read transparent beyond the crop; repeat wraps around.
   EXPECT_EQ(conv({1, 0, 0}, 1, TileMode::Decal, true).at(0, 0), 0u);
   EXPECT_EQ(red(conv({1, 0, 0}, 1, TileMode::Repeat, true).at(0, 0)), 200);
-  // Bias adds to every channel, alpha included.
+  // Bias adds to alpha, and to the premultiplied colour in proportion to
+  // the alpha it gives: 50 + 10 x 137 / 255.
   EXPECT_EQ(alpha(conv({0, 1, 0}, 1, TileMode::Clamp, true, 10).at(2, 0)), 255);
-  EXPECT_EQ(red(conv({0.5f, 0, 0}, 1, TileMode::Clamp, true, 10).at(3, 0)), 60);
+  EXPECT_EQ(alpha(conv({0.5f, 0, 0}, 1, TileMode::Clamp, true, 10).at(3, 0)), 137);
+  EXPECT_EQ(red(conv({0.5f, 0, 0}, 1, TileMode::Clamp, true, 10).at(3, 0)), 55);
   // Kept alpha: the colour is convolved alone and the pixel's alpha kept.
   FilterPixels kept = conv({0, 0.5f, 0}, 1, TileMode::Clamp, false);
   EXPECT_EQ(alpha(kept.at(2, 0)), 255);
@@ -363,6 +365,11 @@ TEST(Lighting, FlatSurfaceAndLightKinds) {
   FilterPixels at = run(*ImageFilter::MakeSpotLitDiffuse({10, 10, 10}, {10, 10, 0}, 1, 30, white, 1, 1, nullptr), empty);
   EXPECT_EQ(at.at(10, 10), 0xFFFFFFFFu);
   EXPECT_EQ(at.at(0, 10), 0xFF000000u);  // 45 degrees off: outside the 30 degree cone
+  // The cone ends sharply: 28.3 degrees off is lit in full (cos squared, for
+  // the cone and the slant), 30.3 degrees off not at all.
+  const double c = 10 / std::sqrt(100 + 29.0);
+  EXPECT_NEAR(red(at.at(15, 12)), 255 * c * c, 1);
+  EXPECT_EQ(at.at(15, 13), 0xFF000000u);
 }
 
 TEST(Noise, DeterministicSeededAndStitched) {

@@ -5,8 +5,13 @@
 // and PSD reopen as drawings of their layers.
 #include "../pdfui_test_util.h"
 #include "app/controller/save_cancellation.h"
+#include "app/window/base_vc.h"
 #include "export/commands/document_saves.h"
+#include "export/commands/guides.h"
 #include "export/layered/tiff_layers.h"
+#include "gfx/codec.h"
+#include "gfx/data.h"
+#include "pdfui/vector_import/vector_importer.h"
 #include "scene/core/base64.h"
 
 namespace {
@@ -147,6 +152,128 @@ TEST(DocumentSaves, PsdReopensAsItsLayers) {
   const std::string text = again.doc->svg_string();
   EXPECT_GE(std::count(text.begin(), text.end(), '<') , 4) << text.substr(0, 400);
   EXPECT_NE(text.find("<image"), std::string::npos) << "the layers' pictures";
+}
+
+// Save As of a TIFF-born drawing through the real menu item: the layers
+// alert decides; Flatten makes the new file the document's, a layered choice
+// writes it (225 dpi, its layers and the text) and the document keeps its own
+// file; Cancel writes nothing and says nothing.
+TEST(DocumentSaves, SaveAsTiffAsksHowTheLayersAreWritten) {
+  if (!havePeer("tiffinfo")) GTEST_SKIP() << "no tiffinfo";
+  const vxm_export::SaveBytes born = vxm_export::tiffSaveData(kSaveTestDrawing);
+  ASSERT_TRUE(born.bytes);
+  const struct {
+    int answer;
+    bool written, adopted;
+    const char* layerSign;  // what tiffinfo shows of the layers
+  } cases[] = {
+      {-1, false, false, nullptr},
+      {0, true, true, "Adobe Photoshop Document Data Block"},
+      {1, true, false, "Adobe Photoshop Document Data Block"},
+      {2, true, false, "Adobe Photoshop Document Data Block"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    docwin::OpenWindow w((vxm::pdfui::registerPdfUi(), "Art.tiff"), std::string(born.bytes->begin(), born.bytes->end()));
+    ASSERT_TRUE(w.doc);
+    const std::string own = *w.doc->fileURL();
+    const path target = w.dir.path / "Copy.tiff";
+    std::vector<std::string> offered;
+    int asked = 0;
+    std::vector<std::string> errors;
+    auto savedPanel = Document::savePanelRunner();
+    auto savedAsker = Document::tiffLayersAsker();
+    auto savedErrors = VXMBaseVC::errorPresenter();
+    Document::savePanelRunner() = [&](Document&, VXMSaveOperation, const std::vector<std::string>& types) {
+      offered = types;
+      return std::optional<std::string>(target.string());
+    };
+    Document::tiffLayersAsker() = [&](Document&) { return ++asked, c.answer; };
+    VXMBaseVC::errorPresenter() = [&](const std::string& text, QWidget*) { errors.push_back(text); };
+    w.choose({"File", "Save As\u2026"});
+    // The document learns of the written file in a later turn: wait for the
+    // adoption, or long enough for a wrong one to show.
+    const std::string expected = c.adopted ? std::filesystem::weakly_canonical(target).string() : own;
+    if (c.written) {
+      EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(target) && *w.doc->fileURL() == expected; }, 60));
+    }
+    PdfWindow::settleFor(0.5);
+    Document::savePanelRunner() = savedPanel;
+    Document::tiffLayersAsker() = savedAsker;
+    VXMBaseVC::errorPresenter() = savedErrors;
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "public.tiff"), offered.end()) << "a TIFF saves as TIFF";
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(std::filesystem::exists(target), c.written);
+    EXPECT_EQ(*w.doc->fileURL(), expected);
+    if (!c.written) continue;
+    const std::string info = peer({"tiffinfo", target.string()});
+    EXPECT_NE(info.find("Resolution: 225, 225 pixels/inch"), std::string::npos) << info.substr(0, 600);
+    EXPECT_NE(info.find(c.layerSign), std::string::npos) << info.substr(0, 600);
+    const std::string bytes = docwin::slurp(target);
+    EXPECT_EQ(embeddedSourceSVG({bytes.begin(), bytes.end()}), std::string(kSaveTestDrawing)) << "the text, guides and all";
+  }
+}
+
+// An engine other than the native one, answering the drawing's save text.
+class DocumentSaveOtherEngine : public VXMEngineDefaults {
+ public:
+  void js_get_svg_string_now(const VXMSaveTextCompletion& completion) override {
+    completion(std::string(kSaveTestDrawing), nullptr);
+  }
+};
+
+// With another engine active, a TIFF save is drawn by the web rasteriser:
+// one flat page at 225 dpi (no layers, no guides), the text kept after it.
+TEST(DocumentSaves, AnotherEngineSavesAFlatTiffThroughTheWebPage) {
+  if (!havePeer("tiffinfo")) GTEST_SKIP() << "no tiffinfo";
+  VXMPDFVectorImporter::prepareWebEngine();
+  SaveWindow w("Cafe.svg");
+  ASSERT_TRUE(w.doc);
+  w.doc->doc_gui->current_pdf_engine = std::make_shared<DocumentSaveOtherEngine>();
+  const path tiff = w.dir.path / "Flat.tiff";
+  const std::exception_ptr error = document_save_test_save(w, tiff, "public.tiff");
+  w.doc->doc_gui->current_pdf_engine.reset();
+  ASSERT_FALSE(error) << ctltest::describe(error);
+  const std::string info = peer({"tiffinfo", tiff.string()});
+  EXPECT_NE(info.find("Resolution: 225, 225 pixels/inch"), std::string::npos) << info.substr(0, 600);
+  EXPECT_NE(info.find("Image Width: 625 Image Length: 313"), std::string::npos) << "200 x 100 pt at 225 dpi";
+  EXPECT_EQ(info.find("Photoshop"), std::string::npos) << "flat";
+  EXPECT_NE(info.find("LZW"), std::string::npos);
+  const std::string bytes = docwin::slurp(tiff);
+  EXPECT_EQ(embeddedSourceSVG({bytes.begin(), bytes.end()}), std::string(kSaveTestDrawing));
+  std::unique_ptr<gfx::Codec> page = gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(bytes.data(), bytes.size()));
+  ASSERT_TRUE(page);
+  std::vector<uint32_t> px(size_t(page->width()) * size_t(page->height()));
+  ASSERT_NE(page->decode(px.data(), size_t(page->width()) * 4, gfx::AlphaType::Unpremultiplied), gfx::DecodeResult::Error);
+  const auto at = [&](int x, int y) { return px[size_t(y) * size_t(page->width()) + size_t(x)]; };
+  EXPECT_EQ(at(156, 156), 0xffd02020u) << "the rectangle";
+  EXPECT_EQ(at(469, 156), 0xff2040c0u) << "the circle";
+  EXPECT_EQ(at(3, 156) >> 24, 0u) << "no guide, transparent";
+}
+
+// The pages a layered TIFF falls back to: one per piece rendered, the whole
+// artwork when there is no piece, each at the resolution.
+TEST(DocumentSaves, LayeredTiffPagesCountWhatWasRendered) {
+  if (!havePeer("tiffinfo")) GTEST_SKIP() << "no tiffinfo";
+  const std::string svg = vxm_export::strip_guides_layer(kSaveTestDrawing);
+  const std::vector<std::string> objects = vxm_export::objectSVGs(svg).value_or(std::vector<std::string>());
+  ASSERT_EQ(objects.size(), 2u) << "the rectangle and the circle";
+  docwin::TempDir dir;
+  for (const auto& [pieces, pages] : {std::pair{objects, 2}, std::pair{std::vector<std::string>(), 1}}) {
+    const vxm_export::SaveBytes made = vxm_export::multiPageTiffData(svg, pieces, 150);
+    ASSERT_TRUE(made.bytes) << made.refusal;
+    EXPECT_EQ(made.form, "layered TIFF (" + std::to_string(pages) + " pages)");
+    const path file = dir.path / "pages.tiff";
+    docwin::spit(file, std::string(made.bytes->begin(), made.bytes->end()));
+    const std::string info = peer({"tiffinfo", file.string()});
+    size_t directories = 0;
+    for (size_t at = info.find("TIFF Directory"); at != std::string::npos; at = info.find("TIFF Directory", at + 1))
+      ++directories;
+    EXPECT_EQ(directories, size_t(pages)) << info.substr(0, 800);
+    EXPECT_NE(info.find("Image Width: 417 Image Length: 208"), std::string::npos) << "200 x 100 pt at 150 dpi";
+  }
+  EXPECT_EQ(vxm_export::multiPageTiffData(svg, {"not svg"}, 150).refusal, "Native TIFF rendering failed.");
 }
 
 }  // namespace

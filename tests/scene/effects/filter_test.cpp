@@ -288,6 +288,57 @@ TEST(FilterPrimitives, ConvolutionKernelsInError) {
   }
 }
 
+// An erosion's radius: one unit when it is zero, empty or more than two
+// numbers; each direction its own when two are given.
+TEST(FilterPrimitives, MorphologyRadii) {
+  struct Case {
+    const char* radius;
+    int edgeX, edgeY;  // first opaque column and row of a rect drawn from (20, 20)
+  } cases[] = {
+      {"0", 21, 21}, {"", 21, 21}, {"10 20 30", 21, 21}, {"0 5", 21, 25}, {"3", 23, 23}, {"2 6", 22, 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    const std::string body = std::string("<filter id='f' color-interpolation-filters='sRGB'><feMorphology radius='") +
+                             c.radius + "'/></filter>" +
+                             "<rect x='20' y='20' width='60' height='60' fill='blue' filter='url(#f)'/>";
+    auto r = rtest::render_svg(doc(body), 100, 100);
+    EXPECT_EQ(alpha(r.at(c.edgeX - 1, 50)), 0);
+    EXPECT_EQ(r.at(c.edgeX, 50), 0xFF0000FFu);
+    EXPECT_EQ(alpha(r.at(50, c.edgeY - 1)), 0);
+    EXPECT_EQ(r.at(50, c.edgeY), 0xFF0000FFu);
+  }
+}
+
+// A convolution's bias adds to the alpha and, in proportion to the alpha it
+// gives, to the premultiplied colour: transparent pixels anywhere in the
+// filter region, far from the input, turn half-transparent grey, not half-transparent white.
+TEST(FilterPrimitives, ConvolutionBias) {
+  const std::string rect = "<rect x='40' y='40' width='20' height='20' fill='blue' filter='url(#f)'/>";
+  auto r = rtest::render_svg(doc("<filter id='f' x='-1' y='-1' width='3' height='3' color-interpolation-filters='sRGB'>"
+                                 "<feConvolveMatrix bias='0.5' kernelMatrix='0 0 0 0 1 0 0 0 0'/></filter>" +
+                                 rect),
+                             100, 100);
+  for (auto [x, y] : {std::pair{22, 22}, std::pair{75, 50}}) {
+    SCOPED_TRACE(x);
+    const uint32_t px = r.at(x, y);
+    EXPECT_NEAR(alpha(px), 127, 1);
+    EXPECT_NEAR(int(px & 0xFF), 63, 1);  // premultiplied: 0.5 of 0.5
+    EXPECT_EQ((px >> 8) & 0xFF, px & 0xFF);
+  }
+  EXPECT_EQ(r.at(50, 50), 0xFF7F7FFFu);  // blue, alpha full, half grey added
+  EXPECT_EQ(alpha(r.at(10, 50)), 0);       // outside the filter region
+  // A negative bias takes away from both alike: opaque blue comes out half
+  // transparent, still blue.
+  const uint32_t less =
+      pixel(doc("<filter id='f' color-interpolation-filters='sRGB'>"
+                "<feConvolveMatrix bias='-0.5' kernelMatrix='0 0 0 0 1 0 0 0 0'/></filter>" + rect),
+            50, 50);
+  EXPECT_NEAR(alpha(less), 127, 1);
+  EXPECT_EQ(less & 0xFFFF00u, 0u);
+  EXPECT_NEAR(int(less & 0xFF), 127, 1);
+}
+
 TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
   struct Case {
     const char* primitive;

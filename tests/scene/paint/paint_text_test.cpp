@@ -4,6 +4,10 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -62,6 +66,46 @@ TEST(PaintText, NumberFormats) {
   // Values beyond the 64-bit range saturate instead of overflowing.
   EXPECT_EQ(fmt_fixed5(1e300), "92000000000000");
   EXPECT_EQ(fmt_fixed5(-1e300), "-92000000000000");
+}
+
+// The panel's numbers are printf's "%.6f" with trailing zeros dropped, for
+// every value: whole and fractional, either sign, next to a half millionth
+// (where a quick scaling could round the other way), and beyond the range
+// a count of millionths holds.
+TEST(PaintText, PanelNumbersAreSixDecimalsTrimmedAtEveryMagnitude) {
+  auto reference = [](double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.6f", v);
+    std::string s = buf;
+    if (s.find('.') != std::string::npos) {
+      while (s.back() == '0') s.pop_back();
+      if (s.back() == '.') s.pop_back();
+    }
+    return s;
+  };
+  std::vector<double> values = {1e-6,      -1e-6,     4.9999999e-7, 5e-7,        5.0000001e-7, 0.0000015,
+                                2.5e-6,    1234.5e-6, 0.1 + 0.2,    4294.967295, 4294.967296,  -4294.967297,
+                                123456789, 1e12,      -3e15,        9.87654321e-3};
+  std::mt19937_64 random(7);
+  for (double scale : {1e-5, 1e-2, 1.0, 1e2, 1e4, 1e6}) {
+    std::uniform_real_distribution<double> within(-scale, scale);
+    for (int i = 0; i < 2000; ++i) {
+      const double v = within(random);
+      values.push_back(v);
+      // The same value moved to the nearest half millionth and a hair either side.
+      const double half = (std::floor(v * 1e6) + 0.5) / 1e6;
+      values.push_back(half);
+      values.push_back(std::nextafter(half, 1e9));
+      values.push_back(std::nextafter(half, -1e9));
+      values.push_back(std::round(v));
+    }
+  }
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    std::string out = "x";
+    append_panel_num(out, v);
+    EXPECT_EQ(out, "x" + reference(v));
+  }
 }
 
 TEST(PaintText, NumbersIgnoreTheHostLocale) {

@@ -15,7 +15,7 @@ namespace {
 
 // Passes reached over the 422 in-scope shared tests; raise it when the
 // renderer improves.
-constexpr int kMinimumPasses = 393;
+constexpr int kMinimumPasses = 397;
 
 // Passes reached over the whole suite and per category (text is drawn by
 // the text engine and counted only in the whole).
@@ -24,13 +24,13 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 833},
-    {"tests/filters/", 183},
+    {"", 936},
+    {"tests/filters/", 215},
     {"tests/masking/", 52},
     {"tests/paint-servers/", 85},
-    {"tests/painting/", 158},
+    {"tests/painting/", 163},
     {"tests/shapes/", 72},
-    {"tests/structure/", 133},
+    {"tests/structure/", 135},
     {"tests/structure/image/", 25},
 };
 

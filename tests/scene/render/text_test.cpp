@@ -520,6 +520,56 @@ TEST(TextElements, RoadsTalliesAndLayers) {
   EXPECT_EQ(render(r, 50, 50).result.layersSaved, 0);
 }
 
+// A textPath names its path by a fragment of this document; a bare name is
+// another file's address, so the text on it shows nothing, in the picture
+// and in the layout the canvas measures.
+TEST(TextElements, ATextPathNamesItsPathByAFragment) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  for (auto [href, shows] : {std::pair{"#p", true}, std::pair{"p", false}, std::pair{"#", false}}) {
+    SCOPED_TRACE(href);
+    const std::string svg =
+        std::string(R"svg(<svg font-family="Noto Sans" font-size="20"><path id="p" d="M 0 30 L 50 30"/>)svg") +
+        R"svg(<text id="t"><textPath href=")svg" + href + R"svg(">Tt</textPath></text></svg>)svg";
+    auto r = render_svg(svg, 50, 50);
+    int ink = 0;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 50; ++x) ink += (r.at(x, y) >> 24) > 128;
+    EXPECT_EQ(ink > 0, shows);
+    auto scene = rtest::make_scene(svg);
+    std::vector<TextPathLaid> paths;
+    std::vector<TextChunk> straight;
+    ASSERT_TRUE(text_element_path_layout(shared_text_engine(), scene->root(), *find_by_id(scene->root(), "t"), paths,
+                                         straight));
+    EXPECT_EQ(paths.size(), shows ? 1u : 0u);
+  }
+}
+
+// The text element's own lists address the characters on its paths, counted
+// across the element: a dy moves the text on the first path off it, the
+// text on the second path after it stays on its own.
+TEST(TextElements, TheTextsListsReachTheCharactersOnItsPaths) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto rows = [](const std::string& dy) {
+    const std::string svg =
+        R"svg(<svg font-family="Noto Sans" font-size="20"><path id="p" d="M 0 30 L 50 30"/>)svg"
+        R"svg(<path id="q" d="M 0 80 L 50 80"/><text )svg" +
+        dy + R"svg(><textPath href="#p">Tt</textPath><textPath href="#q">Tt</textPath></text></svg>)svg";
+    auto r = render_svg(svg, 50, 100);
+    // The lowest inked row of each half.
+    int low[2] = {-1, -1};
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 50; ++x)
+        if ((r.at(x, y) >> 24) > 128) low[y >= 55] = y;
+    return std::pair{low[0], low[1]};
+  };
+  const auto plain = rows("");
+  ASSERT_GE(plain.first, 0);
+  ASSERT_GE(plain.second, 0);
+  const auto shifted = rows(R"(dy="12")");
+  EXPECT_NEAR(shifted.first, plain.first + 12, 1);
+  EXPECT_EQ(shifted.second, plain.second);
+}
+
 // Every textPath of a text is laid on its own path, and the text after one
 // goes on from where its last glyph ends.
 TEST(TextElements, EveryTextPathAndTheTextAroundThemAreDrawn) {

@@ -227,6 +227,56 @@ TEST_F(TextOnPathTest, PlacesGlyphMiddlesAlongThePath) {
   EXPECT_TRUE(m[3].placed);
 }
 
+// In a vertical line on a path, characters set upright take an em each
+// along it and stand with their tops towards its start, centred across it;
+// characters on their sides lie along it as in a horizontal line.
+TEST_F(TextOnPathTest, UprightCharactersOfAVerticalLineStandAcrossThePath) {
+  auto laid = [&](bool upright) {
+    TextChunk chunk = text_path_chunk("ll");
+    chunk.vertical = true;
+    chunk.runs[0].upright = upright;
+    std::vector<TextPathGlyph> glyphs;
+    std::vector<TextPathOutline> out;
+    engine.layout_on_path(nullptr, chunk, line, TextPathOpts{}, &glyphs, &out, false);
+    return std::pair{glyphs, out};
+  };
+  const auto [sideGlyphs, side] = laid(false);
+  ASSERT_EQ(side.size(), 2u);
+  const Rect lying = path_bounds(side[0].outline);
+  EXPECT_GT(lying.ymax - lying.ymin, 2 * (lying.xmax - lying.xmin));  // tall: as drawn straight
+  EXPECT_LT(lying.ymin, -10);                                          // above the path, on its baseline
+  const auto [upGlyphs, up] = laid(true);
+  ASSERT_EQ(up.size(), 2u);
+  ASSERT_EQ(upGlyphs.size(), 2u);
+  EXPECT_NEAR(upGlyphs[1].x0 - upGlyphs[0].x0, 20, 1e-6);  // an em each
+  EXPECT_NEAR(upGlyphs[0].distance, 10, 1e-6);
+  for (const TextPathOutline& o : up) {
+    const Rect standing = path_bounds(o.outline);
+    EXPECT_GT(standing.xmax - standing.xmin, 2 * (standing.ymax - standing.ymin));  // turned a quarter
+    EXPECT_NEAR((standing.ymin + standing.ymax) / 2, 0, 2);                          // centred across the path
+  }
+  // The top of the first "l" (its ascender) points back to the path's start.
+  const Rect first = path_bounds(up[0].outline);
+  EXPECT_LT(first.xmin, 3);
+  EXPECT_GT(first.xmax, 10);
+  EXPECT_LT(first.xmax, 20);
+}
+
+// A rotate value turns each glyph about its origin on top of the tangent.
+TEST_F(TextOnPathTest, RotatedGlyphsTurnAboutTheirOrigins) {
+  TextChunk chunk = text_path_chunk("l");
+  chunk.runs[0].rotate = 90;
+  std::vector<TextPathOutline> out;
+  engine.layout_on_path(nullptr, chunk, line, TextPathOpts{}, nullptr, &out, false);
+  ASSERT_EQ(out.size(), 1u);
+  const Rect turned = path_bounds(out[0].outline);
+  EXPECT_GT(turned.xmax - turned.xmin, 2 * (turned.ymax - turned.ymin));
+  // A quarter clockwise about the origin on the baseline: the ascender now
+  // points along the path, the glyph's side rests on it.
+  EXPECT_GT(turned.ymin, -1);
+  EXPECT_GT(turned.xmax, 10);
+}
+
 TEST_F(TextOnPathTest, FlippedTextRunsBackwardsTurnedHalfway) {
   TextPathOpts o;
   std::vector<TextPathGlyph> plain = lay(text_path_chunk("ab"), line, o);

@@ -99,10 +99,12 @@ TEST_F(ChatModel, SendRulesAndTimeStamps) {
   ASSERT_TRUE(settled(true));
   ASSERT_TRUE(pumpUntil([&] { return chat->history()[0].ok == true; }));
   EXPECT_FALSE(chat->canResend(last().ts)) << "a delivered line has no record";
+  // The outbox can deliver the two in either order.
   const auto sent = reports();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0]["context"]["source"], "palette");
-  EXPECT_EQ(sent[1]["message"], "second");
+  EXPECT_EQ(sent[1]["context"]["source"], "palette");
+  EXPECT_TRUE(sent[0]["message"] == "second" || sent[1]["message"] == "second");
 
   // A new model reads the history back.
   VXMFeedbackChatVM again(*queue, *store);

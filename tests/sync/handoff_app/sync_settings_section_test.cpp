@@ -94,6 +94,8 @@ TEST(SyncSettingsSection, ConnectKeepsThePasswordOutOfTheDefaultsAndStartsSync) 
   ASSERT_TRUE(syncapp::pumpUntil([&] { return VXMQuendrixSync::shared().sync()->syncAll() != before; }));
   EXPECT_EQ(section.sendAllToggle()->isChecked(), !before);
   VXMQuendrixSync::shared().sync()->waitUntilIdle();
+  // Its threads end here, not while the process is torn down.
+  VXMQuendrixSync::shared().sync()->stop();
 }
 
 TEST(SyncSettingsSection, IsTheGeneralPanesLastRow) {
