@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/qt/user_defaults.h"
@@ -399,6 +400,12 @@ TEST(SyncAppSyncedDevicesSection, ThisComputerFirstWithItsNameAndOneCardPerDocum
     synchroniser.enrol(rig.folder() / name);
   }
   rig.sync().refresh();
+  // The page-1 pictures are made in the background: wait for them (they are
+  // the cards' pictures, and a render must not outlive the test).
+  ASSERT_TRUE(syncapp::pumpUntil([&] {
+    const auto& docs = rig.sync().documents();
+    return docs.size() == 2 && std::all_of(docs.begin(), docs.end(), [](const auto& d) { return d.thumbnailURL.has_value(); });
+  }, 20));
   std::vector<std::string> opened;
   VXMSyncedDevicesSection section([&](const vsync::QuendrixDocument& d) { opened.push_back(d.name); });
   ASSERT_EQ(section.groupTitles(), std::vector<std::string>{"This computer"});
