@@ -138,6 +138,10 @@ void VXMQuendrixSync::setGeneralError(std::optional<std::string> v) {
   generalError_ = std::move(v);
   Q_EMIT generalErrorChanged();
 }
+void VXMQuendrixSync::clearHeldDeletions() {
+  heldDeletions_.clear();
+  Q_EMIT heldDeletionsChanged();
+}
 void VXMQuendrixSync::setErrors(std::map<UUID, std::string> v) {
   errors_ = std::move(v);
   Q_EMIT errorsChanged();

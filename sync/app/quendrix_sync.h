@@ -134,6 +134,12 @@ class VXMQuendrixSync : public QObject {
   void retry(const vsync::QuendrixDocument& document);
   void cancelDownload(const UUID& id);
   bool isDownloading(const vsync::QuendrixDocument& document) const;
+  // What the cloud views' dismiss and answer buttons clear at once: one
+  // document's error, the general error, the held deletions' list (the
+  // synchroniser's own list is answered through its operations).
+  void dismissError(const UUID& id) { eraseError(id); }
+  void dismissGeneralError() { setGeneralError(std::nullopt); }
+  void clearHeldDeletions();
   std::optional<double> downloadFraction(const vsync::QuendrixDocument& document) const;
   std::optional<double> uploadFraction(const vsync::QuendrixDocument& document) const;
 
@@ -171,7 +177,8 @@ class VXMQuendrixSync : public QObject {
   // Runs a message box (the alerts and the removal question) and answers the
   // button clicked; the default execs it, window-modal on a visible window.
   static std::function<int(class QMessageBox& box, QWidget* window)>& messageBoxRunner();
-  // Opens a folder in the file manager (ShowItems, else the folder's URL).
+  // Shows a folder or a file selected in the file manager (ShowItems, else
+  // the folder, or the file's folder, opened by its URL).
   static std::function<void(const Path& folder)>& folderRevealer();
 
  Q_SIGNALS:

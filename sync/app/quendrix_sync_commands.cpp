@@ -21,7 +21,7 @@
 #include "models/pdf/pdf_model.h"
 #include "platform/core/global_queue.h"
 #include "services/mcp/server.h"
-#include "sync/app/open_from_cloud_window.h"
+#include "sync/app/cloud_documents_window.h"
 #include "sync/app/quendrix_sync.h"
 #include "sync/app/quendrix_sync_log.h"
 #include "sync/documents/file_ops.h"
@@ -54,7 +54,7 @@ std::string syncCommandsTypeOf(const Document& doc) {
 // ---- seams --------------------------------------------------------------------------------
 
 std::function<void()>& VXMQuendrixSync::cloudDocumentsWindowShower() {
-  static std::function<void()> shower = [] { VXMOpenFromCloudWindow::shared().show(); };
+  static std::function<void()> shower = [] { VXMCloudDocumentsWindow::shared().show(); };
   return shower;
 }
 
@@ -68,7 +68,11 @@ std::function<int(QMessageBox&, QWidget*)>& VXMQuendrixSync::messageBoxRunner() 
 
 std::function<void(const std::filesystem::path&)>& VXMQuendrixSync::folderRevealer() {
   static std::function<void(const std::filesystem::path&)> reveal = [](const std::filesystem::path& folder) {
-    vxmRevealInFileManager(folder.string(), folder.string());
+    // Without a file manager to select it, a file's folder opens (never the file itself).
+    std::error_code ec;
+    const std::filesystem::path shown =
+        std::filesystem::is_directory(folder, ec) ? folder : folder.parent_path();
+    vxmRevealInFileManager(folder.string(), shown.string());
   };
   return reveal;
 }

@@ -1,0 +1,260 @@
+// The Cloud Documents window and the small views of document sync that other
+// windows embed. Everything here shows the published state of the shared
+// VXMQuendrixSync and calls its operations (and the synchroniser's); nothing
+// keeps sync state of its own: each published change rebuilds what it shows.
+//
+//  - VXMCloudDocumentsWindow: the one utility window ("Cloud Documents"): the
+//    status line, the banners, one row per synced document (picture, name,
+//    date, state, size, status icon, Cancel while downloading, the error line
+//    with Try Again and Dismiss, the context menu), Show Folder and Settings….
+//  - VXMCloudBanners: storage full (Try Again), documents deleted elsewhere and
+//    held back (Keep and Upload Again, Move to Trash), the sync error (Dismiss).
+//  - VXMCloudThumbnailTile and cloudThumbnailImage: a document's square picture
+//    from its thumbnail file, loaded once per file version.
+//  - VXMSyncedDevicesSection and VXMSyncedDocumentCard: the banners and one strip
+//    of cards per device, for the welcome window.
+//
+// The texts, icons and menu a row or card shows are plain functions of the
+// document and the sync state (VXMCloudRowFacts, VXMCloudCardFacts) so that
+// the widgets only draw them. Main thread only.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sync/app/quendrix_sync.h"
+#include "sync/synchroniser/document_values.h"
+
+class QAbstractButton;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class VXMQuendrixSync;
+
+using VXMCloudOpenHandler = std::function<void(const vsync::QuendrixDocument&)>;
+
+// What a row of the window shows, from the document and the sync state.
+struct VXMCloudRowFacts {
+  enum class Indicator { determinate, indeterminate, symbol };
+  struct MenuItem {
+    std::string title;  // "" for a divider
+    enum class Action { open, reveal, remove, none } action = Action::none;
+  };
+
+  bool downloading = false;
+  std::optional<double> downloadFraction;
+  std::optional<std::string> errorText;
+  std::string statusWords;
+  std::string detailLine;
+  std::string tooltip;
+  Indicator indicator = Indicator::symbol;
+  std::string symbol;  // with Indicator::symbol
+  bool symbolIsRed = false;
+  std::vector<MenuItem> menu;
+
+  // `now` dates the relative day words of the detail line.
+  static VXMCloudRowFacts of(const VXMQuendrixSync& sync, const vsync::QuendrixDocument& doc,
+                             const cloud::Date& now);
+  // "Downloading 50%", "In the Cloud", "Synced", …: the first rule that applies.
+  static std::string statusWordsOf(const VXMQuendrixSync& sync, const vsync::QuendrixDocument& doc);
+  // A byte count the way the file manager writes it ("1.2 MB").
+  static std::string byteCountText(std::int64_t bytes);
+};
+
+// What a card of the devices section shows.
+struct VXMCloudCardFacts {
+  bool downloading = false;
+  std::optional<double> downloadFraction;
+  std::optional<std::string> errorText;
+  std::optional<std::string> badgeSymbol;
+  std::string tooltip;
+  double thumbnailOpacity = 1;
+
+  static VXMCloudCardFacts of(const VXMQuendrixSync& sync, const vsync::QuendrixDocument& doc);
+};
+
+// The status line's and the empty list's texts.
+std::string cloudEmptyListText(const VXMQuendrixSync& sync);
+
+// ---- thumbnails --------------------------------------------------------------------------------
+
+// The document's thumbnail image, or a null image. Cached by the file's path
+// and modification time (a rewritten file loads again); the cache is emptied
+// whole before it would hold a 130th image; a file that does not load is not
+// cached, so the next redraw tries again.
+QImage cloudThumbnailImage(const vsync::QuendrixDocument& doc);
+// How many images the cache holds (tests).
+std::size_t cloudThumbnailCacheCount();
+void cloudThumbnailCacheClear();
+
+// A document's square picture: the thumbnail, else the symbol "icloud"
+// (no local copy) or "doc.richtext"; at opacity 0.7 without a local copy.
+class VXMCloudThumbnailTile : public QWidget {
+  Q_OBJECT
+ public:
+  VXMCloudThumbnailTile(const vsync::QuendrixDocument& doc, int side, QWidget* parent = nullptr);
+  // The image drawn (null when the symbol is drawn instead).
+  const QImage& image() const { return image_; }
+  QString symbolName() const { return symbol_; }
+  double opacity() const { return opacity_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage image_;
+  QString symbol_;
+  double opacity_ = 1;
+  int side_;
+};
+
+// ---- banners ------------------------------------------------------------------------------------
+
+class VXMCloudBanners : public QWidget {
+  Q_OBJECT
+ public:
+  explicit VXMCloudBanners(bool compact, QWidget* parent = nullptr);
+  bool compact() const { return compact_; }
+  // The banners now shown, in order: "storage", "held", "error".
+  std::vector<std::string> shown() const;
+  // A button of a shown banner by its title (or "Dismiss"), else null.
+  QAbstractButton* button(const QString& title) const;
+  // The texts of the shown banners, joined by line feeds.
+  QString text() const;
+  // Redraws from the sync state; the view that holds the banners calls it at
+  // each published change.
+  void reload();
+
+ private:
+  bool compact_;
+  QVBoxLayout* layout_;
+  std::vector<std::string> shown_;
+};
+
+// ---- the window ---------------------------------------------------------------------------------
+
+class VXMCloudDocumentRow : public QWidget {
+  Q_OBJECT
+ public:
+  VXMCloudDocumentRow(const vsync::QuendrixDocument& doc, VXMCloudOpenHandler onOpen, int side,
+                      QWidget* parent = nullptr);
+  const vsync::QuendrixDocument& document() const { return doc_; }
+  const VXMCloudRowFacts& facts() const { return facts_; }
+  QPushButton* mainButton() const { return main_; }
+  QPushButton* cancelButton() const { return cancel_; }      // null unless downloading
+  QPushButton* tryAgainButton() const { return tryAgain_; }  // null without an error
+  QToolButton* dismissButton() const { return dismiss_; }    // null without an error
+  QLabel* errorLabel() const { return error_; }
+  VXMCloudThumbnailTile* tile() const { return tile_; }
+  // The context menu, built afresh (the caller owns it).
+  QMenu* makeMenu(QWidget* parent);
+
+ private:
+  vsync::QuendrixDocument doc_;
+  VXMCloudOpenHandler onOpen_;
+  VXMCloudRowFacts facts_;
+  QPushButton* main_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* tryAgain_ = nullptr;
+  QToolButton* dismiss_ = nullptr;
+  QLabel* error_ = nullptr;
+  VXMCloudThumbnailTile* tile_ = nullptr;
+};
+
+class VXMCloudDocumentsWindow : public QWidget {
+  Q_OBJECT
+ public:
+  static VXMCloudDocumentsWindow& shared();
+  static constexpr const char* kAutosaveName = "VXMCloudDocumentsWindow";
+
+  // Installs the content on the first call (placing the window at its saved
+  // frame, else in the middle of the screen), asks the sync for a round when a
+  // synchroniser exists, and brings the window to the front.
+  QWidget* show();
+  bool built() const { return built_; }
+
+  QLabel* statusLabel() const { return status_; }
+  VXMCloudBanners* banners() const { return banners_; }
+  QLabel* emptyLabel() const { return empty_; }
+  // The rows now shown, in the order of the documents.
+  std::vector<VXMCloudDocumentRow*> rows() const;
+  VXMCloudDocumentRow* row(const vsync::UUID& id) const;
+  QPushButton* folderButton() const { return folder_; }
+  QPushButton* settingsButton() const { return settings_; }
+  // Redraws from the sync state (each published change does it).
+  void reload();
+
+  // Shows the Settings window at General (tests replace it: that window runs modal).
+  static std::function<void()>& settingsShower();
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  VXMCloudDocumentsWindow();
+  void build();
+  void follow(VXMQuendrixSync& sync);
+  bool built_ = false;
+  QPointer<VXMQuendrixSync> followed_;
+  std::vector<QMetaObject::Connection> connections_;
+  QLabel* status_ = nullptr;
+  VXMCloudBanners* banners_ = nullptr;
+  QLabel* empty_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* rowsBox_ = nullptr;
+  QVBoxLayout* rowsLayout_ = nullptr;
+  QPushButton* folder_ = nullptr;
+  QPushButton* settings_ = nullptr;
+};
+
+// Shows a file selected in the file manager.
+void revealInFinder(const std::filesystem::path& file);
+
+// ---- the devices section ------------------------------------------------------------------------
+
+class VXMSyncedDocumentCard : public QWidget {
+  Q_OBJECT
+ public:
+  VXMSyncedDocumentCard(const vsync::QuendrixDocument& doc, VXMCloudOpenHandler onOpen, QWidget* parent = nullptr);
+  const VXMCloudCardFacts& facts() const { return facts_; }
+  QPushButton* button() const { return button_; }
+  QToolButton* cancelBadge() const { return cancel_; }  // null unless downloading
+  bool hasProgressBar() const { return hasBar_; }
+  QColor borderColor() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  vsync::QuendrixDocument doc_;
+  VXMCloudCardFacts facts_;
+  QPushButton* button_ = nullptr;
+  QToolButton* cancel_ = nullptr;
+  bool hasBar_ = false;
+};
+
+class VXMSyncedDevicesSection : public QWidget {
+  Q_OBJECT
+ public:
+  explicit VXMSyncedDevicesSection(VXMCloudOpenHandler onOpen, QWidget* parent = nullptr);
+  VXMCloudBanners* banners() const { return banners_; }
+  // The group headers' titles in order ("This computer", other devices' names).
+  std::vector<std::string> groupTitles() const;
+  std::vector<VXMSyncedDocumentCard*> cards() const;
+  void reload();
+
+ private:
+  VXMCloudOpenHandler onOpen_;
+  VXMCloudBanners* banners_ = nullptr;
+  QVBoxLayout* groups_ = nullptr;
+  std::vector<std::string> titles_;
+};
