@@ -18,6 +18,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -125,6 +126,13 @@ class VXMQuendrixSync : public QObject {
   // Renders page 1 (long side 320) and hands it to the synchroniser; off the main thread.
   static void makeThumbnail(const VXMThumbnailSource& source, const std::string& name, const UUID& id,
                             const std::shared_ptr<vsync::QuendrixDocumentSync>& sync);
+  // makeThumbnail on a background queue, counted so that quitting can wait
+  // for it; none is started once the application has begun to quit.
+  static void makeThumbnailInBackground(VXMThumbnailSource source, std::string name, UUID id,
+                                        std::shared_ptr<vsync::QuendrixDocumentSync> sync);
+  // At quit: no new background thumbnail starts, and those running are waited
+  // for (up to the limit), so none is still drawing while the process ends.
+  static void finishThumbnailsForQuit(std::chrono::milliseconds limit);
   // The private folder (0700, made once per run) the thumbnails pass through.
   static std::optional<Path> thumbnailTemporaryFolder();
 

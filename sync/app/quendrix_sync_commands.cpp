@@ -228,9 +228,7 @@ void VXMQuendrixSync::enrolAfterMove(Document& document, const Path& dest, const
                     doc->doc_gui ? std::dynamic_pointer_cast<VXMPdfModel>(doc->doc_gui->pdf_model) : nullptr) {
               self.thumbnailsTried_.insert(*id);
               const UUID docID = *id;
-              platform::GlobalQueue::shared(platform::QualityOfService::utility).async([model, destName, docID, sync] {
-                makeThumbnail(VXMThumbnailSource{model, std::nullopt}, destName, docID, sync);
-              });
+              makeThumbnailInBackground(VXMThumbnailSource{model, std::nullopt}, destName, docID, sync);
             }
           std::error_code ec;
           if (earlier && std::filesystem::exists(*earlier, ec) &&
@@ -323,6 +321,7 @@ void vxmInstallQuendrixSync() {
   // libraries it uses are torn down at exit.
   if (QCoreApplication* app = QCoreApplication::instance())
     QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
+      VXMQuendrixSync::finishThumbnailsForQuit(std::chrono::seconds(5));
       if (std::shared_ptr<vsync::QuendrixDocumentSync> sync = VXMQuendrixSync::currentSync()) sync->stop();
     });
   VXMQuendrixSyncMenu& menu = VXMQuendrixSyncMenu::shared();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -32,10 +33,19 @@ std::shared_ptr<VXMPdfModel> syncDocumentsModelOf(Document& doc) {
 
 void syncDocumentsRunThumbnail(VXMThumbnailSource source, std::string name, vsync::UUID id,
                                std::shared_ptr<vsync::QuendrixDocumentSync> sync) {
-  platform::GlobalQueue::shared(platform::QualityOfService::utility).async(
-      [source = std::move(source), name = std::move(name), id, sync = std::move(sync)] {
-        VXMQuendrixSync::makeThumbnail(source, name, id, sync);
-      });
+  VXMQuendrixSync::makeThumbnailInBackground(std::move(source), std::move(name), id, std::move(sync));
+}
+
+// The background thumbnails still to finish, and whether quitting has begun.
+struct SyncDocumentsThumbnailJobs {
+  std::mutex lock;
+  std::condition_variable idle;
+  int running = 0;
+  bool quitting = false;
+};
+SyncDocumentsThumbnailJobs& syncDocumentsThumbnailJobs() {
+  static SyncDocumentsThumbnailJobs* jobs = new SyncDocumentsThumbnailJobs;  // outlives the process's last jobs
+  return *jobs;
 }
 
 // Where the user's open went wrong: logged and shown by the document controller's presenter.
@@ -107,6 +117,30 @@ std::optional<VXMQuendrixSync::Path> VXMQuendrixSync::thumbnailTemporaryFolder()
   if (!::mkdtemp(pattern.data())) return std::nullopt;
   folder = Path(pattern);
   return folder;
+}
+
+void VXMQuendrixSync::makeThumbnailInBackground(VXMThumbnailSource source, std::string name, UUID id,
+                                                std::shared_ptr<vsync::QuendrixDocumentSync> sync) {
+  SyncDocumentsThumbnailJobs& jobs = syncDocumentsThumbnailJobs();
+  {
+    std::lock_guard lock(jobs.lock);
+    if (jobs.quitting) return;
+    ++jobs.running;
+  }
+  platform::GlobalQueue::shared(platform::QualityOfService::utility).async(
+      [source = std::move(source), name = std::move(name), id, sync = std::move(sync)] {
+        makeThumbnail(source, name, id, sync);
+        SyncDocumentsThumbnailJobs& done = syncDocumentsThumbnailJobs();
+        std::lock_guard lock(done.lock);
+        if (--done.running == 0) done.idle.notify_all();
+      });
+}
+
+void VXMQuendrixSync::finishThumbnailsForQuit(std::chrono::milliseconds limit) {
+  SyncDocumentsThumbnailJobs& jobs = syncDocumentsThumbnailJobs();
+  std::unique_lock lock(jobs.lock);
+  jobs.quitting = true;
+  jobs.idle.wait_for(lock, limit, [&] { return jobs.running == 0; });
 }
 
 void VXMQuendrixSync::makeThumbnail(const VXMThumbnailSource& source, const std::string& name, const UUID& id,
