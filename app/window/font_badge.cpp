@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -13,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/icons/icon_lookup.h"
+#include "app/window/pdf_badges.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "services/feedback/diagnostic_context.h"
@@ -149,24 +149,9 @@ std::vector<std::string> VXMFontBadgeVM::popoverRows() const {
 VXMStatusFontBadge::VXMStatusFontBadge(std::shared_ptr<VXMFontBadgeVM> vm, QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)) {
   setObjectName("VXMStatusFontBadge");
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 6, 0);
-  row->setSpacing(2);
-  auto* line = new QFrame(this);
-  line->setFrameShape(QFrame::VLine);
-  line->setFrameShadow(QFrame::Plain);
-  row->addWidget(line);
-  row->addSpacing(6);
-  button_ = new QToolButton(this);
-  button_->setAutoRaise(true);
-  button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button_->setIconSize(QSize(11, 11));
+  button_ = vxmStatusBadgeButton(this);
   button_->setIcon(vxm::icons::icon("exclamationmark.triangle.fill", QColor(0xF0, 0x8C, 0x00)));
   button_->setToolTip("Some fonts are not embedded in this document and are shown with system substitutes.");
-  QFont f = button_->font();
-  f.setPointSizeF(11);
-  button_->setFont(f);
-  row->addWidget(button_);
   connect(button_, &QToolButton::clicked, this, [this] { togglePopover(); });
   connect(vm_.get(), &VXMFontBadgeVM::changed, this, [this] { refresh(); });
   refresh();
@@ -184,10 +169,7 @@ void VXMStatusFontBadge::togglePopover() {
     popover_->close();
     return;
   }
-  auto* pop = new QFrame(this, Qt::Popup);
-  pop->setAttribute(Qt::WA_DeleteOnClose);
-  pop->setObjectName("VXMFontBadgePopover");
-  pop->setFrameShape(QFrame::StyledPanel);
+  QFrame* pop = vxmStatusBadgePopover(this, "VXMFontBadgePopover");
   pop->setMinimumWidth(240);
   auto* col = new QVBoxLayout(pop);
   col->setContentsMargins(12, 12, 12, 12);
@@ -228,8 +210,5 @@ void VXMStatusFontBadge::togglePopover() {
   col->addLayout(grid);
   popover_ = pop;
   connect(pop, &QObject::destroyed, this, [this] { popover_ = nullptr; });
-  pop->adjustSize();
-  const QPoint anchor = button_->mapToGlobal(QPoint(0, 0));
-  pop->move(anchor.x(), anchor.y() - pop->height() - 4);
-  pop->show();
+  vxmShowStatusBadgePopover(pop, button_);
 }

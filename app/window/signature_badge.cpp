@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QToolButton>
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/icons/icon_lookup.h"
+#include "app/window/pdf_badges.h"
 #include "pdf/sign/facade.h"
 #include "platform/core/main_queue.h"
 
@@ -167,22 +167,7 @@ std::vector<std::string> VXMSignatureBadgeVM::popoverLines() const {
 VXMStatusSignatureBadge::VXMStatusSignatureBadge(std::shared_ptr<VXMSignatureBadgeVM> vm, QWidget* parent)
     : QWidget(parent), vm_(std::move(vm)) {
   setObjectName("VXMStatusSignatureBadge");
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 6, 0);
-  row->setSpacing(2);
-  auto* line = new QFrame(this);
-  line->setFrameShape(QFrame::VLine);
-  line->setFrameShadow(QFrame::Plain);
-  row->addWidget(line);
-  row->addSpacing(6);
-  button_ = new QToolButton(this);
-  button_->setAutoRaise(true);
-  button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button_->setIconSize(QSize(11, 11));
-  QFont f = button_->font();
-  f.setPointSizeF(11);
-  button_->setFont(f);
-  row->addWidget(button_);
+  button_ = vxmStatusBadgeButton(this);
   connect(button_, &QToolButton::clicked, this, [this] { togglePopover(); });
   connect(vm_.get(), &VXMSignatureBadgeVM::changed, this, [this] { refresh(); });
   refresh();
@@ -214,10 +199,7 @@ void VXMStatusSignatureBadge::togglePopover() {
     popover_->close();
     return;
   }
-  auto* pop = new QFrame(this, Qt::Popup);
-  pop->setAttribute(Qt::WA_DeleteOnClose);
-  pop->setObjectName("VXMSignatureBadgePopover");
-  pop->setFrameShape(QFrame::StyledPanel);
+  QFrame* pop = vxmStatusBadgePopover(this, "VXMSignatureBadgePopover");
   auto* col = new QVBoxLayout(pop);
   col->setContentsMargins(12, 12, 12, 12);
   popoverBody_ = new QLabel(pop);
@@ -232,9 +214,5 @@ void VXMStatusSignatureBadge::togglePopover() {
     popoverBody_ = nullptr;
   });
   refresh();
-  pop->adjustSize();
-  // Above the badge: the status row is the window's bottom edge.
-  const QPoint anchor = button_->mapToGlobal(QPoint(0, 0));
-  pop->move(anchor.x(), anchor.y() - pop->height() - 4);
-  pop->show();
+  vxmShowStatusBadgePopover(pop, button_);
 }
