@@ -52,6 +52,14 @@ std::shared_ptr<VXMEditorEngine> doc_manager_gpu_engine(VXMDocManager& c) {
 // The prefix of an editor action that opens a linked image's original.
 const std::string kGpuEditOriginal = "editoriginal:";
 
+// A report of the second canvas, applied in a later main-queue turn (the
+// canvas's event handling ends first) while the controller exists.
+void doc_manager_gpu_later(const GpuWeak& weak, std::function<void(VXMDocManager&)> work) {
+  platform::MainQueue::shared().post([weak, work = std::move(work)] {
+    if (std::shared_ptr<VXMDocManager> self = weak.lock()) work(*self);
+  });
+}
+
 }  // namespace
 
 void VXMDocManager::openGpuWindowFromBinding() {
@@ -75,37 +83,39 @@ void VXMDocManager::showGpuWindow() {
     installEngineCallbacks(canvas);
     installCanvasEditCallbacks(canvas);
     canvas->onNativeMove = made->onNativeMove = [weak](const VXMStrings& nids, double dx, double dy) {
-      if (auto self = weak.lock()) self->applyNativeMove(nids, dx, dy);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeMove(nids, dx, dy); });
     };
     canvas->onNativeSetAttr = made->onNativeSetAttr = [weak](const VXMStrings& nids, const std::string& name,
                                                               const std::string& value) {
-      if (auto self = weak.lock()) self->applyNativeSetAttr(nids, name, value);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeSetAttr(nids, name, value); });
     };
     canvas->onNativeResize = made->onNativeResize = [weak](const VXMStrings& nids, double sx, double sy, double ax,
                                                             double ay) {
-      if (auto self = weak.lock()) self->applyNativeResize(nids, sx, sy, ax, ay);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeResize(nids, sx, sy, ax, ay); });
     };
     canvas->onNativeRotate = made->onNativeRotate = [weak](const VXMStrings& nids, double angle) {
-      if (auto self = weak.lock()) self->applyNativeRotate(nids, angle);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeRotate(nids, angle); });
     };
     canvas->onNativeTextEdit = made->onNativeTextEdit = [weak](const std::string& nid, const std::string& text,
                                                                 int64_t caret) {
-      if (auto self = weak.lock()) self->applyNativeTextEdit(nid, text, caret);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeTextEdit(nid, text, caret); });
     };
     canvas->onNativePathEdit = made->onNativePathEdit =
         [weak](const std::string& nid, const std::string& segs, const std::string& kind, int point, double dx,
                double dy, bool linked, const std::string& label) {
-          if (auto self = weak.lock()) self->applyNativePathEdit(nid, segs, kind, point, dx, dy, linked, label);
+          doc_manager_gpu_later(weak, [=](VXMDocManager& self) {
+            self.applyNativePathEdit(nid, segs, kind, point, dx, dy, linked, label);
+          });
         };
     canvas->onNativePathOp = made->onNativePathOp = [weak](const std::string& nid, const std::string& segs,
                                                             const std::string& op, double a, double b) {
-      if (auto self = weak.lock()) self->applyNativePathOp(nid, segs, op, a, b);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativePathOp(nid, segs, op, a, b); });
     };
     canvas->onNativeTextEditBegin = made->onNativeTextEditBegin = [weak](const std::string& nid, int64_t caret) {
-      if (auto self = weak.lock()) self->applyNativeTextEditBegin(nid, caret);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeTextEditBegin(nid, caret); });
     };
     canvas->onNativeTextEditEnd = made->onNativeTextEditEnd = [weak](const std::string& nid) {
-      if (auto self = weak.lock()) self->applyNativeTextEditEnd(nid);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeTextEditEnd(nid); });
     };
     canvas->onNativeSelectionChanged = made->onNativeSelectionChanged = [weak](const VXMStrings& nids) {
       if (auto self = weak.lock()) self->gpuSelectionChanged(nids);
@@ -118,16 +128,16 @@ void VXMDocManager::showGpuWindow() {
     };
     canvas->onNativeCreateShape = made->onNativeCreateShape = [weak](const std::string& kind, double x, double y,
                                                                       double w, double h) {
-      if (auto self = weak.lock()) self->applyNativeCreateShape(kind, x, y, w, h);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeCreateShape(kind, x, y, w, h); });
     };
     canvas->onNativeCreateLine = made->onNativeCreateLine = [weak](double x1, double y1, double x2, double y2) {
-      if (auto self = weak.lock()) self->applyNativeCreateLine(x1, y1, x2, y2);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeCreateLine(x1, y1, x2, y2); });
     };
     canvas->onNativeCreatePolygon = made->onNativeCreatePolygon = [weak](double cx, double cy, double r, double rot) {
-      if (auto self = weak.lock()) self->applyNativeCreatePolygon(cx, cy, r, rot);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeCreatePolygon(cx, cy, r, rot); });
     };
     canvas->onNativeCreateStar = made->onNativeCreateStar = [weak](double cx, double cy, double r, double rot) {
-      if (auto self = weak.lock()) self->applyNativeCreateStar(cx, cy, r, rot);
+      doc_manager_gpu_later(weak, [=](VXMDocManager& self) { self.applyNativeCreateStar(cx, cy, r, rot); });
     };
     canvas->onNativeGuideMove = made->onNativeGuideMove = [weak](const std::string& guideId, double coord) {
       if (auto self = weak.lock()) self->gpuGuideMove(guideId, coord);
@@ -291,7 +301,7 @@ void VXMDocManager::applyNativePathOp(const std::string& nid, const std::string&
                                      const std::string& operation, double a, double b) {
   std::shared_ptr<VXMEditorEngine> engine = doc_manager_gpu_engine(*this);
   if (!engine) return;
-  engine->js_apply_native_path_op_a(nid, segments, operation, a, b, [nid, segments, operation, a, b](VXMResult<bool> r) {
+  engine->js_apply_native_path_op_a(nid, segments, operation, a, b, [=](VXMResult<bool> r) {
     doc_manager_gpu_log("apply_native_path_op nid=" + nid + " segs=[" + segments + "] op=" + operation + " p=(" +
                         scriptNumber(a) + "," + scriptNumber(b) + ") ok=" + doc_manager_gpu_ok(r));
   });
@@ -390,7 +400,8 @@ void VXMDocManager::gpuNudge(bool big, double dx, double dy) {
   platform::MainQueue::shared().post([weak, big, dx, dy] {
     std::shared_ptr<VXMDocManager> self = weak.lock();
     if (!self) return;
-    if (std::shared_ptr<VXMSkiaEngine> native = self->nativeEngineIfSkia()) return native->nudgeSelected(big, dx, dy, {});
+    if (std::shared_ptr<VXMSkiaEngine> native = self->nativeEngineIfSkia())
+      return native->nudgeSelected(big, dx, dy, {});
     self->evaluateEditorScript("main.js_nudge_selected(" + scriptNumber(dx) + ", " + scriptNumber(dy) + ", " +
                                    (big ? "true" : "false") + ")",
                                VXMCompletion<nlohmann::json>());

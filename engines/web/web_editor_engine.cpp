@@ -110,7 +110,8 @@ void VXMWebEditorEngine::run_editor_jsx(const std::string& script, VXMCompletion
   if (parkMainEval(script, done)) return;
   wk_run_editor_js(web, script, [script, done = std::move(done)](VXMResult<VXMJSON> r) {
     if (!r.ok()) {
-      vxmLogFileWrite("BRIDGE", "eval error: " + web_editor_engine_describe(r.error()) + " | js: " + vxmWebOneLine(script));
+      vxmLogFileWrite("BRIDGE",
+                      "eval error: " + web_editor_engine_describe(r.error()) + " | js: " + vxmWebOneLine(script));
       return vxm_fail(done, r.error());
     }
     vxm_complete(done, std::move(r).value());
