@@ -4,8 +4,11 @@
 // edits in either window show in both (pixels), closing clears the setting;
 // what its canvas and rulers create, nudge and do land in the document; the
 // write-back lines of a seeded canvas; and the page calls of the web route.
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QWidget>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,6 +101,13 @@ std::string gpuSavedText(const docwin::OpenWindow& w) {
   return text;
 }
 
+// The x of the drawing's last rect element (NaN without one).
+double gpuLastRectX(const std::string& text) {
+  const size_t rect = text.rfind("<rect");
+  const size_t x = rect == std::string::npos ? rect : text.find(" x=\"", rect);
+  return x == std::string::npos ? std::nan("") : std::stod(text.substr(x + 4));
+}
+
 // The nid a creation line ended with ("" when none was logged).
 std::string gpuCreatedNid(const std::string& start, size_t mark) {
   std::string nid;
@@ -108,6 +118,26 @@ std::string gpuCreatedNid(const std::string& start, size_t mark) {
       nid = m.substr(m.rfind("nid=") + 4);
     }
   return nid;
+}
+
+// A left-button drag on the canvas between two world points.
+void gpuDrag(VXMSkiaView* canvas, double x0, double y0, double x1, double y1) {
+  static quint64 clock = 100000;
+  auto at = [canvas](double x, double y) {
+    const gfx::Point d = canvas->cameraMatrix().mapPoint({x, y});
+    return QPointF(d.x / canvas->backingScale(), d.y / canvas->backingScale());
+  };
+  auto send = [&](QEvent::Type type, QPointF p) {
+    const bool press = type == QEvent::MouseButtonPress, release = type == QEvent::MouseButtonRelease;
+    QMouseEvent e(type, p, p, press || release ? Qt::LeftButton : Qt::NoButton,
+                  release ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton), Qt::NoModifier);
+    e.setTimestamp(clock += 1000);
+    QCoreApplication::sendEvent(canvas, &e);
+  };
+  send(QEvent::MouseButtonPress, at(x0, y0));
+  send(QEvent::MouseMove, at((x0 + x1) / 2, (y0 + y1) / 2));
+  send(QEvent::MouseMove, at(x1, y1));
+  send(QEvent::MouseButtonRelease, at(x1, y1));
 }
 
 TEST(GpuWindow, CreationsInTheSecondWindowLandInTheDocumentSelectedThere) {
@@ -121,16 +151,16 @@ TEST(GpuWindow, CreationsInTheSecondWindowLandInTheDocumentSelectedThere) {
   VXMSkiaView* canvas = gpu->skiaView();
   VXMSkiaModel& model = *ctl.current_skia_engine()->skia_model();
 
-  // A rectangle drawn in the second window: one line with its nid, made in
+  // A rectangle dragged out in the second window: one line with its nid, made in
   // the document, drawn in both windows, selected on the second canvas, and
   // the tool back to selection.
   ctl.current_tool = vxm_tool::tool_rect;
+  canvas->setActiveTool("rect");
   const QImage gpuBefore = gpuPixels(canvas), mainBefore = gpuPixels(w.canvas());
   size_t mark = logMark();
-  ASSERT_TRUE(canvas->onNativeCreateShape);
-  canvas->onNativeCreateShape("rect", 300, 20, 60, 40);
+  gpuDrag(canvas, 300, 20, 360, 60);
   docwin::settle();
-  const std::string rect = gpuCreatedNid("apply_native_create_shape rect (300.0,20.0,60.0,40.0) nid=", mark);
+  const std::string rect = gpuCreatedNid("apply_native_create_shape rect (", mark);
   ASSERT_FALSE(rect.empty());
   EXPECT_EQ(model.masterNodeIdsForNids({rect}).size(), 1u) << "made in the document's model";
   EXPECT_NE(gpuPixels(canvas), gpuBefore);
@@ -138,13 +168,14 @@ TEST(GpuWindow, CreationsInTheSecondWindowLandInTheDocumentSelectedThere) {
   EXPECT_EQ(canvas->selection(), model.masterNodeIdsForNids({rect})) << "the new element is selected there";
   EXPECT_EQ(ctl.current_tool, vxm_tool::tool_selection);
 
+  const double madeX = gpuLastRectX(gpuSavedText(w));
+  EXPECT_NEAR(madeX, 300, 0.01) << "the dragged box";
+
   // A nudge there with the large step moves the selection ten times, once.
-  const std::string before = gpuSavedText(w);
   ASSERT_TRUE(canvas->onNudge);
   canvas->onNudge(true, 1, 0);
   docwin::settle();
-  EXPECT_NE(gpuSavedText(w).find("x=\"310\""), std::string::npos) << gpuSavedText(w);
-  EXPECT_EQ(gpuSavedText(w).find("x=\"300\""), std::string::npos);
+  EXPECT_NEAR(gpuLastRectX(gpuSavedText(w)), madeX + 10, 1e-6);
 
   // A paint action the native route does not take changes nothing; delete does.
   const std::string nudged = gpuSavedText(w);
