@@ -348,6 +348,23 @@ TEST(GpuWindow, CreationsReturnTheToolToSelectionExceptAfterALine) {
   }
 }
 
+TEST(GpuWindow, APolygonOnAModelWithoutItsDocumentMakesNothingAndTheToolStillReturns) {
+  Fixture f;
+  std::shared_ptr<VXMSkiaEngine> engine = f.ctl->current_skia_engine();
+  ASSERT_TRUE(engine);
+  ASSERT_FALSE(engine->native_model().hasMaster()) << "nothing booted: no document to recover";
+  f.ctl->current_tool = vxm_tool::tool_polygon;
+  const size_t mark = logMark();
+  f.ctl->applyNativeCreatePolygon(50, 60, 20, 0);
+  drain();
+  int lines = 0;
+  const std::vector<platform::LogEntry> entries = tolvendi::ALog.retrieve_log_entries();
+  for (size_t i = mark; i < entries.size(); ++i)
+    if (entries[i].message.ends_with("apply_native_create_polygon c=(50.0,60.0) r=20.0 rot=0.0 nid=")) ++lines;
+  EXPECT_EQ(lines, 1) << "logged with an empty nid";
+  EXPECT_EQ(f.ctl->current_tool, vxm_tool::tool_selection);
+}
+
 // The second window of a drawing the web editor shows: its nudges, actions
 // and guide moves become page calls.
 TEST(GpuWindow, TheWebRouteWritesPageCalls) {
