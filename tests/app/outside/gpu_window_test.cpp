@@ -235,6 +235,36 @@ TEST(GpuWindow, GuidesFromItsRulersJoinTheDocument) {
   EXPECT_EQ(gpuSavedText(w), after);
 }
 
+// The window's canvas blocks and its own closures both reach the write-backs
+// (the drawing's engine applies none of these: ok=false).
+TEST(GpuWindow, ItsCanvasAndItsClosuresReachTheWriteBacks) {
+  GpuSetting on(true);
+  docwin::OpenWindow w("drawing.svg", docwin::kDrawing);
+  ASSERT_TRUE(w.doc);
+  docwin::settle();
+  VXMGPUWindowController* gpu = gpuWindowOf(w);
+  ASSERT_TRUE(gpu);
+  VXMSkiaView* canvas = gpu->skiaView();
+  const size_t mark = logMark();
+  canvas->onNativePathEdit("5", "0,1", "anchor", 2, 1, 0, false, "Move Anchor");
+  canvas->onNativePathOp("5", "1", "retract", 0, 0);
+  canvas->onNativeTextEditBegin("6", 3);
+  canvas->onNativeTextEditEnd("6");
+  gpu->onNativePathOp("5", "2", "delete", 0, 0);
+  gpu->onNativeTextEditEnd("7");
+  EXPECT_EQ(logLinesWith("apply_native_", mark), 0) << "applied in a later turn";
+  docwin::settle();
+  const std::vector<std::string> lines = {
+      "apply_native_path_edit nid=5 segs=[0,1] anchor#2 d=(1.0,0.0) linked=false 'Move Anchor' ok=false",
+      "apply_native_path_op nid=5 segs=[1] op=retract p=(0.0,0.0) ok=false",
+      "apply_native_text_edit_begin nid=6 caret=3 ok=false",
+      "apply_native_text_edit_end nid=6 ok=false",
+      "apply_native_path_op nid=5 segs=[2] op=delete p=(0.0,0.0) ok=false",
+      "apply_native_text_edit_end nid=7 ok=false",
+  };
+  for (const std::string& line : lines) EXPECT_EQ(logLinesWith(line, mark), 1) << line;
+}
+
 // Applies write-backs with a fixed answer; throws while `fails`.
 class WriteBackEngine : public RecordingEngine {
  public:
