@@ -3,6 +3,7 @@
 // item, its content's rules, and the actions of its cards.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -11,7 +12,10 @@
 #include "app/menus/menu_item.h"
 #include "app/shell/splash_recent_row.h"
 #include "models/pdf/pdf_controller_calls.h"
+#include "pdfui/compression/export_dialog.h"
+#include "pdfui/pages/page_dialogs.h"
 #include "services/welcome/welcome_model.h"
+#include "sync/recents/file_thumbnail.h"
 #include "tests/services/welcome/welcome_test_util.h"
 
 namespace {
@@ -283,6 +287,65 @@ TEST(WelcomeContent, RecentFilesAndTheDimmedCards) {
   EXPECT_TRUE(rig.child<QLabel>("VXMSplashContentView.caption")->text().startsWith("Dorivavo Vud · "));
 }
 
+// The tiles draw at once: a stored picture the store holds decoded is drawn
+// on the first frame; one only on disk shows the symbol until it has been
+// read off the main thread; a newer picture is drawn by the same tile, and
+// a read it overtook never replaces it.
+TEST(WelcomeContent, RecentTilesDrawAtOnceAndTakeTheirPicturesWhenReady) {
+  WelcomeRig rig;
+  vsync::VXMRecentFiles& store = vsync::VXMRecentFiles::shared();
+  store.clear();
+  docwin::TempDir dir;
+  for (const char* name : {"a.pdf", "b.pdf"}) {
+    docwin::spit(dir.path / name, docwin::one_page_pdf());
+    store.recordHere((dir.path / name).string(), "open");
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.picturesInFlight() == 0; }, 8000));
+  ASSERT_EQ(store.items().size(), 2u);
+  ASSERT_TRUE(store.items()[0].thumbURL && store.items()[1].thumbURL);
+  rig.window.present(false);
+  const QList<VXMSplashRecentRow*> rows = rig.window.findChildren<VXMSplashRecentRow*>();
+  ASSERT_EQ(rows.size(), 2);
+  for (VXMSplashRecentRow* row : rows) EXPECT_EQ(row->picture(), VXMSplashRecentRow::Picture::stored);
+
+  // A new picture of a listed file: the same tiles, the new picture.
+  const QPointer<VXMSplashRecentRow> first = rows[0];
+  const std::string firstPath = store.items()[0].id;
+  store.storeThumbnail(gfx::Image::MakeRaster(40, 10, std::vector<std::uint32_t>(400, 0xFF00A000u)), firstPath);
+  ASSERT_EQ(rig.window.findChildren<VXMSplashRecentRow*>(), rows);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->storedPicture().size(), QSize(40, 10));
+  const VXMSplashRecentRow::Item current = store.items()[0];
+
+  // Only on disk (the store forgets what it decoded past its cache's size).
+  docwin::spit(dir.path / "other.png", *vsync::VXMFileThumbnail::encodePNG(gfx::Image::MakeRaster(
+                                           50, 5, std::vector<std::uint32_t>(250, 0xFFA00000u))));
+  VXMSplashRecentRow::Item newer = current;
+  newer.thumbURL = dir.path / "other.png";
+  for (int i = 0; i < 70 && store.cachedThumbnailImage(current); ++i) {
+    newer.thumbDate = vsync::VXMRecentFiles::Date(std::chrono::seconds(1000 + i));
+    ASSERT_TRUE(store.thumbnailImage(newer));
+  }
+  ASSERT_FALSE(store.cachedThumbnailImage(current));
+  VXMSplashRecentRow row(current, 34, {});
+  EXPECT_EQ(row.picture(), VXMSplashRecentRow::Picture::symbol);
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return row.picture() == VXMSplashRecentRow::Picture::stored; }, 8000));
+  EXPECT_EQ(row.storedPicture().size(), QSize(40, 10));
+
+  // Overtaken: the tile moved on to a newer picture while the old one was read.
+  for (int i = 0; i < 70 && store.cachedThumbnailImage(current); ++i) {
+    newer.thumbDate = vsync::VXMRecentFiles::Date(std::chrono::seconds(2000 + i));
+    ASSERT_TRUE(store.thumbnailImage(newer));
+  }
+  ASSERT_FALSE(store.cachedThumbnailImage(current));
+  VXMSplashRecentRow overtaken(current, 34, {});
+  overtaken.setItem(newer);  // decoded: drawn at once
+  EXPECT_EQ(overtaken.storedPicture().size(), QSize(50, 5));
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.cachedThumbnailImage(current) != nullptr; }, 8000));
+  EXPECT_EQ(overtaken.storedPicture().size(), QSize(50, 5));
+  store.clear();
+}
+
 TEST(WelcomeActions, ASampleCardOpensItsDocumentWindow) {
   WelcomeRig rig;
   rig.window.present(false);
@@ -446,6 +509,97 @@ TEST(WelcomeActions, MergePdfsAppendsTheOthersAsOneStepEach) {
   docwin::settle();
   EXPECT_EQ(welcomePageCount(files[0]), 2);
   EXPECT_TRUE(docwin::slurp(files[0]) == original) << "the first file's bytes differ after two undos";
+  panel = saved;
+}
+
+// One file chosen: it opens, then the command to insert pages asks which
+// file, and the pages of the one chosen there join it.
+TEST(WelcomeActions, MergePdfsWithOneFileAsksWhatToInsert) {
+  docwin::TempDir dir;
+  const std::string only = (dir.path / "only.pdf").string();
+  const std::string more = (dir.path / "more.pdf").string();
+  docwin::spit(only, docwin::pages_pdf(2, 300, 200, 0xFF2040C0u));
+  docwin::spit(more, docwin::pages_pdf(3, 300, 200, 0xFFC04020u));
+  auto& panel = vxm::welcome::pdfPanelRunner();
+  const auto savedPanel = panel;
+  panel = [&](bool multiple, const QString&) {
+    EXPECT_TRUE(multiple);
+    return std::vector<std::string>{only};
+  };
+  auto& chooser = VXMDocManager::pdfFileChooser();
+  const auto savedChooser = chooser;
+  std::vector<std::string> asked;
+  chooser = [&](const std::string& message, QWidget*) {
+    asked.push_back(message);
+    return std::optional<std::string>(more);
+  };
+  // The dialog of which pages go where, confirmed as it opens.
+  auto& dialogs = vxmPageDialogRunner();
+  const auto savedDialogs = dialogs;
+  std::vector<QString> titles;
+  dialogs = [&](QDialog& dialog) {
+    titles.push_back(dialog.windowTitle());
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* ok = dialog.findChild<QAbstractButton*>("vxm.dialog.insertpages.ok");
+    if (!ok) return false;
+    ok->click();
+    return dialog.result() == QDialog::Accepted;
+  };
+  {
+    WelcomeRig rig;
+    rig.window.present(false);
+    QTest::mouseClick(rig.child<QPushButton>("tool:Merge PDFs"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return VXMNewDocumentController::shared().documentForURL(only) != nullptr; }, 8000));
+    std::shared_ptr<Document> doc = VXMNewDocumentController::shared().documentForURL(only);
+    doc->windowController()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return !asked.empty() && doc->doc_gui && doc->doc_gui->pdf_model &&
+                                                               doc->doc_gui->pdf_model->pageCount() == 5; }, 8000))
+        << asked.size() << " file panel(s), " << titles.size() << " dialog(s)";
+    EXPECT_EQ(asked, std::vector<std::string>{"Choose a PDF to insert pages from"});
+    EXPECT_EQ(titles, std::vector<QString>{"Insert Pages"});
+    EXPECT_EQ(rig.welcome.lines(), Lines{"Merge PDFs"});
+  }
+  dialogs = savedDialogs;
+  chooser = savedChooser;
+  panel = savedPanel;
+}
+
+// With a PDF in front, the Compress PDF card runs the real export command:
+// its window comes up for that document, and no file panel is asked.
+TEST(WelcomeActions, CompressPdfOpensTheExportWindowOfTheFrontPdf) {
+  auto& panel = vxm::welcome::pdfPanelRunner();
+  const auto saved = panel;
+  int asked = 0;
+  panel = [&](bool, const QString&) {
+    ++asked;
+    return std::vector<std::string>{};
+  };
+  {
+    WelcomeRig rig;
+    docwin::OpenWindow pdf("Report.pdf", docwin::pages_pdf(2, 300, 200, 0xFF2040C0u));
+    ASSERT_TRUE(pdf.doc);
+    auto& windows = vxm::pdfui::VXMPdfExportDialogController::openWindows();
+    const std::size_t before = windows.size();
+    rig.window.present(false);
+    auto* card = rig.child<QPushButton>("tool:Compress PDF");
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isEnabled()) << card->toolTip().toStdString();
+    QTest::mouseClick(card, Qt::LeftButton);
+    vxm::pdfui::VXMPdfExportDialogController* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      ctltest::drain();
+      for (const auto& [key, window] : windows)
+        if (window && window->isVisible()) dialog = window.data();
+      return dialog != nullptr;
+    }, 8000));
+    EXPECT_EQ(windows.size(), before + 1);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(rig.window.isPresented());
+    EXPECT_EQ(rig.welcome.lines(), Lines{"tool card"});
+    dialog->close();
+    docwin::settle();
+  }
   panel = saved;
 }
 
