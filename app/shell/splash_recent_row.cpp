@@ -135,6 +135,9 @@ VXMSplashRecentRow::VXMSplashRecentRow(Item item, int side, std::function<void(c
 
 void VXMSplashRecentRow::setItem(Item item) {
   if (item == item_) return;
+  // The store's picture is gone (its file was removed): the tile makes its
+  // own again and hands it to the store, as a new tile would.
+  if (item_.thumbURL && !item.thumbURL) requestedKey_.clear();
   item_ = std::move(item);
   setToolTip(QString::fromStdString(item_.fullPath));
   updateTexts();

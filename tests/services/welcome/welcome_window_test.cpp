@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <filesystem>
 
 #include "app/menus/menu_item.h"
 #include "app/shell/splash_recent_row.h"
@@ -343,6 +344,41 @@ TEST(WelcomeContent, RecentTilesDrawAtOnceAndTakeTheirPicturesWhenReady) {
   EXPECT_EQ(overtaken.storedPicture().size(), QSize(50, 5));
   ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.cachedThumbnailImage(current) != nullptr; }, 8000));
   EXPECT_EQ(overtaken.storedPicture().size(), QSize(50, 5));
+  store.clear();
+}
+
+// A tile kept in place whose stored picture is removed makes its own again
+// and gives it to the store, each time the store loses it.
+TEST(WelcomeContent, ATileThatLosesTheStoredPictureMakesAnother) {
+  WelcomeRig rig;
+  vsync::VXMRecentFiles& store = vsync::VXMRecentFiles::shared();
+  store.clear();
+  docwin::TempDir dir;
+  const std::string pdf = (dir.path / "kept.pdf").string();
+  docwin::spit(pdf, docwin::one_page_pdf());
+  store.recordHere(pdf, "open");
+  ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.picturesInFlight() == 0; }, 8000));
+  const auto dropStored = [&] {
+    ASSERT_TRUE(store.entries()[0].thumb);
+    std::filesystem::remove(*store.thumbnailsFolder() / *store.entries()[0].thumb);
+    store.refresh();
+    ASSERT_FALSE(store.items()[0].thumbURL);
+  };
+  dropStored();
+  VXMSplashRecentRow row(store.items()[0], 34, {});
+  row.show();
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { ctltest::drain(); return store.entries()[0].thumb.has_value(); }, 8000))
+        << "round " << round << ", " << row.requests() << " request(s)";
+    EXPECT_EQ(row.requests(), round);
+    row.setItem(store.items()[0]);
+    EXPECT_EQ(row.picture(), VXMSplashRecentRow::Picture::stored);
+    if (round == 1) {
+      dropStored();
+      row.setItem(store.items()[0]);
+      EXPECT_EQ(row.picture(), VXMSplashRecentRow::Picture::own);  // its last picture until the new one comes
+    }
+  }
   store.clear();
 }
 
