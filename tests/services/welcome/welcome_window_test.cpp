@@ -103,6 +103,7 @@ TEST(WelcomeWindow, TriggersThatDismissAndThoseThatDoNot) {
        [](WelcomeRig& r) {
          auto* field = r.child<QLineEdit>("Quirnel.welcome.account_card.email");
          ASSERT_NE(field, nullptr);
+         field->clear();  // the card outlives a test: an earlier one may have typed here
          field->setFocus();
          QTest::keyClicks(field, "ada@");
          EXPECT_EQ(field->text(), "ada@");
