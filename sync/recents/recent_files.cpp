@@ -687,7 +687,7 @@ void VXMRecentFiles::requestThumbnail(const std::string& path, bool contentChang
               std::filesystem::remove(*part, ec);
               return;
             }
-            thumbnailStored(*entry, name, image);
+            thumbnailStored(*entry, name, image, true);
           });
         });
   };
@@ -713,7 +713,8 @@ void VXMRecentFiles::storeThumbnail(const gfx::ImageRef& image, const std::strin
   thumbnailStored(*entry, name, image);
 }
 
-void VXMRecentFiles::thumbnailStored(Entry& entry, const std::string& name, const gfx::ImageRef& image) {
+void VXMRecentFiles::thumbnailStored(Entry& entry, const std::string& name, const gfx::ImageRef& image,
+                                     bool batched) {
   const auto folder = thumbnailsFolder();
   if (!folder) return;
   if (entry.thumb && *entry.thumb != name) {
@@ -728,8 +729,27 @@ void VXMRecentFiles::thumbnailStored(Entry& entry, const std::string& name, cons
   stored.thumbDate = entry.thumbDate;
   if (imageCache_.size() > kMaxCachedImages) imageCache_.clear();
   imageCache_[recentsThumbnailKey(stored)] = image;
-  save();
-  refresh();
+  if (!batched) {
+    save();
+    refresh();
+    return;
+  }
+  // Pictures made in the background often land together (a first launch, a
+  // welcome window of new files): one write of the list and one publish on
+  // the next turn serve all that landed until then. Waiters on the pictures
+  // in flight wait for it too.
+  if (publishPending_) return;
+  publishPending_ = true;
+  ++*inFlight_;
+  auto alive = alive_;
+  auto inFlight = inFlight_;
+  platform::MainQueue::shared().post([this, alive, inFlight] {
+    --*inFlight;
+    if (!*alive) return;
+    publishPending_ = false;
+    save();
+    refresh();
+  });
 }
 
 gfx::ImageRef VXMRecentFiles::cachedThumbnailImage(const Item& item) const {

@@ -172,8 +172,9 @@ class VXMRecentFiles {
   static std::optional<Prepared> prepare(const std::string& url, const std::string& reason,
                                          const std::optional<std::string>& previous, bool contentChanged);
   void apply(const Prepared& prepared);
-  // The entry's picture is now the file name in the thumbnails folder.
-  void thumbnailStored(Entry& entry, const std::string& name, const gfx::ImageRef& image);
+  // The entry's picture is now the file name in the thumbnails folder; the
+  // list is written and published at once, or (batched) on the next turn.
+  void thumbnailStored(Entry& entry, const std::string& name, const gfx::ImageRef& image, bool batched = false);
 
   std::vector<Entry> loadEntries();
   std::vector<Entry> seed();
@@ -196,6 +197,7 @@ class VXMRecentFiles {
   // request that finishes later stores nothing.
   std::map<std::string, std::uint64_t> latestRequest_;
   std::uint64_t requestSerial_ = 0;
+  bool publishPending_ = false;  // a batched write and publish is on the main queue
   std::optional<std::string> home_;
   std::map<int, std::function<void()>> observers_;
   int nextObserver_ = 1;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "gfx/codec.h"
 #include "gfx/data.h"
@@ -116,6 +118,40 @@ TEST(RecentThumbnails, AnOlderRequestNeverWins) {
   EXPECT_EQ(thumbnailsTestPngSize(f.thumbs() / *store->entries()[0].thumb), std::make_pair(22, 22));
   // The stale picture, written aside off the main thread, is not left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.thumbs()), std::filesystem::directory_iterator()), 1);
+}
+
+// Pictures made in the background that land in one turn: the list is
+// written and published once, on the next turn, and the pictures in flight
+// count until then.
+TEST(RecentThumbnails, PicturesLandingTogetherArePublishedOnce) {
+  Fixture f;
+  auto store = f.make();
+  int published = 0;
+  store->observeItems([&] { ++published; });
+  auto& queue = platform::MainQueue::shared();
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) store->recordHere(f.file(name).string(), "open");
+  ASSERT_EQ(store->picturesInFlight(), 3);
+  queue.drain();  // the three requests start
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (queue.pending() < 3 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(queue.pending(), 3u);  // all three made, none taken in yet
+  published = 0;
+  queue.drain();
+  for (const auto& e : store->entries()) EXPECT_TRUE(e.thumb) << e.path;
+  EXPECT_EQ(published, 0);
+  EXPECT_EQ(store->picturesInFlight(), 1);
+  queue.drain();
+  EXPECT_EQ(published, 1);
+  EXPECT_EQ(store->picturesInFlight(), 0);
+  for (const auto& i : store->items()) {
+    EXPECT_TRUE(i.thumbURL) << i.id;
+    EXPECT_TRUE(store->cachedThumbnailImage(i)) << i.id;
+  }
+  const auto stored = VXMRecentFiles::decodeEntries(test::slurp(f.json()));
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 3u);
+  for (const auto& e : *stored) EXPECT_TRUE(e.thumb) << e.path;
 }
 
 TEST(RecentThumbnails, AdoptCacheAndMovedPaths) {
