@@ -8,6 +8,7 @@
 
 #include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
+#include "pdf/sign/reader.h"
 #include "pdf/sign/writer.h"
 
 namespace {
