@@ -6,9 +6,11 @@
 #include <QSlider>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -572,6 +574,20 @@ void registerImageExportCommands() {
                     std::optional<std::vector<uint8_t>> tiff = multiImageTIFFData({std::move(*picture)}, dpi);
                     done(std::move(tiff), tiff ? std::string() : "Could not create the TIFF data.");
                   });
+  };
+  // Its layered TIFF's pictures, asked from the save's background thread:
+  // each drawn by the same page on the main thread while that thread waits.
+  Document::webLayerRasteriser() = [](const std::string& svg, double dpi) -> std::optional<VXMLayerPicture> {
+    if (platform::MainQueue::is_main_thread()) return std::nullopt;  // it would wait for itself
+    auto answer = std::make_shared<std::promise<std::optional<VXMLayerPicture>>>();
+    std::future<std::optional<VXMLayerPicture>> picture = answer->get_future();
+    platform::MainQueue::shared().post([svg, dpi, answer] {
+      const vxm_export::ArtworkSize size = vxm_export::artwork_size(svg);
+      svg_to_bitmap(svg, size.width, size.height, dpi / 72,
+                    [answer](std::optional<VXMLayerPicture> drawn, const std::string&) { answer->set_value(std::move(drawn)); });
+    });
+    if (picture.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return std::nullopt;
+    return picture.get();
   };
 }
 
