@@ -506,8 +506,9 @@ class ShaderFilter final : public ImageFilter {
       return p;
     }
     if (shader_->kind() == Shader::Kind::Noise) {
-      if (!m.invertible) return p;
-      shadeNoise(*shader_, m.inverse, out, p.pixels.data());
+      Matrix toNoise;
+      if (!m.aligned().invert(&toNoise)) return p;
+      shadeNoise(*shader_, toNoise, out, p.pixels.data());
       return p;
     }
     auto surface = Surface::MakeRasterDirect(out.width(), out.height(), p.pixels.data(), size_t(out.width()) * 4);
