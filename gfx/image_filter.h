@@ -12,8 +12,9 @@
 // renderers do: lengths, offsets and noise take the length each device axis
 // gets from the local axes (the matrix's rows), crops are the device boxes of
 // the local ones (from the pixel of their corner, their size rounded up),
-// light positions map by the whole matrix and their heights by the root mean
-// square of its diagonal.
+// a shader over a crop (a picture) is laid unturned from the corner of the
+// crop's device box, light positions map by the whole matrix and their
+// heights by the root mean square of its diagonal.
 //
 // Every node may carry a crop rectangle: its output is transparent outside it.
 // The factories answer null for arguments that cannot make a filter (negative

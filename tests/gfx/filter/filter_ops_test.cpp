@@ -8,6 +8,7 @@
 
 #include "gfx/color_filter.h"
 #include "gfx/image_filter.h"
+#include "gfx/picture.h"
 #include "gfx/shader.h"
 #include "gfx/filter/filter_test_util.h"
 
@@ -507,4 +508,30 @@ TEST(UnderTurnOrShear, FiltersWorkAlongTheDeviceAxes) {
   FilterPixels tallDirect = run(
       *ImageFilter::MakePointLitDiffuse({20 + 10 * t, 10, 8 * std::sqrt(2.5)}, kColorWhite, 1, 1, nullptr), empty);
   EXPECT_EQ(tall.pixels, tallDirect.pixels);
+}
+
+// A picture filled over a crop (an feImage) is not turned or sheared: it is
+// scaled along the device axes with the crop's corner at the corner of the
+// crop's device box.
+TEST(UnderTurnOrShear, PicturesLieUnturnedAtTheCropsDeviceBox) {
+  PictureRecorder rec;
+  const Rect crop = Rect::LTRB(10, 10, 30, 30);
+  Canvas* c = rec.beginRecording(crop);
+  c->drawRect(Rect::LTRB(10, 10, 14, 14), Paint(Color(0xFFFF0000u)));  // the crop's top-left corner
+  ImageFilterRef f = ImageFilter::MakeShader(
+      Shader::MakePicture(rec.finishRecordingAsPicture(), TileMode::Decal, TileMode::Decal, FilterMode::Linear, nullptr,
+                          &crop),
+      false, &crop);
+  ASSERT_TRUE(f);
+  // A quarter turn about the crop's centre keeps its device box: the red
+  // corner stays top left (turned, it would lie top right).
+  FilterPixels quarter = run(*f, Img(40, 40), Matrix::RotateDeg(90, {20, 20}));
+  EXPECT_EQ(quarter.at(11, 11), 0xFFFF0000u);
+  EXPECT_EQ(alpha(quarter.at(28, 11)), 0);
+  // An eighth of a turn widens the box to 28.3 units from 5.86: the corner
+  // lies at (5, 5), unscaled, since the rows of a turn are of unit length.
+  FilterPixels eighth = run(*f, Img(40, 40), Matrix::RotateDeg(45, {20, 20}));
+  EXPECT_EQ(eighth.at(6, 6), 0xFFFF0000u);
+  EXPECT_EQ(eighth.at(8, 8), 0xFFFF0000u);
+  EXPECT_EQ(alpha(eighth.at(10, 10)), 0);
 }

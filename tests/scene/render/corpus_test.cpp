@@ -24,8 +24,8 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 940},
-    {"tests/filters/", 219},
+    {"", 942},
+    {"tests/filters/", 221},
     {"tests/masking/", 52},
     {"tests/paint-servers/", 85},
     {"tests/painting/", 163},
@@ -91,8 +91,8 @@ TEST(RenderCorpus, WholeSuiteKeepsPassing) {
 }
 
 // Filters under a turn or a shear work along the device axes, as the
-// references draw them: an offset, turbulence, a blur cut by its region and a
-// spot light's cone.
+// references draw them: an offset, turbulence, a blur cut by its region, a
+// spot light's cone, and feImage's element and picture laid unturned.
 TEST(RenderCorpus, FiltersUnderATurnOrShearMatchTheirReferences) {
   if (!std::filesystem::exists(corpus_dir() + "/tests")) GTEST_SKIP() << "corpus not present";
   const std::vector<std::string> ids = {
@@ -100,6 +100,8 @@ TEST(RenderCorpus, FiltersUnderATurnOrShearMatchTheirReferences) {
       "tests/filters/feTurbulence/complex-transform",
       "tests/filters/filter/transform-on-shape-with-filter-region",
       "tests/filters/feSpotLight/complex-transform",
+      "tests/filters/feImage/link-on-an-element-with-complex-transform",
+      "tests/filters/feImage/with-subregion-5",
   };
   const std::vector<char> passed = render_and_compare(ids);
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_TRUE(passed[i]) << ids[i];
