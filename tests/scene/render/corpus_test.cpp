@@ -24,7 +24,7 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 942},
+    {"", 944},
     {"tests/filters/", 221},
     {"tests/masking/", 52},
     {"tests/paint-servers/", 85},
@@ -103,6 +103,14 @@ TEST(RenderCorpus, FiltersUnderATurnOrShearMatchTheirReferences) {
       "tests/filters/feImage/link-on-an-element-with-complex-transform",
       "tests/filters/feImage/with-subregion-5",
   };
+  const std::vector<char> passed = render_and_compare(ids);
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_TRUE(passed[i]) << ids[i];
+}
+
+// Colour bitmap glyphs (CBDT and sbix strikes) show their pictures.
+TEST(RenderCorpus, ColourBitmapGlyphsMatchTheirReferences) {
+  if (!std::filesystem::exists(corpus_dir() + "/tests")) GTEST_SKIP() << "corpus not present";
+  const std::vector<std::string> ids = {"tests/text/color-font/cbdt", "tests/text/color-font/sbix"};
   const std::vector<char> passed = render_and_compare(ids);
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_TRUE(passed[i]) << ids[i];
 }

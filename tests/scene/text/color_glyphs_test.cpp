@@ -1,5 +1,6 @@
 // Colour-font layers read from COLR and CPAL tables built here, whole and
-// cut short, and from a colour font of the corpus.
+// cut short, and from a colour font of the corpus; colour bitmap glyphs of
+// the corpus's CBDT and sbix fonts.
 #include <gtest/gtest.h>
 
 #include "scene/text/color_glyphs.h"
@@ -139,4 +140,61 @@ TEST(ColorGlyphs, ColourFontGlyphsDrawInLayers) {
   int coloured = 0;
   for (const auto& c : canvas.calls) coloured += c.kind == 'p' && c.color == 0xFFFF0000u;
   EXPECT_EQ(coloured, 1);
+}
+
+// A glyph of a CBDT or sbix font shows the picture of the font's largest
+// strike over the box the strike gives it (an sbix picture standing on its
+// outline's lowest point), in place of any outline; the fill's opacity holds.
+TEST(ColorGlyphs, BitmapGlyphsShowTheirLargestStrike) {
+  gfx::TypefaceRef cbdt = ttest::register_corpus_font("test:cbdt", "NotoColorEmojiCBDT.subset.ttf");
+  gfx::TypefaceRef sbix = ttest::register_corpus_font("test:sbix", "CFF-and-SBIX.otf");
+  gfx::TypefaceRef colr = gfx::Typeface::MakeFromFile(ttest::corpus_font("NotoZnamennyMusicalNotation-Regular.ttf"));
+  if (!cbdt || !sbix || !colr) GTEST_SKIP() << "corpus fonts not present";
+  EXPECT_FALSE(has_bitmap_glyphs(colr.get()));
+  EXPECT_FALSE(has_bitmap_glyphs(nullptr));
+  struct Case {
+    const char* family;
+    const char* text;
+    int width, height;       // the strike's picture
+    gfx::Rect em;            // its box at size 1
+  };
+  const Case cases[] = {
+      // U+1F600 in the 109 ppem strike: 136 x 128 pixels, 101 of them above the baseline.
+      {"test:cbdt", "\xF0\x9F\x98\x80", 136, 128, gfx::Rect::LTRB(0, -101 / 109.0, 136 / 109.0, 27 / 109.0)},
+      // "A" in the 512 ppem strike, one em square; its outline reaches 0.174 em below the baseline.
+      {"test:sbix", "A", 512, 512, gfx::Rect::LTRB(0, -0.826, 1, 0.174)},
+  };
+  TextEngine engine;
+  for (const Case& c : cases) {
+    gfx::TypefaceRef tf = c.family == std::string("test:cbdt") ? cbdt : sbix;
+    ASSERT_TRUE(has_bitmap_glyphs(tf.get())) << c.family;
+    TextChunk chunk;
+    chunk.x = 100;
+    chunk.y = 200;
+    chunk.runs.resize(1);
+    chunk.runs[0].text = c.text;
+    chunk.runs[0].font = ttest::font(c.family, 64);
+    chunk.runs[0].hasFill = true;
+    chunk.runs[0].fill.setColor(0xFF000000u);
+    chunk.runs[0].fill.setAlphaf(0.5);
+    ttest::RecordingCanvas canvas;
+    EXPECT_EQ(engine.draw_chunks(&canvas, {chunk}, false), 1) << c.family;
+    ASSERT_EQ(canvas.calls.size(), 1u) << c.family;
+    const ttest::RecordingCanvas::Call& drawn = canvas.calls[0];
+    EXPECT_EQ(drawn.kind, 'i') << c.family;
+    EXPECT_EQ(gfx::ColorGetA(drawn.color), 128) << c.family;
+    BitmapGlyph glyph;
+    ASSERT_TRUE(bitmap_glyph(tf.get(), tf->charToGlyph(c.family == std::string("test:sbix") ? 'A' : 0x1F600), glyph));
+    EXPECT_EQ(glyph.image->width(), c.width) << c.family;
+    EXPECT_EQ(glyph.image->height(), c.height) << c.family;
+    EXPECT_NEAR(drawn.rect.width(), c.em.width() * 64, 0.5) << c.family;
+    EXPECT_NEAR(drawn.rect.height(), c.em.height() * 64, 0.5) << c.family;
+    EXPECT_NEAR(drawn.rect.bottom, 200 + c.em.bottom * 64, 0.5) << c.family;
+    EXPECT_NEAR(drawn.rect.left, 100 + c.em.left * 64, 0.5) << c.family;
+  }
+  // A glyph the strikes do not hold draws as its outline.
+  BitmapGlyph none;
+  EXPECT_FALSE(bitmap_glyph(sbix.get(), sbix->charToGlyph(' '), none));
+  TextEngine::unregister_typefaces("test:cbdt");
+  TextEngine::unregister_typefaces("test:sbix");
 }
