@@ -183,6 +183,8 @@ void draw_blob(gfx::Canvas& canvas, const std::vector<gfx::GlyphRun>& blob, cons
     plain.glyphs.clear();
     plain.positions.clear();
     for (size_t i = 0; i < run.glyphs.size() && i < run.positions.size(); ++i) {
+      if (draw_colr_v1_glyph(canvas, *run.typeface, run.glyphs[i], run.size, run.scaleX, run.positions[i], paint))
+        continue;
       std::vector<ColorLayer> layers = run.glyphs[i] <= 0xFFFF
                                            ? color_layers(*tables, static_cast<uint16_t>(run.glyphs[i]))
                                            : std::vector<ColorLayer>();

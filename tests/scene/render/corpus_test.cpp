@@ -24,7 +24,7 @@ struct Floor {
   int passes;
 };
 constexpr Floor kSuiteFloors[] = {
-    {"", 944},
+    {"", 945},
     {"tests/filters/", 221},
     {"tests/masking/", 52},
     {"tests/paint-servers/", 85},
@@ -107,10 +107,12 @@ TEST(RenderCorpus, FiltersUnderATurnOrShearMatchTheirReferences) {
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_TRUE(passed[i]) << ids[i];
 }
 
-// Colour bitmap glyphs (CBDT and sbix strikes) show their pictures.
-TEST(RenderCorpus, ColourBitmapGlyphsMatchTheirReferences) {
+// Colour bitmap glyphs (CBDT and sbix strikes) show their pictures, and
+// COLR version 1 glyphs their paint graphs.
+TEST(RenderCorpus, ColourGlyphsMatchTheirReferences) {
   if (!std::filesystem::exists(corpus_dir() + "/tests")) GTEST_SKIP() << "corpus not present";
-  const std::vector<std::string> ids = {"tests/text/color-font/cbdt", "tests/text/color-font/sbix"};
+  const std::vector<std::string> ids = {"tests/text/color-font/cbdt", "tests/text/color-font/sbix",
+                                        "tests/text/color-font/colrv1"};
   const std::vector<char> passed = render_and_compare(ids);
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_TRUE(passed[i]) << ids[i];
 }
