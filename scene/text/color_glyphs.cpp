@@ -1,8 +1,5 @@
 #include "scene/text/color_glyphs.h"
 
-#include <hb-ot.h>
-#include <hb.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include "gfx/data.h"
 #include "gfx/path.h"
 #include "gfx/shader.h"
+#include "scene/text/shaper.h"
 
 namespace svgscene {
 
@@ -97,76 +95,27 @@ std::shared_ptr<const ColorGlyphTables> color_tables(const gfx::Typeface* typefa
 
 namespace {
 
-void color_glyphs_release_data(void* user) { delete static_cast<gfx::DataRef*>(user); }
-
-// The HarfBuzz face of a typeface with PNG glyphs (null for any other),
-// made once per typeface for the process; faces are immutable and shared.
-hb_face_t* bitmap_face(const gfx::Typeface& tf) {
-  static std::mutex* mutex = new std::mutex();
-  static auto* faces = new std::unordered_map<uint32_t, hb_face_t*>();
-  {
-    std::lock_guard<std::mutex> lock(*mutex);
-    auto it = faces->find(tf.uniqueId());
-    if (it != faces->end()) return it->second;
-  }
-  hb_face_t* face = nullptr;
-  const gfx::DataRef& data = tf.data();
-  if (data && data->size() > 0 && data->size() <= 0x7FFFFFFFu) {
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data->bytes()), static_cast<unsigned>(data->size()),
-                                     HB_MEMORY_MODE_READONLY, new gfx::DataRef(data), color_glyphs_release_data);
-    face = hb_face_create(blob, static_cast<unsigned>(std::max(tf.collectionIndex(), 0)) & 0xFFFFu);
-    hb_blob_destroy(blob);
-    if (!hb_ot_color_has_png(face) || hb_face_get_upem(face) == 0) {
-      hb_face_destroy(face);
-      face = nullptr;
-    } else {
-      hb_face_make_immutable(face);
-    }
-  }
-  std::lock_guard<std::mutex> lock(*mutex);
-  auto [it, added] = faces->emplace(tf.uniqueId(), face);
-  if (!added && face) hb_face_destroy(face);
-  return it->second;
-}
-
 // Decoded glyph pictures, by typeface and glyph; started over when full.
 constexpr size_t kMaxCachedBitmapGlyphs = 1024;
 
-bool read_bitmap_glyph(const gfx::Typeface& tf, hb_face_t* face, uint32_t glyph, BitmapGlyph& out) {
-  hb_font_t* font = hb_font_create(face);
-  const int upem = static_cast<int>(hb_face_get_upem(face));
-  hb_font_set_scale(font, upem, upem);  // no ppem: the largest strike
-  hb_blob_t* png = hb_ot_color_glyph_reference_png(font, glyph);
-  hb_glyph_extents_t ext{};
-  const bool placed = hb_font_get_glyph_extents(font, glyph, &ext);
-  hb_font_destroy(font);
-  unsigned length = 0;
-  const char* bytes = hb_blob_get_data(png, &length);
-  gfx::ImageRef image;
-  if (placed && bytes && length > 0) {
-    auto codec = gfx::Codec::MakeFromData(gfx::Data::MakeWithCopy(bytes, length));
-    const int w = codec ? codec->width() : 0, h = codec ? codec->height() : 0;
-    if (w > 0 && h > 0 && w <= kMaxBitmapGlyphSide && h <= kMaxBitmapGlyphSide) {
-      std::vector<uint32_t> px(size_t(w) * size_t(h), 0);
-      if (codec->decode(px.data(), size_t(w) * 4) != gfx::DecodeResult::Error)
-        image = gfx::Image::MakeRaster(w, h, std::move(px));
-    }
-  }
-  hb_blob_destroy(png);
-  if (!image || ext.width == 0 || ext.height == 0) return false;
-  // Extents are y up from the baseline, the height negative downwards.
-  const double s = 1.0 / upem;
-  out.image = std::move(image);
-  out.box = gfx::Rect::LTRB(ext.x_bearing * s, -ext.y_bearing * s, (ext.x_bearing + ext.width) * s,
-                            -(ext.y_bearing + ext.height) * s);
+bool read_bitmap_glyph(const gfx::Typeface& tf, uint32_t glyph, BitmapGlyph& out) {
+  std::vector<uint8_t> png;
+  gfx::Rect em;
+  bool sbix = false;
+  if (!font_png_glyph(tf, glyph, png, em, sbix)) return false;
+  auto codec = gfx::Codec::MakeFromData(gfx::Data::MakeFromVector(std::move(png)));
+  const int w = codec ? codec->width() : 0, h = codec ? codec->height() : 0;
+  if (w <= 0 || h <= 0 || w > kMaxBitmapGlyphSide || h > kMaxBitmapGlyphSide) return false;
+  std::vector<uint32_t> px(size_t(w) * size_t(h), 0);
+  if (codec->decode(px.data(), size_t(w) * 4) == gfx::DecodeResult::Error) return false;
+  out.image = gfx::Image::MakeRaster(w, h, std::move(px));
+  out.box = em;
   // An sbix picture of a glyph that also has an outline stands on the
   // outline's lowest point, as the fonts are drawn for.
-  hb_blob_t* sbix = hb_face_reference_table(face, HB_TAG('s', 'b', 'i', 'x'));
-  const bool strikes = hb_blob_get_length(sbix) > 0;
-  hb_blob_destroy(sbix);
-  std::shared_ptr<const gfx::Path> em = strikes && glyph <= 0xFFFF ? tf.glyphOutline(uint16_t(glyph)) : nullptr;
-  if (em && !em->isEmpty() && std::isfinite(em->bounds().bottom)) out.box = out.box.offset(0, em->bounds().bottom);
-  return true;
+  std::shared_ptr<const gfx::Path> outline = sbix && glyph <= 0xFFFF ? tf.glyphOutline(uint16_t(glyph)) : nullptr;
+  if (outline && !outline->isEmpty() && std::isfinite(outline->bounds().bottom))
+    out.box = out.box.offset(0, outline->bounds().bottom);
+  return out.image != nullptr;
 }
 
 }  // namespace
@@ -504,12 +453,22 @@ bool draw_colr_v1_glyph(gfx::Canvas& canvas, const gfx::Typeface& typeface, uint
   return true;
 }
 
-bool has_bitmap_glyphs(const gfx::Typeface* typeface) { return typeface && bitmap_face(*typeface); }
+bool has_bitmap_glyphs(const gfx::Typeface* typeface) {
+  if (!typeface) return false;
+  static std::mutex* mutex = new std::mutex();
+  static auto* known = new std::unordered_map<uint32_t, bool>();
+  {
+    std::lock_guard<std::mutex> lock(*mutex);
+    auto it = known->find(typeface->uniqueId());
+    if (it != known->end()) return it->second;
+  }
+  const bool has = font_has_png_glyphs(*typeface);
+  std::lock_guard<std::mutex> lock(*mutex);
+  return known->emplace(typeface->uniqueId(), has).first->second;
+}
 
 bool bitmap_glyph(const gfx::Typeface* typeface, uint32_t glyph, BitmapGlyph& out) {
-  if (!typeface) return false;
-  hb_face_t* face = bitmap_face(*typeface);
-  if (!face) return false;
+  if (!has_bitmap_glyphs(typeface)) return false;
   static std::mutex* mutex = new std::mutex();
   static auto* cache = new std::unordered_map<uint64_t, BitmapGlyph>();
   const uint64_t key = uint64_t(typeface->uniqueId()) << 32 | glyph;
@@ -522,7 +481,7 @@ bool bitmap_glyph(const gfx::Typeface* typeface, uint32_t glyph, BitmapGlyph& ou
     }
   }
   BitmapGlyph read;
-  read_bitmap_glyph(*typeface, face, glyph, read);
+  read_bitmap_glyph(*typeface, glyph, read);
   std::lock_guard<std::mutex> lock(*mutex);
   if (cache->size() >= kMaxCachedBitmapGlyphs) cache->clear();
   out = cache->emplace(key, std::move(read)).first->second;
