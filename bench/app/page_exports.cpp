@@ -2,7 +2,7 @@
 //
 //  - 100 pages at 150 dpi as JPEG (quality 0.85) and as PNG as the commands
 //    make them (the model's PNG; for JPEG the renderer's pixels encoded), a
-//    few pages at once and each file written in order; beside
+//    page at a time and each file written in order; beside
 //    `pdftoppm -jpeg -r 150` and `mutool draw -r 150` of the same file. Peak resident growth is reported for 10 and 100 pages.
 //  - Export PNG of a 10,000-shape drawing at 150 dpi: the guides cut and the
 //    facade's PNG, beside `pngDataForSVG` alone.
@@ -33,9 +33,8 @@ void page_exports_run(benchmark::State& state, bool jpeg) {
   const std::string out = page_exports_peer::temp_file("page_exports_probe", "");
   page_exports_peer::reset_peak_rss();
   const long before = page_exports_peer::self_status_kb("VmHWM:");
-  int w = 0, h = 0;
-  model->pageExportPixelSize(0, 150, &w, &h);
-  const int threads = vxm_export::orderedPageThreads(uint64_t(w) * uint64_t(h) * 4);
+  // The Export commands draw a page at a time, as this does.
+  const int threads = 1;
   const auto make = [&](size_t page) -> std::optional<std::string> {
     if (!jpeg) return model->pageExportPNG(int64_t(page), 150);
     const gfx::ImageRef raster = model->pageExportRaster(int64_t(page), 150);

@@ -26,7 +26,6 @@
 #include "engines/native/skia_engine.h"
 #include "export/commands/document_saves.h"
 #include "export/commands/guides.h"
-#include "export/commands/ordered_pages.h"
 #include "export/commands/page_export.h"
 #include "export/commands/web_raster.h"
 #include "export/engine/skia_export.h"
@@ -208,9 +207,9 @@ std::optional<std::string> image_export_page_file(VXMPdfModel& model, PageImageK
   return std::string(bytes->begin(), bytes->end());
 }
 
-// One run over the chosen pages: a few pages at once rendered on the
-// user-initiated queue, each written on the main thread in the order of the
-// run, the next one asked for as one is written.
+// One run over the chosen pages: rendered on the user-initiated queue up to
+// `window` pages at once (one: a page at a time), each written on the main
+// thread in the order of the run, the next one asked for as one is written.
 struct PageImageRun : std::enable_shared_from_this<PageImageRun> {
   std::weak_ptr<VXMDocManager> doc;
   std::shared_ptr<VXMPdfModel> model;
@@ -296,14 +295,9 @@ void image_export_start(VXMDocManager& doc, std::shared_ptr<PageImageRun> run, c
   run->doc = doc.shared_from_this();
   run->sheet = std::make_unique<VXMExportProgressSheet>(title, int64_t(run->pages.size()));
   if (run->pages.size() > 1) run->sheet->present(documentWindow(doc));
-  // As many pages at once as their pixels allow.
-  uint64_t largest = 0;
-  for (const int64_t page : run->pages) {
-    int w = 0, h = 0;
-    if (run->model->pageExportPixelSize(page, run->dpi, &w, &h))
-      largest = std::max<uint64_t>(largest, uint64_t(w) * uint64_t(h) * 4);
-  }
-  run->window = size_t(vxm_export::orderedPageThreads(largest));
+  // A page at a time, each written on the main thread before the next is
+  // drawn: a run holds one page's pixels however many pages it has.
+  run->window = 1;
   run->step();
 }
 
