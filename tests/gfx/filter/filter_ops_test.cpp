@@ -472,7 +472,9 @@ TEST(UnderTurnOrShear, FiltersWorkAlongTheDeviceAxes) {
       FilterPixels under = run(*c.filter, src, m), aligned = run(*c.filter, src, along);
       EXPECT_EQ(under.pixels, aligned.pixels) << c.name;
       // The shear's x axis takes a length of 1.155 from the local axes.
-      if (mp == &shear) EXPECT_NE(under.pixels, run(*c.filter, src, Matrix::Translate(m.e, m.f)).pixels) << c.name;
+      if (mp == &shear) {
+        EXPECT_NE(under.pixels, run(*c.filter, src, Matrix::Translate(m.e, m.f)).pixels) << c.name;
+      }
     }
   }
   // The skew moves a local (6, 9) by (6 × 1.155, 9) device pixels: (7, 9).
