@@ -40,8 +40,8 @@ bool roadSettled(synctest::Device& d, const UUID& id) {
 TEST(SynchroniserRoadUp, ADroppedInPdfGoesUpContentFirstAndFollowsEditsMovesAndDeletions) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   test::TempFolder tmp;
-  RoadServer server{cloudtest::account(*cluster, "road_up")};
-  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, "road_up", server.account.password));
+  RoadServer server{cloudtest::account(*cluster, cluster->freshRole("road_up"))};
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, server.account.role, server.account.password));
   d.sync->setSyncAll(true);
   ASSERT_EQ(d.sync->start().kind, vsync::SyncActivity::Kind::idle);
 
@@ -181,7 +181,7 @@ TEST(SynchroniserChildProcess, RunsTheDeviceWhenAsked) {
 TEST(SynchroniserRoadUp, AProcessKilledBetweenContentAndMetadataResumesAndSendsEachRecordOnce) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   test::TempFolder tmp;
-  RoadServer server{cloudtest::account(*cluster, "road_kill")};
+  RoadServer server{cloudtest::account(*cluster, cluster->freshRole("road_kill"))};
   const auto file = tmp.path() / "Quirnel" / "Plan.pdf";
   synctest::writeFile(file, synctest::pdfBytes("killed", 5000));
   auto runChild = [&](const std::string& mode) {
@@ -193,7 +193,7 @@ TEST(SynchroniserRoadUp, AProcessKilledBetweenContentAndMetadataResumesAndSendsE
     env.push_back("VXM_SYNC_CHILD_ROOT=" + tmp.path().string());
     env.push_back("VXM_SYNC_CHILD_MODE=" + mode);
     env.push_back("VXM_SYNC_CHILD_HOST=" + cluster->socketFolder());
-    env.push_back("VXM_SYNC_CHILD_ROLE=road_kill");
+    env.push_back("VXM_SYNC_CHILD_ROLE=" + server.account.role);
     env.push_back("VXM_SYNC_CHILD_PASSWORD=" + server.account.password);
     o.environment = env;
     o.time_limit = std::chrono::seconds(90);
