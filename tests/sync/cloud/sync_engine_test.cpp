@@ -536,8 +536,9 @@ TEST(SyncEngineOnCluster, The257thConflictBaseEmptiesTheMap) {
 
 TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  const std::string pw = cluster->addAccount("eng_codes", 1LL << 30);
-  EngineTestDevice d(engineTestCloud(*cluster, "eng_codes", pw), false, {"Note"});
+  const std::string role = cluster->freshRole("eng_codes");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  EngineTestDevice d(engineTestCloud(*cluster, role, pw), false, {"Note"});
   ASSERT_TRUE(d.startSettled());
   d.setTitle("z1", "one");
   d.engine->queueSave(engineTestID("z1"));
@@ -545,7 +546,7 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   ASSERT_EQ(d.savedCount("z1"), 1);
 
   // A zone the user deleted: created again, the save retried.
-  cluster->adminSQL("SELECT cloud.remove_zone('eng_codes', 'Docs', 'purged')");
+  cluster->adminSQL("SELECT cloud.remove_zone('" + role + "', 'Docs', 'purged')");
   d.setTitle("z1", "again");
   d.engine->queueSave(engineTestID("z1"));
   EXPECT_TRUE(d.sendUntil([&] { return d.savedCount("z1") == 2; }));
@@ -562,7 +563,7 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   EXPECT_TRUE(d.sendUntil([&] { return d.savedCount("z2") == 1; }));
   {
     // The same refusal on a type that is not strippable: closed, and final.
-    EngineTestDevice strict(engineTestCloud(*cluster, "eng_codes", pw), false);
+    EngineTestDevice strict(engineTestCloud(*cluster, role, pw), false);
     ASSERT_TRUE(strict.startSettled());
     {
       std::lock_guard lock(strict.source->mu);
@@ -578,7 +579,7 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
 
   // A record deleted on the server meanwhile: saved again as a new record.
   {
-    cloud::CloudClient other(cluster->settingsFor("eng_codes"), pw);
+    cloud::CloudClient other(cluster->settingsFor(role), pw);
     ASSERT_FALSE(cloudtest::remove(other, engineTestID("z1")));
   }
   d.setTitle("z1", "recreated");
@@ -592,11 +593,11 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   }
 
   // A permission the account lost: the save fails for good.
-  cluster->adminSQL("REVOKE cloud_account FROM eng_codes");
+  cluster->adminSQL("REVOKE cloud_account FROM " + role);
   d.setTitle("z3", "denied");
   d.engine->queueSave(engineTestID("z3"));
   d.engine->sendAllNow();
-  cluster->adminSQL("GRANT cloud_account TO eng_codes");
+  cluster->adminSQL("GRANT cloud_account TO " + role);
   std::lock_guard lock(d.mu);
   EXPECT_EQ(d.failedSaves, std::vector<std::string>{"z3"});
   EXPECT_FALSE(d.engine->hasPendingSave(engineTestID("z3")));
