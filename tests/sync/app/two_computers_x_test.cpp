@@ -117,7 +117,8 @@ TEST(SyncAppTwoComputersX, MoveOpenByLinkEditAndReload) {
            twoComputersCount(*cluster, role, "QDDocumentBytes") == "1";
   }, 60s)) << a.output();
   const std::string record =
-      cluster->adminSQL("SELECT record_name FROM cloud.records WHERE owner = '" + role + "' AND record_type = 'QDDocument'");
+      cluster->adminSQL("SELECT record_name FROM cloud.records WHERE owner = '" + role +
+                        "' AND record_type = 'QDDocument'");
   ASSERT_EQ(record.rfind("doc-", 0), 0u) << record;
   const std::string id = record.substr(4);
 

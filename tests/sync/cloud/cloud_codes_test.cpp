@@ -94,19 +94,19 @@ TEST(CloudOnCluster, ServerConditionsMapToTheirCodes) {
 
 TEST(CloudOnCluster, LocksAndLoginsMapToTheirCodes) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "codes_lock");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("codes_lock"));
   ASSERT_FALSE(cloudtest::saveZone(*a.client, "L"));
 
   // A lock the save cannot get within the role's lock timeout: 23.
-  cluster->adminSQL("ALTER ROLE codes_lock SET lock_timeout = '300ms'");
+  cluster->adminSQL("ALTER ROLE " + a.role + " SET lock_timeout = '300ms'");
   const std::string socket = cluster->socketFolder();
   const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-  const char* values[] = {socket.c_str(), "5432", "postgres", "codes_lock", a.password.c_str(), nullptr};
+  const char* values[] = {socket.c_str(), "5432", "postgres", a.role.c_str(), a.password.c_str(), nullptr};
   PGconn* holder = PQconnectdbParams(keys, values, 0);
   ASSERT_EQ(PQstatus(holder), CONNECTION_OK) << PQerrorMessage(holder);
   PQclear(PQexec(holder, "BEGIN"));
   PQclear(PQexec(holder, "SELECT cloud.lock_account()"));
-  cloud::CloudClient fresh(cluster->settingsFor("codes_lock"), a.password);
+  cloud::CloudClient fresh(cluster->settingsFor(a.role), a.password);
   auto r = cloudtest::record("L", "locked");
   r.set("t", std::string("x"));
   auto busy = cloudtest::save(fresh, r);
@@ -118,7 +118,7 @@ TEST(CloudOnCluster, LocksAndLoginsMapToTheirCodes) {
   EXPECT_TRUE(cloudtest::save(fresh, r).saved);
 
   // A wrong password: permission; the account status says no account.
-  cloud::CloudClient wrong(cluster->settingsFor("codes_lock"), "not the password");
+  cloud::CloudClient wrong(cluster->settingsFor(a.role), "not the password");
   EXPECT_EQ(cloudtest::saveZone(wrong, "L")->code, ErrorCode::permissionFailure);
   std::promise<cloud::AccountStatus> status;
   wrong.accountStatus([&](cloud::AccountStatus s, std::optional<cloud::CloudError>) { status.set_value(s); });
@@ -129,7 +129,7 @@ TEST(CloudOnCluster, LocksAndLoginsMapToTheirCodes) {
 
   // No server at all: 3.
   test::TempFolder empty;
-  auto nowhere = cluster->settingsFor("codes_lock");
+  auto nowhere = cluster->settingsFor(a.role);
   nowhere.host = empty.path().string();
   cloud::CloudClient lost(nowhere, a.password);
   EXPECT_EQ(cloudtest::saveZone(lost, "L")->code, ErrorCode::networkUnavailable);
