@@ -228,6 +228,7 @@ std::string CloudCluster::addAccount(const std::string& role, long long quotaByt
 }
 
 std::string CloudCluster::freshRole(const std::string& base) {
+  std::lock_guard lock(rolesLock_);
   const int use = ++roleUses_[base];
   return use == 1 ? base : base + "_" + std::to_string(use);
 }

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "platform/cloud/cloud_client.h"
@@ -64,6 +65,7 @@ class CloudCluster {
   int watchdog_ = -1;
   bool running_ = false;
   std::string lastOutput_;
+  std::mutex rolesLock_;
   std::map<std::string, int> roleUses_;
 };
 

@@ -132,7 +132,7 @@ TEST(CloudOnCluster, TypedValuesAssetsAndDesiredKeys) {
 
 TEST(CloudOnCluster, ACancelledOperationAnswersCancelled) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
-  auto a = cloudtest::account(*cluster, "cancel_a");
+  auto a = cloudtest::account(*cluster, cluster->freshRole("cancel_a"));
   std::promise<void> gate;
   auto blocker = a.client->accountStatus([&](cloud::AccountStatus, std::optional<cloud::CloudError>) {
     gate.get_future().wait();
