@@ -77,7 +77,9 @@ constexpr double kMaxOverlappingCells = 64;
 // Times one draw may play a cell back: a raster canvas draws a tile whose
 // period is not a whole number of pixels as a block of up to 16 x 16 tiles.
 // A cell inside a cell is played back each time its parent is, so what a
-// draw costs grows with the nesting as the charges below do.
+// draw costs grows with the nesting as the charges below do. A fill of the
+// page itself is charged its cell's operators once a copy: charging it the
+// whole block too would stop pages whose large cells are filled often.
 constexpr uint64_t kMaxCellPlaybacks = 256;
 
 // Records one cell of a tiling pattern in pattern space; null when nothing
@@ -251,7 +253,8 @@ void paint_with_pattern(Interp& in, const gfx::Path& region, const PaintState& p
     gfx::Matrix user_inv;
     if (!ctm.invert(&user_inv))
         return;
-    const uint64_t playback = std::max<uint64_t>(in.stats.ops_executed - ops_before, 1) * copies * kMaxCellPlaybacks;
+    const uint64_t playback = std::max<uint64_t>(in.stats.ops_executed - ops_before, 1) * copies *
+                              (in.pattern_depth > 0 ? kMaxCellPlaybacks : 1);
     if (!in.take_ops(playback))
         return;
     in.stats.ops_executed += playback;

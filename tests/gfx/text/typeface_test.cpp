@@ -57,8 +57,11 @@ TEST(Typeface, TrueTypeFromBytesHasPublishedMetrics) {
   std::map<std::string, uint16_t> first;
   for (int g = 0; g < tf->glyphCount(); ++g) first.emplace(tf->glyphName(static_cast<uint16_t>(g)), g);
   ASSERT_GT(first.size(), 1000u);
-  for (const auto& [name, g] : first)
-    if (!name.empty()) EXPECT_EQ(tf->glyphForName(name), g) << name;
+  for (const auto& [name, g] : first) {
+    if (!name.empty()) {
+      EXPECT_EQ(tf->glyphForName(name), g) << name;
+    }
+  }
   EXPECT_EQ(tf->glyphForName("no-such-glyph"), 0);
   EXPECT_EQ(tf->charToGlyph(0x10FFFF), 0);
   FontMetrics m = tf->metrics(2048);

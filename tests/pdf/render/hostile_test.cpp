@@ -75,6 +75,22 @@ TEST(RenderHostile, PatternCellsPlayedBackCountInTheOperatorBudget)
             EXPECT_EQ(st.patterns_drawn, 1u);
         }
     }
+    // The page itself filling a plain cell of many fills, again and again,
+    // draws whole: only a cell inside a cell is charged the raster's block.
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "0 0 3 3 re f ";
+    std::string page;
+    for (int i = 0; i < 10; ++i)
+        page += "/Pattern cs /P scn 0 0 90 90 re f ";
+    auto doc = rtest::open(rtest::page_pdf(
+        page, "<< /Pattern << /P 5 0 R >> >>",
+        {pdftest::stream_obj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 3 3] /XStep 3 /YStep 3 "
+                             "/Resources << >>",
+                             "0.5 g " + many)}));
+    const pdfi::RenderStats st = run_with(*doc, b);
+    EXPECT_EQ(st.ops_over_budget, 0u);
+    EXPECT_EQ(st.patterns_drawn, 10u);
 }
 
 TEST(RenderHostile, ImagesBeyondTheLimitsAreNotDecoded)
