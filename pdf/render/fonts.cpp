@@ -829,6 +829,12 @@ void build_composite(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderSt
         // point as its code.
         if (f.to_unicode.empty() && enc.isName() && unicode_collection_encoding(enc.getName()))
             f.unicode_identity = true;
+        // Other codes of an Adobe collection: their CIDs through the
+        // collection's map, when its resources are installed.
+        QPDFObjectHandle info = desc.getKey("/CIDSystemInfo");
+        if (f.to_unicode.empty() && !f.unicode_identity && info.isDictionary() &&
+            info.getKey("/Ordering").isString())
+            f.collection_unicode = pdff::collection_to_unicode(info.getKey("/Ordering").getStringValue());
         const uint32_t probe = collection_probe(desc.getKey("/CIDSystemInfo"), enc);
         if (probe) {
             // A stand-in its name leads to (a Latin face) lacks the

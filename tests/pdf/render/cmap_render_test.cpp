@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/geometry.h"
@@ -184,6 +186,48 @@ TEST_F(CMapRender, AdvancesFollowTheCIDsWidthsAndWritingMode)
         EXPECT_NEAR(twice.right - once.right, c.dx, 0.01);
         EXPECT_NEAR(twice.bottom - once.bottom, c.dy, 0.01);
     }
+}
+
+// A page of two characters in a Japanese font the file does not embed and
+// gives no /ToUnicode: codes in `encoding`.
+std::string cmap_render_stand_in_page(const std::string& encoding, const std::string& codes)
+{
+    return rtest::page_pdf(
+        "BT /F1 30 Tf 5 40 Td <" + codes + "> Tj ET", "<< /Font << /F1 5 0 R >> >>",
+        {"<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding " + encoding + " /DescendantFonts [6 0 R] >>",
+         "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering "
+         "(Japan1) /Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 >>",
+         "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 6 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
+         "/Ascent 859 /Descent -141 /CapHeight 700 /StemV 80 >>"});
+}
+
+TEST_F(CMapRender, StandInsDrawTheCharactersOfTheCIDs)
+{
+    // With a Japanese face installed (the corpus's M PLUS 1p, in a child
+    // process whose fontconfig knows only it and DejaVu), Shift-JIS and
+    // Japan1 CIDs draw the characters their collection's map gives them, as
+    // the same characters' code points in a Unicode encoding draw.
+    const std::string fonts = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests/fonts";
+    if (!std::ifstream(fonts + "/MPLUS1p-Regular.ttf"))
+        GTEST_SKIP() << "no corpus fonts";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string conf = testing::TempDir() + "vxm-cmap-fonts.conf";
+            std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig><dir>" << fonts
+                                << "</dir><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>"
+                                << testing::TempDir() << "vxm-cmap-fc-cache</cachedir></fontconfig>\n";
+            setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+            auto want = rtest::draw_pdf(cmap_render_stand_in_page("/UniJIS-UCS2-H", "65E5672C"), 1);
+            int failures = rtest::inked(*want) > 100 ? 0 : 1;
+            // 日本 in Shift-JIS, and as Japan1 CIDs.
+            for (const auto& [encoding, codes] : {std::pair{"/90ms-RKSJ-H", "93FA967B"}, {"/Identity-H", "0CD40E8A"}}) {
+                auto got = rtest::draw_pdf(cmap_render_stand_in_page(encoding, codes), 1);
+                failures += rtest::differing(*got, *want) != 0;
+            }
+            std::exit(failures);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
