@@ -35,8 +35,10 @@ std::string cmap_render_program()
 // DejaVu Sans embedded, `encoding` its /Encoding, `widths` its /W and
 // `gid_map` its CIDToGIDMap stream (two bytes a CID; empty for /Identity,
 // CID n drawing glyph n).
+// `cmap` is object 10, for an /Encoding "10 0 R".
 std::string cmap_render_page(const std::string& program, const std::string& encoding, const std::string& codes,
-                             const std::string& widths = "", const std::string& gid_map = "")
+                             const std::string& widths = "", const std::string& gid_map = "",
+                             const std::string& cmap = pdftest::stream_obj("", ""))
 {
     const std::vector<std::string> objects = {
         "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding " + encoding + " /DescendantFonts [6 0 R] >>",
@@ -45,7 +47,7 @@ std::string cmap_render_page(const std::string& program, const std::string& enco
             widths + "] /CIDToGIDMap " + (gid_map.empty() ? "/Identity" : "9 0 R") + " /FontDescriptor 7 0 R >>",
         "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1000 -400 2000 1200] /ItalicAngle 0 "
         "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>",
-        pdftest::stream_obj("", program), pdftest::stream_obj("", gid_map)};
+        pdftest::stream_obj("", program), pdftest::stream_obj("", gid_map), cmap};
     const bool vertical = encoding.size() > 2 && encoding.compare(encoding.size() - 2, 2, "-V") == 0;
     const std::string at = vertical ? "45 90 Td " : "5 40 Td ";
     return rtest::page_pdf("BT /F 30 Tf " + at + "<" + codes + "> Tj ET",
@@ -69,6 +71,8 @@ struct CMapRenderCase {
     const char* codes;             // in the named CMap
     std::initializer_list<unsigned> cids;  // the same characters' CIDs, from Adobe's tables
     bool peer = true;                      // the outside reader has the map
+    const char* cmap_dict = "";            // an embedded CMap, for "10 0 R"
+    const char* cmap_text = "";
 };
 
 // One-byte, two-byte and three-byte codes mixed in one string, and the
@@ -79,6 +83,17 @@ const CMapRenderCase kCMapRenderCases[] = {
     {"UCS-2 Hangul", "/UniKS-UCS2-H", "0041" "D55C", {34, 3296}},
     {"UTF-8 of one and three bytes", "/UniJIS-UTF8-H", "41" "E697A5" "42", {34, 3284, 35}, false},
     {"vertical Shift-JIS", "/90ms-RKSJ-V", "41" "8141" "8142", {264, 7887, 7888}},
+    // Embedded CMaps over a predefined one they name, their own codes first
+    // (with the codespace again, which the outside reader asks of them; it
+    // follows /UseCMap but not a usecmap in the map's text).
+    {"embedded CMap using Shift-JIS", "10 0 R", "41" "8140" "42", {264, 633, 1000}, false, "/Type /CMap",
+     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /90ms-RKSJ-H usecmap\n"
+     "2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange\n"
+     "1 begincidchar <42> 1000 endcidchar endcmap"},
+    {"embedded CMap with /UseCMap", "10 0 R", "41" "8140" "42", {264, 1001, 265}, true,
+     "/Type /CMap /UseCMap /90ms-RKSJ-H",
+     "begincmap 2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange\n"
+     "1 begincidchar <8140> 1001 endcidchar endcmap"},
 };
 
 class CMapRender : public testing::Test {
@@ -127,7 +142,8 @@ TEST_F(CMapRender, CodesDrawTheGlyphsOfTheirCIDs)
         unsigned w = 500;
         for (unsigned cid : c.cids)
             widths += std::to_string(cid) + " [" + std::to_string(w += 150) + "] ";
-        const std::string named = cmap_render_page(program_, c.encoding, c.codes, widths, gid_map);
+        const std::string named = cmap_render_page(program_, c.encoding, c.codes, widths, gid_map,
+                                                   pdftest::stream_obj(c.cmap_dict, c.cmap_text));
         const std::string identity = cmap_render_page(program_, identity_of(c), cid_hex(c.cids), widths, gid_map);
         pdfi::RenderStats st;
         auto got = rtest::draw_pdf(named, 2, &st);
