@@ -34,8 +34,7 @@ std::string cmap_render_program()
 // A page showing `codes` (a hex string) at 30 points in a composite font of
 // DejaVu Sans embedded, `encoding` its /Encoding, `widths` its /W and
 // `gid_map` its CIDToGIDMap stream (two bytes a CID; empty for /Identity,
-// CID n drawing glyph n).
-// `cmap` is object 10, for an /Encoding "10 0 R".
+// CID n drawing glyph n); `cmap` is object 10, for an /Encoding "10 0 R".
 std::string cmap_render_page(const std::string& program, const std::string& encoding, const std::string& codes,
                              const std::string& widths = "", const std::string& gid_map = "",
                              const std::string& cmap = pdftest::stream_obj("", ""))
@@ -54,7 +53,7 @@ std::string cmap_render_page(const std::string& program, const std::string& enco
                            "<< /Font << /F 5 0 R >> >>", objects);
 }
 
-std::string cid_hex(std::initializer_list<unsigned> cids)
+std::string cid_hex(const std::vector<unsigned>& cids)
 {
     std::string out;
     char hex[8];
@@ -69,7 +68,7 @@ struct CMapRenderCase {
     const char* name;
     const char* encoding;
     const char* codes;             // in the named CMap
-    std::initializer_list<unsigned> cids;  // the same characters' CIDs, from Adobe's tables
+    std::vector<unsigned> cids;            // the same characters' CIDs, from Adobe's tables
     bool peer = true;                      // the outside reader has the map
     const char* cmap_dict = "";            // an embedded CMap, for "10 0 R"
     const char* cmap_text = "";
