@@ -349,8 +349,24 @@ std::string Typeface::glyphName(uint16_t glyph) const {
 uint16_t Typeface::glyphForName(const std::string& name) const {
   if (!hasGlyphNames_ || name.empty()) return 0;
   std::lock_guard<std::mutex> lock(mutex_);
-  FT_UInt g = FT_Get_Name_Index(face_->face, name.c_str());
-  return g <= 0xFFFF ? static_cast<uint16_t>(g) : 0;
+  char buf[512];
+  if (name.size() >= sizeof buf - 1) {
+    // Longer than a name read into the table can be.
+    FT_UInt g = FT_Get_Name_Index(face_->face, name.c_str());
+    return g <= 0xFFFF ? static_cast<uint16_t>(g) : 0;
+  }
+  if (!glyphsByNameRead_) {
+    glyphsByNameRead_ = true;
+    const int count = std::min(glyphCount_, 0x10000);
+    glyphsByName_.reserve(static_cast<size_t>(count));
+    for (int g = 0; g < count; ++g) {
+      buf[0] = 0;
+      if (FT_Get_Glyph_Name(face_->face, static_cast<FT_UInt>(g), buf, sizeof buf) == 0 && buf[0])
+        glyphsByName_.emplace(buf, static_cast<uint16_t>(g));
+    }
+  }
+  const auto it = glyphsByName_.find(name);
+  return it == glyphsByName_.end() ? 0 : it->second;
 }
 
 double Typeface::glyphAdvance(uint16_t glyph, double size) const {

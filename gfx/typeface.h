@@ -165,6 +165,10 @@ class Typeface {
   mutable std::mutex mutex_;
   // Em-unit outlines by glyph id and embolden strength; null = no outline.
   mutable std::unordered_map<uint64_t, std::shared_ptr<const Path>> outlines_;
+  // Glyph names to the first glyph of each name, read on the first lookup:
+  // the face's own lookup compares every glyph's name each time it is asked.
+  mutable std::unordered_map<std::string, uint16_t> glyphsByName_;
+  mutable bool glyphsByNameRead_ = false;
   std::string family_, style_, postScriptName_, fullName_;
   std::vector<VariationCoordinate> position_;
   std::weak_ptr<const Typeface> self_;

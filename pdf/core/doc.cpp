@@ -309,6 +309,7 @@ bool xref_entries_point_at_their_objects(const std::map<QPDFObjGen, QPDFXRefEntr
 }
 
 // Reads every object the table lists, in its order.
+
 void read_objects_in_order(QPDF& q, const std::map<QPDFObjGen, QPDFXRefEntry>& xref)
 {
     for (const auto& entry : xref) {
@@ -335,6 +336,11 @@ bool mentions_encryption(const std::string& s)
 
 Doc::Doc() = default;
 Doc::~Doc() = default;
+
+void read_objects_in_table_order(QPDF& q)
+{
+    read_objects_in_order(q, q.getXRefTable());
+}
 
 void Doc::close()
 {
@@ -364,6 +370,7 @@ void Doc::close()
     open_notes_.clear();
     deferred_.reset();
     pages_read_from_bytes_ = false;
+    read_in_table_order_ = false;
     authored_security = SecurityState{};
     highest_source_object_ = 0;
     use_clock_ = 0;
@@ -500,6 +507,7 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
             const size_t kept = doc.open_warnings_.size();
             const size_t was_dropped = dropped;
             read_objects_in_order(*q, xref);
+            doc.read_in_table_order_ = true;
             take_warnings(*q, doc.open_warnings_, dropped);
             bool catalog = true;
             try {
@@ -508,6 +516,7 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
                 catalog = false;
             }
             if (!catalog) {
+                doc.read_in_table_order_ = false;
                 doc.open_warnings_.resize(kept);
                 dropped = was_dropped;
                 q = std::make_unique<QPDF>();

@@ -137,6 +137,11 @@ public:
     // The open read the page rows straight from the file's bytes (a plain
     // page tree; see open_deferred): qpdf parses each page when first used.
     bool pages_read_from_bytes() const { return pages_read_from_bytes_; }
+    // The open read every object in the cross-reference table's order (the
+    // table misleads about some object, and what qpdf finds after rebuilding
+    // it depends on what was read before): a second reading of the bytes
+    // reads them so too (read_objects_in_table_order) to find the same objects.
+    bool read_in_table_order() const { return read_in_table_order_; }
     // Security state authored since opening (change kind 10); written by the
     // full rebuild.
     SecurityState authored_security;
@@ -314,6 +319,7 @@ private:
     mutable std::vector<std::string> open_notes_;
     mutable std::unique_ptr<DeferredOpen> deferred_;
     bool pages_read_from_bytes_ = false;
+    bool read_in_table_order_ = false;
 
     std::unique_ptr<History> history_;
     uint64_t use_clock_ = 0;
@@ -346,6 +352,9 @@ private:
 // partial page would be written back over the real content by a later
 // edit), or the tokeniser's message.
 bool parse_page(Doc& doc, int32_t row, std::string* error = nullptr);
+// Reads every object of `q` in its cross-reference table's order (see
+// Doc::read_in_table_order).
+void read_objects_in_table_order(QPDF& q);
 bool parse_page(Doc& doc, int32_t row, std::string& error);
 
 // The data of a stream decoded at a level, refusing more than `limit`

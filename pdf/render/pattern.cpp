@@ -2,7 +2,9 @@
 // patterns, as paints of filled and stroked regions.
 #include "pdf/render/pattern.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 #include <stdexcept>
@@ -72,6 +74,11 @@ namespace {
 // Copies of a cell that overlaps its neighbours drawn into the repeating
 // tile, at most (more are drawn as if the cell kept to its step).
 constexpr double kMaxOverlappingCells = 64;
+// Times one draw may play a cell back: a raster canvas draws a tile whose
+// period is not a whole number of pixels as a block of up to 16 x 16 tiles.
+// A cell inside a cell is played back each time its parent is, so what a
+// draw costs grows with the nesting as the charges below do.
+constexpr uint64_t kMaxCellPlaybacks = 256;
 
 // Records one cell of a tiling pattern in pattern space; null when nothing
 // can be recorded (nesting, budget, damage).
@@ -212,9 +219,13 @@ void paint_with_pattern(Interp& in, const gfx::Path& region, const PaintState& p
     // Tiling pattern: one cell, XStep by YStep, repeated.
     const gfx::Rect tile = gfx::Rect::XYWH(pat.bbox.left, pat.bbox.top, pat.xstep, pat.ystep);
     const bool overlapping = pat.bbox.width() > pat.xstep || pat.bbox.height() > pat.ystep;
+    // The operators of the cell, with what drawing the cells inside it was
+    // charged, are executed again each time the cell is played back.
+    const uint64_t ops_before = in.stats.ops_executed;
     gfx::PictureRef cell = record_cell(in, pat, paint, overlapping ? pat.bbox : tile);
     if (!cell)
         return;
+    uint64_t copies = 1;
     if (overlapping) {
         // Cells larger than their step overlap their neighbours: what a cell
         // draws beyond the step is drawn again, one step back, into the tile
@@ -227,8 +238,10 @@ void paint_with_pattern(Interp& in, const gfx::Path& region, const PaintState& p
             for (int j = -static_cast<int>(ny); j <= 0; ++j)
                 for (int i = -static_cast<int>(nx); i <= 0; ++i) {
                     const gfx::Matrix shift = gfx::Matrix::Translate(i * pat.xstep, j * pat.ystep);
-                    if (shift.mapRect(pat.bbox).intersects(tile))
+                    if (shift.mapRect(pat.bbox).intersects(tile)) {
                         rc->drawPicture(cell, &shift);
+                        ++copies;
+                    }
                 }
             cell = recorder.finishRecordingAsPicture();
             if (!cell)
@@ -238,6 +251,10 @@ void paint_with_pattern(Interp& in, const gfx::Path& region, const PaintState& p
     gfx::Matrix user_inv;
     if (!ctm.invert(&user_inv))
         return;
+    const uint64_t playback = std::max<uint64_t>(in.stats.ops_executed - ops_before, 1) * copies * kMaxCellPlaybacks;
+    if (!in.take_ops(playback))
+        return;
+    in.stats.ops_executed += playback;
     const gfx::Matrix local = user_inv * pattern_to_user;
     gfx::Paint p;
     p.setShader(gfx::Shader::MakePicture(cell, gfx::TileMode::Repeat, gfx::TileMode::Repeat, gfx::FilterMode::Linear,

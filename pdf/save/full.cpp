@@ -184,6 +184,8 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
         password = QUtil::hex_encode(doc.qpdf->getEncryptionKey());
     }
     w.processMemoryFile("pdfm::save source", doc.source().data(), doc.source().size(), password.c_str());
+    // Read as the document read the bytes, so that both find the same objects.
+    if (doc.read_in_table_order()) read_objects_in_table_order(w);
 
     // The stored pages as this reading sees them; when they are not the
     // document's (a tree the document had to rebuild), every page is written

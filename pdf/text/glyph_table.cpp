@@ -53,6 +53,12 @@ RunFrame frame_of(const pdft::Run& run)
             f.dir_y = 0;
         }
     }
+    // A negative size turns the glyphs half round: the text runs the other
+    // way along its line, and reads in the order it is shown.
+    if (run.size < 0) {
+        f.dir_x = -f.dir_x;
+        f.dir_y = -f.dir_y;
+    }
     return f;
 }
 

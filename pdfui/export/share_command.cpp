@@ -29,6 +29,7 @@
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdfui/commands/command_ui.h"
 #include "platform/core/files.h"
+#include "platform/core/global_queue.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
 
@@ -217,7 +218,10 @@ void x_share_document(VXMDocManager& doc) {
 }
 
 void registerShareCommands() {
-  removeStaleShareFolders();
+  // The sweep lists the whole temporary folder, which can hold tens of
+  // thousands of entries: it runs in the background, not before the first
+  // window.
+  platform::GlobalQueue::shared(platform::QualityOfService::utility).async(removeStaleShareFolders);
   VXMDocManager::registerMenuAction("x_share_document:", x_share_document);
 }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "gfx/font_manager.h"
@@ -51,6 +52,14 @@ TEST(Typeface, TrueTypeFromBytesHasPublishedMetrics) {
   EXPECT_DOUBLE_EQ(tf->glyphAdvance(tf->charToGlyph(' '), 12), 651 * 12 / 2048.0);
   EXPECT_EQ(tf->glyphName(a), "A");
   EXPECT_EQ(tf->glyphForName("A"), a);
+  // Every glyph's name leads back to the first glyph of that name; a name no
+  // glyph has leads nowhere.
+  std::map<std::string, uint16_t> first;
+  for (int g = 0; g < tf->glyphCount(); ++g) first.emplace(tf->glyphName(static_cast<uint16_t>(g)), g);
+  ASSERT_GT(first.size(), 1000u);
+  for (const auto& [name, g] : first)
+    if (!name.empty()) EXPECT_EQ(tf->glyphForName(name), g) << name;
+  EXPECT_EQ(tf->glyphForName("no-such-glyph"), 0);
   EXPECT_EQ(tf->charToGlyph(0x10FFFF), 0);
   FontMetrics m = tf->metrics(2048);
   EXPECT_DOUBLE_EQ(m.ascent, -1901);

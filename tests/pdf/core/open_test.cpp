@@ -99,37 +99,54 @@ TEST(DocOpen, BrokenXrefIsRecovered)
 // Object 5's table entry leads to a header that says "4 0 obj": reading 5
 // has qpdf rebuild the table, in which that later header takes number 4.
 // Whatever is read first, the page's content is object 4 as the table lists
-// it, in the document and in a rebuilt save of it.
+// it, in the document and in a rebuilt save of it (which reads the file
+// again), whether object 5 is the page's resource or a page of the tree.
 TEST(DocOpen, MisnumberedHeaderTakesNoOtherObjectsNumber)
 {
     const std::string own = "0 0 1 rg 0 0 10 10 re f";
-    std::string bytes = pdftest::raw_pdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] /Contents 4 0 R"
-        " /Resources << /XObject << /X 5 0 R >> >> >>",
-        pdftest::stream_obj("", own),
-        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "1 0 0 rg 0 0 20 20 re f"),
-    });
-    const size_t fifth = bytes.find("5 0 obj");
-    ASSERT_NE(fifth, std::string::npos);
-    bytes[fifth] = '4';
+    const struct Case {
+        const char* name;
+        const char* kids;
+        std::string fifth;
+    } cases[] = {
+        {"a resource", "[3 0 R]",
+         pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "1 0 0 rg 0 0 20 20 re f")},
+        {"a page", "[3 0 R 5 0 R]", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 30 30] >>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = pdftest::raw_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            std::string("<< /Type /Pages /Kids ") + c.kids + " /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] /Contents 4 0 R"
+            " /Resources << /XObject << /X 5 0 R >> >> >>",
+            pdftest::stream_obj("", own),
+            c.fifth,
+        });
+        const size_t fifth = bytes.find("5 0 obj");
+        ASSERT_NE(fifth, std::string::npos);
+        bytes[fifth] = '4';
 
-    pdfm::Doc d;
-    open_ok(d, bytes);
-    EXPECT_TRUE(d.repaired());
-    // The resource read before the content, as drawing the page would.
-    (void)d.qpdf->getObject(5, 0).getTypeCode();
-    std::string err;
-    ASSERT_TRUE(pdfm::parse_page(d, 0, err)) << err;
-    EXPECT_EQ(pdfc::join_spans(*d.rows[0].content), own);
+        pdfm::Doc d;
+        open_ok(d, bytes);
+        EXPECT_TRUE(d.repaired());
+        // The resource read before the content, as drawing the page would.
+        (void)d.qpdf->getObject(5, 0).getTypeCode();
+        std::string err;
+        ASSERT_TRUE(pdfm::parse_page(d, 0, err)) << err;
+        EXPECT_EQ(pdfc::join_spans(*d.rows[0].content), own);
 
-    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(d, 2);
-    ASSERT_TRUE(saved.ok) << saved.message;
-    pdfm::Doc back;
-    open_ok(back, saved.bytes);
-    ASSERT_TRUE(pdfm::parse_page(back, 0, err)) << err;
-    EXPECT_EQ(pdfc::join_spans(*back.rows[0].content), own);
+        pdfm::SaveOptions rebuilt;
+        rebuilt.rewrite = true;
+        const pdfm::SaveResult saved = pdfm::Doc::assemble(d, 2, rebuilt);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        ASSERT_EQ(saved.report.tier, 3);
+        pdfm::Doc back;
+        open_ok(back, saved.bytes);
+        ASSERT_FALSE(back.rows.empty());
+        ASSERT_TRUE(pdfm::parse_page(back, 0, err)) << err;
+        EXPECT_EQ(pdfc::join_spans(*back.rows[0].content), own);
+    }
 }
 
 struct PasswordCase {

@@ -41,6 +41,42 @@ TEST(RenderHostile, FormFanOutStopsAtTheOperatorBudget)
     EXPECT_GT(st.ops_over_budget, 0u);
 }
 
+TEST(RenderHostile, PatternCellsPlayedBackCountInTheOperatorBudget)
+{
+    // A cell filling with its own pattern (found in the page's resources)
+    // eight times nests to the depth limit; each level is played back for
+    // every fill of the level above, and a tile of 1.5 pixels is drawn as a
+    // block of several: the budget stops it, while a cell of the same fills
+    // in grey draws.
+    std::string fills;
+    for (int i = 0; i < 8; ++i)
+        fills += "0 0 3 3 re f ";
+    pdfi::detail::RenderBudgets b;
+    b.ops = 20000;
+    const struct Case {
+        const char* name;
+        const char* paint;
+        bool stopped;
+    } cases[] = {
+        {"nested in itself", "/Pattern cs /P scn ", true},
+        {"plain", "0.5 g ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = rtest::open(rtest::page_pdf(
+            "/Pattern cs /P scn 0 0 90 90 re f", "<< /Pattern << /P 5 0 R >> >>",
+            {pdftest::stream_obj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 3 3] /XStep 3 /YStep 3 "
+                                 "/Resources << >>",
+                                 c.paint + fills)}));
+        const pdfi::RenderStats st = run_with(*doc, b);
+        EXPECT_LE(st.ops_executed, b.ops);
+        EXPECT_EQ(st.ops_over_budget > 0, c.stopped);
+        if (!c.stopped) {
+            EXPECT_EQ(st.patterns_drawn, 1u);
+        }
+    }
+}
+
 TEST(RenderHostile, ImagesBeyondTheLimitsAreNotDecoded)
 {
     // A claimed 100000 x 100000 image: refused from its dictionary.

@@ -538,6 +538,8 @@ TEST(GlyphTable, WordBreaksFromPlacement)
         {"wide Tc words", "BT /F1 10 Tf 6 Tc 72 700 Td [(employee)-900(benefits)] TJ ET", "employee benefits", false},
         // A new line by T* and by a move down is a line break.
         {"lines", "BT /F1 10 Tf 12 TL 72 700 Td (one) Tj T* (two) Tj 0 -12 Td (three) Tj ET", "one\ntwo\nthree"},
+        // A negative size turns the text half round; it reads as shown.
+        {"negative size", "BT /F1 -40 Tf 400 100 Td (Keptned round) Tj ET", "Keptned round"},
     };
     const bool peer = pdftest::have_tool("pdftotext");
     for (const Case& c : cases) {

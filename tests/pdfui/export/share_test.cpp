@@ -296,4 +296,30 @@ TEST(ShareDocument, ADrawingHasNothingToShare) {
   EXPECT_TRUE(seams.items.empty()) << "no menu";
 }
 
+// Registering the commands (done once at launch) sweeps the share folders
+// earlier runs left, on a background thread: a day-old folder of ours goes,
+// a fresh one and another program's folder stay.
+TEST(ShareDocument, RegisteringSweepsDayOldShareFoldersInTheBackground) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("vxm-share-sweep-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path stale = root / "VXMShare-STALE", fresh = root / "VXMShare-FRESH", other = root / "Other-STALE";
+  for (const fs::path& f : {stale, fresh, other}) ASSERT_TRUE(fs::create_directories(f));
+  const auto dayOld = fs::file_time_type::clock::now() - std::chrono::hours(25);
+  fs::last_write_time(stale, dayOld);
+  fs::last_write_time(other, dayOld);
+  const QByteArray saved = qgetenv("TMPDIR");
+  const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+  qputenv("TMPDIR", QByteArray::fromStdString(root.string()));
+  vxm::pdfui::registerShareCommands();
+  for (int i = 0; i < 500 && fs::exists(stale); ++i) QThread::msleep(10);
+  const bool staleGone = !fs::exists(stale);
+  if (hadTmp) qputenv("TMPDIR", saved);
+  else qunsetenv("TMPDIR");
+  EXPECT_TRUE(staleGone) << "a day-old share folder is swept";
+  EXPECT_TRUE(fs::exists(fresh)) << "a fresh one may still be handed on";
+  EXPECT_TRUE(fs::exists(other)) << "only our own folders";
+  fs::remove_all(root);
+}
+
 }  // namespace
