@@ -100,24 +100,30 @@ std::vector<Range> overlay(std::vector<Range> base, const std::vector<Range>& ov
     return base;
 }
 
+// `own` laid over a map it uses: both codespaces, `own`'s ranges over
+// `base`'s, `own`'s writing mode; `own` alone when `base` is null.
+std::shared_ptr<const pdfi::detail::CMapData> merge_under(std::shared_ptr<const pdfi::detail::CMapData> own,
+                                                          const std::shared_ptr<const pdfi::detail::CMapData>& base)
+{
+    if (!base)
+        return own;
+    auto merged = std::make_shared<pdfi::detail::CMapData>(*base);
+    if (own) {
+        merged->spaces.insert(merged->spaces.end(), own->spaces.begin(), own->spaces.end());
+        merged->ranges = overlay(std::move(merged->ranges), own->ranges);
+        merged->vertical = own->vertical;
+    }
+    return merged;
+}
+
 std::shared_ptr<const pdfi::detail::CMapData> load_cmap(const std::string& dir, const std::string& name, int depth)
 {
     std::string text;
     if (depth > pdfi::detail::kMaxCMapDepth || !plain_name(name) || !read_cmap_file(dir, name, text))
         return nullptr;
     std::shared_ptr<const pdfi::detail::CMapData> own = pdfi::detail::parse_cmap_text(text);
-    for (const std::string& used : used_names(text)) {
-        std::shared_ptr<const pdfi::detail::CMapData> base = load_cmap(dir, used, depth + 1);
-        if (!base)
-            continue;
-        auto merged = std::make_shared<pdfi::detail::CMapData>(*base);
-        if (own) {
-            merged->spaces.insert(merged->spaces.end(), own->spaces.begin(), own->spaces.end());
-            merged->ranges = overlay(std::move(merged->ranges), own->ranges);
-            merged->vertical = own->vertical;
-        }
-        own = std::move(merged);
-    }
+    for (const std::string& used : used_names(text))
+        own = merge_under(std::move(own), load_cmap(dir, used, depth + 1));
     return own;
 }
 
@@ -150,6 +156,19 @@ std::shared_ptr<const pdfi::detail::CMapData> predefined_cmap(const std::string&
     else
         it->second = map;
     return map;
+}
+
+std::shared_ptr<const pdfi::detail::CMapData> over_used_cmaps(std::shared_ptr<const pdfi::detail::CMapData> own,
+                                                              const std::string& text, const std::string& use_name,
+                                                              const std::string& dir)
+{
+    std::vector<std::string> names = used_names(text);
+    if (!use_name.empty())
+        names.push_back(use_name);
+    for (const std::string& used : names)
+        if (used != "Identity-H" && used != "Identity-V")
+            own = merge_under(std::move(own), predefined_cmap(used, dir));
+    return own;
 }
 
 std::shared_ptr<const pdft::ToUnicodeMap> collection_to_unicode(const std::string& ordering, const std::string& dir)

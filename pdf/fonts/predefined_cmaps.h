@@ -31,6 +31,14 @@ const std::string& cmap_resource_dir();
 std::shared_ptr<const pdfi::detail::CMapData> predefined_cmap(const std::string& name,
                                                               const std::string& dir = cmap_resource_dir());
 
+// An embedded CMap (`own`, parsed from `text`) over the predefined maps it
+// uses by name: those its text names with usecmap and `use_name` (its
+// stream's /UseCMap, without the "/"; may be empty), its own ranges over
+// theirs. `own` as it is when none of them is installed.
+std::shared_ptr<const pdfi::detail::CMapData> over_used_cmaps(std::shared_ptr<const pdfi::detail::CMapData> own,
+                                                              const std::string& text, const std::string& use_name,
+                                                              const std::string& dir = cmap_resource_dir());
+
 // The CID -> Unicode map of an Adobe collection by its /Ordering ("Japan1"):
 // its "Adobe-<ordering>-UCS2" map, with the CID as a two-byte code.
 std::shared_ptr<const pdft::ToUnicodeMap> collection_to_unicode(const std::string& ordering,

@@ -2,7 +2,10 @@
 // /ToUnicode maps.
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <utility>
 
+#include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/render/fonts.h"
 
 namespace pdfi::detail {
@@ -290,7 +293,8 @@ std::shared_ptr<const CMapData> parse_cmap_stream(QPDFObjectHandle stream, int d
             return m;
         }
     }
-    return parsed;
+    // Predefined maps it uses by name lie under its own ranges.
+    return pdff::over_used_cmaps(std::move(parsed), d.data, use.isName() ? use.getName().substr(1) : std::string());
 }
 
 void read_cid_widths(QPDFObjectHandle w, std::unordered_map<uint32_t, float>& out)

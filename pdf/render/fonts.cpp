@@ -15,6 +15,7 @@
 #include "pdf/fonts/embed_font.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/fonts/font_names.h"
+#include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/fonts/type1_reader.h"
 #include "pdf/render/fonts.h"
 #include "pdf/render/interp.h"
@@ -740,6 +741,15 @@ void build_composite(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderSt
     if (enc.isName()) {
         const std::string n = enc.getName();
         f.vertical = n.size() > 2 && n.compare(n.size() - 2, 2, "-V") == 0;
+        // A predefined CMap other than Identity: its codespace splits the
+        // string into codes of one to four bytes and its ranges give each
+        // code its CID. Without the installed resources codes stay two
+        // bytes, as Identity's.
+        if (n != "/Identity-H" && n != "/Identity-V") {
+            f.cmap = pdff::predefined_cmap(n.substr(1));
+            if (f.cmap && f.cmap->vertical)
+                f.vertical = true;
+        }
     } else if (enc.isStream()) {
         f.cmap = parse_cmap_stream(enc, 0);
         if (f.cmap)
@@ -819,6 +829,12 @@ void build_composite(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderSt
         // point as its code.
         if (f.to_unicode.empty() && enc.isName() && unicode_collection_encoding(enc.getName()))
             f.unicode_identity = true;
+        // Other codes of an Adobe collection: their CIDs through the
+        // collection's map, when its resources are installed.
+        QPDFObjectHandle info = desc.getKey("/CIDSystemInfo");
+        if (f.to_unicode.empty() && !f.unicode_identity && info.isDictionary() &&
+            info.getKey("/Ordering").isString())
+            f.collection_unicode = pdff::collection_to_unicode(info.getKey("/Ordering").getStringValue());
         const uint32_t probe = collection_probe(desc.getKey("/CIDSystemInfo"), enc);
         if (probe) {
             // A stand-in its name leads to (a Latin face) lacks the

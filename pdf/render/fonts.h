@@ -37,8 +37,9 @@ struct CMapData {
     uint32_t cid_of(uint32_t code) const;
 };
 
-// Parses a CMap stream (usecmap of Identity-H/V honoured, other names
-// ignored); null when nothing usable is in it.
+// Parses a CMap stream (usecmap of Identity-H/V honoured, of a predefined
+// CMap through the installed resources, other names ignored); null when
+// nothing usable is in it.
 std::shared_ptr<const CMapData> parse_cmap_stream(QPDFObjectHandle stream, int depth);
 // Parses CMap text.
 std::shared_ptr<const CMapData> parse_cmap_text(const std::string& text);

@@ -25,6 +25,9 @@
 namespace colr {
 class PreparedFn;
 }
+namespace pdft {
+class ToUnicodeMap;
+}
 
 namespace pdfi::detail {
 
@@ -171,6 +174,9 @@ struct FontRef {
     std::unordered_map<uint32_t, uint16_t> cff_cid_gid;  // CID-keyed CFF charset
     std::unordered_map<uint32_t, uint32_t> to_unicode;   // code -> code point (substitutes)
     bool unicode_identity = false;                       // codes are code points
+    // A font of an Adobe collection without /ToUnicode: CID -> text through
+    // the collection's installed map (substitutes).
+    std::shared_ptr<const pdft::ToUnicodeMap> collection_unicode;
     // A font of a character collection (Japanese, Chinese, Korean) drawn by
     // a stand-in: a code the stand-in has no glyph for draws its .notdef,
     // as the readers draw it, rather than nothing.

@@ -9,6 +9,7 @@
 #include "pdf/render/fonts.h"
 #include "pdf/render/interp.h"
 #include "pdf/render/text.h"
+#include "pdf/text/to_unicode.h"
 
 namespace pdfi::detail {
 
@@ -26,6 +27,15 @@ gfx::GlyphRun make_run(const gfx::TypefaceRef& tf, double size, bool bold, const
     for (size_t i = 0; i < pos.size(); ++i)
         run.positions[i] = {pos[i].x, pos[i].y};
     return run;
+}
+
+// The stand-in's glyph for a CID through its collection's text map; 0 when
+// the map has no single character for it.
+uint16_t text_collection_glyph(const pdft::ToUnicodeMap& map, const gfx::Typeface& tf, uint32_t cid)
+{
+    const auto [found, text] = map.lookup(cid);
+    const int64_t u = found ? pdft::single_code_point(text) : -1;
+    return u > 0 ? tf.charToGlyph(static_cast<uint32_t>(u)) : 0;
 }
 
 }  // namespace
@@ -102,6 +112,8 @@ void map_glyph_codes(Interp& in, GlyphRunBuilder& b, const std::string& bytes, d
                 g = f.substitute->charToGlyph(u->second);
             else if (f.unicode_identity)
                 g = f.substitute->charToGlyph(code);
+            else if (f.collection_unicode)
+                g = text_collection_glyph(*f.collection_unicode, *f.substitute, cid);
             if (memo.size() < 65536)
                 memo.emplace(code, g);
             return g;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/render/fonts.h"
@@ -79,6 +80,31 @@ TEST(PredefinedCMaps, NamesStayInsideTheFolder)
     const auto loop = pdff::predefined_cmap("Loop-H", root);
     ASSERT_TRUE(loop);
     EXPECT_EQ(loop->cid_of(0x10), 5u + 0x10);
+}
+
+TEST(PredefinedCMaps, EmbeddedMapsLieOverThePredefinedMapsTheyName)
+{
+    ResourceFolder dir;
+    dir.put("Adobe-Japan1/Test-H", "1 begincodespacerange <00> <80> endcodespacerange\n"
+                                   "1 begincidrange <20> <7e> 231 endcidrange\n");
+    dir.put("Outside-H", "1 begincidrange <00> <ff> 1 endcidrange\n");
+    const std::string root = dir.root.string();
+    const std::string text = "/Test-H usecmap\n1 begincidchar <41> 9 endcidchar\n";
+    const auto own = pdfi::detail::parse_cmap_text(text);
+    ASSERT_TRUE(own);
+    // Named in the text or by the stream's /UseCMap (with nothing of its own).
+    for (const auto& [body, use] : {std::pair{text, ""}, {std::string("%"), "Test-H"}}) {
+        const auto merged = pdff::over_used_cmaps(body == text ? own : nullptr, body, use, root);
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(merged->cid_of(0x42), 231u + 0x22);
+        EXPECT_EQ(merged->cid_of(0x41), body == text ? 9u : 231u + 0x21);
+        ASSERT_EQ(merged->spaces.size(), 1u);
+    }
+    // Names the folder does not hold, or that reach outside it, add nothing.
+    for (const char* use : {"Missing-H", "../Outside-H", "Identity-H"}) {
+        const auto same = pdff::over_used_cmaps(own, "", use, root);
+        EXPECT_EQ(same, own) << use;
+    }
 }
 
 TEST(PredefinedCMaps, CollectionToUnicode)
