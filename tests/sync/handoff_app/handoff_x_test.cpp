@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <QImage>
-#include <QScreen>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
